@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace kovu {
 namespace {
@@ -14,15 +17,30 @@ float RoundedUp(double value) {
   return rounded < value ? std::nextafter(rounded, kLargest) : rounded;
 }
 
+/// The strips of more boxes than this are sorted on several threads. Each strip is sorted alone, so the order is the
+/// same on any number of them.
+constexpr size_t kBoxesToSortOnThreads = 100'000;
+constexpr unsigned kMostSortingThreads = 8;
+
 /// Orders the boxes so that each run of `capacity` is a compact tile: strips by x, and each strip by y.
 void SortIntoTiles(std::span<Box> boxes, size_t capacity) {
   const double nodes = std::ceil(static_cast<double>(boxes.size()) / static_cast<double>(capacity));
   const size_t strip = static_cast<size_t>(std::ceil(std::sqrt(nodes))) * capacity;
   std::ranges::sort(boxes, {}, [](const Box& box) { return box.xmin + box.xmax; });
-  for (size_t first = 0; first < boxes.size(); first += strip) {
-    std::ranges::sort(boxes.subspan(first, std::min(strip, boxes.size() - first)), {},
-                      [](const Box& box) { return box.ymin + box.ymax; });
-  }
+  const size_t threads = boxes.size() < kBoxesToSortOnThreads
+                             ? 1
+                             : std::clamp(std::thread::hardware_concurrency(), 1u, kMostSortingThreads);
+  // Thread k sorts the strips k, k + threads, ...
+  const auto sort_strips = [&](size_t k) {
+    for (size_t first = k * strip; first < boxes.size(); first += threads * strip) {
+      std::ranges::sort(boxes.subspan(first, std::min(strip, boxes.size() - first)), {},
+                        [](const Box& box) { return box.ymin + box.ymax; });
+    }
+  };
+  std::vector<std::future<void>> others;
+  for (size_t k = 1; k < threads; ++k) others.push_back(std::async(std::launch::async, sort_strips, k));
+  sort_strips(0);
+  for (std::future<void>& other : others) other.get();
 }
 
 Box Union(int64_t id, std::span<const Box> boxes) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <ranges>
 #include <utility>
 
 namespace kovu::geopackage {
@@ -51,6 +52,28 @@ std::string NodeBytes(std::span<const Box> entries, int64_t id_base, size_t dept
   }
   bytes.resize(node_size);
   return bytes;
+}
+
+/// Sorts the pairs by row ID. The rows of a table filled in one go are numbered one after another, and then each pair
+/// goes straight to its place.
+void SortByRow(std::vector<std::pair<int64_t, int64_t>>& leaf_of_row) {
+  if (leaf_of_row.empty()) return;
+  const auto [lowest, highest] = std::ranges::minmax(leaf_of_row | std::views::keys);
+  if (static_cast<uint64_t>(highest - lowest) + 1 == leaf_of_row.size()) {
+    constexpr int64_t kNoLeaf = 0;
+    std::vector<std::pair<int64_t, int64_t>> placed(leaf_of_row.size(), {0, kNoLeaf});
+    const bool each_once = std::ranges::all_of(leaf_of_row, [&](const std::pair<int64_t, int64_t>& entry) {
+      auto& place = placed[static_cast<size_t>(entry.first - lowest)];
+      if (place.second != kNoLeaf) return false;
+      place = entry;
+      return true;
+    });
+    if (each_once) {
+      leaf_of_row = std::move(placed);
+      return;
+    }
+  }
+  std::ranges::sort(leaf_of_row);
 }
 
 }  // namespace
@@ -139,7 +162,7 @@ void SpatialIndex::Pack(std::vector<Box> rows) {
     }
   }
 
-  std::ranges::sort(leaf_of_row);
+  SortByRow(leaf_of_row);
   WriteLeavesOfRows(leaf_of_row);
 }
 

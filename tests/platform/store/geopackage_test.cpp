@@ -102,6 +102,26 @@ TEST_F(GeoPackage, GdalReadsWhatWeWrite) {
   EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
 }
 
+TEST_F(GeoPackage, ALoadPacksTheIndexOfItsShapesWhetherOrNotEveryRowHasOne) {
+  // Rows without a shape leave gaps in the IDs that the index holds.
+  for (const int every : {1, 3}) {
+    SCOPED_TRACE(every);
+    fs::remove_all(FileOf(L"city.lms"));
+    const Ref<Table> stops = CreateWorkspace(PathOf(L"city.lms"))->CreateTable(Stops());
+    InsertCursor rows(*stops);
+    for (int n = 1; n <= 900; ++n) {
+      const Ref<Geometry> point = n % every == 0 ? MakePoint({1.0 * n, 1.0 * n}) : nullptr;
+      rows.buffer().SetShape(point.get());
+      rows.Insert();
+    }
+    rows.Flush();
+    EXPECT_EQ(stops->RowCount({.envelope = Envelope{100.5, 100.5, 400.5, 400.5}}), 300 / every);
+    EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
+    EXPECT_THAT(GdalSql("SELECT count(*) AS boxes FROM rtree_Stops_Shape"),
+                HasSubstr("= " + std::to_string(900 / every)));
+  }
+}
+
 TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {
   const Ref<Table> stops = NewStops(300);
   stops->TrackChanges();

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,14 +21,14 @@
 #include "platform/framework/number_text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
-#include "platform/store/row_loader.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
 #include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
-#include "travexor/solvers/service_area/source_features.h"
+#include "travexor/solvers/service_area/service_area_lines.h"
+#include "travexor/solvers/service_area/street_shapes.h"
 
 namespace kovu::sa {
 namespace {
@@ -33,7 +36,6 @@ namespace {
 using rz::Sa_edge_part;
 
 constexpr double kMetersPerDegree = 111319.49;
-constexpr size_t kCacheLine = 64;
 
 int RequireField(const Table& table, std::wstring_view name) {
   const int field = table.FindField(name);
@@ -48,13 +50,6 @@ double TrimInMapUnits(const ServiceAreaSettings& settings, const SpatialReferenc
   if (reference && reference->IsGeographic()) return meters / kMetersPerDegree;
   const double per_unit = reference ? reference->MetersPerUnit() : 0;
   return per_unit > 0 ? meters / per_unit : meters;
-}
-
-/// The attributes that lines accumulate beside the impedance, each once.
-std::vector<const NetworkAttribute*> AccumulatedBesideImpedance(SolveSession& session) {
-  std::vector<const NetworkAttribute*> attributes = session.attributes().Reported();
-  std::erase(attributes, &session.impedance());
-  return attributes;
 }
 
 /// Rows of SAPolygons.
@@ -107,225 +102,6 @@ class PolygonWriter {
   int from_field_;
   int to_field_;
   InsertCursor cursor_;
-};
-
-/// Rows of SALines: the reached stretches of edges, cut where the facility's largest break ends them and, when the
-/// settings say so, at every break between.
-class LineWriter {
- public:
-  LineWriter(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities, Table& table,
-             const Graph& graph)
-      : settings_(settings),
-        facilities_(facilities),
-        graph_(graph),
-        facility_field_(RequireField(table, L"FacilityID")),
-        source_id_field_(RequireField(table, kSourceIDField)),
-        source_oid_field_(RequireField(table, kSourceOIDField)),
-        from_position_field_(RequireField(table, L"FromPosition")),
-        to_position_field_(RequireField(table, L"ToPosition")),
-        from_cost_field_(RequireField(table, L"FromCumul_" + std::wstring(session.impedance().name))),
-        to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
-        rows_(table),
-        reference_(table.GetSpatialReference()),
-        stores_measures_(table.GetGeometryDef() && table.GetGeometryDef()->has_m),
-        features_(session.network()) {
-    for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) {
-      total_fields_.push_back(
-          {RequireField(table, L"FromCumul_" + attribute->name), RequireField(table, L"ToCumul_" + attribute->name)});
-    }
-  }
-
-  /// Writes the parts in their order, each cut at the breaks that `breaks_of(part)` gives. One part's street lies
-  /// anywhere in memory from the one before, so what a part reads is asked for a few parts ahead.
-  template <class BreaksOf>
-  void Write(std::span<const Sa_edge_part> parts, const BreaksOf& breaks_of) {
-    for (size_t i = 0; i < parts.size(); ++i) {
-      if (i + kArcAhead < parts.size()) __builtin_prefetch(&graph_.arc_edge[parts[i + kArcAhead].arc]);
-      if (i + kEdgeAhead < parts.size()) PrefetchEdge(graph_.EdgeOf(parts[i + kEdgeAhead].arc));
-      if (i + kShapeAhead < parts.size()) PrefetchShape(graph_.EdgeOf(parts[i + kShapeAhead].arc), false);
-      if (i + kVerticesAhead < parts.size()) PrefetchShape(graph_.EdgeOf(parts[i + kVerticesAhead].arc), true);
-      Write(parts[i], breaks_of(parts[i]));
-    }
-  }
-
-  /// The "UnreachableLines" output: each feature that the parts of a job reach, once and whole, measured from 0 to 1
-  /// and under the facility ID 1.
-  void WriteReachedFeatures(std::span<const std::vector<Sa_edge_part>* const> parts) {
-    std::vector<std::pair<int32_t, int64_t>> features;
-    for (const std::vector<Sa_edge_part>* list : parts) {
-      for (const Sa_edge_part& part : *list) {
-        const EdgeIndex edge = graph_.EdgeOf(part.arc);
-        features.emplace_back(static_cast<int32_t>(graph_.edge_source[edge]), graph_.edge_oid[edge]);
-      }
-    }
-    std::ranges::sort(features);
-    features.erase(std::unique(features.begin(), features.end()), features.end());
-    for (const auto& [source, oid] : features) {
-      Row& row = rows_.buffer();
-      row.Set(facility_field_, 1);
-      row.Set(from_cost_field_, 0.0);
-      row.Set(to_cost_field_, 1.0);
-      for (const auto& [from, to] : total_fields_) {
-        row.Set(from, Variant::Null());
-        row.Set(to, Variant::Null());
-      }
-      if (settings_.include_source_information) {
-        row.Set(source_id_field_, source);
-        row.Set(source_oid_field_, static_cast<int32_t>(oid));
-        row.Set(from_position_field_, 0.0);
-        row.Set(to_position_field_, 1.0);
-      }
-      // A feature without a shape gives a row without one, not the shape of the row before.
-      rows_.Insert(Shape(features_.Shape(source, oid), 0, 1, 0, 1));
-    }
-  }
-
-  void Flush() { rows_.Flush(); }
-
- private:
-  // How many parts ahead each of the reads that depend on one another is asked for.
-  static constexpr size_t kArcAhead = 12;
-  static constexpr size_t kEdgeAhead = 8;
-  static constexpr size_t kShapeAhead = 4;
-  static constexpr size_t kVerticesAhead = 2;
-
-  static void Prefetch(const Column& column, size_t index) {
-    if (column.doubles) __builtin_prefetch(&column.doubles[index]);
-    if (column.bytes) __builtin_prefetch(&column.bytes[index]);
-  }
-
-  void PrefetchEdge(EdgeIndex edge) const {
-    __builtin_prefetch(&graph_.edge_oid[edge]);
-    Prefetch(graph_.edge_source, edge);
-    Prefetch(graph_.edge_from, edge);
-    Prefetch(graph_.edge_to, edge);
-    if (!shape_of_edge_.empty()) __builtin_prefetch(&shape_of_edge_[edge]);
-  }
-
-  /// The shape's object, or its vertices once the object is at hand.
-  void PrefetchShape(EdgeIndex edge, bool vertices) const {
-    if (shape_of_edge_.empty() || !shape_read_[edge] || !shape_of_edge_[edge]) return;
-    const Geometry& shape = *shape_of_edge_[edge];
-    if (vertices) {
-      __builtin_prefetch(shape.Vertices().data());
-    } else {
-      __builtin_prefetch(&shape);
-      __builtin_prefetch(reinterpret_cast<const char*>(&shape) + kCacheLine);
-    }
-  }
-
-  void Write(const Sa_edge_part& part, const BreakValues& breaks) {
-    // Breaks are in the impedance's units.
-    const double from_cost = part.from_cost.value, to_cost = part.to_cost.value;
-    if (from_cost >= breaks.largest) return;
-    cuts_.assign(1, from_cost);
-    if (settings_.split_lines_at_breaks) {
-      for (const double value : breaks.values) {
-        if (value > from_cost && value < to_cost && value < breaks.largest) cuts_.push_back(value);
-      }
-    }
-    cuts_.push_back(std::min(to_cost, breaks.largest));
-    for (size_t k = 0; k + 1 < cuts_.size(); ++k) WritePiece(part, cuts_[k], cuts_[k + 1]);
-  }
-
-  /// Where along the arc of the part its cost is `cost`.
-  static double FractionAt(const Sa_edge_part& part, double cost) {
-    const double span = (part.to_cost - part.from_cost).value;
-    const double t = span > 0 ? (cost - part.from_cost.value) / span : 0;
-    return part.from + std::clamp(t, 0.0, 1.0) * (part.to - part.from);
-  }
-
-  /// A fraction along the arc as a fraction of the edge's feature.
-  double FeaturePosition(Arc arc, double fraction) const {
-    const EdgeIndex edge = graph_.EdgeOf(arc);
-    const double along = graph_.IsAgainst(arc) ? 1 - fraction : fraction;
-    const double first = graph_.edge_from[edge];
-    return first + along * (graph_.edge_to[edge] - first);
-  }
-
-  void WritePiece(const Sa_edge_part& part, double from_cost, double to_cost) {
-    const EdgeIndex edge = graph_.EdgeOf(part.arc);
-    const int32_t source = static_cast<int32_t>(graph_.edge_source[edge]);
-    const int64_t oid = graph_.edge_oid[edge];
-    const double from = FeaturePosition(part.arc, FractionAt(part, from_cost));
-    const double to = FeaturePosition(part.arc, FractionAt(part, to_cost));
-
-    Row& row = rows_.buffer();
-    row.Set(facility_field_, facilities_.records[part.facility].object_id);
-    row.Set(from_cost_field_, from_cost);
-    row.Set(to_cost_field_, to_cost);
-    // Every attribute grows evenly along a part, as its cost does.
-    const double span = (part.to_cost - part.from_cost).value;
-    const auto total_at = [&](size_t k, double cost) {
-      const double from = part.totals[2 * k].value, to = part.totals[2 * k + 1].value;
-      return span > 0 ? from + (cost - part.from_cost.value) / span * (to - from) : from;
-    };
-    for (size_t k = 0; k < total_fields_.size() && 2 * k + 1 < part.totals.size(); ++k) {
-      row.Set(total_fields_[k].first, total_at(k, from_cost));
-      row.Set(total_fields_[k].second, total_at(k, to_cost));
-    }
-    if (settings_.include_source_information) {
-      row.Set(source_id_field_, source);
-      row.Set(source_oid_field_, static_cast<int32_t>(oid));
-      row.Set(from_position_field_, from);
-      row.Set(to_position_field_, to);
-    }
-    // A row without a shape must not keep the shape of the row before.
-    rows_.Insert(Shape(FeatureShape(edge), from, to, from_cost, to_cost));
-  }
-
-  /// The shape of the edge's feature. Many facilities' lines pass one street: after the first, the edge finds it at
-  /// once.
-  const Geometry* FeatureShape(EdgeIndex edge) {
-    if (shape_read_.empty()) {
-      shape_read_.resize(graph_.EdgeCount());
-      shape_of_edge_.resize(graph_.EdgeCount());
-    }
-    if (!shape_read_[edge]) {
-      shape_of_edge_[edge] = features_.Shape(static_cast<int32_t>(graph_.edge_source[edge]), graph_.edge_oid[edge]);
-      shape_read_[edge] = true;
-    }
-    return shape_of_edge_[edge];
-  }
-
-  Ref<Geometry> Shape(const Geometry* shape, double from, double to, double from_cost, double to_cost) {
-    if (!shape || shape->IsEmpty()) return nullptr;
-    const Ref<Geometry> line = shape->SubCurve(std::min(from, to), std::max(from, to));
-    if (from > to) line->Reverse();
-    line->SetSpatialReference(reference_);
-    if (settings_.output_lines == OutputLineType::kTrueShapeWithMeasure) {
-      line->SetHasM(true);
-      line->SetMeasures(from_cost, to_cost);
-    } else {
-      line->DropMeasures();
-      // As the table stores it, so that the store takes the shape as it is.
-      line->SetHasM(stores_measures_);
-    }
-    return line;
-  }
-
-  const ServiceAreaSettings& settings_;
-  const ClassLocations& facilities_;
-  const Graph& graph_;
-  int facility_field_;
-  int source_id_field_;
-  int source_oid_field_;
-  int from_position_field_;
-  int to_position_field_;
-  int from_cost_field_;
-  int to_cost_field_;
-  /// FromCumul_ and ToCumul_ of each accumulated attribute beside the impedance, in the order of the search's totals.
-  std::vector<std::pair<int, int>> total_fields_;
-  /// A group of rows to a statement: nothing reads them back before the solve ends.
-  RowLoader rows_;
-  const Ref<SpatialReference> reference_;
-  bool stores_measures_;
-  SourceFeatures features_;
-  std::vector<bool> shape_read_;
-  /// The shapes that `features_` holds, by edge.
-  std::vector<const Geometry*> shape_of_edge_;
-  /// The costs at which the part at hand is cut.
-  std::vector<double> cuts_;
 };
 
 /// The searches of one solve: one per facility where outputs may overlap, one per job where they may not. Searches
@@ -472,8 +248,11 @@ struct Outputs {
 struct JobResult {
   std::vector<std::vector<Sa_edge_part>> parts;
   std::vector<FacilityPolygonResult> polygons;
+  /// Lines cut out of `parts` by the threads, whose parts are then dropped.
+  std::vector<CutLines> lines;
   std::vector<Sa_edge_part> shared_parts;
   FacilityPolygonResults shared_polygons;
+  CutLines shared_lines;
 };
 
 /// A share of a job that one thread takes at a time: a facility searched alone, or the one search of all the job's
@@ -484,6 +263,8 @@ struct Task {
   std::optional<size_t> member;
   /// Whether the job is done with this task.
   bool last = false;
+
+  bool GivesLines(const Outputs& outputs) const { return member ? outputs.alone_lines : outputs.shared_lines; }
 };
 
 std::vector<Task> TasksOf(const std::vector<FacilityJob>& jobs, const Outputs& outputs) {
@@ -534,15 +315,29 @@ void RunTask(const Task& task, const FacilityJob& job, const Outputs& outputs, S
   if (!outputs.shared_lines) result.shared_parts = {};
 }
 
-/// Hands each finished task's job to the writer.
-using TakeTask = std::function<void(const Task&, JobResult&)>;
+/// What is done with each task beside its searches and polygons.
+struct TaskHandlers {
+  using Handler = std::function<void(const Task&, JobResult&)>;
+  /// On the calling thread, once: with the first task that gives lines, as soon as it is searched and before any task
+  /// with lines is finished.
+  Handler survey;
+  /// On the thread that searched the task, once the writer has come near it, so that few tasks wait to be written.
+  Handler finish;
+  /// On the calling thread, with each finished task in order.
+  Handler take;
+};
+
+/// Streets are read in one pass where the first search foretells that at least this share of them will be reached.
+constexpr size_t kStreetsReachedToReadAll = 8;
+/// How many tasks past the last one written may be finished.
+constexpr size_t kTasksFinishedAhead = 16;
 
 /// Runs the tasks on a few threads, each with a raster of its own, and hands them to `take` on the calling thread, in
 /// their order, as each is done: any number of threads writes the same rows, and the first rows are written while the
 /// later tasks are still searched.
 void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<FacilityJob>& jobs, const Outputs& outputs,
              Searches& searches, const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks,
-             const MakeRaster& make_raster, const TakeTask& take) {
+             const MakeRaster& make_raster, const TaskHandlers& handlers) {
   const std::vector<Task> tasks = TasksOf(jobs, outputs);
   std::vector<JobResult> results(jobs.size());
   std::vector<size_t> unfinished(jobs.size(), 0);
@@ -550,35 +345,73 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
   for (size_t j = 0; j < jobs.size(); ++j) {
     if (outputs.alone_polygons || outputs.alone_lines) results[j].parts.resize(jobs[j].size());
     if (outputs.alone_polygons) results[j].polygons.resize(jobs[j].size());
+    if (outputs.alone_lines) results[j].lines.resize(jobs[j].size());
   }
+  const size_t surveyed_task =
+      handlers.survey
+          ? static_cast<size_t>(
+                std::ranges::find_if(tasks, [&](const Task& task) { return task.GivesLines(outputs); }) - tasks.begin())
+          : tasks.size();
   const bool with_polygons = outputs.alone_polygons || outputs.shared_polygons;
   std::atomic<size_t> next = 0;
+  // Guard all that follows.
   std::mutex mutex;
-  std::condition_variable finished;
+  std::condition_variable changed;
+  std::vector<bool> searched(tasks.size(), false);
   std::vector<bool> done(tasks.size(), false);
+  size_t written = 0;
+  bool surveyed = surveyed_task == tasks.size();
+  bool stopping = false;
   std::exception_ptr failure;
+  const auto may_finish = [&](size_t t) {
+    return stopping || (t < written + kTasksFinishedAhead && (surveyed || !tasks[t].GivesLines(outputs)));
+  };
   const auto work = [&] {
     try {
       const std::unique_ptr<Raster> raster = with_polygons ? make_raster() : nullptr;
       for (size_t t = next++; t < tasks.size(); t = next++) {
         engine.cancel().throw_if_cancelled();
         const Task& task = tasks[t];
-        RunTask(task, jobs[task.job], outputs, searches, breaks, merged_breaks, raster.get(), results[task.job]);
+        JobResult& result = results[task.job];
+        RunTask(task, jobs[task.job], outputs, searches, breaks, merged_breaks, raster.get(), result);
+        {
+          std::unique_lock lock(mutex);
+          searched[t] = true;
+          changed.notify_all();
+          if (handlers.finish) {
+            changed.wait(lock, [&] { return may_finish(t); });
+            if (stopping) return;
+            lock.unlock();
+            handlers.finish(task, result);
+          }
+        }
         // The progressor is shared by the threads.
         const std::lock_guard lock(mutex);
         done[t] = true;
         if (--unfinished[task.job] == 0) engine.progressor()->Step();
-        finished.notify_one();
+        changed.notify_all();
       }
     } catch (...) {
       const std::lock_guard lock(mutex);
       if (!failure) failure = std::current_exception();
+      stopping = true;
       next = tasks.size();
-      finished.notify_one();
+      changed.notify_all();
     }
+  };
+  const auto wait_for = [&](const std::vector<bool>& flags, size_t t) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return flags[t] || failure; });
+    return !failure;
+  };
+  const auto note = [&](auto change) {
+    const std::lock_guard lock(mutex);
+    change();
+    changed.notify_all();
   };
   std::vector<std::thread> threads;
   const auto stop = [&] {
+    note([&] { stopping = true; });
     next = tasks.size();
     for (std::thread& thread : threads) thread.join();
   };
@@ -586,12 +419,14 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
     const int count = ThreadCount(session, tasks.size());
     for (int t = 0; t < count; ++t) threads.emplace_back(work);
     for (size_t t = 0; t < tasks.size(); ++t) {
-      {
-        std::unique_lock lock(mutex);
-        finished.wait(lock, [&] { return done[t] || failure; });
-        if (failure) break;
+      if (t == surveyed_task) {
+        if (!wait_for(searched, t)) break;
+        handlers.survey(tasks[t], results[tasks[t].job]);
+        note([&] { surveyed = true; });
       }
-      take(tasks[t], results[tasks[t].job]);
+      if (!wait_for(done, t)) break;
+      handlers.take(tasks[t], results[tasks[t].job]);
+      note([&] { written = t + 1; });
     }
   } catch (...) {
     stop();
@@ -600,6 +435,39 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
   stop();
   if (failure) std::rethrow_exception(failure);
   session.ThrowIfCancelled();
+}
+
+/// The lines of the parts cut on a few threads, a run of parts each, and joined in order.
+CutLines CutOnThreads(const LineCutter& cutter, std::span<const Sa_edge_part> parts,
+                      std::span<const BreakValues> breaks, int threads) {
+  // Fewer are not worth a thread.
+  constexpr size_t kLeastPartsToAThread = 10'000;
+  const size_t runs = std::clamp<size_t>(parts.size() / kLeastPartsToAThread, 1, static_cast<size_t>(threads));
+  const size_t run = (parts.size() + runs - 1) / runs;
+  const auto run_of = [&](size_t k) { return parts.subspan(k * run, std::min(run, parts.size() - k * run)); };
+  std::vector<std::future<CutLines>> others;
+  for (size_t k = 1; k < runs; ++k) {
+    others.push_back(std::async(std::launch::async, [&, k] { return cutter.Cut(run_of(k), breaks); }));
+  }
+  CutLines all = cutter.Cut(run_of(0), breaks);
+  for (std::future<CutLines>& other : others) {
+    CutLines more = other.get();
+    all.lines.insert(all.lines.end(), std::make_move_iterator(more.lines.begin()),
+                     std::make_move_iterator(more.lines.end()));
+    all.totals.insert(all.totals.end(), more.totals.begin(), more.totals.end());
+  }
+  return all;
+}
+
+/// The edges that the parts lie on, each once.
+std::vector<EdgeIndex> EdgesOf(const Graph& graph, std::span<const std::vector<Sa_edge_part>* const> parts) {
+  std::vector<EdgeIndex> edges;
+  for (const std::vector<Sa_edge_part>* list : parts) {
+    for (const Sa_edge_part& part : *list) edges.push_back(graph.EdgeOf(part.arc));
+  }
+  std::ranges::sort(edges);
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  return edges;
 }
 
 }  // namespace
@@ -656,11 +524,47 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
     polygon_writer.emplace(*session.GetInputClass(kSAPolygonsClass), facilities, !settings.merge_similar_ranges);
   }
   std::optional<LineWriter> line_writer;
-  if (settings.WantsLines())
-    line_writer.emplace(session, settings, facilities, *session.GetInputClass(kSALinesClass), graph);
+  std::optional<StreetShapes> streets;
+  std::optional<LineCutter> cutter;
+  if (settings.WantsLines()) {
+    line_writer.emplace(session, settings, facilities, *session.GetInputClass(kSALinesClass));
+    streets.emplace(session.network(), graph);
+    cutter.emplace(settings, graph, *streets, line_writer->Reference(), line_writer->StoresMeasures(),
+                   line_writer->AccumulatedCount());
+  }
+  const auto parts_of = [](const Task& task, JobResult& result) -> std::vector<Sa_edge_part>& {
+    return task.member ? result.parts[*task.member] : result.shared_parts;
+  };
+  const auto lines_of = [](const Task& task, JobResult& result) -> CutLines& {
+    return task.member ? result.lines[*task.member] : result.shared_lines;
+  };
+  // The threads search facilities side by side; one search of a whole job is cut on all of them.
+  const int threads = ThreadCount(session, std::numeric_limits<size_t>::max());
+  const auto cut = [&](const Task& task, JobResult& result) {
+    std::vector<Sa_edge_part>& parts = parts_of(task, result);
+    lines_of(task, result) = task.member ? cutter->Cut(parts, breaks[jobs[task.job][*task.member]])
+                                         : CutOnThreads(*cutter, parts, breaks, threads);
+    parts = {};
+  };
 
-  const auto write = [&](const Task& task, JobResult& result) {
-    const FacilityJob& job = jobs[task.job];
+  TaskHandlers handlers;
+  if (line_writer) {
+    // Reading a street by its ID costs several times what one pass over all of them costs a street: the first search
+    // tells whether most will be reached.
+    const size_t line_tasks = outputs.alone_lines ? facilities.records.size() : jobs.size();
+    handlers.survey = [&, line_tasks](const Task& task, JobResult& result) {
+      const std::vector<Sa_edge_part>* parts = &parts_of(task, result);
+      const size_t reached = EdgesOf(graph, {&parts, 1}).size() * line_tasks;
+      if (reached >= graph.EdgeCount() / kStreetsReachedToReadAll) streets->ReadAll();
+    };
+  }
+  if (line_writer && !reached_features) {
+    // Once all streets are read, the threads cut the lines of the facilities they searched.
+    handlers.finish = [&](const Task& task, JobResult& result) {
+      if (task.GivesLines(outputs) && streets->AllRead()) cut(task, result);
+    };
+  }
+  handlers.take = [&](const Task& task, JobResult& result) {
     if (task.member && outputs.alone_polygons) polygon_writer->Write(result.polygons[*task.member], outputs.rings);
     if (!task.member) {
       for (const auto& [key, polygons] : result.shared_polygons) polygon_writer->Write(polygons, outputs.rings);
@@ -669,20 +573,20 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
       // Each feature once for the whole job.
       std::vector<const std::vector<Sa_edge_part>*> parts{&result.shared_parts};
       for (const std::vector<Sa_edge_part>& own : result.parts) parts.push_back(&own);
-      line_writer->WriteReachedFeatures(parts);
-    } else if (line_writer && !reached_features && task.member) {
-      const BreakValues& of_facility = breaks[job[*task.member]];
-      line_writer->Write(
-          result.parts[*task.member], [&](const Sa_edge_part&) -> auto& { return of_facility; });
-      result.parts[*task.member] = {};
-    } else if (line_writer && !reached_features) {
-      line_writer->Write(
-          result.shared_parts, [&](const Sa_edge_part& part) -> auto& { return breaks[part.facility]; });
+      streets->Read(EdgesOf(graph, parts));
+      line_writer->WriteReachedFeatures(parts, graph, *cutter);
+    } else if (line_writer && !reached_features && task.GivesLines(outputs)) {
+      if (const std::vector<Sa_edge_part>* parts = &parts_of(task, result); !parts->empty()) {
+        streets->Read(EdgesOf(graph, {&parts, 1}));
+        cut(task, result);
+      }
+      line_writer->Write(lines_of(task, result));
+      lines_of(task, result) = {};
     }
     if (task.last) result = {};
   };
   RunJobs(session, engine, jobs, outputs, searches, breaks, SortedBreaks(settings.default_breaks).values, make_raster,
-          write);
+          handlers);
   if (searches.partial()) session.MarkPartial();
 
   // A buffered row that fails is only seen here.

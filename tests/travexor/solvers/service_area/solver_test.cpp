@@ -151,6 +151,28 @@ TEST(ServiceAreaSolver, LinesEndAtTheBreaksBothWays) {
   }
 }
 
+TEST(ServiceAreaSolver, LinesAreCutOutOfTheStreetsWhetherTheyReachFewOrMost) {
+  // Half a minute out of M reaches four of the grid's forty streets, which are read one by one; a minute and a half
+  // reaches sixteen, and all are read at once. Out of M's four full blocks, each neighbour goes half a block on three
+  // more streets.
+  struct Case {
+    double minutes;
+    size_t lines;
+    double meters;
+  };
+  for (const auto& [minutes, lines, meters] : {Case{0.5, 4, 200}, Case{1.5, 16, 1000}}) {
+    SCOPED_TRACE(minutes);
+    ServiceArea area(Grid(), {minutes});
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"M"}});
+    ASSERT_OK(area.Solve());
+    ASSERT_EQ(area.Lines().size(), lines);
+    for (const auto& [from, to, length] : area.Lines()) EXPECT_NEAR(length, 100 * (to - from), 1e-6);
+    EXPECT_NEAR(area.ReachedMeters(), meters, 1e-6);
+  }
+}
+
 TEST(ServiceAreaSolver, LinesAccumulateFurtherAttributesAlongTheirWay) {
   // A block is 100 m and a minute: every end of every line lies 100 m for each minute from the facility, a quarter
   // of the way along B to C, both ways and where lines are split at a break.

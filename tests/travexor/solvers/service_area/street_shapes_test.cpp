@@ -1,0 +1,90 @@
+// The streets that service-area lines are cut from, read one by one or all in one pass.
+
+#include "travexor/solvers/service_area/street_shapes.h"
+
+#include <numeric>
+
+#include "platform/store/table.h"
+#include "tests/support/basics/test_data.h"
+#include "tests/support/streets/real_streets.h"
+#include "tests/travexor/solvers/service_area/service_area_fixtures.h"
+
+namespace kovu::test {
+namespace {
+
+using sa::StreetShapes;
+
+/// The vertices of the shape, or nothing for none.
+std::vector<std::pair<double, double>> Points(const Geometry* shape) {
+  std::vector<std::pair<double, double>> points;
+  if (shape) {
+    for (const Vertex& vertex : shape->Vertices()) points.emplace_back(vertex.x, vertex.y);
+  }
+  return points;
+}
+
+/// Every edge's street as its source table gives it, found by the edge's own source and ID.
+void ExpectEveryEdgeHasItsStreet(const NetworkDataset& network, const StreetShapes& read, int64_t gone_oid = -1) {
+  const Graph& graph = network.graph();
+  for (EdgeIndex edge = 0; edge < graph.EdgeCount(); ++edge) {
+    ASSERT_TRUE(read.IsRead(edge));
+    const auto source = static_cast<int32_t>(graph.edge_source[edge]);
+    const int64_t oid = graph.edge_oid[edge];
+    if (oid == gone_oid) {
+      EXPECT_EQ(read.Of(edge), nullptr) << "edge " << edge;
+      continue;
+    }
+    const Ref<Row> feature = network.SourceTable(source)->GetRow(oid);
+    ASSERT_TRUE(feature) << "edge " << edge;
+    EXPECT_EQ(Points(read.Of(edge)), Points(feature->Shape().get())) << "edge " << edge;
+  }
+}
+
+std::vector<EdgeIndex> AllEdgesBackwards(const Graph& graph) {
+  std::vector<EdgeIndex> edges(graph.EdgeCount());
+  std::iota(edges.rbegin(), edges.rend(), EdgeIndex{0});
+  return edges;
+}
+
+TEST(StreetShapes, AreEachEdgesOwnStreetWhetherReadOneByOneOrAllAtOnce) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets town("moscow");
+  const Graph& graph = town->graph();
+
+  StreetShapes all(*town.network(), graph);
+  all.ReadAll();
+  EXPECT_TRUE(all.AllRead());
+  ExpectEveryEdgeHasItsStreet(*town.network(), all);
+
+  StreetShapes one_by_one(*town.network(), graph);
+  const std::vector<EdgeIndex> backwards = AllEdgesBackwards(graph);
+  // Halfway, then the rest, as the searches of two facilities would ask for them.
+  one_by_one.Read(std::span(backwards).first(backwards.size() / 2));
+  one_by_one.Read(backwards);
+  EXPECT_FALSE(one_by_one.AllRead());
+  ExpectEveryEdgeHasItsStreet(*town.network(), one_by_one);
+}
+
+TEST(StreetShapes, OfAStreetCutIntoSeveralEdgesAreOneAndOfOneDeletedSinceTheBuildNone) {
+  const TestNetwork town = GridStreets().Join("FGHIJ").Join("KLMNO").Build();
+  ASSERT_EQ(town.EdgeOf("FG").ObjectId(), town.EdgeOf("IJ").ObjectId());
+  const Ref<Table> streets = town->SourceTable(TestNetwork::kStreetsSource);
+  const int64_t gone = town.EdgeOf("LM").ObjectId();
+  streets->GetRow(gone)->Delete();
+  for (const bool at_once : {true, false}) {
+    SCOPED_TRACE(at_once ? "all at once" : "one by one");
+    StreetShapes read(*town.network(), town->graph());
+    if (at_once) {
+      read.ReadAll();
+    } else {
+      read.Read(AllEdgesBackwards(town->graph()));
+    }
+    ExpectEveryEdgeHasItsStreet(*town.network(), read, gone);
+    // The feature is read once for all of its edges.
+    const auto index_of = [&](std::string_view letters) { return town->graph().EdgeOf(town.EdgeOf(letters).arc()); };
+    EXPECT_EQ(read.Of(index_of("FG")), read.Of(index_of("IJ")));
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test

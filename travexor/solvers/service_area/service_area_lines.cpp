@@ -1,0 +1,249 @@
+#include "travexor/solvers/service_area/service_area_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "travexor/schema/field_names.h"
+#include "travexor/solvers/framework/messages.h"
+
+namespace kovu::sa {
+namespace {
+
+using rz::Sa_edge_part;
+
+constexpr size_t kCacheLine = 64;
+// How many parts ahead each of the reads that depend on one another is asked for.
+constexpr size_t kArcAhead = 12;
+constexpr size_t kEdgeAhead = 8;
+constexpr size_t kShapeAhead = 4;
+constexpr size_t kVerticesAhead = 2;
+/// A total that the search did not give.
+constexpr double kNoTotal = std::numeric_limits<double>::quiet_NaN();
+
+int RequireField(const Table& table, std::wstring_view name) {
+  const int field = table.FindField(name);
+  if (field < 0) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  return field;
+}
+
+void Prefetch(const Column& column, size_t index) {
+  if (column.doubles) __builtin_prefetch(&column.doubles[index]);
+  if (column.bytes) __builtin_prefetch(&column.bytes[index]);
+}
+
+/// Where along the arc of the part its cost is `cost`.
+double FractionAt(const Sa_edge_part& part, double cost) {
+  const double span = (part.to_cost - part.from_cost).value;
+  const double t = span > 0 ? (cost - part.from_cost.value) / span : 0;
+  return part.from + std::clamp(t, 0.0, 1.0) * (part.to - part.from);
+}
+
+}  // namespace
+
+std::vector<const NetworkAttribute*> AccumulatedBesideImpedance(SolveSession& session) {
+  std::vector<const NetworkAttribute*> attributes = session.attributes().Reported();
+  std::erase(attributes, &session.impedance());
+  return attributes;
+}
+
+LineCutter::LineCutter(const ServiceAreaSettings& settings, const Graph& graph, const StreetShapes& streets,
+                       Ref<SpatialReference> reference, bool stores_measures, size_t accumulated)
+    : settings_(settings),
+      graph_(graph),
+      streets_(streets),
+      reference_(std::move(reference)),
+      stores_measures_(stores_measures),
+      accumulated_(accumulated) {}
+
+CutLines LineCutter::Cut(std::span<const Sa_edge_part> parts, const BreakValues& breaks) const {
+  return CutAll(
+      parts, [&](const Sa_edge_part&) -> auto& { return breaks; });
+}
+
+CutLines LineCutter::Cut(std::span<const Sa_edge_part> parts, std::span<const BreakValues> breaks_of_facility) const {
+  return CutAll(
+      parts, [&](const Sa_edge_part& part) -> auto& { return breaks_of_facility[part.facility]; });
+}
+
+// One part's street lies anywhere in memory from the one before, so what a part reads is asked for a few parts ahead.
+template <class BreaksOf>
+CutLines LineCutter::CutAll(std::span<const Sa_edge_part> parts, const BreaksOf& breaks_of) const {
+  CutLines out;
+  out.lines.reserve(parts.size());
+  out.totals.reserve(parts.size() * 2 * accumulated_);
+  std::vector<double> cuts;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i + kArcAhead < parts.size()) __builtin_prefetch(&graph_.arc_edge[parts[i + kArcAhead].arc]);
+    if (i + kEdgeAhead < parts.size()) PrefetchEdge(graph_.EdgeOf(parts[i + kEdgeAhead].arc));
+    if (i + kShapeAhead < parts.size()) PrefetchShape(graph_.EdgeOf(parts[i + kShapeAhead].arc), false);
+    if (i + kVerticesAhead < parts.size()) PrefetchShape(graph_.EdgeOf(parts[i + kVerticesAhead].arc), true);
+    CutPart(parts[i], breaks_of(parts[i]), cuts, out);
+  }
+  return out;
+}
+
+void LineCutter::PrefetchEdge(EdgeIndex edge) const {
+  __builtin_prefetch(&graph_.edge_oid[edge]);
+  Prefetch(graph_.edge_source, edge);
+  Prefetch(graph_.edge_from, edge);
+  Prefetch(graph_.edge_to, edge);
+}
+
+/// The shape's object, or its vertices once the object is at hand.
+void LineCutter::PrefetchShape(EdgeIndex edge, bool vertices) const {
+  const Geometry* street = streets_.IsRead(edge) ? streets_.Of(edge) : nullptr;
+  if (!street) return;
+  if (vertices) {
+    __builtin_prefetch(street->Vertices().data());
+  } else {
+    __builtin_prefetch(street);
+    __builtin_prefetch(reinterpret_cast<const char*>(street) + kCacheLine);
+  }
+}
+
+void LineCutter::CutPart(const Sa_edge_part& part, const BreakValues& breaks, std::vector<double>& cuts,
+                         CutLines& out) const {
+  // Breaks are in the impedance's units.
+  const double from_cost = part.from_cost.value, to_cost = part.to_cost.value;
+  if (from_cost >= breaks.largest) return;
+  cuts.assign(1, from_cost);
+  if (settings_.split_lines_at_breaks) {
+    for (const double value : breaks.values) {
+      if (value > from_cost && value < to_cost && value < breaks.largest) cuts.push_back(value);
+    }
+  }
+  cuts.push_back(std::min(to_cost, breaks.largest));
+  for (size_t k = 0; k + 1 < cuts.size(); ++k) AddLine(part, cuts[k], cuts[k + 1], out);
+}
+
+/// A fraction along the arc as a fraction of the edge's feature.
+double LineCutter::FeaturePosition(Arc arc, double fraction) const {
+  const EdgeIndex edge = graph_.EdgeOf(arc);
+  const double along = graph_.IsAgainst(arc) ? 1 - fraction : fraction;
+  const double first = graph_.edge_from[edge];
+  return first + along * (graph_.edge_to[edge] - first);
+}
+
+void LineCutter::AddLine(const Sa_edge_part& part, double from_cost, double to_cost, CutLines& out) const {
+  const EdgeIndex edge = graph_.EdgeOf(part.arc);
+  CutLines::Line& line = out.lines.emplace_back();
+  line.facility = part.facility;
+  line.from_cost = from_cost;
+  line.to_cost = to_cost;
+  line.source = static_cast<int32_t>(graph_.edge_source[edge]);
+  line.oid = graph_.edge_oid[edge];
+  line.from_position = FeaturePosition(part.arc, FractionAt(part, from_cost));
+  line.to_position = FeaturePosition(part.arc, FractionAt(part, to_cost));
+  // Every attribute grows evenly along a part, as its cost does.
+  const double span = (part.to_cost - part.from_cost).value;
+  const auto total_at = [&](size_t k, double cost) {
+    if (2 * k + 1 >= part.totals.size()) return kNoTotal;
+    const double from = part.totals[2 * k].value, to = part.totals[2 * k + 1].value;
+    return span > 0 ? from + (cost - part.from_cost.value) / span * (to - from) : from;
+  };
+  for (size_t k = 0; k < accumulated_; ++k) {
+    out.totals.push_back(total_at(k, from_cost));
+    out.totals.push_back(total_at(k, to_cost));
+  }
+  line.shape = Shape(streets_.Of(edge), line.from_position, line.to_position, from_cost, to_cost);
+}
+
+Ref<Geometry> LineCutter::WholeStreet(EdgeIndex edge) const { return Shape(streets_.Of(edge), 0, 1, 0, 1); }
+
+Ref<Geometry> LineCutter::Shape(const Geometry* street, double from, double to, double from_cost,
+                                double to_cost) const {
+  if (!street || street->IsEmpty()) return nullptr;
+  const Ref<Geometry> line = street->SubCurve(std::min(from, to), std::max(from, to));
+  if (from > to) line->Reverse();
+  line->SetSpatialReference(reference_);
+  if (settings_.output_lines == OutputLineType::kTrueShapeWithMeasure) {
+    line->SetHasM(true);
+    line->SetMeasures(from_cost, to_cost);
+  } else {
+    line->DropMeasures();
+    // As the table stores it, so that the store takes the shape as it is.
+    line->SetHasM(stores_measures_);
+  }
+  return line;
+}
+
+LineWriter::LineWriter(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                       Table& table)
+    : settings_(settings),
+      facilities_(facilities),
+      facility_field_(RequireField(table, L"FacilityID")),
+      source_id_field_(RequireField(table, kSourceIDField)),
+      source_oid_field_(RequireField(table, kSourceOIDField)),
+      from_position_field_(RequireField(table, L"FromPosition")),
+      to_position_field_(RequireField(table, L"ToPosition")),
+      from_cost_field_(RequireField(table, L"FromCumul_" + std::wstring(session.impedance().name))),
+      to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
+      rows_(table),
+      reference_(table.GetSpatialReference()),
+      stores_measures_(table.GetGeometryDef() && table.GetGeometryDef()->has_m) {
+  for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) {
+    total_fields_.push_back(
+        {RequireField(table, L"FromCumul_" + attribute->name), RequireField(table, L"ToCumul_" + attribute->name)});
+  }
+}
+
+void LineWriter::Write(CutLines& cut) {
+  const double* totals = cut.totals.data();
+  for (CutLines::Line& line : cut.lines) {
+    Row& row = rows_.buffer();
+    row.Set(facility_field_, facilities_.records[line.facility].object_id);
+    row.Set(from_cost_field_, line.from_cost);
+    row.Set(to_cost_field_, line.to_cost);
+    for (const auto& [from, to] : total_fields_) {
+      row.Set(from, std::isnan(totals[0]) ? Variant::Null() : Variant(totals[0]));
+      row.Set(to, std::isnan(totals[1]) ? Variant::Null() : Variant(totals[1]));
+      totals += 2;
+    }
+    if (settings_.include_source_information) {
+      row.Set(source_id_field_, line.source);
+      row.Set(source_oid_field_, static_cast<int32_t>(line.oid));
+      row.Set(from_position_field_, line.from_position);
+      row.Set(to_position_field_, line.to_position);
+    }
+    // A row without a shape must not keep the shape of the row before.
+    rows_.Insert(std::move(line.shape));
+  }
+}
+
+void LineWriter::WriteReachedFeatures(std::span<const std::vector<Sa_edge_part>* const> parts, const Graph& graph,
+                                      const LineCutter& cutter) {
+  std::vector<std::pair<int32_t, EdgeIndex>> features;
+  for (const std::vector<Sa_edge_part>* list : parts) {
+    for (const Sa_edge_part& part : *list) {
+      const EdgeIndex edge = graph.EdgeOf(part.arc);
+      features.emplace_back(static_cast<int32_t>(graph.edge_source[edge]), edge);
+    }
+  }
+  // Edges are sorted by source and object ID, and one feature's lie side by side.
+  std::ranges::sort(features);
+  const auto same_feature = [&](const auto& a, const auto& b) {
+    return a.first == b.first && graph.edge_oid[a.second] == graph.edge_oid[b.second];
+  };
+  features.erase(std::unique(features.begin(), features.end(), same_feature), features.end());
+  for (const auto& [source, edge] : features) {
+    Row& row = rows_.buffer();
+    row.Set(facility_field_, 1);
+    row.Set(from_cost_field_, 0.0);
+    row.Set(to_cost_field_, 1.0);
+    for (const auto& [from, to] : total_fields_) {
+      row.Set(from, Variant::Null());
+      row.Set(to, Variant::Null());
+    }
+    if (settings_.include_source_information) {
+      row.Set(source_id_field_, source);
+      row.Set(source_oid_field_, static_cast<int32_t>(graph.edge_oid[edge]));
+      row.Set(from_position_field_, 0.0);
+      row.Set(to_position_field_, 1.0);
+    }
+    // A feature without a shape gives a row without one, not the shape of the row before.
+    rows_.Insert(cutter.WholeStreet(edge));
+  }
+}
+
+}  // namespace kovu::sa

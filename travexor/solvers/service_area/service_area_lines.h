@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "engines/search/sa_search.h"
+#include "platform/store/row_loader.h"
+#include "travexor/solvers/framework/solve/location_status.h"
+#include "travexor/solvers/framework/solve/solve_session.h"
+#include "travexor/solvers/service_area/break_values.h"
+#include "travexor/solvers/service_area/service_area_settings.h"
+#include "travexor/solvers/service_area/street_shapes.h"
+
+namespace kovu::sa {
+
+/// The lines of some parts, cut out of their streets and ready to be stored in their order.
+struct CutLines {
+  struct Line {
+    uint32_t facility = 0;  ///< The index of its record.
+    double from_cost = 0;
+    double to_cost = 0;
+    int32_t source = 0;
+    int64_t oid = 0;
+    double from_position = 0;  ///< Fractions of the street's feature.
+    double to_position = 0;
+    Ref<Geometry> shape;  ///< Null where the street has no shape.
+  };
+
+  std::vector<Line> lines;
+  /// For each line, the totals of each attribute accumulated beside the impedance at its two ends.
+  std::vector<double> totals;
+
+  bool empty() const { return lines.empty(); }
+};
+
+/// Cuts the reached stretches of edges out of their streets: where the facility's largest break ends them and, when
+/// the settings say so, at every break between. It only reads, so any number of threads may share one once the
+/// streets of their parts are read.
+class LineCutter {
+ public:
+  LineCutter(const ServiceAreaSettings& settings, const Graph& graph, const StreetShapes& streets,
+             Ref<SpatialReference> reference, bool stores_measures, size_t accumulated);
+
+  /// The lines of the parts, each cut at `breaks`, or where one is given per facility, at those of its facility.
+  CutLines Cut(std::span<const rz::Sa_edge_part> parts, const BreakValues& breaks) const;
+  CutLines Cut(std::span<const rz::Sa_edge_part> parts, std::span<const BreakValues> breaks_of_facility) const;
+  /// The whole of the edge's street, measured from 0 to 1.
+  Ref<Geometry> WholeStreet(EdgeIndex edge) const;
+
+ private:
+  template <class BreaksOf>
+  CutLines CutAll(std::span<const rz::Sa_edge_part> parts, const BreaksOf& breaks_of) const;
+  void CutPart(const rz::Sa_edge_part& part, const BreakValues& breaks, std::vector<double>& cuts, CutLines& out) const;
+  void AddLine(const rz::Sa_edge_part& part, double from_cost, double to_cost, CutLines& out) const;
+  double FeaturePosition(Arc arc, double fraction) const;
+  Ref<Geometry> Shape(const Geometry* street, double from, double to, double from_cost, double to_cost) const;
+  void PrefetchEdge(EdgeIndex edge) const;
+  void PrefetchShape(EdgeIndex edge, bool vertices) const;
+
+  const ServiceAreaSettings& settings_;
+  const Graph& graph_;
+  const StreetShapes& streets_;
+  Ref<SpatialReference> reference_;
+  bool stores_measures_;
+  size_t accumulated_;
+};
+
+/// Rows of SALines.
+class LineWriter {
+ public:
+  LineWriter(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+             Table& table);
+
+  /// In their order; their shapes go to the rows as they are.
+  void Write(CutLines& cut);
+  /// The "UnreachableLines" output: each feature that the parts reach, once and whole, measured from 0 to 1 and
+  /// under the facility ID 1. Their streets must be read.
+  void WriteReachedFeatures(std::span<const std::vector<rz::Sa_edge_part>* const> parts, const Graph& graph,
+                            const LineCutter& cutter);
+  void Flush() { rows_.Flush(); }
+
+  /// The accumulated attributes beside the impedance, whose totals the lines carry.
+  size_t AccumulatedCount() const { return total_fields_.size(); }
+  const Ref<SpatialReference>& Reference() const { return reference_; }
+  bool StoresMeasures() const { return stores_measures_; }
+
+ private:
+  const ServiceAreaSettings& settings_;
+  const ClassLocations& facilities_;
+  int facility_field_;
+  int source_id_field_;
+  int source_oid_field_;
+  int from_position_field_;
+  int to_position_field_;
+  int from_cost_field_;
+  int to_cost_field_;
+  /// FromCumul_ and ToCumul_ of each accumulated attribute beside the impedance, in the order of the search's totals.
+  std::vector<std::pair<int, int>> total_fields_;
+  /// A group of rows to a statement: nothing reads them back before the solve ends.
+  RowLoader rows_;
+  Ref<SpatialReference> reference_;
+  bool stores_measures_;
+};
+
+/// The attributes that lines accumulate beside the impedance, each once.
+std::vector<const NetworkAttribute*> AccumulatedBesideImpedance(SolveSession& session);
+
+}  // namespace kovu::sa

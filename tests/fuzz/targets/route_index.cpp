@@ -78,7 +78,7 @@ void SearchPointToPoint(const RouteIndexBarrierView& view, std::span<const Index
     for (const IndexLocation& to : places) {
       if (!search) search.emplace(view, map);
       try {
-        if (search->Query(from, to, weight, &path) < kImpassable) UsePath(map, path);
+        if (search->Query(from, to, weight, &path).value < kImpassable) UsePath(map, path);
       } catch (const IndexError&) {
         search.reset();
       }
@@ -100,14 +100,15 @@ void SearchMatrix(const RouteIndexBarrierView& view, std::span<const IndexLocati
       ODSearchLocation origin{.targetCount = static_cast<uint32_t>(places.size()), .positions = places[i]};
       if (nearest) {
         origin.targetCount = 1 + i % 2;
-        origin.cutoff = 20 + 10 * static_cast<double>(i);
+        origin.cutoff = ImpedanceUnits{20 + 10 * static_cast<double>(i)};
       }
       origins.push_back(origin);
       destinations.push_back({.positions = places[places.size() - 1 - i]});
     }
     CostMatrixSet matrices(weights.size(), CostMatrix(origins.size(), destinations.size()));
     Tolerating([&] {
-      RouteIndexODSearch(view, view.index().id_map()).Run(origins, destinations, weights, matrices, nearest ? 5 : 0);
+      RouteIndexODSearch(view, view.index().id_map())
+          .Run(origins, destinations, weights, matrices, ImpedanceUnits{nearest ? 5.0 : 0.0});
     });
   }
 }
@@ -121,7 +122,8 @@ void SearchClosestFacilities(const RouteIndexBarrierView& view, std::span<const 
     if (i % 2 == 0) {
       incidents.push_back({.targetCount = 2, .positions = places[i]});
     } else {
-      facilities.push_back({.cutoff = i == 1 ? 15 : kUnreached, .offset = 0.5, .positions = places[i]});
+      facilities.push_back(
+          {.cutoff = ImpedanceUnits{i == 1 ? 15 : kUnreached}, .offset = ImpedanceUnits{0.5}, .positions = places[i]});
     }
   }
   const Memory_mapped_id_map& map = view.index().id_map();
@@ -158,7 +160,7 @@ void SearchAroundBarriers(const RouteIndexFiles& index, const RI_network_helper&
   const RouteIndexBarrierView view(index, table, helper, from, to);
   std::vector<uint32_t> path;
   Tolerating([&] {
-    if (RouteIndexSearchSpace(view, index.id_map()).Query(from[0], to[0], weights[0], &path) < kImpassable)
+    if (RouteIndexSearchSpace(view, index.id_map()).Query(from[0], to[0], weights[0], &path).value < kImpassable)
       UsePath(index.id_map(), path);
   });
   SearchMatrix(view, places.first(2), weights);

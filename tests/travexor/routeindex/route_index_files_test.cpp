@@ -551,8 +551,8 @@ TEST_F(IndexFolder, ASearchLeavesOutAnEdgeWhoseStoredCostIsInfinite) {
   RouteIndexSearchSpace search(view, index.id_map());
   const IndexLocation junction{{0, kJunction, 0}};
   const IndexLocation on_impassable_edge{{3, kEdge, 0.5}};
-  EXPECT_EQ(search.Query(junction, on_impassable_edge, 0), kImpassable);
-  EXPECT_EQ(search.Query(on_impassable_edge, junction, 0), kImpassable);
+  EXPECT_EQ(search.Query(junction, on_impassable_edge, 0).value, kImpassable);
+  EXPECT_EQ(search.Query(on_impassable_edge, junction, 0).value, kImpassable);
 }
 
 TEST_F(IndexFolder, UnpackingRefusesAShortcutThatRunsThroughItself) {

@@ -544,7 +544,7 @@ TEST(RouteIndexSearchSpace, RefusesARouteOverAnEdgeThatTheIdMapTakesOutOfTheNetw
   const RouteIndexNetworkHelper helper(damaged.id_map(), town.costs(), {town.Weight(0), town.Weight(1)}, nullptr);
   const RouteIndexBarrierView view(damaged, table, helper, {}, {});
   RouteIndexSearchSpace search(view, damaged.id_map());
-  EXPECT_LT(search.Query(from, to, town.Weight()), kImpassable);
+  EXPECT_LT(search.Query(from, to, town.Weight()).value, kImpassable);
   EXPECT_THROW(search.Query(from, to, town.Weight(), &path), IndexError);
 }
 

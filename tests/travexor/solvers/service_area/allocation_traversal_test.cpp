@@ -109,6 +109,25 @@ TEST_F(RouteTraversal, LinesReadThePiecesOfEachEdgeRow) {
   EXPECT_GT(pieces.Extent().Width(), 400);
 }
 
+TEST_F(RouteTraversal, RowsWithoutACostOrPartitionAreLeftOut) {
+  // Each row loses one value: read as 0, it would make a piece that costs nothing, or one of no facility.
+  Table& edges = *result_->ElementClass(ElementType::kEdge);
+  std::vector<int32_t> ids;
+  for (const Row& row : edges.Search()) ids.push_back(row.Id32());
+  ASSERT_EQ(ids.size(), 4u);
+  const wchar_t* emptied[] = {L"Cumul_Minutes", L"Attr_Minutes", L"RouteID"};
+  for (size_t k = 0; k < std::size(emptied); ++k) {
+    const Ref<Row> row = edges.GetRow(ids[k]);
+    row->Set(emptied[k], Variant::Null());
+    row->Store();
+  }
+  std::vector<std::wstring> warnings;
+  const allocation::TraversedEdgePieces pieces(*result_, {L"Attr_Minutes", L"Cumul_Minutes", L"RouteID"}, warnings);
+  for (size_t k = 0; k < std::size(emptied); ++k) EXPECT_EQ(pieces.Count(ids[k]), 0u) << ToUtf8(emptied[k]);
+  ASSERT_EQ(pieces.Count(ids[3]), 1u);
+  EXPECT_NEAR(pieces.Get(ids[3], 0).to_cost - pieces.Get(ids[3], 0).from_cost, 1, 1e-9);
+}
+
 }  // namespace
 }  // namespace kovu::test
 

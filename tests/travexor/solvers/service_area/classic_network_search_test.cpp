@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 
 #include "tests/support/basics/test_data.h"
+#include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
@@ -93,9 +96,14 @@ TEST_P(ClassicServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
       at.push_back(LocationOf(town, places[i], static_cast<int32_t>(i), limit, delays[i]));
     }
 
-    for (const bool away : {true, false}) {
+    // Where no barrier changes costs, costs grow evenly along each edge, and ranges that meet on an edge may also be
+    // settled by straight interpolation, as the solver does then.
+    const bool even_costs = std::ranges::all_of(
+        rules.barriers, [](const MapBarrier& barrier) { return barrier.kind == MapBarrier::Kind::kBlock; });
+    for (const auto& [away, exact] : {std::pair(true, true), {false, true}, {true, false}, {false, false}}) {
+      if (!exact && !even_costs) continue;
       const Ref<ForwardStar> star = StarFor(town, rules, away);
-      const std::vector<ServiceAreaLineRecord> records = Search(*star, impedance, at, limit);
+      const std::vector<ServiceAreaLineRecord> records = Search(*star, impedance, at, limit, {}, exact);
       for (const ServiceAreaLineRecord& record : records) EXPECT_LE(record.from_cost, record.to_cost + kTolerance);
       for (size_t s = 0; s < town.map().streets.size(); ++s) {
         for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
@@ -108,8 +116,8 @@ TEST_P(ClassicServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
           }
           const auto nearest = std::min_element(costs.begin(), costs.end());
           const Reach found = Found(records, town.map().streets[s].oid, position);
-          SCOPED_TRACE(testing::Message()
-                       << "seed " << seed << (away ? " away" : " toward") << " street " << s << " at " << position);
+          SCOPED_TRACE(testing::Message() << "seed " << seed << (away ? " away" : " toward")
+                                          << (exact ? "" : " interpolated") << " street " << s << " at " << position);
           if (*nearest <= limit - kTolerance) {
             ++compared;
             EXPECT_NEAR(found.cost, *nearest, kTolerance);
@@ -180,14 +188,17 @@ TEST(ClassicServiceAreaMeeting, RangesFromBothEndsMeetAtEqualCost) {
   const int32_t minutes = town.AttributeId(L"Minutes");
   const FacilityLocation at[] = {LocationOf(town, town.At('A'), 0, 5), LocationOf(town, town.At('B'), 1, 5, 0.4)};
   for (const bool away : {true, false}) {
-    const Ref<ForwardStar> star = StarFor(town, {}, away);
-    const std::vector<ServiceAreaLineRecord> records = Search(*star, minutes, at, 5);
-    ASSERT_EQ(records.size(), 2u);
-    for (const ServiceAreaLineRecord& record : records) {
-      const double start = record.facility_id == 0 ? 0 : 1;
-      EXPECT_NEAR(record.from_source_position, start, 1e-12) << away;
-      EXPECT_NEAR(record.to_source_position, 0.7, 1e-12) << away;
-      EXPECT_NEAR(record.to_cost, 0.7, 1e-12) << away;
+    // By exact costs along the edge, and by straight interpolation between the ends of the ranges.
+    for (const bool exact : {true, false}) {
+      const Ref<ForwardStar> star = StarFor(town, {}, away);
+      const std::vector<ServiceAreaLineRecord> records = Search(*star, minutes, at, 5, {}, exact);
+      ASSERT_EQ(records.size(), 2u);
+      for (const ServiceAreaLineRecord& record : records) {
+        const double start = record.facility_id == 0 ? 0 : 1;
+        EXPECT_NEAR(record.from_source_position, start, 1e-12) << away << exact;
+        EXPECT_NEAR(record.to_source_position, 0.7, 1e-12) << away << exact;
+        EXPECT_NEAR(record.to_cost, 0.7, 1e-12) << away << exact;
+      }
     }
   }
 }

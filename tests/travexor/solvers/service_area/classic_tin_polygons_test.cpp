@@ -129,6 +129,24 @@ TEST(ClassicTinPolygons, OfFacilitiesThatShareNoAreaDoNotOverlapAndMergedOnesHav
   }
 }
 
+TEST(ClassicTinPolygons, OfOneSearchForAllLeaveTheGroundBeyondAFacilitysOwnBreaksToItsNeighbour) {
+  // West's own break is 1 minute, East's the default 4.5. The one search for both must stop West at its own break:
+  // else West, 2 minutes from G and H against East's 4 and 3, takes them from East.
+  GeosCheck geos;
+  TinServiceArea area(Grid(), {4.5});
+  Check(area->put_OverlapPolygons(false));
+  Check(area->put_MergeSimilarPolygonRanges(false));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('K'), {{L"Name", L"West"}, {L"Breaks_Minutes", L"1"}});
+  area.AddPlace(L"Facilities", Grid(), Grid().At('O'), {{L"Name", L"East"}});
+  ASSERT_OK(area.Solve());
+  ASSERT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"West : 0 - 1", L"East : 0 - 4.5"));
+  const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+  for (const Ref<Row>& row : rows) EXPECT_TRUE(geos.Valid(*row->Shape())) << geos.Reason();
+  for (const char junction : std::string("GHQR")) EXPECT_TRUE(Inside(geos, *rows[1]->Shape(), junction)) << junction;
+  EXPECT_TRUE(Inside(geos, *rows[0]->Shape(), 'K'));
+  EXPECT_FALSE(Inside(geos, *rows[0]->Shape(), 'G'));
+}
+
 TEST(ClassicTinPolygons, AFacilityThatReachesNothingIsWarnedOfAndTheSolveIsPartial) {
   TinServiceArea area(Grid(), {1});
   area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});

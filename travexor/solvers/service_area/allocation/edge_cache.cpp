@@ -119,6 +119,7 @@ EdgeCache CacheTraversalEdges(std::span<const TraversedEdgeRow> rows, const Junc
       ++excluded;
       continue;
     }
+    if (!row.readable) continue;
     if (row.from_position < 0 || row.from_position > 1 || row.to_position < 0 || row.to_position > 1) continue;
     TraversalEdgeRecord piece;
     piece.source_id = row.source_id;

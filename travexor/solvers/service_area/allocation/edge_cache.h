@@ -32,6 +32,8 @@ struct TraversedEdgeRow {
   double attribute_cost = 0;   ///< Of the piece alone.
   int32_t from_junction = -1;
   int32_t to_junction = -1;
+  /// False where a cost, or the partition, is missing: the row counts as read but makes no piece.
+  bool readable = true;
 };
 
 /// Junction ObjectID to its place. Built for one traversal result and never carried to another.

@@ -154,6 +154,8 @@ std::unique_ptr<TraversalData> ReadTraversalResult(RZTraversalResult& result, co
     edge.attribute_cost = row.Double(attribute_field);
     edge.from_junction = row.Int(from_junction_field, -1);
     edge.to_junction = row.Int(to_junction_field, -1);
+    edge.readable = !row.IsNull(cumulative_field) && !row.IsNull(attribute_field) &&
+                    (partition_field < 0 || !row.IsNull(partition_field));
   }
   input.rows = data->rows;
   if (junctions->FindField(kFacilityIDField) >= 0) input.facility_points = FacilityPoints(*junctions);

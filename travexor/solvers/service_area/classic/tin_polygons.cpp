@@ -111,17 +111,19 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
 
   const std::vector<int32_t> pieces(surface.excluded_sources.begin(), surface.excluded_sources.end());
   const int32_t length_id = PieceLengthAttribute(network.schema(), session.impedance().id);
-  const auto search = [&](std::span<const size_t> chosen, double limit) {
+  const auto search = [&](std::span<const size_t> chosen, double limit, double reach) {
     std::vector<FacilityLocation> at;
     for (size_t index : chosen) {
       const LocationRecord& record = facilities.records[index];
+      // A facility with breaks of its own stops at them, and leaves the ground beyond them to its neighbours.
+      const std::vector<double>& own = request.facilities[index].breaks;
       at.push_back({.facility_id = static_cast<int32_t>(record.object_id),
                     .element_type = record.element_type,
                     .element_id = record.element_id,
                     .position = record.position,
                     .may_leave_along = record.along,
                     .may_leave_against = record.against,
-                    .cutoff = limit,
+                    .cutoff = own.empty() ? limit : own.back() * reach,
                     .start_cost = record.added_cost});
     }
     const double time = session.UtcTimeOfDay(facilities.Name(), facilities.records[chosen.front()]);

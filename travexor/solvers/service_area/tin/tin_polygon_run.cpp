@@ -82,7 +82,7 @@ TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearc
     std::vector<size_t> all(request.facilities.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = i;
     const double limit = defaults.empty() ? 0 : defaults.back() * report.search_factor;
-    writer.Write(build(search(all, limit)));
+    writer.Write(build(search(all, limit, report.search_factor)));
     return report;
   }
   // Overlapping polygons: one search and one surface per facility. A facility that fails is said and skipped; a
@@ -94,7 +94,7 @@ TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearc
     PolygonEntries entries;
     try {
       const size_t alone[] = {i};
-      std::vector<ServiceAreaLineRecord> records = search(alone, largest * kSearchBeyondBreaks);
+      std::vector<ServiceAreaLineRecord> records = search(alone, largest * kSearchBeyondBreaks, kSearchBeyondBreaks);
       // A search that reached nothing fails to build below and is said there.
       if (const double reached = LargestCost(records); reached < largest) {
         report.partial = true;

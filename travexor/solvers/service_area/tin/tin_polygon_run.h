@@ -19,9 +19,10 @@ struct TinFacility {
   std::vector<double> breaks;  ///< Ascending.
 };
 
-/// The search of the classic path for the facilities at the given indexes, up to `limit` in impedance units. It
-/// throws when it fails.
-using TinSearch = std::function<std::vector<ServiceAreaLineRecord>(std::span<const size_t> facilities, double limit)>;
+/// The search of the classic path for the facilities at the given indexes: each goes as far as its own largest break
+/// times `reach`, and none beyond `limit`, in impedance units. It throws when it fails.
+using TinSearch =
+    std::function<std::vector<ServiceAreaLineRecord>(std::span<const size_t> facilities, double limit, double reach)>;
 
 struct TinPolygonRequest {
   bool overlap = true;

@@ -32,7 +32,7 @@ struct RunResult {
 RunResult RunOnGrid(TinPolygonRequest request, bool all_succeed) {
   RunResult run;
   request.surface.min_piece_length = 0.002;
-  const auto search = [&](std::span<const size_t> facilities, double limit) {
+  const auto search = [&](std::span<const size_t> facilities, double limit, double) {
     run.limits.push_back(limit);
     std::vector<ServiceAreaLineRecord> records;
     for (size_t index : facilities) {

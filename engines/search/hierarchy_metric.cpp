@@ -55,7 +55,7 @@ class Hierarchy_metric::Customizer {
         marked_(marked),
         team_(metric.threads_),
         schedule_(*metric.schedule_),
-        arc_to_(team_.size(), std::vector<uint32_t>(h_.VertexCount(), kNoIndex)),
+        arc_to_(team_.size()),
         saved_(team_.size()),
         whole_weights_(metric.weights_.whole()),
         weight_chunks_(metric.weights_.chunks()) {}
@@ -109,8 +109,13 @@ class Hierarchy_metric::Customizer {
   std::span<uint8_t> marked_;
   Work_team team_;
   const Customization_schedule& schedule_;
-  /// By thread: the arc from the vertex being worked out up to each vertex above it.
+  /// By thread: the arc from the vertex being worked out up to each vertex above it. Each thread fills its own when
+  /// it first needs it, so that they are filled at once, and not at all by threads that work out no vertex.
   std::vector<std::vector<uint32_t>> arc_to_;
+  std::vector<uint32_t>& arc_to(size_t thread) {
+    if (arc_to_[thread].empty()) arc_to_[thread].assign(h_.VertexCount(), kNoIndex);
+    return arc_to_[thread];
+  }
   std::vector<Saved_arcs> saved_;
   /// Of each whole graph arc and junction, for the first steps of a whole customization.
   std::vector<Price> arc_prices_;
@@ -287,13 +292,13 @@ void Hierarchy_metric::Customizer::join(uint32_t directed, uint32_t first, uint3
 
 void Hierarchy_metric::Customizer::work_out(uint32_t vertex, size_t thread) {
   if (marked_.empty()) {
-    relax_triangles(vertex, h_.ArcsDown(vertex), arc_to_[thread], nullptr);
+    relax_triangles(vertex, h_.ArcsDown(vertex), arc_to(thread), nullptr);
     return;
   }
   if (!is_marked(vertex)) return;
   save_arcs(vertex, saved_[thread]);
   set_steps(vertex);
-  relax_triangles(vertex, h_.ArcsDown(vertex), arc_to_[thread], nullptr);
+  relax_triangles(vertex, h_.ArcsDown(vertex), arc_to(thread), nullptr);
   if (arcs_changed(vertex, saved_[thread])) mark_above(vertex);
 }
 
@@ -391,7 +396,7 @@ class Hierarchy_metric::Customizer::Above {
     const Down_run& run = c_.schedule_.runs[first_run_[place] + index];
     Cut& cut = *cuts_[place];
     cut.ways[index].clear(2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]));
-    c_.relax_triangles(vertex, h_.ArcsDown(vertex).subspan(run.first, run.end - run.first), c_.arc_to_[thread],
+    c_.relax_triangles(vertex, h_.ArcsDown(vertex).subspan(run.first, run.end - run.first), c_.arc_to(thread),
                        &cut.ways[index]);
     if (runs_left_[place].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     c_.merge(vertex, cut.ways);

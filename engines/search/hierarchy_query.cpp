@@ -56,12 +56,19 @@ struct Hierarchy_query::Climb {
       search = 1;
     }
     reached.clear();
+    // Each seed's climb rises until it meets one walked before, so each adds an ascending run of new vertices.
     for (uint32_t index = 0; index < seeds.size(); ++index) {
       const Seed& start = seeds[index];
+      const size_t sorted = reached.size();
       for (uint32_t vertex = start.vertex; vertex != kNoIndex && stamp[vertex] != search; vertex = h.Parent(vertex)) {
         stamp[vertex] = search;
         weight[vertex] = infinity;
         reached.push_back(vertex);
+      }
+      if (sorted > 0 && sorted < reached.size()) {
+        merged.resize(reached.size());
+        std::ranges::merge(std::span(reached).first(sorted), std::span(reached).subspan(sorted), merged.begin());
+        reached.swap(merged);
       }
       if (!(start.price.weight < weight[start.vertex])) continue;
       weight[start.vertex] = start.price.weight;
@@ -70,7 +77,6 @@ struct Hierarchy_query::Climb {
       seed[start.vertex] = index;
       std::ranges::copy(start.totals, totals_at(start.vertex).begin());
     }
-    std::ranges::sort(reached);
     int64_t expanded = 0;
     // The arcs of each vertex lie elsewhere, so ask for the next ones' memory early.
     constexpr size_t ahead = 2;
@@ -173,6 +179,7 @@ struct Hierarchy_query::Climb {
   uint32_t search = 0;
   /// Every vertex of the climb, ascending once it has run.
   std::vector<uint32_t> reached;
+  std::vector<uint32_t> merged;
 };
 
 /// The best way found between two ends.

@@ -9,20 +9,6 @@ namespace {
 constexpr size_t kPrefetchedLines = 8;
 }  // namespace
 
-IndexArcReader::KeptRanges::KeptRanges(uint64_t edges)
-    : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)),
-      asked_(static_cast<uint64_t*>(std::calloc((2 * edges_ + 63) / 64 + 1, sizeof(uint64_t)))) {
-  if (!asked_) throw std::bad_alloc();
-}
-
-void IndexArcReader::KeptRanges::Keep(uint32_t edge, bool forward, Range range) {
-  if (!ranges_) {
-    ranges_.reset(static_cast<Slot*>(std::calloc(2 * edges_ + 1, sizeof(Slot))));
-    if (!ranges_) throw std::bad_alloc();
-  }
-  ranges_[SlotOf(edge, forward)] = {range.begin + 1, range.count};
-}
-
 IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights)
     : view_(view),
       index_(view.index()),

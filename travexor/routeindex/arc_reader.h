@@ -1,12 +1,11 @@
 #pragma once
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <span>
 #include <vector>
 
@@ -87,9 +86,8 @@ class IndexArcReader {
     uint8_t neighbourLabel;
     uint8_t transitionLabel;
   };
-  /// Which edges' arcs were asked for, one bit each way, and where the kept ones lie in their list. Both are arrays
-  /// over the edges whose zeroed pages come from the system as they are first touched, and the second is made only
-  /// when something is kept: a search that asks for each edge once, as a single route mostly does, touches little.
+  /// Which edges' arcs were asked for in which direction, and where the kept ones lie in their list. It grows with
+  /// what was asked for, so that a fresh reader costs nothing however large the index is.
   class KeptRanges {
    public:
     struct Range {
@@ -97,37 +95,26 @@ class IndexArcReader {
       uint32_t count = 0;
     };
     /// No arc names an edge past 2^28, so none past it is kept.
-    explicit KeptRanges(uint64_t edges);
+    explicit KeptRanges(uint64_t edges) : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)) {}
     bool Covers(uint32_t edge) const { return edge < edges_; }
     /// Whether the arcs of a covered edge in one direction are kept, and where.
     bool Find(uint32_t edge, bool forward, Range& range) const {
-      if (!ranges_) return false;
-      const Slot& slot = ranges_[SlotOf(edge, forward)];
-      range = {slot.first - 1, slot.count};
-      return slot.first != 0;
+      const auto found = ranges_.find(KeyOf(edge, forward));
+      if (found == ranges_.end() || found->second.begin == kNone) return false;
+      range = found->second;
+      return true;
     }
     /// Whether they were asked for before; from now on they were.
     bool AskedBefore(uint32_t edge, bool forward) {
-      const uint64_t at = SlotOf(edge, forward);
-      const bool asked = (asked_[at / 64] >> (at % 64) & 1) != 0;
-      asked_[at / 64] |= uint64_t{1} << (at % 64);
-      return asked;
+      return !ranges_.try_emplace(KeyOf(edge, forward), Range{kNone, 0}).second;
     }
-    void Keep(uint32_t edge, bool forward, Range range);
+    void Keep(uint32_t edge, bool forward, Range range) { ranges_[KeyOf(edge, forward)] = range; }
 
    private:
-    struct Slot {
-      uint32_t first;  ///< 1-based; 0 while nothing is kept.
-      uint32_t count;
-    };
-    struct Free {
-      void operator()(void* memory) const { std::free(memory); }
-    };
-    static uint64_t SlotOf(uint32_t edge, bool forward) { return 2 * uint64_t{edge} + (forward ? 1 : 0); }
+    static uint32_t KeyOf(uint32_t edge, bool forward) { return edge << 1 | (forward ? 1u : 0u); }
 
     uint64_t edges_;
-    std::unique_ptr<uint64_t[], Free> asked_;
-    std::unique_ptr<Slot[], Free> ranges_;
+    boost::unordered_flat_map<uint32_t, Range> ranges_;  ///< Begins at kNone while only asked for.
   };
   /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
   static constexpr size_t kMostDecodedArcs = size_t{1} << 22;

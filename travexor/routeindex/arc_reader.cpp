@@ -59,9 +59,9 @@ IndexArcReader::RawList IndexArcReader::RawArcs(uint32_t edge, uint64_t storage)
 }
 
 void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
-  if (const KeptRanges::Range* kept = decoded_.At(edge, forward); kept && kept->first != 0) {
-    const DecodedArc* arcs = decoded_arcs_.data() + kept->first - 1;
-    const size_t lines = std::min<size_t>(kept->count * sizeof(DecodedArc) / 64 + 1, kPrefetchedLines);
+  if (KeptRanges::Range kept; decoded_.Covers(edge) && decoded_.Find(edge, forward, kept)) {
+    const DecodedArc* arcs = decoded_arcs_.data() + kept.begin;
+    const size_t lines = std::min<size_t>(kept.count * sizeof(DecodedArc) / 64 + 1, kPrefetchedLines);
     for (size_t line = 0; line < lines; ++line)
       __builtin_prefetch(reinterpret_cast<const std::byte*>(arcs) + 64 * line);
     return;
@@ -93,14 +93,11 @@ void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
 
 std::span<const IndexArcReader::Witness> IndexArcReader::WitnessesOf(uint32_t edge, bool forward) const {
   if (edge >= counts_[kEdge]) return {};
-  KeptRanges::Range* kept = witness_ranges_.At(edge, forward);
-  if (!kept) return {};
-  KeptRanges::Range& range = *kept;
-  if (range.first != 0) return std::span(witness_list_).subspan(range.first - 1, range.count);
-  if (range.count == 0 || witness_list_.size() >= kMostDecodedArcs) {
-    range.count = 1;
-    return {};
+  if (!witness_ranges_.Covers(edge)) return {};
+  if (KeptRanges::Range kept; witness_ranges_.Find(edge, forward, kept)) {
+    return std::span(witness_list_).subspan(kept.begin, kept.count);
   }
+  if (!witness_ranges_.AskedBefore(edge, forward) || witness_list_.size() >= kMostDecodedArcs) return {};
   const uint32_t direction = forward ? arc_reading::kArrives : arc_reading::kLeaves;
   const RawList raw = RawArcs(edge, 0);
   const auto begin = static_cast<uint32_t>(witness_list_.size());
@@ -120,8 +117,9 @@ std::span<const IndexArcReader::Witness> IndexArcReader::WitnessesOf(uint32_t ed
     if (code == kImpassableCode || IsLabelReference(code)) continue;
     witness_list_.push_back({(high >> 2) & 0x0FFFFFFFu, static_cast<float>(CodeValue(code))});
   }
-  range = {begin + 1, static_cast<uint32_t>(witness_list_.size()) - begin};
-  return std::span(witness_list_).subspan(begin, range.count);
+  const auto count = static_cast<uint32_t>(witness_list_.size()) - begin;
+  witness_ranges_.Keep(edge, forward, {begin, count});
+  return std::span(witness_list_).subspan(begin, count);
 }
 
 double IndexArcReader::ViaCost(uint32_t code, size_t k, int direction) const {

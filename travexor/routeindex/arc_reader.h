@@ -1,12 +1,11 @@
 #pragma once
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <span>
 #include <vector>
 
@@ -87,31 +86,35 @@ class IndexArcReader {
     uint8_t neighbourLabel;
     uint8_t transitionLabel;
   };
-  /// Where the kept arcs of each edge and direction lie in their list, in an array over the edges whose zeroed pages
-  /// come from the system as they are first touched.
+  /// Which edges' arcs were asked for in which direction, and where the kept ones lie in their list. It grows with
+  /// what was asked for, so that a fresh reader costs nothing however large the index is.
   class KeptRanges {
    public:
     struct Range {
-      uint32_t first = 0;  ///< 1-based; 0 while nothing is kept.
-      uint32_t count = 0;  ///< While nothing is kept, 1 once the arcs were asked for.
+      uint32_t begin = 0;
+      uint32_t count = 0;
     };
     /// No arc names an edge past 2^28, so none past it is kept.
-    explicit KeptRanges(uint64_t edges)
-        : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)),
-          ranges_(static_cast<Range*>(std::calloc(2 * edges_ + 1, sizeof(Range)))) {
-      if (!ranges_) throw std::bad_alloc();
+    explicit KeptRanges(uint64_t edges) : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)) {}
+    bool Covers(uint32_t edge) const { return edge < edges_; }
+    /// Whether the arcs of a covered edge in one direction are kept, and where.
+    bool Find(uint32_t edge, bool forward, Range& range) const {
+      const auto found = ranges_.find(KeyOf(edge, forward));
+      if (found == ranges_.end() || found->second.begin == kNone) return false;
+      range = found->second;
+      return true;
     }
-    /// Null past the last edge.
-    Range* At(uint32_t edge, bool forward) const {
-      return edge < edges_ ? ranges_.get() + 2 * uint64_t{edge} + (forward ? 1 : 0) : nullptr;
+    /// Whether they were asked for before; from now on they were.
+    bool AskedBefore(uint32_t edge, bool forward) {
+      return !ranges_.try_emplace(KeyOf(edge, forward), Range{kNone, 0}).second;
     }
+    void Keep(uint32_t edge, bool forward, Range range) { ranges_[KeyOf(edge, forward)] = range; }
 
    private:
-    struct Free {
-      void operator()(Range* ranges) const { std::free(ranges); }
-    };
+    static uint32_t KeyOf(uint32_t edge, bool forward) { return edge << 1 | (forward ? 1u : 0u); }
+
     uint64_t edges_;
-    std::unique_ptr<Range[], Free> ranges_;
+    boost::unordered_flat_map<uint32_t, Range> ranges_;  ///< Begins at kNone while only asked for.
   };
   /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
   static constexpr size_t kMostDecodedArcs = size_t{1} << 22;
@@ -162,7 +165,7 @@ class IndexArcReader {
   KeptRanges decoded_;
   std::vector<DecodedArc> decoded_arcs_;
   std::vector<float> decoded_costs_;  ///< Of weights 1 and 2, beside each decoded arc.
-  KeptRanges witness_ranges_;
+  mutable KeptRanges witness_ranges_;
   mutable std::vector<Witness> witness_list_;
 };
 
@@ -193,15 +196,13 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     return;
   }
   // The upward arcs of an edge that this reader has read before: the second time they are kept as read.
-  KeptRanges::Range* kept = decoded_.At(edge, forward);
-  if (!kept) {
+  if (!decoded_.Covers(edge)) {
     DecodeArcs(edge, storage, forward, labelled_only, visit);
     return;
   }
-  KeptRanges::Range& range = *kept;
-  if (range.first != 0) {
+  if (KeptRanges::Range range; decoded_.Find(edge, forward, range)) {
     IndexArc arc;
-    for (uint32_t i = range.first - 1; i < range.first - 1 + range.count; ++i) {
+    for (uint32_t i = range.begin; i < range.begin + range.count; ++i) {
       const DecodedArc& decoded = decoded_arcs_[i];
       arc.neighbour = decoded.neighbour;
       arc.neighbourLabel = decoded.neighbourLabel;
@@ -212,8 +213,7 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     }
     return;
   }
-  if (range.count == 0 || decoded_arcs_.size() >= kMostDecodedArcs) {
-    range.count = 1;
+  if (!decoded_.AskedBefore(edge, forward) || decoded_arcs_.size() >= kMostDecodedArcs) {
     DecodeArcs(edge, storage, forward, labelled_only, visit);
     return;
   }
@@ -223,7 +223,7 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     for (size_t k = 1; k < weight_count_; ++k) decoded_costs_.push_back(static_cast<float>(arc.cost[k]));
     visit(arc);
   });
-  range = {begin + 1, static_cast<uint32_t>(decoded_arcs_.size()) - begin};
+  decoded_.Keep(edge, forward, {begin, static_cast<uint32_t>(decoded_arcs_.size()) - begin});
 }
 
 template <class Visit>

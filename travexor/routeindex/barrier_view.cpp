@@ -282,8 +282,10 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
     }
     std::ranges::sort(candidates);
   };
-  std::vector<MiddleCandidate> firsts;
-  std::vector<MiddleCandidate> seconds;
+  thread_local std::vector<MiddleCandidate> firsts;
+  thread_local std::vector<MiddleCandidate> seconds;
+  firsts.clear();
+  seconds.clear();
   Pairs first_pairs;
   Pairs second_pairs;
   // The codes of the shared arcs lie all over the file; asking for all of them first overlaps their misses.

@@ -13,7 +13,8 @@
 // What the searches over the index share: the flags of an edge and the step from an entry onto its neighbours.
 namespace kovu::RouteIndex {
 
-inline constexpr size_t kFrontierCapacity = 5000;
+/// A search holds a few hundred entries, and its table grows when it needs to.
+inline constexpr size_t kFrontierCapacity = 1024;
 /// A matrix keeps one search per destination for the whole run; most settle a few hundred entries.
 inline constexpr size_t kDestinationFrontierCapacity = 256;
 inline constexpr uint32_t kCancelPollMask = 0x3FF;

@@ -108,6 +108,7 @@ struct RouteIndexSearchSpace::State {
   uint32_t weight = kNone;
   uint64_t settle_counts[2] = {0, 0};
   uint64_t total_settled = 0;
+  bool fresh = true;  ///< No query has run.
   bool wants_path = false;
   bool labelled_only = false;
   uint32_t steps = 0;
@@ -128,7 +129,11 @@ uint64_t RouteIndexSearchSpace::SettledCount() const { return state_->total_sett
 void RouteIndexSearchSpace::State::Reset() {
   for (Frontier& frontier : frontiers) frontier.Reset();
   for (SettledEntries& side : settled) side.clear();
-  for (EdgeMarks& marks : label_zero) marks.Clear();
+  // The marks are made clear, so the first query need not clear them.
+  if (!fresh) {
+    for (EdgeMarks& marks : label_zero) marks.Clear();
+  }
+  fresh = false;
   origin_edges.clear();
   destination_edges.clear();
   for (auto& seeds : junction_seeds) seeds.clear();

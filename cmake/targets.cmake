@@ -100,7 +100,9 @@ set(TRAVEXOR_STANDARD_HEADERS
     algorithm array atomic cassert chrono cmath cstdint cstring deque filesystem fstream functional limits map memory
     mutex numeric optional ranges set span sstream string string_view thread unordered_map unordered_set utility variant
     vector fmt/xchar.h)
-travexor_precompile(standard_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS} COMPILED_ONLY platform/com/wide_format.h)
+# Declarations that keep g++ from compiling library code into every file, which the library has compiled already.
+set(TRAVEXOR_LIBRARY_INSTANCES platform/com/string_members.h platform/com/wide_format.h)
+travexor_precompile(standard_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS} COMPILED_ONLY ${TRAVEXOR_LIBRARY_INSTANCES})
 
 # The platform's headers that half the files above the platform read. A change to one of them builds every file above
 # the platform again.
@@ -108,7 +110,7 @@ set(TRAVEXOR_PLATFORM_HEADERS
     platform/com/class_registry.h platform/com/variant.h platform/framework/text.h platform/framework/json_serialize.h
     platform/framework/property_set.h platform/framework/units.h platform/geometry/geometry.h platform/store/row.h
     platform/store/table.h platform/store/workspace.h platform/network/network_schema.h platform/network/travel_mode.h)
-travexor_precompile(platform_headers LIKE standard_headers COMPILED_ONLY platform/com/wide_format.h
+travexor_precompile(platform_headers LIKE standard_headers COMPILED_ONLY ${TRAVEXOR_LIBRARY_INSTANCES}
                     ${TRAVEXOR_PLATFORM_HEADERS})
 
 # travexor_library([PUBLIC libraries...] [PRIVATE libraries...] [EXCLUDE files...])

@@ -6,7 +6,7 @@ include(GoogleTest)
 
 # Test code is not optimised: it compiles three times as fast, and its time goes into the libraries anyway.
 travexor_precompile(test_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS} random gtest/gtest.h gmock/gmock.h
-                    COMPILED_ONLY platform/com/wide_format.h ${TRAVEXOR_PLATFORM_HEADERS} OPTIONS -O0 -DGTEST_HAS_PTHREAD=1)
+                    COMPILED_ONLY ${TRAVEXOR_LIBRARY_INSTANCES} ${TRAVEXOR_PLATFORM_HEADERS} OPTIONS -O0 -DGTEST_HAS_PTHREAD=1)
 
 # travexor_test(libraries...)
 #

@@ -25,6 +25,9 @@ add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -fno-s
 if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
   add_compile_options(-Wno-restrict -Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-stringop-overread
                       -Wno-array-bounds -Wno-free-nonheap-object)
+  # g++ collects its garbage by marking all that it holds, the whole precompiled header included, each time its heap
+  # has doubled. Below 1 GB it does not collect at all: a file takes up to a quarter more memory and less time.
+  add_compile_options(--param=ggc-min-heapsize=1048576)
 endif()
 
 if(TRAVEXOR_SANITIZE)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kovu::carto {
 namespace {
@@ -45,6 +46,16 @@ std::optional<Color> ColorAt(const ColorRamp& ramp, double position) {
 }
 
 }  // namespace
+
+ColorRamp ColorRamp::Fixed(std::vector<Color> colors) { return {Kind::kFixed, std::move(colors)}; }
+
+ColorRamp ColorRamp::Algorithmic(const Color& from, const Color& to, std::wstring color_space) {
+  return {Kind::kAlgorithmic, {from, to}, std::move(color_space)};
+}
+
+ColorRamp ColorRamp::Multipart(std::vector<ColorRamp> parts, std::vector<double> weights) {
+  return {.kind = Kind::kMultipart, .parts = std::move(parts), .weights = std::move(weights)};
+}
 
 std::optional<Color> GetSPXColorFromSPXColorRamp(const ColorRamp& ramp, int count, int index) {
   if (index < 0 || index >= count) return std::nullopt;

@@ -21,13 +21,9 @@ struct ColorRamp {
   /// Each part's share of the whole. A part without one weighs 1.
   std::vector<double> weights;
 
-  static ColorRamp Fixed(std::vector<Color> colors) { return {Kind::kFixed, std::move(colors)}; }
-  static ColorRamp Algorithmic(const Color& from, const Color& to, std::wstring color_space = {}) {
-    return {Kind::kAlgorithmic, {from, to}, std::move(color_space)};
-  }
-  static ColorRamp Multipart(std::vector<ColorRamp> parts, std::vector<double> weights) {
-    return {.kind = Kind::kMultipart, .parts = std::move(parts), .weights = std::move(weights)};
-  }
+  static ColorRamp Fixed(std::vector<Color> colors);
+  static ColorRamp Algorithmic(const Color& from, const Color& to, std::wstring color_space = {});
+  static ColorRamp Multipart(std::vector<ColorRamp> parts, std::vector<double> weights);
 
   bool operator==(const ColorRamp&) const = default;
 };

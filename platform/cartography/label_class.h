@@ -36,6 +36,6 @@ struct LabelClass {
 };
 
 /// A visible label class in black text without a halo.
-inline LabelClass InitLabelClass(std::wstring expression) { return {.expression = std::move(expression)}; }
+LabelClass InitLabelClass(std::wstring expression);
 
 }  // namespace kovu::carto

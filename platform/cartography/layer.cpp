@@ -18,6 +18,10 @@ const ClassTable kClasses(L"kovuCartography",
 
 }  // namespace
 
+Layer::Layer() : Layer(std::make_shared<LayerDefinition>()) {}
+
+Layer::Layer(DefinitionPtr definition) : definition_(std::move(definition)) {}
+
 bool Layer::IsValid() {
   const PreserveErrorInfo preserve;
   try {

@@ -41,7 +41,9 @@ class Layer : public virtual IUnknown {
   void Draw(Display& display);
 
  protected:
-  explicit Layer(DefinitionPtr definition = std::make_shared<LayerDefinition>()) : definition_(std::move(definition)) {}
+  /// With a definition of its own, empty.
+  Layer();
+  explicit Layer(DefinitionPtr definition);
 
   /// Opens the data, or throws.
   virtual void Connect() = 0;

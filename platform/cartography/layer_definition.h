@@ -74,9 +74,6 @@ struct LayerDefinition {
   Json properties;
 };
 
-inline DefinitionPtr MakeDefinition(const Guid& layer_class, std::wstring name, DataConnection data = {}) {
-  return std::make_shared<LayerDefinition>(
-      LayerDefinition{.layer_class = layer_class, .name = std::move(name), .data = std::move(data)});
-}
+DefinitionPtr MakeDefinition(const Guid& layer_class, std::wstring name, DataConnection data = {});
 
 }  // namespace kovu::carto

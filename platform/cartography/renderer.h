@@ -46,9 +46,7 @@ struct UniqueValueClass {
   bool operator==(const UniqueValueClass&) const = default;
 };
 
-inline UniqueValueClass CreateUniqueValueClass(Symbol symbol, std::wstring label, std::wstring value) {
-  return {.label = std::move(label), .symbol = std::move(symbol), .values = {UniqueValue{std::move(value)}}};
-}
+UniqueValueClass CreateUniqueValueClass(Symbol symbol, std::wstring label, std::wstring value);
 
 struct UniqueValueGroup {
   std::wstring heading;
@@ -100,6 +98,6 @@ struct ClassBreaksRenderer {
 /// The default is "no renderer". `std::get_if<UniqueValueRenderer>(&renderer)` asks for a kind.
 using Renderer = std::variant<std::monostate, SimpleRenderer, UniqueValueRenderer, ClassBreaksRenderer>;
 
-inline bool HasRenderer(const Renderer& renderer) { return !std::holds_alternative<std::monostate>(renderer); }
+bool HasRenderer(const Renderer& renderer);
 
 }  // namespace kovu::carto

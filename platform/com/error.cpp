@@ -44,6 +44,16 @@ HrException::HrException(HRESULT code, std::wstring_view description)
   thread_error = ErrorInfo{.code = code, .description = description_};
 }
 
+HrException::HrException(const HrException& other) = default;
+HrException& HrException::operator=(const HrException& other) = default;
+HrException::~HrException() = default;
+
+const char* HrException::what() const noexcept { return what_.c_str(); }
+
+PreserveErrorInfo::PreserveErrorInfo() : saved_(GetErrorInfo()) {}
+
+PreserveErrorInfo::~PreserveErrorInfo() { SetErrorInfo(std::move(saved_)); }
+
 HRESULT HResultFromCurrentException() noexcept {
   try {
     throw;

@@ -29,9 +29,9 @@ std::wstring ErrorDescription(HRESULT code);
 /// Keeps the thread's error info through clean-up code that may fail itself.
 class PreserveErrorInfo {
  public:
-  PreserveErrorInfo() : saved_(GetErrorInfo()) {}
+  PreserveErrorInfo();
   PreserveErrorInfo(const PreserveErrorInfo&) = delete;
-  ~PreserveErrorInfo() { SetErrorInfo(std::move(saved_)); }
+  ~PreserveErrorInfo();
 
  private:
   std::optional<ErrorInfo> saved_;
@@ -44,10 +44,14 @@ class HrException : public std::exception {
   explicit HrException(HRESULT code);
   /// Also makes the description the thread's error info.
   HrException(HRESULT code, std::wstring_view description);
+  HrException(const HrException& other);
+  HrException& operator=(const HrException& other);
+  // Out of line, so that the vtable and the clean-up are compiled once and not in every file that throws.
+  ~HrException() override;
 
   HRESULT Code() const { return code_; }
   const std::wstring& GetErrorDescription() const { return description_; }
-  const char* what() const noexcept override { return what_.c_str(); }
+  const char* what() const noexcept override;
 
  private:
   HRESULT code_;

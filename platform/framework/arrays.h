@@ -15,32 +15,37 @@ extern template class PersistedArray<Object, Ref<IUnknown>>;
 class StringArray final : public PersistedArray<Object, std::wstring> {
  public:
   static constexpr ClassInfo kClass{Guid("{A7F92065-36CE-47B6-A463-4763DA947CC2}"), L"StringArray"};
-  explicit StringArray(std::vector<std::wstring> items = {}) : PersistedArray(L"String", std::move(items)) {}
+  explicit StringArray(std::vector<std::wstring> items = {});
+  ~StringArray() override;
 };
 
 class LongArray final : public PersistedArray<Object, int32_t> {
  public:
   static constexpr ClassInfo kClass{Guid("{98BFB808-E91F-11D2-9F81-00C04F8ECE27}"), L"LongArray"};
-  explicit LongArray(std::vector<int32_t> items = {}) : PersistedArray(L"Int", std::move(items)) {}
+  explicit LongArray(std::vector<int32_t> items = {});
+  ~LongArray() override;
 };
 
 class DoubleArray final : public PersistedArray<Object, double> {
  public:
   static constexpr ClassInfo kClass{Guid("{60C06CA7-E09E-11D2-9F7B-00C04F8ECE27}"), L"DoubleArray"};
-  explicit DoubleArray(std::vector<double> items = {}) : PersistedArray(L"Double", std::move(items)) {}
+  explicit DoubleArray(std::vector<double> items = {});
+  ~DoubleArray() override;
 };
 
 class VariantArray final : public PersistedArray<Object, Variant> {
  public:
   static constexpr ClassInfo kClass{Guid::FromName("VariantArray"), L"VariantArray"};
-  explicit VariantArray(std::vector<Variant> items = {}) : PersistedArray(L"Value", std::move(items)) {}
+  explicit VariantArray(std::vector<Variant> items = {});
+  ~VariantArray() override;
 };
 
 /// Objects of any classes. Its XML type is "ArrayOf" and the element name.
 class ObjectArray final : public PersistedArray<Object, Ref<IUnknown>> {
  public:
   static constexpr ClassInfo kClass{Guid("{8F2B6061-AB00-11D2-87F4-0000F8751720}"), L"ObjectArray"};
-  explicit ObjectArray(std::wstring_view element_name = L"Object") : PersistedArray(element_name) {}
+  explicit ObjectArray(std::wstring_view element_name = L"Object");
+  ~ObjectArray() override;
 
   /// The items that are a T, in order.
   template <class T>

@@ -4,6 +4,10 @@
 
 namespace kovu {
 
+Messages::Messages(Listener listener) : listener_(std::move(listener)) {}
+
+Messages::~Messages() = default;
+
 void Messages::Add(GPMessage message) {
   const std::lock_guard lock(mutex_);
   messages_.push_back(message);

@@ -29,7 +29,8 @@ class Messages final : public Object {
   /// Told of each message as it is added, one at a time, on the thread that added it.
   using Listener = std::function<void(const GPMessage&)>;
 
-  explicit Messages(Listener listener = {}) : listener_(std::move(listener)) {}
+  explicit Messages(Listener listener = {});
+  ~Messages() override;
 
   void Add(GPMessage message);
   void Add(Severity severity, int32_t code, std::wstring_view text) { Add({severity, code, std::wstring(text)}); }

@@ -9,6 +9,32 @@
 
 namespace kovu {
 
+Json::Json(std::nullptr_t) {}
+
+Json::Json(std::wstring text) : value_(std::move(text)) {}
+
+Json::Json(std::wstring_view text) : value_(std::wstring(text)) {}
+
+Json::Json(const wchar_t* text) : value_(std::wstring(text)) {}
+
+Json::Json(const Json& other) = default;
+
+Json::Json(Json&& other) noexcept = default;
+
+Json& Json::operator=(const Json& other) = default;
+
+Json& Json::operator=(Json&& other) noexcept = default;
+
+Json::~Json() = default;
+
+bool Json::IsNull() const { return std::holds_alternative<std::monostate>(value_); }
+bool Json::IsBool() const { return std::holds_alternative<bool>(value_); }
+bool Json::IsInteger() const { return std::holds_alternative<int64_t>(value_); }
+bool Json::IsNumber() const { return IsInteger() || std::holds_alternative<double>(value_); }
+bool Json::IsString() const { return std::holds_alternative<std::wstring>(value_); }
+bool Json::IsArray() const { return std::holds_alternative<Items>(value_); }
+bool Json::IsObject() const { return std::holds_alternative<Members>(value_); }
+
 Json Json::Array() {
   Json json;
   json.value_ = Items();

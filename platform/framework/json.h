@@ -24,7 +24,7 @@ class Json {
   using Members = std::vector<std::pair<std::wstring, Json>>;
 
   Json() = default;
-  Json(std::nullptr_t) {}
+  Json(std::nullptr_t);
   template <std::same_as<bool> T>
   Json(T value) : value_(value) {}
   template <class T>
@@ -32,11 +32,17 @@ class Json {
       : value_(static_cast<int64_t>(value)) {}
   template <std::floating_point T>
   Json(T value) : value_(static_cast<double>(value)) {}
-  Json(std::wstring text) : value_(std::move(text)) {}
-  Json(std::wstring_view text) : value_(std::wstring(text)) {}
-  Json(const wchar_t* text) : value_(std::wstring(text)) {}
+  Json(std::wstring text);
+  Json(std::wstring_view text);
+  Json(const wchar_t* text);
   template <class T>
   Json(const std::vector<T>& items) : value_(Items(items.begin(), items.end())) {}
+  // Out of line, so that the variant's copies and clean-up are compiled once and not in every file that holds a Json.
+  Json(const Json& other);
+  Json(Json&& other) noexcept;
+  Json& operator=(const Json& other);
+  Json& operator=(Json&& other) noexcept;
+  ~Json();
 
   static Json Array();
   static Json Object();
@@ -50,13 +56,13 @@ class Json {
   std::wstring ToString(int indent = 0) const;
   std::string ToUtf8(int indent = 0) const;
 
-  bool IsNull() const { return std::holds_alternative<std::monostate>(value_); }
-  bool IsBool() const { return std::holds_alternative<bool>(value_); }
-  bool IsInteger() const { return std::holds_alternative<int64_t>(value_); }
-  bool IsNumber() const { return IsInteger() || std::holds_alternative<double>(value_); }
-  bool IsString() const { return std::holds_alternative<std::wstring>(value_); }
-  bool IsArray() const { return std::holds_alternative<Items>(value_); }
-  bool IsObject() const { return std::holds_alternative<Members>(value_); }
+  bool IsNull() const;
+  bool IsBool() const;
+  bool IsInteger() const;
+  bool IsNumber() const;
+  bool IsString() const;
+  bool IsArray() const;
+  bool IsObject() const;
 
   bool AsBool() const;
   /// Takes a real number too, when it is whole.

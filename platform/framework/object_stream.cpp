@@ -24,6 +24,10 @@ class Nesting {
 
 }  // namespace
 
+ObjectStream::ObjectStream(DocumentVersion version) : version_(version) {}
+
+ObjectStream::ObjectStream(Bytes bytes, DocumentVersion version) : bytes_(std::move(bytes)), version_(version) {}
+
 void ObjectStream::ThrowDamaged() { throw HrException(E_FAIL, L"The stored data is incomplete or damaged."); }
 
 void ObjectStream::Seek(size_t position) {

@@ -28,9 +28,8 @@ namespace kovu {
 /// |                 | data; so an object written twice loads as one. Null is the null class ID alone          |
 class ObjectStream {
  public:
-  explicit ObjectStream(DocumentVersion version = kCurrentDocumentVersion) : version_(version) {}
-  explicit ObjectStream(Bytes bytes, DocumentVersion version = kCurrentDocumentVersion)
-      : bytes_(std::move(bytes)), version_(version) {}
+  explicit ObjectStream(DocumentVersion version = kCurrentDocumentVersion);
+  explicit ObjectStream(Bytes bytes, DocumentVersion version = kCurrentDocumentVersion);
 
   DocumentVersion Version() const { return version_; }
 

@@ -12,6 +12,10 @@ constexpr int16_t kVersion = 1;
 
 }  // namespace
 
+PropertySet::PropertySet() = default;
+
+PropertySet::~PropertySet() = default;
+
 Ref<PropertySet> PropertySet::Of(std::initializer_list<Property> properties) {
   auto set = Make<PropertySet>();
   for (const auto& [name, value] : properties) set->SetProperty(name, value);

@@ -22,6 +22,9 @@ class PropertySet final : public ZFClone<Object, IXMLSerialize, IJSONObjectSeria
   };
 
   /// A new set: `PropertySet::Of({{L"Cutoff", 5.0}, {L"Name", name}})`.
+  PropertySet();
+  ~PropertySet() override;
+
   static Ref<PropertySet> Of(std::initializer_list<Property> properties);
 
   /// Null when absent.

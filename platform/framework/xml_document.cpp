@@ -206,6 +206,8 @@ class StyleSheetErrors {
 XmlParseError::XmlParseError(std::wstring why, int at_line, int at_column)
     : HrException(E_FAIL, Located(why, at_line, at_column)), reason(std::move(why)), line(at_line), column(at_column) {}
 
+XmlParseError::~XmlParseError() = default;
+
 std::wstring XmlNode::Name() const { return node_ ? TextOf(node_->name) : L""; }
 
 std::wstring XmlNode::Text() const { return TakeText(xmlNodeGetContent(node_)); }

@@ -19,6 +19,7 @@ namespace kovu {
 class XmlParseError : public HrException {
  public:
   XmlParseError(std::wstring reason, int line, int column);
+  ~XmlParseError() override;
 
   std::wstring reason;
   int line;

@@ -28,6 +28,13 @@ Ref<Geometry> MakeShape(GeometryType type, std::span<const Vertex> vertices, Ref
 
 }  // namespace
 
+Geometry::Geometry(GeometryType type, Ref<SpatialReference> reference)
+    : type_(type), reference_(std::move(reference)) {}
+
+Geometry::~Geometry() = default;
+
+void Geometry::AddVertex(const Vertex& vertex) { vertices_.push_back(vertex); }
+
 void Geometry::Project(const Ref<SpatialReference>& target) {
   if (!target || target == reference_) return;
   if (type_ == GeometryType::kEnvelope) {

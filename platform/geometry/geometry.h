@@ -39,8 +39,8 @@ class Geometry final : public Implements<Object, IClone, IPersistStream, IXMLSer
  public:
   static constexpr ClassInfo kClass{Guid("{6D1F4B53-8C0E-4A57-9B63-2E7A90C5D311}"), L"Geometry"};
 
-  explicit Geometry(GeometryType type = GeometryType::kNull, Ref<SpatialReference> reference = nullptr)
-      : type_(type), reference_(std::move(reference)) {}
+  explicit Geometry(GeometryType type = GeometryType::kNull, Ref<SpatialReference> reference = nullptr);
+  ~Geometry() override;
 
   GeometryType Type() const { return type_; }
   bool IsPoint() const { return type_ == GeometryType::kPoint; }
@@ -96,7 +96,7 @@ class Geometry final : public Implements<Object, IClone, IPersistStream, IXMLSer
   /// Makes `vertices` the only part.
   void SetVertices(std::span<const Vertex> vertices);
   /// Appends to the last part. Whoever builds a ring this way closes it.
-  void AddVertex(const Vertex& vertex) { vertices_.push_back(vertex); }
+  void AddVertex(const Vertex& vertex);
   /// Appends a path, or a ring, which is closed if need be. No vertices, no part.
   void AddPart(std::span<const Vertex> vertices);
   /// Appends `count` > 0 vertices as a new part, for the caller to fill in.

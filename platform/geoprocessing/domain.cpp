@@ -27,4 +27,10 @@ GPMessage Domain::Check(std::wstring_view text) const {
   return {};
 }
 
+Domain Keywords(std::vector<std::wstring> keywords) { return {.keywords = std::move(keywords)}; }
+
+Domain MakeBooleanDomain(std::wstring true_keyword, std::wstring false_keyword) {
+  return Keywords({std::move(true_keyword), std::move(false_keyword)});
+}
+
 }  // namespace kovu::gp

@@ -31,7 +31,7 @@ struct Domain {
   GPMessage Check(std::wstring_view text) const;
 };
 
-inline Domain Keywords(std::vector<std::wstring> keywords) { return {.keywords = std::move(keywords)}; }
+Domain Keywords(std::vector<std::wstring> keywords);
 
 /// The words of a table of Keyword rows, in order.
 template <class KeywordTable>
@@ -41,8 +41,6 @@ Domain KeywordsOf(const KeywordTable& table) {
   return domain;
 }
 
-inline Domain MakeBooleanDomain(std::wstring true_keyword, std::wstring false_keyword) {
-  return Keywords({std::move(true_keyword), std::move(false_keyword)});
-}
+Domain MakeBooleanDomain(std::wstring true_keyword, std::wstring false_keyword);
 
 }  // namespace kovu::gp

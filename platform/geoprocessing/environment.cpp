@@ -8,6 +8,10 @@
 
 namespace kovu::gp {
 
+Environment::Environment(std::filesystem::path project) : project_(std::move(project)) {}
+
+Environment::Environment(Ref<carto::Map> map) : map_(std::move(map)) {}
+
 std::wstring Environment::Setting(std::wstring_view name) const {
   const auto found = settings_.find(name);
   return found == settings_.end() ? L"" : found->second;

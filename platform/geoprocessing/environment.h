@@ -29,8 +29,8 @@ enum class RunMode : int32_t { kDialog = 0, kScript = 1 };
 class Environment {
  public:
   /// Without a project the map is kept in memory only.
-  explicit Environment(std::filesystem::path project = {}) : project_(std::move(project)) {}
-  explicit Environment(Ref<carto::Map> map) : map_(std::move(map)) {}
+  explicit Environment(std::filesystem::path project = {});
+  explicit Environment(Ref<carto::Map> map);
 
   bool overwrite_outputs = false;
   RunMode run_mode = RunMode::kScript;

@@ -53,6 +53,10 @@ GPMessage Parameter::Give(std::wstring_view text, Environment& environment) {
   return problem;
 }
 
+void Parameter::SetDistance(LinearUnit distance) { value = Make<LinearUnitValue>(distance); }
+
+Parameters::Parameters(std::initializer_list<Parameter> parameters) : Parameters(std::vector<Parameter>(parameters)) {}
+
 Parameters::Parameters(std::vector<Parameter> parameters) : parameters_(std::move(parameters)) {
   for (Parameter& parameter : parameters_) {
     if (parameter.value) continue;

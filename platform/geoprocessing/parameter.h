@@ -76,7 +76,7 @@ struct Parameter {
   GPMessage SetText(std::wstring_view text);
   /// A text, number, truth value or date.
   void Set(const Variant& scalar);
-  void SetDistance(LinearUnit distance) { value = Make<LinearUnitValue>(distance); }
+  void SetDistance(LinearUnit distance);
   /// Takes a copy of another parameter's value.
   void CopyValue(const Parameter& source) { value = CloneOf(source.value); }
   void Clear() { value = type->NewValue(); }
@@ -103,7 +103,7 @@ struct Parameter {
 /// order is said once; or by an enumeration of its own, which it keeps in step with that order.
 class Parameters {
  public:
-  Parameters(std::initializer_list<Parameter> parameters) : Parameters(std::vector<Parameter>(parameters)) {}
+  Parameters(std::initializer_list<Parameter> parameters);
   /// Throws E_INVALIDARG for an initial text that is not of its parameter's type.
   Parameters(std::vector<Parameter> parameters = {});
 

@@ -21,6 +21,12 @@ GPMessage MessageOf(const HrException& failure) {
 
 }  // namespace
 
+ToolError::ToolError(GPMessage message, HRESULT code) : HrException(code, message.text), message_(std::move(message)) {}
+
+ToolError::ToolError(const ToolError& other) = default;
+
+ToolError::~ToolError() = default;
+
 std::span<const CatalogueEntry> MessageCatalogue() { return kCatalogue; }
 
 std::wstring FillPlaceholders(std::wstring_view pattern, std::span<const std::wstring> arguments) {

@@ -55,10 +55,11 @@ inline bool IsError(const GPMessage& message) { return message.severity >= Sever
 ///     throw gp::ToolError(gp::msg::kOutputExists, name);
 class ToolError : public HrException {
  public:
-  explicit ToolError(GPMessage message, HRESULT code = E_FAIL)
-      : HrException(code, message.text), message_(std::move(message)) {}
+  explicit ToolError(GPMessage message, HRESULT code = E_FAIL);
   template <class... Arguments>
   explicit ToolError(int32_t number, const Arguments&... arguments) : ToolError(Error(number, arguments...)) {}
+  ToolError(const ToolError& other);
+  ~ToolError() override;
 
   const GPMessage& GetMessage() const { return message_; }
 

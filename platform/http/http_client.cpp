@@ -331,6 +331,8 @@ std::string MaskSecrets(std::string text, const std::vector<std::string>& secret
 HttpError::HttpError(Failure failure, std::wstring_view description)
     : HrException(CodeOf(failure), description), failure_(failure) {}
 
+HttpError::~HttpError() = default;
+
 std::optional<std::string_view> Response::Find(std::string_view name) const {
   for (const Header& header : headers)
     if (EqualNoCase(header.name, name)) return header.value;

@@ -116,6 +116,7 @@ enum class Failure {
 class HttpError : public HrException {
  public:
   HttpError(Failure failure, std::wstring_view description);
+  ~HttpError() override;
   Failure failure() const { return failure_; }
 
  private:

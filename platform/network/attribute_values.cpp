@@ -98,6 +98,8 @@ BadParameterValue::BadParameterValue(const NetworkParameterValue& value)
       attribute_name(value.attribute_name),
       parameter_name(value.parameter_name) {}
 
+BadParameterValue::~BadParameterValue() = default;
+
 AttributeValues::AttributeValues(std::shared_ptr<const Graph> graph, std::shared_ptr<const NetworkSchema> schema)
     : graph_(std::move(graph)), schema_(std::move(schema)), zones_(std::make_shared<Zones>()) {
   if (graph_->attributes.size() != schema_->attributes.size() || graph_->source_count != schema_->sources.size()) {

@@ -172,6 +172,7 @@ class AttributeValues {
 class BadParameterValue : public HrException {
  public:
   explicit BadParameterValue(const NetworkParameterValue& value);
+  ~BadParameterValue() override;
 
   std::wstring attribute_name;
   std::wstring parameter_name;

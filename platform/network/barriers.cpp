@@ -48,6 +48,8 @@ Barriers::ArcEntry& Barriers::EntryOfArc(Arc arc) {
   return entry;
 }
 
+void Barriers::Clear() { *this = {}; }
+
 void Barriers::BlockJunction(JunctionIndex junction) { EntryOfJunction(junction).blocked = true; }
 
 void Barriers::AdjustJunction(JunctionIndex junction, const CostAdjustment& adjustment) {

@@ -51,7 +51,7 @@ struct CostAdjustment {
 /// point counts on every stretch that touches the point; a cost added to a longer stretch is spread over it.
 class Barriers {
  public:
-  void Clear() { *this = {}; }
+  void Clear();
   bool empty() const { return junctions_.empty() && arcs_.empty(); }
 
   void BlockJunction(JunctionIndex junction);

@@ -20,6 +20,8 @@ std::ranges::iota_view<uint32_t, uint32_t> WithFeature(uint32_t count, int32_t s
 
 Graph::Graph(std::span<const std::byte> bytes) : GraphArrays(DecodeGraph(bytes)) {}
 
+Graph::Graph(const GraphArrays& arrays) : GraphArrays(arrays) {}
+
 TurnIndex Graph::LookUpTurn(std::span<const TurnKey> keys, Arc began, Arc arrival, Arc next) {
   const auto key = std::ranges::lower_bound(keys, TurnKey{arrival, next, began, 0});
   return key != keys.end() && key->arrival == arrival && key->next == next && key->began == began ? key->turn

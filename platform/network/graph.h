@@ -119,7 +119,7 @@ class Graph : public GraphArrays {
   /// Over the contents of a graph file, which must outlive it. See GraphFile.
   explicit Graph(std::span<const std::byte> bytes);
   /// Over arrays that a build is putting together.
-  explicit Graph(const GraphArrays& arrays) : GraphArrays(arrays) {}
+  explicit Graph(const GraphArrays& arrays);
 
   uint32_t JunctionCount() const { return static_cast<uint32_t>(junction_oid.size()); }
   uint32_t EdgeCount() const { return static_cast<uint32_t>(along_arc.size()); }

@@ -1,5 +1,7 @@
 #include "platform/network/network_description.h"
 
+#include <utility>
+
 #include "platform/com/class_registry.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
@@ -13,6 +15,14 @@ constexpr int16_t kVersion = 1;
 const ClassTable kClasses(L"kovuNetwork", {Creatable<NetworkDescription>(), Creatable<TravelMode>()});
 
 }  // namespace
+
+NetworkDescription::NetworkDescription() = default;
+
+NetworkDescription::NetworkDescription(NetworkSchema schema) : NetworkSchema(std::move(schema)) {}
+
+NetworkDescription::NetworkDescription(const NetworkDescription& other) = default;
+
+NetworkDescription::~NetworkDescription() = default;
 
 std::vector<Ref<TravelMode>> NetworkDescription::TravelModeObjects() const {
   std::vector<Ref<TravelMode>> objects;

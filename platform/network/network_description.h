@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/framework/clone.h"
@@ -21,8 +20,10 @@ class NetworkDescription : public ZFClone<Object, IXMLSerialize>, public Network
  public:
   static constexpr ClassInfo kClass{Guid("{B3A1D7E3-5C48-4F19-8E6A-71C2D90F4A11}"), L"NetworkDescription"};
 
-  NetworkDescription() = default;
-  explicit NetworkDescription(NetworkSchema schema) : NetworkSchema(std::move(schema)) {}
+  NetworkDescription();
+  explicit NetworkDescription(NetworkSchema schema);
+  NetworkDescription(const NetworkDescription& other);
+  ~NetworkDescription() override;
 
   NetworkSchema& schema() { return *this; }
   const NetworkSchema& schema() const { return *this; }

@@ -1,5 +1,7 @@
 #include "platform/network/travel_mode.h"
 
+#include <utility>
+
 #include "platform/framework/object_stream.h"
 
 namespace kovu {
@@ -8,6 +10,12 @@ namespace {
 constexpr int16_t kVersion = 1;
 
 }  // namespace
+
+TravelMode::TravelMode() = default;
+
+TravelMode::TravelMode(TravelModeSettings settings) : TravelModeSettings(std::move(settings)) {}
+
+TravelMode::~TravelMode() = default;
 
 void TravelMode::Save(ObjectStream& stream) const {
   stream.WriteVersion(kVersion);

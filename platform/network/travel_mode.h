@@ -1,7 +1,5 @@
 #pragma once
 
-#include <utility>
-
 #include "platform/framework/clone.h"
 #include "platform/framework/json_serialize.h"
 #include "platform/network/travel_mode_settings.h"
@@ -13,8 +11,9 @@ class TravelMode final : public ZFClone<Object, IJSONObjectSerialize>, public Tr
  public:
   static constexpr ClassInfo kClass{Guid("{B3A1D7E2-5C48-4F19-8E6A-71C2D90F4A11}"), L"TravelMode"};
 
-  TravelMode() = default;
-  explicit TravelMode(TravelModeSettings settings) : TravelModeSettings(std::move(settings)) {}
+  TravelMode();
+  explicit TravelMode(TravelModeSettings settings);
+  ~TravelMode() override;
 
   TravelModeSettings& settings() { return *this; }
   const TravelModeSettings& settings() const { return *this; }

@@ -44,6 +44,16 @@ bool IsSameCode(const Variant& code, const Variant& value) {
 
 }  // namespace
 
+CodedValueDomain::CodedValueDomain(DomainInfo info) : info_(std::move(info)) {}
+
+CodedValueDomain::~CodedValueDomain() = default;
+
+void CodedValueDomain::SetInfo(DomainInfo info) { info_ = std::move(info); }
+
+Variant CodedValueDomain::CodeValue(int32_t index) const { return At(index).value; }
+
+std::wstring CodedValueDomain::CodeName(int32_t index) const { return At(index).name; }
+
 bool CodedValueDomain::MemberOf(const Variant& value) const {
   return std::ranges::any_of(codes_, [&](const Code& code) { return IsSameCode(code.value, value); });
 }
@@ -89,6 +99,13 @@ void CodedValueDomain::Deserialize(const XMLSerializeData& data) {
     AddCode(code.Get<Variant>(L"Code"), code.Get<std::wstring>(L"Name"));
   }
 }
+
+RangeDomain::RangeDomain(DomainInfo info, Variant min, Variant max)
+    : info_(std::move(info)), min_(std::move(min)), max_(std::move(max)) {}
+
+RangeDomain::~RangeDomain() = default;
+
+void RangeDomain::SetInfo(DomainInfo info) { info_ = std::move(info); }
 
 bool RangeDomain::MemberOf(const Variant& value) const {
   const std::optional<double> number = value.TryDouble();

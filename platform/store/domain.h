@@ -51,16 +51,17 @@ class CodedValueDomain final : public ZFClone<Object, IDomain, ICodedValueDomain
  public:
   static constexpr ClassInfo kClass{Guid("{F84C6C1B-47FF-11D2-9933-0000F80372B4}"), L"CodedValueDomain"};
 
-  explicit CodedValueDomain(DomainInfo info = {}) : info_(std::move(info)) {}
+  explicit CodedValueDomain(DomainInfo info = {});
+  ~CodedValueDomain() override;
 
   const DomainInfo& Info() const override { return info_; }
-  void SetInfo(DomainInfo info) override { info_ = std::move(info); }
+  void SetInfo(DomainInfo info) override;
   DomainType Type() const override { return DomainType::kCodedValue; }
   bool MemberOf(const Variant& value) const override;
 
   int32_t CodeCount() const override { return static_cast<int32_t>(codes_.size()); }
-  Variant CodeValue(int32_t index) const override { return At(index).value; }
-  std::wstring CodeName(int32_t index) const override { return At(index).name; }
+  Variant CodeValue(int32_t index) const override;
+  std::wstring CodeName(int32_t index) const override;
   /// A value that is there already takes the new name.
   void AddCode(const Variant& value, std::wstring_view name) override;
   void DeleteCode(const Variant& value) override;
@@ -87,11 +88,11 @@ class RangeDomain final : public ZFClone<Object, IDomain, IXMLSerialize> {
  public:
   static constexpr ClassInfo kClass{Guid("{5B1E7C40-93D2-4E68-A1F4-0C7D2B9E6A01}"), L"RangeDomain"};
 
-  explicit RangeDomain(DomainInfo info = {}, Variant min = {}, Variant max = {})
-      : info_(std::move(info)), min_(std::move(min)), max_(std::move(max)) {}
+  explicit RangeDomain(DomainInfo info = {}, Variant min = {}, Variant max = {});
+  ~RangeDomain() override;
 
   const DomainInfo& Info() const override { return info_; }
-  void SetInfo(DomainInfo info) override { info_ = std::move(info); }
+  void SetInfo(DomainInfo info) override;
   DomainType Type() const override { return DomainType::kRange; }
   bool MemberOf(const Variant& value) const override;
 

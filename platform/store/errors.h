@@ -38,12 +38,9 @@ namespace kovu {
 /// with the next row when it is asked again.
 class DamagedRowError : public HrException {
  public:
-  DamagedRowError(std::wstring_view table_name, int64_t row_id, std::wstring_view why)
-      : HrException(store_error::kStorage, L"The row with the ID " + std::to_wstring(row_id) + L" in \"" +
-                                               std::wstring(table_name) + L"\" cannot be read. " + std::wstring(why)),
-        table(table_name),
-        id(row_id),
-        reason(why) {}
+  DamagedRowError(std::wstring_view table_name, int64_t row_id, std::wstring_view why);
+  DamagedRowError(const DamagedRowError& other);
+  ~DamagedRowError() override;
 
   std::wstring table;
   int64_t id;

@@ -37,6 +37,14 @@ int FirstIndex(const std::vector<Field>& fields, Predicate predicate) {
 
 }  // namespace
 
+Fields::Fields() = default;
+
+Fields::Fields(std::vector<Field> fields) { Adopt(std::move(fields)); }
+
+Fields::~Fields() = default;
+
+Ref<IClone> Fields::Clone() const { return Make<Fields>(fields_); }
+
 void Fields::Adopt(std::vector<Field> fields) {
   fields_ = std::move(fields);
   id_index_ = FirstIndex(fields_, [](const Field& field) { return field.type == FieldType::kOid; });

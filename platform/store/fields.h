@@ -13,7 +13,9 @@ class Fields final : public ZFClone<Object, IXMLSerialize> {
  public:
   static constexpr ClassInfo kClass{Guid("{5B1E7C41-93D2-4E68-A1F4-0C7D2B9E6A01}"), L"Fields"};
 
-  explicit Fields(std::vector<Field> fields = {}) { Adopt(std::move(fields)); }
+  Fields();
+  explicit Fields(std::vector<Field> fields);
+  ~Fields() override;
 
   const std::vector<Field>& List() const { return fields_; }
   int Count() const { return static_cast<int>(fields_.size()); }
@@ -39,7 +41,7 @@ class Fields final : public ZFClone<Object, IXMLSerialize> {
 
   [[noreturn]] void ThrowBadIndex(int index) const;
 
-  Ref<IClone> Clone() const override { return Make<Fields>(fields_); }
+  Ref<IClone> Clone() const override;
   bool IsEqual(const IClone* other) const override;
   void Save(ObjectStream& stream) const override;
   void Load(ObjectStream& stream) override;

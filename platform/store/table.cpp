@@ -117,6 +117,8 @@ GeometryType Table::ShapeType() const {
 }
 
 Ref<Cursor> Table::Search(const QueryFilter& filter) { return Make<TableCursor>(*this, filter); }
+
+Ref<Cursor> Table::GetRows(std::vector<int64_t> ids) { return Search({.ids = std::move(ids)}); }
 Ref<Cursor> Table::Update(const QueryFilter& filter) {
   return Make<TableCursor>(*this, filter, TableCursor::Purpose::kUpdate);
 }

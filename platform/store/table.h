@@ -92,7 +92,7 @@ class Table : public Dataset {
   Ref<Row> FindRow(int64_t id);
   /// Throws store_error::kRowNotFound.
   Ref<Row> GetRow(int64_t id);
-  Ref<Cursor> GetRows(std::vector<int64_t> ids) { return Search({.ids = std::move(ids)}); }
+  Ref<Cursor> GetRows(std::vector<int64_t> ids);
   std::vector<int64_t> SelectIds(QueryFilter filter = {});
   int64_t RowCount(const QueryFilter& filter = {});
 

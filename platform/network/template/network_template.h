@@ -19,6 +19,7 @@ inline constexpr std::wstring_view kTemplateRoot = L"NetworkDataset";
 class TemplateError : public HrException {
  public:
   TemplateError(int line, std::wstring_view reason);
+  ~TemplateError() override;
 
   int line;
 };

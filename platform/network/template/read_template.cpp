@@ -226,6 +226,8 @@ XmlDocument Parse(std::string_view xml) {
 TemplateError::TemplateError(int line, std::wstring_view reason)
     : HrException(E_INVALIDARG, Format(L"Line {} of the network template: {}", line, reason)), line(line) {}
 
+TemplateError::~TemplateError() = default;
+
 NetworkSchema ReadNetworkTemplate(std::string_view xml, const FieldCatalog& catalog) {
   return ReadNetworkTemplate(network_template::Parse(xml).Root(), catalog);
 }

@@ -14,8 +14,8 @@ namespace kovu::expr {
 /// An expression that cannot be parsed, or that fails on the values given.
 class ExpressionError : public HrException {
  public:
-  explicit ExpressionError(const std::wstring& text, HRESULT code = E_INVALIDARG)
-      : HrException(code, text), reason(text) {}
+  explicit ExpressionError(const std::wstring& text, HRESULT code = E_INVALIDARG);
+  ~ExpressionError() override;
 
   std::wstring reason;
 };

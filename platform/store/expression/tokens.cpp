@@ -136,6 +136,10 @@ class Tokenizer {
 
 }  // namespace
 
+ExpressionError::ExpressionError(const std::wstring& text, HRESULT code) : HrException(code, text), reason(text) {}
+
+ExpressionError::~ExpressionError() = default;
+
 std::vector<Token> Tokenize(std::wstring_view text, const Dialect& dialect) { return Tokenizer(text, dialect).All(); }
 
 void Fail(const Dialect& dialect, std::wstring_view text, size_t offset, std::wstring_view problem) {

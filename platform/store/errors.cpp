@@ -1,0 +1,16 @@
+#include "platform/store/errors.h"
+
+namespace kovu {
+
+DamagedRowError::DamagedRowError(std::wstring_view table_name, int64_t row_id, std::wstring_view why)
+    : HrException(store_error::kStorage, L"The row with the ID " + std::to_wstring(row_id) + L" in \"" +
+                                             std::wstring(table_name) + L"\" cannot be read. " + std::wstring(why)),
+      table(table_name),
+      id(row_id),
+      reason(why) {}
+
+DamagedRowError::DamagedRowError(const DamagedRowError& other) = default;
+
+DamagedRowError::~DamagedRowError() = default;
+
+}  // namespace kovu

@@ -137,11 +137,11 @@ TEST(FacilityThroughTheHierarchy, FindsTheFacilitiesOfTheClassicPath) {
   }
 }
 
-// Enough incidents for their searches to be shared out among three threads; the routes and their shapes stay the same.
+// Enough incidents for their searches to be shared out among two threads; the routes and their shapes stay the same.
 TEST(FacilityThreads, DoNotChangeTheRoutes) {
   for (const unsigned seed : {0, 1, 3}) {
     SCOPED_TRACE(seed);
-    RandomFacilities problem(seed, SolvePath::kEngine, 400);
+    RandomFacilities problem(seed, SolvePath::kEngine, 600);
     problem.analysis->put_OutputLines(OutputLineType::kTrueShapeWithMeasure);
     const auto solve = [&](int32_t threads) {
       problem.analysis.Override(L"ThreadCount", threads);
@@ -156,7 +156,7 @@ TEST(FacilityThreads, DoNotChangeTheRoutes) {
                         problem.analysis.OfRoutes<int32_t>(L"FacilityID"), shapes);
     };
     const auto one = solve(1);
-    EXPECT_GT(std::get<0>(one).size(), 400u);
+    EXPECT_GT(std::get<0>(one).size(), 600u);
     EXPECT_EQ(one, solve(8));
   }
 }

@@ -24,9 +24,9 @@ std::vector<rz::Search_location> BuildIncidentLocations(const FacilityJob& job, 
   return incidents;
 }
 
-/// A share's search starts on fresh memory and works out the weights of the streets it meets again, which takes
-/// about as long as a hundred searches to a nearby facility; so fewer incidents stay in one run.
-constexpr int64_t kLeastIncidentsPerShare = 128;
+/// A share's search starts on fresh memory and works out again the weights of the streets that it meets, which takes
+/// about as long as the searches from a hundred incidents to their nearest facilities; so a share has a few hundred.
+constexpr int64_t kLeastIncidentsPerShare = 250;
 constexpr int64_t kMostShares = 8;
 
 int32_t ThreadCount(SolveSession& session) {

@@ -400,6 +400,11 @@ TEST(Tin, ContoursOfAConeAreClosedCircles) {
   // A node exactly at the level is inside: the ring at radius 50 lies on the contour.
   const auto polygon = tin.ContourPolygon(50);
   EXPECT_TRUE(Intersects(*polygon, *MakePoint(points[1 + 9 * 72])));
+  // So is ground that lies flat at the level: a square with a pit beside a square all at the level.
+  Tin flat({0, 0, 20, 10});
+  flat.AddPoints(
+      std::vector<Vertex>{{0, 0, 1}, {10, 0, 1}, {20, 0, 1}, {0, 10, 1}, {10, 10, 1}, {20, 10, 1}, {5, 5, 0}});
+  EXPECT_NEAR(flat.ContourPolygon(1)->Area(), 200, 1e-9);
 }
 
 TEST(Tin, ContoursGiveOneLinePerLoop) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "platform/geometry/geos_shape.h"
 #include "platform/geometry/tin.h"
@@ -28,6 +29,46 @@ TinPolygonSettings Settings(TinPolygonMode mode, std::vector<double> breaks, std
 bool Valid(const Geometry& polygon) { return GEOSisValid_r(geos::Context(), geos::From(polygon).get()) == 1; }
 
 bool Inside(const Geometry& polygon, double x, double y) { return Contains(polygon, *MakePoint({x, y})); }
+
+/// The grid search out to the largest whole cutoff that gives at most `count` pieces (4 x cutoff^2), with as many of
+/// its farthest streets cut in halves as make up the rest. Every street is a local one, of rank 3.
+std::vector<ServiceAreaLineRecord> GridOfPieces(size_t count, int& cutoff) {
+  cutoff = static_cast<int>(std::sqrt(count / 4.0));
+  std::vector<ServiceAreaLineRecord> records = GridSearch(0, {0, 0}, cutoff, cutoff);
+  const size_t whole = records.size();
+  for (size_t i = whole - (count - whole); i < whole; ++i) {
+    ServiceAreaLineRecord& first = records[i];
+    ServiceAreaLineRecord second = first;
+    first.to_source_position = second.from_source_position =
+        (first.from_source_position + first.to_source_position) / 2;
+    first.to_cost = second.from_cost = (first.from_cost + first.to_cost) / 2;
+    first.to_x = second.from_x = (first.from_x + first.to_x) / 2;
+    first.to_y = second.from_y = (first.from_y + first.to_y) / 2;
+    first.length = second.length = first.length / 2;
+    records.push_back(second);
+  }
+  for (ServiceAreaLineRecord& record : records) record.hierarchy_rank = 3;
+  std::stable_sort(records.begin(), records.end(),
+                   [](const auto& a, const auto& b) { return a.from_cost < b.from_cost; });
+  return records;
+}
+
+/// The whole street that a record lies on, from position 0 to 1.
+Ref<Geometry> StreetOf(const ServiceAreaLineRecord& record) {
+  const Vertex from{record.from_x, record.from_y}, to{record.to_x, record.to_y};
+  const double span = record.to_source_position - record.from_source_position;
+  return MakePolyline({Interpolate(from, to, -record.from_source_position / span),
+                       Interpolate(from, to, (1 - record.from_source_position) / span)});
+}
+
+int ConstrainedEdgeCount(const Tin& tin) {
+  int count = 0;
+  for (Tin::EdgeId edge = 0; edge < 3 * tin.TriangleCount(); ++edge) {
+    const Tin::EdgeId twin = tin.Twin(edge);
+    if (tin.IsConstrained(edge) && (twin == Tin::kNone || edge < twin)) ++count;
+  }
+  return count;
+}
 
 PolygonEntries Build(TinPolygonBuilder& builder, std::vector<ServiceAreaLineRecord> records,
                      std::vector<int32_t>* failed = nullptr) {
@@ -197,6 +238,79 @@ TEST(TinPolygonBuilder, SwitchesAtTheSizesOfItsRecordLists) {
   EXPECT_GT(fetched, 0);
   ASSERT_EQ(polygons.size(), 1u);
   EXPECT_TRUE(Inside(*polygons[0].polygon, 0.5, 0.5));
+}
+
+TEST(TinPolygonBuilder, LoadsRecordListsOnEachSideOfItsSwitches) {
+  // Up to 64 records every piece goes in along the shape of its street, beyond that as a straight line. In mode 0, up
+  // to 2,048 pieces every piece goes in as a line; beyond that, far pieces that shape no contour go in as mass points
+  // only. The extra piece on the far side of a switch cuts a street in two, so the ground is the same.
+  struct Switch {
+    TinPolygonMode mode;
+    size_t last;  ///< The largest list on the near side.
+    bool shapes;  ///< The switch between shaped and straight pieces, else between lines and mass points.
+  };
+  for (const Switch& at : {Switch{TinPolygonMode::kOverlapping, 64, true},
+                           {TinPolygonMode::kNonOverlapping, 64, true},
+                           {TinPolygonMode::kMerged, 64, true},
+                           {TinPolygonMode::kOverlapping, 2048, false}}) {
+    Ref<Geometry> near_side;
+    for (const size_t count : {at.last, at.last + 1}) {
+      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(at.mode) << ", " << count << " pieces");
+      const bool near = count == at.last;
+      int cutoff = 0;
+      const std::vector<ServiceAreaLineRecord> records = GridOfPieces(count, cutoff);
+      ASSERT_EQ(records.size(), count);
+      auto settings = Settings(at.mode, {static_cast<double>(cutoff)});
+      size_t shaped = 0;
+      settings.source_shape = [&](uint32_t, uint32_t oid) {
+        ++shaped;
+        const auto record =
+            std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.source_oid == oid; });
+        return StreetOf(*record);
+      };
+      TinPolygonBuilder builder(settings);
+      const PolygonEntries polygons = Build(builder, records);
+      EXPECT_EQ(shaped, at.shapes && near ? count : 0);
+
+      if (at.mode == TinPolygonMode::kOverlapping) {
+        // Every end is a node either way; only the pieces that stay lines are constrained.
+        const FacilityEdgeSummary summary = SummarizeFacilities(records, settings.min_piece_length).at(0);
+        Tin tin = builder.CreateTin(summary);
+        builder.LoadEdgesAsPoints(tin, records, summary, {static_cast<double>(cutoff)});
+        std::set<std::pair<double, double>> ends;
+        for (const ServiceAreaLineRecord& record : records) {
+          ends.emplace(record.from_x, record.from_y);
+          ends.emplace(record.to_x, record.to_y);
+        }
+        EXPECT_EQ(static_cast<size_t>(tin.DataNodeCount()), ends.size());
+        const auto lines = static_cast<size_t>(ConstrainedEdgeCount(tin));
+        if (count <= 2048) {
+          EXPECT_EQ(lines, count);
+        } else {
+          // Beyond the first 64, pieces starting below 0.6 of the break shape no contour.
+          EXPECT_LT(lines, count * 3 / 4);
+          EXPECT_GT(lines, count / 2);
+        }
+      }
+
+      ASSERT_EQ(polygons.size(), 1u);
+      const Geometry& polygon = *polygons[0].polygon;
+      EXPECT_TRUE(Valid(polygon));
+      for (int x = -cutoff - 1; x <= cutoff + 1; ++x) {
+        for (int y = -cutoff - 1; y <= cutoff + 1; ++y) {
+          const int cost = std::abs(x) + std::abs(y);
+          if (cost == cutoff) continue;
+          EXPECT_EQ(Inside(polygon, x, y), cost < cutoff) << x << " " << y;
+        }
+      }
+      if (near) {
+        near_side = polygons[0].polygon;
+        continue;
+      }
+      const double change = Difference(polygon, *near_side)->Area() + Difference(*near_side, polygon)->Area();
+      EXPECT_LT(change, 0.005 * near_side->Area());
+    }
+  }
 }
 
 TEST(TinPolygonBuilder, LoadsTrueShapesWithHeightsAlongThem) {

@@ -163,9 +163,6 @@ void RouteIndexBarrierView::GetAdjacencies(uint32_t edge, const AdjacencyRequest
 
 void RouteIndexBarrierView::UnpackPath(uint32_t weight, uint32_t direction, std::vector<PathNode>& path) const {
   const bool forward = direction == 1;
-  // A least route passes each edge in each of its label states at most once. Damaged shortcut lists can give middles
-  // without end, so a path that grows past that is refused.
-  const uint64_t longest = 8 * index_.Count(kEdge) + 8;
   // The pairs tried share their edges: an edge near the top of the path meets one middle after another.
   thread_local LowerEdgeLists lowers;
   lowers.Clear();
@@ -194,8 +191,14 @@ void RouteIndexBarrierView::UnpackPath(uint32_t weight, uint32_t direction, std:
     const PathNode inserted{middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost),
                             middle.middleLabel};
     path.insert(path.begin() + static_cast<std::ptrdiff_t>(p + 1), inserted);
-    Require(path.size() <= longest, "The unpacked route index path is longer than any route over the index");
+    // Damaged shortcut lists can give middles without end.
+    CheckPathLength(path.size());
   }
+}
+
+void RouteIndexBarrierView::CheckPathLength(size_t nodes) const {
+  // A least route passes each edge in each of its label states at most once.
+  Require(nodes <= 8 * index_.Count(kEdge) + 8, "The route index path is longer than any route over the index");
 }
 
 ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_t second, uint8_t first_label,

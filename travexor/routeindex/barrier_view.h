@@ -96,6 +96,9 @@ class RouteIndexBarrierView {
   /// Throws unless each edge of an unpacked path is a direction of a network edge and leads onto the next by a step of
   /// the network: a pair that no middle was found for would otherwise leave a gap in the route.
   void CheckUnpackedPath(std::span<const uint32_t> edges) const;
+  /// Throws for a path of more nodes than a least route over the index can have: a damaged file's shortcuts may unpack
+  /// without end, and its negative costs may join a search's entries in a loop of predecessors.
+  void CheckPathLength(size_t nodes) const;
 
   /// Whether the solve's barriers changed any cost, so that the stored costs alone do not answer.
   bool BarriersChangedCosts() const { return table_.HasCosts(); }

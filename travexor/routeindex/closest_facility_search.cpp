@@ -422,10 +422,12 @@ std::vector<uint32_t> Searcher::Unpack(const Meeting& meeting) const {
   std::vector<PathNode> forward;
   for (const Entry* entry = forward_end; entry; entry = entry->predecessor) {
     forward.insert(forward.begin(), PathNode{entry->edge, entry->key, entry->label});
+    view_.CheckPathLength(forward.size());
   }
   std::vector<PathNode> backward;
   for (const Entry* entry = backward_end; entry; entry = entry->predecessor) {
     backward.push_back(PathNode{entry->edge, entry->key, entry->label});
+    view_.CheckPathLength(backward.size());
   }
   view_.UnpackPath(weight_, 1, forward);
   view_.UnpackPath(weight_, 2, backward);

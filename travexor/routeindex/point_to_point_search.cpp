@@ -346,6 +346,7 @@ void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {
     const Entry* held = frontiers[kForward].Find(entry->Identity());
     Require(held == entry, "The forward search space is missing expected search records!");
     forward.insert(forward.begin(), PathNode{entry->edge, entry->key, entry->label});
+    view.CheckPathLength(forward.size());
   }
   if (ends_round_the_loop) forward.push_back(PathNode{forward_meeting->edge, best, kNeutralLabel});
   std::vector<PathNode> backward;
@@ -353,6 +354,7 @@ void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {
     const Entry* held = frontiers[kBackward].Find(entry->Identity());
     Require(held == entry, "The backward search space is missing expected search records!");
     backward.push_back(PathNode{entry->edge, entry->key, entry->label});
+    view.CheckPathLength(backward.size());
   }
   view.UnpackPath(weight, 1, forward);
   view.UnpackPath(weight, 2, backward);

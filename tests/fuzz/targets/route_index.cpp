@@ -89,11 +89,12 @@ void SearchPointToPoint(const RouteIndexBarrierView& view, std::span<const Index
     Tolerating([&] { RouteIndexSearchSpace(view, map).Query(places.front(), places.back(), weight); });
 }
 
-/// Every origin to every destination with all the weights; then the nearest one or two of each within a cutoff, the
-/// destinations' searches expanded ahead.
+/// Every origin to every destination with all the weights; then, with the impedance alone, the nearest one or two of
+/// each within a cutoff, the destinations' searches expanded ahead.
 void SearchMatrix(const RouteIndexBarrierView& view, std::span<const IndexLocation> places,
-                  std::span<const uint32_t> weights) {
+                  std::span<const uint32_t> all_weights) {
   for (const bool nearest : {false, true}) {
+    const std::span<const uint32_t> weights = nearest ? all_weights.first(1) : all_weights;
     std::vector<ODSearchLocation> origins;
     std::vector<ODSearchLocation> destinations;
     for (size_t i = 0; i < places.size(); ++i) {

@@ -67,16 +67,17 @@ const Start kStarts[] = {
     {"in its last minutes, reaching FG after it", Monday(8, 58.5), true},
 };
 
-std::vector<ServiceAreaLineRecord> SearchFromE(std::optional<double> start, std::vector<int32_t> timed) {
+std::vector<ServiceAreaLineRecord> SearchFromE(std::optional<double> start, std::vector<int32_t> timed,
+                                               std::wstring_view impedance = L"Minutes", double cutoff = 5) {
   const TestNetwork& town = RushHourTown();
   const Ref<ForwardStar> star = town->CreateForwardStar();
   star->SetForward(true);
-  const FacilityLocation at[] = {sa::LocationOf(town, town.At('E'), 0, 5)};
+  const FacilityLocation at[] = {sa::LocationOf(town, town.At('E'), 0, cutoff)};
   std::vector<ServiceAreaLineRecord> records;
   ServiceAreaNetworkSearch(*star).Run(at,
-                                      {.impedance_id = town.AttributeId(L"Minutes"),
+                                      {.impedance_id = town.AttributeId(impedance),
                                        .timed_restrictions = std::move(timed),
-                                       .largest_cutoff = 5,
+                                       .largest_cutoff = cutoff,
                                        .start_time = start.value_or(-1)},
                                       records);
   return records;
@@ -99,6 +100,12 @@ TEST(ClassicTimedRestrictions, AreAskedAtTheTimeTheSearchReachesTheStreet) {
   }
   // Not handed to the search, the restriction holds nowhere.
   EXPECT_TRUE(Reaches(SearchFromE(Monday(8, 10), {}), "FG"));
+}
+
+TEST(ClassicTimedRestrictions, AreAskedAtTheStartTimeWhenTheImpedanceIsNoTime) {
+  const int32_t jammed = RushHourTown().AttributeId(L"Jammed");
+  EXPECT_FALSE(Reaches(SearchFromE(Monday(8, 10), {jammed}, L"Meters", 500), "FG"));
+  EXPECT_TRUE(Reaches(SearchFromE(Monday(10), {jammed}, L"Meters", 500), "FG"));
 }
 
 TEST(ClassicTimedRestrictions, ThatNeverChangeWithTheTimeFailTheSearch) {

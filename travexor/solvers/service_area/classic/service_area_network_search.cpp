@@ -150,8 +150,7 @@ class ServiceAreaNetworkSearch::Impl {
     accumulated_ = settings_.accumulated_ids.size();
     totals_.assign(accumulated_, 0);  // what a facility has spent when it sets out
     scratch_.resize(accumulated_);
-    const bool any_timed_restriction = !settings_.timed_restrictions.empty();
-    timed_ = settings_.start_time > 0 && (days_per_unit_ > 0 || any_timed_restriction);
+    timed_ = settings_.start_time > 0 && (days_per_unit_ > 0 || !settings_.timed_restrictions.empty());
     const size_t arcs = graph_.head.size();
     const size_t junctions = graph_.junction_point.size();
     labelled_.assign(arcs, false);

@@ -16,6 +16,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
+#include "travexor/solvers/service_area/classic/timed_restrictions.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
@@ -214,6 +215,7 @@ class CellPolygonSolve {
     const double time = session_.UtcTimeOfDay(facilities_.Name(), first);
     std::vector<int32_t> pieces(excluded_.begin(), excluded_.end());
     return {.impedance_id = session_.impedance().id,
+            .timed_restrictions = TimedRestrictions(session_),
             .largest_cutoff = limit,
             .breaks = std::move(breaks),
             .piece_sources = std::move(pieces),

@@ -19,6 +19,7 @@
 #include "travexor/solvers/service_area/allocation/messages.h"
 #include "travexor/solvers/service_area/classic/classic_traversal.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
+#include "travexor/solvers/service_area/classic/timed_restrictions.h"
 #include "travexor/solvers/service_area/messages.h"
 
 namespace kovu::sa {
@@ -361,6 +362,7 @@ class ClassicLineSolve {
     const double time = session_.UtcTimeOfDay(facilities_.Name(), first);
     return {.impedance_id = session_.impedance().id,
             .accumulated_ids = accumulated_,
+            .timed_restrictions = TimedRestrictions(session_),
             .largest_cutoff = limit,
             .partial_edge_costs = session_.barriers().changes_costs,
             .start_time = time > 0 ? time : -1,

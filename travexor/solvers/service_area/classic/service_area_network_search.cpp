@@ -143,16 +143,14 @@ class ServiceAreaNetworkSearch::Impl {
     }
     top_rank_ = settings_.hierarchy_id >= 0 ? settings_.top_rank : kAnyRank;
     days_per_unit_ = TimeUnitsToDaysFactor(impedance->units);
-    for (const int32_t id : settings_.timed_restrictions) {
-      if (!schema.FindAttribute(id)) throw HrException(E_INVALIDARG, Message::InvalidArgument);
-    }
+    SortTimedRestrictions();
     for (const int32_t id : settings_.accumulated_ids) {
       if (!schema.FindAttribute(id)) throw HrException(E_INVALIDARG, Message::InvalidArgument);
     }
     accumulated_ = settings_.accumulated_ids.size();
     totals_.assign(accumulated_, 0);  // what a facility has spent when it sets out
     scratch_.resize(accumulated_);
-    timed_ = settings_.start_time > 0 && days_per_unit_ > 0;
+    timed_ = settings_.start_time > 0 && (days_per_unit_ > 0 || !settings_.timed_restrictions.empty());
     const size_t arcs = graph_.head.size();
     const size_t junctions = graph_.junction_point.size();
     labelled_.assign(arcs, false);
@@ -160,6 +158,27 @@ class ServiceAreaNetworkSearch::Impl {
     settled_.assign(arcs, false);
     expanded_.assign(junctions, false);
     holds_facility_.assign(arcs / 2, false);
+  }
+
+  /// Files each time-dependent restriction under the kinds of element on which its value changes with the time.
+  void SortTimedRestrictions() {
+    const AttributeValues& values = star_.values();
+    for (const int32_t id : settings_.timed_restrictions) {
+      if (!values.schema().FindAttribute(id)) throw HrException(E_INVALIDARG, Message::InvalidArgument);
+      bool listed = false;
+      for (const ElementType type : kElementTypes) {
+        if (!values.DependsOnTime(id, type)) continue;
+        TimedRestrictionsOf(type).push_back(id);
+        listed = true;
+      }
+      if (!listed) throw HrException(E_INVALIDARG, Message::InvalidArgument);
+    }
+  }
+
+  std::vector<int32_t>& TimedRestrictionsOf(ElementType type) {
+    return type == ElementType::kJunction ? timed_junction_restrictions_
+           : type == ElementType::kEdge   ? timed_edge_restrictions_
+                                          : timed_turn_restrictions_;
   }
 
   // Seeding
@@ -386,21 +405,29 @@ class ServiceAreaNetworkSearch::Impl {
   std::optional<double> EdgeCost(Arc arc, double a, double b, double entry_cost) const {
     const Edge edge(graph_, arc);
     const When when = TimeAt(arc, entry_cost);
-    for (const int32_t id : settings_.timed_restrictions) {
-      if (when.IsGiven() && star_.Value(edge, id, a, b, when) != 0) return std::nullopt;
+    // Without a start time, a time-dependent restriction holds as it does when no time is given.
+    for (const int32_t id : timed_edge_restrictions_) {
+      if (star_.Value(edge, id, a, b, when) != 0) return std::nullopt;
     }
     const double cost = star_.Value(edge, settings_.impedance_id, a, b, when);
     if (cost < 0) return std::nullopt;
     return cost;
   }
 
+  // Junction and turn values have no time of their own: they are the same whenever the search comes by.
   std::optional<double> JunctionCost(Junction junction) const {
+    for (const int32_t id : timed_junction_restrictions_) {
+      if (star_.Value(junction, id) != 0) return std::nullopt;
+    }
     const double cost = star_.Value(junction, settings_.impedance_id);
     if (cost < 0) return std::nullopt;
     return cost;
   }
 
   std::optional<double> TurnCost(Turn turn) const {
+    for (const int32_t id : timed_turn_restrictions_) {
+      if (star_.Value(turn, id) != 0) return std::nullopt;
+    }
     const double cost = star_.Value(turn, settings_.impedance_id);
     if (cost < 0 || star_.IsRestricted(turn)) return std::nullopt;
     return cost;
@@ -409,7 +436,8 @@ class ServiceAreaNetworkSearch::Impl {
   /// The time at which the search is on an arc after `elapsed` impedance units.
   When TimeAt(Arc arc, double elapsed) const {
     if (!timed_) return {};
-    const double days = elapsed * days_per_unit_;
+    // An impedance that is no time leaves the clock at the start time.
+    const double days = days_per_unit_ > 0 ? elapsed * days_per_unit_ : 0;
     double time = settings_.start_time + (forward_ ? days : -days);
     if (settings_.start_time_is_utc) {
       const AttributeValues& values = star_.values();
@@ -787,6 +815,9 @@ class ServiceAreaNetworkSearch::Impl {
   bool forward_ = true;
   bool timed_ = false;
   double days_per_unit_ = -1;
+  std::vector<int32_t> timed_junction_restrictions_;
+  std::vector<int32_t> timed_edge_restrictions_;
+  std::vector<int32_t> timed_turn_restrictions_;
   int32_t top_rank_ = kAnyRank;
   uint32_t sequence_ = 0;
 

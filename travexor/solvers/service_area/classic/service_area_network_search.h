@@ -51,7 +51,8 @@ struct NetworkSearchSettings {
   /// The climbs and settled edges after which a facility leaves the lowest rank.
   int32_t transitions_to_top = 16;
   int32_t min_scanned_edges = 2000;
-  /// Restriction attributes that depend on the time of day: asked at the time an element is reached.
+  /// Restriction attributes that depend on the time of day, asked on each kind of element on which they do at the
+  /// time the search reaches it. Each must depend on it somewhere. Without a start time they are asked at no time.
   std::vector<int32_t> timed_restrictions;
   /// The largest cutoff of all facilities: no junction beyond it is expanded.
   double largest_cutoff = 0;

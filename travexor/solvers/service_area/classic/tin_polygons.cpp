@@ -11,6 +11,7 @@
 #include "travexor/solvers/framework/definition/network_binding.h"
 #include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
+#include "travexor/solvers/service_area/classic/timed_restrictions.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/tin/tin_polygon_run.h"
@@ -129,6 +130,7 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
     const double time = session.UtcTimeOfDay(facilities.Name(), facilities.records[chosen.front()]);
     NetworkSearchSettings search_settings{.impedance_id = session.impedance().id,
                                           .length_id = length_id,
+                                          .timed_restrictions = TimedRestrictions(session),
                                           .largest_cutoff = limit,
                                           .piece_sources = pieces,
                                           .partial_edge_costs = session.barriers().changes_costs,

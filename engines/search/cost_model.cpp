@@ -1,13 +1,9 @@
 #include "engines/search/cost_model.h"
 
 #include "engines/search/err.h"
+#include "platform/com/ole_date.h"
 
 namespace kovu::rz {
-namespace {
-
-constexpr double seconds_per_day = 86400;
-
-}  // namespace
 
 Cost_model::Cost_model(tn::View view, int32_t impedance_id)
     : view_(std::move(view)), graph_(view_.graph()), impedance_id_(impedance_id) {
@@ -102,7 +98,7 @@ When Cost_model::when(Arc arc, double days) const {
 
 double Cost_model::days_per_unit(int32_t attribute_id) const {
   const Units units = view_.values().schema().Attribute(attribute_id).units;
-  return IsTimeUnit(units) ? SecondsPerUnit(units) / seconds_per_day : 0;
+  return IsTimeUnit(units) ? SecondsPerUnit(units) / kSecondsPerDay : 0;
 }
 
 void Cost_model::check_cost_attribute(int32_t attribute_id) const {

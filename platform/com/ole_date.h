@@ -8,6 +8,10 @@
 
 namespace kovu {
 
+/// The day of dates in smaller units.
+inline constexpr double kMinutesPerDay = 1440;
+inline constexpr double kSecondsPerDay = 86'400;
+
 struct CivilTime {
   int year = 1899;
   int month = 12;

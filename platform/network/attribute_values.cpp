@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/com/ole_date.h"
 #include "platform/framework/text.h"
 #include "platform/framework/time_zone.h"
 #include "platform/network/errors.h"
@@ -16,7 +17,6 @@ namespace kovu {
 namespace {
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
-constexpr double kMinutesPerDay = 1440;
 // Live data comes in slices of a minute or more, so a stretch meets no more than this many of them.
 constexpr int kMostLivePieces = 100000;
 // A way that ends within a micrometre or a microsecond of a piece's end ends in that piece: a time found going forward

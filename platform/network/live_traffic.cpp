@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "platform/com/error.h"
+#include "platform/com/ole_date.h"
 
 namespace kovu {
 namespace {
 
 constexpr double kKilometersPerMile = 1.609344;
-constexpr double kMinutesPerDay = 1440;
 
 }  // namespace
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/com/ole_date.h"
+
 namespace kovu {
 namespace {
 
-constexpr double kMinutesPerDay = 1440;
 constexpr double kMinutesPerWeek = kMinutesPerDay * kDaysPerWeek;
 
 /// A span of the week with one speed, in minutes from midnight before Sunday.

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/com/error.h"
+#include "platform/com/ole_date.h"
 #include "platform/framework/files.h"
 #include "platform/framework/gzip.h"
 #include "platform/framework/text.h"
@@ -40,7 +41,6 @@ struct FileHeader {
 };
 static_assert(sizeof(FileHeader) == 64);
 
-constexpr double kMinutesPerDay = 1440;
 constexpr uint32_t kMaxLocation = 0xFFFF;
 constexpr int kMaxTable = 63;
 constexpr std::wstring_view kDirections = L"+-PN";

@@ -7,12 +7,6 @@
 #include "travexor/interfaces/attribute_parameter.h"
 
 namespace kovu {
-namespace {
-
-constexpr double kWalkingKmPerHour = 5;
-constexpr double kDrivingKmPerHour = 50;
-
-}  // namespace
 
 bool IsWalkTimeAttribute(std::wstring_view attribute) { return EqualsNoCase(attribute, L"WalkTime"); }
 

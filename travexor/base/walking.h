@@ -12,6 +12,10 @@ namespace kovu {
 
 struct IRZAttributeParameterValueArray;
 
+/// The speeds of rough estimates, where no walking-speed parameter says otherwise.
+inline constexpr double kWalkingKmPerHour = 5;
+inline constexpr double kDrivingKmPerHour = 50;
+
 bool IsWalkTimeAttribute(std::wstring_view attribute);
 
 /// Whether the restriction "Walking" is among these.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/com/ole_date.h"
 #include "platform/geometry/projection.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/base/conversions.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr std::wstring_view kBuildTimeField = L"BuildTime";
 /// Two seconds, in days.
-constexpr double kBuildTimeTolerance = 2.0 / 86400;
+constexpr double kBuildTimeTolerance = 2.0 / kSecondsPerDay;
 
 bool HoldsDestinations(const LoadSettings& settings) {
   const GeometryDef* geometry = settings.target->GetGeometryDef();

@@ -19,6 +19,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/cursor.h"
+#include "travexor/base/walking.h"
 #include "travexor/context/class_locators.h"
 #include "travexor/context/class_table.h"
 #include "travexor/context/errors.h"
@@ -54,8 +55,6 @@ constexpr double kNewContextTolerance = 5000;  // meters
 constexpr HRESULT kRowLimitExceeded = static_cast<HRESULT>(0x80045123);
 /// A build hash that no build has, so that the next solve locates the inputs again.
 constexpr int32_t kLocateAgain = 1;
-constexpr double kDrivingKilometersPerHour = 50;
-constexpr double kWalkingKilometersPerHour = 5;
 
 constexpr std::wstring_view kServiceKeepsInvalidLocations =
     L"Ignore invalid locations is not supported on the service used as the network data source.";
@@ -619,9 +618,9 @@ HRESULT GPRZSolverBase::get_AnalysisExtentDistance(double* meters) {
       reach = ConvertUnits(value, distance_units_, Units::kMeters);
     } else if (value > 0 && IsTimeUnit(impedance)) {
       const bool walking = travel_mode_ && EqualsNoCase(travel_mode_->impedance_attribute, L"WalkTime");
-      double speed = kDrivingKilometersPerHour;
+      double speed = kDrivingKmPerHour;
       if (walking) {
-        speed = kWalkingKilometersPerHour;
+        speed = kWalkingKmPerHour;
         for (const NetworkParameterValue& parameter : travel_mode_->parameter_values) {
           if (EqualsNoCase(parameter.attribute_name, L"WalkTime") &&
               EqualsNoCase(parameter.parameter_name, L"Walking Speed (km/h)")) {

@@ -323,7 +323,7 @@ IsoDateTime ParseIsoDateTime(std::wstring_view text) {
       OleDate::FromCivil({integer(0), integer(5), integer(8), integer(11), integer(14), static_cast<int>(seconds)});
   if (!date) throw invalid();
   const double fraction = seconds - static_cast<int>(seconds);
-  return {date->days + fraction / 86400, text.size() == 20 && (text[19] == 'Z' || text[19] == 'z')};
+  return {date->days + fraction / kSecondsPerDay, text.size() == 20 && (text[19] == 'Z' || text[19] == 'z')};
 }
 
 }  // namespace kovu

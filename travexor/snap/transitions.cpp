@@ -5,13 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "platform/com/ole_date.h"
 #include "platform/geometry/geodesic.h"
 #include "travexor/locating/navigator.h"
 
 namespace kovu::snap {
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 /// The mean of the exponential distribution of route length minus straight distance.
 constexpr double kBetaMeters = 10.0;
 /// No vehicle is faster, so no route may be longer than this times the time between two points.

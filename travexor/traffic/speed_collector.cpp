@@ -4,12 +4,12 @@
 #include <numeric>
 
 #include "platform/com/error.h"
+#include "platform/com/ole_date.h"
 #include "platform/framework/text.h"
 
 namespace kovu {
 namespace {
 
-constexpr double kMinutesPerDay = 1440;
 constexpr float kNoSpeed = -1;
 
 int64_t RoundedMinutes(const SpeedSlice& slice) {

@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "platform/com/error.h"
+#include "platform/com/ole_date.h"
 #include "platform/framework/text.h"
 
 namespace kovu {
 namespace {
 
-constexpr double kMinutesPerDay = 1440;
 constexpr std::string_view kCsvVariable = "LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT";
 
 /// "07:15", or "07:15:30" when the seconds are not 0.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/com/ole_date.h"
 #include "travexor/directions/core/access/street_names.h"
 #include "travexor/directions/data/field_binding.h"
 #include "travexor/directions/data/readers/attribute_setup.h"
@@ -163,7 +164,6 @@ const AbbreviationMap& DataAccess::voice_dictionary(const VoiceDictionaryKey& ke
 }
 
 double DataAccess::utc_offset_minutes(int32_t timezone_id, double utc_time) {
-  constexpr double kMinutesPerDay = 1440;
   const double local = ForCore([&] { return network().values().UtcToLocal(timezone_id, utc_time); });
   return std::floor((local - utc_time) * kMinutesPerDay + 0.5);
 }

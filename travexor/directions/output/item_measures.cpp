@@ -1,5 +1,7 @@
 #include "travexor/directions/output/item_measures.h"
 
+#include "platform/com/ole_date.h"
+
 namespace kovu::DirectionsX {
 namespace {
 
@@ -64,7 +66,6 @@ ItemMeasures ComputeRouteMeasures(directions_route& route, const OutputUnits& un
 }
 
 double ElementUTCOffsetDays(const element_base& element) {
-  constexpr double kMinutesPerDay = 1440;
   return element.properties.utc_offset.value_or(0) / kMinutesPerDay;
 }
 

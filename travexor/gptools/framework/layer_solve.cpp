@@ -1,5 +1,6 @@
 #include "travexor/gptools/framework/layer_solve.h"
 
+#include "platform/com/ole_date.h"
 #include "platform/framework/time_zone.h"
 #include "travexor/base/value_text.h"
 #include "travexor/context/named_set.h"
@@ -16,7 +17,7 @@ namespace msg = gp::msg;
 using TimeSettings = IRZTimeAwareSolverSettings;
 
 /// A time of day that lags by less is kept, so that solves in quick succession agree.
-constexpr double kClockSlackDays = 30.0 / 86400;
+constexpr double kClockSlackDays = 30.0 / kSecondsPerDay;
 
 /// Null unless the solver uses a time of day.
 Ref<TimeSettings> TimeSettingsInUse(IRZSolver& solver) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/com/error.h"
+#include "platform/com/ole_date.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/catalog.h"
@@ -92,7 +93,7 @@ double DistanceAsMeters(const Variant& value, Units units) {
 
 int32_t UtcOffsetMinutes(const Variant& local, const Variant& utc) {
   if (local.Type() != VT_DATE || utc.Type() != VT_DATE) return 0;
-  return static_cast<int32_t>(std::floor((local.ToDate().days - utc.ToDate().days) * 1440.0 + 0.5));
+  return static_cast<int32_t>(std::floor((local.ToDate().days - utc.ToDate().days) * kMinutesPerDay + 0.5));
 }
 
 }  // namespace kovu

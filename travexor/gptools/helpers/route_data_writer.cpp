@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/com/error.h"
+#include "platform/com/ole_date.h"
 #include "platform/framework/json.h"
 #include "platform/framework/text.h"
 #include "platform/store/insert_cursor.h"
@@ -292,7 +293,7 @@ Variant WindowInUtc(const Variant& window, const Variant& local, const Variant& 
 Variant MovedByMinutes(const Variant& time, const Variant& minutes, double sign) {
   if (time.Type() != VT_DATE) return Variant::Null();
   const double by = minutes.HasValue() ? minutes.ToDouble() : 0.0;
-  return OleDate{time.ToDate().days + sign * by / 1440.0};
+  return OleDate{time.ToDate().days + sign * by / kMinutesPerDay};
 }
 
 }  // namespace

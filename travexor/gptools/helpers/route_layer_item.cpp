@@ -28,8 +28,6 @@
 namespace kovu {
 namespace {
 
-constexpr double kMinutesPerDay = 1440.0;
-
 /// How an attribute of an item's feature reaches the row.
 enum class Rule {
   kField,      ///< As it comes, into the field named.

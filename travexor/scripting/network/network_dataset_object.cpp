@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/com/ole_date.h"
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/network/travel_mode.h"
@@ -13,7 +14,6 @@ namespace kovu {
 namespace {
 
 constexpr double kUnixEpochOleDays = 25569;
-constexpr double kSecondsPerDay = 86400;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/com/class_registry.h"
+#include "platform/com/ole_date.h"
 #include "platform/geometry/geometry.h"
 #include "platform/network/network_description.h"
 #include "platform/store/field.h"
@@ -770,7 +771,7 @@ class Writer {
     if (!std::isfinite(engine_time.value)) return Variant::Null();
     const double utc = UtcOf(engine_time);
     const double local = location ? ConvertLocationTimeBack(session_.network(), class_name, *location, utc) : utc;
-    const int offset = static_cast<int>(std::lround((local - utc) * 1440.0));
+    const int offset = static_cast<int>(std::lround((local - utc) * kMinutesPerDay));
     return Variant(Make<TimestampOffset>(OleDate{local}, offset));
   }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/com/ole_date.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/route/errors.h"
@@ -9,11 +10,7 @@
 #include "travexor/solvers/route/route_solver.h"
 
 namespace kovu::route {
-namespace {
-
-constexpr double kSecondsPerDay = 86400;
-
-}  // namespace
+namespace {}  // namespace
 
 RouteJob::RouteJob(const RZRouteSolver& solver, SolveSession& session)
     : session_(session),

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/com/ole_date.h"
 #include "travexor/solvers/framework/solve/location_times.h"
 
 namespace kovu::vrp {
 namespace {
 
-constexpr double kSecondsPerDay = 86400;
 /// Days between the earliest day of the input and the engine's base.
 constexpr double kDaysBeforeInput = 11;
 

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "platform/com/error.h"
+#include "platform/com/ole_date.h"
 
 namespace kovu {
 
@@ -103,7 +104,7 @@ bool Expect(std::wstring_view text, size_t& at, wchar_t c) {
 
 std::optional<OleDate> XmlDateTime::Utc() const {
   if (is_utc) return value;
-  if (offset_minutes) return OleDate{value.days - *offset_minutes / 1440.0};
+  if (offset_minutes) return OleDate{value.days - *offset_minutes / kMinutesPerDay};
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/com/error.h"
+#include "platform/com/ole_date.h"
 #include "platform/framework/text.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/temporary_folders.h"
@@ -11,7 +12,6 @@
 namespace kovu {
 namespace {
 
-constexpr double kMinutesPerDay = 1440;
 constexpr double kDegreesPerUnit = 360.0 / (1 << 24);
 
 const std::map<std::wstring, std::wstring, std::less<>> kIncidentCategories = {

@@ -5,13 +5,13 @@
 #include <cwctype>
 
 #include "platform/com/error.h"
+#include "platform/com/ole_date.h"
 #include "travexor/traffic/providers/feed_download.h"
 
 namespace kovu {
 namespace {
 
 constexpr double kSliceDays = 1.0 / 96;
-constexpr double kMinutesPerDay = 1440;
 
 // The URL may carry a key, so it is not repeated.
 [[noreturn]] void NoVersion() {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/com/error.h"
+#include "platform/com/ole_date.h"
 #include "platform/framework/files.h"
 #include "travexor/traffic/traffic_flow.pb.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr double kSliceDays = 1.0 / 96;
 constexpr double kKilometersPerMile = 1.60933;
 constexpr double kUnixEpochDays = 25569;
-constexpr double kSecondsPerDay = 86400;
 
 std::optional<uint32_t> WholeDigits(std::string_view text) {
   if (text.empty() || text.size() > 9 || !std::ranges::all_of(text, [](char c) { return std::isdigit(c) != 0; })) {

@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "platform/com/error.h"
+#include "platform/com/ole_date.h"
 #include "platform/framework/text.h"
 #include "travexor/traffic/providers/messages.h"
 
@@ -214,7 +215,7 @@ NavteqRealtimePredictiveConverter::NavteqRealtimePredictiveConverter() {
     if (const std::optional<std::wstring> horizon = attributes.Find(L"PREDICTIVE_HORIZON")) {
       const std::optional<int64_t> minutes = ParseWholeNumber(*horizon);
       if (!minutes) Malformed(L"TRAFFICML_REALTIME", L"PREDICTIVE_HORIZON");
-      horizon_ = OleDate{creation_time_.days + *minutes / 1440.0};
+      horizon_ = OleDate{creation_time_.days + *minutes / kMinutesPerDay};
     }
     BeginSlices();
     return true;
@@ -251,7 +252,7 @@ NavteqRealtimePredictiveConverter::NavteqRealtimePredictiveConverter() {
     if (!in_tmc_set_) return true;
     const double speed = RequiredDecimal(attributes, L"P", L"SU");
     const int64_t offset = RequiredWhole(attributes, L"P", L"PO");
-    AddPrediction({creation_time_.days + offset / 1440.0}, speed);
+    AddPrediction({creation_time_.days + offset / kMinutesPerDay}, speed);
     return true;
   });
 }
@@ -320,7 +321,7 @@ Navteq32RealtimePredictiveConverter::Navteq32RealtimePredictiveConverter() {
     if (!in_tmc_set_) return true;
     const double speed = RequiredDecimal(attributes, L"P", L"SP");
     const int64_t minutes = RequiredWhole(attributes, L"P", L"UT");
-    AddPrediction({prediction_base_.days + minutes / 1440.0}, speed);
+    AddPrediction({prediction_base_.days + minutes / kMinutesPerDay}, speed);
     return true;
   });
 }

@@ -2,11 +2,12 @@
 
 #include <cmath>
 
+#include "platform/com/ole_date.h"
+
 namespace kovu::travexor::directions {
 namespace {
 
 double RouteTimeToDays(position at) {
-  constexpr double kMinutesPerDay = 1440;
   return at ? at.element().accumulated_time * at.route().units.minutes_per_unit / kMinutesPerDay : 0;
 }
 

@@ -1,5 +1,7 @@
 #include "travexor/directions/output/custom/lent_route.h"
 
+#include "platform/com/ole_date.h"
+
 namespace kovu::DirectionsX {
 
 LentRoute::LentRoute(directions_route& route, DataAccess& data) : route_(&route), data_(data), points_(route.size()) {
@@ -27,7 +29,6 @@ Ref<ObjectArray>& LentRoute::PointsAt(size_t index) {
 }
 
 HRESULT GiveLocalTime(std::optional<double> utc, double offset_minutes, CivilTime* time, double* utc_offset) {
-  constexpr double kMinutesPerDay = 1440;
   if (!time || !utc_offset) return E_POINTER;
   if (!utc) return S_FALSE;
   *utc_offset = offset_minutes;

@@ -1,6 +1,7 @@
 #include "travexor/traffic/openlr/live/live_feed_reader.h"
 
 #include "platform/com/error.h"
+#include "platform/com/ole_date.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
@@ -15,8 +16,6 @@ namespace kovu::openlr {
 namespace {
 
 constexpr double kUnixEpochDays = 25569;  // 1970-01-01 as an OLE date
-constexpr double kSecondsPerDay = 86400;
-constexpr double kMinutesPerDay = 1440;
 /// The vendors' slice, for a feed that gives a single prediction time and no slice length.
 constexpr uint32_t kUsualSliceMinutes = 15;
 /// A solve waits no longer than this for one feed.

@@ -23,7 +23,10 @@ using namespace test;
 // Random rules without a time, and places, in the terms of both searches.
 class Trial {
  public:
-  Trial(std::mt19937& random, const TestNetwork& town) : town_(town), rules_(RandomRules(random, town.map())) {
+  /// With the given barriers in place of random ones, if any are given.
+  Trial(std::mt19937& random, const TestNetwork& town, std::vector<MapBarrier> barriers = {})
+      : town_(town), rules_(RandomRules(random, town.map())) {
+    if (!barriers.empty()) rules_.barriers = std::move(barriers);
     if (rules_.u_turns == 3) rules_.u_turns = 0;
     rules_.time.reset();
     rules_.backward = false;
@@ -210,6 +213,21 @@ void ExpectSameMetric(const Hierarchy_metric& found, const Hierarchy_metric& exp
   EXPECT_EQ(differences, 0u);
 }
 
+// Random barriers, and each way of blocking, adding and scaling at least once on a junction, at a point, on a stretch
+// and on a whole street.
+std::vector<MapBarrier> EveryKindOfBarrier(std::mt19937& random, const StreetMap& map) {
+  std::vector<MapBarrier> barriers = RandomBarriers(random, map, 12);
+  const std::vector<MapLink> links = map.Links();
+  for (const MapBarrier::Kind kind : {MapBarrier::Kind::kBlock, MapBarrier::Kind::kAdd, MapBarrier::Kind::kScale}) {
+    const auto street = [&] { return static_cast<int>(random() % map.streets.size()); };
+    barriers.push_back({.kind = kind, .value = 2, .node = links[random() % links.size()].nodes.front()});
+    barriers.push_back({.kind = kind, .value = 2, .street = street(), .from = 0.5, .to = 0.5});
+    barriers.push_back({.kind = kind, .value = 2, .street = street(), .against = true, .from = 0.25, .to = 0.75});
+    barriers.push_back({.kind = kind, .value = 2, .street = street(), .from = 0, .to = 1});
+  }
+  return barriers;
+}
+
 TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMetric) {
   std::mt19937 random(11);
   const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
@@ -218,9 +236,10 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
   // Enough arcs that a copy customized again copies some of their chunks and shares the others.
   ASSERT_GT(2 * hierarchy->ArcCount(), 4 * Chunked_rows<double>::rows_per_chunk);
   for (int round = 0; round < 4; ++round) {
-    const Trial trial(random, town);
+    const Trial trial(random, town, EveryKindOfBarrier(random, town.map()));
     const std::vector<int32_t> accumulated{town.AttributeId(L"Meters")};
     const Cost_model with_barriers(trial.View(), trial.Impedance());
+    ASSERT_FALSE(with_barriers.view().barriers().TouchedJunctions().empty());
     const Hierarchy_metric alone(hierarchy, with_barriers, accumulated, 1);
     ExpectSameMetric(Hierarchy_metric(hierarchy, with_barriers, accumulated, 8), alone);
 

@@ -1,6 +1,7 @@
 // The hierarchy's searches against the plain searches and the plain Dijkstra.
 
 #include <random>
+#include <set>
 
 #include "engines/search/cf_search.h"
 #include "engines/search/customization_schedule.h"
@@ -448,6 +449,33 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
     EXPECT_EQ(serving_metric(Cost_model(other.without_barriers(), trial.Impedance()), meters).get(),
               serving_metric(Cost_model(view.without_barriers(), trial.Impedance()), meters).get());
   }
+}
+
+// Travel modes on one network that differ only in a restriction's usage or in their U-turns each have a metric of
+// their own.
+TEST(Hierarchy, CustomizesATravelModeApartForEachRestrictionUsageAndUTurnPolicy) {
+  std::mt19937 random(8);
+  const TestNetwork town(RandomStreetMap(random, {.turn_delays = true}));
+  std::vector<Search_location> locations;
+  for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), 12))
+    locations.push_back(SearchLocationOf(town, place));
+  const int32_t minutes = town.AttributeId(L"Minutes");
+  const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
+  std::set<const Hierarchy_metric*> metrics;
+  for (const int u_turns : {0, 1, 2}) {
+    for (const std::optional<double> toll_usage : {std::optional<double>(), {-1.0}, {5.0}, {0.5}}) {
+      SCOPED_TRACE(testing::Message() << "U-turns " << u_turns << ", toll usage " << toll_usage.value_or(0));
+      const tn::View plain = ViewOfRules(town, {.u_turns = u_turns, .toll_usage = toll_usage}, false);
+      tn::View view = plain;
+      view.set_hierarchy(town->SharedHierarchy());
+      metrics.insert(serving_metric(Cost_model(view, minutes), meters).get());
+      Od_search matrices(view, minutes);
+      ExpectSameMatrices(matrices.run(locations, locations, {meters}),
+                         Od_search(plain, minutes).run(locations, locations, {meters}));
+      EXPECT_GT(matrices.metrics().hierarchy_searches, 0);
+    }
+  }
+  EXPECT_EQ(metrics.size(), 12u);
 }
 
 TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {

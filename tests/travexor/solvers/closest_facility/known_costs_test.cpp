@@ -155,7 +155,12 @@ TEST(FacilityThreads, DoNotChangeTheRoutes) {
                         problem.analysis.OfRoutes<int32_t>(L"IncidentID"),
                         problem.analysis.OfRoutes<int32_t>(L"FacilityID"), shapes);
     };
+    problem.analysis.Override(L"ReturnPerformanceMetrics", 1);
     const auto one = solve(1);
+    // The second answers through the hierarchy.
+    if (seed == 1) {
+      EXPECT_GT(problem.analysis.Metric(L"NetworkHierarchySearches"), 0);
+    }
     EXPECT_GT(std::get<0>(one).size(), 600u);
     EXPECT_EQ(one, solve(8));
   }

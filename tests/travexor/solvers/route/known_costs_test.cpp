@@ -56,10 +56,7 @@ TEST_P(RouteOnBothPaths, AgreesWithThePlainDijkstraOnRandomStreets) {
 
 // A route alone is too small to customize the hierarchy for; it takes the travel mode that a large matrix on the same
 // network has customized.
-TEST(RouteThroughTheHierarchy, AgreesWithThePlainDijkstraOnceAMatrixHasCustomizedTheTravelMode) {
-  std::mt19937 random(3);
-  const TestNetwork town(RandomStreetMap(random, {.turn_delays = true}));
-  const MapRules rules = RandomSolverRules(random, town.map());
+void CustomizeByAMatrix(std::mt19937& random, const TestNetwork& town, const MapRules& rules) {
   Analysis matrix(town.network(), Create<IRZSolver>(CLSID_RZODCostMatrixSolver));
   ApplyRules(matrix, town, rules);
   // A leg is searched for its impedance alone, and its lengths are added up along its path afterwards.
@@ -71,6 +68,13 @@ TEST(RouteThroughTheHierarchy, AgreesWithThePlainDijkstraOnceAMatrixHasCustomize
   matrix.Override(L"ReturnPerformanceMetrics", 1);
   ASSERT_OK(matrix.Solve());
   ASSERT_GT(matrix.Metric(L"NetworkHierarchySearches"), 0);
+}
+
+TEST(RouteThroughTheHierarchy, AgreesWithThePlainDijkstraOnceAMatrixHasCustomizedTheTravelMode) {
+  std::mt19937 random(3);
+  const TestNetwork town(RandomStreetMap(random, {.turn_delays = true}));
+  const MapRules rules = RandomSolverRules(random, town.map());
+  ASSERT_NO_FATAL_FAILURE(CustomizeByAMatrix(random, town, rules));
 
   RouteAnalysis route(town.network());
   ApplyRules(route, town, rules);
@@ -97,6 +101,41 @@ TEST(RouteThroughTheHierarchy, AgreesWithThePlainDijkstraOnceAMatrixHasCustomize
     ++found;
   }
   EXPECT_GT(found, 10);
+}
+
+// The same routes on another network object of the same streets, whose travel mode nothing has customized, take the
+// plain search.
+TEST(RouteThroughTheHierarchy, KeepsTheShapesAndTheTraversedAvoidRestrictionsOfThePlainSearch) {
+  std::mt19937 random(4);
+  const TestNetwork town(RandomStreetMap(random, {.turn_delays = true}));
+  MapRules rules = RandomSolverRules(random, town.map());
+  rules.toll_usage = 5;
+  ASSERT_NO_FATAL_FAILURE(CustomizeByAMatrix(random, town, rules));
+  std::vector<MapPlace> stops;
+  for (int stop = 0; stop < 40; ++stop) stops.push_back(RandomPlace(random, town.map()));
+  const auto solve = [&](const TestNetwork& network) {
+    RouteAnalysis route(network.network());
+    ApplyRules(route, network, rules);
+    route->put_OutputLines(OutputLineType::kTrueShapeWithMeasure);
+    route.Override(L"ReturnPerformanceMetrics", 1);
+    for (size_t stop = 0; stop < stops.size(); ++stop) {
+      route.AddPlace(L"Stops", network, stops[stop], {{L"RouteName", std::to_wstring(stop / 2)}});
+    }
+    EXPECT_OK(route.Solve());
+    std::vector<double> shapes;
+    for (const Ref<Row>& row : route.Rows(L"Routes")) {
+      for (const Vertex& vertex : row->Shape()->Vertices()) shapes.insert(shapes.end(), {vertex.x, vertex.y, vertex.m});
+    }
+    return std::tuple(shapes, route.CountMessages(L"avoid-restrictions"), route.Metric(L"NetworkHierarchySearches"));
+  };
+  const auto [shapes, avoided, hierarchy_searches] = solve(town);
+  const auto [plain_shapes, plain_avoided, plain_hierarchy_searches] = solve(TestNetwork(town.map()));
+  EXPECT_GT(hierarchy_searches, 0);
+  EXPECT_EQ(plain_hierarchy_searches, 0);
+  EXPECT_GT(shapes.size(), 100u);
+  EXPECT_THAT(shapes, AreNear(plain_shapes, 1e-6));
+  EXPECT_EQ(avoided, 1);
+  EXPECT_EQ(plain_avoided, 1);
 }
 
 TEST(RouteOnRealStreets, HasTheKnownCostsAndTheSameLengthsOnBothPaths) {

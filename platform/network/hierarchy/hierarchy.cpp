@@ -16,7 +16,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little);
 
 constexpr std::array<char, 8> kMagic = {'T', 'X', 'H', 'I', 'E', 'R', '\0', '\0'};
-/// 2: the checksum of the graph file.
+/// 2: checksummed as the graph file is.
 constexpr uint64_t kVersion = 2;
 /// Any fixed seed makes the order the same on every build.
 constexpr idx_t kOrderSeed = 7;

@@ -138,6 +138,31 @@ void CheckLegs(const Trial& trial, const Hierarchy_metric& metric) {
   }
 }
 
+// What the plain Dijkstra makes of a request whose rows and columns are the trial's places, from the first on: each
+// row's nearest columns within both cutoffs, the added costs included.
+void ExpectThePlainDijkstrasPairs(const Trial& trial, const Pair_request& request,
+                                  const std::vector<Row_pairs>& found) {
+  const size_t per_pair = 1 + request.accumulated_ids.size();
+  for (size_t row = 0; row < request.rows.size(); ++row) {
+    SCOPED_TRACE(testing::Message() << "row " << row);
+    std::vector<double> expected;
+    for (size_t column = 0; column < request.columns.size(); ++column) {
+      const std::optional<double> path =
+          request.rows_are_origins ? trial.Expected(row, column) : trial.Expected(column, row);
+      if (!path) continue;
+      const Search_location& a = request.rows[row];
+      const Search_location& b = request.columns[column];
+      const double cost = *path + (a.added_cost + b.added_cost).value;
+      if (cost <= std::min(a.cutoff, b.cutoff).value) expected.push_back(cost);
+    }
+    std::ranges::sort(expected);
+    expected.resize(std::min<size_t>(expected.size(), std::max(request.rows[row].target_count, 0)));
+    ASSERT_EQ(found[row].columns.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_NEAR(found[row].values[i * per_pair], expected[i], kCostTolerance);
+  }
+}
+
 void CheckPairs(std::mt19937& random, const Trial& trial, const Hierarchy_metric& metric) {
   std::vector<Search_location> rows = trial.locations;
   std::vector<Search_location> columns = trial.locations;
@@ -159,7 +184,9 @@ void CheckPairs(std::mt19937& random, const Trial& trial, const Hierarchy_metric
                                .columns = columns,
                                .rows_are_origins = rows_are_origins,
                                .accumulated_ids = metric.accumulated_ids()};
-    ExpectSamePairs(query.find_pairs(request), find_pairs(plain, request));
+    const std::vector<Row_pairs> found = query.find_pairs(request);
+    ExpectSamePairs(found, find_pairs(plain, request));
+    ExpectThePlainDijkstrasPairs(trial, request, found);
   }
   EXPECT_GT(metrics.hierarchy_searches, 0);
   // One origin sweeps down over the destinations' ancestors, twice; many origins to one destination meet its buckets.

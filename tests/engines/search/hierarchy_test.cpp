@@ -527,6 +527,17 @@ TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {
   Rt_search by_minutes(view, town.AttributeId(L"Minutes"));
   by_minutes.search({&places[0], 1}, {&places[1], 1}, Search_time::depart_at(TimeOfDay{45000.3}));
   EXPECT_EQ(by_minutes.metrics().hierarchy_searches, 1);
+  // Unless it adds up an attribute that does.
+  const int32_t minutes = town.AttributeId(L"Minutes");
+  serving_metric(Cost_model(view, minutes), {{travel_time}});
+  const Od_settings at_a_time{{travel_time}, Search_time::depart_at(TimeOfDay{45000.3})};
+  Od_search matrices(view, minutes);
+  ExpectSameMatrices(matrices.run(places, places, at_a_time),
+                     Od_search(tn::View(town->values()), minutes).run(places, places, at_a_time));
+  EXPECT_EQ(matrices.metrics().hierarchy_searches, 0);
+  EXPECT_EQ(matrices.metrics().plain_for_time_of_day, 1);
+  matrices.run(places, places, {{travel_time}});
+  EXPECT_GT(matrices.metrics().hierarchy_searches, 0);
 
   tn::View closed = view;
   closed.set_road_closures({0}, 2);

@@ -36,7 +36,10 @@ Refusal refusal(const Cost_model& model, std::span<const int32_t> accumulated_id
   return view.has_road_closures() ? Refusal::road_closures : Refusal::none;
 }
 
-int customizing_threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
+int customizing_threads(const tn::View& view) {
+  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return view.threads() ? std::min(*view.threads(), hardware) : std::min(hardware, 8);
+}
 
 }  // namespace
 
@@ -50,7 +53,7 @@ std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
   auto travel_mode = std::static_pointer_cast<const Hierarchy_metric>(hierarchy->customized().Find(key, [&] {
     const std::shared_ptr<const Hierarchy> unowned(std::shared_ptr<void>(), hierarchy.get());
     return std::make_shared<const Hierarchy_metric>(unowned, Cost_model(view.without_barriers(), model.impedance_id()),
-                                                    accumulated_ids, customizing_threads());
+                                                    accumulated_ids, customizing_threads(view));
   }));
   if (view.barriers().empty()) return travel_mode;
   return std::static_pointer_cast<const Hierarchy_metric>(view.shared_results().Find(key, [&] {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "engines/search/search_location.h"
@@ -60,6 +62,11 @@ class View {
   /// What the searches of this view and its copies work out once, such as the hierarchy under its barriers.
   SharedResults& shared_results() const { return *shared_results_; }
 
+  /// How many threads the work done once for this view and its copies may take, such as customizing the hierarchy;
+  /// without a count, as many as the machine has, up to eight.
+  void set_threads(int threads) { threads_ = std::max(1, threads); }
+  std::optional<int> threads() const { return threads_; }
+
   /// Where two edges of a feature meet, the position lies on the first of them.
   Network_position locate(const Source_object_position& place) const;
   /// The place on every edge of the feature that it touches, in both directions.
@@ -72,6 +79,7 @@ class View {
   UTurnPolicy u_turn_policy_;
   std::vector<Arc> closed_arcs_;  // sorted
   double closure_penalty_ = 1;
+  std::optional<int> threads_;
   struct Hierarchy_source {
     std::function<std::shared_ptr<const Hierarchy>()> open;
     std::function<std::shared_ptr<const Hierarchy>()> opened;

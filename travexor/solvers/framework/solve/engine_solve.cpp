@@ -41,6 +41,8 @@ rz::tn::View MakeView(SolveSession& session) {
   const NetworkDataset& network = session.network();
   view.set_hierarchy([&network] { return network.SharedHierarchy(); },
                      [&network] { return network.OpenedHierarchy(); });
+  const int32_t threads = session.tuning().GetSolverThreadCount();
+  if (threads != SolverTuning::kThreadCountNotSet) view.set_threads(threads);
   return view;
 }
 

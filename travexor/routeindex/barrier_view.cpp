@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <map>
 
 #include "travexor/routeindex/single_costs.h"
 
@@ -28,12 +27,6 @@ struct StoredArc {
         directions(static_cast<uint32_t>(entry >> 62)) {
     if (via_kind == kViaShortcutFlagged) via_kind = kShortcut;
   }
-};
-
-struct MiddleCandidate {
-  uint32_t edge;
-  float cost;
-  auto operator<=>(const MiddleCandidate&) const = default;
 };
 
 }  // namespace
@@ -261,36 +254,6 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
   }
   if (first_shared.empty()) return none;
 
-  using Pairs = std::map<uint32_t, std::pair<float, float>>;
-  const auto collect = [&](const RawAdjacencies& raw, const std::vector<uint32_t>& shared,
-                           std::vector<MiddleCandidate>& candidates, Pairs& pairs) {
-    for (const uint32_t at : shared) {
-      const StoredArc arc(raw[at]);
-      if (index_.get_element_label({kEdge, arc.neighbour}, weight) == excluded) continue;
-      const uint32_t code = GetElementCode(arc.via_kind, arc.via_id, weight);
-      if (CodeValue(code) == FLT_MAX) continue;
-      if (IsLabelReference(code)) {
-        const float direction0 = ToSingle(GetElementCost(arc.via_kind, arc.via_id, weight, 0));
-        if (two_ways) {
-          const float direction1 = ToSingle(GetElementCost(arc.via_kind, arc.via_id, weight, 1));
-          pairs[arc.neighbour] = {direction0, direction1};
-          candidates.push_back({arc.neighbour, direction1});
-        }
-        if (direction0 != FLT_MAX) candidates.push_back({arc.neighbour, direction0});
-      } else {
-        const float cost = static_cast<float>(CodeValue(code));
-        if (two_ways) pairs[arc.neighbour] = {cost, FLT_MAX};
-        candidates.push_back({arc.neighbour, cost});
-      }
-    }
-    std::ranges::sort(candidates);
-  };
-  thread_local std::vector<MiddleCandidate> firsts;
-  thread_local std::vector<MiddleCandidate> seconds;
-  firsts.clear();
-  seconds.clear();
-  Pairs first_pairs;
-  Pairs second_pairs;
   // The codes of the shared arcs lie all over the file; asking for all of them first overlaps their misses.
   for (const auto& [raw, shared] : {std::pair{&first_raw, &first_shared}, std::pair{&second_raw, &second_shared}}) {
     for (const uint32_t at : *shared) {
@@ -298,77 +261,102 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
       index_.PrefetchElementWeight({arc.via_kind, arc.via_id}, weight);
     }
   }
-  collect(first_raw, first_shared, firsts, first_pairs);
-  collect(second_raw, second_shared, seconds, second_pairs);
 
+  // Both lists of shared arcs run by middle edge, in the same order; a middle's arcs are read only once every lower
+  // middle has failed, and the first that joins the two at the target cost is the answer.
+  constexpr std::pair<float, float> kNoPair{FLT_MAX, FLT_MAX};
+  /// The candidate costs of the arcs of `shared` from `at` on that reach the middle `middle`, cheapest first; and, for
+  /// a turn both ways, the two directions' costs of the last of them.
+  const auto collect = [&](const RawAdjacencies& raw, const std::vector<uint32_t>& shared, size_t& at, uint32_t middle,
+                           std::vector<float>& candidates, std::pair<float, float>& pair) {
+    candidates.clear();
+    pair = kNoPair;
+    bool labelled = false;
+    bool excluded_middle = false;
+    for (; at < shared.size(); ++at) {
+      const StoredArc arc(raw[shared[at]]);
+      if (arc.neighbour != middle) break;
+      if (!labelled) {
+        excluded_middle = index_.get_element_label({kEdge, arc.neighbour}, weight) == excluded;
+        labelled = true;
+      }
+      if (excluded_middle) continue;
+      const uint32_t code = GetElementCode(arc.via_kind, arc.via_id, weight);
+      if (CodeValue(code) == FLT_MAX) continue;
+      if (IsLabelReference(code)) {
+        const float direction0 = ToSingle(GetElementCost(arc.via_kind, arc.via_id, weight, 0));
+        if (two_ways) {
+          const float direction1 = ToSingle(GetElementCost(arc.via_kind, arc.via_id, weight, 1));
+          pair = {direction0, direction1};
+          candidates.push_back(direction1);
+        }
+        if (direction0 != FLT_MAX) candidates.push_back(direction0);
+      } else {
+        const float cost = static_cast<float>(CodeValue(code));
+        if (two_ways) pair = {cost, FLT_MAX};
+        candidates.push_back(cost);
+      }
+    }
+    std::ranges::sort(candidates);
+  };
   const auto classify = [](float cost, std::pair<float, float> pair) {
     if (!NearlyEqual(cost, pair.first)) return 1;
     return NearlyEqual(pair.first, pair.second) ? 3 : 2;
   };
+  thread_local std::vector<float> firsts;
+  thread_local std::vector<float> seconds;
+  std::pair<float, float> first_pair;
+  std::pair<float, float> second_pair;
   size_t i = 0;
   size_t j = 0;
-  while (i < firsts.size() && j < seconds.size()) {
-    if (firsts[i].edge < seconds[j].edge) {
-      ++i;
-      continue;
-    }
-    if (seconds[j].edge < firsts[i].edge) {
-      ++j;
-      continue;
-    }
-    const uint32_t middle = firsts[i].edge;
-    const size_t first_end = std::ranges::find_if(firsts.begin() + i, firsts.end(),
-                                                  [&](const MiddleCandidate& c) { return c.edge != middle; }) -
-                             firsts.begin();
-    const size_t second_end = std::ranges::find_if(seconds.begin() + j, seconds.end(),
-                                                   [&](const MiddleCandidate& c) { return c.edge != middle; }) -
-                              seconds.begin();
+  while (i < first_shared.size() && j < second_shared.size()) {
+    const uint32_t middle = StoredArc(first_raw[first_shared[i]]).neighbour;
+    collect(first_raw, first_shared, i, middle, firsts, first_pair);
+    collect(second_raw, second_shared, j, middle, seconds, second_pair);
+    if (firsts.empty() || seconds.empty()) continue;
     const float edge_cost = ToSingle(GetEdgeCost(middle, weight));
-    if (edge_cost != FLT_MAX) {
-      const ElementRef turn = index_.FindTurn(first, middle, second);
-      const float turn_weight =
-          turn.id == kNone ? FLT_MAX : static_cast<float>(CodeValue(GetElementCode(kTurn, turn.id, weight)));
-      const uint8_t lambda = index_.get_element_label({kEdge, middle}, weight);
-      for (size_t x = i; x < first_end; ++x) {
-        for (size_t y = j; y < second_end; ++y) {
-          float total = SaturatingSum(edge_cost, firsts[x].cost);
-          total = SaturatingSum(total, seconds[y].cost);
-          if (turn_weight != FLT_MAX) total = SaturatingSum(total, turn_weight);
-          total = SaturatingSum(total, prefix);
-          if (!NearlyEqual(total, target)) continue;
-          int label = -1;
-          if (!two_ways || lambda != 0) {
-            if (a == 2 && b == 2) {
-              label = 2;
-            } else if (a == 2 && b == 4) {
-              label = lambda == 2 ? 2 : 4;
-            } else if ((a == 2 && b == 0) || (a == 0 && b == 2) || (a == 0 && b == 4) || (a == 3 && b == 0)) {
-              label = lambda;
-            } else if (a == 0 && b == 0) {
-              label = 0;
-            } else if (a == 3 && b == 2) {
-              label = lambda == 2 ? 2 : 3;
-            } else {
-              label = 4;
-            }
+    if (edge_cost == FLT_MAX) continue;
+    const ElementRef turn = index_.FindTurn(first, middle, second);
+    const float turn_weight =
+        turn.id == kNone ? FLT_MAX : static_cast<float>(CodeValue(GetElementCode(kTurn, turn.id, weight)));
+    const uint8_t lambda = index_.get_element_label({kEdge, middle}, weight);
+    for (const float first_cost : firsts) {
+      for (const float second_cost : seconds) {
+        float total = SaturatingSum(edge_cost, first_cost);
+        total = SaturatingSum(total, second_cost);
+        if (turn_weight != FLT_MAX) total = SaturatingSum(total, turn_weight);
+        total = SaturatingSum(total, prefix);
+        if (!NearlyEqual(total, target)) continue;
+        int label = -1;
+        if (!two_ways || lambda != 0) {
+          if (a == 2 && b == 2) {
+            label = 2;
+          } else if (a == 2 && b == 4) {
+            label = lambda == 2 ? 2 : 4;
+          } else if ((a == 2 && b == 0) || (a == 0 && b == 2) || (a == 0 && b == 4) || (a == 3 && b == 0)) {
+            label = lambda;
+          } else if (a == 0 && b == 0) {
+            label = 0;
+          } else if (a == 3 && b == 2) {
+            label = lambda == 2 ? 2 : 3;
           } else {
-            const int one = classify(firsts[x].cost, first_pairs.at(middle));
-            const int two = classify(seconds[y].cost, second_pairs.at(middle));
-            if (one == two && one != 3) continue;
-            if (one == 3 && two == 3) {
-              label = 0;
-            } else if (one == 1 || (one == 3 && two == 2)) {
-              label = direction == 1 ? 4 : 3;
-            } else {
-              label = 0;
-            }
+            label = 4;
           }
-          return {firsts[x].cost, middle, seconds[y].cost, turn_weight, static_cast<uint8_t>(label)};
+        } else {
+          const int one = classify(first_cost, first_pair);
+          const int two = classify(second_cost, second_pair);
+          if (one == two && one != 3) continue;
+          if (one == 3 && two == 3) {
+            label = 0;
+          } else if (one == 1 || (one == 3 && two == 2)) {
+            label = direction == 1 ? 4 : 3;
+          } else {
+            label = 0;
+          }
         }
+        return {first_cost, middle, second_cost, turn_weight, static_cast<uint8_t>(label)};
       }
     }
-    i = first_end;
-    j = second_end;
   }
   return none;
 }

@@ -159,6 +159,7 @@ void RouteIndexBarrierView::UnpackPath(uint32_t weight, uint32_t direction, std:
   // The pairs tried share their edges: an edge near the top of the path meets one middle after another.
   thread_local LowerEdgeLists lowers;
   lowers.Clear();
+  for (const PathNode& node : path) index_.PrefetchAdjacencyOffsets(node.edge);
   size_t p = 0;
   while (p + 1 < path.size()) {
     PathNode& first = path[p];
@@ -261,6 +262,8 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
       index_.PrefetchElementWeight({arc.via_kind, arc.via_id}, weight);
     }
   }
+  // And the middles' own costs, which each middle that has candidates on both sides reads.
+  for (const uint32_t at : first_shared) index_.PrefetchElementWeight({kEdge, StoredArc(first_raw[at]).neighbour}, weight);
 
   // Both lists of shared arcs run by middle edge, in the same order; a middle's arcs are read only once every lower
   // middle has failed, and the first that joins the two at the target cost is the answer.
@@ -373,9 +376,16 @@ void RouteIndexBarrierView::CheckUnpackedPath(std::span<const uint32_t> edges) c
     return false;
   };
   constexpr uint8_t kEndsWhereItStarts = 0x40;
+  // The lists of the path's edges lie all over the files: where they begin is asked for first for the whole path,
+  // and each edge's lists a few pairs ahead, so that their misses overlap.
+  constexpr size_t kListsAhead = 6;
+  for (const uint32_t edge : edges) index_.PrefetchAdjacencyOffsets(edge);
   // The id map is read both ways, and a damaged one may give an edge no way back into the network.
   for (const uint32_t edge : edges) helper_.CheckNetworkEdge(edge);
   for (size_t i = 1; i < edges.size(); ++i) {
+    if (i + kListsAhead < edges.size()) {
+      for (const int storage : {0, 1}) index_.PrefetchAdjacencies(edges[i - 1 + kListsAhead], storage);
+    }
     // Round an edge that ends where it starts, from the origin to a destination behind it.
     if (edges[i - 1] == edges[i] && (index_.get_edge_data(edges[i]) & kEndsWhereItStarts) != 0) continue;
     Require(steps_onto(edges[i - 1], edges[i]), "The unpacked route index path has a gap between two of its edges");

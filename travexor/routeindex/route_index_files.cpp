@@ -60,6 +60,19 @@ void RouteIndexFiles::PrefetchElementWeight(ElementRef element, uint32_t weight)
   if (element.id < codes.size()) __builtin_prefetch(codes.bytes() + 4 * uint64_t{element.id});
 }
 
+void RouteIndexFiles::PrefetchAdjacencyOffsets(uint32_t edge) const {
+  for (const Memory_mapped_adjacency_storage& adjacencies : adjacencies_) {
+    if (edge < adjacencies.offsets.size()) __builtin_prefetch(adjacencies.offsets.bytes() + 4 * uint64_t{edge});
+  }
+}
+
+void RouteIndexFiles::PrefetchAdjacencies(uint32_t edge, int storage) const {
+  const Memory_mapped_adjacency_storage& adjacencies = adjacencies_[storage == 0 ? 0 : 1];
+  if (edge >= adjacencies.offsets.size()) return;
+  const uint64_t begin = adjacencies.offsets[edge];
+  if (begin < adjacencies.entry_count) __builtin_prefetch(adjacencies.entries.bytes() + 8 * begin);
+}
+
 RawAdjacencies RouteIndexFiles::get_adjacencies(ElementRef element, int storage) const {
   Require(element.kind < kKindCount && element.id < elements_.counts[element.kind],
           "get_adjacencies invalid element_id");

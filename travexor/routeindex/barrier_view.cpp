@@ -240,10 +240,19 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
   std::vector<uint32_t>& leading_shared = first_leads ? first_shared : second_shared;
   std::vector<uint32_t>& searched_shared = first_leads ? second_shared : first_shared;
   const auto by_neighbour = [](const LowerEdge& lower, uint32_t edge) { return lower.neighbour < edge; };
+  // The next shared edge is mostly near the last one, so the search gallops out from there before it halves.
+  const auto next_from = [&](std::span<const LowerEdge>::iterator from, uint32_t edge) {
+    ptrdiff_t step = 1;
+    while (step < searched.end() - from && from[step - 1].neighbour < edge) {
+      from += step;
+      step *= 2;
+    }
+    return std::lower_bound(from, from + std::min(step, searched.end() - from), edge, by_neighbour);
+  };
   auto found = searched.begin();
   for (size_t i = 0; i < leading.size();) {
     const uint32_t edge = leading[i].neighbour;
-    found = std::lower_bound(found, searched.end(), edge, by_neighbour);
+    found = next_from(found, edge);
     if (found == searched.end()) break;
     if (found->neighbour != edge) {
       for (; i < leading.size() && leading[i].neighbour == edge; ++i) {
@@ -263,7 +272,8 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
     }
   }
   // And the middles' own costs, which each middle that has candidates on both sides reads.
-  for (const uint32_t at : first_shared) index_.PrefetchElementWeight({kEdge, StoredArc(first_raw[at]).neighbour}, weight);
+  for (const uint32_t at : first_shared)
+    index_.PrefetchElementWeight({kEdge, StoredArc(first_raw[at]).neighbour}, weight);
 
   // Both lists of shared arcs run by middle edge, in the same order; a middle's arcs are read only once every lower
   // middle has failed, and the first that joins the two at the target cost is the answer.

@@ -82,8 +82,14 @@ struct RouteIndexSearchSpace::State {
     ends_round_the_loop = round_the_loop;
   }
   Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, double cost) {
-    if (label == 0) label_zero[&frontier == &frontiers[kForward] ? kForward : kBackward].Mark(edge);
+    const Side side = &frontier == &frontiers[kForward] ? kForward : kBackward;
+    if (label == 0) label_zero[side].Mark(edge);
+    if (!predecessor && seeded[side].size() <= kFewSeeds) seeded[side].push_back(edge);
     return RelaxEntry<1>(frontier, edge, predecessor, label, {cost});
+  }
+  /// Whether the side may hold a seed entry on the edge.
+  bool MaySeed(Side side, uint32_t edge) const {
+    return seeded[side].size() > kFewSeeds || std::ranges::find(seeded[side], edge) != seeded[side].end();
   }
 
   void BuildPath(std::vector<uint32_t>& out) const;
@@ -95,6 +101,9 @@ struct RouteIndexSearchSpace::State {
   Frontier frontiers[2] = {Frontier(false, kFrontierCapacity), Frontier(false, kFrontierCapacity)};
   SettledEntries settled[2];
   EdgeMarks label_zero[2];  ///< Where each side may hold an entry of label 0.
+  /// The edges of each side's seed entries, while they are few: a stall check need not look for the others.
+  static constexpr size_t kFewSeeds = 16;
+  std::vector<uint32_t> seeded[2];
   boost::unordered_flat_map<uint32_t, double> origin_edges;
   boost::unordered_flat_map<uint32_t, double> destination_edges;
   boost::unordered_flat_map<uint32_t, double> junction_seeds[2];
@@ -129,6 +138,7 @@ uint64_t RouteIndexSearchSpace::SettledCount() const { return state_->total_sett
 void RouteIndexSearchSpace::State::Reset() {
   for (Frontier& frontier : frontiers) frontier.Reset();
   for (SettledEntries& side : settled) side.clear();
+  for (std::vector<uint32_t>& edges : seeded) edges.clear();
   // The marks are made clear, so the first query need not clear them.
   if (!fresh) {
     for (EdgeMarks& marks : label_zero) marks.Clear();
@@ -279,6 +289,7 @@ bool RouteIndexSearchSpace::State::IsStalled(const Entry& entry, Side side) cons
   return arcs->IsStalled(entry.edge, side == kForward, entry.costs[0], label_zero[side], [&](uint32_t edge) {
     double least = kImpassable;
     for (const bool reached : {true, false}) {
+      if (!reached && !MaySeed(side, edge)) continue;
       const Entry* other = frontier.Find(EntryIdentity(edge, 0, reached));
       if (other && other->label == 0) least = std::min(least, FullCost(*other));
     }

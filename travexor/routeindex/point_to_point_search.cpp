@@ -33,6 +33,7 @@ class SettledEntries {
     }
     entries_.push_back({entry, next});
   }
+  bool AnyOn(uint32_t edge) const { return first_.contains(edge); }
   template <class Visit>
   void ForEachOn(uint32_t edge, Visit visit) const {
     const auto found = first_.find(edge);
@@ -248,7 +249,11 @@ void RouteIndexSearchSpace::State::MatchSameEdge(const LocationPosition& positio
 
 void RouteIndexSearchSpace::State::Step(Side side) {
   Entry* entry = frontiers[side].PopMin();
-  if (!frontiers[side].empty()) arcs->PrefetchArcs(frontiers[side].TopIdentity() & 0x3FFFFFFFu, side == kForward);
+  if (!frontiers[side].empty()) {
+    const uint32_t next = frontiers[side].TopIdentity() & 0x3FFFFFFFu;
+    arcs->PrefetchArcs(next, side == kForward);
+    arcs->PrefetchEdgeCost(next);
+  }
   ++settle_counts[side];
   ++total_settled;
   // A route does not stall its entries, as the matrix does: for one pair, checking the steps down onto every settled
@@ -290,10 +295,13 @@ void RouteIndexSearchSpace::State::SettleMeets(Entry& entry, Side side) {
 }
 
 void RouteIndexSearchSpace::State::BucketMeets(Entry& entry, Side side) {
+  const SettledEntries& others = settled[side == kForward ? kBackward : kForward];
+  // Most settled edges are the other side's nowhere, and their labels need not be read.
+  if (!others.AnyOn(entry.edge)) return;
   const double edge_cost = arcs->EdgeCost(entry.edge);
   if (edge_cost >= kImpassable) return;
   const uint8_t lambda = EdgeLabel(entry.edge);
-  settled[side == kForward ? kBackward : kForward].ForEachOn(entry.edge, [&](Entry& other) {
+  others.ForEachOn(entry.edge, [&](Entry& other) {
     if (other.IsSeed()) return;
     if (side == kForward) {
       if (CombineLabels(CombineLabels(entry.label, lambda), other.label) == kForbiddenLabel) return;

@@ -281,18 +281,12 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
   /// The candidate costs of the arcs of `shared` from `at` on that reach the middle `middle`, cheapest first; and, for
   /// a turn both ways, the two directions' costs of the last of them.
   const auto collect = [&](const RawAdjacencies& raw, const std::vector<uint32_t>& shared, size_t& at, uint32_t middle,
-                           std::vector<float>& candidates, std::pair<float, float>& pair) {
+                           bool excluded_middle, std::vector<float>& candidates, std::pair<float, float>& pair) {
     candidates.clear();
     pair = kNoPair;
-    bool labelled = false;
-    bool excluded_middle = false;
     for (; at < shared.size(); ++at) {
       const StoredArc arc(raw[shared[at]]);
       if (arc.neighbour != middle) break;
-      if (!labelled) {
-        excluded_middle = index_.get_element_label({kEdge, arc.neighbour}, weight) == excluded;
-        labelled = true;
-      }
       if (excluded_middle) continue;
       const uint32_t code = GetElementCode(arc.via_kind, arc.via_id, weight);
       if (CodeValue(code) == FLT_MAX) continue;
@@ -324,15 +318,15 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
   size_t j = 0;
   while (i < first_shared.size() && j < second_shared.size()) {
     const uint32_t middle = StoredArc(first_raw[first_shared[i]]).neighbour;
-    collect(first_raw, first_shared, i, middle, firsts, first_pair);
-    collect(second_raw, second_shared, j, middle, seconds, second_pair);
+    const uint8_t lambda = index_.get_element_label({kEdge, middle}, weight);
+    collect(first_raw, first_shared, i, middle, lambda == excluded, firsts, first_pair);
+    collect(second_raw, second_shared, j, middle, lambda == excluded, seconds, second_pair);
     if (firsts.empty() || seconds.empty()) continue;
     const float edge_cost = ToSingle(GetEdgeCost(middle, weight));
     if (edge_cost == FLT_MAX) continue;
     const ElementRef turn = index_.FindTurn(first, middle, second);
     const float turn_weight =
         turn.id == kNone ? FLT_MAX : static_cast<float>(CodeValue(GetElementCode(kTurn, turn.id, weight)));
-    const uint8_t lambda = index_.get_element_label({kEdge, middle}, weight);
     for (const float first_cost : firsts) {
       for (const float second_cost : seconds) {
         float total = SaturatingSum(edge_cost, first_cost);

@@ -271,9 +271,13 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
       index_.PrefetchElementWeight({arc.via_kind, arc.via_id}, weight);
     }
   }
-  // And the middles' own costs, which each middle that has candidates on both sides reads.
-  for (const uint32_t at : first_shared)
-    index_.PrefetchElementWeight({kEdge, StoredArc(first_raw[at]).neighbour}, weight);
+  // And what each middle reads of its own edge; the one found is unpacked next, from its arcs.
+  for (const uint32_t at : first_shared) {
+    const uint32_t middle = StoredArc(first_raw[at]).neighbour;
+    index_.PrefetchElementWeight({kEdge, middle}, weight);
+    index_.PrefetchEdgeDataAndLabel(middle, weight);
+    index_.PrefetchAdjacencyOffsets(middle);
+  }
 
   // Both lists of shared arcs run by middle edge, in the same order; a middle's arcs are read only once every lower
   // middle has failed, and the first that joins the two at the target cost is the answer.

@@ -156,37 +156,42 @@ void RouteIndexBarrierView::GetAdjacencies(uint32_t edge, const AdjacencyRequest
 
 void RouteIndexBarrierView::UnpackPath(uint32_t weight, uint32_t direction, std::vector<PathNode>& path) const {
   const bool forward = direction == 1;
+  if (path.size() < 2) return;
   // The pairs tried share their edges: an edge near the top of the path meets one middle after another.
   thread_local LowerEdgeLists lowers;
   lowers.Clear();
   for (const PathNode& node : path) index_.PrefetchAdjacencyOffsets(node.edge);
-  size_t p = 0;
-  while (p + 1 < path.size()) {
-    PathNode& first = path[p];
-    PathNode& second = path[p + 1];
+  // The path is unpacked from its start: `path` holds what is done, and `ahead` the nodes still to reach, the next
+  // last. A middle found goes to the top of `ahead`, so that the pair before it is tried next.
+  thread_local std::vector<PathNode> ahead;
+  ahead.assign(path.rbegin(), path.rend() - 1);
+  path.resize(1);
+  while (!ahead.empty()) {
+    PathNode& first = path.back();
+    PathNode& second = ahead.back();
     float prefix;
     float target;
     if (forward) {
       prefix = ToSingle(first.cost);
-      if (p != 0) prefix = SaturatingSum(prefix, CodeValue(GetElementCode(kEdge, first.edge, weight)));
+      if (path.size() != 1) prefix = SaturatingSum(prefix, CodeValue(GetElementCode(kEdge, first.edge, weight)));
       target = ToSingle(second.cost);
     } else {
       prefix = ToSingle(second.cost);
-      if (p + 2 != path.size()) prefix = SaturatingSum(prefix, CodeValue(GetElementCode(kEdge, second.edge, weight)));
+      if (ahead.size() != 1) prefix = SaturatingSum(prefix, CodeValue(GetElementCode(kEdge, second.edge, weight)));
       target = ToSingle(first.cost);
     }
     const ShortcutMiddle middle = FindShortcutMiddle(first.edge, second.edge, first.label, second.label, prefix, target,
                                                      direction, weight, lowers);
     if (!middle.found()) {
-      ++p;
+      path.push_back(second);
+      ahead.pop_back();
       continue;
     }
     if (middle.turnWeight != FLT_MAX) (forward ? second : first).cost -= middle.turnWeight;
-    const PathNode inserted{middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost),
-                            middle.middleLabel};
-    path.insert(path.begin() + static_cast<std::ptrdiff_t>(p + 1), inserted);
+    ahead.push_back(
+        {middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost), middle.middleLabel});
     // Damaged shortcut lists can give middles without end.
-    CheckPathLength(path.size());
+    CheckPathLength(path.size() + ahead.size());
   }
 }
 

@@ -66,6 +66,8 @@ class IndexArcReader {
   uint8_t EdgeLabel(uint32_t edge) const;
   /// The whole edge's cost for weight k of the search, as the view gives it.
   double EdgeCost(uint32_t edge, size_t k = 0) const;
+  /// Asks for the code that EdgeCost will read for the leading weight.
+  void PrefetchEdgeCost(uint32_t edge) const;
 
  private:
   /// The cost codes of one kind for one weight, in place; a constant where the weight does not vary.
@@ -315,6 +317,12 @@ inline double IndexArcReader::EdgeCost(uint32_t edge, size_t k) const {
   if (through_view_) return view_.GetEdgeCost(edge, request_.weightIds[k]);
   CheckElement(kEdge, edge);
   return CodeValue(columns_[kEdge][k][edge]);
+}
+
+inline void IndexArcReader::PrefetchEdgeCost(uint32_t edge) const {
+  // Prefetching reads nothing, so an edge past the end does no harm; EdgeCost checks it.
+  if (const std::byte* codes = columns_[kEdge][0].codes; codes && !through_view_)
+    __builtin_prefetch(codes + 4 * uint64_t{edge});
 }
 
 inline uint8_t IndexArcReader::EdgeLabel(uint32_t edge) const {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <map>
 
 #include "travexor/routeindex/single_costs.h"
 
@@ -28,12 +27,6 @@ struct StoredArc {
         directions(static_cast<uint32_t>(entry >> 62)) {
     if (via_kind == kViaShortcutFlagged) via_kind = kShortcut;
   }
-};
-
-struct MiddleCandidate {
-  uint32_t edge;
-  float cost;
-  auto operator<=>(const MiddleCandidate&) const = default;
 };
 
 }  // namespace
@@ -163,36 +156,42 @@ void RouteIndexBarrierView::GetAdjacencies(uint32_t edge, const AdjacencyRequest
 
 void RouteIndexBarrierView::UnpackPath(uint32_t weight, uint32_t direction, std::vector<PathNode>& path) const {
   const bool forward = direction == 1;
+  if (path.size() < 2) return;
   // The pairs tried share their edges: an edge near the top of the path meets one middle after another.
   thread_local LowerEdgeLists lowers;
   lowers.Clear();
-  size_t p = 0;
-  while (p + 1 < path.size()) {
-    PathNode& first = path[p];
-    PathNode& second = path[p + 1];
+  for (const PathNode& node : path) index_.PrefetchAdjacencyOffsets(node.edge);
+  // The path is unpacked from its start: `path` holds what is done, and `ahead` the nodes still to reach, the next
+  // last. A middle found goes to the top of `ahead`, so that the pair before it is tried next.
+  thread_local std::vector<PathNode> ahead;
+  ahead.assign(path.rbegin(), path.rend() - 1);
+  path.resize(1);
+  while (!ahead.empty()) {
+    PathNode& first = path.back();
+    PathNode& second = ahead.back();
     float prefix;
     float target;
     if (forward) {
       prefix = ToSingle(first.cost);
-      if (p != 0) prefix = SaturatingSum(prefix, CodeValue(GetElementCode(kEdge, first.edge, weight)));
+      if (path.size() != 1) prefix = SaturatingSum(prefix, CodeValue(GetElementCode(kEdge, first.edge, weight)));
       target = ToSingle(second.cost);
     } else {
       prefix = ToSingle(second.cost);
-      if (p + 2 != path.size()) prefix = SaturatingSum(prefix, CodeValue(GetElementCode(kEdge, second.edge, weight)));
+      if (ahead.size() != 1) prefix = SaturatingSum(prefix, CodeValue(GetElementCode(kEdge, second.edge, weight)));
       target = ToSingle(first.cost);
     }
     const ShortcutMiddle middle = FindShortcutMiddle(first.edge, second.edge, first.label, second.label, prefix, target,
                                                      direction, weight, lowers);
     if (!middle.found()) {
-      ++p;
+      path.push_back(second);
+      ahead.pop_back();
       continue;
     }
     if (middle.turnWeight != FLT_MAX) (forward ? second : first).cost -= middle.turnWeight;
-    const PathNode inserted{middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost),
-                            middle.middleLabel};
-    path.insert(path.begin() + static_cast<std::ptrdiff_t>(p + 1), inserted);
+    ahead.push_back(
+        {middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost), middle.middleLabel});
     // Damaged shortcut lists can give middles without end.
-    CheckPathLength(path.size());
+    CheckPathLength(path.size() + ahead.size());
   }
 }
 
@@ -246,10 +245,19 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
   std::vector<uint32_t>& leading_shared = first_leads ? first_shared : second_shared;
   std::vector<uint32_t>& searched_shared = first_leads ? second_shared : first_shared;
   const auto by_neighbour = [](const LowerEdge& lower, uint32_t edge) { return lower.neighbour < edge; };
+  // The next shared edge is mostly near the last one, so the search gallops out from there before it halves.
+  const auto next_from = [&](std::span<const LowerEdge>::iterator from, uint32_t edge) {
+    ptrdiff_t step = 1;
+    while (step < searched.end() - from && from[step - 1].neighbour < edge) {
+      from += step;
+      step *= 2;
+    }
+    return std::lower_bound(from, from + std::min(step, searched.end() - from), edge, by_neighbour);
+  };
   auto found = searched.begin();
   for (size_t i = 0; i < leading.size();) {
     const uint32_t edge = leading[i].neighbour;
-    found = std::lower_bound(found, searched.end(), edge, by_neighbour);
+    found = next_from(found, edge);
     if (found == searched.end()) break;
     if (found->neighbour != edge) {
       for (; i < leading.size() && leading[i].neighbour == edge; ++i) {
@@ -261,36 +269,6 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
   }
   if (first_shared.empty()) return none;
 
-  using Pairs = std::map<uint32_t, std::pair<float, float>>;
-  const auto collect = [&](const RawAdjacencies& raw, const std::vector<uint32_t>& shared,
-                           std::vector<MiddleCandidate>& candidates, Pairs& pairs) {
-    for (const uint32_t at : shared) {
-      const StoredArc arc(raw[at]);
-      if (index_.get_element_label({kEdge, arc.neighbour}, weight) == excluded) continue;
-      const uint32_t code = GetElementCode(arc.via_kind, arc.via_id, weight);
-      if (CodeValue(code) == FLT_MAX) continue;
-      if (IsLabelReference(code)) {
-        const float direction0 = ToSingle(GetElementCost(arc.via_kind, arc.via_id, weight, 0));
-        if (two_ways) {
-          const float direction1 = ToSingle(GetElementCost(arc.via_kind, arc.via_id, weight, 1));
-          pairs[arc.neighbour] = {direction0, direction1};
-          candidates.push_back({arc.neighbour, direction1});
-        }
-        if (direction0 != FLT_MAX) candidates.push_back({arc.neighbour, direction0});
-      } else {
-        const float cost = static_cast<float>(CodeValue(code));
-        if (two_ways) pairs[arc.neighbour] = {cost, FLT_MAX};
-        candidates.push_back({arc.neighbour, cost});
-      }
-    }
-    std::ranges::sort(candidates);
-  };
-  thread_local std::vector<MiddleCandidate> firsts;
-  thread_local std::vector<MiddleCandidate> seconds;
-  firsts.clear();
-  seconds.clear();
-  Pairs first_pairs;
-  Pairs second_pairs;
   // The codes of the shared arcs lie all over the file; asking for all of them first overlaps their misses.
   for (const auto& [raw, shared] : {std::pair{&first_raw, &first_shared}, std::pair{&second_raw, &second_shared}}) {
     for (const uint32_t at : *shared) {
@@ -298,77 +276,103 @@ ShortcutMiddle RouteIndexBarrierView::FindShortcutMiddle(uint32_t first, uint32_
       index_.PrefetchElementWeight({arc.via_kind, arc.via_id}, weight);
     }
   }
-  collect(first_raw, first_shared, firsts, first_pairs);
-  collect(second_raw, second_shared, seconds, second_pairs);
+  // And what each middle reads of its own edge; the one found is unpacked next, from its arcs.
+  for (const uint32_t at : first_shared) {
+    const uint32_t middle = StoredArc(first_raw[at]).neighbour;
+    index_.PrefetchElementWeight({kEdge, middle}, weight);
+    index_.PrefetchEdgeDataAndLabel(middle, weight);
+    index_.PrefetchAdjacencyOffsets(middle);
+  }
 
+  // Both lists of shared arcs run by middle edge, in the same order; a middle's arcs are read only once every lower
+  // middle has failed, and the first that joins the two at the target cost is the answer.
+  constexpr std::pair<float, float> kNoPair{FLT_MAX, FLT_MAX};
+  /// The candidate costs of the arcs of `shared` from `at` on that reach the middle `middle`, cheapest first; and, for
+  /// a turn both ways, the two directions' costs of the last of them.
+  const auto collect = [&](const RawAdjacencies& raw, const std::vector<uint32_t>& shared, size_t& at, uint32_t middle,
+                           bool excluded_middle, std::vector<float>& candidates, std::pair<float, float>& pair) {
+    candidates.clear();
+    pair = kNoPair;
+    for (; at < shared.size(); ++at) {
+      const StoredArc arc(raw[shared[at]]);
+      if (arc.neighbour != middle) break;
+      if (excluded_middle) continue;
+      const uint32_t code = GetElementCode(arc.via_kind, arc.via_id, weight);
+      if (CodeValue(code) == FLT_MAX) continue;
+      if (IsLabelReference(code)) {
+        const float direction0 = ToSingle(GetElementCost(arc.via_kind, arc.via_id, weight, 0));
+        if (two_ways) {
+          const float direction1 = ToSingle(GetElementCost(arc.via_kind, arc.via_id, weight, 1));
+          pair = {direction0, direction1};
+          candidates.push_back(direction1);
+        }
+        if (direction0 != FLT_MAX) candidates.push_back(direction0);
+      } else {
+        const float cost = static_cast<float>(CodeValue(code));
+        if (two_ways) pair = {cost, FLT_MAX};
+        candidates.push_back(cost);
+      }
+    }
+    std::ranges::sort(candidates);
+  };
   const auto classify = [](float cost, std::pair<float, float> pair) {
     if (!NearlyEqual(cost, pair.first)) return 1;
     return NearlyEqual(pair.first, pair.second) ? 3 : 2;
   };
+  thread_local std::vector<float> firsts;
+  thread_local std::vector<float> seconds;
+  std::pair<float, float> first_pair;
+  std::pair<float, float> second_pair;
   size_t i = 0;
   size_t j = 0;
-  while (i < firsts.size() && j < seconds.size()) {
-    if (firsts[i].edge < seconds[j].edge) {
-      ++i;
-      continue;
-    }
-    if (seconds[j].edge < firsts[i].edge) {
-      ++j;
-      continue;
-    }
-    const uint32_t middle = firsts[i].edge;
-    const size_t first_end = std::ranges::find_if(firsts.begin() + i, firsts.end(),
-                                                  [&](const MiddleCandidate& c) { return c.edge != middle; }) -
-                             firsts.begin();
-    const size_t second_end = std::ranges::find_if(seconds.begin() + j, seconds.end(),
-                                                   [&](const MiddleCandidate& c) { return c.edge != middle; }) -
-                              seconds.begin();
+  while (i < first_shared.size() && j < second_shared.size()) {
+    const uint32_t middle = StoredArc(first_raw[first_shared[i]]).neighbour;
+    const uint8_t lambda = index_.get_element_label({kEdge, middle}, weight);
+    collect(first_raw, first_shared, i, middle, lambda == excluded, firsts, first_pair);
+    collect(second_raw, second_shared, j, middle, lambda == excluded, seconds, second_pair);
+    if (firsts.empty() || seconds.empty()) continue;
     const float edge_cost = ToSingle(GetEdgeCost(middle, weight));
-    if (edge_cost != FLT_MAX) {
-      const ElementRef turn = index_.FindTurn(first, middle, second);
-      const float turn_weight =
-          turn.id == kNone ? FLT_MAX : static_cast<float>(CodeValue(GetElementCode(kTurn, turn.id, weight)));
-      const uint8_t lambda = index_.get_element_label({kEdge, middle}, weight);
-      for (size_t x = i; x < first_end; ++x) {
-        for (size_t y = j; y < second_end; ++y) {
-          float total = SaturatingSum(edge_cost, firsts[x].cost);
-          total = SaturatingSum(total, seconds[y].cost);
-          if (turn_weight != FLT_MAX) total = SaturatingSum(total, turn_weight);
-          total = SaturatingSum(total, prefix);
-          if (!NearlyEqual(total, target)) continue;
-          int label = -1;
-          if (!two_ways || lambda != 0) {
-            if (a == 2 && b == 2) {
-              label = 2;
-            } else if (a == 2 && b == 4) {
-              label = lambda == 2 ? 2 : 4;
-            } else if ((a == 2 && b == 0) || (a == 0 && b == 2) || (a == 0 && b == 4) || (a == 3 && b == 0)) {
-              label = lambda;
-            } else if (a == 0 && b == 0) {
-              label = 0;
-            } else if (a == 3 && b == 2) {
-              label = lambda == 2 ? 2 : 3;
-            } else {
-              label = 4;
-            }
+    if (edge_cost == FLT_MAX) continue;
+    const ElementRef turn = index_.FindTurn(first, middle, second);
+    const float turn_weight =
+        turn.id == kNone ? FLT_MAX : static_cast<float>(CodeValue(GetElementCode(kTurn, turn.id, weight)));
+    for (const float first_cost : firsts) {
+      for (const float second_cost : seconds) {
+        float total = SaturatingSum(edge_cost, first_cost);
+        total = SaturatingSum(total, second_cost);
+        if (turn_weight != FLT_MAX) total = SaturatingSum(total, turn_weight);
+        total = SaturatingSum(total, prefix);
+        if (!NearlyEqual(total, target)) continue;
+        int label = -1;
+        if (!two_ways || lambda != 0) {
+          if (a == 2 && b == 2) {
+            label = 2;
+          } else if (a == 2 && b == 4) {
+            label = lambda == 2 ? 2 : 4;
+          } else if ((a == 2 && b == 0) || (a == 0 && b == 2) || (a == 0 && b == 4) || (a == 3 && b == 0)) {
+            label = lambda;
+          } else if (a == 0 && b == 0) {
+            label = 0;
+          } else if (a == 3 && b == 2) {
+            label = lambda == 2 ? 2 : 3;
           } else {
-            const int one = classify(firsts[x].cost, first_pairs.at(middle));
-            const int two = classify(seconds[y].cost, second_pairs.at(middle));
-            if (one == two && one != 3) continue;
-            if (one == 3 && two == 3) {
-              label = 0;
-            } else if (one == 1 || (one == 3 && two == 2)) {
-              label = direction == 1 ? 4 : 3;
-            } else {
-              label = 0;
-            }
+            label = 4;
           }
-          return {firsts[x].cost, middle, seconds[y].cost, turn_weight, static_cast<uint8_t>(label)};
+        } else {
+          const int one = classify(first_cost, first_pair);
+          const int two = classify(second_cost, second_pair);
+          if (one == two && one != 3) continue;
+          if (one == 3 && two == 3) {
+            label = 0;
+          } else if (one == 1 || (one == 3 && two == 2)) {
+            label = direction == 1 ? 4 : 3;
+          } else {
+            label = 0;
+          }
         }
+        return {first_cost, middle, second_cost, turn_weight, static_cast<uint8_t>(label)};
       }
     }
-    i = first_end;
-    j = second_end;
   }
   return none;
 }
@@ -385,9 +389,16 @@ void RouteIndexBarrierView::CheckUnpackedPath(std::span<const uint32_t> edges) c
     return false;
   };
   constexpr uint8_t kEndsWhereItStarts = 0x40;
+  // The lists of the path's edges lie all over the files: where they begin is asked for first for the whole path,
+  // and each edge's lists a few pairs ahead, so that their misses overlap.
+  constexpr size_t kListsAhead = 6;
+  for (const uint32_t edge : edges) index_.PrefetchAdjacencyOffsets(edge);
   // The id map is read both ways, and a damaged one may give an edge no way back into the network.
   for (const uint32_t edge : edges) helper_.CheckNetworkEdge(edge);
   for (size_t i = 1; i < edges.size(); ++i) {
+    if (i + kListsAhead < edges.size()) {
+      for (const int storage : {0, 1}) index_.PrefetchAdjacencies(edges[i - 1 + kListsAhead], storage);
+    }
     // Round an edge that ends where it starts, from the origin to a destination behind it.
     if (edges[i - 1] == edges[i] && (index_.get_edge_data(edges[i]) & kEndsWhereItStarts) != 0) continue;
     Require(steps_onto(edges[i - 1], edges[i]), "The unpacked route index path has a gap between two of its edges");

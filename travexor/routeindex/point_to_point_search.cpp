@@ -33,6 +33,7 @@ class SettledEntries {
     }
     entries_.push_back({entry, next});
   }
+  bool AnyOn(uint32_t edge) const { return first_.contains(edge); }
   template <class Visit>
   void ForEachOn(uint32_t edge, Visit visit) const {
     const auto found = first_.find(edge);
@@ -53,10 +54,7 @@ class SettledEntries {
 
 struct RouteIndexSearchSpace::State {
   State(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map)
-      : view(view),
-        index(view.index()),
-        id_map(id_map),
-        label_zero{EdgeMarks(index.Count(kEdge)), EdgeMarks(index.Count(kEdge))} {
+      : view(view), index(view.index()), id_map(id_map) {
     adjacencies.reserve(200);
   }
 
@@ -67,8 +65,6 @@ struct RouteIndexSearchSpace::State {
   void SeedLocation(const IndexLocation& location, Side side);
   void MatchSameEdge(const LocationPosition& position);
   void Step(Side side);
-  /// Whether a step down from a higher edge reaches the entry's edge for less than the entry costs.
-  bool IsStalled(const Entry& entry, Side side) const;
   void Expand(const Entry& entry, Side side, uint64_t storage, bool class_filter);
   void SettleMeets(Entry& entry, Side side);
   void BucketMeets(Entry& entry, Side side);
@@ -81,8 +77,7 @@ struct RouteIndexSearchSpace::State {
     backward_meeting = backward;
     ends_round_the_loop = round_the_loop;
   }
-  Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, double cost) {
-    if (label == 0) label_zero[&frontier == &frontiers[kForward] ? kForward : kBackward].Mark(edge);
+  static Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, double cost) {
     return RelaxEntry<1>(frontier, edge, predecessor, label, {cost});
   }
 
@@ -94,7 +89,6 @@ struct RouteIndexSearchSpace::State {
   const Memory_mapped_id_map& id_map;
   Frontier frontiers[2] = {Frontier(false, kFrontierCapacity), Frontier(false, kFrontierCapacity)};
   SettledEntries settled[2];
-  EdgeMarks label_zero[2];  ///< Where each side may hold an entry of label 0.
   boost::unordered_flat_map<uint32_t, double> origin_edges;
   boost::unordered_flat_map<uint32_t, double> destination_edges;
   boost::unordered_flat_map<uint32_t, double> junction_seeds[2];
@@ -108,7 +102,6 @@ struct RouteIndexSearchSpace::State {
   uint32_t weight = kNone;
   uint64_t settle_counts[2] = {0, 0};
   uint64_t total_settled = 0;
-  bool fresh = true;  ///< No query has run.
   bool wants_path = false;
   bool labelled_only = false;
   uint32_t steps = 0;
@@ -129,11 +122,6 @@ uint64_t RouteIndexSearchSpace::SettledCount() const { return state_->total_sett
 void RouteIndexSearchSpace::State::Reset() {
   for (Frontier& frontier : frontiers) frontier.Reset();
   for (SettledEntries& side : settled) side.clear();
-  // The marks are made clear, so the first query need not clear them.
-  if (!fresh) {
-    for (EdgeMarks& marks : label_zero) marks.Clear();
-  }
-  fresh = false;
   origin_edges.clear();
   destination_edges.clear();
   for (auto& seeds : junction_seeds) seeds.clear();
@@ -261,29 +249,20 @@ void RouteIndexSearchSpace::State::MatchSameEdge(const LocationPosition& positio
 
 void RouteIndexSearchSpace::State::Step(Side side) {
   Entry* entry = frontiers[side].PopMin();
-  if (!frontiers[side].empty()) arcs->PrefetchArcs(frontiers[side].TopIdentity() & 0x3FFFFFFFu, side == kForward);
+  if (!frontiers[side].empty()) {
+    const uint32_t next = frontiers[side].TopIdentity() & 0x3FFFFFFFu;
+    arcs->PrefetchArcs(next, side == kForward);
+    arcs->PrefetchEdgeCost(next);
+  }
   ++settle_counts[side];
   ++total_settled;
-  // A stalled entry is not on a least path: whatever it meets or reaches, a cheaper way does too.
-  if (IsStalled(*entry, side)) return;
+  // A route does not stall its entries, as the matrix does: for one pair, checking the steps down onto every settled
+  // edge costs more than the arcs of the entries that it would leave out.
   SettleMeets(*entry, side);
   if (!entry->IsSeed()) BucketMeets(*entry, side);
   settled[side].Add(entry);
   Expand(*entry, side, 0, false);
   if (side == kForward && entry->IsSeed()) Expand(*entry, side, 1, true);
-}
-
-bool RouteIndexSearchSpace::State::IsStalled(const Entry& entry, Side side) const {
-  if (entry.IsSeed() || entry.label != 0) return false;
-  const Frontier& frontier = frontiers[side];
-  return arcs->IsStalled(entry.edge, side == kForward, entry.costs[0], label_zero[side], [&](uint32_t edge) {
-    double least = kImpassable;
-    for (const bool reached : {true, false}) {
-      const Entry* other = frontier.Find(EntryIdentity(edge, 0, reached));
-      if (other && other->label == 0) least = std::min(least, FullCost(*other));
-    }
-    return least;
-  });
 }
 
 void RouteIndexSearchSpace::State::SettleMeets(Entry& entry, Side side) {
@@ -316,10 +295,13 @@ void RouteIndexSearchSpace::State::SettleMeets(Entry& entry, Side side) {
 }
 
 void RouteIndexSearchSpace::State::BucketMeets(Entry& entry, Side side) {
+  const SettledEntries& others = settled[side == kForward ? kBackward : kForward];
+  // Most settled edges are the other side's nowhere, and their labels need not be read.
+  if (!others.AnyOn(entry.edge)) return;
   const double edge_cost = arcs->EdgeCost(entry.edge);
   if (edge_cost >= kImpassable) return;
   const uint8_t lambda = EdgeLabel(entry.edge);
-  settled[side == kForward ? kBackward : kForward].ForEachOn(entry.edge, [&](Entry& other) {
+  others.ForEachOn(entry.edge, [&](Entry& other) {
     if (other.IsSeed()) return;
     if (side == kForward) {
       if (CombineLabels(CombineLabels(entry.label, lambda), other.label) == kForbiddenLabel) return;

@@ -60,6 +60,30 @@ void RouteIndexFiles::PrefetchElementWeight(ElementRef element, uint32_t weight)
   if (element.id < codes.size()) __builtin_prefetch(codes.bytes() + 4 * uint64_t{element.id});
 }
 
+void RouteIndexFiles::PrefetchAdjacencyOffsets(uint32_t edge) const {
+  for (const Memory_mapped_adjacency_storage& adjacencies : adjacencies_) {
+    if (edge < adjacencies.offsets.size()) __builtin_prefetch(adjacencies.offsets.bytes() + 4 * uint64_t{edge});
+  }
+}
+
+void RouteIndexFiles::PrefetchEdgeDataAndLabel(uint32_t edge, uint32_t weight) const {
+  if (edge < elements_.edge_data.size()) __builtin_prefetch(elements_.edge_data.bytes() + edge);
+  const std::vector<uint32_t>& thresholds = labels_.thresholds;
+  const auto level = static_cast<uint64_t>(std::ranges::find_if(thresholds, [&](uint32_t at) { return at >= weight; }) -
+                                           thresholds.begin());
+  const int section = Memory_mapped_label_storage::SectionOf(kEdge);
+  if (level < labels_.level_count && section >= 0 && edge < labels_.section_counts[section]) {
+    __builtin_prefetch(labels_.sections[section].bytes() + edge * labels_.level_count + level);
+  }
+}
+
+void RouteIndexFiles::PrefetchAdjacencies(uint32_t edge, int storage) const {
+  const Memory_mapped_adjacency_storage& adjacencies = adjacencies_[storage == 0 ? 0 : 1];
+  if (edge >= adjacencies.offsets.size()) return;
+  const uint64_t begin = adjacencies.offsets[edge];
+  if (begin < adjacencies.entry_count) __builtin_prefetch(adjacencies.entries.bytes() + 8 * begin);
+}
+
 RawAdjacencies RouteIndexFiles::get_adjacencies(ElementRef element, int storage) const {
   Require(element.kind < kKindCount && element.id < elements_.counts[element.kind],
           "get_adjacencies invalid element_id");

@@ -108,6 +108,13 @@ class RouteIndexFiles {
   /// Asks for the code that get_element_weight will read, so that several of its misses overlap. Checks nothing, as
   /// prefetching reads nothing.
   void PrefetchElementWeight(ElementRef element, uint32_t weight) const;
+  /// Asks for where an edge's arcs begin in both storages, for get_adjacencies; checks nothing either.
+  void PrefetchAdjacencyOffsets(uint32_t edge) const;
+  /// Asks for an edge's data and its label at the level of `weight`, for get_edge_data and get_element_label.
+  void PrefetchEdgeDataAndLabel(uint32_t edge, uint32_t weight) const;
+  /// Asks for the first arcs of an edge in `storage`. Reads only where they begin, within the file, and checks nothing
+  /// that get_adjacencies does not check again.
+  void PrefetchAdjacencies(uint32_t edge, int storage) const;
   double get_element_weight(uint32_t kind, uint32_t id, uint32_t weight) const {
     return CodeValue(get_element_weight({kind, id}, weight));
   }

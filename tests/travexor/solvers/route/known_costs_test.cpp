@@ -7,7 +7,10 @@
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/class_ids/solvers.h"
+#include "travexor/interfaces/directions_engine.h"
+#include "travexor/interfaces/street_directions.h"
 
 namespace kovu::test {
 namespace {
@@ -103,9 +106,69 @@ TEST(RouteThroughTheHierarchy, AgreesWithThePlainDijkstraOnceAMatrixHasCustomize
   EXPECT_GT(found, 10);
 }
 
+/// What the directions of a solved context tell, route after route and step after step.
+struct ToldDirections {
+  /// A line for each route's name, and one for each step: its maneuver type, then each of its texts after its type.
+  std::vector<std::wstring> steps;
+  /// The length and the time of each step.
+  std::vector<double> measures;
+};
+
+ToldDirections DirectionsOf(IRZContext& context) {
+  const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+  const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+  const auto street = Create<IRZStreetDirectionsContainer>(CLSID_RZStreetDirectionsContainer);
+  Check(output->putref_StreetDirectionsContainer(street));
+  const auto messages = Make<Messages>();
+  const HRESULT outcome = engine->GenerateContextDirections(nullptr, &context, nullptr, output, messages);
+  for (const GPMessage& message : messages->All()) {
+    if (message.severity != Severity::kInformative) ADD_FAILURE() << ToUtf8(message.text);
+  }
+  Check(outcome);
+
+  ToldDirections told;
+  for (int32_t route = 0; route < Get(street, &IRZStreetDirectionsContainer::get_RouteDirectionsCount); ++route) {
+    const Ref<IRZStreetDirections> directions = Get(street, &IRZStreetDirectionsContainer::get_RouteDirections, route);
+    told.steps.push_back(L"route " + Get(directions, &IRZStreetDirections::get_RouteName));
+    for (int32_t index = 0; index < Get(directions, &IRZStreetDirections::get_DirectionCount); ++index) {
+      const auto direction = Require<IRZStreetDirection3>(Get(directions, &IRZStreetDirections::get_Direction, index));
+      std::wstring& step = told.steps.emplace_back(
+          std::to_wstring(static_cast<int>(Get(direction, &IDirectionManeuver::get_ManeuverType))));
+      for (int32_t text = 0; text < Get(direction, &IDirectionTexts::get_StringCount); ++text) {
+        step += Format(L" | {} {}", static_cast<int>(Get(direction, &IDirectionTexts::get_StringType, text)),
+                       Get(direction, &IDirectionTexts::get_String, text));
+      }
+      told.measures.insert(told.measures.end(), {Get(direction, &IRZStreetDirection::get_Length),
+                                                 Get(direction, &IRZStreetDirection::get_Time)});
+    }
+  }
+  return told;
+}
+
+/// Tells the first step where they part, rather than both lists in full.
+void ExpectTheSameDirections(const ToldDirections& told, const ToldDirections& expected) {
+  const auto [step, expected_step] = std::ranges::mismatch(told.steps, expected.steps);
+  if (step != told.steps.end() || expected_step != expected.steps.end()) {
+    const auto text = [](auto at, const std::vector<std::wstring>& steps) {
+      return at == steps.end() ? std::string("nothing") : ToUtf8(*at);
+    };
+    ADD_FAILURE() << "step " << step - told.steps.begin() << " is\n  " << text(step, told.steps) << "\ninstead of\n  "
+                  << text(expected_step, expected.steps);
+  }
+  EXPECT_THAT(told.measures, AreNear(expected.measures, 1e-6));
+}
+
+/// Keeps what directions need, and has them told in meters.
+void EnableDirections(RouteAnalysis& route) {
+  Check(route->put_DirectionsEnabled(true));
+  Check(route->put_DirectionsLengthUnits(Units::kMeters));
+  Check(route->put_CreateTraversalResult(true));
+  Check(route->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+}
+
 // The same routes on another network object of the same streets, whose travel mode nothing has customized, take the
 // plain search.
-TEST(RouteThroughTheHierarchy, KeepsTheShapesAndTheTraversedAvoidRestrictionsOfThePlainSearch) {
+TEST(RouteThroughTheHierarchy, KeepsTheDirectionsShapesAndTraversedAvoidRestrictionsOfThePlainSearch) {
   std::mt19937 random(4);
   const TestNetwork town(RandomStreetMap(random, {.turn_delays = true}));
   MapRules rules = RandomSolverRules(random, town.map());
@@ -113,29 +176,85 @@ TEST(RouteThroughTheHierarchy, KeepsTheShapesAndTheTraversedAvoidRestrictionsOfT
   ASSERT_NO_FATAL_FAILURE(CustomizeByAMatrix(random, town, rules));
   std::vector<MapPlace> stops;
   for (int stop = 0; stop < 40; ++stop) stops.push_back(RandomPlace(random, town.map()));
+  struct Solved {
+    ToldDirections directions;
+    std::vector<double> shapes;
+    int avoided;
+    int64_t hierarchy_searches;
+  };
   const auto solve = [&](const TestNetwork& network) {
     RouteAnalysis route(network.network());
     ApplyRules(route, network, rules);
-    route->put_OutputLines(OutputLineType::kTrueShapeWithMeasure);
+    EnableDirections(route);
     route.Override(L"ReturnPerformanceMetrics", 1);
     for (size_t stop = 0; stop < stops.size(); ++stop) {
-      route.AddPlace(L"Stops", network, stops[stop], {{L"RouteName", std::to_wstring(stop / 2)}});
+      route.AddPlace(L"Stops", network, stops[stop], {{L"RouteName", std::to_wstring(stop / 5)}});
     }
     EXPECT_OK(route.Solve());
-    std::vector<double> shapes;
+    Solved solved{.directions = DirectionsOf(route.context()),
+                  .avoided = route.CountMessages(L"avoid-restrictions"),
+                  .hierarchy_searches = route.Metric(L"NetworkHierarchySearches")};
     for (const Ref<Row>& row : route.Rows(L"Routes")) {
-      for (const Vertex& vertex : row->Shape()->Vertices()) shapes.insert(shapes.end(), {vertex.x, vertex.y, vertex.m});
+      for (const Vertex& vertex : row->Shape()->Vertices()) {
+        solved.shapes.insert(solved.shapes.end(), {vertex.x, vertex.y, vertex.m});
+      }
     }
-    return std::tuple(shapes, route.CountMessages(L"avoid-restrictions"), route.Metric(L"NetworkHierarchySearches"));
+    return solved;
   };
-  const auto [shapes, avoided, hierarchy_searches] = solve(town);
-  const auto [plain_shapes, plain_avoided, plain_hierarchy_searches] = solve(TestNetwork(town.map()));
-  EXPECT_GT(hierarchy_searches, 0);
-  EXPECT_EQ(plain_hierarchy_searches, 0);
-  EXPECT_GT(shapes.size(), 100u);
-  EXPECT_THAT(shapes, AreNear(plain_shapes, 1e-6));
-  EXPECT_EQ(avoided, 1);
-  EXPECT_EQ(plain_avoided, 1);
+  const Solved through = solve(town);
+  const Solved plain = solve(TestNetwork(town.map()));
+  EXPECT_GT(through.hierarchy_searches, 0);
+  EXPECT_EQ(plain.hierarchy_searches, 0);
+  EXPECT_GT(through.shapes.size(), 100u);
+  EXPECT_THAT(through.shapes, AreNear(plain.shapes, 1e-6));
+  EXPECT_GT(through.directions.steps.size(), 50u);
+  ExpectTheSameDirections(through.directions, plain.directions);
+  EXPECT_EQ(through.avoided, 1);
+  EXPECT_EQ(plain.avoided, 1);
+}
+
+TEST(RouteThroughTheHierarchyOnRealStreets, TellsTheDirectionsOfThePlainSearch) {
+  SKIP_WITHOUT_TEST_DATA();
+  for (const std::string_view city : {"liechtenstein", "moscow"}) {
+    SCOPED_TRACE(city);
+    const RealStreets streets(city);
+    const std::vector<RealPlace> places = streets.Places();
+    const TravelModeSettings& mode = streets->schema().travel_modes.front();
+    const auto set_up = [&](Analysis& analysis) {
+      analysis.UseTravelMode(mode.name);
+      analysis.KeepLocations();
+      analysis.Override(L"ReturnPerformanceMetrics", 1);
+    };
+    // Enough origins, the places over and over, that the matrix customizes the travel mode.
+    Analysis matrix(streets.network(), Create<IRZSolver>(CLSID_RZODCostMatrixSolver));
+    set_up(matrix);
+    matrix.Accumulate({});
+    for (size_t place = 0; place < 320; ++place) {
+      matrix.Add(L"Origins", places[place % places.size()].point);
+      matrix.Add(L"Destinations", places[(7 * place) % places.size()].point);
+    }
+    ASSERT_OK(matrix.Solve());
+    ASSERT_GT(matrix.Metric(L"NetworkHierarchySearches"), 0);
+
+    const auto solve = [&](NetworkDataset* network) {
+      RouteAnalysis route(network);
+      set_up(route);
+      EnableDirections(route);
+      route.Accumulate({mode.distance_attribute, mode.time_attribute});
+      for (size_t stop = 0; stop < std::min<size_t>(places.size(), 30); ++stop) {
+        route.AddStop(places[stop].point, {{L"RouteName", std::to_wstring(stop / 5)}});
+      }
+      EXPECT_OK(route.Solve());
+      return std::pair(DirectionsOf(route.context()), route.Metric(L"NetworkHierarchySearches"));
+    };
+    const auto [told, hierarchy_searches] = solve(streets.network());
+    // A copy of the same streets, which nothing has customized.
+    const auto [plain_told, plain_hierarchy_searches] = solve(RealStreets(city).network());
+    EXPECT_GT(hierarchy_searches, 0);
+    EXPECT_EQ(plain_hierarchy_searches, 0);
+    EXPECT_GT(told.steps.size(), 100u);
+    ExpectTheSameDirections(told, plain_told);
+  }
 }
 
 TEST(RouteOnRealStreets, HasTheKnownCostsAndTheSameLengthsOnBothPaths) {

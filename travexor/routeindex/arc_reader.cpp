@@ -1,6 +1,8 @@
 #include "travexor/routeindex/arc_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 
 namespace kovu::RouteIndex {
 
@@ -9,13 +11,13 @@ namespace {
 constexpr size_t kPrefetchedLines = 8;
 }  // namespace
 
-IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights)
+IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights, ArcKeeping keeping)
     : view_(view),
       index_(view.index()),
       through_view_(view.BarriersChangedCosts()),
       weight_count_(std::min<size_t>(weights.size(), 3)),
-      decoded_(view.index().Count(kEdge)),
-      witness_ranges_(view.index().Count(kEdge)) {
+      decoded_(view.index().Count(kEdge), keeping),
+      witness_ranges_(view.index().Count(kEdge), keeping) {
   for (size_t k = 0; k < weight_count_; ++k) request_.weightIds[k] = weights[k];
   request_.weightCount = static_cast<uint32_t>(weight_count_);
   const Memory_mapped_weight_storage& stored = index_.weights_;
@@ -75,6 +77,15 @@ void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
   for (uint64_t at = begin; at < end; at += 8) __builtin_prefetch(entries + 8 * at);
 }
 
+void IndexArcReader::PrefetchWitnesses(uint32_t edge, bool forward) const {
+  if (KeptRanges::Range kept; witness_ranges_.Covers(edge) && witness_ranges_.Find(edge, forward, kept)) {
+    const Witness* witnesses = witness_list_.data() + kept.begin;
+    const size_t lines = std::min<size_t>(kept.count * sizeof(Witness) / 64 + 1, kPrefetchedLines);
+    for (size_t line = 0; line < lines; ++line)
+      __builtin_prefetch(reinterpret_cast<const std::byte*>(witnesses) + 64 * line);
+  }
+}
+
 void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
   const std::byte* neighbour_codes = columns_[kEdge][0].codes;
   for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
@@ -115,7 +126,11 @@ std::span<const IndexArcReader::Witness> IndexArcReader::WitnessesOf(uint32_t ed
     }
     const uint32_t code = columns_[kind][0][via];
     if (code == kImpassableCode || IsLabelReference(code)) continue;
-    witness_list_.push_back({(high >> 2) & 0x0FFFFFFFu, static_cast<float>(CodeValue(code))});
+    const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
+    // A neighbour past the last edge is never marked, so its cost is never asked for.
+    const float neighbour_cost =
+        neighbour < counts_[kEdge] ? std::bit_cast<float>(columns_[kEdge][0][neighbour]) : FLT_MAX;
+    witness_list_.push_back({neighbour, static_cast<float>(CodeValue(code)), neighbour_cost});
   }
   const auto count = static_cast<uint32_t>(witness_list_.size()) - begin;
   witness_ranges_.Keep(edge, forward, {begin, count});

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "travexor/routeindex/barrier_view.h"
@@ -28,6 +29,17 @@ class EdgeMarks {
   std::vector<uint64_t> words_;
 };
 
+/// How a reader finds what it kept of an edge: in a table that grows with use, so that a fresh reader costs nothing
+/// however large the index is, or in an array over all edges, which a reader that serves a whole matrix fills anyway.
+enum class ArcKeeping { kGrowsWithUse, kOverAllEdges };
+
+/// The least impedance of a search's entries of label 0 on one edge: of its seed entry, which is the full cost, and of
+/// its reached entry, which leaves out the edge's own cost; kImpassable where there is none.
+struct LabelZeroCosts {
+  double seed = kImpassable;
+  double reached = kImpassable;
+};
+
 /// One arc of the hierarchy as a search steps over it: the edge it reaches and what the step costs for each weight.
 struct IndexArc {
   std::array<double, 3> cost{kImpassable, kImpassable, kImpassable};
@@ -45,7 +57,8 @@ struct IndexArc {
 class IndexArcReader {
  public:
   /// At most three weights, the first leading.
-  IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights);
+  IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights,
+                 ArcKeeping keeping = ArcKeeping::kGrowsWithUse);
 
   /// Calls `visit(arc)` for every arc of `edge` in `storage` (0 up, 1 down) that leaves it (`forward`) or arrives
   /// there, has a passable neighbour and via element, and with `labelled_only` a labelled neighbour and a plain via.
@@ -56,12 +69,16 @@ class IndexArcReader {
   /// higher edge reaches `edge` for less. `label_zero` marks where the search may hold an entry of label 0, and
   /// `full_cost(neighbour)` is the full cost of that entry, or kImpassable. Only plain steps of label 0 count, so the
   /// entry that they would make has the same label and identity; what barriers changed never stalls.
+  /// `full_cost` may instead answer the `LabelZeroCosts` of the neighbour, whose edge cost the reader then adds from
+  /// what it kept.
   template <class FullCost>
   bool IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero, FullCost full_cost) const;
 
   /// Asks for the start of an edge's upward arcs, kept or raw, which a search that is about to settle an entry there
   /// reads first. Checks nothing that the reading does not check again.
   void PrefetchArcs(uint32_t edge, bool forward) const;
+  /// Asks for the kept steps that a stall check of an entry on `edge` reads, where they are kept.
+  void PrefetchWitnesses(uint32_t edge, bool forward) const;
 
   uint8_t EdgeLabel(uint32_t edge) const;
   /// The whole edge's cost for weight k of the search, as the view gives it.
@@ -95,10 +112,16 @@ class IndexArcReader {
       uint32_t count = 0;
     };
     /// No arc names an edge past 2^28, so none past it is kept.
-    explicit KeptRanges(uint64_t edges) : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)) {}
+    KeptRanges(uint64_t edges, ArcKeeping keeping) : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)) {
+      if (keeping == ArcKeeping::kOverAllEdges) flat_.assign(2 * edges_, Range{kNone, kNeverAsked});
+    }
     bool Covers(uint32_t edge) const { return edge < edges_; }
     /// Whether the arcs of a covered edge in one direction are kept, and where.
     bool Find(uint32_t edge, bool forward, Range& range) const {
+      if (!flat_.empty()) {
+        range = flat_[KeyOf(edge, forward)];
+        return range.begin != kNone;
+      }
       const auto found = ranges_.find(KeyOf(edge, forward));
       if (found == ranges_.end() || found->second.begin == kNone) return false;
       range = found->second;
@@ -106,24 +129,43 @@ class IndexArcReader {
     }
     /// Whether they were asked for before; from now on they were.
     bool AskedBefore(uint32_t edge, bool forward) {
+      if (!flat_.empty()) {
+        Range& range = flat_[KeyOf(edge, forward)];
+        if (range.count != kNeverAsked) return true;
+        range.count = 0;
+        return false;
+      }
       return !ranges_.try_emplace(KeyOf(edge, forward), Range{kNone, 0}).second;
     }
-    void Keep(uint32_t edge, bool forward, Range range) { ranges_[KeyOf(edge, forward)] = range; }
+    void Keep(uint32_t edge, bool forward, Range range) {
+      if (!flat_.empty()) {
+        flat_[KeyOf(edge, forward)] = range;
+      } else {
+        ranges_[KeyOf(edge, forward)] = range;
+      }
+    }
 
    private:
+    /// The count of an edge that was never asked for, in the flat table.
+    static constexpr uint32_t kNeverAsked = kNone;
     static uint32_t KeyOf(uint32_t edge, bool forward) { return edge << 1 | (forward ? 1u : 0u); }
 
     uint64_t edges_;
     boost::unordered_flat_map<uint32_t, Range> ranges_;  ///< Begins at kNone while only asked for.
+    std::vector<Range> flat_;                            ///< Two per edge, when kept over all edges.
   };
   /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
   static constexpr size_t kMostDecodedArcs = size_t{1} << 22;
 
-  /// A plain step down onto an edge, from a neighbour where a witness may be held.
+  /// A plain step down onto an edge, from a neighbour where a witness may be held, with the neighbour's own cost.
   struct Witness {
     uint32_t neighbour;
     float cost;
+    float neighbour_cost;
   };
+  /// The full cost of the witness on `neighbour`, from what `full_cost` answers of it.
+  template <class FullCost, class NeighbourCost>
+  static double WitnessCost(FullCost& full_cost, uint32_t neighbour, NeighbourCost neighbour_cost);
   /// The steps that could stall an entry on `edge`, kept from the second time they are asked for; a null span while
   /// they are read from the file, as they are when an arc refers to an element that is not there.
   std::span<const Witness> WitnessesOf(uint32_t edge, bool forward) const;
@@ -273,7 +315,7 @@ bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const Ed
   if (const std::span<const Witness> witnesses = WitnessesOf(edge, forward); witnesses.data() != nullptr) {
     for (const Witness& witness : witnesses) {
       if (!label_zero.Has(witness.neighbour)) continue;
-      const double full = full_cost(witness.neighbour);
+      const double full = WitnessCost(full_cost, witness.neighbour, [&] { return double{witness.neighbour_cost}; });
       if (full < key && full + witness.cost < key) return true;
     }
     return false;
@@ -298,7 +340,7 @@ bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const Ed
   for (const uint64_t entry : witnesses_) {
     const auto high = static_cast<uint32_t>(entry >> 32);
     const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
-    const double full = full_cost(neighbour);
+    const double full = WitnessCost(full_cost, neighbour, [&] { return EdgeCost(neighbour); });
     if (!(full < key)) continue;
     const uint32_t via_code = high & 3u;
     const uint32_t kind = via_code == 1 ? kShortcut : via_code;
@@ -309,6 +351,18 @@ bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const Ed
     if (full + CodeValue(code) < key) return true;
   }
   return false;
+}
+
+template <class FullCost, class NeighbourCost>
+double IndexArcReader::WitnessCost(FullCost& full_cost, uint32_t neighbour, NeighbourCost neighbour_cost) {
+  if constexpr (std::is_same_v<std::invoke_result_t<FullCost&, uint32_t>, LabelZeroCosts>) {
+    const LabelZeroCosts held = full_cost(neighbour);
+    if (held.reached >= kImpassable) return held.seed;
+    const double edge = neighbour_cost();
+    return std::min(held.seed, edge >= kImpassable ? kImpassable : edge + held.reached);
+  } else {
+    return full_cost(neighbour);
+  }
 }
 
 inline double IndexArcReader::EdgeCost(uint32_t edge, size_t k) const {

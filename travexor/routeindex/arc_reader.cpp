@@ -61,7 +61,7 @@ IndexArcReader::RawList IndexArcReader::RawArcs(uint32_t edge, uint64_t storage)
 }
 
 void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
-  if (KeptRanges::Range kept; decoded_.Covers(edge) && decoded_.Find(edge, forward, kept)) {
+  if (KeptArcRanges::Range kept; decoded_.Covers(edge) && decoded_.Find(edge, forward, kept)) {
     const DecodedArc* arcs = decoded_arcs_.data() + kept.begin;
     const size_t lines = std::min<size_t>(kept.count * sizeof(DecodedArc) / 64 + 1, kPrefetchedLines);
     for (size_t line = 0; line < lines; ++line)
@@ -78,7 +78,7 @@ void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
 }
 
 void IndexArcReader::PrefetchWitnesses(uint32_t edge, bool forward) const {
-  if (KeptRanges::Range kept; witness_ranges_.Covers(edge) && witness_ranges_.Find(edge, forward, kept)) {
+  if (KeptArcRanges::Range kept; witness_ranges_.Covers(edge) && witness_ranges_.Find(edge, forward, kept)) {
     const Witness* witnesses = witness_list_.data() + kept.begin;
     const size_t lines = std::min<size_t>(kept.count * sizeof(Witness) / 64 + 1, kPrefetchedLines);
     for (size_t line = 0; line < lines; ++line)
@@ -105,7 +105,7 @@ void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
 std::span<const IndexArcReader::Witness> IndexArcReader::WitnessesOf(uint32_t edge, bool forward) const {
   if (edge >= counts_[kEdge]) return {};
   if (!witness_ranges_.Covers(edge)) return {};
-  if (KeptRanges::Range kept; witness_ranges_.Find(edge, forward, kept)) {
+  if (KeptArcRanges::Range kept; witness_ranges_.Find(edge, forward, kept)) {
     return std::span(witness_list_).subspan(kept.begin, kept.count);
   }
   if (!witness_ranges_.AskedBefore(edge, forward) || witness_list_.size() >= kMostDecodedArcs) return {};

@@ -40,6 +40,79 @@ struct LabelZeroCosts {
   double reached = kImpassable;
 };
 
+/// Which edges' arcs a reader was asked for in which direction, and where the kept ones lie in its list: in a table
+/// that grows with use, or packed four bytes to an edge and direction over all edges.
+class KeptArcRanges {
+ public:
+  struct Range {
+    uint32_t begin = 0;
+    uint32_t count = 0;
+  };
+  /// No arc names an edge past 2^28, so none past it is kept.
+  KeptArcRanges(uint64_t edges, ArcKeeping keeping) : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)) {
+    if (keeping == ArcKeeping::kOverAllEdges) packed_.assign(2 * edges_, kNeverAsked);
+  }
+  bool Covers(uint32_t edge) const { return edge < edges_; }
+  /// Whether the arcs of a covered edge in one direction are kept, and where.
+  bool Find(uint32_t edge, bool forward, Range& range) const {
+    if (!packed_.empty()) return Unpack(packed_[PackedAt(edge, forward)], range);
+    const auto found = ranges_.find(KeyOf(edge, forward));
+    if (found == ranges_.end() || found->second.begin == kNone) return false;
+    range = found->second;
+    return true;
+  }
+  /// Whether they were asked for before; from now on they were.
+  bool AskedBefore(uint32_t edge, bool forward) {
+    if (!packed_.empty()) {
+      uint32_t& packed = packed_[PackedAt(edge, forward)];
+      if (packed != kNeverAsked) return true;
+      packed = kAskedOnce;
+      return false;
+    }
+    return !ranges_.try_emplace(KeyOf(edge, forward), Range{kNone, 0}).second;
+  }
+  void Keep(uint32_t edge, bool forward, Range range) {
+    if (!packed_.empty()) {
+      packed_[PackedAt(edge, forward)] = Pack(range);
+    } else {
+      ranges_[KeyOf(edge, forward)] = range;
+    }
+  }
+
+ private:
+  // Packed, a range is its begin in the upper 22 bits and its count in the lower 10, plus kFirstKept; a count of
+  // kLongRange says that the upper bits index the long ranges instead.
+  static constexpr uint32_t kNeverAsked = 0;
+  static constexpr uint32_t kAskedOnce = 1;
+  static constexpr uint32_t kFirstKept = 2;
+  static constexpr uint32_t kCountBits = 10;
+  static constexpr uint32_t kLongRange = (1u << kCountBits) - 1;
+  static constexpr uint32_t kPackedBegins = (1u << (32 - kCountBits)) - 1;
+
+  static uint32_t KeyOf(uint32_t edge, bool forward) { return edge << 1 | (forward ? 1u : 0u); }
+  /// Each direction has its half, so that a search reads only its own.
+  size_t PackedAt(uint32_t edge, bool forward) const { return forward ? edge : edges_ + edge; }
+  uint32_t Pack(Range range) {
+    if (range.count < kLongRange && range.begin < kPackedBegins) {
+      return (range.begin << kCountBits | range.count) + kFirstKept;
+    }
+    long_ranges_.push_back(range);
+    return (static_cast<uint32_t>(long_ranges_.size() - 1) << kCountBits | kLongRange) + kFirstKept;
+  }
+  bool Unpack(uint32_t packed, Range& range) const {
+    if (packed < kFirstKept) return false;
+    packed -= kFirstKept;
+    const uint32_t count = packed & kLongRange;
+    range = count == kLongRange ? long_ranges_[packed >> kCountBits] : Range{packed >> kCountBits, count};
+    return true;
+  }
+
+  uint64_t edges_;
+  boost::unordered_flat_map<uint32_t, Range> ranges_;  ///< Begins at kNone while only asked for.
+  std::vector<uint32_t> packed_;                       ///< Over all edges, when so kept.
+  std::vector<Range> long_ranges_;                     ///< Of the packed ones that do not fit.
+};
+
 /// One arc of the hierarchy as a search steps over it: the edge it reaches and what the step costs for each weight.
 struct IndexArc {
   std::array<double, 3> cost{kImpassable, kImpassable, kImpassable};
@@ -103,57 +176,6 @@ class IndexArcReader {
     uint8_t neighbourLabel;
     uint8_t transitionLabel;
   };
-  /// Which edges' arcs were asked for in which direction, and where the kept ones lie in their list. It grows with
-  /// what was asked for, so that a fresh reader costs nothing however large the index is.
-  class KeptRanges {
-   public:
-    struct Range {
-      uint32_t begin = 0;
-      uint32_t count = 0;
-    };
-    /// No arc names an edge past 2^28, so none past it is kept.
-    KeptRanges(uint64_t edges, ArcKeeping keeping) : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)) {
-      if (keeping == ArcKeeping::kOverAllEdges) flat_.assign(2 * edges_, Range{kNone, kNeverAsked});
-    }
-    bool Covers(uint32_t edge) const { return edge < edges_; }
-    /// Whether the arcs of a covered edge in one direction are kept, and where.
-    bool Find(uint32_t edge, bool forward, Range& range) const {
-      if (!flat_.empty()) {
-        range = flat_[KeyOf(edge, forward)];
-        return range.begin != kNone;
-      }
-      const auto found = ranges_.find(KeyOf(edge, forward));
-      if (found == ranges_.end() || found->second.begin == kNone) return false;
-      range = found->second;
-      return true;
-    }
-    /// Whether they were asked for before; from now on they were.
-    bool AskedBefore(uint32_t edge, bool forward) {
-      if (!flat_.empty()) {
-        Range& range = flat_[KeyOf(edge, forward)];
-        if (range.count != kNeverAsked) return true;
-        range.count = 0;
-        return false;
-      }
-      return !ranges_.try_emplace(KeyOf(edge, forward), Range{kNone, 0}).second;
-    }
-    void Keep(uint32_t edge, bool forward, Range range) {
-      if (!flat_.empty()) {
-        flat_[KeyOf(edge, forward)] = range;
-      } else {
-        ranges_[KeyOf(edge, forward)] = range;
-      }
-    }
-
-   private:
-    /// The count of an edge that was never asked for, in the flat table.
-    static constexpr uint32_t kNeverAsked = kNone;
-    static uint32_t KeyOf(uint32_t edge, bool forward) { return edge << 1 | (forward ? 1u : 0u); }
-
-    uint64_t edges_;
-    boost::unordered_flat_map<uint32_t, Range> ranges_;  ///< Begins at kNone while only asked for.
-    std::vector<Range> flat_;                            ///< Two per edge, when kept over all edges.
-  };
   /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
   static constexpr size_t kMostDecodedArcs = size_t{1} << 22;
 
@@ -204,10 +226,10 @@ class IndexArcReader {
   mutable std::vector<uint64_t> witnesses_;  ///< Raw arcs, of the latest stall check.
   /// The upward arcs that searches read again and again, by edge and direction: every search of a matrix passes the
   /// edges near the top of the hierarchy, and so do most routes.
-  KeptRanges decoded_;
+  KeptArcRanges decoded_;
   std::vector<DecodedArc> decoded_arcs_;
   std::vector<float> decoded_costs_;  ///< Of weights 1 and 2, beside each decoded arc.
-  mutable KeptRanges witness_ranges_;
+  mutable KeptArcRanges witness_ranges_;
   mutable std::vector<Witness> witness_list_;
 };
 
@@ -242,7 +264,7 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     DecodeArcs(edge, storage, forward, labelled_only, visit);
     return;
   }
-  if (KeptRanges::Range range; decoded_.Find(edge, forward, range)) {
+  if (KeptArcRanges::Range range; decoded_.Find(edge, forward, range)) {
     IndexArc arc;
     for (uint32_t i = range.begin; i < range.begin + range.count; ++i) {
       const DecodedArc& decoded = decoded_arcs_[i];

@@ -182,6 +182,14 @@ class Searcher {
     const Frontier& frontier = *destination_frontiers_[destination];
     if (!frontier.empty()) arcs_.PrefetchArcs(frontier.TopIdentity() & 0x3FFFFFFFu, false);
   }
+  /// The destination that holds the origin's k-th best cell, for its target count k. The current origin's is asked
+  /// at every step, so it is kept until its row changes.
+  uint32_t KthBestDestination(uint32_t origin) {
+    const uint32_t k = origins_[origin].targetCount;
+    if (origin != origin_) return FindKthBestDestination(matrices_[0], origin, k);
+    if (kth_best_ == kNone) kth_best_ = FindKthBestDestination(matrices_[0], origin, k);
+    return kth_best_;
+  }
   void UpdateODCell(uint32_t origin, uint32_t destination, const Costs<N>& costs);
   void StartSearch(const ODSearchLocation& location, uint32_t at, bool forward, Frontier& frontier);
   void Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier);
@@ -222,6 +230,7 @@ class Searcher {
   MaxSegmentTree tree_;
   bool has_tree_ = false;
   uint32_t origin_ = 0;
+  uint32_t kth_best_ = kNone;  ///< Of the current origin's row as it stands; kNone when it is to be found again.
   uint32_t steps_ = 0;
   uint64_t settled_ = 0;
   bool cancelled_ = false;
@@ -240,12 +249,13 @@ void Searcher<N>::UpdateODCell(uint32_t origin, uint32_t destination, const Cost
       --remaining_[origin];
     } else {
       // The k-th best gives way; a candidate equal to it does not.
-      const uint32_t worst = FindKthBestDestination(impedances, origin, from.targetCount);
+      const uint32_t worst = KthBestDestination(origin);
       if (!(impedance < impedances.At(origin, worst))) return;
       impedances.At(origin, worst) = kUnreached;
     }
   }
   impedances.At(origin, destination) = impedance;
+  if (origin == origin_) kth_best_ = kNone;
   if (has_tree_ && origin == origin_) tree_.Update(destination, impedance);
   for (int k = 1; k < N; ++k) {
     if (costs[k] < kUnreached) matrices_[k].At(origin, destination) = costs[k];
@@ -430,8 +440,7 @@ bool Searcher<N>::CanStop(double next) {
   if (next > origin.cutoff.value) return true;
   if (next >= tree_.Max()) return true;
   if (origin.targetCount != destinations_.size()) {
-    const uint32_t worst = FindKthBestDestination(matrices_[0], origin_, origin.targetCount);
-    if (next >= matrices_[0].At(origin_, worst)) return true;
+    if (next >= matrices_[0].At(origin_, KthBestDestination(origin_))) return true;
   }
   return false;
 }
@@ -439,6 +448,7 @@ bool Searcher<N>::CanStop(double next) {
 template <int N>
 void Searcher<N>::SearchOrigin(uint32_t origin) {
   origin_ = origin;
+  kth_best_ = kNone;
   Frontier& forward = *origin_frontier_;
   forward.Reset();
   origin_label_zero_.Clear();

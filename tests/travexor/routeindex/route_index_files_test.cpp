@@ -12,6 +12,7 @@
 #include "platform/network/route_index/location.h"
 #include "tests/support/route_index/index_fixture.h"
 #include "travexor/routeindex/arc_reader.h"
+#include "travexor/routeindex/index_steps.h"
 #include "travexor/routeindex/point_to_point_search.h"
 
 namespace kovu::RouteIndex {
@@ -446,6 +447,23 @@ TEST(CombineLabels, FollowsItsTable) {
   EXPECT_EQ(CombineLabels(3, 7), 2);
   EXPECT_EQ(CombineLabels(4, 7), 6);
   EXPECT_EQ(CombineLabels(0x105, 0x100), 0);  // only the low byte counts
+}
+
+TEST(StepLabels, CombineTheLabelsOfAStepInTheSearchsOrderAndMapTheResult) {
+  const uint8_t labels[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 200};
+  for (const bool forward : {false, true}) {
+    for (const uint8_t label : labels) {
+      for (const uint8_t transition : labels) {
+        for (const uint8_t neighbour : labels) {
+          const uint8_t combined = forward ? CombineLabels(CombineLabels(label, transition), neighbour)
+                                           : CombineLabels(CombineLabels(neighbour, transition), label);
+          const uint8_t expected = combined == kForbiddenLabel ? kForbiddenLabel : NextPathLabel(combined, forward);
+          EXPECT_EQ(kStepLabels(label, transition, neighbour, forward), expected)
+              << int{label} << " " << int{transition} << " " << int{neighbour} << " " << forward;
+        }
+      }
+    }
+  }
 }
 
 /// The fixture with one field replaced.

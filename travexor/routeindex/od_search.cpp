@@ -104,7 +104,6 @@ class Searcher {
         matrices_(matrices),
         arcs_(view, weights.first(N), ArcKeeping::kOverAllEdges),
         origin_label_zero_(index_.Count(kEdge)),
-        destination_label_zero_(index_.Count(kEdge)),
         destination_buckets_(index_.Count(kEdge)) {
     for (int k = 0; k < N; ++k) request_.weightIds[k] = weights[k];
     request_.weightCount = N;
@@ -147,15 +146,16 @@ class Searcher {
   }
 
   Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
-    if (label == 0) (&frontier == origin_frontier_.get() ? origin_label_zero_ : destination_label_zero_).Mark(edge);
+    if (label == 0 && &frontier == origin_frontier_.get()) origin_label_zero_.Mark(edge);
     return RelaxEntry<N>(frontier, edge, predecessor, label, costs);
   }
-  /// Whether a step down from a higher edge reaches the entry's edge for less than the entry costs: then it is on no
-  /// least path, and what it would meet or reach, a cheaper way meets or reaches too.
-  bool IsStalled(const Entry& entry, bool forward, const Frontier& frontier) const {
-    if (!forward || entry.IsSeed() || entry.label != 0) return false;
-    const EdgeMarks& marks = forward ? origin_label_zero_ : destination_label_zero_;
-    return arcs_.IsStalled(entry.edge, forward, entry.costs[0], marks, [&](uint32_t edge) {
+  /// Whether a step down from a higher edge reaches the origin's entry's edge for less than the entry costs: then it is
+  /// on no least path, and what it would meet or reach, a cheaper way meets or reaches too. The destinations' searches
+  /// do not stall: there the checks cost more than the steps they save.
+  bool IsStalled(const Entry& entry) const {
+    if (entry.IsSeed() || entry.label != 0) return false;
+    const Frontier& frontier = *origin_frontier_;
+    return arcs_.IsStalled(entry.edge, true, entry.costs[0], origin_label_zero_, [&](uint32_t edge) {
       LabelZeroCosts held;
       if (const Entry* seed = frontier.Find(EntryIdentity(edge, 0, false)); seed && seed->label == 0) {
         held.seed = seed->costs[0];
@@ -208,8 +208,7 @@ class Searcher {
   std::vector<AdjacencyRecord> adjacencies_;
   std::vector<FoundStep<N>> found_;
   IndexArcReader arcs_;
-  EdgeMarks origin_label_zero_;       ///< Where the current origin's search may hold an entry of label 0.
-  EdgeMarks destination_label_zero_;  ///< Where any destination's search may.
+  EdgeMarks origin_label_zero_;  ///< Where the current origin's search may hold an entry of label 0.
   DestinationBuckets<N> destination_buckets_;
 
   std::span<const ODSearchLocation> origins_;
@@ -425,7 +424,6 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
       if (view_.helper().IsCancelled()) return settled_;
       Entry* entry = frontier.PopMin();
       ++settled_;
-      if (IsStalled(*entry, false, frontier)) continue;
       if (!entry->IsSeed()) destination_buckets_.File(entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
       Expand(*entry, false, 0, false, frontier);
     }
@@ -486,7 +484,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
       Entry* entry = forward.PopMin();
       if (!forward.empty()) PrefetchOriginStep(forward.TopIdentity() & 0x3FFFFFFFu);
       ++settled_;
-      if (IsStalled(*entry, true, forward)) continue;
+      if (IsStalled(*entry)) continue;
       ForwardMeets(*entry);
       if (!entry->IsSeed()) File(origin_records_, entry->edge, MeetRecord<N>{entry->costs, origin, entry->label});
       Expand(*entry, true, 0, false, forward);
@@ -503,11 +501,9 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     }
     Entry* entry = frontier.PopMin();
     ++settled_;
-    if (!IsStalled(*entry, false, frontier)) {
-      BackwardMeets(*entry, d);
-      if (!entry->IsSeed()) destination_buckets_.File(entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
-      Expand(*entry, false, 0, false, frontier);
-    }
+    BackwardMeets(*entry, d);
+    if (!entry->IsSeed()) destination_buckets_.File(entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
+    Expand(*entry, false, 0, false, frontier);
     if (frontier.empty()) continue;
     if (matrices_[0].At(origin, d) > frontier.TopKey()) {
       PendingDestination candidate;

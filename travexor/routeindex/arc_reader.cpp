@@ -9,6 +9,13 @@ namespace kovu::RouteIndex {
 namespace {
 /// An edge's first lines of arcs; the hardware follows on from there.
 constexpr size_t kPrefetchedLines = 8;
+
+/// Asks for the first lines of `count` kept items from `first` on.
+template <class Item>
+void PrefetchKept(const Item* first, size_t count) {
+  const size_t lines = std::min<size_t>(count * sizeof(Item) / 64 + 1, kPrefetchedLines);
+  for (size_t line = 0; line < lines; ++line) __builtin_prefetch(reinterpret_cast<const std::byte*>(first) + 64 * line);
+}
 }  // namespace
 
 IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights, ArcKeeping keeping)
@@ -62,10 +69,7 @@ IndexArcReader::RawList IndexArcReader::RawArcs(uint32_t edge, uint64_t storage)
 
 void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
   if (KeptArcRanges::Range kept; decoded_.Covers(edge) && decoded_.Find(edge, forward, kept)) {
-    const DecodedArc* arcs = decoded_arcs_.data() + kept.begin;
-    const size_t lines = std::min<size_t>(kept.count * sizeof(DecodedArc) / 64 + 1, kPrefetchedLines);
-    for (size_t line = 0; line < lines; ++line)
-      __builtin_prefetch(reinterpret_cast<const std::byte*>(arcs) + 64 * line);
+    PrefetchKept(decoded_arcs_.data() + kept.begin, kept.count);
     return;
   }
   const Memory_mapped_adjacency_storage& adjacencies = index_.adjacencies_[0];
@@ -79,10 +83,7 @@ void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
 
 void IndexArcReader::PrefetchWitnesses(uint32_t edge, bool forward) const {
   if (KeptArcRanges::Range kept; witness_ranges_.Covers(edge) && witness_ranges_.Find(edge, forward, kept)) {
-    const Witness* witnesses = witness_list_.data() + kept.begin;
-    const size_t lines = std::min<size_t>(kept.count * sizeof(Witness) / 64 + 1, kPrefetchedLines);
-    for (size_t line = 0; line < lines; ++line)
-      __builtin_prefetch(reinterpret_cast<const std::byte*>(witnesses) + 64 * line);
+    PrefetchKept(witness_list_.data() + kept.begin, kept.count);
   }
 }
 

@@ -1,21 +1,30 @@
 #include "travexor/routeindex/arc_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 
 namespace kovu::RouteIndex {
 
 namespace {
 /// An edge's first lines of arcs; the hardware follows on from there.
 constexpr size_t kPrefetchedLines = 8;
+
+/// Asks for the first lines of `count` kept items from `first` on.
+template <class Item>
+void PrefetchKept(const Item* first, size_t count) {
+  const size_t lines = std::min<size_t>(count * sizeof(Item) / 64 + 1, kPrefetchedLines);
+  for (size_t line = 0; line < lines; ++line) __builtin_prefetch(reinterpret_cast<const std::byte*>(first) + 64 * line);
+}
 }  // namespace
 
-IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights)
+IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights, ArcKeeping keeping)
     : view_(view),
       index_(view.index()),
       through_view_(view.BarriersChangedCosts()),
       weight_count_(std::min<size_t>(weights.size(), 3)),
-      decoded_(view.index().Count(kEdge)),
-      witness_ranges_(view.index().Count(kEdge)) {
+      decoded_(view.index().Count(kEdge), keeping),
+      witness_ranges_(view.index().Count(kEdge), keeping) {
   for (size_t k = 0; k < weight_count_; ++k) request_.weightIds[k] = weights[k];
   request_.weightCount = static_cast<uint32_t>(weight_count_);
   const Memory_mapped_weight_storage& stored = index_.weights_;
@@ -59,11 +68,8 @@ IndexArcReader::RawList IndexArcReader::RawArcs(uint32_t edge, uint64_t storage)
 }
 
 void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
-  if (KeptRanges::Range kept; decoded_.Covers(edge) && decoded_.Find(edge, forward, kept)) {
-    const DecodedArc* arcs = decoded_arcs_.data() + kept.begin;
-    const size_t lines = std::min<size_t>(kept.count * sizeof(DecodedArc) / 64 + 1, kPrefetchedLines);
-    for (size_t line = 0; line < lines; ++line)
-      __builtin_prefetch(reinterpret_cast<const std::byte*>(arcs) + 64 * line);
+  if (KeptArcRanges::Range kept; decoded_.Covers(edge) && decoded_.Find(edge, forward, kept)) {
+    PrefetchKept(decoded_arcs_.data() + kept.begin, kept.count);
     return;
   }
   const Memory_mapped_adjacency_storage& adjacencies = index_.adjacencies_[0];
@@ -73,6 +79,12 @@ void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
   if (begin >= adjacencies.entry_count) return;
   const uint64_t end = std::min(begin + 8 * kPrefetchedLines, adjacencies.entry_count);
   for (uint64_t at = begin; at < end; at += 8) __builtin_prefetch(entries + 8 * at);
+}
+
+void IndexArcReader::PrefetchWitnesses(uint32_t edge, bool forward) const {
+  if (KeptArcRanges::Range kept; witness_ranges_.Covers(edge) && witness_ranges_.Find(edge, forward, kept)) {
+    PrefetchKept(witness_list_.data() + kept.begin, kept.count);
+  }
 }
 
 void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
@@ -94,7 +106,7 @@ void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
 std::span<const IndexArcReader::Witness> IndexArcReader::WitnessesOf(uint32_t edge, bool forward) const {
   if (edge >= counts_[kEdge]) return {};
   if (!witness_ranges_.Covers(edge)) return {};
-  if (KeptRanges::Range kept; witness_ranges_.Find(edge, forward, kept)) {
+  if (KeptArcRanges::Range kept; witness_ranges_.Find(edge, forward, kept)) {
     return std::span(witness_list_).subspan(kept.begin, kept.count);
   }
   if (!witness_ranges_.AskedBefore(edge, forward) || witness_list_.size() >= kMostDecodedArcs) return {};
@@ -115,7 +127,11 @@ std::span<const IndexArcReader::Witness> IndexArcReader::WitnessesOf(uint32_t ed
     }
     const uint32_t code = columns_[kind][0][via];
     if (code == kImpassableCode || IsLabelReference(code)) continue;
-    witness_list_.push_back({(high >> 2) & 0x0FFFFFFFu, static_cast<float>(CodeValue(code))});
+    const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
+    // A neighbour past the last edge is never marked, so its cost is never asked for.
+    const float neighbour_cost =
+        neighbour < counts_[kEdge] ? std::bit_cast<float>(columns_[kEdge][0][neighbour]) : FLT_MAX;
+    witness_list_.push_back({neighbour, static_cast<float>(CodeValue(code)), neighbour_cost});
   }
   const auto count = static_cast<uint32_t>(witness_list_.size()) - begin;
   witness_ranges_.Keep(edge, forward, {begin, count});

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "travexor/routeindex/barrier_view.h"
@@ -28,6 +29,90 @@ class EdgeMarks {
   std::vector<uint64_t> words_;
 };
 
+/// How a reader finds what it kept of an edge: in a table that grows with use, so that a fresh reader costs nothing
+/// however large the index is, or in an array over all edges, which a reader that serves a whole matrix fills anyway.
+enum class ArcKeeping { kGrowsWithUse, kOverAllEdges };
+
+/// The least impedance of a search's entries of label 0 on one edge: of its seed entry, which is the full cost, and of
+/// its reached entry, which leaves out the edge's own cost; kImpassable where there is none.
+struct LabelZeroCosts {
+  double seed = kImpassable;
+  double reached = kImpassable;
+};
+
+/// Which edges' arcs a reader was asked for in which direction, and where the kept ones lie in its list: in a table
+/// that grows with use, or packed four bytes to an edge and direction over all edges.
+class KeptArcRanges {
+ public:
+  struct Range {
+    uint32_t begin = 0;
+    uint32_t count = 0;
+  };
+  /// No arc names an edge past 2^28, so none past it is kept.
+  KeptArcRanges(uint64_t edges, ArcKeeping keeping) : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)) {
+    if (keeping == ArcKeeping::kOverAllEdges) packed_.assign(2 * edges_, kNeverAsked);
+  }
+  bool Covers(uint32_t edge) const { return edge < edges_; }
+  /// Whether the arcs of a covered edge in one direction are kept, and where.
+  bool Find(uint32_t edge, bool forward, Range& range) const {
+    if (!packed_.empty()) return Unpack(packed_[PackedAt(edge, forward)], range);
+    const auto found = ranges_.find(KeyOf(edge, forward));
+    if (found == ranges_.end() || found->second.begin == kNone) return false;
+    range = found->second;
+    return true;
+  }
+  /// Whether they were asked for before; from now on they were.
+  bool AskedBefore(uint32_t edge, bool forward) {
+    if (!packed_.empty()) {
+      uint32_t& packed = packed_[PackedAt(edge, forward)];
+      if (packed != kNeverAsked) return true;
+      packed = kAskedOnce;
+      return false;
+    }
+    return !ranges_.try_emplace(KeyOf(edge, forward), Range{kNone, 0}).second;
+  }
+  void Keep(uint32_t edge, bool forward, Range range) {
+    if (!packed_.empty()) {
+      packed_[PackedAt(edge, forward)] = Pack(range);
+    } else {
+      ranges_[KeyOf(edge, forward)] = range;
+    }
+  }
+
+ private:
+  // Packed, a range is its begin in the upper 22 bits and its count in the lower 10, plus kFirstKept; a count of
+  // kLongRange says that the upper bits index the long ranges instead.
+  static constexpr uint32_t kNeverAsked = 0;
+  static constexpr uint32_t kAskedOnce = 1;
+  static constexpr uint32_t kFirstKept = 2;
+  static constexpr uint32_t kCountBits = 10;
+  static constexpr uint32_t kLongRange = (1u << kCountBits) - 1;
+  static constexpr uint32_t kPackedBegins = (1u << (32 - kCountBits)) - 1;
+
+  static uint32_t KeyOf(uint32_t edge, bool forward) { return edge << 1 | (forward ? 1u : 0u); }
+  /// Each direction has its half, so that a search reads only its own.
+  size_t PackedAt(uint32_t edge, bool forward) const { return forward ? edge : edges_ + edge; }
+  uint32_t Pack(Range range) {
+    if (range.count < kLongRange && range.begin < kPackedBegins) {
+      return (range.begin << kCountBits | range.count) + kFirstKept;
+    }
+    long_ranges_.push_back(range);
+    return (static_cast<uint32_t>(long_ranges_.size() - 1) << kCountBits | kLongRange) + kFirstKept;
+  }
+  bool Unpack(uint32_t packed, Range& range) const {
+    if (packed < kFirstKept) return false;
+    packed -= kFirstKept;
+    const uint32_t count = packed & kLongRange;
+    range = count == kLongRange ? long_ranges_[packed >> kCountBits] : Range{packed >> kCountBits, count};
+    return true;
+  }
+
+  uint64_t edges_;
+  boost::unordered_flat_map<uint32_t, Range> ranges_;  ///< Begins at kNone while only asked for.
+  std::vector<uint32_t> packed_;                       ///< Over all edges, when so kept.
+  std::vector<Range> long_ranges_;                     ///< Of the packed ones that do not fit.
+};
+
 /// One arc of the hierarchy as a search steps over it: the edge it reaches and what the step costs for each weight.
 struct IndexArc {
   std::array<double, 3> cost{kImpassable, kImpassable, kImpassable};
@@ -45,7 +130,8 @@ struct IndexArc {
 class IndexArcReader {
  public:
   /// At most three weights, the first leading.
-  IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights);
+  IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights,
+                 ArcKeeping keeping = ArcKeeping::kGrowsWithUse);
 
   /// Calls `visit(arc)` for every arc of `edge` in `storage` (0 up, 1 down) that leaves it (`forward`) or arrives
   /// there, has a passable neighbour and via element, and with `labelled_only` a labelled neighbour and a plain via.
@@ -56,12 +142,16 @@ class IndexArcReader {
   /// higher edge reaches `edge` for less. `label_zero` marks where the search may hold an entry of label 0, and
   /// `full_cost(neighbour)` is the full cost of that entry, or kImpassable. Only plain steps of label 0 count, so the
   /// entry that they would make has the same label and identity; what barriers changed never stalls.
+  /// `full_cost` may instead answer the `LabelZeroCosts` of the neighbour, whose edge cost the reader then adds from
+  /// what it kept.
   template <class FullCost>
   bool IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero, FullCost full_cost) const;
 
   /// Asks for the start of an edge's upward arcs, kept or raw, which a search that is about to settle an entry there
   /// reads first. Checks nothing that the reading does not check again.
   void PrefetchArcs(uint32_t edge, bool forward) const;
+  /// Asks for the kept steps that a stall check of an entry on `edge` reads, where they are kept.
+  void PrefetchWitnesses(uint32_t edge, bool forward) const;
 
   uint8_t EdgeLabel(uint32_t edge) const;
   /// The whole edge's cost for weight k of the search, as the view gives it.
@@ -88,44 +178,18 @@ class IndexArcReader {
     uint8_t neighbourLabel;
     uint8_t transitionLabel;
   };
-  /// Which edges' arcs were asked for in which direction, and where the kept ones lie in their list. It grows with
-  /// what was asked for, so that a fresh reader costs nothing however large the index is.
-  class KeptRanges {
-   public:
-    struct Range {
-      uint32_t begin = 0;
-      uint32_t count = 0;
-    };
-    /// No arc names an edge past 2^28, so none past it is kept.
-    explicit KeptRanges(uint64_t edges) : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)) {}
-    bool Covers(uint32_t edge) const { return edge < edges_; }
-    /// Whether the arcs of a covered edge in one direction are kept, and where.
-    bool Find(uint32_t edge, bool forward, Range& range) const {
-      const auto found = ranges_.find(KeyOf(edge, forward));
-      if (found == ranges_.end() || found->second.begin == kNone) return false;
-      range = found->second;
-      return true;
-    }
-    /// Whether they were asked for before; from now on they were.
-    bool AskedBefore(uint32_t edge, bool forward) {
-      return !ranges_.try_emplace(KeyOf(edge, forward), Range{kNone, 0}).second;
-    }
-    void Keep(uint32_t edge, bool forward, Range range) { ranges_[KeyOf(edge, forward)] = range; }
-
-   private:
-    static uint32_t KeyOf(uint32_t edge, bool forward) { return edge << 1 | (forward ? 1u : 0u); }
-
-    uint64_t edges_;
-    boost::unordered_flat_map<uint32_t, Range> ranges_;  ///< Begins at kNone while only asked for.
-  };
   /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
   static constexpr size_t kMostDecodedArcs = size_t{1} << 22;
 
-  /// A plain step down onto an edge, from a neighbour where a witness may be held.
+  /// A plain step down onto an edge, from a neighbour where a witness may be held, with the neighbour's own cost.
   struct Witness {
     uint32_t neighbour;
     float cost;
+    float neighbour_cost;
   };
+  /// The full cost of the witness on `neighbour`, from what `full_cost` answers of it.
+  template <class FullCost, class NeighbourCost>
+  static double WitnessCost(FullCost& full_cost, uint32_t neighbour, NeighbourCost neighbour_cost);
   /// The steps that could stall an entry on `edge`, kept from the second time they are asked for; a null span while
   /// they are read from the file, as they are when an arc refers to an element that is not there.
   std::span<const Witness> WitnessesOf(uint32_t edge, bool forward) const;
@@ -164,10 +228,10 @@ class IndexArcReader {
   mutable std::vector<uint64_t> witnesses_;  ///< Raw arcs, of the latest stall check.
   /// The upward arcs that searches read again and again, by edge and direction: every search of a matrix passes the
   /// edges near the top of the hierarchy, and so do most routes.
-  KeptRanges decoded_;
+  KeptArcRanges decoded_;
   std::vector<DecodedArc> decoded_arcs_;
   std::vector<float> decoded_costs_;  ///< Of weights 1 and 2, beside each decoded arc.
-  mutable KeptRanges witness_ranges_;
+  mutable KeptArcRanges witness_ranges_;
   mutable std::vector<Witness> witness_list_;
 };
 
@@ -202,7 +266,7 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     DecodeArcs(edge, storage, forward, labelled_only, visit);
     return;
   }
-  if (KeptRanges::Range range; decoded_.Find(edge, forward, range)) {
+  if (KeptArcRanges::Range range; decoded_.Find(edge, forward, range)) {
     IndexArc arc;
     for (uint32_t i = range.begin; i < range.begin + range.count; ++i) {
       const DecodedArc& decoded = decoded_arcs_[i];
@@ -275,7 +339,7 @@ bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const Ed
   if (const std::span<const Witness> witnesses = WitnessesOf(edge, forward); witnesses.data() != nullptr) {
     for (const Witness& witness : witnesses) {
       if (!label_zero.Has(witness.neighbour)) continue;
-      const double full = full_cost(witness.neighbour);
+      const double full = WitnessCost(full_cost, witness.neighbour, [&] { return double{witness.neighbour_cost}; });
       if (full < key && full + witness.cost < key) return true;
     }
     return false;
@@ -300,7 +364,7 @@ bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const Ed
   for (const uint64_t entry : witnesses_) {
     const auto high = static_cast<uint32_t>(entry >> 32);
     const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
-    const double full = full_cost(neighbour);
+    const double full = WitnessCost(full_cost, neighbour, [&] { return EdgeCost(neighbour); });
     if (!(full < key)) continue;
     const uint32_t via_code = high & 3u;
     const uint32_t kind = via_code == 1 ? kShortcut : via_code;
@@ -311,6 +375,18 @@ bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const Ed
     if (full + CodeValue(code) < key) return true;
   }
   return false;
+}
+
+template <class FullCost, class NeighbourCost>
+double IndexArcReader::WitnessCost(FullCost& full_cost, uint32_t neighbour, NeighbourCost neighbour_cost) {
+  if constexpr (std::is_same_v<std::invoke_result_t<FullCost&, uint32_t>, LabelZeroCosts>) {
+    const LabelZeroCosts held = full_cost(neighbour);
+    if (held.reached >= kImpassable) return held.seed;
+    const double edge = neighbour_cost();
+    return std::min(held.seed, edge >= kImpassable ? kImpassable : edge + held.reached);
+  } else {
+    return full_cost(neighbour);
+  }
 }
 
 inline double IndexArcReader::EdgeCost(uint32_t edge, size_t k) const {

@@ -13,6 +13,10 @@
 // What the searches over the index share: the flags of an edge and the step from an entry onto its neighbours.
 namespace kovu::RouteIndex {
 
+/// Steps are offered by the tens of millions, through lambdas that the reader calls from several places; inlined,
+/// they cost a few instructions an arc instead of a call.
+#define KOVU_INLINE_STEP __attribute__((always_inline))
+
 /// A search holds a few hundred entries, and its table grows when it needs to.
 inline constexpr size_t kFrontierCapacity = 1024;
 /// A matrix keeps one search per destination for the whole run; most settle a few hundred entries.
@@ -24,18 +28,53 @@ inline constexpr uint8_t kClassBits = 0x30;
 inline constexpr uint8_t kClassOne = 0x10;
 inline constexpr uint8_t kClassTwo = 0x20;
 
+/// The path label after a step from an entry of `label` over an arc with these labels, or kForbiddenLabel: the labels
+/// combined in the search's order, then NextPathLabel. Labels below 8, which are all that the searches meet, are looked
+/// up in a table made from those two.
+class StepLabels {
+ public:
+  StepLabels() {
+    for (const bool forward : {false, true}) {
+      for (uint8_t label = 0; label < kSmall; ++label) {
+        for (uint8_t transition = 0; transition < kSmall; ++transition) {
+          for (uint8_t neighbour = 0; neighbour < kSmall; ++neighbour) {
+            table_[At(forward, label, transition, neighbour)] = Combine(label, transition, neighbour, forward);
+          }
+        }
+      }
+    }
+  }
+  KOVU_INLINE_STEP uint8_t operator()(uint8_t label, uint8_t transition, uint8_t neighbour, bool forward) const {
+    if ((label | transition | neighbour) >= kSmall) return Combine(label, transition, neighbour, forward);
+    return table_[At(forward, label, transition, neighbour)];
+  }
+
+ private:
+  static constexpr uint8_t kSmall = 8;
+  static size_t At(bool forward, uint8_t label, uint8_t transition, uint8_t neighbour) {
+    return ((size_t{forward} * kSmall + label) * kSmall + transition) * kSmall + neighbour;
+  }
+  [[gnu::noinline]] static uint8_t Combine(uint8_t label, uint8_t transition, uint8_t neighbour, bool forward) {
+    const uint8_t combined = forward ? CombineLabels(CombineLabels(label, transition), neighbour)
+                                     : CombineLabels(CombineLabels(neighbour, transition), label);
+    return combined == kForbiddenLabel ? kForbiddenLabel : NextPathLabel(combined, forward);
+  }
+
+  std::array<uint8_t, 2 * kSmall * kSmall * kSmall> table_{};
+};
+inline const StepLabels kStepLabels;
+
 /// Calls `step(arc, label)` for each arc from `edge` in the search's direction that the labels allow, with the path
 /// label after it. With `class_filter`, an edge of class two does not step down onto edges of class one.
 template <class Step>
 void ForEachStep(IndexArcReader& arcs, const RouteIndexFiles& index, uint32_t edge, uint8_t label, bool forward,
                  uint64_t storage, bool class_filter, bool labelled_only, Step step) {
   const bool filter = class_filter && (index.get_edge_data(edge) & kClassBits) == kClassTwo;
-  arcs.ForEachArc(edge, storage, forward, labelled_only, [&](const IndexArc& arc) {
+  arcs.ForEachArc(edge, storage, forward, labelled_only, [&](const IndexArc& arc) KOVU_INLINE_STEP {
     if (filter && (index.get_edge_data(arc.neighbour) & kClassBits) == kClassOne) return;
-    const uint8_t combined = forward ? CombineLabels(CombineLabels(label, arc.transitionLabel), arc.neighbourLabel)
-                                     : CombineLabels(CombineLabels(arc.neighbourLabel, arc.transitionLabel), label);
-    if (combined == kForbiddenLabel) return;
-    step(arc, NextPathLabel(combined, forward));
+    const uint8_t next = kStepLabels(label, arc.transitionLabel, arc.neighbourLabel, forward);
+    if (next == kForbiddenLabel) return;
+    step(arc, next);
   });
 }
 
@@ -57,7 +96,7 @@ void RelaxSteps(IndexArcReader& arcs, const RouteIndexFiles& index, const Search
                 Relax relax) {
   found.clear();
   ForEachStep(arcs, index, entry.edge, entry.label, forward, storage, class_filter, labelled_only,
-              [&](const IndexArc& arc, uint8_t label) {
+              [&](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
                 FoundStep<N> step{{}, arc.neighbour, label};
                 for (int k = 0; k < N; ++k) step.costs[k] = full[k] + arc.cost[k];
                 if (!(step.costs[0] < kUnreached)) return;

@@ -59,6 +59,37 @@ void ForEachOn(const ByEdge<Value>& map, uint32_t edge, Visit visit) {
   }
 }
 
+/// The meeting records of the destinations' searches by edge. The origins' searches look up a bucket at every step, so
+/// an edge's bucket is found in an array over all edges rather than hashed.
+template <int N>
+class DestinationBuckets {
+ public:
+  using Bucket = std::vector<MeetRecord<N>>;
+
+  explicit DestinationBuckets(uint64_t edges) : bucket_of_edge_(edges, kNoBucket) {}
+
+  void File(uint32_t edge, const MeetRecord<N>& record) {
+    if (edge >= bucket_of_edge_.size()) bucket_of_edge_.resize(size_t{edge} + 1, kNoBucket);
+    uint32_t& bucket = bucket_of_edge_[edge];
+    if (bucket == kNoBucket) {
+      bucket = static_cast<uint32_t>(buckets_.size());
+      buckets_.emplace_back();
+    }
+    buckets_[bucket].push_back(record);
+  }
+  /// Null where no record was filed.
+  const Bucket* Find(uint32_t edge) const {
+    if (edge >= bucket_of_edge_.size() || bucket_of_edge_[edge] == kNoBucket) return nullptr;
+    return &buckets_[bucket_of_edge_[edge]];
+  }
+
+ private:
+  static constexpr uint32_t kNoBucket = 0xFFFFFFFF;
+
+  std::vector<uint32_t> bucket_of_edge_;
+  std::vector<Bucket> buckets_;
+};
+
 template <int N>
 class Searcher {
  public:
@@ -71,9 +102,9 @@ class Searcher {
         index_(view.index()),
         id_map_(id_map),
         matrices_(matrices),
-        arcs_(view, weights.first(N)),
+        arcs_(view, weights.first(N), ArcKeeping::kOverAllEdges),
         origin_label_zero_(index_.Count(kEdge)),
-        destination_label_zero_(index_.Count(kEdge)) {
+        destination_buckets_(index_.Count(kEdge)) {
     for (int k = 0; k < N; ++k) request_.weightIds[k] = weights[k];
     request_.weightCount = N;
     weights_.assign(weights.begin(), weights.begin() + N);
@@ -115,30 +146,34 @@ class Searcher {
   }
 
   Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
-    if (label == 0) (&frontier == origin_frontier_.get() ? origin_label_zero_ : destination_label_zero_).Mark(edge);
+    if (label == 0 && &frontier == origin_frontier_.get()) origin_label_zero_.Mark(edge);
     return RelaxEntry<N>(frontier, edge, predecessor, label, costs);
   }
-  /// Whether a step down from a higher edge reaches the entry's edge for less than the entry costs: then it is on no
-  /// least path, and what it would meet or reach, a cheaper way meets or reaches too.
-  bool IsStalled(const Entry& entry, bool forward, const Frontier& frontier) const {
-    if (!forward || entry.IsSeed() || entry.label != 0) return false;
-    const EdgeMarks& marks = forward ? origin_label_zero_ : destination_label_zero_;
-    return arcs_.IsStalled(entry.edge, forward, entry.costs[0], marks, [&](uint32_t edge) {
-      double least = kImpassable;
-      for (const bool reached : {true, false}) {
-        const Entry* other = frontier.Find(EntryIdentity(edge, 0, reached));
-        if (other && other->label == 0) least = std::min(least, FullCosts(*other)[0]);
+  /// Whether a step down from a higher edge reaches the origin's entry's edge for less than the entry costs: then it is
+  /// on no least path, and what it would meet or reach, a cheaper way meets or reaches too. The destinations' searches
+  /// do not stall: there the checks cost more than the steps they save.
+  bool IsStalled(const Entry& entry) const {
+    if (entry.IsSeed() || entry.label != 0) return false;
+    const Frontier& frontier = *origin_frontier_;
+    return arcs_.IsStalled(entry.edge, true, entry.costs[0], origin_label_zero_, [&](uint32_t edge) {
+      LabelZeroCosts held;
+      if (const Entry* seed = frontier.Find(EntryIdentity(edge, 0, false)); seed && seed->label == 0) {
+        held.seed = seed->costs[0];
       }
-      return least;
+      if (const Entry* reached = frontier.Find(EntryIdentity(edge, 0, true)); reached && reached->label == 0) {
+        held.reached = reached->costs[0];
+      }
+      return held;
     });
   }
 
-  /// What the origin's next step onto `edge` reads first: its arcs and the meeting records there.
+  /// What the origin's next step onto `edge` reads first: its stall witnesses, its arcs and the meeting records there.
   void PrefetchOriginStep(uint32_t edge) const {
     arcs_.PrefetchArcs(edge, true);
-    if (const auto bucket = destination_buckets_.find(edge); bucket != destination_buckets_.end()) {
-      const auto* records = reinterpret_cast<const std::byte*>(bucket->second.data());
-      const size_t lines = std::min<size_t>(bucket->second.size() * sizeof(MeetRecord<N>) / 64 + 1, 8);
+    arcs_.PrefetchWitnesses(edge, true);
+    if (const auto* bucket = destination_buckets_.Find(edge)) {
+      const auto* records = reinterpret_cast<const std::byte*>(bucket->data());
+      const size_t lines = std::min<size_t>(bucket->size() * sizeof(MeetRecord<N>) / 64 + 1, 8);
       for (size_t line = 0; line < lines; ++line) __builtin_prefetch(records + 64 * line);
     }
   }
@@ -146,6 +181,14 @@ class Searcher {
   void PrefetchDestinationStep(uint32_t destination) const {
     const Frontier& frontier = *destination_frontiers_[destination];
     if (!frontier.empty()) arcs_.PrefetchArcs(frontier.TopIdentity() & 0x3FFFFFFFu, false);
+  }
+  /// The destination that holds the origin's k-th best cell, for its target count k. The current origin's is asked
+  /// at every step, so it is kept until its row changes.
+  uint32_t KthBestDestination(uint32_t origin) {
+    const uint32_t k = origins_[origin].targetCount;
+    if (origin != origin_) return FindKthBestDestination(matrices_[0], origin, k);
+    if (kth_best_ == kNone) kth_best_ = FindKthBestDestination(matrices_[0], origin, k);
+    return kth_best_;
   }
   void UpdateODCell(uint32_t origin, uint32_t destination, const Costs<N>& costs);
   void StartSearch(const ODSearchLocation& location, uint32_t at, bool forward, Frontier& frontier);
@@ -165,8 +208,8 @@ class Searcher {
   std::vector<AdjacencyRecord> adjacencies_;
   std::vector<FoundStep<N>> found_;
   IndexArcReader arcs_;
-  EdgeMarks origin_label_zero_;       ///< Where the current origin's search may hold an entry of label 0.
-  EdgeMarks destination_label_zero_;  ///< Where any destination's search may.
+  EdgeMarks origin_label_zero_;  ///< Where the current origin's search may hold an entry of label 0.
+  DestinationBuckets<N> destination_buckets_;
 
   std::span<const ODSearchLocation> origins_;
   std::span<const ODSearchLocation> destinations_;
@@ -174,7 +217,6 @@ class Searcher {
 
   ByEdge<OnEdge> destinations_on_edges_;
   ByEdge<OnEdge> origins_on_edges_;
-  ByEdge<MeetRecord<N>> destination_buckets_;
   ByEdge<MeetRecord<N>> origin_records_;  ///< Of the current origin.
   ByEdge<Costs<N>> origin_junction_starts_;
   ByEdge<std::pair<uint32_t, Costs<N>>> destination_junction_entries_;
@@ -187,6 +229,7 @@ class Searcher {
   MaxSegmentTree tree_;
   bool has_tree_ = false;
   uint32_t origin_ = 0;
+  uint32_t kth_best_ = kNone;  ///< Of the current origin's row as it stands; kNone when it is to be found again.
   uint32_t steps_ = 0;
   uint64_t settled_ = 0;
   bool cancelled_ = false;
@@ -205,12 +248,13 @@ void Searcher<N>::UpdateODCell(uint32_t origin, uint32_t destination, const Cost
       --remaining_[origin];
     } else {
       // The k-th best gives way; a candidate equal to it does not.
-      const uint32_t worst = FindKthBestDestination(impedances, origin, from.targetCount);
+      const uint32_t worst = KthBestDestination(origin);
       if (!(impedance < impedances.At(origin, worst))) return;
       impedances.At(origin, worst) = kUnreached;
     }
   }
   impedances.At(origin, destination) = impedance;
+  if (origin == origin_) kth_best_ = kNone;
   if (has_tree_ && origin == origin_) tree_.Update(destination, impedance);
   for (int k = 1; k < N; ++k) {
     if (costs[k] < kUnreached) matrices_[k].At(origin, destination) = costs[k];
@@ -287,13 +331,13 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
       UpdateODCell(origin_, goal.first, Sum<N>(entry.costs, goal.second));
     });
   }
-  const auto bucket = destination_buckets_.find(edge);
-  if (bucket == destination_buckets_.end()) return;
+  const auto* bucket = destination_buckets_.Find(edge);
+  if (!bucket) return;
   // Most records improve on no cell of the row; they are passed over before anything else is looked at. The sum is
   // the one that the cell would take, so a record passed over is one that UpdateODCell would refuse.
   const double* row = &matrices_[0].At(origin_, 0);
   if (entry.IsSeed()) {
-    for (const MeetRecord<N>& meet : bucket->second) {
+    for (const MeetRecord<N>& meet : *bucket) {
       if (!(entry.costs[0] + meet.costs[0] < row[meet.destination])) continue;
       UpdateODCell(origin_, meet.destination, Sum<N>(entry.costs, meet.costs));
     }
@@ -304,7 +348,7 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   const uint8_t lambda = EdgeLabel(edge);
   const Costs<N> through = Sum<N>(entry.costs, edge_costs);
   const uint8_t before = CombineLabels(entry.label, lambda);
-  for (const MeetRecord<N>& meet : bucket->second) {
+  for (const MeetRecord<N>& meet : *bucket) {
     if (!(through[0] + meet.costs[0] < row[meet.destination])) continue;
     if (CombineLabels(before, meet.label) == kForbiddenLabel) continue;
     UpdateODCell(origin_, meet.destination, Sum<N>(through, meet.costs));
@@ -380,8 +424,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
       if (view_.helper().IsCancelled()) return settled_;
       Entry* entry = frontier.PopMin();
       ++settled_;
-      if (IsStalled(*entry, false, frontier)) continue;
-      if (!entry->IsSeed()) File(destination_buckets_, entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
+      if (!entry->IsSeed()) destination_buckets_.File(entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
       Expand(*entry, false, 0, false, frontier);
     }
   }
@@ -395,8 +438,7 @@ bool Searcher<N>::CanStop(double next) {
   if (next > origin.cutoff.value) return true;
   if (next >= tree_.Max()) return true;
   if (origin.targetCount != destinations_.size()) {
-    const uint32_t worst = FindKthBestDestination(matrices_[0], origin_, origin.targetCount);
-    if (next >= matrices_[0].At(origin_, worst)) return true;
+    if (next >= matrices_[0].At(origin_, KthBestDestination(origin_))) return true;
   }
   return false;
 }
@@ -404,6 +446,7 @@ bool Searcher<N>::CanStop(double next) {
 template <int N>
 void Searcher<N>::SearchOrigin(uint32_t origin) {
   origin_ = origin;
+  kth_best_ = kNone;
   Frontier& forward = *origin_frontier_;
   forward.Reset();
   origin_label_zero_.Clear();
@@ -441,7 +484,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
       Entry* entry = forward.PopMin();
       if (!forward.empty()) PrefetchOriginStep(forward.TopIdentity() & 0x3FFFFFFFu);
       ++settled_;
-      if (IsStalled(*entry, true, forward)) continue;
+      if (IsStalled(*entry)) continue;
       ForwardMeets(*entry);
       if (!entry->IsSeed()) File(origin_records_, entry->edge, MeetRecord<N>{entry->costs, origin, entry->label});
       Expand(*entry, true, 0, false, forward);
@@ -458,11 +501,9 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     }
     Entry* entry = frontier.PopMin();
     ++settled_;
-    if (!IsStalled(*entry, false, frontier)) {
-      BackwardMeets(*entry, d);
-      if (!entry->IsSeed()) File(destination_buckets_, entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
-      Expand(*entry, false, 0, false, frontier);
-    }
+    BackwardMeets(*entry, d);
+    if (!entry->IsSeed()) destination_buckets_.File(entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
+    Expand(*entry, false, 0, false, frontier);
     if (frontier.empty()) continue;
     if (matrices_[0].At(origin, d) > frontier.TopKey()) {
       PendingDestination candidate;

@@ -159,6 +159,18 @@ class SearchFrontier {
     return entry;
   }
 
+  /// Whether Relax would refuse a candidate of this identity and key, which most candidates' slots show at once; the
+  /// searches ask first, so that a refused candidate costs no call and no copy.
+  bool Refuses(uint32_t identity, double key) const {
+    for (uint32_t at = HomeOf(identity);; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.held == kEmptySlot) return false;
+      if (slot.identity != identity) continue;
+      if (!(slot.key <= key)) return false;
+      return !reuse_ || held_[slot.held].heap_position != kOutOfHeap;
+    }
+  }
+
   /// Asks for the slot where an entry on `edge` would be, so that a Relax soon after finds it in the cache.
   void Prefetch(uint32_t edge) const { __builtin_prefetch(&slots_[HomeOf(edge)]); }
 
@@ -287,6 +299,7 @@ SearchEntry<N>* RelaxEntry(SearchFrontier<SearchEntry<N>>& frontier, uint32_t ed
   // A cost that is not below the impassable one reaches nothing; a damaged file's infinities and NaNs among them would
   // otherwise stand in a heap whose every other key is smaller.
   if (!(costs[0] < kUnreached)) return nullptr;
+  if (frontier.Refuses(EntryIdentity(edge, label, predecessor != nullptr), costs[0])) return nullptr;
   SearchEntry<N> candidate;
   candidate.edge = edge;
   candidate.predecessor = predecessor;

@@ -12,6 +12,7 @@
 #include "platform/network/route_index/location.h"
 #include "tests/support/route_index/index_fixture.h"
 #include "travexor/routeindex/arc_reader.h"
+#include "travexor/routeindex/index_steps.h"
 #include "travexor/routeindex/point_to_point_search.h"
 
 namespace kovu::RouteIndex {
@@ -356,26 +357,28 @@ TEST_F(IndexFolder, TheArcReaderHandsOutTheArcsOfTheRecordsAndRefusesWhatTheyRef
     const RouteIndexBarrierTable table({0, 1});
     const RouteIndexBarrierView view(index, table, helper, {}, {});
     for (const std::vector<uint32_t>& weights : weight_sets) {
-      std::optional<IndexArcReader> reader;
-      try {
-        reader.emplace(view, weights);
-      } catch (const IndexError&) {
-        EXPECT_TRUE(damaged);
-        continue;
-      }
-      for (uint32_t edge = 0; edge <= index.Count(kEdge); ++edge) {
-        ForEachSearchRequest(weights, [&](const AdjacencyRequest& request) {
-          const auto expected = RecordArcs(index, edge, request);
-          // A damaged file may fault on another arc first; one that reads must read the same.
-          if (damaged && expected.index() == 1) return;
-          // The reader keeps the arcs it hands out a second time: the third time they come from what it kept.
-          for (const int time : {1, 2, 3}) {
-            EXPECT_TRUE(SameArcs(ReaderArcs(*reader, edge, request), expected))
-                << "edge " << edge << ", storage " << request.storage << ", direction " << request.direction
-                << ", time " << time;
-          }
-          ++compared;
-        });
+      for (const ArcKeeping keeping : {ArcKeeping::kGrowsWithUse, ArcKeeping::kOverAllEdges}) {
+        std::optional<IndexArcReader> reader;
+        try {
+          reader.emplace(view, weights, keeping);
+        } catch (const IndexError&) {
+          EXPECT_TRUE(damaged);
+          continue;
+        }
+        for (uint32_t edge = 0; edge <= index.Count(kEdge); ++edge) {
+          ForEachSearchRequest(weights, [&](const AdjacencyRequest& request) {
+            const auto expected = RecordArcs(index, edge, request);
+            // A damaged file may fault on another arc first; one that reads must read the same.
+            if (damaged && expected.index() == 1) return;
+            // The reader keeps the arcs it hands out a second time: the third time they come from what it kept.
+            for (const int time : {1, 2, 3}) {
+              EXPECT_TRUE(SameArcs(ReaderArcs(*reader, edge, request), expected))
+                  << "edge " << edge << ", storage " << request.storage << ", direction " << request.direction
+                  << ", time " << time << (keeping == ArcKeeping::kOverAllEdges ? ", kept over all edges" : "");
+            }
+            ++compared;
+          });
+        }
       }
     }
   };
@@ -388,6 +391,33 @@ TEST_F(IndexFolder, TheArcReaderHandsOutTheArcsOfTheRecordsAndRefusesWhatTheyRef
       files[extension][at] = static_cast<char>(files[extension][at] ^ 0xA5);
       compare(files, true);
     }
+  }
+}
+
+TEST(KeptArcRanges, FindsWhatWasKeptForEachEdgeAndDirectionInBothLayouts) {
+  using Range = KeptArcRanges::Range;
+  // Short and long counts, and begins near and past what four bytes hold.
+  const Range kept[] = {{0, 0}, {7, 3}, {100, 1022}, {2000, 1023}, {5000, 70000}, {(1u << 22) - 2, 1}, {1u << 22, 2}};
+  for (const ArcKeeping keeping : {ArcKeeping::kGrowsWithUse, ArcKeeping::kOverAllEdges}) {
+    KeptArcRanges ranges(40, keeping);
+    for (uint32_t edge = 0; edge < std::size(kept); ++edge) {
+      Range found;
+      EXPECT_FALSE(ranges.Find(edge, true, found));
+      EXPECT_FALSE(ranges.AskedBefore(edge, true));
+      EXPECT_TRUE(ranges.AskedBefore(edge, true));
+      EXPECT_FALSE(ranges.Find(edge, true, found));
+      ranges.Keep(edge, true, kept[edge]);
+    }
+    for (uint32_t edge = 0; edge < std::size(kept); ++edge) {
+      Range found;
+      ASSERT_TRUE(ranges.Find(edge, true, found)) << edge;
+      EXPECT_EQ(found.begin, kept[edge].begin) << edge;
+      EXPECT_EQ(found.count, kept[edge].count) << edge;
+      EXPECT_FALSE(ranges.Find(edge, false, found)) << edge;  // the other direction is its own
+      EXPECT_FALSE(ranges.AskedBefore(edge, false)) << edge;
+    }
+    EXPECT_TRUE(ranges.Covers(39));
+    EXPECT_FALSE(ranges.Covers(40));
   }
 }
 
@@ -417,6 +447,23 @@ TEST(CombineLabels, FollowsItsTable) {
   EXPECT_EQ(CombineLabels(3, 7), 2);
   EXPECT_EQ(CombineLabels(4, 7), 6);
   EXPECT_EQ(CombineLabels(0x105, 0x100), 0);  // only the low byte counts
+}
+
+TEST(StepLabels, CombineTheLabelsOfAStepInTheSearchsOrderAndMapTheResult) {
+  const uint8_t labels[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 200};
+  for (const bool forward : {false, true}) {
+    for (const uint8_t label : labels) {
+      for (const uint8_t transition : labels) {
+        for (const uint8_t neighbour : labels) {
+          const uint8_t combined = forward ? CombineLabels(CombineLabels(label, transition), neighbour)
+                                           : CombineLabels(CombineLabels(neighbour, transition), label);
+          const uint8_t expected = combined == kForbiddenLabel ? kForbiddenLabel : NextPathLabel(combined, forward);
+          EXPECT_EQ(kStepLabels(label, transition, neighbour, forward), expected)
+              << int{label} << " " << int{transition} << " " << int{neighbour} << " " << forward;
+        }
+      }
+    }
+  }
 }
 
 /// The fixture with one field replaced.

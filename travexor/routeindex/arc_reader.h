@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 #include <vector>
 
 #include "travexor/routeindex/barrier_view.h"
@@ -140,10 +139,9 @@ class IndexArcReader {
 
   /// Whether a search that settles an entry of label 0 on `edge` at `key` may leave it, since a step down from a
   /// higher edge reaches `edge` for less. `label_zero` marks where the search may hold an entry of label 0, and
-  /// `full_cost(neighbour)` is the full cost of that entry, or kImpassable. Only plain steps of label 0 count, so the
-  /// entry that they would make has the same label and identity; what barriers changed never stalls.
-  /// `full_cost` may instead answer the `LabelZeroCosts` of the neighbour, whose edge cost the reader then adds from
-  /// what it kept.
+  /// `full_cost(neighbour)` answers the `LabelZeroCosts` of that entry, to whose reached cost the reader adds the
+  /// neighbour's edge cost from what it kept. Only plain steps of label 0 count, so the entry that they would make has
+  /// the same label and identity; what barriers changed never stalls.
   template <class FullCost>
   bool IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero, FullCost full_cost) const;
 
@@ -379,14 +377,10 @@ bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const Ed
 
 template <class FullCost, class NeighbourCost>
 double IndexArcReader::WitnessCost(FullCost& full_cost, uint32_t neighbour, NeighbourCost neighbour_cost) {
-  if constexpr (std::is_same_v<std::invoke_result_t<FullCost&, uint32_t>, LabelZeroCosts>) {
-    const LabelZeroCosts held = full_cost(neighbour);
-    if (held.reached >= kImpassable) return held.seed;
-    const double edge = neighbour_cost();
-    return std::min(held.seed, edge >= kImpassable ? kImpassable : edge + held.reached);
-  } else {
-    return full_cost(neighbour);
-  }
+  const LabelZeroCosts held = full_cost(neighbour);
+  if (held.reached >= kImpassable) return held.seed;
+  const double edge = neighbour_cost();
+  return std::min(held.seed, edge >= kImpassable ? kImpassable : edge + held.reached);
 }
 
 inline double IndexArcReader::EdgeCost(uint32_t edge, size_t k) const {

@@ -92,14 +92,22 @@ class Hierarchy_metric::Customizer {
   template <class Weights, class Found>
   void relax(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Weights weights,
              Found found, Run_ways* into);
-  void merge(uint32_t vertex, std::span<const Run_ways> runs);
+  /// Of the vertex's arcs in a direction, by their place among them.
+  struct Places {
+    uint32_t first;
+    uint32_t end;
+  };
+  void merge(uint32_t vertex, std::span<const Run_ways> runs, Places places);
   /// The costs and accumulated values of a way made of two others.
   void join(uint32_t directed, uint32_t first, uint32_t second);
   void work_out(uint32_t vertex, size_t thread);
   class Above;
   void work_out_above();
   void save_arcs(uint32_t vertex, Saved_arcs& saved) const;
-  bool arcs_changed(uint32_t vertex, const Saved_arcs& before) const;
+  bool arcs_changed(uint32_t vertex, const Saved_arcs& before) const {
+    return arcs_changed(vertex, before, {0, 2 * (h_.first_up[vertex + 1] - h_.first_up[vertex])});
+  }
+  bool arcs_changed(uint32_t vertex, const Saved_arcs& before, Places places) const;
   void mark_above(uint32_t vertex);
 
   Hierarchy_metric& metric_;
@@ -237,23 +245,28 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
     metric_.middles_.at(directed) = middle;
     join(directed, first, second);
   };
-  for (const uint32_t arc : h_.ArcsUp(vertex)) arc_to[highs[arc]] = arc;
+  // Taking a way writes where the compiler cannot tell from the arrays read here, so these are read once.
+  const uint32_t* const lows = h_.arc_low.data();
+  const uint32_t* const first_up = h_.first_up.data();
+  uint32_t* const to = arc_to.data();
+  for (const uint32_t arc : h_.ArcsUp(vertex)) to[highs[arc]] = arc;
   // Each arc down lies among the arcs of another vertex, so ask for the next ones' memory early.
   constexpr size_t ahead = 8;
   for (size_t i = 0; i < downs.size(); ++i) {
     if (i + ahead < downs.size()) {
       const uint32_t later = downs[i + ahead];
-      __builtin_prefetch(&h_.arc_low[later]);
+      __builtin_prefetch(&lows[later]);
       __builtin_prefetch(&weights[2 * size_t{later}]);
       __builtin_prefetch(&highs[later]);
     }
     const uint32_t down = downs[i];
-    const uint32_t low = h_.arc_low[down];
+    const uint32_t low = lows[down];
     const double to_low = weights[2 * down + 1];
     const double from_low = weights[2 * down];
     if (to_low == infinity && from_low == infinity) continue;
-    for (uint32_t rising = down + 1; rising < h_.first_up[low + 1]; ++rising) {
-      const uint32_t arc = arc_to[highs[rising]];
+    const uint32_t end = first_up[low + 1];
+    for (uint32_t rising = down + 1; rising < end; ++rising) {
+      const uint32_t arc = to[highs[rising]];
       if (arc == kNoIndex) continue;
       // Up: vertex -> low -> high. Down: high -> low -> vertex.
       const double up = to_low + weights[2 * rising];
@@ -262,14 +275,13 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
       if (back < found[2 * arc + 1]) take(2 * arc + 1, 2 * rising + 1, 2 * down, low, back);
     }
   }
-  for (const uint32_t arc : h_.ArcsUp(vertex)) arc_to[highs[arc]] = kNoIndex;
+  for (const uint32_t arc : h_.ArcsUp(vertex)) to[highs[arc]] = kNoIndex;
 }
 
 // A way of a later run takes the place of the best so far only when it is lighter, as it would alone.
-void Hierarchy_metric::Customizer::merge(uint32_t vertex, std::span<const Run_ways> runs) {
+void Hierarchy_metric::Customizer::merge(uint32_t vertex, std::span<const Run_ways> runs, Places places) {
   const uint32_t base = 2 * h_.first_up[vertex];
-  const uint32_t count = 2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]);
-  for (uint32_t at = 0; at < count; ++at) {
+  for (uint32_t at = places.first; at < places.end; ++at) {
     for (const Run_ways& run : runs) {
       if (!(run.weights[at] < metric_.weights_[base + at])) continue;
       const auto [first, second] = run.parts[at];
@@ -304,8 +316,9 @@ void Hierarchy_metric::Customizer::work_out(uint32_t vertex, size_t thread) {
 
 /// The vertices above the tasks, each taken up as soon as every vertex below it is done, so that no thread waits for
 /// a whole level. A vertex of one run is worked out whole. The runs of one cut into several find their ways apart,
-/// once it has started again from its steps, and the last of them to finish merges them; it is then compared with what
-/// it was. Which thread takes what changes no result.
+/// once it has started again from its steps; the last of them to finish hands out the merging of what they found, by
+/// slices of the vertex's arcs, and each slice is compared with what it was. Which thread takes what changes no
+/// result.
 class Hierarchy_metric::Customizer::Above {
  public:
   explicit Above(Customizer& customizer) : c_(customizer), h_(customizer.h_) {
@@ -335,15 +348,19 @@ class Hierarchy_metric::Customizer::Above {
   }
 
  private:
-  /// What a vertex needs while its runs are apart.
+  /// What a vertex needs while its runs are apart, and then while what they found is merged in slices of its arcs.
   struct Cut {
     std::vector<Run_ways> ways;
     Saved_arcs saved;
+    std::atomic<uint32_t> slices_left = 0;
+    std::atomic<bool> changed = false;
   };
 
-  // A task: a vertex to take up, or one of its runs.
+  // A task: a vertex to take up, one of its runs, or a slice of its arcs to merge what the runs found into.
+  static constexpr uint32_t slice_task = uint32_t{1} << 31;
   static uint64_t start_of(uint32_t place) { return uint64_t{place} << 32; }
   static uint64_t run_of(uint32_t place, uint32_t run) { return uint64_t{place} << 32 | (run + 1); }
+  static uint64_t slice_of(uint32_t place, uint32_t slice) { return uint64_t{place} << 32 | slice_task | slice; }
 
   void serve(size_t thread) {
     for (int idle = 0; done_.load(std::memory_order_acquire) < vertices_.size();) {
@@ -364,6 +381,8 @@ class Hierarchy_metric::Customizer::Above {
       const auto run = static_cast<uint32_t>(*task & 0xFFFFFFFF);
       if (run == 0) {
         take_up(place, thread);
+      } else if (run & slice_task) {
+        merge_slice(place, run & ~slice_task);
       } else {
         relax_run(place, run - 1, thread);
       }
@@ -399,8 +418,34 @@ class Hierarchy_metric::Customizer::Above {
     c_.relax_triangles(vertex, h_.ArcsDown(vertex).subspan(run.first, run.end - run.first), c_.arc_to(thread),
                        &cut.ways[index]);
     if (runs_left_[place].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    c_.merge(vertex, cut.ways);
-    if (!c_.marked_.empty() && c_.arcs_changed(vertex, cut.saved)) c_.mark_above(vertex);
+    const uint32_t slices = slice_count(place);
+    cut.slices_left.store(slices, std::memory_order_relaxed);
+    if (slices > 1) {
+      const std::scoped_lock lock(mutex_);
+      for (uint32_t slice = 1; slice < slices; ++slice) ready_.push_back(slice_of(place, slice));
+    }
+    merge_slice(place, 0);
+  }
+
+  uint32_t slice_count(uint32_t place) const {
+    const uint32_t vertex = vertices_[place];
+    const double work = 2.0 * (h_.first_up[vertex + 1] - h_.first_up[vertex]) * run_count(place);
+    return static_cast<uint32_t>(std::clamp<double>(std::floor(work / c_.schedule_.merge_work), 1, c_.team_.size()));
+  }
+
+  void merge_slice(uint32_t place, uint32_t slice) {
+    const uint32_t vertex = vertices_[place];
+    Cut& cut = *cuts_[place];
+    const uint64_t count = 2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]);
+    const uint32_t slices = slice_count(place);
+    const Places places{static_cast<uint32_t>(count * slice / slices),
+                        static_cast<uint32_t>(count * (slice + 1) / slices)};
+    c_.merge(vertex, cut.ways, places);
+    if (!c_.marked_.empty() && c_.arcs_changed(vertex, cut.saved, places)) {
+      cut.changed.store(true, std::memory_order_relaxed);
+    }
+    if (cut.slices_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (cut.changed.load(std::memory_order_relaxed)) c_.mark_above(vertex);
     cuts_[place].reset();
     finish(place);
   }
@@ -458,15 +503,16 @@ void Hierarchy_metric::Customizer::save_arcs(uint32_t vertex, Saved_arcs& saved)
   save(metric_.accumulated_, saved.accumulated);
 }
 
-bool Hierarchy_metric::Customizer::arcs_changed(uint32_t vertex, const Saved_arcs& before) const {
-  const size_t first = 2 * size_t{h_.first_up[vertex]};
-  const size_t end = 2 * size_t{h_.first_up[vertex + 1]};
+bool Hierarchy_metric::Customizer::arcs_changed(uint32_t vertex, const Saved_arcs& before, Places places) const {
+  const size_t base = 2 * size_t{h_.first_up[vertex]};
+  const size_t first = base + places.first;
+  const size_t end = base + places.end;
   // Bit for bit, so that a result does not depend on which vertices were worked out again.
   const auto same = [&](const auto& saved, const auto& values) {
     if (values.empty()) return true;
     const size_t width = values.width();
     for (size_t directed = first; directed < end; ++directed) {
-      if (std::memcmp(&saved[(directed - first) * width], values.row(directed), width * sizeof saved[0]) != 0) {
+      if (std::memcmp(&saved[(directed - base) * width], values.row(directed), width * sizeof saved[0]) != 0) {
         return false;
       }
     }

@@ -56,6 +56,7 @@ class Hierarchy_metric::Customizer {
         team_(metric.threads_),
         schedule_(*metric.schedule_),
         arc_to_(team_.size()),
+        parts_(team_.size()),
         saved_(team_.size()),
         whole_weights_(metric.weights_.whole()),
         weight_chunks_(metric.weights_.chunks()) {}
@@ -88,10 +89,11 @@ class Hierarchy_metric::Customizer {
     std::vector<double> weights;
     std::vector<std::pair<uint32_t, uint32_t>> parts;
   };
-  void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Run_ways* into);
+  /// Into the metric itself, or else into what a run of the arcs down finds, to be merged.
+  void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, size_t thread, Run_ways* into);
   template <class Weights, class Found>
   void relax(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Weights weights,
-             Found found, Run_ways* into);
+             Found found, std::pair<uint32_t, uint32_t>* parts);
   /// Of the vertex's arcs in a direction, by their place among them.
   struct Places {
     uint32_t first;
@@ -124,6 +126,9 @@ class Hierarchy_metric::Customizer {
     if (arc_to_[thread].empty()) arc_to_[thread].assign(h_.VertexCount(), kNoIndex);
     return arc_to_[thread];
   }
+  /// By thread: the two arcs of the way last taken for each arc of the vertex worked out whole, which is joined
+  /// once all its triangles are weighed.
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> parts_;
   std::vector<Saved_arcs> saved_;
   /// Of each whole graph arc and junction, for the first steps of a whole customization.
   std::vector<Price> arc_prices_;
@@ -212,16 +217,22 @@ void Hierarchy_metric::Customizer::set_steps(uint32_t vertex) {
 
 // Every arc up from the vertex may be beaten by a way down to a lower vertex and up again: a triangle of a lower
 // vertex with arcs up to both ends, which the given arcs down to the vertex begin. The arcs of lower vertices are final
-// by now. The lower ends ascend, so of equal ways the lowest middle wins. Into the metric itself, or else what a run
-// of the arcs down finds, to be merged.
-void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<const uint32_t> downs,
-                                                   std::vector<uint32_t>& arc_to, Run_ways* into) {
+// by now. The lower ends ascend, so of equal ways the lowest middle wins. Into the metric itself, where the middles
+// and costs of the ways last taken are set once all are weighed, or else what a run of the arcs down finds, to be
+// merged.
+void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, size_t thread,
+                                                   Run_ways* into) {
+  std::vector<uint32_t>& arc_to = this->arc_to(thread);
   if (h_.first_up[vertex] == h_.first_up[vertex + 1]) return;
+  const size_t base = 2 * size_t{h_.first_up[vertex]};
+  const size_t count = 2 * size_t{h_.first_up[vertex + 1]} - base;
+  std::vector<std::pair<uint32_t, uint32_t>>& parts = into ? into->parts : parts_[thread];
+  if (!into) parts.assign(count, {kNoIndex, kNoIndex});
   const auto relax_with = [&](auto weights) {
     if (into) {
-      relax(vertex, downs, arc_to, weights, Whole_weights{into->weights.data(), 2 * size_t{h_.first_up[vertex]}}, into);
+      relax(vertex, downs, arc_to, weights, Whole_weights{into->weights.data(), base}, parts.data());
     } else {
-      relax(vertex, downs, arc_to, weights, weights, nullptr);
+      relax(vertex, downs, arc_to, weights, weights, parts.data());
     }
   };
   if (whole_weights_) {
@@ -229,21 +240,24 @@ void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<co
   } else {
     relax_with(Chunked_weights{weight_chunks_});
   }
+  if (into) return;
+  for (size_t at = 0; at < count; ++at) {
+    const auto [first, second] = parts[at];
+    if (first == kNoIndex) continue;
+    metric_.middles_.at(base + at) = h_.arc_low[first / 2];  // the lower end of both
+    join(static_cast<uint32_t>(base + at), first, second);
+  }
 }
 
 template <class Weights, class Found>
 void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32_t> downs,
-                                         std::vector<uint32_t>& arc_to, Weights weights, Found found, Run_ways* into) {
+                                         std::vector<uint32_t>& arc_to, Weights weights, Found found,
+                                         std::pair<uint32_t, uint32_t>* parts) {
   const uint32_t* const highs = h_.arc_high.data();
   const uint32_t base = 2 * h_.first_up[vertex];
-  const auto take = [&](uint32_t directed, uint32_t first, uint32_t second, uint32_t middle, double weight) {
+  const auto take = [&](uint32_t directed, uint32_t first, uint32_t second, double weight) {
     found[directed] = weight;
-    if (into) {
-      into->parts[directed - base] = {first, second};
-      return;
-    }
-    metric_.middles_.at(directed) = middle;
-    join(directed, first, second);
+    parts[directed - base] = {first, second};
   };
   // Taking a way writes where the compiler cannot tell from the arrays read here, so these are read once.
   const uint32_t* const lows = h_.arc_low.data();
@@ -270,9 +284,9 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
       if (arc == kNoIndex) continue;
       // Up: vertex -> low -> high. Down: high -> low -> vertex.
       const double up = to_low + weights[2 * rising];
-      if (up < found[2 * arc]) take(2 * arc, 2 * down + 1, 2 * rising, low, up);
+      if (up < found[2 * arc]) take(2 * arc, 2 * down + 1, 2 * rising, up);
       const double back = weights[2 * rising + 1] + from_low;
-      if (back < found[2 * arc + 1]) take(2 * arc + 1, 2 * rising + 1, 2 * down, low, back);
+      if (back < found[2 * arc + 1]) take(2 * arc + 1, 2 * rising + 1, 2 * down, back);
     }
   }
   for (const uint32_t arc : h_.ArcsUp(vertex)) to[highs[arc]] = kNoIndex;
@@ -304,13 +318,13 @@ void Hierarchy_metric::Customizer::join(uint32_t directed, uint32_t first, uint3
 
 void Hierarchy_metric::Customizer::work_out(uint32_t vertex, size_t thread) {
   if (marked_.empty()) {
-    relax_triangles(vertex, h_.ArcsDown(vertex), arc_to(thread), nullptr);
+    relax_triangles(vertex, h_.ArcsDown(vertex), thread, nullptr);
     return;
   }
   if (!is_marked(vertex)) return;
   save_arcs(vertex, saved_[thread]);
   set_steps(vertex);
-  relax_triangles(vertex, h_.ArcsDown(vertex), arc_to(thread), nullptr);
+  relax_triangles(vertex, h_.ArcsDown(vertex), thread, nullptr);
   if (arcs_changed(vertex, saved_[thread])) mark_above(vertex);
 }
 
@@ -415,8 +429,7 @@ class Hierarchy_metric::Customizer::Above {
     const Down_run& run = c_.schedule_.runs[first_run_[place] + index];
     Cut& cut = *cuts_[place];
     cut.ways[index].clear(2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]));
-    c_.relax_triangles(vertex, h_.ArcsDown(vertex).subspan(run.first, run.end - run.first), c_.arc_to(thread),
-                       &cut.ways[index]);
+    c_.relax_triangles(vertex, h_.ArcsDown(vertex).subspan(run.first, run.end - run.first), thread, &cut.ways[index]);
     if (runs_left_[place].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     const uint32_t slices = slice_count(place);
     cut.slices_left.store(slices, std::memory_order_relaxed);

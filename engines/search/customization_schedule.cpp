@@ -16,6 +16,10 @@ constexpr uint32_t arcs_per_run = 16;
 /// hierarchies are cut finer, so that their levels too are shared out.
 constexpr double triangles_per_run = 16384;
 constexpr double runs_per_thread_share = 256;
+/// The ways that a slice of a vertex's arcs merges, once its runs are done: some microseconds' work, or less in
+/// smaller hierarchies.
+constexpr double merges_per_slice = 4096;
+constexpr double slices_per_thread_share = 4096;
 
 /// A vertex with d arcs up is the middle of d(d-1)/2 triangles, and starts d steps: a measure of the work of a
 /// subtree that needs no look beyond its own arcs.
@@ -71,6 +75,7 @@ Customization_schedule::Customization_schedule(const Hierarchy& h, int threads) 
   const uint32_t most_runs = threads <= 1 ? 1 : runs_per_thread * threads;
   const double run_work =
       std::max(1.0, std::min(triangles_per_run, total / (runs_per_thread_share * std::max(threads, 1))));
+  merge_work = std::max(1.0, std::min(merges_per_slice, total / (slices_per_thread_share * std::max(threads, 1))));
   for (size_t level = 0; level + 1 < h.first_level.size(); ++level) {
     const size_t first_run = runs.size();
     for (uint32_t i = h.first_level[level]; i < h.first_level[level + 1]; ++i) {

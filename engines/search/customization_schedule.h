@@ -32,6 +32,9 @@ struct Customization_schedule {
   /// The levels above them, lowest first.
   std::vector<uint32_t> first_level_run{0};
   std::vector<struct Down_run> runs;
+  /// The ways of runs that a slice of a cut vertex's arcs merges, once its runs are done, so that merging does not
+  /// fall to one thread alone.
+  double merge_work = 1;
 };
 
 /// The arcs down to a vertex, by their place among them from `first` to `end`. The runs of a vertex follow each other.

@@ -56,6 +56,7 @@ class Hierarchy_metric::Customizer {
         team_(metric.threads_),
         schedule_(*metric.schedule_),
         arc_to_(team_.size()),
+        parts_(team_.size()),
         saved_(team_.size()),
         whole_weights_(metric.weights_.whole()),
         weight_chunks_(metric.weights_.chunks()) {}
@@ -88,18 +89,27 @@ class Hierarchy_metric::Customizer {
     std::vector<double> weights;
     std::vector<std::pair<uint32_t, uint32_t>> parts;
   };
-  void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Run_ways* into);
+  /// Into the metric itself, or else into what a run of the arcs down finds, to be merged.
+  void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, size_t thread, Run_ways* into);
   template <class Weights, class Found>
   void relax(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Weights weights,
-             Found found, Run_ways* into);
-  void merge(uint32_t vertex, std::span<const Run_ways> runs);
+             Found found, std::pair<uint32_t, uint32_t>* parts);
+  /// Of the vertex's arcs in a direction, by their place among them.
+  struct Places {
+    uint32_t first;
+    uint32_t end;
+  };
+  void merge(uint32_t vertex, std::span<const Run_ways> runs, Places places);
   /// The costs and accumulated values of a way made of two others.
   void join(uint32_t directed, uint32_t first, uint32_t second);
   void work_out(uint32_t vertex, size_t thread);
   class Above;
   void work_out_above();
   void save_arcs(uint32_t vertex, Saved_arcs& saved) const;
-  bool arcs_changed(uint32_t vertex, const Saved_arcs& before) const;
+  bool arcs_changed(uint32_t vertex, const Saved_arcs& before) const {
+    return arcs_changed(vertex, before, {0, 2 * (h_.first_up[vertex + 1] - h_.first_up[vertex])});
+  }
+  bool arcs_changed(uint32_t vertex, const Saved_arcs& before, Places places) const;
   void mark_above(uint32_t vertex);
 
   Hierarchy_metric& metric_;
@@ -116,6 +126,9 @@ class Hierarchy_metric::Customizer {
     if (arc_to_[thread].empty()) arc_to_[thread].assign(h_.VertexCount(), kNoIndex);
     return arc_to_[thread];
   }
+  /// By thread: the two arcs of the way last taken for each arc of the vertex worked out whole, which is joined
+  /// once all its triangles are weighed.
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> parts_;
   std::vector<Saved_arcs> saved_;
   /// Of each whole graph arc and junction, for the first steps of a whole customization.
   std::vector<Price> arc_prices_;
@@ -204,16 +217,22 @@ void Hierarchy_metric::Customizer::set_steps(uint32_t vertex) {
 
 // Every arc up from the vertex may be beaten by a way down to a lower vertex and up again: a triangle of a lower
 // vertex with arcs up to both ends, which the given arcs down to the vertex begin. The arcs of lower vertices are final
-// by now. The lower ends ascend, so of equal ways the lowest middle wins. Into the metric itself, or else what a run
-// of the arcs down finds, to be merged.
-void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<const uint32_t> downs,
-                                                   std::vector<uint32_t>& arc_to, Run_ways* into) {
+// by now. The lower ends ascend, so of equal ways the lowest middle wins. Into the metric itself, where the middles
+// and costs of the ways last taken are set once all are weighed, or else what a run of the arcs down finds, to be
+// merged.
+void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, size_t thread,
+                                                   Run_ways* into) {
+  std::vector<uint32_t>& arc_to = this->arc_to(thread);
   if (h_.first_up[vertex] == h_.first_up[vertex + 1]) return;
+  const size_t base = 2 * size_t{h_.first_up[vertex]};
+  const size_t count = 2 * size_t{h_.first_up[vertex + 1]} - base;
+  std::vector<std::pair<uint32_t, uint32_t>>& parts = into ? into->parts : parts_[thread];
+  if (!into) parts.assign(count, {kNoIndex, kNoIndex});
   const auto relax_with = [&](auto weights) {
     if (into) {
-      relax(vertex, downs, arc_to, weights, Whole_weights{into->weights.data(), 2 * size_t{h_.first_up[vertex]}}, into);
+      relax(vertex, downs, arc_to, weights, Whole_weights{into->weights.data(), base}, parts.data());
     } else {
-      relax(vertex, downs, arc_to, weights, weights, nullptr);
+      relax(vertex, downs, arc_to, weights, weights, parts.data());
     }
   };
   if (whole_weights_) {
@@ -221,55 +240,62 @@ void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<co
   } else {
     relax_with(Chunked_weights{weight_chunks_});
   }
+  if (into) return;
+  for (size_t at = 0; at < count; ++at) {
+    const auto [first, second] = parts[at];
+    if (first == kNoIndex) continue;
+    metric_.middles_.at(base + at) = h_.arc_low[first / 2];  // the lower end of both
+    join(static_cast<uint32_t>(base + at), first, second);
+  }
 }
 
 template <class Weights, class Found>
 void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32_t> downs,
-                                         std::vector<uint32_t>& arc_to, Weights weights, Found found, Run_ways* into) {
+                                         std::vector<uint32_t>& arc_to, Weights weights, Found found,
+                                         std::pair<uint32_t, uint32_t>* parts) {
   const uint32_t* const highs = h_.arc_high.data();
   const uint32_t base = 2 * h_.first_up[vertex];
-  const auto take = [&](uint32_t directed, uint32_t first, uint32_t second, uint32_t middle, double weight) {
+  const auto take = [&](uint32_t directed, uint32_t first, uint32_t second, double weight) {
     found[directed] = weight;
-    if (into) {
-      into->parts[directed - base] = {first, second};
-      return;
-    }
-    metric_.middles_.at(directed) = middle;
-    join(directed, first, second);
+    parts[directed - base] = {first, second};
   };
-  for (const uint32_t arc : h_.ArcsUp(vertex)) arc_to[highs[arc]] = arc;
+  // Taking a way writes where the compiler cannot tell from the arrays read here, so these are read once.
+  const uint32_t* const lows = h_.arc_low.data();
+  const uint32_t* const first_up = h_.first_up.data();
+  uint32_t* const to = arc_to.data();
+  for (const uint32_t arc : h_.ArcsUp(vertex)) to[highs[arc]] = arc;
   // Each arc down lies among the arcs of another vertex, so ask for the next ones' memory early.
   constexpr size_t ahead = 8;
   for (size_t i = 0; i < downs.size(); ++i) {
     if (i + ahead < downs.size()) {
       const uint32_t later = downs[i + ahead];
-      __builtin_prefetch(&h_.arc_low[later]);
+      __builtin_prefetch(&lows[later]);
       __builtin_prefetch(&weights[2 * size_t{later}]);
       __builtin_prefetch(&highs[later]);
     }
     const uint32_t down = downs[i];
-    const uint32_t low = h_.arc_low[down];
+    const uint32_t low = lows[down];
     const double to_low = weights[2 * down + 1];
     const double from_low = weights[2 * down];
     if (to_low == infinity && from_low == infinity) continue;
-    for (uint32_t rising = down + 1; rising < h_.first_up[low + 1]; ++rising) {
-      const uint32_t arc = arc_to[highs[rising]];
+    const uint32_t end = first_up[low + 1];
+    for (uint32_t rising = down + 1; rising < end; ++rising) {
+      const uint32_t arc = to[highs[rising]];
       if (arc == kNoIndex) continue;
       // Up: vertex -> low -> high. Down: high -> low -> vertex.
       const double up = to_low + weights[2 * rising];
-      if (up < found[2 * arc]) take(2 * arc, 2 * down + 1, 2 * rising, low, up);
+      if (up < found[2 * arc]) take(2 * arc, 2 * down + 1, 2 * rising, up);
       const double back = weights[2 * rising + 1] + from_low;
-      if (back < found[2 * arc + 1]) take(2 * arc + 1, 2 * rising + 1, 2 * down, low, back);
+      if (back < found[2 * arc + 1]) take(2 * arc + 1, 2 * rising + 1, 2 * down, back);
     }
   }
-  for (const uint32_t arc : h_.ArcsUp(vertex)) arc_to[highs[arc]] = kNoIndex;
+  for (const uint32_t arc : h_.ArcsUp(vertex)) to[highs[arc]] = kNoIndex;
 }
 
 // A way of a later run takes the place of the best so far only when it is lighter, as it would alone.
-void Hierarchy_metric::Customizer::merge(uint32_t vertex, std::span<const Run_ways> runs) {
+void Hierarchy_metric::Customizer::merge(uint32_t vertex, std::span<const Run_ways> runs, Places places) {
   const uint32_t base = 2 * h_.first_up[vertex];
-  const uint32_t count = 2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]);
-  for (uint32_t at = 0; at < count; ++at) {
+  for (uint32_t at = places.first; at < places.end; ++at) {
     for (const Run_ways& run : runs) {
       if (!(run.weights[at] < metric_.weights_[base + at])) continue;
       const auto [first, second] = run.parts[at];
@@ -292,20 +318,21 @@ void Hierarchy_metric::Customizer::join(uint32_t directed, uint32_t first, uint3
 
 void Hierarchy_metric::Customizer::work_out(uint32_t vertex, size_t thread) {
   if (marked_.empty()) {
-    relax_triangles(vertex, h_.ArcsDown(vertex), arc_to(thread), nullptr);
+    relax_triangles(vertex, h_.ArcsDown(vertex), thread, nullptr);
     return;
   }
   if (!is_marked(vertex)) return;
   save_arcs(vertex, saved_[thread]);
   set_steps(vertex);
-  relax_triangles(vertex, h_.ArcsDown(vertex), arc_to(thread), nullptr);
+  relax_triangles(vertex, h_.ArcsDown(vertex), thread, nullptr);
   if (arcs_changed(vertex, saved_[thread])) mark_above(vertex);
 }
 
 /// The vertices above the tasks, each taken up as soon as every vertex below it is done, so that no thread waits for
 /// a whole level. A vertex of one run is worked out whole. The runs of one cut into several find their ways apart,
-/// once it has started again from its steps, and the last of them to finish merges them; it is then compared with what
-/// it was. Which thread takes what changes no result.
+/// once it has started again from its steps; the last of them to finish hands out the merging of what they found, by
+/// slices of the vertex's arcs, and each slice is compared with what it was. Which thread takes what changes no
+/// result.
 class Hierarchy_metric::Customizer::Above {
  public:
   explicit Above(Customizer& customizer) : c_(customizer), h_(customizer.h_) {
@@ -335,15 +362,19 @@ class Hierarchy_metric::Customizer::Above {
   }
 
  private:
-  /// What a vertex needs while its runs are apart.
+  /// What a vertex needs while its runs are apart, and then while what they found is merged in slices of its arcs.
   struct Cut {
     std::vector<Run_ways> ways;
     Saved_arcs saved;
+    std::atomic<uint32_t> slices_left = 0;
+    std::atomic<bool> changed = false;
   };
 
-  // A task: a vertex to take up, or one of its runs.
+  // A task: a vertex to take up, one of its runs, or a slice of its arcs to merge what the runs found into.
+  static constexpr uint32_t slice_task = uint32_t{1} << 31;
   static uint64_t start_of(uint32_t place) { return uint64_t{place} << 32; }
   static uint64_t run_of(uint32_t place, uint32_t run) { return uint64_t{place} << 32 | (run + 1); }
+  static uint64_t slice_of(uint32_t place, uint32_t slice) { return uint64_t{place} << 32 | slice_task | slice; }
 
   void serve(size_t thread) {
     for (int idle = 0; done_.load(std::memory_order_acquire) < vertices_.size();) {
@@ -364,6 +395,8 @@ class Hierarchy_metric::Customizer::Above {
       const auto run = static_cast<uint32_t>(*task & 0xFFFFFFFF);
       if (run == 0) {
         take_up(place, thread);
+      } else if (run & slice_task) {
+        merge_slice(place, run & ~slice_task);
       } else {
         relax_run(place, run - 1, thread);
       }
@@ -396,11 +429,36 @@ class Hierarchy_metric::Customizer::Above {
     const Down_run& run = c_.schedule_.runs[first_run_[place] + index];
     Cut& cut = *cuts_[place];
     cut.ways[index].clear(2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]));
-    c_.relax_triangles(vertex, h_.ArcsDown(vertex).subspan(run.first, run.end - run.first), c_.arc_to(thread),
-                       &cut.ways[index]);
+    c_.relax_triangles(vertex, h_.ArcsDown(vertex).subspan(run.first, run.end - run.first), thread, &cut.ways[index]);
     if (runs_left_[place].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    c_.merge(vertex, cut.ways);
-    if (!c_.marked_.empty() && c_.arcs_changed(vertex, cut.saved)) c_.mark_above(vertex);
+    const uint32_t slices = slice_count(place);
+    cut.slices_left.store(slices, std::memory_order_relaxed);
+    if (slices > 1) {
+      const std::scoped_lock lock(mutex_);
+      for (uint32_t slice = 1; slice < slices; ++slice) ready_.push_back(slice_of(place, slice));
+    }
+    merge_slice(place, 0);
+  }
+
+  uint32_t slice_count(uint32_t place) const {
+    const uint32_t vertex = vertices_[place];
+    const double work = 2.0 * (h_.first_up[vertex + 1] - h_.first_up[vertex]) * run_count(place);
+    return static_cast<uint32_t>(std::clamp<double>(std::floor(work / c_.schedule_.merge_work), 1, c_.team_.size()));
+  }
+
+  void merge_slice(uint32_t place, uint32_t slice) {
+    const uint32_t vertex = vertices_[place];
+    Cut& cut = *cuts_[place];
+    const uint64_t count = 2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]);
+    const uint32_t slices = slice_count(place);
+    const Places places{static_cast<uint32_t>(count * slice / slices),
+                        static_cast<uint32_t>(count * (slice + 1) / slices)};
+    c_.merge(vertex, cut.ways, places);
+    if (!c_.marked_.empty() && c_.arcs_changed(vertex, cut.saved, places)) {
+      cut.changed.store(true, std::memory_order_relaxed);
+    }
+    if (cut.slices_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (cut.changed.load(std::memory_order_relaxed)) c_.mark_above(vertex);
     cuts_[place].reset();
     finish(place);
   }
@@ -458,15 +516,16 @@ void Hierarchy_metric::Customizer::save_arcs(uint32_t vertex, Saved_arcs& saved)
   save(metric_.accumulated_, saved.accumulated);
 }
 
-bool Hierarchy_metric::Customizer::arcs_changed(uint32_t vertex, const Saved_arcs& before) const {
-  const size_t first = 2 * size_t{h_.first_up[vertex]};
-  const size_t end = 2 * size_t{h_.first_up[vertex + 1]};
+bool Hierarchy_metric::Customizer::arcs_changed(uint32_t vertex, const Saved_arcs& before, Places places) const {
+  const size_t base = 2 * size_t{h_.first_up[vertex]};
+  const size_t first = base + places.first;
+  const size_t end = base + places.end;
   // Bit for bit, so that a result does not depend on which vertices were worked out again.
   const auto same = [&](const auto& saved, const auto& values) {
     if (values.empty()) return true;
     const size_t width = values.width();
     for (size_t directed = first; directed < end; ++directed) {
-      if (std::memcmp(&saved[(directed - first) * width], values.row(directed), width * sizeof saved[0]) != 0) {
+      if (std::memcmp(&saved[(directed - base) * width], values.row(directed), width * sizeof saved[0]) != 0) {
         return false;
       }
     }

@@ -31,12 +31,17 @@ inline void prefetch_arcs_up(const Hierarchy_metric& metric, uint32_t vertex) {
   prefetch_lines(&metric.weight_of(2 * first), 2 * (end - first));
 }
 
-/// The weights down the arcs `first` to `end` of a vertex, one every other value from the first, or null where they
-/// lie in two chunks of the metric.
-inline const double* weights_down(const Hierarchy_metric& metric, uint32_t first, uint32_t end) {
+/// The weights of the arcs `first` to `end` of a vertex, up them or down, one every other value from the first; or
+/// null where they lie in two chunks of the metric.
+inline const double* weights_along(const Hierarchy_metric& metric, uint32_t first, uint32_t end, bool down) {
   constexpr unsigned chunk_bits = Chunked_rows<double>::chunk_bits;
-  if (first == end || (2 * first + 1) >> chunk_bits != (2 * end - 1) >> chunk_bits) return nullptr;
-  return &metric.weight_of(2 * first + 1);
+  const uint32_t side = down ? 1 : 0;
+  if (first == end || (2 * first + side) >> chunk_bits != (2 * end - 2 + side) >> chunk_bits) return nullptr;
+  return &metric.weight_of(2 * first + side);
+}
+
+inline const double* weights_down(const Hierarchy_metric& metric, uint32_t first, uint32_t end) {
+  return weights_along(metric, first, end, true);
 }
 
 /// Of the arcs `first` to `end`, the first whose `reach` is least, if that is below `best`, which it then takes; else
@@ -128,12 +133,16 @@ struct Hierarchy_query::Climb {
     for (size_t at = 0; at < reached.size(); ++at) {
       if (at + ahead < reached.size()) prefetch_arcs_up(metric, reached[at + ahead]);
       const uint32_t vertex = reached[at];
-      if (weight[vertex] == infinity) continue;
+      const double here = weight[vertex];
+      if (here == infinity) continue;
       ++expanded;
-      for (const uint32_t arc : h.ArcsUp(vertex)) {
+      const uint32_t first = h.first_up[vertex];
+      const uint32_t end = h.first_up[vertex + 1];
+      const double* const steps = weights_along(metric, first, end, !rising);
+      for (uint32_t arc = first; arc < end; ++arc) {
         const uint32_t directed = rising ? 2 * arc : 2 * arc + 1;
         const uint32_t high = h.arc_high[arc];
-        const double reach = weight[vertex] + metric.weight(directed);
+        const double reach = here + (steps ? steps[2 * (arc - first)] : metric.weight(directed));
         if (!(reach < weight[high])) continue;
         weight[high] = reach;
         cost[high] = cost[vertex] + metric.cost(directed);
@@ -204,13 +213,16 @@ struct Hierarchy_query::Climb {
 
   /// Whether the way to the vertex, or from it, cannot be bettered by one through a vertex above it. Only these can
   /// be where a best path turns from rising to falling, so the others need no bucket.
+  /// A vertex of the last climb: its ancestors, the higher ends of its arcs, were all reached too.
   bool is_tight(const Hierarchy_metric& metric, uint32_t vertex, bool rising) const {
     const Hierarchy& h = metric.hierarchy();
-    for (const uint32_t arc : h.ArcsUp(vertex)) {
-      const uint32_t high = h.arc_high[arc];
-      if (stamp[high] == search && weight[high] + metric.weight(rising ? 2 * arc + 1 : 2 * arc) < weight[vertex]) {
-        return false;
-      }
+    const uint32_t first = h.first_up[vertex];
+    const uint32_t end = h.first_up[vertex + 1];
+    const double here = weight[vertex];
+    const double* const steps = weights_along(metric, first, end, rising);
+    for (uint32_t arc = first; arc < end; ++arc) {
+      const double step = steps ? steps[2 * (arc - first)] : metric.weight(rising ? 2 * arc + 1 : 2 * arc);
+      if (weight[h.arc_high[arc]] + step < here) return false;
     }
     return true;
   }

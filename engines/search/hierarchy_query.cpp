@@ -45,9 +45,9 @@ inline const double* weights_down(const Hierarchy_metric& metric, uint32_t first
 }
 
 /// Of the arcs `first` to `end`, the first whose `reach` is least, if that is below `best`, which it then takes; else
-/// kNoIndex. The same arc and value as trying the arcs in turn and keeping each that is strictly better, but each
-/// comparison waits on the one before, so two chains of them run side by side and meet at the end. Without branches:
-/// which arc wins is too random to foresee.
+/// kNoIndex: the same arc and value as trying the arcs in turn and keeping each that is strictly better. Two chains of
+/// comparisons, even and odd arcs, meet at the end. Without branches: which arc wins is too random to foresee, and
+/// the two chains are what keeps the sweeps free of them.
 template <class Reach>
 inline uint32_t lower_best(uint32_t first, uint32_t end, double& best, const Reach& reach) {
   double even_best = infinity;

@@ -871,12 +871,26 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
           continue;
         }
         const Price reached{up_->weight[vertex], up_->cost[vertex]};
-        for (uint32_t i = buckets->first_entry[vertex]; i < buckets->first_entry[vertex + 1]; ++i) {
-          if (!(reached.weight + buckets->entry_weights[i] < best_weight[buckets->entry_destinations[i]])) continue;
+        const double* const weights = buckets->entry_weights.data();
+        const uint32_t* const to = buckets->entry_destinations.data();
+        const auto betters = [&](uint32_t i) { return reached.weight + weights[i] < best_weight[to[i]]; };
+        const auto take = [&](uint32_t i) {
           const Bucket_entry& entry = buckets->entries[i];
           offer(entry.destination, reached + entry.price, up_->totals_at(vertex),
                 std::span(buckets->totals).subspan(entry.totals, total_count));
+        };
+        // Two entries at a time, most of which better nothing. A bucket holds each destination once, so taking the
+        // first does not change what the second is compared with.
+        uint32_t i = buckets->first_entry[vertex];
+        const uint32_t end = buckets->first_entry[vertex + 1];
+        for (; i + 1 < end; i += 2) {
+          const bool first_betters = betters(i);
+          const bool second_betters = betters(i + 1);
+          if (!(first_betters | second_betters)) continue;
+          if (first_betters) take(i);
+          if (second_betters) take(i + 1);
         }
+        if (i < end && betters(i)) take(i);
       }
     }
     for (const uint32_t destination : touched) {

@@ -1,11 +1,13 @@
 #include "engines/search/hierarchy_query.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <numeric>
 
 #include "engines/search/leg_search.h"
 #include "engines/search/prefetch.h"
+#include "engines/search/unset_vector.h"
 
 namespace kovu::rz {
 
@@ -27,6 +29,54 @@ inline void prefetch_arcs_up(const Hierarchy_metric& metric, uint32_t vertex) {
   if (first == end) return;
   prefetch_lines(&h.arc_high[first], end - first);
   prefetch_lines(&metric.weight_of(2 * first), 2 * (end - first));
+}
+
+/// The weights of the arcs `first` to `end` of a vertex, up them or down, one every other value from the first; or
+/// null where they lie in two chunks of the metric.
+inline const double* weights_along(const Hierarchy_metric& metric, uint32_t first, uint32_t end, bool down) {
+  constexpr unsigned chunk_bits = Chunked_rows<double>::chunk_bits;
+  const uint32_t side = down ? 1 : 0;
+  if (first == end || (2 * first + side) >> chunk_bits != (2 * end - 2 + side) >> chunk_bits) return nullptr;
+  return &metric.weight_of(2 * first + side);
+}
+
+inline const double* weights_down(const Hierarchy_metric& metric, uint32_t first, uint32_t end) {
+  return weights_along(metric, first, end, true);
+}
+
+/// Of the arcs `first` to `end`, the first whose `reach` is least, if that is below `best`, which it then takes; else
+/// kNoIndex: the same arc and value as trying the arcs in turn and keeping each that is strictly better. Two chains of
+/// comparisons, even and odd arcs, meet at the end. Without branches: which arc wins is too random to foresee, and
+/// the two chains are what keeps the sweeps free of them.
+template <class Reach>
+inline uint32_t lower_best(uint32_t first, uint32_t end, double& best, const Reach& reach) {
+  double even_best = infinity;
+  double odd_best = infinity;
+  uint32_t even_by = kNoIndex;
+  uint32_t odd_by = kNoIndex;
+  uint32_t arc = first;
+  for (; arc + 1 < end; arc += 2) {
+    const double even = reach(arc);
+    const double odd = reach(arc + 1);
+    const bool even_is_better = even < even_best;
+    const bool odd_is_better = odd < odd_best;
+    even_best = even_is_better ? even : even_best;
+    even_by = even_is_better ? arc : even_by;
+    odd_best = odd_is_better ? odd : odd_best;
+    odd_by = odd_is_better ? arc + 1 : odd_by;
+  }
+  if (arc < end) {
+    const double even = reach(arc);
+    const bool even_is_better = even < even_best;
+    even_best = even_is_better ? even : even_best;
+    even_by = even_is_better ? arc : even_by;
+  }
+  // Of equal reaches the earlier arc, as trying them in turn keeps.
+  const bool odd_wins = odd_best < even_best || (odd_best == even_best && odd_by < even_by);
+  const double least = odd_wins ? odd_best : even_best;
+  if (!(least < best)) return kNoIndex;
+  best = least;
+  return odd_wins ? odd_by : even_by;
 }
 
 }  // namespace
@@ -83,12 +133,16 @@ struct Hierarchy_query::Climb {
     for (size_t at = 0; at < reached.size(); ++at) {
       if (at + ahead < reached.size()) prefetch_arcs_up(metric, reached[at + ahead]);
       const uint32_t vertex = reached[at];
-      if (weight[vertex] == infinity) continue;
+      const double here = weight[vertex];
+      if (here == infinity) continue;
       ++expanded;
-      for (const uint32_t arc : h.ArcsUp(vertex)) {
+      const uint32_t first = h.first_up[vertex];
+      const uint32_t end = h.first_up[vertex + 1];
+      const double* const steps = weights_along(metric, first, end, !rising);
+      for (uint32_t arc = first; arc < end; ++arc) {
         const uint32_t directed = rising ? 2 * arc : 2 * arc + 1;
         const uint32_t high = h.arc_high[arc];
-        const double reach = weight[vertex] + metric.weight(directed);
+        const double reach = here + (steps ? steps[2 * (arc - first)] : metric.weight(directed));
         if (!(reach < weight[high])) continue;
         weight[high] = reach;
         cost[high] = cost[vertex] + metric.cost(directed);
@@ -135,13 +189,15 @@ struct Hierarchy_query::Climb {
       const uint32_t vertex = vertices[at];
       double best = stamp[vertex] == search ? weight[vertex] : infinity;
       stamp[vertex] = search;
-      // Without branches: which arc wins is too random to foresee.
+      const uint32_t first = h.first_up[vertex];
+      const uint32_t end = h.first_up[vertex + 1];
       uint32_t by = kNoIndex;
-      for (const uint32_t arc : h.ArcsUp(vertex)) {
-        const double reach = weight[h.arc_high[arc]] + metric.weight(2 * arc + 1);
-        const bool is_better = reach < best;
-        best = is_better ? reach : best;
-        by = is_better ? arc : by;
+      if (const double* down = weights_down(metric, first, end)) {
+        by = lower_best(first, end, best,
+                        [&](uint32_t arc) { return weight[h.arc_high[arc]] + down[2 * (arc - first)]; });
+      } else {
+        by = lower_best(first, end, best,
+                        [&](uint32_t arc) { return weight[h.arc_high[arc]] + metric.weight(2 * arc + 1); });
       }
       weight[vertex] = best;
       if (by == kNoIndex) continue;
@@ -157,13 +213,16 @@ struct Hierarchy_query::Climb {
 
   /// Whether the way to the vertex, or from it, cannot be bettered by one through a vertex above it. Only these can
   /// be where a best path turns from rising to falling, so the others need no bucket.
+  /// A vertex of the last climb: its ancestors, the higher ends of its arcs, were all reached too.
   bool is_tight(const Hierarchy_metric& metric, uint32_t vertex, bool rising) const {
     const Hierarchy& h = metric.hierarchy();
-    for (const uint32_t arc : h.ArcsUp(vertex)) {
-      const uint32_t high = h.arc_high[arc];
-      if (stamp[high] == search && weight[high] + metric.weight(rising ? 2 * arc + 1 : 2 * arc) < weight[vertex]) {
-        return false;
-      }
+    const uint32_t first = h.first_up[vertex];
+    const uint32_t end = h.first_up[vertex + 1];
+    const double here = weight[vertex];
+    const double* const steps = weights_along(metric, first, end, rising);
+    for (uint32_t arc = first; arc < end; ++arc) {
+      const double step = steps ? steps[2 * (arc - first)] : metric.weight(rising ? 2 * arc + 1 : 2 * arc);
+      if (weight[h.arc_high[arc]] + step < here) return false;
     }
     return true;
   }
@@ -232,11 +291,12 @@ struct Hierarchy_query::Targets : Destinations {
   std::vector<uint32_t> seed_places;
   std::vector<uint32_t> vertices;
   /// By place, into the arcs down to it.
-  std::vector<uint32_t> first_arc;
-  std::vector<uint32_t> arc_from;  ///< The place of the higher end.
-  std::vector<double> arc_weights;
-  std::vector<double> arc_costs;  ///< Empty while costs are weights.
-  std::vector<uint32_t> arc_directed;
+  Unset_vector<uint32_t> first_arc;
+  Unset_vector<uint32_t> arc_from;  ///< The place of the higher end.
+  Unset_vector<double> arc_weights;
+  Unset_vector<double> arc_costs;  ///< Empty while costs are weights.
+  /// The arcs in their direction, for their accumulated attributes; empty without them.
+  Unset_vector<uint32_t> arc_directed;
   /// What buckets for the same destinations would take, in arcs relaxed, and what one sweep takes.
   double bucket_arcs = 0;
   double sweep_arcs = 0;
@@ -289,25 +349,40 @@ void Hierarchy_query::seed_destinations(std::span<const Endpoint> destinations, 
   const Graph& graph = model().graph();
   const tn::View& view = model().view();
   const std::span<const int32_t> ids = metric_.accumulated_ids();
-  std::vector<double> totals(ids.size());
+  std::vector<double> along(ids.size());
   for (const Endpoint& destination : destinations) {
-    const auto seed_at = [&](uint32_t vertex) {
-      if (destination.arc == kNoIndex) {
-        seeds.push_back({vertex, {}, destination, std::vector<double>(ids.size(), 0)});
-        return;
+    if (destination.arc == kNoIndex) {
+      for (const Arc leaving : graph.ArcsFrom(destination.junction)) {
+        const Arc arrival = graph.opposite[leaving];
+        seeds.push_back({hierarchy_.arc_vertex[arrival], {}, destination, std::vector<double>(ids.size(), 0)});
+        for (const uint32_t vertex : hierarchy_.PendingVerticesOf(arrival)) {
+          seeds.push_back({vertex, {}, destination, std::vector<double>(ids.size(), 0)});
+        }
       }
+      continue;
+    }
+    // The model has no time, so the way along the destination's arc is the same however it is reached.
+    const Price onto = model().arc(destination.arc, destination.stretch, 0);
+    if (onto.is_blocked()) continue;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      along[i] = view.barriers().ArcValue(view.values(), ids[i], destination.arc, destination.stretch);
+    }
+    const bool prices_turns = model().prices_turns_at(destination.junction);
+    const bool allows_u_turn = model().allows_u_turn(destination.junction);
+    const auto seed_at = [&](uint32_t vertex) {
       const Arc arrival = hierarchy_.vertex_arc[vertex];
-      const Turn turn = model().turn_between(true, hierarchy_.vertex_pending[vertex], arrival, destination.arc);
+      if (destination.arc == graph.opposite[arrival] && !allows_u_turn) return;
+      // The turn counts only where the junction prices turns, or for what it adds to the totals.
+      const Turn turn = prices_turns || !ids.empty()
+                            ? model().turn_between(true, hierarchy_.vertex_pending[vertex], arrival, destination.arc)
+                            : Turn{};
       Price price;
-      if (destination.arc == graph.opposite[arrival] && !model().allows_u_turn(destination.junction)) return;
-      if (model().prices_turns_at(destination.junction)) price = model().turn(turn);
-      if (!price.is_blocked()) price = price + model().arc(destination.arc, destination.stretch, price.cost);
+      if (prices_turns) price = model().turn(turn);
+      if (!price.is_blocked()) price = price + onto;
       if (price.is_blocked()) return;
       Seed& seed = seeds.emplace_back(Seed{vertex, price, destination, {}});
-      for (const int32_t id : ids) {
-        seed.totals.push_back((turn ? view.values().Value(turn, id) : 0) +
-                              view.barriers().ArcValue(view.values(), id, destination.arc, destination.stretch));
-      }
+      for (size_t i = 0; i < ids.size(); ++i)
+        seed.totals.push_back((turn ? view.values().Value(turn, ids[i]) : 0) + along[i]);
     };
     for (const Arc leaving : graph.ArcsFrom(destination.junction)) {
       const Arc arrival = graph.opposite[leaving];
@@ -560,10 +635,23 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
   // Marked by bit, so that they come out descending without a sort. The climbs from two seeds meet, and are the same
   // from there up.
   std::vector<uint64_t> selected((hierarchy_.VertexCount() + 63) / 64, 0);
-  for (const Seed& seed : targets->seeds) {
-    for (uint32_t vertex = seed.vertex; vertex != kNoIndex && (selected[vertex / 64] >> (vertex % 64) & 1) == 0;
-         vertex = hierarchy_.Parent(vertex)) {
+  const auto is_selected = [&](uint32_t vertex) { return (selected[vertex / 64] >> (vertex % 64) & 1) != 0; };
+  // Each step of a climb waits for the parent that it reads, so several seeds climb side by side. A climb that
+  // meets a vertex selected already stops there, as the one that selected it goes on up.
+  size_t next_seed = 0;
+  const auto next_start = [&] {
+    return next_seed < targets->seeds.size() ? targets->seeds[next_seed++].vertex : kNoIndex;
+  };
+  std::array<uint32_t, 8> climbing;
+  for (uint32_t& vertex : climbing) vertex = next_start();
+  for (bool climbs = true; climbs;) {
+    climbs = false;
+    for (uint32_t& vertex : climbing) {
+      while (vertex == kNoIndex ? next_seed < targets->seeds.size() : is_selected(vertex)) vertex = next_start();
+      if (vertex == kNoIndex) continue;
       selected[vertex / 64] |= uint64_t{1} << (vertex % 64);
+      vertex = hierarchy_.Parent(vertex);
+      climbs = true;
     }
   }
   // The seeds come by destination. Each climb of a destination is walked until it meets one of its others.
@@ -607,27 +695,43 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
 std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const Targets& selected) {
   auto targets = std::make_shared<Targets>(selected);
   const bool scales_costs = metric_.keeps_costs();
+  const bool accumulates = !metric_.accumulated_ids().empty();
   place_of_.resize(hierarchy_.VertexCount());
   for (uint32_t at = 0; at < targets->vertices.size(); ++at) place_of_[targets->vertices[at]] = at;
-  const auto arcs = static_cast<size_t>(selected.sweep_arcs);
-  targets->arc_from.reserve(arcs);
-  targets->arc_weights.reserve(arcs);
-  targets->arc_directed.reserve(arcs);
-  targets->first_arc.reserve(targets->vertices.size() + 1);
-  targets->first_arc.push_back(0);
+  // Written in place up to the most there can be, and cut to what was laid out.
+  const auto most = static_cast<size_t>(selected.sweep_arcs);
+  targets->arc_from.resize(most);
+  targets->arc_weights.resize(most);
+  if (scales_costs) targets->arc_costs.resize(most);
+  if (accumulates) targets->arc_directed.resize(most);
+  targets->first_arc.resize(targets->vertices.size() + 1);
+  targets->first_arc[0] = 0;
+  uint32_t laid = 0;
+  uint32_t* const arc_from = targets->arc_from.data();
+  double* const arc_weights = targets->arc_weights.data();
+  const std::span<const uint32_t> vertices = targets->vertices;
+  const uint32_t* const place_of = place_of_.data();
   constexpr size_t ahead = 8;
-  for (size_t at = 0; at < targets->vertices.size(); ++at) {
-    if (at + ahead < targets->vertices.size()) prefetch_arcs_up(metric_, targets->vertices[at + ahead]);
-    for (const uint32_t arc : hierarchy_.ArcsUp(targets->vertices[at])) {
-      const double weight = metric_.weight(2 * arc + 1);
+  for (size_t at = 0; at < vertices.size(); ++at) {
+    if (at + ahead < vertices.size()) prefetch_arcs_up(metric_, vertices[at + ahead]);
+    const uint32_t first = hierarchy_.first_up[vertices[at]];
+    const uint32_t end = hierarchy_.first_up[vertices[at] + 1];
+    const double* const down = weights_down(metric_, first, end);
+    for (uint32_t arc = first; arc < end; ++arc) {
+      const double weight = down ? down[2 * (arc - first)] : metric_.weight(2 * arc + 1);
       if (weight == infinity) continue;
-      targets->arc_from.push_back(place_of_[hierarchy_.arc_high[arc]]);
-      targets->arc_weights.push_back(weight);
-      if (scales_costs) targets->arc_costs.push_back(metric_.cost(2 * arc + 1));
-      targets->arc_directed.push_back(2 * arc + 1);
+      arc_from[laid] = place_of[hierarchy_.arc_high[arc]];
+      arc_weights[laid] = weight;
+      if (scales_costs) targets->arc_costs[laid] = metric_.cost(2 * arc + 1);
+      if (accumulates) targets->arc_directed[laid] = 2 * arc + 1;
+      ++laid;
     }
-    targets->first_arc.push_back(static_cast<uint32_t>(targets->arc_from.size()));
+    targets->first_arc[at + 1] = laid;
   }
+  targets->arc_from.resize(laid);
+  targets->arc_weights.resize(laid);
+  if (scales_costs) targets->arc_costs.resize(laid);
+  if (accumulates) targets->arc_directed.resize(laid);
   for (const Seed& seed : targets->seeds) targets->seed_places.push_back(place_of_[seed.vertex]);
   targets->laid_out = true;
   return targets;
@@ -651,17 +755,12 @@ int64_t Hierarchy_query::sweep(const Targets& targets) {
     sweep_costs_[at] = up.cost[vertex];
     std::copy_n(&up.totals[vertex * count], count, &sweep_totals_[at * count]);
   }
-  const std::vector<double>& arc_costs = targets.arc_costs.empty() ? targets.arc_weights : targets.arc_costs;
+  const Unset_vector<double>& arc_costs = targets.arc_costs.empty() ? targets.arc_weights : targets.arc_costs;
   for (uint32_t at = 0; at < places; ++at) {
     double best = sweep_weights_[at];
-    uint32_t by = kNoIndex;
-    // Without branches: which arc wins is too random to foresee.
-    for (uint32_t arc = targets.first_arc[at]; arc < targets.first_arc[at + 1]; ++arc) {
-      const double reach = sweep_weights_[targets.arc_from[arc]] + targets.arc_weights[arc];
-      const bool is_better = reach < best;
-      best = is_better ? reach : best;
-      by = is_better ? arc : by;
-    }
+    const uint32_t by = lower_best(targets.first_arc[at], targets.first_arc[at + 1], best, [&](uint32_t arc) {
+      return sweep_weights_[targets.arc_from[arc]] + targets.arc_weights[arc];
+    });
     if (by == kNoIndex) continue;
     sweep_weights_[at] = best;
     const uint32_t from = targets.arc_from[by];
@@ -772,12 +871,26 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
           continue;
         }
         const Price reached{up_->weight[vertex], up_->cost[vertex]};
-        for (uint32_t i = buckets->first_entry[vertex]; i < buckets->first_entry[vertex + 1]; ++i) {
-          if (!(reached.weight + buckets->entry_weights[i] < best_weight[buckets->entry_destinations[i]])) continue;
+        const double* const weights = buckets->entry_weights.data();
+        const uint32_t* const to = buckets->entry_destinations.data();
+        const auto betters = [&](uint32_t i) { return reached.weight + weights[i] < best_weight[to[i]]; };
+        const auto take = [&](uint32_t i) {
           const Bucket_entry& entry = buckets->entries[i];
           offer(entry.destination, reached + entry.price, up_->totals_at(vertex),
                 std::span(buckets->totals).subspan(entry.totals, total_count));
+        };
+        // Two entries at a time, most of which better nothing. A bucket holds each destination once, so taking the
+        // first does not change what the second is compared with.
+        uint32_t i = buckets->first_entry[vertex];
+        const uint32_t end = buckets->first_entry[vertex + 1];
+        for (; i + 1 < end; i += 2) {
+          const bool first_betters = betters(i);
+          const bool second_betters = betters(i + 1);
+          if (!(first_betters | second_betters)) continue;
+          if (first_betters) take(i);
+          if (second_betters) take(i + 1);
         }
+        if (i < end && betters(i)) take(i);
       }
     }
     for (const uint32_t destination : touched) {

@@ -300,6 +300,49 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
 }
 
 // Rounds of every size follow each other quickly, as the levels of a customization do; no task is lost or run twice.
+// The searches read a vertex's weights through one pointer where they lie in one chunk of the metric, and one by one
+// where they do not: places at the junctions reached through such vertices make them seeds, and all three ways of
+// searching agree with the plain search.
+TEST(Hierarchy, SearchesThroughVerticesWhoseArcsLieInTwoChunks) {
+  std::mt19937 random(11);
+  const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
+  const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
+  ASSERT_NE(hierarchy, nullptr);
+  const Trial trial(random, town);
+  std::vector<Search_location> places = trial.locations;
+  constexpr unsigned chunk_bits = Chunked_rows<double>::chunk_bits;
+  size_t straddling = 0;
+  for (uint32_t vertex = 0; vertex < hierarchy->VertexCount(); ++vertex) {
+    const uint32_t first = hierarchy->first_up[vertex];
+    const uint32_t end = hierarchy->first_up[vertex + 1];
+    if (first == end || (2 * first) >> chunk_bits == (2 * end - 1) >> chunk_bits) continue;
+    ++straddling;
+    places.push_back({{.junction = town->graph().head[hierarchy->vertex_arc[vertex]]}});
+  }
+  ASSERT_GT(straddling, 0u);
+  const std::vector<int32_t> accumulated{town.AttributeId(L"Meters"), trial.Impedance()};
+  const Hierarchy_metric metric(hierarchy, Cost_model(trial.View(), trial.Impedance()), accumulated);
+  Search_space plain(trial.View(), trial.Impedance(), {});
+  for (size_t origin = 0; origin < 3; ++origin) {
+    SCOPED_TRACE(testing::Message() << "origin " << origin);
+    const Pair_request request{
+        .rows = std::span(places).subspan(origin, 1), .columns = places, .accumulated_ids = accumulated};
+    const std::vector<Row_pairs> expected = find_pairs(plain, request);
+    Metrics metrics;
+    Hierarchy_query query(metric, metrics);
+    // A sweep over the ancestors as they lie, then over them laid out.
+    ExpectSamePairs(query.find_pairs(request), expected);
+    ExpectSamePairs(query.find_pairs(request), expected);
+    EXPECT_EQ(metrics.hierarchy_target_sweeps, 2);
+  }
+  // Every place's climb, through buckets.
+  const Pair_request request{.rows = places, .columns = places, .accumulated_ids = accumulated};
+  Metrics metrics;
+  Hierarchy_query query(metric, metrics);
+  ExpectSamePairs(query.find_pairs(request), find_pairs(plain, request));
+  EXPECT_EQ(metrics.hierarchy_target_sweeps, 0);
+}
+
 TEST(Hierarchy, AWorkTeamRunsEachTaskOfEachRoundOnce) {
   Work_team team(8);
   std::vector<std::atomic<int>> runs(300);

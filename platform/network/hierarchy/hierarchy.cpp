@@ -6,6 +6,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "platform/network/errors.h"
 #include "platform/network/word_layout.h"
@@ -255,7 +257,27 @@ Parts Build(const Graph& graph) {
 }
 
 // The checks below run over tens of millions of indexes, so each loop gathers its verdict in a flag that the compiler
-// can keep in a register and vectorize, and throws once at its end.
+// can keep in a register and vectorize, and throws once at its end. The two that read memory out of order are shared
+// out among threads.
+
+/// Whether `holds` is true of every index below `count`.
+template <class Holds>
+bool HoldsForAll(uint32_t count, const Holds& holds) {
+  constexpr uint32_t kLeastPerThread = 1 << 16;
+  const uint32_t threads =
+      std::clamp(count / kLeastPerThread, 1u, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const auto run = [&](uint32_t part) {
+    bool all = true;
+    const uint32_t last = static_cast<uint32_t>(uint64_t{count} * (part + 1) / threads);
+    for (auto i = static_cast<uint32_t>(uint64_t{count} * part / threads); i < last; ++i) all &= holds(i);
+    return all;
+  };
+  std::vector<std::future<bool>> others;
+  for (uint32_t part = 1; part < threads; ++part) others.push_back(std::async(std::launch::async, run, part));
+  bool all = run(0);
+  for (std::future<bool>& other : others) all &= other.get();
+  return all;
+}
 
 void ExpectBelow(std::span<const uint32_t> indexes, size_t limit, bool none_allowed = false) {
   const auto bound = static_cast<uint32_t>(std::min<size_t>(limit, kNoIndex));
@@ -284,15 +306,15 @@ void Check(const Hierarchy& h, const Graph& graph) {
   for (const auto indexes : {h.arc_vertex, h.pending_vertices, h.level_vertices}) ExpectBelow(indexes, vertices);
   ExpectBelow(h.down_arcs, arcs);
   ExpectBelow(h.step_arc, 2 * arcs, true);
-  bool whole = true;
-  for (uint32_t vertex = 0; vertex < vertices; ++vertex) {
+  Expect(HoldsForAll(static_cast<uint32_t>(vertices), [&](uint32_t vertex) {
+    bool joined = true;
     for (uint32_t arc = h.first_up[vertex]; arc < h.first_up[vertex + 1]; ++arc) {
-      whole &= h.arc_low[arc] == vertex && h.arc_high[arc] > vertex;
+      joined &= h.arc_low[arc] == vertex && h.arc_high[arc] > vertex;
     }
-    for (const uint32_t arc : h.ArcsDown(vertex)) whole &= h.arc_high[arc] == vertex;
-    whole &= h.first_step[vertex + 1] - h.first_step[vertex] == graph.Degree(graph.head[h.vertex_arc[vertex]]);
-  }
-  Expect(whole);
+    for (const uint32_t arc : h.ArcsDown(vertex)) joined &= h.arc_high[arc] == vertex;
+    return joined && h.first_step[vertex + 1] - h.first_step[vertex] == graph.Degree(graph.head[h.vertex_arc[vertex]]);
+  }));
+  bool whole = true;
   for (Arc arc = 0; arc < graph.ArcCount(); ++arc) {
     whole &= h.vertex_arc[h.arc_vertex[arc]] == arc && h.vertex_pending[h.arc_vertex[arc]] == kNoIndex;
   }
@@ -308,8 +330,8 @@ void Check(const Hierarchy& h, const Graph& graph) {
     }
   }
   Expect(whole);
-  for (uint32_t arc = 0; arc < arcs; ++arc) whole &= level[h.arc_low[arc]] < level[h.arc_high[arc]];
-  Expect(whole);
+  Expect(HoldsForAll(static_cast<uint32_t>(arcs),
+                     [&](uint32_t arc) { return level[h.arc_low[arc]] < level[h.arc_high[arc]]; }));
   Expect(std::ranges::is_sorted(h.pending_vertices, {}, [&](uint32_t vertex) {
     return std::pair(h.vertex_arc[vertex], h.vertex_pending[vertex]);
   }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <vector>
 
 #include "platform/store/edit_scope.h"
@@ -20,8 +21,18 @@ namespace kovu {
 ///     rows.Flush();
 class RowLoader {
  public:
-  explicit RowLoader(Table& table);
+  /// Where the rows are written.
+  enum class Writer {
+    kCallingThread,
+    /// A thread of the loader's own writes each group while the caller fills the next. Until Flush the caller touches
+    /// the table and its workspace only through the loader, and learns of a failed write at a later Insert or Flush.
+    kOwnThread,
+  };
+
+  explicit RowLoader(Table& table, Writer writer = Writer::kCallingThread);
   RowLoader(const RowLoader&) = delete;
+  /// Waits for a group that is being written.
+  ~RowLoader();
 
   Table& table() const { return *table_; }
   /// Starts with the default values and keeps its values from row to row.
@@ -36,12 +47,24 @@ class RowLoader {
   void Flush();
 
  private:
+  /// Rows of the table that wait to be written, or are being written.
+  struct Group {
+    std::vector<Ref<Row>> rows;
+    size_t count = 0;
+    std::vector<RowToAdd> added;
+  };
+
   void WriteWaiting();
+  void StartWriting();
+  void FinishWriting();
 
   Ref<Table> table_;
   Ref<Row> buffer_;
-  std::vector<Ref<Row>> waiting_;
-  size_t waiting_count_ = 0;
+  Writer writer_;
+  size_t group_size_;
+  Group waiting_;
+  Group writing_;
+  std::future<void> written_;
   WriteBatch batch_;
 };
 

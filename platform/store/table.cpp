@@ -188,6 +188,12 @@ int64_t Table::InsertInBatch(Row& buffer, bool keep_id) {
 }
 
 void Table::InsertAllInBatch(std::span<const Ref<Row>> buffers) {
+  std::vector<RowToAdd> rows = ReadyNewRows(buffers);
+  WriteNewRows(rows);
+  AnnounceNewRows(buffers, rows);
+}
+
+std::vector<RowToAdd> Table::ReadyNewRows(std::span<const Ref<Row>> buffers) {
   std::vector<RowToAdd> rows;
   rows.reserve(buffers.size());
   for (const Ref<Row>& buffer : buffers) {
@@ -195,7 +201,10 @@ void Table::InsertAllInBatch(std::span<const Ref<Row>> buffers) {
     CheckNulls(*buffer, false);
     rows.push_back({buffer.get(), FittedShape(*buffer)});
   }
-  WriteNewRows(rows);
+  return rows;
+}
+
+void Table::AnnounceNewRows(std::span<const Ref<Row>> buffers, std::span<const RowToAdd> rows) {
   for (size_t row = 0; row < buffers.size(); ++row) {
     buffers[row]->LoadId(rows[row].id);
     OnRowCreated(*buffers[row]);

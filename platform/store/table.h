@@ -164,6 +164,10 @@ class Table : public Dataset {
   int64_t InsertInBatch(Row& buffer, bool keep_id);
   /// Buffers of this table, whose IDs they are given.
   void InsertAllInBatch(std::span<const Ref<Row>> buffers);
+  /// InsertAllInBatch in its three steps, for a loader that writes on another thread: what the buffers are to store,
+  /// then WriteNewRows, then giving the buffers their IDs and telling the listeners.
+  std::vector<RowToAdd> ReadyNewRows(std::span<const Ref<Row>> buffers);
+  void AnnounceNewRows(std::span<const Ref<Row>> buffers, std::span<const RowToAdd> rows);
   void StoreRow(Row& row);
   void DeleteRow(Row& row);
   void ChangeSchema(TableSchema schema);

@@ -6,6 +6,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "platform/network/errors.h"
 #include "platform/network/word_layout.h"
@@ -254,8 +256,34 @@ Parts Build(const Graph& graph) {
   return parts;
 }
 
+// The checks below run over tens of millions of indexes, so each loop gathers its verdict in a flag that the compiler
+// can keep in a register and vectorize, and throws once at its end. The two that read memory out of order are shared
+// out among threads.
+
+/// Whether `holds` is true of every index below `count`.
+template <class Holds>
+bool HoldsForAll(uint32_t count, const Holds& holds) {
+  constexpr uint32_t kLeastPerThread = 1 << 16;
+  const uint32_t threads =
+      std::clamp(count / kLeastPerThread, 1u, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const auto run = [&](uint32_t part) {
+    bool all = true;
+    const uint32_t last = static_cast<uint32_t>(uint64_t{count} * (part + 1) / threads);
+    for (auto i = static_cast<uint32_t>(uint64_t{count} * part / threads); i < last; ++i) all &= holds(i);
+    return all;
+  };
+  std::vector<std::future<bool>> others;
+  for (uint32_t part = 1; part < threads; ++part) others.push_back(std::async(std::launch::async, run, part));
+  bool all = run(0);
+  for (std::future<bool>& other : others) all &= other.get();
+  return all;
+}
+
 void ExpectBelow(std::span<const uint32_t> indexes, size_t limit, bool none_allowed = false) {
-  for (const uint32_t index : indexes) Expect(index < limit || (none_allowed && index == kNoIndex));
+  const auto bound = static_cast<uint32_t>(std::min<size_t>(limit, kNoIndex));
+  bool below = true;
+  for (const uint32_t index : indexes) below &= index < bound || (none_allowed && index == kNoIndex);
+  Expect(below);
 }
 
 void ExpectOffsets(std::span<const uint32_t> offsets, size_t count, size_t total) {
@@ -278,24 +306,32 @@ void Check(const Hierarchy& h, const Graph& graph) {
   for (const auto indexes : {h.arc_vertex, h.pending_vertices, h.level_vertices}) ExpectBelow(indexes, vertices);
   ExpectBelow(h.down_arcs, arcs);
   ExpectBelow(h.step_arc, 2 * arcs, true);
-  for (uint32_t vertex = 0; vertex < vertices; ++vertex) {
-    for (const uint32_t arc : h.ArcsUp(vertex)) Expect(h.arc_low[arc] == vertex && h.arc_high[arc] > vertex);
-    for (const uint32_t arc : h.ArcsDown(vertex)) Expect(h.arc_high[arc] == vertex);
-    Expect(h.first_step[vertex + 1] - h.first_step[vertex] == graph.Degree(graph.head[h.vertex_arc[vertex]]));
-  }
+  Expect(HoldsForAll(static_cast<uint32_t>(vertices), [&](uint32_t vertex) {
+    bool joined = true;
+    for (uint32_t arc = h.first_up[vertex]; arc < h.first_up[vertex + 1]; ++arc) {
+      joined &= h.arc_low[arc] == vertex && h.arc_high[arc] > vertex;
+    }
+    for (const uint32_t arc : h.ArcsDown(vertex)) joined &= h.arc_high[arc] == vertex;
+    return joined && h.first_step[vertex + 1] - h.first_step[vertex] == graph.Degree(graph.head[h.vertex_arc[vertex]]);
+  }));
+  bool whole = true;
   for (Arc arc = 0; arc < graph.ArcCount(); ++arc) {
-    Expect(h.vertex_arc[h.arc_vertex[arc]] == arc && h.vertex_pending[h.arc_vertex[arc]] == kNoIndex);
+    whole &= h.vertex_arc[h.arc_vertex[arc]] == arc && h.vertex_pending[h.arc_vertex[arc]] == kNoIndex;
   }
-  // What the customization relies on: a level depends only on levels before it.
+  Expect(whole);
+  // What the customization relies on: a level depends only on levels before it. The arcs down to a vertex are the
+  // arcs whose higher end it is, so taking every arc in its own order checks the same and reads memory in order.
   std::vector<uint32_t> level(vertices, kNoIndex);
   for (uint32_t at = 0; at + 1 < h.first_level.size(); ++at) {
     for (uint32_t i = h.first_level[at]; i < h.first_level[at + 1]; ++i) {
-      const uint32_t vertex = h.level_vertices[i];
-      Expect(level[vertex] == kNoIndex);
-      level[vertex] = at;
-      for (const uint32_t arc : h.ArcsDown(vertex)) Expect(level[h.arc_low[arc]] < at);
+      uint32_t& of_vertex = level[h.level_vertices[i]];
+      whole &= of_vertex == kNoIndex;
+      of_vertex = at;
     }
   }
+  Expect(whole);
+  Expect(HoldsForAll(static_cast<uint32_t>(arcs),
+                     [&](uint32_t arc) { return level[h.arc_low[arc]] < level[h.arc_high[arc]]; }));
   Expect(std::ranges::is_sorted(h.pending_vertices, {}, [&](uint32_t vertex) {
     return std::pair(h.vertex_arc[vertex], h.vertex_pending[vertex]);
   }));

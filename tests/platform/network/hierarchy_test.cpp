@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <cstring>
+#include <functional>
+
 #include "platform/framework/files.h"
 #include "platform/network/hierarchy/hierarchy.h"
+#include "platform/network/word_layout.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/random_streets.h"
@@ -85,6 +89,69 @@ TEST(Hierarchy, EveryChangedByteAndEveryCutIsNoticed) {
   // Nor does it fit another build of the same data.
   const TestNetwork again(MapOf(8, 3));
   EXPECT_FAILS(kGraphFileDamaged, Hierarchy(again->graph(), bytes));
+}
+
+/// The arrays of a hierarchy file, in the order written, and the checksum over them made good again after a change, so
+/// that only the checks of the contents can notice it.
+class ResealedFile {
+ public:
+  explicit ResealedFile(std::vector<std::byte> bytes) : bytes_(std::move(bytes)) {}
+
+  std::span<uint32_t> Array(int index) {
+    size_t at = kHeaderSize;
+    uint64_t count = 0;
+    for (int i = 0;; ++i) {
+      std::memcpy(&count, bytes_.data() + at, sizeof count);
+      at += sizeof count;
+      if (i == index) return {reinterpret_cast<uint32_t*>(bytes_.data() + at), count};
+      at += PaddedToWords(count * sizeof(uint32_t));
+    }
+  }
+  std::span<const std::byte> Resealed() {
+    const uint64_t checksum = WordChecksum(std::span(bytes_).subspan(kHeaderSize));
+    std::memcpy(bytes_.data() + kChecksumAt, &checksum, sizeof checksum);
+    return bytes_;
+  }
+
+ private:
+  static constexpr size_t kHeaderSize = 32;
+  static constexpr size_t kChecksumAt = 16;
+  std::vector<std::byte> bytes_;
+};
+
+enum HierarchyArray { kArcHigh = 6, kDownArcs = 7, kLevelVertices = 12 };
+
+TEST(Hierarchy, ContentsThatBreakItsRulesAreDamagedEvenUnderAGoodChecksum) {
+  const TestNetwork town(MapOf(10, 4));
+  const Graph& graph = town->graph();
+  const std::vector<std::byte> bytes = EncodeHierarchy(graph);
+  const Hierarchy h(graph, bytes);
+  ASSERT_GT(h.first_level.size(), 2u);
+  const uint32_t top = h.level_vertices.back();
+  ASSERT_FALSE(h.ArcsDown(top).empty());
+  const uint32_t first_down_arc = h.down_arcs.front();
+  const uint32_t last_down_arc = h.down_arcs.back();
+  ASSERT_NE(h.arc_high[first_down_arc], h.arc_high[last_down_arc]);
+
+  const struct {
+    const char* change;
+    std::function<void(ResealedFile&)> make;
+  } kChanges[] = {
+      {"a vertex of the top level swapped with one of the lowest",
+       [](ResealedFile& file) { std::swap(file.Array(kLevelVertices).front(), file.Array(kLevelVertices).back()); }},
+      {"arcs down to two vertices swapped",
+       [](ResealedFile& file) { std::swap(file.Array(kDownArcs).front(), file.Array(kDownArcs).back()); }},
+      {"an arc that comes down to its own lower end",
+       [&](ResealedFile& file) { file.Array(kArcHigh)[first_down_arc] = h.arc_low[first_down_arc]; }},
+      {"a vertex listed in two levels",
+       [](ResealedFile& file) { file.Array(kLevelVertices).back() = file.Array(kLevelVertices).front(); }},
+  };
+  ASSERT_NO_THROW(Hierarchy(graph, ResealedFile(bytes).Resealed()));
+  for (const auto& [change, make] : kChanges) {
+    ResealedFile file(bytes);
+    make(file);
+    EXPECT_FAILS(kGraphFileDamaged, Hierarchy(graph, file.Resealed())) << change;
+  }
 }
 
 TEST(Hierarchy, TheBuildWritesItBesideTheGraphAndANetworkWithoutOneStillOpens) {

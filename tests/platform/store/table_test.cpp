@@ -215,6 +215,41 @@ TEST_P(AnyStore, ALoaderRefusesANullWhereTheFieldTakesNone) {
   EXPECT_FAILS(store_error::kInvalidValue, rows.Flush());
 }
 
+// With a thread of its own the loader writes one group while the next is filled: the rows still come out whole, in
+// order and under consecutive IDs, and a row that the table refuses still fails the load.
+TEST_P(AnyStore, ALoaderWritingOnItsOwnThreadKeepsEveryRowInOrder) {
+  Ref<Table> table = FiveStops();
+  constexpr int kLast = 9000;  // several groups of the loader's own thread
+  {
+    RowLoader rows(*table, RowLoader::Writer::kOwnThread);
+    for (int n = 6; n <= kLast; ++n) {
+      rows.buffer().Set(L"Rank", n);
+      rows.buffer().Set(L"Name", n % 5 == 0 ? Variant::Null() : Variant(Format(L"S{}", n)));
+      rows.Insert(MakePoint({1.0 * n, 0}));
+    }
+    rows.Flush();
+  }
+  Reopen(table);
+  EXPECT_EQ(table->RowCount(), kLast);
+  int64_t expected = 6;
+  for (const Row& row : table->Search({.where = L"ObjectID > 5"})) {
+    ASSERT_EQ(row.Id(), expected);
+    ASSERT_EQ(row.Int(3), expected);
+    ASSERT_EQ(row.Value(2), expected % 5 == 0 ? Variant::Null() : Variant(Format(L"S{}", expected)));
+    ASSERT_EQ(row.Shape()->ToPoint().x, 1.0 * expected);
+    ++expected;
+  }
+  EXPECT_EQ(expected, kLast + 1);
+
+  const Ref<Table> costs = workspace_->CreateTable({L"Costs", {{L"Cost", FieldType::kDouble, 0, false}}});
+  RowLoader refusing(*costs, RowLoader::Writer::kOwnThread);
+  refusing.buffer().Set(L"Cost", 1.5);
+  for (int n = 0; n < 5000; ++n) refusing.Insert();
+  refusing.buffer().SetNull(costs->FieldIndex(L"Cost"));
+  refusing.Insert();
+  EXPECT_FAILS(store_error::kInvalidValue, refusing.Flush());
+}
+
 TEST_P(AnyStore, ShapesAreFittedToTheirField) {
   const Ref<Table> table =
       workspace_->CreateTable({L"Lines", {MakeShapeField({GeometryType::kPolyline, Utm(), true, true})}});

@@ -10,7 +10,8 @@ namespace kovu::od {
 RZODCostMatrixOutput::RZODCostMatrixOutput(MatrixJob& job, Options options)
     : job_(job),
       options_(options),
-      lines_(*job.session.GetInputClass(kODLinesClass)),
+      // Between its rows the solve reads only the matrix, so the database can take each group on a thread of its own.
+      lines_(*job.session.GetInputClass(kODLinesClass), RowLoader::Writer::kOwnThread),
       name_field_(lines_.table().FieldIndex(kNameField)),
       origin_field_(lines_.table().FieldIndex(L"OriginID")),
       destination_field_(lines_.table().FieldIndex(L"DestinationID")),

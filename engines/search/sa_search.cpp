@@ -1,7 +1,7 @@
 #include "engines/search/sa_search.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "engines/search/endpoint.h"
 #include "engines/search/path_totals.h"
@@ -22,6 +22,8 @@ struct Entry {
   /// The label whose way enters the arc, and where along the arc it does.
   Label_index label;
   double start;
+  /// The next entry of the same edge.
+  uint32_t next = kNoIndex;
 
   bool covers(double y) const { return at <= end ? (y >= at && y <= end) : (y <= at && y >= end); }
   double cost_at(double y) const { return cost + per_unit * std::abs(y - at); }
@@ -32,7 +34,12 @@ constexpr double kSameCost = 1e-12;
 class Edge_parts {
  public:
   Edge_parts(const Cost_model& model, bool forward, double limit)
-      : model_(model), graph_(model.graph()), forward_(forward), limit_(limit) {}
+      : model_(model),
+        graph_(model.graph()),
+        forward_(forward),
+        limit_(limit),
+        first_of_edge_(graph_.EdgeCount(), kNoIndex),
+        last_of_edge_(graph_.EdgeCount(), kNoIndex) {}
 
   /// Travel along `arc` from `label` (none for a facility's own edge) reaches fraction `fraction` of it at `cost`.
   void add(Arc arc, double fraction, double cost, uint32_t facility, Label_index label) {
@@ -74,7 +81,13 @@ class Edge_parts {
   std::vector<Sa_edge_part> parts(Path_totals* totals) {
     totals_ = totals;
     std::vector<Sa_edge_part> parts;
-    for (const auto& [edge, entries] : entries_) split(entries, parts);
+    parts.reserve(entries_.size());
+    std::vector<const Entry*> of_edge;
+    for (const EdgeIndex edge : EdgesInPartOrder()) {
+      of_edge.clear();
+      for (uint32_t e = first_of_edge_[edge]; e != kNoIndex; e = entries_[e].next) of_edge.push_back(&entries_[e]);
+      split(of_edge, parts);
+    }
     if (totals_) {
       totals_->reset();
       for (size_t i = 0; i < parts.size(); ++i) add_totals(parts[i], *entries_of_parts_[i]);
@@ -87,17 +100,39 @@ class Edge_parts {
   void add_piece(Arc arc, double from, double to, double cost, double per_unit, uint32_t facility) {
     const bool against = graph_.IsAgainst(arc);
     const auto on_edge = [&](double fraction) { return against ? 1 - fraction : fraction; };
-    entries_[graph_.EdgeOf(arc)].push_back({on_edge(from), on_edge(to), cost, per_unit, arc, facility, label_, start_});
+    const EdgeIndex edge = graph_.EdgeOf(arc);
+    const auto index = static_cast<uint32_t>(entries_.size());
+    entries_.push_back({on_edge(from), on_edge(to), cost, per_unit, arc, facility, label_, start_});
+    if (first_of_edge_[edge] == kNoIndex) {
+      first_of_edge_[edge] = index;
+      edges_.push_back(edge);
+    } else {
+      entries_[last_of_edge_[edge]].next = index;
+    }
+    last_of_edge_[edge] = index;
   }
 
-  void split(const std::vector<Entry>& entries, std::vector<Sa_edge_part>& parts) {
+  /// The edges reached, in the order in which their parts have always been given: that of a hash set of the edges,
+  /// filled as they are first reached. Stored lines keep their order from one version to the next.
+  std::vector<EdgeIndex> EdgesInPartOrder() const {
+    // One by one: a set made from the whole range at once would size its buckets otherwise, and so its order.
+    std::unordered_set<EdgeIndex> reached;
+    for (const EdgeIndex edge : edges_) reached.insert(edge);
+    return {reached.begin(), reached.end()};
+  }
+
+  /// The entries of one edge, in the order they were added.
+  void split(std::span<const Entry* const> entries, std::vector<Sa_edge_part>& parts) {
     // The pieces of the lower envelope lie between the entries' ends, their limit points and where two of them cross.
-    std::vector<double> cuts{0, 1};
-    for (const Entry& e : entries) {
+    std::vector<double>& cuts = cuts_;
+    cuts.assign({0, 1});
+    for (const Entry* pe : entries) {
+      const Entry& e = *pe;
       cuts.push_back(e.at);
       cuts.push_back(e.end);
       if (e.per_unit > 0) cuts.push_back(e.at + (e.end > e.at ? 1 : -1) * (limit_ - e.cost) / e.per_unit);
-      for (const Entry& f : entries) {
+      for (const Entry* pf : entries) {
+        const Entry& f = *pf;
         // Opposite slopes cross once; equal slopes never.
         const double se = e.end > e.at ? e.per_unit : -e.per_unit, sf = f.end > f.at ? f.per_unit : -f.per_unit;
         if (se != sf) cuts.push_back((f.cost - f.at * sf - e.cost + e.at * se) / (se - sf));
@@ -110,9 +145,9 @@ class Edge_parts {
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
       const double a = cuts[i], b = cuts[i + 1], middle = (a + b) / 2;
       const Entry* best = nullptr;
-      for (const Entry& e : entries) {
-        if (!e.covers(middle) || e.cost_at(middle) > limit_ + kSameCost) continue;
-        if (!best || e.cost_at(middle) < best->cost_at(middle)) best = &e;
+      for (const Entry* e : entries) {
+        if (!e->covers(middle) || e->cost_at(middle) > limit_ + kSameCost) continue;
+        if (!best || e->cost_at(middle) < best->cost_at(middle)) best = e;
       }
       if (!best) {
         last = nullptr;
@@ -173,7 +208,13 @@ class Edge_parts {
   const Graph& graph_;
   const bool forward_;
   const double limit_;
-  std::unordered_map<EdgeIndex, std::vector<Entry>> entries_;
+  /// Every entry, those of one edge linked in the order they were added.
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> first_of_edge_;
+  std::vector<uint32_t> last_of_edge_;
+  /// The edges reached, in the order first reached.
+  std::vector<EdgeIndex> edges_;
+  std::vector<double> cuts_;
   Label_index label_ = kNoIndex;
   double start_ = 0;
   Path_totals* totals_ = nullptr;

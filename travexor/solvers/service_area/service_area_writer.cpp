@@ -318,9 +318,9 @@ void RunTask(const Task& task, const FacilityJob& job, const Outputs& outputs, S
 /// What is done with each task beside its searches and polygons.
 struct TaskHandlers {
   using Handler = std::function<void(const Task&, JobResult&)>;
-  /// On the calling thread, once: with the first task that gives lines, as soon as it is searched and before any task
-  /// with lines is finished.
-  Handler survey;
+  /// On the calling thread, once: with the first task that gives lines, as soon as its search starts and before any
+  /// task with lines is finished. It may look at the task's results once `searched` answers true.
+  std::function<void(const Task&, JobResult&, const std::function<bool()>& searched)> survey;
   /// On the thread that searched the task, once the writer has come near it, so that few tasks wait to be written.
   Handler finish;
   /// On the calling thread, with each finished task in order.
@@ -420,8 +420,12 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
     for (int t = 0; t < count; ++t) threads.emplace_back(work);
     for (size_t t = 0; t < tasks.size(); ++t) {
       if (t == surveyed_task) {
+        const auto is_searched = [&] {
+          const std::lock_guard lock(mutex);
+          return searched[t] || failure;
+        };
+        handlers.survey(tasks[t], results[tasks[t].job], is_searched);
         if (!wait_for(searched, t)) break;
-        handlers.survey(tasks[t], results[tasks[t].job]);
         note([&] { surveyed = true; });
       }
       if (!wait_for(done, t)) break;
@@ -549,13 +553,20 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
 
   TaskHandlers handlers;
   if (line_writer) {
-    // Reading a street by its ID costs several times what one pass over all of them costs a street: the first search
-    // tells whether most will be reached.
+    // Reading a street by its ID costs several times what one pass over all of them costs a street, and most solves
+    // reach enough streets to read them all. So the pass runs while the first search does, and stops once that search
+    // tells that few will be reached.
     const size_t line_tasks = outputs.alone_lines ? facilities.records.size() : jobs.size();
-    handlers.survey = [&, line_tasks](const Task& task, JobResult& result) {
-      const std::vector<Sa_edge_part>* parts = &parts_of(task, result);
-      const size_t reached = EdgesOf(graph, {&parts, 1}).size() * line_tasks;
-      if (reached >= graph.EdgeCount() / kStreetsReachedToReadAll) streets->ReadAll();
+    handlers.survey = [&, line_tasks](const Task& task, JobResult& result, const std::function<bool()>& searched) {
+      std::optional<bool> reaches_most;
+      streets->ReadAll([&] {
+        if (!reaches_most && searched()) {
+          const std::vector<Sa_edge_part>* parts = &parts_of(task, result);
+          reaches_most =
+              EdgesOf(graph, {&parts, 1}).size() * line_tasks >= graph.EdgeCount() / kStreetsReachedToReadAll;
+        }
+        return reaches_most.value_or(true);
+      });
     };
   }
   if (line_writer && !reached_features) {

@@ -252,7 +252,6 @@ struct JobResult {
   std::vector<CutLines> lines;
   std::vector<Sa_edge_part> shared_parts;
   FacilityPolygonResults shared_polygons;
-  CutLines shared_lines;
 };
 
 /// A share of a job that one thread takes at a time: a facility searched alone, or the one search of all the job's
@@ -441,9 +440,10 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
   session.ThrowIfCancelled();
 }
 
-/// The lines of the parts cut on a few threads, a run of parts each, and joined in order.
-CutLines CutOnThreads(const LineCutter& cutter, std::span<const Sa_edge_part> parts,
-                      std::span<const BreakValues> breaks, int threads) {
+/// The lines of the parts cut on a few threads, a run of parts each, and handed to `take` in order: the first run as
+/// soon as it is cut, while the others still are.
+void CutOnThreads(const LineCutter& cutter, std::span<const Sa_edge_part> parts, std::span<const BreakValues> breaks,
+                  int threads, const std::function<void(CutLines&)>& take) {
   // Fewer are not worth a thread.
   constexpr size_t kLeastPartsToAThread = 10'000;
   const size_t runs = std::clamp<size_t>(parts.size() / kLeastPartsToAThread, 1, static_cast<size_t>(threads));
@@ -453,14 +453,23 @@ CutLines CutOnThreads(const LineCutter& cutter, std::span<const Sa_edge_part> pa
   for (size_t k = 1; k < runs; ++k) {
     others.push_back(std::async(std::launch::async, [&, k] { return cutter.Cut(run_of(k), breaks); }));
   }
-  CutLines all = cutter.Cut(run_of(0), breaks);
-  for (std::future<CutLines>& other : others) {
-    CutLines more = other.get();
-    all.lines.insert(all.lines.end(), std::make_move_iterator(more.lines.begin()),
-                     std::make_move_iterator(more.lines.end()));
-    all.totals.insert(all.totals.end(), more.totals.begin(), more.totals.end());
+  // A failure leaves the others to finish before it goes on: they read the parts.
+  const auto wait_for_others = [&] {
+    for (std::future<CutLines>& other : others) {
+      if (other.valid()) other.wait();
+    }
+  };
+  try {
+    CutLines first = cutter.Cut(run_of(0), breaks);
+    take(first);
+    for (std::future<CutLines>& other : others) {
+      CutLines more = other.get();
+      take(more);
+    }
+  } catch (...) {
+    wait_for_others();
+    throw;
   }
-  return all;
 }
 
 /// The edges that the parts lie on, each once.
@@ -539,16 +548,17 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   const auto parts_of = [](const Task& task, JobResult& result) -> std::vector<Sa_edge_part>& {
     return task.member ? result.parts[*task.member] : result.shared_parts;
   };
-  const auto lines_of = [](const Task& task, JobResult& result) -> CutLines& {
-    return task.member ? result.lines[*task.member] : result.shared_lines;
-  };
-  // The threads search facilities side by side; one search of a whole job is cut on all of them.
   const int threads = ThreadCount(session, std::numeric_limits<size_t>::max());
+  // A facility's lines are cut beside the writing, by the thread that searched it; those of a whole job are cut on all
+  // threads and written as each run of them is cut.
   const auto cut = [&](const Task& task, JobResult& result) {
     std::vector<Sa_edge_part>& parts = parts_of(task, result);
-    lines_of(task, result) = task.member ? cutter->Cut(parts, breaks[jobs[task.job][*task.member]])
-                                         : CutOnThreads(*cutter, parts, breaks, threads);
+    result.lines[*task.member] = cutter->Cut(parts, breaks[jobs[task.job][*task.member]]);
     parts = {};
+  };
+  const auto cut_and_write_job = [&](JobResult& result) {
+    CutOnThreads(*cutter, result.shared_parts, breaks, threads, [&](CutLines& lines) { line_writer->Write(lines); });
+    result.shared_parts = {};
   };
 
   TaskHandlers handlers;
@@ -572,7 +582,7 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   if (line_writer && !reached_features) {
     // Once all streets are read, the threads cut the lines of the facilities they searched.
     handlers.finish = [&](const Task& task, JobResult& result) {
-      if (task.GivesLines(outputs) && streets->AllRead()) cut(task, result);
+      if (task.member && outputs.alone_lines && streets->AllRead()) cut(task, result);
     };
   }
   handlers.take = [&](const Task& task, JobResult& result) {
@@ -587,12 +597,16 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
       streets->Read(EdgesOf(graph, parts));
       line_writer->WriteReachedFeatures(parts, graph, *cutter);
     } else if (line_writer && !reached_features && task.GivesLines(outputs)) {
-      if (const std::vector<Sa_edge_part>* parts = &parts_of(task, result); !parts->empty()) {
+      if (const std::vector<Sa_edge_part>* parts = &parts_of(task, result); !streets->AllRead() && !parts->empty()) {
         streets->Read(EdgesOf(graph, {&parts, 1}));
-        cut(task, result);
       }
-      line_writer->Write(lines_of(task, result));
-      lines_of(task, result) = {};
+      if (task.member) {
+        if (!result.parts[*task.member].empty()) cut(task, result);
+        line_writer->Write(result.lines[*task.member]);
+        result.lines[*task.member] = {};
+      } else {
+        cut_and_write_job(result);
+      }
     }
     if (task.last) result = {};
   };

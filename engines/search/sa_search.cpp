@@ -1,6 +1,7 @@
 #include "engines/search/sa_search.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 
 #include "engines/search/endpoint.h"
@@ -77,22 +78,35 @@ class Edge_parts {
   }
 
   /// The least cost at each point of each edge, cut where the winning entry changes or the limit is reached; with
-  /// `totals`, the attributes that it adds up at the ends of each part.
-  std::vector<Sa_edge_part> parts(Path_totals* totals) {
-    totals_ = totals;
-    std::vector<Sa_edge_part> parts;
-    parts.reserve(entries_.size());
-    std::vector<const Entry*> of_edge;
-    for (const EdgeIndex edge : EdgesInPartOrder()) {
-      of_edge.clear();
-      for (uint32_t e = first_of_edge_[edge]; e != kNoIndex; e = entries_[e].next) of_edge.push_back(&entries_[e]);
-      split(of_edge, parts);
+  /// `totals`, the attributes that it adds up at the ends of each part. Edges are split on up to `threads` threads,
+  /// a run of them each, and their parts joined in order.
+  std::vector<Sa_edge_part> parts(Path_totals* totals, int threads) const {
+    // Fewer are not worth a thread.
+    constexpr size_t kLeastEdgesToAThread = 1'000;
+    const std::vector<EdgeIndex> edges = edges_in_part_order();
+    const size_t runs = std::clamp<size_t>(edges.size() / kLeastEdgesToAThread, 1, static_cast<size_t>(threads));
+    const size_t run = (edges.size() + runs - 1) / runs;
+    std::vector<Split> splits(runs);
+    for (Split& each : splits) each.parts.reserve(entries_.size() / runs);
+    const auto split_run = [&](size_t k) {
+      for (size_t i = k * run; i < std::min(edges.size(), (k + 1) * run); ++i) split(edges[i], splits[k]);
+    };
+    {
+      std::vector<std::jthread> others;
+      for (size_t k = 1; k < runs; ++k) others.emplace_back(split_run, k);
+      split_run(0);
     }
-    if (totals_) {
-      totals_->reset();
-      for (size_t i = 0; i < parts.size(); ++i) add_totals(parts[i], *entries_of_parts_[i]);
+    Split& all = splits.front();
+    for (size_t k = 1; k < runs; ++k) {
+      all.parts.insert(all.parts.end(), std::make_move_iterator(splits[k].parts.begin()),
+                       std::make_move_iterator(splits[k].parts.end()));
+      all.entries.insert(all.entries.end(), splits[k].entries.begin(), splits[k].entries.end());
     }
-    return parts;
+    if (totals) {
+      totals->reset();
+      for (size_t i = 0; i < all.parts.size(); ++i) add_totals(all.parts[i], *all.entries[i], *totals);
+    }
+    return std::move(all.parts);
   }
 
  private:
@@ -114,17 +128,27 @@ class Edge_parts {
 
   /// The edges reached, in the order in which their parts have always been given: that of a hash set of the edges,
   /// filled as they are first reached. Stored lines keep their order from one version to the next.
-  std::vector<EdgeIndex> EdgesInPartOrder() const {
+  std::vector<EdgeIndex> edges_in_part_order() const {
     // One by one: a set made from the whole range at once would size its buckets otherwise, and so its order.
     std::unordered_set<EdgeIndex> reached;
     for (const EdgeIndex edge : edges_) reached.insert(edge);
     return {reached.begin(), reached.end()};
   }
 
-  /// The entries of one edge, in the order they were added.
-  void split(std::span<const Entry* const> entries, std::vector<Sa_edge_part>& parts) {
+  /// The parts of some edges, with the entry of each, and room to work them out.
+  struct Split {
+    std::vector<Sa_edge_part> parts;
+    std::vector<const Entry*> entries;
+    std::vector<const Entry*> of_edge;
+    std::vector<double> cuts;
+  };
+
+  void split(EdgeIndex edge, Split& out) const {
+    std::vector<const Entry*>& entries = out.of_edge;
+    entries.clear();
+    for (uint32_t e = first_of_edge_[edge]; e != kNoIndex; e = entries_[e].next) entries.push_back(&entries_[e]);
     // The pieces of the lower envelope lie between the entries' ends, their limit points and where two of them cross.
-    std::vector<double>& cuts = cuts_;
+    std::vector<double>& cuts = out.cuts;
     cuts.assign({0, 1});
     for (const Entry* pe : entries) {
       const Entry& e = *pe;
@@ -153,14 +177,14 @@ class Edge_parts {
         last = nullptr;
         continue;
       }
-      append(*best, a, b, best == last, parts);
+      append(*best, a, b, best == last, out);
       last = best;
     }
   }
 
   /// The piece between edge fractions a < b, reached by `entry`, as a part in the direction of travel; a piece that
   /// continues the last one lengthens it.
-  void append(const Entry& entry, double a, double b, bool continues, std::vector<Sa_edge_part>& parts) {
+  void append(const Entry& entry, double a, double b, bool continues, Split& out) const {
     const bool against = graph_.IsAgainst(entry.arc);
     const double near = entry.at <= entry.end ? a : b, far = entry.at <= entry.end ? b : a;
     const auto on_arc = [&](double y) { return against ? 1 - y : y; };
@@ -170,10 +194,8 @@ class Edge_parts {
                       ImpedanceUnits{entry.cost_at(near)},
                       ImpedanceUnits{entry.cost_at(far)},
                       entry.facility};
-    if (totals_) entries_of_parts_.push_back(&entry);
-    if (continues && !parts.empty()) {
-      if (totals_) entries_of_parts_.pop_back();
-      Sa_edge_part& previous = parts.back();
+    if (continues && !out.parts.empty()) {
+      Sa_edge_part& previous = out.parts.back();
       if (previous.to == part.from) {
         previous.to = part.to, previous.to_cost = part.to_cost;
       } else {
@@ -181,18 +203,19 @@ class Edge_parts {
       }
       return;
     }
-    parts.push_back(part);
+    out.parts.push_back(part);
+    out.entries.push_back(&entry);
   }
 
   /// The totals along the way that enters the part's arc, up to each of its ends.
-  void add_totals(Sa_edge_part& part, const Entry& entry) {
+  static void add_totals(Sa_edge_part& part, const Entry& entry, Path_totals& totals) {
     std::vector<double> ends;
     for (const double end : {part.from, part.to}) {
       const Stretch stretch = entry.start <= end ? Stretch{entry.start, end} : Stretch{end, entry.start};
       const Arrival arrival{
           .label = entry.label,
           .end = {.location = entry.facility, .junction = kNoIndex, .arc = part.arc, .stretch = stretch}};
-      const std::span<const double> values = totals_->at(arrival);
+      const std::span<const double> values = totals.at(arrival);
       ends.insert(ends.end(), values.begin(), values.end());
     }
     // From and to of each attribute side by side.
@@ -214,12 +237,8 @@ class Edge_parts {
   std::vector<uint32_t> last_of_edge_;
   /// The edges reached, in the order first reached.
   std::vector<EdgeIndex> edges_;
-  std::vector<double> cuts_;
   Label_index label_ = kNoIndex;
   double start_ = 0;
-  Path_totals* totals_ = nullptr;
-  /// The entry of each part, while the parts are made.
-  std::vector<const Entry*> entries_of_parts_;
 };
 
 }  // namespace
@@ -266,9 +285,9 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
       parts.add(arc, forward ? 0 : 1, entry.cost, facility, index);
     }
   }
-  if (settings.accumulate.empty()) return parts.parts(nullptr);
+  if (settings.accumulate.empty()) return parts.parts(nullptr, settings.threads);
   Path_totals totals(tree, settings.accumulate);
-  return parts.parts(&totals);
+  return parts.parts(&totals, settings.threads);
 }
 
 }  // namespace kovu::rz

@@ -108,22 +108,24 @@ class PolygonWriter {
 /// may run on any thread; what they tell of the solve is gathered here under a lock.
 class Searches {
  public:
+  /// The search of a whole job cuts its edges into parts on `threads` threads.
   Searches(const ClassLocations& facilities, const std::vector<BreakValues>& breaks, bool from_facility,
-           Solve_base& engine, std::vector<int32_t> accumulate)
+           Solve_base& engine, std::vector<int32_t> accumulate, int threads)
       : facilities_(facilities),
         breaks_(breaks),
         from_facility_(from_facility),
         engine_(engine),
         impedance_(engine.impedance_id()),
         locations_(engine.ToSearchLocations(facilities.records)),
-        accumulate_(std::move(accumulate)) {
+        accumulate_(std::move(accumulate)),
+        threads_(threads) {
     // Finding a facility's time zone reads the session, which serves one thread.
     for (const LocationRecord& record : facilities.records)
       times_.push_back(engine.SearchTime(facilities.Name(), record));
   }
 
   std::vector<Sa_edge_part> OfFacility(uint32_t facility) {
-    std::vector<Sa_edge_part> parts = Run({facility}, breaks_[facility].largest);
+    std::vector<Sa_edge_part> parts = Run({facility}, breaks_[facility].largest, 1);
     if (parts.empty()) MarkPartial();
     return parts;
   }
@@ -132,7 +134,7 @@ class Searches {
   std::vector<Sa_edge_part> OfJob(const FacilityJob& job) {
     double limit = 0;
     for (const uint32_t f : job) limit = std::max(limit, breaks_[f].largest);
-    std::vector<Sa_edge_part> parts = Run(job, limit);
+    std::vector<Sa_edge_part> parts = Run(job, limit, threads_);
     std::vector<bool> reached(facilities_.records.size(), false);
     for (const Sa_edge_part& part : parts) reached[part.facility] = true;
     if (std::ranges::any_of(job, [&](uint32_t f) { return !reached[f]; })) MarkPartial();
@@ -148,7 +150,7 @@ class Searches {
     partial_ = true;
   }
 
-  std::vector<Sa_edge_part> Run(const std::vector<uint32_t>& members, double limit) {
+  std::vector<Sa_edge_part> Run(const std::vector<uint32_t>& members, double limit, int threads) {
     std::vector<rz::Search_location> chosen;
     for (const uint32_t member : members) chosen.push_back(locations_[member]);
     // Searched alone, a facility starts at no cost and its delay shifts all of its costs; searched with others, each
@@ -162,7 +164,10 @@ class Searches {
     if (ImpedanceUnits{limit} > delay) {
       rz::Sa_search search(engine_.view(), impedance_, engine_.cancel());
       parts = search.run(chosen, ImpedanceUnits{limit} - delay,
-                         {.from_facility = from_facility_, .time = times_[members.front()], .accumulate = accumulate_});
+                         {.from_facility = from_facility_,
+                          .time = times_[members.front()],
+                          .accumulate = accumulate_,
+                          .threads = threads});
       const std::lock_guard lock(mutex_);
       engine_.AddMetrics(search.metrics());
     }
@@ -183,6 +188,7 @@ class Searches {
   std::vector<rz::Search_location> locations_;
   std::vector<int32_t> accumulate_;
   std::vector<rz::Search_time> times_;
+  int threads_;
   std::mutex mutex_;
   bool partial_ = false;
 };
@@ -508,7 +514,8 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   if (settings.WantsLines()) {
     for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) accumulate.push_back(attribute->id);
   }
-  Searches searches(facilities, breaks, settings.FromFacility(), engine, std::move(accumulate));
+  const int threads = ThreadCount(session, std::numeric_limits<size_t>::max());
+  Searches searches(facilities, breaks, settings.FromFacility(), engine, std::move(accumulate), threads);
 
   const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
   const Outputs outputs{.alone_polygons = settings.WantsPolygons() && polygons_overlap,
@@ -548,7 +555,6 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   const auto parts_of = [](const Task& task, JobResult& result) -> std::vector<Sa_edge_part>& {
     return task.member ? result.parts[*task.member] : result.shared_parts;
   };
-  const int threads = ThreadCount(session, std::numeric_limits<size_t>::max());
   // A facility's lines are cut beside the writing, by the thread that searched it; those of a whole job are cut on all
   // threads and written as each run of them is cut.
   const auto cut = [&](const Task& task, JobResult& result) {

@@ -1,6 +1,7 @@
 #include "engines/search/sa_search.h"
 
 #include <algorithm>
+#include <memory_resource>
 #include <thread>
 #include <unordered_set>
 
@@ -23,8 +24,8 @@ struct Entry {
   /// The label whose way enters the arc, and where along the arc it does.
   Label_index label;
   double start;
-  /// The next entry of the same edge.
-  uint32_t next = kNoIndex;
+  /// The entry added before it on the same edge.
+  uint32_t before = kNoIndex;
 
   bool covers(double y) const { return at <= end ? (y >= at && y <= end) : (y <= at && y >= end); }
   double cost_at(double y) const { return cost + per_unit * std::abs(y - at); }
@@ -39,7 +40,6 @@ class Edge_parts {
         graph_(model.graph()),
         forward_(forward),
         limit_(limit),
-        first_of_edge_(graph_.EdgeCount(), kNoIndex),
         last_of_edge_(graph_.EdgeCount(), kNoIndex) {}
 
   /// Travel along `arc` from `label` (none for a facility's own edge) reaches fraction `fraction` of it at `cost`.
@@ -97,6 +97,10 @@ class Edge_parts {
       split_run(0);
     }
     Split& all = splits.front();
+    size_t count = 0;
+    for (const Split& each : splits) count += each.parts.size();
+    all.parts.reserve(count);
+    all.entries.reserve(count);
     for (size_t k = 1; k < runs; ++k) {
       all.parts.insert(all.parts.end(), std::make_move_iterator(splits[k].parts.begin()),
                        std::make_move_iterator(splits[k].parts.end()));
@@ -115,22 +119,19 @@ class Edge_parts {
     const bool against = graph_.IsAgainst(arc);
     const auto on_edge = [&](double fraction) { return against ? 1 - fraction : fraction; };
     const EdgeIndex edge = graph_.EdgeOf(arc);
-    const auto index = static_cast<uint32_t>(entries_.size());
-    entries_.push_back({on_edge(from), on_edge(to), cost, per_unit, arc, facility, label_, start_});
-    if (first_of_edge_[edge] == kNoIndex) {
-      first_of_edge_[edge] = index;
-      edges_.push_back(edge);
-    } else {
-      entries_[last_of_edge_[edge]].next = index;
-    }
-    last_of_edge_[edge] = index;
+    uint32_t& last = last_of_edge_[edge];
+    if (last == kNoIndex) edges_.push_back(edge);
+    entries_.push_back({on_edge(from), on_edge(to), cost, per_unit, arc, facility, label_, start_, last});
+    last = static_cast<uint32_t>(entries_.size() - 1);
   }
 
   /// The edges reached, in the order in which their parts have always been given: that of a hash set of the edges,
   /// filled as they are first reached. Stored lines keep their order from one version to the next.
   std::vector<EdgeIndex> edges_in_part_order() const {
-    // One by one: a set made from the whole range at once would size its buckets otherwise, and so its order.
-    std::unordered_set<EdgeIndex> reached;
+    // One by one: a set made from the whole range at once would size its buckets otherwise, and so its order. Its
+    // nodes are only freed with it.
+    std::pmr::monotonic_buffer_resource nodes;
+    std::pmr::unordered_set<EdgeIndex> reached(&nodes);
     for (const EdgeIndex edge : edges_) reached.insert(edge);
     return {reached.begin(), reached.end()};
   }
@@ -146,7 +147,8 @@ class Edge_parts {
   void split(EdgeIndex edge, Split& out) const {
     std::vector<const Entry*>& entries = out.of_edge;
     entries.clear();
-    for (uint32_t e = first_of_edge_[edge]; e != kNoIndex; e = entries_[e].next) entries.push_back(&entries_[e]);
+    for (uint32_t e = last_of_edge_[edge]; e != kNoIndex; e = entries_[e].before) entries.push_back(&entries_[e]);
+    std::ranges::reverse(entries);
     // The pieces of the lower envelope lie between the entries' ends, their limit points and where two of them cross.
     std::vector<double>& cuts = out.cuts;
     cuts.assign({0, 1});
@@ -231,9 +233,8 @@ class Edge_parts {
   const Graph& graph_;
   const bool forward_;
   const double limit_;
-  /// Every entry, those of one edge linked in the order they were added.
+  /// Every entry, each linked to the one added before it on the same edge.
   std::vector<Entry> entries_;
-  std::vector<uint32_t> first_of_edge_;
   std::vector<uint32_t> last_of_edge_;
   /// The edges reached, in the order first reached.
   std::vector<EdgeIndex> edges_;

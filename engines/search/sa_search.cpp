@@ -1,8 +1,8 @@
 #include "engines/search/sa_search.h"
 
 #include <algorithm>
+#include <future>
 #include <memory_resource>
-#include <thread>
 #include <unordered_set>
 
 #include "engines/search/endpoint.h"
@@ -92,9 +92,11 @@ class Edge_parts {
       for (size_t i = k * run; i < std::min(edges.size(), (k + 1) * run); ++i) split(edges[i], splits[k]);
     };
     {
-      std::vector<std::jthread> others;
-      for (size_t k = 1; k < runs; ++k) others.emplace_back(split_run, k);
+      // Their futures wait for them, also when this thread fails.
+      std::vector<std::future<void>> others;
+      for (size_t k = 1; k < runs; ++k) others.push_back(std::async(std::launch::async, split_run, k));
       split_run(0);
+      for (std::future<void>& other : others) other.get();
     }
     Split& all = splits.front();
     size_t count = 0;
@@ -152,16 +154,15 @@ class Edge_parts {
     // The pieces of the lower envelope lie between the entries' ends, their limit points and where two of them cross.
     std::vector<double>& cuts = out.cuts;
     cuts.assign({0, 1});
-    for (const Entry* pe : entries) {
-      const Entry& e = *pe;
-      cuts.push_back(e.at);
-      cuts.push_back(e.end);
-      if (e.per_unit > 0) cuts.push_back(e.at + (e.end > e.at ? 1 : -1) * (limit_ - e.cost) / e.per_unit);
-      for (const Entry* pf : entries) {
-        const Entry& f = *pf;
+    for (const Entry* e : entries) {
+      cuts.push_back(e->at);
+      cuts.push_back(e->end);
+      if (e->per_unit > 0) cuts.push_back(e->at + (e->end > e->at ? 1 : -1) * (limit_ - e->cost) / e->per_unit);
+      for (const Entry* f : entries) {
         // Opposite slopes cross once; equal slopes never.
-        const double se = e.end > e.at ? e.per_unit : -e.per_unit, sf = f.end > f.at ? f.per_unit : -f.per_unit;
-        if (se != sf) cuts.push_back((f.cost - f.at * sf - e.cost + e.at * se) / (se - sf));
+        const double se = e->end > e->at ? e->per_unit : -e->per_unit;
+        const double sf = f->end > f->at ? f->per_unit : -f->per_unit;
+        if (se != sf) cuts.push_back((f->cost - f->at * sf - e->cost + e->at * se) / (se - sf));
       }
     }
     std::erase_if(cuts, [](double y) { return !(y >= 0 && y <= 1); });

@@ -1,7 +1,9 @@
 #include "engines/search/sa_search.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <future>
+#include <memory_resource>
+#include <unordered_set>
 
 #include "engines/search/endpoint.h"
 #include "engines/search/path_totals.h"
@@ -22,6 +24,8 @@ struct Entry {
   /// The label whose way enters the arc, and where along the arc it does.
   Label_index label;
   double start;
+  /// The entry added before it on the same edge.
+  uint32_t before = kNoIndex;
 
   bool covers(double y) const { return at <= end ? (y >= at && y <= end) : (y <= at && y >= end); }
   double cost_at(double y) const { return cost + per_unit * std::abs(y - at); }
@@ -32,7 +36,11 @@ constexpr double kSameCost = 1e-12;
 class Edge_parts {
  public:
   Edge_parts(const Cost_model& model, bool forward, double limit)
-      : model_(model), graph_(model.graph()), forward_(forward), limit_(limit) {}
+      : model_(model),
+        graph_(model.graph()),
+        forward_(forward),
+        limit_(limit),
+        last_of_edge_(graph_.EdgeCount(), kNoIndex) {}
 
   /// Travel along `arc` from `label` (none for a facility's own edge) reaches fraction `fraction` of it at `cost`.
   void add(Arc arc, double fraction, double cost, uint32_t facility, Label_index label) {
@@ -70,16 +78,41 @@ class Edge_parts {
   }
 
   /// The least cost at each point of each edge, cut where the winning entry changes or the limit is reached; with
-  /// `totals`, the attributes that it adds up at the ends of each part.
-  std::vector<Sa_edge_part> parts(Path_totals* totals) {
-    totals_ = totals;
-    std::vector<Sa_edge_part> parts;
-    for (const auto& [edge, entries] : entries_) split(entries, parts);
-    if (totals_) {
-      totals_->reset();
-      for (size_t i = 0; i < parts.size(); ++i) add_totals(parts[i], *entries_of_parts_[i]);
+  /// `totals`, the attributes that it adds up at the ends of each part. Edges are split on up to `threads` threads,
+  /// a run of them each, and their parts joined in order.
+  std::vector<Sa_edge_part> parts(Path_totals* totals, int threads) const {
+    // Fewer are not worth a thread.
+    constexpr size_t kLeastEdgesToAThread = 1'000;
+    const std::vector<EdgeIndex> edges = edges_in_part_order();
+    const size_t runs = std::clamp<size_t>(edges.size() / kLeastEdgesToAThread, 1, static_cast<size_t>(threads));
+    const size_t run = (edges.size() + runs - 1) / runs;
+    std::vector<Split> splits(runs);
+    for (Split& each : splits) each.parts.reserve(entries_.size() / runs);
+    const auto split_run = [&](size_t k) {
+      for (size_t i = k * run; i < std::min(edges.size(), (k + 1) * run); ++i) split(edges[i], splits[k]);
+    };
+    {
+      // Their futures wait for them, also when this thread fails.
+      std::vector<std::future<void>> others;
+      for (size_t k = 1; k < runs; ++k) others.push_back(std::async(std::launch::async, split_run, k));
+      split_run(0);
+      for (std::future<void>& other : others) other.get();
     }
-    return parts;
+    Split& all = splits.front();
+    size_t count = 0;
+    for (const Split& each : splits) count += each.parts.size();
+    all.parts.reserve(count);
+    all.entries.reserve(count);
+    for (size_t k = 1; k < runs; ++k) {
+      all.parts.insert(all.parts.end(), std::make_move_iterator(splits[k].parts.begin()),
+                       std::make_move_iterator(splits[k].parts.end()));
+      all.entries.insert(all.entries.end(), splits[k].entries.begin(), splits[k].entries.end());
+    }
+    if (totals) {
+      totals->reset();
+      for (size_t i = 0; i < all.parts.size(); ++i) add_totals(all.parts[i], *all.entries[i], *totals);
+    }
+    return std::move(all.parts);
   }
 
  private:
@@ -87,20 +120,49 @@ class Edge_parts {
   void add_piece(Arc arc, double from, double to, double cost, double per_unit, uint32_t facility) {
     const bool against = graph_.IsAgainst(arc);
     const auto on_edge = [&](double fraction) { return against ? 1 - fraction : fraction; };
-    entries_[graph_.EdgeOf(arc)].push_back({on_edge(from), on_edge(to), cost, per_unit, arc, facility, label_, start_});
+    const EdgeIndex edge = graph_.EdgeOf(arc);
+    uint32_t& last = last_of_edge_[edge];
+    if (last == kNoIndex) edges_.push_back(edge);
+    entries_.push_back({on_edge(from), on_edge(to), cost, per_unit, arc, facility, label_, start_, last});
+    last = static_cast<uint32_t>(entries_.size() - 1);
   }
 
-  void split(const std::vector<Entry>& entries, std::vector<Sa_edge_part>& parts) {
+  /// The edges reached, in the order in which their parts have always been given: that of a hash set of the edges,
+  /// filled as they are first reached. Stored lines keep their order from one version to the next.
+  std::vector<EdgeIndex> edges_in_part_order() const {
+    // One by one: a set made from the whole range at once would size its buckets otherwise, and so its order. Its
+    // nodes are only freed with it.
+    std::pmr::monotonic_buffer_resource nodes;
+    std::pmr::unordered_set<EdgeIndex> reached(&nodes);
+    for (const EdgeIndex edge : edges_) reached.insert(edge);
+    return {reached.begin(), reached.end()};
+  }
+
+  /// The parts of some edges, with the entry of each, and room to work them out.
+  struct Split {
+    std::vector<Sa_edge_part> parts;
+    std::vector<const Entry*> entries;
+    std::vector<const Entry*> of_edge;
+    std::vector<double> cuts;
+  };
+
+  void split(EdgeIndex edge, Split& out) const {
+    std::vector<const Entry*>& entries = out.of_edge;
+    entries.clear();
+    for (uint32_t e = last_of_edge_[edge]; e != kNoIndex; e = entries_[e].before) entries.push_back(&entries_[e]);
+    std::ranges::reverse(entries);
     // The pieces of the lower envelope lie between the entries' ends, their limit points and where two of them cross.
-    std::vector<double> cuts{0, 1};
-    for (const Entry& e : entries) {
-      cuts.push_back(e.at);
-      cuts.push_back(e.end);
-      if (e.per_unit > 0) cuts.push_back(e.at + (e.end > e.at ? 1 : -1) * (limit_ - e.cost) / e.per_unit);
-      for (const Entry& f : entries) {
+    std::vector<double>& cuts = out.cuts;
+    cuts.assign({0, 1});
+    for (const Entry* e : entries) {
+      cuts.push_back(e->at);
+      cuts.push_back(e->end);
+      if (e->per_unit > 0) cuts.push_back(e->at + (e->end > e->at ? 1 : -1) * (limit_ - e->cost) / e->per_unit);
+      for (const Entry* f : entries) {
         // Opposite slopes cross once; equal slopes never.
-        const double se = e.end > e.at ? e.per_unit : -e.per_unit, sf = f.end > f.at ? f.per_unit : -f.per_unit;
-        if (se != sf) cuts.push_back((f.cost - f.at * sf - e.cost + e.at * se) / (se - sf));
+        const double se = e->end > e->at ? e->per_unit : -e->per_unit;
+        const double sf = f->end > f->at ? f->per_unit : -f->per_unit;
+        if (se != sf) cuts.push_back((f->cost - f->at * sf - e->cost + e->at * se) / (se - sf));
       }
     }
     std::erase_if(cuts, [](double y) { return !(y >= 0 && y <= 1); });
@@ -110,22 +172,22 @@ class Edge_parts {
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
       const double a = cuts[i], b = cuts[i + 1], middle = (a + b) / 2;
       const Entry* best = nullptr;
-      for (const Entry& e : entries) {
-        if (!e.covers(middle) || e.cost_at(middle) > limit_ + kSameCost) continue;
-        if (!best || e.cost_at(middle) < best->cost_at(middle)) best = &e;
+      for (const Entry* e : entries) {
+        if (!e->covers(middle) || e->cost_at(middle) > limit_ + kSameCost) continue;
+        if (!best || e->cost_at(middle) < best->cost_at(middle)) best = e;
       }
       if (!best) {
         last = nullptr;
         continue;
       }
-      append(*best, a, b, best == last, parts);
+      append(*best, a, b, best == last, out);
       last = best;
     }
   }
 
   /// The piece between edge fractions a < b, reached by `entry`, as a part in the direction of travel; a piece that
   /// continues the last one lengthens it.
-  void append(const Entry& entry, double a, double b, bool continues, std::vector<Sa_edge_part>& parts) {
+  void append(const Entry& entry, double a, double b, bool continues, Split& out) const {
     const bool against = graph_.IsAgainst(entry.arc);
     const double near = entry.at <= entry.end ? a : b, far = entry.at <= entry.end ? b : a;
     const auto on_arc = [&](double y) { return against ? 1 - y : y; };
@@ -135,10 +197,8 @@ class Edge_parts {
                       ImpedanceUnits{entry.cost_at(near)},
                       ImpedanceUnits{entry.cost_at(far)},
                       entry.facility};
-    if (totals_) entries_of_parts_.push_back(&entry);
-    if (continues && !parts.empty()) {
-      if (totals_) entries_of_parts_.pop_back();
-      Sa_edge_part& previous = parts.back();
+    if (continues && !out.parts.empty()) {
+      Sa_edge_part& previous = out.parts.back();
       if (previous.to == part.from) {
         previous.to = part.to, previous.to_cost = part.to_cost;
       } else {
@@ -146,18 +206,19 @@ class Edge_parts {
       }
       return;
     }
-    parts.push_back(part);
+    out.parts.push_back(part);
+    out.entries.push_back(&entry);
   }
 
   /// The totals along the way that enters the part's arc, up to each of its ends.
-  void add_totals(Sa_edge_part& part, const Entry& entry) {
+  static void add_totals(Sa_edge_part& part, const Entry& entry, Path_totals& totals) {
     std::vector<double> ends;
     for (const double end : {part.from, part.to}) {
       const Stretch stretch = entry.start <= end ? Stretch{entry.start, end} : Stretch{end, entry.start};
       const Arrival arrival{
           .label = entry.label,
           .end = {.location = entry.facility, .junction = kNoIndex, .arc = part.arc, .stretch = stretch}};
-      const std::span<const double> values = totals_->at(arrival);
+      const std::span<const double> values = totals.at(arrival);
       ends.insert(ends.end(), values.begin(), values.end());
     }
     // From and to of each attribute side by side.
@@ -173,12 +234,13 @@ class Edge_parts {
   const Graph& graph_;
   const bool forward_;
   const double limit_;
-  std::unordered_map<EdgeIndex, std::vector<Entry>> entries_;
+  /// Every entry, each linked to the one added before it on the same edge.
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> last_of_edge_;
+  /// The edges reached, in the order first reached.
+  std::vector<EdgeIndex> edges_;
   Label_index label_ = kNoIndex;
   double start_ = 0;
-  Path_totals* totals_ = nullptr;
-  /// The entry of each part, while the parts are made.
-  std::vector<const Entry*> entries_of_parts_;
 };
 
 }  // namespace
@@ -225,9 +287,9 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
       parts.add(arc, forward ? 0 : 1, entry.cost, facility, index);
     }
   }
-  if (settings.accumulate.empty()) return parts.parts(nullptr);
+  if (settings.accumulate.empty()) return parts.parts(nullptr, settings.threads);
   Path_totals totals(tree, settings.accumulate);
-  return parts.parts(&totals);
+  return parts.parts(&totals, settings.threads);
 }
 
 }  // namespace kovu::rz

@@ -16,6 +16,8 @@ struct Sa_settings {
   Search_time time;
   /// Further cost attributes added up along the way to each part's ends.
   std::span<const int32_t> accumulate;
+  /// Threads that may share the work of cutting the edges into parts, once the search is done.
+  int threads = 1;
 };
 
 /// A stretch of one arc that a service area reaches, from one facility, in the direction of travel. Costs grow in

@@ -91,6 +91,29 @@ TEST_P(RealServiceAreas, ReachTheKnownPlacesAtTheKnownCostsOnEightThreadsAsOnOne
   }
 }
 
+TEST(RealServiceAreas, OfAllPlacesAtOnceAreTheSameCutOnEightThreadsAsOnOne) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets("liechtenstein");
+  const TravelModeSettings& mode = *streets->schema().FindTravelMode(L"Driving Time");
+  const tn::View view = ViewOf(*streets.network(), mode);
+  const int32_t impedance = streets->schema().Attribute(mode.impedance_attribute).id;
+  const std::vector<Search_location> locations = LocationsOf(view, streets.Places());
+  const std::vector<int32_t> distance{streets->schema().Attribute(mode.distance_attribute).id};
+  for (const bool from_facility : {true, false}) {
+    SCOPED_TRACE(from_facility ? "from the places" : "toward them");
+    Sa_search search(view, impedance);
+    const Sa_settings one{.from_facility = from_facility, .accumulate = distance};
+    Sa_settings eight = one;
+    eight.threads = 8;
+    const std::vector<Sa_edge_part> alone = search.run(locations, ImpedanceUnits{1e9}, one);
+    const std::vector<Sa_edge_part> shared = search.run(locations, ImpedanceUnits{1e9}, eight);
+    // Enough edges for several threads.
+    EXPECT_GT(alone.size(), 4'000u);
+    EXPECT_TRUE(SameParts(alone, shared));
+    EXPECT_TRUE(std::ranges::equal(alone, shared, {}, &Sa_edge_part::totals, &Sa_edge_part::totals));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Streets, RealServiceAreas, testing::Values("liechtenstein", "moscow"));
 
 }  // namespace

@@ -108,22 +108,24 @@ class PolygonWriter {
 /// may run on any thread; what they tell of the solve is gathered here under a lock.
 class Searches {
  public:
+  /// The search of a whole job cuts its edges into parts on `threads` threads.
   Searches(const ClassLocations& facilities, const std::vector<BreakValues>& breaks, bool from_facility,
-           Solve_base& engine, std::vector<int32_t> accumulate)
+           Solve_base& engine, std::vector<int32_t> accumulate, int threads)
       : facilities_(facilities),
         breaks_(breaks),
         from_facility_(from_facility),
         engine_(engine),
         impedance_(engine.impedance_id()),
         locations_(engine.ToSearchLocations(facilities.records)),
-        accumulate_(std::move(accumulate)) {
+        accumulate_(std::move(accumulate)),
+        threads_(threads) {
     // Finding a facility's time zone reads the session, which serves one thread.
     for (const LocationRecord& record : facilities.records)
       times_.push_back(engine.SearchTime(facilities.Name(), record));
   }
 
   std::vector<Sa_edge_part> OfFacility(uint32_t facility) {
-    std::vector<Sa_edge_part> parts = Run({facility}, breaks_[facility].largest);
+    std::vector<Sa_edge_part> parts = Run({facility}, breaks_[facility].largest, 1);
     if (parts.empty()) MarkPartial();
     return parts;
   }
@@ -132,7 +134,7 @@ class Searches {
   std::vector<Sa_edge_part> OfJob(const FacilityJob& job) {
     double limit = 0;
     for (const uint32_t f : job) limit = std::max(limit, breaks_[f].largest);
-    std::vector<Sa_edge_part> parts = Run(job, limit);
+    std::vector<Sa_edge_part> parts = Run(job, limit, threads_);
     std::vector<bool> reached(facilities_.records.size(), false);
     for (const Sa_edge_part& part : parts) reached[part.facility] = true;
     if (std::ranges::any_of(job, [&](uint32_t f) { return !reached[f]; })) MarkPartial();
@@ -148,7 +150,7 @@ class Searches {
     partial_ = true;
   }
 
-  std::vector<Sa_edge_part> Run(const std::vector<uint32_t>& members, double limit) {
+  std::vector<Sa_edge_part> Run(const std::vector<uint32_t>& members, double limit, int threads) {
     std::vector<rz::Search_location> chosen;
     for (const uint32_t member : members) chosen.push_back(locations_[member]);
     // Searched alone, a facility starts at no cost and its delay shifts all of its costs; searched with others, each
@@ -162,7 +164,10 @@ class Searches {
     if (ImpedanceUnits{limit} > delay) {
       rz::Sa_search search(engine_.view(), impedance_, engine_.cancel());
       parts = search.run(chosen, ImpedanceUnits{limit} - delay,
-                         {.from_facility = from_facility_, .time = times_[members.front()], .accumulate = accumulate_});
+                         {.from_facility = from_facility_,
+                          .time = times_[members.front()],
+                          .accumulate = accumulate_,
+                          .threads = threads});
       const std::lock_guard lock(mutex_);
       engine_.AddMetrics(search.metrics());
     }
@@ -183,6 +188,7 @@ class Searches {
   std::vector<rz::Search_location> locations_;
   std::vector<int32_t> accumulate_;
   std::vector<rz::Search_time> times_;
+  int threads_;
   std::mutex mutex_;
   bool partial_ = false;
 };
@@ -252,7 +258,6 @@ struct JobResult {
   std::vector<CutLines> lines;
   std::vector<Sa_edge_part> shared_parts;
   FacilityPolygonResults shared_polygons;
-  CutLines shared_lines;
 };
 
 /// A share of a job that one thread takes at a time: a facility searched alone, or the one search of all the job's
@@ -318,9 +323,9 @@ void RunTask(const Task& task, const FacilityJob& job, const Outputs& outputs, S
 /// What is done with each task beside its searches and polygons.
 struct TaskHandlers {
   using Handler = std::function<void(const Task&, JobResult&)>;
-  /// On the calling thread, once: with the first task that gives lines, as soon as it is searched and before any task
-  /// with lines is finished.
-  Handler survey;
+  /// On the calling thread, once: with the first task that gives lines, as soon as its search starts and before any
+  /// task with lines is finished. It may look at the task's results once `searched` answers true.
+  std::function<void(const Task&, JobResult&, const std::function<bool()>& searched)> survey;
   /// On the thread that searched the task, once the writer has come near it, so that few tasks wait to be written.
   Handler finish;
   /// On the calling thread, with each finished task in order.
@@ -420,8 +425,12 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
     for (int t = 0; t < count; ++t) threads.emplace_back(work);
     for (size_t t = 0; t < tasks.size(); ++t) {
       if (t == surveyed_task) {
+        const auto is_searched = [&] {
+          const std::lock_guard lock(mutex);
+          return searched[t] || failure;
+        };
+        handlers.survey(tasks[t], results[tasks[t].job], is_searched);
         if (!wait_for(searched, t)) break;
-        handlers.survey(tasks[t], results[tasks[t].job]);
         note([&] { surveyed = true; });
       }
       if (!wait_for(done, t)) break;
@@ -437,9 +446,10 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
   session.ThrowIfCancelled();
 }
 
-/// The lines of the parts cut on a few threads, a run of parts each, and joined in order.
-CutLines CutOnThreads(const LineCutter& cutter, std::span<const Sa_edge_part> parts,
-                      std::span<const BreakValues> breaks, int threads) {
+/// The lines of the parts cut on a few threads, a run of parts each, and handed to `take` in order: the first run as
+/// soon as it is cut, while the others still are.
+void CutOnThreads(const LineCutter& cutter, std::span<const Sa_edge_part> parts, std::span<const BreakValues> breaks,
+                  int threads, const std::function<void(CutLines&)>& take) {
   // Fewer are not worth a thread.
   constexpr size_t kLeastPartsToAThread = 10'000;
   const size_t runs = std::clamp<size_t>(parts.size() / kLeastPartsToAThread, 1, static_cast<size_t>(threads));
@@ -449,14 +459,23 @@ CutLines CutOnThreads(const LineCutter& cutter, std::span<const Sa_edge_part> pa
   for (size_t k = 1; k < runs; ++k) {
     others.push_back(std::async(std::launch::async, [&, k] { return cutter.Cut(run_of(k), breaks); }));
   }
-  CutLines all = cutter.Cut(run_of(0), breaks);
-  for (std::future<CutLines>& other : others) {
-    CutLines more = other.get();
-    all.lines.insert(all.lines.end(), std::make_move_iterator(more.lines.begin()),
-                     std::make_move_iterator(more.lines.end()));
-    all.totals.insert(all.totals.end(), more.totals.begin(), more.totals.end());
+  // A failure leaves the others to finish before it goes on: they read the parts.
+  const auto wait_for_others = [&] {
+    for (std::future<CutLines>& other : others) {
+      if (other.valid()) other.wait();
+    }
+  };
+  try {
+    CutLines first = cutter.Cut(run_of(0), breaks);
+    take(first);
+    for (std::future<CutLines>& other : others) {
+      CutLines more = other.get();
+      take(more);
+    }
+  } catch (...) {
+    wait_for_others();
+    throw;
   }
-  return all;
 }
 
 /// The edges that the parts lie on, each once.
@@ -495,7 +514,8 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   if (settings.WantsLines()) {
     for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) accumulate.push_back(attribute->id);
   }
-  Searches searches(facilities, breaks, settings.FromFacility(), engine, std::move(accumulate));
+  const int threads = ThreadCount(session, std::numeric_limits<size_t>::max());
+  Searches searches(facilities, breaks, settings.FromFacility(), engine, std::move(accumulate), threads);
 
   const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
   const Outputs outputs{.alone_polygons = settings.WantsPolygons() && polygons_overlap,
@@ -535,33 +555,40 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   const auto parts_of = [](const Task& task, JobResult& result) -> std::vector<Sa_edge_part>& {
     return task.member ? result.parts[*task.member] : result.shared_parts;
   };
-  const auto lines_of = [](const Task& task, JobResult& result) -> CutLines& {
-    return task.member ? result.lines[*task.member] : result.shared_lines;
-  };
-  // The threads search facilities side by side; one search of a whole job is cut on all of them.
-  const int threads = ThreadCount(session, std::numeric_limits<size_t>::max());
+  // A facility's lines are cut beside the writing, by the thread that searched it; those of a whole job are cut on all
+  // threads and written as each run of them is cut.
   const auto cut = [&](const Task& task, JobResult& result) {
     std::vector<Sa_edge_part>& parts = parts_of(task, result);
-    lines_of(task, result) = task.member ? cutter->Cut(parts, breaks[jobs[task.job][*task.member]])
-                                         : CutOnThreads(*cutter, parts, breaks, threads);
+    result.lines[*task.member] = cutter->Cut(parts, breaks[jobs[task.job][*task.member]]);
     parts = {};
+  };
+  const auto cut_and_write_job = [&](JobResult& result) {
+    CutOnThreads(*cutter, result.shared_parts, breaks, threads, [&](CutLines& lines) { line_writer->Write(lines); });
+    result.shared_parts = {};
   };
 
   TaskHandlers handlers;
   if (line_writer) {
-    // Reading a street by its ID costs several times what one pass over all of them costs a street: the first search
-    // tells whether most will be reached.
+    // Reading a street by its ID costs several times what one pass over all of them costs a street, and most solves
+    // reach enough streets to read them all. So the pass runs while the first search does, and stops once that search
+    // tells that few will be reached.
     const size_t line_tasks = outputs.alone_lines ? facilities.records.size() : jobs.size();
-    handlers.survey = [&, line_tasks](const Task& task, JobResult& result) {
-      const std::vector<Sa_edge_part>* parts = &parts_of(task, result);
-      const size_t reached = EdgesOf(graph, {&parts, 1}).size() * line_tasks;
-      if (reached >= graph.EdgeCount() / kStreetsReachedToReadAll) streets->ReadAll();
+    handlers.survey = [&, line_tasks](const Task& task, JobResult& result, const std::function<bool()>& searched) {
+      std::optional<bool> reaches_most;
+      streets->ReadAll([&] {
+        if (!reaches_most && searched()) {
+          const std::vector<Sa_edge_part>* parts = &parts_of(task, result);
+          reaches_most =
+              EdgesOf(graph, {&parts, 1}).size() * line_tasks >= graph.EdgeCount() / kStreetsReachedToReadAll;
+        }
+        return reaches_most.value_or(true);
+      });
     };
   }
   if (line_writer && !reached_features) {
     // Once all streets are read, the threads cut the lines of the facilities they searched.
     handlers.finish = [&](const Task& task, JobResult& result) {
-      if (task.GivesLines(outputs) && streets->AllRead()) cut(task, result);
+      if (task.member && outputs.alone_lines && streets->AllRead()) cut(task, result);
     };
   }
   handlers.take = [&](const Task& task, JobResult& result) {
@@ -576,12 +603,16 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
       streets->Read(EdgesOf(graph, parts));
       line_writer->WriteReachedFeatures(parts, graph, *cutter);
     } else if (line_writer && !reached_features && task.GivesLines(outputs)) {
-      if (const std::vector<Sa_edge_part>* parts = &parts_of(task, result); !parts->empty()) {
+      if (const std::vector<Sa_edge_part>* parts = &parts_of(task, result); !streets->AllRead() && !parts->empty()) {
         streets->Read(EdgesOf(graph, {&parts, 1}));
-        cut(task, result);
       }
-      line_writer->Write(lines_of(task, result));
-      lines_of(task, result) = {};
+      if (task.member) {
+        if (!result.parts[*task.member].empty()) cut(task, result);
+        line_writer->Write(result.lines[*task.member]);
+        result.lines[*task.member] = {};
+      } else {
+        cut_and_write_job(result);
+      }
     }
     if (task.last) result = {};
   };

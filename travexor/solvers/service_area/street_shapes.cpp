@@ -41,7 +41,9 @@ void StreetShapes::Read(std::span<const EdgeIndex> edges) {
   }
 }
 
-void StreetShapes::ReadAll() {
+void StreetShapes::ReadAll(const std::function<bool()>& go_on) {
+  // Often enough to stop within a millisecond or so, seldom enough to cost nothing.
+  constexpr EdgeIndex kEdgesBetweenAsking = 4096;
   for (EdgeIndex first = 0; first < graph_.EdgeCount();) {
     const double source = graph_.edge_source[first];
     EdgeIndex end = first;
@@ -56,6 +58,7 @@ void StreetShapes::ReadAll() {
       feature = features->Next();
     };
     for (EdgeIndex edge = first; edge < end; ++edge) {
+      if (go_on && edge % kEdgesBetweenAsking == 0 && !go_on()) return;
       const int64_t oid = graph_.edge_oid[edge];
       while (feature && feature->Id() < oid) next();
       const bool found = feature && feature->Id() == oid;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <vector>
@@ -21,8 +22,9 @@ class StreetShapes {
   /// Reads the streets of these edges that have not been read yet. Throws E_UNEXPECTED for a source that the network
   /// does not have.
   void Read(std::span<const EdgeIndex> edges);
-  /// Reads every street of the network.
-  void ReadAll();
+  /// Reads every street of the network, unless `go_on` answers false on being asked now and then; the streets read
+  /// until then stay read.
+  void ReadAll(const std::function<bool()>& go_on = {});
   bool AllRead() const { return all_read_; }
 
   /// The shape of the edge's street, once read; null where the feature is gone or has no shape.

@@ -63,6 +63,14 @@ TEST(StreetShapes, AreEachEdgesOwnStreetWhetherReadOneByOneOrAllAtOnce) {
   one_by_one.Read(backwards);
   EXPECT_FALSE(one_by_one.AllRead());
   ExpectEveryEdgeHasItsStreet(*town.network(), one_by_one);
+
+  // A pass stopped at once reads nothing, and the streets are then read one by one.
+  StreetShapes stopped(*town.network(), graph);
+  stopped.ReadAll([] { return false; });
+  EXPECT_FALSE(stopped.AllRead());
+  for (EdgeIndex edge = 0; edge < graph.EdgeCount(); ++edge) EXPECT_FALSE(stopped.IsRead(edge));
+  stopped.Read(backwards);
+  ExpectEveryEdgeHasItsStreet(*town.network(), stopped);
 }
 
 TEST(StreetShapes, OfAStreetCutIntoSeveralEdgesAreOneAndOfOneDeletedSinceTheBuildNone) {

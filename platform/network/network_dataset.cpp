@@ -1,6 +1,7 @@
 #include "platform/network/network_dataset.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "platform/com/class_registry.h"
@@ -337,7 +338,9 @@ std::shared_ptr<const std::vector<uint32_t>> NetworkDataset::ReadLiveTrafficKeys
 std::shared_ptr<const Hierarchy> NetworkDataset::SharedHierarchy() const {
   const Graph& built = graph();
   std::call_once(*hierarchy_once_, [&] {
-    hierarchy_ = OpenHierarchy(BuildFiles(*workspace_, id_).HierarchyPath(build_.hash), built);
+    const std::filesystem::path path = BuildFiles(*workspace_, id_).HierarchyPath(build_.hash);
+    hierarchy_ = OpenHierarchy(path, built);
+    hierarchy_unreadable_ = !hierarchy_ && std::filesystem::exists(path);
     hierarchy_opened_ = true;
   });
   return hierarchy_;

@@ -94,6 +94,9 @@ class NetworkDataset final : public Object, public Dataset {
   std::shared_ptr<const Hierarchy> SharedHierarchy() const;
   /// The same if it has been opened already, else null; it never reads the file.
   std::shared_ptr<const Hierarchy> OpenedHierarchy() const { return hierarchy_opened_ ? hierarchy_ : nullptr; }
+  /// Whether the build's hierarchy file is there but could not be used, being damaged or of another version; known
+  /// once SharedHierarchy has been asked. The searches then go without it.
+  bool HierarchyUnreadable() const { return hierarchy_opened_ && hierarchy_unreadable_; }
   /// See AttributeValues::SetParameterValues. This is where a solve begins, so the values also take the live traffic
   /// tables that are there now, and what the live feeds carry now. Nobody may be reading values meanwhile.
   void SetParameterValues(std::span<const NetworkParameterValue> values);
@@ -153,6 +156,7 @@ class NetworkDataset final : public Object, public Dataset {
   mutable std::unique_ptr<std::once_flag> hierarchy_once_;
   mutable std::shared_ptr<const Hierarchy> hierarchy_;
   mutable std::atomic<bool> hierarchy_opened_ = false;
+  mutable bool hierarchy_unreadable_ = false;
 };
 
 /// By catalog path, such as "city.lms/main/Streets_ND". Throws an error that names the path.

@@ -174,9 +174,18 @@ TEST(Hierarchy, TheBuildWritesItBesideTheGraphAndANetworkWithoutOneStillOpens) {
     const std::vector<std::byte> expected = EncodeHierarchy(network->graph());
     EXPECT_TRUE(std::ranges::equal(std::as_bytes(std::span(stored)), expected));
   }
+  {
+    // Cut short, the file is passed over and said to be unreadable.
+    const std::filesystem::path file = files_with(".hierarchy")[0];
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    const Ref<NetworkDataset> network = OpenNetworkDataset(path);
+    EXPECT_EQ(network->SharedHierarchy(), nullptr);
+    EXPECT_TRUE(network->HierarchyUnreadable());
+  }
   std::filesystem::remove(files_with(".hierarchy")[0]);
   const Ref<NetworkDataset> network = OpenNetworkDataset(path);
   EXPECT_EQ(network->SharedHierarchy(), nullptr);
+  EXPECT_FALSE(network->HierarchyUnreadable());
   EXPECT_GT(network->graph().ArcCount(), 0u);
   network->Build();
   EXPECT_NE(network->SharedHierarchy(), nullptr);

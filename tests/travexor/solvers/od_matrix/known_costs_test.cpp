@@ -1,5 +1,7 @@
 // Matrices against costs that were found by other means.
 
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
 #include "tests/support/streets/random_streets.h"
@@ -172,6 +174,31 @@ TEST(MatrixThroughTheHierarchy, TakesThePlainSearchesAtATimeOfDayAndSaysSo) {
   EXPECT_GT(problem.analysis.Metric(L"NetworkHierarchySearches"), 0);
   EXPECT_EQ(problem.analysis.CountMessages(L"contraction hierarchy"), 0);
   EXPECT_NE(problem.analysis.LineCosts(L"TravelTime"), timed);
+}
+
+// A hierarchy file cut short is passed over: the plain searches answer, and the solve says why it was slow.
+TEST(MatrixThroughTheHierarchy, PassesOverADamagedHierarchyFileAndSaysSo) {
+  const TemporaryFolder folder;
+  const std::filesystem::path database = folder.path() / "town.lms";
+  std::mt19937 random(6);
+  const TestNetwork town(RandomStreetMap(random, {}), CreateWorkspace(PathText(database)));
+  int damaged = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(database)) {
+    if (entry.path().extension() != ".hierarchy") continue;
+    std::filesystem::resize_file(entry.path(), entry.file_size() / 2);
+    ++damaged;
+  }
+  ASSERT_EQ(damaged, 1);
+  MatrixAnalysis analysis(town.network(), SolvePath::kEngine);
+  analysis.Override(L"ReturnPerformanceMetrics", 1);
+  for (int place = 0; place < 300; ++place) {
+    analysis.AddPlace(L"Origins", town, RandomPlace(random, town.map()));
+    analysis.AddPlace(L"Destinations", town, RandomPlace(random, town.map()));
+  }
+  ASSERT_OK(analysis.Solve());
+  EXPECT_EQ(analysis.Metric(L"NetworkHierarchySearches"), 0);
+  EXPECT_EQ(analysis.CountMessages(L"did not use the network's contraction hierarchy because its file is damaged"), 1);
+  EXPECT_GT(analysis.Rows(L"ODLines").size(), 1000u);
 }
 
 TEST(MatrixOnRealStreets, HasTheKnownCostsAndTheSameLengthsOnBothPaths) {

@@ -106,6 +106,10 @@ void Solve_base::AddMetrics(const rz::Metrics& metrics) {
 void Solve_base::CountHierarchyUse(const rz::Metrics& metrics) {
   SolveMetrics& solve = session_.metrics();
   solve.hierarchy_searches += metrics.hierarchy_searches;
+  if (!warned_of_hierarchy_ && session_.network().HierarchyUnreadable()) {
+    warned_of_hierarchy_ = true;
+    session_.Warn(0, Message::UnreadableHierarchy);
+  }
   if (metrics.plain_for_time_of_day > 0 && solve.plain_for_time_of_day == 0)
     session_.Inform(Message::PlainSearchForTimeOfDay);
   if (metrics.plain_for_road_closures > 0 && solve.plain_for_road_closures == 0)

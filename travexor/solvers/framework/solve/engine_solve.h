@@ -62,6 +62,7 @@ class Solve_base {
   Cancel_callback callback_;
   rz::tn::View view_;
   bool warned_of_closures_ = false;
+  bool warned_of_hierarchy_ = false;
 };
 
 /// A run of items for one worker. `last` is included.

@@ -18,13 +18,13 @@ namespace {
 /// Parts with no more states than this are ordered by METIS, which orders small graphs by least degree.
 constexpr uint64_t kLeafStates = 64;
 /// The share of a part's junctions at either end of a direction that a cut must keep apart.
-constexpr uint64_t kEndPercent = 25;
+constexpr uint64_t kEndPercent = 20;
 /// Directions of the cuts tried, evenly spread over half a turn.
-constexpr int kDirections = 4;
+constexpr int kDirections = 8;
 /// Any fixed seed makes METIS's order the same on every build.
 constexpr idx_t kLeafSeed = 7;
 
-enum class Side : uint8_t { kOther, kSource, kSink, kReached };
+enum class Side : uint8_t { kOther, kSource, kSink, kNear };
 
 /// The streets inside a part of the network, each once, between its junctions numbered from 0. Flow arc 2e runs along
 /// street e, from its `from` end; 2e + 1 runs back.
@@ -125,7 +125,7 @@ class StreetDissection {
     if (!pieces.empty()) return pieces;
 
     const std::vector<Side> side = LeastCut(part, streets);
-    const auto near_count = static_cast<size_t>(std::ranges::count(side, Side::kReached));
+    const auto near_count = static_cast<size_t>(std::ranges::count(side, Side::kNear));
     if (near_count == 0 || near_count == side.size()) {
       // Too few junctions to cut: a street that loops back to its junction, or the like.
       OrderLeaf(streets, part.first_rank, scratch);
@@ -136,15 +136,15 @@ class StreetDissection {
     uint64_t states_far = 0;
     std::vector<EdgeIndex> cut;
     for (size_t street = 0; street < streets.edge.size(); ++street) {
-      const bool near = side[streets.from[street]] == Side::kReached;
-      if (near != (side[streets.to[street]] == Side::kReached)) {
+      const bool near = side[streets.from[street]] == Side::kNear;
+      if (near != (side[streets.to[street]] == Side::kNear)) {
         cut.push_back(streets.edge[street]);
       } else {
         (near ? states_near : states_far) += streets.capacity[street];
       }
     }
     for (uint32_t junction = 0; junction < streets.JunctionCount(); ++junction) {
-      pieces[side[junction] == Side::kReached ? 0 : 1].junctions.push_back(part.junctions[junction]);
+      pieces[side[junction] == Side::kNear ? 0 : 1].junctions.push_back(part.junctions[junction]);
     }
     pieces[0].first_rank = part.first_rank;
     pieces[1].first_rank = part.first_rank + static_cast<uint32_t>(states_near);
@@ -248,9 +248,18 @@ class StreetDissection {
         side[along[i].second] = Side::kSource;
         side[along[count - 1 - i].second] = Side::kSink;
       }
-      const uint64_t cut = MaxFlow(streets, side);
-      const auto near = static_cast<uint64_t>(std::ranges::count(side, Side::kReached));
-      return std::pair(static_cast<double>(cut) / static_cast<double>(std::min(near, count - near)), std::move(side));
+      const Flow flow = MaxFlow(streets, side);
+      // Of the least cuts, the one nearest the sources and the one nearest the sinks, whichever is the more even.
+      std::vector<Side> near_sources = NearSide(streets, flow.residual, side, Side::kSource);
+      std::vector<Side> near_sinks = NearSide(streets, flow.residual, side, Side::kSink);
+      const auto smaller = [&](const std::vector<Side>& near) {
+        const auto count_near = static_cast<uint64_t>(std::ranges::count(near, Side::kNear));
+        return std::min(count_near, count - count_near);
+      };
+      const uint64_t even = std::max(smaller(near_sources), smaller(near_sinks));
+      std::vector<Side> best =
+          smaller(near_sinks) > smaller(near_sources) ? std::move(near_sinks) : std::move(near_sources);
+      return std::pair(static_cast<double>(flow.value) / static_cast<double>(even), std::move(best));
     };
     std::vector<std::pair<double, std::vector<Side>>> tried(kDirections);
     if (threads_.most > 1 && count >= threads_.junctions_of_side_by_side_cuts) {
@@ -267,11 +276,18 @@ class StreetDissection {
     return std::move(std::ranges::min_element(tried, {}, [](const auto& each) { return each.first; })->second);
   }
 
-  /// Pushes the most flow from the sources to the sinks, a street carrying its capacity either way, and marks
-  /// kReached the junctions that the sources still reach, sources included. Returns the flow: the cost of that cut.
-  static uint64_t MaxFlow(const PartStreets& streets, std::vector<Side>& side) {
+  struct Flow {
+    uint64_t value = 0;
+    std::vector<uint32_t> residual;  ///< By flow arc: what more it could carry.
+  };
+
+  /// Pushes the most flow from the sources to the sinks, a street carrying its capacity either way: the cost of the
+  /// least cut between them.
+  static Flow MaxFlow(const PartStreets& streets, const std::vector<Side>& side) {
     const uint32_t count = streets.JunctionCount();
-    std::vector<uint32_t> residual(2 * streets.edge.size());
+    Flow flow;
+    std::vector<uint32_t>& residual = flow.residual;
+    residual.resize(2 * streets.edge.size());
     for (size_t street = 0; street < streets.edge.size(); ++street) {
       residual[2 * street] = residual[2 * street + 1] = streets.capacity[street];
     }
@@ -304,7 +320,6 @@ class StreetDissection {
       }
       return reached;
     };
-    uint64_t flow = 0;
     std::vector<uint32_t> path;
     while (lay_levels()) {
       for (uint32_t junction = 0; junction < count; ++junction) next_arc[junction] = streets.first[junction];
@@ -339,27 +354,39 @@ class StreetDissection {
             residual[flow_arc] -= push;
             residual[flow_arc ^ 1] += push;
           }
-          flow += push;
-        }
-      }
-    }
-    queue.clear();
-    for (uint32_t junction = 0; junction < count; ++junction) {
-      if (side[junction] == Side::kSource) {
-        side[junction] = Side::kReached;
-        queue.push_back(junction);
-      }
-    }
-    for (size_t at = 0; at < queue.size(); ++at) {
-      for (const uint32_t flow_arc : streets.Around(queue[at])) {
-        const uint32_t to = streets.Head(flow_arc);
-        if (residual[flow_arc] > 0 && side[to] != Side::kReached) {
-          side[to] = Side::kReached;
-          queue.push_back(to);
+          flow.value += push;
         }
       }
     }
     return flow;
+  }
+
+  /// After the most flow: kNear for the junctions on the sources' side of the cut nearest to `end`'s junctions, which
+  /// are those that the sources still reach, or those that cannot reach the sinks.
+  static std::vector<Side> NearSide(const PartStreets& streets, const std::vector<uint32_t>& residual,
+                                    const std::vector<Side>& ends, Side end) {
+    const uint32_t count = streets.JunctionCount();
+    const Side found = end == Side::kSource ? Side::kNear : Side::kOther;
+    std::vector<Side> side(count, end == Side::kSource ? Side::kOther : Side::kNear);
+    std::vector<uint32_t> queue;
+    for (uint32_t junction = 0; junction < count; ++junction) {
+      if (ends[junction] == end) {
+        side[junction] = found;
+        queue.push_back(junction);
+      }
+    }
+    // Along the arcs that can carry more from the sources' side, forwards from the sources, backwards from the sinks.
+    const uint32_t backwards = end == Side::kSource ? 0 : 1;
+    for (size_t at = 0; at < queue.size(); ++at) {
+      for (const uint32_t flow_arc : streets.Around(queue[at])) {
+        const uint32_t to = streets.Head(flow_arc);
+        if (residual[flow_arc ^ backwards] > 0 && side[to] != found) {
+          side[to] = found;
+          queue.push_back(to);
+        }
+      }
+    }
+    return side;
   }
 
   /// Ranks the states of a few streets in METIS's order of the steps between them.

@@ -28,7 +28,7 @@ struct DissectionThreads {
 /// A nested-dissection order of the states, lowest first: the rank of each state.
 ///
 /// Parts of the street network are cut by the fewest states of whole streets, found as the least cut between the first
-/// and the last quarter of the part's junctions along one of several directions (inertial flow). The states of the cut
+/// and the last fifth of the part's junctions along one of several directions (inertial flow). The states of the cut
 /// streets, both directions and the turns pending on them together, rank above both sides, which are ordered alike;
 /// parts of a few streets are ordered by METIS. The order depends on the graph alone.
 std::vector<uint32_t> StreetDissectionRanks(const Graph& graph, const StateSteps& states,

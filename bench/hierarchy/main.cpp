@@ -64,6 +64,22 @@ void ReportShape(const Hierarchy& hierarchy) {
   const double samples = (hierarchy.VertexCount() + kEvery - 1) / kEvery;
   Report("hierarchy: vertices that a climb passes", ancestors / samples, "", 1e9);
   Report("hierarchy: arcs that it relaxes", arcs_up / samples, "", 1e9);
+  Report("hierarchy: levels", static_cast<double>(hierarchy.first_level.size() - 1), "", 1e9);
+  // What one origin to many places sweeps down over: the vertices above any of them.
+  std::mt19937 random(5);
+  std::vector<bool> passed(hierarchy.VertexCount());
+  double union_size = 0;
+  double union_arcs = 0;
+  for (int i = 0; i < 1000; ++i) {
+    for (uint32_t above = random() % hierarchy.VertexCount(); above != kNoIndex && !passed[above];
+         above = hierarchy.Parent(above)) {
+      passed[above] = true;
+      ++union_size;
+      union_arcs += hierarchy.first_up[above + 1] - hierarchy.first_up[above];
+    }
+  }
+  Report("hierarchy: vertices that 1,000 climbs pass together", union_size, "", 1e9);
+  Report("hierarchy: arcs up from those", union_arcs, "", 1e12);
 }
 
 Barriers RandomPointBarriers(const Graph& graph, int count, unsigned seed = 2) {

@@ -1,7 +1,5 @@
 #include "platform/network/hierarchy/hierarchy.h"
 
-#include <metis.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "platform/network/errors.h"
+#include "platform/network/hierarchy/street_dissection.h"
 #include "platform/network/word_layout.h"
 
 namespace kovu {
@@ -20,8 +19,6 @@ static_assert(std::endian::native == std::endian::little);
 constexpr std::array<char, 8> kMagic = {'T', 'X', 'H', 'I', 'E', 'R', '\0', '\0'};
 /// 2: checksummed as the graph file is.
 constexpr uint64_t kVersion = 2;
-/// Any fixed seed makes the order the same on every build.
-constexpr idx_t kOrderSeed = 7;
 
 struct Header {
   std::array<char, 8> magic;
@@ -106,44 +103,8 @@ States StatesOf(const Graph& graph) {
 }
 
 /// The rank of each state in a nested-dissection order of the graph of steps, taken without their directions.
-std::vector<uint32_t> RanksOf(const States& states) {
-  const auto count = static_cast<uint32_t>(states.arc.size());
-  std::vector<std::vector<idx_t>> neighbours(count);
-  for (uint32_t state = 0; state < count; ++state) {
-    for (uint32_t step = states.first_step[state]; step < states.first_step[state + 1]; ++step) {
-      const uint32_t to = states.step_to[step];
-      if (to == state) continue;
-      neighbours[state].push_back(static_cast<idx_t>(to));
-      neighbours[to].push_back(static_cast<idx_t>(state));
-    }
-  }
-  std::vector<idx_t> first{0};
-  std::vector<idx_t> adjacent;
-  for (std::vector<idx_t>& list : neighbours) {
-    std::ranges::sort(list);
-    const auto [end, last] = std::ranges::unique(list);
-    adjacent.insert(adjacent.end(), list.begin(), end);
-    first.push_back(static_cast<idx_t>(adjacent.size()));
-    std::vector<idx_t>().swap(list);
-  }
-  std::vector<uint32_t> rank(count);
-  if (adjacent.empty()) {
-    for (uint32_t state = 0; state < count; ++state) rank[state] = state;
-    return rank;
-  }
-  std::array<idx_t, METIS_NOPTIONS> options{};
-  METIS_SetDefaultOptions(options.data());
-  options[METIS_OPTION_SEED] = kOrderSeed;
-  options[METIS_OPTION_NUMBERING] = 0;
-  idx_t vertex_count = static_cast<idx_t>(count);
-  std::vector<idx_t> order(count);
-  std::vector<idx_t> inverse(count);
-  if (METIS_NodeND(&vertex_count, first.data(), adjacent.data(), nullptr, options.data(), order.data(),
-                   inverse.data()) != METIS_OK) {
-    throw HrException(E_OUTOFMEMORY, L"The network's hierarchy could not be ordered.");
-  }
-  for (uint32_t state = 0; state < count; ++state) rank[state] = static_cast<uint32_t>(inverse[state]);
-  return rank;
+std::vector<uint32_t> RanksOf(const Graph& graph, const States& states) {
+  return StreetDissectionRanks(graph, {states.arc, states.first_step, states.step_to});
 }
 
 /// What goes into the file, in its order.
@@ -186,7 +147,7 @@ std::vector<std::vector<uint32_t>> Contract(const States& states, const std::vec
 
 Parts Build(const Graph& graph) {
   const States states = StatesOf(graph);
-  const std::vector<uint32_t> rank = RanksOf(states);
+  const std::vector<uint32_t> rank = RanksOf(graph, states);
   const std::vector<std::vector<uint32_t>> above = Contract(states, rank);
   const auto vertex_count = static_cast<uint32_t>(states.arc.size());
 

@@ -59,7 +59,8 @@ class Hierarchy_metric::Customizer {
         parts_(team_.size()),
         saved_(team_.size()),
         whole_weights_(metric.weights_.whole()),
-        weight_chunks_(metric.weights_.chunks()) {}
+        weight_chunks_(metric.weights_.chunks()),
+        whole_middles_(metric.middles_.whole()) {}
 
   void run() {
     if (marked_.empty()) start_from_steps();
@@ -87,7 +88,8 @@ class Hierarchy_metric::Customizer {
   template <class Weights>
   void relax(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Weights weights,
              std::pair<uint32_t, uint32_t>* parts);
-  /// Sets the middles, costs and accumulated values of the ways taken, once all the vertex's triangles are weighed.
+  /// Sets the middles of all the vertex's arcs, and the costs and accumulated values of the ways taken, once all its
+  /// triangles are weighed.
   void join_ways(uint32_t vertex, const Parts& parts);
   /// The costs and accumulated values of a way made of two others.
   void join(uint32_t directed, uint32_t first, uint32_t second);
@@ -119,17 +121,19 @@ class Hierarchy_metric::Customizer {
   /// Of each whole graph arc and junction, for the first steps of a whole customization.
   std::vector<Price> arc_prices_;
   std::vector<Price> junction_prices_;
-  /// The metric's weights in one block, as a whole customization has them, or else null; and their chunks.
+  /// The metric's weights in one block, as a whole customization has them, or else null; their chunks; and its middles
+  /// likewise.
   double* const whole_weights_;
   double* const* const weight_chunks_;
+  uint32_t* const whole_middles_;
 };
 
+// The middles are all set once the vertex's triangles are weighed.
 void Hierarchy_metric::Customizer::clear_arcs(uint32_t vertex) {
   const size_t first = 2 * size_t{h_.first_up[vertex]};
   const size_t end = 2 * size_t{h_.first_up[vertex + 1]};
   metric_.weights_.fill(first, end, infinity);
   if (!metric_.costs_.empty()) metric_.costs_.fill(first, end, infinity);
-  metric_.middles_.fill(first, end, kNoIndex);
   if (!metric_.accumulated_.empty()) metric_.accumulated_.fill(first, end, 0);
 }
 
@@ -260,11 +264,16 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
 
 void Hierarchy_metric::Customizer::join_ways(uint32_t vertex, const Parts& parts) {
   const uint32_t base = 2 * h_.first_up[vertex];
+  const uint32_t* const lows = h_.arc_low.data();
+  const auto middle = [&](uint32_t at) { return parts[at].first == kNoIndex ? kNoIndex : lows[parts[at].first / 2]; };
+  if (whole_middles_) {
+    for (uint32_t at = 0; at < parts.size(); ++at) whole_middles_[base + at] = middle(at);
+  } else {
+    for (uint32_t at = 0; at < parts.size(); ++at) metric_.middles_.at(base + at) = middle(at);
+  }
+  if (metric_.costs_.empty() && count_ == 0) return;
   for (uint32_t at = 0; at < parts.size(); ++at) {
-    const auto [first, second] = parts[at];
-    if (first == kNoIndex) continue;
-    metric_.middles_.at(base + at) = h_.arc_low[first / 2];  // the lower end of both
-    join(base + at, first, second);
+    if (parts[at].first != kNoIndex) join(base + at, parts[at].first, parts[at].second);
   }
 }
 

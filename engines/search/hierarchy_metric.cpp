@@ -54,7 +54,6 @@ class Hierarchy_metric::Customizer {
         count_(metric.accumulated_ids_.size()),
         marked_(marked),
         team_(metric.threads_),
-        schedule_(*metric.schedule_),
         arc_to_(team_.size()),
         parts_(team_.size()),
         saved_(team_.size()),
@@ -64,8 +63,10 @@ class Hierarchy_metric::Customizer {
 
   void run() {
     if (marked_.empty()) start_from_steps();
-    team_.run(schedule_.task_count(), [&](size_t task, size_t thread) {
-      for (const uint32_t vertex : schedule_.task(task)) work_out(vertex, thread);
+    if (!metric_.schedule_) make_schedule();
+    const Customization_schedule& schedule = *metric_.schedule_;
+    team_.run(schedule.task_count(), [&](size_t task, size_t thread) {
+      for (const uint32_t vertex : schedule.task(task)) work_out(vertex, thread);
     });
     work_out_above();
   }
@@ -75,6 +76,8 @@ class Hierarchy_metric::Customizer {
     return marked_.empty() || std::atomic_ref(marked_[vertex]).load(std::memory_order_relaxed) != 0;
   }
 
+  void make_schedule() { metric_.schedule_ = std::make_shared<const Customization_schedule>(h_, metric_.threads_); }
+  /// Also makes the schedule, on one thread while the others clear the arcs.
   void start_from_steps();
   void clear_arcs(uint32_t vertex);
   void set_steps(uint32_t vertex);
@@ -107,7 +110,6 @@ class Hierarchy_metric::Customizer {
   const size_t count_;
   std::span<uint8_t> marked_;
   Work_team team_;
-  const Customization_schedule& schedule_;
   /// By thread: the arc from the vertex being worked out up to each vertex above it. Each thread fills its own when
   /// it first needs it, so that they are filled at once, and not at all by threads that work out no vertex.
   std::vector<std::vector<uint32_t>> arc_to_;
@@ -156,7 +158,14 @@ void Hierarchy_metric::Customizer::start_from_steps() {
     const uint32_t end = std::min(h_.VertexCount(), first + vertices_per_block);
     for (uint32_t vertex = first; vertex < end; ++vertex) body(vertex);
   };
-  team_.run(blocks, [&](size_t block, size_t) { each_vertex(block, [&](uint32_t vertex) { clear_arcs(vertex); }); });
+  // The first task taken makes the schedule, which nothing needs before the triangles.
+  team_.run(blocks + 1, [&](size_t task, size_t) {
+    if (task == 0) {
+      if (!metric_.schedule_) make_schedule();
+    } else {
+      each_vertex(task - 1, [&](uint32_t vertex) { clear_arcs(vertex); });
+    }
+  });
   // A graph arc is the end of some steps each, all priced alike but for their turns.
   arc_prices_.resize(graph_.ArcCount());
   junction_prices_.resize(graph_.JunctionCount());
@@ -311,7 +320,7 @@ class Hierarchy_metric::Customizer::Above {
   explicit Above(Customizer& customizer)
       : c_(customizer),
         h_(customizer.h_),
-        vertices_(customizer.schedule_.above),
+        vertices_(customizer.metric_.schedule_->above),
         place_of_(h_.VertexCount(), kNoIndex),
         waiting_(std::make_unique<std::atomic<uint32_t>[]>(vertices_.size())),
         next_waiting_(vertices_.size()),
@@ -507,8 +516,7 @@ Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, c
     : hierarchy_(std::move(hierarchy)),
       model_(std::in_place, model),
       accumulated_ids_(accumulated_ids.begin(), accumulated_ids.end()),
-      threads_(std::max(threads, 1)),
-      schedule_(std::make_shared<const Customization_schedule>(*hierarchy_, threads_)) {
+      threads_(std::max(threads, 1)) {
   if (model_->is_timed()) throw Err(Err::Code::invalid_argument, "A hierarchy serves no costs that change with time.");
   for (const int32_t id : accumulated_ids_) model_->check_cost_attribute(id);
   const size_t directed = 2 * size_t{hierarchy_->ArcCount()};

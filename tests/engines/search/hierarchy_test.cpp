@@ -299,7 +299,6 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
   }
 }
 
-// Rounds of every size follow each other quickly, as the levels of a customization do; no task is lost or run twice.
 // The searches read a vertex's weights through one pointer where they lie in one chunk of the metric, and one by one
 // where they do not: places at the junctions reached through such vertices make them seeds, and all three ways of
 // searching agree with the plain search.
@@ -343,6 +342,7 @@ TEST(Hierarchy, SearchesThroughVerticesWhoseArcsLieInTwoChunks) {
   EXPECT_EQ(metrics.hierarchy_target_sweeps, 0);
 }
 
+// Rounds of every size follow each other quickly, as the phases of a customization do; no task is lost or run twice.
 TEST(Hierarchy, AWorkTeamRunsEachTaskOfEachRoundOnce) {
   Work_team team(8);
   std::vector<std::atomic<int>> runs(300);

@@ -59,7 +59,8 @@ class Hierarchy_metric::Customizer {
         saved_(team_.size()),
         whole_weights_(metric.weights_.whole()),
         weight_chunks_(metric.weights_.chunks()),
-        whole_middles_(metric.middles_.whole()) {}
+        whole_middles_(metric.middles_.whole()),
+        takes_middles_(whole_middles_ && metric.costs_.empty() && count_ == 0) {}
 
   void run() {
     if (marked_.empty()) start_from_steps();
@@ -77,7 +78,7 @@ class Hierarchy_metric::Customizer {
   }
 
   void make_schedule() { metric_.schedule_ = std::make_shared<const Customization_schedule>(h_, metric_.threads_); }
-  /// Also makes the schedule, on one thread while the others clear the arcs.
+  /// Also makes the schedule, on one thread while the others go on.
   void start_from_steps();
   void clear_arcs(uint32_t vertex);
   void set_steps(uint32_t vertex);
@@ -85,6 +86,9 @@ class Hierarchy_metric::Customizer {
   /// The two arcs in a direction of the way last taken for each arc of a vertex, by its place among them; kNoIndex
   /// where no way beat the steps.
   using Parts = std::vector<std::pair<uint32_t, uint32_t>>;
+  /// Readies a vertex's ways for its triangles: its middles themselves, where nothing else is joined along the ways
+  /// taken, and else the parts.
+  void begin_ways(uint32_t vertex, Parts& parts);
   /// Weighs the triangles that the given arcs down to a vertex begin, into the metric itself; a later call may go on
   /// with the next arcs down.
   void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, size_t thread, Parts& parts);
@@ -128,6 +132,8 @@ class Hierarchy_metric::Customizer {
   double* const whole_weights_;
   double* const* const weight_chunks_;
   uint32_t* const whole_middles_;
+  /// Whether taking a way sets the middle straight away, with no parts kept to join.
+  const bool takes_middles_;
 };
 
 // The middles are all set once the vertex's triangles are weighed.
@@ -150,38 +156,37 @@ void Hierarchy_metric::Customizer::take_step(uint32_t from, uint32_t step, uint3
   if (!metric_.costs_.empty()) metric_.costs_.at(directed) = price.cost;
 }
 
-// Every step of the graph is carried by one arc in one direction, so the steps of different vertices never meet.
+// Every step of the graph is carried by one arc in one direction, so the steps of different vertices never meet. The
+// arcs are cleared, and the graph's arcs and junctions priced, in one round of tasks apart; the first task taken makes
+// the schedule, which nothing needs before the triangles.
 void Hierarchy_metric::Customizer::start_from_steps() {
-  const size_t blocks = (h_.VertexCount() + vertices_per_block - 1) / vertices_per_block;
-  const auto each_vertex = [&](size_t block, auto&& body) {
-    const uint32_t first = static_cast<uint32_t>(block * vertices_per_block);
-    const uint32_t end = std::min(h_.VertexCount(), first + vertices_per_block);
-    for (uint32_t vertex = first; vertex < end; ++vertex) body(vertex);
-  };
-  // The first task taken makes the schedule, which nothing needs before the triangles.
-  team_.run(blocks + 1, [&](size_t task, size_t) {
-    if (task == 0) {
-      if (!metric_.schedule_) make_schedule();
-    } else {
-      each_vertex(task - 1, [&](uint32_t vertex) { clear_arcs(vertex); });
+  const auto blocks_of = [](size_t count) { return (count + vertices_per_block - 1) / vertices_per_block; };
+  const auto each_in = [](size_t block, size_t count, auto&& body) {
+    for (size_t at = block * vertices_per_block; at < std::min(count, (block + 1) * vertices_per_block); ++at) {
+      body(static_cast<uint32_t>(at));
     }
-  });
+  };
+  const size_t vertex_blocks = blocks_of(h_.VertexCount());
+  const size_t arc_blocks = blocks_of(graph_.ArcCount());
+  const size_t junction_blocks = blocks_of(graph_.JunctionCount());
   // A graph arc is the end of some steps each, all priced alike but for their turns.
   arc_prices_.resize(graph_.ArcCount());
   junction_prices_.resize(graph_.JunctionCount());
-  const auto each_of = [&](size_t count, auto&& body) {
-    team_.run((count + vertices_per_block - 1) / vertices_per_block, [&](size_t block, size_t) {
-      for (size_t at = block * vertices_per_block; at < std::min(count, (block + 1) * vertices_per_block); ++at) {
-        body(static_cast<uint32_t>(at));
-      }
-    });
-  };
   const Cost_model& model = *metric_.model_;
-  each_of(graph_.ArcCount(), [&](Arc arc) { arc_prices_[arc] = model.arc(arc, {}, 0); });
-  each_of(graph_.JunctionCount(),
-          [&](JunctionIndex junction) { junction_prices_[junction] = model.junction(junction); });
-  team_.run(blocks, [&](size_t block, size_t) {
-    each_vertex(block, [&](uint32_t vertex) {
+  team_.run(1 + vertex_blocks + arc_blocks + junction_blocks, [&](size_t task, size_t) {
+    if (task == 0) {
+      if (!metric_.schedule_) make_schedule();
+    } else if (--task < vertex_blocks) {
+      each_in(task, h_.VertexCount(), [&](uint32_t vertex) { clear_arcs(vertex); });
+    } else if ((task -= vertex_blocks) < arc_blocks) {
+      each_in(task, graph_.ArcCount(), [&](Arc arc) { arc_prices_[arc] = model.arc(arc, {}, 0); });
+    } else {
+      each_in(task - arc_blocks, graph_.JunctionCount(),
+              [&](JunctionIndex junction) { junction_prices_[junction] = model.junction(junction); });
+    }
+  });
+  team_.run(vertex_blocks, [&](size_t block, size_t) {
+    each_in(block, h_.VertexCount(), [&](uint32_t vertex) {
       for (uint32_t step = h_.first_step[vertex]; step < h_.first_step[vertex + 1]; ++step) {
         if (const uint32_t directed = h_.step_arc[step]; directed != kNoIndex) take_step(vertex, step, directed);
       }
@@ -222,9 +227,9 @@ void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<co
   if (h_.first_up[vertex] == h_.first_up[vertex + 1]) return;
   std::vector<uint32_t>& arc_to = this->arc_to(thread);
   if (whole_weights_) {
-    relax(vertex, downs, arc_to, Whole_weights{whole_weights_}, parts.data());
+    relax(vertex, downs, arc_to, Whole_weights{whole_weights_}, takes_middles_ ? nullptr : parts.data());
   } else {
-    relax(vertex, downs, arc_to, Chunked_weights{weight_chunks_}, parts.data());
+    relax(vertex, downs, arc_to, Chunked_weights{weight_chunks_}, takes_middles_ ? nullptr : parts.data());
   }
 }
 
@@ -234,9 +239,14 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
                                          std::pair<uint32_t, uint32_t>* parts) {
   const uint32_t* const highs = h_.arc_high.data();
   const uint32_t base = 2 * h_.first_up[vertex];
-  const auto take = [&](uint32_t directed, uint32_t first, uint32_t second, double weight) {
+  uint32_t* const middles = whole_middles_;
+  const auto take = [&](uint32_t directed, uint32_t low, uint32_t first, uint32_t second, double weight) {
     weights[directed] = weight;
-    parts[directed - base] = {first, second};
+    if (parts) {
+      parts[directed - base] = {first, second};
+    } else {
+      middles[directed] = low;
+    }
   };
   // Taking a way writes where the compiler cannot tell from the arrays read here, so these are read once.
   const uint32_t* const lows = h_.arc_low.data();
@@ -263,15 +273,25 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
       if (arc == kNoIndex) continue;
       // Up: vertex -> low -> high. Down: high -> low -> vertex.
       const double up = to_low + weights[2 * rising];
-      if (up < weights[2 * arc]) take(2 * arc, 2 * down + 1, 2 * rising, up);
+      if (up < weights[2 * arc]) take(2 * arc, low, 2 * down + 1, 2 * rising, up);
       const double back = weights[2 * rising + 1] + from_low;
-      if (back < weights[2 * arc + 1]) take(2 * arc + 1, 2 * rising + 1, 2 * down, back);
+      if (back < weights[2 * arc + 1]) take(2 * arc + 1, low, 2 * rising + 1, 2 * down, back);
     }
   }
   for (const uint32_t arc : h_.ArcsUp(vertex)) to[highs[arc]] = kNoIndex;
 }
 
+void Hierarchy_metric::Customizer::begin_ways(uint32_t vertex, Parts& parts) {
+  if (takes_middles_) {
+    const uint32_t base = 2 * h_.first_up[vertex];
+    std::fill(whole_middles_ + base, whole_middles_ + base + arcs_in_a_direction(vertex), kNoIndex);
+  } else {
+    parts.assign(arcs_in_a_direction(vertex), {kNoIndex, kNoIndex});
+  }
+}
+
 void Hierarchy_metric::Customizer::join_ways(uint32_t vertex, const Parts& parts) {
+  if (takes_middles_) return;
   const uint32_t base = 2 * h_.first_up[vertex];
   const uint32_t* const lows = h_.arc_low.data();
   const auto middle = [&](uint32_t at) { return parts[at].first == kNoIndex ? kNoIndex : lows[parts[at].first / 2]; };
@@ -304,7 +324,7 @@ void Hierarchy_metric::Customizer::work_out(uint32_t vertex, size_t thread) {
     set_steps(vertex);
   }
   Parts& parts = parts_[thread];
-  parts.assign(arcs_in_a_direction(vertex), {kNoIndex, kNoIndex});
+  begin_ways(vertex, parts);
   relax_triangles(vertex, h_.ArcsDown(vertex), thread, parts);
   join_ways(vertex, parts);
   if (again && arcs_changed(vertex, saved_[thread])) mark_above(vertex);
@@ -411,7 +431,7 @@ class Hierarchy_metric::Customizer::Above {
       c_.save_arcs(vertex, progress.saved);
       c_.set_steps(vertex);
     }
-    progress.parts.assign(c_.arcs_in_a_direction(vertex), {kNoIndex, kNoIndex});
+    c_.begin_ways(vertex, progress.parts);
     progress.next_down = 0;
     progress.weighing = true;
   }

@@ -54,17 +54,20 @@ class Hierarchy_metric::Customizer {
         count_(metric.accumulated_ids_.size()),
         marked_(marked),
         team_(metric.threads_),
-        schedule_(*metric.schedule_),
         arc_to_(team_.size()),
         parts_(team_.size()),
         saved_(team_.size()),
         whole_weights_(metric.weights_.whole()),
-        weight_chunks_(metric.weights_.chunks()) {}
+        weight_chunks_(metric.weights_.chunks()),
+        whole_middles_(metric.middles_.whole()),
+        takes_middles_(whole_middles_ && metric.costs_.empty() && count_ == 0) {}
 
   void run() {
     if (marked_.empty()) start_from_steps();
-    team_.run(schedule_.task_count(), [&](size_t task, size_t thread) {
-      for (const uint32_t vertex : schedule_.task(task)) work_out(vertex, thread);
+    if (!metric_.schedule_) make_schedule();
+    const Customization_schedule& schedule = *metric_.schedule_;
+    team_.run(schedule.task_count(), [&](size_t task, size_t thread) {
+      for (const uint32_t vertex : schedule.task(task)) work_out(vertex, thread);
     });
     work_out_above();
   }
@@ -74,43 +77,36 @@ class Hierarchy_metric::Customizer {
     return marked_.empty() || std::atomic_ref(marked_[vertex]).load(std::memory_order_relaxed) != 0;
   }
 
+  void make_schedule() { metric_.schedule_ = std::make_shared<const Customization_schedule>(h_, metric_.threads_); }
+  /// Also makes the schedule, on one thread while the others go on.
   void start_from_steps();
   void clear_arcs(uint32_t vertex);
   void set_steps(uint32_t vertex);
   void take_step(uint32_t from, uint32_t step, uint32_t directed);
-  /// The best ways that one run of the arcs down to a vertex finds for each of its arcs up, as the two arcs in a
-  /// direction that they are made of. Indexes run from twice the vertex's first arc.
-  struct Run_ways {
-    void clear(size_t directed_count) {
-      weights.assign(directed_count, infinity);
-      parts.resize(directed_count);
-    }
-
-    std::vector<double> weights;
-    std::vector<std::pair<uint32_t, uint32_t>> parts;
-  };
-  /// Into the metric itself, or else into what a run of the arcs down finds, to be merged.
-  void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, size_t thread, Run_ways* into);
-  template <class Weights, class Found>
+  /// The two arcs in a direction of the way last taken for each arc of a vertex, by its place among them; kNoIndex
+  /// where no way beat the steps.
+  using Parts = std::vector<std::pair<uint32_t, uint32_t>>;
+  /// Readies a vertex's ways for its triangles: its middles themselves, where nothing else is joined along the ways
+  /// taken, and else the parts.
+  void begin_ways(uint32_t vertex, Parts& parts);
+  /// Weighs the triangles that the given arcs down to a vertex begin, into the metric itself; a later call may go on
+  /// with the next arcs down.
+  void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, size_t thread, Parts& parts);
+  template <class Weights>
   void relax(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Weights weights,
-             Found found, std::pair<uint32_t, uint32_t>* parts);
-  /// Of the vertex's arcs in a direction, by their place among them.
-  struct Places {
-    uint32_t first;
-    uint32_t end;
-  };
-  void merge(uint32_t vertex, std::span<const Run_ways> runs, Places places);
+             std::pair<uint32_t, uint32_t>* parts);
+  /// Sets the middles of all the vertex's arcs, and the costs and accumulated values of the ways taken, once all its
+  /// triangles are weighed.
+  void join_ways(uint32_t vertex, const Parts& parts);
   /// The costs and accumulated values of a way made of two others.
   void join(uint32_t directed, uint32_t first, uint32_t second);
   void work_out(uint32_t vertex, size_t thread);
   class Above;
   void work_out_above();
   void save_arcs(uint32_t vertex, Saved_arcs& saved) const;
-  bool arcs_changed(uint32_t vertex, const Saved_arcs& before) const {
-    return arcs_changed(vertex, before, {0, 2 * (h_.first_up[vertex + 1] - h_.first_up[vertex])});
-  }
-  bool arcs_changed(uint32_t vertex, const Saved_arcs& before, Places places) const;
+  bool arcs_changed(uint32_t vertex, const Saved_arcs& before) const;
   void mark_above(uint32_t vertex);
+  uint32_t arcs_in_a_direction(uint32_t vertex) const { return 2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]); }
 
   Hierarchy_metric& metric_;
   const Hierarchy& h_;
@@ -118,7 +114,6 @@ class Hierarchy_metric::Customizer {
   const size_t count_;
   std::span<uint8_t> marked_;
   Work_team team_;
-  const Customization_schedule& schedule_;
   /// By thread: the arc from the vertex being worked out up to each vertex above it. Each thread fills its own when
   /// it first needs it, so that they are filled at once, and not at all by threads that work out no vertex.
   std::vector<std::vector<uint32_t>> arc_to_;
@@ -126,24 +121,27 @@ class Hierarchy_metric::Customizer {
     if (arc_to_[thread].empty()) arc_to_[thread].assign(h_.VertexCount(), kNoIndex);
     return arc_to_[thread];
   }
-  /// By thread: the two arcs of the way last taken for each arc of the vertex worked out whole, which is joined
-  /// once all its triangles are weighed.
-  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> parts_;
+  /// By thread, for the vertex of a task being worked out.
+  std::vector<Parts> parts_;
   std::vector<Saved_arcs> saved_;
   /// Of each whole graph arc and junction, for the first steps of a whole customization.
   std::vector<Price> arc_prices_;
   std::vector<Price> junction_prices_;
-  /// The metric's weights in one block, as a whole customization has them, or else null; and their chunks.
+  /// The metric's weights in one block, as a whole customization has them, or else null; their chunks; and its middles
+  /// likewise.
   double* const whole_weights_;
   double* const* const weight_chunks_;
+  uint32_t* const whole_middles_;
+  /// Whether taking a way sets the middle straight away, with no parts kept to join.
+  const bool takes_middles_;
 };
 
+// The middles are all set once the vertex's triangles are weighed.
 void Hierarchy_metric::Customizer::clear_arcs(uint32_t vertex) {
   const size_t first = 2 * size_t{h_.first_up[vertex]};
   const size_t end = 2 * size_t{h_.first_up[vertex + 1]};
   metric_.weights_.fill(first, end, infinity);
   if (!metric_.costs_.empty()) metric_.costs_.fill(first, end, infinity);
-  metric_.middles_.fill(first, end, kNoIndex);
   if (!metric_.accumulated_.empty()) metric_.accumulated_.fill(first, end, 0);
 }
 
@@ -158,31 +156,37 @@ void Hierarchy_metric::Customizer::take_step(uint32_t from, uint32_t step, uint3
   if (!metric_.costs_.empty()) metric_.costs_.at(directed) = price.cost;
 }
 
-// Every step of the graph is carried by one arc in one direction, so the steps of different vertices never meet.
+// Every step of the graph is carried by one arc in one direction, so the steps of different vertices never meet. The
+// arcs are cleared, and the graph's arcs and junctions priced, in one round of tasks apart; the first task taken makes
+// the schedule, which nothing needs before the triangles.
 void Hierarchy_metric::Customizer::start_from_steps() {
-  const size_t blocks = (h_.VertexCount() + vertices_per_block - 1) / vertices_per_block;
-  const auto each_vertex = [&](size_t block, auto&& body) {
-    const uint32_t first = static_cast<uint32_t>(block * vertices_per_block);
-    const uint32_t end = std::min(h_.VertexCount(), first + vertices_per_block);
-    for (uint32_t vertex = first; vertex < end; ++vertex) body(vertex);
+  const auto blocks_of = [](size_t count) { return (count + vertices_per_block - 1) / vertices_per_block; };
+  const auto each_in = [](size_t block, size_t count, auto&& body) {
+    for (size_t at = block * vertices_per_block; at < std::min(count, (block + 1) * vertices_per_block); ++at) {
+      body(static_cast<uint32_t>(at));
+    }
   };
-  team_.run(blocks, [&](size_t block, size_t) { each_vertex(block, [&](uint32_t vertex) { clear_arcs(vertex); }); });
+  const size_t vertex_blocks = blocks_of(h_.VertexCount());
+  const size_t arc_blocks = blocks_of(graph_.ArcCount());
+  const size_t junction_blocks = blocks_of(graph_.JunctionCount());
   // A graph arc is the end of some steps each, all priced alike but for their turns.
   arc_prices_.resize(graph_.ArcCount());
   junction_prices_.resize(graph_.JunctionCount());
-  const auto each_of = [&](size_t count, auto&& body) {
-    team_.run((count + vertices_per_block - 1) / vertices_per_block, [&](size_t block, size_t) {
-      for (size_t at = block * vertices_per_block; at < std::min(count, (block + 1) * vertices_per_block); ++at) {
-        body(static_cast<uint32_t>(at));
-      }
-    });
-  };
   const Cost_model& model = *metric_.model_;
-  each_of(graph_.ArcCount(), [&](Arc arc) { arc_prices_[arc] = model.arc(arc, {}, 0); });
-  each_of(graph_.JunctionCount(),
-          [&](JunctionIndex junction) { junction_prices_[junction] = model.junction(junction); });
-  team_.run(blocks, [&](size_t block, size_t) {
-    each_vertex(block, [&](uint32_t vertex) {
+  team_.run(1 + vertex_blocks + arc_blocks + junction_blocks, [&](size_t task, size_t) {
+    if (task == 0) {
+      if (!metric_.schedule_) make_schedule();
+    } else if (--task < vertex_blocks) {
+      each_in(task, h_.VertexCount(), [&](uint32_t vertex) { clear_arcs(vertex); });
+    } else if ((task -= vertex_blocks) < arc_blocks) {
+      each_in(task, graph_.ArcCount(), [&](Arc arc) { arc_prices_[arc] = model.arc(arc, {}, 0); });
+    } else {
+      each_in(task - arc_blocks, graph_.JunctionCount(),
+              [&](JunctionIndex junction) { junction_prices_[junction] = model.junction(junction); });
+    }
+  });
+  team_.run(vertex_blocks, [&](size_t block, size_t) {
+    each_in(block, h_.VertexCount(), [&](uint32_t vertex) {
       for (uint32_t step = h_.first_step[vertex]; step < h_.first_step[vertex + 1]; ++step) {
         if (const uint32_t directed = h_.step_arc[step]; directed != kNoIndex) take_step(vertex, step, directed);
       }
@@ -216,48 +220,33 @@ void Hierarchy_metric::Customizer::set_steps(uint32_t vertex) {
 }
 
 // Every arc up from the vertex may be beaten by a way down to a lower vertex and up again: a triangle of a lower
-// vertex with arcs up to both ends, which the given arcs down to the vertex begin. The arcs of lower vertices are final
-// by now. The lower ends ascend, so of equal ways the lowest middle wins. Into the metric itself, where the middles
-// and costs of the ways last taken are set once all are weighed, or else what a run of the arcs down finds, to be
-// merged.
+// vertex with arcs up to both ends, which the given arcs down to the vertex begin. The arcs of those lower vertices are
+// final by now. The lower ends ascend, so of equal ways the lowest middle wins.
 void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, size_t thread,
-                                                   Run_ways* into) {
-  std::vector<uint32_t>& arc_to = this->arc_to(thread);
+                                                   Parts& parts) {
   if (h_.first_up[vertex] == h_.first_up[vertex + 1]) return;
-  const size_t base = 2 * size_t{h_.first_up[vertex]};
-  const size_t count = 2 * size_t{h_.first_up[vertex + 1]} - base;
-  std::vector<std::pair<uint32_t, uint32_t>>& parts = into ? into->parts : parts_[thread];
-  if (!into) parts.assign(count, {kNoIndex, kNoIndex});
-  const auto relax_with = [&](auto weights) {
-    if (into) {
-      relax(vertex, downs, arc_to, weights, Whole_weights{into->weights.data(), base}, parts.data());
-    } else {
-      relax(vertex, downs, arc_to, weights, weights, parts.data());
-    }
-  };
+  std::vector<uint32_t>& arc_to = this->arc_to(thread);
   if (whole_weights_) {
-    relax_with(Whole_weights{whole_weights_});
+    relax(vertex, downs, arc_to, Whole_weights{whole_weights_}, takes_middles_ ? nullptr : parts.data());
   } else {
-    relax_with(Chunked_weights{weight_chunks_});
-  }
-  if (into) return;
-  for (size_t at = 0; at < count; ++at) {
-    const auto [first, second] = parts[at];
-    if (first == kNoIndex) continue;
-    metric_.middles_.at(base + at) = h_.arc_low[first / 2];  // the lower end of both
-    join(static_cast<uint32_t>(base + at), first, second);
+    relax(vertex, downs, arc_to, Chunked_weights{weight_chunks_}, takes_middles_ ? nullptr : parts.data());
   }
 }
 
-template <class Weights, class Found>
+template <class Weights>
 void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32_t> downs,
-                                         std::vector<uint32_t>& arc_to, Weights weights, Found found,
+                                         std::vector<uint32_t>& arc_to, Weights weights,
                                          std::pair<uint32_t, uint32_t>* parts) {
   const uint32_t* const highs = h_.arc_high.data();
   const uint32_t base = 2 * h_.first_up[vertex];
-  const auto take = [&](uint32_t directed, uint32_t first, uint32_t second, double weight) {
-    found[directed] = weight;
-    parts[directed - base] = {first, second};
+  uint32_t* const middles = whole_middles_;
+  const auto take = [&](uint32_t directed, uint32_t low, uint32_t first, uint32_t second, double weight) {
+    weights[directed] = weight;
+    if (parts) {
+      parts[directed - base] = {first, second};
+    } else {
+      middles[directed] = low;
+    }
   };
   // Taking a way writes where the compiler cannot tell from the arrays read here, so these are read once.
   const uint32_t* const lows = h_.arc_low.data();
@@ -284,25 +273,36 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
       if (arc == kNoIndex) continue;
       // Up: vertex -> low -> high. Down: high -> low -> vertex.
       const double up = to_low + weights[2 * rising];
-      if (up < found[2 * arc]) take(2 * arc, 2 * down + 1, 2 * rising, up);
+      if (up < weights[2 * arc]) take(2 * arc, low, 2 * down + 1, 2 * rising, up);
       const double back = weights[2 * rising + 1] + from_low;
-      if (back < found[2 * arc + 1]) take(2 * arc + 1, 2 * rising + 1, 2 * down, back);
+      if (back < weights[2 * arc + 1]) take(2 * arc + 1, low, 2 * rising + 1, 2 * down, back);
     }
   }
   for (const uint32_t arc : h_.ArcsUp(vertex)) to[highs[arc]] = kNoIndex;
 }
 
-// A way of a later run takes the place of the best so far only when it is lighter, as it would alone.
-void Hierarchy_metric::Customizer::merge(uint32_t vertex, std::span<const Run_ways> runs, Places places) {
+void Hierarchy_metric::Customizer::begin_ways(uint32_t vertex, Parts& parts) {
+  if (takes_middles_) {
+    const uint32_t base = 2 * h_.first_up[vertex];
+    std::fill(whole_middles_ + base, whole_middles_ + base + arcs_in_a_direction(vertex), kNoIndex);
+  } else {
+    parts.assign(arcs_in_a_direction(vertex), {kNoIndex, kNoIndex});
+  }
+}
+
+void Hierarchy_metric::Customizer::join_ways(uint32_t vertex, const Parts& parts) {
+  if (takes_middles_) return;
   const uint32_t base = 2 * h_.first_up[vertex];
-  for (uint32_t at = places.first; at < places.end; ++at) {
-    for (const Run_ways& run : runs) {
-      if (!(run.weights[at] < metric_.weights_[base + at])) continue;
-      const auto [first, second] = run.parts[at];
-      metric_.weights_.at(base + at) = run.weights[at];
-      metric_.middles_.at(base + at) = h_.arc_low[first / 2];  // the lower end of both
-      join(base + at, first, second);
-    }
+  const uint32_t* const lows = h_.arc_low.data();
+  const auto middle = [&](uint32_t at) { return parts[at].first == kNoIndex ? kNoIndex : lows[parts[at].first / 2]; };
+  if (whole_middles_) {
+    for (uint32_t at = 0; at < parts.size(); ++at) whole_middles_[base + at] = middle(at);
+  } else {
+    for (uint32_t at = 0; at < parts.size(); ++at) metric_.middles_.at(base + at) = middle(at);
+  }
+  if (metric_.costs_.empty() && count_ == 0) return;
+  for (uint32_t at = 0; at < parts.size(); ++at) {
+    if (parts[at].first != kNoIndex) join(base + at, parts[at].first, parts[at].second);
   }
 }
 
@@ -317,43 +317,41 @@ void Hierarchy_metric::Customizer::join(uint32_t directed, uint32_t first, uint3
 }
 
 void Hierarchy_metric::Customizer::work_out(uint32_t vertex, size_t thread) {
-  if (marked_.empty()) {
-    relax_triangles(vertex, h_.ArcsDown(vertex), thread, nullptr);
-    return;
-  }
   if (!is_marked(vertex)) return;
-  save_arcs(vertex, saved_[thread]);
-  set_steps(vertex);
-  relax_triangles(vertex, h_.ArcsDown(vertex), thread, nullptr);
-  if (arcs_changed(vertex, saved_[thread])) mark_above(vertex);
+  const bool again = !marked_.empty();
+  if (again) {
+    save_arcs(vertex, saved_[thread]);
+    set_steps(vertex);
+  }
+  Parts& parts = parts_[thread];
+  begin_ways(vertex, parts);
+  relax_triangles(vertex, h_.ArcsDown(vertex), thread, parts);
+  join_ways(vertex, parts);
+  if (again && arcs_changed(vertex, saved_[thread])) mark_above(vertex);
 }
 
-/// The vertices above the tasks, each taken up as soon as every vertex below it is done, so that no thread waits for
-/// a whole level. A vertex of one run is worked out whole. The runs of one cut into several find their ways apart,
-/// once it has started again from its steps; the last of them to finish hands out the merging of what they found, by
-/// slices of the vertex's arcs, and each slice is compared with what it was. Which thread takes what changes no
-/// result.
+/// The vertices above the tasks. Each goes through the arcs down to it in their order, weighing the triangles of each
+/// lower vertex as soon as that one is done, and waits for the first that is not: the heavy vertices at the top then
+/// weigh most of their triangles while those below them are still being worked out, and no thread waits for a whole
+/// vertex or level. A vertex is worked out by one thread at a time, in the order that one thread alone takes, so
+/// which thread takes what changes no result.
 class Hierarchy_metric::Customizer::Above {
  public:
-  explicit Above(Customizer& customizer) : c_(customizer), h_(customizer.h_) {
-    const std::vector<Down_run>& runs = c_.schedule_.runs;
-    place_of_.assign(h_.VertexCount(), kNoIndex);
-    for (uint32_t at = 0; at < runs.size(); ++at) {
-      if (!runs[at].is_first()) continue;
-      place_of_[runs[at].vertex] = static_cast<uint32_t>(vertices_.size());
-      vertices_.push_back(runs[at].vertex);
-      first_run_.push_back(at);
-    }
-    first_run_.push_back(static_cast<uint32_t>(runs.size()));
-    below_ = std::make_unique<std::atomic<uint32_t>[]>(vertices_.size());
-    runs_left_ = std::make_unique<std::atomic<uint32_t>[]>(vertices_.size());
-    cuts_.resize(vertices_.size());
+  explicit Above(Customizer& customizer)
+      : c_(customizer),
+        h_(customizer.h_),
+        vertices_(customizer.metric_.schedule_->above),
+        place_of_(h_.VertexCount(), kNoIndex),
+        waiting_(std::make_unique<std::atomic<uint32_t>[]>(vertices_.size())),
+        next_waiting_(vertices_.size()),
+        progress_(vertices_.size()) {
     for (uint32_t place = 0; place < vertices_.size(); ++place) {
-      uint32_t below = 0;
-      for (const uint32_t arc : h_.ArcsDown(vertices_[place])) below += place_of_[h_.arc_low[arc]] != kNoIndex;
-      below_[place].store(below, std::memory_order_relaxed);
-      if (below == 0) ready_.push_back(start_of(place));
+      place_of_[vertices_[place]] = place;
+      waiting_[place].store(none_waiting, std::memory_order_relaxed);
     }
+    // Lowest first, as their lower vertices are the most likely to be done.
+    for (uint32_t place = static_cast<uint32_t>(vertices_.size()); place-- > 0;) ready_.push_back(place);
+    ready_count_.store(ready_.size(), std::memory_order_relaxed);
   }
 
   void run() {
@@ -362,134 +360,133 @@ class Hierarchy_metric::Customizer::Above {
   }
 
  private:
-  /// What a vertex needs while its runs are apart, and then while what they found is merged in slices of its arcs.
-  struct Cut {
-    std::vector<Run_ways> ways;
+  /// What a vertex keeps while it waits for the vertices below it.
+  struct Progress {
+    Parts parts;
     Saved_arcs saved;
-    std::atomic<uint32_t> slices_left = 0;
-    std::atomic<bool> changed = false;
+    /// The arcs down to it gone through so far.
+    uint32_t next_down = 0;
+    /// Whether its triangles are weighed: when customizing again, only once it is marked.
+    bool weighing = false;
   };
 
-  // A task: a vertex to take up, one of its runs, or a slice of its arcs to merge what the runs found into.
-  static constexpr uint32_t slice_task = uint32_t{1} << 31;
-  static uint64_t start_of(uint32_t place) { return uint64_t{place} << 32; }
-  static uint64_t run_of(uint32_t place, uint32_t run) { return uint64_t{place} << 32 | (run + 1); }
-  static uint64_t slice_of(uint32_t place, uint32_t slice) { return uint64_t{place} << 32 | slice_task | slice; }
+  /// In `waiting_`, besides the first place that waits.
+  static constexpr uint32_t none_waiting = kNoIndex;
+  static constexpr uint32_t done = kNoIndex - 1;
 
   void serve(size_t thread) {
-    for (int idle = 0; done_.load(std::memory_order_acquire) < vertices_.size();) {
-      std::optional<uint64_t> task;
-      {
-        const std::scoped_lock lock(mutex_);
-        if (!ready_.empty()) {
-          task = ready_.back();
-          ready_.pop_back();
-        }
-      }
-      if (!task) {
+    uint32_t place = kNoIndex;
+    for (int idle = 0; done_count_.load(std::memory_order_acquire) < vertices_.size();) {
+      if (place == kNoIndex) place = take_ready();
+      if (place == kNoIndex) {
         if (++idle > 64) std::this_thread::yield();
         continue;
       }
       idle = 0;
-      const auto place = static_cast<uint32_t>(*task >> 32);
-      const auto run = static_cast<uint32_t>(*task & 0xFFFFFFFF);
-      if (run == 0) {
-        take_up(place, thread);
-      } else if (run & slice_task) {
-        merge_slice(place, run & ~slice_task);
-      } else {
-        relax_run(place, run - 1, thread);
-      }
+      place = go_on(place, thread);
     }
   }
 
-  uint32_t run_count(uint32_t place) const { return first_run_[place + 1] - first_run_[place]; }
+  uint32_t take_ready() {
+    if (ready_count_.load(std::memory_order_relaxed) == 0) return kNoIndex;
+    const std::scoped_lock lock(mutex_);
+    if (ready_.empty()) return kNoIndex;
+    const uint32_t place = ready_.back();
+    ready_.pop_back();
+    ready_count_.store(ready_.size(), std::memory_order_relaxed);
+    return place;
+  }
 
-  void take_up(uint32_t place, size_t thread) {
+  bool is_done(uint32_t vertex) const {
+    const uint32_t place = place_of_[vertex];
+    return place == kNoIndex || waiting_[place].load(std::memory_order_acquire) == done;
+  }
+
+  /// Goes through the arcs down to the vertex of a place as far as their lower vertices are done. Gives the place to
+  /// go on with next, if any.
+  uint32_t go_on(uint32_t place, size_t thread) {
     const uint32_t vertex = vertices_[place];
-    if (!c_.is_marked(vertex)) return finish(place);
-    if (run_count(place) == 1) {
-      c_.work_out(vertex, thread);
-      return finish(place);
+    const std::span<const uint32_t> downs = h_.ArcsDown(vertex);
+    Progress& progress = progress_[place];
+    for (;;) {
+      uint32_t end = progress.next_down;
+      while (end < downs.size() && is_done(h_.arc_low[downs[end]])) ++end;
+      // Only the vertices below mark it, and those gone through are done.
+      if (!progress.weighing && c_.is_marked(vertex)) start(place);
+      if (progress.weighing && end > progress.next_down) {
+        c_.relax_triangles(vertex, downs.subspan(progress.next_down, end - progress.next_down), thread, progress.parts);
+      }
+      progress.next_down = end;
+      if (end == downs.size()) return complete(place);
+      if (wait_for(place_of_[h_.arc_low[downs[end]]], place)) return kNoIndex;
     }
-    cuts_[place] = std::make_unique<Cut>();
-    Cut& cut = *cuts_[place];
-    cut.ways.resize(run_count(place));
+  }
+
+  // Customizing again starts the vertex from its steps; the lower vertices gone through unmarked are all done, and
+  // are weighed again from the first.
+  void start(uint32_t place) {
+    const uint32_t vertex = vertices_[place];
+    Progress& progress = progress_[place];
     if (!c_.marked_.empty()) {
-      c_.save_arcs(vertex, cut.saved);
+      c_.save_arcs(vertex, progress.saved);
       c_.set_steps(vertex);
     }
-    runs_left_[place].store(run_count(place), std::memory_order_relaxed);
-    const std::scoped_lock lock(mutex_);
-    for (uint32_t run = 0; run < run_count(place); ++run) ready_.push_back(run_of(place, run));
+    c_.begin_ways(vertex, progress.parts);
+    progress.next_down = 0;
+    progress.weighing = true;
   }
 
-  void relax_run(uint32_t place, uint32_t index, size_t thread) {
+  /// Leaves the place among those that wait for another; false if that one is done meanwhile.
+  bool wait_for(uint32_t below, uint32_t place) {
+    uint32_t first = waiting_[below].load(std::memory_order_acquire);
+    do {
+      if (first == done) return false;
+      next_waiting_[place] = first;
+    } while (
+        !waiting_[below].compare_exchange_weak(first, place, std::memory_order_release, std::memory_order_acquire));
+    return true;
+  }
+
+  uint32_t complete(uint32_t place) {
     const uint32_t vertex = vertices_[place];
-    const Down_run& run = c_.schedule_.runs[first_run_[place] + index];
-    Cut& cut = *cuts_[place];
-    cut.ways[index].clear(2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]));
-    c_.relax_triangles(vertex, h_.ArcsDown(vertex).subspan(run.first, run.end - run.first), thread, &cut.ways[index]);
-    if (runs_left_[place].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    const uint32_t slices = slice_count(place);
-    cut.slices_left.store(slices, std::memory_order_relaxed);
-    if (slices > 1) {
+    Progress& progress = progress_[place];
+    if (progress.weighing) {
+      c_.join_ways(vertex, progress.parts);
+      if (!c_.marked_.empty() && c_.arcs_changed(vertex, progress.saved)) c_.mark_above(vertex);
+    }
+    progress = {};
+    // The places that waited for it go on: the lowest on this thread, the others on any.
+    uint32_t next = kNoIndex;
+    std::vector<uint32_t> others;
+    for (uint32_t waiting = waiting_[place].exchange(done, std::memory_order_acq_rel); waiting != none_waiting;) {
+      const uint32_t after = next_waiting_[waiting];
+      if (next == kNoIndex || waiting < next) std::swap(next, waiting);
+      if (waiting != kNoIndex) others.push_back(waiting);
+      waiting = after;
+    }
+    if (!others.empty()) {
       const std::scoped_lock lock(mutex_);
-      for (uint32_t slice = 1; slice < slices; ++slice) ready_.push_back(slice_of(place, slice));
+      ready_.insert(ready_.end(), others.begin(), others.end());
+      ready_count_.store(ready_.size(), std::memory_order_relaxed);
     }
-    merge_slice(place, 0);
-  }
-
-  uint32_t slice_count(uint32_t place) const {
-    const uint32_t vertex = vertices_[place];
-    const double work = 2.0 * (h_.first_up[vertex + 1] - h_.first_up[vertex]) * run_count(place);
-    return static_cast<uint32_t>(std::clamp<double>(std::floor(work / c_.schedule_.merge_work), 1, c_.team_.size()));
-  }
-
-  void merge_slice(uint32_t place, uint32_t slice) {
-    const uint32_t vertex = vertices_[place];
-    Cut& cut = *cuts_[place];
-    const uint64_t count = 2 * (h_.first_up[vertex + 1] - h_.first_up[vertex]);
-    const uint32_t slices = slice_count(place);
-    const Places places{static_cast<uint32_t>(count * slice / slices),
-                        static_cast<uint32_t>(count * (slice + 1) / slices)};
-    c_.merge(vertex, cut.ways, places);
-    if (!c_.marked_.empty() && c_.arcs_changed(vertex, cut.saved, places)) {
-      cut.changed.store(true, std::memory_order_relaxed);
-    }
-    if (cut.slices_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    if (cut.changed.load(std::memory_order_relaxed)) c_.mark_above(vertex);
-    cuts_[place].reset();
-    finish(place);
-  }
-
-  // Every vertex above a vertex above the tasks is above them too.
-  void finish(uint32_t place) {
-    std::vector<uint64_t> now_ready;
-    for (const uint32_t arc : h_.ArcsUp(vertices_[place])) {
-      const uint32_t above = place_of_[h_.arc_high[arc]];
-      if (below_[above].fetch_sub(1, std::memory_order_acq_rel) == 1) now_ready.push_back(start_of(above));
-    }
-    if (!now_ready.empty()) {
-      const std::scoped_lock lock(mutex_);
-      ready_.insert(ready_.end(), now_ready.begin(), now_ready.end());
-    }
-    done_.fetch_add(1, std::memory_order_acq_rel);
+    done_count_.fetch_add(1, std::memory_order_acq_rel);
+    return next;
   }
 
   Customizer& c_;
   const Hierarchy& h_;
-  std::vector<uint32_t> vertices_;
+  /// By place, ascending.
+  const std::vector<uint32_t>& vertices_;
+  /// By vertex: kNoIndex for those of the tasks, which are done.
   std::vector<uint32_t> place_of_;
-  /// By place, into the schedule's runs.
-  std::vector<uint32_t> first_run_;
-  /// By place: the vertices below it and above the tasks that are not done yet, and its runs not yet done.
-  std::unique_ptr<std::atomic<uint32_t>[]> below_;
-  std::unique_ptr<std::atomic<uint32_t>[]> runs_left_;
-  std::vector<std::unique_ptr<Cut>> cuts_;
+  /// By place: `done`, or the first of the places that wait for it, each leading to the next by `next_waiting_`.
+  std::unique_ptr<std::atomic<uint32_t>[]> waiting_;
+  std::vector<uint32_t> next_waiting_;
+  std::vector<Progress> progress_;
   std::mutex mutex_;
-  std::vector<uint64_t> ready_;
-  std::atomic<size_t> done_ = 0;
+  std::vector<uint32_t> ready_;
+  std::atomic<size_t> ready_count_ = 0;
+  std::atomic<size_t> done_count_ = 0;
 };
 
 void Hierarchy_metric::Customizer::work_out_above() { Above(*this).run(); }
@@ -516,16 +513,15 @@ void Hierarchy_metric::Customizer::save_arcs(uint32_t vertex, Saved_arcs& saved)
   save(metric_.accumulated_, saved.accumulated);
 }
 
-bool Hierarchy_metric::Customizer::arcs_changed(uint32_t vertex, const Saved_arcs& before, Places places) const {
-  const size_t base = 2 * size_t{h_.first_up[vertex]};
-  const size_t first = base + places.first;
-  const size_t end = base + places.end;
+bool Hierarchy_metric::Customizer::arcs_changed(uint32_t vertex, const Saved_arcs& before) const {
+  const size_t first = 2 * size_t{h_.first_up[vertex]};
+  const size_t end = 2 * size_t{h_.first_up[vertex + 1]};
   // Bit for bit, so that a result does not depend on which vertices were worked out again.
   const auto same = [&](const auto& saved, const auto& values) {
     if (values.empty()) return true;
     const size_t width = values.width();
     for (size_t directed = first; directed < end; ++directed) {
-      if (std::memcmp(&saved[(directed - base) * width], values.row(directed), width * sizeof saved[0]) != 0) {
+      if (std::memcmp(&saved[(directed - first) * width], values.row(directed), width * sizeof saved[0]) != 0) {
         return false;
       }
     }
@@ -540,8 +536,7 @@ Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, c
     : hierarchy_(std::move(hierarchy)),
       model_(std::in_place, model),
       accumulated_ids_(accumulated_ids.begin(), accumulated_ids.end()),
-      threads_(std::max(threads, 1)),
-      schedule_(std::make_shared<const Customization_schedule>(*hierarchy_, threads_)) {
+      threads_(std::max(threads, 1)) {
   if (model_->is_timed()) throw Err(Err::Code::invalid_argument, "A hierarchy serves no costs that change with time.");
   for (const int32_t id : accumulated_ids_) model_->check_cost_attribute(id);
   const size_t directed = 2 * size_t{hierarchy_->ArcCount()};

@@ -99,7 +99,7 @@ class Hierarchy_metric {
   std::optional<Cost_model> model_;
   std::vector<int32_t> accumulated_ids_;
   int threads_;
-  /// How the threads share out a customization; the same for the copies.
+  /// How the threads share out a customization: made by the first, and the same for the copies.
   std::shared_ptr<const Customization_schedule> schedule_;
   /// By arc in a direction.
   Chunked_rows<double> weights_;

@@ -299,7 +299,6 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
   }
 }
 
-// Rounds of every size follow each other quickly, as the levels of a customization do; no task is lost or run twice.
 // The searches read a vertex's weights through one pointer where they lie in one chunk of the metric, and one by one
 // where they do not: places at the junctions reached through such vertices make them seeds, and all three ways of
 // searching agree with the plain search.
@@ -343,6 +342,7 @@ TEST(Hierarchy, SearchesThroughVerticesWhoseArcsLieInTwoChunks) {
   EXPECT_EQ(metrics.hierarchy_target_sweeps, 0);
 }
 
+// Rounds of every size follow each other quickly, as the phases of a customization do; no task is lost or run twice.
 TEST(Hierarchy, AWorkTeamRunsEachTaskOfEachRoundOnce) {
   Work_team team(8);
   std::vector<std::atomic<int>> runs(300);
@@ -358,7 +358,8 @@ TEST(Hierarchy, AWorkTeamRunsEachTaskOfEachRoundOnce) {
   }
 }
 
-// Each vertex is worked out once, after every vertex below it, and the runs of a vertex cut its arcs without gaps.
+// Each vertex is worked out once, after every vertex below it: a task holds whole subtrees, and the vertices above the
+// tasks hold every ancestor of theirs.
 TEST(Hierarchy, TheCustomizationScheduleWorksOutEachVertexAfterThoseBelowIt) {
   std::mt19937 random(11);
   const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
@@ -366,8 +367,7 @@ TEST(Hierarchy, TheCustomizationScheduleWorksOutEachVertexAfterThoseBelowIt) {
   for (const int threads : {1, 8}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     const Customization_schedule schedule(h, threads);
-    // When each vertex is done: its task and place there, or after all tasks, its level.
-    std::vector<std::pair<size_t, size_t>> done(h.VertexCount(), {SIZE_MAX, SIZE_MAX});
+    constexpr uint32_t above = kNoIndex - 1;
     std::vector<uint32_t> task_of(h.VertexCount(), kNoIndex);
     for (uint32_t task = 0; task < schedule.task_count(); ++task) {
       const std::span<const uint32_t> vertices = schedule.task(task);
@@ -377,39 +377,28 @@ TEST(Hierarchy, TheCustomizationScheduleWorksOutEachVertexAfterThoseBelowIt) {
         task_of[vertex] = task;
       }
     }
-    size_t cut_vertices = 0;
-    for (size_t level = 0; level < schedule.level_count(); ++level) {
-      uint32_t next_down = 0;
-      for (const Down_run& run : schedule.level(level)) {
-        if (run.is_first()) {
-          EXPECT_EQ(task_of[run.vertex], kNoIndex);
-          EXPECT_EQ(done[run.vertex].first, SIZE_MAX);
-          done[run.vertex] = {SIZE_MAX - 1, level};
-        } else {
-          EXPECT_EQ(run.first, next_down);
-          ++cut_vertices;
-        }
-        next_down = run.end;
-        EXPECT_LE(run.end, h.ArcsDown(run.vertex).size());
-      }
+    EXPECT_TRUE(std::ranges::is_sorted(schedule.above));
+    for (const uint32_t vertex : schedule.above) {
+      EXPECT_EQ(task_of[vertex], kNoIndex);
+      task_of[vertex] = above;
     }
     for (uint32_t vertex = 0; vertex < h.VertexCount(); ++vertex) {
-      const bool in_task = task_of[vertex] != kNoIndex;
-      EXPECT_TRUE(in_task || done[vertex].first != SIZE_MAX);
+      ASSERT_NE(task_of[vertex], kNoIndex);
       for (const uint32_t arc : h.ArcsDown(vertex)) {
         const uint32_t low = h.arc_low[arc];
-        if (in_task) {
+        if (task_of[vertex] != above) {
           EXPECT_EQ(task_of[low], task_of[vertex]);
-        } else if (task_of[low] == kNoIndex) {
-          EXPECT_LT(done[low].second, done[vertex].second);
         }
+      }
+      if (const uint32_t parent = h.Parent(vertex); parent != kNoIndex && task_of[vertex] == above) {
+        EXPECT_EQ(task_of[parent], above);
       }
     }
     if (threads == 1) {
-      EXPECT_EQ(schedule.level_count(), 0u);
+      EXPECT_TRUE(schedule.above.empty());
     } else {
       EXPECT_GT(schedule.task_count(), 8u);
-      EXPECT_GT(cut_vertices, 0u);
+      EXPECT_FALSE(schedule.above.empty());
     }
   }
 }

@@ -540,6 +540,31 @@ uint64_t near_key(bool on_arc, uint32_t index) { return uint64_t{on_arc} << 32 |
 
 }  // namespace
 
+// Places near each other climb through much the same vertices, whose numbers are near each other too: taken in the
+// order of the vertices where they start, the climb of one finds much of what it reads still at hand from the last.
+std::vector<uint32_t> Hierarchy_query::in_order_of_climbs(std::span<const std::vector<Endpoint>> ends_of) const {
+  const Graph& graph = model().graph();
+  std::vector<std::pair<uint32_t, uint32_t>> starts;
+  starts.reserve(ends_of.size());
+  for (uint32_t index = 0; index < ends_of.size(); ++index) {
+    uint32_t vertex = kNoIndex;
+    if (!ends_of[index].empty()) {
+      const Endpoint& end = ends_of[index].front();
+      if (end.arc != kNoIndex) {
+        vertex = hierarchy_.arc_vertex[end.arc];
+      } else if (const auto arcs = graph.ArcsFrom(end.junction); !arcs.empty()) {
+        vertex = hierarchy_.arc_vertex[arcs.front()];
+      }
+    }
+    starts.emplace_back(vertex, index);
+  }
+  std::ranges::sort(starts);
+  std::vector<uint32_t> order;
+  order.reserve(starts.size());
+  for (const auto& [unused, index] : starts) order.push_back(index);
+  return order;
+}
+
 void Hierarchy_query::place(std::span<const Search_location> destinations, Destinations& placed) const {
   placed.placed.assign(destinations.begin(), destinations.end());
   placed.ends_of.resize(destinations.size());
@@ -587,7 +612,9 @@ std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::make_buckets(
   std::vector<Bucket_entry> entries;
   std::vector<uint32_t> entry_vertex;
   std::vector<Seed> seeds;
-  for (uint32_t destination = 0; destination < destinations.size(); ++destination) {
+  // A bucket holds each destination once, and an origin's climb offers each destination its buckets in the order of
+  // their vertices, so the order of the entries within a bucket changes nothing.
+  for (const uint32_t destination : in_order_of_climbs(buckets.ends_of)) {
     seeds.clear();
     seed_destinations(buckets.ends_of[destination], seeds);
     if (seeds.empty()) continue;
@@ -814,7 +841,15 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   const bool reads_paths = request.path_elements > 0 && request.rows_are_origins;
   size_t path_room = request.path_elements;
   for (const Endpoint& start : endpoints_of(graph, origins, Role::origin)) starts_of[start.location].push_back(start);
-  for (uint32_t origin = 0; origin < origins.size(); ++origin) {
+  // Each row is ranked in full at the end, so the order of the origins changes nothing but where the paths' room
+  // runs out, which goes by row.
+  std::vector<uint32_t> order(origins.size());
+  if (reads_paths || origins.size() < 2) {
+    std::iota(order.begin(), order.end(), 0);
+  } else {
+    order = in_order_of_climbs(starts_of);
+  }
+  for (const uint32_t origin : order) {
     seeds.clear();
     seed_origins(starts_of[origin], seeds);
     ++metrics_.hierarchy_searches;

@@ -54,6 +54,8 @@ class Hierarchy_query {
   /// fit in `room` elements.
   void add_paths(Row_pairs& row, std::span<const Endpoint> starts, std::span<const Seed> from,
                  const Destinations& placed, size_t& room);
+  /// The indexes of the places whose ends are given, in the order of where their climbs start.
+  std::vector<uint32_t> in_order_of_climbs(std::span<const std::vector<Endpoint>> ends_of) const;
   void place(std::span<const Search_location> destinations, Destinations& placed) const;
   std::shared_ptr<const Destinations> kept_for(std::span<const Search_location> destinations);
   const Buckets& buckets_for(std::span<const Search_location> destinations);

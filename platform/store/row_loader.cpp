@@ -11,6 +11,9 @@ namespace {
 constexpr size_t kRowsWaiting = 256;
 /// A group for the loader's own thread is larger, so that starting the thread is spread thin as well.
 constexpr size_t kRowsWaitingForOwnThread = 1024;
+/// Plain rows are a few flat cells each, so many more of them stay in the cache; and on a busy machine each group
+/// waits for its thread to be scheduled.
+constexpr size_t kPlainRowsWaitingForOwnThread = 8192;
 
 }  // namespace
 
@@ -22,6 +25,7 @@ RowLoader::RowLoader(Table& table, std::vector<int> plain_fields, Writer writer)
       plain_fields_(std::move(plain_fields)),
       writer_(writer),
       group_size_(writer == Writer::kOwnThread ? kRowsWaitingForOwnThread : kRowsWaiting),
+      plain_group_size_(writer == Writer::kOwnThread ? kPlainRowsWaitingForOwnThread : kRowsWaiting),
       batch_(table) {
   waiting_.rows.reserve(group_size_);
   if (plain_fields_.empty()) return;
@@ -64,7 +68,7 @@ void RowLoader::Insert(std::span<const PlainValue> values, Ref<Geometry> shape) 
   }
   if (waiting_.count > 0) WriteWaiting();
   waiting_.plain->Add(values, table_->FittedShape(std::move(shape)));
-  if (waiting_.size() == group_size_) WriteWaiting();
+  if (waiting_.plain->size() == plain_group_size_) WriteWaiting();
 }
 
 void RowLoader::Queue(const Row& values, Ref<Geometry> shape) {

@@ -45,7 +45,8 @@ class RowLoader {
   };
 
   explicit RowLoader(Table& table, Writer writer = Writer::kCallingThread);
-  /// Also takes rows given as plain values of these fields, in this order: integer, real and text fields only.
+  /// Also takes rows given as plain values of these fields, in this order: integer, real and text fields only. The
+  /// table's fields are not to change while such rows are loaded: a database then refuses them with E_UNEXPECTED.
   RowLoader(Table& table, std::vector<int> plain_fields, Writer writer = Writer::kCallingThread);
   RowLoader(const RowLoader&) = delete;
   /// Waits for a group that is being written.
@@ -92,6 +93,7 @@ class RowLoader {
   std::vector<int> plain_fields_;
   Writer writer_;
   size_t group_size_;
+  size_t plain_group_size_;
   Group waiting_;
   Group writing_;
   std::future<void> written_;

@@ -289,7 +289,7 @@ TEST_P(AnyStore, PlainValuesStoreWhatTheBufferWouldHaveStored) {
     shape->SetVertices(std::array{Vertex{1.0 * n, 0}, Vertex{0, -1.0 * n}});
     return shape;
   };
-  constexpr int kRows = 3000;  // groups of either thread, whole statements of rows and single rows
+  constexpr int kRows = 17'000;  // groups of either thread, whole statements of rows and single rows
 
   const Ref<Table> expected = workspace_->CreateTable(Lines(L"Expected"));
   const std::vector<int> given{0, 1, 2, 3, 4, 5, 6};
@@ -310,7 +310,7 @@ TEST_P(AnyStore, PlainValuesStoreWhatTheBufferWouldHaveStored) {
       RowLoader rows(*plain, given, writer);
       for (int n = 0; n < kRows; ++n) {
         const std::vector<PlainValue>& values = cases[n % std::size(cases)];
-        if (n % 700 != 0) {
+        if (n != 5000 && n != 16'500) {
           rows.Insert(values, line(n));
           continue;
         }
@@ -334,7 +334,8 @@ TEST_P(AnyStore, PlainValuesStoreWhatTheBufferWouldHaveStored) {
       }
     }
     EXPECT_EQ(plain->Extent().xmax, expected->Extent().xmax);
-    EXPECT_EQ(plain->SelectIds({.envelope = Envelope{2996.5, -1, 2997.5, 1}}), (Ids{2998}));
+    const int last_line = (kRows - 1) / 3 * 3;
+    EXPECT_EQ(plain->SelectIds({.envelope = Envelope{last_line - 0.5, -1, last_line + 0.5, 1}}), (Ids{last_line + 1}));
     if (!GetParam()) continue;
     const auto dump = [&](std::wstring_view table) {
       return Output(

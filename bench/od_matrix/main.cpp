@@ -43,10 +43,19 @@ Ref<IRZContext> CreateContext(NetworkDataset& network, RZSolver& solver, Workspa
   return context;
 }
 
+/// The values of the line from one origin to one destination of the matrix that the lines are stored for.
+struct Line {
+  int origin;
+  int destination;
+
+  std::wstring Name() const { return Format(L"Location {} - Location {}", origin, destination); }
+  double Total() const { return 0.37 * origin + 0.011 * destination; }
+};
+
 /// Answers the seconds of storing the lines of a 1,000 x 1,000 matrix the way the solver does, the commit included,
-/// with no search before them. `Rows` is RowLoader, or InsertCursor for one row to a statement.
-template <class Rows>
-double StoreLines(NetworkDataset& network) {
+/// with no search before them. `store` takes the table, its fields of totals and each line.
+template <class Store>
+double TimeStoringLines(NetworkDataset& network, Store store) {
   const TemporaryFolder folder;
   const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "analysis.lms"));
   const auto messages = Make<Messages>();
@@ -60,24 +69,56 @@ double StoreLines(NetworkDataset& network) {
   }
   return Seconds([&] {
     EditScope edit(workspace);
-    Rows rows(*lines);
-    Row& row = rows.buffer();
-    const int name = lines->FieldIndex(L"Name");
-    const int from = lines->FieldIndex(L"OriginID");
-    const int to = lines->FieldIndex(L"DestinationID");
-    const int rank = lines->FieldIndex(L"DestinationRank");
-    for (int origin = 1; origin <= 1000; ++origin) {
-      for (int destination = 1; destination <= 1000; ++destination) {
-        for (const int total : totals) row.Set(total, 0.37 * origin + 0.011 * destination);
-        row.Set(name, Format(L"Location {} - Location {}", origin, destination));
-        row.Set(from, origin);
-        row.Set(to, destination);
-        row.Set(rank, destination);
-        rows.Insert();
+    store(*lines, totals, [](auto&& line_out) {
+      for (int origin = 1; origin <= 1000; ++origin) {
+        for (int destination = 1; destination <= 1000; ++destination) line_out(Line{origin, destination});
       }
-    }
-    rows.Flush();
+    });
     edit.Commit();
+  });
+}
+
+/// Through the buffer. `Rows` is RowLoader, or InsertCursor for one row to a statement.
+template <class Rows>
+double StoreLines(NetworkDataset& network) {
+  return TimeStoringLines(network, [](Table& lines, const std::vector<int>& totals, auto each_line) {
+    Rows rows(lines);
+    Row& row = rows.buffer();
+    const int name = lines.FieldIndex(L"Name");
+    const int from = lines.FieldIndex(L"OriginID");
+    const int to = lines.FieldIndex(L"DestinationID");
+    const int rank = lines.FieldIndex(L"DestinationRank");
+    each_line([&](const Line& line) {
+      for (const int total : totals) row.Set(total, line.Total());
+      row.Set(name, line.Name());
+      row.Set(from, line.origin);
+      row.Set(to, line.destination);
+      row.Set(rank, line.destination);
+      rows.Insert();
+    });
+    rows.Flush();
+  });
+}
+
+/// As the solver hands them over: plain values, written on the loader's own thread.
+double StorePlainLines(NetworkDataset& network) {
+  return TimeStoringLines(network, [](Table& lines, const std::vector<int>& totals, auto each_line) {
+    std::vector<int> given{lines.FieldIndex(L"Name"), lines.FieldIndex(L"OriginID"), lines.FieldIndex(L"DestinationID"),
+                           lines.FieldIndex(L"DestinationRank")};
+    given.insert(given.end(), totals.begin(), totals.end());
+    RowLoader rows(lines, given, RowLoader::Writer::kOwnThread);
+    std::vector<PlainValue> values(given.size());
+    std::string name;
+    each_line([&](const Line& line) {
+      name = ToUtf8(line.Name());
+      values[0] = std::string_view(name);
+      values[1] = int64_t{line.origin};
+      values[2] = int64_t{line.destination};
+      values[3] = int64_t{line.destination};
+      std::fill(values.begin() + 4, values.end(), PlainValue(line.Total()));
+      rows.Insert(values);
+    });
+    rows.Flush();
   });
 }
 
@@ -107,6 +148,7 @@ int Run() {
   // A third of what one row to a statement took before.
   ReportSweeps("storing the million lines of a 1,000 x 1,000 matrix", StoreLines<RowLoader>(*network), 26);
   ReportSweeps("the same one row to a statement", StoreLines<InsertCursor>(*network), 100);
+  ReportSweeps("the same as plain values, written on a thread of their own", StorePlainLines(*network), 24);
   int64_t lines = 0;
   Report("matrix of 1,000 x 1,000 with its lines stored",
          Solve(*network, CLSID_RZODCostMatrixSolver, {{L"Origins", 1000}, {L"Destinations", 1000}}, L"ODLines", lines),

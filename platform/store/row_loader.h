@@ -1,9 +1,12 @@
 #pragma once
 
 #include <future>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/store/edit_scope.h"
+#include "platform/store/plain_rows.h"
 #include "platform/store/table.h"
 
 namespace kovu {
@@ -19,6 +22,18 @@ namespace kovu {
 ///       rows.Insert();
 ///     }
 ///     rows.Flush();
+///
+/// A writer of many simple rows can hand over plain values instead, which spares a Variant for each value and a wide
+/// text for each text; a back end that takes them binds them as they are, into the same statement and the same rows:
+///
+///     RowLoader rows(*table, {name, cost});
+///     for (const Pair& pair : pairs) {
+///       const PlainValue values[] = {pair.utf8_name, pair.cost};
+///       rows.Insert(values);
+///     }
+///     rows.Flush();
+///
+/// Rows given either way may follow one another, and keep their order.
 class RowLoader {
  public:
   /// Where the rows are written.
@@ -30,6 +45,9 @@ class RowLoader {
   };
 
   explicit RowLoader(Table& table, Writer writer = Writer::kCallingThread);
+  /// Also takes rows given as plain values of these fields, in this order: integer, real and text fields only. The
+  /// table's fields are not to change while such rows are loaded: a database then refuses them with E_UNEXPECTED.
+  RowLoader(Table& table, std::vector<int> plain_fields, Writer writer = Writer::kCallingThread);
   RowLoader(const RowLoader&) = delete;
   /// Waits for a group that is being written.
   ~RowLoader();
@@ -43,6 +61,11 @@ class RowLoader {
   /// Queues a copy of the buffer's values with this shape, which the loader keeps as it is: a writer that makes a new
   /// shape for each row spares the copy. Null for a row without a shape.
   void Insert(Ref<Geometry> shape);
+  /// Queues a row of plain values, one for each plain field in their order, and this shape, which the loader keeps as
+  /// it is (null for none). The other fields take their default values, whatever the buffer holds. The values convert
+  /// as Row::Set converts them, and a row that the table would refuse throws store_error::kInvalidValue here or at a
+  /// later Insert or Flush.
+  void Insert(std::span<const PlainValue> values, Ref<Geometry> shape = nullptr);
   /// Writes the rows that wait, and commits unless an edit session is open.
   void Flush();
 
@@ -52,16 +75,25 @@ class RowLoader {
     std::vector<Ref<Row>> rows;
     size_t count = 0;
     std::vector<RowToAdd> added;
+    /// Rows given as plain values, for a table that takes them. A group holds rows of one kind only.
+    std::optional<PlainRows> plain;
+
+    size_t size() const { return count + (plain ? plain->size() : 0); }
   };
 
+  void Queue(const Row& values, Ref<Geometry> shape);
   void WriteWaiting();
   void StartWriting();
   void FinishWriting();
 
   Ref<Table> table_;
   Ref<Row> buffer_;
+  /// Holds the plain values of a table that does not take them, on their way to its rows.
+  Ref<Row> plain_buffer_;
+  std::vector<int> plain_fields_;
   Writer writer_;
   size_t group_size_;
+  size_t plain_group_size_;
   Group waiting_;
   Group writing_;
   std::future<void> written_;

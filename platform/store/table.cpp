@@ -42,11 +42,9 @@ bool CanBecome(GeometryType from, GeometryType to) {
          (from == GeometryType::kPoint && to == GeometryType::kMultipoint);
 }
 
-/// The row's shape as its field holds it: the shape itself where that fits, or else a copy.
-Ref<Geometry> FittedShape(const Row& row) {
-  Ref<Geometry> shape = row.Shape();
+/// The shape as the field holds it: the shape itself where that fits, or else a copy.
+Ref<Geometry> FitShape(const Field& field, Ref<Geometry> shape) {
   if (!shape || shape->Type() == GeometryType::kNull) return nullptr;
-  const Field& field = row.GetFields()[row.GetFields().ShapeIndex()];
   const GeometryDef& def = field.geometry;
   const SpatialReference* reference = shape->GetSpatialReference();
   const bool in_place = !reference || reference == def.spatial_reference || reference->Equals(*def.spatial_reference);
@@ -61,6 +59,11 @@ Ref<Geometry> FittedShape(const Row& row) {
   fitted->SetHasZ(def.has_z);
   fitted->SetHasM(def.has_m);
   return fitted;
+}
+
+Ref<Geometry> ShapeToStore(const Row& row) {
+  Ref<Geometry> shape = row.Shape();
+  return shape ? FitShape(row.GetFields()[row.GetFields().ShapeIndex()], std::move(shape)) : nullptr;
 }
 
 void CheckNulls(const Row& row, bool only_changed) {
@@ -181,7 +184,7 @@ int64_t Table::InsertInBatch(Row& buffer, bool keep_id) {
   if (keep_id && buffer.Id() < 0) throw HrException(E_INVALIDARG, L"The row has no object ID to keep.");
   buffer.FollowTable();
   CheckNulls(buffer, false);
-  const int64_t id = WriteNewRow(buffer, FittedShape(buffer), keep_id ? std::optional(buffer.Id()) : std::nullopt);
+  const int64_t id = WriteNewRow(buffer, ShapeToStore(buffer), keep_id ? std::optional(buffer.Id()) : std::nullopt);
   buffer.LoadId(id);
   OnRowCreated(buffer);
   return id;
@@ -199,7 +202,7 @@ std::vector<RowToAdd> Table::ReadyNewRows(std::span<const Ref<Row>> buffers) {
   for (const Ref<Row>& buffer : buffers) {
     buffer->FollowTable();
     CheckNulls(*buffer, false);
-    rows.push_back({buffer.get(), FittedShape(*buffer)});
+    rows.push_back({buffer.get(), ShapeToStore(*buffer)});
   }
   return rows;
 }
@@ -215,12 +218,20 @@ void Table::WriteNewRows(std::span<RowToAdd> rows) {
   for (RowToAdd& row : rows) row.id = WriteNewRow(*row.row, row.shape.get(), std::nullopt);
 }
 
+void Table::WritePlainRows(const PlainRows& /*rows*/) {
+  throw HrException(E_NOTIMPL, Format(L"The table \"{}\" does not take plain rows.", Name()));
+}
+
+Ref<Geometry> Table::FittedShape(Ref<Geometry> shape) const {
+  return IsFeatureClass() ? FitShape((*GetFields())[GetFields()->ShapeIndex()], std::move(shape)) : nullptr;
+}
+
 void Table::StoreRow(Row& row) {
   row.FollowTable();
   CheckNulls(row, true);
   const bool shape_changed = row.IsFeature() && row.IsChanged(GetFields()->ShapeIndex());
   WriteBatch batch(*this);
-  if (!WriteChanges(row, shape_changed ? FittedShape(row) : nullptr)) ThrowRowNotFound(*this, row.Id());
+  if (!WriteChanges(row, shape_changed ? ShapeToStore(row) : nullptr)) ThrowRowNotFound(*this, row.Id());
   batch.Finish();
   row.ForgetChanges();
   OnRowChanged(row);

@@ -15,6 +15,7 @@
 
 namespace kovu {
 
+class PlainRows;
 struct ReadPlan;
 class RowReader;
 
@@ -147,6 +148,11 @@ class Table : public Dataset {
   virtual int64_t WriteNewRow(const Row& row, const Geometry* shape, std::optional<int64_t> id) = 0;
   /// Writes rows under new IDs, which it puts in their `id`. A back end that can store several rows in one step does.
   virtual void WriteNewRows(std::span<RowToAdd> rows);
+  /// Whether the back end writes plain rows itself, binding their values as they are. The rows of one that does not are
+  /// made Rows first, and its listeners hear of them.
+  virtual bool TakesPlainRows() const { return false; }
+  /// Writes the rows under new IDs, which nobody gets back, and tells no listener. Only called where TakesPlainRows.
+  virtual void WritePlainRows(const PlainRows& rows);
   /// These two answer whether the row was there.
   virtual bool WriteChanges(const Row& row, const Geometry* shape) = 0;
   virtual bool EraseRow(int64_t id) = 0;
@@ -168,6 +174,8 @@ class Table : public Dataset {
   /// then WriteNewRows, then giving the buffers their IDs and telling the listeners.
   std::vector<RowToAdd> ReadyNewRows(std::span<const Ref<Row>> buffers);
   void AnnounceNewRows(std::span<const Ref<Row>> buffers, std::span<const RowToAdd> rows);
+  /// The shape as the shape field is to store it: itself where that fits, or else a copy; null for none.
+  Ref<Geometry> FittedShape(Ref<Geometry> shape) const;
   void StoreRow(Row& row);
   void DeleteRow(Row& row);
   void ChangeSchema(TableSchema schema);

@@ -7,6 +7,7 @@
 #include "platform/store/geopackage/contents.h"
 #include "platform/store/geopackage/shape_blob.h"
 #include "platform/store/geopackage/table_reader.h"
+#include "platform/store/plain_rows.h"
 
 namespace kovu {
 namespace {
@@ -150,22 +151,17 @@ void DatabaseTable::NoteShape(int64_t id, const Geometry* shape) {
 int64_t DatabaseTable::WriteNewRow(const Row& row, const Geometry* shape, std::optional<int64_t> id) {
   Gathered& gathered = BeginWrite();
   const Fields& fields = *GetFields();
-  if (!insert_) {
-    std::vector<std::string> columns;
-    for (const Field& field : fields) columns.push_back(QuoteName(field.name));
-    insert_.emplace(Db(), fmt::format("INSERT INTO {} ({}) VALUES ({})", layout_.table, fmt::join(columns, ", "),
-                                      fmt::join(std::vector(fields.size(), '?'), ", ")));
-  }
+  Statement& insert = SingleInsert();
   for (int field = 0; field < fields.Count(); ++field) {
     if (field != fields.IdIndex()) {
-      BindField(*insert_, field + 1, field, row, shape, texts_[field], shape_blob_);
+      BindField(insert, field + 1, field, row, shape, texts_[field], shape_blob_);
     } else if (id) {
-      insert_->Bind(field + 1, *id);
+      insert.Bind(field + 1, *id);
     } else {
-      insert_->Bind(field + 1, std::nullopt);
+      insert.Bind(field + 1, std::nullopt);
     }
   }
-  insert_->Run();
+  insert.Run();
   const int64_t new_id = Db().LastInsertedId();
   ++gathered.added_rows;
   NoteShape(new_id, shape);
@@ -199,6 +195,70 @@ void DatabaseTable::WriteNewRows(std::span<RowToAdd> rows) {
     gathered.added_rows += static_cast<int64_t>(group.size());
   }
   Table::WriteNewRows(rows.subspan(whole_groups));
+}
+
+// The same statements as for Rows, and the same values bound, so that the rows and the file are the same.
+void DatabaseTable::WritePlainRows(const PlainRows& rows) {
+  Gathered& gathered = BeginWrite();
+  const Fields& fields = *GetFields();
+  if (&rows.GetFields() != &fields) {
+    throw HrException(E_UNEXPECTED, Format(L"The fields of the table \"{}\" changed while rows were loaded.", Name()));
+  }
+  const bool groups_fit = fields.size() * kRowsPerStatement <= kMostParameters;
+  const size_t whole_groups = groups_fit ? rows.size() / kRowsPerStatement * kRowsPerStatement : 0;
+  for (size_t first = 0; first < whole_groups; first += kRowsPerStatement) {
+    Statement& insert = GroupInsert();
+    int parameter = 0;
+    for (size_t row = 0; row < kRowsPerStatement; ++row) {
+      for (int field = 0; field < fields.Count(); ++field) {
+        if (field == fields.IdIndex()) continue;
+        BindPlainValue(insert, ++parameter, field, rows, first + row,
+                       group_texts_[row * fields.size() + static_cast<size_t>(field)], group_blobs_[row]);
+      }
+    }
+    insert.Run();
+    const int64_t last = Db().LastInsertedId();
+    for (size_t row = 0; row < kRowsPerStatement; ++row) {
+      NoteShape(last - static_cast<int64_t>(kRowsPerStatement - 1 - row), rows.Shape(first + row));
+    }
+  }
+  for (size_t row = whole_groups; row < rows.size(); ++row) {
+    Statement& insert = SingleInsert();
+    for (int field = 0; field < fields.Count(); ++field) {
+      if (field == fields.IdIndex()) {
+        insert.Bind(field + 1, std::nullopt);
+      } else {
+        BindPlainValue(insert, field + 1, field, rows, row, texts_[static_cast<size_t>(field)], shape_blob_);
+      }
+    }
+    insert.Run();
+    NoteShape(Db().LastInsertedId(), rows.Shape(row));
+  }
+  gathered.added_rows += static_cast<int64_t>(rows.size());
+}
+
+void DatabaseTable::BindPlainValue(Statement& statement, int parameter, int field, const PlainRows& rows, size_t row,
+                                   std::string& text, Bytes& blob) {
+  if (field == GetFields()->ShapeIndex()) {
+    const Geometry* shape = rows.Shape(row);
+    return shape ? BindShape(statement, parameter, *shape, blob) : statement.Bind(parameter, std::nullopt);
+  }
+  const int column = rows.ColumnOf(field);
+  if (column < 0) return BindValue(statement, parameter, (*GetFields())[field], rows.DefaultValue(field), text);
+  const PlainValue value = rows.Value(row, static_cast<size_t>(column));
+  if (const auto* integer = std::get_if<int64_t>(&value)) return statement.Bind(parameter, *integer);
+  if (const auto* real = std::get_if<double>(&value)) return statement.Bind(parameter, *real);
+  if (const auto* words = std::get_if<std::string_view>(&value)) return statement.BindInPlace(parameter, *words, true);
+  statement.Bind(parameter, std::nullopt);
+}
+
+Statement& DatabaseTable::SingleInsert() {
+  if (insert_) return *insert_;
+  const Fields& fields = *GetFields();
+  std::vector<std::string> columns;
+  for (const Field& field : fields) columns.push_back(QuoteName(field.name));
+  return insert_.emplace(Db(), fmt::format("INSERT INTO {} ({}) VALUES ({})", layout_.table, fmt::join(columns, ", "),
+                                           fmt::join(std::vector(fields.size(), '?'), ", ")));
 }
 
 Statement& DatabaseTable::GroupInsert() {

@@ -44,6 +44,8 @@ class DatabaseTable final : public Object, public Table, public AttributeIndexes
   int64_t CountAllRows() override;
   int64_t WriteNewRow(const Row& row, const Geometry* shape, std::optional<int64_t> id) override;
   void WriteNewRows(std::span<RowToAdd> rows) override;
+  bool TakesPlainRows() const override { return true; }
+  void WritePlainRows(const PlainRows& rows) override;
   bool WriteChanges(const Row& row, const Geometry* shape) override;
   bool EraseRow(int64_t id) override;
   void EraseAllRows() override;
@@ -55,6 +57,9 @@ class DatabaseTable final : public Object, public Table, public AttributeIndexes
   void BindField(sqlite::Statement& statement, int parameter, int field, const Row& row, const Geometry* shape,
                  std::string& text, Bytes& blob);
   void BindShape(sqlite::Statement& statement, int parameter, const Geometry& shape, Bytes& blob);
+  void BindPlainValue(sqlite::Statement& statement, int parameter, int field, const PlainRows& rows, size_t row,
+                      std::string& text, Bytes& blob);
+  sqlite::Statement& SingleInsert();
   sqlite::Statement& GroupInsert();
   void NoteShape(int64_t id, const Geometry* shape);
   void WriteExtent(const Envelope& extent);

@@ -250,6 +250,123 @@ TEST_P(AnyStore, ALoaderWritingOnItsOwnThreadKeepsEveryRowInOrder) {
   EXPECT_FAILS(store_error::kInvalidValue, refusing.Flush());
 }
 
+/// Lines with every kind of field that plain values may fill, and two that they leave to their defaults.
+TableDefinition Lines(std::wstring name) {
+  return {std::move(name),
+          {{L"Name", kString},
+           {L"Origin", kInteger},
+           {L"Small", kSmallInteger},
+           {L"Big", kBigInteger},
+           {L"Cost", kDouble},
+           {L"Ratio", kSingle},
+           {L"Weight", kDouble, 0, false, 4.5},
+           {L"Note", kString, 0, true, L"n/a"},
+           {L"Day", kDate},
+           MakeShapeField({GeometryType::kPolyline, Utm()})}};
+}
+
+Variant VariantOf(const PlainValue& value) {
+  if (const auto* integer = std::get_if<int64_t>(&value)) return *integer;
+  if (const auto* real = std::get_if<double>(&value)) return *real;
+  if (const auto* text = std::get_if<std::string_view>(&value)) return FromUtf8(*text);
+  return Variant::Null();
+}
+
+// Plain values are converted as Row::Set converts them and stored as a row's values are: the same rows, and in a
+// database the same bytes, as rows that went through the buffer, whichever thread writes them and however the two
+// ways follow one another.
+TEST_P(AnyStore, PlainValuesStoreWhatTheBufferWouldHaveStored) {
+  const PlainValue none;
+  const std::vector<PlainValue> cases[] = {
+      {"S1 - D1", int64_t{7}, int64_t{3}, int64_t{1} << 40, 2.5, 0.1, 1.25},
+      {none, int64_t{-5}, int64_t{-32768}, none, std::nan(""), 3.0, none},
+      {"", int64_t{2147483647}, int64_t{32767}, int64_t{-1}, int64_t{3}, 0.5, 9.0},
+      {"\xD0\x96 \xE2\x80\x94 \xE6\x9D\xB1\xE4\xBA\xAC", 2.5, "12", "7", "2.25", int64_t{2}, int64_t{2}},
+  };
+  const auto line = [](int n) -> Ref<Geometry> {
+    if (n % 3 != 0) return nullptr;
+    const Ref<Geometry> shape = Make<Geometry>(GeometryType::kPolyline, Utm());
+    shape->SetVertices(std::array{Vertex{1.0 * n, 0}, Vertex{0, -1.0 * n}});
+    return shape;
+  };
+  constexpr int kRows = 17'000;  // groups of either thread, whole statements of rows and single rows
+
+  const Ref<Table> expected = workspace_->CreateTable(Lines(L"Expected"));
+  const std::vector<int> given{0, 1, 2, 3, 4, 5, 6};
+  {
+    RowLoader rows(*expected);
+    for (int n = 0; n < kRows; ++n) {
+      const std::vector<PlainValue>& values = cases[n % std::size(cases)];
+      for (size_t column = 0; column < given.size(); ++column)
+        rows.buffer().Set(given[column], VariantOf(values[column]));
+      rows.Insert(line(n));
+    }
+    rows.Flush();
+  }
+  for (const RowLoader::Writer writer : {RowLoader::Writer::kCallingThread, RowLoader::Writer::kOwnThread}) {
+    const std::wstring name = writer == RowLoader::Writer::kOwnThread ? L"OnItsThread" : L"OnTheCaller";
+    const Ref<Table> plain = workspace_->CreateTable(Lines(name));
+    {
+      RowLoader rows(*plain, given, writer);
+      for (int n = 0; n < kRows; ++n) {
+        const std::vector<PlainValue>& values = cases[n % std::size(cases)];
+        if (n != 5000 && n != 16'500) {
+          rows.Insert(values, line(n));
+          continue;
+        }
+        for (size_t column = 0; column < given.size(); ++column)
+          rows.buffer().Set(given[column], VariantOf(values[column]));
+        rows.buffer().SetShape(line(n));
+        rows.Insert();
+      }
+      rows.Flush();
+    }
+    ASSERT_EQ(plain->RowCount(), kRows) << ToUtf8(name);
+    RandomAccessCursor stored(*expected);
+    for (const Row& row : plain->Search()) {
+      const Ref<Row> other = stored.Get(row.Id());
+      for (int field = 0; field < row.GetFields().ShapeIndex(); ++field) {
+        ASSERT_EQ(row.Value(field), other->Value(field)) << ToUtf8(name) << " row " << row.Id() << " field " << field;
+      }
+      ASSERT_EQ(!row.Shape(), !other->Shape()) << row.Id();
+      if (row.Shape()) {
+        EXPECT_TRUE(row.Shape()->Equals(*other->Shape())) << row.Id();
+      }
+    }
+    EXPECT_EQ(plain->Extent().xmax, expected->Extent().xmax);
+    const int last_line = (kRows - 1) / 3 * 3;
+    EXPECT_EQ(plain->SelectIds({.envelope = Envelope{last_line - 0.5, -1, last_line + 0.5, 1}}), (Ids{last_line + 1}));
+    if (!GetParam()) continue;
+    const auto dump = [&](std::wstring_view table) {
+      return Output(
+          fmt::format("sqlite3 {}/data.gpkg \"SELECT quote(Name), quote(Origin), quote(Small), quote(Big), "
+                      "quote(Cost), quote(Ratio), quote(Weight), quote(Note), quote(Day), hex(Shape) FROM "
+                      "{} ORDER BY ObjectID\"",
+                      FileOf(L"city.lms"), ToUtf8(table)));
+    };
+    EXPECT_EQ(dump(name), dump(L"Expected"));
+  }
+}
+
+TEST_P(AnyStore, PlainValuesThatTheFieldsRefuseFail) {
+  const Ref<Table> table =
+      workspace_->CreateTable({L"Costs", {{L"Rank", kSmallInteger}, {L"Cost", kDouble, 0, false}, {L"Day", kDate}}});
+  EXPECT_FAILS(E_INVALIDARG, RowLoader(*table, {0, 2}));
+  EXPECT_FAILS(E_INVALIDARG, RowLoader(*table, {0, 0}));
+  RowLoader rows(*table, {0, 1});
+  const PlainValue too_few[] = {int64_t{1}};
+  EXPECT_FAILS(E_INVALIDARG, rows.Insert(too_few));
+  const PlainValue too_large[] = {int64_t{40000}, 1.0};
+  EXPECT_FAILS(store_error::kInvalidValue, rows.Insert(too_large));
+  const PlainValue good[] = {int64_t{1}, 1.0};
+  for (int n = 0; n < 300; ++n) rows.Insert(good);
+  const PlainValue refused[] = {int64_t{1}, PlainValue()};
+  EXPECT_FAILS(store_error::kInvalidValue, [&] {
+    rows.Insert(refused);
+    rows.Flush();
+  }());
+}
+
 TEST_P(AnyStore, ShapesAreFittedToTheirField) {
   const Ref<Table> table =
       workspace_->CreateTable({L"Lines", {MakeShapeField({GeometryType::kPolyline, Utm(), true, true})}});

@@ -1,28 +1,40 @@
 #include "travexor/solvers/od_matrix/od_output.h"
 
+#include "platform/com/utf8.h"
 #include "platform/store/random_access_cursor.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/od_matrix/messages.h"
 
 namespace kovu::od {
+namespace {
+
+/// The fields of a line's values, in the order of their columns, and the attributes whose totals the class has.
+std::vector<int> LineFields(const Table& lines, const std::vector<std::wstring>& attributes,
+                            std::vector<size_t>& total_attributes) {
+  std::vector<int> fields{lines.FieldIndex(kNameField), lines.FieldIndex(L"OriginID"),
+                          lines.FieldIndex(L"DestinationID"), lines.FieldIndex(L"DestinationRank")};
+  for (size_t attribute = 0; attribute < attributes.size(); ++attribute) {
+    const int field = lines.FindField(L"Total_" + attributes[attribute]);
+    if (field < 0) continue;
+    fields.push_back(field);
+    total_attributes.push_back(attribute);
+  }
+  return fields;
+}
+
+}  // namespace
 
 RZODCostMatrixOutput::RZODCostMatrixOutput(MatrixJob& job, Options options)
     : job_(job),
       options_(options),
       // Between its rows the solve reads only the matrix, so the database can take each group on a thread of its own.
-      lines_(*job.session.GetInputClass(kODLinesClass), RowLoader::Writer::kOwnThread),
-      name_field_(lines_.table().FieldIndex(kNameField)),
-      origin_field_(lines_.table().FieldIndex(L"OriginID")),
-      destination_field_(lines_.table().FieldIndex(L"DestinationID")),
-      rank_field_(lines_.table().FieldIndex(L"DestinationRank")),
+      lines_(*job.session.GetInputClass(kODLinesClass),
+             LineFields(*job.session.GetInputClass(kODLinesClass), job.matrix->AttributeNames(), total_attributes_),
+             RowLoader::Writer::kOwnThread),
       origins_(ReadLocationNamesAndPoints(job.origins)),
       destination_groups_(job.matrix->GetDestinationCount()),
-      line_(Make<Geometry>(GeometryType::kPolyline, job.origins.table->GetSpatialReference())) {
-  line_->SetHasZ(job.session.HasZ());
-  for (const std::wstring& attribute : job.matrix->AttributeNames()) {
-    total_fields_.push_back(lines_.table().FindField(L"Total_" + attribute));
-  }
+      values_(kFirstTotal + total_attributes_.size()) {
   for (LineEnd& end : ReadLocationNamesAndPoints(job.destinations)) {
     destination_groups_[job.destinations.index.at(end.object_id)].push_back(std::move(end));
   }
@@ -34,7 +46,7 @@ std::vector<RZODCostMatrixOutput::LineEnd> RZODCostMatrixOutput::ReadLocationNam
   std::vector<LineEnd> ends;
   for (const LocationRecord& record : side.records) {
     const Ref<Row> row = rows.Get(record.object_id);
-    ends.push_back({record.object_id, row->Text(name_field),
+    ends.push_back({record.object_id, ToUtf8(row->Text(name_field)),
                     record.has_point ? std::optional(row->Shape()->Position()) : std::nullopt});
   }
   return ends;
@@ -59,8 +71,8 @@ void RZODCostMatrixOutput::WriteLinesFrom(const LocationRecord& origin, const Li
   for (size_t place = 0; place < reached_.size(); ++place) {
     const double impedance = costs_.front()[place];
     if (impedance > origin.cutoff) return;
-    for (size_t attribute = 0; attribute < costs_.size(); ++attribute) {
-      if (total_fields_[attribute] >= 0) lines_.buffer().Set(total_fields_[attribute], costs_[attribute][place]);
+    for (size_t total = 0; total < total_attributes_.size(); ++total) {
+      values_[kFirstTotal + total] = costs_[total_attributes_[total]][place];
     }
     for (const LineEnd& to : destination_groups_[reached_[place]]) {
       if (rank == origin.target_count) return;
@@ -71,23 +83,24 @@ void RZODCostMatrixOutput::WriteLinesFrom(const LocationRecord& origin, const Li
 }
 
 void RZODCostMatrixOutput::WriteODLine(const LineEnd& from, const LineEnd& to, int32_t rank) {
-  Row& row = lines_.buffer();
-  if (options_.draw_lines) row.SetShape(LineBetween(from, to));
   const bool is_named = options_.always_named || (!from.name.empty() && !to.name.empty());
-  if (is_named) name_.assign(from.name).append(L" - ").append(to.name);
-  row.Set(name_field_, is_named ? Variant(name_) : Variant::Null());
-  row.Set(origin_field_, from.object_id);
-  row.Set(destination_field_, to.object_id);
-  row.Set(rank_field_, rank);
-  lines_.Insert();
+  if (is_named) name_.assign(from.name).append(" - ").append(to.name);
+  values_[kName] = is_named ? PlainValue(std::string_view(name_)) : PlainValue();
+  values_[kOrigin] = int64_t{from.object_id};
+  values_[kDestination] = int64_t{to.object_id};
+  values_[kRank] = int64_t{rank};
+  lines_.Insert(values_, options_.draw_lines ? LineBetween(from, to) : nullptr);
 }
 
-const Geometry* RZODCostMatrixOutput::LineBetween(const LineEnd& from, const LineEnd& to) {
+// A new line for each row, which the loader keeps.
+Ref<Geometry> RZODCostMatrixOutput::LineBetween(const LineEnd& from, const LineEnd& to) {
   origin_shape_missing_ |= !from.point;
   destination_shape_missing_ |= !to.point;
   if (!from.point || !to.point) return nullptr;
-  line_->SetVertices(std::array{*from.point, *to.point});
-  return line_;
+  const Ref<Geometry> line = Make<Geometry>(GeometryType::kPolyline, job_.origins.table->GetSpatialReference());
+  line->SetHasZ(job_.session.HasZ());
+  line->SetVertices(std::array{*from.point, *to.point});
+  return line;
 }
 
 void RZODCostMatrixOutput::ReportEmptyShapes() const {

@@ -31,25 +31,26 @@ class RZODCostMatrixOutput {
  private:
   struct LineEnd {
     int32_t object_id;
-    std::wstring name;
+    /// UTF-8, as the lines store it.
+    std::string name;
     /// Nothing when it has no shape, or an empty one.
     std::optional<Vertex> point;
   };
 
+  /// The columns of a line's plain values.
+  enum Column : size_t { kName, kOrigin, kDestination, kRank, kFirstTotal };
+
   std::vector<LineEnd> ReadLocationNamesAndPoints(const Side& side) const;
   void WriteLinesFrom(const LocationRecord& origin, const LineEnd& from);
   void WriteODLine(const LineEnd& from, const LineEnd& to, int32_t rank);
-  const Geometry* LineBetween(const LineEnd& from, const LineEnd& to);
+  Ref<Geometry> LineBetween(const LineEnd& from, const LineEnd& to);
 
   MatrixJob& job_;
   Options options_;
+  /// The attributes whose totals the lines have, by the column of their values.
+  std::vector<size_t> total_attributes_;
   /// Its batch is all that load-only mode would add.
   RowLoader lines_;
-  int name_field_;
-  int origin_field_;
-  int destination_field_;
-  int rank_field_;
-  std::vector<int> total_fields_;
   std::vector<LineEnd> origins_;
   size_t origins_written_ = 0;
   /// By matrix index.
@@ -60,8 +61,8 @@ class RZODCostMatrixOutput {
   // Reused from row to row.
   std::vector<uint32_t> reached_;
   CostLists costs_;
-  std::wstring name_;
-  Ref<Geometry> line_;
+  std::string name_;
+  std::vector<PlainValue> values_;
 };
 
 }  // namespace kovu::od

@@ -48,7 +48,8 @@ class Edge_parts {
   void add(Arc arc, double fraction, double cost, uint32_t facility, Label_index label) {
     label_ = label;
     start_ = fraction;
-    if (cost > limit_) return;
+    // Nothing that enters a finished edge reaches any of it for less.
+    if (cost > limit_ || finished_[graph_.EdgeOf(arc)]) return;
     const Barriers& barriers = model_.view().barriers();
     if (!barriers.TouchesArc(arc)) {
       const double arc_cost = model_.arc(arc, {}, cost).cost;

@@ -30,7 +30,7 @@ struct Sa_settings {
   Search_time time;
   /// Further cost attributes added up along the way to each part's ends.
   std::span<const int32_t> accumulate;
-  /// Threads that may share the work of cutting the edges into parts, once the search is done.
+  /// Threads that may share the work of cutting into parts the edges that only the search's end finishes.
   int threads = 1;
   /// Where given, the parts are handed to it while the search goes on, a batch at a time and in their order, on the
   /// searching thread; the search then gives none itself.
@@ -46,8 +46,7 @@ struct Sa_settings {
 ///
 /// The parts of an edge lie side by side. An edge is finished once the search has gone past the cost at which some
 /// way leaves it whole, within the limit: nothing that follows can reach any of it for less. Edges come in the order
-/// they are finished in, the others after them in the order first reached, which depends on neither the threads nor
-/// the batches.
+/// they are finished in; those that only the search's end finishes, such as those that the limit cuts, come last, in the order first reached. Neither the threads nor the batches change the order.
 class Sa_search : public Graph_search {
  public:
   using Graph_search::Graph_search;

@@ -332,14 +332,9 @@ void RunTask(const Task& task, const FacilityJob& job, const Outputs& outputs, S
     return;
   }
   if (result.shared_stream) {
-    // The writer waits for the stream's end, also when the search fails.
+    // A failure closes the stream as well.
     PartStream& stream = *result.shared_stream;
-    try {
-      searches.OfJob(job, [&](std::vector<Sa_edge_part> parts) { stream.Put(std::move(parts)); });
-    } catch (...) {
-      stream.Close();
-      throw;
-    }
+    searches.OfJob(job, [&](std::vector<Sa_edge_part> parts) { stream.Put(std::move(parts)); });
     stream.Close();
     return;
   }
@@ -443,6 +438,10 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
       stopping = true;
       next = tasks.size();
       changed.notify_all();
+      // The writer may wait for the parts of a task that fails, or that no thread will start now.
+      for (JobResult& result : results) {
+        if (result.shared_stream) result.shared_stream->Close();
+      }
     }
   };
   const auto wait_for = [&](const std::vector<bool>& flags, size_t t) {

@@ -433,6 +433,23 @@ TEST(ServiceAreaSolver, LinesOfEachStreetToItsNearestFacilityAreTheSameStoredAsT
   EXPECT_EQ(solve(1, true), streamed);
 }
 
+TEST(ServiceAreaSolver, ACancelledSolveOfLinesToTheNearestFacilityWritesNone) {
+  const auto prepare = [](ServiceArea& area) {
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OverlapLines(false));
+    for (const char letter : std::string("AMY")) {
+      area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+    }
+  };
+  ServiceArea cancelled(Grid(), {0.5, 1.5});
+  prepare(cancelled);
+  EXPECT_GT(cancelled.CancelAtEachPoll([&] { EXPECT_TRUE(cancelled.Rows(L"SALines").empty()); }), 0);
+  ServiceArea whole(Grid(), {0.5, 1.5});
+  prepare(whole);
+  ASSERT_OK(whole.Solve());
+  EXPECT_EQ(cancelled.Lines(), whole.Lines());
+}
+
 TEST(ServiceAreaSolver, FourHundredFacilitiesInThreeJobsWriteTheSameRowsOnAnyNumberOfThreads) {
   // At 5, 10 and 15 minutes the facilities go 170, 170 and 60 to a job, which the threads take in turn.
   const auto solve = [](int threads) {

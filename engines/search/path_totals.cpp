@@ -27,6 +27,8 @@ void Path_totals::reset() {
 
 std::span<const double> Path_totals::at(const Arrival& arrival) {
   if (attributes_.empty()) return {};
+  // The tree may have grown since: a search still going on.
+  if (place_.size() < tree_.label_count()) place_.resize(tree_.label_count(), kNoIndex);
   add_up_to(arrival.label);
   add_step(arrival.label, arrival.end.arc, arrival.end.stretch);
   return totals_;

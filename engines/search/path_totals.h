@@ -14,7 +14,8 @@ class Path_totals {
 
   /// To be called after each search.
   void reset();
-  /// One total for each attribute. Good until the next call.
+  /// One total for each attribute, at an arrival from a settled label, also while the search goes on. Good until the
+  /// next call.
   std::span<const double> at(const Arrival& arrival);
 
  private:

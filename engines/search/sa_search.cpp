@@ -1,9 +1,10 @@
 #include "engines/search/sa_search.h"
 
 #include <algorithm>
+#include <functional>
 #include <future>
-#include <memory_resource>
-#include <unordered_set>
+#include <optional>
+#include <queue>
 
 #include "engines/search/endpoint.h"
 #include "engines/search/path_totals.h"
@@ -40,13 +41,15 @@ class Edge_parts {
         graph_(model.graph()),
         forward_(forward),
         limit_(limit),
-        last_of_edge_(graph_.EdgeCount(), kNoIndex) {}
+        last_of_edge_(graph_.EdgeCount(), kNoIndex),
+        finished_(graph_.EdgeCount(), 0) {}
 
   /// Travel along `arc` from `label` (none for a facility's own edge) reaches fraction `fraction` of it at `cost`.
   void add(Arc arc, double fraction, double cost, uint32_t facility, Label_index label) {
     label_ = label;
     start_ = fraction;
-    if (cost > limit_) return;
+    // Nothing that enters a finished edge reaches any of it for less.
+    if (cost > limit_ || finished_[graph_.EdgeOf(arc)]) return;
     const Barriers& barriers = model_.view().barriers();
     if (!barriers.TouchesArc(arc)) {
       const double arc_cost = model_.arc(arc, {}, cost).cost;
@@ -77,17 +80,39 @@ class Edge_parts {
     }
   }
 
-  /// The least cost at each point of each edge, cut where the winning entry changes or the limit is reached; with
+  /// Finishes the edges that some entry leaves whole at a cost of at most `least`, where no entry to come costs less
+  /// than `least`: none of them can reach any point of those edges for less than they are reached now.
+  void finish_below(double least) {
+    while (!ripening_.empty() && ripening_.top().cost <= least) {
+      const EdgeIndex edge = ripening_.top().edge;
+      ripening_.pop();
+      if (!finished_[edge]) finish(edge);
+    }
+  }
+  /// Finishes every edge reached, those not finished yet in the order first reached.
+  void finish_all() {
+    for (const EdgeIndex edge : edges_) {
+      if (!finished_[edge]) finish(edge);
+    }
+  }
+  /// The edges finished but not yet taken, in the order finished.
+  size_t untaken() const { return order_.size() - taken_; }
+  std::span<const EdgeIndex> take_finished() {
+    const std::span<const EdgeIndex> edges = std::span(order_).subspan(taken_);
+    taken_ = order_.size();
+    return edges;
+  }
+
+  /// The least cost at each point of the edges, cut where the winning entry changes or the limit is reached; with
   /// `totals`, the attributes that it adds up at the ends of each part. Edges are split on up to `threads` threads,
   /// a run of them each, and their parts joined in order.
-  std::vector<Sa_edge_part> parts(Path_totals* totals, int threads) const {
+  std::vector<Sa_edge_part> parts(std::span<const EdgeIndex> edges, Path_totals* totals, int threads) const {
     // Fewer are not worth a thread.
     constexpr size_t kLeastEdgesToAThread = 1'000;
-    const std::vector<EdgeIndex> edges = edges_in_part_order();
     const size_t runs = std::clamp<size_t>(edges.size() / kLeastEdgesToAThread, 1, static_cast<size_t>(threads));
     const size_t run = (edges.size() + runs - 1) / runs;
     std::vector<Split> splits(runs);
-    for (Split& each : splits) each.parts.reserve(entries_.size() / runs);
+    for (Split& each : splits) each.parts.reserve(2 * edges.size() / runs);
     const auto split_run = [&](size_t k) {
       for (size_t i = k * run; i < std::min(edges.size(), (k + 1) * run); ++i) split(edges[i], splits[k]);
     };
@@ -109,7 +134,6 @@ class Edge_parts {
       all.entries.insert(all.entries.end(), splits[k].entries.begin(), splits[k].entries.end());
     }
     if (totals) {
-      totals->reset();
       for (size_t i = 0; i < all.parts.size(); ++i) add_totals(all.parts[i], *all.entries[i], *totals);
     }
     return std::move(all.parts);
@@ -124,18 +148,17 @@ class Edge_parts {
     uint32_t& last = last_of_edge_[edge];
     if (last == kNoIndex) edges_.push_back(edge);
     entries_.push_back({on_edge(from), on_edge(to), cost, per_unit, arc, facility, label_, start_, last});
+    const Entry& entry = entries_.back();
     last = static_cast<uint32_t>(entries_.size() - 1);
+    const double leaves = entry.cost_at(entry.end);
+    if (std::min(entry.at, entry.end) == 0 && std::max(entry.at, entry.end) == 1 && leaves <= limit_) {
+      ripening_.push({leaves, edge});
+    }
   }
 
-  /// The edges reached, in the order in which their parts have always been given: that of a hash set of the edges,
-  /// filled as they are first reached. Stored lines keep their order from one version to the next.
-  std::vector<EdgeIndex> edges_in_part_order() const {
-    // One by one: a set made from the whole range at once would size its buckets otherwise, and so its order. Its
-    // nodes are only freed with it.
-    std::pmr::monotonic_buffer_resource nodes;
-    std::pmr::unordered_set<EdgeIndex> reached(&nodes);
-    for (const EdgeIndex edge : edges_) reached.insert(edge);
-    return {reached.begin(), reached.end()};
+  void finish(EdgeIndex edge) {
+    finished_[edge] = 1;
+    order_.push_back(edge);
   }
 
   /// The parts of some edges, with the entry of each, and room to work them out.
@@ -239,6 +262,19 @@ class Edge_parts {
   std::vector<uint32_t> last_of_edge_;
   /// The edges reached, in the order first reached.
   std::vector<EdgeIndex> edges_;
+  /// The cost at which an entry leaves its edge whole, within the limit, the least first.
+  struct Ripening {
+    double cost;
+    EdgeIndex edge;
+    friend bool operator>(const Ripening& a, const Ripening& b) {
+      return a.cost != b.cost ? a.cost > b.cost : a.edge > b.edge;
+    }
+  };
+  std::priority_queue<Ripening, std::vector<Ripening>, std::greater<>> ripening_;
+  std::vector<uint8_t> finished_;
+  /// The edges finished, in that order, and how many of them have been taken.
+  std::vector<EdgeIndex> order_;
+  size_t taken_ = 0;
   Label_index label_ = kNoIndex;
   double start_ = 0;
 };
@@ -261,6 +297,13 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
   tree.start(roots, delays);
 
   Edge_parts parts(model, forward, limit);
+  std::optional<Path_totals> totals;
+  if (!settings.accumulate.empty()) totals.emplace(tree, settings.accumulate);
+  // Handed over, a batch at a time, as they are finished.
+  const auto hand_over = [&](int threads) {
+    if (parts.untaken() == 0) return;
+    settings.take(parts.parts(parts.take_finished(), totals ? &*totals : nullptr, threads));
+  };
   std::vector<uint32_t> facility_of;
   // The facilities' own edges, from their places on them.
   for (const Endpoint& root : roots) {
@@ -269,9 +312,15 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
     parts.add(root.arc, place, delays[root.location], root.location, kNoIndex);
   }
   // Without avoid or prefer factors a label's weight is its cost, and the search ends at the limit. With them a label
-  // that weighs more may cost less, so the search goes on and the costs alone decide what lies within the limit.
+  // that weighs more may cost less, so the search goes on and the costs alone decide what lies within the limit, and
+  // so which edges are finished.
   const bool weight_is_cost = !model.scales_costs();
   while (!tree.frontier().empty() && (!weight_is_cost || tree.next_weight() <= limit)) {
+    if (weight_is_cost) {
+      // What the search reaches from here on costs at least as much.
+      parts.finish_below(tree.next_weight());
+      if (settings.take && parts.untaken() >= settings.edges_to_a_batch) hand_over(1);
+    }
     const Label_index index = tree.settle_next();
     if (index == kNoIndex) continue;
     const Label& label = tree[index];
@@ -287,9 +336,10 @@ std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facili
       parts.add(arc, forward ? 0 : 1, entry.cost, facility, index);
     }
   }
-  if (settings.accumulate.empty()) return parts.parts(nullptr, settings.threads);
-  Path_totals totals(tree, settings.accumulate);
-  return parts.parts(&totals, settings.threads);
+  parts.finish_all();
+  if (!settings.take) return parts.parts(parts.take_finished(), totals ? &*totals : nullptr, settings.threads);
+  hand_over(settings.threads);
+  return {};
 }
 
 }  // namespace kovu::rz

@@ -91,7 +91,9 @@ TEST_P(RealServiceAreas, ReachTheKnownPlacesAtTheKnownCostsOnEightThreadsAsOnOne
   }
 }
 
-TEST(RealServiceAreas, OfAllPlacesAtOnceAreTheSameCutOnEightThreadsAsOnOne) {
+// Parts are handed over as their edges are finished, before the search ends; within a few minutes, some are finished
+// only at the end.
+TEST(RealServiceAreas, OfAllPlacesAtOnceAreTheSameCutOnEightThreadsOrHandedOverAsTheSearchGoes) {
   SKIP_WITHOUT_TEST_DATA();
   const RealStreets streets("liechtenstein");
   const TravelModeSettings& mode = *streets->schema().FindTravelMode(L"Driving Time");
@@ -99,18 +101,33 @@ TEST(RealServiceAreas, OfAllPlacesAtOnceAreTheSameCutOnEightThreadsAsOnOne) {
   const int32_t impedance = streets->schema().Attribute(mode.impedance_attribute).id;
   const std::vector<Search_location> locations = LocationsOf(view, streets.Places());
   const std::vector<int32_t> distance{streets->schema().Attribute(mode.distance_attribute).id};
-  for (const bool from_facility : {true, false}) {
-    SCOPED_TRACE(from_facility ? "from the places" : "toward them");
-    Sa_search search(view, impedance);
-    const Sa_settings one{.from_facility = from_facility, .accumulate = distance};
-    Sa_settings eight = one;
-    eight.threads = 8;
-    const std::vector<Sa_edge_part> alone = search.run(locations, ImpedanceUnits{1e9}, one);
-    const std::vector<Sa_edge_part> shared = search.run(locations, ImpedanceUnits{1e9}, eight);
-    // Enough edges for several threads.
-    EXPECT_GT(alone.size(), 4'000u);
-    EXPECT_TRUE(SameParts(alone, shared));
-    EXPECT_TRUE(std::ranges::equal(alone, shared, {}, &Sa_edge_part::totals, &Sa_edge_part::totals));
+  for (const double limit : {1e9, 3.0}) {
+    for (const bool from_facility : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (from_facility ? "from the places" : "toward them") << " within " << limit);
+      Sa_search search(view, impedance);
+      const Sa_settings one{.from_facility = from_facility, .accumulate = distance};
+      Sa_settings eight = one;
+      eight.threads = 8;
+      const std::vector<Sa_edge_part> alone = search.run(locations, ImpedanceUnits{limit}, one);
+      const std::vector<Sa_edge_part> shared = search.run(locations, ImpedanceUnits{limit}, eight);
+      std::vector<Sa_edge_part> handed;
+      int batches = 0;
+      Sa_settings taken = eight;
+      taken.edges_to_a_batch = 500;
+      taken.take = [&](std::vector<Sa_edge_part> parts) {
+        ++batches;
+        handed.insert(handed.end(), parts.begin(), parts.end());
+      };
+      EXPECT_TRUE(search.run(locations, ImpedanceUnits{limit}, taken).empty());
+      // Enough edges for several threads and batches.
+      EXPECT_GT(alone.size(), limit > 100 ? 4'000u : 1'000u);
+      EXPECT_GT(batches, 2);
+      for (const std::vector<Sa_edge_part>* other :
+           std::initializer_list<const std::vector<Sa_edge_part>*>{&shared, &handed}) {
+        EXPECT_TRUE(SameParts(alone, *other));
+        EXPECT_TRUE(std::ranges::equal(alone, *other, {}, &Sa_edge_part::totals, &Sa_edge_part::totals));
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <future>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "travexor/solvers/framework/solve/engine_solve.h"
 #include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
+#include "travexor/solvers/service_area/part_stream.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/service_area_lines.h"
 #include "travexor/solvers/service_area/street_shapes.h"
@@ -34,6 +36,7 @@ namespace kovu::sa {
 namespace {
 
 using rz::Sa_edge_part;
+using PartsTaker = std::function<void(std::vector<Sa_edge_part>)>;
 
 constexpr double kMetersPerDegree = 111319.49;
 
@@ -125,18 +128,25 @@ class Searches {
   }
 
   std::vector<Sa_edge_part> OfFacility(uint32_t facility) {
-    std::vector<Sa_edge_part> parts = Run({facility}, breaks_[facility].largest, 1);
+    std::vector<Sa_edge_part> parts = Run({facility}, breaks_[facility].largest, 1, {});
     if (parts.empty()) MarkPartial();
     return parts;
   }
 
-  /// One search from all facilities of a job, which share a time zone.
-  std::vector<Sa_edge_part> OfJob(const FacilityJob& job) {
+  /// One search from all facilities of a job, which share a time zone. Given `take`, the parts go to it while the
+  /// search goes on, and none are answered.
+  std::vector<Sa_edge_part> OfJob(const FacilityJob& job, const PartsTaker& take = {}) {
     double limit = 0;
     for (const uint32_t f : job) limit = std::max(limit, breaks_[f].largest);
-    std::vector<Sa_edge_part> parts = Run(job, limit, threads_);
     std::vector<bool> reached(facilities_.records.size(), false);
-    for (const Sa_edge_part& part : parts) reached[part.facility] = true;
+    const auto note_reached = [&](const std::vector<Sa_edge_part>& parts) {
+      for (const Sa_edge_part& part : parts) reached[part.facility] = true;
+    };
+    std::vector<Sa_edge_part> parts = Run(job, limit, threads_, take ? [&](std::vector<Sa_edge_part> batch) {
+      note_reached(batch);
+      take(std::move(batch));
+    } : PartsTaker());
+    note_reached(parts);
     if (std::ranges::any_of(job, [&](uint32_t f) { return !reached[f]; })) MarkPartial();
     return parts;
   }
@@ -150,7 +160,8 @@ class Searches {
     partial_ = true;
   }
 
-  std::vector<Sa_edge_part> Run(const std::vector<uint32_t>& members, double limit, int threads) {
+  std::vector<Sa_edge_part> Run(const std::vector<uint32_t>& members, double limit, int threads,
+                                const PartsTaker& take) {
     std::vector<rz::Search_location> chosen;
     for (const uint32_t member : members) chosen.push_back(locations_[member]);
     // Searched alone, a facility starts at no cost and its delay shifts all of its costs; searched with others, each
@@ -160,22 +171,31 @@ class Searches {
       delay = chosen.front().added_cost;
       chosen.front().added_cost = ImpedanceUnits{};
     }
+    const auto as_of_solve = [&](std::vector<Sa_edge_part>& parts) {
+      for (Sa_edge_part& part : parts) {
+        part.facility = members[part.facility];
+        part.from_cost += delay;
+        part.to_cost += delay;
+      }
+    };
     std::vector<Sa_edge_part> parts;
     if (ImpedanceUnits{limit} > delay) {
       rz::Sa_search search(engine_.view(), impedance_, engine_.cancel());
-      parts = search.run(chosen, ImpedanceUnits{limit} - delay,
-                         {.from_facility = from_facility_,
-                          .time = times_[members.front()],
-                          .accumulate = accumulate_,
-                          .threads = threads});
+      rz::Sa_settings settings{.from_facility = from_facility_,
+                               .time = times_[members.front()],
+                               .accumulate = accumulate_,
+                               .threads = threads};
+      if (take) {
+        settings.take = [&](std::vector<Sa_edge_part> batch) {
+          as_of_solve(batch);
+          take(std::move(batch));
+        };
+      }
+      parts = search.run(chosen, ImpedanceUnits{limit} - delay, settings);
       const std::lock_guard lock(mutex_);
       engine_.AddMetrics(search.metrics());
     }
-    for (Sa_edge_part& part : parts) {
-      part.facility = members[part.facility];
-      part.from_cost += delay;
-      part.to_cost += delay;
-    }
+    as_of_solve(parts);
     return parts;
   }
 
@@ -246,6 +266,8 @@ struct Outputs {
   bool merged = false;
   bool rings = false;
   bool detailed = false;
+  /// Whether the lines of a job's search are stored while it goes on.
+  bool streamed_lines = false;
 
   bool SearchedAlone() const { return !shared_polygons && !shared_lines; }
 };
@@ -257,6 +279,8 @@ struct JobResult {
   /// Lines cut out of `parts` by the threads, whose parts are then dropped.
   std::vector<CutLines> lines;
   std::vector<Sa_edge_part> shared_parts;
+  /// The parts of the job's search as it gives them, where its lines are stored while it goes on.
+  std::unique_ptr<PartStream> shared_stream;
   FacilityPolygonResults shared_polygons;
 };
 
@@ -270,6 +294,7 @@ struct Task {
   bool last = false;
 
   bool GivesLines(const Outputs& outputs) const { return member ? outputs.alone_lines : outputs.shared_lines; }
+  bool Streams(const Outputs& outputs) const { return !member && outputs.streamed_lines; }
 };
 
 std::vector<Task> TasksOf(const std::vector<FacilityJob>& jobs, const Outputs& outputs) {
@@ -306,6 +331,13 @@ void RunTask(const Task& task, const FacilityJob& job, const Outputs& outputs, S
     if (outputs.alone_lines) result.parts[*task.member] = std::move(parts);
     return;
   }
+  if (result.shared_stream) {
+    // A failure closes the stream as well.
+    PartStream& stream = *result.shared_stream;
+    searches.OfJob(job, [&](std::vector<Sa_edge_part> parts) { stream.Put(std::move(parts)); });
+    stream.Close();
+    return;
+  }
   result.shared_parts = searches.OfJob(job);
   if (outputs.shared_polygons && outputs.merged) {
     result.shared_polygons[-1] = {.facility = -1, .breaks = merged_breaks};
@@ -328,6 +360,9 @@ struct TaskHandlers {
   std::function<void(const Task&, JobResult&, const std::function<bool()>& searched)> survey;
   /// On the thread that searched the task, once the writer has come near it, so that few tasks wait to be written.
   Handler finish;
+  /// On the calling thread, with a task whose lines are stored while it is searched, in order and before `take`, as
+  /// soon as the tasks before it are taken. It returns once the task's search has given all its parts.
+  Handler stream;
   /// On the calling thread, with each finished task in order.
   Handler take;
 };
@@ -351,6 +386,7 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
     if (outputs.alone_polygons || outputs.alone_lines) results[j].parts.resize(jobs[j].size());
     if (outputs.alone_polygons) results[j].polygons.resize(jobs[j].size());
     if (outputs.alone_lines) results[j].lines.resize(jobs[j].size());
+    if (outputs.streamed_lines) results[j].shared_stream = std::make_unique<PartStream>(engine.view().graph());
   }
   const size_t surveyed_task =
       handlers.survey
@@ -402,6 +438,10 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
       stopping = true;
       next = tasks.size();
       changed.notify_all();
+      // The writer may wait for the parts of a task that fails, or that no thread will start now.
+      for (JobResult& result : results) {
+        if (result.shared_stream) result.shared_stream->Close();
+      }
     }
   };
   const auto wait_for = [&](const std::vector<bool>& flags, size_t t) {
@@ -430,9 +470,10 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
           return searched[t] || failure;
         };
         handlers.survey(tasks[t], results[tasks[t].job], is_searched);
-        if (!wait_for(searched, t)) break;
+        if (!tasks[t].Streams(outputs) && !wait_for(searched, t)) break;
         note([&] { surveyed = true; });
       }
+      if (tasks[t].Streams(outputs)) handlers.stream(tasks[t], results[tasks[t].job]);
       if (!wait_for(done, t)) break;
       handlers.take(tasks[t], results[tasks[t].job]);
       note([&] { written = t + 1; });
@@ -478,15 +519,58 @@ void CutOnThreads(const LineCutter& cutter, std::span<const Sa_edge_part> parts,
   }
 }
 
+/// The lines of the parts as a search gives them, cut on a few threads, a batch of parts each, and handed to `take`
+/// in order. `ready` makes the streets of a batch ready to cut, on the calling thread.
+void CutAsTheyCome(const LineCutter& cutter, PartStream& stream, std::span<const BreakValues> breaks, size_t threads,
+                   const std::function<void(std::span<const Sa_edge_part>)>& ready,
+                   const std::function<void(CutLines&)>& take) {
+  // A large batch, such as the last of a search, is cut in several.
+  constexpr size_t kPartsToACut = 8'192;
+  // They wait for their threads when they go, also on a failure.
+  std::deque<std::future<CutLines>> cutting;
+  const auto start = [&](std::vector<Sa_edge_part> parts) {
+    ready(parts);
+    for (size_t first = 0; first < parts.size(); first += kPartsToACut) {
+      const auto from = parts.begin() + static_cast<std::ptrdiff_t>(first);
+      std::vector<Sa_edge_part> run(
+          std::make_move_iterator(from),
+          std::make_move_iterator(from + static_cast<std::ptrdiff_t>(std::min(kPartsToACut, parts.size() - first))));
+      cutting.push_back(
+          std::async(std::launch::async, [&cutter, breaks, run = std::move(run)] { return cutter.Cut(run, breaks); }));
+    }
+  };
+  for (;;) {
+    while (cutting.size() < threads) {
+      std::optional<std::vector<Sa_edge_part>> parts = cutting.empty() ? stream.Next() : stream.NextIfCome();
+      if (!parts) break;
+      start(std::move(*parts));
+    }
+    if (cutting.empty()) return;
+    CutLines lines = cutting.front().get();
+    cutting.pop_front();
+    take(lines);
+  }
+}
+
+std::vector<EdgeIndex> EachOnce(std::vector<EdgeIndex> edges) {
+  std::ranges::sort(edges);
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  return edges;
+}
+
 /// The edges that the parts lie on, each once.
 std::vector<EdgeIndex> EdgesOf(const Graph& graph, std::span<const std::vector<Sa_edge_part>* const> parts) {
   std::vector<EdgeIndex> edges;
   for (const std::vector<Sa_edge_part>* list : parts) {
     for (const Sa_edge_part& part : *list) edges.push_back(graph.EdgeOf(part.arc));
   }
-  std::ranges::sort(edges);
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  return edges;
+  return EachOnce(std::move(edges));
+}
+
+std::vector<EdgeIndex> EdgesOf(const Graph& graph, std::span<const Sa_edge_part> parts) {
+  std::vector<EdgeIndex> edges;
+  for (const Sa_edge_part& part : parts) edges.push_back(graph.EdgeOf(part.arc));
+  return EachOnce(std::move(edges));
 }
 
 }  // namespace
@@ -524,7 +608,9 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
                         .shared_lines = settings.WantsLines() && !settings.overlap_lines,
                         .merged = settings.merge_similar_ranges,
                         .rings = settings.split_polygons_at_breaks,
-                        .detailed = settings.output_polygons == OutputPolygonType::kDetailed};
+                        .detailed = settings.output_polygons == OutputPolygonType::kDetailed,
+                        .streamed_lines = settings.WantsLines() && !settings.overlap_lines && !reached_features &&
+                                          !(settings.WantsPolygons() && !polygons_overlap)};
   engine.PrepareProgressor(static_cast<uint32_t>(jobs.size()));
 
   const Ref<SpatialReference> reference = session.network().GetSpatialReference();
@@ -574,14 +660,19 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
     // tells that few will be reached.
     const size_t line_tasks = outputs.alone_lines ? facilities.records.size() : jobs.size();
     handlers.survey = [&, line_tasks](const Task& task, JobResult& result, const std::function<bool()>& searched) {
-      std::optional<bool> reaches_most;
+      const auto reaches_most = [&](size_t edges) {
+        return edges * line_tasks >= graph.EdgeCount() / kStreetsReachedToReadAll;
+      };
+      // A search whose parts come as it goes tells early when it reaches most.
+      const PartStream* stream = task.Streams(outputs) ? result.shared_stream.get() : nullptr;
+      std::optional<bool> decided;
       streets->ReadAll([&] {
-        if (!reaches_most && searched()) {
+        if (!decided && stream && reaches_most(stream->EdgesPut())) decided = true;
+        if (!decided && searched()) {
           const std::vector<Sa_edge_part>* parts = &parts_of(task, result);
-          reaches_most =
-              EdgesOf(graph, {&parts, 1}).size() * line_tasks >= graph.EdgeCount() / kStreetsReachedToReadAll;
+          decided = reaches_most(stream ? stream->EdgesPut() : EdgesOf(graph, {&parts, 1}).size());
         }
-        return reaches_most.value_or(true);
+        return decided.value_or(true);
       });
     };
   }
@@ -591,6 +682,14 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
       if (task.member && outputs.alone_lines && streets->AllRead()) cut(task, result);
     };
   }
+  handlers.stream = [&](const Task&, JobResult& result) {
+    CutAsTheyCome(
+        *cutter, *result.shared_stream, breaks, static_cast<size_t>(threads),
+        [&](std::span<const Sa_edge_part> parts) {
+          if (!streets->AllRead()) streets->Read(EdgesOf(graph, parts));
+        },
+        [&](CutLines& lines) { line_writer->Write(lines); });
+  };
   handlers.take = [&](const Task& task, JobResult& result) {
     if (task.member && outputs.alone_polygons) polygon_writer->Write(result.polygons[*task.member], outputs.rings);
     if (!task.member) {
@@ -602,7 +701,7 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
       for (const std::vector<Sa_edge_part>& own : result.parts) parts.push_back(&own);
       streets->Read(EdgesOf(graph, parts));
       line_writer->WriteReachedFeatures(parts, graph, *cutter);
-    } else if (line_writer && !reached_features && task.GivesLines(outputs)) {
+    } else if (line_writer && !reached_features && task.GivesLines(outputs) && !task.Streams(outputs)) {
       if (const std::vector<Sa_edge_part>* parts = &parts_of(task, result); !streets->AllRead() && !parts->empty()) {
         streets->Read(EdgesOf(graph, {&parts, 1}));
       }

@@ -96,6 +96,12 @@ const Command kCommands[] = {
      [](const fs::path& project) {
        return RowsOf(project, L"Areas", L"SALines") + RowsOf(project, L"Areas", L"SAPolygons");
      }},
+    // Each street goes to its nearest stop, and its lines are written while the search still goes on.
+    {"SolveNearestServiceAreaLines", L"Solve",
+     [](const fs::path&) {
+       return Arguments{{L"in_network_analysis_layer", L"NearestLines"}};
+     },
+     [](const fs::path& project) { return RowsOf(project, L"NearestLines", L"SALines"); }},
 };
 
 #define ASSERT_SUCCEEDS(call)                     \
@@ -125,8 +131,16 @@ class WriteFaults : public testing::TestWithParam<Command> {
     ASSERT_SUCCEEDS(
         RunIn(project, L"MakeServiceAreaAnalysisLayer",
               {{L"network_data_source", network}, {L"layer_name", L"Areas"}, {L"output_type", L"POLYGONS_AND_LINES"}}));
-    for (const auto& [layer, sublayer] :
-         {std::pair{L"OD", L"Origins"}, {L"OD", L"Destinations"}, {L"Route", L"Stops"}, {L"Areas", L"Facilities"}}) {
+    ASSERT_SUCCEEDS(RunIn(project, L"MakeServiceAreaAnalysisLayer",
+                          {{L"network_data_source", network},
+                           {L"layer_name", L"NearestLines"},
+                           {L"output_type", L"LINES"},
+                           {L"geometry_at_overlaps", L"SPLIT"}}));
+    for (const auto& [layer, sublayer] : {std::pair{L"OD", L"Origins"},
+                                          {L"OD", L"Destinations"},
+                                          {L"Route", L"Stops"},
+                                          {L"Areas", L"Facilities"},
+                                          {L"NearestLines", L"Facilities"}}) {
       ASSERT_SUCCEEDS(RunIn(project, L"AddLocations",
                             {{L"in_network_analysis_layer", layer}, {L"sub_layer", sublayer}, {L"in_table", stops}}));
     }

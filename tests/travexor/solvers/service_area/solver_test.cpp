@@ -401,6 +401,55 @@ TEST(ServiceAreaSolver, OneThreadAndSeveralWriteTheSameRows) {
   EXPECT_EQ(solve(4), alone);
 }
 
+TEST(ServiceAreaSolver, LinesOfEachStreetToItsNearestFacilityAreTheSameStoredAsTheSearchGoesOrOnceItEnds) {
+  // Alone, the lines are stored as the search gives them; beside polygons that may not overlap, once the search has
+  // ended. Both keep the rows and their order, on any number of threads.
+  const auto solve = [](int threads, bool with_polygons) {
+    ServiceArea area(Grid(), {0.5, 1.5});
+    area.Override(L"ThreadCount", threads);
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OverlapLines(false));
+    Check(area->put_OutputPolygons(with_polygons ? OutputPolygonType::kSimplified : OutputPolygonType::kNone));
+    Check(area->put_OverlapPolygons(false));
+    for (const char letter : std::string("AMY")) {
+      area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+    }
+    EXPECT_OK(area.Solve());
+    std::vector<double> lengths;
+    for (const Ref<Row>& row : area.Rows(L"SALines")) lengths.push_back(row->Shape()->Length());
+    return std::tuple(area.Column<int32_t>(L"SALines", L"FacilityID"),
+                      area.Column<double>(L"SALines", L"FromCumul_Minutes"),
+                      area.Column<double>(L"SALines", L"ToCumul_Minutes"), lengths);
+  };
+  const auto streamed = solve(1, false);
+  // Within a minute and a half, A and Y in their corners reach 400 m each and M in the middle 1,000 m, none of it
+  // on the same streets.
+  const std::vector<int32_t>& facilities = std::get<0>(streamed);
+  EXPECT_THAT(std::set(facilities.begin(), facilities.end()), ElementsAre(1, 2, 3));
+  const std::vector<double>& lengths = std::get<3>(streamed);
+  EXPECT_NEAR(std::accumulate(lengths.begin(), lengths.end(), 0.0), 1'800, 1e-6);
+  EXPECT_EQ(solve(4, false), streamed);
+  EXPECT_EQ(solve(4, true), streamed);
+  EXPECT_EQ(solve(1, true), streamed);
+}
+
+TEST(ServiceAreaSolver, ACancelledSolveOfLinesToTheNearestFacilityWritesNone) {
+  const auto prepare = [](ServiceArea& area) {
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OverlapLines(false));
+    for (const char letter : std::string("AMY")) {
+      area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+    }
+  };
+  ServiceArea cancelled(Grid(), {0.5, 1.5});
+  prepare(cancelled);
+  EXPECT_GT(cancelled.CancelAtEachPoll([&] { EXPECT_TRUE(cancelled.Rows(L"SALines").empty()); }), 0);
+  ServiceArea whole(Grid(), {0.5, 1.5});
+  prepare(whole);
+  ASSERT_OK(whole.Solve());
+  EXPECT_EQ(cancelled.Lines(), whole.Lines());
+}
+
 TEST(ServiceAreaSolver, FourHundredFacilitiesInThreeJobsWriteTheSameRowsOnAnyNumberOfThreads) {
   // At 5, 10 and 15 minutes the facilities go 170, 170 and 60 to a job, which the threads take in turn.
   const auto solve = [](int threads) {

@@ -115,15 +115,13 @@ class BareGraph {
       opposite_[arc_of[edge][1]] = arc_of[edge][0];
       along_.push_back(arc_of[edge][0]);
     }
-    GraphArrays arrays;
-    arrays.first_arc = first_arc_;
-    arrays.junction_point = points_;
-    arrays.junction_oid = oids_;
-    arrays.head = head_;
-    arrays.opposite = opposite_;
-    arrays.arc_edge = arc_edge_;
-    arrays.along_arc = along_;
-    graph_.emplace(arrays);
+    graph_.emplace(GraphArrays{.first_arc = first_arc_,
+                               .junction_point = points_,
+                               .junction_oid = oids_,
+                               .head = head_,
+                               .opposite = opposite_,
+                               .arc_edge = arc_edge_,
+                               .along_arc = along_});
   }
   const Graph& graph() const { return *graph_; }
 

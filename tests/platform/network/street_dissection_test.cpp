@@ -158,7 +158,7 @@ struct StatesWithPending {
   std::vector<uint32_t> step_to;
 };
 
-/// A grid of streets, its junctions `spacing` apart from (x, y), numbered from `first`.
+/// A grid of streets, its junctions `spacing` apart from (x, y), numbered on after those already there.
 void AddGrid(std::vector<JunctionPoint>& points, std::vector<std::pair<uint32_t, uint32_t>>& streets, uint32_t size,
              double x, double y, double spacing) {
   const auto first = static_cast<uint32_t>(points.size());

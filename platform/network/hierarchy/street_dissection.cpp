@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <future>
 #include <mutex>
-#include <numbers>
 
 #include "platform/network/errors.h"
 
@@ -19,8 +17,18 @@ namespace {
 constexpr uint64_t kLeafStates = 64;
 /// The share of a part's junctions at either end of a direction that a cut must keep apart.
 constexpr uint64_t kEndPercent = 20;
-/// Directions of the cuts tried, evenly spread over half a turn.
-constexpr int kDirections = 8;
+/// Directions of the cuts tried, evenly spread over half a turn: the cosine and sine of each, as written here, so that
+/// the order depends on no maths library.
+constexpr std::array<std::array<double, 2>, 8> kDirections = {{
+    {1, 0},
+    {0x1.d906bcf328d46p-1, 0x1.87de2a6aea963p-2},
+    {0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bccp-1},
+    {0x1.87de2a6aea964p-2, 0x1.d906bcf328d46p-1},
+    {0x1.1a62633145c07p-54, 1},
+    {-0x1.87de2a6aea962p-2, 0x1.d906bcf328d46p-1},
+    {-0x1.6a09e667f3bccp-1, 0x1.6a09e667f3bcdp-1},
+    {-0x1.d906bcf328d46p-1, 0x1.87de2a6aea965p-2},
+}};
 /// Any fixed seed makes METIS's order the same on every build.
 constexpr idx_t kLeafSeed = 7;
 
@@ -228,18 +236,19 @@ class StreetDissection {
     return pieces;
   }
 
-  /// The sides of the least cut found, the near side kReached: of the directions tried, the one whose cut costs the
+  /// The sides of the least cut found, the near side kNear: of the directions tried, the one whose cut costs the
   /// least for each junction on its smaller side.
   std::vector<Side> LeastCut(const Part& part, const PartStreets& streets) const {
     const uint32_t count = streets.JunctionCount();
-    const auto try_direction = [&](int direction) {
-      const double angle = std::numbers::pi * direction / kDirections;
-      const double dx = std::cos(angle);
-      const double dy = std::sin(angle);
+    const auto try_direction = [&](size_t direction) {
+      const auto [dx, dy] = kDirections[direction];
       std::vector<std::pair<double, uint32_t>> along(count);
       for (uint32_t junction = 0; junction < count; ++junction) {
         const JunctionPoint& point = graph_.junction_point[part.junctions[junction]];
-        along[junction] = {point.x * dx + point.y * dy, junction};
+        // Apart, so that no compiler fuses them into one rounding on some machines and not on others.
+        const double x = point.x * dx;
+        const double y = point.y * dy;
+        along[junction] = {x + y, junction};
       }
       std::ranges::sort(along);
       std::vector<Side> side(count, Side::kOther);
@@ -261,16 +270,16 @@ class StreetDissection {
           smaller(near_sinks) > smaller(near_sources) ? std::move(near_sinks) : std::move(near_sources);
       return std::pair(static_cast<double>(flow.value) / static_cast<double>(even), std::move(best));
     };
-    std::vector<std::pair<double, std::vector<Side>>> tried(kDirections);
+    std::vector<std::pair<double, std::vector<Side>>> tried(kDirections.size());
     if (threads_.most > 1 && count >= threads_.junctions_of_side_by_side_cuts) {
       std::vector<std::future<std::pair<double, std::vector<Side>>>> running;
-      for (int direction = 1; direction < kDirections; ++direction) {
+      for (size_t direction = 1; direction < tried.size(); ++direction) {
         running.push_back(std::async(std::launch::async, try_direction, direction));
       }
       tried[0] = try_direction(0);
-      for (int direction = 1; direction < kDirections; ++direction) tried[direction] = running[direction - 1].get();
+      for (size_t direction = 1; direction < tried.size(); ++direction) tried[direction] = running[direction - 1].get();
     } else {
-      for (int direction = 0; direction < kDirections; ++direction) tried[direction] = try_direction(direction);
+      for (size_t direction = 0; direction < tried.size(); ++direction) tried[direction] = try_direction(direction);
     }
     // The first of equal costs, so that the order does not depend on which thread finished first.
     return std::move(std::ranges::min_element(tried, {}, [](const auto& each) { return each.first; })->second);

@@ -299,6 +299,26 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
   }
 }
 
+// A network of a street or a few, customized on more threads than it has vertices to work out, whole and again for
+// barriers: no thread waits for work that never comes, and the metric is that of one thread.
+TEST(Hierarchy, MoreThreadsThanWorkGiveTheMetricOfOneThread) {
+  for (const int columns : {2, 3}) {
+    SCOPED_TRACE(testing::Message() << columns << " columns");
+    std::mt19937 random(columns);
+    const TestNetwork town(RandomStreetMap(random, {.columns = columns, .rows = columns - 1, .turn_delays = true}));
+    const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
+    ASSERT_NE(hierarchy, nullptr);
+    const Trial trial(random, town, EveryKindOfBarrier(random, town.map()));
+    const std::vector<int32_t> accumulated{town.AttributeId(L"Meters")};
+    const Cost_model with_barriers(trial.View(), trial.Impedance());
+    const Hierarchy_metric alone(hierarchy, with_barriers, accumulated, 1);
+    ExpectSameMetric(Hierarchy_metric(hierarchy, with_barriers, accumulated, 16), alone);
+    Hierarchy_metric again(hierarchy, Cost_model(trial.View(false), trial.Impedance()), accumulated, 16);
+    again.recustomize(with_barriers);
+    ExpectSameMetric(again, alone);
+  }
+}
+
 // The searches read a vertex's weights through one pointer where they lie in one chunk of the metric, and one by one
 // where they do not: places at the junctions reached through such vertices make them seeds, and all three ways of
 // searching agree with the plain search.

@@ -6,9 +6,9 @@
 #include <array>
 #include <atomic>
 #include <future>
-#include <mutex>
 
 #include "platform/network/errors.h"
+#include "platform/network/hierarchy/metis_lock.h"
 
 namespace kovu {
 namespace {
@@ -436,9 +436,7 @@ class StreetDissection {
       options[METIS_OPTION_SEED] = kLeafSeed;
       options[METIS_OPTION_NUMBERING] = 0;
       idx_t vertex_count = static_cast<idx_t>(count);
-      // METIS draws its random numbers from the process's one generator, which it seeds on each call.
-      static std::mutex one_at_a_time;
-      const std::scoped_lock lock(one_at_a_time);
+      const std::scoped_lock lock(MetisLock());
       if (METIS_NodeND(&vertex_count, first.data(), adjacent.data(), nullptr, options.data(), order.data(),
                        position.data()) != METIS_OK) {
         throw HrException(E_OUTOFMEMORY, L"The network's hierarchy could not be ordered.");

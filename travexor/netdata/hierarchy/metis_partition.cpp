@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/network/hierarchy/metis_lock.h"
 #include "travexor/netdata/hierarchy/hierarchy_log.h"
 #include "travexor/netdata/hierarchy/travel_modes.h"
 
@@ -57,10 +58,6 @@ const wchar_t* FailureText(int result, Attempt attempt) {
       return nullptr;
   }
 }
-
-/// METIS keeps its random generator in one state for the process, so that calls from several threads at once would
-/// disturb each other's sequence and give parts that depend on timing.
-std::mutex metis_mutex;
 
 idx_t ToIdx(size_t count) {
   if (count > static_cast<size_t>(std::numeric_limits<idx_t>::max())) {
@@ -154,7 +151,7 @@ std::vector<HierarchyPartition> PartitionGraphWithMetis(const HierarchyPartition
   std::vector<idx_t> part(metis.VertexCount(), -1);
   const auto partition_with = [&](Attempt attempt) {
     std::array<idx_t, METIS_NOPTIONS> options = Options(level, attempt);
-    const std::lock_guard lock(metis_mutex);
+    const std::lock_guard lock(MetisLock());
     return METIS_PartGraphKway(&vertex_count, &constraints, metis.xadj.data(), metis.adjncy.data(), nullptr, nullptr,
                                nullptr, &parts, nullptr, nullptr, options.data(), &cut, part.data());
   };

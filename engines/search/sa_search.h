@@ -46,7 +46,8 @@ struct Sa_settings {
 ///
 /// The parts of an edge lie side by side. An edge is finished once the search has gone past the cost at which some
 /// way leaves it whole, within the limit: nothing that follows can reach any of it for less. Edges come in the order
-/// they are finished in; those that only the search's end finishes, such as those that the limit cuts, come last, in the order first reached. Neither the threads nor the batches change the order.
+/// they are finished in; those that only the search's end finishes, such as those that the limit cuts, come last, in
+/// the order first reached. Neither the threads nor the batches change the order.
 class Sa_search : public Graph_search {
  public:
   using Graph_search::Graph_search;

@@ -265,9 +265,9 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     return;
   }
   if (KeptArcRanges::Range range; decoded_.Find(edge, forward, range)) {
-    IndexArc arc;
     for (uint32_t i = range.begin; i < range.begin + range.count; ++i) {
-      const DecodedArc& decoded = decoded_arcs_[i];
+      const DecodedArc decoded = decoded_arcs_[i];
+      IndexArc arc;
       arc.neighbour = decoded.neighbour;
       arc.neighbourLabel = decoded.neighbourLabel;
       arc.transitionLabel = decoded.transitionLabel;

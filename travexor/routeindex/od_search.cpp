@@ -60,33 +60,25 @@ void ForEachOn(const ByEdge<Value>& map, uint32_t edge, Visit visit) {
 }
 
 /// The meeting records of the destinations' searches by edge. The origins' searches look up a bucket at every step, so
-/// an edge's bucket is found in an array over all edges rather than hashed.
+/// the buckets lie in an array over all edges, where the first look finds the records, rather than hashed or indexed.
 template <int N>
 class DestinationBuckets {
  public:
   using Bucket = std::vector<MeetRecord<N>>;
 
-  explicit DestinationBuckets(uint64_t edges) : bucket_of_edge_(edges, kNoBucket) {}
+  explicit DestinationBuckets(uint64_t edges) : buckets_(edges) {}
 
   void File(uint32_t edge, const MeetRecord<N>& record) {
-    if (edge >= bucket_of_edge_.size()) bucket_of_edge_.resize(size_t{edge} + 1, kNoBucket);
-    uint32_t& bucket = bucket_of_edge_[edge];
-    if (bucket == kNoBucket) {
-      bucket = static_cast<uint32_t>(buckets_.size());
-      buckets_.emplace_back();
-    }
-    buckets_[bucket].push_back(record);
+    if (edge >= buckets_.size()) buckets_.resize(size_t{edge} + 1);
+    buckets_[edge].push_back(record);
   }
   /// Null where no record was filed.
   const Bucket* Find(uint32_t edge) const {
-    if (edge >= bucket_of_edge_.size() || bucket_of_edge_[edge] == kNoBucket) return nullptr;
-    return &buckets_[bucket_of_edge_[edge]];
+    if (edge >= buckets_.size() || buckets_[edge].empty()) return nullptr;
+    return &buckets_[edge];
   }
 
  private:
-  static constexpr uint32_t kNoBucket = 0xFFFFFFFF;
-
-  std::vector<uint32_t> bucket_of_edge_;
   std::vector<Bucket> buckets_;
 };
 

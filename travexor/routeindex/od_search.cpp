@@ -308,6 +308,18 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
   const Costs<N> full = FullCosts(entry);
   if (full[0] >= kUnreached) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
+  if (forward) {
+    // The origin's one frontier stays in the cache, so its steps are relaxed as they are read.
+    ForEachStep(arcs_, index_, entry.edge, entry.label, true, storage, class_filter, false,
+                [this, &frontier, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
+                  Costs<N> costs;
+                  for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
+                  RelaxInto(frontier, arc.neighbour, predecessor, label, costs);
+                });
+    return;
+  }
+  // A step of a destination's search goes to one of a thousand frontiers: the steps are gathered first, so that the
+  // misses of their slots overlap.
   RelaxSteps<N>(arcs_, index_, entry, full, forward, storage, class_filter, false, frontier, found_,
                 [&](const FoundStep<N>& step) { RelaxInto(frontier, step.edge, predecessor, step.label, step.costs); });
 }

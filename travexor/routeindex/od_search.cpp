@@ -169,10 +169,19 @@ class Searcher {
       for (size_t line = 0; line < lines; ++line) __builtin_prefetch(records + 64 * line);
     }
   }
-  /// What the next step of a destination's search reads first.
+  /// What the next step of a destination's search reads first: its frontier, and the arcs of the entry it settles,
+  /// which is found without reading the frontier.
   void PrefetchDestinationStep(uint32_t destination) const {
-    const Frontier& frontier = *destination_frontiers_[destination];
-    if (!frontier.empty()) arcs_.PrefetchArcs(frontier.TopIdentity() & 0x3FFFFFFFu, false);
+    __builtin_prefetch(destination_frontiers_[destination].get());
+    arcs_.PrefetchArcs(next_destination_edges_[destination], false);
+  }
+  /// Queues a destination whose search has more to settle.
+  void Queue(uint32_t destination, Frontier& frontier) {
+    PendingDestination candidate;
+    candidate.frontier = &frontier;
+    candidate.destination = destination;
+    next_destination_edges_[destination] = frontier.TopIdentity() & 0x3FFFFFFFu;
+    pending_->Relax(candidate, frontier.TopKey());
   }
   /// The destination that holds the origin's k-th best cell, for its target count k. The current origin's is asked
   /// at every step, so it is kept until its row changes.
@@ -216,6 +225,8 @@ class Searcher {
 
   std::vector<std::unique_ptr<Frontier>> destination_frontiers_;
   std::vector<uint32_t> destination_list_;
+  /// The edge of each queued destination's next entry: a search does not change while it waits in the queue.
+  std::vector<uint32_t> next_destination_edges_;
   std::unique_ptr<Frontier> origin_frontier_;
   std::unique_ptr<SearchFrontier<PendingDestination>> pending_;
   MaxSegmentTree tree_;
@@ -388,6 +399,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   const auto destination_count = static_cast<uint32_t>(destinations.size());
   for (uint32_t d = 0; d < destination_count; ++d) {
     destination_frontiers_.push_back(std::make_unique<Frontier>(false, kDestinationFrontierCapacity));
+    next_destination_edges_.push_back(0);
     destination_list_.push_back(d);
     for (const LocationPosition& position : destinations[d].positions) {
       if (position.kind == kEdge) {
@@ -465,11 +477,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   StartSearch(location, origin, true, forward);
   for (const uint32_t d : destination_list_) {
     Frontier& frontier = *destination_frontiers_[d];
-    if (frontier.empty()) continue;
-    PendingDestination candidate;
-    candidate.frontier = &frontier;
-    candidate.destination = d;
-    pending_->Relax(candidate, frontier.TopKey());
+    if (!frontier.empty()) Queue(d, frontier);
   }
   destination_list_.clear();
   const auto destination_count = static_cast<uint32_t>(destinations_.size());
@@ -510,10 +518,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     Expand(*entry, false, 0, false, frontier);
     if (frontier.empty()) continue;
     if (matrices_[0].At(origin, d) > frontier.TopKey()) {
-      PendingDestination candidate;
-      candidate.frontier = &frontier;
-      candidate.destination = d;
-      pending_->Relax(candidate, frontier.TopKey());
+      Queue(d, frontier);
     } else {
       destination_list_.push_back(d);
     }

@@ -72,6 +72,10 @@ class DestinationBuckets {
     if (edge >= buckets_.size()) buckets_.resize(size_t{edge} + 1);
     buckets_[edge].push_back(record);
   }
+  /// Asks for the bucket of an edge, which a record filed there writes.
+  void Prefetch(uint32_t edge) const {
+    if (edge < buckets_.size()) __builtin_prefetch(&buckets_[edge]);
+  }
   /// Null where no record was filed.
   const Bucket* Find(uint32_t edge) const {
     if (edge >= buckets_.size() || buckets_[edge].empty()) return nullptr;
@@ -169,11 +173,13 @@ class Searcher {
       for (size_t line = 0; line < lines; ++line) __builtin_prefetch(records + 64 * line);
     }
   }
-  /// What the next step of a destination's search reads first: its frontier, and the arcs of the entry it settles,
-  /// which is found without reading the frontier.
+  /// What the next step of a destination's search reads first: its frontier, and the arcs and bucket of the entry it
+  /// settles, whose edge is found without reading the frontier.
   void PrefetchDestinationStep(uint32_t destination) const {
     __builtin_prefetch(destination_frontiers_[destination].get());
-    arcs_.PrefetchArcs(next_destination_edges_[destination], false);
+    const uint32_t edge = next_destination_edges_[destination];
+    destination_buckets_.Prefetch(edge);
+    arcs_.PrefetchArcs(edge, false);
   }
   /// Queues a destination whose search has more to settle.
   void Queue(uint32_t destination, Frontier& frontier) {

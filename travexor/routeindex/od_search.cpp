@@ -163,8 +163,10 @@ class Searcher {
     });
   }
 
-  /// What the origin's next step onto `edge` reads first: its stall witnesses, its arcs and the meeting records there.
+  /// What the origin's next step onto `edge` reads first: its cost, stall witnesses and arcs, and the meeting records
+  /// there.
   void PrefetchOriginStep(uint32_t edge) const {
+    arcs_.PrefetchEdgeCost(edge);
     arcs_.PrefetchArcs(edge, true);
     arcs_.PrefetchWitnesses(edge, true);
     if (const auto* bucket = destination_buckets_.Find(edge)) {
@@ -173,12 +175,13 @@ class Searcher {
       for (size_t line = 0; line < lines; ++line) __builtin_prefetch(records + 64 * line);
     }
   }
-  /// What the next step of a destination's search reads first: its frontier, and the arcs and bucket of the entry it
-  /// settles, whose edge is found without reading the frontier.
+  /// What the next step of a destination's search reads first: its frontier, and the cost, arcs and bucket of the
+  /// entry it settles, whose edge is found without reading the frontier.
   void PrefetchDestinationStep(uint32_t destination) const {
     __builtin_prefetch(destination_frontiers_[destination].get());
     const uint32_t edge = next_destination_edges_[destination];
     destination_buckets_.Prefetch(edge);
+    arcs_.PrefetchEdgeCost(edge);
     arcs_.PrefetchArcs(edge, false);
   }
   /// Queues a destination whose search has more to settle.

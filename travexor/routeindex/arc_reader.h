@@ -169,13 +169,22 @@ class IndexArcReader {
     const std::byte* end;
   };
 
-  /// Every cost of the index is a float, so an arc keeps its costs as floats.
+  /// Every cost of the index is a float, so an arc keeps its costs as floats. Its labels take the four bits above the
+  /// neighbour's 28: the neighbour's label, below 4, and the transition's, neutral, 0 or 1.
   struct DecodedArc {
-    uint32_t neighbour;
+    uint32_t neighbour_and_labels;
     float cost;
-    uint8_t neighbourLabel;
-    uint8_t transitionLabel;
   };
+  static constexpr uint32_t kNeighbourBits = 28;
+  static constexpr uint32_t kNeighbourMask = (1u << kNeighbourBits) - 1;
+  static constexpr std::array<uint8_t, 4> kKeptTransitions{kNeutralLabel, 0, 1, kNeutralLabel};
+  /// The four bits of an arc's labels, or kNone for labels that they do not hold; an edge with such an arc is read
+  /// from the file each time.
+  static uint32_t LabelBits(uint8_t neighbour, uint8_t transition) {
+    if (neighbour >= 4) return kNone;
+    const uint32_t kept = transition == kNeutralLabel ? 0 : transition == 0 ? 1 : transition == 1 ? 2 : kNone;
+    return kept == kNone ? kNone : kept << 2 | neighbour;
+  }
   /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
   static constexpr size_t kMostDecodedArcs = size_t{1} << 22;
 
@@ -265,12 +274,13 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     return;
   }
   if (KeptArcRanges::Range range; decoded_.Find(edge, forward, range)) {
-    IndexArc arc;
     for (uint32_t i = range.begin; i < range.begin + range.count; ++i) {
-      const DecodedArc& decoded = decoded_arcs_[i];
-      arc.neighbour = decoded.neighbour;
-      arc.neighbourLabel = decoded.neighbourLabel;
-      arc.transitionLabel = decoded.transitionLabel;
+      const DecodedArc decoded = decoded_arcs_[i];
+      const uint32_t labels = decoded.neighbour_and_labels >> kNeighbourBits;
+      IndexArc arc;
+      arc.neighbour = decoded.neighbour_and_labels & kNeighbourMask;
+      arc.neighbourLabel = static_cast<uint8_t>(labels & 3);
+      arc.transitionLabel = kKeptTransitions[labels >> 2];
       arc.cost[0] = decoded.cost;
       for (size_t k = 1; k < weight_count_; ++k) arc.cost[k] = decoded_costs_[(weight_count_ - 1) * i + k - 1];
       visit(static_cast<const IndexArc&>(arc));
@@ -282,11 +292,21 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     return;
   }
   const auto begin = static_cast<uint32_t>(decoded_arcs_.size());
+  bool keeps = true;
   DecodeArcs(edge, storage, forward, labelled_only, [&](const IndexArc& arc) {
-    decoded_arcs_.push_back({arc.neighbour, static_cast<float>(arc.cost[0]), arc.neighbourLabel, arc.transitionLabel});
-    for (size_t k = 1; k < weight_count_; ++k) decoded_costs_.push_back(static_cast<float>(arc.cost[k]));
+    const uint32_t labels = keeps ? LabelBits(arc.neighbourLabel, arc.transitionLabel) : kNone;
+    keeps = labels != kNone;
+    if (keeps) {
+      decoded_arcs_.push_back({arc.neighbour | labels << kNeighbourBits, static_cast<float>(arc.cost[0])});
+      for (size_t k = 1; k < weight_count_; ++k) decoded_costs_.push_back(static_cast<float>(arc.cost[k]));
+    }
     visit(arc);
   });
+  if (!keeps) {
+    decoded_arcs_.resize(begin);
+    decoded_costs_.resize(size_t{begin} * (weight_count_ - 1));
+    return;
+  }
   decoded_.Keep(edge, forward, {begin, static_cast<uint32_t>(decoded_arcs_.size()) - begin});
 }
 

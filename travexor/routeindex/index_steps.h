@@ -70,12 +70,14 @@ template <class Step>
 void ForEachStep(IndexArcReader& arcs, const RouteIndexFiles& index, uint32_t edge, uint8_t label, bool forward,
                  uint64_t storage, bool class_filter, bool labelled_only, Step step) {
   const bool filter = class_filter && (index.get_edge_data(edge) & kClassBits) == kClassTwo;
-  arcs.ForEachArc(edge, storage, forward, labelled_only, [&](const IndexArc& arc) KOVU_INLINE_STEP {
-    if (filter && (index.get_edge_data(arc.neighbour) & kClassBits) == kClassOne) return;
-    const uint8_t next = kStepLabels(label, arc.transitionLabel, arc.neighbourLabel, forward);
-    if (next == kForbiddenLabel) return;
-    step(arc, next);
-  });
+  // The lambdas take their scalars by value: held by reference, they would be read again after every store.
+  arcs.ForEachArc(edge, storage, forward, labelled_only,
+                  [&index, &step, filter, label, forward](const IndexArc& arc) KOVU_INLINE_STEP {
+                    if (filter && (index.get_edge_data(arc.neighbour) & kClassBits) == kClassOne) return;
+                    const uint8_t next = kStepLabels(label, arc.transitionLabel, arc.neighbourLabel, forward);
+                    if (next == kForbiddenLabel) return;
+                    step(arc, next);
+                  });
 }
 
 /// A step from an entry onto a neighbour, with its costs for each weight and the path label after it.
@@ -96,10 +98,13 @@ void RelaxSteps(IndexArcReader& arcs, const RouteIndexFiles& index, const Search
                 Relax relax) {
   found.clear();
   ForEachStep(arcs, index, entry.edge, entry.label, forward, storage, class_filter, labelled_only,
-              [&](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
-                FoundStep<N> step{{}, arc.neighbour, label};
+              [&found, &frontier, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
+                // Set field by field: a step built whole has its padding zeroed apart and read back as one word.
+                FoundStep<N> step;
                 for (int k = 0; k < N; ++k) step.costs[k] = full[k] + arc.cost[k];
                 if (!(step.costs[0] < kUnreached)) return;
+                step.edge = arc.neighbour;
+                step.label = label;
                 frontier.Prefetch(arc.neighbour);
                 found.push_back(step);
               });

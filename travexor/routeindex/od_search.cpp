@@ -60,33 +60,29 @@ void ForEachOn(const ByEdge<Value>& map, uint32_t edge, Visit visit) {
 }
 
 /// The meeting records of the destinations' searches by edge. The origins' searches look up a bucket at every step, so
-/// an edge's bucket is found in an array over all edges rather than hashed.
+/// the buckets lie in an array over all edges, where the first look finds the records, rather than hashed or indexed.
 template <int N>
 class DestinationBuckets {
  public:
   using Bucket = std::vector<MeetRecord<N>>;
 
-  explicit DestinationBuckets(uint64_t edges) : bucket_of_edge_(edges, kNoBucket) {}
+  explicit DestinationBuckets(uint64_t edges) : buckets_(edges) {}
 
   void File(uint32_t edge, const MeetRecord<N>& record) {
-    if (edge >= bucket_of_edge_.size()) bucket_of_edge_.resize(size_t{edge} + 1, kNoBucket);
-    uint32_t& bucket = bucket_of_edge_[edge];
-    if (bucket == kNoBucket) {
-      bucket = static_cast<uint32_t>(buckets_.size());
-      buckets_.emplace_back();
-    }
-    buckets_[bucket].push_back(record);
+    if (edge >= buckets_.size()) buckets_.resize(size_t{edge} + 1);
+    buckets_[edge].push_back(record);
+  }
+  /// Asks for the bucket of an edge, which a record filed there writes.
+  void Prefetch(uint32_t edge) const {
+    if (edge < buckets_.size()) __builtin_prefetch(&buckets_[edge]);
   }
   /// Null where no record was filed.
   const Bucket* Find(uint32_t edge) const {
-    if (edge >= bucket_of_edge_.size() || bucket_of_edge_[edge] == kNoBucket) return nullptr;
-    return &buckets_[bucket_of_edge_[edge]];
+    if (edge >= buckets_.size() || buckets_[edge].empty()) return nullptr;
+    return &buckets_[edge];
   }
 
  private:
-  static constexpr uint32_t kNoBucket = 0xFFFFFFFF;
-
-  std::vector<uint32_t> bucket_of_edge_;
   std::vector<Bucket> buckets_;
 };
 
@@ -167,8 +163,10 @@ class Searcher {
     });
   }
 
-  /// What the origin's next step onto `edge` reads first: its stall witnesses, its arcs and the meeting records there.
+  /// What the origin's next step onto `edge` reads first: its cost, stall witnesses and arcs, and the meeting records
+  /// there.
   void PrefetchOriginStep(uint32_t edge) const {
+    arcs_.PrefetchEdgeCost(edge);
     arcs_.PrefetchArcs(edge, true);
     arcs_.PrefetchWitnesses(edge, true);
     if (const auto* bucket = destination_buckets_.Find(edge)) {
@@ -177,10 +175,22 @@ class Searcher {
       for (size_t line = 0; line < lines; ++line) __builtin_prefetch(records + 64 * line);
     }
   }
-  /// What the next step of a destination's search reads first.
+  /// What the next step of a destination's search reads first: its frontier, and the cost, arcs and bucket of the
+  /// entry it settles, whose edge is found without reading the frontier.
   void PrefetchDestinationStep(uint32_t destination) const {
-    const Frontier& frontier = *destination_frontiers_[destination];
-    if (!frontier.empty()) arcs_.PrefetchArcs(frontier.TopIdentity() & 0x3FFFFFFFu, false);
+    __builtin_prefetch(destination_frontiers_[destination].get());
+    const uint32_t edge = next_destination_edges_[destination];
+    destination_buckets_.Prefetch(edge);
+    arcs_.PrefetchEdgeCost(edge);
+    arcs_.PrefetchArcs(edge, false);
+  }
+  /// Queues a destination whose search has more to settle.
+  void Queue(uint32_t destination, Frontier& frontier) {
+    PendingDestination candidate;
+    candidate.frontier = &frontier;
+    candidate.destination = destination;
+    next_destination_edges_[destination] = frontier.TopIdentity() & 0x3FFFFFFFu;
+    pending_->Relax(candidate, frontier.TopKey());
   }
   /// The destination that holds the origin's k-th best cell, for its target count k. The current origin's is asked
   /// at every step, so it is kept until its row changes.
@@ -224,6 +234,8 @@ class Searcher {
 
   std::vector<std::unique_ptr<Frontier>> destination_frontiers_;
   std::vector<uint32_t> destination_list_;
+  /// The edge of each queued destination's next entry: a search does not change while it waits in the queue.
+  std::vector<uint32_t> next_destination_edges_;
   std::unique_ptr<Frontier> origin_frontier_;
   std::unique_ptr<SearchFrontier<PendingDestination>> pending_;
   MaxSegmentTree tree_;
@@ -316,6 +328,18 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
   const Costs<N> full = FullCosts(entry);
   if (full[0] >= kUnreached) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
+  if (forward) {
+    // The origin's one frontier stays in the cache, so its steps are relaxed as they are read.
+    ForEachStep(arcs_, index_, entry.edge, entry.label, true, storage, class_filter, false,
+                [this, &frontier, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
+                  Costs<N> costs;
+                  for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
+                  RelaxInto(frontier, arc.neighbour, predecessor, label, costs);
+                });
+    return;
+  }
+  // A step of a destination's search goes to one of a thousand frontiers: the steps are gathered first, so that the
+  // misses of their slots overlap.
   RelaxSteps<N>(arcs_, index_, entry, full, forward, storage, class_filter, false, frontier, found_,
                 [&](const FoundStep<N>& step) { RelaxInto(frontier, step.edge, predecessor, step.label, step.costs); });
 }
@@ -384,6 +408,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   const auto destination_count = static_cast<uint32_t>(destinations.size());
   for (uint32_t d = 0; d < destination_count; ++d) {
     destination_frontiers_.push_back(std::make_unique<Frontier>(false, kDestinationFrontierCapacity));
+    next_destination_edges_.push_back(0);
     destination_list_.push_back(d);
     for (const LocationPosition& position : destinations[d].positions) {
       if (position.kind == kEdge) {
@@ -461,11 +486,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   StartSearch(location, origin, true, forward);
   for (const uint32_t d : destination_list_) {
     Frontier& frontier = *destination_frontiers_[d];
-    if (frontier.empty()) continue;
-    PendingDestination candidate;
-    candidate.frontier = &frontier;
-    candidate.destination = d;
-    pending_->Relax(candidate, frontier.TopKey());
+    if (!frontier.empty()) Queue(d, frontier);
   }
   destination_list_.clear();
   const auto destination_count = static_cast<uint32_t>(destinations_.size());
@@ -506,10 +527,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     Expand(*entry, false, 0, false, frontier);
     if (frontier.empty()) continue;
     if (matrices_[0].At(origin, d) > frontier.TopKey()) {
-      PendingDestination candidate;
-      candidate.frontier = &frontier;
-      candidate.destination = d;
-      pending_->Relax(candidate, frontier.TopKey());
+      Queue(d, frontier);
     } else {
       destination_list_.push_back(d);
     }

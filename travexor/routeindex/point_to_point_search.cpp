@@ -93,7 +93,6 @@ struct RouteIndexSearchSpace::State {
   boost::unordered_flat_map<uint32_t, double> destination_edges;
   boost::unordered_flat_map<uint32_t, double> junction_seeds[2];
   std::vector<AdjacencyRecord> adjacencies;
-  std::vector<FoundStep<1>> found;
   std::optional<IndexArcReader> arcs;  ///< For the weight of the latest query.
   Entry* forward_meeting = nullptr;
   Entry* backward_meeting = nullptr;
@@ -317,9 +316,12 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   const double full = FullCost(entry);
   if (full >= kImpassable) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  RelaxSteps<1>(
-      *arcs, index, entry, {full}, side == kForward, storage, class_filter, labelled_only, frontiers[side], found,
-      [&](const FoundStep<1>& step) { RelaxInto(frontiers[side], step.edge, predecessor, step.label, step.costs[0]); });
+  Frontier& frontier = frontiers[side];
+  // A route's two frontiers stay in the cache, so its steps are relaxed as they are read; the matrix gathers its steps
+  // first, to overlap the misses of its many frontiers.
+  ForEachStep(*arcs, index, entry.edge, entry.label, side == kForward, storage, class_filter, labelled_only,
+              [&frontier, predecessor, full](const IndexArc& arc, uint8_t label)
+                  KOVU_INLINE_STEP { RelaxInto(frontier, arc.neighbour, predecessor, label, full + arc.cost[0]); });
 }
 
 void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {

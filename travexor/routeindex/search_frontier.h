@@ -292,14 +292,11 @@ class SearchFrontier {
   uint32_t shift_ = 32;
 };
 
-/// Offers a frontier its entry on `edge` reached from `predecessor`; the entry, when the costs improved on it.
+/// RelaxEntry for a candidate that its slot does not refuse.
 template <int N>
-SearchEntry<N>* RelaxEntry(SearchFrontier<SearchEntry<N>>& frontier, uint32_t edge, SearchEntry<N>* predecessor,
-                           uint8_t label, const std::array<double, N>& costs) {
-  // A cost that is not below the impassable one reaches nothing; a damaged file's infinities and NaNs among them would
-  // otherwise stand in a heap whose every other key is smaller.
-  if (!(costs[0] < kUnreached)) return nullptr;
-  if (frontier.Refuses(EntryIdentity(edge, label, predecessor != nullptr), costs[0])) return nullptr;
+[[gnu::noinline]] SearchEntry<N>* AdmitEntry(SearchFrontier<SearchEntry<N>>& frontier, uint32_t edge,
+                                             SearchEntry<N>* predecessor, uint8_t label,
+                                             const std::array<double, N>& costs) {
   SearchEntry<N> candidate;
   candidate.edge = edge;
   candidate.predecessor = predecessor;
@@ -312,6 +309,19 @@ SearchEntry<N>* RelaxEntry(SearchFrontier<SearchEntry<N>>& frontier, uint32_t ed
     entry->label = label;
   }
   return entry;
+}
+
+/// Offers a frontier its entry on `edge` reached from `predecessor`; the entry, when the costs improved on it. The
+/// refusal that most candidates meet is inlined where they are offered.
+template <int N>
+[[gnu::always_inline]] inline SearchEntry<N>* RelaxEntry(SearchFrontier<SearchEntry<N>>& frontier, uint32_t edge,
+                                                         SearchEntry<N>* predecessor, uint8_t label,
+                                                         const std::array<double, N>& costs) {
+  // A cost that is not below the impassable one reaches nothing; a damaged file's infinities and NaNs among them would
+  // otherwise stand in a heap whose every other key is smaller.
+  if (!(costs[0] < kUnreached)) return nullptr;
+  if (frontier.Refuses(EntryIdentity(edge, label, predecessor != nullptr), costs[0])) return nullptr;
+  return AdmitEntry<N>(frontier, edge, predecessor, label, costs);
 }
 
 /// The largest of n values, kept as they change: a perfect binary tree whose node i has the children 2i+1 and 2i+2,

@@ -42,6 +42,10 @@ class Hierarchy_metric {
   const Hierarchy& hierarchy() const { return *hierarchy_; }
   const Cost_model& model() const { return *model_; }
   std::span<const int32_t> accumulated_ids() const { return accumulated_ids_; }
+  /// How many threads its work may take.
+  int threads() const { return threads_; }
+  /// How its threads share out work on the hierarchy.
+  const Customization_schedule& schedule() const { return *schedule_; }
 
   double weight(uint32_t directed) const { return weights_[directed]; }
   /// Where the weight lies; those of the next arcs follow it up to the end of its chunk.

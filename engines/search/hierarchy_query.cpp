@@ -5,8 +5,10 @@
 #include <atomic>
 #include <bit>
 #include <iterator>
+#include <mutex>
 #include <numeric>
 #include <ranges>
+#include <utility>
 
 #include "engines/search/customization_schedule.h"
 #include "engines/search/leg_search.h"
@@ -558,6 +560,12 @@ bool is_same_place(const Search_location& a, const Search_location& b) {
 
 uint64_t near_key(bool on_arc, uint32_t index) { return uint64_t{on_arc} << 32 | index; }
 
+/// Forgets a lent team when the search that has it returns.
+struct Given_back_on_return {
+  Work_team*& team;
+  ~Given_back_on_return() { team = nullptr; }
+};
+
 }  // namespace
 
 // Places near each other climb through much the same vertices, whose numbers are near each other too: taken in the
@@ -708,8 +716,7 @@ constexpr size_t climbs_to_sample = 8;
 std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
     std::span<const Search_location> destinations, size_t origin_count) {
   auto targets = std::make_shared<Targets>();
-  // Threads share the work only where there is much of it.
-  const bool shared = metric_.threads() > 1 && destinations.size() >= share_from_;
+  const bool shared = team_ != nullptr;
   place(destinations, *targets);
   // Marked by bit, so that they come out descending without a sort. The climbs from two seeds meet, and are the same
   // from there up.
@@ -719,7 +726,7 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
     constexpr size_t destinations_per_share = 32;
     std::vector<std::vector<Seed>> seeds_of((destinations.size() + destinations_per_share - 1) /
                                             destinations_per_share);
-    team().run(seeds_of.size(), [&](size_t share, size_t) {
+    team_->run(seeds_of.size(), [&](size_t share, size_t) {
       const size_t first = share * destinations_per_share;
       const size_t end = std::min(first + destinations_per_share, destinations.size());
       for (size_t destination = first; destination < end; ++destination) {
@@ -801,20 +808,15 @@ void Hierarchy_query::share_out(Targets& targets) {
 }
 
 int64_t Hierarchy_query::sweep_down(const Targets& targets) {
-  if (targets.task_runs.empty()) return down_->sweep_down(metric_, targets.vertices, *up_);
+  if (targets.task_runs.empty() || !team_) return down_->sweep_down(metric_, targets.vertices, *up_);
   const std::span<const uint32_t> vertices = targets.vertices;
   down_->start_down(*up_);
   down_->sweep_over(metric_, targets.above_tasks);
-  team().run(targets.task_runs.size(), [&](size_t task, size_t) {
+  team_->run(targets.task_runs.size(), [&](size_t task, size_t) {
     const auto [first, end] = targets.task_runs[task];
     down_->sweep_over(metric_, vertices.subspan(first, end - first));
   });
   return static_cast<int64_t>(vertices.size());
-}
-
-Work_team& Hierarchy_query::team() {
-  if (!team_) team_ = std::make_unique<Work_team>(metric_.threads());
-  return *team_;
 }
 
 // The arcs up from every ancestor end at ancestors, which come before it.
@@ -905,6 +907,11 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   const std::span<const Search_location> destinations = request.rows_are_origins ? request.columns : request.rows;
   const size_t total_count = metric_.accumulated_ids().size();
 
+  // Many places take the metric's threads, unless another search has them, until the answer is made.
+  auto [team, lent] =
+      destinations.size() >= share_from_ ? metric_.lend_team() : std::pair<Work_team*, std::unique_lock<std::mutex>>{};
+  team_ = team;
+  const Given_back_on_return given_back{team_};
   // The whole solve's origins decide, for what is made is kept for its other requests to the same places.
   const size_t origin_count = std::max(origins.size(), request.solve_searches);
   const std::shared_ptr<const Destinations> kept = kept_for(destinations);

@@ -33,8 +33,8 @@ class Hierarchy_query {
   /// Like find_pairs, with the accumulated attributes of the metric. The search side is not asked.
   std::vector<Row_pairs> find_pairs(const Pair_request& request);
 
-  /// Searches to this many places or more, of few origins, share their work among the metric's threads; those to
-  /// fewer take one thread. Which thread does what changes no result.
+  /// Searches to this many places or more, of few origins, share their work among the metric's threads, unless
+  /// another search has them; those to fewer take one thread. Which thread does what changes no result.
   void share_from(size_t places) { share_from_ = places; }
 
  private:
@@ -78,7 +78,6 @@ class Hierarchy_query {
   /// The best ways from the origin of the last climb up to every place of the targets. Answers how many places it
   /// expanded.
   int64_t sweep(const Targets& targets);
-  Work_team& team();
 
   const Cost_model& model() const { return metric_.model(); }
 
@@ -89,8 +88,8 @@ class Hierarchy_query {
   std::unique_ptr<Climb> down_;
   std::shared_ptr<const Destinations> kept_;
   size_t share_from_ = 256;
-  /// Made for the first sweep that is shared out.
-  std::unique_ptr<Work_team> team_;
+  /// The metric's team, lent for a search that shares its work; null otherwise.
+  Work_team* team_ = nullptr;
   /// By vertex, while targets are laid out.
   std::vector<uint32_t> place_of_;
   /// By vertex, while the climbs of destinations are sampled: the destination that climbed to it, or kNoIndex.

@@ -558,6 +558,15 @@ Hierarchy_metric::Hierarchy_metric(const Hierarchy_metric& other)
       middles_(other.middles_),
       accumulated_(other.accumulated_) {}
 
+Hierarchy_metric::~Hierarchy_metric() = default;
+
+std::pair<Work_team*, std::unique_lock<std::mutex>> Hierarchy_metric::lend_team() const {
+  std::unique_lock lock(team_mutex_, std::try_to_lock);
+  if (threads_ == 1 || !lock.owns_lock()) return {};
+  if (!team_) team_ = std::make_unique<Work_team>(threads_);
+  return {team_.get(), std::move(lock)};
+}
+
 Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals) const {
   return step(vertex, next, totals, model_->arc(next, {}, 0), model_->junction(model_->graph().head[next]));
 }

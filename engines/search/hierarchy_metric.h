@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engines/search/chunked_rows.h"
@@ -14,6 +15,7 @@
 namespace kovu::rz {
 
 struct Customization_schedule;
+class Work_team;
 
 /// The prices of one step between two vertices of a hierarchy, with the accumulated attributes along it.
 struct Step_price {
@@ -38,10 +40,18 @@ class Hierarchy_metric {
   /// A copy to customize again; it shares nothing that queries made.
   Hierarchy_metric(const Hierarchy_metric& other);
   Hierarchy_metric& operator=(const Hierarchy_metric&) = delete;
+  ~Hierarchy_metric();
 
   const Hierarchy& hierarchy() const { return *hierarchy_; }
   const Cost_model& model() const { return *model_; }
   std::span<const int32_t> accumulated_ids() const { return accumulated_ids_; }
+  /// How many threads its work may take.
+  int threads() const { return threads_; }
+  /// The team of its threads, for one search at a time: its team while the lock is held, or null if another search
+  /// has it, or if there is one thread.
+  std::pair<Work_team*, std::unique_lock<std::mutex>> lend_team() const;
+  /// How its threads share out work on the hierarchy.
+  const Customization_schedule& schedule() const { return *schedule_; }
 
   double weight(uint32_t directed) const { return weights_[directed]; }
   /// Where the weight lies; those of the next arcs follow it up to the end of its chunk.
@@ -108,6 +118,9 @@ class Hierarchy_metric {
   Chunked_rows<uint32_t> middles_;
   /// A row of the accumulated attributes for each; empty without them.
   Chunked_rows<double> accumulated_;
+  mutable std::mutex team_mutex_;
+  /// Made when first lent.
+  mutable std::unique_ptr<Work_team> team_;
   mutable std::mutex shared_mutex_;
   mutable std::shared_ptr<const void> shared_;
 };

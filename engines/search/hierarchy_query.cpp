@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <iterator>
+#include <mutex>
 #include <numeric>
+#include <ranges>
+#include <utility>
 
+#include "engines/search/customization_schedule.h"
 #include "engines/search/leg_search.h"
 #include "engines/search/prefetch.h"
 #include "engines/search/unset_vector.h"
+#include "engines/search/work_team.h"
 
 namespace kovu::rz {
 
@@ -161,7 +168,12 @@ struct Hierarchy_query::Climb {
   /// the highest down: the way up to a vertex, or the best way to a vertex above it and then down one arc. Answers how
   /// many vertices it expanded.
   int64_t sweep_down(const Hierarchy_metric& metric, std::span<const uint32_t> vertices, const Climb& up) {
-    const Hierarchy& h = metric.hierarchy();
+    start_down(up);
+    return sweep_over(metric, vertices);
+  }
+
+  /// Starts a sweep down from what the climb `up` reached.
+  void start_down(const Climb& up) {
     if (++search == 0) {
       std::ranges::fill(stamp, 0);
       search = 1;
@@ -174,6 +186,12 @@ struct Hierarchy_query::Climb {
       cost[vertex] = up.cost[vertex];
       std::copy_n(&up.totals[vertex * totals_per_vertex], totals_per_vertex, &totals[vertex * totals_per_vertex]);
     }
+  }
+
+  /// Goes on with the sweep down over the vertices, descending, whose ancestors are all swept. Writes only what is
+  /// kept for these vertices, so vertices with no ancestor among each other's can be swept on other threads at once.
+  int64_t sweep_over(const Hierarchy_metric& metric, std::span<const uint32_t> vertices) {
+    const Hierarchy& h = metric.hierarchy();
     // The arcs of each vertex lie elsewhere, and run over several cache lines, too few for the hardware to foresee:
     // ask for all of the next ones' memory early, and before that for where their own ways are kept.
     constexpr size_t ahead = 8;
@@ -300,6 +318,10 @@ struct Hierarchy_query::Targets : Destinations {
   /// What buckets for the same destinations would take, in arcs relaxed, and what one sweep takes.
   double bucket_arcs = 0;
   double sweep_arcs = 0;
+  /// For sweeps on several threads: the vertices in no task of the metric's threads, descending, and the runs of
+  /// `vertices` in each task. A task's vertices depend only on each other and on those above. Empty for one thread.
+  std::vector<uint32_t> above_tasks;
+  std::vector<std::pair<uint32_t, uint32_t>> task_runs;
   /// Whether the arcs are laid out. Laying them out costs about a sweep, which further runs to the same places save.
   bool laid_out = false;
 };
@@ -538,6 +560,12 @@ bool is_same_place(const Search_location& a, const Search_location& b) {
 
 uint64_t near_key(bool on_arc, uint32_t index) { return uint64_t{on_arc} << 32 | index; }
 
+/// Forgets a lent team when the search that has it returns.
+struct Given_back_on_return {
+  Work_team*& team;
+  ~Given_back_on_return() { team = nullptr; }
+};
+
 }  // namespace
 
 // Places near each other climb through much the same vertices, whose numbers are near each other too: taken in the
@@ -644,6 +672,40 @@ std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::make_buckets(
 
 namespace {
 
+/// Marks every ancestor of the seeds' vertices, and the vertices themselves, by bit. Each step of a climb waits for
+/// the parent that it reads, so several seeds climb side by side. A climb that meets a vertex marked already stops
+/// there, as the one that marked it goes on up; `shared` where other threads mark the same bits meanwhile.
+template <bool shared, class Seed>
+void mark_ancestors(const Hierarchy& h, std::span<const Seed> seeds, std::span<uint64_t> marks) {
+  // Whether this climb is the one to mark the vertex.
+  const auto marks_first = [&](uint32_t vertex) {
+    const uint64_t bit = uint64_t{1} << (vertex % 64);
+    uint64_t& word = marks[vertex / 64];
+    if constexpr (shared) {
+      const std::atomic_ref<uint64_t> marked(word);
+      return (marked.load(std::memory_order_relaxed) & bit) == 0 &&
+             (marked.fetch_or(bit, std::memory_order_relaxed) & bit) == 0;
+    } else {
+      if ((word & bit) != 0) return false;
+      word |= bit;
+      return true;
+    }
+  };
+  size_t next_seed = 0;
+  const auto next_start = [&] { return next_seed < seeds.size() ? seeds[next_seed++].vertex : kNoIndex; };
+  std::array<uint32_t, 8> climbing;
+  for (uint32_t& vertex : climbing) vertex = next_start();
+  for (bool climbs = true; climbs;) {
+    climbs = false;
+    for (uint32_t& vertex : climbing) {
+      while (vertex == kNoIndex ? next_seed < seeds.size() : !marks_first(vertex)) vertex = next_start();
+      if (vertex == kNoIndex) continue;
+      vertex = h.Parent(vertex);
+      climbs = true;
+    }
+  }
+}
+
 /// The destinations whose climbs are walked in full, to reckon what buckets for all of them would cost.
 constexpr size_t climbs_to_sample = 8;
 
@@ -654,33 +716,32 @@ constexpr size_t climbs_to_sample = 8;
 std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
     std::span<const Search_location> destinations, size_t origin_count) {
   auto targets = std::make_shared<Targets>();
+  const bool shared = team_ != nullptr;
   place(destinations, *targets);
-  for (const std::vector<Endpoint>& ends : targets->ends_of) seed_destinations(ends, targets->seeds);
-  const auto arcs_up = [&](uint32_t vertex) {
-    return static_cast<double>(hierarchy_.first_up[vertex + 1] - hierarchy_.first_up[vertex]);
-  };
   // Marked by bit, so that they come out descending without a sort. The climbs from two seeds meet, and are the same
   // from there up.
   std::vector<uint64_t> selected((hierarchy_.VertexCount() + 63) / 64, 0);
-  const auto is_selected = [&](uint32_t vertex) { return (selected[vertex / 64] >> (vertex % 64) & 1) != 0; };
-  // Each step of a climb waits for the parent that it reads, so several seeds climb side by side. A climb that
-  // meets a vertex selected already stops there, as the one that selected it goes on up.
-  size_t next_seed = 0;
-  const auto next_start = [&] {
-    return next_seed < targets->seeds.size() ? targets->seeds[next_seed++].vertex : kNoIndex;
-  };
-  std::array<uint32_t, 8> climbing;
-  for (uint32_t& vertex : climbing) vertex = next_start();
-  for (bool climbs = true; climbs;) {
-    climbs = false;
-    for (uint32_t& vertex : climbing) {
-      while (vertex == kNoIndex ? next_seed < targets->seeds.size() : is_selected(vertex)) vertex = next_start();
-      if (vertex == kNoIndex) continue;
-      selected[vertex / 64] |= uint64_t{1} << (vertex % 64);
-      vertex = hierarchy_.Parent(vertex);
-      climbs = true;
-    }
+  if (shared) {
+    // Each share seeds its destinations and climbs from them at once; its seeds follow the last share's.
+    constexpr size_t destinations_per_share = 32;
+    std::vector<std::vector<Seed>> seeds_of((destinations.size() + destinations_per_share - 1) /
+                                            destinations_per_share);
+    team_->run(seeds_of.size(), [&](size_t share, size_t) {
+      const size_t first = share * destinations_per_share;
+      const size_t end = std::min(first + destinations_per_share, destinations.size());
+      for (size_t destination = first; destination < end; ++destination) {
+        seed_destinations(targets->ends_of[destination], seeds_of[share]);
+      }
+      mark_ancestors<true>(hierarchy_, std::span<const Seed>(seeds_of[share]), selected);
+    });
+    for (std::vector<Seed>& seeds : seeds_of) std::ranges::move(seeds, std::back_inserter(targets->seeds));
+  } else {
+    for (const std::vector<Endpoint>& ends : targets->ends_of) seed_destinations(ends, targets->seeds);
+    mark_ancestors<false>(hierarchy_, std::span<const Seed>(targets->seeds), selected);
   }
+  const auto arcs_up = [&](uint32_t vertex) {
+    return static_cast<double>(hierarchy_.first_up[vertex + 1] - hierarchy_.first_up[vertex]);
+  };
   // The seeds come by destination. Each climb of a destination is walked until it meets one of its others.
   climbed_by_.resize(hierarchy_.VertexCount(), kNoIndex);
   double sampled_arcs = 0;
@@ -715,7 +776,47 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
   }
   for (const uint32_t vertex : targets->vertices) targets->sweep_arcs += arcs_up(vertex);
   if (static_cast<double>(origin_count) * targets->sweep_arcs > targets->bucket_arcs) return nullptr;
+  if (shared) share_out(*targets);
   return targets;
+}
+
+// The metric's threads work out its subtrees as tasks, and the vertices above them after; a sweep down goes the
+// other way. A task's vertices are consecutive, so the ancestors of the targets within each lie together.
+void Hierarchy_query::share_out(Targets& targets) {
+  const Customization_schedule& schedule = metric_.schedule();
+  const std::span<const uint32_t> vertices = targets.vertices;
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  for (size_t task = 0; task < schedule.task_count(); ++task) {
+    const std::span<const uint32_t> task_vertices = schedule.task(task);
+    // The order of the vertices keeps a subtree's together, as a rule; where it does not, one thread sweeps.
+    if (task_vertices.back() - task_vertices.front() + 1 != task_vertices.size()) return;
+    const auto first = std::ranges::lower_bound(vertices, task_vertices.back(), std::greater{});
+    const auto end = std::ranges::lower_bound(first, vertices.end(), task_vertices.front(), std::greater_equal{});
+    if (first != end) {
+      runs.emplace_back(static_cast<uint32_t>(first - vertices.begin()), static_cast<uint32_t>(end - vertices.begin()));
+    }
+  }
+  // Heaviest first, as the schedule has them.
+  targets.task_runs = runs;
+  std::ranges::sort(runs);
+  uint32_t at = 0;
+  for (const auto& [first, end] : runs) {
+    targets.above_tasks.insert(targets.above_tasks.end(), vertices.begin() + at, vertices.begin() + first);
+    at = end;
+  }
+  targets.above_tasks.insert(targets.above_tasks.end(), vertices.begin() + at, vertices.end());
+}
+
+int64_t Hierarchy_query::sweep_down(const Targets& targets) {
+  if (targets.task_runs.empty() || !team_) return down_->sweep_down(metric_, targets.vertices, *up_);
+  const std::span<const uint32_t> vertices = targets.vertices;
+  down_->start_down(*up_);
+  down_->sweep_over(metric_, targets.above_tasks);
+  team_->run(targets.task_runs.size(), [&](size_t task, size_t) {
+    const auto [first, end] = targets.task_runs[task];
+    down_->sweep_over(metric_, vertices.subspan(first, end - first));
+  });
+  return static_cast<int64_t>(vertices.size());
 }
 
 // The arcs up from every ancestor end at ancestors, which come before it.
@@ -806,6 +907,11 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   const std::span<const Search_location> destinations = request.rows_are_origins ? request.columns : request.rows;
   const size_t total_count = metric_.accumulated_ids().size();
 
+  // Many places take the metric's threads, unless another search has them, until the answer is made.
+  auto [team, lent] =
+      destinations.size() >= share_from_ ? metric_.lend_team() : std::pair<Work_team*, std::unique_lock<std::mutex>>{};
+  team_ = team;
+  const Given_back_on_return given_back{team_};
   // The whole solve's origins decide, for what is made is kept for its other requests to the same places.
   const size_t origin_count = std::max(origins.size(), request.solve_searches);
   const std::shared_ptr<const Destinations> kept = kept_for(destinations);
@@ -884,7 +990,7 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
       if (targets->laid_out) {
         metrics_.adjacency_queries += sweep(*targets);
       } else {
-        metrics_.adjacency_queries += down_->sweep_down(metric_, targets->vertices, *up_);
+        metrics_.adjacency_queries += sweep_down(*targets);
       }
       for (size_t i = 0; i < targets->seeds.size(); ++i) {
         const Seed& seed = targets->seeds[i];

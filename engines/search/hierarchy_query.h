@@ -12,6 +12,8 @@
 
 namespace kovu::rz {
 
+class Work_team;
+
 /// Point-to-point, one-to-many and many-to-many searches on a customized hierarchy, with the answers of the plain
 /// searches. A query serves one thread; keep it for further runs, which reuse its memory.
 ///
@@ -30,6 +32,10 @@ class Hierarchy_query {
                                            std::span<const Search_location> destinations);
   /// Like find_pairs, with the accumulated attributes of the metric. The search side is not asked.
   std::vector<Row_pairs> find_pairs(const Pair_request& request);
+
+  /// Searches to this many places or more, of few origins, share their work among the metric's threads, unless
+  /// another search has them; those to fewer take one thread. Which thread does what changes no result.
+  void share_from(size_t places) { share_from_ = places; }
 
  private:
   struct Seed;
@@ -64,6 +70,11 @@ class Hierarchy_query {
   std::shared_ptr<const Targets> select_targets(std::span<const Search_location> destinations, size_t origin_count);
   /// The same, with their arcs laid out for sweeps.
   std::shared_ptr<const Targets> lay_out(const Targets& selected);
+  /// Splits the targets' ancestors into the subtrees that threads can sweep side by side, below those above them all.
+  void share_out(Targets& targets);
+  /// The best ways from the origin of the last climb up to every ancestor of the targets, in the climb `down_`.
+  /// Answers how many vertices it expanded.
+  int64_t sweep_down(const Targets& targets);
   /// The best ways from the origin of the last climb up to every place of the targets. Answers how many places it
   /// expanded.
   int64_t sweep(const Targets& targets);
@@ -76,6 +87,9 @@ class Hierarchy_query {
   std::unique_ptr<Climb> up_;
   std::unique_ptr<Climb> down_;
   std::shared_ptr<const Destinations> kept_;
+  size_t share_from_ = 256;
+  /// The metric's team, lent for a search that shares its work; null otherwise.
+  Work_team* team_ = nullptr;
   /// By vertex, while targets are laid out.
   std::vector<uint32_t> place_of_;
   /// By vertex, while the climbs of destinations are sampled: the destination that climbed to it, or kNoIndex.

@@ -362,6 +362,53 @@ TEST(Hierarchy, SearchesThroughVerticesWhoseArcsLieInTwoChunks) {
   EXPECT_EQ(metrics.hierarchy_target_sweeps, 0);
 }
 
+// A search to many places, on a metric of several threads, climbs from them and sweeps the subtrees of the
+// customization's tasks side by side: its rows are those of one thread to the last bit.
+TEST(Hierarchy, SharesASearchToManyPlacesAmongTheMetricsThreadsWithTheRowsOfOne) {
+  std::mt19937 random(5);
+  const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
+  const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
+  ASSERT_NE(hierarchy, nullptr);
+  // Subtrees to share out, each of consecutive vertices, below vertices above them all.
+  const Customization_schedule schedule(*hierarchy, 8);
+  ASSERT_GT(schedule.task_count(), 8u);
+  ASSERT_FALSE(schedule.above.empty());
+  for (size_t task = 0; task < schedule.task_count(); ++task) {
+    ASSERT_EQ(schedule.task(task).back() - schedule.task(task).front() + 1, schedule.task(task).size());
+  }
+  const Trial trial(random, town);
+  std::vector<Search_location> places;
+  for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), 300)) {
+    places.push_back(SearchLocationOf(town, place));
+  }
+  const Cost_model model(trial.View(), trial.Impedance());
+  Search_space plain(trial.View(), trial.Impedance(), {});
+  for (const std::vector<int32_t>& accumulated :
+       {std::vector<int32_t>{town.AttributeId(L"Meters"), trial.Impedance()}, std::vector<int32_t>{}}) {
+    SCOPED_TRACE(testing::Message() << accumulated.size() << " accumulated attributes");
+    const Hierarchy_metric alone(hierarchy, model, accumulated, 1);
+    const Hierarchy_metric shared(hierarchy, model, accumulated, 8);
+    Metrics metrics;
+    Hierarchy_query one(alone, metrics);
+    Hierarchy_query many(shared, metrics);
+    many.share_from(1);
+    for (size_t origin = 0; origin < 4; ++origin) {
+      SCOPED_TRACE(testing::Message() << "origin " << origin);
+      // Other places each time, so that nothing kept for the last serves.
+      const Pair_request request{.rows = std::span(places).subspan(origin, 1),
+                                 .columns = std::span(places).subspan(origin),
+                                 .accumulated_ids = accumulated};
+      const std::vector<Row_pairs> expected = one.find_pairs(request);
+      const std::vector<Row_pairs> found = many.find_pairs(request);
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].columns, expected[0].columns);
+      EXPECT_EQ(found[0].values, expected[0].values);
+      ExpectSamePairs(found, find_pairs(plain, request));
+    }
+    EXPECT_EQ(metrics.hierarchy_target_sweeps, 8);
+  }
+}
+
 // Rounds of every size follow each other quickly, as the phases of a customization do; no task is lost or run twice.
 TEST(Hierarchy, AWorkTeamRunsEachTaskOfEachRoundOnce) {
   Work_team team(8);

@@ -14,7 +14,7 @@ namespace kovu {
 namespace {
 
 /// Parts with no more states than this are ordered by METIS, which orders small graphs by least degree.
-constexpr uint64_t kLeafStates = 64;
+constexpr uint64_t kLeafStates = 32;
 /// The share of a part's junctions at either end of a direction that a cut must keep apart.
 constexpr uint64_t kEndPercent = 20;
 /// Directions of the cuts tried, evenly spread over half a turn: the cosine and sine of each, as written here, so that

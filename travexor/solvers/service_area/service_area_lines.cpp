@@ -179,35 +179,43 @@ LineWriter::LineWriter(SolveSession& session, const ServiceAreaSettings& setting
       to_position_field_(RequireField(table, L"ToPosition")),
       from_cost_field_(RequireField(table, L"FromCumul_" + std::wstring(session.impedance().name))),
       to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
-      rows_(table),
+      total_fields_(TotalFields(session, table)),
+      rows_(table, PlainFields()),
       reference_(table.GetSpatialReference()),
-      stores_measures_(table.GetGeometryDef() && table.GetGeometryDef()->has_m) {
+      stores_measures_(table.GetGeometryDef() && table.GetGeometryDef()->has_m) {}
+
+std::vector<std::pair<int, int>> LineWriter::TotalFields(SolveSession& session, const Table& table) {
+  std::vector<std::pair<int, int>> fields;
   for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) {
-    total_fields_.push_back(
+    fields.push_back(
         {RequireField(table, L"FromCumul_" + attribute->name), RequireField(table, L"ToCumul_" + attribute->name)});
   }
+  return fields;
+}
+
+std::vector<int> LineWriter::PlainFields() const {
+  std::vector<int> fields = {facility_field_, from_cost_field_, to_cost_field_};
+  for (const auto& [from, to] : total_fields_) fields.insert(fields.end(), {from, to});
+  if (settings_.include_source_information) {
+    fields.insert(fields.end(), {source_id_field_, source_oid_field_, from_position_field_, to_position_field_});
+  }
+  return fields;
 }
 
 void LineWriter::Write(CutLines& cut) {
   const double* totals = cut.totals.data();
   for (CutLines::Line& line : cut.lines) {
-    Row& row = rows_.buffer();
-    row.Set(facility_field_, facilities_.records[line.facility].object_id);
-    row.Set(from_cost_field_, line.from_cost);
-    row.Set(to_cost_field_, line.to_cost);
-    for (const auto& [from, to] : total_fields_) {
-      row.Set(from, std::isnan(totals[0]) ? Variant::Null() : Variant(totals[0]));
-      row.Set(to, std::isnan(totals[1]) ? Variant::Null() : Variant(totals[1]));
-      totals += 2;
+    values_.clear();
+    values_.insert(values_.end(),
+                   {int64_t{facilities_.records[line.facility].object_id}, line.from_cost, line.to_cost});
+    for (size_t k = 0; k < 2 * total_fields_.size(); ++k, ++totals) {
+      values_.push_back(std::isnan(*totals) ? PlainValue() : PlainValue(*totals));
     }
     if (settings_.include_source_information) {
-      row.Set(source_id_field_, line.source);
-      row.Set(source_oid_field_, static_cast<int32_t>(line.oid));
-      row.Set(from_position_field_, line.from_position);
-      row.Set(to_position_field_, line.to_position);
+      values_.insert(values_.end(), {int64_t{line.source}, int64_t{static_cast<int32_t>(line.oid)}, line.from_position,
+                                     line.to_position});
     }
-    // A row without a shape must not keep the shape of the row before.
-    rows_.Insert(std::move(line.shape));
+    rows_.Insert(values_, std::move(line.shape));
   }
 }
 
@@ -227,22 +235,13 @@ void LineWriter::WriteReachedFeatures(std::span<const std::vector<Sa_edge_part>*
   };
   features.erase(std::unique(features.begin(), features.end(), same_feature), features.end());
   for (const auto& [source, edge] : features) {
-    Row& row = rows_.buffer();
-    row.Set(facility_field_, 1);
-    row.Set(from_cost_field_, 0.0);
-    row.Set(to_cost_field_, 1.0);
-    for (const auto& [from, to] : total_fields_) {
-      row.Set(from, Variant::Null());
-      row.Set(to, Variant::Null());
-    }
+    values_.assign({int64_t{1}, 0.0, 1.0});
+    values_.resize(values_.size() + 2 * total_fields_.size());
     if (settings_.include_source_information) {
-      row.Set(source_id_field_, source);
-      row.Set(source_oid_field_, static_cast<int32_t>(graph.edge_oid[edge]));
-      row.Set(from_position_field_, 0.0);
-      row.Set(to_position_field_, 1.0);
+      values_.insert(values_.end(), {int64_t{source}, int64_t{static_cast<int32_t>(graph.edge_oid[edge])}, 0.0, 1.0});
     }
-    // A feature without a shape gives a row without one, not the shape of the row before.
-    rows_.Insert(cutter.WholeStreet(edge));
+    // A feature without a shape gives a row without one.
+    rows_.Insert(values_, cutter.WholeStreet(edge));
   }
 }
 

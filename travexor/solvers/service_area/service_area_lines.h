@@ -87,6 +87,9 @@ class LineWriter {
   bool StoresMeasures() const { return stores_measures_; }
 
  private:
+  static std::vector<std::pair<int, int>> TotalFields(SolveSession& session, const Table& table);
+  std::vector<int> PlainFields() const;
+
   const ServiceAreaSettings& settings_;
   const ClassLocations& facilities_;
   int facility_field_;
@@ -98,8 +101,12 @@ class LineWriter {
   int to_cost_field_;
   /// FromCumul_ and ToCumul_ of each accumulated attribute beside the impedance, in the order of the search's totals.
   std::vector<std::pair<int, int>> total_fields_;
-  /// A group of rows to a statement: nothing reads them back before the solve ends.
+  /// A group of rows to a statement: nothing reads them back before the solve ends. Each row is handed over as plain
+  /// values of these fields, in this order: the facility, the two costs, the totals, then the source's four fields
+  /// where the settings include them.
   RowLoader rows_;
+  /// The values of the row being handed over.
+  std::vector<PlainValue> values_;
   Ref<SpatialReference> reference_;
   bool stores_measures_;
 };

@@ -24,6 +24,8 @@ class GraphFile : public std::enable_shared_from_this<GraphFile> {
   /// Checks the contents the first time. Throws kGraphFileDamaged, which says to rebuild, when the file is missing,
   /// damaged, of another version, or written by another build than the one that the database records.
   std::shared_ptr<const Graph> Load();
+  /// Whether the file was there to be read when it was opened.
+  bool Opened() const { return !bytes_.empty(); }
 
  private:
   GraphFile(std::filesystem::path path, uint32_t build_hash);

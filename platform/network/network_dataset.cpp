@@ -100,6 +100,12 @@ void NetworkDataset::Adopt(const DatasetRecord& record) {
   hierarchy_once_ = std::make_unique<std::once_flag>();
   hierarchy_opened_ = false;
   hierarchy_.reset();
+  // A build in another process removes the files of the build before it as soon as it has committed its own, so a
+  // record read just before that commit may name files that are gone; the record read again names the new ones.
+  if (graph_file_ && !graph_file_->Opened()) {
+    const std::optional<DatasetRecord> now = workspace_->FindRecord(schema_->name);
+    if (now && BuildRecord::FromText(now->state).hash != build_.hash) Adopt(*now);
+  }
 }
 
 bool NetworkDataset::Refresh() {

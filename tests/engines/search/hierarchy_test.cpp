@@ -363,7 +363,8 @@ TEST(Hierarchy, SearchesThroughVerticesWhoseArcsLieInTwoChunks) {
 }
 
 // A search to many places, on a metric of several threads, climbs from them and sweeps the subtrees of the
-// customization's tasks side by side: its rows are those of one thread to the last bit.
+// customization's tasks side by side: its rows are those of one thread to the last bit, whichever way travel goes,
+// whatever the places' limits, and under barriers of every kind, on the copy that a solve's barriers customize again.
 TEST(Hierarchy, SharesASearchToManyPlacesAmongTheMetricsThreadsWithTheRowsOfOne) {
   std::mt19937 random(5);
   const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
@@ -376,36 +377,98 @@ TEST(Hierarchy, SharesASearchToManyPlacesAmongTheMetricsThreadsWithTheRowsOfOne)
   for (size_t task = 0; task < schedule.task_count(); ++task) {
     ASSERT_EQ(schedule.task(task).back() - schedule.task(task).front() + 1, schedule.task(task).size());
   }
-  const Trial trial(random, town);
+  const Trial trial(random, town, EveryKindOfBarrier(random, town.map()));
   std::vector<Search_location> places;
   for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), 300)) {
     places.push_back(SearchLocationOf(town, place));
   }
+  // The same places with limits: cutoffs, added costs and target counts on some of each.
+  std::vector<Search_location> limited = places;
+  for (Search_location& place : limited) {
+    if (random() % 2) place.cutoff = ImpedanceUnits{std::uniform_real_distribution(5.0, 40.0)(random)};
+    if (random() % 2) place.added_cost = ImpedanceUnits{std::uniform_real_distribution(0.0, 3.0)(random)};
+    if (random() % 2) place.target_count = 1 + random() % 40;
+  }
   const Cost_model model(trial.View(), trial.Impedance());
+  ASSERT_FALSE(model.view().barriers().TouchedJunctions().empty());
   Search_space plain(trial.View(), trial.Impedance(), {});
+  // The places alone on their side, without limits: those that reach and are reached from many others.
+  std::vector<Search_location> ones;
+  for (size_t i = 0; i < places.size() && ones.size() < 10; ++i) {
+    const auto reached = [&](bool from_it) {
+      const Pair_request request{
+          .rows = std::span(places).subspan(i, 1), .columns = places, .rows_are_origins = from_it};
+      return find_pairs(plain, request)[0].columns.size();
+    };
+    if (reached(true) > 100 && reached(false) > 100) ones.push_back(places[i]);
+  }
+  ASSERT_EQ(ones.size(), 10u);
+  const struct {
+    const char* request;
+    bool from_the_one;
+    bool limits;
+    size_t path_elements;
+  } kRequests[] = {
+      {"from one place", true, false, 0},
+      {"to one place", false, false, 0},
+      {"from one place, with limits", true, true, 0},
+      {"to one place, with limits", false, true, 0},
+      {"from one place, with the paths", true, false, 5000},
+  };
   for (const std::vector<int32_t>& accumulated :
        {std::vector<int32_t>{town.AttributeId(L"Meters"), trial.Impedance()}, std::vector<int32_t>{}}) {
     SCOPED_TRACE(testing::Message() << accumulated.size() << " accumulated attributes");
     const Hierarchy_metric alone(hierarchy, model, accumulated, 1);
-    const Hierarchy_metric shared(hierarchy, model, accumulated, 8);
+    const Hierarchy_metric travel_mode(hierarchy, Cost_model(trial.View(false), trial.Impedance()), accumulated, 8);
+    Hierarchy_metric shared(travel_mode);
+    shared.recustomize(model);
     Metrics metrics;
-    Hierarchy_query one(alone, metrics);
-    Hierarchy_query many(shared, metrics);
-    many.share_from(1);
-    for (size_t origin = 0; origin < 4; ++origin) {
-      SCOPED_TRACE(testing::Message() << "origin " << origin);
-      // Other places each time, so that nothing kept for the last serves.
-      const Pair_request request{.rows = std::span(places).subspan(origin, 1),
-                                 .columns = std::span(places).subspan(origin),
-                                 .accumulated_ids = accumulated};
-      const std::vector<Row_pairs> expected = one.find_pairs(request);
-      const std::vector<Row_pairs> found = many.find_pairs(request);
-      ASSERT_EQ(found.size(), 1u);
-      EXPECT_EQ(found[0].columns, expected[0].columns);
-      EXPECT_EQ(found[0].values, expected[0].values);
-      ExpectSamePairs(found, find_pairs(plain, request));
+    Hierarchy_query single(alone, metrics);
+    Hierarchy_query sharing(shared, metrics);
+    sharing.share_from(1);
+    size_t first = 0;
+    for (const auto& [request_kind, from_the_one, limits, path_elements] : kRequests) {
+      for (int origin = 0; origin < 2; ++origin, ++first) {
+        SCOPED_TRACE(testing::Message() << request_kind << ", " << first);
+        // Other places each time, so that nothing kept for the last serves.
+        const std::span<const Search_location> one = std::span(ones).subspan(first, 1);
+        const std::span<const Search_location> others = std::span(limits ? limited : places).subspan(first);
+        const Pair_request request{.rows = from_the_one ? one : others,
+                                   .columns = from_the_one ? others : one,
+                                   .rows_are_origins = from_the_one,
+                                   .accumulated_ids = accumulated,
+                                   .path_elements = path_elements};
+        const int64_t sweeps = metrics.hierarchy_target_sweeps;
+        const std::vector<Row_pairs> expected = single.find_pairs(request);
+        const std::vector<Row_pairs> found = sharing.find_pairs(request);
+        EXPECT_EQ(metrics.hierarchy_target_sweeps, sweeps + 2);
+        ASSERT_EQ(found.size(), expected.size());
+        size_t pairs = 0;
+        for (size_t row = 0; row < found.size(); ++row) {
+          EXPECT_EQ(found[row].columns, expected[row].columns);
+          EXPECT_EQ(found[row].values, expected[row].values);
+          ASSERT_EQ(found[row].paths.size(), expected[row].paths.size());
+          for (size_t i = 0; i < found[row].paths.size(); ++i) {
+            const Traversal_result& a = found[row].paths[i];
+            const Traversal_result& b = expected[row].paths[i];
+            EXPECT_EQ(a.cost.value, b.cost.value);
+            ASSERT_EQ(a.elements.size(), b.elements.size());
+            for (size_t e = 0; e < a.elements.size(); ++e) {
+              EXPECT_EQ(std::tuple(a.elements[e].edge.arc(), a.elements[e].from, a.elements[e].to,
+                                   a.elements[e].turn.index()),
+                        std::tuple(b.elements[e].edge.arc(), b.elements[e].from, b.elements[e].to,
+                                   b.elements[e].turn.index()));
+            }
+          }
+          pairs += found[row].columns.size();
+        }
+        EXPECT_GT(pairs, limits ? 5u : 100u);
+        if (path_elements > 0) {
+          EXPECT_GT(found[0].paths.size(), 10u);
+        }
+        ExpectSamePairs(found, find_pairs(plain, request));
+      }
     }
-    EXPECT_EQ(metrics.hierarchy_target_sweeps, 8);
   }
 }
 

@@ -265,14 +265,25 @@ void Check(const Hierarchy& h, const Graph& graph) {
   Expect(!h.first_level.empty());
   ExpectOffsets(h.first_level, h.first_level.size() - 1, vertices);
   for (const auto indexes : {h.arc_vertex, h.pending_vertices, h.level_vertices}) ExpectBelow(indexes, vertices);
+  ExpectBelow(h.arc_high, vertices);
   ExpectBelow(h.down_arcs, arcs);
   ExpectBelow(h.step_arc, 2 * arcs, true);
+  // The arcs up from a vertex ascend by their higher ends, and every vertex that they reach but the first, its parent,
+  // lies above that parent too: the climbs and sweeps walk the elimination tree, and take the vertices above one for
+  // its ancestors. The arcs down to a vertex ascend by their lower ends, so each is listed once, and all are listed.
   Expect(HoldsForAll(static_cast<uint32_t>(vertices), [&](uint32_t vertex) {
     bool joined = true;
-    for (uint32_t arc = h.first_up[vertex]; arc < h.first_up[vertex + 1]; ++arc) {
+    const uint32_t first = h.first_up[vertex];
+    for (uint32_t arc = first; arc < h.first_up[vertex + 1]; ++arc) {
       joined &= h.arc_low[arc] == vertex && h.arc_high[arc] > vertex;
+      if (arc > first) {
+        joined &= h.arc_high[arc] > h.arc_high[arc - 1] && h.FindArc(h.arc_high[first], h.arc_high[arc]) != kNoIndex;
+      }
     }
-    for (const uint32_t arc : h.ArcsDown(vertex)) joined &= h.arc_high[arc] == vertex;
+    const std::span<const uint32_t> down = h.ArcsDown(vertex);
+    for (size_t i = 0; i < down.size(); ++i) {
+      joined &= h.arc_high[down[i]] == vertex && (i == 0 || down[i] > down[i - 1]);
+    }
     return joined && h.first_step[vertex + 1] - h.first_step[vertex] == graph.Degree(graph.head[h.vertex_arc[vertex]]);
   }));
   bool whole = true;

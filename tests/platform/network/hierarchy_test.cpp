@@ -119,7 +119,19 @@ class ResealedFile {
   std::vector<std::byte> bytes_;
 };
 
-enum HierarchyArray { kArcHigh = 6, kDownArcs = 7, kLevelVertices = 12 };
+enum HierarchyArray { kFirstDown = 3, kArcHigh = 6, kDownArcs = 7, kLevelVertices = 12 };
+
+/// Lists the arcs down to each vertex anew from the higher ends of the arcs, as the build lists them.
+void ListArcsDown(ResealedFile& file) {
+  const std::span<const uint32_t> arc_high = file.Array(kArcHigh);
+  const std::span<uint32_t> first_down = file.Array(kFirstDown);
+  const std::span<uint32_t> down_arcs = file.Array(kDownArcs);
+  std::ranges::fill(first_down, 0);
+  for (const uint32_t high : arc_high) ++first_down[high + 1];
+  for (size_t vertex = 1; vertex < first_down.size(); ++vertex) first_down[vertex] += first_down[vertex - 1];
+  std::vector<uint32_t> next(first_down.begin(), first_down.end() - 1);
+  for (uint32_t arc = 0; arc < arc_high.size(); ++arc) down_arcs[next[arc_high[arc]]++] = arc;
+}
 
 TEST(Hierarchy, ContentsThatBreakItsRulesAreDamagedEvenUnderAGoodChecksum) {
   const TestNetwork town(MapOf(10, 4));
@@ -133,6 +145,24 @@ TEST(Hierarchy, ContentsThatBreakItsRulesAreDamagedEvenUnderAGoodChecksum) {
   const uint32_t last_down_arc = h.down_arcs.back();
   ASSERT_NE(h.arc_high[first_down_arc], h.arc_high[last_down_arc]);
 
+  // The last arc up from a vertex with several, and a vertex above its higher end that is no neighbour of the
+  // vertex's parent, in a higher level than the vertex.
+  std::vector<uint32_t> level(h.VertexCount());
+  for (uint32_t at = 0; at + 1 < h.first_level.size(); ++at) {
+    for (uint32_t i = h.first_level[at]; i < h.first_level[at + 1]; ++i) level[h.level_vertices[i]] = at;
+  }
+  uint32_t last_up = kNoIndex;
+  uint32_t unjoined = kNoIndex;
+  for (uint32_t vertex = 0; vertex < h.VertexCount() && unjoined == kNoIndex; ++vertex) {
+    if (h.first_up[vertex + 1] - h.first_up[vertex] < 2) continue;
+    last_up = h.first_up[vertex + 1] - 1;
+    for (uint32_t above = h.arc_high[last_up] + 1; above < h.VertexCount() && unjoined == kNoIndex; ++above) {
+      if (level[above] > level[vertex] && h.FindArc(h.Parent(vertex), above) == kNoIndex) unjoined = above;
+    }
+  }
+  ASSERT_NE(unjoined, kNoIndex);
+  const uint32_t crowded = h.first_down[top];
+  ASSERT_GE(h.first_down[top + 1] - crowded, 2u);
   const struct {
     const char* change;
     std::function<void(ResealedFile&)> make;
@@ -145,6 +175,23 @@ TEST(Hierarchy, ContentsThatBreakItsRulesAreDamagedEvenUnderAGoodChecksum) {
        [&](ResealedFile& file) { file.Array(kArcHigh)[first_down_arc] = h.arc_low[first_down_arc]; }},
       {"a vertex listed in two levels",
        [](ResealedFile& file) { file.Array(kLevelVertices).back() = file.Array(kLevelVertices).front(); }},
+      {"an arc listed twice among the arcs down to a vertex, in place of one whose higher end is out of range",
+       [&](ResealedFile& file) {
+         file.Array(kDownArcs)[crowded + 1] = h.down_arcs[crowded];
+         file.Array(kArcHigh)[h.down_arcs[crowded + 1]] = kNoIndex - 64;
+       }},
+      {"the last two arcs up from a vertex out of order",
+       [&](ResealedFile& file) {
+         std::swap(file.Array(kArcHigh)[last_up - 1], file.Array(kArcHigh)[last_up]);
+         ListArcsDown(file);
+       }},
+      {"the vertices above a vertex no longer joined",
+       [&](ResealedFile& file) {
+         file.Array(kArcHigh)[last_up] = unjoined;
+         ListArcsDown(file);
+       }},
+      {"the arcs down to a vertex out of order",
+       [&](ResealedFile& file) { std::swap(file.Array(kDownArcs)[crowded], file.Array(kDownArcs)[crowded + 1]); }},
   };
   ASSERT_NO_THROW(Hierarchy(graph, ResealedFile(bytes).Resealed()));
   for (const auto& [change, make] : kChanges) {

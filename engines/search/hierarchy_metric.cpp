@@ -374,16 +374,23 @@ class Hierarchy_metric::Customizer::Above {
   static constexpr uint32_t none_waiting = kNoIndex;
   static constexpr uint32_t done = kNoIndex - 1;
 
+  // A vertex that throws is never done, so the others stop too.
   void serve(size_t thread) {
     uint32_t place = kNoIndex;
-    for (int idle = 0; done_count_.load(std::memory_order_acquire) < vertices_.size();) {
+    for (int idle = 0;
+         done_count_.load(std::memory_order_acquire) < vertices_.size() && !failed_.load(std::memory_order_relaxed);) {
       if (place == kNoIndex) place = take_ready();
       if (place == kNoIndex) {
         if (++idle > 64) std::this_thread::yield();
         continue;
       }
       idle = 0;
-      place = go_on(place, thread);
+      try {
+        place = go_on(place, thread);
+      } catch (...) {
+        failed_.store(true, std::memory_order_relaxed);
+        throw;
+      }
     }
   }
 
@@ -487,6 +494,7 @@ class Hierarchy_metric::Customizer::Above {
   std::vector<uint32_t> ready_;
   std::atomic<size_t> ready_count_ = 0;
   std::atomic<size_t> done_count_ = 0;
+  std::atomic<bool> failed_ = false;
 };
 
 void Hierarchy_metric::Customizer::work_out_above() { Above(*this).run(); }

@@ -1,5 +1,7 @@
 #include "engines/search/work_team.h"
 
+#include <utility>
+
 namespace kovu::rz {
 namespace {
 
@@ -52,10 +54,19 @@ void Work_team::run(size_t count, const std::function<void(size_t, size_t)>& tas
     }
   }
   task_ = nullptr;
+  if (std::exception_ptr failure = std::exchange(failure_, nullptr)) std::rethrow_exception(failure);
 }
 
 void Work_team::work(size_t thread) {
-  for (size_t index; (index = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) (*task_)(index, thread);
+  for (size_t index; (index = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) {
+    try {
+      (*task_)(index, thread);
+    } catch (...) {
+      next_.store(count_, std::memory_order_relaxed);
+      const std::scoped_lock lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
+  }
 }
 
 void Work_team::serve(size_t thread) {

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -24,7 +25,8 @@ class Work_team {
   size_t size() const { return helpers_.size() + 1; }
 
   /// Runs task(index, thread) for every index below `count`, thread 0 being the caller, and returns when all have
-  /// run. A single task runs on the caller alone.
+  /// run. A single task runs on the caller alone. Should a task throw, no further task starts, and once those under
+  /// way have ended, the first exception is thrown from here.
   void run(size_t count, const std::function<void(size_t, size_t)>& task);
 
  private:
@@ -39,6 +41,8 @@ class Work_team {
   std::atomic<size_t> busy_ = 0;
   const std::function<void(size_t, size_t)>* task_ = nullptr;
   size_t count_ = 0;
+  /// The first exception of a task in this round, set under `mutex_`.
+  std::exception_ptr failure_;
   std::vector<std::jthread> helpers_;
 };
 

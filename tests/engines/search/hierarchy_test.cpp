@@ -488,6 +488,34 @@ TEST(Hierarchy, AWorkTeamRunsEachTaskOfEachRoundOnce) {
   }
 }
 
+// A task that throws, on a helper or on the caller, ends the round: no further task starts, the caller gets the
+// exception once those under way have ended, and the team takes the next rounds whole.
+TEST(Hierarchy, AWorkTeamThrowsWhatATaskThrewAndRunsTheNextRoundsWhole) {
+  Work_team team(8);
+  std::vector<std::atomic<int>> runs(300);
+  for (const bool on_a_helper : {true, false}) {
+    SCOPED_TRACE(on_a_helper ? "on a helper" : "on the caller");
+    for (int round = 0; round < 10; ++round) {
+      std::atomic<bool> thrown = false;
+      std::atomic<int> running = 0;
+      const auto task = [&](size_t, size_t thread) {
+        running.fetch_add(1);
+        // Long enough that the helpers take some.
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        running.fetch_sub(1);
+        if ((thread != 0) == on_a_helper && !thrown.exchange(true)) throw std::runtime_error("a task failed");
+      };
+      EXPECT_THROW(team.run(runs.size(), task), std::runtime_error);
+      EXPECT_EQ(running.load(), 0);
+      const size_t count = 1 + round * 29;
+      team.run(count, [&](size_t task, size_t) { runs[task].fetch_add(1, std::memory_order_relaxed); });
+      for (size_t task = 0; task < runs.size(); ++task) {
+        ASSERT_EQ(runs[task].exchange(0), task < count ? 1 : 0) << "round " << round << ", task " << task;
+      }
+    }
+  }
+}
+
 // Each vertex is worked out once, after every vertex below it: a task holds whole subtrees, and the vertices above the
 // tasks hold every ancestor of theirs.
 TEST(Hierarchy, TheCustomizationScheduleWorksOutEachVertexAfterThoseBelowIt) {

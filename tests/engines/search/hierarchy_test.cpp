@@ -472,6 +472,64 @@ TEST(Hierarchy, SharesASearchToManyPlacesAmongTheMetricsThreadsWithTheRowsOfOne)
   }
 }
 
+// The jobs of a solve search one metric on threads of their own at once: one of them takes its team, the others search
+// alone, and what one makes for some places serves the others; every row is that of one thread.
+TEST(Hierarchy, JobsOnSeveralThreadsShareAMetricAndItsTeamWithTheRowsOfOne) {
+  std::mt19937 random(6);
+  const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
+  const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
+  ASSERT_NE(hierarchy, nullptr);
+  const Trial trial(random, town);
+  std::vector<Search_location> places;
+  for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), 320)) {
+    places.push_back(SearchLocationOf(town, place));
+  }
+  const std::vector<int32_t> accumulated{town.AttributeId(L"Meters")};
+  const Cost_model model(trial.View(), trial.Impedance());
+  const Hierarchy_metric alone(hierarchy, model, accumulated, 1);
+  const Hierarchy_metric shared(hierarchy, model, accumulated, 8);
+  // Each job goes from its places to many and back; two jobs ask for the same many, each time other ones.
+  constexpr size_t jobs = 6;
+  const auto request_of = [&](size_t job, size_t at) {
+    const std::span<const Search_location> others = std::span(places).subspan(job % 3 + 3 * (at / 2));
+    const bool from_it = at % 2 == 0;
+    const std::span<const Search_location> one = std::span(places).subspan(10 + job * 8 + at, 1);
+    return Pair_request{.rows = from_it ? one : others,
+                        .columns = from_it ? others : one,
+                        .rows_are_origins = from_it,
+                        .accumulated_ids = accumulated};
+  };
+  std::vector<std::vector<std::vector<Row_pairs>>> expected(jobs);
+  for (size_t job = 0; job < jobs; ++job) {
+    Metrics metrics;
+    Hierarchy_query query(alone, metrics);
+    for (size_t at = 0; at < 8; ++at) expected[job].push_back(query.find_pairs(request_of(job, at)));
+  }
+  std::vector<std::vector<std::vector<Row_pairs>>> found(jobs);
+  std::vector<Metrics> metrics(jobs);
+  {
+    std::vector<std::jthread> threads;
+    for (size_t job = 0; job < jobs; ++job) {
+      threads.emplace_back([&, job] {
+        Hierarchy_query query(shared, metrics[job]);
+        query.share_from(1);
+        for (size_t at = 0; at < 8; ++at) found[job].push_back(query.find_pairs(request_of(job, at)));
+      });
+    }
+  }
+  for (size_t job = 0; job < jobs; ++job) {
+    for (size_t at = 0; at < 8; ++at) {
+      SCOPED_TRACE(testing::Message() << "job " << job << ", request " << at);
+      ASSERT_EQ(found[job][at].size(), expected[job][at].size());
+      for (size_t row = 0; row < found[job][at].size(); ++row) {
+        EXPECT_EQ(found[job][at][row].columns, expected[job][at][row].columns);
+        EXPECT_EQ(found[job][at][row].values, expected[job][at][row].values);
+      }
+    }
+    EXPECT_GT(metrics[job].hierarchy_target_sweeps, 0);
+  }
+}
+
 // Rounds of every size follow each other quickly, as the phases of a customization do; no task is lost or run twice.
 TEST(Hierarchy, AWorkTeamRunsEachTaskOfEachRoundOnce) {
   Work_team team(8);

@@ -16,9 +16,11 @@ INSTANTIATE_TEST_SUITE_P(, MatrixOnBothPaths, testing::ValuesIn(kBothPaths), tes
 
 /// Random streets, rules and locations, and what the plain Dijkstra makes of them.
 struct RandomMatrix {
-  RandomMatrix(unsigned seed, SolvePath path)
+  /// On a map of 6 by 5 streets unless told otherwise.
+  RandomMatrix(unsigned seed, SolvePath path, int columns = 6, int rows = 5)
       : random(seed),
-        town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1, .traffic = seed % 4 == 0})),
+        town(RandomStreetMap(
+            random, {.columns = columns, .rows = rows, .turn_delays = seed % 2 == 1, .traffic = seed % 4 == 0})),
         rules(RandomSolverRules(random, town.map())),
         analysis(town.network(), path) {
     ApplyRules(analysis, town, rules);
@@ -150,6 +152,43 @@ TEST(MatrixThroughTheHierarchy, GivesTheSameRowsOnOneAndEightThreads) {
   };
   const auto one = solve(1);
   EXPECT_EQ(std::get<0>(one).size(), problem.Expected().size());
+  EXPECT_EQ(one, solve(8));
+}
+
+// A network object's travel mode is customized on the threads of the first solve that needs it. Two of the same
+// streets, customized on one thread and on eight, give the same rows: a large matrix, and then one origin to many
+// destinations, whose search shares its work among the metric's threads.
+TEST(MatrixThroughTheHierarchy, GivesTheSameRowsOnAMetricOfOneThreadAndOfEight) {
+  const auto solve = [](int32_t threads) {
+    RandomMatrix problem(7, SolvePath::kEngine, 24, 24);
+    problem.Add(300, 280);
+    problem.analysis.Override(L"ReturnPerformanceMetrics", 1);
+    problem.analysis.Override(L"ThreadCount", threads);
+    EXPECT_OK(problem.analysis.Solve());
+    EXPECT_GT(problem.analysis.Metric(L"NetworkHierarchySearches"), 0) << threads;
+    // To other places than the matrix, which nothing kept serves.
+    MatrixAnalysis to_many(problem.town.network());
+    ApplyRules(to_many, problem.town, problem.rules);
+    to_many.Override(L"ReturnPerformanceMetrics", 1);
+    to_many.Override(L"ThreadCount", threads);
+    to_many.Accumulate({L"Meters"});
+    std::vector<MapPlace> destinations;
+    for (int place = 0; place < 300; ++place) destinations.push_back(RandomPlace(problem.random, problem.town.map()));
+    to_many.AddPlace(L"Origins", problem.town, problem.origins[0]);
+    for (const MapPlace& place : destinations) to_many.AddPlace(L"Destinations", problem.town, place);
+    EXPECT_OK(to_many.Solve());
+    EXPECT_GT(to_many.Metric(L"NetworkHierarchySearches"), 0) << threads;
+    MatrixAnalysis::Costs expected;
+    for (int32_t to = 0; to < std::ssize(destinations); ++to) {
+      const auto answer = PlainDijkstra(problem.town.map(), problem.rules, problem.origins[0], destinations[to]);
+      if (answer) expected[{1, to + 1}] = answer->cost;
+    }
+    ExpectSameCosts(to_many.LineCosts(ImpedanceName(problem.rules)), expected);
+    return std::tuple(problem.analysis.LineCosts(ImpedanceName(problem.rules)),
+                      to_many.LineCosts(ImpedanceName(problem.rules)), to_many.LineCosts(L"Meters"));
+  };
+  const auto one = solve(1);
+  EXPECT_GT(std::get<1>(one).size(), 150u);
   EXPECT_EQ(one, solve(8));
 }
 

@@ -10,7 +10,9 @@ namespace {
 constexpr size_t kIncidentsPerRun = 32;
 /// The runs that may wait, searched, to be written. Together they keep as many path elements as one search would.
 constexpr size_t kRunsAhead = 32;
-constexpr int32_t kMostHelpers = 8;
+/// Each helper's search starts on fresh memory, which the system zeroes as the search first touches it; beyond a few
+/// helpers that costs more than their searches gain, while the calling thread writing the routes is the longer task.
+constexpr int32_t kMostHelpers = 3;
 
 /// On this path a target count of 0 stands for the default.
 std::vector<rz::Search_location> BuildIncidentLocations(const FacilityJob& job, const Solve_base& engine) {

@@ -7,9 +7,20 @@
 namespace kovu::cf {
 namespace {
 
+std::vector<Edge> EdgesOf(const IncidentRun& run) {
+  std::vector<Edge> edges;
+  for (const std::vector<IncidentRun::Route>& routes : run.routes) {
+    for (const IncidentRun::Route& route : routes) {
+      for (const PathStep& step : route.steps) edges.push_back(step.edge);
+    }
+  }
+  return edges;
+}
+
 void WriteRoutes(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOutput& output) {
   IncidentRuns runs(job, engine);
   while (std::optional<IncidentRun> run = runs.Next()) {
+    output.ReadEdgeShapes(EdgesOf(*run));
     for (size_t own = 0; own < run->routes.size(); ++own) {
       const LocationRecord& incident = job.incidents.records[run->first + own];
       int32_t rank = 0;
@@ -29,12 +40,13 @@ void SolveRuntime(const FacilityJob& job) {
   engine.PrepareProgressor(std::ssize(job.incidents.records));
   job.session.metrics().top_hierarchy_level = job.session.tuning().GetTopHierarchyLevel(job.session.network());
 
+  RouteShapes shapes(job);
   RZClosestFacilityOutput output(job, *job.routes, {});
   output.BeginTraversal();
+  if (shapes.FollowsTheEdges(*job.routes)) output.ShapeEdgesAsWritten();
   WriteRoutes(job, engine, output);
   output.EndTraversal();
 
-  RouteShapes shapes(job);
   shapes.BuildRouteShapes(*job.routes);
   shapes.ReportMissingEdges();
   output.MarkTraversalResultSolved();

@@ -47,16 +47,22 @@ IncidentRuns::IncidentRuns(const FacilityJob& job, Solve_base& engine)
   run_count_ = (incidents_.size() + run_size_ - 1) / run_size_;
   if (run_count_ > 1) settings_.kept_path_elements /= kRunsAhead;
 
+  // The calling thread is one of the solve's threads; a single run is searched where it is written.
   const auto helper_count = static_cast<size_t>(
-      std::min<int64_t>({ThreadCount(job.session), kMostHelpers, static_cast<int64_t>(run_count_)}));
-  if (helper_count <= 1) {
+      std::min<int64_t>({ThreadCount(job.session) - 1, kMostHelpers, static_cast<int64_t>(run_count_)}));
+  if (helper_count == 0 || run_count_ == 1) {
     searches_.push_back(nullptr);
     return;
   }
   searches_.resize(helper_count);
   found_.resize(run_count_);
   for (std::promise<IncidentRun>& run : found_) pending_.push_back(run.get_future());
-  for (size_t helper = 0; helper < helper_count; ++helper) helpers_.emplace_back([this, helper] { Help(helper); });
+  try {
+    for (size_t helper = 0; helper < helper_count; ++helper) helpers_.emplace_back([this, helper] { Help(helper); });
+  } catch (...) {
+    StopHelpers();
+    throw;
+  }
 }
 
 IncidentRuns::~IncidentRuns() { StopHelpers(); }

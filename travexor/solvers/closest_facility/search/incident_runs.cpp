@@ -5,9 +5,11 @@
 namespace kovu::cf {
 namespace {
 
-/// Small, so that the first routes are written soon after the solve starts; a search is made once for each thread, so a
-/// run costs little more than its searches.
+/// Small, so that the calling thread seldom waits; a search is made once for each thread, so a run costs little more
+/// than its searches. The first runs are smaller still, since the first searches on fresh memory are the slowest and
+/// the calling thread waits for the first run.
 constexpr size_t kIncidentsPerRun = 32;
+constexpr size_t kIncidentsPerFirstRun = 8;
 /// The runs that may wait, searched, to be written. Together they keep as many path elements as one search would.
 constexpr size_t kRunsAhead = 32;
 /// Each helper's search starts on fresh memory, which the system zeroes as the search first touches it; beyond a few
@@ -43,8 +45,14 @@ IncidentRuns::IncidentRuns(const FacilityJob& job, Solve_base& engine)
   settings_.search_from_incidents = from_incidents;
   settings_.solve_searches = std::min(incidents_.size(), facilities_.size());
   // Searches from the facilities reach all incidents at once.
-  run_size_ = from_incidents ? kIncidentsPerRun : std::max<size_t>(incidents_.size(), 1);
-  run_count_ = (incidents_.size() + run_size_ - 1) / run_size_;
+  run_starts_ = {0};
+  while (run_starts_.back() < incidents_.size()) {
+    const bool is_first = run_starts_.size() <= static_cast<size_t>(kMostHelpers);
+    const size_t size = !from_incidents ? incidents_.size() : is_first ? kIncidentsPerFirstRun : kIncidentsPerRun;
+    run_starts_.push_back(std::min(run_starts_.back() + size, incidents_.size()));
+  }
+  if (run_starts_.size() == 1) run_starts_.push_back(0);
+  run_count_ = run_starts_.size() - 1;
   if (run_count_ > 1) settings_.kept_path_elements /= kRunsAhead;
 
   // The calling thread is one of the solve's threads; a single run is searched where it is written.
@@ -90,8 +98,8 @@ std::optional<IncidentRun> IncidentRuns::Next() {
 }
 
 IncidentRun IncidentRuns::Search(rz::Cf_search& search, size_t run) const {
-  IncidentRun found{.first = run * run_size_};
-  const size_t count = std::min(run_size_, incidents_.size() - found.first);
+  IncidentRun found{.first = run_starts_[run]};
+  const size_t count = run_starts_[run + 1] - found.first;
   const std::vector<std::vector<rz::Cf_search::Facility>> closest =
       search.run(std::span(incidents_).subspan(found.first, count), facilities_, settings_);
   found.routes.resize(closest.size());

@@ -59,7 +59,8 @@ class IncidentRuns {
   const std::vector<rz::Search_location> incidents_;
   const std::vector<rz::Search_location> facilities_;
   rz::Cf_settings settings_;
-  size_t run_size_;
+  /// Where each run begins, and the end of the last.
+  std::vector<size_t> run_starts_;
   size_t run_count_;
 
   /// Of each helper, or of the calling thread when there are none.

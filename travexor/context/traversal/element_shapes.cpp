@@ -3,9 +3,9 @@
 #include <map>
 
 #include "platform/network/network_dataset.h"
+#include "travexor/context/traversal/edge_shapes.h"
 #include "travexor/context/traversal/source_shape_lookup.h"
 #include "travexor/context/traversal/traversal_result.h"
-#include "travexor/interfaces/solver.h"
 
 namespace kovu {
 namespace {
@@ -32,42 +32,6 @@ std::map<int32_t, ShapelessRows> ShapelessRowsBySource(Table& elements) {
   }
   return by_source;
 }
-
-double GeneralizationTolerance(IRZContext* context) {
-  const auto solver = context ? As<IRZSolverOutputGeneralizationImpl>(Get(context, &IRZContext::get_Solver)) : nullptr;
-  return solver ? Get(solver, &IRZSolverOutputGeneralizationImpl::GetGeneralizationTolerance, nullptr) : 0;
-}
-
-/// Heights count towards a position along a feature, except where they cannot be added to degrees.
-Metric MetricOfPositions(const GeometryDef& edges) {
-  return edges.has_z && !edges.spatial_reference->IsGeographic() ? Metric::k3D : Metric::k2D;
-}
-
-/// Cuts the traversed part out of an edge's feature.
-class EdgeCutter {
- public:
-  EdgeCutter(const Table& edges, double tolerance)
-      : from_field_(edges.FieldIndex(kFromPositionField)),
-        to_field_(edges.FieldIndex(kToPositionField)),
-        metric_(MetricOfPositions(*edges.GetGeometryDef())),
-        tolerance_(tolerance) {}
-
-  Ref<Geometry> Cut(const Row& edge, const Geometry& feature) const {
-    constexpr Interval kFractions{0, 1};
-    const double from = edge.Double(from_field_, -1);
-    const double to = edge.Double(to_field_, -1);
-    const bool is_part = kFractions.Contains(from) && kFractions.Contains(to) && !(from == 0 && to == 1);
-    const Ref<Geometry> shape = is_part ? feature.SubCurve(from, to, metric_) : feature.Copy();
-    if (tolerance_ > 0) shape->Generalize(tolerance_);
-    return shape;
-  }
-
- private:
-  int from_field_;
-  int to_field_;
-  Metric metric_;
-  double tolerance_;
-};
 
 /// The element class fits each shape's Z and M to its own.
 void CopyShapes(Table& features, Table& elements, ShapelessRows shapeless, const std::optional<EdgeCutter>& cutter,
@@ -105,13 +69,20 @@ void RZTraversalResult::PopulateFromSources(ElementType type, std::wstring_view 
   if (type == ElementType::kEdge) cutter.emplace(elements, GeneralizationTolerance(Context()));
 
   for (auto& [source_id, shapeless] : ShapelessRowsBySource(elements)) {
-    RZTraversalResultSource* source = FindSource(source_id);
+    const RZTraversalResultSource* source = FindSource(source_id);
     if (!source || (!source_name.empty() && !EqualsNoCase(source->Describe().name, source_name))) continue;
-    const Ref<Table> features = OpenFeatures(*source);
-    if (!features || !features->IsFeatureClass()) continue;
-    if (elements.GetGeometryDef()->has_z && !features->GetGeometryDef()->has_z) continue;
-    CopyShapes(*features, elements, std::move(shapeless), cutter, cancel);
+    if (const Ref<Table> features = FeaturesGivingShapes(type, source_id)) {
+      CopyShapes(*features, elements, std::move(shapeless), cutter, cancel);
+    }
   }
+}
+
+Ref<Table> RZTraversalResult::FeaturesGivingShapes(ElementType type, int32_t source_id) const {
+  RZTraversalResultSource* source = FindSource(source_id);
+  const Ref<Table> features = source ? OpenFeatures(*source) : nullptr;
+  if (!features || !features->IsFeatureClass()) return nullptr;
+  if (ElementClass(type)->GetGeometryDef()->has_z && !features->GetGeometryDef()->has_z) return nullptr;
+  return features;
 }
 
 Ref<Table> RZTraversalResult::OpenFeatures(RZTraversalResultSource& source) const {

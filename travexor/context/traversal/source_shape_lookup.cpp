@@ -11,20 +11,24 @@ constexpr size_t kFeaturesPerPoll = 10000;
 
 }  // namespace
 
-SourceShapeLookup::SourceShapeLookup(Table& features, std::vector<int64_t> ids, TrackCancel* cancel) {
+SourceShapeLookup::SourceShapeLookup(Table& features, std::vector<int64_t> ids, TrackCancel* cancel)
+    : features_(&features) {
   const Ref<Workspace> workspace = features.GetWorkspace();
   if (workspace && workspace->Kind() != WorkspaceKind::kMemory) {
-    Prefetch(features, std::move(ids), cancel);
+    Read(std::move(ids), cancel);
   } else {
     cursor_.emplace(features, features.ShapeFieldName());
   }
 }
 
-void SourceShapeLookup::Prefetch(Table& features, std::vector<int64_t> ids, TrackCancel* cancel) {
+void SourceShapeLookup::Read(std::vector<int64_t> ids, TrackCancel* cancel) {
+  if (cursor_) return;
+  std::erase_if(ids, [&](int64_t id) { return shapes_.contains(id); });
+  if (ids.empty()) return;
   std::ranges::sort(ids);
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  shapes_.reserve(ids.size());
-  for (const Row& feature : features.Search({.fields = features.ShapeFieldName(), .ids = std::move(ids)})) {
+  shapes_.reserve(shapes_.size() + ids.size());
+  for (const Row& feature : features_->Search({.fields = features_->ShapeFieldName(), .ids = std::move(ids)})) {
     if (shapes_.size() % kFeaturesPerPoll == 0) ThrowIfCancelled(cancel);
     shapes_.emplace(feature.Id(), feature.ShapeCopy());
   }

@@ -18,12 +18,13 @@ class SourceShapeLookup {
   /// The IDs may repeat. Throws E_ABORT when cancelled.
   SourceShapeLookup(Table& features, std::vector<int64_t> ids, TrackCancel* cancel);
 
+  /// Reads those of these features of a stored class that are not read yet, in one search.
+  void Read(std::vector<int64_t> ids, TrackCancel* cancel);
   /// Null for a feature that is gone or has no shape.
   Ref<const Geometry> GetShape(int64_t id);
 
  private:
-  void Prefetch(Table& features, std::vector<int64_t> ids, TrackCancel* cancel);
-
+  Ref<Table> features_;
   std::optional<RandomAccessCursor> cursor_;
   /// Flat, since a large result looks up tens of thousands of streets, each one a miss of the cache.
   boost::unordered_flat_map<int64_t, Ref<Geometry>> shapes_;

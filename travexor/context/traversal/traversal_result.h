@@ -33,6 +33,8 @@ class RZTraversalResult final : public Implements<Unknown, IRZTraversalResult, I
   RZTraversalResultSource* FindSource(std::wstring_view name) const;
   /// One source for each of the bound network's, and one for the implicit turns.
   void AddNetworkSources();
+  /// The features whose shapes PopulateElementShapes gives the rows of a source; null where it gives them none.
+  Ref<Table> FeaturesGivingShapes(ElementType type, int32_t source_id) const;
 
   HRESULT Initialize() override;
   HRESULT Create(std::wstring_view name, IRZContextHelper* helper, bool use_swap_file) override;

@@ -132,6 +132,11 @@ class RZSolverOutput {
  protected:
   /// Sets the writer's key fields on a row that is about to be inserted: by default "RouteID", where there is one.
   virtual void SetRouteIDOnTraversalRow(ElementType type, Row& row);
+  /// The shape that an edge row is written with. By default none, and PopulateElementShapes gives it one later.
+  virtual Ref<Geometry> ShapeOfEdgeRow(const TraversedEdge& /*edge*/) { return nullptr; }
+  RZTraversalResult* TraversalResult() const { return result_.get(); }
+  /// The ID of the result's source that an edge's rows name.
+  int32_t ResultSourceOf(Edge edge) const { return source_ids_[edge.SourceId()]; }
 
  private:
   class LegWriter;

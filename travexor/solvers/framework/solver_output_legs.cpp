@@ -166,6 +166,8 @@ class RZSolverOutput::LegWriter {
 
   int32_t InsertEdgeRow(Row& row, TraversedEdge edge, int32_t from_row) {
     std::tie(edge.from_junction_id, edge.to_junction_id) = InTravelOrder(from_row, out_.last_junction_row_);
+    const Ref<Geometry> shape = out_.ShapeOfEdgeRow(edge);
+    edge.shape = shape.get();
     Check(out_.result_->SetEdgeValues(&row, edge));
     ++out_.edge_row_count_;
     return out_.rows_->Of(ElementType::kEdge).Insert();

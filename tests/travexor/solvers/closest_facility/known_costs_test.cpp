@@ -1,5 +1,7 @@
 // Closest facilities against costs that were found by other means.
 
+#include <bit>
+
 #include "platform/com/class_registry.h"
 #include "platform/framework/settings.h"
 #include "tests/support/basics/test_data.h"
@@ -8,6 +10,7 @@
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/travexor/solvers/closest_facility/facility_analysis.h"
+#include "travexor/context/traversal/traversal_result.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 
 namespace kovu::test {
@@ -137,7 +140,7 @@ TEST(FacilityThroughTheHierarchy, FindsTheFacilitiesOfTheClassicPath) {
   }
 }
 
-// Enough incidents for their searches to be shared out among two threads; the routes and their shapes stay the same.
+// Enough incidents for many runs of searches on several threads; the routes and their shapes stay the same.
 TEST(FacilityThreads, DoNotChangeTheRoutes) {
   for (const unsigned seed : {0, 1, 3}) {
     SCOPED_TRACE(seed);
@@ -164,6 +167,54 @@ TEST(FacilityThreads, DoNotChangeTheRoutes) {
     EXPECT_GT(std::get<0>(one).size(), 600u);
     EXPECT_EQ(one, solve(8));
   }
+}
+
+/// Each edge row's shape, its ordinates as bits so that missing heights and measures compare equal.
+std::vector<std::vector<uint64_t>> EdgeRowShapes(Table& edges) {
+  std::vector<std::vector<uint64_t>> shapes;
+  for (const Row& edge : edges.Search()) {
+    std::vector<uint64_t>& ordinates = shapes.emplace_back();
+    if (const Ref<Geometry> shape = edge.Shape()) {
+      for (const Vertex& vertex : shape->Vertices()) {
+        for (const double ordinate : {vertex.x, vertex.y, vertex.z, vertex.m})
+          ordinates.push_back(std::bit_cast<uint64_t>(ordinate));
+      }
+    }
+  }
+  return shapes;
+}
+
+// The engine's path writes each edge row with its shape; they must be those that the rows get from their features.
+TEST(FacilityEdges, AreWrittenWithTheShapesThatTheirFeaturesGive) {
+  size_t parts = 0;
+  for (const unsigned seed : {0, 1, 2, 3, 5}) {
+    SCOPED_TRACE(seed);
+    RandomFacilities problem(seed, SolvePath::kEngine, 80);
+    problem.analysis->put_OutputLines(seed == 2 ? OutputLineType::kTrueShape : OutputLineType::kTrueShapeWithMeasure);
+    if (seed == 3) {
+      ASSERT_OK(problem.analysis->put_OutputGeometryPrecision(Variant(20.0)));
+    }
+    ASSERT_OK(problem.analysis.Solve());
+    const auto result = As<RZTraversalResult>(Get(&problem.analysis.context(), &IRZContext::get_Result));
+    ASSERT_TRUE(result);
+    Table& edges = *result->ElementClass(ElementType::kEdge);
+    const std::vector<std::vector<uint64_t>> written = EdgeRowShapes(edges);
+    EXPECT_GT(std::ranges::count_if(written, [](const auto& shape) { return !shape.empty(); }), 100);
+
+    const int from_field = edges.FieldIndex(kFromPositionField);
+    const int to_field = edges.FieldIndex(kToPositionField);
+    for (Row& edge : edges.Update()) {
+      const double from = edge.Double(from_field);
+      const double to = edge.Double(to_field);
+      parts += !(from == 0 && to == 1) && !(from == 1 && to == 0);
+      edge.SetShape(nullptr);
+      edge.Store();
+    }
+    ASSERT_OK(result->PopulateElementShapes({}, nullptr));
+    EXPECT_EQ(written, EdgeRowShapes(edges));
+  }
+  // Parts of edges are cut out of their features.
+  EXPECT_GT(parts, 100u);
 }
 
 TEST(FacilityChunks, GiveTheRoutesOfOneSearch) {

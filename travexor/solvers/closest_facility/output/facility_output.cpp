@@ -1,7 +1,9 @@
 #include "travexor/solvers/closest_facility/output/facility_output.h"
 
 #include <algorithm>
+#include <map>
 
+#include "travexor/base/conversions.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/schema/traversal_names.h"
@@ -75,6 +77,20 @@ void RZClosestFacilityOutput::BeginTraversal() {
   OpenTraversalInsertCursors();
 }
 
+void RZClosestFacilityOutput::ShapeEdgesAsWritten() { edge_shapes_.emplace(*TraversalResult(), job_.session.cancel()); }
+
+void RZClosestFacilityOutput::ReadEdgeShapes(std::span<const Edge> edges) {
+  if (!edge_shapes_) return;
+  const Stopwatch::Lap lap(job_.session.metrics().write_shapes);
+  std::map<int32_t, std::vector<int64_t>> features;
+  for (const Edge edge : edges) features[ResultSourceOf(edge)].push_back(GetOIDAsLong(edge.ObjectId()));
+  for (auto& [source_id, ids] : features) edge_shapes_->Read(source_id, std::move(ids));
+}
+
+Ref<Geometry> RZClosestFacilityOutput::ShapeOfEdgeRow(const TraversedEdge& edge) {
+  return edge_shapes_ ? edge_shapes_->ShapeOf(edge) : nullptr;
+}
+
 void RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
   job_.session.ThrowIfCancelled();
   const Stopwatch::Lap lap(job_.session.metrics().write_results);
@@ -129,6 +145,7 @@ double RZClosestFacilityOutput::ImpedanceInDays(double impedance) const {
 void RZClosestFacilityOutput::EndTraversal() {
   const Stopwatch::Lap lap(job_.session.metrics().write_results);
   CloseTraversalInsertCursors();
+  edge_shapes_.reset();
   batch_.Flush();
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/store/edit_scope.h"
 #include "platform/store/random_access_cursor.h"
+#include "travexor/context/traversal/edge_shapes.h"
 #include "travexor/solvers/closest_facility/facility_job.h"
 #include "travexor/solvers/framework/solver_output.h"
 
@@ -30,10 +31,17 @@ class RZClosestFacilityOutput final : public RZSolverOutput {
   RZClosestFacilityOutput(const FacilityJob& job, Table& routes, Options options);
 
   void BeginTraversal();
+  /// From here until EndTraversal each edge row is written with its shape, from the features that ReadEdgeShapes has
+  /// read, instead of being given it when the routes' lines are made.
+  void ShapeEdgesAsWritten();
+  /// Reads at once the features of the edges that the next routes pass.
+  void ReadEdgeShapes(std::span<const Edge> edges);
   void WriteRoute(const FoundRoute& route);
   void EndTraversal();
 
  private:
+  Ref<Geometry> ShapeOfEdgeRow(const TraversedEdge& edge) override;
+
   /// The incidents or the facilities.
   struct InputClass {
     std::wstring_view name;
@@ -63,6 +71,7 @@ class RZClosestFacilityOutput final : public RZSolverOutput {
   int name_field_;
   int rank_field_;
   std::vector<int> total_fields_;
+  std::optional<EdgeRowShapes> edge_shapes_;
 };
 
 }  // namespace kovu::cf

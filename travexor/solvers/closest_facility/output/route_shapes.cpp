@@ -8,6 +8,11 @@
 
 namespace kovu::cf {
 
+bool RouteShapes::FollowsTheEdges(const Table& routes) const {
+  const OutputLineType lines = job_.settings.output_lines;
+  return lines != OutputLineType::kNone && lines != OutputLineType::kStraight && routes.IsFeatureClass();
+}
+
 void RouteShapes::BuildRouteShapes(Table& routes) {
   const OutputLineType lines = job_.settings.output_lines;
   if (lines == OutputLineType::kNone || !routes.IsFeatureClass() || routes.RowCount() == 0) return;

@@ -9,6 +9,8 @@ class RouteShapes {
  public:
   explicit RouteShapes(const FacilityJob& job) : job_(job) {}
 
+  /// Whether the lines of these routes join the shapes of their traversed edges.
+  bool FollowsTheEdges(const Table& routes) const;
   /// For all rows of a class with the fields of CFRoutes. True shapes come from the context's traversal result.
   void BuildRouteShapes(Table& routes);
 

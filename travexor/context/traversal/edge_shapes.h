@@ -1,0 +1,60 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/geometry/geometry.h"
+#include "platform/store/table.h"
+#include "travexor/context/traversal/source_shape_lookup.h"
+#include "travexor/interfaces/result.h"
+
+namespace kovu {
+
+class RZTraversalResult;
+
+/// Cuts the part that an edge row travels out of its source feature.
+class EdgeCutter {
+ public:
+  /// `edges` is the class of edge rows; it decides whether heights count towards a position.
+  EdgeCutter(const Table& edges, double tolerance);
+
+  /// From the row's positions.
+  Ref<Geometry> Cut(const Row& edge, const Geometry& feature) const;
+  /// `from` and `to` are positions along the feature; outside 0 to 1 they stand for the whole of it.
+  Ref<Geometry> Cut(double from, double to, const Geometry& feature) const;
+
+ private:
+  int from_field_;
+  int to_field_;
+  Metric metric_;
+  double tolerance_;
+};
+
+/// The generalization that the context's solver asks of its output lines; 0 for none.
+double GeneralizationTolerance(IRZContext* context);
+
+/// The shapes that PopulateElementShapes gives a traversal result's edge rows, for a writer that knows its edges
+/// before it writes them. It reads the features of many rows at once, and each row is written with its shape, so that
+/// the rows are not read and stored a second time. A row left without one is as PopulateElementShapes would leave it.
+class EdgeRowShapes {
+ public:
+  EdgeRowShapes(RZTraversalResult& result, TrackCancel* cancel);
+
+  /// Reads those features of a source of the result that are not read yet. The IDs may repeat.
+  void Read(int32_t source_id, std::vector<int64_t> feature_ids);
+  /// Null for an edge of a source whose rows get no shapes, or whose feature has none.
+  Ref<Geometry> ShapeOf(const TraversedEdge& edge);
+
+ private:
+  /// Of one source; none when its rows get no shapes.
+  std::optional<SourceShapeLookup>& Features(int32_t source_id);
+
+  RZTraversalResult& result_;
+  TrackCancel* cancel_;
+  EdgeCutter cutter_;
+  std::map<int32_t, std::optional<SourceShapeLookup>> sources_;
+};
+
+}  // namespace kovu

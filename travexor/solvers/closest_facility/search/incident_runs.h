@@ -1,0 +1,79 @@
+#pragma once
+
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "engines/search/cf_search.h"
+#include "travexor/solvers/closest_facility/facility_job.h"
+#include "travexor/solvers/framework/solve/engine_solve.h"
+#include "travexor/solvers/framework/solver_output.h"
+
+namespace kovu::cf {
+
+/// The routes found from a run of incidents, their paths already read, nearest facility first.
+struct IncidentRun {
+  struct Route {
+    uint32_t facility;
+    double cost;
+    std::vector<PathStep> steps;
+  };
+
+  /// The index of its first incident.
+  size_t first = 0;
+  /// By incident.
+  std::vector<std::vector<Route>> routes;
+};
+
+/// Searches the closest facilities of the incidents in runs of a few dozen, on helper threads that each keep one
+/// search for all the runs they take, and hands the runs over in the order of the incidents, so that the calling thread
+/// writes one run while the later ones are searched. A run's routes do not depend on the number of threads: every run
+/// searches from the side that the whole solve chose, asks the hierarchy as the whole would, and has the same room for
+/// the paths that it reads off its searches.
+///
+///     IncidentRuns runs(job, engine);
+///     while (std::optional<IncidentRun> run = runs.Next()) Write(*run);
+class IncidentRuns {
+ public:
+  IncidentRuns(const FacilityJob& job, Solve_base& engine);
+  IncidentRuns(const IncidentRuns&) = delete;
+  /// Stops the helpers, and counts the work of all searches in the solve's metrics.
+  ~IncidentRuns();
+
+  /// The next run in the order of the incidents; none after the last. Throws what its search threw.
+  std::optional<IncidentRun> Next();
+
+ private:
+  IncidentRun Search(rz::Cf_search& search, size_t run) const;
+  std::unique_ptr<rz::Cf_search> MakeSearch() const;
+  void Help(size_t helper);
+  /// The next run that a helper may take, or none once all are taken or the runs are stopped.
+  std::optional<size_t> TakeRun();
+  void StopHelpers();
+
+  Solve_base& engine_;
+  const std::vector<rz::Search_location> incidents_;
+  const std::vector<rz::Search_location> facilities_;
+  rz::Cf_settings settings_;
+  /// Where each run begins, and the end of the last.
+  std::vector<size_t> run_starts_;
+  size_t run_count_;
+
+  /// Of each helper, or of the calling thread when there are none.
+  std::vector<std::unique_ptr<rz::Cf_search>> searches_;
+  std::vector<std::promise<IncidentRun>> found_;
+  std::vector<std::future<IncidentRun>> pending_;
+  size_t handed_over_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable room_;
+  size_t taken_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> helpers_;
+};
+
+}  // namespace kovu::cf

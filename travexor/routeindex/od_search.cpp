@@ -86,11 +86,44 @@ class DestinationBuckets {
   std::vector<Bucket> buckets_;
 };
 
+/// What the origins' loop reads of an entry that a destination's search settled.
+template <int N>
+struct SettledEntry {
+  Costs<N> costs;
+  double key;
+  uint32_t edge;
+  uint8_t label;
+  bool seed;
+};
+
+/// A destination's search, which settles its entries ahead of the origins' loop. Nothing outside the search changes
+/// the order in which it settles them, nor what they hold when settled: the origins only decide when each is handed
+/// out, and how many are needed at all. So it settles a batch at a time, while its frontier is in the cache, where
+/// one step at a time, between the steps of a thousand other searches, would find it evicted at every step. The
+/// batches double up to kMostAhead, so that what is settled and never handed out stays small.
+template <int N>
+struct DestinationSearch {
+  static constexpr uint32_t kFirstBatch = 4;
+  static constexpr uint32_t kMostAhead = 64;
+
+  std::unique_ptr<SearchFrontier<SearchEntry<N>>> frontier =
+      std::make_unique<SearchFrontier<SearchEntry<N>>>(false, kDestinationFrontierCapacity);
+  std::vector<SettledEntry<N>> ahead;  ///< Settled, from `next` on not yet handed out.
+  uint32_t next = 0;
+  uint32_t batch = kFirstBatch;
+
+  bool empty() const { return next == ahead.size() && frontier->empty(); }
+  /// The key of the entry that is handed out next; the search must not be empty.
+  double NextKey() const { return next < ahead.size() ? ahead[next].key : frontier->TopKey(); }
+  uint32_t NextEdge() const { return next < ahead.size() ? ahead[next].edge : frontier->TopIdentity() & 0x3FFFFFFFu; }
+};
+
 template <int N>
 class Searcher {
  public:
   using Entry = SearchEntry<N>;
   using Frontier = SearchFrontier<Entry>;
+  using Destination = DestinationSearch<N>;
 
   Searcher(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map, std::span<const uint32_t> weights,
            CostMatrixSet& matrices)
@@ -99,7 +132,6 @@ class Searcher {
         id_map_(id_map),
         matrices_(matrices),
         arcs_(view, weights.first(N), ArcKeeping::kOverAllEdges),
-        origin_label_zero_(index_.Count(kEdge)),
         destination_buckets_(index_.Count(kEdge)) {
     for (int k = 0; k < N; ++k) request_.weightIds[k] = weights[k];
     request_.weightCount = N;
@@ -141,34 +173,10 @@ class Searcher {
     return Sum<N>(edge, entry.costs);
   }
 
-  Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
-    if (label == 0 && &frontier == origin_frontier_.get()) origin_label_zero_.Mark(edge);
-    return RelaxEntry<N>(frontier, edge, predecessor, label, costs);
-  }
-  /// Whether a step down from a higher edge reaches the origin's entry's edge for less than the entry costs: then it is
-  /// on no least path, and what it would meet or reach, a cheaper way meets or reaches too. The destinations' searches
-  /// do not stall: there the checks cost more than the steps they save.
-  bool IsStalled(const Entry& entry) const {
-    if (entry.IsSeed() || entry.label != 0) return false;
-    const Frontier& frontier = *origin_frontier_;
-    return arcs_.IsStalled(entry.edge, true, entry.costs[0], origin_label_zero_, [&](uint32_t edge) {
-      LabelZeroCosts held;
-      if (const Entry* seed = frontier.Find(EntryIdentity(edge, 0, false)); seed && seed->label == 0) {
-        held.seed = seed->costs[0];
-      }
-      if (const Entry* reached = frontier.Find(EntryIdentity(edge, 0, true)); reached && reached->label == 0) {
-        held.reached = reached->costs[0];
-      }
-      return held;
-    });
-  }
-
-  /// What the origin's next step onto `edge` reads first: its cost, stall witnesses and arcs, and the meeting records
-  /// there.
+  /// What the origin's next step onto `edge` reads first: its cost and arcs, and the meeting records there.
   void PrefetchOriginStep(uint32_t edge) const {
     arcs_.PrefetchEdgeCost(edge);
     arcs_.PrefetchArcs(edge, true);
-    arcs_.PrefetchWitnesses(edge, true);
     if (const auto* bucket = destination_buckets_.Find(edge)) {
       const auto* records = reinterpret_cast<const std::byte*>(bucket->data());
       const size_t lines = std::min<size_t>(bucket->size() * sizeof(MeetRecord<N>) / 64 + 1, 8);
@@ -178,20 +186,23 @@ class Searcher {
   /// What the next step of a destination's search reads first: its frontier, and the cost, arcs and bucket of the
   /// entry it settles, whose edge is found without reading the frontier.
   void PrefetchDestinationStep(uint32_t destination) const {
-    __builtin_prefetch(destination_frontiers_[destination].get());
+    const Destination& search = destination_searches_[destination];
+    __builtin_prefetch(&search);
     const uint32_t edge = next_destination_edges_[destination];
     destination_buckets_.Prefetch(edge);
     arcs_.PrefetchEdgeCost(edge);
     arcs_.PrefetchArcs(edge, false);
   }
   /// Queues a destination whose search has more to settle.
-  void Queue(uint32_t destination, Frontier& frontier) {
+  void Queue(uint32_t destination, Destination& search) {
     PendingDestination candidate;
-    candidate.frontier = &frontier;
+    candidate.frontier = &search;
     candidate.destination = destination;
-    next_destination_edges_[destination] = frontier.TopIdentity() & 0x3FFFFFFFu;
-    pending_->Relax(candidate, frontier.TopKey());
+    next_destination_edges_[destination] = search.NextEdge();
+    pending_->Relax(candidate, search.NextKey());
   }
+  /// The next entry that the destination's search settles, in its order.
+  const SettledEntry<N>& SettleNext(Destination& search);
   /// The destination that holds the origin's k-th best cell, for its target count k. The current origin's is asked
   /// at every step, so it is kept until its row changes.
   uint32_t KthBestDestination(uint32_t origin) {
@@ -204,7 +215,7 @@ class Searcher {
   void StartSearch(const ODSearchLocation& location, uint32_t at, bool forward, Frontier& frontier);
   void Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier);
   void ForwardMeets(const Entry& entry);
-  void BackwardMeets(const Entry& entry, uint32_t destination);
+  void BackwardMeets(const SettledEntry<N>& entry, uint32_t destination);
   bool CanStop(double next);
   void SearchOrigin(uint32_t origin);
 
@@ -216,9 +227,7 @@ class Searcher {
   std::vector<uint32_t> weight_indexes_;  ///< The network helper's.
   AdjacencyRequest request_;
   std::vector<AdjacencyRecord> adjacencies_;
-  std::vector<FoundStep<N>> found_;
   IndexArcReader arcs_;
-  EdgeMarks origin_label_zero_;  ///< Where the current origin's search may hold an entry of label 0.
   DestinationBuckets<N> destination_buckets_;
 
   std::span<const ODSearchLocation> origins_;
@@ -232,7 +241,7 @@ class Searcher {
   ByEdge<std::pair<uint32_t, Costs<N>>> destination_junction_entries_;
   boost::unordered_flat_map<uint32_t, std::vector<uint32_t>> destinations_at_junctions_;
 
-  std::vector<std::unique_ptr<Frontier>> destination_frontiers_;
+  std::vector<Destination> destination_searches_;
   std::vector<uint32_t> destination_list_;
   /// The edge of each queued destination's next entry: a search does not change while it waits in the queue.
   std::vector<uint32_t> next_destination_edges_;
@@ -286,7 +295,7 @@ void Searcher<N>::StartSearch(const ODSearchLocation& location, uint32_t at, boo
         } else {
           File(destination_junction_entries_, edge, std::pair{at, costs});
         }
-        RelaxInto(frontier, edge, nullptr, label, costs);
+        RelaxEntry<N>(frontier, edge, nullptr, label, costs);
         if (forward) {
           ForEachOn(destinations_on_edges_, edge, [&](const OnEdge& goal) {
             UpdateODCell(at, goal.location, Sum<N>(junction, PartialCosts(edge, 0, goal.fraction)));
@@ -312,7 +321,7 @@ void Searcher<N>::StartSearch(const ODSearchLocation& location, uint32_t at, boo
     const Costs<N> costs =
         forward ? PartialCosts(edge, position.fraction, 1) : PartialCosts(edge, 0, position.fraction);
     if (costs[0] >= kUnreached) continue;
-    RelaxInto(frontier, edge, nullptr, EdgeLabel(edge), costs);
+    RelaxEntry<N>(frontier, edge, nullptr, EdgeLabel(edge), costs);
     if (!forward || (index_.get_edge_data(edge) & kEndsWhereItStarts) == 0) continue;
     const Costs<N> round = Sum<N>(costs, LoopTurnCosts(edge));
     ForEachOn(destinations_on_edges_, edge, [&](const OnEdge& goal) {
@@ -328,20 +337,14 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
   const Costs<N> full = FullCosts(entry);
   if (full[0] >= kUnreached) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  if (forward) {
-    // The origin's one frontier stays in the cache, so its steps are relaxed as they are read.
-    ForEachStep(arcs_, index_, entry.edge, entry.label, true, storage, class_filter, false,
-                [this, &frontier, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
-                  Costs<N> costs;
-                  for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
-                  RelaxInto(frontier, arc.neighbour, predecessor, label, costs);
-                });
-    return;
-  }
-  // A step of a destination's search goes to one of a thousand frontiers: the steps are gathered first, so that the
-  // misses of their slots overlap.
-  RelaxSteps<N>(arcs_, index_, entry, full, forward, storage, class_filter, false, frontier, found_,
-                [&](const FoundStep<N>& step) { RelaxInto(frontier, step.edge, predecessor, step.label, step.costs); });
+  // A search settles a batch of entries at a time, so its frontier stays in the cache and its steps are relaxed as
+  // they are read.
+  ForEachStep(arcs_, index_, entry.edge, entry.label, forward, storage, class_filter, false,
+              [this, &frontier, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
+                Costs<N> costs;
+                for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
+                RelaxEntry<N>(frontier, arc.neighbour, predecessor, label, costs);
+              });
 }
 
 template <int N>
@@ -380,8 +383,8 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
 }
 
 template <int N>
-void Searcher<N>::BackwardMeets(const Entry& entry, uint32_t destination) {
-  if (entry.IsSeed()) return;
+void Searcher<N>::BackwardMeets(const SettledEntry<N>& entry, uint32_t destination) {
+  if (entry.seed) return;
   const uint32_t edge = entry.edge;
   ForEachOn(origins_on_edges_, edge, [&](const OnEdge& start) {
     UpdateODCell(origin_, destination, Sum<N>(entry.costs, PartialCosts(edge, start.fraction, 1)));
@@ -407,7 +410,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   destinations_ = destinations;
   const auto destination_count = static_cast<uint32_t>(destinations.size());
   for (uint32_t d = 0; d < destination_count; ++d) {
-    destination_frontiers_.push_back(std::make_unique<Frontier>(false, kDestinationFrontierCapacity));
+    destination_searches_.emplace_back();
     next_destination_edges_.push_back(0);
     destination_list_.push_back(d);
     for (const LocationPosition& position : destinations[d].positions) {
@@ -435,26 +438,43 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
       }
     }
   }
-  for (uint32_t d = 0; d < destination_count; ++d) StartSearch(destinations[d], d, false, *destination_frontiers_[d]);
+  for (uint32_t d = 0; d < destination_count; ++d) {
+    StartSearch(destinations[d], d, false, *destination_searches_[d].frontier);
+  }
   pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
   origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
 
   double widest_cutoff = 0;
   for (const ODSearchLocation& origin : origins) widest_cutoff = std::max(widest_cutoff, origin.cutoff.value);
   for (uint32_t d = 0; d < destination_count; ++d) {
-    Frontier& frontier = *destination_frontiers_[d];
-    while (!frontier.empty()) {
-      const double key = frontier.TopKey();
+    Destination& search = destination_searches_[d];
+    while (!search.empty()) {
+      const double key = search.NextKey();
       if (key >= radius || key > widest_cutoff) break;
       if (view_.helper().IsCancelled()) return settled_;
-      Entry* entry = frontier.PopMin();
+      const SettledEntry<N>& entry = SettleNext(search);
       ++settled_;
-      if (!entry->IsSeed()) destination_buckets_.File(entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
-      Expand(*entry, false, 0, false, frontier);
+      if (!entry.seed) destination_buckets_.File(entry.edge, MeetRecord<N>{entry.costs, d, entry.label});
     }
   }
   for (uint32_t o = 0; o < origins.size() && !cancelled_; ++o) SearchOrigin(o);
   return settled_;
+}
+
+template <int N>
+const SettledEntry<N>& Searcher<N>::SettleNext(Destination& search) {
+  if (search.next == search.ahead.size()) {
+    search.ahead.clear();
+    search.next = 0;
+    Frontier& frontier = *search.frontier;
+    for (uint32_t i = 0; i < search.batch && !frontier.empty(); ++i) {
+      Entry* entry = frontier.PopMin();
+      search.ahead.push_back({entry->costs, entry->key, entry->edge, entry->label, entry->IsSeed()});
+      Expand(*entry, false, 0, false, frontier);
+    }
+    search.batch = std::min(2 * search.batch, Destination::kMostAhead);
+  }
+  return search.ahead[search.next++];
 }
 
 template <int N>
@@ -474,7 +494,6 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   kth_best_ = kNone;
   Frontier& forward = *origin_frontier_;
   forward.Reset();
-  origin_label_zero_.Clear();
   origin_records_.clear();
   origin_junction_starts_.clear();
   origins_on_edges_.clear();
@@ -485,8 +504,8 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   }
   StartSearch(location, origin, true, forward);
   for (const uint32_t d : destination_list_) {
-    Frontier& frontier = *destination_frontiers_[d];
-    if (!frontier.empty()) Queue(d, frontier);
+    Destination& search = destination_searches_[d];
+    if (!search.empty()) Queue(d, search);
   }
   destination_list_.clear();
   const auto destination_count = static_cast<uint32_t>(destinations_.size());
@@ -505,7 +524,6 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
       Entry* entry = forward.PopMin();
       if (!forward.empty()) PrefetchOriginStep(forward.TopIdentity() & 0x3FFFFFFFu);
       ++settled_;
-      if (IsStalled(*entry)) continue;
       ForwardMeets(*entry);
       if (!entry->IsSeed()) File(origin_records_, entry->edge, MeetRecord<N>{entry->costs, origin, entry->label});
       Expand(*entry, true, 0, false, forward);
@@ -515,19 +533,18 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     PendingDestination* pending = pending_->PopMin();
     if (!pending_->empty()) PrefetchDestinationStep(pending_->TopIdentity());
     const uint32_t d = pending->destination;
-    Frontier& frontier = *static_cast<Frontier*>(pending->frontier);
+    Destination& search = *static_cast<Destination*>(pending->frontier);
     if (backward_key >= matrices_[0].At(origin, d)) {
       destination_list_.push_back(d);
       continue;
     }
-    Entry* entry = frontier.PopMin();
+    const SettledEntry<N>& entry = SettleNext(search);
     ++settled_;
-    BackwardMeets(*entry, d);
-    if (!entry->IsSeed()) destination_buckets_.File(entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
-    Expand(*entry, false, 0, false, frontier);
-    if (frontier.empty()) continue;
-    if (matrices_[0].At(origin, d) > frontier.TopKey()) {
-      Queue(d, frontier);
+    BackwardMeets(entry, d);
+    if (!entry.seed) destination_buckets_.File(entry.edge, MeetRecord<N>{entry.costs, d, entry.label});
+    if (search.empty()) continue;
+    if (matrices_[0].At(origin, d) > search.NextKey()) {
+      Queue(d, search);
     } else {
       destination_list_.push_back(d);
     }

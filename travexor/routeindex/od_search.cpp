@@ -339,6 +339,20 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
   Entry* predecessor = const_cast<Entry*>(&entry);
   // A search settles a batch of entries at a time, so its frontier stays in the cache and its steps are relaxed as
   // they are read.
+  if (IndexArcReader::KeptArcs kept; storage == 0 && !class_filter && arcs_.FindKept(entry.edge, forward, kept)) {
+    // Nearly every arc that the network build writes is plain, and nearly every candidate is refused by its slot.
+    const uint8_t plain = kStepLabels(entry.label, kNeutralLabel, 0, forward);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const uint8_t label =
+          kept.Plain(i) ? plain : kStepLabels(entry.label, kept.TransitionLabel(i), kept.NeighbourLabel(i), forward);
+      if (label == kForbiddenLabel) continue;
+      Costs<N> costs;
+      costs[0] = full[0] + kept.Cost(i);
+      for (int k = 1; k < N; ++k) costs[k] = full[k] + kept.FurtherCost(i, k);
+      RelaxEntry<N>(frontier, kept.Neighbour(i), predecessor, label, costs);
+    }
+    return;
+  }
   ForEachStep(arcs_, index_, entry.edge, entry.label, forward, storage, class_filter, false,
               [this, &frontier, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
                 Costs<N> costs;

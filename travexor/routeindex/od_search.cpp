@@ -342,14 +342,21 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
   if (IndexArcReader::KeptArcs kept; storage == 0 && !class_filter && arcs_.FindKept(entry.edge, forward, kept)) {
     // Nearly every arc that the network build writes is plain, and nearly every candidate is refused by its slot.
     const uint8_t plain = kStepLabels(entry.label, kNeutralLabel, 0, forward);
+    const uint32_t plain_identity = EntryIdentity(0, plain, true);
     for (size_t i = 0; i < kept.size(); ++i) {
+      const bool is_plain = kept.Plain(i);
       const uint8_t label =
-          kept.Plain(i) ? plain : kStepLabels(entry.label, kept.TransitionLabel(i), kept.NeighbourLabel(i), forward);
+          is_plain ? plain : kStepLabels(entry.label, kept.TransitionLabel(i), kept.NeighbourLabel(i), forward);
       if (label == kForbiddenLabel) continue;
+      const uint32_t neighbour = kept.Neighbour(i);
+      const double key = full[0] + kept.Cost(i);
+      if (!(key < kUnreached)) continue;
+      const uint32_t identity = is_plain ? neighbour | plain_identity : EntryIdentity(neighbour, label, true);
+      if (frontier.Refuses(identity, key)) continue;
       Costs<N> costs;
-      costs[0] = full[0] + kept.Cost(i);
+      costs[0] = key;
       for (int k = 1; k < N; ++k) costs[k] = full[k] + kept.FurtherCost(i, k);
-      RelaxEntry<N>(frontier, kept.Neighbour(i), predecessor, label, costs);
+      AdmitEntry<N>(frontier, neighbour, predecessor, label, costs);
     }
     return;
   }

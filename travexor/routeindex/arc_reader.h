@@ -15,6 +15,8 @@ namespace kovu::RouteIndex {
 
 /// How a reader finds what it kept of an edge: in a table that grows with use, so that a fresh reader costs nothing
 /// however large the index is, or in an array over all edges, which a reader that serves a whole matrix fills anyway.
+/// The first keeps the arcs that it hands out a second time; the second keeps them the first time, since a matrix
+/// reads nearly every edge that it reads once again.
 enum class ArcKeeping { kGrowsWithUse, kOverAllEdges };
 
 /// Which edges' arcs a reader was asked for in which direction, and where the kept ones lie in its list: in a table
@@ -196,6 +198,7 @@ class IndexArcReader {
   /// The upward arcs that searches read again and again, by edge and direction: every search of a matrix passes the
   /// edges near the top of the hierarchy, and so do most routes.
   KeptArcRanges decoded_;
+  bool keeps_at_first_ask_;
   std::vector<DecodedArc> decoded_arcs_;
   std::vector<float> decoded_costs_;  ///< Of weights 1 and 2, beside each decoded arc.
 };
@@ -278,7 +281,7 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     }
     return;
   }
-  if (!decoded_.AskedBefore(edge, forward) || decoded_arcs_.size() >= kMostDecodedArcs) {
+  if ((!keeps_at_first_ask_ && !decoded_.AskedBefore(edge, forward)) || decoded_arcs_.size() >= kMostDecodedArcs) {
     DecodeArcs(edge, storage, forward, labelled_only, visit);
     return;
   }

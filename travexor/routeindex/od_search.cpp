@@ -86,6 +86,45 @@ class DestinationBuckets {
   std::vector<Bucket> buckets_;
 };
 
+/// The current origin's meeting records by edge, each edge's in the order filed. An origin files one at nearly every
+/// step and drops them all when it ends, so they lie in one list, each linked to the next on its edge, and no edge
+/// holds a list of its own.
+template <int N>
+class OriginRecords {
+ public:
+  void File(uint32_t edge, const MeetRecord<N>& record) {
+    const auto index = static_cast<uint32_t>(records_.size());
+    records_.push_back({record, kNone});
+    if (const auto [at, added] = ends_.try_emplace(edge, End{index, index}); !added) {
+      records_[at->second.last].next = index;
+      at->second.last = index;
+    }
+  }
+  template <class Visit>
+  void ForEachOn(uint32_t edge, Visit visit) const {
+    const auto found = ends_.find(edge);
+    if (found == ends_.end()) return;
+    for (uint32_t at = found->second.first; at != kNone; at = records_[at].next) visit(records_[at].record);
+  }
+  bool Has(uint32_t edge) const { return ends_.contains(edge); }
+  void clear() {
+    ends_.clear();
+    records_.clear();
+  }
+
+ private:
+  struct Linked {
+    MeetRecord<N> record;
+    uint32_t next;
+  };
+  struct End {
+    uint32_t first;
+    uint32_t last;
+  };
+  boost::unordered_flat_map<uint32_t, End> ends_;
+  std::vector<Linked> records_;
+};
+
 /// What the origins' loop reads of an entry that a destination's search settled.
 template <int N>
 struct SettledEntry {
@@ -236,7 +275,7 @@ class Searcher {
 
   ByEdge<OnEdge> destinations_on_edges_;
   ByEdge<OnEdge> origins_on_edges_;
-  ByEdge<MeetRecord<N>> origin_records_;  ///< Of the current origin.
+  OriginRecords<N> origin_records_;
   ByEdge<Costs<N>> origin_junction_starts_;
   ByEdge<std::pair<uint32_t, Costs<N>>> destination_junction_entries_;
   boost::unordered_flat_map<uint32_t, std::vector<uint32_t>> destinations_at_junctions_;
@@ -412,16 +451,15 @@ void Searcher<N>::BackwardMeets(const SettledEntry<N>& entry, uint32_t destinati
   });
   ForEachOn(origin_junction_starts_, edge,
             [&](const Costs<N>& start) { UpdateODCell(origin_, destination, Sum<N>(entry.costs, start)); });
-  const auto records = origin_records_.find(edge);
-  if (records == origin_records_.end()) return;
+  if (!origin_records_.Has(edge)) return;
   const Costs<N> edge_costs = EdgeCosts(edge);
   if (edge_costs[0] >= kUnreached) return;
   const uint8_t lambda = EdgeLabel(edge);
   const Costs<N> through = Sum<N>(entry.costs, edge_costs);
-  for (const MeetRecord<N>& meet : records->second) {
-    if (CombineLabels(CombineLabels(meet.label, lambda), entry.label) == kForbiddenLabel) continue;
+  origin_records_.ForEachOn(edge, [&](const MeetRecord<N>& meet) {
+    if (CombineLabels(CombineLabels(meet.label, lambda), entry.label) == kForbiddenLabel) return;
     UpdateODCell(origin_, destination, Sum<N>(meet.costs, through));
-  }
+  });
 }
 
 template <int N>
@@ -546,7 +584,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
       if (!forward.empty()) PrefetchOriginStep(forward.TopIdentity() & 0x3FFFFFFFu);
       ++settled_;
       ForwardMeets(*entry);
-      if (!entry->IsSeed()) File(origin_records_, entry->edge, MeetRecord<N>{entry->costs, origin, entry->label});
+      if (!entry->IsSeed()) origin_records_.File(entry->edge, MeetRecord<N>{entry->costs, origin, entry->label});
       Expand(*entry, true, 0, false, forward);
       if (entry->IsSeed()) Expand(*entry, true, 1, true, forward);
       continue;

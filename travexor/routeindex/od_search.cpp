@@ -3,6 +3,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <algorithm>
+#include <exception>
 
 #include "travexor/routeindex/index_steps.h"
 
@@ -150,6 +151,9 @@ struct DestinationSearch {
   std::vector<SettledEntry<N>> ahead;  ///< Settled, from `next` on not yet handed out.
   uint32_t next = 0;
   uint32_t batch = kFirstBatch;
+  /// What the expansion of the last entry settled ahead raised: that entry may never be needed, so it is raised when
+  /// the entry is handed out, as it would have been had the entry been settled then.
+  std::exception_ptr fault;
 
   bool empty() const { return next == ahead.size() && frontier->empty(); }
   /// The key of the entry that is handed out next; the search must not be empty.
@@ -529,10 +533,20 @@ const SettledEntry<N>& Searcher<N>::SettleNext(Destination& search) {
     for (uint32_t i = 0; i < search.batch && !frontier.empty(); ++i) {
       Entry* entry = frontier.PopMin();
       search.ahead.push_back({entry->costs, entry->key, entry->edge, entry->label, entry->IsSeed()});
-      Expand(*entry, false, 0, false, frontier);
+      if (i == 0) {
+        Expand(*entry, false, 0, false, frontier);
+        continue;
+      }
+      try {
+        Expand(*entry, false, 0, false, frontier);
+      } catch (...) {
+        search.fault = std::current_exception();
+        break;
+      }
     }
     search.batch = std::min(2 * search.batch, Destination::kMostAhead);
   }
+  if (search.fault && search.next + 1 == search.ahead.size()) std::rethrow_exception(search.fault);
   return search.ahead[search.next++];
 }
 

@@ -404,7 +404,7 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
     return;
   }
   ForEachStep(arcs_, index_, entry.edge, entry.label, forward, storage, class_filter, false,
-              [this, &frontier, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
+              [&frontier, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
                 Costs<N> costs;
                 for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
                 RelaxEntry<N>(frontier, arc.neighbour, predecessor, label, costs);

@@ -1,6 +1,8 @@
 #include "travexor/routeindex/arc_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 
 namespace kovu::RouteIndex {
 
@@ -22,7 +24,8 @@ IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<cons
       through_view_(view.BarriersChangedCosts()),
       weight_count_(std::min<size_t>(weights.size(), 3)),
       decoded_(view.index().Count(kEdge), keeping),
-      keeps_at_first_ask_(keeping == ArcKeeping::kOverAllEdges) {
+      keeps_at_first_ask_(keeping == ArcKeeping::kOverAllEdges),
+      witness_ranges_(view.index().Count(kEdge), keeping) {
   for (size_t k = 0; k < weight_count_; ++k) request_.weightIds[k] = weights[k];
   request_.weightCount = static_cast<uint32_t>(weight_count_);
   const Memory_mapped_weight_storage& stored = index_.weights_;
@@ -79,6 +82,12 @@ void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
   for (uint64_t at = begin; at < end; at += 8) __builtin_prefetch(entries + 8 * at);
 }
 
+void IndexArcReader::PrefetchWitnesses(uint32_t edge, bool forward) const {
+  if (KeptArcRanges::Range kept; witness_ranges_.Covers(edge) && witness_ranges_.Find(edge, forward, kept)) {
+    PrefetchKept(witness_list_.data() + kept.begin, kept.count);
+  }
+}
+
 void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
   const std::byte* neighbour_codes = columns_[kEdge][0].codes;
   for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
@@ -93,6 +102,41 @@ void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
     if (neighbour_codes) __builtin_prefetch(neighbour_codes + 4 * uint64_t{neighbour});
     if (edge_labels_) __builtin_prefetch(edge_labels_ + neighbour * label_stride_);
   }
+}
+
+std::span<const IndexArcReader::Witness> IndexArcReader::WitnessesOf(uint32_t edge, bool forward) const {
+  if (edge >= counts_[kEdge]) return {};
+  if (!witness_ranges_.Covers(edge)) return {};
+  if (KeptArcRanges::Range kept; witness_ranges_.Find(edge, forward, kept)) {
+    return std::span(witness_list_).subspan(kept.begin, kept.count);
+  }
+  if (!witness_ranges_.AskedBefore(edge, forward) || witness_list_.size() >= kMostDecodedArcs) return {};
+  const uint32_t direction = forward ? arc_reading::kArrives : arc_reading::kLeaves;
+  const RawList raw = RawArcs(edge, 0);
+  const auto begin = static_cast<uint32_t>(witness_list_.size());
+  for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
+    const uint64_t entry = ReadUnaligned<uint64_t>(at);
+    const auto high = static_cast<uint32_t>(entry >> 32);
+    if ((high >> 30 & direction) == 0) continue;
+    const uint32_t via_code = high & 3u;
+    const uint32_t kind = via_code == 1 ? kShortcut : via_code;
+    const auto via = static_cast<uint32_t>(entry);
+    if (via >= counts_[kind]) {
+      // Read from the file each time, so that the fault shows only where it would.
+      witness_list_.resize(begin);
+      return {};
+    }
+    const uint32_t code = columns_[kind][0][via];
+    if (code == kImpassableCode || IsLabelReference(code)) continue;
+    const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
+    // A neighbour past the last edge is never marked, so its cost is never asked for.
+    const float neighbour_cost =
+        neighbour < counts_[kEdge] ? std::bit_cast<float>(columns_[kEdge][0][neighbour]) : FLT_MAX;
+    witness_list_.push_back({neighbour, static_cast<float>(CodeValue(code)), neighbour_cost});
+  }
+  const auto count = static_cast<uint32_t>(witness_list_.size()) - begin;
+  witness_ranges_.Keep(edge, forward, {begin, count});
+  return std::span(witness_list_).subspan(begin, count);
 }
 
 double IndexArcReader::ViaCost(uint32_t code, size_t k, int direction) const {

@@ -13,11 +13,33 @@
 
 namespace kovu::RouteIndex {
 
+/// One bit per index edge: whether a search may hold an entry of label 0 there. Marks are never taken back, so a clear
+/// bit is certain and a set one only says where to look.
+class EdgeMarks {
+ public:
+  explicit EdgeMarks(uint64_t edges) : words_((edges + 63) / 64, 0) {}
+  void Clear() { std::ranges::fill(words_, 0); }
+  void Mark(uint32_t edge) {
+    if (edge / 64 < words_.size()) words_[edge / 64] |= uint64_t{1} << (edge % 64);
+  }
+  bool Has(uint32_t edge) const { return edge / 64 < words_.size() && (words_[edge / 64] >> (edge % 64) & 1) != 0; }
+
+ private:
+  std::vector<uint64_t> words_;
+};
+
 /// How a reader finds what it kept of an edge: in a table that grows with use, so that a fresh reader costs nothing
 /// however large the index is, or in an array over all edges, which a reader that serves a whole matrix fills anyway.
 /// The first keeps the arcs that it hands out a second time; the second keeps them the first time, since a matrix
 /// reads nearly every edge that it reads once again.
 enum class ArcKeeping { kGrowsWithUse, kOverAllEdges };
+
+/// The least impedance of a search's entries of label 0 on one edge: of its seed entry, which is the full cost, and of
+/// its reached entry, which leaves out the edge's own cost; kImpassable where there is none.
+struct LabelZeroCosts {
+  double seed = kImpassable;
+  double reached = kImpassable;
+};
 
 /// Which edges' arcs a reader was asked for in which direction, and where the kept ones lie in its list: in a table
 /// that grows with use, or packed four bytes to an edge and direction over all edges.
@@ -117,9 +139,19 @@ class IndexArcReader {
   template <class Visit>
   void ForEachArc(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit);
 
+  /// Whether a search that settles an entry of label 0 on `edge` at `key` may leave it, since a step down from a
+  /// higher edge reaches `edge` for less. `label_zero` marks where the search may hold an entry of label 0, and
+  /// `full_cost(neighbour)` answers the `LabelZeroCosts` of that entry, to whose reached cost the reader adds the
+  /// neighbour's edge cost from what it kept. Only plain steps of label 0 count, so the entry that they would make has
+  /// the same label and identity; what barriers changed never stalls.
+  template <class FullCost>
+  bool IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero, FullCost full_cost) const;
+
   /// Asks for the start of an edge's upward arcs, kept or raw, which a search that is about to settle an entry there
   /// reads first. Checks nothing that the reading does not check again.
   void PrefetchArcs(uint32_t edge, bool forward) const;
+  /// Asks for the kept steps that a stall check of an entry on `edge` reads, where they are kept.
+  void PrefetchWitnesses(uint32_t edge, bool forward) const;
 
   /// The upward arcs of an edge in one direction as the reader kept them, for a search that steps over them itself:
   /// the same arcs, in the same order and with the same costs, as ForEachArc hands out.
@@ -164,6 +196,19 @@ class IndexArcReader {
   /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
   static constexpr size_t kMostDecodedArcs = size_t{1} << 22;
 
+  /// A plain step down onto an edge, from a neighbour where a witness may be held, with the neighbour's own cost.
+  struct Witness {
+    uint32_t neighbour;
+    float cost;
+    float neighbour_cost;
+  };
+  /// The full cost of the witness on `neighbour`, from what `full_cost` answers of it.
+  template <class FullCost, class NeighbourCost>
+  static double WitnessCost(FullCost& full_cost, uint32_t neighbour, NeighbourCost neighbour_cost);
+  /// The steps that could stall an entry on `edge`, kept from the second time they are asked for; a null span while
+  /// they are read from the file, as they are when an arc refers to an element that is not there.
+  std::span<const Witness> WitnessesOf(uint32_t edge, bool forward) const;
+
   /// ForEachArc, from the mapped arrays.
   template <class Visit>
   void DecodeArcs(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit);
@@ -195,12 +240,15 @@ class IndexArcReader {
   uint64_t label_count_ = 0;
   bool has_label_level_ = false;
   std::vector<AdjacencyRecord> records_;
+  mutable std::vector<uint64_t> witnesses_;  ///< Raw arcs, of the latest stall check.
   /// The upward arcs that searches read again and again, by edge and direction: every search of a matrix passes the
   /// edges near the top of the hierarchy, and so do most routes.
   KeptArcRanges decoded_;
   bool keeps_at_first_ask_;
   std::vector<DecodedArc> decoded_arcs_;
   std::vector<float> decoded_costs_;  ///< Of weights 1 and 2, beside each decoded arc.
+  mutable KeptArcRanges witness_ranges_;
+  mutable std::vector<Witness> witness_list_;
 };
 
 /// The upward arcs of an edge in one direction as a reader kept them.
@@ -342,6 +390,59 @@ void IndexArcReader::DecodeArcs(uint32_t edge, uint64_t storage, bool forward, b
     arc.transitionLabel = 0;
     visit(static_cast<const IndexArc&>(arc));
   }
+}
+
+template <class FullCost>
+bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero,
+                               FullCost full_cost) const {
+  if (through_view_ || EdgeLabel(edge) != 0) return false;
+  if (const std::span<const Witness> witnesses = WitnessesOf(edge, forward); witnesses.data() != nullptr) {
+    for (const Witness& witness : witnesses) {
+      if (!label_zero.Has(witness.neighbour)) continue;
+      const double full = WitnessCost(full_cost, witness.neighbour, [&] { return double{witness.neighbour_cost}; });
+      if (full < key && full + witness.cost < key) return true;
+    }
+    return false;
+  }
+  // Forward, a step down onto the edge arrives there; backward, it leaves the edge.
+  const uint32_t direction = forward ? arc_reading::kArrives : arc_reading::kLeaves;
+  const RawList raw = RawArcs(edge, 0);
+  // The arcs from edges where the search may hold a witness first, their codes asked for, so that their misses
+  // overlap; then each in turn.
+  witnesses_.clear();
+  for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
+    const uint64_t entry = ReadUnaligned<uint64_t>(at);
+    const auto high = static_cast<uint32_t>(entry >> 32);
+    if ((high >> 30 & direction) == 0 || !label_zero.Has((high >> 2) & 0x0FFFFFFFu)) continue;
+    const uint32_t via_code = high & 3u;
+    // Prefetching reads nothing, so an id past the end does no harm here; the loop below checks it.
+    if (const std::byte* codes = columns_[via_code == 1 ? kShortcut : via_code][0].codes) {
+      __builtin_prefetch(codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
+    }
+    witnesses_.push_back(entry);
+  }
+  for (const uint64_t entry : witnesses_) {
+    const auto high = static_cast<uint32_t>(entry >> 32);
+    const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
+    const double full = WitnessCost(full_cost, neighbour, [&] { return EdgeCost(neighbour); });
+    if (!(full < key)) continue;
+    const uint32_t via_code = high & 3u;
+    const uint32_t kind = via_code == 1 ? kShortcut : via_code;
+    const auto via = static_cast<uint32_t>(entry);
+    CheckElement(kind, via);
+    const uint32_t code = columns_[kind][0][via];
+    if (code == kImpassableCode || IsLabelReference(code)) continue;
+    if (full + CodeValue(code) < key) return true;
+  }
+  return false;
+}
+
+template <class FullCost, class NeighbourCost>
+double IndexArcReader::WitnessCost(FullCost& full_cost, uint32_t neighbour, NeighbourCost neighbour_cost) {
+  const LabelZeroCosts held = full_cost(neighbour);
+  if (held.reached >= kImpassable) return held.seed;
+  const double edge = neighbour_cost();
+  return std::min(held.seed, edge >= kImpassable ? kImpassable : edge + held.reached);
 }
 
 inline double IndexArcReader::EdgeCost(uint32_t edge, size_t k) const {

@@ -175,6 +175,7 @@ class Searcher {
         id_map_(id_map),
         matrices_(matrices),
         arcs_(view, weights.first(N), ArcKeeping::kOverAllEdges),
+        origin_label_zero_(index_.Count(kEdge)),
         destination_buckets_(index_.Count(kEdge)) {
     for (int k = 0; k < N; ++k) request_.weightIds[k] = weights[k];
     request_.weightCount = N;
@@ -216,10 +217,34 @@ class Searcher {
     return Sum<N>(edge, entry.costs);
   }
 
-  /// What the origin's next step onto `edge` reads first: its cost and arcs, and the meeting records there.
+  Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
+    if (label == 0 && &frontier == origin_frontier_.get()) origin_label_zero_.Mark(edge);
+    return RelaxEntry<N>(frontier, edge, predecessor, label, costs);
+  }
+  /// Whether a step down from a higher edge reaches the origin's entry's edge for less than the entry costs: then it is
+  /// on no least path, and what it would meet or reach, a cheaper way meets or reaches too. The destinations' searches
+  /// do not stall: there the checks cost more than the steps they save.
+  bool IsStalled(const Entry& entry) const {
+    if (entry.IsSeed() || entry.label != 0) return false;
+    const Frontier& frontier = *origin_frontier_;
+    return arcs_.IsStalled(entry.edge, true, entry.costs[0], origin_label_zero_, [&](uint32_t edge) {
+      LabelZeroCosts held;
+      if (const Entry* seed = frontier.Find(EntryIdentity(edge, 0, false)); seed && seed->label == 0) {
+        held.seed = seed->costs[0];
+      }
+      if (const Entry* reached = frontier.Find(EntryIdentity(edge, 0, true)); reached && reached->label == 0) {
+        held.reached = reached->costs[0];
+      }
+      return held;
+    });
+  }
+
+  /// What the origin's next step onto `edge` reads first: its cost, stall witnesses and arcs, and the meeting records
+  /// there.
   void PrefetchOriginStep(uint32_t edge) const {
     arcs_.PrefetchEdgeCost(edge);
     arcs_.PrefetchArcs(edge, true);
+    arcs_.PrefetchWitnesses(edge, true);
     if (const auto* bucket = destination_buckets_.Find(edge)) {
       const auto* records = reinterpret_cast<const std::byte*>(bucket->data());
       const size_t lines = std::min<size_t>(bucket->size() * sizeof(MeetRecord<N>) / 64 + 1, 8);
@@ -271,6 +296,7 @@ class Searcher {
   AdjacencyRequest request_;
   std::vector<AdjacencyRecord> adjacencies_;
   IndexArcReader arcs_;
+  EdgeMarks origin_label_zero_;  ///< Where the current origin's search may hold an entry of label 0.
   DestinationBuckets<N> destination_buckets_;
 
   std::span<const ODSearchLocation> origins_;
@@ -338,7 +364,7 @@ void Searcher<N>::StartSearch(const ODSearchLocation& location, uint32_t at, boo
         } else {
           File(destination_junction_entries_, edge, std::pair{at, costs});
         }
-        RelaxEntry<N>(frontier, edge, nullptr, label, costs);
+        RelaxInto(frontier, edge, nullptr, label, costs);
         if (forward) {
           ForEachOn(destinations_on_edges_, edge, [&](const OnEdge& goal) {
             UpdateODCell(at, goal.location, Sum<N>(junction, PartialCosts(edge, 0, goal.fraction)));
@@ -364,7 +390,7 @@ void Searcher<N>::StartSearch(const ODSearchLocation& location, uint32_t at, boo
     const Costs<N> costs =
         forward ? PartialCosts(edge, position.fraction, 1) : PartialCosts(edge, 0, position.fraction);
     if (costs[0] >= kUnreached) continue;
-    RelaxEntry<N>(frontier, edge, nullptr, EdgeLabel(edge), costs);
+    RelaxInto(frontier, edge, nullptr, EdgeLabel(edge), costs);
     if (!forward || (index_.get_edge_data(edge) & kEndsWhereItStarts) == 0) continue;
     const Costs<N> round = Sum<N>(costs, LoopTurnCosts(edge));
     ForEachOn(destinations_on_edges_, edge, [&](const OnEdge& goal) {
@@ -392,6 +418,7 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
           is_plain ? plain : kStepLabels(entry.label, kept.TransitionLabel(i), kept.NeighbourLabel(i), forward);
       if (label == kForbiddenLabel) continue;
       const uint32_t neighbour = kept.Neighbour(i);
+      if (forward && label == 0) origin_label_zero_.Mark(neighbour);
       const double key = full[0] + kept.Cost(i);
       if (!(key < kUnreached)) continue;
       const uint32_t identity = is_plain ? neighbour | plain_identity : EntryIdentity(neighbour, label, true);
@@ -404,10 +431,10 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
     return;
   }
   ForEachStep(arcs_, index_, entry.edge, entry.label, forward, storage, class_filter, false,
-              [&frontier, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
+              [this, &frontier, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
                 Costs<N> costs;
                 for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
-                RelaxEntry<N>(frontier, arc.neighbour, predecessor, label, costs);
+                RelaxInto(frontier, arc.neighbour, predecessor, label, costs);
               });
 }
 
@@ -567,6 +594,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   kth_best_ = kNone;
   Frontier& forward = *origin_frontier_;
   forward.Reset();
+  origin_label_zero_.Clear();
   origin_records_.clear();
   origin_junction_starts_.clear();
   origins_on_edges_.clear();
@@ -597,6 +625,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
       Entry* entry = forward.PopMin();
       if (!forward.empty()) PrefetchOriginStep(forward.TopIdentity() & 0x3FFFFFFFu);
       ++settled_;
+      if (IsStalled(*entry)) continue;
       ForwardMeets(*entry);
       if (!entry->IsSeed()) origin_records_.File(entry->edge, MeetRecord<N>{entry->costs, origin, entry->label});
       Expand(*entry, true, 0, false, forward);

@@ -255,8 +255,8 @@ void RouteIndexSearchSpace::State::Step(Side side) {
   }
   ++settle_counts[side];
   ++total_settled;
-  // A route does not stall its entries: for one pair, checking the steps down onto every settled edge costs more than
-  // the arcs of the entries that it would leave out.
+  // A route does not stall its entries, as the matrix does: for one pair, checking the steps down onto every settled
+  // edge costs more than the arcs of the entries that it would leave out.
   SettleMeets(*entry, side);
   if (!entry->IsSeed()) BucketMeets(*entry, side);
   settled[side].Add(entry);

@@ -24,6 +24,7 @@ IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<cons
       through_view_(view.BarriersChangedCosts()),
       weight_count_(std::min<size_t>(weights.size(), 3)),
       decoded_(view.index().Count(kEdge), keeping),
+      keeps_at_first_ask_(keeping == ArcKeeping::kOverAllEdges),
       witness_ranges_(view.index().Count(kEdge), keeping) {
   for (size_t k = 0; k < weight_count_; ++k) request_.weightIds[k] = weights[k];
   request_.weightCount = static_cast<uint32_t>(weight_count_);

@@ -30,6 +30,8 @@ class EdgeMarks {
 
 /// How a reader finds what it kept of an edge: in a table that grows with use, so that a fresh reader costs nothing
 /// however large the index is, or in an array over all edges, which a reader that serves a whole matrix fills anyway.
+/// The first keeps the arcs that it hands out a second time; the second keeps them the first time, since a matrix
+/// reads nearly every edge that it reads once again.
 enum class ArcKeeping { kGrowsWithUse, kOverAllEdges };
 
 /// The least impedance of a search's entries of label 0 on one edge: of its seed entry, which is the full cost, and of
@@ -151,6 +153,12 @@ class IndexArcReader {
   /// Asks for the kept steps that a stall check of an entry on `edge` reads, where they are kept.
   void PrefetchWitnesses(uint32_t edge, bool forward) const;
 
+  /// The upward arcs of an edge in one direction as the reader kept them, for a search that steps over them itself:
+  /// the same arcs, in the same order and with the same costs, as ForEachArc hands out.
+  class KeptArcs;
+  /// Whether the reader keeps the upward arcs of `edge` in that direction, and which.
+  bool FindKept(uint32_t edge, bool forward, KeptArcs& kept) const;
+
   uint8_t EdgeLabel(uint32_t edge) const;
   /// The whole edge's cost for weight k of the search, as the view gives it.
   double EdgeCost(uint32_t edge, size_t k = 0) const;
@@ -236,11 +244,45 @@ class IndexArcReader {
   /// The upward arcs that searches read again and again, by edge and direction: every search of a matrix passes the
   /// edges near the top of the hierarchy, and so do most routes.
   KeptArcRanges decoded_;
+  bool keeps_at_first_ask_;
   std::vector<DecodedArc> decoded_arcs_;
   std::vector<float> decoded_costs_;  ///< Of weights 1 and 2, beside each decoded arc.
   mutable KeptArcRanges witness_ranges_;
   mutable std::vector<Witness> witness_list_;
 };
+
+/// The upward arcs of an edge in one direction as a reader kept them.
+class IndexArcReader::KeptArcs {
+ public:
+  size_t size() const { return arcs_.size(); }
+  uint32_t Neighbour(size_t i) const { return arcs_[i].neighbour_and_labels & kNeighbourMask; }
+  /// Whether the arc has the neighbour label 0 and the neutral transition label.
+  bool Plain(size_t i) const { return arcs_[i].neighbour_and_labels >> kNeighbourBits == 0; }
+  uint8_t NeighbourLabel(size_t i) const {
+    return static_cast<uint8_t>(arcs_[i].neighbour_and_labels >> kNeighbourBits & 3);
+  }
+  uint8_t TransitionLabel(size_t i) const {
+    return kKeptTransitions[arcs_[i].neighbour_and_labels >> (kNeighbourBits + 2)];
+  }
+  double Cost(size_t i) const { return arcs_[i].cost; }
+  /// For weight k of the search, from 1.
+  double FurtherCost(size_t i, size_t k) const { return further_costs_[further_count_ * i + k - 1]; }
+
+ private:
+  friend class IndexArcReader;
+  std::span<const DecodedArc> arcs_;
+  const float* further_costs_ = nullptr;
+  size_t further_count_ = 0;
+};
+
+inline bool IndexArcReader::FindKept(uint32_t edge, bool forward, KeptArcs& kept) const {
+  KeptArcRanges::Range range;
+  if (through_view_ || !decoded_.Covers(edge) || !decoded_.Find(edge, forward, range)) return false;
+  kept.arcs_ = std::span(decoded_arcs_).subspan(range.begin, range.count);
+  kept.further_count_ = weight_count_ - 1;
+  kept.further_costs_ = decoded_costs_.data() + kept.further_count_ * range.begin;
+  return true;
+}
 
 namespace arc_reading {
 inline constexpr uint32_t kLeaves = 1;
@@ -287,7 +329,7 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     }
     return;
   }
-  if (!decoded_.AskedBefore(edge, forward) || decoded_arcs_.size() >= kMostDecodedArcs) {
+  if ((!keeps_at_first_ask_ && !decoded_.AskedBefore(edge, forward)) || decoded_arcs_.size() >= kMostDecodedArcs) {
     DecodeArcs(edge, storage, forward, labelled_only, visit);
     return;
   }

@@ -3,6 +3,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <algorithm>
+#include <exception>
 
 #include "travexor/routeindex/index_steps.h"
 
@@ -86,11 +87,86 @@ class DestinationBuckets {
   std::vector<Bucket> buckets_;
 };
 
+/// The current origin's meeting records by edge, each edge's in the order filed. An origin files one at nearly every
+/// step and drops them all when it ends, so they lie in one list, each linked to the next on its edge, and no edge
+/// holds a list of its own.
+template <int N>
+class OriginRecords {
+ public:
+  void File(uint32_t edge, const MeetRecord<N>& record) {
+    const auto index = static_cast<uint32_t>(records_.size());
+    records_.push_back({record, kNone});
+    if (const auto [at, added] = ends_.try_emplace(edge, End{index, index}); !added) {
+      records_[at->second.last].next = index;
+      at->second.last = index;
+    }
+  }
+  template <class Visit>
+  void ForEachOn(uint32_t edge, Visit visit) const {
+    const auto found = ends_.find(edge);
+    if (found == ends_.end()) return;
+    for (uint32_t at = found->second.first; at != kNone; at = records_[at].next) visit(records_[at].record);
+  }
+  bool Has(uint32_t edge) const { return ends_.contains(edge); }
+  void clear() {
+    ends_.clear();
+    records_.clear();
+  }
+
+ private:
+  struct Linked {
+    MeetRecord<N> record;
+    uint32_t next;
+  };
+  struct End {
+    uint32_t first;
+    uint32_t last;
+  };
+  boost::unordered_flat_map<uint32_t, End> ends_;
+  std::vector<Linked> records_;
+};
+
+/// What the origins' loop reads of an entry that a destination's search settled.
+template <int N>
+struct SettledEntry {
+  Costs<N> costs;
+  double key;
+  uint32_t edge;
+  uint8_t label;
+  bool seed;
+};
+
+/// A destination's search, which settles its entries ahead of the origins' loop. Nothing outside the search changes
+/// the order in which it settles them, nor what they hold when settled: the origins only decide when each is handed
+/// out, and how many are needed at all. So it settles a batch at a time, while its frontier is in the cache, where
+/// one step at a time, between the steps of a thousand other searches, would find it evicted at every step. The
+/// batches double up to kMostAhead, so that what is settled and never handed out stays small.
+template <int N>
+struct DestinationSearch {
+  static constexpr uint32_t kFirstBatch = 4;
+  static constexpr uint32_t kMostAhead = 64;
+
+  std::unique_ptr<SearchFrontier<SearchEntry<N>>> frontier =
+      std::make_unique<SearchFrontier<SearchEntry<N>>>(false, kDestinationFrontierCapacity);
+  std::vector<SettledEntry<N>> ahead;  ///< Settled, from `next` on not yet handed out.
+  uint32_t next = 0;
+  uint32_t batch = kFirstBatch;
+  /// What the expansion of the last entry settled ahead raised: that entry may never be needed, so it is raised when
+  /// the entry is handed out, as it would have been had the entry been settled then.
+  std::exception_ptr fault;
+
+  bool empty() const { return next == ahead.size() && frontier->empty(); }
+  /// The key of the entry that is handed out next; the search must not be empty.
+  double NextKey() const { return next < ahead.size() ? ahead[next].key : frontier->TopKey(); }
+  uint32_t NextEdge() const { return next < ahead.size() ? ahead[next].edge : frontier->TopIdentity() & 0x3FFFFFFFu; }
+};
+
 template <int N>
 class Searcher {
  public:
   using Entry = SearchEntry<N>;
   using Frontier = SearchFrontier<Entry>;
+  using Destination = DestinationSearch<N>;
 
   Searcher(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map, std::span<const uint32_t> weights,
            CostMatrixSet& matrices)
@@ -178,20 +254,23 @@ class Searcher {
   /// What the next step of a destination's search reads first: its frontier, and the cost, arcs and bucket of the
   /// entry it settles, whose edge is found without reading the frontier.
   void PrefetchDestinationStep(uint32_t destination) const {
-    __builtin_prefetch(destination_frontiers_[destination].get());
+    const Destination& search = destination_searches_[destination];
+    __builtin_prefetch(&search);
     const uint32_t edge = next_destination_edges_[destination];
     destination_buckets_.Prefetch(edge);
     arcs_.PrefetchEdgeCost(edge);
     arcs_.PrefetchArcs(edge, false);
   }
   /// Queues a destination whose search has more to settle.
-  void Queue(uint32_t destination, Frontier& frontier) {
+  void Queue(uint32_t destination, Destination& search) {
     PendingDestination candidate;
-    candidate.frontier = &frontier;
+    candidate.frontier = &search;
     candidate.destination = destination;
-    next_destination_edges_[destination] = frontier.TopIdentity() & 0x3FFFFFFFu;
-    pending_->Relax(candidate, frontier.TopKey());
+    next_destination_edges_[destination] = search.NextEdge();
+    pending_->Relax(candidate, search.NextKey());
   }
+  /// The next entry that the destination's search settles, in its order.
+  const SettledEntry<N>& SettleNext(Destination& search);
   /// The destination that holds the origin's k-th best cell, for its target count k. The current origin's is asked
   /// at every step, so it is kept until its row changes.
   uint32_t KthBestDestination(uint32_t origin) {
@@ -204,7 +283,7 @@ class Searcher {
   void StartSearch(const ODSearchLocation& location, uint32_t at, bool forward, Frontier& frontier);
   void Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier);
   void ForwardMeets(const Entry& entry);
-  void BackwardMeets(const Entry& entry, uint32_t destination);
+  void BackwardMeets(const SettledEntry<N>& entry, uint32_t destination);
   bool CanStop(double next);
   void SearchOrigin(uint32_t origin);
 
@@ -216,7 +295,6 @@ class Searcher {
   std::vector<uint32_t> weight_indexes_;  ///< The network helper's.
   AdjacencyRequest request_;
   std::vector<AdjacencyRecord> adjacencies_;
-  std::vector<FoundStep<N>> found_;
   IndexArcReader arcs_;
   EdgeMarks origin_label_zero_;  ///< Where the current origin's search may hold an entry of label 0.
   DestinationBuckets<N> destination_buckets_;
@@ -227,12 +305,12 @@ class Searcher {
 
   ByEdge<OnEdge> destinations_on_edges_;
   ByEdge<OnEdge> origins_on_edges_;
-  ByEdge<MeetRecord<N>> origin_records_;  ///< Of the current origin.
+  OriginRecords<N> origin_records_;
   ByEdge<Costs<N>> origin_junction_starts_;
   ByEdge<std::pair<uint32_t, Costs<N>>> destination_junction_entries_;
   boost::unordered_flat_map<uint32_t, std::vector<uint32_t>> destinations_at_junctions_;
 
-  std::vector<std::unique_ptr<Frontier>> destination_frontiers_;
+  std::vector<Destination> destination_searches_;
   std::vector<uint32_t> destination_list_;
   /// The edge of each queued destination's next entry: a search does not change while it waits in the queue.
   std::vector<uint32_t> next_destination_edges_;
@@ -328,20 +406,36 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
   const Costs<N> full = FullCosts(entry);
   if (full[0] >= kUnreached) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
-  if (forward) {
-    // The origin's one frontier stays in the cache, so its steps are relaxed as they are read.
-    ForEachStep(arcs_, index_, entry.edge, entry.label, true, storage, class_filter, false,
-                [this, &frontier, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
-                  Costs<N> costs;
-                  for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
-                  RelaxInto(frontier, arc.neighbour, predecessor, label, costs);
-                });
+  // A search settles a batch of entries at a time, so its frontier stays in the cache and its steps are relaxed as
+  // they are read.
+  if (IndexArcReader::KeptArcs kept; storage == 0 && !class_filter && arcs_.FindKept(entry.edge, forward, kept)) {
+    // Nearly every arc that the network build writes is plain, and nearly every candidate is refused by its slot.
+    const uint8_t plain = kStepLabels(entry.label, kNeutralLabel, 0, forward);
+    const uint32_t plain_identity = EntryIdentity(0, plain, true);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const bool is_plain = kept.Plain(i);
+      const uint8_t label =
+          is_plain ? plain : kStepLabels(entry.label, kept.TransitionLabel(i), kept.NeighbourLabel(i), forward);
+      if (label == kForbiddenLabel) continue;
+      const uint32_t neighbour = kept.Neighbour(i);
+      if (forward && label == 0) origin_label_zero_.Mark(neighbour);
+      const double key = full[0] + kept.Cost(i);
+      if (!(key < kUnreached)) continue;
+      const uint32_t identity = is_plain ? neighbour | plain_identity : EntryIdentity(neighbour, label, true);
+      if (frontier.Refuses(identity, key)) continue;
+      Costs<N> costs;
+      costs[0] = key;
+      for (int k = 1; k < N; ++k) costs[k] = full[k] + kept.FurtherCost(i, k);
+      AdmitEntry<N>(frontier, neighbour, predecessor, label, costs);
+    }
     return;
   }
-  // A step of a destination's search goes to one of a thousand frontiers: the steps are gathered first, so that the
-  // misses of their slots overlap.
-  RelaxSteps<N>(arcs_, index_, entry, full, forward, storage, class_filter, false, frontier, found_,
-                [&](const FoundStep<N>& step) { RelaxInto(frontier, step.edge, predecessor, step.label, step.costs); });
+  ForEachStep(arcs_, index_, entry.edge, entry.label, forward, storage, class_filter, false,
+              [this, &frontier, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
+                Costs<N> costs;
+                for (int k = 0; k < N; ++k) costs[k] = full[k] + arc.cost[k];
+                RelaxInto(frontier, arc.neighbour, predecessor, label, costs);
+              });
 }
 
 template <int N>
@@ -380,24 +474,23 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
 }
 
 template <int N>
-void Searcher<N>::BackwardMeets(const Entry& entry, uint32_t destination) {
-  if (entry.IsSeed()) return;
+void Searcher<N>::BackwardMeets(const SettledEntry<N>& entry, uint32_t destination) {
+  if (entry.seed) return;
   const uint32_t edge = entry.edge;
   ForEachOn(origins_on_edges_, edge, [&](const OnEdge& start) {
     UpdateODCell(origin_, destination, Sum<N>(entry.costs, PartialCosts(edge, start.fraction, 1)));
   });
   ForEachOn(origin_junction_starts_, edge,
             [&](const Costs<N>& start) { UpdateODCell(origin_, destination, Sum<N>(entry.costs, start)); });
-  const auto records = origin_records_.find(edge);
-  if (records == origin_records_.end()) return;
+  if (!origin_records_.Has(edge)) return;
   const Costs<N> edge_costs = EdgeCosts(edge);
   if (edge_costs[0] >= kUnreached) return;
   const uint8_t lambda = EdgeLabel(edge);
   const Costs<N> through = Sum<N>(entry.costs, edge_costs);
-  for (const MeetRecord<N>& meet : records->second) {
-    if (CombineLabels(CombineLabels(meet.label, lambda), entry.label) == kForbiddenLabel) continue;
+  origin_records_.ForEachOn(edge, [&](const MeetRecord<N>& meet) {
+    if (CombineLabels(CombineLabels(meet.label, lambda), entry.label) == kForbiddenLabel) return;
     UpdateODCell(origin_, destination, Sum<N>(meet.costs, through));
-  }
+  });
 }
 
 template <int N>
@@ -407,7 +500,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   destinations_ = destinations;
   const auto destination_count = static_cast<uint32_t>(destinations.size());
   for (uint32_t d = 0; d < destination_count; ++d) {
-    destination_frontiers_.push_back(std::make_unique<Frontier>(false, kDestinationFrontierCapacity));
+    destination_searches_.emplace_back();
     next_destination_edges_.push_back(0);
     destination_list_.push_back(d);
     for (const LocationPosition& position : destinations[d].positions) {
@@ -435,26 +528,53 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
       }
     }
   }
-  for (uint32_t d = 0; d < destination_count; ++d) StartSearch(destinations[d], d, false, *destination_frontiers_[d]);
+  for (uint32_t d = 0; d < destination_count; ++d) {
+    StartSearch(destinations[d], d, false, *destination_searches_[d].frontier);
+  }
   pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
   origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
 
   double widest_cutoff = 0;
   for (const ODSearchLocation& origin : origins) widest_cutoff = std::max(widest_cutoff, origin.cutoff.value);
   for (uint32_t d = 0; d < destination_count; ++d) {
-    Frontier& frontier = *destination_frontiers_[d];
-    while (!frontier.empty()) {
-      const double key = frontier.TopKey();
+    Destination& search = destination_searches_[d];
+    while (!search.empty()) {
+      const double key = search.NextKey();
       if (key >= radius || key > widest_cutoff) break;
       if (view_.helper().IsCancelled()) return settled_;
-      Entry* entry = frontier.PopMin();
+      const SettledEntry<N>& entry = SettleNext(search);
       ++settled_;
-      if (!entry->IsSeed()) destination_buckets_.File(entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
-      Expand(*entry, false, 0, false, frontier);
+      if (!entry.seed) destination_buckets_.File(entry.edge, MeetRecord<N>{entry.costs, d, entry.label});
     }
   }
   for (uint32_t o = 0; o < origins.size() && !cancelled_; ++o) SearchOrigin(o);
   return settled_;
+}
+
+template <int N>
+const SettledEntry<N>& Searcher<N>::SettleNext(Destination& search) {
+  if (search.next == search.ahead.size()) {
+    search.ahead.clear();
+    search.next = 0;
+    Frontier& frontier = *search.frontier;
+    for (uint32_t i = 0; i < search.batch && !frontier.empty(); ++i) {
+      Entry* entry = frontier.PopMin();
+      search.ahead.push_back({entry->costs, entry->key, entry->edge, entry->label, entry->IsSeed()});
+      if (i == 0) {
+        Expand(*entry, false, 0, false, frontier);
+        continue;
+      }
+      try {
+        Expand(*entry, false, 0, false, frontier);
+      } catch (...) {
+        search.fault = std::current_exception();
+        break;
+      }
+    }
+    search.batch = std::min(2 * search.batch, Destination::kMostAhead);
+  }
+  if (search.fault && search.next + 1 == search.ahead.size()) std::rethrow_exception(search.fault);
+  return search.ahead[search.next++];
 }
 
 template <int N>
@@ -485,8 +605,8 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   }
   StartSearch(location, origin, true, forward);
   for (const uint32_t d : destination_list_) {
-    Frontier& frontier = *destination_frontiers_[d];
-    if (!frontier.empty()) Queue(d, frontier);
+    Destination& search = destination_searches_[d];
+    if (!search.empty()) Queue(d, search);
   }
   destination_list_.clear();
   const auto destination_count = static_cast<uint32_t>(destinations_.size());
@@ -507,7 +627,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
       ++settled_;
       if (IsStalled(*entry)) continue;
       ForwardMeets(*entry);
-      if (!entry->IsSeed()) File(origin_records_, entry->edge, MeetRecord<N>{entry->costs, origin, entry->label});
+      if (!entry->IsSeed()) origin_records_.File(entry->edge, MeetRecord<N>{entry->costs, origin, entry->label});
       Expand(*entry, true, 0, false, forward);
       if (entry->IsSeed()) Expand(*entry, true, 1, true, forward);
       continue;
@@ -515,19 +635,18 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     PendingDestination* pending = pending_->PopMin();
     if (!pending_->empty()) PrefetchDestinationStep(pending_->TopIdentity());
     const uint32_t d = pending->destination;
-    Frontier& frontier = *static_cast<Frontier*>(pending->frontier);
+    Destination& search = *static_cast<Destination*>(pending->frontier);
     if (backward_key >= matrices_[0].At(origin, d)) {
       destination_list_.push_back(d);
       continue;
     }
-    Entry* entry = frontier.PopMin();
+    const SettledEntry<N>& entry = SettleNext(search);
     ++settled_;
-    BackwardMeets(*entry, d);
-    if (!entry->IsSeed()) destination_buckets_.File(entry->edge, MeetRecord<N>{entry->costs, d, entry->label});
-    Expand(*entry, false, 0, false, frontier);
-    if (frontier.empty()) continue;
-    if (matrices_[0].At(origin, d) > frontier.TopKey()) {
-      Queue(d, frontier);
+    BackwardMeets(entry, d);
+    if (!entry.seed) destination_buckets_.File(entry.edge, MeetRecord<N>{entry.costs, d, entry.label});
+    if (search.empty()) continue;
+    if (matrices_[0].At(origin, d) > search.NextKey()) {
+      Queue(d, search);
     } else {
       destination_list_.push_back(d);
     }

@@ -370,7 +370,8 @@ TEST_F(IndexFolder, TheArcReaderHandsOutTheArcsOfTheRecordsAndRefusesWhatTheyRef
             const auto expected = RecordArcs(index, edge, request);
             // A damaged file may fault on another arc first; one that reads must read the same.
             if (damaged && expected.index() == 1) return;
-            // The reader keeps the arcs it hands out a second time: the third time they come from what it kept.
+            // The reader keeps the arcs it hands out a second time, or a matrix's the first: the third time they come
+            // from what it kept.
             for (const int time : {1, 2, 3}) {
               EXPECT_TRUE(SameArcs(ReaderArcs(*reader, edge, request), expected))
                   << "edge " << edge << ", storage " << request.storage << ", direction " << request.direction

@@ -77,6 +77,14 @@ class Trial {
   std::vector<MapPlace> places_;
 };
 
+std::vector<Search_location> RandomLocationsOnStreets(std::mt19937& random, const TestNetwork& town, int count) {
+  std::vector<Search_location> locations;
+  for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), count)) {
+    locations.push_back(SearchLocationOf(town, place));
+  }
+  return locations;
+}
+
 void ExpectSamePairs(const std::vector<Row_pairs>& found, const std::vector<Row_pairs>& expected) {
   ASSERT_EQ(found.size(), expected.size());
   for (size_t row = 0; row < found.size(); ++row) {
@@ -402,10 +410,7 @@ TEST(Hierarchy, GivesARequestTheSameRowsWhateverEarlierRequestsToItsPlacesKept) 
     const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
     ASSERT_NE(hierarchy, nullptr);
     const Trial trial(random, town);
-    std::vector<Search_location> places;
-    for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), 300)) {
-      places.push_back(SearchLocationOf(town, place));
-    }
+    const std::vector<Search_location> places = RandomLocationsOnStreets(random, town, 300);
     const Cost_model model(trial.View(), trial.Impedance());
     const std::vector<int32_t> accumulated{town.AttributeId(L"Meters"), trial.Impedance()};
     const std::span<const Search_location> all = places;
@@ -474,10 +479,7 @@ TEST(Hierarchy, SharesASearchToManyPlacesAmongTheMetricsThreadsWithTheRowsOfOne)
     ASSERT_EQ(schedule.task(task).back() - schedule.task(task).front() + 1, schedule.task(task).size());
   }
   const Trial trial(random, town, EveryKindOfBarrier(random, town.map()));
-  std::vector<Search_location> places;
-  for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), 300)) {
-    places.push_back(SearchLocationOf(town, place));
-  }
+  const std::vector<Search_location> places = RandomLocationsOnStreets(random, town, 300);
   // The same places with limits: cutoffs, added costs and target counts on some of each.
   std::vector<Search_location> limited = places;
   for (Search_location& place : limited) {
@@ -576,10 +578,7 @@ TEST(Hierarchy, JobsOnSeveralThreadsShareAMetricAndItsTeamWithTheRowsOfOne) {
   const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
   ASSERT_NE(hierarchy, nullptr);
   const Trial trial(random, town);
-  std::vector<Search_location> places;
-  for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), 320)) {
-    places.push_back(SearchLocationOf(town, place));
-  }
+  const std::vector<Search_location> places = RandomLocationsOnStreets(random, town, 320);
   const std::vector<int32_t> accumulated{town.AttributeId(L"Meters")};
   const Cost_model model(trial.View(), trial.Impedance());
   const Hierarchy_metric alone(hierarchy, model, accumulated, 1);
@@ -827,9 +826,7 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
 TEST(Hierarchy, CustomizesATravelModeApartForEachRestrictionUsageAndUTurnPolicy) {
   std::mt19937 random(8);
   const TestNetwork town(RandomStreetMap(random, {.turn_delays = true}));
-  std::vector<Search_location> locations;
-  for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), 12))
-    locations.push_back(SearchLocationOf(town, place));
+  const std::vector<Search_location> locations = RandomLocationsOnStreets(random, town, 12);
   const int32_t minutes = town.AttributeId(L"Minutes");
   const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
   std::set<const Hierarchy_metric*> metrics;

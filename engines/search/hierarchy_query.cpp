@@ -324,6 +324,20 @@ struct Hierarchy_query::Targets : Destinations {
   std::vector<std::pair<uint32_t, uint32_t>> task_runs;
   /// Whether the arcs are laid out. Laying them out costs about a sweep, which further runs to the same places save.
   bool laid_out = false;
+
+  /// Whether a search from so many origins sweeps down over the targets rather than meets their buckets: by the places
+  /// alone, for the two add up the weights of a path in another order, and what was kept for the places before must
+  /// not change a row by a bit.
+  bool sweeps_for(size_t origin_count) const {
+    return !seeds.empty() && static_cast<double>(origin_count) * sweep_arcs <= bucket_arcs;
+  }
+};
+
+/// What was made for some places, for the further searches to them: the destinations' ancestors, which tell how a
+/// search to them goes, and their buckets once a search has taken them.
+struct Hierarchy_query::Kept {
+  std::shared_ptr<const Targets> targets;
+  std::shared_ptr<const Buckets> buckets;
 };
 
 Hierarchy_query::Hierarchy_query(const Hierarchy_metric& metric, Metrics& metrics)
@@ -611,25 +625,43 @@ void Hierarchy_query::place(std::span<const Search_location> destinations, Desti
 }
 
 // What was made for the same places, by this query or another of the metric: the last kept only.
-std::shared_ptr<const Hierarchy_query::Destinations> Hierarchy_query::kept_for(
-    std::span<const Search_location> destinations) {
+std::shared_ptr<const Hierarchy_query::Kept> Hierarchy_query::kept_for(std::span<const Search_location> destinations) {
   const auto fits = [&](const void* kept) {
-    return std::ranges::equal(static_cast<const Destinations*>(kept)->placed, destinations, is_same_place);
+    return std::ranges::equal(static_cast<const Kept*>(kept)->targets->placed, destinations, is_same_place);
   };
-  if (!kept_ || !fits(kept_.get())) kept_ = std::static_pointer_cast<const Destinations>(metric_.find_shared(fits));
+  if (!kept_ || !fits(kept_.get())) kept_ = std::static_pointer_cast<const Kept>(metric_.find_shared(fits));
   return kept_;
+}
+
+// The destinations' ancestors are selected first, and kept whichever way the search goes, since they tell which.
+const Hierarchy_query::Destinations& Hierarchy_query::placed_for(std::span<const Search_location> destinations,
+                                                                 size_t origin_count) {
+  std::shared_ptr<const Kept> kept = kept_for(destinations);
+  const bool selected_before = kept != nullptr;
+  if (!kept) {
+    kept = std::make_shared<const Kept>(Kept{select_targets(destinations), nullptr});
+    metric_.keep(kept);
+    kept_ = kept;
+  }
+  if (!kept->targets->sweeps_for(origin_count)) return buckets_for(destinations);
+  if (selected_before && !kept->targets->laid_out) {
+    kept_ = std::make_shared<const Kept>(Kept{lay_out(*kept->targets), kept->buckets});
+    metric_.keep(kept_);
+  }
+  return *kept_->targets;
 }
 
 // Every destination leaves what its climb found in the buckets of the vertices that it reached. They are kept for
 // further runs to the same places, as the jobs of a matrix make, and shared with the other queries of the metric.
 const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Search_location> destinations) {
   const auto fits = [&](const void* kept) {
-    const auto* made = static_cast<const Destinations*>(kept);
-    return made->kind == Destinations::Kind::buckets && std::ranges::equal(made->placed, destinations, is_same_place);
+    const auto* made = static_cast<const Kept*>(kept);
+    return made->buckets && std::ranges::equal(made->targets->placed, destinations, is_same_place);
   };
-  kept_ = std::static_pointer_cast<const Destinations>(
-      metric_.share(fits, [&] { return std::shared_ptr<const void>(make_buckets(destinations)); }));
-  return static_cast<const Buckets&>(*kept_);
+  kept_ = std::static_pointer_cast<const Kept>(metric_.share(fits, [&] {
+    return std::shared_ptr<const void>(std::make_shared<const Kept>(Kept{kept_->targets, make_buckets(destinations)}));
+  }));
+  return *kept_->buckets;
 }
 
 std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::make_buckets(
@@ -714,7 +746,7 @@ constexpr size_t climbs_to_sample = 8;
 // A bucket costs a climb from its destination; a sweep costs the arcs up from every ancestor of them all, once for
 // each origin. The climbs of a few destinations tell what the buckets would take.
 std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
-    std::span<const Search_location> destinations, size_t origin_count) {
+    std::span<const Search_location> destinations) {
   auto targets = std::make_shared<Targets>();
   const bool shared = team_ != nullptr;
   place(destinations, *targets);
@@ -767,7 +799,7 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
     }
   }
   // Where no destination is reached from any vertex, their buckets are empty.
-  if (sampled == 0) return nullptr;
+  if (sampled == 0) return targets;
   targets->bucket_arcs = sampled_arcs / static_cast<double>(sampled) * static_cast<double>(destinations.size());
   for (size_t word = selected.size(); word-- > 0;) {
     for (uint64_t bits = selected[word]; bits != 0; bits &= ~(uint64_t{1} << (63 - std::countl_zero(bits)))) {
@@ -775,7 +807,6 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
     }
   }
   for (const uint32_t vertex : targets->vertices) targets->sweep_arcs += arcs_up(vertex);
-  if (static_cast<double>(origin_count) * targets->sweep_arcs > targets->bucket_arcs) return nullptr;
   if (shared) share_out(*targets);
   return targets;
 }
@@ -914,28 +945,10 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   const Given_back_on_return given_back{team_};
   // The whole solve's origins decide, for what is made is kept for its other requests to the same places.
   const size_t origin_count = std::max(origins.size(), request.solve_searches);
-  const std::shared_ptr<const Destinations> kept = kept_for(destinations);
-  const Buckets* buckets = nullptr;
-  const Targets* targets = nullptr;
-  if (kept && kept->kind == Destinations::Kind::buckets) {
-    buckets = static_cast<const Buckets*>(kept.get());
-  } else if (kept) {
-    targets = static_cast<const Targets*>(kept.get());
-    if (static_cast<double>(origin_count) * targets->sweep_arcs > targets->bucket_arcs) {
-      targets = nullptr;
-    } else if (!targets->laid_out) {
-      std::shared_ptr<const Targets> laid_out = lay_out(*targets);
-      targets = laid_out.get();
-      metric_.keep(laid_out);
-      kept_ = std::move(laid_out);
-    }
-  } else if (std::shared_ptr<const Targets> selected = select_targets(destinations, origin_count)) {
-    targets = selected.get();
-    metric_.keep(selected);
-    kept_ = std::move(selected);
-  }
-  if (!buckets && !targets) buckets = &buckets_for(destinations);
-  const Destinations& placed = buckets ? static_cast<const Destinations&>(*buckets) : *targets;
+  const Destinations& placed = placed_for(destinations, origin_count);
+  const Targets* const targets =
+      placed.kind == Destinations::Kind::targets ? static_cast<const Targets*>(&placed) : nullptr;
+  const Buckets* const buckets = targets ? nullptr : static_cast<const Buckets*>(&placed);
   std::vector<Seed> seeds;
 
   std::vector<Row_pairs> pairs(request.rows.size());

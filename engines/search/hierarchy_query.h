@@ -45,6 +45,7 @@ class Hierarchy_query {
   struct Destinations;
   struct Buckets;
   struct Targets;
+  struct Kept;
 
   void seed_origins(std::span<const Endpoint> origins, std::vector<Seed>& seeds) const;
   void seed_destinations(std::span<const Endpoint> destinations, std::vector<Seed>& seeds) const;
@@ -63,11 +64,14 @@ class Hierarchy_query {
   /// The indexes of the places whose ends are given, in the order of where their climbs start.
   std::vector<uint32_t> in_order_of_climbs(std::span<const std::vector<Endpoint>> ends_of) const;
   void place(std::span<const Search_location> destinations, Destinations& placed) const;
-  std::shared_ptr<const Destinations> kept_for(std::span<const Search_location> destinations);
+  std::shared_ptr<const Kept> kept_for(std::span<const Search_location> destinations);
+  /// The buckets of the destinations, or their ancestors to sweep down over, as the places and the number of origins
+  /// call for; made, or kept from an earlier search to the same places.
+  const Destinations& placed_for(std::span<const Search_location> destinations, size_t origin_count);
   const Buckets& buckets_for(std::span<const Search_location> destinations);
   std::shared_ptr<const Buckets> make_buckets(std::span<const Search_location> destinations);
-  /// The destinations' ancestors, when one sweep down over them for each origin costs less than their buckets.
-  std::shared_ptr<const Targets> select_targets(std::span<const Search_location> destinations, size_t origin_count);
+  /// The destinations' ancestors, with what one sweep down over them costs against their buckets.
+  std::shared_ptr<const Targets> select_targets(std::span<const Search_location> destinations);
   /// The same, with their arcs laid out for sweeps.
   std::shared_ptr<const Targets> lay_out(const Targets& selected);
   /// Splits the targets' ancestors into the subtrees that threads can sweep side by side, below those above them all.
@@ -86,7 +90,7 @@ class Hierarchy_query {
   Metrics& metrics_;
   std::unique_ptr<Climb> up_;
   std::unique_ptr<Climb> down_;
-  std::shared_ptr<const Destinations> kept_;
+  std::shared_ptr<const Kept> kept_;
   size_t share_from_ = 256;
   /// The metric's team, lent for a search that shares its work; null otherwise.
   Work_team* team_ = nullptr;

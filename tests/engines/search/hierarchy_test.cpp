@@ -1,7 +1,9 @@
 // The hierarchy's searches against the plain searches and the plain Dijkstra.
 
+#include <iomanip>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "engines/search/cf_search.h"
 #include "engines/search/customization_schedule.h"
@@ -74,6 +76,14 @@ class Trial {
   MapRules rules_;
   std::vector<MapPlace> places_;
 };
+
+std::vector<Search_location> RandomLocationsOnStreets(std::mt19937& random, const TestNetwork& town, int count) {
+  std::vector<Search_location> locations;
+  for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), count)) {
+    locations.push_back(SearchLocationOf(town, place));
+  }
+  return locations;
+}
 
 void ExpectSamePairs(const std::vector<Row_pairs>& found, const std::vector<Row_pairs>& expected) {
   ASSERT_EQ(found.size(), expected.size());
@@ -362,6 +372,97 @@ TEST(Hierarchy, SearchesThroughVerticesWhoseArcsLieInTwoChunks) {
   EXPECT_EQ(metrics.hierarchy_target_sweeps, 0);
 }
 
+// Rows that must come out the same to the last bit: the same columns, in the same order, with the same values.
+void ExpectTheSameBits(const std::vector<Row_pairs>& found, const std::vector<Row_pairs>& expected) {
+  ASSERT_EQ(found.size(), expected.size());
+  size_t pairs = 0;
+  size_t different = 0;
+  for (size_t row = 0; row < found.size(); ++row) {
+    const Row_pairs& a = found[row];
+    const Row_pairs& b = expected[row];
+    pairs += b.columns.size();
+    ASSERT_EQ(a.columns.size(), b.columns.size()) << "row " << row;
+    const size_t per_pair = b.columns.empty() ? 0 : b.values.size() / b.columns.size();
+    for (size_t i = 0; i < b.columns.size(); ++i) {
+      const auto values = [&](const Row_pairs& of) { return std::span(of.values).subspan(i * per_pair, per_pair); };
+      if (a.columns[i] == b.columns[i] && std::ranges::equal(values(a), values(b))) continue;
+      if (different++ > 0) continue;
+      std::ostringstream message;
+      message << std::setprecision(17) << "row " << row << ", pair " << i << ": column " << a.columns[i];
+      for (const double value : values(a)) message << " " << value;
+      message << " against column " << b.columns[i];
+      for (const double value : values(b)) message << " " << value;
+      ADD_FAILURE() << message.str();
+    }
+  }
+  EXPECT_EQ(different, 0u) << "so many of " << pairs << " pairs differ";
+  EXPECT_GT(pairs, 0u);
+}
+
+// A metric keeps what a request made for its places, buckets or their ancestors to sweep over, for the next requests
+// to the same places: whatever an earlier request of the process kept, by this query or another, a request's rows are
+// those of a metric that kept nothing, to the last bit, with the attributes that they accumulate.
+TEST(Hierarchy, GivesARequestTheSameRowsWhateverEarlierRequestsToItsPlacesKept) {
+  for (int seed = 40; seed < 44; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.columns = 16, .rows = 16, .turn_delays = seed % 2 == 1}));
+    const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
+    ASSERT_NE(hierarchy, nullptr);
+    const Trial trial(random, town);
+    const std::vector<Search_location> places = RandomLocationsOnStreets(random, town, 300);
+    const Cost_model model(trial.View(), trial.Impedance());
+    const std::vector<int32_t> accumulated{town.AttributeId(L"Meters"), trial.Impedance()};
+    const std::span<const Search_location> all = places;
+    const auto to_the_places = [&](std::span<const Search_location> origins, size_t solve_searches = 0) {
+      return Pair_request{
+          .rows = origins, .columns = all, .accumulated_ids = accumulated, .solve_searches = solve_searches};
+    };
+    const struct {
+      const char* name;
+      Pair_request request;
+      bool sweeps;
+    } kRequests[] = {
+        {"one origin", to_the_places(all.first(1)), true},
+        {"four origins", to_the_places(all.subspan(1, 4)), true},
+        {"one origin, the places being the rows",
+         {.rows = all, .columns = all.subspan(6, 1), .rows_are_origins = false, .accumulated_ids = accumulated},
+         true},
+        {"one origin of a solve of many", to_the_places(all.subspan(5, 1), 1000), false},
+    };
+    // What each history leaves kept for the places, before the request.
+    const struct {
+      const char* name;
+      std::vector<Pair_request> requests;
+    } kHistories[] = {
+        {"all places to all", {to_the_places(all)}},
+        {"one origin of a solve of many", {to_the_places(all.subspan(7, 1), 1000)}},
+        {"another origin", {to_the_places(all.subspan(8, 1))}},
+        {"two other origins, one after the other",
+         {to_the_places(all.subspan(8, 1)), to_the_places(all.subspan(9, 1))}},
+        {"another origin, then all places to all", {to_the_places(all.subspan(8, 1)), to_the_places(all)}},
+    };
+    for (const auto& [request_name, request, sweeps] : kRequests) {
+      SCOPED_TRACE(request_name);
+      Metrics fresh_metrics;
+      const Hierarchy_metric untouched(hierarchy, model, accumulated);
+      const std::vector<Row_pairs> expected = Hierarchy_query(untouched, fresh_metrics).find_pairs(request);
+      // Both ways of answering are met.
+      EXPECT_EQ(fresh_metrics.hierarchy_target_sweeps > 0, sweeps);
+      for (const auto& [history_name, earlier] : kHistories) {
+        SCOPED_TRACE(history_name);
+        const Hierarchy_metric metric(hierarchy, model, accumulated);
+        Metrics metrics;
+        Hierarchy_query query(metric, metrics);
+        for (const Pair_request& before : earlier) query.find_pairs(before);
+        // The same query, which holds what it kept itself, and another, which finds it kept by the metric.
+        ExpectTheSameBits(query.find_pairs(request), expected);
+        ExpectTheSameBits(Hierarchy_query(metric, metrics).find_pairs(request), expected);
+      }
+    }
+  }
+}
+
 // A search to many places, on a metric of several threads, climbs from them and sweeps the subtrees of the
 // customization's tasks side by side: its rows are those of one thread to the last bit, whichever way travel goes,
 // whatever the places' limits, and under barriers of every kind, on the copy that a solve's barriers customize again.
@@ -378,10 +479,7 @@ TEST(Hierarchy, SharesASearchToManyPlacesAmongTheMetricsThreadsWithTheRowsOfOne)
     ASSERT_EQ(schedule.task(task).back() - schedule.task(task).front() + 1, schedule.task(task).size());
   }
   const Trial trial(random, town, EveryKindOfBarrier(random, town.map()));
-  std::vector<Search_location> places;
-  for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), 300)) {
-    places.push_back(SearchLocationOf(town, place));
-  }
+  const std::vector<Search_location> places = RandomLocationsOnStreets(random, town, 300);
   // The same places with limits: cutoffs, added costs and target counts on some of each.
   std::vector<Search_location> limited = places;
   for (Search_location& place : limited) {
@@ -480,10 +578,7 @@ TEST(Hierarchy, JobsOnSeveralThreadsShareAMetricAndItsTeamWithTheRowsOfOne) {
   const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
   ASSERT_NE(hierarchy, nullptr);
   const Trial trial(random, town);
-  std::vector<Search_location> places;
-  for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), 320)) {
-    places.push_back(SearchLocationOf(town, place));
-  }
+  const std::vector<Search_location> places = RandomLocationsOnStreets(random, town, 320);
   const std::vector<int32_t> accumulated{town.AttributeId(L"Meters")};
   const Cost_model model(trial.View(), trial.Impedance());
   const Hierarchy_metric alone(hierarchy, model, accumulated, 1);
@@ -731,9 +826,7 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
 TEST(Hierarchy, CustomizesATravelModeApartForEachRestrictionUsageAndUTurnPolicy) {
   std::mt19937 random(8);
   const TestNetwork town(RandomStreetMap(random, {.turn_delays = true}));
-  std::vector<Search_location> locations;
-  for (const MapPlace& place : RandomPlacesOnStreets(random, town.map(), 12))
-    locations.push_back(SearchLocationOf(town, place));
+  const std::vector<Search_location> locations = RandomLocationsOnStreets(random, town, 12);
   const int32_t minutes = town.AttributeId(L"Minutes");
   const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
   std::set<const Hierarchy_metric*> metrics;

@@ -17,30 +17,68 @@ float RoundedUp(double value) {
   return rounded < value ? std::nextafter(rounded, kLargest) : rounded;
 }
 
-/// The strips of more boxes than this are sorted on several threads. Each strip is sorted alone, so the order is the
-/// same on any number of them.
+/// More boxes than this are sorted on several threads.
 constexpr size_t kBoxesToSortOnThreads = 100'000;
 constexpr unsigned kMostSortingThreads = 8;
+
+float CentreX(const Box& box) { return box.xmin + box.xmax; }
+float CentreY(const Box& box) { return box.ymin + box.ymax; }
+
+/// Runs the task for each of 0 .. count - 1, on as many threads.
+template <class Task>
+void OnThreads(size_t count, const Task& task) {
+  std::vector<std::future<void>> others;
+  for (size_t k = 1; k < count; ++k) others.push_back(std::async(std::launch::async, task, k));
+  task(0);
+  for (std::future<void>& other : others) other.get();
+}
+
+/// Sorts by x in runs of one per thread, merged in pairs. Equal keys go by ID, which makes the order one and the same
+/// however the boxes are split.
+void SortByXOnThreads(std::span<Box> boxes, size_t threads) {
+  const auto before = [](const Box& a, const Box& b) {
+    const float ka = CentreX(a);
+    const float kb = CentreX(b);
+    return ka < kb || (ka == kb && a.id < b.id);
+  };
+  std::vector<size_t> bounds;
+  for (size_t k = 0; k <= threads; ++k) bounds.push_back(boxes.size() * k / threads);
+  OnThreads(threads, [&](size_t k) { std::sort(boxes.begin() + bounds[k], boxes.begin() + bounds[k + 1], before); });
+  std::vector<Box> merged(boxes.size());
+  std::span<Box> from = boxes;
+  std::span<Box> to = merged;
+  for (size_t width = 1; width < threads; width *= 2) {
+    const size_t pairs = (threads + 2 * width - 1) / (2 * width);
+    OnThreads(pairs, [&](size_t pair) {
+      const size_t first = bounds[2 * width * pair];
+      const size_t middle = bounds[std::min(2 * width * pair + width, threads)];
+      const size_t last = bounds[std::min(2 * width * (pair + 1), threads)];
+      std::merge(from.begin() + first, from.begin() + middle, from.begin() + middle, from.begin() + last,
+                 to.begin() + first, before);
+    });
+    std::swap(from, to);
+  }
+  if (from.data() != boxes.data()) std::ranges::copy(from, boxes.begin());
+}
 
 /// Orders the boxes so that each run of `capacity` is a compact tile: strips by x, and each strip by y.
 void SortIntoTiles(std::span<Box> boxes, size_t capacity) {
   const double nodes = std::ceil(static_cast<double>(boxes.size()) / static_cast<double>(capacity));
   const size_t strip = static_cast<size_t>(std::ceil(std::sqrt(nodes))) * capacity;
-  std::ranges::sort(boxes, {}, [](const Box& box) { return box.xmin + box.xmax; });
-  const size_t threads = boxes.size() < kBoxesToSortOnThreads
-                             ? 1
-                             : std::clamp(std::thread::hardware_concurrency(), 1u, kMostSortingThreads);
-  // Thread k sorts the strips k, k + threads, ...
-  const auto sort_strips = [&](size_t k) {
+  const bool many = boxes.size() >= kBoxesToSortOnThreads;
+  const size_t threads = many ? std::clamp(std::thread::hardware_concurrency(), 1u, kMostSortingThreads) : 1;
+  if (many) {
+    SortByXOnThreads(boxes, threads);
+  } else {
+    std::ranges::sort(boxes, {}, CentreX);
+  }
+  // Thread k sorts the strips k, k + threads, ... Each strip is sorted alone, so the order is the same on any number of
+  // threads.
+  OnThreads(threads, [&](size_t k) {
     for (size_t first = k * strip; first < boxes.size(); first += threads * strip) {
-      std::ranges::sort(boxes.subspan(first, std::min(strip, boxes.size() - first)), {},
-                        [](const Box& box) { return box.ymin + box.ymax; });
+      std::ranges::sort(boxes.subspan(first, std::min(strip, boxes.size() - first)), {}, CentreY);
     }
-  };
-  std::vector<std::future<void>> others;
-  for (size_t k = 1; k < threads; ++k) others.push_back(std::async(std::launch::async, sort_strips, k));
-  sort_strips(0);
-  for (std::future<void>& other : others) other.get();
+  });
 }
 
 Box Union(int64_t id, std::span<const Box> boxes) {

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <ranges>
+#include <string>
+#include <tuple>
 #include <utility>
 
 namespace kovu::geopackage {
@@ -13,8 +16,8 @@ namespace {
 using sqlite::QuoteName;
 
 constexpr size_t kMinRowsToPack = 200;
-/// Leaf entries of rows written to one statement, which spreads the statement's own cost thin.
-constexpr size_t kLeafEntriesPerStatement = 128;
+/// Rows written to a shadow table by one statement.
+constexpr size_t kRowsPerStatement = 128;
 /// Bounds the waiting list at about 100 MB.
 constexpr size_t kMaxWaitingRows = 4'000'000;
 
@@ -37,22 +40,80 @@ constexpr Trigger kTriggers[] = {
     {L"_delete", "DELETE ON {t} WHEN OLD.{c} NOT NULL BEGIN {drop}; END"},
 };
 
-void AppendBigEndian(std::string& bytes, uint64_t value, int size) {
-  while (size-- > 0) bytes += static_cast<char>(value >> (8 * size));
+template <class Unsigned>
+char* PutBigEndian(char* out, Unsigned value) {
+  for (size_t byte = sizeof(Unsigned); byte-- > 0;) *out++ = static_cast<char>(value >> (8 * byte));
+  return out;
 }
 
 std::string NodeBytes(std::span<const Box> entries, int64_t id_base, size_t depth, size_t node_size) {
-  std::string bytes;
-  AppendBigEndian(bytes, depth, 2);
-  AppendBigEndian(bytes, entries.size(), 2);
+  std::string bytes(std::max(node_size, kNodeHeaderSize + kEntrySize * entries.size()), '\0');
+  char* out = PutBigEndian(bytes.data(), static_cast<uint16_t>(depth));
+  out = PutBigEndian(out, static_cast<uint16_t>(entries.size()));
   for (const Box& box : entries) {
-    AppendBigEndian(bytes, static_cast<uint64_t>(id_base + box.id), 8);
+    out = PutBigEndian(out, static_cast<uint64_t>(id_base + box.id));
     for (const float edge : {box.xmin, box.xmax, box.ymin, box.ymax})
-      AppendBigEndian(bytes, std::bit_cast<uint32_t>(edge), 4);
+      out = PutBigEndian(out, std::bit_cast<uint32_t>(edge));
   }
   bytes.resize(node_size);
   return bytes;
 }
+
+/// Puts rows into a shadow table of the index, many to a statement, which spreads the statement's own cost thin. A row
+/// is a tuple of its values; a text is bound as a blob. What is put may wait until Finish.
+template <class... Values>
+class GroupWriter {
+ public:
+  using Row = std::tuple<Values...>;
+
+  /// The statement up to its values.
+  GroupWriter(sqlite::Connection& db, std::string insert) : db_(db), insert_(std::move(insert)) {
+    waiting_.reserve(kRowsPerStatement);
+  }
+
+  void Put(Row row) {
+    waiting_.push_back(std::move(row));
+    if (waiting_.size() < kRowsPerStatement) return;
+    if (!group_) group_.emplace(db_, Statement(kRowsPerStatement));
+    Write(*group_);
+  }
+
+  void Finish() {
+    if (waiting_.empty()) return;
+    sqlite::Statement rest(db_, Statement(waiting_.size()));
+    Write(rest);
+  }
+
+ private:
+  std::string Statement(size_t rows) const {
+    std::string row = "(?";
+    for (size_t value = 1; value < sizeof...(Values); ++value) row += ", ?";
+    row += ")";
+    std::string sql = insert_ + row;
+    for (size_t more = 1; more < rows; ++more) sql += ", " + row;
+    return sql;
+  }
+
+  // Texts stay where they are until the statement has run.
+  static void Bind(sqlite::Statement& statement, int parameter, const std::string& bytes) {
+    statement.BindInPlace(parameter, bytes, false);
+  }
+  static void Bind(sqlite::Statement& statement, int parameter, int64_t value) { statement.Bind(parameter, value); }
+
+  void Write(sqlite::Statement& statement) {
+    int parameter = 0;
+    for (const Row& row : waiting_) {
+      std::apply([&](const auto&... values) { (Bind(statement, ++parameter, values), ...); }, row);
+    }
+    statement.Run();
+    waiting_.clear();
+  }
+
+  sqlite::Connection& db_;
+  std::string insert_;
+  std::optional<sqlite::Statement> group_;
+  std::vector<Row> waiting_;
+};
 
 /// Sorts the pairs by row ID. The rows of a table filled in one go are numbered one after another, and then each pair
 /// goes straight to its place.
@@ -144,46 +205,48 @@ void SpatialIndex::Pack(std::vector<Box> rows) {
   leaf_of_row.reserve(rows.size());
   const BoxTree tree(std::move(rows), (std::max(node_size, 3 * kEntrySize) - kNodeHeaderSize) / kEntrySize);
 
-  sqlite::Statement put_node(db_, "INSERT OR REPLACE INTO " + Table(L"_node") + " VALUES (?, ?)");
-  sqlite::Statement put_parent(db_, "INSERT INTO " + Table(L"_parent") + " VALUES (?, ?)");
+  // The root is there already.
+  GroupWriter<int64_t, std::string> nodes(db_, "INSERT OR REPLACE INTO " + Table(L"_node") + " (nodeno, data) VALUES ");
+  GroupWriter<int64_t, int64_t> parents(db_, "INSERT INTO " + Table(L"_parent") + " (nodeno, parentnode) VALUES ");
   int64_t number = 1;
   for (size_t level = tree.LevelCount(); level-- > 0;) {
     const int64_t first_child = level == 0 ? 0 : number + static_cast<int64_t>(tree.NodeCount(level));
     for (size_t node = 0; node < tree.NodeCount(level); ++node, ++number) {
       const auto entries = tree.Node(level, node);
-      put_node.With(number, sqlite::Blob{NodeBytes(entries, first_child, number == 1 ? level : 0, node_size)}).Run();
+      nodes.Put({number, NodeBytes(entries, first_child, number == 1 ? level : 0, node_size)});
       for (const Box& box : entries) {
         if (level == 0) {
           leaf_of_row.emplace_back(box.id, number);
         } else {
-          put_parent.With(first_child + box.id, number).Run();
+          parents.Put({first_child + box.id, number});
         }
       }
     }
   }
 
+  nodes.Finish();
+  parents.Finish();
   SortByRow(leaf_of_row);
   WriteLeavesOfRows(leaf_of_row);
 }
 
+// SQLite gives a row without an ID one past the highest, straight at the end of the table, while a row with its own ID
+// must first be looked for. Into an empty table, sorted, each row that follows the one before it goes in without.
 void SpatialIndex::WriteLeavesOfRows(std::span<const std::pair<int64_t, int64_t>> leaf_of_row) {
-  const std::string insert = "INSERT INTO " + Table(L"_rowid") + " (rowid, nodeno) VALUES ";
-  const size_t whole_groups = leaf_of_row.size() / kLeafEntriesPerStatement * kLeafEntriesPerStatement;
-  if (whole_groups > 0) {
-    std::string group = "(?, ?)";
-    for (size_t entry = 1; entry < kLeafEntriesPerStatement; ++entry) group += ", (?, ?)";
-    sqlite::Statement put_group(db_, insert + group);
-    for (size_t first = 0; first < whole_groups; first += kLeafEntriesPerStatement) {
-      int parameter = 0;
-      for (const auto& [id, leaf] : leaf_of_row.subspan(first, kLeafEntriesPerStatement)) {
-        put_group.Bind(++parameter, id);
-        put_group.Bind(++parameter, leaf);
-      }
-      put_group.Run();
+  GroupWriter<int64_t, int64_t> with_ids(db_, "INSERT INTO " + Table(L"_rowid") + " (rowid, nodeno) VALUES ");
+  GroupWriter<int64_t> next_ids(db_, "INSERT INTO " + Table(L"_rowid") + " (nodeno) VALUES ");
+  for (size_t entry = 0; entry < leaf_of_row.size(); ++entry) {
+    const auto [row, leaf] = leaf_of_row[entry];
+    if (entry > 0 && row == leaf_of_row[entry - 1].first + 1) {
+      next_ids.Put({leaf});
+      continue;
     }
+    next_ids.Finish();
+    with_ids.Put({row, leaf});
+    if (entry + 1 < leaf_of_row.size() && leaf_of_row[entry + 1].first == row + 1) with_ids.Finish();
   }
-  sqlite::Statement put_row(db_, insert + "(?, ?)");
-  for (const auto& [id, leaf] : leaf_of_row.subspan(whole_groups)) put_row.With(id, leaf).Run();
+  next_ids.Finish();
+  with_ids.Finish();
 }
 
 std::vector<int64_t> SpatialIndex::Search(const Envelope& envelope) {

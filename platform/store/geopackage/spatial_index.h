@@ -33,7 +33,7 @@ class SpatialIndex {
  private:
   std::string Table(std::wstring_view suffix = {}) const { return sqlite::QuoteName(name_ + std::wstring(suffix)); }
   void Pack(std::vector<Box> rows);
-  /// In the order of the rows' IDs.
+  /// Into the empty table of leaves, in the order of the rows' IDs.
   void WriteLeavesOfRows(std::span<const std::pair<int64_t, int64_t>> leaf_of_row);
 
   sqlite::Connection& db_;

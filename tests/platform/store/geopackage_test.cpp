@@ -103,22 +103,44 @@ TEST_F(GeoPackage, GdalReadsWhatWeWrite) {
 }
 
 TEST_F(GeoPackage, ALoadPacksTheIndexOfItsShapesWhetherOrNotEveryRowHasOne) {
-  // Rows without a shape leave gaps in the IDs that the index holds.
-  for (const int every : {1, 3}) {
-    SCOPED_TRACE(every);
+  // Rows without a shape leave gaps in the IDs that the index holds: runs of every length between them, some longer
+  // than a statement, some of one row.
+  struct Rows {
+    const char* which;
+    bool (*has_shape)(int n);
+  };
+  const Rows kRows[] = {
+      {"all", [](int) { return true; }},
+      {"every third", [](int n) { return n % 3 == 0; }},
+      {"all but the first", [](int n) { return n > 1; }},
+      {"runs of 150 between gaps of 50", [](int n) { return n % 200 < 150; }},
+      {"pairs and single rows", [](int n) { return n % 7 < 2 || n % 7 == 4; }},
+  };
+  for (const Rows& rows_of : kRows) {
+    SCOPED_TRACE(rows_of.which);
     fs::remove_all(FileOf(L"city.lms"));
     const Ref<Table> stops = CreateWorkspace(PathOf(L"city.lms"))->CreateTable(Stops());
     InsertCursor rows(*stops);
+    int shapes = 0;
+    int in_search = 0;
     for (int n = 1; n <= 900; ++n) {
-      const Ref<Geometry> point = n % every == 0 ? MakePoint({1.0 * n, 1.0 * n}) : nullptr;
+      const bool has_shape = rows_of.has_shape(n);
+      const Ref<Geometry> point = has_shape ? MakePoint({1.0 * n, 1.0 * n}) : nullptr;
+      shapes += has_shape;
+      in_search += has_shape && n > 100 && n < 401;
       rows.buffer().SetShape(point.get());
       rows.Insert();
     }
     rows.Flush();
-    EXPECT_EQ(stops->RowCount({.envelope = Envelope{100.5, 100.5, 400.5, 400.5}}), 300 / every);
+    EXPECT_EQ(stops->RowCount({.envelope = Envelope{100.5, 100.5, 400.5, 400.5}}), in_search);
     EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
-    EXPECT_THAT(GdalSql("SELECT count(*) AS boxes FROM rtree_Stops_Shape"),
-                HasSubstr("= " + std::to_string(900 / every)));
+    // Row n lies at (n, n): each box is its own row's, found from the row's ID.
+    const std::string count = "= " + std::to_string(shapes);
+    EXPECT_THAT(GdalSql("SELECT count(*) AS boxes FROM rtree_Stops_Shape WHERE minx = id AND maxy = id"),
+                HasSubstr(count));
+    EXPECT_THAT(GdalSql("SELECT count(*) AS found FROM Stops s WHERE "
+                        "(SELECT r.miny FROM rtree_Stops_Shape r WHERE r.id = s.ObjectID) = s.ObjectID"),
+                HasSubstr(count));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "travexor/routeindex/index_steps.h"
+#include "travexor/routeindex/path_unpacker.h"
 #include "travexor/routeindex/search_frontier.h"
 
 namespace kovu::RouteIndex {
@@ -54,7 +55,7 @@ class SettledEntries {
 
 struct RouteIndexSearchSpace::State {
   State(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map)
-      : view(view), index(view.index()), id_map(id_map) {
+      : view(view), index(view.index()), id_map(id_map), unpacker(view) {
     adjacencies.reserve(200);
   }
 
@@ -81,7 +82,7 @@ struct RouteIndexSearchSpace::State {
     return RelaxEntry<1>(frontier, edge, predecessor, label, {cost});
   }
 
-  void BuildPath(std::vector<uint32_t>& out) const;
+  void BuildPath(std::vector<uint32_t>& out);
   uint8_t EdgeLabel(uint32_t edge) const { return arcs->EdgeLabel(edge); }
 
   const RouteIndexBarrierView& view;
@@ -94,6 +95,7 @@ struct RouteIndexSearchSpace::State {
   boost::unordered_flat_map<uint32_t, double> junction_seeds[2];
   std::vector<AdjacencyRecord> adjacencies;
   std::optional<IndexArcReader> arcs;  ///< For the weight of the latest query.
+  PathUnpacker unpacker;               ///< Keeps what it read of the index for the paths of later queries.
   Entry* forward_meeting = nullptr;
   Entry* backward_meeting = nullptr;
   bool ends_round_the_loop = false;
@@ -324,7 +326,7 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
                   KOVU_INLINE_STEP { RelaxInto(frontier, arc.neighbour, predecessor, label, full + arc.cost[0]); });
 }
 
-void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {
+void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) {
   std::vector<PathNode> forward;
   for (const Entry* entry = forward_meeting; entry; entry = entry->predecessor) {
     const Entry* held = frontiers[kForward].Find(entry->Identity());
@@ -340,12 +342,12 @@ void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {
     backward.push_back(PathNode{entry->edge, entry->key, entry->label});
     view.CheckPathLength(backward.size());
   }
-  view.UnpackPath(weight, 1, forward);
-  view.UnpackPath(weight, 2, backward);
+  unpacker.UnpackPath(weight, 1, forward);
+  unpacker.UnpackPath(weight, 2, backward);
   out.clear();
   for (const PathNode& node : forward) out.push_back(node.edge);
   for (size_t i = forward.empty() ? 0 : 1; i < backward.size(); ++i) out.push_back(backward[i].edge);
-  view.CheckUnpackedPath(out);
+  unpacker.CheckUnpackedPath(out);
 }
 
 }  // namespace kovu::RouteIndex

@@ -319,6 +319,23 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   if (full >= kImpassable) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
   Frontier& frontier = frontiers[side];
+  const bool forward = side == kForward;
+  if (storage == 0 && !labelled_only) {
+    if (const std::span<const IndexArcReader::KeptArc> kept = arcs->KeptArcs(entry.edge, forward); kept.data()) {
+      // Most steps are over kept arcs, whose labels take four bits: the path label after each of the sixteen is
+      // found once for the entry.
+      std::array<uint8_t, 16> labels;
+      for (uint32_t bits = 0; bits < labels.size(); ++bits) {
+        labels[bits] = kStepLabels(entry.label, IndexArcReader::KeptTransitionLabel(bits),
+                                   IndexArcReader::KeptNeighbourLabel(bits), forward);
+      }
+      for (const IndexArcReader::KeptArc& arc : kept) {
+        const uint8_t label = labels[arc.label_bits()];
+        if (label != kForbiddenLabel) RelaxInto(frontier, arc.neighbour(), predecessor, label, full + arc.cost);
+      }
+      return;
+    }
+  }
   // A route's two frontiers stay in the cache, so its steps are relaxed as they are read; the matrix gathers its steps
   // first, to overlap the misses of its many frontiers.
   ForEachStep(*arcs, index, entry.edge, entry.label, side == kForward, storage, class_filter, labelled_only,

@@ -1,6 +1,7 @@
 #include "travexor/routeindex/path_unpacker.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "travexor/routeindex/single_costs.h"
 
@@ -63,31 +64,51 @@ void LowerEdgeLists::Clear() {
   lowers_.clear();
 }
 
+std::unique_ptr<PathUnpacker::Lists>& PathUnpacker::SpareLists() {
+  thread_local std::unique_ptr<Lists> spare;
+  return spare;
+}
+
+PathUnpacker::PathUnpacker(const RouteIndexBarrierView& view)
+    : view_(view), index_(view.index()), lists_(std::move(SpareLists())) {
+  if (!lists_) lists_ = std::make_unique<Lists>();
+}
+
+PathUnpacker::~PathUnpacker() {
+  lists_->Clear();
+  SpareLists() = std::move(lists_);
+}
+
+void PathUnpacker::Lists::Clear() {
+  lowers.Clear();
+  for (auto& by_mode : pairs) by_mode.clear();
+  middles.clear();
+  candidates.clear();
+  shared.clear();
+  steps.clear();
+}
+
 void PathUnpacker::Keep(uint32_t weight) {
-  if (weight == weight_ && middles_.size() <= kMostMiddles && candidates_.size() <= kMostCandidates &&
-      shared_.size() <= kMostSharedArcs && lowers_.size() <= kMostLowerEdges && steps_.size() <= kMostSteps) {
+  if (weight == weight_ && lists_->middles.size() <= kMostMiddles && lists_->candidates.size() <= kMostCandidates &&
+      lists_->shared.size() <= kMostSharedArcs && lists_->lowers.size() <= kMostLowerEdges &&
+      lists_->steps.size() <= kMostSteps) {
     return;
   }
   weight_ = weight;
-  lowers_.Clear();
-  for (auto& pairs : pairs_) pairs.clear();
-  middles_.clear();
-  candidates_.clear();
-  shared_.clear();
-  steps_.clear();
+  lists_->Clear();
 }
 
 void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<PathNode>& path) {
   const bool forward = direction == 1;
   if (path.size() < 2) return;
   Keep(weight);
-  // The path is unpacked from its start: `path` holds what is done, and `ahead_` the nodes still to reach, the next
-  // last. A middle found goes to the top of `ahead_`, so that the pair before it is tried next.
-  ahead_.assign(path.rbegin(), path.rend() - 1);
+  // The path is unpacked from its start: `path` holds what is done, and `lists_->ahead` the nodes still to reach, the
+  // next last. A middle found goes to the top of `lists_->ahead`, so that the pair before it is tried next.
+  lists_->ahead.assign(path.rbegin(), path.rend() - 1);
   path.resize(1);
-  while (!ahead_.empty()) {
+  while (!lists_->ahead.empty()) {
     PathNode& first = path.back();
-    PathNode& second = ahead_.back();
+    PathNode& second = lists_->ahead.back();
     float prefix;
     float target;
     if (forward) {
@@ -96,7 +117,7 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
       target = ToSingle(second.cost);
     } else {
       prefix = ToSingle(second.cost);
-      if (ahead_.size() != 1)
+      if (lists_->ahead.size() != 1)
         prefix = SaturatingSum(prefix, CodeValue(view_.GetElementCode(kEdge, second.edge, weight)));
       target = ToSingle(first.cost);
     }
@@ -104,14 +125,14 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
         FindShortcutMiddle(first.edge, second.edge, first.label, second.label, prefix, target, direction, weight);
     if (!middle.found()) {
       path.push_back(second);
-      ahead_.pop_back();
+      lists_->ahead.pop_back();
       continue;
     }
     if (middle.turnWeight != FLT_MAX) (forward ? second : first).cost -= middle.turnWeight;
-    ahead_.push_back(
+    lists_->ahead.push_back(
         {middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost), middle.middleLabel});
     // Damaged shortcut lists can give middles without end.
-    view_.CheckPathLength(path.size() + ahead_.size());
+    view_.CheckPathLength(path.size() + lists_->ahead.size());
   }
 }
 
@@ -130,7 +151,7 @@ ShortcutMiddle PathUnpacker::FindShortcutMiddle(uint32_t first, uint32_t second,
     mode = Mode::kBothWays;
   }
   Keep(weight);
-  auto& pairs = pairs_[static_cast<size_t>(mode)];
+  auto& pairs = lists_->pairs[static_cast<size_t>(mode)];
   auto found = pairs.find(PairKey(first, second));
   if (found == pairs.end()) found = pairs.emplace(PairKey(first, second), SharedArcs(first, second, weight)).first;
   PairMiddles& pair = found->second;
@@ -142,11 +163,11 @@ ShortcutMiddle PathUnpacker::FindShortcutMiddle(uint32_t first, uint32_t second,
       if (pair.complete()) return {};
       ReadMiddle(pair, first, second, mode, weight);
     }
-    const Candidate& candidate = candidates_[pair.begin + tried];
+    const Candidate& candidate = lists_->candidates[pair.begin + tried];
     if (!NearlyEqual(SaturatingSum(candidate.sum, prefix), target)) continue;
     const int label = LabelThrough(candidate, a, b, mode == Mode::kBothWays, direction);
     if (label < 0) continue;
-    const Middle& middle = middles_[candidate.middle];
+    const Middle& middle = lists_->middles[candidate.middle];
     return {candidate.first_cost, middle.edge, candidate.second_cost, middle.turn_weight, static_cast<uint8_t>(label)};
   }
 }
@@ -156,18 +177,20 @@ PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t seco
   // to the edges they share are read further.
   const RawAdjacencies first_raw = index_.get_adjacencies({kEdge, first}, 1);
   const RawAdjacencies second_raw = index_.get_adjacencies({kEdge, second}, 1);
-  const LowerEdgeLists::Range first_range = lowers_.Of(first, kLeavingBit, first_raw);
-  const LowerEdgeLists::Range second_range = lowers_.Of(second, kArrivingBit, second_raw);
-  const std::span<const LowerEdge> first_lower = lowers_.Get(first_range);
-  const std::span<const LowerEdge> second_lower = lowers_.Get(second_range);
-  first_shared_.clear();
-  second_shared_.clear();
+  const LowerEdgeLists::Range first_range = lists_->lowers.Of(first, kLeavingBit, first_raw);
+  const LowerEdgeLists::Range second_range = lists_->lowers.Of(second, kArrivingBit, second_raw);
+  const std::span<const LowerEdge> first_lower = lists_->lowers.Get(first_range);
+  const std::span<const LowerEdge> second_lower = lists_->lowers.Get(second_range);
+  lists_->first_shared.clear();
+  lists_->second_shared.clear();
   // The shorter list leads and the longer is searched, as the lists of the edges at the top of a path are long.
   const bool first_leads = first_lower.size() <= second_lower.size();
   const std::span<const LowerEdge> leading = first_leads ? first_lower : second_lower;
   const std::span<const LowerEdge> searched = first_leads ? second_lower : first_lower;
-  std::vector<uint32_t>& leading_shared = first_leads ? first_shared_ : second_shared_;
-  std::vector<uint32_t>& searched_shared = first_leads ? second_shared_ : first_shared_;
+  std::vector<uint64_t>& leading_shared = first_leads ? lists_->first_shared : lists_->second_shared;
+  std::vector<uint64_t>& searched_shared = first_leads ? lists_->second_shared : lists_->first_shared;
+  const RawAdjacencies& leading_raw = first_leads ? first_raw : second_raw;
+  const RawAdjacencies& searched_raw = first_leads ? second_raw : first_raw;
   const auto by_neighbour = [](const LowerEdge& lower, uint32_t edge) { return lower.neighbour < edge; };
   // The next shared edge is mostly near the last one, so the search gallops out from there before it halves.
   const auto next_from = [&](std::span<const LowerEdge>::iterator from, uint32_t edge) {
@@ -188,27 +211,29 @@ PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t seco
       }
       continue;
     }
-    for (; i < leading.size() && leading[i].neighbour == edge; ++i) leading_shared.push_back(leading[i].at);
-    for (; found != searched.end() && found->neighbour == edge; ++found) searched_shared.push_back(found->at);
+    for (; i < leading.size() && leading[i].neighbour == edge; ++i)
+      leading_shared.push_back(leading_raw[leading[i].at]);
+    for (; found != searched.end() && found->neighbour == edge; ++found)
+      searched_shared.push_back(searched_raw[found->at]);
   }
   PairMiddles pair;
-  pair.begin = static_cast<uint32_t>(candidates_.size());
-  pair.shared = static_cast<uint32_t>(shared_.size());
-  pair.first_shared = static_cast<uint32_t>(first_shared_.size());
-  pair.second_shared = static_cast<uint32_t>(second_shared_.size());
-  shared_.insert(shared_.end(), first_shared_.begin(), first_shared_.end());
-  shared_.insert(shared_.end(), second_shared_.begin(), second_shared_.end());
+  pair.begin = static_cast<uint32_t>(lists_->candidates.size());
+  pair.shared = static_cast<uint32_t>(lists_->shared.size());
+  pair.first_shared = static_cast<uint32_t>(lists_->first_shared.size());
+  pair.second_shared = static_cast<uint32_t>(lists_->second_shared.size());
+  lists_->shared.insert(lists_->shared.end(), lists_->first_shared.begin(), lists_->first_shared.end());
+  lists_->shared.insert(lists_->shared.end(), lists_->second_shared.begin(), lists_->second_shared.end());
 
   // The codes of the shared arcs lie all over the file; asking for all of them first overlaps their misses.
-  for (const auto& [raw, shared] : {std::pair{&first_raw, &first_shared_}, std::pair{&second_raw, &second_shared_}}) {
-    for (const uint32_t at : *shared) {
-      const StoredArc arc((*raw)[at]);
+  for (const std::vector<uint64_t>* shared : {&lists_->first_shared, &lists_->second_shared}) {
+    for (const uint64_t entry : *shared) {
+      const StoredArc arc(entry);
       index_.PrefetchElementWeight({arc.via_kind, arc.via_id}, weight);
     }
   }
   // And what each middle reads of its own edge; the one found is unpacked next, from its arcs.
-  for (const uint32_t at : first_shared_) {
-    const uint32_t middle = StoredArc(first_raw[at]).neighbour;
+  for (const uint64_t entry : lists_->first_shared) {
+    const uint32_t middle = StoredArc(entry).neighbour;
     index_.PrefetchElementWeight({kEdge, middle}, weight);
     index_.PrefetchEdgeDataAndLabel(middle, weight);
     index_.PrefetchAdjacencyOffsets(middle);
@@ -220,25 +245,24 @@ void PathUnpacker::ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second
   const uint32_t excluded = mode == Mode::kLeavesOutTwo ? 2 : mode == Mode::kLeavesOutZero ? 0 : kNeutralLabel;
   const bool two_ways = mode == Mode::kBothWays;
   // A pair's candidates lie together; those of a pair read on after others were read move to the end first.
-  if (pair.begin + pair.count != candidates_.size()) {
-    const auto moved = static_cast<uint32_t>(candidates_.size());
-    for (uint32_t c = 0; c < pair.count; ++c) candidates_.push_back(candidates_[pair.begin + c]);
+  if (pair.begin + pair.count != lists_->candidates.size()) {
+    const auto moved = static_cast<uint32_t>(lists_->candidates.size());
+    for (uint32_t c = 0; c < pair.count; ++c) lists_->candidates.push_back(lists_->candidates[pair.begin + c]);
     pair.begin = moved;
   }
-  const RawAdjacencies first_raw = index_.get_adjacencies({kEdge, first}, 1);
-  const RawAdjacencies second_raw = index_.get_adjacencies({kEdge, second}, 1);
-  const std::span<const uint32_t> first_shared(shared_.data() + pair.shared, pair.first_shared);
-  const std::span<const uint32_t> second_shared(shared_.data() + pair.shared + pair.first_shared, pair.second_shared);
+  const std::span<const uint64_t> first_shared(lists_->shared.data() + pair.shared, pair.first_shared);
+  const std::span<const uint64_t> second_shared(lists_->shared.data() + pair.shared + pair.first_shared,
+                                                pair.second_shared);
 
   constexpr std::pair<float, float> kNoPair{FLT_MAX, FLT_MAX};
   /// The candidate costs of the arcs of `shared` from `at` on that reach the middle `middle`, cheapest first; and, for
   /// a turn both ways, the two directions' costs of the last of them.
-  const auto collect = [&](const RawAdjacencies& raw, std::span<const uint32_t> shared, uint32_t& at, uint32_t middle,
-                           bool excluded_middle, std::vector<float>& candidates, std::pair<float, float>& costs) {
+  const auto collect = [&](std::span<const uint64_t> shared, uint32_t& at, uint32_t middle, bool excluded_middle,
+                           std::vector<float>& candidates, std::pair<float, float>& costs) {
     candidates.clear();
     costs = kNoPair;
     for (; at < shared.size(); ++at) {
-      const StoredArc arc(raw[shared[at]]);
+      const StoredArc arc(shared[at]);
       if (arc.neighbour != middle) break;
       if (excluded_middle) continue;
       const uint32_t code = view_.GetElementCode(arc.via_kind, arc.via_id, weight);
@@ -264,14 +288,14 @@ void PathUnpacker::ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second
   try {
     while (!pair.complete()) {
       Middle read{};
-      read.edge = StoredArc(first_raw[first_shared[pair.next_first]]).neighbour;
+      read.edge = StoredArc(first_shared[pair.next_first]).neighbour;
       read.label = index_.get_element_label({kEdge, read.edge}, weight);
       uint32_t next_first = pair.next_first;
       uint32_t next_second = pair.next_second;
-      collect(first_raw, first_shared, next_first, read.edge, read.label == excluded, firsts_, read.first_pair);
-      collect(second_raw, second_shared, next_second, read.edge, read.label == excluded, seconds_, read.second_pair);
+      collect(first_shared, next_first, read.edge, read.label == excluded, lists_->firsts, read.first_pair);
+      collect(second_shared, next_second, read.edge, read.label == excluded, lists_->seconds, read.second_pair);
       float edge_cost = FLT_MAX;
-      if (!firsts_.empty() && !seconds_.empty()) {
+      if (!lists_->firsts.empty() && !lists_->seconds.empty()) {
         edge_cost = ToSingle(view_.GetEdgeCost(read.edge, weight));
         if (edge_cost != FLT_MAX) {
           const ElementRef turn = index_.FindTurn(first, read.edge, second);
@@ -283,13 +307,13 @@ void PathUnpacker::ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second
       pair.next_second = next_second;
       if (edge_cost == FLT_MAX) continue;
       // The sums that do not depend on the path, taken in the order that the comparison takes them.
-      const auto middle = static_cast<uint32_t>(middles_.size());
-      middles_.push_back(read);
-      for (const float first_cost : firsts_) {
-        for (const float second_cost : seconds_) {
+      const auto middle = static_cast<uint32_t>(lists_->middles.size());
+      lists_->middles.push_back(read);
+      for (const float first_cost : lists_->firsts) {
+        for (const float second_cost : lists_->seconds) {
           float sum = SaturatingSum(SaturatingSum(edge_cost, first_cost), second_cost);
           if (read.turn_weight != FLT_MAX) sum = SaturatingSum(sum, read.turn_weight);
-          candidates_.push_back({sum, first_cost, second_cost, middle});
+          lists_->candidates.push_back({sum, first_cost, second_cost, middle});
           ++pair.count;
         }
       }
@@ -302,7 +326,7 @@ void PathUnpacker::ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second
 
 int PathUnpacker::LabelThrough(const Candidate& candidate, uint8_t a, uint8_t b, bool two_ways,
                                uint32_t direction) const {
-  const Middle& middle = middles_[candidate.middle];
+  const Middle& middle = lists_->middles[candidate.middle];
   const uint8_t lambda = middle.label;
   if (!two_ways || lambda != 0) {
     if (a == 2 && b == 2) return 2;
@@ -341,18 +365,18 @@ void PathUnpacker::CheckUnpackedPath(std::span<const uint32_t> edges) {
   for (const uint32_t edge : edges) view_.helper().CheckNetworkEdge(edge);
   // Only the steps not seen on an earlier path are looked for in the lists of their edges, which lie all over the
   // files: where they begin is asked for first, and each edge's lists a few steps ahead, so that their misses overlap.
-  unknown_steps_.clear();
+  lists_->unknown_steps.clear();
   for (size_t i = 1; i < edges.size(); ++i) {
-    if (!steps_.contains(PairKey(edges[i - 1], edges[i]))) unknown_steps_.push_back(i);
+    if (!lists_->steps.contains(PairKey(edges[i - 1], edges[i]))) lists_->unknown_steps.push_back(i);
   }
-  for (const size_t i : unknown_steps_) index_.PrefetchAdjacencyOffsets(edges[i - 1]);
+  for (const size_t i : lists_->unknown_steps) index_.PrefetchAdjacencyOffsets(edges[i - 1]);
   constexpr size_t kListsAhead = 6;
   size_t next_unknown = 0;
   for (size_t i = 1; i < edges.size(); ++i) {
-    const bool unknown = next_unknown < unknown_steps_.size() && unknown_steps_[next_unknown] == i;
+    const bool unknown = next_unknown < lists_->unknown_steps.size() && lists_->unknown_steps[next_unknown] == i;
     if (unknown) {
-      if (next_unknown + kListsAhead < unknown_steps_.size()) {
-        const uint32_t ahead = edges[unknown_steps_[next_unknown + kListsAhead] - 1];
+      if (next_unknown + kListsAhead < lists_->unknown_steps.size()) {
+        const uint32_t ahead = edges[lists_->unknown_steps[next_unknown + kListsAhead] - 1];
         for (const int storage : {0, 1}) index_.PrefetchAdjacencies(ahead, storage);
       }
       ++next_unknown;
@@ -361,7 +385,7 @@ void PathUnpacker::CheckUnpackedPath(std::span<const uint32_t> edges) {
     if (edges[i - 1] == edges[i] && (index_.get_edge_data(edges[i]) & kEndsWhereItStarts) != 0) continue;
     if (!unknown) continue;
     Require(StepsOnto(edges[i - 1], edges[i]), "The unpacked route index path has a gap between two of its edges");
-    steps_.insert(PairKey(edges[i - 1], edges[i]));
+    lists_->steps.insert(PairKey(edges[i - 1], edges[i]));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -45,7 +46,8 @@ class LowerEdgeLists {
 /// middle that reading the index again would. Serves one view and one thread.
 class PathUnpacker {
  public:
-  explicit PathUnpacker(const RouteIndexBarrierView& view) : view_(view), index_(view.index()) {}
+  explicit PathUnpacker(const RouteIndexBarrierView& view);
+  ~PathUnpacker();
   PathUnpacker(const PathUnpacker&) = delete;
   PathUnpacker& operator=(const PathUnpacker&) = delete;
 
@@ -109,18 +111,28 @@ class PathUnpacker {
   const RouteIndexBarrierView& view_;
   const RouteIndexFiles& index_;
   uint32_t weight_ = kNone;
-  LowerEdgeLists lowers_;
-  std::array<boost::unordered_flat_map<uint64_t, PairMiddles>, kModeCount> pairs_;
-  std::vector<Middle> middles_;
-  std::vector<Candidate> candidates_;
-  std::vector<uint32_t> shared_;               ///< Places of arcs in the raw lists of their edges.
-  boost::unordered_flat_set<uint64_t> steps_;  ///< From one edge onto another, as from << 32 | to.
-  std::vector<PathNode> ahead_;
-  std::vector<uint32_t> first_shared_;
-  std::vector<uint32_t> second_shared_;
-  std::vector<float> firsts_;
-  std::vector<float> seconds_;
-  std::vector<size_t> unknown_steps_;
+  /// What is kept from one path to the next, and the scratch lists of one.
+  struct Lists {
+    LowerEdgeLists lowers;
+    std::array<boost::unordered_flat_map<uint64_t, PairMiddles>, kModeCount> pairs;
+    std::vector<Middle> middles;
+    std::vector<Candidate> candidates;
+    std::vector<uint64_t> shared;               ///< Arcs as their storage holds them.
+    boost::unordered_flat_set<uint64_t> steps;  ///< From one edge onto another, as from << 32 | to.
+    std::vector<PathNode> ahead;
+    std::vector<uint64_t> first_shared;
+    std::vector<uint64_t> second_shared;
+    std::vector<float> firsts;
+    std::vector<float> seconds;
+    std::vector<size_t> unknown_steps;
+
+    /// Forgets what was kept; the lists keep their room.
+    void Clear();
+  };
+  std::unique_ptr<Lists> lists_;
+  /// The lists of the latest unpacker that this thread ended, for the next to take over: a search for each leg of a
+  /// route unpacks a few hundred pairs, and should not grow its lists from nothing each time.
+  static std::unique_ptr<Lists>& SpareLists();
 };
 
 }  // namespace kovu::RouteIndex

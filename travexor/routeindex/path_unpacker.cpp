@@ -20,6 +20,8 @@ constexpr size_t kMostCandidates = size_t{1} << 21;
 constexpr size_t kMostSharedArcs = size_t{1} << 22;
 constexpr size_t kMostLowerEdges = size_t{1} << 22;
 constexpr size_t kMostSteps = size_t{1} << 20;
+/// A thread's spare lists hold at most about this many of each item.
+constexpr size_t kMostSpareItems = size_t{1} << 16;
 
 /// An arc of an adjacency storage as it lies in the file.
 struct StoredArc {
@@ -75,6 +77,11 @@ PathUnpacker::PathUnpacker(const RouteIndexBarrierView& view)
 }
 
 PathUnpacker::~PathUnpacker() {
+  // Lists that grew over many paths are let go, so that a thread holds no more than a few paths need.
+  if (lists_->candidates.capacity() > kMostSpareItems || lists_->shared.capacity() > kMostSpareItems ||
+      lists_->lowers.size() > kMostSpareItems) {
+    return;
+  }
   lists_->Clear();
   SpareLists() = std::move(lists_);
 }

@@ -109,6 +109,8 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
   const bool forward = direction == 1;
   if (path.size() < 2) return;
   Keep(weight);
+  // Pairs not tried before read the lower edges of their nodes, which lie all over the files.
+  for (const PathNode& node : path) index_.PrefetchAdjacencyOffsets(node.edge);
   // The path is unpacked from its start: `path` holds what is done, and `lists_->ahead` the nodes still to reach, the
   // next last. A middle found goes to the top of `lists_->ahead`, so that the pair before it is tried next.
   lists_->ahead.assign(path.rbegin(), path.rend() - 1);

@@ -111,8 +111,8 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
   Keep(weight);
   // Pairs not tried before read the lower edges of their nodes, which lie all over the files.
   for (const PathNode& node : path) index_.PrefetchAdjacencyOffsets(node.edge);
-  // The path is unpacked from its start: `path` holds what is done, and `lists_->ahead` the nodes still to reach, the
-  // next last. A middle found goes to the top of `lists_->ahead`, so that the pair before it is tried next.
+  // The path is unpacked from its start: `path` holds what is done, and `ahead` the nodes still to reach, the next
+  // last. A middle found goes to the top of `ahead`, so that the pair before it is tried next.
   lists_->ahead.assign(path.rbegin(), path.rend() - 1);
   path.resize(1);
   while (!lists_->ahead.empty()) {
@@ -131,7 +131,7 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
       target = ToSingle(first.cost);
     }
     const ShortcutMiddle middle =
-        FindShortcutMiddle(first.edge, second.edge, first.label, second.label, prefix, target, direction, weight);
+        Find(first.edge, second.edge, first.label, second.label, prefix, target, direction, weight);
     if (!middle.found()) {
       path.push_back(second);
       lists_->ahead.pop_back();
@@ -148,6 +148,12 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
 ShortcutMiddle PathUnpacker::FindShortcutMiddle(uint32_t first, uint32_t second, uint8_t first_label,
                                                 uint8_t second_label, float prefix, float target, uint32_t direction,
                                                 uint32_t weight) {
+  Keep(weight);
+  return Find(first, second, first_label, second_label, prefix, target, direction, weight);
+}
+
+ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first_label, uint8_t second_label,
+                                  float prefix, float target, uint32_t direction, uint32_t weight) {
   const uint8_t a = first_label;
   const uint8_t b = second_label;
   if (a == kNeutralLabel || b == kNeutralLabel) return {};
@@ -159,10 +165,16 @@ ShortcutMiddle PathUnpacker::FindShortcutMiddle(uint32_t first, uint32_t second,
   } else if ((a == 0 && b == 4) || (a == 3 && b == 0)) {
     mode = Mode::kBothWays;
   }
-  Keep(weight);
   auto& pairs = lists_->pairs[static_cast<size_t>(mode)];
-  auto found = pairs.find(PairKey(first, second));
-  if (found == pairs.end()) found = pairs.emplace(PairKey(first, second), SharedArcs(first, second, weight)).first;
+  const auto [found, added] = pairs.try_emplace(PairKey(first, second));
+  if (added) {
+    try {
+      found->second = SharedArcs(first, second, weight);
+    } catch (...) {
+      pairs.erase(found);
+      throw;
+    }
+  }
   PairMiddles& pair = found->second;
   // The middles read for an earlier path are tried first; the others are read from the index one by one, as long as
   // none fits, so that a pair is read no further than a path has needed.

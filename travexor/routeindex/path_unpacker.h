@@ -97,6 +97,9 @@ class PathUnpacker {
   enum class Mode : uint8_t { kLeavesOutTwo, kLeavesOutZero, kLeavesOutNone, kBothWays };
   static constexpr size_t kModeCount = 4;
 
+  /// FindShortcutMiddle, with what is kept for the weight.
+  ShortcutMiddle Find(uint32_t first, uint32_t second, uint8_t first_label, uint8_t second_label, float prefix,
+                      float target, uint32_t direction, uint32_t weight);
   /// The arcs by which `first` and `second` reach the lower edges they share, with no middle read yet.
   PairMiddles SharedArcs(uint32_t first, uint32_t second, uint32_t weight);
   /// Reads the pair's middles on from where it stopped, until one more is kept or none is left.

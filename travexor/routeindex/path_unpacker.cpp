@@ -17,7 +17,6 @@ constexpr uint8_t kEndsWhereItStarts = 0x40;
 /// What a solve's unpacking keeps at most: some 40 MB of middles, their costs, lower edges and steps.
 constexpr size_t kMostMiddles = size_t{1} << 20;
 constexpr size_t kMostCandidates = size_t{1} << 21;
-constexpr size_t kMostSharedArcs = size_t{1} << 22;
 constexpr size_t kMostLowerEdges = size_t{1} << 22;
 constexpr size_t kMostSteps = size_t{1} << 20;
 /// A thread's spare lists hold at most about this many of each item.
@@ -78,8 +77,7 @@ PathUnpacker::PathUnpacker(const RouteIndexBarrierView& view)
 
 PathUnpacker::~PathUnpacker() {
   // Lists that grew over many paths are let go, so that a thread holds no more than a few paths need.
-  if (lists_->candidates.capacity() > kMostSpareItems || lists_->shared.capacity() > kMostSpareItems ||
-      lists_->lowers.size() > kMostSpareItems) {
+  if (lists_->candidates.capacity() > kMostSpareItems || lists_->middles.capacity() > kMostSpareItems) {
     return;
   }
   lists_->Clear();
@@ -91,14 +89,13 @@ void PathUnpacker::Lists::Clear() {
   for (auto& by_mode : pairs) by_mode.clear();
   middles.clear();
   candidates.clear();
-  shared.clear();
+  shared_of = kNoPair;
   steps.clear();
 }
 
 void PathUnpacker::Keep(uint32_t weight) {
   if (weight == weight_ && lists_->middles.size() <= kMostMiddles && lists_->candidates.size() <= kMostCandidates &&
-      lists_->shared.size() <= kMostSharedArcs && lists_->lowers.size() <= kMostLowerEdges &&
-      lists_->steps.size() <= kMostSteps) {
+      lists_->lowers.size() <= kMostLowerEdges && lists_->steps.size() <= kMostSteps) {
     return;
   }
   weight_ = weight;
@@ -109,6 +106,9 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
   const bool forward = direction == 1;
   if (path.size() < 2) return;
   Keep(weight);
+  // The lower edges of a path's edges are read again for each path: a pair tried before needs none, and lists kept
+  // for all paths would be written to ever new memory.
+  lists_->lowers.Clear();
   // Pairs not tried before read the lower edges of their nodes, which lie all over the files.
   for (const PathNode& node : path) index_.PrefetchAdjacencyOffsets(node.edge);
   // The path is unpacked from its start: `path` holds what is done, and `ahead` the nodes still to reach, the next
@@ -166,10 +166,11 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
     mode = Mode::kBothWays;
   }
   auto& pairs = lists_->pairs[static_cast<size_t>(mode)];
+  const uint64_t shared_key = PairKey(first, second) ^ static_cast<uint64_t>(mode) << 62;
   const auto [found, added] = pairs.try_emplace(PairKey(first, second));
   if (added) {
     try {
-      found->second = SharedArcs(first, second, weight);
+      found->second = SharedArcs(first, second, weight, shared_key);
     } catch (...) {
       pairs.erase(found);
       throw;
@@ -182,6 +183,8 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
     while (tried == pair.count) {
       if (pair.unreadable) std::rethrow_exception(pair.unreadable);
       if (pair.complete()) return {};
+      // The shared arcs of a pair are found again where another pair's were found since.
+      if (lists_->shared_of != shared_key) SharedArcs(first, second, weight, shared_key);
       ReadMiddle(pair, first, second, mode, weight);
     }
     const Candidate& candidate = lists_->candidates[pair.begin + tried];
@@ -193,7 +196,8 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
   }
 }
 
-PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t second, uint32_t weight) {
+PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t second, uint32_t weight, uint64_t key) {
+  lists_->shared_of = kNoPair;
   // Only an edge below both can be the middle, so the lower edges of the two are intersected first and only the arcs
   // to the edges they share are read further.
   const RawAdjacencies first_raw = index_.get_adjacencies({kEdge, first}, 1);
@@ -237,13 +241,11 @@ PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t seco
     for (; found != searched.end() && found->neighbour == edge; ++found)
       searched_shared.push_back(searched_raw[found->at]);
   }
+  lists_->shared_of = key;
   PairMiddles pair;
   pair.begin = static_cast<uint32_t>(lists_->candidates.size());
-  pair.shared = static_cast<uint32_t>(lists_->shared.size());
   pair.first_shared = static_cast<uint32_t>(lists_->first_shared.size());
   pair.second_shared = static_cast<uint32_t>(lists_->second_shared.size());
-  lists_->shared.insert(lists_->shared.end(), lists_->first_shared.begin(), lists_->first_shared.end());
-  lists_->shared.insert(lists_->shared.end(), lists_->second_shared.begin(), lists_->second_shared.end());
 
   // The codes of the shared arcs lie all over the file; asking for all of them first overlaps their misses.
   for (const std::vector<uint64_t>* shared : {&lists_->first_shared, &lists_->second_shared}) {
@@ -271,9 +273,8 @@ void PathUnpacker::ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second
     for (uint32_t c = 0; c < pair.count; ++c) lists_->candidates.push_back(lists_->candidates[pair.begin + c]);
     pair.begin = moved;
   }
-  const std::span<const uint64_t> first_shared(lists_->shared.data() + pair.shared, pair.first_shared);
-  const std::span<const uint64_t> second_shared(lists_->shared.data() + pair.shared + pair.first_shared,
-                                                pair.second_shared);
+  const std::span<const uint64_t> first_shared = lists_->first_shared;
+  const std::span<const uint64_t> second_shared = lists_->second_shared;
 
   constexpr std::pair<float, float> kNoPair{FLT_MAX, FLT_MAX};
   /// The candidate costs of the arcs of `shared` from `at` on that reach the middle `middle`, cheapest first; and, for

@@ -15,8 +15,8 @@
 
 namespace kovu::RouteIndex {
 
-/// The edges below each edge of the paths unpacked, by neighbour, each with its place in the edge's raw list; each list
-/// is read from the file once, however many pairs it is tried for.
+/// The edges below each edge of one path, by neighbour, each with its place in the edge's raw list; each list is read
+/// from the file once, however many pairs of the path it is tried for.
 struct LowerEdge {
   uint32_t neighbour;
   uint32_t at;
@@ -78,12 +78,11 @@ class PathUnpacker {
     float second_cost;
     uint32_t middle;  ///< In middles_.
   };
-  /// The candidates of the middles of one pair of edges that were read, in edge order; and the arcs of both edges onto
-  /// the lower edges that they share, from which the other middles are read when a path needs them.
+  /// The candidates of the middles of one pair of edges that were read, in edge order, and where reading them goes on
+  /// in the two lists of arcs onto the lower edges that the pair shares, when a path needs more.
   struct PairMiddles {
     uint32_t begin = 0;  ///< In candidates_.
     uint32_t count = 0;
-    uint32_t shared = 0;  ///< Where the shared arcs begin in shared_: the first edge's, then the second's.
     uint32_t first_shared = 0;
     uint32_t second_shared = 0;
     uint32_t next_first = 0;  ///< Where reading goes on, in each list of shared arcs.
@@ -96,12 +95,14 @@ class PathUnpacker {
   /// Which lower edges are left out and whether turns both ways count, by the labels of the pair's two nodes.
   enum class Mode : uint8_t { kLeavesOutTwo, kLeavesOutZero, kLeavesOutNone, kBothWays };
   static constexpr size_t kModeCount = 4;
+  static constexpr uint64_t kNoPair = ~uint64_t{0};
 
   /// FindShortcutMiddle, with what is kept for the weight.
   ShortcutMiddle Find(uint32_t first, uint32_t second, uint8_t first_label, uint8_t second_label, float prefix,
                       float target, uint32_t direction, uint32_t weight);
-  /// The arcs by which `first` and `second` reach the lower edges they share, with no middle read yet.
-  PairMiddles SharedArcs(uint32_t first, uint32_t second, uint32_t weight);
+  /// Finds the arcs by which `first` and `second` reach the lower edges they share, as the pair `key` with its mode;
+  /// for a pair with no middle read yet, and again for one whose reading goes on.
+  PairMiddles SharedArcs(uint32_t first, uint32_t second, uint32_t weight, uint64_t key);
   /// Reads the pair's middles on from where it stopped, until one more is kept or none is left.
   void ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second, Mode mode, uint32_t weight);
   /// The label of the path through a candidate whose costs fit, or -1 where the labels do not allow it.
@@ -120,11 +121,13 @@ class PathUnpacker {
     std::array<boost::unordered_flat_map<uint64_t, PairMiddles>, kModeCount> pairs;
     std::vector<Middle> middles;
     std::vector<Candidate> candidates;
-    std::vector<uint64_t> shared;               ///< Arcs as their storage holds them.
     boost::unordered_flat_set<uint64_t> steps;  ///< From one edge onto another, as from << 32 | to.
     std::vector<PathNode> ahead;
+    /// The arcs of a pair's two edges onto the lower edges they share, as their storage holds them; of the pair
+    /// `shared_of`, with its mode in the top bits, or of none.
     std::vector<uint64_t> first_shared;
     std::vector<uint64_t> second_shared;
+    uint64_t shared_of = kNoPair;
     std::vector<float> firsts;
     std::vector<float> seconds;
     std::vector<size_t> unknown_steps;

@@ -132,10 +132,6 @@ class IndexArcReader {
   IndexArcReader(const RouteIndexBarrierView& view, std::span<const uint32_t> weights,
                  ArcKeeping keeping = ArcKeeping::kGrowsWithUse);
 
-  /// From now on, keeps an edge's upward arcs the first time they are asked for: a search that answered one query and
-  /// is asked more passes the same edges again.
-  void KeepAtFirstAsk() { keeps_at_first_ask_ = true; }
-
   /// Calls `visit(arc)` for every arc of `edge` in `storage` (0 up, 1 down) that leaves it (`forward`) or arrives
   /// there, has a passable neighbour and via element, and with `labelled_only` a labelled neighbour and a plain via.
   template <class Visit>
@@ -255,7 +251,6 @@ class IndexArcReader {
   KeptArcRanges decoded_;
   std::vector<DecodedArc> decoded_arcs_;
   std::vector<float> decoded_costs_;  ///< Of weights 1 and 2, beside each decoded arc.
-  bool keeps_at_first_ask_ = false;
   mutable KeptArcRanges witness_ranges_;
   mutable std::vector<Witness> witness_list_;
 };
@@ -310,7 +305,7 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     }
     return;
   }
-  if ((!decoded_.AskedBefore(edge, forward) && !keeps_at_first_ask_) || decoded_arcs_.size() >= kMostDecodedArcs) {
+  if (!decoded_.AskedBefore(edge, forward) || decoded_arcs_.size() >= kMostDecodedArcs) {
     DecodeArcs(edge, storage, forward, labelled_only, visit);
     return;
   }

@@ -135,12 +135,7 @@ void RouteIndexSearchSpace::State::Reset() {
 
 double RouteIndexSearchSpace::State::Query(const IndexLocation& origin, const IndexLocation& destination,
                                            uint32_t query_weight, std::vector<uint32_t>* path) {
-  if (weight != query_weight || !arcs) {
-    arcs.emplace(view, std::span(&query_weight, 1));
-  } else {
-    // A search asked again keeps what it reads from the first time, for the queries after.
-    arcs->KeepAtFirstAsk();
-  }
+  if (weight != query_weight || !arcs) arcs.emplace(view, std::span(&query_weight, 1));
   weight = query_weight;
   wants_path = path != nullptr;
   Reset();

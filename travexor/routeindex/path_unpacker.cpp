@@ -14,7 +14,7 @@ constexpr uint32_t kArrivingBit = 2;
 constexpr uint32_t kViaShortcutFlagged = 1;
 constexpr uint8_t kEndsWhereItStarts = 0x40;
 
-/// What a solve's unpacking keeps at most: some 40 MB of middles, their costs, lower edges and steps.
+/// What a search's unpacking keeps at most, about 100 MB: middles, their candidates, one path's lower edges, steps.
 constexpr size_t kMostMiddles = size_t{1} << 20;
 constexpr size_t kMostCandidates = size_t{1} << 21;
 constexpr size_t kMostLowerEdges = size_t{1} << 22;

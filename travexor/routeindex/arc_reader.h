@@ -146,7 +146,7 @@ class IndexArcReader {
   bool IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero, FullCost full_cost) const;
 
   /// An upward arc that the reader kept, for the leading weight: the neighbour in the low 28 bits and the labels in the
-  /// four above, which KeptLabels reads, and the cost.
+  /// four above, which KeptNeighbourLabel and KeptTransitionLabel read, and the cost.
   struct KeptArc {
     uint32_t neighbour_and_labels;
     float cost;

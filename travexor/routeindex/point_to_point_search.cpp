@@ -338,7 +338,7 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   }
   // A route's two frontiers stay in the cache, so its steps are relaxed as they are read; the matrix gathers its steps
   // first, to overlap the misses of its many frontiers.
-  ForEachStep(*arcs, index, entry.edge, entry.label, side == kForward, storage, class_filter, labelled_only,
+  ForEachStep(*arcs, index, entry.edge, entry.label, forward, storage, class_filter, labelled_only,
               [&frontier, predecessor, full](const IndexArc& arc, uint8_t label)
                   KOVU_INLINE_STEP { RelaxInto(frontier, arc.neighbour, predecessor, label, full + arc.cost[0]); });
 }

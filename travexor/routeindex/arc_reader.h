@@ -147,6 +147,22 @@ class IndexArcReader {
   template <class FullCost>
   bool IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero, FullCost full_cost) const;
 
+  /// An upward arc that the reader kept, for the leading weight: the neighbour in the low 28 bits and the labels in the
+  /// four above, which KeptNeighbourLabel and KeptTransitionLabel read, and the cost.
+  struct KeptArc {
+    uint32_t neighbour_and_labels;
+    float cost;
+
+    uint32_t neighbour() const { return neighbour_and_labels & kNeighbourMask; }
+    uint32_t label_bits() const { return neighbour_and_labels >> kNeighbourBits; }
+  };
+  /// The neighbour label and the transition label of kept arcs with these label bits, below 16.
+  static uint8_t KeptNeighbourLabel(uint32_t bits) { return static_cast<uint8_t>(bits & 3); }
+  static uint8_t KeptTransitionLabel(uint32_t bits) { return kKeptTransitions[bits >> 2]; }
+  /// The arcs that ForEachArc hands out for `edge` in storage 0 without `labelled_only`, where they were kept and no
+  /// barrier changed costs; a null span where they are read from the file. Asking does not keep them.
+  std::span<const KeptArc> KeptArcs(uint32_t edge, bool forward) const;
+
   /// Asks for the start of an edge's upward arcs, kept or raw, which a search that is about to settle an entry there
   /// reads first. Checks nothing that the reading does not check again.
   void PrefetchArcs(uint32_t edge, bool forward) const;
@@ -179,10 +195,7 @@ class IndexArcReader {
 
   /// Every cost of the index is a float, so an arc keeps its costs as floats. Its labels take the four bits above the
   /// neighbour's 28: the neighbour's label, below 4, and the transition's, neutral, 0 or 1.
-  struct DecodedArc {
-    uint32_t neighbour_and_labels;
-    float cost;
-  };
+  using DecodedArc = KeptArc;
   static constexpr uint32_t kNeighbourBits = 28;
   static constexpr uint32_t kNeighbourMask = (1u << kNeighbourBits) - 1;
   static constexpr std::array<uint8_t, 4> kKeptTransitions{kNeutralLabel, 0, 1, kNeutralLabel};
@@ -316,15 +329,20 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     return;
   }
   if (KeptArcRanges::Range range; decoded_.Find(edge, forward, range)) {
-    for (uint32_t i = range.begin; i < range.begin + range.count; ++i) {
-      const DecodedArc decoded = decoded_arcs_[i];
+    // Held apart from the members, which `visit` might change for all the compiler knows, so that they are not read
+    // again for every arc.
+    const DecodedArc* const kept = decoded_arcs_.data();
+    const float* const more_costs = decoded_costs_.data();
+    const size_t weights = weight_count_;
+    for (uint32_t i = range.begin, end = range.begin + range.count; i < end; ++i) {
+      const DecodedArc decoded = kept[i];
       const uint32_t labels = decoded.neighbour_and_labels >> kNeighbourBits;
       IndexArc arc;
       arc.neighbour = decoded.neighbour_and_labels & kNeighbourMask;
       arc.neighbourLabel = static_cast<uint8_t>(labels & 3);
       arc.transitionLabel = kKeptTransitions[labels >> 2];
       arc.cost[0] = decoded.cost;
-      for (size_t k = 1; k < weight_count_; ++k) arc.cost[k] = decoded_costs_[(weight_count_ - 1) * i + k - 1];
+      for (size_t k = 1; k < weights; ++k) arc.cost[k] = more_costs[(weights - 1) * i + k - 1];
       visit(static_cast<const IndexArc&>(arc));
     }
     return;
@@ -443,6 +461,14 @@ double IndexArcReader::WitnessCost(FullCost& full_cost, uint32_t neighbour, Neig
   if (held.reached >= kImpassable) return held.seed;
   const double edge = neighbour_cost();
   return std::min(held.seed, edge >= kImpassable ? kImpassable : edge + held.reached);
+}
+
+inline std::span<const IndexArcReader::KeptArc> IndexArcReader::KeptArcs(uint32_t edge, bool forward) const {
+  KeptArcRanges::Range range;
+  if (through_view_ || edge >= counts_[kEdge] || !decoded_.Covers(edge) || !decoded_.Find(edge, forward, range)) {
+    return {};
+  }
+  return std::span(decoded_arcs_).subspan(range.begin, range.count);
 }
 
 inline double IndexArcReader::EdgeCost(uint32_t edge, size_t k) const {

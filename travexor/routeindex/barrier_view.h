@@ -1,7 +1,5 @@
 #pragma once
 
-#include <boost/unordered/unordered_flat_map.hpp>
-
 #include <cfloat>
 #include <cstdint>
 #include <span>
@@ -42,28 +40,6 @@ struct ShortcutMiddle {
   bool found() const { return middleEdge != kNone; }
 };
 
-/// The edges below each edge of one path, by neighbour, each with its place in the edge's raw list; each list is read
-/// from the file once, however many pairs of the path it is tried for.
-struct LowerEdge {
-  uint32_t neighbour;
-  uint32_t at;
-};
-class LowerEdgeLists {
- public:
-  struct Range {
-    uint32_t begin;
-    uint32_t size;
-  };
-  /// The edges below `edge` that arcs with the direction `bit` reach. Spans of earlier ranges may move.
-  Range Of(uint32_t edge, uint32_t bit, const RawAdjacencies& raw);
-  std::span<const LowerEdge> Get(Range range) const { return std::span(lowers_).subspan(range.begin, range.size); }
-  void Clear();
-
- private:
-  boost::unordered_flat_map<uint64_t, Range> ranges_;
-  std::vector<LowerEdge> lowers_;
-};
-
 /// How every search of a solve reads the index: the costs that the solve's barriers changed, from its barrier table,
 /// and every other cost as the index stores it. Adjacencies made impassable by barriers are left out, but for edges
 /// where the solve's locations lie, so that a search can still start or end on them.
@@ -89,7 +65,8 @@ class RouteIndexBarrierView {
   void GetAdjacencies(uint32_t edge, const AdjacencyRequest& request, std::vector<AdjacencyRecord>& out) const;
 
   /// Puts the middle edge of every shortcut between two nodes of the path in place, until none is left. Direction 1
-  /// unpacks the forward half of a path, 2 the backward half; both are in travel order.
+  /// unpacks the forward half of a path, 2 the backward half; both are in travel order. A search that unpacks many
+  /// paths keeps a PathUnpacker instead, which reads each pair of edges from the index once.
   void UnpackPath(uint32_t weight, uint32_t direction, std::vector<PathNode>& path) const;
   ShortcutMiddle FindShortcutMiddle(uint32_t first, uint32_t second, uint8_t first_label, uint8_t second_label,
                                     float prefix, float target, uint32_t direction, uint32_t weight) const;
@@ -104,10 +81,6 @@ class RouteIndexBarrierView {
   bool BarriersChangedCosts() const { return table_.HasCosts(); }
 
  private:
-  ShortcutMiddle FindShortcutMiddle(uint32_t first, uint32_t second, uint8_t first_label, uint8_t second_label,
-                                    float prefix, float target, uint32_t direction, uint32_t weight,
-                                    LowerEdgeLists& lowers) const;
-
   const RouteIndexFiles& index_;
   const RouteIndexBarrierTable& table_;
   const RI_network_helper& helper_;

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "travexor/routeindex/index_steps.h"
+#include "travexor/routeindex/path_unpacker.h"
 
 namespace kovu::RouteIndex {
 
@@ -79,7 +80,8 @@ class Searcher {
         incident_forward_(along),
         incidents_(incidents),
         facilities_(facilities),
-        arcs_(view, std::span(&weight_, 1)) {
+        arcs_(view, std::span(&weight_, 1)),
+        unpacker_(view) {
     incident_buckets_.reserve(5000);
     facility_buckets_.reserve(65536);
     incident_on_edges_.reserve(5000);
@@ -124,7 +126,7 @@ class Searcher {
   bool SearchIncident();
   double Worst() const;
   const Kept* KeptOf(uint32_t facility) const;
-  std::vector<uint32_t> Unpack(const Meeting& meeting) const;
+  std::vector<uint32_t> Unpack(const Meeting& meeting);
 
   const RouteIndexBarrierView& view_;
   const RouteIndexFiles& index_;
@@ -139,6 +141,7 @@ class Searcher {
   std::vector<AdjacencyRecord> adjacencies_;
   IndexArcReader arcs_;
   std::vector<FoundStep<1>> found_;
+  PathUnpacker unpacker_;  ///< The routes of all incidents.
 
   // The facilities' side, kept for the whole run.
   std::vector<std::unique_ptr<Frontier>> facility_frontiers_;
@@ -416,7 +419,7 @@ bool Searcher::SearchIncident() {
   return true;
 }
 
-std::vector<uint32_t> Searcher::Unpack(const Meeting& meeting) const {
+std::vector<uint32_t> Searcher::Unpack(const Meeting& meeting) {
   const Entry* forward_end = incident_forward_ ? meeting.incident : meeting.facility;
   const Entry* backward_end = incident_forward_ ? meeting.facility : meeting.incident;
   std::vector<PathNode> forward;
@@ -429,13 +432,13 @@ std::vector<uint32_t> Searcher::Unpack(const Meeting& meeting) const {
     backward.push_back(PathNode{entry->edge, entry->key, entry->label});
     view_.CheckPathLength(backward.size());
   }
-  view_.UnpackPath(weight_, 1, forward);
-  view_.UnpackPath(weight_, 2, backward);
+  unpacker_.UnpackPath(weight_, 1, forward);
+  unpacker_.UnpackPath(weight_, 2, backward);
   std::vector<uint32_t> edges;
   for (const PathNode& node : forward) edges.push_back(node.edge);
   // Where both sides reach it, the edge of the meeting is the last of one half and the first of the other.
   for (size_t i = forward.empty() ? 0 : 1; i < backward.size(); ++i) edges.push_back(backward[i].edge);
-  view_.CheckUnpackedPath(edges);
+  unpacker_.CheckUnpackedPath(edges);
   return edges;
 }
 

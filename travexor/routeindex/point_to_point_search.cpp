@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "travexor/routeindex/index_steps.h"
+#include "travexor/routeindex/path_unpacker.h"
 #include "travexor/routeindex/search_frontier.h"
 
 namespace kovu::RouteIndex {
@@ -54,7 +55,7 @@ class SettledEntries {
 
 struct RouteIndexSearchSpace::State {
   State(const RouteIndexBarrierView& view, const Memory_mapped_id_map& id_map)
-      : view(view), index(view.index()), id_map(id_map) {
+      : view(view), index(view.index()), id_map(id_map), unpacker(view) {
     adjacencies.reserve(200);
   }
 
@@ -81,7 +82,7 @@ struct RouteIndexSearchSpace::State {
     return RelaxEntry<1>(frontier, edge, predecessor, label, {cost});
   }
 
-  void BuildPath(std::vector<uint32_t>& out) const;
+  void BuildPath(std::vector<uint32_t>& out);
   uint8_t EdgeLabel(uint32_t edge) const { return arcs->EdgeLabel(edge); }
 
   const RouteIndexBarrierView& view;
@@ -94,6 +95,7 @@ struct RouteIndexSearchSpace::State {
   boost::unordered_flat_map<uint32_t, double> junction_seeds[2];
   std::vector<AdjacencyRecord> adjacencies;
   std::optional<IndexArcReader> arcs;  ///< For the weight of the latest query.
+  PathUnpacker unpacker;               ///< Keeps what it read of the index for the paths of later queries.
   Entry* forward_meeting = nullptr;
   Entry* backward_meeting = nullptr;
   bool ends_round_the_loop = false;
@@ -317,14 +319,31 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   if (full >= kImpassable) return;
   Entry* predecessor = const_cast<Entry*>(&entry);
   Frontier& frontier = frontiers[side];
+  const bool forward = side == kForward;
+  if (storage == 0 && !labelled_only) {
+    if (const std::span<const IndexArcReader::KeptArc> kept = arcs->KeptArcs(entry.edge, forward); kept.data()) {
+      // Most steps are over kept arcs, whose labels take four bits: the path label after each of the sixteen is
+      // found once for the entry.
+      std::array<uint8_t, 16> labels;
+      for (uint32_t bits = 0; bits < labels.size(); ++bits) {
+        labels[bits] = kStepLabels(entry.label, IndexArcReader::KeptTransitionLabel(bits),
+                                   IndexArcReader::KeptNeighbourLabel(bits), forward);
+      }
+      for (const IndexArcReader::KeptArc& arc : kept) {
+        const uint8_t label = labels[arc.label_bits()];
+        if (label != kForbiddenLabel) RelaxInto(frontier, arc.neighbour(), predecessor, label, full + arc.cost);
+      }
+      return;
+    }
+  }
   // A route's two frontiers stay in the cache, so its steps are relaxed as they are read; the matrix gathers its steps
   // first, to overlap the misses of its many frontiers.
-  ForEachStep(*arcs, index, entry.edge, entry.label, side == kForward, storage, class_filter, labelled_only,
+  ForEachStep(*arcs, index, entry.edge, entry.label, forward, storage, class_filter, labelled_only,
               [&frontier, predecessor, full](const IndexArc& arc, uint8_t label)
                   KOVU_INLINE_STEP { RelaxInto(frontier, arc.neighbour, predecessor, label, full + arc.cost[0]); });
 }
 
-void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {
+void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) {
   std::vector<PathNode> forward;
   for (const Entry* entry = forward_meeting; entry; entry = entry->predecessor) {
     const Entry* held = frontiers[kForward].Find(entry->Identity());
@@ -340,12 +359,12 @@ void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) const {
     backward.push_back(PathNode{entry->edge, entry->key, entry->label});
     view.CheckPathLength(backward.size());
   }
-  view.UnpackPath(weight, 1, forward);
-  view.UnpackPath(weight, 2, backward);
+  unpacker.UnpackPath(weight, 1, forward);
+  unpacker.UnpackPath(weight, 2, backward);
   out.clear();
   for (const PathNode& node : forward) out.push_back(node.edge);
   for (size_t i = forward.empty() ? 0 : 1; i < backward.size(); ++i) out.push_back(backward[i].edge);
-  view.CheckUnpackedPath(out);
+  unpacker.CheckUnpackedPath(out);
 }
 
 }  // namespace kovu::RouteIndex

@@ -205,6 +205,10 @@ TEST(RouteIndexSearchSpace, AgreesWithThePlainDijkstraOnRandomNetworks) {
       }
       ASSERT_NEAR(cost, expected->cost, kTolerance * (1 + expected->cost));
       EXPECT_NEAR(PathCost(view, town.Weight(), from, to, path), cost, kTolerance * (1 + cost));
+      // The search keeps what it read of the index from one path to the next; a fresh one reads it all again.
+      std::vector<uint32_t> fresh_path;
+      RouteIndexSearchSpace(view, town.index().id_map()).Query(from, to, town.Weight(), &fresh_path);
+      EXPECT_EQ(path, fresh_path);
       ++reached;
     }
   }

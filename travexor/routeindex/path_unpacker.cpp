@@ -1,0 +1,414 @@
+#include "travexor/routeindex/path_unpacker.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "travexor/routeindex/single_costs.h"
+
+namespace kovu::RouteIndex {
+
+namespace {
+
+constexpr uint32_t kLeavingBit = 1;
+constexpr uint32_t kArrivingBit = 2;
+constexpr uint32_t kViaShortcutFlagged = 1;
+constexpr uint8_t kEndsWhereItStarts = 0x40;
+
+/// What a search's unpacking keeps at most, about 100 MB: middles, their candidates, one path's lower edges, steps.
+constexpr size_t kMostMiddles = size_t{1} << 20;
+constexpr size_t kMostCandidates = size_t{1} << 21;
+constexpr size_t kMostLowerEdges = size_t{1} << 22;
+constexpr size_t kMostSteps = size_t{1} << 20;
+/// A thread's spare lists hold at most about this many of each item.
+constexpr size_t kMostSpareItems = size_t{1} << 16;
+
+/// An arc of an adjacency storage as it lies in the file.
+struct StoredArc {
+  uint32_t via_id;
+  uint32_t via_kind;
+  uint32_t neighbour;
+  uint32_t directions;
+
+  explicit StoredArc(uint64_t entry)
+      : via_id(static_cast<uint32_t>(entry)),
+        via_kind(static_cast<uint32_t>(entry >> 32) & 3u),
+        neighbour(static_cast<uint32_t>(entry >> 34) & 0x0FFFFFFFu),
+        directions(static_cast<uint32_t>(entry >> 62)) {
+    if (via_kind == kViaShortcutFlagged) via_kind = kShortcut;
+  }
+};
+
+uint64_t PairKey(uint32_t first, uint32_t second) { return uint64_t{first} << 32 | second; }
+
+}  // namespace
+
+LowerEdgeLists::Range LowerEdgeLists::Of(uint32_t edge, uint32_t bit, const RawAdjacencies& raw) {
+  const auto [at, added] = ranges_.try_emplace(uint64_t{edge} << 2 | bit);
+  if (!added) return at->second;
+  const auto begin = static_cast<uint32_t>(lowers_.size());
+  for (uint64_t i = 0; i < raw.size(); ++i) {
+    const StoredArc arc(raw[i]);
+    if ((arc.directions & bit) != 0) lowers_.push_back({arc.neighbour, static_cast<uint32_t>(i)});
+  }
+  const auto list = lowers_.begin() + begin;
+  if (!std::is_sorted(list, lowers_.end(),
+                      [](const LowerEdge& a, const LowerEdge& b) { return a.neighbour < b.neighbour; })) {
+    std::stable_sort(list, lowers_.end(),
+                     [](const LowerEdge& a, const LowerEdge& b) { return a.neighbour < b.neighbour; });
+  }
+  at->second = {begin, static_cast<uint32_t>(lowers_.size()) - begin};
+  return at->second;
+}
+
+void LowerEdgeLists::Clear() {
+  ranges_.clear();
+  lowers_.clear();
+}
+
+std::unique_ptr<PathUnpacker::Lists>& PathUnpacker::SpareLists() {
+  thread_local std::unique_ptr<Lists> spare;
+  return spare;
+}
+
+PathUnpacker::PathUnpacker(const RouteIndexBarrierView& view)
+    : view_(view), index_(view.index()), lists_(std::move(SpareLists())) {
+  if (!lists_) lists_ = std::make_unique<Lists>();
+}
+
+PathUnpacker::~PathUnpacker() {
+  // Lists that grew over many paths are let go, so that a thread holds no more than a few paths need.
+  if (lists_->candidates.capacity() > kMostSpareItems || lists_->middles.capacity() > kMostSpareItems) {
+    return;
+  }
+  lists_->Clear();
+  SpareLists() = std::move(lists_);
+}
+
+void PathUnpacker::Lists::Clear() {
+  lowers.Clear();
+  for (auto& by_mode : pairs) by_mode.clear();
+  middles.clear();
+  candidates.clear();
+  shared_of = kNoPair;
+  steps.clear();
+}
+
+void PathUnpacker::Keep(uint32_t weight) {
+  if (weight == weight_ && lists_->middles.size() <= kMostMiddles && lists_->candidates.size() <= kMostCandidates &&
+      lists_->lowers.size() <= kMostLowerEdges && lists_->steps.size() <= kMostSteps) {
+    return;
+  }
+  weight_ = weight;
+  lists_->Clear();
+}
+
+void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<PathNode>& path) {
+  const bool forward = direction == 1;
+  if (path.size() < 2) return;
+  Keep(weight);
+  // The lower edges of a path's edges are read again for each path: a pair tried before needs none, and lists kept
+  // for all paths would be written to ever new memory.
+  lists_->lowers.Clear();
+  // Pairs not tried before read the lower edges of their nodes, which lie all over the files.
+  for (const PathNode& node : path) index_.PrefetchAdjacencyOffsets(node.edge);
+  // The path is unpacked from its start: `path` holds what is done, and `ahead` the nodes still to reach, the next
+  // last. A middle found goes to the top of `ahead`, so that the pair before it is tried next.
+  lists_->ahead.assign(path.rbegin(), path.rend() - 1);
+  path.resize(1);
+  while (!lists_->ahead.empty()) {
+    PathNode& first = path.back();
+    PathNode& second = lists_->ahead.back();
+    float prefix;
+    float target;
+    if (forward) {
+      prefix = ToSingle(first.cost);
+      if (path.size() != 1) prefix = SaturatingSum(prefix, CodeValue(view_.GetElementCode(kEdge, first.edge, weight)));
+      target = ToSingle(second.cost);
+    } else {
+      prefix = ToSingle(second.cost);
+      if (lists_->ahead.size() != 1)
+        prefix = SaturatingSum(prefix, CodeValue(view_.GetElementCode(kEdge, second.edge, weight)));
+      target = ToSingle(first.cost);
+    }
+    const ShortcutMiddle middle =
+        Find(first.edge, second.edge, first.label, second.label, prefix, target, direction, weight);
+    if (!middle.found()) {
+      path.push_back(second);
+      lists_->ahead.pop_back();
+      continue;
+    }
+    if (middle.turnWeight != FLT_MAX) (forward ? second : first).cost -= middle.turnWeight;
+    lists_->ahead.push_back(
+        {middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost), middle.middleLabel});
+    // Damaged shortcut lists can give middles without end.
+    view_.CheckPathLength(path.size() + lists_->ahead.size());
+  }
+}
+
+ShortcutMiddle PathUnpacker::FindShortcutMiddle(uint32_t first, uint32_t second, uint8_t first_label,
+                                                uint8_t second_label, float prefix, float target, uint32_t direction,
+                                                uint32_t weight) {
+  Keep(weight);
+  return Find(first, second, first_label, second_label, prefix, target, direction, weight);
+}
+
+ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first_label, uint8_t second_label,
+                                  float prefix, float target, uint32_t direction, uint32_t weight) {
+  const uint8_t a = first_label;
+  const uint8_t b = second_label;
+  if (a == kNeutralLabel || b == kNeutralLabel) return {};
+  Mode mode = Mode::kLeavesOutTwo;
+  if (a == 2 && b == 2) {
+    mode = Mode::kLeavesOutZero;
+  } else if ((a == 2 && (b == 0 || b == 4)) || (a == 0 && b == 2) || (a == 3 && b == 2)) {
+    mode = Mode::kLeavesOutNone;
+  } else if ((a == 0 && b == 4) || (a == 3 && b == 0)) {
+    mode = Mode::kBothWays;
+  }
+  auto& pairs = lists_->pairs[static_cast<size_t>(mode)];
+  const uint64_t shared_key = PairKey(first, second) ^ static_cast<uint64_t>(mode) << 62;
+  const auto [found, added] = pairs.try_emplace(PairKey(first, second));
+  if (added) {
+    try {
+      found->second = SharedArcs(first, second, weight, shared_key);
+    } catch (...) {
+      pairs.erase(found);
+      throw;
+    }
+  }
+  PairMiddles& pair = found->second;
+  // The middles read for an earlier path are tried first; the others are read from the index one by one, as long as
+  // none fits, so that a pair is read no further than a path has needed.
+  for (uint32_t tried = 0;; ++tried) {
+    while (tried == pair.count) {
+      if (pair.unreadable) std::rethrow_exception(pair.unreadable);
+      if (pair.complete()) return {};
+      // The shared arcs of a pair are found again where another pair's were found since.
+      if (lists_->shared_of != shared_key) SharedArcs(first, second, weight, shared_key);
+      ReadMiddle(pair, first, second, mode, weight);
+    }
+    const Candidate& candidate = lists_->candidates[pair.begin + tried];
+    if (!NearlyEqual(SaturatingSum(candidate.sum, prefix), target)) continue;
+    const int label = LabelThrough(candidate, a, b, mode == Mode::kBothWays, direction);
+    if (label < 0) continue;
+    const Middle& middle = lists_->middles[candidate.middle];
+    return {candidate.first_cost, middle.edge, candidate.second_cost, middle.turn_weight, static_cast<uint8_t>(label)};
+  }
+}
+
+PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t second, uint32_t weight, uint64_t key) {
+  lists_->shared_of = kNoPair;
+  // Only an edge below both can be the middle, so the lower edges of the two are intersected first and only the arcs
+  // to the edges they share are read further.
+  const RawAdjacencies first_raw = index_.get_adjacencies({kEdge, first}, 1);
+  const RawAdjacencies second_raw = index_.get_adjacencies({kEdge, second}, 1);
+  const LowerEdgeLists::Range first_range = lists_->lowers.Of(first, kLeavingBit, first_raw);
+  const LowerEdgeLists::Range second_range = lists_->lowers.Of(second, kArrivingBit, second_raw);
+  const std::span<const LowerEdge> first_lower = lists_->lowers.Get(first_range);
+  const std::span<const LowerEdge> second_lower = lists_->lowers.Get(second_range);
+  lists_->first_shared.clear();
+  lists_->second_shared.clear();
+  // The shorter list leads and the longer is searched, as the lists of the edges at the top of a path are long.
+  const bool first_leads = first_lower.size() <= second_lower.size();
+  const std::span<const LowerEdge> leading = first_leads ? first_lower : second_lower;
+  const std::span<const LowerEdge> searched = first_leads ? second_lower : first_lower;
+  std::vector<uint64_t>& leading_shared = first_leads ? lists_->first_shared : lists_->second_shared;
+  std::vector<uint64_t>& searched_shared = first_leads ? lists_->second_shared : lists_->first_shared;
+  const RawAdjacencies& leading_raw = first_leads ? first_raw : second_raw;
+  const RawAdjacencies& searched_raw = first_leads ? second_raw : first_raw;
+  const auto by_neighbour = [](const LowerEdge& lower, uint32_t edge) { return lower.neighbour < edge; };
+  // The next shared edge is mostly near the last one, so the search gallops out from there before it halves.
+  const auto next_from = [&](std::span<const LowerEdge>::iterator from, uint32_t edge) {
+    ptrdiff_t step = 1;
+    while (step < searched.end() - from && from[step - 1].neighbour < edge) {
+      from += step;
+      step *= 2;
+    }
+    return std::lower_bound(from, from + std::min(step, searched.end() - from), edge, by_neighbour);
+  };
+  auto found = searched.begin();
+  for (size_t i = 0; i < leading.size();) {
+    const uint32_t edge = leading[i].neighbour;
+    found = next_from(found, edge);
+    if (found == searched.end()) break;
+    if (found->neighbour != edge) {
+      for (; i < leading.size() && leading[i].neighbour == edge; ++i) {
+      }
+      continue;
+    }
+    for (; i < leading.size() && leading[i].neighbour == edge; ++i)
+      leading_shared.push_back(leading_raw[leading[i].at]);
+    for (; found != searched.end() && found->neighbour == edge; ++found)
+      searched_shared.push_back(searched_raw[found->at]);
+  }
+  lists_->shared_of = key;
+  PairMiddles pair;
+  pair.begin = static_cast<uint32_t>(lists_->candidates.size());
+  pair.first_shared = static_cast<uint32_t>(lists_->first_shared.size());
+  pair.second_shared = static_cast<uint32_t>(lists_->second_shared.size());
+
+  // The codes of the shared arcs lie all over the file; asking for all of them first overlaps their misses.
+  for (const std::vector<uint64_t>* shared : {&lists_->first_shared, &lists_->second_shared}) {
+    for (const uint64_t entry : *shared) {
+      const StoredArc arc(entry);
+      index_.PrefetchElementWeight({arc.via_kind, arc.via_id}, weight);
+    }
+  }
+  // And what each middle reads of its own edge; the one found is unpacked next, from its arcs.
+  for (const uint64_t entry : lists_->first_shared) {
+    const uint32_t middle = StoredArc(entry).neighbour;
+    index_.PrefetchElementWeight({kEdge, middle}, weight);
+    index_.PrefetchEdgeDataAndLabel(middle, weight);
+    index_.PrefetchAdjacencyOffsets(middle);
+  }
+  return pair;
+}
+
+void PathUnpacker::ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second, Mode mode, uint32_t weight) {
+  const uint32_t excluded = mode == Mode::kLeavesOutTwo ? 2 : mode == Mode::kLeavesOutZero ? 0 : kNeutralLabel;
+  const bool two_ways = mode == Mode::kBothWays;
+  // A pair's candidates lie together; those of a pair read on after others were read move to the end first.
+  if (pair.begin + pair.count != lists_->candidates.size()) {
+    const auto moved = static_cast<uint32_t>(lists_->candidates.size());
+    for (uint32_t c = 0; c < pair.count; ++c) lists_->candidates.push_back(lists_->candidates[pair.begin + c]);
+    pair.begin = moved;
+  }
+  const std::span<const uint64_t> first_shared = lists_->first_shared;
+  const std::span<const uint64_t> second_shared = lists_->second_shared;
+
+  constexpr std::pair<float, float> kNoPair{FLT_MAX, FLT_MAX};
+  /// The candidate costs of the arcs of `shared` from `at` on that reach the middle `middle`, cheapest first; and, for
+  /// a turn both ways, the two directions' costs of the last of them.
+  const auto collect = [&](std::span<const uint64_t> shared, uint32_t& at, uint32_t middle, bool excluded_middle,
+                           std::vector<float>& candidates, std::pair<float, float>& costs) {
+    candidates.clear();
+    costs = kNoPair;
+    for (; at < shared.size(); ++at) {
+      const StoredArc arc(shared[at]);
+      if (arc.neighbour != middle) break;
+      if (excluded_middle) continue;
+      const uint32_t code = view_.GetElementCode(arc.via_kind, arc.via_id, weight);
+      if (CodeValue(code) == FLT_MAX) continue;
+      if (IsLabelReference(code)) {
+        const float direction0 = ToSingle(view_.GetElementCost(arc.via_kind, arc.via_id, weight, 0));
+        if (two_ways) {
+          const float direction1 = ToSingle(view_.GetElementCost(arc.via_kind, arc.via_id, weight, 1));
+          costs = {direction0, direction1};
+          candidates.push_back(direction1);
+        }
+        if (direction0 != FLT_MAX) candidates.push_back(direction0);
+      } else {
+        const float cost = static_cast<float>(CodeValue(code));
+        if (two_ways) costs = {cost, FLT_MAX};
+        candidates.push_back(cost);
+      }
+    }
+    std::ranges::sort(candidates);
+  };
+  // Both lists of shared arcs run by middle edge, in the same order. Where a middle cannot be read, what it raised is
+  // kept, and raised when a path needs a middle past those before it, as reading the index again would.
+  try {
+    while (!pair.complete()) {
+      Middle read{};
+      read.edge = StoredArc(first_shared[pair.next_first]).neighbour;
+      read.label = index_.get_element_label({kEdge, read.edge}, weight);
+      uint32_t next_first = pair.next_first;
+      uint32_t next_second = pair.next_second;
+      collect(first_shared, next_first, read.edge, read.label == excluded, lists_->firsts, read.first_pair);
+      collect(second_shared, next_second, read.edge, read.label == excluded, lists_->seconds, read.second_pair);
+      float edge_cost = FLT_MAX;
+      if (!lists_->firsts.empty() && !lists_->seconds.empty()) {
+        edge_cost = ToSingle(view_.GetEdgeCost(read.edge, weight));
+        if (edge_cost != FLT_MAX) {
+          const ElementRef turn = index_.FindTurn(first, read.edge, second);
+          read.turn_weight =
+              turn.id == kNone ? FLT_MAX : static_cast<float>(CodeValue(view_.GetElementCode(kTurn, turn.id, weight)));
+        }
+      }
+      pair.next_first = next_first;
+      pair.next_second = next_second;
+      if (edge_cost == FLT_MAX) continue;
+      // The sums that do not depend on the path, taken in the order that the comparison takes them.
+      const auto middle = static_cast<uint32_t>(lists_->middles.size());
+      lists_->middles.push_back(read);
+      for (const float first_cost : lists_->firsts) {
+        for (const float second_cost : lists_->seconds) {
+          float sum = SaturatingSum(SaturatingSum(edge_cost, first_cost), second_cost);
+          if (read.turn_weight != FLT_MAX) sum = SaturatingSum(sum, read.turn_weight);
+          lists_->candidates.push_back({sum, first_cost, second_cost, middle});
+          ++pair.count;
+        }
+      }
+      return;
+    }
+  } catch (const IndexError&) {
+    pair.unreadable = std::current_exception();
+  }
+}
+
+int PathUnpacker::LabelThrough(const Candidate& candidate, uint8_t a, uint8_t b, bool two_ways,
+                               uint32_t direction) const {
+  const Middle& middle = lists_->middles[candidate.middle];
+  const uint8_t lambda = middle.label;
+  if (!two_ways || lambda != 0) {
+    if (a == 2 && b == 2) return 2;
+    if (a == 2 && b == 4) return lambda == 2 ? 2 : 4;
+    if ((a == 2 && b == 0) || (a == 0 && b == 2) || (a == 0 && b == 4) || (a == 3 && b == 0)) return lambda;
+    if (a == 0 && b == 0) return 0;
+    if (a == 3 && b == 2) return lambda == 2 ? 2 : 3;
+    return 4;
+  }
+  const auto classify = [](float cost, std::pair<float, float> pair) {
+    if (!NearlyEqual(cost, pair.first)) return 1;
+    return NearlyEqual(pair.first, pair.second) ? 3 : 2;
+  };
+  const int one = classify(candidate.first_cost, middle.first_pair);
+  const int two = classify(candidate.second_cost, middle.second_pair);
+  if (one == two && one != 3) return -1;
+  if (one == 3 && two == 3) return 0;
+  if (one == 1 || (one == 3 && two == 2)) return direction == 1 ? 4 : 3;
+  return 0;
+}
+
+bool PathUnpacker::StepsOnto(uint32_t from, uint32_t to) const {
+  for (const int storage : {0, 1}) {
+    const RawAdjacencies raw = index_.get_adjacencies({kEdge, from}, storage);
+    for (uint64_t i = 0; i < raw.size(); ++i) {
+      const StoredArc arc(raw[i]);
+      if (arc.neighbour == to && (arc.directions & kLeavingBit) != 0 && arc.via_kind != kShortcut) return true;
+    }
+  }
+  return false;
+}
+
+void PathUnpacker::CheckUnpackedPath(std::span<const uint32_t> edges) {
+  Keep(weight_);
+  // The id map is read both ways, and a damaged one may give an edge no way back into the network.
+  for (const uint32_t edge : edges) view_.helper().CheckNetworkEdge(edge);
+  // Only the steps not seen on an earlier path are looked for in the lists of their edges, which lie all over the
+  // files: where they begin is asked for first, and each edge's lists a few steps ahead, so that their misses overlap.
+  lists_->unknown_steps.clear();
+  for (size_t i = 1; i < edges.size(); ++i) {
+    if (!lists_->steps.contains(PairKey(edges[i - 1], edges[i]))) lists_->unknown_steps.push_back(i);
+  }
+  for (const size_t i : lists_->unknown_steps) index_.PrefetchAdjacencyOffsets(edges[i - 1]);
+  constexpr size_t kListsAhead = 6;
+  size_t next_unknown = 0;
+  for (size_t i = 1; i < edges.size(); ++i) {
+    const bool unknown = next_unknown < lists_->unknown_steps.size() && lists_->unknown_steps[next_unknown] == i;
+    if (unknown) {
+      if (next_unknown + kListsAhead < lists_->unknown_steps.size()) {
+        const uint32_t ahead = edges[lists_->unknown_steps[next_unknown + kListsAhead] - 1];
+        for (const int storage : {0, 1}) index_.PrefetchAdjacencies(ahead, storage);
+      }
+      ++next_unknown;
+    }
+    // Round an edge that ends where it starts, from the origin to a destination behind it.
+    if (edges[i - 1] == edges[i] && (index_.get_edge_data(edges[i]) & kEndsWhereItStarts) != 0) continue;
+    if (!unknown) continue;
+    Require(StepsOnto(edges[i - 1], edges[i]), "The unpacked route index path has a gap between two of its edges");
+    lists_->steps.insert(PairKey(edges[i - 1], edges[i]));
+  }
+}
+
+}  // namespace kovu::RouteIndex

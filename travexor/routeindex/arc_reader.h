@@ -147,22 +147,6 @@ class IndexArcReader {
   template <class FullCost>
   bool IsStalled(uint32_t edge, bool forward, double key, const EdgeMarks& label_zero, FullCost full_cost) const;
 
-  /// An upward arc that the reader kept, for the leading weight: the neighbour in the low 28 bits and the labels in the
-  /// four above, which KeptNeighbourLabel and KeptTransitionLabel read, and the cost.
-  struct KeptArc {
-    uint32_t neighbour_and_labels;
-    float cost;
-
-    uint32_t neighbour() const { return neighbour_and_labels & kNeighbourMask; }
-    uint32_t label_bits() const { return neighbour_and_labels >> kNeighbourBits; }
-  };
-  /// The neighbour label and the transition label of kept arcs with these label bits, below 16.
-  static uint8_t KeptNeighbourLabel(uint32_t bits) { return static_cast<uint8_t>(bits & 3); }
-  static uint8_t KeptTransitionLabel(uint32_t bits) { return kKeptTransitions[bits >> 2]; }
-  /// The arcs that ForEachArc hands out for `edge` in storage 0 without `labelled_only`, where they were kept and no
-  /// barrier changed costs; a null span where they are read from the file. Asking does not keep them.
-  std::span<const KeptArc> KeptArcs(uint32_t edge, bool forward) const;
-
   /// Asks for the start of an edge's upward arcs, kept or raw, which a search that is about to settle an entry there
   /// reads first. Checks nothing that the reading does not check again.
   void PrefetchArcs(uint32_t edge, bool forward) const;
@@ -195,7 +179,10 @@ class IndexArcReader {
 
   /// Every cost of the index is a float, so an arc keeps its costs as floats. Its labels take the four bits above the
   /// neighbour's 28: the neighbour's label, below 4, and the transition's, neutral, 0 or 1.
-  using DecodedArc = KeptArc;
+  struct DecodedArc {
+    uint32_t neighbour_and_labels;
+    float cost;
+  };
   static constexpr uint32_t kNeighbourBits = 28;
   static constexpr uint32_t kNeighbourMask = (1u << kNeighbourBits) - 1;
   static constexpr std::array<uint8_t, 4> kKeptTransitions{kNeutralLabel, 0, 1, kNeutralLabel};
@@ -270,7 +257,11 @@ class IndexArcReader::KeptArcs {
   size_t size() const { return arcs_.size(); }
   uint32_t Neighbour(size_t i) const { return arcs_[i].neighbour_and_labels & kNeighbourMask; }
   /// Whether the arc has the neighbour label 0 and the neutral transition label.
-  bool Plain(size_t i) const { return arcs_[i].neighbour_and_labels >> kNeighbourBits == 0; }
+  bool Plain(size_t i) const { return LabelBits(i) == 0; }
+  /// Both labels of the arc in four bits, which NeighbourLabelOf and TransitionLabelOf read.
+  uint32_t LabelBits(size_t i) const { return arcs_[i].neighbour_and_labels >> kNeighbourBits; }
+  static uint8_t NeighbourLabelOf(uint32_t bits) { return static_cast<uint8_t>(bits & 3); }
+  static uint8_t TransitionLabelOf(uint32_t bits) { return kKeptTransitions[bits >> 2]; }
   uint8_t NeighbourLabel(size_t i) const {
     return static_cast<uint8_t>(arcs_[i].neighbour_and_labels >> kNeighbourBits & 3);
   }
@@ -461,14 +452,6 @@ double IndexArcReader::WitnessCost(FullCost& full_cost, uint32_t neighbour, Neig
   if (held.reached >= kImpassable) return held.seed;
   const double edge = neighbour_cost();
   return std::min(held.seed, edge >= kImpassable ? kImpassable : edge + held.reached);
-}
-
-inline std::span<const IndexArcReader::KeptArc> IndexArcReader::KeptArcs(uint32_t edge, bool forward) const {
-  KeptArcRanges::Range range;
-  if (through_view_ || edge >= counts_[kEdge] || !decoded_.Covers(edge) || !decoded_.Find(edge, forward, range)) {
-    return {};
-  }
-  return std::span(decoded_arcs_).subspan(range.begin, range.count);
 }
 
 inline double IndexArcReader::EdgeCost(uint32_t edge, size_t k) const {

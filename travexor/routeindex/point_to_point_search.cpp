@@ -321,17 +321,17 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   Frontier& frontier = frontiers[side];
   const bool forward = side == kForward;
   if (storage == 0 && !labelled_only) {
-    if (const std::span<const IndexArcReader::KeptArc> kept = arcs->KeptArcs(entry.edge, forward); kept.data()) {
+    if (IndexArcReader::KeptArcs kept; arcs->FindKept(entry.edge, forward, kept)) {
       // Most steps are over kept arcs, whose labels take four bits: the path label after each of the sixteen is
       // found once for the entry.
       std::array<uint8_t, 16> labels;
       for (uint32_t bits = 0; bits < labels.size(); ++bits) {
-        labels[bits] = kStepLabels(entry.label, IndexArcReader::KeptTransitionLabel(bits),
-                                   IndexArcReader::KeptNeighbourLabel(bits), forward);
+        labels[bits] = kStepLabels(entry.label, IndexArcReader::KeptArcs::TransitionLabelOf(bits),
+                                   IndexArcReader::KeptArcs::NeighbourLabelOf(bits), forward);
       }
-      for (const IndexArcReader::KeptArc& arc : kept) {
-        const uint8_t label = labels[arc.label_bits()];
-        if (label != kForbiddenLabel) RelaxInto(frontier, arc.neighbour(), predecessor, label, full + arc.cost);
+      for (size_t i = 0; i < kept.size(); ++i) {
+        const uint8_t label = labels[kept.LabelBits(i)];
+        if (label != kForbiddenLabel) RelaxInto(frontier, kept.Neighbour(i), predecessor, label, full + kept.Cost(i));
       }
       return;
     }

@@ -366,6 +366,8 @@ TEST_P(AnyStore, PlainValuesStoreWhatTheBufferWouldHaveStored) {
     EXPECT_EQ(plain->Extent().xmax, expected->Extent().xmax);
     const int last_line = (kRows - 1) / 3 * 3;
     EXPECT_EQ(plain->SelectIds({.envelope = Envelope{last_line - 0.5, -1, last_line + 0.5, 1}}), (Ids{last_line + 1}));
+    const Envelope everywhere{-1e6, -1e6, 1e6, 1e6};
+    EXPECT_EQ(plain->SelectIds({.envelope = everywhere}), expected->SelectIds({.envelope = everywhere}));
     if (!GetParam()) continue;
     const auto dump = [&](std::wstring_view table) {
       return Output(

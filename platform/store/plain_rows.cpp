@@ -73,7 +73,31 @@ PlainValue PlainRows::Value(size_t row, size_t column) const {
   return {};
 }
 
+std::optional<EncodedShape> PlainRows::Encoded(size_t row) const {
+  const RowShape& shape = shapes_[row];
+  if (!shape.encoded) return std::nullopt;
+  return EncodedShape{std::string_view(encoded_).substr(shape.encoded->offset, shape.encoded->size), shape.bounds};
+}
+
 void PlainRows::Add(std::span<const PlainValue> values, Ref<Geometry> shape) {
+  AddValues(values);
+  shapes_.push_back({.shape = std::move(shape)});
+}
+
+void PlainRows::Add(std::span<const PlainValue> values, EncodedShape shape) {
+  if (shape.bytes.empty()) return Add(values, Ref<Geometry>());
+  const size_t encoded = encoded_.size();
+  const TextSpan bytes = Append(encoded_, shape.bytes);
+  try {
+    AddValues(values);
+  } catch (...) {
+    encoded_.resize(encoded);
+    throw;
+  }
+  shapes_.push_back({.encoded = bytes, .bounds = shape.bounds});
+}
+
+void PlainRows::AddValues(std::span<const PlainValue> values) {
   if (values.size() != given_.size()) {
     throw HrException(E_INVALIDARG, Format(L"A row was given {} values for {} fields.", values.size(), given_.size()));
   }
@@ -86,13 +110,13 @@ void PlainRows::Add(std::span<const PlainValue> values, Ref<Geometry> shape) {
     texts_.resize(texts);
     throw;
   }
-  shapes_.push_back(std::move(shape));
 }
 
 void PlainRows::clear() {
   cells_.clear();
   texts_.clear();
   shapes_.clear();
+  encoded_.clear();
 }
 
 // The usual cases are taken as they are; anything else goes through the field's own conversion.
@@ -120,12 +144,14 @@ PlainRows::Cell PlainRows::CellOf(const Variant& value) {
   return Text(ToUtf8(value.Text()));
 }
 
-PlainRows::Cell PlainRows::Text(std::string_view text) {
-  if (texts_.size() + text.size() > std::numeric_limits<uint32_t>::max()) {
-    throw HrException(E_OUTOFMEMORY, L"The texts of one group of rows take more than 4 GB.");
+PlainRows::Cell PlainRows::Text(std::string_view text) { return Append(texts_, text); }
+
+PlainRows::TextSpan PlainRows::Append(std::string& bytes, std::string_view more) {
+  if (bytes.size() + more.size() > std::numeric_limits<uint32_t>::max()) {
+    throw HrException(E_OUTOFMEMORY, L"The texts or shapes of one group of rows take more than 4 GB.");
   }
-  const TextSpan span{static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text.size())};
-  texts_.append(text);
+  const TextSpan span{static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(more.size())};
+  bytes.append(more);
   return span;
 }
 

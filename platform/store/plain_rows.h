@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,8 +17,18 @@ namespace kovu {
 /// text that needs to live only until the call that takes it returns.
 using PlainValue = std::variant<std::monostate, int64_t, double, std::string_view>;
 
+/// A shape already in the bytes that its table stores, as RowLoader::Encode made them, and its box. No bytes stand for
+/// a row without a shape.
+struct EncodedShape {
+  /// Need live only until the call that takes them returns.
+  std::string_view bytes;
+  /// None for an empty shape.
+  std::optional<Envelope> bounds;
+};
+
 /// Rows on their way into a table, given as plain values for some of its fields, each row the same fields in the same
-/// order. Every other field but the object ID takes its default value, and the shape is given apart.
+/// order. Every other field but the object ID takes its default value, and the shape is given apart: as a Geometry, or
+/// in the bytes that the table stores.
 ///
 /// A value is kept in its field's type, as Row::Set would convert it: a whole number for an integer field, a real
 /// number for a double, UTF-8 for a text; null where Row::Set gives null, and never where the field takes none. So a
@@ -38,12 +49,16 @@ class PlainRows {
   bool empty() const { return shapes_.empty(); }
   /// A text stays valid until the rows are cleared.
   PlainValue Value(size_t row, size_t column) const;
-  /// The shape as the field is to store it, or null.
-  const Geometry* Shape(size_t row) const { return shapes_[row].get(); }
+  /// The shape as the field is to store it; null for a row without one and for one whose shape is encoded.
+  const Geometry* Shape(size_t row) const { return shapes_[row].shape.get(); }
+  /// The shape of a row that was given it encoded; its bytes stay valid until the rows are cleared.
+  std::optional<EncodedShape> Encoded(size_t row) const;
 
   /// Takes one value for each given field, in their order, and converts it; throws store_error::kInvalidValue as
   /// Row::Set does, and for a null that the field refuses, and keeps nothing of the row then. `shape` is kept as it is.
   void Add(std::span<const PlainValue> values, Ref<Geometry> shape);
+  /// The same with a shape that the table's back end encoded; its bytes are copied.
+  void Add(std::span<const PlainValue> values, EncodedShape shape);
   void clear();
 
  private:
@@ -52,10 +67,18 @@ class PlainRows {
     uint32_t size;
   };
   using Cell = std::variant<std::monostate, int64_t, double, TextSpan>;
+  /// A row's shape: the Geometry, or where it was given encoded, its bytes in `encoded_`.
+  struct RowShape {
+    Ref<Geometry> shape;
+    std::optional<TextSpan> encoded;
+    std::optional<Envelope> bounds;
+  };
 
+  void AddValues(std::span<const PlainValue> values);
   Cell Converted(size_t column, const PlainValue& value);
   Cell CellOf(const Variant& value);
   Cell Text(std::string_view text);
+  static TextSpan Append(std::string& bytes, std::string_view more);
 
   Ref<const Fields> fields_;
   std::vector<int> given_;
@@ -64,7 +87,8 @@ class PlainRows {
   /// Row after row, ColumnCount() cells to a row.
   std::vector<Cell> cells_;
   std::string texts_;
-  std::vector<Ref<Geometry>> shapes_;
+  std::vector<RowShape> shapes_;
+  std::string encoded_;
 };
 
 /// The value as Row::Set takes it.

@@ -37,6 +37,7 @@ RowLoader::RowLoader(Table& table, std::vector<int> plain_fields, Writer writer)
   }
   waiting_.plain = plain;
   writing_.plain = std::move(plain);
+  encodes_shapes_ = table.IsFeatureClass() && table.EncodesShapes();
 }
 
 RowLoader::~RowLoader() {
@@ -56,18 +57,46 @@ void RowLoader::Insert(Ref<Geometry> shape) {
 
 void RowLoader::Insert(std::span<const PlainValue> values, Ref<Geometry> shape) {
   if (!waiting_.plain && !plain_buffer_) throw HrException(E_UNEXPECTED, L"The loader was given no plain fields.");
-  if (values.size() != plain_fields_.size()) {
-    throw HrException(E_INVALIDARG,
-                      Format(L"A row was given {} values for {} fields.", values.size(), plain_fields_.size()));
-  }
+  CheckCount(values);
   if (plain_buffer_) {
     for (size_t column = 0; column < values.size(); ++column) {
       plain_buffer_->Set(plain_fields_[column], ToVariant(values[column]));
     }
     return Queue(*plain_buffer_, std::move(shape));
   }
+  QueuePlain(values, table_->FittedShape(std::move(shape)));
+}
+
+EncodedShape RowLoader::Encode(Ref<Geometry> shape, Bytes& bytes) const {
+  if (!encodes_shapes_) throw HrException(E_UNEXPECTED, L"The table does not encode shapes ahead.");
+  const Ref<Geometry> fitted = table_->FittedShape(std::move(shape));
+  if (!fitted) {
+    bytes.clear();
+    return {};
+  }
+  table_->EncodeShape(*fitted, bytes);
+  return {.bytes = {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+          .bounds = fitted->IsEmpty() ? std::nullopt : std::optional(fitted->Bounds())};
+}
+
+void RowLoader::Insert(std::span<const PlainValue> values, EncodedShape shape) {
+  if (shape.bytes.empty()) return Insert(values, Ref<Geometry>());
+  if (!encodes_shapes_) throw HrException(E_UNEXPECTED, L"The table does not take encoded shapes.");
+  CheckCount(values);
+  QueuePlain(values, shape);
+}
+
+void RowLoader::CheckCount(std::span<const PlainValue> values) const {
+  if (values.size() != plain_fields_.size()) {
+    throw HrException(E_INVALIDARG,
+                      Format(L"A row was given {} values for {} fields.", values.size(), plain_fields_.size()));
+  }
+}
+
+template <class Shape>
+void RowLoader::QueuePlain(std::span<const PlainValue> values, Shape shape) {
   if (waiting_.count > 0) WriteWaiting();
-  waiting_.plain->Add(values, table_->FittedShape(std::move(shape)));
+  waiting_.plain->Add(values, std::move(shape));
   if (waiting_.plain->size() == plain_group_size_) WriteWaiting();
 }
 

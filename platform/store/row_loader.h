@@ -66,6 +66,17 @@ class RowLoader {
   /// as Row::Set converts them, and a row that the table would refuse throws store_error::kInvalidValue here or at a
   /// later Insert or Flush.
   void Insert(std::span<const PlainValue> values, Ref<Geometry> shape = nullptr);
+
+  /// Whether the table stores its shapes in bytes that Encode can make ahead, away from the loader, for rows of plain
+  /// values: a writer whose shapes are made on several threads then encodes them there too.
+  bool EncodesShapes() const { return encodes_shapes_; }
+  /// The shape fitted to the shape field and in the bytes that the table stores, which take the place of what `bytes`
+  /// held; no bytes for a shape that is stored as null. Only where EncodesShapes. Any thread may call it, at once with
+  /// others and with the loader's own calls, as long as the table's fields do not change. Throws
+  /// store_error::kInvalidValue for a shape that the table refuses, as Insert would.
+  EncodedShape Encode(Ref<Geometry> shape, Bytes& bytes) const;
+  /// Queues a row of plain values, as above, with a shape that Encode made; no bytes for none.
+  void Insert(std::span<const PlainValue> values, EncodedShape shape);
   /// Writes the rows that wait, and commits unless an edit session is open.
   void Flush();
 
@@ -82,6 +93,9 @@ class RowLoader {
   };
 
   void Queue(const Row& values, Ref<Geometry> shape);
+  template <class Shape>
+  void QueuePlain(std::span<const PlainValue> values, Shape shape);
+  void CheckCount(std::span<const PlainValue> values) const;
   void WriteWaiting();
   void StartWriting();
   void FinishWriting();
@@ -91,6 +105,7 @@ class RowLoader {
   /// Holds the plain values of a table that does not take them, on their way to its rows.
   Ref<Row> plain_buffer_;
   std::vector<int> plain_fields_;
+  bool encodes_shapes_ = false;
   Writer writer_;
   size_t group_size_;
   size_t plain_group_size_;

@@ -222,6 +222,10 @@ void Table::WritePlainRows(const PlainRows& /*rows*/) {
   throw HrException(E_NOTIMPL, Format(L"The table \"{}\" does not take plain rows.", Name()));
 }
 
+void Table::EncodeShape(const Geometry& /*shape*/, Bytes& /*bytes*/) const {
+  throw HrException(E_NOTIMPL, Format(L"The table \"{}\" does not encode shapes.", Name()));
+}
+
 Ref<Geometry> Table::FittedShape(Ref<Geometry> shape) const {
   return IsFeatureClass() ? FitShape((*GetFields())[GetFields()->ShapeIndex()], std::move(shape)) : nullptr;
 }

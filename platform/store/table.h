@@ -153,6 +153,12 @@ class Table : public Dataset {
   virtual bool TakesPlainRows() const { return false; }
   /// Writes the rows under new IDs, which nobody gets back, and tells no listener. Only called where TakesPlainRows.
   virtual void WritePlainRows(const PlainRows& rows);
+  /// Whether the back end stores shapes in bytes of its own, which EncodeShape makes ahead and plain rows then carry.
+  virtual bool EncodesShapes() const { return false; }
+  /// Writes a shape, as it is to be stored, in the back end's bytes in place of what `bytes` held. Called on any
+  /// thread, also while rows are written, as long as the fields do not change. Throws store_error::kInvalidValue for a
+  /// shape that the table refuses. Only called where EncodesShapes.
+  virtual void EncodeShape(const Geometry& shape, Bytes& bytes) const;
   /// These two answer whether the row was there.
   virtual bool WriteChanges(const Row& row, const Geometry* shape) = 0;
   virtual bool EraseRow(int64_t id) = 0;

@@ -132,18 +132,36 @@ void DatabaseTable::BindField(Statement& statement, int parameter, int field, co
   BindShape(statement, parameter, *shape, blob);
 }
 
-void DatabaseTable::BindShape(Statement& statement, int parameter, const Geometry& shape, Bytes& blob) {
+void DatabaseTable::EncodeShape(const Geometry& shape, Bytes& blob) const {
   WriteShapeBlob(shape, layout_.srs_id, layout_.takes_multipart ? WkbForm::kMulti : WkbForm::kSimplest, blob);
   if (!layout_.takes_multipart && IsMultipartBlob(ViewOf(blob))) {
     throw HrException(store_error::kInvalidValue, Format(L"The table \"{}\" holds only shapes of one piece.", Name()));
   }
-  statement.BindInPlace(parameter, ViewOf(blob), false);
-  if (!gathered_->extent && !shape.IsEmpty()) gathered_->extent = Extent();
+}
+
+void DatabaseTable::BindShape(Statement& statement, int parameter, const Geometry& shape, Bytes& blob) {
+  EncodeShape(shape, blob);
+  BindShapeBlob(statement, parameter, ViewOf(blob), shape.IsEmpty());
+}
+
+void DatabaseTable::BindShapeBlob(Statement& statement, int parameter, std::string_view blob, bool empty) {
+  statement.BindInPlace(parameter, blob, false);
+  if (!gathered_->extent && !empty) gathered_->extent = Extent();
 }
 
 void DatabaseTable::NoteShape(int64_t id, const Geometry* shape) {
-  if (!shape || shape->IsEmpty()) return;
-  const Envelope bounds = shape->Bounds();
+  if (shape && !shape->IsEmpty()) NoteBounds(id, shape->Bounds());
+}
+
+void DatabaseTable::NoteShape(int64_t id, const PlainRows& rows, size_t row) {
+  if (const std::optional<EncodedShape> encoded = rows.Encoded(row)) {
+    if (encoded->bounds) NoteBounds(id, *encoded->bounds);
+  } else {
+    NoteShape(id, rows.Shape(row));
+  }
+}
+
+void DatabaseTable::NoteBounds(int64_t id, const Envelope& bounds) {
   gathered_->extent->Add(bounds);
   if (index_) index_->Add(id, bounds);
 }
@@ -219,7 +237,7 @@ void DatabaseTable::WritePlainRows(const PlainRows& rows) {
     insert.Run();
     const int64_t last = Db().LastInsertedId();
     for (size_t row = 0; row < kRowsPerStatement; ++row) {
-      NoteShape(last - static_cast<int64_t>(kRowsPerStatement - 1 - row), rows.Shape(first + row));
+      NoteShape(last - static_cast<int64_t>(kRowsPerStatement - 1 - row), rows, first + row);
     }
   }
   for (size_t row = whole_groups; row < rows.size(); ++row) {
@@ -232,7 +250,7 @@ void DatabaseTable::WritePlainRows(const PlainRows& rows) {
       }
     }
     insert.Run();
-    NoteShape(Db().LastInsertedId(), rows.Shape(row));
+    NoteShape(Db().LastInsertedId(), rows, row);
   }
   gathered.added_rows += static_cast<int64_t>(rows.size());
 }
@@ -240,6 +258,9 @@ void DatabaseTable::WritePlainRows(const PlainRows& rows) {
 void DatabaseTable::BindPlainValue(Statement& statement, int parameter, int field, const PlainRows& rows, size_t row,
                                    std::string& text, Bytes& blob) {
   if (field == GetFields()->ShapeIndex()) {
+    if (const std::optional<EncodedShape> encoded = rows.Encoded(row)) {
+      return BindShapeBlob(statement, parameter, encoded->bytes, !encoded->bounds);
+    }
     const Geometry* shape = rows.Shape(row);
     return shape ? BindShape(statement, parameter, *shape, blob) : statement.Bind(parameter, std::nullopt);
   }

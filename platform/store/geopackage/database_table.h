@@ -46,6 +46,8 @@ class DatabaseTable final : public Object, public Table, public AttributeIndexes
   void WriteNewRows(std::span<RowToAdd> rows) override;
   bool TakesPlainRows() const override { return true; }
   void WritePlainRows(const PlainRows& rows) override;
+  bool EncodesShapes() const override { return true; }
+  void EncodeShape(const Geometry& shape, Bytes& blob) const override;
   bool WriteChanges(const Row& row, const Geometry* shape) override;
   bool EraseRow(int64_t id) override;
   void EraseAllRows() override;
@@ -57,11 +59,14 @@ class DatabaseTable final : public Object, public Table, public AttributeIndexes
   void BindField(sqlite::Statement& statement, int parameter, int field, const Row& row, const Geometry* shape,
                  std::string& text, Bytes& blob);
   void BindShape(sqlite::Statement& statement, int parameter, const Geometry& shape, Bytes& blob);
+  void BindShapeBlob(sqlite::Statement& statement, int parameter, std::string_view blob, bool empty);
   void BindPlainValue(sqlite::Statement& statement, int parameter, int field, const PlainRows& rows, size_t row,
                       std::string& text, Bytes& blob);
   sqlite::Statement& SingleInsert();
   sqlite::Statement& GroupInsert();
   void NoteShape(int64_t id, const Geometry* shape);
+  void NoteShape(int64_t id, const PlainRows& rows, size_t row);
+  void NoteBounds(int64_t id, const Envelope& bounds);
   void WriteExtent(const Envelope& extent);
 
   const Ref<Database> database_;

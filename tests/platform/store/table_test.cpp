@@ -1,3 +1,4 @@
+#include <future>
 #include <random>
 
 #include "platform/framework/object_stream.h"
@@ -273,8 +274,8 @@ Variant VariantOf(const PlainValue& value) {
 }
 
 // Plain values are converted as Row::Set converts them and stored as a row's values are: the same rows, and in a
-// database the same bytes, as rows that went through the buffer, whichever thread writes them and however the two
-// ways follow one another.
+// database the same bytes, as rows that went through the buffer, whichever thread writes them, however the two ways
+// follow one another, and whether their shapes come as they are or encoded ahead on other threads.
 TEST_P(AnyStore, PlainValuesStoreWhatTheBufferWouldHaveStored) {
   const PlainValue none;
   const std::vector<PlainValue> cases[] = {
@@ -303,15 +304,44 @@ TEST_P(AnyStore, PlainValuesStoreWhatTheBufferWouldHaveStored) {
     }
     rows.Flush();
   }
-  for (const RowLoader::Writer writer : {RowLoader::Writer::kCallingThread, RowLoader::Writer::kOwnThread}) {
-    const std::wstring name = writer == RowLoader::Writer::kOwnThread ? L"OnItsThread" : L"OnTheCaller";
+  const struct {
+    std::wstring name;
+    RowLoader::Writer writer;
+    bool encoded;
+  } ways[] = {
+      {L"OnTheCaller", RowLoader::Writer::kCallingThread, false},
+      {L"OnItsThread", RowLoader::Writer::kOwnThread, false},
+      {L"Encoded", RowLoader::Writer::kCallingThread, true},
+      {L"EncodedOnItsThread", RowLoader::Writer::kOwnThread, true},
+  };
+  for (const auto& [name, writer, encoded] : ways) {
     const Ref<Table> plain = workspace_->CreateTable(Lines(name));
     {
       RowLoader rows(*plain, given, writer);
+      if (encoded && !rows.EncodesShapes()) {
+        // A table in memory keeps its shapes as they are.
+        Bytes blob;
+        EXPECT_FAILS(E_UNEXPECTED, rows.Encode(line(3), blob));
+        continue;
+      }
+      std::vector<Bytes> blobs(kRows);
+      std::vector<EncodedShape> shapes(kRows);
+      if (encoded) {
+        const auto encode = [&](int first, int end) {
+          for (int n = first; n < end; ++n) shapes[n] = rows.Encode(line(n), blobs[n]);
+        };
+        auto half = std::async(std::launch::async, encode, 0, kRows / 2);
+        encode(kRows / 2, kRows);
+        half.get();
+      }
       for (int n = 0; n < kRows; ++n) {
         const std::vector<PlainValue>& values = cases[n % std::size(cases)];
         if (n != 5000 && n != 16'500) {
-          rows.Insert(values, line(n));
+          if (encoded) {
+            rows.Insert(values, shapes[n]);
+          } else {
+            rows.Insert(values, line(n));
+          }
           continue;
         }
         for (size_t column = 0; column < given.size(); ++column)
@@ -336,6 +366,8 @@ TEST_P(AnyStore, PlainValuesStoreWhatTheBufferWouldHaveStored) {
     EXPECT_EQ(plain->Extent().xmax, expected->Extent().xmax);
     const int last_line = (kRows - 1) / 3 * 3;
     EXPECT_EQ(plain->SelectIds({.envelope = Envelope{last_line - 0.5, -1, last_line + 0.5, 1}}), (Ids{last_line + 1}));
+    const Envelope everywhere{-1e6, -1e6, 1e6, 1e6};
+    EXPECT_EQ(plain->SelectIds({.envelope = everywhere}), expected->SelectIds({.envelope = everywhere}));
     if (!GetParam()) continue;
     const auto dump = [&](std::wstring_view table) {
       return Output(

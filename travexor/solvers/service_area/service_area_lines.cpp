@@ -48,13 +48,15 @@ std::vector<const NetworkAttribute*> AccumulatedBesideImpedance(SolveSession& se
 }
 
 LineCutter::LineCutter(const ServiceAreaSettings& settings, const Graph& graph, const StreetShapes& streets,
-                       Ref<SpatialReference> reference, bool stores_measures, size_t accumulated)
+                       Ref<SpatialReference> reference, bool stores_measures, size_t accumulated,
+                       const RowLoader* encoder)
     : settings_(settings),
       graph_(graph),
       streets_(streets),
       reference_(std::move(reference)),
       stores_measures_(stores_measures),
-      accumulated_(accumulated) {}
+      accumulated_(accumulated),
+      encoder_(encoder) {}
 
 CutLines LineCutter::Cut(std::span<const Sa_edge_part> parts, const BreakValues& breaks) const {
   return CutAll(
@@ -72,13 +74,13 @@ CutLines LineCutter::CutAll(std::span<const Sa_edge_part> parts, const BreaksOf&
   CutLines out;
   out.lines.reserve(parts.size());
   out.totals.reserve(parts.size() * 2 * accumulated_);
-  std::vector<double> cuts;
+  Scratch scratch;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i + kArcAhead < parts.size()) __builtin_prefetch(&graph_.arc_edge[parts[i + kArcAhead].arc]);
     if (i + kEdgeAhead < parts.size()) PrefetchEdge(graph_.EdgeOf(parts[i + kEdgeAhead].arc));
     if (i + kShapeAhead < parts.size()) PrefetchShape(graph_.EdgeOf(parts[i + kShapeAhead].arc), false);
     if (i + kVerticesAhead < parts.size()) PrefetchShape(graph_.EdgeOf(parts[i + kVerticesAhead].arc), true);
-    CutPart(parts[i], breaks_of(parts[i]), cuts, out);
+    CutPart(parts[i], breaks_of(parts[i]), scratch, out);
   }
   return out;
 }
@@ -102,8 +104,8 @@ void LineCutter::PrefetchShape(EdgeIndex edge, bool vertices) const {
   }
 }
 
-void LineCutter::CutPart(const Sa_edge_part& part, const BreakValues& breaks, std::vector<double>& cuts,
-                         CutLines& out) const {
+void LineCutter::CutPart(const Sa_edge_part& part, const BreakValues& breaks, Scratch& scratch, CutLines& out) const {
+  std::vector<double>& cuts = scratch.cuts;
   // Breaks are in the impedance's units.
   const double from_cost = part.from_cost.value, to_cost = part.to_cost.value;
   if (from_cost >= breaks.largest) return;
@@ -114,7 +116,7 @@ void LineCutter::CutPart(const Sa_edge_part& part, const BreakValues& breaks, st
     }
   }
   cuts.push_back(std::min(to_cost, breaks.largest));
-  for (size_t k = 0; k + 1 < cuts.size(); ++k) AddLine(part, cuts[k], cuts[k + 1], out);
+  for (size_t k = 0; k + 1 < cuts.size(); ++k) AddLine(part, cuts[k], cuts[k + 1], scratch, out);
 }
 
 /// A fraction along the arc as a fraction of the edge's feature.
@@ -125,7 +127,8 @@ double LineCutter::FeaturePosition(Arc arc, double fraction) const {
   return first + along * (graph_.edge_to[edge] - first);
 }
 
-void LineCutter::AddLine(const Sa_edge_part& part, double from_cost, double to_cost, CutLines& out) const {
+void LineCutter::AddLine(const Sa_edge_part& part, double from_cost, double to_cost, Scratch& scratch,
+                         CutLines& out) const {
   const EdgeIndex edge = graph_.EdgeOf(part.arc);
   CutLines::Line& line = out.lines.emplace_back();
   line.facility = part.facility;
@@ -146,7 +149,16 @@ void LineCutter::AddLine(const Sa_edge_part& part, double from_cost, double to_c
     out.totals.push_back(total_at(k, from_cost));
     out.totals.push_back(total_at(k, to_cost));
   }
-  line.shape = Shape(streets_.Of(edge), line.from_position, line.to_position, from_cost, to_cost);
+  Ref<Geometry> shape = Shape(streets_.Of(edge), line.from_position, line.to_position, from_cost, to_cost);
+  if (!encoder_ || !shape) {
+    line.shape = std::move(shape);
+    return;
+  }
+  const EncodedShape encoded = encoder_->Encode(std::move(shape), scratch.blob);
+  line.encoded_at = out.encoded.size();
+  line.encoded_size = encoded.bytes.size();
+  line.bounds = encoded.bounds;
+  out.encoded.append(encoded.bytes);
 }
 
 Ref<Geometry> LineCutter::WholeStreet(EdgeIndex edge) const { return Shape(streets_.Of(edge), 0, 1, 0, 1); }
@@ -215,7 +227,11 @@ void LineWriter::Write(CutLines& cut) {
       values_.insert(values_.end(), {int64_t{line.source}, int64_t{static_cast<int32_t>(line.oid)}, line.from_position,
                                      line.to_position});
     }
-    rows_.Insert(values_, std::move(line.shape));
+    if (line.shape) {
+      rows_.Insert(values_, std::move(line.shape));
+    } else {
+      rows_.Insert(values_, cut.EncodedShapeOf(line));
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,23 +27,34 @@ struct CutLines {
     int64_t oid = 0;
     double from_position = 0;  ///< Fractions of the street's feature.
     double to_position = 0;
-    Ref<Geometry> shape;  ///< Null where the street has no shape.
+    /// Null where the street has no shape, and where the cutter encoded it.
+    Ref<Geometry> shape;
+    /// Where the cutter encoded the shape: its bytes in `encoded`, none for no shape.
+    size_t encoded_at = 0;
+    size_t encoded_size = 0;
+    std::optional<Envelope> bounds;
   };
 
   std::vector<Line> lines;
   /// For each line, the totals of each attribute accumulated beside the impedance at its two ends.
   std::vector<double> totals;
+  /// The encoded shapes of the lines, one after another.
+  std::string encoded;
 
   bool empty() const { return lines.empty(); }
+  EncodedShape EncodedShapeOf(const Line& line) const {
+    return {std::string_view(encoded).substr(line.encoded_at, line.encoded_size), line.bounds};
+  }
 };
 
 /// Cuts the reached stretches of edges out of their streets: where the facility's largest break ends them and, when
 /// the settings say so, at every break between. It only reads, so any number of threads may share one once the
-/// streets of their parts are read.
+/// streets of their parts are read. Given the loader of the lines' table, it also encodes their shapes as the table
+/// stores them, so that the thread that writes the rows has only to hand them over.
 class LineCutter {
  public:
   LineCutter(const ServiceAreaSettings& settings, const Graph& graph, const StreetShapes& streets,
-             Ref<SpatialReference> reference, bool stores_measures, size_t accumulated);
+             Ref<SpatialReference> reference, bool stores_measures, size_t accumulated, const RowLoader* encoder);
 
   /// The lines of the parts, each cut at `breaks`, or where one is given per facility, at those of its facility.
   CutLines Cut(std::span<const rz::Sa_edge_part> parts, const BreakValues& breaks) const;
@@ -52,8 +65,14 @@ class LineCutter {
  private:
   template <class BreaksOf>
   CutLines CutAll(std::span<const rz::Sa_edge_part> parts, const BreaksOf& breaks_of) const;
-  void CutPart(const rz::Sa_edge_part& part, const BreakValues& breaks, std::vector<double>& cuts, CutLines& out) const;
-  void AddLine(const rz::Sa_edge_part& part, double from_cost, double to_cost, CutLines& out) const;
+  /// What the cutting of one run of parts reuses from part to part.
+  struct Scratch {
+    std::vector<double> cuts;
+    Bytes blob;
+  };
+
+  void CutPart(const rz::Sa_edge_part& part, const BreakValues& breaks, Scratch& scratch, CutLines& out) const;
+  void AddLine(const rz::Sa_edge_part& part, double from_cost, double to_cost, Scratch& scratch, CutLines& out) const;
   double FeaturePosition(Arc arc, double fraction) const;
   Ref<Geometry> Shape(const Geometry* street, double from, double to, double from_cost, double to_cost) const;
   void PrefetchEdge(EdgeIndex edge) const;
@@ -65,6 +84,7 @@ class LineCutter {
   Ref<SpatialReference> reference_;
   bool stores_measures_;
   size_t accumulated_;
+  const RowLoader* encoder_;
 };
 
 /// Rows of SALines.
@@ -85,6 +105,8 @@ class LineWriter {
   size_t AccumulatedCount() const { return total_fields_.size(); }
   const Ref<SpatialReference>& Reference() const { return reference_; }
   bool StoresMeasures() const { return stores_measures_; }
+  /// What encodes the lines' shapes ahead, where the table takes them so; null where it does not.
+  const RowLoader* ShapeEncoder() const { return rows_.EncodesShapes() ? &rows_ : nullptr; }
 
  private:
   static std::vector<std::pair<int, int>> TotalFields(SolveSession& session, const Table& table);

@@ -636,7 +636,7 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
     line_writer.emplace(session, settings, facilities, *session.GetInputClass(kSALinesClass));
     streets.emplace(session.network(), graph);
     cutter.emplace(settings, graph, *streets, line_writer->Reference(), line_writer->StoresMeasures(),
-                   line_writer->AccumulatedCount());
+                   line_writer->AccumulatedCount(), line_writer->ShapeEncoder());
   }
   const auto parts_of = [](const Task& task, JobResult& result) -> std::vector<Sa_edge_part>& {
     return task.member ? result.parts[*task.member] : result.shared_parts;

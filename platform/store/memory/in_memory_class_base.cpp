@@ -40,12 +40,21 @@ std::string Rearranged(std::string_view row, const Fields& from, const Fields& t
   return cells;
 }
 
+/// Whether a packed row's shape is null or empty, as a cell of no more than its size byte holds; false where there is
+/// no shape field.
+bool IsShapeless(std::string_view row, int shape_field) {
+  if (shape_field < 0) return false;
+  for (int field = 0; field < shape_field; ++field) TakeCell(row);
+  return TakeCell(row).size() <= 1;
+}
+
 }  // namespace
 
 struct InMemoryClassBase::Contents {
   TableSchema schema{.fields = Make<Fields>()};
   memory::RowStore rows;
   int64_t highest_id = 0;
+  int64_t shapeless_rows = 0;
   Envelope extent;
   uint64_t stamp = NewStamp();
 };
@@ -121,6 +130,7 @@ Ref<Workspace> InMemoryClassBase::GetWorkspace() const { return workspace_; }
 Envelope InMemoryClassBase::Extent() { return contents_->extent; }
 uint64_t InMemoryClassBase::ChangeStamp() { return contents_->stamp; }
 const TableSchema& InMemoryClassBase::Schema() const { return contents_->schema; }
+int64_t InMemoryClassBase::ShapelessRowCount() const { return contents_->shapeless_rows; }
 int64_t InMemoryClassBase::CountAllRows() { return contents_->rows.Count(); }
 std::unique_ptr<RowReader> InMemoryClassBase::OpenReader(const ReadPlan& plan) {
   return std::make_unique<Reader>(*this, plan);
@@ -146,24 +156,35 @@ bool InMemoryClassBase::WriteChanges(const Row& row, const Geometry* shape) {
 
 void InMemoryClassBase::PutRow(int64_t id, const Row& row, const Geometry* shape, std::string_view old_cells) {
   const Fields& fields = *GetFields();
+  const int shape_field = fields.ShapeIndex();
+  int64_t shapeless = 0;
   packing_.clear();
   for (int field = 0; field < fields.Count(); ++field) {
     const std::string_view old_cell = old_cells.empty() ? old_cells : TakeCell(old_cells);
+    const size_t start = packing_.size();
     if (!old_cell.empty() && !row.IsChanged(field)) {
       packing_ += old_cell;
-    } else if (field == fields.ShapeIndex()) {
+    } else if (field == shape_field) {
       AppendCell(packing_, fields[field], shape ? Variant(shape) : Variant::Null());
     } else {
       AppendCell(packing_, fields[field], row.Value(field));
     }
+    if (field != shape_field) continue;
+    shapeless += int64_t{packing_.size() - start <= 1} - int64_t{!old_cell.empty() && old_cell.size() <= 1};
   }
-  Change().rows.Put(id, packing_);
+  Contents& contents = Change();
+  contents.rows.Put(id, packing_);
+  contents.shapeless_rows += shapeless;
   if (shape) NoteShape(id, *shape);
 }
 
 bool InMemoryClassBase::EraseRow(int64_t id) {
-  if (contents_->rows.Find(id).empty()) return false;
-  Change().rows.Put(id, {});
+  const std::string_view cells = contents_->rows.Find(id);
+  if (cells.empty()) return false;
+  const bool shapeless = IsShapeless(cells, GetFields()->ShapeIndex());
+  Contents& contents = Change();
+  contents.rows.Put(id, {});
+  contents.shapeless_rows -= int64_t{shapeless};
   if (CountAllRows() == 0) EraseAllRows();
   return true;
 }
@@ -177,7 +198,8 @@ void InMemoryClassBase::EraseAllRows() {
 void InMemoryClassBase::WriteSchema(TableSchema schema) {
   const uint64_t stamp = contents_->stamp;
   Contents& contents = Change();
-  if (schema.fields->Count() == GetFields()->Count()) {
+  const bool same_cells = schema.fields->Count() == GetFields()->Count();
+  if (same_cells) {
     contents.stamp = stamp;
   } else {
     memory::RowStore rows;
@@ -185,6 +207,12 @@ void InMemoryClassBase::WriteSchema(TableSchema schema) {
       rows.Put(id, Rearranged(contents.rows.Find(id), *GetFields(), *schema.fields));
     }
     contents.rows = std::move(rows);
+  }
+  if (!same_cells || schema.fields->ShapeIndex() != GetFields()->ShapeIndex()) {
+    contents.shapeless_rows = 0;
+    for (int64_t id = -1; (id = contents.rows.After(id)) >= 0;) {
+      contents.shapeless_rows += int64_t{IsShapeless(contents.rows.Find(id), schema.fields->ShapeIndex())};
+    }
   }
   contents.schema = std::move(schema);
 }
@@ -256,6 +284,7 @@ void InMemoryClassBase::LoadTable(ObjectStream& stream) {
     if (id < 0 || id > loaded->highest_id) ObjectStream::ThrowDamaged();
     std::string_view cells(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     loaded->rows.Put(id, cells);
+    loaded->shapeless_rows += int64_t{IsShapeless(cells, schema.fields->ShapeIndex())};
     for (const Field& field : *schema.fields) {
       const Variant value = ReadCell(TakeCell(cells), field);
       if (const auto shape = As<Geometry>(value.GetObject())) loaded->extent.Add(shape->Bounds());

@@ -44,6 +44,10 @@ class InMemoryClassBase : public Table {
   bool IsChanged() const { return changed_; }
   void ClearChanged() { changed_ = false; }
 
+  /// The rows whose shape is null or has no vertices; 0 in a class without shapes. A pass that fills in missing
+  /// shapes need not read the rows when there are none.
+  int64_t ShapelessRowCount() const;
+
   Snapshot TakeSnapshot() const { return contents_; }
   void Restore(const Snapshot& snapshot);
 

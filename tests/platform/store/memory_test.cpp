@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "platform/com/class_registry.h"
 #include "platform/framework/object_stream.h"
 #include "platform/store/memory/plain_workspace.h"
@@ -53,6 +55,55 @@ TEST(Memory, OperationsAreUndoneAndRedone) {
   workspace->RedoEditOperation();
   EXPECT_EQ(table->RowCount(), 3);
   EXPECT_FAILS(store_error::kEditState, workspace->RedoEditOperation());
+}
+
+TEST(Memory, CountsTheRowsWithoutShapesThroughEveryChange) {
+  const auto workspace = Make<InMemoryWorkspace>();
+  const auto table = Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops()), 6));
+  const auto shapeless_by_reading = [&] {
+    int64_t count = 0;
+    for (const Row& row : table->Search({})) count += int64_t{!row.Shape() || row.Shape()->IsEmpty()};
+    return count;
+  };
+  const auto edit = [&](std::function<void(Row&)> change, int64_t id = 0) {
+    return [&workspace, &table, change, id] {
+      EditScope operation(workspace);
+      const Ref<Row> row = id > 0 ? table->GetRow(id) : table->CreateRow();
+      change(*row);
+      operation.Commit();
+    };
+  };
+  const auto set_shape = [&](int64_t id, Ref<Geometry> shape) {
+    return edit([shape](Row& row) { row.SetShape(shape.get()), row.Store(); }, id);
+  };
+  const auto rename = [&](int64_t id) {
+    return edit([](Row& row) { row.Set(L"Name", L"kept shape"), row.Store(); }, id);
+  };
+  workspace->StartEditing(true);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a row without a shape", edit([](Row&) {})},
+      {"a shape taken away", set_shape(2, nullptr)},
+      {"an empty shape", set_shape(3, Make<Geometry>(GeometryType::kPoint, Utm()))},
+      {"another field of a shapeless row", rename(2)},
+      {"another field of a row with a shape", rename(4)},
+      {"a shape given back", set_shape(3, MakePoint({3, 3}))},
+      {"a shapeless row deleted", edit([](Row& row) { row.Delete(); }, 7)},
+      {"a row with a shape deleted", edit([](Row& row) { row.Delete(); }, 5)},
+      {"an edit undone", [&] { workspace->UndoEditOperation(); }},
+      {"an edit redone", [&] { workspace->RedoEditOperation(); }},
+      {"a field added",
+       [&] {
+         table->AddField({L"Extra", FieldType::kInteger});
+       }},
+      {"a field deleted", [&] { table->DeleteField(L"Rank"); }},
+      {"saved and loaded",
+       [&] { table->Restore(Require<InMemoryClassBase>(LoadObject(SaveObject(table)))->TakeSnapshot()); }},
+      {"all rows deleted", [&] { table->DeleteAllRows(); }},
+  };
+  for (const auto& [change, apply] : changes) {
+    apply();
+    EXPECT_EQ(table->ShapelessRowCount(), shapeless_by_reading()) << change;
+  }
 }
 
 TEST(Memory, AWorkspaceLivesAsLongAsItsName) {

@@ -1,5 +1,7 @@
 #include "travexor/context/traversal/edge_shapes.h"
 
+#include <algorithm>
+
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/interfaces/solver.h"
 
@@ -42,8 +44,50 @@ EdgeRowShapes::EdgeRowShapes(RZTraversalResult& result, TrackCancel* cancel)
       cutter_(*result.ElementClass(ElementType::kEdge),
               GeneralizationTolerance(Get(&result, &RZTraversalResult::get_Context).get())) {}
 
-void EdgeRowShapes::Read(int32_t source_id, std::vector<int64_t> feature_ids) {
-  if (std::optional<SourceShapeLookup>& features = Features(source_id)) features->Read(std::move(feature_ids), cancel_);
+EdgeRowShapes::~EdgeRowShapes() {
+  if (ahead_.valid()) ahead_.wait();
+}
+
+void EdgeRowShapes::Read(FeatureIds ids) {
+  for (auto& [source_id, feature_ids] : ids) {
+    if (std::optional<SourceShapeLookup>& features = Features(source_id))
+      features->Read(std::move(feature_ids), cancel_);
+  }
+}
+
+void EdgeRowShapes::ReadAhead(FeatureIds ids, std::span<const Workspace* const> writers) {
+  FinishReading();
+  std::vector<Unread> apart;
+  for (Unread& unread : UnreadOf(std::move(ids))) {
+    const Ref<Workspace> workspace = unread.features->GetWorkspace();
+    if (std::ranges::find(writers, workspace.get()) == writers.end()) {
+      apart.push_back(std::move(unread));
+    } else {
+      unread.features->Keep(unread.features->ReadApart(std::move(unread.ids), cancel_));
+    }
+  }
+  if (apart.empty()) return;
+  // The calling thread polls for cancelling as it writes.
+  ahead_ = std::async(std::launch::async, [apart = std::move(apart)]() mutable {
+    for (Unread& unread : apart) unread.shapes = unread.features->ReadApart(std::move(unread.ids), nullptr);
+    return std::move(apart);
+  });
+}
+
+void EdgeRowShapes::FinishReading() {
+  if (!ahead_.valid()) return;
+  for (Unread& unread : ahead_.get()) unread.features->Keep(std::move(unread.shapes));
+}
+
+std::vector<EdgeRowShapes::Unread> EdgeRowShapes::UnreadOf(FeatureIds ids) {
+  std::vector<Unread> unread;
+  for (auto& [source_id, feature_ids] : ids) {
+    std::optional<SourceShapeLookup>& features = Features(source_id);
+    if (!features) continue;
+    std::vector<int64_t> missing = features->Unread(std::move(feature_ids));
+    if (!missing.empty()) unread.push_back({&*features, std::move(missing), {}});
+  }
+  return unread;
 }
 
 Ref<Geometry> EdgeRowShapes::ShapeOf(const TraversedEdge& edge) {

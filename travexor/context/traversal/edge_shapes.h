@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <map>
 #include <optional>
 #include <span>
@@ -42,8 +43,20 @@ class EdgeRowShapes {
  public:
   EdgeRowShapes(RZTraversalResult& result, TrackCancel* cancel);
 
-  /// Reads those features of a source of the result that are not read yet. The IDs may repeat.
-  void Read(int32_t source_id, std::vector<int64_t> feature_ids);
+  /// Feature IDs by the ID of their source in the result. They may repeat.
+  using FeatureIds = std::map<int32_t, std::vector<int64_t>>;
+
+  EdgeRowShapes(const EdgeRowShapes&) = delete;
+  /// Waits for the features that are read ahead.
+  ~EdgeRowShapes();
+
+  /// Reads those features of the sources of the result that are not read yet.
+  void Read(FeatureIds ids);
+  /// As Read, but on a thread of its own, while the rows of features read before are written. Features of a
+  /// workspace that the writer uses meanwhile, `writers`, are read now. Those read ahead give shapes once
+  /// FinishReading returns, which throws what their reading threw.
+  void ReadAhead(FeatureIds ids, std::span<const Workspace* const> writers);
+  void FinishReading();
   /// Null for an edge of a source whose rows get no shapes, or whose feature has none.
   Ref<Geometry> ShapeOf(const TraversedEdge& edge);
 
@@ -51,10 +64,20 @@ class EdgeRowShapes {
   /// Of one source; none when its rows get no shapes.
   std::optional<SourceShapeLookup>& Features(int32_t source_id);
 
+  /// The unread features of one source.
+  struct Unread {
+    SourceShapeLookup* features;
+    std::vector<int64_t> ids;
+    SourceShapeLookup::Shapes shapes;
+  };
+
+  std::vector<Unread> UnreadOf(FeatureIds ids);
+
   RZTraversalResult& result_;
   TrackCancel* cancel_;
   EdgeCutter cutter_;
   std::map<int32_t, std::optional<SourceShapeLookup>> sources_;
+  std::future<std::vector<Unread>> ahead_;
 };
 
 }  // namespace kovu

@@ -64,6 +64,8 @@ HRESULT RZTraversalResult::PopulateElementShapes(std::wstring_view source_name, 
 }
 
 void RZTraversalResult::PopulateFromSources(ElementType type, std::wstring_view source_name, TrackCancel* cancel) {
+  // Rows written with their shapes are not read again.
+  if (Of(type).table->ShapelessRowCount() == 0) return;
   Table& elements = *ElementClass(type);
   std::optional<EdgeCutter> cutter;
   if (type == ElementType::kEdge) cutter.emplace(elements, GeneralizationTolerance(Context()));
@@ -97,6 +99,7 @@ Ref<Table> RZTraversalResult::OpenFeatures(RZTraversalResultSource& source) cons
 }
 
 void RZTraversalResult::CompleteJunctionShapes() {
+  if (Of(ElementType::kJunction).table->ShapelessRowCount() == 0) return;
   Table& junctions = *ElementClass(ElementType::kJunction);
   for (Row& junction : junctions.Update({.fields = std::wstring(kShapeField)})) {
     if (const Ref<Geometry> shape = junction.Shape(); shape && !shape->IsEmpty()) continue;

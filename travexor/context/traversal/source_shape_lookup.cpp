@@ -22,16 +22,31 @@ SourceShapeLookup::SourceShapeLookup(Table& features, std::vector<int64_t> ids, 
 }
 
 void SourceShapeLookup::Read(std::vector<int64_t> ids, TrackCancel* cancel) {
-  if (cursor_) return;
+  Keep(ReadApart(Unread(std::move(ids)), cancel));
+}
+
+std::vector<int64_t> SourceShapeLookup::Unread(std::vector<int64_t> ids) const {
+  if (cursor_) return {};
   std::erase_if(ids, [&](int64_t id) { return shapes_.contains(id); });
-  if (ids.empty()) return;
   std::ranges::sort(ids);
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  shapes_.reserve(shapes_.size() + ids.size());
+  return ids;
+}
+
+SourceShapeLookup::Shapes SourceShapeLookup::ReadApart(std::vector<int64_t> ids, TrackCancel* cancel) const {
+  Shapes shapes;
+  if (ids.empty()) return shapes;
+  shapes.reserve(ids.size());
   for (const Row& feature : features_->Search({.fields = features_->ShapeFieldName(), .ids = std::move(ids)})) {
-    if (shapes_.size() % kFeaturesPerPoll == 0) ThrowIfCancelled(cancel);
-    shapes_.emplace(feature.Id(), feature.ShapeCopy());
+    if (shapes.size() % kFeaturesPerPoll == 0) ThrowIfCancelled(cancel);
+    shapes.emplace_back(feature.Id(), feature.ShapeCopy());
   }
+  return shapes;
+}
+
+void SourceShapeLookup::Keep(Shapes shapes) {
+  shapes_.reserve(shapes_.size() + shapes.size());
+  for (auto& [id, shape] : shapes) shapes_.emplace(id, std::move(shape));
 }
 
 Ref<const Geometry> SourceShapeLookup::GetShape(int64_t id) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -18,8 +19,20 @@ class SourceShapeLookup {
   /// The IDs may repeat. Throws E_ABORT when cancelled.
   SourceShapeLookup(Table& features, std::vector<int64_t> ids, TrackCancel* cancel);
 
+  /// The features that a search reads, by ID.
+  using Shapes = std::vector<std::pair<int64_t, Ref<Geometry>>>;
+
   /// Reads those of these features of a stored class that are not read yet, in one search.
   void Read(std::vector<int64_t> ids, TrackCancel* cancel);
+  /// Those of the IDs that Read would read, in order and once each.
+  std::vector<int64_t> Unread(std::vector<int64_t> ids) const;
+  /// Reads these features without keeping them. It touches only their class, so it may run on another thread while
+  /// the lookup is used, provided that nothing else uses the class's workspace meanwhile.
+  Shapes ReadApart(std::vector<int64_t> ids, TrackCancel* cancel) const;
+  /// Keeps features that ReadApart read.
+  void Keep(Shapes shapes);
+  /// The workspace of the class.
+  Ref<Workspace> GetWorkspace() const { return features_->GetWorkspace(); }
   /// Null for a feature that is gone or has no shape.
   Ref<const Geometry> GetShape(int64_t id);
 

@@ -184,6 +184,31 @@ std::vector<std::vector<uint64_t>> EdgeRowShapes(Table& edges) {
   return shapes;
 }
 
+/// Checks that each edge row was written with the shape that its feature gives it, and counts the rows that are parts
+/// of their edges.
+size_t ExpectEdgeShapesOfTheirFeatures(FacilityAnalysis& analysis) {
+  const auto result = As<RZTraversalResult>(Get(&analysis.context(), &IRZContext::get_Result));
+  EXPECT_TRUE(result);
+  if (!result) return 0;
+  Table& edges = *result->ElementClass(ElementType::kEdge);
+  const std::vector<std::vector<uint64_t>> written = EdgeRowShapes(edges);
+  EXPECT_GT(std::ranges::count_if(written, [](const auto& shape) { return !shape.empty(); }), 100);
+
+  size_t parts = 0;
+  const int from_field = edges.FieldIndex(kFromPositionField);
+  const int to_field = edges.FieldIndex(kToPositionField);
+  for (Row& edge : edges.Update()) {
+    const double from = edge.Double(from_field);
+    const double to = edge.Double(to_field);
+    parts += !(from == 0 && to == 1) && !(from == 1 && to == 0);
+    edge.SetShape(nullptr);
+    edge.Store();
+  }
+  EXPECT_OK(result->PopulateElementShapes({}, nullptr));
+  EXPECT_EQ(written, EdgeRowShapes(edges));
+  return parts;
+}
+
 // The engine's path writes each edge row with its shape; they must be those that the rows get from their features.
 TEST(FacilityEdges, AreWrittenWithTheShapesThatTheirFeaturesGive) {
   size_t parts = 0;
@@ -195,26 +220,35 @@ TEST(FacilityEdges, AreWrittenWithTheShapesThatTheirFeaturesGive) {
       ASSERT_OK(problem.analysis->put_OutputGeometryPrecision(Variant(20.0)));
     }
     ASSERT_OK(problem.analysis.Solve());
-    const auto result = As<RZTraversalResult>(Get(&problem.analysis.context(), &IRZContext::get_Result));
-    ASSERT_TRUE(result);
-    Table& edges = *result->ElementClass(ElementType::kEdge);
-    const std::vector<std::vector<uint64_t>> written = EdgeRowShapes(edges);
-    EXPECT_GT(std::ranges::count_if(written, [](const auto& shape) { return !shape.empty(); }), 100);
-
-    const int from_field = edges.FieldIndex(kFromPositionField);
-    const int to_field = edges.FieldIndex(kToPositionField);
-    for (Row& edge : edges.Update()) {
-      const double from = edge.Double(from_field);
-      const double to = edge.Double(to_field);
-      parts += !(from == 0 && to == 1) && !(from == 1 && to == 0);
-      edge.SetShape(nullptr);
-      edge.Store();
-    }
-    ASSERT_OK(result->PopulateElementShapes({}, nullptr));
-    EXPECT_EQ(written, EdgeRowShapes(edges));
+    parts += ExpectEdgeShapesOfTheirFeatures(problem.analysis);
   }
   // Parts of edges are cut out of their features.
   EXPECT_GT(parts, 100u);
+}
+
+// Streets in a database are read on a thread of their own while the routes of the run before are written.
+TEST(FacilityEdges, OfStoredStreetsAreWrittenWithTheirShapesOnAnyNumberOfThreads) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets("moscow");
+  const std::vector<RealPlace> places = streets.Places();
+  ASSERT_GT(places.size(), 40u);
+  FacilityAnalysis analysis(streets.network());
+  analysis.UseTravelMode(streets->schema().travel_modes.front().name);
+  analysis.UsePath(SolvePath::kEngine);
+  analysis->put_DefaultTargetFacilityCount(kTargetCount);
+  analysis->put_OutputLines(OutputLineType::kTrueShapeWithMeasure);
+  for (size_t i = 0; i < places.size(); ++i) analysis.Add(i % 4 == 0 ? L"Facilities" : L"Incidents", places[i].point);
+
+  std::vector<std::vector<std::vector<uint64_t>>> by_threads;
+  for (const int32_t threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    analysis.Override(L"ThreadCount", threads);
+    ASSERT_OK(analysis.Solve());
+    const auto result = As<RZTraversalResult>(Get(&analysis.context(), &IRZContext::get_Result));
+    by_threads.push_back(EdgeRowShapes(*result->ElementClass(ElementType::kEdge)));
+    EXPECT_GT(ExpectEdgeShapesOfTheirFeatures(analysis), 0u);
+  }
+  EXPECT_EQ(by_threads.front(), by_threads.back());
 }
 
 TEST(FacilityChunks, GiveTheRoutesOfOneSearch) {

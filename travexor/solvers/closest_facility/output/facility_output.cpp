@@ -1,6 +1,7 @@
 #include "travexor/solvers/closest_facility/output/facility_output.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "travexor/base/conversions.h"
@@ -79,12 +80,32 @@ void RZClosestFacilityOutput::BeginTraversal() {
 
 void RZClosestFacilityOutput::ShapeEdgesAsWritten() { edge_shapes_.emplace(*TraversalResult(), job_.session.cancel()); }
 
+EdgeRowShapes::FeatureIds RZClosestFacilityOutput::FeaturesOf(std::span<const Edge> edges) const {
+  EdgeRowShapes::FeatureIds features;
+  for (const Edge edge : edges) features[ResultSourceOf(edge)].push_back(GetOIDAsLong(edge.ObjectId()));
+  return features;
+}
+
 void RZClosestFacilityOutput::ReadEdgeShapes(std::span<const Edge> edges) {
   if (!edge_shapes_) return;
   const Stopwatch::Lap lap(job_.session.metrics().write_shapes);
-  std::map<int32_t, std::vector<int64_t>> features;
-  for (const Edge edge : edges) features[ResultSourceOf(edge)].push_back(GetOIDAsLong(edge.ObjectId()));
-  for (auto& [source_id, ids] : features) edge_shapes_->Read(source_id, std::move(ids));
+  edge_shapes_->FinishReading();
+  edge_shapes_->Read(FeaturesOf(edges));
+}
+
+void RZClosestFacilityOutput::ReadEdgeShapesAhead(std::span<const Edge> edges) {
+  if (!edge_shapes_) return;
+  const Stopwatch::Lap lap(job_.session.metrics().write_shapes);
+  // The writing touches these workspaces, and the streets are read through their connection.
+  const std::array<const Workspace*, 3> writers = {
+      routes_.GetWorkspace().get(), incidents_->table->GetWorkspace().get(), facilities_->table->GetWorkspace().get()};
+  edge_shapes_->ReadAhead(FeaturesOf(edges), writers);
+}
+
+void RZClosestFacilityOutput::FinishReadingEdgeShapes() {
+  if (!edge_shapes_) return;
+  const Stopwatch::Lap lap(job_.session.metrics().write_shapes);
+  edge_shapes_->FinishReading();
 }
 
 Ref<Geometry> RZClosestFacilityOutput::ShapeOfEdgeRow(const TraversedEdge& edge) {

@@ -36,6 +36,10 @@ class RZClosestFacilityOutput final : public RZSolverOutput {
   void ShapeEdgesAsWritten();
   /// Reads at once the features of the edges that the next routes pass.
   void ReadEdgeShapes(std::span<const Edge> edges);
+  /// As ReadEdgeShapes, but on a thread of its own while the routes of the edges read before are written. The next
+  /// call of either, or FinishReadingEdgeShapes, waits for it.
+  void ReadEdgeShapesAhead(std::span<const Edge> edges);
+  void FinishReadingEdgeShapes();
   void WriteRoute(const FoundRoute& route);
   void EndTraversal();
 
@@ -59,6 +63,7 @@ class RZClosestFacilityOutput final : public RZSolverOutput {
   InputClass OpenInputClass(std::wstring_view name, Table& table, std::wstring_view id_field,
                             std::wstring_view curb_field) const;
   RouteEnd ReadEnd(InputClass& input, const LocationRecord& location) const;
+  EdgeRowShapes::FeatureIds FeaturesOf(std::span<const Edge> edges) const;
   void WriteTimes(Row& row, const RouteEnd& start, const RouteEnd& end) const;
   double ImpedanceInDays(double impedance) const;
 

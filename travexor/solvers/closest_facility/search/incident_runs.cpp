@@ -97,6 +97,12 @@ std::optional<IncidentRun> IncidentRuns::Next() {
   return pending_[run].get();
 }
 
+bool IncidentRuns::NextIsReady() const {
+  if (helpers_.empty()) return false;
+  return handed_over_ == run_count_ ||
+         pending_[handed_over_].wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 IncidentRun IncidentRuns::Search(rz::Cf_search& search, size_t run) const {
   IncidentRun found{.first = run_starts_[run]};
   const size_t count = run_starts_[run + 1] - found.first;

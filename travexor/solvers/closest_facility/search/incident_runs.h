@@ -46,6 +46,8 @@ class IncidentRuns {
 
   /// The next run in the order of the incidents; none after the last. Throws what its search threw.
   std::optional<IncidentRun> Next();
+  /// Whether Next would return without waiting for a search, on the helpers' threads.
+  bool NextIsReady() const;
 
  private:
   IncidentRun Search(rz::Cf_search& search, size_t run) const;

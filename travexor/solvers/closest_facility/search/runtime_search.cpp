@@ -17,19 +17,33 @@ std::vector<Edge> EdgesOf(const IncidentRun& run) {
   return edges;
 }
 
+void WriteRun(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOutput& output, IncidentRun& run) {
+  for (size_t own = 0; own < run.routes.size(); ++own) {
+    const LocationRecord& incident = job.incidents.records[run.first + own];
+    int32_t rank = 0;
+    for (IncidentRun::Route& route : run.routes[own]) {
+      output.WriteRoute({incident, job.facilities.records[route.facility], ++rank, route.cost, std::move(route.steps)});
+    }
+    engine.progressor()->Step();
+  }
+}
+
 void WriteRoutes(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOutput& output) {
   IncidentRuns runs(job, engine);
-  while (std::optional<IncidentRun> run = runs.Next()) {
-    output.ReadEdgeShapes(EdgesOf(*run));
-    for (size_t own = 0; own < run->routes.size(); ++own) {
-      const LocationRecord& incident = job.incidents.records[run->first + own];
-      int32_t rank = 0;
-      for (IncidentRun::Route& route : run->routes[own]) {
-        output.WriteRoute(
-            {incident, job.facilities.records[route.facility], ++rank, route.cost, std::move(route.steps)});
-      }
-      engine.progressor()->Step();
+  std::optional<IncidentRun> run = runs.Next();
+  if (run) output.ReadEdgeShapes(EdgesOf(*run));
+  while (run) {
+    // While the searches keep ahead, the streets of the next run are read as this one is written.
+    const bool ahead = runs.NextIsReady();
+    std::optional<IncidentRun> next;
+    if (ahead && (next = runs.Next())) output.ReadEdgeShapesAhead(EdgesOf(*next));
+    WriteRun(job, engine, output, *run);
+    if (ahead) {
+      output.FinishReadingEdgeShapes();
+    } else if ((next = runs.Next())) {
+      output.ReadEdgeShapes(EdgesOf(*next));
     }
+    run = std::move(next);
   }
 }
 

@@ -72,7 +72,9 @@ void ForEachOn(const ByEdge<Value>& map, uint32_t edge, Visit visit) {
 template <int N>
 class DestinationBuckets {
  public:
-  explicit DestinationBuckets(uint64_t edges) : buckets_(edges) {}
+  /// A matrix's searches file about one record for each edge of the index; room for twice that is only address space
+  /// until it is used.
+  explicit DestinationBuckets(uint64_t edges) : buckets_(edges) { records_.reserve(2 * edges); }
 
   void File(uint32_t edge, const MeetRecord<N>& record) {
     if (edge >= buckets_.size()) buckets_.resize(size_t{edge} + 1);

@@ -173,8 +173,8 @@ struct DestinationSearch {
   static constexpr uint32_t kFirstBatch = 4;
   static constexpr uint32_t kMostAhead = 64;
 
-  std::unique_ptr<SearchFrontier<SearchEntry<N>>> frontier =
-      std::make_unique<SearchFrontier<SearchEntry<N>>>(false, kDestinationFrontierCapacity);
+  /// In place, so that asking for the search brings its frontier's heap and table with it.
+  SearchFrontier<SearchEntry<N>> frontier{false, kDestinationFrontierCapacity};
   std::vector<SettledEntry<N>> ahead;  ///< Settled, from `next` on not yet handed out.
   uint32_t next = 0;
   uint32_t batch = kFirstBatch;
@@ -182,10 +182,10 @@ struct DestinationSearch {
   /// the entry is handed out, as it would have been had the entry been settled then.
   std::exception_ptr fault;
 
-  bool empty() const { return next == ahead.size() && frontier->empty(); }
+  bool empty() const { return next == ahead.size() && frontier.empty(); }
   /// The key of the entry that is handed out next; the search must not be empty.
-  double NextKey() const { return next < ahead.size() ? ahead[next].key : frontier->TopKey(); }
-  uint32_t NextEdge() const { return next < ahead.size() ? ahead[next].edge : frontier->TopIdentity() & 0x3FFFFFFFu; }
+  double NextKey() const { return next < ahead.size() ? ahead[next].key : frontier.TopKey(); }
+  uint32_t NextEdge() const { return next < ahead.size() ? ahead[next].edge : frontier.TopIdentity() & 0x3FFFFFFFu; }
 };
 
 template <int N>
@@ -356,7 +356,7 @@ class Searcher {
   ByEdge<std::pair<uint32_t, Costs<N>>> destination_junction_entries_;
   boost::unordered_flat_map<uint32_t, std::vector<uint32_t>> destinations_at_junctions_;
 
-  std::vector<Destination> destination_searches_;
+  std::unique_ptr<Destination[]> destination_searches_;
   std::vector<uint32_t> destination_list_;
   /// The edge of each queued destination's next entry: a search does not change while it waits in the queue.
   std::vector<uint32_t> next_destination_edges_;
@@ -545,8 +545,8 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   origins_ = origins;
   destinations_ = destinations;
   const auto destination_count = static_cast<uint32_t>(destinations.size());
+  destination_searches_ = std::make_unique<Destination[]>(destination_count);
   for (uint32_t d = 0; d < destination_count; ++d) {
-    destination_searches_.emplace_back();
     next_destination_edges_.push_back(0);
     destination_list_.push_back(d);
     for (const LocationPosition& position : destinations[d].positions) {
@@ -575,7 +575,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
     }
   }
   for (uint32_t d = 0; d < destination_count; ++d) {
-    StartSearch(destinations[d], d, false, *destination_searches_[d].frontier);
+    StartSearch(destinations[d], d, false, destination_searches_[d].frontier);
   }
   pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
   origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
@@ -602,7 +602,7 @@ const SettledEntry<N>& Searcher<N>::SettleNext(Destination& search) {
   if (search.next == search.ahead.size()) {
     search.ahead.clear();
     search.next = 0;
-    Frontier& frontier = *search.frontier;
+    Frontier& frontier = search.frontier;
     for (uint32_t i = 0; i < search.batch && !frontier.empty(); ++i) {
       Entry* entry = frontier.PopMin();
       search.ahead.push_back({entry->costs, entry->key, entry->edge, entry->label, entry->IsSeed()});

@@ -296,22 +296,28 @@ class Searcher {
       for (size_t line = 0; line < lines; ++line) __builtin_prefetch(records + 64 * line);
     }
   }
-  /// What the next step of a destination's search reads first: its frontier, and the cost, arcs and bucket of the
-  /// entry it settles, whose edge is found without reading the frontier.
+  /// What the next step of a destination's search reads first: the search and its frontier, the bucket and cost of
+  /// the entry that it hands out, and that entry where it was settled ahead, or else the arcs that the batch it settles
+  /// first reads. All of it is found without reading the search.
   void PrefetchDestinationStep(uint32_t destination) const {
     const Destination& search = destination_searches_[destination];
     __builtin_prefetch(&search);
-    const uint32_t edge = next_destination_edges_[destination];
-    destination_buckets_.Prefetch(edge);
-    arcs_.PrefetchEdgeCost(edge);
-    arcs_.PrefetchArcs(edge, false);
+    const NextDestinationStep& step = next_destination_steps_[destination];
+    destination_buckets_.Prefetch(step.edge);
+    arcs_.PrefetchEdgeCost(step.edge);
+    if (step.ahead) {
+      __builtin_prefetch(step.ahead);
+    } else {
+      arcs_.PrefetchArcs(step.edge, false);
+    }
   }
   /// Queues a destination whose search has more to settle.
   void Queue(uint32_t destination, Destination& search) {
     PendingDestination candidate;
     candidate.frontier = &search;
     candidate.destination = destination;
-    next_destination_edges_[destination] = search.NextEdge();
+    next_destination_steps_[destination] = {search.next < search.ahead.size() ? &search.ahead[search.next] : nullptr,
+                                            search.NextEdge()};
     pending_->Relax(candidate, search.NextKey());
   }
   /// The next entry that the destination's search settles, in its order.
@@ -358,8 +364,13 @@ class Searcher {
 
   std::unique_ptr<Destination[]> destination_searches_;
   std::vector<uint32_t> destination_list_;
-  /// The edge of each queued destination's next entry: a search does not change while it waits in the queue.
-  std::vector<uint32_t> next_destination_edges_;
+  /// What each queued destination hands out next: the entry, where it was settled ahead, and its edge. A search does
+  /// not change while it waits in the queue.
+  struct NextDestinationStep {
+    const SettledEntry<N>* ahead = nullptr;
+    uint32_t edge = 0;
+  };
+  std::vector<NextDestinationStep> next_destination_steps_;
   std::unique_ptr<Frontier> origin_frontier_;
   std::unique_ptr<SearchFrontier<PendingDestination>> pending_;
   MaxSegmentTree tree_;
@@ -547,7 +558,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   const auto destination_count = static_cast<uint32_t>(destinations.size());
   destination_searches_ = std::make_unique<Destination[]>(destination_count);
   for (uint32_t d = 0; d < destination_count; ++d) {
-    next_destination_edges_.push_back(0);
+    next_destination_steps_.emplace_back();
     destination_list_.push_back(d);
     for (const LocationPosition& position : destinations[d].positions) {
       if (position.kind == kEdge) {

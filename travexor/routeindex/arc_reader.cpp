@@ -55,6 +55,13 @@ IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<cons
     label_count_ = labels.section_counts[section];
   }
   records_.reserve(256);
+  if (keeps_at_first_ask_) {
+    // A matrix keeps nearly every edge that it reads, up to the bound. Room for that much is only address space until
+    // it is used, and spares copying what was kept each time the lists would grow.
+    decoded_arcs_.reserve(kMostDecodedArcs);
+    decoded_costs_.reserve(kMostDecodedArcs * (weight_count_ - 1));
+    witness_list_.reserve(kMostDecodedArcs);
+  }
 }
 
 IndexArcReader::RawList IndexArcReader::RawArcs(uint32_t edge, uint64_t storage) const {

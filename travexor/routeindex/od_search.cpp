@@ -3,7 +3,11 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <exception>
+#include <limits>
+#include <span>
+#include <stdexcept>
 
 #include "travexor/routeindex/index_steps.h"
 
@@ -62,29 +66,52 @@ void ForEachOn(const ByEdge<Value>& map, uint32_t edge, Visit visit) {
 
 /// The meeting records of the destinations' searches by edge. The origins' searches look up a bucket at every step, so
 /// the buckets lie in an array over all edges, where the first look finds the records, rather than hashed or indexed.
+/// Each bucket is a run of one list of all records, with room for a power of two of them; a full one moves to the end
+/// of the list with twice the room. So a bucket's header takes 8 bytes, filing allocates nothing of its own, and the
+/// records go at once when the search ends.
 template <int N>
 class DestinationBuckets {
  public:
-  using Bucket = std::vector<MeetRecord<N>>;
-
-  explicit DestinationBuckets(uint64_t edges) : buckets_(edges) {}
+  /// A matrix's searches file about one record for each edge of the index; room for twice that is only address space
+  /// until it is used.
+  explicit DestinationBuckets(uint64_t edges) : buckets_(edges) { records_.reserve(2 * edges); }
 
   void File(uint32_t edge, const MeetRecord<N>& record) {
     if (edge >= buckets_.size()) buckets_.resize(size_t{edge} + 1);
-    buckets_[edge].push_back(record);
+    Bucket& bucket = buckets_[edge];
+    if (IsFull(bucket.count)) Move(bucket);
+    records_[size_t{bucket.begin} + bucket.count++] = record;
   }
-  /// Asks for the bucket of an edge, which a record filed there writes.
+  /// Asks for the header of an edge's bucket, which a record filed there reads.
   void Prefetch(uint32_t edge) const {
     if (edge < buckets_.size()) __builtin_prefetch(&buckets_[edge]);
   }
-  /// Null where no record was filed.
-  const Bucket* Find(uint32_t edge) const {
-    if (edge >= buckets_.size() || buckets_[edge].empty()) return nullptr;
-    return &buckets_[edge];
+  /// The records filed on an edge, in the order filed.
+  std::span<const MeetRecord<N>> Find(uint32_t edge) const {
+    if (edge >= buckets_.size()) return {};
+    const Bucket bucket = buckets_[edge];
+    return std::span(records_).subspan(bucket.begin, bucket.count);
   }
 
  private:
+  static constexpr uint32_t kFirstRoom = 2;
+  struct Bucket {
+    uint32_t begin = 0;
+    uint32_t count = 0;
+  };
+  /// A bucket's room is the least power of two, and at least kFirstRoom, that holds its records.
+  static bool IsFull(uint32_t count) { return count == 0 || (count >= kFirstRoom && std::has_single_bit(count)); }
+  void Move(Bucket& bucket) {
+    const uint32_t room = bucket.count == 0 ? kFirstRoom : 2 * bucket.count;
+    const size_t begin = records_.size();
+    if (begin + room > std::numeric_limits<uint32_t>::max()) throw std::length_error("Too many meeting records.");
+    records_.resize(begin + room);
+    std::copy_n(records_.begin() + bucket.begin, bucket.count, records_.begin() + static_cast<ptrdiff_t>(begin));
+    bucket.begin = static_cast<uint32_t>(begin);
+  }
+
   std::vector<Bucket> buckets_;
+  std::vector<MeetRecord<N>> records_;
 };
 
 /// The current origin's meeting records by edge, each edge's in the order filed. An origin files one at nearly every
@@ -146,8 +173,8 @@ struct DestinationSearch {
   static constexpr uint32_t kFirstBatch = 4;
   static constexpr uint32_t kMostAhead = 64;
 
-  std::unique_ptr<SearchFrontier<SearchEntry<N>>> frontier =
-      std::make_unique<SearchFrontier<SearchEntry<N>>>(false, kDestinationFrontierCapacity);
+  /// In place, so that asking for the search brings its frontier's heap and table with it.
+  SearchFrontier<SearchEntry<N>> frontier{false, kDestinationFrontierCapacity};
   std::vector<SettledEntry<N>> ahead;  ///< Settled, from `next` on not yet handed out.
   uint32_t next = 0;
   uint32_t batch = kFirstBatch;
@@ -155,10 +182,10 @@ struct DestinationSearch {
   /// the entry is handed out, as it would have been had the entry been settled then.
   std::exception_ptr fault;
 
-  bool empty() const { return next == ahead.size() && frontier->empty(); }
+  bool empty() const { return next == ahead.size() && frontier.empty(); }
   /// The key of the entry that is handed out next; the search must not be empty.
-  double NextKey() const { return next < ahead.size() ? ahead[next].key : frontier->TopKey(); }
-  uint32_t NextEdge() const { return next < ahead.size() ? ahead[next].edge : frontier->TopIdentity() & 0x3FFFFFFFu; }
+  double NextKey() const { return next < ahead.size() ? ahead[next].key : frontier.TopKey(); }
+  uint32_t NextEdge() const { return next < ahead.size() ? ahead[next].edge : frontier.TopIdentity() & 0x3FFFFFFFu; }
 };
 
 template <int N>
@@ -218,25 +245,43 @@ class Searcher {
   }
 
   Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
-    if (label == 0 && &frontier == origin_frontier_.get()) origin_label_zero_.Mark(edge);
+    if (&frontier == origin_frontier_.get()) NoteOriginLabel(edge, label);
     return RelaxEntry<N>(frontier, edge, predecessor, label, costs);
+  }
+  /// Notes where the origin's search is offered an entry of label 0, and whether it was ever offered one of another
+  /// label that shares the identity of label 0.
+  void NoteOriginLabel(uint32_t edge, uint8_t label) {
+    if (label == 0) {
+      origin_label_zero_.Mark(edge);
+    } else if (EntryIdentity(0, label, false) == EntryIdentity(0, 0, false)) {
+      origin_shares_label_zero_ = true;
+    }
+  }
+  /// What the origin's frontier holds of label 0 on an edge. The key of an origin's entry is its impedance, so while
+  /// no entry may have taken another label of the same identity, its slot tells it without the entry being read.
+  LabelZeroCosts OriginLabelZeroCosts(uint32_t edge) const {
+    const Frontier& frontier = *origin_frontier_;
+    LabelZeroCosts held;
+    if (!origin_shares_label_zero_) {
+      if (const double* seed = frontier.FindKey(EntryIdentity(edge, 0, false))) held.seed = *seed;
+      if (const double* reached = frontier.FindKey(EntryIdentity(edge, 0, true))) held.reached = *reached;
+      return held;
+    }
+    if (const Entry* seed = frontier.Find(EntryIdentity(edge, 0, false)); seed && seed->label == 0) {
+      held.seed = seed->costs[0];
+    }
+    if (const Entry* reached = frontier.Find(EntryIdentity(edge, 0, true)); reached && reached->label == 0) {
+      held.reached = reached->costs[0];
+    }
+    return held;
   }
   /// Whether a step down from a higher edge reaches the origin's entry's edge for less than the entry costs: then it is
   /// on no least path, and what it would meet or reach, a cheaper way meets or reaches too. The destinations' searches
   /// do not stall: there the checks cost more than the steps they save.
   bool IsStalled(const Entry& entry) const {
     if (entry.IsSeed() || entry.label != 0) return false;
-    const Frontier& frontier = *origin_frontier_;
-    return arcs_.IsStalled(entry.edge, true, entry.costs[0], origin_label_zero_, [&](uint32_t edge) {
-      LabelZeroCosts held;
-      if (const Entry* seed = frontier.Find(EntryIdentity(edge, 0, false)); seed && seed->label == 0) {
-        held.seed = seed->costs[0];
-      }
-      if (const Entry* reached = frontier.Find(EntryIdentity(edge, 0, true)); reached && reached->label == 0) {
-        held.reached = reached->costs[0];
-      }
-      return held;
-    });
+    return arcs_.IsStalled(entry.edge, true, entry.costs[0], origin_label_zero_,
+                           [this](uint32_t edge) { return OriginLabelZeroCosts(edge); });
   }
 
   /// What the origin's next step onto `edge` reads first: its cost, stall witnesses and arcs, and the meeting records
@@ -245,28 +290,34 @@ class Searcher {
     arcs_.PrefetchEdgeCost(edge);
     arcs_.PrefetchArcs(edge, true);
     arcs_.PrefetchWitnesses(edge, true);
-    if (const auto* bucket = destination_buckets_.Find(edge)) {
-      const auto* records = reinterpret_cast<const std::byte*>(bucket->data());
-      const size_t lines = std::min<size_t>(bucket->size() * sizeof(MeetRecord<N>) / 64 + 1, 8);
+    if (const auto bucket = destination_buckets_.Find(edge); !bucket.empty()) {
+      const auto* records = reinterpret_cast<const std::byte*>(bucket.data());
+      const size_t lines = std::min<size_t>(bucket.size() * sizeof(MeetRecord<N>) / 64 + 1, 8);
       for (size_t line = 0; line < lines; ++line) __builtin_prefetch(records + 64 * line);
     }
   }
-  /// What the next step of a destination's search reads first: its frontier, and the cost, arcs and bucket of the
-  /// entry it settles, whose edge is found without reading the frontier.
+  /// What the next step of a destination's search reads first: the search and its frontier, the bucket and cost of
+  /// the entry that it hands out, and that entry where it was settled ahead, or else the arcs that the batch it settles
+  /// first reads. All of it is found without reading the search.
   void PrefetchDestinationStep(uint32_t destination) const {
     const Destination& search = destination_searches_[destination];
     __builtin_prefetch(&search);
-    const uint32_t edge = next_destination_edges_[destination];
-    destination_buckets_.Prefetch(edge);
-    arcs_.PrefetchEdgeCost(edge);
-    arcs_.PrefetchArcs(edge, false);
+    const NextDestinationStep& step = next_destination_steps_[destination];
+    destination_buckets_.Prefetch(step.edge);
+    arcs_.PrefetchEdgeCost(step.edge);
+    if (step.ahead) {
+      __builtin_prefetch(step.ahead);
+    } else {
+      arcs_.PrefetchArcs(step.edge, false);
+    }
   }
   /// Queues a destination whose search has more to settle.
   void Queue(uint32_t destination, Destination& search) {
     PendingDestination candidate;
     candidate.frontier = &search;
     candidate.destination = destination;
-    next_destination_edges_[destination] = search.NextEdge();
+    next_destination_steps_[destination] = {search.next < search.ahead.size() ? &search.ahead[search.next] : nullptr,
+                                            search.NextEdge()};
     pending_->Relax(candidate, search.NextKey());
   }
   /// The next entry that the destination's search settles, in its order.
@@ -296,7 +347,8 @@ class Searcher {
   AdjacencyRequest request_;
   std::vector<AdjacencyRecord> adjacencies_;
   IndexArcReader arcs_;
-  EdgeMarks origin_label_zero_;  ///< Where the current origin's search may hold an entry of label 0.
+  EdgeMarks origin_label_zero_;            ///< Where the current origin's search may hold an entry of label 0.
+  bool origin_shares_label_zero_ = false;  ///< Whether it may hold another label under label 0's identities.
   DestinationBuckets<N> destination_buckets_;
 
   std::span<const ODSearchLocation> origins_;
@@ -310,10 +362,15 @@ class Searcher {
   ByEdge<std::pair<uint32_t, Costs<N>>> destination_junction_entries_;
   boost::unordered_flat_map<uint32_t, std::vector<uint32_t>> destinations_at_junctions_;
 
-  std::vector<Destination> destination_searches_;
+  std::unique_ptr<Destination[]> destination_searches_;
   std::vector<uint32_t> destination_list_;
-  /// The edge of each queued destination's next entry: a search does not change while it waits in the queue.
-  std::vector<uint32_t> next_destination_edges_;
+  /// What each queued destination hands out next: the entry, where it was settled ahead, and its edge. A search does
+  /// not change while it waits in the queue.
+  struct NextDestinationStep {
+    const SettledEntry<N>* ahead = nullptr;
+    uint32_t edge = 0;
+  };
+  std::vector<NextDestinationStep> next_destination_steps_;
   std::unique_ptr<Frontier> origin_frontier_;
   std::unique_ptr<SearchFrontier<PendingDestination>> pending_;
   MaxSegmentTree tree_;
@@ -418,7 +475,7 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
           is_plain ? plain : kStepLabels(entry.label, kept.TransitionLabel(i), kept.NeighbourLabel(i), forward);
       if (label == kForbiddenLabel) continue;
       const uint32_t neighbour = kept.Neighbour(i);
-      if (forward && label == 0) origin_label_zero_.Mark(neighbour);
+      if (forward) NoteOriginLabel(neighbour, label);
       const double key = full[0] + kept.Cost(i);
       if (!(key < kUnreached)) continue;
       const uint32_t identity = is_plain ? neighbour | plain_identity : EntryIdentity(neighbour, label, true);
@@ -449,13 +506,13 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
       UpdateODCell(origin_, goal.first, Sum<N>(entry.costs, goal.second));
     });
   }
-  const auto* bucket = destination_buckets_.Find(edge);
-  if (!bucket) return;
+  const std::span<const MeetRecord<N>> bucket = destination_buckets_.Find(edge);
+  if (bucket.empty()) return;
   // Most records improve on no cell of the row; they are passed over before anything else is looked at. The sum is
   // the one that the cell would take, so a record passed over is one that UpdateODCell would refuse.
   const double* row = &matrices_[0].At(origin_, 0);
   if (entry.IsSeed()) {
-    for (const MeetRecord<N>& meet : *bucket) {
+    for (const MeetRecord<N>& meet : bucket) {
       if (!(entry.costs[0] + meet.costs[0] < row[meet.destination])) continue;
       UpdateODCell(origin_, meet.destination, Sum<N>(entry.costs, meet.costs));
     }
@@ -466,7 +523,7 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   const uint8_t lambda = EdgeLabel(edge);
   const Costs<N> through = Sum<N>(entry.costs, edge_costs);
   const uint8_t before = CombineLabels(entry.label, lambda);
-  for (const MeetRecord<N>& meet : *bucket) {
+  for (const MeetRecord<N>& meet : bucket) {
     if (!(through[0] + meet.costs[0] < row[meet.destination])) continue;
     if (CombineLabels(before, meet.label) == kForbiddenLabel) continue;
     UpdateODCell(origin_, meet.destination, Sum<N>(through, meet.costs));
@@ -499,9 +556,9 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   origins_ = origins;
   destinations_ = destinations;
   const auto destination_count = static_cast<uint32_t>(destinations.size());
+  destination_searches_ = std::make_unique<Destination[]>(destination_count);
   for (uint32_t d = 0; d < destination_count; ++d) {
-    destination_searches_.emplace_back();
-    next_destination_edges_.push_back(0);
+    next_destination_steps_.emplace_back();
     destination_list_.push_back(d);
     for (const LocationPosition& position : destinations[d].positions) {
       if (position.kind == kEdge) {
@@ -529,7 +586,7 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
     }
   }
   for (uint32_t d = 0; d < destination_count; ++d) {
-    StartSearch(destinations[d], d, false, *destination_searches_[d].frontier);
+    StartSearch(destinations[d], d, false, destination_searches_[d].frontier);
   }
   pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
   origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
@@ -556,7 +613,7 @@ const SettledEntry<N>& Searcher<N>::SettleNext(Destination& search) {
   if (search.next == search.ahead.size()) {
     search.ahead.clear();
     search.next = 0;
-    Frontier& frontier = *search.frontier;
+    Frontier& frontier = search.frontier;
     for (uint32_t i = 0; i < search.batch && !frontier.empty(); ++i) {
       Entry* entry = frontier.PopMin();
       search.ahead.push_back({entry->costs, entry->key, entry->edge, entry->label, entry->IsSeed()});
@@ -595,6 +652,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   Frontier& forward = *origin_frontier_;
   forward.Reset();
   origin_label_zero_.Clear();
+  origin_shares_label_zero_ = false;
   origin_records_.clear();
   origin_junction_starts_.clear();
   origins_on_edges_.clear();

@@ -200,6 +200,14 @@ class SearchFrontier {
       if (slot.identity == identity) return held_[slot.held].entry;
     }
   }
+  /// The key of the entry of that identity, from its slot alone, or null when the frontier holds none.
+  const double* FindKey(uint32_t identity) const {
+    for (uint32_t at = HomeOf(identity);; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.held == kEmptySlot) return nullptr;
+      if (slot.identity == identity) return &slot.key;
+    }
+  }
   size_t size() const { return held_.size(); }
 
   /// Every entry goes back to the pool.

@@ -33,6 +33,10 @@ endif()
 if(TRAVEXOR_SANITIZE)
   add_compile_options(-fsanitize=${TRAVEXOR_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -O1 -g1)
   add_link_options(-fsanitize=${TRAVEXOR_SANITIZE})
+  # g++ warns of every fence in the standard headers that the thread sanitizer does not model; the code has none.
+  if(TRAVEXOR_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 find_program(MOLD mold)

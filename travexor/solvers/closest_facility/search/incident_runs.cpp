@@ -37,6 +37,7 @@ int32_t ThreadCount(SolveSession& session) {
 
 IncidentRuns::IncidentRuns(const FacilityJob& job, Solve_base& engine)
     : engine_(engine),
+      impedance_id_(engine.impedance_id()),
       incidents_(BuildIncidentLocations(job, engine)),
       facilities_(engine.ToSearchLocations(job.facilities.records)),
       settings_{job.settings.TravelsToFacility(),
@@ -119,7 +120,7 @@ IncidentRun IncidentRuns::Search(rz::Cf_search& search, size_t run) const {
 }
 
 std::unique_ptr<rz::Cf_search> IncidentRuns::MakeSearch() const {
-  return std::make_unique<rz::Cf_search>(engine_.view(), engine_.impedance_id(), engine_.cancel());
+  return std::make_unique<rz::Cf_search>(engine_.view(), impedance_id_, engine_.cancel());
 }
 
 void IncidentRuns::Help(size_t helper) {

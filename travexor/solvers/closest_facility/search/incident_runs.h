@@ -58,6 +58,8 @@ class IncidentRuns {
   void StopHelpers();
 
   Solve_base& engine_;
+  /// Asked of the session once, on the calling thread: the session is not to be asked from the helpers.
+  const int32_t impedance_id_;
   const std::vector<rz::Search_location> incidents_;
   const std::vector<rz::Search_location> facilities_;
   rz::Cf_settings settings_;

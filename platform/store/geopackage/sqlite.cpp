@@ -16,15 +16,6 @@
 namespace kovu::sqlite {
 namespace {
 
-/// What a statement or a savepoint keeps of the pages that it changes, to undo them, stays in memory up to this size
-/// and goes to a file beyond it. At SQLite's own 64 KB, an edit operation inside a long transaction soon sends every
-/// statement's pages to the file, a write for each.
-constexpr int kJournalBytesInMemory = 16'000'000;
-
-/// Set before SQLite starts, which the first connection does: so as the library loads.
-[[maybe_unused]] const bool kConfigured =
-    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kJournalBytesInMemory) == SQLITE_OK;
-
 constexpr size_t kMaxIdleStatements = 200;
 constexpr size_t kMaxIdleLength = 8'000;
 

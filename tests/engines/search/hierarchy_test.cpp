@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "engines/search/cf_search.h"
 #include "engines/search/customization_schedule.h"
@@ -76,6 +77,18 @@ class Trial {
   MapRules rules_;
   std::vector<MapPlace> places_;
 };
+
+/// A town of 24 x 24 streets with turn delays: enough vertices for the metric's chunks and its threads' tasks.
+TestNetwork TurningTown(std::mt19937& random) {
+  return TestNetwork(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
+}
+
+/// The town's hierarchy, which every test network builds.
+std::shared_ptr<const Hierarchy> HierarchyOf(const TestNetwork& town) {
+  std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
+  if (!hierarchy) throw std::logic_error("The test network has no hierarchy.");
+  return hierarchy;
+}
 
 std::vector<Search_location> RandomLocationsOnStreets(std::mt19937& random, const TestNetwork& town, int count) {
   std::vector<Search_location> locations;
@@ -224,8 +237,7 @@ TEST_P(HierarchyOnRandomNetworks, AgreesWithThePlainSearchesAndThePlainDijkstra)
   for (int seed = GetParam(); seed < 60 && !HasFailure(); seed += 4) {
     std::mt19937 random(seed);
     const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
-    const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
-    ASSERT_NE(hierarchy, nullptr);
+    const std::shared_ptr<const Hierarchy> hierarchy = HierarchyOf(town);
     for (int round = 0; round < 8 && !HasFailure(); ++round) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << round);
       const Trial trial(random, town);
@@ -268,9 +280,8 @@ std::vector<MapBarrier> EveryKindOfBarrier(std::mt19937& random, const StreetMap
 
 TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMetric) {
   std::mt19937 random(11);
-  const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
-  const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
-  ASSERT_NE(hierarchy, nullptr);
+  const TestNetwork town = TurningTown(random);
+  const std::shared_ptr<const Hierarchy> hierarchy = HierarchyOf(town);
   // Enough arcs that a copy customized again copies some of their chunks and shares the others.
   ASSERT_GT(2 * hierarchy->ArcCount(), 4 * Chunked_rows<double>::rows_per_chunk);
   for (int round = 0; round < 4; ++round) {
@@ -316,8 +327,7 @@ TEST(Hierarchy, MoreThreadsThanWorkGiveTheMetricOfOneThread) {
     SCOPED_TRACE(testing::Message() << columns << " columns");
     std::mt19937 random(columns);
     const TestNetwork town(RandomStreetMap(random, {.columns = columns, .rows = columns - 1, .turn_delays = true}));
-    const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
-    ASSERT_NE(hierarchy, nullptr);
+    const std::shared_ptr<const Hierarchy> hierarchy = HierarchyOf(town);
     const Trial trial(random, town, EveryKindOfBarrier(random, town.map()));
     const std::vector<int32_t> accumulated{town.AttributeId(L"Meters")};
     const Cost_model with_barriers(trial.View(), trial.Impedance());
@@ -334,9 +344,8 @@ TEST(Hierarchy, MoreThreadsThanWorkGiveTheMetricOfOneThread) {
 // searching agree with the plain search.
 TEST(Hierarchy, SearchesThroughVerticesWhoseArcsLieInTwoChunks) {
   std::mt19937 random(11);
-  const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
-  const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
-  ASSERT_NE(hierarchy, nullptr);
+  const TestNetwork town = TurningTown(random);
+  const std::shared_ptr<const Hierarchy> hierarchy = HierarchyOf(town);
   const Trial trial(random, town);
   std::vector<Search_location> places = trial.locations;
   constexpr unsigned chunk_bits = Chunked_rows<double>::chunk_bits;
@@ -407,8 +416,7 @@ TEST(Hierarchy, GivesARequestTheSameRowsWhateverEarlierRequestsToItsPlacesKept) 
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     const TestNetwork town(RandomStreetMap(random, {.columns = 16, .rows = 16, .turn_delays = seed % 2 == 1}));
-    const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
-    ASSERT_NE(hierarchy, nullptr);
+    const std::shared_ptr<const Hierarchy> hierarchy = HierarchyOf(town);
     const Trial trial(random, town);
     const std::vector<Search_location> places = RandomLocationsOnStreets(random, town, 300);
     const Cost_model model(trial.View(), trial.Impedance());
@@ -468,9 +476,8 @@ TEST(Hierarchy, GivesARequestTheSameRowsWhateverEarlierRequestsToItsPlacesKept) 
 // whatever the places' limits, and under barriers of every kind, on the copy that a solve's barriers customize again.
 TEST(Hierarchy, SharesASearchToManyPlacesAmongTheMetricsThreadsWithTheRowsOfOne) {
   std::mt19937 random(5);
-  const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
-  const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
-  ASSERT_NE(hierarchy, nullptr);
+  const TestNetwork town = TurningTown(random);
+  const std::shared_ptr<const Hierarchy> hierarchy = HierarchyOf(town);
   // Subtrees to share out, each of consecutive vertices, below vertices above them all.
   const Customization_schedule schedule(*hierarchy, 8);
   ASSERT_GT(schedule.task_count(), 8u);
@@ -574,9 +581,8 @@ TEST(Hierarchy, SharesASearchToManyPlacesAmongTheMetricsThreadsWithTheRowsOfOne)
 // alone, and what one makes for some places serves the others; every row is that of one thread.
 TEST(Hierarchy, JobsOnSeveralThreadsShareAMetricAndItsTeamWithTheRowsOfOne) {
   std::mt19937 random(6);
-  const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
-  const std::shared_ptr<const Hierarchy> hierarchy = town->SharedHierarchy();
-  ASSERT_NE(hierarchy, nullptr);
+  const TestNetwork town = TurningTown(random);
+  const std::shared_ptr<const Hierarchy> hierarchy = HierarchyOf(town);
   const Trial trial(random, town);
   const std::vector<Search_location> places = RandomLocationsOnStreets(random, town, 320);
   const std::vector<int32_t> accumulated{town.AttributeId(L"Meters")};
@@ -673,8 +679,8 @@ TEST(Hierarchy, AWorkTeamThrowsWhatATaskThrewAndRunsTheNextRoundsWhole) {
 // tasks hold every ancestor of theirs.
 TEST(Hierarchy, TheCustomizationScheduleWorksOutEachVertexAfterThoseBelowIt) {
   std::mt19937 random(11);
-  const TestNetwork town(RandomStreetMap(random, {.columns = 24, .rows = 24, .turn_delays = true}));
-  const Hierarchy& h = *town->SharedHierarchy();
+  const TestNetwork town = TurningTown(random);
+  const Hierarchy& h = *HierarchyOf(town);
   for (const int threads : {1, 8}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     const Customization_schedule schedule(h, threads);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <set>
 
 namespace kovu {
 namespace {
@@ -82,17 +81,14 @@ std::vector<ChainCell> RasterizeLine(std::span<const Vertex> points, const CellG
 
 int64_t IndexTable::Write(IndexRow row) {
   const int64_t id = explicit_row_ids_ ? row.source_oid : next_id_;
-  next_id_ = std::max(next_id_, id + 1);
-  rows_[id] = std::move(row);
+  Restore(id, std::move(row));
   return id;
 }
 
-std::vector<int64_t> IndexTable::RowsNear(const Envelope& envelope) const {
-  std::vector<int64_t> ids;
-  for (const auto& [id, row] : rows_) {
-    if (row.shape.Intersects(envelope)) ids.push_back(id);
-  }
-  return ids;
+void IndexTable::Restore(int64_t row_id, IndexRow row) {
+  next_id_ = std::max(next_id_, row_id + 1);
+  by_source_oid_.try_emplace(row.source_oid, row_id);
+  rows_[row_id] = std::move(row);
 }
 
 const IndexRow* IndexTable::Find(int32_t source_oid) const {
@@ -100,10 +96,8 @@ const IndexRow* IndexTable::Find(int32_t source_oid) const {
     const auto it = rows_.find(source_oid);
     if (it != rows_.end() && it->second.source_oid == source_oid) return &it->second;
   }
-  for (const auto& [id, row] : rows_) {
-    if (row.source_oid == source_oid) return &row;
-  }
-  return nullptr;
+  const auto it = by_source_oid_.find(source_oid);
+  return it == by_source_oid_.end() ? nullptr : &rows_.at(it->second);
 }
 
 std::optional<IndexRow> MakeIndexRow(const IndexedFeature& feature, const IndexGrids& grids) {
@@ -121,67 +115,6 @@ void RebuildIndexTable(std::span<const IndexedFeature> features, const IndexGrid
   for (const IndexedFeature& feature : features) {
     if (auto row = MakeIndexRow(feature, grids)) table.Write(std::move(*row));
   }
-}
-
-namespace {
-
-bool ShapesDiffer(const Envelope& a, const Envelope& b, double tolerance) {
-  return std::abs(a.xmin - b.xmin) > tolerance || std::abs(a.ymin - b.ymin) > tolerance ||
-         std::abs(a.xmax - b.xmax) > tolerance || std::abs(a.ymax - b.ymax) > tolerance;
-}
-
-}  // namespace
-
-IndexChanges UpdateIndexTableArea(std::span<const IndexedFeature> features, const Envelope& area,
-                                  const IndexGrids& grids, double tolerance, IndexTable& table) {
-  // The features near the area, as they are now, and the rows near it, as they were.
-  const Envelope near = area.Expanded(grids.Smallest());
-  std::map<int32_t, IndexRow> fresh;
-  for (const IndexedFeature& feature : features) {
-    if (feature.line.size() < 2 || !Envelope::Of(feature.line).Intersects(near)) continue;
-    fresh.emplace(feature.oid, *MakeIndexRow(feature, grids));
-  }
-  std::map<int32_t, int64_t> stored;  // source OID -> row ID
-  for (const int64_t id : table.RowsNear(area)) stored.emplace(table.Rows().at(id).source_oid, id);
-
-  std::vector<int64_t> deleted;
-  std::vector<std::pair<int64_t, int32_t>> updated;  // row ID, source OID
-  for (const auto& [oid, id] : stored) {
-    const auto it = fresh.find(oid);
-    if (it == fresh.end()) {
-      deleted.push_back(id);
-      continue;
-    }
-    const IndexRow& old = table.Rows().at(id);
-    if (old.coarse != it->second.coarse || old.fine != it->second.fine ||
-        ShapesDiffer(old.shape, it->second.shape, tolerance)) {
-      updated.emplace_back(id, oid);
-    }
-  }
-  std::set<int32_t> inserted;
-  for (const auto& [oid, row] : fresh) {
-    if (!stored.contains(oid)) inserted.insert(oid);
-  }
-  // A feature that moved here from outside the area still has its row elsewhere: it is rewritten, not added twice.
-  for (auto it = inserted.begin(); it != inserted.end();) {
-    const IndexRow* elsewhere = table.Find(*it);
-    if (elsewhere == nullptr) {
-      ++it;
-      continue;
-    }
-    for (const auto& [id, row] : table.Rows()) {
-      if (&row == elsewhere) updated.emplace_back(id, *it);
-    }
-    it = inserted.erase(it);
-  }
-  IndexChanges changes{.deleted = deleted};
-  for (const auto& [id, oid] : updated) {
-    table.Replace(id, fresh.at(oid));
-    changes.rewritten.push_back(id);
-  }
-  for (const int64_t id : deleted) table.Delete(id);
-  for (const int32_t oid : inserted) changes.added.push_back(table.Write(fresh.at(oid)));
-  return changes;
 }
 
 IndexedEdgeCells::IndexedEdgeCells(std::unordered_map<uint32_t, const IndexTable*> tables, const IndexGrids& grids,

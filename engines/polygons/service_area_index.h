@@ -57,18 +57,14 @@ class IndexTable {
 
   bool ExplicitRowIds() const { return explicit_row_ids_; }
   const std::map<int64_t, IndexRow>& Rows() const { return rows_; }
-  void Clear() { rows_.clear(); }
+  void Clear() {
+    rows_.clear();
+    by_source_oid_.clear();
+  }
   /// With explicit row IDs the row takes its feature's object ID, otherwise the next free ID.
   int64_t Write(IndexRow row);
-  void Replace(int64_t row_id, IndexRow row) { rows_.at(row_id) = std::move(row); }
   /// A row as a store holds it, under its stored ID.
-  void Restore(int64_t row_id, IndexRow row) {
-    next_id_ = std::max(next_id_, row_id + 1);
-    rows_[row_id] = std::move(row);
-  }
-  void Delete(int64_t row_id) { rows_.erase(row_id); }
-  /// The IDs of the rows whose shape meets the envelope.
-  std::vector<int64_t> RowsNear(const Envelope& envelope) const;
+  void Restore(int64_t row_id, IndexRow row);
   /// The row of a feature, or null: by row ID where IDs are explicit and the row's "SourceOID" agrees, else by
   /// "SourceOID".
   const IndexRow* Find(int32_t source_oid) const;
@@ -76,27 +72,16 @@ class IndexTable {
  private:
   bool explicit_row_ids_;
   std::map<int64_t, IndexRow> rows_;
+  std::unordered_map<int32_t, int64_t> by_source_oid_;
   int64_t next_id_ = 1;
 };
 
-/// The row of one feature; none for a line of fewer than two points.
+/// The row of one feature: its envelope grown by the smallest cell size, and its chain on each grid; none for a line of
+/// fewer than two points.
 std::optional<IndexRow> MakeIndexRow(const IndexedFeature& feature, const IndexGrids& grids);
 
 /// Writes the rows of every feature anew.
 void RebuildIndexTable(std::span<const IndexedFeature> features, const IndexGrids& grids, IndexTable& table);
-
-/// The rows that an update changed, by row ID.
-struct IndexChanges {
-  std::vector<int64_t> deleted;
-  std::vector<int64_t> rewritten;
-  std::vector<int64_t> added;
-};
-
-/// Brings the rows near an edited area up to date with the features: rows of features that are gone are deleted,
-/// those whose chains or envelopes changed are rewritten, and new features get rows. A feature moved from outside the
-/// area keeps its row ID. `tolerance` is how far an envelope may move before its row is rewritten.
-IndexChanges UpdateIndexTableArea(std::span<const IndexedFeature> features, const Envelope& area,
-                                  const IndexGrids& grids, double tolerance, IndexTable& table);
 
 /// The cells of reached edges as a stored index gives them: the part of each feature's chain between the cells of
 /// the part's two ends. Chains are decoded once per feature.

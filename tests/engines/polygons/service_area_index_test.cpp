@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
-#include <sstream>
 
 #include "engines/polygons/cell_polygon_builder.h"
 #include "tests/engines/polygons/geos_check.h"
@@ -36,68 +34,6 @@ TEST(RasterizeLine, FollowsTheLineCellByCell) {
   }
   EXPECT_EQ(DecodeCellChain(EncodeCellChain(chain)), chain);
   EXPECT_FALSE(MakeIndexRow({1, {{3, 3}}}, kGrids)) << "a single vertex writes no row";
-}
-
-std::vector<IndexedFeature> RandomStreets(std::mt19937& random, int count) {
-  std::uniform_real_distribution<double> at(0, 2000), step(-300, 300);
-  std::vector<IndexedFeature> features;
-  for (int oid = 1; oid <= count; ++oid) {
-    IndexedFeature feature{oid, {{at(random), at(random)}}};
-    for (int k = 0; k < 3; ++k)
-      feature.line.push_back({feature.line.back().x + step(random), feature.line.back().y + step(random)});
-    features.push_back(feature);
-  }
-  return features;
-}
-
-std::string Describe(const IndexRow& row) {
-  std::ostringstream text;
-  text << row.source_oid << " [" << row.shape.xmin << " " << row.shape.ymin << " " << row.shape.xmax << " "
-       << row.shape.ymax << "] " << row.coarse.size() << "+" << row.fine.size() << " bytes";
-  return text.str();
-}
-
-std::map<int32_t, IndexRow> BySourceOid(const IndexTable& table) {
-  std::map<int32_t, IndexRow> rows;
-  for (const auto& [id, row] : table.Rows())
-    EXPECT_TRUE(rows.emplace(row.source_oid, row).second) << "twice " << row.source_oid;
-  return rows;
-}
-
-TEST(UpdateIndexTableArea, GivesTheRowsOfARebuildAfterAnEdit) {
-  for (const bool explicit_ids : {true, false}) {
-    std::mt19937 random(explicit_ids ? 7 : 8);
-    std::vector<IndexedFeature> features = RandomStreets(random, 200);
-
-    features[0].line = {{1800, 1800}, {1900, 1850}};
-    features.push_back({301, {{850, 860}, {930, 1020}}});
-    features.push_back({302, {{1050, 1100}, {1120, 1040}, {1150, 1130}}});
-    features.push_back({303, {{820, 1150}, {1180, 1160}}});
-    IndexTable updated(explicit_ids);
-    RebuildIndexTable(features, kGrids, updated);
-
-    // The edit, all within the area: a street moved from elsewhere into it, one reshaped, one deleted, one added;
-    // random streets cross the area's edge.
-    const Envelope area{800, 800, 1200, 1200};
-    features[0].line = {{900, 900}, {1100, 950}};
-    features[200].line[1].x += 40;
-    features.erase(features.begin() + 201);
-    features.push_back({500, {{1000, 1000}, {1010, 1150}}});
-
-    UpdateIndexTableArea(features, area, kGrids, 0.01, updated);
-    IndexTable rebuilt(explicit_ids);
-    RebuildIndexTable(features, kGrids, rebuilt);
-    const auto got = BySourceOid(updated), expected = BySourceOid(rebuilt);
-    EXPECT_EQ(got.size(), expected.size());
-    for (const auto& [oid, row] : expected) {
-      const auto it = got.find(oid);
-      EXPECT_TRUE(it != got.end() && it->second == row)
-          << Describe(row) << " is " << (it == got.end() ? "missing" : Describe(it->second));
-    }
-    if (explicit_ids) {
-      for (const auto& [id, row] : updated.Rows()) EXPECT_EQ(id, row.source_oid);
-    }
-  }
 }
 
 /// Streets every `kBlock` metres, junctions (i, j) for |i|, |j| <= n, each block a feature from its west or south

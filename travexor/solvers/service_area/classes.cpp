@@ -2,13 +2,18 @@
 
 #include "travexor/interfaces/class_ids/categories.h"
 #include "travexor/solvers/service_area/allocation/allocation_polygon_objects.h"
+#include "travexor/solvers/service_area/service_area_index.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
 
 namespace kovu {
 
 std::vector<ClassEntry> ServiceAreaSolverClasses() {
-  return {Creatable<RZServiceAreaSolver>({CATID_Solver}), Creatable<AllocationPolygonGenerator>(),
-          Creatable<EnumAllocationPolygon>(), Creatable<AllocationPolygon>(), Creatable<PartitionAccumulationRanges>()};
+  return {Creatable<RZServiceAreaSolver>({CATID_Solver}),
+          Creatable<AllocationPolygonGenerator>(),
+          Creatable<EnumAllocationPolygon>(),
+          Creatable<AllocationPolygon>(),
+          Creatable<PartitionAccumulationRanges>(),
+          Creatable<ServiceAreaIndex>()};
 }
 
 }  // namespace kovu

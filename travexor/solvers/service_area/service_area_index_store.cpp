@@ -1,24 +1,23 @@
 #include "travexor/solvers/service_area/service_area_index_store.h"
 
-#include <stdexcept>
+#include <cmath>
 
+#include "platform/com/error.h"
+#include "platform/framework/xml_document.h"
+#include "platform/framework/xml_serialize.h"
 #include "platform/store/cursor.h"
-#include "platform/store/insert_cursor.h"
+#include "platform/store/row.h"
+#include "travexor/base/qualified_names.h"
 
 namespace kovu::sa {
 namespace {
 
-constexpr std::wstring_view kSourceOidField = L"SourceOID";
-constexpr std::wstring_view kCoarseField = L"TS1";
-constexpr std::wstring_view kFineField = L"TS2";
+constexpr std::wstring_view kBlobFieldPrefix = L"TS";
+constexpr double kDegreesPerMeter = 8.98311174991017e-06;
 
-Ref<Geometry> RowShape(const Envelope& shape, Ref<SpatialReference> reference) {
-  return MakePolygon({{shape.xmin, shape.ymin},
-                      {shape.xmin, shape.ymax},
-                      {shape.xmax, shape.ymax},
-                      {shape.xmax, shape.ymin},
-                      {shape.xmin, shape.ymin}},
-                     std::move(reference));
+/// The network keeps its index's metadata as a document of its workspace, under the network's number.
+std::wstring MetadataDocumentName(const NetworkDataset& network) {
+  return L"ND_" + std::to_wstring(network.Id()) + L"_SAI";
 }
 
 std::vector<uint8_t> BlobOf(const Row& row, int field) {
@@ -27,75 +26,103 @@ std::vector<uint8_t> BlobOf(const Row& row, int field) {
   return bytes ? *bytes : std::vector<uint8_t>{};
 }
 
-}  // namespace
-
-std::wstring ServiceAreaIndexTableName(std::wstring_view source_name, int32_t network_number) {
-  const size_t dot = source_name.rfind(L'.');
-  const std::wstring_view qualifier = dot == std::wstring_view::npos ? L"" : source_name.substr(0, dot + 1);
-  const std::wstring_view table = dot == std::wstring_view::npos ? source_name : source_name.substr(dot + 1);
-  return std::wstring(qualifier) + L"ND_" + std::to_wstring(network_number) + L"_" + std::wstring(table) + L"_SAI";
-}
-
-Ref<Table> CreateServiceAreaIndexTable(Workspace& workspace, const std::wstring& name,
-                                       Ref<SpatialReference> spatial_reference) {
-  if (Ref<Table> existing = workspace.FindTable(name)) return existing;
-  return workspace.CreateTable({name,
-                                {MakeIdField(L"OID"),
-                                 MakeShapeField({GeometryType::kPolygon, std::move(spatial_reference)}),
-                                 {std::wstring(kSourceOidField), FieldType::kInteger},
-                                 {std::wstring(kCoarseField), FieldType::kBlob},
-                                 {std::wstring(kFineField), FieldType::kBlob}}});
-}
-
-namespace {
-
-void FillRow(const IndexRow& row, const Ref<SpatialReference>& reference, Row& buffer) {
-  buffer.SetShape(RowShape(row.shape, reference).get());
-  buffer.Set(kSourceOidField, row.source_oid);
-  buffer.Set(kCoarseField, Bytes(row.coarse));
-  buffer.Set(kFineField, Bytes(row.fine));
-}
-
-void InsertRows(const IndexTable& rows, std::span<const int64_t> ids, Table& table) {
-  const Ref<SpatialReference> reference = table.GetSpatialReference();
-  InsertCursor cursor(table);
-  Row& buffer = cursor.buffer();
-  for (const int64_t id : ids) {
-    FillRow(rows.Rows().at(id), reference, buffer);
-    if (rows.ExplicitRowIds()) {
-      buffer.SetId(id);
-      cursor.InsertKeepingId(buffer);
-    } else {
-      cursor.Insert();
+/// The description's extent, else the union of its sources' feature classes' extents.
+Envelope DataExtent(const NetworkDescription& description, Workspace& workspace) {
+  if (!description.extent.IsEmpty()) return description.extent;
+  Envelope extent;
+  for (const NetworkSource& source : description.sources) {
+    if (const Ref<Table> table = workspace.FindTable(source.name); table && table->IsFeatureClass()) {
+      extent.Add(table->Extent());
     }
   }
-  cursor.Flush();
+  return extent;
 }
 
 }  // namespace
 
-void SaveServiceAreaIndex(const IndexTable& rows, Table& table) {
-  table.DeleteAllRows();
-  std::vector<int64_t> ids;
-  for (const auto& [id, row] : rows.Rows()) ids.push_back(id);
-  InsertRows(rows, ids, table);
+std::wstring BlobFieldName(int resolution) { return std::wstring(kBlobFieldPrefix) + std::to_wstring(resolution); }
+
+std::wstring BuildSAIndexTableName(std::wstring_view source_name, int32_t network_number) {
+  const std::wstring table = L"ND_" + std::to_wstring(network_number) + L"_" + UnqualifiedName(source_name) + L"_SAI";
+  return QualifyName(source_name, table);
 }
 
-void ApplyServiceAreaIndexChanges(const IndexTable& rows, const IndexChanges& changes, Table& table) {
-  const Ref<SpatialReference> reference = table.GetSpatialReference();
-  for (const int64_t id : changes.rewritten) {
-    const Ref<Row> stored = table.GetRow(id);
-    FillRow(rows.Rows().at(id), reference, *stored);
-    stored->Store();
+bool IsSAIndexSupported(const NetworkDataset& network) {
+  return network.GetWorkspace()->IsDatabase() && IsSAIndexSupported(network.schema().network_type);
+}
+
+bool IsSAIndexSupported(NetworkType kind) { return kind != NetworkType::kShapefile; }
+
+bool AppendsIndexRows(const Workspace& workspace) { return workspace.Kind() == WorkspaceKind::kMobileDatabase; }
+
+double ConvertMetersToNative(const SpatialReference* reference, double meters) {
+  if (!reference) return -1.0;
+  if (reference->IsGeographic()) return meters * kDegreesPerMeter;
+  if (reference->IsProjected() && reference->MetersPerUnit() > 0) return meters / reference->MetersPerUnit();
+  return -1.0;
+}
+
+Envelope ComputeIndexedArea(const NetworkDescription& description, const NetworkDataset* network, Workspace& workspace,
+                            double smallest_native) {
+  if (!(smallest_native > 0)) throw HrException(E_INVALIDARG);
+  const Envelope extent = network ? network->Extent() : DataExtent(description, workspace);
+  if (extent.IsEmpty()) {
+    const SpatialReference* reference =
+        network ? network->GetSpatialReference().get() : description.spatial_reference.get();
+    return reference ? reference->Domain() : Envelope{};
   }
-  if (!changes.deleted.empty()) table.DeleteRows({.ids = changes.deleted});
-  InsertRows(rows, changes.added, table);
+  // About a quarter of the 32-bit range of empty cells on every side, in unsigned arithmetic as stored grids have it.
+  const auto columns = static_cast<uint32_t>(std::floor(extent.Width() / smallest_native));
+  const auto rows = static_cast<uint32_t>(std::floor(extent.Height() / smallest_native));
+  const uint32_t grow_x = (~columns >> 2) - 2, grow_y = (~rows >> 2) - 2;
+  if (grow_x == 0 || grow_y == 0) return extent;
+  return extent.Expanded(grow_x * smallest_native, grow_y * smallest_native);
+}
+
+std::span<const Vertex> GetLinePoints(const Geometry& shape) { return shape.Vertices(); }
+
+Ref<PropertySet> ReadSAIndexMetadata(const NetworkDataset& network) {
+  const std::optional<std::wstring> text = network.GetWorkspace()->FindDocument(MetadataDocumentName(network));
+  if (!text || text->empty()) return nullptr;
+  try {
+    return As<PropertySet>(ObjectFromXml(XmlDocument::Parse(*text)));
+  } catch (const HrException&) {
+    return nullptr;  // not metadata that an index wrote
+  }
+}
+
+void StoreSAIndexMetadata(const NetworkDataset& network, const PropertySet& metadata) {
+  network.GetWorkspace()->PutDocument(MetadataDocumentName(network), ObjectToXml(&metadata).ToString());
+}
+
+bool CreateSAIndexTable(const NetworkDataset& network, const NetworkSource& source, std::wstring& name) {
+  name = BuildSAIndexTableName(source.name, network.Id());
+  Workspace& workspace = *network.GetWorkspace();
+  if (workspace.Contains(name, DatasetType::kFeatureClass)) return false;
+  std::vector<Field> fields{MakeIdField(L"OID"),
+                            MakeShapeField({GeometryType::kPolygon, network.GetSpatialReference()}),
+                            {std::wstring(kSourceOidField), FieldType::kInteger}};
+  for (int resolution = 1; resolution <= static_cast<int>(kIndexCellMeters.size()); ++resolution) {
+    fields.push_back({BlobFieldName(resolution), FieldType::kBlob});
+  }
+  workspace.CreateTable({.name = name, .fields = std::move(fields)});
+  return true;
+}
+
+Ref<Geometry> MakeIndexShape(const Ref<SpatialReference>& reference, const Envelope& envelope, double grow) {
+  const Envelope shape = envelope.Expanded(grow);
+  return MakePolygon({{shape.xmin, shape.ymin},
+                      {shape.xmin, shape.ymax},
+                      {shape.xmax, shape.ymax},
+                      {shape.xmax, shape.ymin},
+                      {shape.xmin, shape.ymin}},
+                     reference);
 }
 
 IndexTable LoadServiceAreaIndex(Table& table, bool explicit_row_ids) {
   IndexTable rows(explicit_row_ids);
   const int source_oid = table.FindField(kSourceOidField);
-  const int coarse = table.FindField(kCoarseField), fine = table.FindField(kFineField);
+  const int coarse = table.FindField(BlobFieldName(1)), fine = table.FindField(BlobFieldName(2));
   const Ref<Cursor> cursor = table.Search();
   for (Row& stored : *cursor) {
     IndexRow row;

@@ -20,6 +20,7 @@
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
+#include "travexor/solvers/service_area/service_area_index_store.h"
 
 namespace kovu::sa {
 namespace {
@@ -70,7 +71,7 @@ class PolygonGrid {
     const Graph& graph = session.forward_star().graph();
     const Ref<SpatialReference> reference = session.network().GetSpatialReference();
     const auto native = [&](double meters) {
-      const double value = reference ? MetersToNative(*reference, meters) : meters;
+      const double value = reference ? ConvertMetersToNative(reference.get(), meters) : meters;
       return value > 0 ? value : meters;
     };
     trim_ = trim_meters > 0 ? native(trim_meters) : -1;

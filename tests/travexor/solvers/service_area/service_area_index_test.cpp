@@ -1,0 +1,368 @@
+#include "travexor/solvers/service_area/service_area_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
+#include "platform/store/cursor.h"
+#include "platform/store/write_faults.h"
+#include "tests/support/streets/streets.h"
+#include "travexor/solvers/service_area/network_service_area_index.h"
+#include "travexor/solvers/service_area/service_area_index_grid.h"
+#include "travexor/solvers/service_area/service_area_index_store.h"
+
+namespace kovu::sa {
+namespace {
+
+using test::TestNetwork;
+
+constexpr auto kTown = R"(
+      A---B---C---D---E
+      |   |   |   |   |
+      F---G---H---I---J
+      |   |   |   |   |
+      K---L---M---N---O
+      |   |   |   |   |
+      P---Q---R---S---T)";
+
+/// The streets drawn in a database of the kind that the file's extension names.
+TestNetwork Town(const TemporaryFolder& folder, std::string_view file) {
+  return test::Streets(kTown).Build(CreateWorkspace(PathText(folder.path() / file)));
+}
+
+/// Creates the tables and keeps the metadata, as a network's owner does, and opens the index.
+Ref<IServiceAreaIndex> MakeIndex(const TestNetwork& town) {
+  const Ref<IServiceAreaIndex> index = Make<ServiceAreaIndex>();
+  Ref<StringArray> names;
+  EXPECT_EQ(index->CreateIndexTables(town.network().get(), &town->schema().sources, &names), S_OK);
+  Ref<PropertySet> metadata;
+  EXPECT_EQ(index->CreateIndexMetadata(town->Describe().get(), town.workspace().get(), &metadata), S_OK);
+  StoreSAIndexMetadata(*town.network(), *metadata);
+  bool indexed = false;
+  EXPECT_EQ(index->OpenIndex(town.network().get(), &indexed), S_OK);
+  EXPECT_TRUE(indexed);
+  return index;
+}
+
+struct StoredRow {
+  int64_t row_id;
+  Envelope shape;
+  Bytes coarse, fine;
+  bool operator==(const StoredRow& other) const {
+    return shape == other.shape && coarse == other.coarse && fine == other.fine;
+  }
+};
+
+/// The rows of the index table of the streets, by "SourceOID"; no feature has two.
+std::map<int32_t, StoredRow> IndexRows(const TestNetwork& town) {
+  const Ref<Table> table = town.workspace()->OpenTable(BuildSAIndexTableName(L"Streets", town->Id()));
+  std::map<int32_t, StoredRow> rows;
+  const Ref<Cursor> cursor = table->Search();
+  for (Row& row : *cursor) {
+    const StoredRow stored{row.Id(), row.Shape()->Bounds(), *row.Value(L"TS1").GetBytes(),
+                           *row.Value(L"TS2").GetBytes()};
+    EXPECT_TRUE(rows.emplace(row.Int(table->FieldIndex(L"SourceOID")), stored).second) << "twice";
+  }
+  return rows;
+}
+
+bool Spans(const Envelope& bounds, const Junction& a, const Junction& b) {
+  return bounds.Contains(Vertex{a.X(), a.Y()}) && bounds.Contains(Vertex{b.X(), b.Y()});
+}
+
+/// Bends GH to the north, deletes HM, adds a street from G to M, and moves PQ from the far corner to run beside GH.
+/// Returns the edited area, which leaves out where PQ was.
+Envelope EditTown(const TestNetwork& town) {
+  const Junction g = town.JunctionOf('G'), h = town.JunctionOf('H'), m = town.JunctionOf('M');
+  const Junction p = town.JunctionOf('P'), q = town.JunctionOf('Q');
+  const Ref<Table> streets = town->SourceTable(TestNetwork::kStreetsSource);
+  Envelope edited;
+  const Ref<Cursor> rows = streets->Update();
+  for (Row& row : *rows) {
+    const auto line = row.Shape()->Vertices();
+    const Envelope bounds = Envelope::Of(line);
+    if (Spans(bounds, g, h)) {
+      const Vertex middle{(g.X() + h.X()) / 2, (g.Y() + h.Y()) / 2 + 12};
+      row.SetShape(MakePolyline({line.front(), middle, line.back()}).get());
+      row.Store();
+      edited.Add(bounds);
+      edited.Add(middle);
+    } else if (Spans(bounds, h, m)) {
+      edited.Add(bounds);
+      row.Delete();
+    } else if (Spans(bounds, p, q)) {
+      const Vertex from{g.X() + 3, g.Y() - 9}, to{h.X() - 3, h.Y() - 9};
+      row.SetShape(MakePolyline({from, to}).get());
+      row.Store();
+      edited.Add(from);
+      edited.Add(to);
+    }
+  }
+  const Ref<Row> added = streets->CreateRow();
+  added->SetShape(MakePolyline({{g.X(), g.Y()}, {m.X(), m.Y()}}).get());
+  added->Store();
+  edited.Add(Envelope{g.X(), m.Y(), m.X(), g.Y()});
+  return edited;
+}
+
+Ref<Geometry> AreaOf(const Envelope& envelope) {
+  return MakePolygon({{envelope.xmin, envelope.ymin},
+                      {envelope.xmin, envelope.ymax},
+                      {envelope.xmax, envelope.ymax},
+                      {envelope.xmax, envelope.ymin},
+                      {envelope.xmin, envelope.ymin}});
+}
+
+TEST(ServiceAreaIndex, NamesATableForEachEdgeSource) {
+  const auto index = Make<ServiceAreaIndex>();
+  const std::vector<NetworkSource> sources{{.id = 1, .name = L"Streets"},
+                                           {.id = 2, .name = L"Crossings", .type = NetworkSourceType::kJunctionFeature},
+                                           {.id = 3, .name = L"city.owner.Paths"}};
+  Ref<StringArray> names;
+  ASSERT_EQ(index->GetIndexTableNames(3, &sources, &names), S_OK);
+  EXPECT_EQ(names->Items(), (std::vector<std::wstring>{L"ND_3_Streets_SAI", L"city.owner.ND_3_Paths_SAI"}));
+  EXPECT_EQ(index->GetIndexTableNames(-12, &sources, &names), S_OK);
+  EXPECT_EQ(names->Items().back(), L"city.owner.ND_-12_Paths_SAI");
+  const Ref<StringArray> kept = names;
+  EXPECT_EQ(index->GetIndexTableNames(3, nullptr, &names), S_OK);
+  EXPECT_EQ(names, kept) << "no sources leave the names alone";
+  EXPECT_EQ(index->GetIndexTableNames(3, &sources, nullptr), E_POINTER);
+}
+
+TEST(ServiceAreaIndex, CreatesTablesOnlyWhereTheyCanBeKept) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.gpkg");
+  const auto index = Make<ServiceAreaIndex>();
+  Ref<StringArray> names;
+  for (int round = 0; round < 2; ++round) {  // the second finds the table there
+    ASSERT_EQ(index->CreateIndexTables(town.network().get(), &town->schema().sources, &names), S_OK);
+    ASSERT_EQ(names->Items(), (std::vector<std::wstring>{L"ND_" + std::to_wstring(town->Id()) + L"_Streets_SAI"}));
+  }
+  const Ref<Table> table = town.workspace()->OpenTable(names->Items().front());
+  EXPECT_EQ(table->ShapeType(), GeometryType::kPolygon);
+  std::vector<std::wstring> fields;
+  for (int i = 0; i < table->GetFields()->Count(); ++i) fields.push_back((*table->GetFields())[i].name);
+  EXPECT_EQ(fields, (std::vector<std::wstring>{L"OID", L"Shape", L"SourceOID", L"TS1", L"TS2"}));
+  EXPECT_EQ(index->CreateIndexTables(nullptr, &town->schema().sources, &names), E_INVALIDARG);
+
+  const TestNetwork in_memory = test::Streets(kTown).Build();
+  ASSERT_EQ(index->CreateIndexTables(in_memory.network().get(), &in_memory->schema().sources, &names), S_OK);
+  EXPECT_TRUE(names->Items().empty()) << "memory keeps no metadata";
+}
+
+TEST(ServiceAreaIndex, MetadataPlacesTheGridAQuarterOfTheCellRangeFromTheData) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.gpkg");
+  const auto index = Make<ServiceAreaIndex>();
+  Ref<PropertySet> metadata;
+  const Ref<NetworkDescription> description = town->Describe();
+  ASSERT_EQ(index->CreateIndexMetadata(description.get(), town.workspace().get(), &metadata), S_OK);
+  // In metres, on a projected system.
+  EXPECT_EQ(metadata->GetProperty(L"TS1 meters").ToDouble(), 25.0);
+  EXPECT_EQ(metadata->GetProperty(L"TS1 native").ToDouble(), 25.0);
+  EXPECT_EQ(metadata->GetProperty(L"TS2 meters").ToDouble(), 5.0);
+  EXPECT_EQ(metadata->GetProperty(L"TS2 native").ToDouble(), 5.0);
+  EXPECT_EQ(metadata->GetProperty(L"BLOBFields").ToString(), L"TS1,TS2");
+  const Envelope extent = town->Extent();
+  const auto columns = static_cast<uint32_t>(std::floor(extent.Width() / 5));
+  const double west_cells = (extent.xmin - metadata->GetProperty(L"IndexedAreaXMin").ToDouble()) / 5;
+  EXPECT_NEAR(west_cells, (0xFFFFFFFFu - columns) / 4 - 2, 1e-3);
+  EXPECT_NEAR(metadata->GetProperty(L"IndexedAreaXMax").ToDouble() - extent.xmax, west_cells * 5, 1e-3);
+  EXPECT_GT(west_cells, 1 << 29);
+
+  description->spatial_reference = Make<SpatialReference>();
+  EXPECT_EQ(index->CreateIndexMetadata(description.get(), town.workspace().get(), &metadata), E_UNEXPECTED)
+      << "no unit to give a cell in";
+  description->network_type = NetworkType::kShapefile;
+  EXPECT_EQ(index->CreateIndexMetadata(description.get(), town.workspace().get(), &metadata), S_FALSE);
+  EXPECT_FALSE(metadata);
+  EXPECT_EQ(index->CreateIndexMetadata(nullptr, town.workspace().get(), &metadata), E_INVALIDARG);
+}
+
+TEST(ServiceAreaIndex, OpensAndTellsAnEditedNetworkOutOfDate) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.gpkg");
+  town->Build();
+  const auto fresh = Make<ServiceAreaIndex>();
+  bool flag = true;
+  EXPECT_EQ(fresh->get_IsOutOfDate(&flag), E_UNEXPECTED) << "not opened";
+  EXPECT_EQ(fresh->RebuildIndex(), E_UNEXPECTED);
+  EXPECT_EQ(fresh->OpenIndex(nullptr, &flag), E_INVALIDARG);
+  ASSERT_EQ(fresh->OpenIndex(town.network().get(), &flag), S_OK);
+  EXPECT_FALSE(flag) << "no tables yet";
+
+  const Ref<IServiceAreaIndex> index = MakeIndex(town);
+  ASSERT_EQ(index->get_AppendsIndexRows(&flag), S_OK);
+  EXPECT_TRUE(flag) << "a mobile database takes no explicit row IDs";
+  ASSERT_EQ(index->RebuildIndex(), S_OK);
+  ASSERT_EQ(index->get_IsOutOfDate(&flag), S_OK);
+  EXPECT_FALSE(flag);
+  EditTown(town);
+  ASSERT_EQ(index->get_IsOutOfDate(&flag), S_OK);
+  EXPECT_TRUE(flag);
+}
+
+TEST(ServiceAreaIndex, AfterAnEditAnUpdateGivesTheRowsOfARebuild) {
+  for (const std::string_view file : {"town.gpkg", "town.lms"}) {
+    SCOPED_TRACE(file);
+    const TemporaryFolder folder;
+    const TestNetwork town = Town(folder, file);
+    const Ref<IServiceAreaIndex> index = MakeIndex(town);
+    ASSERT_EQ(index->RebuildIndex(), S_OK);
+    const auto before = IndexRows(town);
+    ASSERT_EQ(static_cast<int64_t>(before.size()), town->SourceTable(TestNetwork::kStreetsSource)->RowCount());
+
+    const Envelope edited = EditTown(town);
+    const Envelope extent = town->Extent();
+    ASSERT_LT(edited.Width() * edited.Height(), extent.Width() * extent.Height() / 10) << "updates in place";
+    ASSERT_EQ(index->UpdateIndex(AreaOf(edited).get()), S_OK);
+    const auto updated = IndexRows(town);
+    size_t unchanged = 0;
+    for (const auto& [oid, row] : before) unchanged += updated.contains(oid) && updated.at(oid) == row;
+    EXPECT_EQ(unchanged, before.size() - 3) << "one street bent, one moved, one deleted";
+
+    ASSERT_EQ(index->RebuildIndex(), S_OK);
+    const auto rebuilt = IndexRows(town);
+    EXPECT_EQ(updated, rebuilt);
+    if (file == "town.lms") {
+      for (const auto& [oid, row] : rebuilt) EXPECT_EQ(row.row_id, oid) << "rows keep their feature's ID";
+    }
+    EXPECT_EQ(index->UpdateIndex(nullptr), S_FALSE);
+    EXPECT_EQ(index->UpdateIndex(MakePolygon(std::span<const Vertex>{}).get()), S_FALSE);
+  }
+}
+
+TEST(ServiceAreaIndex, RebuildsAllForAnAreaOfATenthOfTheNetwork) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.lms");
+  const Ref<IServiceAreaIndex> index = MakeIndex(town);
+  ASSERT_EQ(index->RebuildIndex(), S_OK);
+  const Envelope extent = town->Extent();
+  // A tenth of the extent in the corner farthest from the edit: an update of that area alone would miss it.
+  const double side = std::sqrt(0.1) * extent.Width(), height = std::sqrt(0.1) * extent.Height();
+  const Envelope corner{extent.xmax - side, extent.ymin, extent.xmax, extent.ymin + height};
+  EditTown(town);
+  ASSERT_EQ(index->UpdateIndex(AreaOf(corner).get()), S_OK);
+  const auto updated = IndexRows(town);
+  ASSERT_EQ(index->RebuildIndex(), S_OK);
+  EXPECT_EQ(updated, IndexRows(town));
+}
+
+TEST(ServiceAreaIndex, ARebuildThatCannotWriteARowFails) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.lms");
+  const Ref<IServiceAreaIndex> index = MakeIndex(town);
+  const int64_t features = town->SourceTable(TestNetwork::kStreetsSource)->RowCount();
+  int64_t writes = 0;
+  {
+    const WriteFaults counting;
+    ASSERT_EQ(index->RebuildIndex(), S_OK);
+    writes = counting.Tried();
+  }
+  ASSERT_GT(writes, 0);
+  for (int64_t fail_at = 1; fail_at <= writes; ++fail_at) {
+    HRESULT result = S_OK;
+    bool failed = false;
+    {
+      const WriteFaults faults(fail_at);
+      result = index->RebuildIndex();
+      failed = faults.Failed();
+    }
+    EXPECT_EQ(Failed(result), failed) << fail_at;
+    if (Succeeded(result)) {
+      EXPECT_EQ(static_cast<int64_t>(IndexRows(town).size()), features) << fail_at;
+    }
+  }
+}
+
+TEST(ServiceAreaIndex, DoesNothingOnANetworkThatCannotHoldAnIndex) {
+  const TestNetwork town = test::Streets(kTown).Build();
+  const auto index = Make<ServiceAreaIndex>();
+  bool indexed = true;
+  ASSERT_EQ(index->OpenIndex(town.network().get(), &indexed), S_OK);
+  EXPECT_FALSE(indexed);
+  EXPECT_EQ(index->RebuildIndex(), S_FALSE);
+  EXPECT_EQ(index->UpdateIndex(AreaOf(town->Extent()).get()), S_FALSE);
+}
+
+TEST(SAIndexRecord, ReadsTheStoredCellsOfAFeature) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.gpkg");
+  ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+  SAIndexRecord record;
+  ASSERT_TRUE(OpenSAIndex(record, *town.network(), nullptr, -1.0));
+  record.extent_envelope = town->Extent();
+  SelectGrid(record, 5.0);
+  ASSERT_EQ(record.cell_size, 5.0);
+  FitGridToEnvelope(record, town->Extent(), 0);
+  const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
+  for (Row& feature : *features) {
+    std::vector<ChainCell> cells;
+    GetFeatureCells(record, TestNetwork::kStreetsSource, feature.Id32(), cells, false);
+    EXPECT_EQ(cells, RasterizeLine(feature.Shape()->Vertices(), record.Grid(5.0))) << feature.Id();
+    const std::vector<uint64_t> whole = GetPartialEdgeCells(
+        record,
+        {TestNetwork::kStreetsSource, feature.Id32(), 0, 1, feature.Shape()->FromPoint(), feature.Shape()->ToPoint()});
+    EXPECT_EQ(whole, CellsToIds(record, cells)) << "from end to end, the whole chain";
+  }
+}
+
+TEST(SAIndexRecord, OpensWithoutTheIndexAtAGivenCellSize) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.gpkg");
+  SAIndexRecord record;
+  EXPECT_THROW(OpenSAIndex(record, *town.network(), nullptr, 0.0), HrException);
+  ASSERT_FALSE(OpenSAIndex(record, *town.network(), nullptr, 2.0));
+  ASSERT_EQ(record.sources.size(), 1u);
+  EXPECT_EQ(record.sources[0].meters_sizes, std::vector<double>{2.0});
+  SAIndexRecord plain;
+  ASSERT_FALSE(OpenSAIndex(plain, *town.network(), nullptr, -1.0)) << "no index tables";
+  EXPECT_EQ(plain.sources[0].native_sizes, (std::vector<double>{25.0, 5.0}));
+}
+
+TEST(ChooseCellSize, ReadsTheIndexBetweenFiveMetresAndFortyCells) {
+  const struct {
+    double meters;
+    bool coarse;
+    double size;
+  } cases[] = {{3, false, 0.6}, {1, false, 0.5}, {2000, true, 50}, {2000, false, 50}, {500, true, -1}, {0, true, -1}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(ChooseCellSize(c.meters, c.coarse), c.size) << c.meters;
+}
+
+TEST(WorkingGrid, NumbersCellsRowByRowInsideItsBorder) {
+  // The data's cells lie far from the origin, as an index places them.
+  constexpr uint32_t kFar = 1'000'000;
+  SAIndexRecord record;
+  record.area = {1000 - kFar * 10.0, 2000 - kFar * 10.0, 1e9, 1e9};
+  record.cell_size = 10;
+  record.sources.push_back({});
+  const WorkingGridSize size = FitGridToEnvelope(record, {1100, 2050, 1130, 2070}, 0);
+  // Columns 10 to 13 and rows 5 to 7 beyond the data's origin, with 512 cells more on every side.
+  EXPECT_EQ(size.width, 3u + 2 * 512);
+  EXPECT_EQ(size.cell_count, size.width * (2u + 2 * 512));
+  EXPECT_EQ(record.grid.min_column, kFar + 10 - 512);
+  EXPECT_DOUBLE_EQ(record.grid.origin_x, 1000 + (10.0 - 512) * 10);
+  const std::vector<ChainCell> cells{{kFar + 10, kFar + 5}, {kFar + 11, kFar + 5}, {kFar + 10, kFar + 6}};
+  const std::vector<uint64_t> ids = CellsToIds(record, cells);
+  EXPECT_EQ(ids[0], 512 * size.width + 512);
+  EXPECT_EQ(ids[1], ids[0] + 1);
+  EXPECT_EQ(ids[2], ids[0] + size.width);
+  EXPECT_EQ(IdsToCells(record, ids), cells);
+  const Vertex corner = CellCornerPoint(record, 0, CellCorner::kUpperRight);
+  EXPECT_DOUBLE_EQ(corner.x, record.grid.origin_x + 10);
+  EXPECT_DOUBLE_EQ(corner.y, record.grid.origin_y + 10);
+
+  ASSERT_TRUE(AddBarrierLine(record, MakePolyline({{1105, 2055}, {1125, 2055}}).get()));
+  record.barrier_cells.push_back({record.grid.inner_max_column, kFar + 5});
+  EXPECT_EQ(
+      GetBarrierCellIds(record),
+      CellsToIds(record, std::vector<ChainCell>{{kFar + 10, kFar + 5}, {kFar + 11, kFar + 5}, {kFar + 12, kFar + 5}}))
+      << "the inner frame's last column is outside it";
+  EXPECT_FALSE(AddBarrierLine(record, MakePolyline({{1105, 2055}}).get()));
+}
+
+}  // namespace
+}  // namespace kovu::sa

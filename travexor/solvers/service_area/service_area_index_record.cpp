@@ -1,0 +1,381 @@
+#include "travexor/solvers/service_area/service_area_index_record.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+#include "engines/polygons/service_area_index.h"
+#include "platform/com/error.h"
+#include "platform/framework/delimited_list.h"
+#include "platform/store/row.h"
+#include "travexor/solvers/service_area/service_area_index_grid.h"
+#include "travexor/solvers/service_area/service_area_index_store.h"
+
+namespace kovu::sa {
+namespace {
+
+/// Cells within 5 metres to 40 cells of an index grid are read from the index; others are rasterized.
+constexpr double kFineMeters = 5.0;
+constexpr double kCellsPerDistance = 40.0;
+/// Areas are loaded with this many of the coarsest cells around them.
+constexpr double kAreaMarginCells = 8.0;
+/// A mobile database's areas also take this share of the indexed area's larger side (2^-16).
+constexpr double kWideMarginShare = 1.52587890625e-05;
+
+double MetersIn(const NetworkDataset& network, double meters) {
+  return ConvertMetersToNative(network.GetSpatialReference().get(), meters);
+}
+
+void OpenWithoutIndex(SAIndexRecord& record, const IndexedSourceTables& tables) {
+  NetworkDataset& network = *record.network;
+  const double override_meters = record.cell_size_override;
+  const double grid_meters = override_meters > 0 ? override_meters : kFineMeters;
+  record.area =
+      ComputeIndexedArea(*network.Describe(), &network, *network.GetWorkspace(), MetersIn(network, grid_meters));
+  for (size_t i = 0; i < tables.source_ids.size(); ++i) {
+    if (!tables.feature_classes[i]) throw HrException(E_UNEXPECTED);
+    IndexedSource source{.source_id = tables.source_ids[i], .feature_class = tables.feature_classes[i]};
+    if (override_meters > 0) {
+      source.meters_sizes = {override_meters};
+    } else {
+      source.meters_sizes.assign(kIndexCellMeters.begin(), kIndexCellMeters.end());
+    }
+    for (const double meters : source.meters_sizes) source.native_sizes.push_back(MetersIn(network, meters));
+    record.sources.push_back(std::move(source));
+  }
+}
+
+double RequiredDouble(const PropertySet& metadata, std::wstring_view key) {
+  const Variant* value = metadata.Find(key);
+  if (!value || !value->HasValue()) throw HrException(E_UNEXPECTED);
+  return value->ToDouble();
+}
+
+/// The grids that the metadata gives for one source's table. A native size that the spatial reference now converts
+/// otherwise is taken anew, and for the fine grid the area with it.
+void ReadSourceGrids(SAIndexRecord& record, const PropertySet& metadata, IndexedSource& source) {
+  NetworkDataset& network = *record.network;
+  const Variant* names = metadata.Find(metadata_key::kBlobFields);
+  if (!names || !names->HasValue()) return;
+  for (const std::wstring& name : DelimitedList(names->ToString(), L",")) {
+    const int field = source.index_table->FindField(name);
+    if (field < 0) continue;
+    source.blob_fields.push_back(field);
+    source.blob_names.push_back(name);
+    const Variant* meters = metadata.Find(name + std::wstring(metadata_key::kMetersSuffix));
+    const bool has_meters = meters && meters->HasValue();
+    if (has_meters) source.meters_sizes.push_back(meters->ToDouble());
+    const double stored = RequiredDouble(metadata, name + std::wstring(metadata_key::kNativeSuffix));
+    const double fresh = has_meters ? MetersIn(network, meters->ToDouble()) : stored;
+    const bool changed = std::abs(fresh - stored) >= DBL_EPSILON;
+    source.native_sizes.push_back(changed ? fresh : stored);
+    if (changed && source.blob_names.size() == 2) {
+      record.area = ComputeIndexedArea(*network.Describe(), &network, *network.GetWorkspace(), fresh);
+    }
+  }
+}
+
+void OpenStoredIndex(SAIndexRecord& record, const IndexedSourceTables& tables) {
+  const Ref<PropertySet> metadata = ReadSAIndexMetadata(*record.network);
+  if (!metadata) throw HrException(E_FAIL);
+  for (size_t i = 0; i < tables.source_ids.size(); ++i) {
+    IndexedSource source{.source_id = tables.source_ids[i],
+                         .index_table = tables.index_tables[i],
+                         .feature_class = tables.feature_classes[i]};
+    if (!source.index_table) throw HrException(E_UNEXPECTED);
+    source.source_oid_field = source.index_table->FindField(kSourceOidField);
+    record.area = {
+        RequiredDouble(*metadata, metadata_key::kAreaXMin), RequiredDouble(*metadata, metadata_key::kAreaYMin),
+        RequiredDouble(*metadata, metadata_key::kAreaXMax), RequiredDouble(*metadata, metadata_key::kAreaYMax)};
+    ReadSourceGrids(record, *metadata, source);
+    record.sources.push_back(std::move(source));
+  }
+}
+
+void DecodeInto(const std::vector<uint8_t>& bytes, std::vector<ChainCell>& cells) {
+  const std::vector<ChainCell> decoded = DecodeCellChain(bytes);
+  cells.insert(cells.end(), decoded.begin(), decoded.end());
+}
+
+/// The active BLOB of the row of a feature, when the row is there and is that feature's.
+std::optional<std::vector<uint8_t>> FetchStoredChain(const IndexedSource& source, int32_t oid) {
+  if (!source.index_table) return std::nullopt;
+  QueryFilter filter{.fields = source.row_fetch_fields, .ids = std::vector<int64_t>{oid}};
+  const Ref<Cursor> rows = source.index_table->Search(filter);
+  for (Row& row : *rows) {
+    if (source.source_oid_field < 0) return std::nullopt;
+    const Variant& key = row.Value(source.source_oid_field);
+    if (!key.HasValue() || key.ToInt64() != row.Id()) return std::nullopt;
+    if (source.active_blob_field < 0) return std::vector<uint8_t>{};
+    const Bytes* bytes = row.Value(source.active_blob_field).GetBytes();
+    return bytes ? *bytes : std::vector<uint8_t>{};
+  }
+  return std::nullopt;
+}
+
+void FeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::vector<ChainCell>& cells, bool reloaded) {
+  IndexedSource* source = record.FindSource(source_id);
+  if (!source) return;
+  if (const auto it = source->cells.find(oid); it != source->cells.end()) return DecodeInto(it->second, cells);
+  if (source->loaded_by_area && source->feature_class) return;
+  std::optional<std::vector<uint8_t>> bytes;
+  try {
+    bytes = FetchStoredChain(*source, oid);
+  } catch (const HrException&) {
+    return;  // a failed fetch gives no cells
+  }
+  if (bytes) {
+    DecodeInto(source->cells[oid] = std::move(*bytes), cells);
+    return;
+  }
+  // A missing or stale row: the chains of the whole extent are loaded, once.
+  if (reloaded || !record.extent_envelope) return;
+  LoadAreaCells(record, *record.extent_envelope, false);
+  for (IndexedSource& each : record.sources) each.row_fetch_fields.clear();
+  FeatureCells(record, source_id, oid, cells, true);
+}
+
+void ReadIndexRowsForArea(IndexedSource& source, const Envelope& envelope) {
+  std::wstring fields = source.index_table->IdFieldName();
+  for (const int field : {source.active_blob_field, source.source_oid_field}) {
+    if (field > 0) fields += L"," + (*source.index_table->GetFields())[field].name;
+  }
+  const Ref<Cursor> rows = source.index_table->Search({.fields = fields, .envelope = envelope});
+  for (Row& row : *rows) {
+    if (source.active_blob_field < 0) continue;
+    const Bytes* bytes = row.Value(source.active_blob_field).GetBytes();
+    if (!bytes) continue;
+    const int32_t key = source.source_oid_field >= 0 ? row.Int(source.source_oid_field) : row.Id32();
+    source.cells[key] = *bytes;
+  }
+}
+
+void RasterizeFeaturesForArea(const SAIndexRecord& record, IndexedSource& source, const Envelope& envelope, bool keep) {
+  if (!(record.cell_size > 0)) return;
+  const CellGrid grid = record.Grid(record.cell_size);
+  const Ref<Cursor> features = source.feature_class->Search(
+      {.fields = source.feature_class->IdFieldName() + L"," + source.feature_class->ShapeFieldName(),
+       .envelope = envelope});
+  for (Row& feature : *features) {
+    if (!std::in_range<int32_t>(feature.Id())) return;  // the source cannot be indexed beyond it
+    const auto oid = static_cast<int32_t>(feature.Id());
+    if (keep && source.cells.contains(oid)) continue;
+    const Ref<Geometry> shape = feature.Shape();
+    if (!shape) continue;
+    source.cells[oid] = EncodeCellChain(RasterizeLine(GetLinePoints(*shape), grid));
+  }
+}
+
+}  // namespace
+
+double IndexedSource::SmallestNativeSize() const {
+  return native_sizes.empty() ? 0 : *std::min_element(native_sizes.begin(), native_sizes.end());
+}
+
+IndexedSource* SAIndexRecord::FindSource(int32_t source_id) {
+  const auto it = std::find_if(sources.begin(), sources.end(),
+                               [&](const IndexedSource& source) { return source.source_id == source_id; });
+  return it == sources.end() ? nullptr : &*it;
+}
+
+size_t IndexedSourceTables::IndexTableCount() const {
+  return static_cast<size_t>(std::count_if(index_tables.begin(), index_tables.end(),
+                                           [](const Ref<Table>& table) { return table != nullptr; }));
+}
+
+bool OpenSAIndex(SAIndexRecord& record, NetworkDataset& network, TrackCancel* cancel, double cell_size_override) {
+  if (cell_size_override == 0.0) throw HrException(E_INVALIDARG);
+  record.cancel = cancel;
+  record.network = &network;
+  record.byte_buffer.reserve(32768);
+  record.cell_size_override = cell_size_override;
+  record.out_of_date = GetSAIndexState(network).out_of_date;
+  const Workspace& workspace = *network.GetWorkspace();
+  record.append_rows = AppendsIndexRows(workspace);
+  record.wide_margin = workspace.Kind() == WorkspaceKind::kMobileDatabase;
+  // Every store here reads single rows, and no network description disables its index.
+  record.no_row_read = false;
+  record.index_disabled = false;
+
+  const IndexedSourceTables tables = CollectIndexedSources(network);
+  if (tables.source_ids.empty()) throw HrException(E_UNEXPECTED);
+  if (tables.IndexTableCount() < tables.source_ids.size() || cell_size_override > 0) {
+    OpenWithoutIndex(record, tables);
+    return false;
+  }
+  OpenStoredIndex(record, tables);
+  return true;
+}
+
+SAIndexState GetSAIndexState(const NetworkDataset& network) {
+  SAIndexState state;
+  if (!ReadSAIndexMetadata(network)) return state;
+  state.has_metadata = true;
+  // A stale network has edits that its build, and so perhaps its index, do not hold.
+  state.out_of_date = network.State() == NetworkState::kStale;
+  return state;
+}
+
+IndexedSourceTables CollectIndexedSources(const NetworkDataset& network) {
+  IndexedSourceTables tables;
+  Workspace& workspace = *network.GetWorkspace();
+  for (const NetworkSource& source : network.schema().sources) {
+    if (source.type != NetworkSourceType::kEdgeFeature) continue;
+    tables.source_ids.push_back(source.id);
+    tables.feature_classes.push_back(network.SourceTable(source.id));
+    tables.index_tables.push_back(workspace.FindTable(BuildSAIndexTableName(source.name, network.Id())));
+  }
+  return tables;
+}
+
+double ChooseCellSize(double meters, bool coarse) {
+  const double base = coarse ? kIndexCellMeters[0] : kIndexCellMeters[1];
+  if (meters <= 0) return -1.0;
+  if (meters > base * kCellsPerDistance) return meters / kCellsPerDistance;
+  if (meters >= kFineMeters) return -1.0;
+  return std::min(1.0, std::max(0.5, meters / kFineMeters));
+}
+
+void GetGridCellSizes(const SAIndexRecord& record, std::vector<double>& meters, std::vector<double>& native) {
+  if (record.sources.empty()) return;
+  meters = record.sources.front().meters_sizes;
+  native = record.sources.front().native_sizes;
+}
+
+void SelectGrid(SAIndexRecord& record, double meters) {
+  for (IndexedSource& source : record.sources) {
+    source.active_blob_field = -1;
+    const auto match = std::find(source.meters_sizes.begin(), source.meters_sizes.end(), meters);
+    if (match == source.meters_sizes.end()) continue;
+    const auto k = static_cast<size_t>(match - source.meters_sizes.begin());
+    record.cell_size = source.native_sizes.at(k);
+    record.cell_size_meters = meters;
+    // The area spans about 2^31 cells, which a signed count would not hold.
+    record.area_rows = static_cast<uint32_t>(std::floor(record.area.Height() / record.cell_size) + 1);
+    record.area_columns = static_cast<uint32_t>(std::floor(record.area.Width() / record.cell_size) + 1);
+    if (k < source.blob_fields.size()) {
+      source.active_blob_field = source.blob_fields[k];
+      if (source.index_table) {
+        source.row_fetch_fields =
+            source.blob_names[k] + L"," + source.index_table->IdFieldName() + L"," + std::wstring(kSourceOidField);
+      }
+    }
+  }
+}
+
+void GetFeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::vector<ChainCell>& cells,
+                     bool append) {
+  if (!record.FindSource(source_id) || record.area_rows == 0 || record.area_columns == 0) return;
+  if (!append) cells.clear();
+  try {
+    FeatureCells(record, source_id, oid, cells, false);
+  } catch (const std::exception&) {
+    // A chain that cannot be read gives no cells.
+  }
+}
+
+std::vector<uint64_t> GetPartialEdgeCells(SAIndexRecord& record, const EdgePart& part) {
+  std::vector<ChainCell> chain;
+  GetFeatureCells(record, part.source_id, part.oid, chain, false);
+  if (chain.empty()) return {};
+  const CellGrid grid = record.Grid(record.cell_size);
+  double from = part.from_position, to = part.to_position;
+  ChainCell from_cell{grid.Column(part.from_point.x), grid.Row(part.from_point.y)};
+  ChainCell to_cell{grid.Column(part.to_point.x), grid.Row(part.to_point.y)};
+  if (from > to) {
+    std::swap(from, to);
+    std::swap(from_cell, to_cell);
+  }
+  const size_t last = chain.size() - 1;
+  const auto estimate = [&](double position) {
+    return static_cast<size_t>(
+        std::clamp(std::trunc(static_cast<double>(last) * position), 0.0, static_cast<double>(last)));
+  };
+  // Where the chain holds the point's cell nearest the position.
+  const auto refine = [&](size_t at, double position, const ChainCell& cell) {
+    double nearest = 1.0;
+    for (size_t k = 0; k < chain.size(); ++k) {
+      const double distance = std::abs(position - static_cast<double>(k) / static_cast<double>(chain.size()));
+      if (chain[k] == cell && distance < nearest) {
+        nearest = distance;
+        at = k;
+      }
+    }
+    return at;
+  };
+  size_t i = estimate(from), j = estimate(to);
+  if (i > 0 && chain[i] != from_cell) i = refine(i, from, from_cell);
+  if (j < last && chain[j] != to_cell) j = refine(j, to, to_cell);
+  const std::vector<ChainCell> part_cells(chain.begin() + static_cast<ptrdiff_t>(std::min(i, j)),
+                                          chain.begin() + static_cast<ptrdiff_t>(std::max(i, j)) + 1);
+  return CellsToIds(record, part_cells);
+}
+
+void LoadAreaCells(SAIndexRecord& record, const Envelope& envelope, bool clear) {
+  if (envelope.IsEmpty() || record.sources.empty()) return;
+  const IndexedSource& first = record.sources.front();
+  double margin =
+      kAreaMarginCells *
+      (first.native_sizes.empty() ? 0 : *std::max_element(first.native_sizes.begin(), first.native_sizes.end()));
+  if (record.wide_margin) margin += std::max(record.area.Width(), record.area.Height()) * kWideMarginShare;
+  const Envelope near = envelope.Expanded(margin);
+  const bool rasterize = !first.index_table || record.no_row_read;
+  if (rasterize && !first.feature_class) return;
+  for (IndexedSource& source : record.sources) {
+    if (clear) source.cells.clear();
+    source.loaded_by_area = true;
+    if (!rasterize && source.index_table) {
+      const size_t before = source.cells.size();
+      ReadIndexRowsForArea(source, near);
+      if (source.cells.size() != before) continue;
+    }
+    if (source.feature_class) RasterizeFeaturesForArea(record, source, near, !clear);
+  }
+}
+
+Ref<Cursor> OpenSourceCursor(Table& feature_class, const Geometry* geometry, bool all_fields,
+                             const std::vector<int>& fields) {
+  QueryFilter filter;
+  if (geometry) {
+    filter.shape = geometry->Copy();
+    filter.relation = SpatialRelation::kEnvelopeIntersects;
+  }
+  if (!all_fields) {
+    filter.fields = feature_class.IdFieldName();
+    if (fields.empty()) {
+      filter.fields += L"," + feature_class.ShapeFieldName();
+    } else {
+      const Fields& all = *feature_class.GetFields();
+      for (const int field : fields) {
+        if (field < 0 || field >= all.Count()) throw HrException(E_UNEXPECTED);
+        filter.fields += L"," + all[field].name;
+      }
+    }
+  }
+  return feature_class.Search(filter);
+}
+
+bool IsSAIndexCancelled(const SAIndexRecord& record) { return IsCancelled(record.cancel.get()); }
+
+bool UsesAreaLoading(const SAIndexRecord& record) {
+  if (record.sources.empty()) return false;
+  if (record.out_of_date || record.append_rows || record.index_disabled || record.wide_margin) return true;
+  const IndexedSource& first = record.sources.front();
+  if (!first.index_table) return first.feature_class != nullptr;
+  return first.row_fetch_fields.empty();
+}
+
+std::vector<int32_t> GetSourceIds(const SAIndexRecord& record) {
+  std::vector<int32_t> ids;
+  for (const IndexedSource& source : record.sources) ids.push_back(source.source_id);
+  return ids;
+}
+
+void ClearLoadedCells(SAIndexRecord& record) {
+  for (IndexedSource& source : record.sources) source.cells.clear();
+}
+
+bool IsDatafileFormatOne(const SAIndexRecord& /*record*/) { return false; }
+
+}  // namespace kovu::sa

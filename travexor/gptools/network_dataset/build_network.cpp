@@ -8,6 +8,8 @@
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/helpers/result_messages.h"
 #include "travexor/gptools/network_dataset/messages.h"
+#include "travexor/interfaces/class_ids/solvers.h"
+#include "travexor/interfaces/service_area_index.h"
 
 namespace kovu {
 namespace {
@@ -47,6 +49,16 @@ void Build(NetworkDataset& network, gp::Execution& run) {
     if (code == kSchemaTooNew) run.messages.Add(gp::Error(msg::kNetworkSchemaTooNew));
     throw;
   }
+}
+
+/// A network that carries a service-area index gets it brought up to date with what the build took in. A build takes
+/// in the whole network, so the index is written anew.
+void UpdateServiceAreaIndex(NetworkDataset& network) {
+  if (!FindClass(CLSID_ServiceAreaIndex)) return;
+  const auto index = Create<IServiceAreaIndex>(CLSID_ServiceAreaIndex);
+  bool indexed = false;
+  Check(index->OpenIndex(&network, &indexed));
+  if (indexed) Check(index->UpdateIndex(MakeEnvelope(network.Extent(), network.GetSpatialReference()).get()));
 }
 
 /// "1,433": the counts of a large network are read at a glance.
@@ -89,6 +101,7 @@ void GPRZBuildNetwork::Execute(gp::Parameters& parameters, gp::Execution& run) {
     throw gp::ToolError(msg::kCannotBuildWhileEditing);
   }
   Build(*network, run);
+  UpdateServiceAreaIndex(*network);
   ReportConnectedParts(*network, run.messages);
 
   const std::filesystem::path errors = network->BuildErrorFile();

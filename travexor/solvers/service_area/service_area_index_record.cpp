@@ -31,8 +31,10 @@ void OpenWithoutIndex(SAIndexRecord& record, const IndexedSourceTables& tables) 
   NetworkDataset& network = *record.network;
   const double override_meters = record.cell_size_override;
   const double grid_meters = override_meters > 0 ? override_meters : kFineMeters;
-  record.area =
-      ComputeIndexedArea(*network.Describe(), &network, *network.GetWorkspace(), MetersIn(network, grid_meters));
+  // A network without a unit of length has no grid to rasterize on, and its features no cells.
+  if (const double native = MetersIn(network, grid_meters); native > 0) {
+    record.area = ComputeIndexedArea(*network.Describe(), &network, *network.GetWorkspace(), native);
+  }
   for (size_t i = 0; i < tables.source_ids.size(); ++i) {
     if (!tables.feature_classes[i]) throw HrException(E_UNEXPECTED);
     IndexedSource source{.source_id = tables.source_ids[i], .feature_class = tables.feature_classes[i]};

@@ -117,6 +117,19 @@ void RebuildIndexTable(std::span<const IndexedFeature> features, const IndexGrid
   }
 }
 
+size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, ChainCell cell, size_t otherwise) {
+  size_t best = otherwise;
+  double nearest = 1.0;
+  for (size_t k = 0; k < chain.size(); ++k) {
+    const double distance = std::abs(position - static_cast<double>(k) / static_cast<double>(chain.size()));
+    if (chain[k] == cell && distance < nearest) {
+      nearest = distance;
+      best = k;
+    }
+  }
+  return best;
+}
+
 IndexedEdgeCells::IndexedEdgeCells(std::unordered_map<uint32_t, const IndexTable*> tables, const IndexGrids& grids,
                                    Resolution resolution)
     : tables_(std::move(tables)),
@@ -142,17 +155,7 @@ namespace {
 size_t PlaceOnChain(const std::vector<ChainCell>& chain, double position, ChainCell cell) {
   const size_t last = chain.size() - 1;
   const size_t estimate = std::min(last, static_cast<size_t>(std::clamp(position, 0.0, 1.0) * last));
-  if (chain[estimate] == cell) return estimate;
-  size_t best = estimate;
-  double nearest = 1.0;
-  for (size_t k = 0; k < chain.size(); ++k) {
-    const double distance = std::abs(position - static_cast<double>(k) / static_cast<double>(chain.size()));
-    if (chain[k] == cell && distance < nearest) {
-      nearest = distance;
-      best = k;
-    }
-  }
-  return best;
+  return chain[estimate] == cell ? estimate : NearestPlaceOnChain(chain, position, cell, estimate);
 }
 
 }  // namespace

@@ -83,6 +83,10 @@ std::optional<IndexRow> MakeIndexRow(const IndexedFeature& feature, const IndexG
 /// Writes the rows of every feature anew.
 void RebuildIndexTable(std::span<const IndexedFeature> features, const IndexGrids& grids, IndexTable& table);
 
+/// The place of `cell` on the chain whose position along it (place / size) is nearest `position`, among those less
+/// than 1 away; `otherwise` where the chain does not hold the cell.
+size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, ChainCell cell, size_t otherwise);
+
 /// The cells of reached edges as a stored index gives them: the part of each feature's chain between the cells of
 /// the part's two ends. Chains are decoded once per feature.
 class IndexedEdgeCells : public EdgeCells {

@@ -294,21 +294,9 @@ std::vector<uint64_t> GetPartialEdgeCells(SAIndexRecord& record, const EdgePart&
     return static_cast<size_t>(
         std::clamp(std::trunc(static_cast<double>(last) * position), 0.0, static_cast<double>(last)));
   };
-  // Where the chain holds the point's cell nearest the position.
-  const auto refine = [&](size_t at, double position, const ChainCell& cell) {
-    double nearest = 1.0;
-    for (size_t k = 0; k < chain.size(); ++k) {
-      const double distance = std::abs(position - static_cast<double>(k) / static_cast<double>(chain.size()));
-      if (chain[k] == cell && distance < nearest) {
-        nearest = distance;
-        at = k;
-      }
-    }
-    return at;
-  };
   size_t i = estimate(from), j = estimate(to);
-  if (i > 0 && chain[i] != from_cell) i = refine(i, from, from_cell);
-  if (j < last && chain[j] != to_cell) j = refine(j, to, to_cell);
+  if (i > 0 && chain[i] != from_cell) i = NearestPlaceOnChain(chain, from, from_cell, i);
+  if (j < last && chain[j] != to_cell) j = NearestPlaceOnChain(chain, to, to_cell, j);
   const std::vector<ChainCell> part_cells(chain.begin() + static_cast<ptrdiff_t>(std::min(i, j)),
                                           chain.begin() + static_cast<ptrdiff_t>(std::max(i, j)) + 1);
   return CellsToIds(record, part_cells);

@@ -9,7 +9,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
 #include "platform/store/write_faults.h"
-#include "tests/support/streets/streets.h"
+#include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/service_area_index_grid.h"
 #include "travexor/solvers/service_area/service_area_index_store.h"
@@ -19,18 +19,9 @@ namespace {
 
 using test::TestNetwork;
 
-constexpr auto kTown = R"(
-      A---B---C---D---E
-      |   |   |   |   |
-      F---G---H---I---J
-      |   |   |   |   |
-      K---L---M---N---O
-      |   |   |   |   |
-      P---Q---R---S---T)";
-
 /// The streets drawn in a database of the kind that the file's extension names.
 TestNetwork Town(const TemporaryFolder& folder, std::string_view file) {
-  return test::Streets(kTown).Build(CreateWorkspace(PathText(folder.path() / file)));
+  return test::GridStreets().Build(CreateWorkspace(PathText(folder.path() / file)));
 }
 
 /// Creates the tables and keeps the metadata, as a network's owner does, and opens the index.
@@ -148,7 +139,7 @@ TEST(ServiceAreaIndex, CreatesTablesOnlyWhereTheyCanBeKept) {
   EXPECT_EQ(fields, (std::vector<std::wstring>{L"OID", L"Shape", L"SourceOID", L"TS1", L"TS2"}));
   EXPECT_EQ(index->CreateIndexTables(nullptr, &town->schema().sources, &names), E_INVALIDARG);
 
-  const TestNetwork in_memory = test::Streets(kTown).Build();
+  const TestNetwork in_memory = test::GridStreets().Build();
   ASSERT_EQ(index->CreateIndexTables(in_memory.network().get(), &in_memory->schema().sources, &names), S_OK);
   EXPECT_TRUE(names->Items().empty()) << "memory keeps no metadata";
 }
@@ -279,7 +270,7 @@ TEST(ServiceAreaIndex, ARebuildThatCannotWriteARowFails) {
 }
 
 TEST(ServiceAreaIndex, DoesNothingOnANetworkThatCannotHoldAnIndex) {
-  const TestNetwork town = test::Streets(kTown).Build();
+  const TestNetwork town = test::GridStreets().Build();
   const auto index = Make<ServiceAreaIndex>();
   bool indexed = true;
   ASSERT_EQ(index->OpenIndex(town.network().get(), &indexed), S_OK);

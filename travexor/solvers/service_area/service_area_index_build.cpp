@@ -99,6 +99,8 @@ void WriteIndexRow(SAIndexRecord& record, int32_t source_id, int32_t oid, std::s
 
 bool RebuildSAIndex(SAIndexRecord& record) {
   if (record.index_disabled) return false;
+  // All or nothing: a rebuild that fails leaves the index as it was, not without the rows it had yet to write.
+  EditScope rebuild(record.network->GetWorkspace().get());
   for (const IndexedSource& source : record.sources) {
     if (!source.index_table || !source.feature_class) throw HrException(E_UNEXPECTED);
     source.index_table->DeleteAllRows();
@@ -113,6 +115,7 @@ bool RebuildSAIndex(SAIndexRecord& record) {
     }
     rows.Flush();
   }
+  rebuild.Commit();
   record.out_of_date = false;
   return true;
 }
@@ -122,6 +125,7 @@ bool UpdateSAIndexArea(SAIndexRecord& record, const Geometry& area) {
   const IndexedSourceTables tables = CollectIndexedSources(*record.network);
   if (tables.source_ids.size() != record.sources.size()) return false;
   const std::vector<Envelope> parts = PartEnvelopes(area);
+  EditScope update(record.network->GetWorkspace().get());
   for (const int32_t source_id : tables.source_ids) {
     const IndexedSource* source = record.FindSource(source_id);
     if (!source || !source->index_table || !source->feature_class) throw HrException(E_UNEXPECTED);
@@ -132,6 +136,7 @@ bool UpdateSAIndexArea(SAIndexRecord& record, const Geometry& area) {
     }
     ApplyIndexUpdate(record, *source, fresh, stored);
   }
+  update.Commit();
   return true;
 }
 

@@ -24,8 +24,8 @@ Ref<PropertySet> BuildSAIndexMetadata(const NetworkDescription& description, Wor
 void WriteIndexRow(SAIndexRecord& record, int32_t source_id, int32_t oid, std::span<const Vertex> line,
                    InsertCursor& cursor);
 
-/// Writes every row of every source anew; false where the index is disabled. Throws store_error::kIdTooLarge for a
-/// feature whose object ID does not fit 32 bits, and whatever a write throws.
+/// Writes every row of every source anew, all or nothing; false where the index is disabled. Throws
+/// store_error::kIdTooLarge for a feature whose object ID does not fit 32 bits, and whatever a write throws.
 bool RebuildSAIndex(SAIndexRecord& record);
 
 /// A row of an index table as an update compares it with the feature: the cell chains and envelope, and the row's ID.
@@ -36,8 +36,8 @@ struct IndexEntry {
 /// By the feature's object ID.
 using IndexEntries = std::map<int32_t, IndexEntry>;
 
-/// Brings the rows near each part of the area up to date with the features; false where the index is disabled or the
-/// network's sources no longer match the record's.
+/// Brings the rows near each part of the area up to date with the features, all or nothing; false where the index is
+/// disabled or the network's sources no longer match the record's.
 bool UpdateSAIndexArea(SAIndexRecord& record, const Geometry& area);
 
 /// The entries of the features near the envelope, as they are now.

@@ -242,11 +242,10 @@ TEST(ServiceAreaIndex, RebuildsAllForAnAreaOfATenthOfTheNetwork) {
   EXPECT_EQ(updated, IndexRows(town));
 }
 
-TEST(ServiceAreaIndex, ARebuildThatCannotWriteARowFails) {
+TEST(ServiceAreaIndex, ARebuildThatCannotWriteARowFailsAndLeavesTheIndexAsItWas) {
   const TemporaryFolder folder;
   const TestNetwork town = Town(folder, "town.lms");
   const Ref<IServiceAreaIndex> index = MakeIndex(town);
-  const int64_t features = town->SourceTable(TestNetwork::kStreetsSource)->RowCount();
   int64_t writes = 0;
   {
     const WriteFaults counting;
@@ -254,6 +253,8 @@ TEST(ServiceAreaIndex, ARebuildThatCannotWriteARowFails) {
     writes = counting.Tried();
   }
   ASSERT_GT(writes, 0);
+  const auto complete = IndexRows(town);
+  ASSERT_EQ(static_cast<int64_t>(complete.size()), town->SourceTable(TestNetwork::kStreetsSource)->RowCount());
   for (int64_t fail_at = 1; fail_at <= writes; ++fail_at) {
     HRESULT result = S_OK;
     bool failed = false;
@@ -263,9 +264,7 @@ TEST(ServiceAreaIndex, ARebuildThatCannotWriteARowFails) {
       failed = faults.Failed();
     }
     EXPECT_EQ(Failed(result), failed) << fail_at;
-    if (Succeeded(result)) {
-      EXPECT_EQ(static_cast<int64_t>(IndexRows(town).size()), features) << fail_at;
-    }
+    EXPECT_EQ(IndexRows(town), complete) << fail_at;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "travexor/gptools/network_dataset/build_network.h"
 
+#include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
 #include "platform/network/connected_parts.h"
 #include "platform/network/network_dataset.h"

@@ -50,6 +50,7 @@ HRESULT ServiceAreaIndex::CreateIndexMetadata(NetworkDescription* description, W
   return Guard([&]() -> HRESULT {
     if (!description || !workspace) return E_INVALIDARG;
     if (!metadata) return E_POINTER;
+    *metadata = nullptr;
     *metadata = sa::BuildSAIndexMetadata(*description, *workspace);
     return *metadata ? S_OK : S_FALSE;
   });
@@ -60,6 +61,7 @@ HRESULT ServiceAreaIndex::OpenIndex(NetworkDataset* network, bool* indexed) {
     if (!network) return E_INVALIDARG;
     if (!indexed) return E_POINTER;
     *indexed = false;
+    record_ = sa::SAIndexRecord();
     *indexed = sa::OpenSAIndex(record_, *network, nullptr, -1.0);
     return S_OK;
   });

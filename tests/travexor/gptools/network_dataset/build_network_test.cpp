@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"

@@ -278,10 +278,14 @@ TEST(ServiceAreaIndex, DoesNothingOnANetworkThatCannotHoldAnIndex) {
   EXPECT_EQ(index->UpdateIndex(AreaOf(town->Extent()).get()), S_FALSE);
 }
 
-TEST(SAIndexRecord, ReadsTheStoredCellsOfAFeature) {
+TEST(SAIndexRecord, ReadsTheStoredCellsOfAFeatureAlsoWhereItsRowMoved) {
   const TemporaryFolder folder;
   const TestNetwork town = Town(folder, "town.gpkg");
-  ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+  const Ref<IServiceAreaIndex> index = MakeIndex(town);
+  ASSERT_EQ(index->RebuildIndex(), S_OK);
+  // In a mobile database the rows of the update are appended: the rows of moved and added streets are no longer found
+  // under their features' IDs, and are read with the rows of the whole extent.
+  ASSERT_EQ(index->UpdateIndex(AreaOf(EditTown(town)).get()), S_OK);
   SAIndexRecord record;
   ASSERT_TRUE(OpenSAIndex(record, *town.network(), nullptr, -1.0));
   record.extent_envelope = town->Extent();
@@ -298,6 +302,7 @@ TEST(SAIndexRecord, ReadsTheStoredCellsOfAFeature) {
         {TestNetwork::kStreetsSource, feature.Id32(), 0, 1, feature.Shape()->FromPoint(), feature.Shape()->ToPoint()});
     EXPECT_EQ(whole, CellsToIds(record, cells)) << "from end to end, the whole chain";
   }
+  EXPECT_TRUE(UsesAreaLoading(record));
 }
 
 TEST(SAIndexRecord, OpensWithoutTheIndexAtAGivenCellSize) {

@@ -281,11 +281,19 @@ TEST(ServiceAreaIndex, DoesNothingOnANetworkThatCannotHoldAnIndex) {
 TEST(SAIndexRecord, ReadsTheStoredCellsOfAFeatureAlsoWhereItsRowMoved) {
   const TemporaryFolder folder;
   const TestNetwork town = Town(folder, "town.gpkg");
+  // A street that was there once: the next street takes a later ID than the next appended row.
+  const Ref<Table> streets = town->SourceTable(TestNetwork::kStreetsSource);
+  const Ref<Row> gone = streets->CreateRow();
+  gone->SetShape(MakePolyline({{0, 0}, {10, 0}}).get());
+  gone->Store();
+  gone->Delete();
   const Ref<IServiceAreaIndex> index = MakeIndex(town);
   ASSERT_EQ(index->RebuildIndex(), S_OK);
-  // In a mobile database the rows of the update are appended: the rows of moved and added streets are no longer found
-  // under their features' IDs, and are read with the rows of the whole extent.
+  // In a mobile database the rows of the update are appended: the row of the added street is not found under its
+  // feature's ID, and is read with the rows of the whole extent.
   ASSERT_EQ(index->UpdateIndex(AreaOf(EditTown(town)).get()), S_OK);
+  const auto rows = IndexRows(town);
+  ASSERT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.first != row.second.row_id; }));
   SAIndexRecord record;
   ASSERT_TRUE(OpenSAIndex(record, *town.network(), nullptr, -1.0));
   record.extent_envelope = town->Extent();

@@ -79,14 +79,7 @@ std::vector<ChainCell> RasterizeLine(std::span<const Vertex> points, const CellG
   return cells;
 }
 
-int64_t IndexTable::Write(IndexRow row) {
-  const int64_t id = explicit_row_ids_ ? row.source_oid : next_id_;
-  Restore(id, std::move(row));
-  return id;
-}
-
 void IndexTable::Restore(int64_t row_id, IndexRow row) {
-  next_id_ = std::max(next_id_, row_id + 1);
   by_source_oid_.try_emplace(row.source_oid, row_id);
   rows_[row_id] = std::move(row);
 }
@@ -108,13 +101,6 @@ std::optional<IndexRow> MakeIndexRow(const IndexedFeature& feature, const IndexG
   row.coarse = EncodeCellChain(RasterizeLine(feature.line, grids.Coarse()));
   row.fine = EncodeCellChain(RasterizeLine(feature.line, grids.Fine()));
   return row;
-}
-
-void RebuildIndexTable(std::span<const IndexedFeature> features, const IndexGrids& grids, IndexTable& table) {
-  table.Clear();
-  for (const IndexedFeature& feature : features) {
-    if (auto row = MakeIndexRow(feature, grids)) table.Write(std::move(*row));
-  }
 }
 
 size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, ChainCell cell, size_t otherwise) {

@@ -57,12 +57,6 @@ class IndexTable {
 
   bool ExplicitRowIds() const { return explicit_row_ids_; }
   const std::map<int64_t, IndexRow>& Rows() const { return rows_; }
-  void Clear() {
-    rows_.clear();
-    by_source_oid_.clear();
-  }
-  /// With explicit row IDs the row takes its feature's object ID, otherwise the next free ID.
-  int64_t Write(IndexRow row);
   /// A row as a store holds it, under its stored ID.
   void Restore(int64_t row_id, IndexRow row);
   /// The row of a feature, or null: by row ID where IDs are explicit and the row's "SourceOID" agrees, else by
@@ -73,15 +67,11 @@ class IndexTable {
   bool explicit_row_ids_;
   std::map<int64_t, IndexRow> rows_;
   std::unordered_map<int32_t, int64_t> by_source_oid_;
-  int64_t next_id_ = 1;
 };
 
 /// The row of one feature: its envelope grown by the smallest cell size, and its chain on each grid; none for a line of
 /// fewer than two points.
 std::optional<IndexRow> MakeIndexRow(const IndexedFeature& feature, const IndexGrids& grids);
-
-/// Writes the rows of every feature anew.
-void RebuildIndexTable(std::span<const IndexedFeature> features, const IndexGrids& grids, IndexTable& table);
 
 /// The place of `cell` on the chain whose position along it (place / size) is nearest `position`, among those less
 /// than 1 away; `otherwise` where the chain does not hold the cell.

@@ -13,6 +13,15 @@ namespace {
 constexpr double kBlock = 100;  // metres between junctions
 const IndexGrids kGrids{-10050, -10050, 25, 5};
 
+/// The rows of the features, under their object IDs.
+IndexTable RowsOf(const std::vector<IndexedFeature>& features) {
+  IndexTable table;
+  for (const IndexedFeature& feature : features) {
+    if (std::optional<IndexRow> row = MakeIndexRow(feature, kGrids)) table.Restore(row->source_oid, std::move(*row));
+  }
+  return table;
+}
+
 TEST(RasterizeLine, FollowsTheLineCellByCell) {
   const CellGrid grid{0, 0, 1};
   // From the middle of one cell to the middle of the cell ten columns east: eleven cells, one long run.
@@ -78,8 +87,7 @@ struct Town {
 TEST(IndexedEdgeCells, MakesTheSamePolygonsAsTheStreetsThemselves) {
   const std::vector<double> breaks{250, 480, 730};
   const Town town(breaks.back());
-  IndexTable table;
-  RebuildIndexTable(town.features, kGrids, table);
+  const IndexTable table = RowsOf(town.features);
   test::GeosCheck geos;
   for (const auto resolution : {IndexedEdgeCells::Resolution::kCoarse, IndexedEdgeCells::Resolution::kFine}) {
     const IndexedEdgeCells indexed({{2u, &table}}, kGrids, resolution);
@@ -108,9 +116,7 @@ TEST(IndexedEdgeCells, MakesTheSamePolygonsAsTheStreetsThemselves) {
 }
 
 TEST(IndexedEdgeCells, TakesThePartOfTheStoredChainThatARecordCovers) {
-  IndexTable table;
-  const std::vector<IndexedFeature> bent{{4, {{0, 0}, {100, 0}, {100, 100}}}};
-  RebuildIndexTable(bent, kGrids, table);
+  const IndexTable table = RowsOf({{4, {{0, 0}, {100, 0}, {100, 100}}}});
   const IndexedEdgeCells indexed({{1u, &table}}, kGrids, IndexedEdgeCells::Resolution::kCoarse);
   ASSERT_EQ(indexed.FeatureCells(1, 4).size(), 9u);
   const CellWindow window(indexed.Grid(), Envelope{0, 0, 100, 100}, 4);

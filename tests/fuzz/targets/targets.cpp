@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engines/polygons/cell_chain_codec.h"
 #include "engines/search/od_search.h"
 #include "engines/search/rt_search.h"
 #include "platform/cartography/feature_expression.h"
@@ -374,6 +375,29 @@ void ReadRecordSet(const std::string& input) {
   gp::RecordSetToJson(*table);
 }
 
+Seeds CellChainSeeds() {
+  // The worked chain, a run longer than a count byte holds, and a jump, each behind a first cell far from the origin.
+  const auto bytes = [](std::vector<ChainCell> chain) {
+    const std::vector<uint8_t> encoded = EncodeCellChain(chain);
+    return std::string(encoded.begin(), encoded.end());
+  };
+  std::vector<ChainCell> long_run{{1u << 30, 1u << 30}};
+  while (long_run.size() < 301) long_run.push_back({long_run.back().first + 1, long_run.back().second});
+  return {bytes({{10, 10}, {11, 10}, {12, 10}, {13, 10}, {13, 11}}), bytes(long_run),
+          bytes({{1u << 30, 5}, {(1u << 30) + 3, 4}, {(1u << 30) + 3, 3}})};
+}
+
+// A stored index row's chain: what the decoder gives is single-cell steps, which encode and decode to themselves.
+void ReadCellChain(const std::string& input) {
+  std::vector<ChainCell> chain;
+  try {
+    chain = DecodeCellChain(std::span(reinterpret_cast<const uint8_t*>(input.data()), input.size()));
+  } catch (const std::invalid_argument& refused) {
+    throw HrException(E_INVALIDARG, FromUtf8(refused.what()));
+  }
+  if (DecodeCellChain(EncodeCellChain(chain)) != chain) throw std::logic_error("a decoded chain changes when stored");
+}
+
 Seeds OpenLrSeeds() {
   // Line locations of versions 3 and 2: with an intermediate point and both offsets, the shortest form, and one
   // with a positive offset and a byte to spare.
@@ -526,6 +550,7 @@ constexpr Target kTargets[] = {
     {"road_properties", RoadPropertySeeds, ReadRoadProperties},
     {"traffic_table", TrafficTableSeeds, ReadTrafficTable},
     {"openlr_binary", OpenLrSeeds, ReadOpenLr},
+    {"cell_chain", CellChainSeeds, ReadCellChain},
     {"rest_solve_request", RestSolveSeeds, ReadRestSolve},
     {"datex_incidents", DatexSeeds, ReadDatex},
     {"tds_files", TdsSeeds, ReadTds},

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <span>
@@ -64,53 +66,87 @@ void ForEachOn(const ByEdge<Value>& map, uint32_t edge, Visit visit) {
   }
 }
 
+/// What the origins' meets read first of a destination's meeting record: the destination, and the impedance rounded
+/// down to a float. Sums are rounded monotonically, so where the sum with the rounded impedance does not improve on a
+/// cell, the sum with the exact one does not either; only a record that passes is read whole. Nearly every record
+/// improves on nothing, so the meets stream half the bytes that whole records take.
+struct MeetFilter {
+  float impedance;
+  uint32_t destination;
+};
+
+/// The largest float that is not above `cost`.
+inline float FloatBelow(double cost) {
+  if (!(cost < FLT_MAX)) return FLT_MAX;
+  const auto rounded = static_cast<float>(cost);
+  return static_cast<double>(rounded) > cost ? std::nextafter(rounded, -FLT_MAX) : rounded;
+}
+
+/// The records filed on an edge: at each index the filter, and the whole record beside it.
+template <int N>
+struct Bucket {
+  const MeetFilter* filters = nullptr;
+  const MeetRecord<N>* records = nullptr;
+  uint32_t size = 0;
+
+  bool empty() const { return size == 0; }
+};
+
 /// The meeting records of the destinations' searches by edge. The origins' searches look up a bucket at every step, so
 /// the buckets lie in an array over all edges, where the first look finds the records, rather than hashed or indexed.
 /// Each bucket is a run of one list of all records, with room for a power of two of them; a full one moves to the end
 /// of the list with twice the room. So a bucket's header takes 8 bytes, filing allocates nothing of its own, and the
-/// records go at once when the search ends.
+/// records go at once when the search ends. Each record's filter lies at the same place of a list of its own.
 template <int N>
 class DestinationBuckets {
  public:
   /// A matrix's searches file about one record for each edge of the index; room for twice that is only address space
   /// until it is used.
-  explicit DestinationBuckets(uint64_t edges) : buckets_(edges) { records_.reserve(2 * edges); }
+  explicit DestinationBuckets(uint64_t edges) : buckets_(edges) {
+    filters_.reserve(2 * edges);
+    records_.reserve(2 * edges);
+  }
 
   void File(uint32_t edge, const MeetRecord<N>& record) {
     if (edge >= buckets_.size()) buckets_.resize(size_t{edge} + 1);
-    Bucket& bucket = buckets_[edge];
+    Header& bucket = buckets_[edge];
     if (IsFull(bucket.count)) Move(bucket);
-    records_[size_t{bucket.begin} + bucket.count++] = record;
+    const size_t at = size_t{bucket.begin} + bucket.count++;
+    filters_[at] = {FloatBelow(record.costs[0]), record.destination};
+    records_[at] = record;
   }
   /// Asks for the header of an edge's bucket, which a record filed there reads.
   void Prefetch(uint32_t edge) const {
     if (edge < buckets_.size()) __builtin_prefetch(&buckets_[edge]);
   }
   /// The records filed on an edge, in the order filed.
-  std::span<const MeetRecord<N>> Find(uint32_t edge) const {
+  Bucket<N> Find(uint32_t edge) const {
     if (edge >= buckets_.size()) return {};
-    const Bucket bucket = buckets_[edge];
-    return std::span(records_).subspan(bucket.begin, bucket.count);
+    const Header bucket = buckets_[edge];
+    return {filters_.data() + bucket.begin, records_.data() + bucket.begin, bucket.count};
   }
 
  private:
   static constexpr uint32_t kFirstRoom = 2;
-  struct Bucket {
+  struct Header {
     uint32_t begin = 0;
     uint32_t count = 0;
   };
   /// A bucket's room is the least power of two, and at least kFirstRoom, that holds its records.
   static bool IsFull(uint32_t count) { return count == 0 || (count >= kFirstRoom && std::has_single_bit(count)); }
-  void Move(Bucket& bucket) {
+  void Move(Header& bucket) {
     const uint32_t room = bucket.count == 0 ? kFirstRoom : 2 * bucket.count;
     const size_t begin = records_.size();
     if (begin + room > std::numeric_limits<uint32_t>::max()) throw std::length_error("Too many meeting records.");
+    filters_.resize(begin + room);
     records_.resize(begin + room);
+    std::copy_n(filters_.begin() + bucket.begin, bucket.count, filters_.begin() + static_cast<ptrdiff_t>(begin));
     std::copy_n(records_.begin() + bucket.begin, bucket.count, records_.begin() + static_cast<ptrdiff_t>(begin));
     bucket.begin = static_cast<uint32_t>(begin);
   }
 
-  std::vector<Bucket> buckets_;
+  std::vector<Header> buckets_;
+  std::vector<MeetFilter> filters_;
   std::vector<MeetRecord<N>> records_;
 };
 
@@ -290,10 +326,10 @@ class Searcher {
     arcs_.PrefetchEdgeCost(edge);
     arcs_.PrefetchArcs(edge, true);
     arcs_.PrefetchWitnesses(edge, true);
-    if (const auto bucket = destination_buckets_.Find(edge); !bucket.empty()) {
-      const auto* records = reinterpret_cast<const std::byte*>(bucket.data());
-      const size_t lines = std::min<size_t>(bucket.size() * sizeof(MeetRecord<N>) / 64 + 1, 8);
-      for (size_t line = 0; line < lines; ++line) __builtin_prefetch(records + 64 * line);
+    if (const Bucket<N> bucket = destination_buckets_.Find(edge); !bucket.empty()) {
+      const auto* filters = reinterpret_cast<const std::byte*>(bucket.filters);
+      const size_t lines = std::min<size_t>(bucket.size * sizeof(MeetFilter) / 64 + 1, 8);
+      for (size_t line = 0; line < lines; ++line) __builtin_prefetch(filters + 64 * line);
     }
   }
   /// What the next step of a destination's search reads first: the search and its frontier, the bucket and cost of
@@ -506,13 +542,16 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
       UpdateODCell(origin_, goal.first, Sum<N>(entry.costs, goal.second));
     });
   }
-  const std::span<const MeetRecord<N>> bucket = destination_buckets_.Find(edge);
+  const Bucket<N> bucket = destination_buckets_.Find(edge);
   if (bucket.empty()) return;
-  // Most records improve on no cell of the row; they are passed over before anything else is looked at. The sum is
-  // the one that the cell would take, so a record passed over is one that UpdateODCell would refuse.
+  // Most records improve on no cell of the row; their filters pass them over before anything else is looked at. The
+  // sum is the one that the cell would take, so a record passed over is one that UpdateODCell would refuse.
   const double* row = &matrices_[0].At(origin_, 0);
   if (entry.IsSeed()) {
-    for (const MeetRecord<N>& meet : bucket) {
+    for (uint32_t i = 0; i < bucket.size; ++i) {
+      const MeetFilter filter = bucket.filters[i];
+      if (!(entry.costs[0] + filter.impedance < row[filter.destination])) continue;
+      const MeetRecord<N>& meet = bucket.records[i];
       if (!(entry.costs[0] + meet.costs[0] < row[meet.destination])) continue;
       UpdateODCell(origin_, meet.destination, Sum<N>(entry.costs, meet.costs));
     }
@@ -523,7 +562,10 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   const uint8_t lambda = EdgeLabel(edge);
   const Costs<N> through = Sum<N>(entry.costs, edge_costs);
   const uint8_t before = CombineLabels(entry.label, lambda);
-  for (const MeetRecord<N>& meet : bucket) {
+  for (uint32_t i = 0; i < bucket.size; ++i) {
+    const MeetFilter filter = bucket.filters[i];
+    if (!(through[0] + filter.impedance < row[filter.destination])) continue;
+    const MeetRecord<N>& meet = bucket.records[i];
     if (!(through[0] + meet.costs[0] < row[meet.destination])) continue;
     if (CombineLabels(before, meet.label) == kForbiddenLabel) continue;
     UpdateODCell(origin_, meet.destination, Sum<N>(through, meet.costs));

@@ -369,6 +369,9 @@ class Searcher {
   void UpdateODCell(uint32_t origin, uint32_t destination, const Costs<N>& costs);
   void StartSearch(const ODSearchLocation& location, uint32_t at, bool forward, Frontier& frontier);
   void Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier);
+  /// Expand's steps over the arcs that the reader kept, forward for the origin's search.
+  template <bool kForward>
+  void StepOverKept(const Entry& entry, const Costs<N>& full, const IndexArcReader::KeptArcs& kept, Frontier& frontier);
   void ForwardMeets(const Entry& entry);
   void BackwardMeets(const SettledEntry<N>& entry, uint32_t destination);
   bool CanStop(double next);
@@ -495,6 +498,33 @@ void Searcher<N>::StartSearch(const ODSearchLocation& location, uint32_t at, boo
 }
 
 template <int N>
+template <bool kForward>
+void Searcher<N>::StepOverKept(const Entry& entry, const Costs<N>& full, const IndexArcReader::KeptArcs& kept,
+                               Frontier& frontier) {
+  Entry* predecessor = const_cast<Entry*>(&entry);
+  // Nearly every arc that the network build writes is plain, and nearly every candidate is refused by its slot.
+  const uint8_t plain = kStepLabels(entry.label, kNeutralLabel, 0, kForward);
+  const uint32_t plain_identity = EntryIdentity(0, plain, true);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const bool is_plain = kept.Plain(i);
+    const uint8_t label =
+        is_plain ? plain : kStepLabels(entry.label, kept.TransitionLabel(i), kept.NeighbourLabel(i), kForward);
+    if (label == kForbiddenLabel) continue;
+    const uint32_t neighbour = kept.Neighbour(i);
+    const double key = full[0] + kept.Cost(i);
+    if (!(key < kUnreached)) continue;
+    const uint32_t identity = is_plain ? neighbour | plain_identity : EntryIdentity(neighbour, label, true);
+    if (frontier.Refuses(identity, key)) continue;
+    // A refused candidate leaves the frontier as it was, so only one that may be held is noted.
+    if constexpr (kForward) NoteOriginLabel(neighbour, label);
+    Costs<N> costs;
+    costs[0] = key;
+    for (int k = 1; k < N; ++k) costs[k] = full[k] + kept.FurtherCost(i, k);
+    AdmitEntry<N>(frontier, neighbour, predecessor, label, costs);
+  }
+}
+
+template <int N>
 void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier) {
   const Costs<N> full = FullCosts(entry);
   if (full[0] >= kUnreached) return;
@@ -502,24 +532,10 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
   // A search settles a batch of entries at a time, so its frontier stays in the cache and its steps are relaxed as
   // they are read.
   if (IndexArcReader::KeptArcs kept; storage == 0 && !class_filter && arcs_.FindKept(entry.edge, forward, kept)) {
-    // Nearly every arc that the network build writes is plain, and nearly every candidate is refused by its slot.
-    const uint8_t plain = kStepLabels(entry.label, kNeutralLabel, 0, forward);
-    const uint32_t plain_identity = EntryIdentity(0, plain, true);
-    for (size_t i = 0; i < kept.size(); ++i) {
-      const bool is_plain = kept.Plain(i);
-      const uint8_t label =
-          is_plain ? plain : kStepLabels(entry.label, kept.TransitionLabel(i), kept.NeighbourLabel(i), forward);
-      if (label == kForbiddenLabel) continue;
-      const uint32_t neighbour = kept.Neighbour(i);
-      if (forward) NoteOriginLabel(neighbour, label);
-      const double key = full[0] + kept.Cost(i);
-      if (!(key < kUnreached)) continue;
-      const uint32_t identity = is_plain ? neighbour | plain_identity : EntryIdentity(neighbour, label, true);
-      if (frontier.Refuses(identity, key)) continue;
-      Costs<N> costs;
-      costs[0] = key;
-      for (int k = 1; k < N; ++k) costs[k] = full[k] + kept.FurtherCost(i, k);
-      AdmitEntry<N>(frontier, neighbour, predecessor, label, costs);
+    if (forward) {
+      StepOverKept<true>(entry, full, kept, frontier);
+    } else {
+      StepOverKept<false>(entry, full, kept, frontier);
     }
     return;
   }

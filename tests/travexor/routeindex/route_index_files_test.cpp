@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "platform/framework/files.h"
 #include "platform/network/route_index/location.h"
@@ -419,6 +421,22 @@ TEST(KeptArcRanges, FindsWhatWasKeptForEachEdgeAndDirectionInBothLayouts) {
     }
     EXPECT_TRUE(ranges.Covers(39));
     EXPECT_FALSE(ranges.Covers(40));
+  }
+}
+
+TEST(EdgeMarks, ClearingTakesBackEveryMarkOfTheSearchBefore) {
+  // Two marks in one word, one alone at either end, and one past the last word, which is never marked.
+  EdgeMarks marks(256);
+  for (int search = 0; search < 2; ++search) {
+    const std::vector<uint32_t> marked =
+        search == 0 ? std::vector<uint32_t>{0, 5, 63, 130, 255, 256} : std::vector<uint32_t>{64, 131};
+    for (const uint32_t edge : marked) marks.Mark(edge);
+    for (uint32_t edge = 0; edge <= 200; ++edge) {
+      EXPECT_EQ(marks.Has(edge), edge < 200 && std::ranges::find(marked, edge) != marked.end())
+          << search << " " << edge;
+    }
+    marks.Clear();
+    for (uint32_t edge = 0; edge <= 256; ++edge) EXPECT_FALSE(marks.Has(edge)) << search << " " << edge;
   }
 }
 

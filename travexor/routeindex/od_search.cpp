@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <cfloat>
-#include <cmath>
 #include <exception>
 #include <limits>
 #include <span>
 #include <stdexcept>
 
 #include "travexor/routeindex/index_steps.h"
+#include "travexor/routeindex/single_costs.h"
 
 namespace kovu::RouteIndex {
 
@@ -75,13 +74,6 @@ struct MeetFilter {
   uint32_t destination;
 };
 
-/// The largest float that is not above `cost`.
-inline float FloatBelow(double cost) {
-  if (!(cost < FLT_MAX)) return FLT_MAX;
-  const auto rounded = static_cast<float>(cost);
-  return static_cast<double>(rounded) > cost ? std::nextafter(rounded, -FLT_MAX) : rounded;
-}
-
 /// The records filed on an edge: at each index the filter, and the whole record beside it.
 template <int N>
 struct Bucket {
@@ -112,7 +104,7 @@ class DestinationBuckets {
     Header& bucket = buckets_[edge];
     if (IsFull(bucket.count)) Move(bucket);
     const size_t at = size_t{bucket.begin} + bucket.count++;
-    filters_[at] = {FloatBelow(record.costs[0]), record.destination};
+    filters_[at] = {SingleBelow(record.costs[0]), record.destination};
     records_[at] = record;
   }
   /// Asks for the header of an edge's bucket, which a record filed there reads.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "travexor/routeindex/arc_reader.h"
 #include "travexor/routeindex/index_steps.h"
 #include "travexor/routeindex/point_to_point_search.h"
+#include "travexor/routeindex/single_costs.h"
 
 namespace kovu::RouteIndex {
 namespace {
@@ -449,6 +452,22 @@ TEST_F(IndexFolder, FindsTurnsOnlyOverAMiddleEdgeOfClassOne) {
   EXPECT_EQ(index.FindTurn(2, 1, 0).id, kNone);  // the turn runs from edge 0 to edge 2
   EXPECT_EQ(index.FindTurn(0, 2, 2).id, kNone);  // a middle edge of class 2
   EXPECT_EQ(index.FindTurn(0, 1, 3).id, kNone);
+}
+
+TEST(SingleBelow, IsTheLargestSingleNotAboveTheCost) {
+  // Costs that are singles, that round to nearest upward and downward, negative ones, and what does not fit.
+  const double costs[] = {0, 1, 0.1, 1 + 1e-12, 1 - 1e-12, 12345.678901234, -0.1, -3.5, 1e-45, FLT_MAX, 1e300};
+  for (const double cost : costs) {
+    const float below = SingleBelow(cost);
+    EXPECT_LE(double{below}, cost) << cost;
+    if (cost < FLT_MAX) {
+      EXPECT_GT(double{std::nextafter(below, FLT_MAX)}, cost) << cost;
+    }
+  }
+  EXPECT_EQ(SingleBelow(0.1), std::nextafter(0.1f, 0.0f));
+  EXPECT_EQ(SingleBelow(1.0), 1.0f);
+  EXPECT_EQ(SingleBelow(1e300), FLT_MAX);
+  EXPECT_EQ(SingleBelow(std::numeric_limits<double>::quiet_NaN()), FLT_MAX);
 }
 
 TEST(CombineLabels, FollowsItsTable) {

@@ -273,7 +273,10 @@ class Searcher {
   }
 
   Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
-    if (&frontier == origin_frontier_.get()) NoteOriginLabel(edge, label);
+    if (&frontier == origin_frontier_.get()) {
+      NoteOriginLabel(edge, label);
+      if (predecessor == nullptr) origin_seed_bits_ |= SeedBit(edge);
+    }
     return RelaxEntry<N>(frontier, edge, predecessor, label, costs);
   }
   /// Notes where the origin's search is offered an entry of label 0, and whether it was ever offered one of another
@@ -285,13 +288,18 @@ class Searcher {
       origin_shares_label_zero_ = true;
     }
   }
+  /// A bit for each edge, one of 64, which the origin's seed entries set: a search holds few of them, and most
+  /// edges it asks about share the bit of none.
+  static uint64_t SeedBit(uint32_t edge) { return uint64_t{1} << (edge % 64); }
   /// What the origin's frontier holds of label 0 on an edge. The key of an origin's entry is its impedance, so while
   /// no entry may have taken another label of the same identity, its slot tells it without the entry being read.
   LabelZeroCosts OriginLabelZeroCosts(uint32_t edge) const {
     const Frontier& frontier = *origin_frontier_;
     LabelZeroCosts held;
     if (!origin_shares_label_zero_) {
-      if (const double* seed = frontier.FindKey(EntryIdentity(edge, 0, false))) held.seed = *seed;
+      if ((origin_seed_bits_ & SeedBit(edge)) != 0) {
+        if (const double* seed = frontier.FindKey(EntryIdentity(edge, 0, false))) held.seed = *seed;
+      }
       if (const double* reached = frontier.FindKey(EntryIdentity(edge, 0, true))) held.reached = *reached;
       return held;
     }
@@ -380,6 +388,7 @@ class Searcher {
   IndexArcReader arcs_;
   EdgeMarks origin_label_zero_;            ///< Where the current origin's search may hold an entry of label 0.
   bool origin_shares_label_zero_ = false;  ///< Whether it may hold another label under label 0's identities.
+  uint64_t origin_seed_bits_ = 0;          ///< The SeedBit of each edge where it was offered a seed entry.
   DestinationBuckets<N> destination_buckets_;
 
   std::span<const ODSearchLocation> origins_;
@@ -703,6 +712,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   forward.Reset();
   origin_label_zero_.Clear();
   origin_shares_label_zero_ = false;
+  origin_seed_bits_ = 0;
   origin_records_.clear();
   origin_junction_starts_.clear();
   origins_on_edges_.clear();

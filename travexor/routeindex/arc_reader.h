@@ -14,18 +14,26 @@
 namespace kovu::RouteIndex {
 
 /// One bit per index edge: whether a search may hold an entry of label 0 there. Marks are never taken back, so a clear
-/// bit is certain and a set one only says where to look.
+/// bit is certain and a set one only says where to look. A search marks a few thousand edges of the hundreds of
+/// thousands, so clearing sets back only the words that it marked.
 class EdgeMarks {
  public:
   explicit EdgeMarks(uint64_t edges) : words_((edges + 63) / 64, 0) {}
-  void Clear() { std::ranges::fill(words_, 0); }
+  void Clear() {
+    for (const uint32_t word : marked_words_) words_[word] = 0;
+    marked_words_.clear();
+  }
   void Mark(uint32_t edge) {
-    if (edge / 64 < words_.size()) words_[edge / 64] |= uint64_t{1} << (edge % 64);
+    if (edge / 64 >= words_.size()) return;
+    uint64_t& word = words_[edge / 64];
+    if (word == 0) marked_words_.push_back(edge / 64);
+    word |= uint64_t{1} << (edge % 64);
   }
   bool Has(uint32_t edge) const { return edge / 64 < words_.size() && (words_[edge / 64] >> (edge % 64) & 1) != 0; }
 
  private:
   std::vector<uint64_t> words_;
+  std::vector<uint32_t> marked_words_;  ///< Each word that is not 0, once.
 };
 
 /// How a reader finds what it kept of an edge: in a table that grows with use, so that a fresh reader costs nothing

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "travexor/routeindex/index_steps.h"
+#include "travexor/routeindex/single_costs.h"
 
 namespace kovu::RouteIndex {
 
@@ -64,53 +65,80 @@ void ForEachOn(const ByEdge<Value>& map, uint32_t edge, Visit visit) {
   }
 }
 
+/// What the origins' meets read first of a destination's meeting record: the destination, and the impedance rounded
+/// down to a float. Sums are rounded monotonically, so where the sum with the rounded impedance does not improve on a
+/// cell, the sum with the exact one does not either; only a record that passes is read whole. Nearly every record
+/// improves on nothing, so the meets stream half the bytes that whole records take.
+struct MeetFilter {
+  float impedance;
+  uint32_t destination;
+};
+
+/// The records filed on an edge: at each index the filter, and the whole record beside it.
+template <int N>
+struct Bucket {
+  const MeetFilter* filters = nullptr;
+  const MeetRecord<N>* records = nullptr;
+  uint32_t size = 0;
+
+  bool empty() const { return size == 0; }
+};
+
 /// The meeting records of the destinations' searches by edge. The origins' searches look up a bucket at every step, so
 /// the buckets lie in an array over all edges, where the first look finds the records, rather than hashed or indexed.
 /// Each bucket is a run of one list of all records, with room for a power of two of them; a full one moves to the end
 /// of the list with twice the room. So a bucket's header takes 8 bytes, filing allocates nothing of its own, and the
-/// records go at once when the search ends.
+/// records go at once when the search ends. Each record's filter lies at the same place of a list of its own.
 template <int N>
 class DestinationBuckets {
  public:
   /// A matrix's searches file about one record for each edge of the index; room for twice that is only address space
   /// until it is used.
-  explicit DestinationBuckets(uint64_t edges) : buckets_(edges) { records_.reserve(2 * edges); }
+  explicit DestinationBuckets(uint64_t edges) : buckets_(edges) {
+    filters_.reserve(2 * edges);
+    records_.reserve(2 * edges);
+  }
 
   void File(uint32_t edge, const MeetRecord<N>& record) {
     if (edge >= buckets_.size()) buckets_.resize(size_t{edge} + 1);
-    Bucket& bucket = buckets_[edge];
+    Header& bucket = buckets_[edge];
     if (IsFull(bucket.count)) Move(bucket);
-    records_[size_t{bucket.begin} + bucket.count++] = record;
+    const size_t at = size_t{bucket.begin} + bucket.count++;
+    filters_[at] = {SingleBelow(record.costs[0]), record.destination};
+    records_[at] = record;
   }
   /// Asks for the header of an edge's bucket, which a record filed there reads.
   void Prefetch(uint32_t edge) const {
     if (edge < buckets_.size()) __builtin_prefetch(&buckets_[edge]);
   }
   /// The records filed on an edge, in the order filed.
-  std::span<const MeetRecord<N>> Find(uint32_t edge) const {
+  Bucket<N> Find(uint32_t edge) const {
     if (edge >= buckets_.size()) return {};
-    const Bucket bucket = buckets_[edge];
-    return std::span(records_).subspan(bucket.begin, bucket.count);
+    const Header bucket = buckets_[edge];
+    return {filters_.data() + bucket.begin, records_.data() + bucket.begin, bucket.count};
   }
 
  private:
   static constexpr uint32_t kFirstRoom = 2;
-  struct Bucket {
+  struct Header {
     uint32_t begin = 0;
     uint32_t count = 0;
   };
   /// A bucket's room is the least power of two, and at least kFirstRoom, that holds its records.
   static bool IsFull(uint32_t count) { return count == 0 || (count >= kFirstRoom && std::has_single_bit(count)); }
-  void Move(Bucket& bucket) {
+  void Move(Header& bucket) {
     const uint32_t room = bucket.count == 0 ? kFirstRoom : 2 * bucket.count;
     const size_t begin = records_.size();
     if (begin + room > std::numeric_limits<uint32_t>::max()) throw std::length_error("Too many meeting records.");
+    filters_.resize(begin + room);
     records_.resize(begin + room);
+    std::copy_n(filters_.begin() + bucket.begin, bucket.count, filters_.begin() + static_cast<ptrdiff_t>(begin));
     std::copy_n(records_.begin() + bucket.begin, bucket.count, records_.begin() + static_cast<ptrdiff_t>(begin));
     bucket.begin = static_cast<uint32_t>(begin);
   }
 
-  std::vector<Bucket> buckets_;
+  std::vector<Header> buckets_;
+  std::vector<MeetFilter> filters_;
   std::vector<MeetRecord<N>> records_;
 };
 
@@ -245,7 +273,10 @@ class Searcher {
   }
 
   Entry* RelaxInto(Frontier& frontier, uint32_t edge, Entry* predecessor, uint8_t label, const Costs<N>& costs) {
-    if (&frontier == origin_frontier_.get()) NoteOriginLabel(edge, label);
+    if (&frontier == origin_frontier_.get()) {
+      NoteOriginLabel(edge, label);
+      if (predecessor == nullptr) origin_seed_bits_ |= SeedBit(edge);
+    }
     return RelaxEntry<N>(frontier, edge, predecessor, label, costs);
   }
   /// Notes where the origin's search is offered an entry of label 0, and whether it was ever offered one of another
@@ -257,13 +288,18 @@ class Searcher {
       origin_shares_label_zero_ = true;
     }
   }
+  /// A bit for each edge, one of 64, which the origin's seed entries set: a search holds few of them, and most
+  /// edges it asks about share the bit of none.
+  static uint64_t SeedBit(uint32_t edge) { return uint64_t{1} << (edge % 64); }
   /// What the origin's frontier holds of label 0 on an edge. The key of an origin's entry is its impedance, so while
   /// no entry may have taken another label of the same identity, its slot tells it without the entry being read.
   LabelZeroCosts OriginLabelZeroCosts(uint32_t edge) const {
     const Frontier& frontier = *origin_frontier_;
     LabelZeroCosts held;
     if (!origin_shares_label_zero_) {
-      if (const double* seed = frontier.FindKey(EntryIdentity(edge, 0, false))) held.seed = *seed;
+      if ((origin_seed_bits_ & SeedBit(edge)) != 0) {
+        if (const double* seed = frontier.FindKey(EntryIdentity(edge, 0, false))) held.seed = *seed;
+      }
       if (const double* reached = frontier.FindKey(EntryIdentity(edge, 0, true))) held.reached = *reached;
       return held;
     }
@@ -290,10 +326,10 @@ class Searcher {
     arcs_.PrefetchEdgeCost(edge);
     arcs_.PrefetchArcs(edge, true);
     arcs_.PrefetchWitnesses(edge, true);
-    if (const auto bucket = destination_buckets_.Find(edge); !bucket.empty()) {
-      const auto* records = reinterpret_cast<const std::byte*>(bucket.data());
-      const size_t lines = std::min<size_t>(bucket.size() * sizeof(MeetRecord<N>) / 64 + 1, 8);
-      for (size_t line = 0; line < lines; ++line) __builtin_prefetch(records + 64 * line);
+    if (const Bucket<N> bucket = destination_buckets_.Find(edge); !bucket.empty()) {
+      const auto* filters = reinterpret_cast<const std::byte*>(bucket.filters);
+      const size_t lines = std::min<size_t>(bucket.size * sizeof(MeetFilter) / 64 + 1, 8);
+      for (size_t line = 0; line < lines; ++line) __builtin_prefetch(filters + 64 * line);
     }
   }
   /// What the next step of a destination's search reads first: the search and its frontier, the bucket and cost of
@@ -333,6 +369,9 @@ class Searcher {
   void UpdateODCell(uint32_t origin, uint32_t destination, const Costs<N>& costs);
   void StartSearch(const ODSearchLocation& location, uint32_t at, bool forward, Frontier& frontier);
   void Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier);
+  /// Expand's steps over the arcs that the reader kept, forward for the origin's search.
+  template <bool kForward>
+  void StepOverKept(const Entry& entry, const Costs<N>& full, const IndexArcReader::KeptArcs& kept, Frontier& frontier);
   void ForwardMeets(const Entry& entry);
   void BackwardMeets(const SettledEntry<N>& entry, uint32_t destination);
   bool CanStop(double next);
@@ -349,6 +388,7 @@ class Searcher {
   IndexArcReader arcs_;
   EdgeMarks origin_label_zero_;            ///< Where the current origin's search may hold an entry of label 0.
   bool origin_shares_label_zero_ = false;  ///< Whether it may hold another label under label 0's identities.
+  uint64_t origin_seed_bits_ = 0;          ///< The SeedBit of each edge where it was offered a seed entry.
   DestinationBuckets<N> destination_buckets_;
 
   std::span<const ODSearchLocation> origins_;
@@ -459,6 +499,33 @@ void Searcher<N>::StartSearch(const ODSearchLocation& location, uint32_t at, boo
 }
 
 template <int N>
+template <bool kForward>
+void Searcher<N>::StepOverKept(const Entry& entry, const Costs<N>& full, const IndexArcReader::KeptArcs& kept,
+                               Frontier& frontier) {
+  Entry* predecessor = const_cast<Entry*>(&entry);
+  // Nearly every arc that the network build writes is plain, and nearly every candidate is refused by its slot.
+  const uint8_t plain = kStepLabels(entry.label, kNeutralLabel, 0, kForward);
+  const uint32_t plain_identity = EntryIdentity(0, plain, true);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const bool is_plain = kept.Plain(i);
+    const uint8_t label =
+        is_plain ? plain : kStepLabels(entry.label, kept.TransitionLabel(i), kept.NeighbourLabel(i), kForward);
+    if (label == kForbiddenLabel) continue;
+    const uint32_t neighbour = kept.Neighbour(i);
+    const double key = full[0] + kept.Cost(i);
+    if (!(key < kUnreached)) continue;
+    const uint32_t identity = is_plain ? neighbour | plain_identity : EntryIdentity(neighbour, label, true);
+    if (frontier.Refuses(identity, key)) continue;
+    // A refused candidate leaves the frontier as it was, so only one that may be held is noted.
+    if constexpr (kForward) NoteOriginLabel(neighbour, label);
+    Costs<N> costs;
+    costs[0] = key;
+    for (int k = 1; k < N; ++k) costs[k] = full[k] + kept.FurtherCost(i, k);
+    AdmitEntry<N>(frontier, neighbour, predecessor, label, costs);
+  }
+}
+
+template <int N>
 void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, bool class_filter, Frontier& frontier) {
   const Costs<N> full = FullCosts(entry);
   if (full[0] >= kUnreached) return;
@@ -466,24 +533,10 @@ void Searcher<N>::Expand(const Entry& entry, bool forward, uint64_t storage, boo
   // A search settles a batch of entries at a time, so its frontier stays in the cache and its steps are relaxed as
   // they are read.
   if (IndexArcReader::KeptArcs kept; storage == 0 && !class_filter && arcs_.FindKept(entry.edge, forward, kept)) {
-    // Nearly every arc that the network build writes is plain, and nearly every candidate is refused by its slot.
-    const uint8_t plain = kStepLabels(entry.label, kNeutralLabel, 0, forward);
-    const uint32_t plain_identity = EntryIdentity(0, plain, true);
-    for (size_t i = 0; i < kept.size(); ++i) {
-      const bool is_plain = kept.Plain(i);
-      const uint8_t label =
-          is_plain ? plain : kStepLabels(entry.label, kept.TransitionLabel(i), kept.NeighbourLabel(i), forward);
-      if (label == kForbiddenLabel) continue;
-      const uint32_t neighbour = kept.Neighbour(i);
-      if (forward) NoteOriginLabel(neighbour, label);
-      const double key = full[0] + kept.Cost(i);
-      if (!(key < kUnreached)) continue;
-      const uint32_t identity = is_plain ? neighbour | plain_identity : EntryIdentity(neighbour, label, true);
-      if (frontier.Refuses(identity, key)) continue;
-      Costs<N> costs;
-      costs[0] = key;
-      for (int k = 1; k < N; ++k) costs[k] = full[k] + kept.FurtherCost(i, k);
-      AdmitEntry<N>(frontier, neighbour, predecessor, label, costs);
+    if (forward) {
+      StepOverKept<true>(entry, full, kept, frontier);
+    } else {
+      StepOverKept<false>(entry, full, kept, frontier);
     }
     return;
   }
@@ -506,13 +559,16 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
       UpdateODCell(origin_, goal.first, Sum<N>(entry.costs, goal.second));
     });
   }
-  const std::span<const MeetRecord<N>> bucket = destination_buckets_.Find(edge);
+  const Bucket<N> bucket = destination_buckets_.Find(edge);
   if (bucket.empty()) return;
-  // Most records improve on no cell of the row; they are passed over before anything else is looked at. The sum is
-  // the one that the cell would take, so a record passed over is one that UpdateODCell would refuse.
+  // Most records improve on no cell of the row; their filters pass them over before anything else is looked at. The
+  // sum is the one that the cell would take, so a record passed over is one that UpdateODCell would refuse.
   const double* row = &matrices_[0].At(origin_, 0);
   if (entry.IsSeed()) {
-    for (const MeetRecord<N>& meet : bucket) {
+    for (uint32_t i = 0; i < bucket.size; ++i) {
+      const MeetFilter filter = bucket.filters[i];
+      if (!(entry.costs[0] + filter.impedance < row[filter.destination])) continue;
+      const MeetRecord<N>& meet = bucket.records[i];
       if (!(entry.costs[0] + meet.costs[0] < row[meet.destination])) continue;
       UpdateODCell(origin_, meet.destination, Sum<N>(entry.costs, meet.costs));
     }
@@ -523,7 +579,10 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   const uint8_t lambda = EdgeLabel(edge);
   const Costs<N> through = Sum<N>(entry.costs, edge_costs);
   const uint8_t before = CombineLabels(entry.label, lambda);
-  for (const MeetRecord<N>& meet : bucket) {
+  for (uint32_t i = 0; i < bucket.size; ++i) {
+    const MeetFilter filter = bucket.filters[i];
+    if (!(through[0] + filter.impedance < row[filter.destination])) continue;
+    const MeetRecord<N>& meet = bucket.records[i];
     if (!(through[0] + meet.costs[0] < row[meet.destination])) continue;
     if (CombineLabels(before, meet.label) == kForbiddenLabel) continue;
     UpdateODCell(origin_, meet.destination, Sum<N>(through, meet.costs));
@@ -653,6 +712,7 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
   forward.Reset();
   origin_label_zero_.Clear();
   origin_shares_label_zero_ = false;
+  origin_seed_bits_ = 0;
   origin_records_.clear();
   origin_junction_starts_.clear();
   origins_on_edges_.clear();

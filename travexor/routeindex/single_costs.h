@@ -15,6 +15,14 @@ inline float ToSingle(double cost) {
   return static_cast<float>(cost);
 }
 
+/// The largest single that is not above `cost`, and the largest finite value for what does not fit: a sum with it
+/// is never above the sum with the cost, since sums round monotonically.
+inline float SingleBelow(double cost) {
+  if (!(cost < FLT_MAX)) return FLT_MAX;
+  const auto rounded = static_cast<float>(cost);
+  return static_cast<double>(rounded) > cost ? std::nextafter(rounded, -FLT_MAX) : rounded;
+}
+
 /// A sum in single precision that stops at the largest finite value.
 inline float SaturatingSum(float a, float b) { return ToSingle(double{a} + double{b}); }
 

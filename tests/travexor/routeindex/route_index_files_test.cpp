@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "platform/framework/files.h"
 #include "platform/network/route_index/location.h"
@@ -14,6 +18,7 @@
 #include "travexor/routeindex/arc_reader.h"
 #include "travexor/routeindex/index_steps.h"
 #include "travexor/routeindex/point_to_point_search.h"
+#include "travexor/routeindex/single_costs.h"
 
 namespace kovu::RouteIndex {
 namespace {
@@ -422,6 +427,22 @@ TEST(KeptArcRanges, FindsWhatWasKeptForEachEdgeAndDirectionInBothLayouts) {
   }
 }
 
+TEST(EdgeMarks, ClearingTakesBackEveryMarkOfTheSearchBefore) {
+  // Two marks in one word, one alone at either end, and one past the last word, which is never marked.
+  EdgeMarks marks(256);
+  for (int search = 0; search < 2; ++search) {
+    const std::vector<uint32_t> marked =
+        search == 0 ? std::vector<uint32_t>{0, 5, 63, 130, 255, 256} : std::vector<uint32_t>{64, 131};
+    for (const uint32_t edge : marked) marks.Mark(edge);
+    for (uint32_t edge = 0; edge <= 200; ++edge) {
+      EXPECT_EQ(marks.Has(edge), edge < 200 && std::ranges::find(marked, edge) != marked.end())
+          << search << " " << edge;
+    }
+    marks.Clear();
+    for (uint32_t edge = 0; edge <= 256; ++edge) EXPECT_FALSE(marks.Has(edge)) << search << " " << edge;
+  }
+}
+
 TEST_F(IndexFolder, FindsTurnsOnlyOverAMiddleEdgeOfClassOne) {
   RouteIndexFiles index;
   std::vector<std::wstring> messages;
@@ -431,6 +452,22 @@ TEST_F(IndexFolder, FindsTurnsOnlyOverAMiddleEdgeOfClassOne) {
   EXPECT_EQ(index.FindTurn(2, 1, 0).id, kNone);  // the turn runs from edge 0 to edge 2
   EXPECT_EQ(index.FindTurn(0, 2, 2).id, kNone);  // a middle edge of class 2
   EXPECT_EQ(index.FindTurn(0, 1, 3).id, kNone);
+}
+
+TEST(SingleBelow, IsTheLargestSingleNotAboveTheCost) {
+  // Costs that are singles, that round to nearest upward and downward, negative ones, and what does not fit.
+  const double costs[] = {0, 1, 0.1, 1 + 1e-12, 1 - 1e-12, 12345.678901234, -0.1, -3.5, 1e-45, FLT_MAX, 1e300};
+  for (const double cost : costs) {
+    const float below = SingleBelow(cost);
+    EXPECT_LE(double{below}, cost) << cost;
+    if (cost < FLT_MAX) {
+      EXPECT_GT(double{std::nextafter(below, FLT_MAX)}, cost) << cost;
+    }
+  }
+  EXPECT_EQ(SingleBelow(0.1), std::nextafter(0.1f, 0.0f));
+  EXPECT_EQ(SingleBelow(1.0), 1.0f);
+  EXPECT_EQ(SingleBelow(1e300), FLT_MAX);
+  EXPECT_EQ(SingleBelow(std::numeric_limits<double>::quiet_NaN()), FLT_MAX);
 }
 
 TEST(CombineLabels, FollowsItsTable) {

@@ -57,6 +57,14 @@ void CheckTimeZones(SolveSession& session, const ServiceAreaSettings& settings, 
   }
 }
 
+/// The classic path draws detailed polygons only from a search without the hierarchy; the engine draws them either way.
+void CheckHierarchyWithDetailedPolygons(SolveSession& session, const ServiceAreaSettings& settings) {
+  if (session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kDetailed &&
+      !session.UseRuntime()) {
+    throw HrException(E_INVALIDARG, Message::DetailedPolygonsWithHierarchy);
+  }
+}
+
 void CheckExcludedSources(SolveSession& session, const ServiceAreaSettings& settings) {
   if (settings.excluded_sources.empty() || !settings.WantsPolygons()) return;
   for (const NetworkSource& source : session.network().schema().sources) {
@@ -69,7 +77,8 @@ void CheckExcludedSources(SolveSession& session, const ServiceAreaSettings& sett
 }
 
 /// The delay of a facility counts against its breaks; one that uses them all up still gets its polygons' names.
-void WarnOfLongDelays(SolveSession& session, const ClassLocations& facilities, const std::vector<BreakValues>& breaks) {
+void CheckFacilityDelays(SolveSession& session, const ClassLocations& facilities,
+                         const std::vector<BreakValues>& breaks) {
   for (size_t f = 0; f < facilities.records.size(); ++f) {
     if (facilities.records[f].added_cost <= breaks[f].largest) continue;
     const Ref<Row> row = facilities.table->GetRow(facilities.records[f].object_id);
@@ -116,6 +125,7 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   if (facilities.records.empty()) {
     throw HrException(solver_error::kTooFewLocations, Message::InsufficientValidLocations(facilities.Name()));
   }
+  CheckHierarchyWithDetailedPolygons(session, settings);
   CheckTimeZones(session, settings, facilities);
   CheckExcludedSources(session, settings);
   if (settings.overlap_polygons && settings.merge_similar_ranges && settings.WantsPolygons()) {
@@ -125,7 +135,7 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   if (result) Check(Require<IRZContextEdit>(&context)->putref_Result(result));
 
   const std::vector<BreakValues> breaks = ReadFacilityBreaks(settings, facilities, breaks_field, defaults);
-  WarnOfLongDelays(session, facilities, breaks);
+  CheckFacilityDelays(session, facilities, breaks);
 
   // Generalized polygons come from a hierarchical search, and without the engine every search is a classic one.
   const bool classic = !session.UseRuntime();

@@ -278,6 +278,24 @@ TEST(ServiceAreaSolver, AClassicAreaWhoseNetworkEndsBeforeTheLastBreakSaysSo) {
   }
 }
 
+TEST(ServiceAreaSolver, DetailedPolygonsWithTheHierarchyAreRefusedOnlyOnTheClassicPath) {
+  for (const SolvePath path : kBothPaths) {
+    ServiceAreaAnalysis area(Grid(), {2}, path);
+    Check(area->put_UseHierarchy(true));
+    Check(area->put_OutputPolygons(OutputPolygonType::kDetailed));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+    if (path == SolvePath::kClassic) {
+      EXPECT_EQ(area.Solve(), E_INVALIDARG);
+      EXPECT_EQ(GetErrorInfo().value().description,
+                L"Unable to solve because polygon type is detailed and hierarchy is enabled.");
+      EXPECT_TRUE(area.Rows(L"SAPolygons").empty());
+    } else {
+      EXPECT_OK(area.Solve());
+      EXPECT_EQ(area.Rows(L"SAPolygons").size(), 1u);
+    }
+  }
+}
+
 TEST(ServiceAreaSolver, ADelayShiftsTheCostsAndOneBeyondTheBreaksIsPartial) {
   ServiceArea area(Street(), {1.5});
   Check(area->put_OutputLines(OutputLineType::kTrueShape));

@@ -79,11 +79,11 @@ class CellPolygonBuilder {
 
   void PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool merge,
                       const std::vector<double>& breaks);
-  CellWindow WindowFor(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen);
+  CellWindow SizeWindowForRecords(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen);
   CellWindow WindowAround(const Envelope& envelope, int64_t extra_margin) const;
   static void SizeSet(CellSet& set, const CellWindow& window);
-  Marking MarkRecordCells(CellSet& set, const CellWindow& window, const std::vector<ServiceAreaLineRecord>& records,
-                          const std::vector<size_t>& chosen, double break_value);
+  Marking MarkRecordEdgeCells(CellSet& set, const CellWindow& window, const std::vector<ServiceAreaLineRecord>& records,
+                              const std::vector<size_t>& chosen, double break_value);
   /// Marks, grows by the trim and leaves the outline's cells, sorted, in `ring`.
   Marking MarkRecordGroupCells(CellSet& set, const CellWindow& window,
                                const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
@@ -151,6 +151,6 @@ void SplitPolygonsAtBreaks(FacilityPolygonResult& result, double sliver_width);
 /// coordinates folds onto each other.
 Ref<Geometry> WithoutSlivers(const Geometry& polygon, double width);
 /// Removes points of the run (by making them NaN) so that the outline stays within `tolerance`; the ends stay.
-void GeneralizeCellRun(std::span<Vertex> run, double tolerance);
+void ThinVertexRun(std::span<Vertex> run, double tolerance);
 
 }  // namespace kovu

@@ -594,6 +594,17 @@ void CellPolygonBuilder::GenerateOverlapping(std::vector<ServiceAreaLineRecord>&
     if (reached != break_value) break;
   }
   if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
+  if (detailed) SubtractPolygonBarriers(result);
+}
+
+void CellPolygonBuilder::SubtractPolygonBarriers(FacilityPolygonResult& result) const {
+  for (Ref<Geometry>& polygon : result.polygons) {
+    for (const Ref<Geometry>& barrier : settings_.polygon_barriers) {
+      if (!polygon || polygon->IsEmpty()) break;
+      if (Disjoint(*polygon, *barrier)) continue;
+      polygon = Simplified(*Difference(*polygon, *barrier));
+    }
+  }
 }
 
 void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRecord>& records, bool rings,

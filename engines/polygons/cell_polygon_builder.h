@@ -29,6 +29,8 @@ struct CellPolygonSettings {
   const EdgeCells* edge_cells = nullptr;
   /// Asked in every loop; false stops the run, which then leaves no partial result.
   std::function<bool()> keep_going;
+  /// Areas closed to travel, in the grid's map units: detailed polygons leave them out.
+  std::vector<Ref<Geometry>> polygon_barriers;
 };
 
 /// Makes service-area polygons from the reached ranges of a search: it marks the raster cells that each reached range
@@ -52,7 +54,7 @@ class CellPolygonBuilder {
   void GenerateMergedSimplified(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                 FacilityPolygonResults& results);
   /// As the simplified merge, but the trim reaches out by a wavefront that stops where one from unreached network
-  /// gets first.
+  /// gets first. Detailed polygons, merged or not, leave out the polygon barriers.
   void GenerateMergedDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings, FacilityPolygonResults& results);
 
   uint32_t TrimCells() const { return trim_cells_; }
@@ -109,6 +111,7 @@ class CellPolygonBuilder {
   void MarkReachedAndBlockingCells(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
                                    const CellWindow& window, CellSet& reached, CellSet& blocking, double& reached_cost);
 
+  void SubtractPolygonBarriers(FacilityPolygonResult& result) const;
   void SeparateOverlaps(FacilityPolygonResults& results) const;
   /// Narrower than this, a ring that an overlay leaves is a sliver, far below anything that the cells outline.
   double SliverWidth() const { return settings_.grid.cell_size * 1e-4; }

@@ -202,6 +202,7 @@ void CellPolygonBuilder::GenerateMergedDetailed(std::vector<ServiceAreaLineRecor
     if (value != break_value) break;
   }
   if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
+  SubtractPolygonBarriers(result);
 }
 
 }  // namespace kovu

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/network/network_dataset.h"
+#include "travexor/base/stopwatch.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
@@ -95,6 +96,16 @@ std::vector<BreakValues> LineBreaks(SolveSession& session, const std::vector<Bre
   return lowered;
 }
 
+/// The solve's metrics where they are asked for, with the time that the polygons took where it is measured apart from
+/// the searches, and the line of the statistics file.
+void WriteStatistics(SolveSession& session, const Stopwatch* polygon_generation) {
+  if (std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) {
+    if (polygon_generation) metrics->AddDouble(L"PolygonGenerationTimeInSeconds", polygon_generation->Seconds());
+    ReportMetrics(session, *metrics);
+  }
+  WriteStatsFile(session);
+}
+
 }  // namespace
 
 void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
@@ -141,12 +152,16 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   const bool classic = !session.UseRuntime();
   // The hierarchy with simplified polygons takes the TIN path, whichever search would serve otherwise.
   const bool tin = session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified;
+  // The engine draws a job's polygons between its searches.
+  Stopwatch polygon_generation;
   SearchAndReport(
       context,
       [&] {
         if (tin) {
+          const Stopwatch::Lap lap(polygon_generation);
           WriteTinPolygons(session, settings, facilities, breaks);
         } else if (classic && settings.WantsPolygons()) {
+          const Stopwatch::Lap lap(polygon_generation);
           WriteCellPolygons(session, settings, facilities, breaks);
         }
         if (tin || classic) {
@@ -157,10 +172,7 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
         }
         if (!settings.create_traversal_result) TakeContextResult(context);
       },
-      [&] {
-        if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);
-        WriteStatsFile(session);
-      });
+      [&] { WriteStatistics(session, tin || classic ? &polygon_generation : nullptr); });
 }
 
 }  // namespace kovu::sa

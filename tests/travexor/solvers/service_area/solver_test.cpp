@@ -317,6 +317,15 @@ TEST(ServiceAreaSolver, ClassicDetailedPolygonsLeaveOutTheAreasClosedToTravel) {
   }
 }
 
+TEST(ServiceAreaSolver, TheClassicPathReportsTheTimeItsPolygonsTook) {
+  ServiceAreaAnalysis area(Grid(), {2}, SolvePath::kClassic);
+  area.Override(L"ReturnPerformanceMetrics", 1);
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+  ASSERT_OK(area.Solve());
+  EXPECT_GE(area.Metric(L"PolygonGenerationTimeInSeconds"), 0);
+  EXPECT_GE(area.Metric(L"ElapsedTimeInSeconds"), 0);
+}
+
 TEST(ServiceAreaSolver, ADelayShiftsTheCostsAndOneBeyondTheBreaksIsPartial) {
   ServiceArea area(Street(), {1.5});
   Check(area->put_OutputLines(OutputLineType::kTrueShape));

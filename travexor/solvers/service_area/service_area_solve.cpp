@@ -27,13 +27,28 @@ void CheckOutputs(SolveSession& session, const ServiceAreaSettings& settings) {
   session.Warn(S_OK, Message::OnlyTraversalResult);
 }
 
-/// Every facility's breaks: its own field's, unless similar ranges are merged, else the default ones.
-std::vector<BreakValues> ReadFacilityBreaks(const ServiceAreaSettings& settings, const ClassLocations& facilities,
-                                            int breaks_field, const BreakValues& defaults) {
+/// The Facilities fields of each facility's delay and of its own breaks. A missing one is warned of, and fails the
+/// solve once the context is checked. Where similar ranges are merged every facility takes the default breaks, so
+/// its own are not read: their field is then -1.
+struct CutoffFields {
+  int added_cost;
+  int breaks;
+};
+
+CutoffFields CheckCutoffFields(SolveSession& session, const ServiceAreaSettings& settings, const Table& table) {
+  CutoffFields fields{.added_cost = session.FindAttributeField(table, kFacilitiesClass, L"Attr_"),
+                      .breaks = session.FindAttributeField(table, kFacilitiesClass, L"Breaks_")};
+  if (settings.merge_similar_ranges) fields.breaks = -1;
+  return fields;
+}
+
+/// Every facility's breaks: its own field's where it has one, else the default ones.
+std::vector<BreakValues> ReadFacilityBreaks(const ClassLocations& facilities, int breaks_field,
+                                            const BreakValues& defaults) {
   std::vector<BreakValues> breaks;
   for (const LocationRecord& record : facilities.records) {
     BreakValues own = defaults;
-    if (breaks_field >= 0 && !settings.merge_similar_ranges) {
+    if (breaks_field >= 0) {
       const Ref<Row> row = facilities.table->GetRow(record.object_id);
       if (row && !row->IsNull(breaks_field)) {
         const std::wstring text = row->Text(breaks_field);
@@ -117,16 +132,15 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   const Ref<Table> table = session.GetInputClass(kFacilitiesClass);
   const BreakValues defaults = SortedBreaks(settings.default_breaks);
   if (defaults.largest <= 0) throw HrException(sa_error::kInvalidBreaks, Message::InvalidBreakValues);
-  const int added_cost = session.FindAttributeField(*table, kFacilitiesClass, L"Attr_");
-  const int breaks_field = session.FindAttributeField(*table, kFacilitiesClass, L"Breaks_");
+  const CutoffFields fields = CheckCutoffFields(session, settings, *table);
   session.RequireValidContext();
   CheckAccumulateAttributes(session);
 
   TimeSettings& time = session.solver().time();
   if (time.IsUsed()) time.usage = settings.FromFacility() ? TimeOfDayUsage::kStartTime : TimeOfDayUsage::kEndTime;
 
-  ClassLocations facilities =
-      session.ValidateLocationsBeforeSolve(*table, {.added_cost = added_cost, .default_cutoff = defaults.largest});
+  ClassLocations facilities = session.ValidateLocationsBeforeSolve(
+      *table, {.added_cost = fields.added_cost, .default_cutoff = defaults.largest});
   session.RequireValidLocations();
   session.LoadBarriersForSearch(settings.FromFacility() ? SearchDirection::kAlongTravel
                                                         : SearchDirection::kAgainstTravel);
@@ -145,7 +159,7 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   }
   if (result) Check(Require<IRZContextEdit>(&context)->putref_Result(result));
 
-  const std::vector<BreakValues> breaks = ReadFacilityBreaks(settings, facilities, breaks_field, defaults);
+  const std::vector<BreakValues> breaks = ReadFacilityBreaks(facilities, fields.breaks, defaults);
   CheckFacilityDelays(session, facilities, breaks);
 
   // Generalized polygons come from a hierarchical search, and without the engine every search is a classic one.
@@ -166,7 +180,7 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
         }
         if (tin || classic) {
           if (settings.WantsLines())
-            WriteClassicLines(session, settings, facilities, LineBreaks(session, breaks, defaults), defaults);
+            SolveLines(session, settings, facilities, LineBreaks(session, breaks, defaults), defaults);
         } else {
           WriteServiceAreas(session, settings, facilities, breaks);
         }

@@ -483,8 +483,8 @@ std::vector<Ref<IPartitionAccumulationRanges>> FacilityBreakRanges(const Service
   return ranges;
 }
 
-void WriteClassicLines(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
-                       const std::vector<BreakValues>& breaks, const BreakValues& defaults) {
+void SolveLines(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                const std::vector<BreakValues>& breaks, const BreakValues& defaults) {
   ClassicLineSolve(session, settings, facilities, breaks).Run();
   const auto traversal = As<RZTraversalResult>(Get(&session.context(), &IRZContext::get_Result));
   LineWriter(session, settings, facilities, FacilityBreakRanges(settings, facilities, breaks, defaults), *traversal)

@@ -21,7 +21,7 @@ struct NearestFirst {
     return a.distance < b.distance || (a.distance == b.distance && a.facility < b.facility);
   }
 };
-using RankedPairHeap = QuadHeap<LabelledCell, NearestFirst>;
+using LabelledCellHeap = QuadHeap<LabelledCell, NearestFirst>;
 constexpr LabelledCell kNoCell{-1.0f, -1, -1};
 constexpr int64_t kPollEvery = 16384;
 
@@ -120,7 +120,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
   const int32_t orthogonal[] = {-1, 1, static_cast<int32_t>(w), -static_cast<int32_t>(w)};
   const int32_t diagonal[] = {static_cast<int32_t>(w) - 1, static_cast<int32_t>(w) + 1, -static_cast<int32_t>(w) - 1,
                               1 - static_cast<int32_t>(w)};
-  RankedPairHeap heap(kNoCell, 32768);
+  LabelledCellHeap heap(kNoCell, 32768);
   // Hands out the cells of `area` to the facility whose wavefront arrives first; a cell is queued once, so the first
   // facility to reach it decides.
   auto spread = [&](CellSet& area, float orthogonal_step, float diagonal_step, float limit) {

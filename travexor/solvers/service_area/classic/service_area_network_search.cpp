@@ -558,7 +558,7 @@ class ServiceAreaNetworkSearch::Impl {
       theirs->to = forward_ ? 1.0 : 0.0;
       return true;
     }
-    SplitEdgeBetweenLabels(mine, other);
+    ResolveMeetingPoint(mine, other);
     if (theirs) {
       theirs->to = other.to;
       theirs->to_cost = other.to_cost;
@@ -581,7 +581,7 @@ class ServiceAreaNetworkSearch::Impl {
 
   /// Two ranges that enter one edge from its two ends give way to each other where their costs are equal: each
   /// keeps the stretch where it is cheaper, a tie going to the one that gets there first.
-  void SplitEdgeBetweenLabels(ArcRange& r, ArcRange& o) const {
+  void ResolveMeetingPoint(ArcRange& r, ArcRange& o) const {
     if (!RangesMeet(r, o)) return;
     const double a = forward_ ? std::max(r.from, 1 - o.to) : std::min(r.from, 1 - o.to);
     const double b = forward_ ? std::max(o.from, 1 - r.to) : std::min(o.from, 1 - r.to);
@@ -652,7 +652,7 @@ class ServiceAreaNetworkSearch::Impl {
       for (size_t k = 0; k + 1 < places.size(); ++k) {
         ArcRange& r = ups[k];
         ArcRange& o = downs[k];
-        if (r.IsReached() && o.IsReached() && !r.IsEmpty() && !o.IsEmpty()) SplitEdgeBetweenLabels(r, o);
+        if (r.IsReached() && o.IsReached() && !r.IsEmpty() && !o.IsEmpty()) ResolveMeetingPoint(r, o);
         if (r.IsReached() && !r.IsEmpty()) EmitLineRecord(r);
         if (o.IsReached() && !o.IsEmpty()) EmitLineRecord(o);
       }

@@ -244,6 +244,27 @@ TEST_F(MakeLayerTools, AServiceAreaLayerProposesCutoffsInTheUnitOfItsTravelMode)
   EXPECT_FALSE(lines.parameters.Find(L"geometry_at_overlaps")->domain.Find(L"DISSOLVE"));
 }
 
+// Public transit lines are entered only at their stops; polygons leave them out unless the user says otherwise.
+TEST_F(MakeLayerTools, AServiceAreaLayerProposesToLeaveOutTheLinesOfPublicTransit) {
+  const TestNetwork transit =
+      Streets("A---B")
+          .Adapt([](NetworkSchema& schema, Workspace&) {
+            schema.attributes.push_back(
+                {.name = L"Bus",
+                 .units = Units::kMinutes,
+                 .evaluators = {{.source = L"Streets",
+                                 .evaluator = UnsupportedEvaluator{UnsupportedEvaluator::Kind::kPublicTransit}}}});
+          })
+          .Build(CreateWorkspace(PathText(folder_.path() / "transit.lms")));
+  const ToolOutcome made =
+      Run(L"MakeServiceAreaAnalysisLayer", {{L"network_data_source", transit->CatalogPath()}, {L"layer_name", L"T"}});
+  ASSERT_TRUE(made.succeeded) << made.Log();
+  EXPECT_EQ(made.Text(L"exclude_sources_from_polygon_generation"), L"Streets");
+  const auto solver = Require<Area>(Get(Reopen(L"T"), &IRZContextSource::get_Definition).solver);
+  EXPECT_THAT(*Get(solver, &Area::get_ExcludeSourcesFromPolygons), ElementsAre(L"Streets"));
+  EXPECT_EQ(MakeLayer(L"MakeServiceAreaAnalysisLayer", {}, L"N").Text(L"exclude_sources_from_polygon_generation"), L"");
+}
+
 TEST_F(MakeLayerTools, AServiceAreaLayerKeepsItsPolygonDetailOverItsTravelMode) {
   struct Case {
     const wchar_t* detail;

@@ -101,7 +101,7 @@ gp::Parameters GPRZMakeServiceAreaAnalysisLayer::ParameterInfo() const {
   };
 }
 
-void GPRZMakeServiceAreaAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
+void GPRZMakeServiceAreaAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZServiceAreaSolver>();
   const auto definition = SolverAs<IRZSolverDefinition>();
   gp::Parameter& direction = parameters[kDirection];
@@ -356,7 +356,7 @@ gp::Parameters GPRZCreateServiceAreaLayer::ParameterInfo() const {
   };
 }
 
-void GPRZCreateServiceAreaLayer::ConfigureLayer(gp::Parameters& parameters) {
+void GPRZCreateServiceAreaLayer::LayerConfigurationHook(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZServiceAreaSolver>();
   gp::Parameter& direction = parameters[kDirection];
   const TravelDirection travel = RequireChoice(direction, kTravelFromToKeywords);

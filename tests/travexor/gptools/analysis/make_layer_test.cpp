@@ -390,6 +390,8 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
       {L"MakeLocationAllocationAnalysisLayer", {L"decay_function_type", L"NEVER"}, 800},
       {L"MakeLocationAllocationLayer", {L"impedance_cutoff", L"0"}, 30057},
       {L"MakeLocationAllocationLayer", {L"loc_alloc_problem_type", L""}, 30071},
+      {L"MakeServiceAreaAnalysisLayer", {L"cutoffs", L"5;0;-1"}, 30049},
+      {L"MakeServiceAreaAnalysisLayer", {L"polygon_trim_distance", L"0 Meters"}, 30057},
       {L"MakeServiceAreaLayer", {L"default_break_values", L"5 fast"}, 30043},
       {L"MakeServiceAreaLayer", {L"poly_trim_value", L"0 Meters"}, 30163},
       {L"MakeServiceAreaLayer", {L"line_type", L"STRAIGHT_LINES"}, 800},
@@ -404,6 +406,21 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
   EXPECT_THAT(Run(L"MakeRouteAnalysisLayer", {{L"network_data_source", L"https://a.example"}}).Codes(),
               ElementsAre(30189));
   EXPECT_FALSE(exists(folder_.path() / "network_analysis.lms"));
+}
+
+TEST_F(MakeLayerTools, AServiceAreaLayerOfARoutingServiceTrimsInFourUnitsOnly) {
+  for (const auto& [units, refused] : {std::pair{L"100 Yards", true}, std::pair{L"100 Feet", false}}) {
+    for (const bool service : {true, false}) {
+      const ToolOutcome outcome = Run(L"MakeServiceAreaAnalysisLayer",
+                                      {{L"network_data_source", service ? L"https://a.example" : town_->CatalogPath()},
+                                       {L"polygon_trim_distance", units}});
+      const gp::Parameter& trim = *outcome.parameters.Find(L"polygon_trim_distance");
+      EXPECT_EQ(trim.message.code, refused && service ? 800 : 0) << ToUtf8(units) << service << outcome.Log();
+      if (refused && service) {
+        EXPECT_THAT(trim.message.text, testing::HasSubstr(L"Feet | Meters | Miles | Kilometers"));
+      }
+    }
+  }
 }
 
 TEST_F(MakeLayerTools, ALayerWithoutANameGetsAFreeOneAndNoWarning) {

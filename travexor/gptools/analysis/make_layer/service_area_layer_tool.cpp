@@ -1,5 +1,7 @@
 #include "travexor/gptools/analysis/make_layer/service_area_layer_tool.h"
 
+#include <algorithm>
+
 #include "platform/framework/arrays.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/text.h"
@@ -11,6 +13,7 @@
 #include "travexor/gptools/framework/standard_parameters.h"
 #include "travexor/gptools/helpers/solver_keywords.h"
 #include "travexor/locating/locator.h"
+#include "travexor/schema/words.h"
 
 namespace kovu {
 namespace {
@@ -204,14 +207,22 @@ void GPRZMakeServiceAreaAnalysisLayer::CheckOwnParameters(gp::Parameters& parame
   gp::Parameter& cutoffs = parameters[kCutoffs];
   for (const double value : Cutoffs(cutoffs)) {
     if (value <= 0) {
-      cutoffs.SetError(gp::msg::kSearchLimitNotPositive);
+      cutoffs.SetError(gp::msg::kBreakValueNotPositive);
       break;
     }
   }
   gp::Parameter& trim = parameters[kTrimDistance];
-  if (const std::optional<gp::LinearUnit> distance = trim.Distance(); distance && distance->distance <= 0) {
-    trim.SetError(gp::msg::kSearchLimitNotPositive);
+  const std::optional<gp::LinearUnit> distance = trim.Distance();
+  if (!distance) return;
+  // A routing service takes the trim distance in four units only.
+  constexpr Units kServiceTrimUnits[] = {Units::kFeet, Units::kMeters, Units::kMiles, Units::kKilometers};
+  if (IsUrlValue(parameters[kNetwork]) &&
+      std::ranges::find(kServiceTrimUnits, distance->units) == std::end(kServiceTrimUnits)) {
+    std::vector<std::wstring> names;
+    for (const Units units : kServiceTrimUnits) names.emplace_back(KeywordOf(UnitNames, units));
+    trim.SetError(gp::msg::kNotInDomain, Join(names, L" | "));
   }
+  if (distance->distance <= 0) trim.SetError(gp::msg::kSearchLimitNotPositive);
 }
 
 namespace {

@@ -287,6 +287,26 @@ TEST_F(MakeLayerTools, AServiceAreaLayerKeepsItsPolygonDetailOverItsTravelMode) 
   }
 }
 
+TEST_F(MakeLayerTools, AServiceAreaLayerOverlapsDissolvesOrSplitsPolygonsAndLinesAlike) {
+  struct Case {
+    const wchar_t* overlaps;
+    bool merge, overlap_polygons, overlap_lines;
+  };
+  for (const auto& [overlaps, merge, overlap_polygons, overlap_lines] :
+       {Case{L"OVERLAP", false, true, true}, Case{L"DISSOLVE", true, false, false},
+        Case{L"SPLIT", false, false, false}}) {
+    ASSERT_SUCCEEDS(Run(L"MakeServiceAreaAnalysisLayer",
+                        {{L"network_data_source", town_->CatalogPath()},
+                         {L"layer_name", L"L"},
+                         {L"output_type", L"POLYGONS_AND_LINES"},
+                         {L"geometry_at_overlaps", overlaps}},
+                        true));
+    EXPECT_EQ(Saved(&Area::get_MergeSimilarPolygonRanges), merge) << ToUtf8(overlaps);
+    EXPECT_EQ(Saved(&Area::get_OverlapPolygons), overlap_polygons) << ToUtf8(overlaps);
+    EXPECT_EQ(Saved(&Area::get_OverlapLines), overlap_lines) << ToUtf8(overlaps);
+  }
+}
+
 TEST_F(MakeLayerTools, AnOlderServiceAreaLayerTakesItsBreaksFromTheImpedanceUnlessGiven) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeServiceAreaLayer"));
   EXPECT_EQ(Saved(&Area::get_TravelDirection), TravelDirection::kFromFacility);

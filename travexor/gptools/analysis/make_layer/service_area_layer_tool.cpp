@@ -140,7 +140,7 @@ void GPRZMakeServiceAreaAnalysisLayer::LayerConfigurationHook(gp::Parameters& pa
   const bool split = overlaps == L"SPLIT";
   CheckSetting(parameters[kGeometryAtOverlaps], solver->put_MergeSimilarPolygonRanges(dissolve));
   CheckSetting(parameters[kGeometryAtOverlaps], solver->put_OverlapPolygons(!dissolve && !split));
-  CheckSetting(parameters[kGeometryAtOverlaps], solver->put_OverlapLines(!split));
+  CheckSetting(parameters[kGeometryAtOverlaps], solver->put_OverlapLines(!dissolve && !split));
   const bool rings = parameters[kGeometryAtCutoffs].Text() != L"DISKS";
   CheckSetting(parameters[kGeometryAtCutoffs], solver->put_SplitPolygonsAtBreaks(rings));
   CheckSetting(parameters[kGeometryAtCutoffs], solver->put_SplitLinesAtBreaks(rings));

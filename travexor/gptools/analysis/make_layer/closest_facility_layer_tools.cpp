@@ -40,7 +40,7 @@ std::optional<TimeOfDayUsage> GPRZMakeClosestFacilityAnalysisLayer::UsageOfTimeO
   return UsageOf(parameters[kTimeOfDayUsage]);
 }
 
-void GPRZMakeClosestFacilityAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
+void GPRZMakeClosestFacilityAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZClosestFacilitySolver>();
   gp::Parameter& direction = parameters[kDirection];
   CheckSetting(direction, solver->put_TravelDirection(RequireChoice(direction, kFacilityDirectionKeywords)));
@@ -78,7 +78,7 @@ gp::Parameters GPRZCreateClosestFacLayer::ParameterInfo() const {
   };
 }
 
-void GPRZCreateClosestFacLayer::LayerConfigurationHook(gp::Parameters& parameters) {
+void GPRZCreateClosestFacLayer::ConfigureLayer(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZClosestFacilitySolver>();
   gp::Parameter& direction = parameters[kDirection];
   CheckSetting(direction, solver->put_TravelDirection(RequireChoice(direction, kTravelFromToKeywords)));

@@ -26,7 +26,7 @@ class GPRZMakeClosestFacilityAnalysisLayer final : public TravelModeLayerTool {
   static constexpr std::wstring_view kLineShape = L"line_shape";
 
   std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters& parameters) const override;
-  void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void ConfigureLayer(gp::Parameters& parameters) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };
 
@@ -47,7 +47,7 @@ class GPRZCreateClosestFacLayer final : public AttributeLayerTool {
   static constexpr std::wstring_view kTimeOfDay = L"time_of_day";
   static constexpr std::wstring_view kTimeOfDayUsage = L"time_of_day_usage";
 
-  void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void ConfigureLayer(gp::Parameters& parameters) override;
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription*) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };

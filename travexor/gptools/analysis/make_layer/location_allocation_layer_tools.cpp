@@ -106,7 +106,7 @@ std::optional<TimeOfDayUsage> GPRZMakeLocationAllocationAnalysisLayer::UsageOfTi
   return from ? TimeOfDayUsage::kStartTime : TimeOfDayUsage::kEndTime;
 }
 
-void GPRZMakeLocationAllocationAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
+void GPRZMakeLocationAllocationAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZLocationAllocationSolver>();
   const Choices choices(parameters[kProblemType], parameters[kDecayType]);
   if (const auto direction = parameters[kDirection].Choice(kFacilityDirectionKeywords)) {
@@ -172,7 +172,7 @@ gp::Parameters GPRZCreateLocationAllocationLayer::ParameterInfo() const {
   };
 }
 
-void GPRZCreateLocationAllocationLayer::LayerConfigurationHook(gp::Parameters& parameters) {
+void GPRZCreateLocationAllocationLayer::ConfigureLayer(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZLocationAllocationSolver>();
   const Choices choices(parameters[kProblemType], parameters[kTransformation]);
   gp::Parameter& direction = parameters[kDirection];

@@ -30,7 +30,7 @@ class GPRZMakeLocationAllocationAnalysisLayer final : public TravelModeLayerTool
   static constexpr std::wstring_view kLineShape = L"line_shape";
 
   std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters& parameters) const override;
-  void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void ConfigureLayer(gp::Parameters& parameters) override;
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription*) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };
@@ -57,7 +57,7 @@ class GPRZCreateLocationAllocationLayer final : public AttributeLayerTool {
   static constexpr std::wstring_view kCapacity = L"default_capacity";
   static constexpr std::wstring_view kTimeOfDay = L"time_of_day";
 
-  void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void ConfigureLayer(gp::Parameters& parameters) override;
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription*) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };

@@ -64,7 +64,7 @@ void MakeLayerTool::ConfigureSolver(gp::Parameters& parameters) {
   const HRESULT code = Guard([&] {
     context_ = Get(solver_, &IRZSolver::CreateContext, network_, parameters[kLayerName].Text());
     Check(ApplySolverParameters(CommonSettings(parameters), *solver_, network_, context_));
-    LayerConfigurationHook(parameters);
+    ConfigureLayer(parameters);
     Check(solver_->UpdateContext(context_, network_, nullptr));
     DescribeOutput(parameters);
   });

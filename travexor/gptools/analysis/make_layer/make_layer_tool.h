@@ -27,7 +27,7 @@ class MakeLayerTool : public GPRZFunctionBase {
   explicit MakeLayerTool(const Guid& solver_class) : solver_class_(solver_class) {}
 
   /// Puts the tool's own parameters into the solver; see layer_settings.h. It ends at the first that is refused.
-  virtual void LayerConfigurationHook(gp::Parameters& parameters) = 0;
+  virtual void ConfigureLayer(gp::Parameters& parameters) = 0;
   /// These two come after the common work. `network` is null while the parameter names none.
   virtual void UpdateOwnParameters(gp::Parameters&, const NetworkDescription* /*network*/) {}
   virtual void CheckOwnParameters(gp::Parameters&) {}

@@ -23,7 +23,7 @@ gp::Parameters GPRZMakeODCostMatrixAnalysisLayer::ParameterInfo() const {
   };
 }
 
-void GPRZMakeODCostMatrixAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
+void GPRZMakeODCostMatrixAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZODCostMatrixSolver>();
   ApplySearchLimits(parameters[kCutoff], parameters[kCount], *solver);
   ApplyLineShape(parameters[kLineShape], *solver);
@@ -55,7 +55,7 @@ gp::Parameters GPRZCreateDistanceMatrixLayer::ParameterInfo() const {
   };
 }
 
-void GPRZCreateDistanceMatrixLayer::LayerConfigurationHook(gp::Parameters& parameters) {
+void GPRZCreateDistanceMatrixLayer::ConfigureLayer(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZODCostMatrixSolver>();
   ApplySearchLimits(parameters[kCutoff], parameters[kCount], *solver);
   CheckSetting(parameters[kPathShape], solver->put_OutputLines(RequirePathShape(parameters[kPathShape])));

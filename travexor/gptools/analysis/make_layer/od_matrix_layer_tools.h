@@ -26,7 +26,7 @@ class GPRZMakeODCostMatrixAnalysisLayer final : public TravelModeLayerTool {
   std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const override {
     return TimeOfDayUsage::kStartTime;
   }
-  void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void ConfigureLayer(gp::Parameters& parameters) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };
 
@@ -46,7 +46,7 @@ class GPRZCreateDistanceMatrixLayer final : public AttributeLayerTool {
   static constexpr std::wstring_view kPathShape = L"output_path_shape";
   static constexpr std::wstring_view kTimeOfDay = L"time_of_day";
 
-  void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void ConfigureLayer(gp::Parameters& parameters) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };
 

@@ -39,7 +39,7 @@ gp::Parameters GPRZMakeRouteAnalysisLayer::ParameterInfo() const {
   };
 }
 
-void GPRZMakeRouteAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
+void GPRZMakeRouteAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZRouteSolver>();
   gp::Parameter& sequence = parameters[kSequence];
   CheckSetting(sequence, solver->put_FindBestSequence(!EqualsNoCase(sequence.Text(), kUseCurrentOrder)));
@@ -86,7 +86,7 @@ gp::Parameters GPRZCreatePathLayer::ParameterInfo() const {
   };
 }
 
-void GPRZCreatePathLayer::LayerConfigurationHook(gp::Parameters& parameters) {
+void GPRZCreatePathLayer::ConfigureLayer(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZRouteSolver>();
   CheckSetting(parameters[kTimeWindows], solver->put_UseTimeWindows(parameters[kTimeWindows].Bool()));
   CheckSetting(parameters[kFindBestOrder], solver->put_FindBestSequence(parameters[kFindBestOrder].Bool()));

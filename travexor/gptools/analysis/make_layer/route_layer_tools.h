@@ -25,7 +25,7 @@ class GPRZMakeRouteAnalysisLayer final : public TravelModeLayerTool {
   static constexpr std::wstring_view kLineShape = L"line_shape";
   static constexpr std::wstring_view kTimeFieldsZone = L"time_zone_for_time_fields";
 
-  void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void ConfigureLayer(gp::Parameters& parameters) override;
 };
 
 /// MakeRouteLayer.
@@ -45,7 +45,7 @@ class GPRZCreatePathLayer final : public AttributeLayerTool {
   static constexpr std::wstring_view kPathShape = L"output_path_shape";
   static constexpr std::wstring_view kStartTime = L"start_date_time";
 
-  void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void ConfigureLayer(gp::Parameters& parameters) override;
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;
 };
 

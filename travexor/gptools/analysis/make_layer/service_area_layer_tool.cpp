@@ -104,7 +104,7 @@ gp::Parameters GPRZMakeServiceAreaAnalysisLayer::ParameterInfo() const {
   };
 }
 
-void GPRZMakeServiceAreaAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
+void GPRZMakeServiceAreaAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZServiceAreaSolver>();
   const auto definition = SolverAs<IRZSolverDefinition>();
   gp::Parameter& direction = parameters[kDirection];
@@ -367,7 +367,7 @@ gp::Parameters GPRZCreateServiceAreaLayer::ParameterInfo() const {
   };
 }
 
-void GPRZCreateServiceAreaLayer::LayerConfigurationHook(gp::Parameters& parameters) {
+void GPRZCreateServiceAreaLayer::ConfigureLayer(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZServiceAreaSolver>();
   gp::Parameter& direction = parameters[kDirection];
   const TravelDirection travel = RequireChoice(direction, kTravelFromToKeywords);

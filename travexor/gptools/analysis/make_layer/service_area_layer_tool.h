@@ -33,7 +33,7 @@ class GPRZMakeServiceAreaAnalysisLayer final : public TravelModeLayerTool {
   std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const override {
     return TimeOfDayUsage::kStartTime;
   }
-  void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void ConfigureLayer(gp::Parameters& parameters) override;
   /// Proposes cutoffs in the unit of the impedance, offers the network's edge sources to exclude, and opens the
   /// options that the output type uses.
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;
@@ -73,7 +73,7 @@ class GPRZCreateServiceAreaLayer final : public AttributeLayerTool {
   static constexpr std::wstring_view kSourceFields = L"lines_source_fields";
   static constexpr std::wstring_view kTimeOfDay = L"time_of_day";
 
-  void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void ConfigureLayer(gp::Parameters& parameters) override;
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 

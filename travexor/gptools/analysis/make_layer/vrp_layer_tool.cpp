@@ -63,7 +63,7 @@ gp::Parameters GPRZMakeVehicleRoutingProblemAnalysisLayer::ParameterInfo() const
   };
 }
 
-void GPRZMakeVehicleRoutingProblemAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
+void GPRZMakeVehicleRoutingProblemAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZVRPSolver>();
   ApplyKeyword(parameters[kTimeUnits], kTimeUnitKeywords,
                [&](Units units) { return solver->put_TimeFieldUnits(units); });
@@ -130,7 +130,7 @@ void GPRZCreateVehicleRoutingProblemLayer::UpdateOwnParameters(gp::Parameters& p
   distance.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance);
 }
 
-void GPRZCreateVehicleRoutingProblemLayer::LayerConfigurationHook(gp::Parameters& parameters) {
+void GPRZCreateVehicleRoutingProblemLayer::ConfigureLayer(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZVRPSolver>();
   const auto definition = SolverAs<IRZSolverDefinition>();
   gp::Parameter& time = parameters[kTimeImpedance];

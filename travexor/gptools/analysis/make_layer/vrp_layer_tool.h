@@ -28,7 +28,7 @@ class GPRZMakeVehicleRoutingProblemAnalysisLayer final : public TravelModeLayerT
   static constexpr std::wstring_view kExcessTransitFactor = L"excess_transit_factor";
   static constexpr std::wstring_view kSpatialClustering = L"spatial_clustering";
 
-  void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void ConfigureLayer(gp::Parameters& parameters) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };
 
@@ -54,7 +54,7 @@ class GPRZCreateVehicleRoutingProblemLayer final : public AttributeLayerTool {
   static constexpr std::wstring_view kExcessTransitFactor = L"excess_transit_factor";
   static constexpr std::wstring_view kPathShape = L"output_path_shape";
 
-  void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void ConfigureLayer(gp::Parameters& parameters) override;
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };

@@ -70,7 +70,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
   std::sort(mine.begin(), mine.end());
   own.AddList(mine);
   int64_t highest = mine.back();
-  tracer_.Trace(own, window, highest, {.visited = true});
+  tracer_.TraceRing(own, window, highest, {.visited = true});
   {
     std::vector<int64_t> ring = tracer_.Cells();
     FillRingInterior(own, ring, tracer_.Visited(), true);
@@ -96,7 +96,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
   std::sort(candidates.begin(), candidates.end());
   for (auto c = candidates.rbegin(); c != candidates.rend(); ++c) {
     if (filled.Contains(*c) || all.Contains(*c + w)) continue;
-    tracer_.Trace(all, window, *c, {.visited = true});
+    tracer_.TraceRing(all, window, *c, {.visited = true});
     std::vector<int64_t> ring = tracer_.Cells();
     FillRingInterior(scratch, ring, tracer_.Visited(), true);
     filled.UnionWith(scratch);
@@ -105,7 +105,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
     if (cells.empty()) continue;
     scratch.ClearMembers();
     scratch.AddList(cells);
-    tracer_.Trace(scratch, window, *std::max_element(cells.begin(), cells.end()), {.visited = true});
+    tracer_.TraceRing(scratch, window, *std::max_element(cells.begin(), cells.end()), {.visited = true});
     std::vector<int64_t> ring = tracer_.Cells();
     FillRingInterior(scratch, ring, tracer_.Visited(), true);
     outlines.UnionWith(scratch);
@@ -167,7 +167,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
     if (!spread(outside, step, step * 1.41f, static_cast<float>(trim_))) return;
   }
   while (own.Contains(highest + w)) highest += w;
-  tracer_.Trace(own, window, highest, {});
+  tracer_.TraceRing(own, window, highest, {});
   settled = window.ToGlobal(tracer_.Cells());
 }
 
@@ -223,7 +223,7 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
       std::vector<std::vector<GlobalCell>> marked;
       double reached = -1;
       for (const auto& [group, chosen] : groups) {
-        const CellWindow window = WindowFor(records, chosen);
+        const CellWindow window = SizeWindowForRecords(records, chosen);
         CellSet cells;
         SizeSet(cells, window);
         std::vector<int64_t> outline;

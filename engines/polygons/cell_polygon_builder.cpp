@@ -125,7 +125,7 @@ Envelope RecordsEnvelope(const std::vector<ServiceAreaLineRecord>& records) {
   return envelope;
 }
 
-void GeneralizeCellRun(std::span<Vertex> run, double tolerance) {
+void ThinVertexRun(std::span<Vertex> run, double tolerance) {
   if (run.size() <= 2) return;
   tolerance = std::abs(tolerance);
   // Douglas and Peucker's halving: a point stays when it lies further than the tolerance from the chord of its part.
@@ -200,8 +200,8 @@ CellWindow CellPolygonBuilder::WindowAround(const Envelope& envelope, int64_t ex
   return CellWindow(settings_.grid, envelope, int64_t{trim_cells_} + extra_margin + 2);
 }
 
-CellWindow CellPolygonBuilder::WindowFor(const std::vector<ServiceAreaLineRecord>& records,
-                                         const std::vector<size_t>& chosen) {
+CellWindow CellPolygonBuilder::SizeWindowForRecords(const std::vector<ServiceAreaLineRecord>& records,
+                                                    const std::vector<size_t>& chosen) {
   Envelope envelope;
   double span = 0;
   for (size_t i : chosen) {
@@ -221,9 +221,10 @@ void CellPolygonBuilder::SizeSet(CellSet& set, const CellWindow& window) {
   set.Reset(window.CellCount());
 }
 
-CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordCells(CellSet& set, const CellWindow& window,
-                                                                const std::vector<ServiceAreaLineRecord>& records,
-                                                                const std::vector<size_t>& chosen, double break_value) {
+CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(CellSet& set, const CellWindow& window,
+                                                                    const std::vector<ServiceAreaLineRecord>& records,
+                                                                    const std::vector<size_t>& chosen,
+                                                                    double break_value) {
   Marking marking;
   for (size_t r : chosen) {
     const ServiceAreaLineRecord& record = records[r];
@@ -262,7 +263,7 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(CellSet& se
                                                                      std::vector<CellSet::Span>* spans) {
   ring.clear();
   if (spans) spans->clear();
-  const Marking marking = MarkRecordCells(set, window, records, chosen, break_value);
+  const Marking marking = MarkRecordEdgeCells(set, window, records, chosen, break_value);
   if (marking.count == 0) return marking;
   // The trace starts from the highest marked cell: nothing is north of it.
   GrowByTrim(set, window, marking.highest, fill, marking, ring, spans);
@@ -299,7 +300,7 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
   if (!set.Contains(start)) return;
   BuildTrimDiskOffsets(window.Width());
   const TraceOptions outline{.sides = true, .visited = true};
-  tracer_.Trace(set, window, start, outline);
+  tracer_.TraceRing(set, window, start, outline);
   // A ring far shorter than the perimeter of the marked area is that of an island: step to a larger part.
   const auto perimeter_scale = [](uint64_t cells) { return static_cast<size_t>(2 * std::sqrt(double(cells))); };
   if (tracer_.Cells().size() < perimeter_scale(marking.count) && marking.count > 128) {
@@ -311,7 +312,7 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
       const int64_t next = NextStartCell(set, window, start, rings);
       if (next == start) break;
       start = next;
-      tracer_.Trace(set, window, start, outline);
+      tracer_.TraceRing(set, window, start, outline);
       if (start == marking.first) break;
     }
   }
@@ -330,9 +331,9 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
       }
     }
   }
-  tracer_.Trace(set, window, start, {.visited = true});
+  tracer_.TraceRing(set, window, start, {.visited = true});
   for (size_t top = 0; tracer_.Cells().size() < perimeter_scale(marking.count) && top < tops.size(); ++top) {
-    tracer_.Trace(set, window, tops[top], {.visited = true});
+    tracer_.TraceRing(set, window, tops[top], {.visited = true});
   }
   ring = tracer_.Cells();
   if (!spans && fill) {
@@ -361,7 +362,7 @@ int64_t CellPolygonBuilder::NextStartCell(const CellSet& set, const CellWindow& 
     CellSet part;
     SizeSet(part, window);
     part.AddList(ring);
-    tracer.Trace(part, window, top, {.visited = true});
+    tracer.TraceRing(part, window, top, {.visited = true});
     std::vector<int64_t> cells = tracer.Cells();
     FillRingInterior(part, cells, tracer.Visited(), false);
     done.UnionWith(part);
@@ -408,7 +409,7 @@ Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& point
     }
     size_t end = i + 1;
     while (end < n && !IsEmptyPoint(free[end]) && !locked_vertices_.contains(keys[end])) ++end;
-    if (end - i > 3) GeneralizeCellRun(std::span(free).subspan(i, end - i), tolerance);
+    if (end - i > 3) ThinVertexRun(std::span(free).subspan(i, end - i), tolerance);
     i = end;
   }
   for (size_t i = 0; i < n; ++i) {
@@ -444,7 +445,7 @@ Ref<Geometry> CellPolygonBuilder::TraceOuterPolygon(CellSet& set, const CellWind
     int64_t cell = *candidate;
     if (!set.Contains(cell)) continue;
     while (set.Contains(cell + window.Width())) cell += window.Width();
-    tracer_.Trace(set, window, cell, {.points = true});
+    tracer_.TraceRing(set, window, cell, {.points = true});
     result = RingToPolygon(tracer_.Points(), true, nullptr);
     if (HasArea(result)) break;
     for (int64_t ring_cell : tracer_.Cells()) {
@@ -510,7 +511,7 @@ Ref<Geometry> CellPolygonBuilder::AssemblePolygonWithHoles(CellSet& set, const C
     } else if (!below) {
       outer = true;
     }
-    tracer_.Trace(set, window, c, {.points = true});
+    tracer_.TraceRing(set, window, c, {.points = true});
     if (outer) {
       outer_starts.push_back(c);
     } else if (tracer_.Cells().size() > kSmallestHoleRing) {
@@ -525,13 +526,13 @@ Ref<Geometry> CellPolygonBuilder::AssemblePolygonWithHoles(CellSet& set, const C
   Ref<Geometry> polygon = Make<Geometry>(GeometryType::kPolygon);
   std::vector<Vertex> points;
   for (int64_t start : outer_starts) {
-    tracer_.Trace(set, window, start, {.points = true});
+    tracer_.TraceRing(set, window, start, {.points = true});
     RingToPolygon(tracer_.Points(), false, &points);
     if (points.size() >= 3) polygon->AddPart(points);
   }
   if (polygon->IsEmpty()) return nullptr;
   for (int64_t start : hole_starts) {
-    tracer_.Trace(set, window, start, {.points = true});
+    tracer_.TraceRing(set, window, start, {.points = true});
     RingToPolygon(tracer_.Points(), false, &points);
     if (points.size() >= 3) polygon->AddPart(points);
   }
@@ -575,7 +576,7 @@ void CellPolygonBuilder::GenerateOverlapping(std::vector<ServiceAreaLineRecord>&
       MarkReachedAndBlockingCells(records, chosen, window, reached_cells, blocking, reached);
       polygon = TraceTrimmedOutline(reached_cells, blocking, window);
     } else {
-      const CellWindow window = WindowFor(records, chosen);
+      const CellWindow window = SizeWindowForRecords(records, chosen);
       CellSet cells;
       SizeSet(cells, window);
       std::vector<int64_t> outline;
@@ -593,6 +594,17 @@ void CellPolygonBuilder::GenerateOverlapping(std::vector<ServiceAreaLineRecord>&
     if (reached != break_value) break;
   }
   if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
+  if (detailed) SubtractPolygonBarriers(result);
+}
+
+void CellPolygonBuilder::SubtractPolygonBarriers(FacilityPolygonResult& result) const {
+  for (Ref<Geometry>& polygon : result.polygons) {
+    for (const Ref<Geometry>& barrier : settings_.polygon_barriers) {
+      if (!polygon || polygon->IsEmpty()) break;
+      if (Disjoint(*polygon, *barrier)) continue;
+      polygon = Simplified(*Difference(*polygon, *barrier));
+    }
+  }
 }
 
 void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRecord>& records, bool rings,
@@ -626,7 +638,7 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
         if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) chosen.push_back(i);
       }
       if (chosen.empty()) continue;
-      const CellWindow window = WindowFor(records, chosen);
+      const CellWindow window = SizeWindowForRecords(records, chosen);
       CellSet cells;
       SizeSet(cells, window);
       std::vector<int64_t> outline;

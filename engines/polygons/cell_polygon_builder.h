@@ -29,6 +29,8 @@ struct CellPolygonSettings {
   const EdgeCells* edge_cells = nullptr;
   /// Asked in every loop; false stops the run, which then leaves no partial result.
   std::function<bool()> keep_going;
+  /// Areas closed to travel, in the grid's map units: detailed polygons leave them out.
+  std::vector<Ref<Geometry>> polygon_barriers;
 };
 
 /// Makes service-area polygons from the reached ranges of a search: it marks the raster cells that each reached range
@@ -52,7 +54,7 @@ class CellPolygonBuilder {
   void GenerateMergedSimplified(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                 FacilityPolygonResults& results);
   /// As the simplified merge, but the trim reaches out by a wavefront that stops where one from unreached network
-  /// gets first.
+  /// gets first. Detailed polygons, merged or not, leave out the polygon barriers.
   void GenerateMergedDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings, FacilityPolygonResults& results);
 
   uint32_t TrimCells() const { return trim_cells_; }
@@ -79,11 +81,11 @@ class CellPolygonBuilder {
 
   void PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool merge,
                       const std::vector<double>& breaks);
-  CellWindow WindowFor(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen);
+  CellWindow SizeWindowForRecords(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen);
   CellWindow WindowAround(const Envelope& envelope, int64_t extra_margin) const;
   static void SizeSet(CellSet& set, const CellWindow& window);
-  Marking MarkRecordCells(CellSet& set, const CellWindow& window, const std::vector<ServiceAreaLineRecord>& records,
-                          const std::vector<size_t>& chosen, double break_value);
+  Marking MarkRecordEdgeCells(CellSet& set, const CellWindow& window, const std::vector<ServiceAreaLineRecord>& records,
+                              const std::vector<size_t>& chosen, double break_value);
   /// Marks, grows by the trim and leaves the outline's cells, sorted, in `ring`.
   Marking MarkRecordGroupCells(CellSet& set, const CellWindow& window,
                                const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
@@ -109,6 +111,7 @@ class CellPolygonBuilder {
   void MarkReachedAndBlockingCells(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
                                    const CellWindow& window, CellSet& reached, CellSet& blocking, double& reached_cost);
 
+  void SubtractPolygonBarriers(FacilityPolygonResult& result) const;
   void SeparateOverlaps(FacilityPolygonResults& results) const;
   /// Narrower than this, a ring that an overlay leaves is a sliver, far below anything that the cells outline.
   double SliverWidth() const { return settings_.grid.cell_size * 1e-4; }
@@ -151,6 +154,6 @@ void SplitPolygonsAtBreaks(FacilityPolygonResult& result, double sliver_width);
 /// coordinates folds onto each other.
 Ref<Geometry> WithoutSlivers(const Geometry& polygon, double width);
 /// Removes points of the run (by making them NaN) so that the outline stays within `tolerance`; the ends stay.
-void GeneralizeCellRun(std::span<Vertex> run, double tolerance);
+void ThinVertexRun(std::span<Vertex> run, double tolerance);
 
 }  // namespace kovu

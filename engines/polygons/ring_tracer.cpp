@@ -41,8 +41,8 @@ void RingTracer::AddCorner(const CellWindow& window, int64_t cell, Heading headi
   }
 }
 
-void RingTracer::Step(const CellSet& cells, const CellWindow& window, Heading& heading, int64_t& cell,
-                      TraceOptions options) {
+void RingTracer::TraceStep(const CellSet& cells, const CellWindow& window, Heading& heading, int64_t& cell,
+                           TraceOptions options) {
   const int64_t w = window.Width();
   const int64_t c = cell;
   // For each heading: the cell ahead to the left, the cell ahead, the cell diagonally across the next corner.
@@ -124,7 +124,7 @@ void RingTracer::Step(const CellSet& cells, const CellWindow& window, Heading& h
   if (options.points) AddCorner(window, cell, heading);
 }
 
-void RingTracer::Trace(const CellSet& cells, const CellWindow& window, int64_t start, TraceOptions options) {
+void RingTracer::TraceRing(const CellSet& cells, const CellWindow& window, int64_t start, TraceOptions options) {
   points_.clear();
   cells_.clear();
   sides_.clear();
@@ -146,7 +146,7 @@ void RingTracer::Trace(const CellSet& cells, const CellWindow& window, int64_t s
   int64_t cell = start;
   do {
     cells_.push_back(cell);
-    Step(cells, window, heading, cell, options);
+    TraceStep(cells, window, heading, cell, options);
     ++steps;
   } while (steps < 4 || cell != start || (heading != kNorth && heading != kEast));
 }
@@ -168,7 +168,7 @@ void FillHighestRing(CellSet& set, std::vector<int64_t>& cells, const CellWindow
   const int64_t start = *std::max_element(cells.begin(), cells.end());
   set.ClearMembers();
   set.AddList(cells);
-  tracer.Trace(set, window, start, {.visited = true});
+  tracer.TraceRing(set, window, start, {.visited = true});
   cells = tracer.Cells();
   FillRingInterior(set, cells, tracer.Visited(), false);
 }

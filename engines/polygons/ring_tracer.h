@@ -27,7 +27,7 @@ struct TraceOptions {
 class RingTracer {
  public:
   /// Walks once round from `start`, a member with no member north of it.
-  void Trace(const CellSet& cells, const CellWindow& window, int64_t start, TraceOptions options);
+  void TraceRing(const CellSet& cells, const CellWindow& window, int64_t start, TraceOptions options);
 
   /// The cell before each step of the last walk, so that a cell may appear more than once.
   std::vector<int64_t>& Cells() { return cells_; }
@@ -38,7 +38,7 @@ class RingTracer {
 
  private:
   enum Heading : uint8_t { kNorth = 0, kEast = 1, kWest = 2, kSouth = 3 };
-  void Step(const CellSet& cells, const CellWindow& window, Heading& heading, int64_t& cell, TraceOptions options);
+  void TraceStep(const CellSet& cells, const CellWindow& window, Heading& heading, int64_t& cell, TraceOptions options);
   void Walked(Side side, int64_t cell, int64_t width, TraceOptions options);
   void Turned(Quadrant quadrant, int64_t cell, TraceOptions options) {
     if (options.sides) corners_.emplace_back(quadrant, cell);

@@ -18,18 +18,20 @@ constexpr double kReachedStraight = 0.99999, kReachedDiagonal = 1.4142;
 constexpr double kBlockingStraight = 1.0, kBlockingDiagonal = 1.41421;
 constexpr double kSameDistance = 2.2737367544323206e-13;  // 2^-42
 
-struct Front {
+/// A front of a wavefront: the ring of cells that one side reaches at one distance by one kind of step.
+struct NeighbourRing {
   std::vector<int64_t> cells;  ///< Sorted, distinct.
   bool reached = false;
   bool diagonal = false;
 };
 struct QueuedFront {
   double distance;
-  Front* front;
+  NeighbourRing* front;
 };
 struct NearerFront {
   bool operator()(const QueuedFront& a, const QueuedFront& b) const { return a.distance < b.distance; }
 };
+using PairHeap = QuadHeap<QueuedFront, NearerFront>;
 
 void Inflate(Envelope& envelope, double by) {
   if (envelope.IsEmpty()) return;
@@ -45,8 +47,8 @@ std::vector<int64_t> SortedUnion(const std::vector<int64_t>& a, const std::vecto
 }
 
 /// The cells next to `cells` by the offsets that are not occupied, sorted and distinct.
-std::vector<int64_t> Neighbours(const std::vector<int64_t>& cells, const int64_t (&offsets)[4],
-                                const CellSet& occupied) {
+std::vector<int64_t> CollectNeighboursOfList(const std::vector<int64_t>& cells, const int64_t (&offsets)[4],
+                                             const CellSet& occupied) {
   std::vector<int64_t> lists[4];
   for (int k = 0; k < 4; ++k) {
     for (int64_t cell : cells) {
@@ -105,21 +107,21 @@ Ref<Geometry> CellPolygonBuilder::TraceTrimmedOutline(const CellSet& reached, co
   CellSet occupied(reached), won(reached);
   occupied.UnionWith(blocking);
 
-  std::vector<std::unique_ptr<Front>> fronts;
-  std::unordered_map<uint32_t, Front*> by_distance;
-  QuadHeap<QueuedFront, NearerFront> heap({-1, nullptr}, 512);
+  std::vector<std::unique_ptr<NeighbourRing>> fronts;
+  std::unordered_map<uint32_t, NeighbourRing*> by_distance;
+  PairHeap heap({-1, nullptr}, 512);
   const double limit = trim_cells_;
   // Fronts that arrive at one distance are one front.
   auto add_front = [&](const std::vector<int64_t>& from, bool reached_side, bool diagonal_step, double distance) {
     if (distance > limit + kSameDistance) return;
     const uint32_t key = static_cast<uint32_t>(distance * 10000);
-    std::vector<int64_t> cells = Neighbours(from, diagonal_step ? diagonal : straight, occupied);
+    std::vector<int64_t> cells = CollectNeighboursOfList(from, diagonal_step ? diagonal : straight, occupied);
     const auto found = by_distance.find(key);
     if (found != by_distance.end()) {
       found->second->cells = SortedUnion(found->second->cells, cells);
       return;
     }
-    fronts.push_back(std::make_unique<Front>(Front{std::move(cells), reached_side, diagonal_step}));
+    fronts.push_back(std::make_unique<NeighbourRing>(NeighbourRing{std::move(cells), reached_side, diagonal_step}));
     by_distance.emplace(key, fronts.back().get());
     heap.Push({distance, fronts.back().get()});
   };
@@ -161,7 +163,7 @@ Ref<Geometry> CellPolygonBuilder::TraceTrimmedOutline(const CellSet& reached, co
   walk.Start(won, -1);
   for (int64_t cell = walk.Next(); cell >= 0; cell = walk.Next()) {
     if (won.Contains(cell + w) || tops_walked.contains(cell)) continue;
-    tracer_.Trace(won, window, cell, {.points = true, .sides = true});
+    tracer_.TraceRing(won, window, cell, {.points = true, .sides = true});
     for (const auto& [side, ring_cell] : tracer_.Sides()) {
       if (side == Side::kNorth) tops_walked.insert(ring_cell);
     }
@@ -200,6 +202,7 @@ void CellPolygonBuilder::GenerateMergedDetailed(std::vector<ServiceAreaLineRecor
     if (value != break_value) break;
   }
   if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
+  SubtractPolygonBarriers(result);
 }
 
 }  // namespace kovu

@@ -44,10 +44,12 @@ CellPolygonBuilder Sa_generator::builder() const {
                              .generalization = tolerance_,
                              .excluded_source_ids = excluded_sources_,
                              .edge_cells = &index_,
-                             .keep_going = [cancel = cancel_] {
-                               cancel.throw_if_cancelled();
-                               return true;
-                             }});
+                             .keep_going =
+                                 [cancel = cancel_] {
+                                   cancel.throw_if_cancelled();
+                                   return true;
+                                 },
+                             .polygon_barriers = polygon_barriers_});
 }
 
 void Sa_generator::generate_facility(std::span<const Sa_edge_part> parts, bool split, bool detailed,

@@ -19,6 +19,9 @@ class Sa_generator {
   Sa_generator(const Graph& graph, const Sa_index& index, double trim, double tolerance, Cancel cancel = {},
                std::vector<uint32_t> excluded_sources = {});
 
+  /// An area closed to travel, in the graph's coordinates: detailed polygons leave it out.
+  void add_polygon_barrier(Ref<Geometry> area) { polygon_barriers_.push_back(std::move(area)); }
+
   /// The parts as records of reached edge ranges, their ends placed between the arcs' junctions; the facility and the
   /// group key are the facility's index.
   std::vector<ServiceAreaLineRecord> records_of(std::span<const Sa_edge_part> parts) const;
@@ -49,6 +52,7 @@ class Sa_generator {
   double tolerance_;
   Cancel cancel_;
   std::vector<uint32_t> excluded_sources_;
+  std::vector<Ref<Geometry>> polygon_barriers_;
 };
 
 }  // namespace kovu::rz

@@ -212,6 +212,37 @@ TEST(CellPolygonBuilder, MergedPolygonsAreCloseToTheUnion) {
   }
 }
 
+// A block well inside the first break is closed off. Detailed polygons leave it out, by one facility and merged;
+// simplified ones do not.
+TEST(CellPolygonBuilder, DetailedPolygonsLeaveOutThePolygonBarriers) {
+  const UniformGrid town;
+  const Ref<Geometry> block = MakePolygon({{120, 120}, {120, 180}, {180, 180}, {180, 120}, {120, 120}});
+  const Ref<Geometry> far_off = MakePolygon({{5000, 5000}, {5000, 5100}, {5100, 5100}, {5100, 5000}, {5000, 5000}});
+  const CellPolygonSettings settings{.grid = kGrid, .polygon_barriers = {block, far_off}};
+  test::GeosCheck geos;
+  for (const bool detailed : {false, true}) {
+    std::vector<ServiceAreaLineRecord> records = town.Records({{1, 0, 0}}, kBreaks.back());
+    FacilityPolygonResult alone{.breaks = kBreaks};
+    CellPolygonBuilder(settings).GenerateOverlapping(records, false, detailed, alone);
+    records = town.Records({{1, 0, 0}}, kBreaks.back());
+    FacilityPolygonResults merged{{0, {.breaks = kBreaks}}};
+    if (detailed) CellPolygonBuilder(settings).GenerateMergedDetailed(records, false, merged);
+    for (const FacilityPolygonResult* result : {&alone, &merged.begin()->second}) {
+      if (result->polygons.empty()) continue;
+      ASSERT_EQ(result->polygons.size(), kBreaks.size());
+      for (const Ref<Geometry>& polygon : result->polygons) {
+        ASSERT_TRUE(polygon);
+        EXPECT_TRUE(geos.Valid(*polygon)) << geos.Reason();
+        if (detailed) {
+          EXPECT_NEAR(geos.SharedArea(*polygon, *block), 0, 1e-6);
+        } else {
+          EXPECT_GT(geos.SharedArea(*polygon, *block), 3000);
+        }
+      }
+    }
+  }
+}
+
 TEST(CellPolygonBuilder, CancellingLeavesNoPolygons) {
   const UniformGrid town;
   std::vector<ServiceAreaLineRecord> records = town.Records({{1, 0, 0}, {2, 5, 5}}, kBreaks.back());

@@ -37,7 +37,7 @@ struct Drawing {
 TEST(RingTracer, WalksRoundOneCellClockwise) {
   Drawing one({"#"});
   RingTracer tracer;
-  tracer.Trace(one.set, one.window, one.Highest(), {.points = true});
+  tracer.TraceRing(one.set, one.window, one.Highest(), {.points = true});
   const Vertex nw = one.window.Corner(one.Highest(), 0, 1), ne = one.window.Corner(one.Highest(), 1, 1);
   const Vertex se = one.window.Corner(one.Highest(), 1, 0), sw = one.window.Corner(one.Highest(), 0, 0);
   EXPECT_EQ(tracer.Points(), (std::vector<Vertex>{nw, ne, se, sw, nw}));
@@ -46,7 +46,7 @@ TEST(RingTracer, WalksRoundOneCellClockwise) {
 TEST(RingTracer, CellsTouchingAtACornerMakeOneRing) {
   Drawing diagonal({"#.", ".#"});
   RingTracer tracer;
-  tracer.Trace(diagonal.set, diagonal.window, diagonal.Highest(), {.visited = true});
+  tracer.TraceRing(diagonal.set, diagonal.window, diagonal.Highest(), {.visited = true});
   std::vector<int64_t> ring = tracer.Cells();
   std::sort(ring.begin(), ring.end());
   ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
@@ -65,7 +65,7 @@ TEST(RingTracer, FillsHolesButNotTheCornersOutside) {
     Drawing ours(drawn);
     const Drawing expected(filled);
     RingTracer tracer;
-    tracer.Trace(ours.set, ours.window, ours.Highest(), {.visited = true});
+    tracer.TraceRing(ours.set, ours.window, ours.Highest(), {.visited = true});
     std::vector<int64_t> ring = tracer.Cells();
     FillRingInterior(ours.set, ring, tracer.Visited(), true);
     CellSet difference(ours.set);

@@ -74,6 +74,34 @@ TEST(ServiceAreaPolygons, ReachedJunctionsLieInNestedValidPolygons) {
   }
 }
 
+TEST(ServiceAreaPolygons, DetailedOnesLeaveOutTheAreasClosedToTravel) {
+  for (int seed = 0; seed < 4; ++seed) {
+    SCOPED_TRACE(seed);
+    Town town(seed);
+    const Graph& graph = town.view->graph();
+    const Sa_index index(graph, town.Extent() / 150);
+    const std::vector<Search_location> facility{town.Place(RandomPlace(town.random, town.network.map()))};
+    const std::vector<Sa_edge_part> parts = Sa_search(*town.view, town.impedance).run(facility, ImpedanceUnits{3}, {});
+    Sa_generator generator(graph, index, 3 * index.cell_size(), 0);
+    const std::vector<ServiceAreaLineRecord> records = generator.records_of(parts);
+    if (records.empty()) continue;
+    // Around the place where the facility's search sets out, which every polygon holds.
+    const double x = records.front().from_x, y = records.front().from_y, r = 2 * index.cell_size();
+    const Ref<Geometry> area =
+        MakePolygon({{x - r, y - r}, {x - r, y + r}, {x + r, y + r}, {x + r, y - r}, {x - r, y - r}});
+    generator.add_polygon_barrier(area);
+    FacilityPolygonResult result;
+    result.breaks = {1, 2, 3};
+    generator.generate_facility(parts, false, true, result);
+    test::GeosCheck geos;
+    for (const Ref<Geometry>& polygon : result.polygons) {
+      if (!polygon || polygon->IsEmpty()) continue;
+      EXPECT_TRUE(geos.Valid(*polygon)) << geos.Reason();
+      EXPECT_LT(geos.SharedArea(*polygon, *area), 1e-6 * r * r);
+    }
+  }
+}
+
 TEST(ServiceAreaPolygons, FacilitiesThatShareNoAreaAndAMergeCloseToTheirUnion) {
   for (int seed = 0; seed < 8; ++seed) {
     SCOPED_TRACE(seed);

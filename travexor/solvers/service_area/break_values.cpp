@@ -64,7 +64,7 @@ BreakValues SortedBreaks(std::span<const double> given) {
   return breaks;
 }
 
-std::vector<double> DefaultBreaksForUnits(int32_t unit) {
+std::vector<double> GetDefaultBreaksForUnits(int32_t unit) {
   std::wstring_view text = kOtherUnits;
   for (const UnitBreaks& row : kDefaultBreaks) {
     if (row.unit == unit) text = row.text;

@@ -23,6 +23,6 @@ BreakValues SortedBreaks(std::span<const double> values);
 
 /// The breaks for an impedance in the given unit (the network attribute's unit code): 1, 2 and 5 miles or
 /// kilometres, 0.01, 0.02 and 0.05 degrees, or 5, 10 and 15 minutes, each in that unit; 1, 2 and 5 of any other unit.
-std::vector<double> DefaultBreaksForUnits(int32_t unit);
+std::vector<double> GetDefaultBreaksForUnits(int32_t unit);
 
 }  // namespace kovu::sa

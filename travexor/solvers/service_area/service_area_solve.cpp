@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/network/network_dataset.h"
+#include "travexor/base/stopwatch.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
@@ -26,13 +27,28 @@ void CheckOutputs(SolveSession& session, const ServiceAreaSettings& settings) {
   session.Warn(S_OK, Message::OnlyTraversalResult);
 }
 
-/// Every facility's breaks: its own field's, unless similar ranges are merged, else the default ones.
-std::vector<BreakValues> ReadFacilityBreaks(const ServiceAreaSettings& settings, const ClassLocations& facilities,
-                                            int breaks_field, const BreakValues& defaults) {
+/// The Facilities fields of each facility's delay and of its own breaks. A missing one is warned of, and fails the
+/// solve once the context is checked. Where similar ranges are merged every facility takes the default breaks, so
+/// its own are not read: their field is then -1.
+struct CutoffFields {
+  int added_cost;
+  int breaks;
+};
+
+CutoffFields CheckCutoffFields(SolveSession& session, const ServiceAreaSettings& settings, const Table& table) {
+  CutoffFields fields{.added_cost = session.FindAttributeField(table, kFacilitiesClass, L"Attr_"),
+                      .breaks = session.FindAttributeField(table, kFacilitiesClass, L"Breaks_")};
+  if (settings.merge_similar_ranges) fields.breaks = -1;
+  return fields;
+}
+
+/// Every facility's breaks: its own field's where it has one, else the default ones.
+std::vector<BreakValues> ReadFacilityBreaks(const ClassLocations& facilities, int breaks_field,
+                                            const BreakValues& defaults) {
   std::vector<BreakValues> breaks;
   for (const LocationRecord& record : facilities.records) {
     BreakValues own = defaults;
-    if (breaks_field >= 0 && !settings.merge_similar_ranges) {
+    if (breaks_field >= 0) {
       const Ref<Row> row = facilities.table->GetRow(record.object_id);
       if (row && !row->IsNull(breaks_field)) {
         const std::wstring text = row->Text(breaks_field);
@@ -57,6 +73,14 @@ void CheckTimeZones(SolveSession& session, const ServiceAreaSettings& settings, 
   }
 }
 
+/// The classic path draws detailed polygons only from a search without the hierarchy; the engine draws them either way.
+void CheckHierarchyWithDetailedPolygons(SolveSession& session, const ServiceAreaSettings& settings) {
+  if (session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kDetailed &&
+      !session.UseRuntime()) {
+    throw HrException(E_INVALIDARG, Message::DetailedPolygonsWithHierarchy);
+  }
+}
+
 void CheckExcludedSources(SolveSession& session, const ServiceAreaSettings& settings) {
   if (settings.excluded_sources.empty() || !settings.WantsPolygons()) return;
   for (const NetworkSource& source : session.network().schema().sources) {
@@ -69,7 +93,8 @@ void CheckExcludedSources(SolveSession& session, const ServiceAreaSettings& sett
 }
 
 /// The delay of a facility counts against its breaks; one that uses them all up still gets its polygons' names.
-void WarnOfLongDelays(SolveSession& session, const ClassLocations& facilities, const std::vector<BreakValues>& breaks) {
+void CheckFacilityDelays(SolveSession& session, const ClassLocations& facilities,
+                         const std::vector<BreakValues>& breaks) {
   for (size_t f = 0; f < facilities.records.size(); ++f) {
     if (facilities.records[f].added_cost <= breaks[f].largest) continue;
     const Ref<Row> row = facilities.table->GetRow(facilities.records[f].object_id);
@@ -86,6 +111,16 @@ std::vector<BreakValues> LineBreaks(SolveSession& session, const std::vector<Bre
   return lowered;
 }
 
+/// The solve's metrics where they are asked for, with the time that the polygons took where it is measured apart from
+/// the searches, and the line of the statistics file.
+void WriteStatistics(SolveSession& session, const Stopwatch* polygon_generation) {
+  if (std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) {
+    if (polygon_generation) metrics->AddDouble(L"PolygonGenerationTimeInSeconds", polygon_generation->Seconds());
+    ReportMetrics(session, *metrics);
+  }
+  WriteStatsFile(session);
+}
+
 }  // namespace
 
 void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
@@ -97,16 +132,15 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   const Ref<Table> table = session.GetInputClass(kFacilitiesClass);
   const BreakValues defaults = SortedBreaks(settings.default_breaks);
   if (defaults.largest <= 0) throw HrException(sa_error::kInvalidBreaks, Message::InvalidBreakValues);
-  const int added_cost = session.FindAttributeField(*table, kFacilitiesClass, L"Attr_");
-  const int breaks_field = session.FindAttributeField(*table, kFacilitiesClass, L"Breaks_");
+  const CutoffFields fields = CheckCutoffFields(session, settings, *table);
   session.RequireValidContext();
   CheckAccumulateAttributes(session);
 
   TimeSettings& time = session.solver().time();
   if (time.IsUsed()) time.usage = settings.FromFacility() ? TimeOfDayUsage::kStartTime : TimeOfDayUsage::kEndTime;
 
-  ClassLocations facilities =
-      session.ValidateLocationsBeforeSolve(*table, {.added_cost = added_cost, .default_cutoff = defaults.largest});
+  ClassLocations facilities = session.ValidateLocationsBeforeSolve(
+      *table, {.added_cost = fields.added_cost, .default_cutoff = defaults.largest});
   session.RequireValidLocations();
   session.LoadBarriersForSearch(settings.FromFacility() ? SearchDirection::kAlongTravel
                                                         : SearchDirection::kAgainstTravel);
@@ -116,6 +150,7 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   if (facilities.records.empty()) {
     throw HrException(solver_error::kTooFewLocations, Message::InsufficientValidLocations(facilities.Name()));
   }
+  CheckHierarchyWithDetailedPolygons(session, settings);
   CheckTimeZones(session, settings, facilities);
   CheckExcludedSources(session, settings);
   if (settings.overlap_polygons && settings.merge_similar_ranges && settings.WantsPolygons()) {
@@ -124,33 +159,34 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   }
   if (result) Check(Require<IRZContextEdit>(&context)->putref_Result(result));
 
-  const std::vector<BreakValues> breaks = ReadFacilityBreaks(settings, facilities, breaks_field, defaults);
-  WarnOfLongDelays(session, facilities, breaks);
+  const std::vector<BreakValues> breaks = ReadFacilityBreaks(facilities, fields.breaks, defaults);
+  CheckFacilityDelays(session, facilities, breaks);
 
   // Generalized polygons come from a hierarchical search, and without the engine every search is a classic one.
   const bool classic = !session.UseRuntime();
   // The hierarchy with simplified polygons takes the TIN path, whichever search would serve otherwise.
   const bool tin = session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified;
+  // The engine draws a job's polygons between its searches.
+  Stopwatch polygon_generation;
   SearchAndReport(
       context,
       [&] {
         if (tin) {
+          const Stopwatch::Lap lap(polygon_generation);
           WriteTinPolygons(session, settings, facilities, breaks);
         } else if (classic && settings.WantsPolygons()) {
+          const Stopwatch::Lap lap(polygon_generation);
           WriteCellPolygons(session, settings, facilities, breaks);
         }
         if (tin || classic) {
           if (settings.WantsLines())
-            WriteClassicLines(session, settings, facilities, LineBreaks(session, breaks, defaults), defaults);
+            SolveLines(session, settings, facilities, LineBreaks(session, breaks, defaults), defaults);
         } else {
           WriteServiceAreas(session, settings, facilities, breaks);
         }
         if (!settings.create_traversal_result) TakeContextResult(context);
       },
-      [&] {
-        if (const std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) ReportMetrics(session, *metrics);
-        WriteStatsFile(session);
-      });
+      [&] { WriteStatistics(session, tin || classic ? &polygon_generation : nullptr); });
 }
 
 }  // namespace kovu::sa

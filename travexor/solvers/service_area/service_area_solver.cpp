@@ -162,7 +162,7 @@ void RZServiceAreaSolver::OnContextBound(IRZContext& /*context*/, const NetworkD
   if (!settings_.default_breaks.empty() || !network) return;
   const NetworkAttribute* impedance = network->FindAttribute(definition_.impedance);
   settings_.default_breaks =
-      sa::DefaultBreaksForUnits(static_cast<int32_t>(impedance ? impedance->units : Units::kUnknown));
+      sa::GetDefaultBreaksForUnits(static_cast<int32_t>(impedance ? impedance->units : Units::kUnknown));
 }
 
 Settings RZServiceAreaSolver::DocumentSettings() {

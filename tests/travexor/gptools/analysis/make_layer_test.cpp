@@ -244,6 +244,27 @@ TEST_F(MakeLayerTools, AServiceAreaLayerProposesCutoffsInTheUnitOfItsTravelMode)
   EXPECT_FALSE(lines.parameters.Find(L"geometry_at_overlaps")->domain.Find(L"DISSOLVE"));
 }
 
+// Public transit lines are entered only at their stops; polygons leave them out unless the user says otherwise.
+TEST_F(MakeLayerTools, AServiceAreaLayerProposesToLeaveOutTheLinesOfPublicTransit) {
+  const TestNetwork transit =
+      Streets("A---B")
+          .Adapt([](NetworkSchema& schema, Workspace&) {
+            schema.attributes.push_back(
+                {.name = L"Bus",
+                 .units = Units::kMinutes,
+                 .evaluators = {{.source = L"Streets",
+                                 .evaluator = UnsupportedEvaluator{UnsupportedEvaluator::Kind::kPublicTransit}}}});
+          })
+          .Build(CreateWorkspace(PathText(folder_.path() / "transit.lms")));
+  const ToolOutcome made =
+      Run(L"MakeServiceAreaAnalysisLayer", {{L"network_data_source", transit->CatalogPath()}, {L"layer_name", L"T"}});
+  ASSERT_TRUE(made.succeeded) << made.Log();
+  EXPECT_EQ(made.Text(L"exclude_sources_from_polygon_generation"), L"Streets");
+  const auto solver = Require<Area>(Get(Reopen(L"T"), &IRZContextSource::get_Definition).solver);
+  EXPECT_THAT(*Get(solver, &Area::get_ExcludeSourcesFromPolygons), ElementsAre(L"Streets"));
+  EXPECT_EQ(MakeLayer(L"MakeServiceAreaAnalysisLayer", {}, L"N").Text(L"exclude_sources_from_polygon_generation"), L"");
+}
+
 TEST_F(MakeLayerTools, AServiceAreaLayerKeepsItsPolygonDetailOverItsTravelMode) {
   struct Case {
     const wchar_t* detail;
@@ -263,6 +284,26 @@ TEST_F(MakeLayerTools, AServiceAreaLayerKeepsItsPolygonDetailOverItsTravelMode) 
     EXPECT_EQ(Saved(&Common::get_UseHierarchy), hierarchy) << ToUtf8(detail);
     EXPECT_EQ(Saved(&Area::get_OutputPolygons), polygons) << ToUtf8(detail);
     EXPECT_EQ(Saved(&IRZSolverTravelModeDefinition::get_AppliedTravelMode)->name, L"Driving Time");
+  }
+}
+
+TEST_F(MakeLayerTools, AServiceAreaLayerOverlapsDissolvesOrSplitsPolygonsAndLinesAlike) {
+  struct Case {
+    const wchar_t* overlaps;
+    bool merge, overlap_polygons, overlap_lines;
+  };
+  for (const auto& [overlaps, merge, overlap_polygons, overlap_lines] :
+       {Case{L"OVERLAP", false, true, true}, Case{L"DISSOLVE", true, false, false},
+        Case{L"SPLIT", false, false, false}}) {
+    ASSERT_SUCCEEDS(Run(L"MakeServiceAreaAnalysisLayer",
+                        {{L"network_data_source", town_->CatalogPath()},
+                         {L"layer_name", L"L"},
+                         {L"output_type", L"POLYGONS_AND_LINES"},
+                         {L"geometry_at_overlaps", overlaps}},
+                        true));
+    EXPECT_EQ(Saved(&Area::get_MergeSimilarPolygonRanges), merge) << ToUtf8(overlaps);
+    EXPECT_EQ(Saved(&Area::get_OverlapPolygons), overlap_polygons) << ToUtf8(overlaps);
+    EXPECT_EQ(Saved(&Area::get_OverlapLines), overlap_lines) << ToUtf8(overlaps);
   }
 }
 
@@ -369,6 +410,8 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
       {L"MakeLocationAllocationAnalysisLayer", {L"decay_function_type", L"NEVER"}, 800},
       {L"MakeLocationAllocationLayer", {L"impedance_cutoff", L"0"}, 30057},
       {L"MakeLocationAllocationLayer", {L"loc_alloc_problem_type", L""}, 30071},
+      {L"MakeServiceAreaAnalysisLayer", {L"cutoffs", L"5;0;-1"}, 30049},
+      {L"MakeServiceAreaAnalysisLayer", {L"polygon_trim_distance", L"0 Meters"}, 30057},
       {L"MakeServiceAreaLayer", {L"default_break_values", L"5 fast"}, 30043},
       {L"MakeServiceAreaLayer", {L"poly_trim_value", L"0 Meters"}, 30163},
       {L"MakeServiceAreaLayer", {L"line_type", L"STRAIGHT_LINES"}, 800},
@@ -383,6 +426,21 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
   EXPECT_THAT(Run(L"MakeRouteAnalysisLayer", {{L"network_data_source", L"https://a.example"}}).Codes(),
               ElementsAre(30189));
   EXPECT_FALSE(exists(folder_.path() / "network_analysis.lms"));
+}
+
+TEST_F(MakeLayerTools, AServiceAreaLayerOfARoutingServiceTrimsInFourUnitsOnly) {
+  for (const auto& [units, refused] : {std::pair{L"100 Yards", true}, std::pair{L"100 Feet", false}}) {
+    for (const bool service : {true, false}) {
+      const ToolOutcome outcome = Run(L"MakeServiceAreaAnalysisLayer",
+                                      {{L"network_data_source", service ? L"https://a.example" : town_->CatalogPath()},
+                                       {L"polygon_trim_distance", units}});
+      const gp::Parameter& trim = *outcome.parameters.Find(L"polygon_trim_distance");
+      EXPECT_EQ(trim.message.code, refused && service ? 800 : 0) << ToUtf8(units) << service << outcome.Log();
+      if (refused && service) {
+        EXPECT_THAT(trim.message.text, testing::HasSubstr(L"Feet | Meters | Miles | Kilometers"));
+      }
+    }
+  }
 }
 
 TEST_F(MakeLayerTools, ALayerWithoutANameGetsAFreeOneAndNoWarning) {

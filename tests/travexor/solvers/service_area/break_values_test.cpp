@@ -34,11 +34,11 @@ TEST(BreakValues, TextWithoutNumbersOrWithAWordHasNone) {
 }
 
 TEST(BreakValues, DefaultsFollowTheImpedanceUnit) {
-  EXPECT_EQ(DefaultBreaksForUnits(21), (std::vector<double>{5, 10, 15}));
-  EXPECT_EQ(DefaultBreaksForUnits(9), (std::vector<double>{1000, 2000, 5000}));
-  EXPECT_EQ(DefaultBreaksForUnits(20), (std::vector<double>{300, 600, 900}));
+  EXPECT_EQ(GetDefaultBreaksForUnits(21), (std::vector<double>{5, 10, 15}));
+  EXPECT_EQ(GetDefaultBreaksForUnits(9), (std::vector<double>{1000, 2000, 5000}));
+  EXPECT_EQ(GetDefaultBreaksForUnits(20), (std::vector<double>{300, 600, 900}));
   for (const int32_t other : {0, 5, 10, 30, -1, 24})
-    EXPECT_EQ(DefaultBreaksForUnits(other), (std::vector<double>{1, 2, 5}));
+    EXPECT_EQ(GetDefaultBreaksForUnits(other), (std::vector<double>{1, 2, 5}));
 }
 
 }  // namespace

@@ -182,9 +182,9 @@ TEST(ClassicTinPolygons, SearchAGeneratedHierarchyUpToTheTopLevelThatItsBuildRec
     EXPECT_EQ(sa::TinSearchTopRank(levels, *town.network()), top) << lowest << generated;
   }
   const TestNetwork generated = Streets("A---B---C").Hierarchy("BC", 7).Adapt(MarkHierarchyGenerated).Build();
-  EXPECT_EQ(sa::GeneratedTopHierarchyLevel(*generated.network(), L"hierarchy"), 7);
-  EXPECT_EQ(sa::GeneratedTopHierarchyLevel(*generated.network(), L""), -1);
-  EXPECT_EQ(sa::GeneratedTopHierarchyLevel(*generated.network(), L"RoadClass"), -1);
+  EXPECT_EQ(sa::GetGeneratedTopHierarchyLevel(*generated.network(), L"hierarchy"), 7);
+  EXPECT_EQ(sa::GetGeneratedTopHierarchyLevel(*generated.network(), L""), -1);
+  EXPECT_EQ(sa::GetGeneratedTopHierarchyLevel(*generated.network(), L"RoadClass"), -1);
   levels.level_count = 1;
   levels.max_values.clear();
   EXPECT_EQ(sa::TinSearchTopRank(levels, *Grid().network()), 1);
@@ -376,7 +376,7 @@ ThinnedAndWhole PolygonsFromTheMiddle(NetworkDataset& network, const std::vector
 TEST(ClassicTinPolygons, OfTheTownsGeneratedHierarchyOfOneLevelThinNothingOut) {
   const GeneratedHierarchy town;
   ASSERT_EQ(town.LowestLevel(), 1);
-  EXPECT_EQ(sa::GeneratedTopHierarchyLevel(town.network(), L"Hierarchy"), 1);
+  EXPECT_EQ(sa::GetGeneratedTopHierarchyLevel(town.network(), L"Hierarchy"), 1);
   const ThinnedAndWhole polygons = PolygonsFromTheMiddle(town.network(), {1, 2});
   ASSERT_EQ(polygons.thinned.size(), polygons.whole.size());
   GeosCheck geos;
@@ -392,7 +392,7 @@ TEST(ClassicTinPolygons, OfALargeGeneratedHierarchyStayValidWhenTheSearchKeepsTo
   const int32_t lowest = generated.LowestLevel();
   ASSERT_GT(lowest, 1);
   EXPECT_EQ(generated.network().HierarchyTopRank(), lowest);
-  EXPECT_EQ(sa::GeneratedTopHierarchyLevel(generated.network(), L"Hierarchy"), lowest) << "the network has Kovu_HF";
+  EXPECT_EQ(sa::GetGeneratedTopHierarchyLevel(generated.network(), L"Hierarchy"), lowest) << "the network has Kovu_HF";
   PolygonsFromTheMiddle(generated.network(), {10, 20});
 }
 

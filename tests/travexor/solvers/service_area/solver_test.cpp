@@ -278,6 +278,54 @@ TEST(ServiceAreaSolver, AClassicAreaWhoseNetworkEndsBeforeTheLastBreakSaysSo) {
   }
 }
 
+TEST(ServiceAreaSolver, DetailedPolygonsWithTheHierarchyAreRefusedOnlyOnTheClassicPath) {
+  for (const SolvePath path : kBothPaths) {
+    ServiceAreaAnalysis area(Grid(), {2}, path);
+    Check(area->put_UseHierarchy(true));
+    Check(area->put_OutputPolygons(OutputPolygonType::kDetailed));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+    if (path == SolvePath::kClassic) {
+      EXPECT_EQ(area.Solve(), E_INVALIDARG);
+      EXPECT_EQ(GetErrorInfo().value().description,
+                L"Unable to solve because polygon type is detailed and hierarchy is enabled.");
+      EXPECT_TRUE(area.Rows(L"SAPolygons").empty());
+    } else {
+      EXPECT_OK(area.Solve());
+      EXPECT_EQ(area.Rows(L"SAPolygons").size(), 1u);
+    }
+  }
+}
+
+// The block between G, H, L and M is closed to travel; no street runs in it.
+TEST(ServiceAreaSolver, ClassicDetailedPolygonsLeaveOutTheAreasClosedToTravel) {
+  const Vertex g = Grid().Point('G')->Position(), m = Grid().Point('M')->Position();
+  const double x = (g.x + m.x) / 2, y = (g.y + m.y) / 2;
+  const Ref<Geometry> block =
+      MakePolygon({{x - 20, y - 20}, {x - 20, y + 20}, {x + 20, y + 20}, {x + 20, y - 20}, {x - 20, y - 20}},
+                  Grid().network()->GetSpatialReference());
+  GeosCheck geos;
+  for (const bool closed : {false, true}) {
+    ServiceAreaAnalysis area(Grid(), {2}, SolvePath::kClassic);
+    Check(area->put_OutputPolygons(OutputPolygonType::kDetailed));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+    if (closed) area.Add(L"PolygonBarriers", block.get(), {{L"BarrierType", 0}});
+    ASSERT_OK(area.Solve());
+    const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(geos.Valid(*rows[0]->Shape())) << geos.Reason();
+    EXPECT_NEAR(geos.SharedArea(*rows[0]->Shape(), *block), closed ? 0 : 1600, 1e-6) << closed;
+  }
+}
+
+TEST(ServiceAreaSolver, TheClassicPathReportsTheTimeItsPolygonsTook) {
+  ServiceAreaAnalysis area(Grid(), {2}, SolvePath::kClassic);
+  area.Override(L"ReturnPerformanceMetrics", 1);
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+  ASSERT_OK(area.Solve());
+  EXPECT_GE(area.Metric(L"PolygonGenerationTimeInSeconds"), 0);
+  EXPECT_GE(area.Metric(L"ElapsedTimeInSeconds"), 0);
+}
+
 TEST(ServiceAreaSolver, ADelayShiftsTheCostsAndOneBeyondTheBreaksIsPartial) {
   ServiceArea area(Street(), {1.5});
   Check(area->put_OutputLines(OutputLineType::kTrueShape));

@@ -1,5 +1,7 @@
 #include "travexor/gptools/analysis/make_layer/service_area_layer_tool.h"
 
+#include <algorithm>
+
 #include "platform/framework/arrays.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/text.h"
@@ -10,6 +12,8 @@
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/framework/standard_parameters.h"
 #include "travexor/gptools/helpers/solver_keywords.h"
+#include "travexor/locating/locator.h"
+#include "travexor/schema/words.h"
 
 namespace kovu {
 namespace {
@@ -23,6 +27,35 @@ gp::Parameter OutputChoice(std::wstring_view name, std::wstring_view display_nam
           std::wstring(initial),
           gp::Keywords(std::move(words)),
           Message::OutputGeometryCategory};
+}
+
+/// The output types offered: lines only where the data source can make them.
+std::vector<std::wstring> OutputTypes(bool lines_allowed) {
+  if (!lines_allowed) return {L"POLYGONS"};
+  return {L"POLYGONS", L"LINES", L"POLYGONS_AND_LINES"};
+}
+
+/// What becomes of the areas of several facilities where they meet: dissolving them is for polygons only.
+std::vector<std::wstring> OverlapChoices(bool dissolve_allowed) {
+  if (!dissolve_allowed) return {L"OVERLAP", L"SPLIT"};
+  return {L"OVERLAP", L"DISSOLVE", L"SPLIT"};
+}
+
+void SetOutputTypeDomain(gp::Parameter& output_type, bool lines_allowed) {
+  output_type.domain = gp::Keywords(OutputTypes(lines_allowed));
+}
+
+void SetGeometryAtOverlapsDomain(gp::Parameter& overlaps, bool dissolve_allowed) {
+  overlaps.domain = gp::Keywords(OverlapChoices(dissolve_allowed));
+}
+
+/// The names of the network's edge sources, in its order: those that polygons may leave out.
+std::vector<std::wstring> ListPolygonSourceNames(const NetworkDescription& network) {
+  std::vector<std::wstring> names;
+  for (const NetworkSource& source : network.schema().sources) {
+    if (source.type == NetworkSourceType::kEdgeFeature) names.push_back(source.name);
+  }
+  return names;
 }
 
 /// The cutoffs that are numbers, in their order.
@@ -52,12 +85,10 @@ gp::Parameters GPRZMakeServiceAreaAnalysisLayer::ParameterInfo() const {
       MakeCutoffsParameter(),
       MakeTimeOfDayParameter(),
       MakeTimeZoneParameter(),
-      OutputChoice(kOutputType, Message::OutputTypeParameter, L"POLYGONS",
-                   {L"POLYGONS", L"LINES", L"POLYGONS_AND_LINES"}),
+      OutputChoice(kOutputType, Message::OutputTypeParameter, L"POLYGONS", OutputTypes(true)),
       OutputChoice(kPolygonDetail, Message::PolygonDetailParameter, L"STANDARD",
                    {L"GENERALIZED", L"STANDARD", L"HIGH"}),
-      OutputChoice(kGeometryAtOverlaps, Message::GeometryAtOverlapsParameter, L"OVERLAP",
-                   {L"OVERLAP", L"DISSOLVE", L"SPLIT"}),
+      OutputChoice(kGeometryAtOverlaps, Message::GeometryAtOverlapsParameter, L"OVERLAP", OverlapChoices(true)),
       OutputChoice(kGeometryAtCutoffs, Message::GeometryAtCutoffsParameter, L"RINGS", {L"RINGS", L"DISKS"}),
       trim,
       {kExcludedSources,
@@ -109,7 +140,7 @@ void GPRZMakeServiceAreaAnalysisLayer::ConfigureLayer(gp::Parameters& parameters
   const bool split = overlaps == L"SPLIT";
   CheckSetting(parameters[kGeometryAtOverlaps], solver->put_MergeSimilarPolygonRanges(dissolve));
   CheckSetting(parameters[kGeometryAtOverlaps], solver->put_OverlapPolygons(!dissolve && !split));
-  CheckSetting(parameters[kGeometryAtOverlaps], solver->put_OverlapLines(!split));
+  CheckSetting(parameters[kGeometryAtOverlaps], solver->put_OverlapLines(!dissolve && !split));
   const bool rings = parameters[kGeometryAtCutoffs].Text() != L"DISKS";
   CheckSetting(parameters[kGeometryAtCutoffs], solver->put_SplitPolygonsAtBreaks(rings));
   CheckSetting(parameters[kGeometryAtCutoffs], solver->put_SplitLinesAtBreaks(rings));
@@ -138,49 +169,60 @@ void GPRZMakeServiceAreaAnalysisLayer::UpdateOwnParameters(gp::Parameters& param
   network_seen_ = source;
   travel_mode_seen_ = mode;
 
-  // Cutoffs that the user has not typed follow the impedance of the travel mode, which the solver has taken.
   gp::Parameter& cutoffs = parameters[kCutoffs];
-  if (!cutoffs.altered && (cutoffs.IsEmpty() || new_network || new_mode)) {
-    const std::wstring impedance =
-        Get(SolverAs<IRZSolverDefinition>(), &IRZSolverDefinition::get_ImpedanceAttributeName);
-    std::vector<std::wstring>& values = cutoffs.List();
-    values.clear();
-    for (const std::wstring& item : Split(Trim(DefaultBreakValues(*network, impedance)), L' ')) {
-      if (!item.empty()) values.push_back(item);
-    }
-  }
+  if (!cutoffs.altered && (cutoffs.IsEmpty() || new_network || new_mode)) SetDefaultCutoffs(cutoffs, *network);
 
+  // Every data source here makes lines; a routing service is not asked which outputs its task takes.
+  SetOutputTypeDomain(parameters[kOutputType], true);
   const bool lines_only = parameters[kOutputType].Text() == L"LINES";
   parameters[kPolygonDetail].enabled = !lines_only;
   parameters[kGeometryAtOverlaps].enabled = true;
   parameters[kGeometryAtCutoffs].enabled = !lines_only;
   parameters[kTrimDistance].enabled = !lines_only;
-  parameters[kGeometryAtOverlaps].domain =
-      lines_only ? gp::Keywords({L"OVERLAP", L"SPLIT"}) : gp::Keywords({L"OVERLAP", L"DISSOLVE", L"SPLIT"});
+  SetGeometryAtOverlapsDomain(parameters[kGeometryAtOverlaps], !lines_only);
   parameters[kAccumulate].enabled = parameters[kOutputType].Text() != L"POLYGONS";
 
+  // A new network offers its own edge sources, and proposes to leave out those that are entered only at their stops.
   gp::Parameter& excluded = parameters[kExcludedSources];
   if (new_network) {
-    excluded.domain.keywords.clear();
-    for (const NetworkSource& edges : network->schema().sources) {
-      if (edges.type == NetworkSourceType::kEdgeFeature) excluded.domain.keywords.push_back(edges.name);
+    excluded.domain.keywords = ListPolygonSourceNames(*network);
+    if (const std::vector<std::wstring> proposed = CollectLocatorSourceNames(network->schema()); !proposed.empty()) {
+      excluded.List() = proposed;
     }
   }
   excluded.enabled = !lines_only && excluded.domain.keywords.size() >= 2;
+}
+
+void GPRZMakeServiceAreaAnalysisLayer::SetDefaultCutoffs(gp::Parameter& cutoffs, const NetworkDescription& network) {
+  // The solver has taken the travel mode's impedance, or kept its own where the network has no such mode.
+  const std::wstring impedance = Get(SolverAs<IRZSolverDefinition>(), &IRZSolverDefinition::get_ImpedanceAttributeName);
+  std::vector<std::wstring>& values = cutoffs.List();
+  values.clear();
+  for (const std::wstring& item : Split(Trim(DefaultBreakValues(network, impedance)), L' ')) {
+    if (!item.empty()) values.push_back(item);
+  }
 }
 
 void GPRZMakeServiceAreaAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {
   gp::Parameter& cutoffs = parameters[kCutoffs];
   for (const double value : Cutoffs(cutoffs)) {
     if (value <= 0) {
-      cutoffs.SetError(gp::msg::kSearchLimitNotPositive);
+      cutoffs.SetError(gp::msg::kBreakValueNotPositive);
       break;
     }
   }
   gp::Parameter& trim = parameters[kTrimDistance];
-  if (const std::optional<gp::LinearUnit> distance = trim.Distance(); distance && distance->distance <= 0) {
-    trim.SetError(gp::msg::kSearchLimitNotPositive);
+  const std::optional<gp::LinearUnit> distance = trim.Distance();
+  if (!distance) return;
+  // A routing service takes the trim distance in four units only.
+  constexpr Units kServiceTrimUnits[] = {Units::kFeet, Units::kMeters, Units::kMiles, Units::kKilometers};
+  if (IsUrlValue(parameters[kNetwork]) &&
+      std::ranges::find(kServiceTrimUnits, distance->units) == std::end(kServiceTrimUnits)) {
+    std::vector<std::wstring> names;
+    for (const Units units : kServiceTrimUnits) names.emplace_back(KeywordOf(UnitNames, units));
+    trim.SetError(gp::msg::kNotInDomain, Join(names, L" | "));
   }
+  if (distance->distance <= 0) trim.SetError(gp::msg::kSearchLimitNotPositive);
 }
 
 namespace {

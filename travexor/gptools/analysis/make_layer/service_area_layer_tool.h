@@ -38,6 +38,8 @@ class GPRZMakeServiceAreaAnalysisLayer final : public TravelModeLayerTool {
   /// options that the output type uses.
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
+  /// Three cutoffs in the unit of the impedance that the solver took from the travel mode.
+  void SetDefaultCutoffs(gp::Parameter& cutoffs, const NetworkDescription& network);
 
   /// The network and travel mode that the cutoffs and the excluded sources were last proposed for.
   std::wstring network_seen_;

@@ -75,6 +75,7 @@ class PolygonGrid {
       return value > 0 ? value : meters;
     };
     trim_ = trim_meters > 0 ? native(trim_meters) : -1;
+    if (settings.output_polygons == OutputPolygonType::kDetailed) barriers_ = RestrictionAreas(session, reference);
     const NetworkServiceAreaIndex stored(session.network());
     if (const std::optional<IndexGrids>& grids = stored.Grids()) {
       // Detailed polygons, and simplified ones trimmed closer than a coarse cell, take the fine grid.
@@ -103,15 +104,29 @@ class PolygonGrid {
                                .generalization = generalization_,
                                .excluded_source_ids = std::move(excluded),
                                .edge_cells = index_.get(),
-                               .keep_going = [cancel] { return !IsCancelled(cancel); }});
+                               .keep_going = [cancel] { return !IsCancelled(cancel); },
+                               .polygon_barriers = barriers_});
   }
 
  private:
+  /// The polygon barriers that restrict travel, in the network's coordinates.
+  static std::vector<Ref<Geometry>> RestrictionAreas(SolveSession& session, const Ref<SpatialReference>& reference) {
+    std::vector<Ref<Geometry>> areas;
+    for (const Ref<Geometry>& shape : session.barriers().blocking_shapes) {
+      if (!shape->IsArea() || shape->IsEmpty()) continue;
+      Ref<Geometry> area = shape->Copy();
+      if (reference && area->GetSpatialReference()) area->Project(reference);
+      areas.push_back(std::move(area));
+    }
+    return areas;
+  }
+
   double trim_ = -1;
   double generalization_ = 0;
   std::map<uint32_t, IndexTable> tables_;
   std::optional<IndexedEdgeCells> cells_;
   std::unique_ptr<rz::Sa_index> index_;
+  std::vector<Ref<Geometry>> barriers_;
 };
 
 int RequireField(const Table& table, std::wstring_view name) {

@@ -17,8 +17,8 @@
 #include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/service_area/allocation/allocation_polygon_objects.h"
 #include "travexor/solvers/service_area/allocation/messages.h"
-#include "travexor/solvers/service_area/classic/classic_traversal.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
+#include "travexor/solvers/service_area/classic/service_area_output.h"
 #include "travexor/solvers/service_area/classic/timed_restrictions.h"
 #include "travexor/solvers/service_area/messages.h"
 
@@ -408,7 +408,7 @@ class ClassicLineSolve {
   const ClassLocations& facilities_;
   const std::vector<BreakValues>& breaks_;
   ForwardStar& star_;
-  ClassicTraversal traversal_;
+  RZServiceAreaOutput traversal_;
   std::vector<int32_t> accumulated_;
   DetachedProgressor progressor_;
 };
@@ -483,8 +483,8 @@ std::vector<Ref<IPartitionAccumulationRanges>> FacilityBreakRanges(const Service
   return ranges;
 }
 
-void WriteClassicLines(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
-                       const std::vector<BreakValues>& breaks, const BreakValues& defaults) {
+void SolveLines(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                const std::vector<BreakValues>& breaks, const BreakValues& defaults) {
   ClassicLineSolve(session, settings, facilities, breaks).Run();
   const auto traversal = As<RZTraversalResult>(Get(&session.context(), &IRZContext::get_Result));
   LineWriter(session, settings, facilities, FacilityBreakRanges(settings, facilities, breaks, defaults), *traversal)

@@ -64,7 +64,7 @@ std::vector<Ref<IPartitionAccumulationRanges>> FacilityBreakRanges(const Service
 /// context. Where lines overlap, every facility is searched alone; otherwise one search from all of them gives each
 /// reached place to the facility that reaches it first. `breaks` holds each facility's breaks and cutoff, in the
 /// order of the records; no hierarchy is used.
-void WriteClassicLines(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
-                       const std::vector<BreakValues>& breaks, const BreakValues& defaults);
+void SolveLines(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                const std::vector<BreakValues>& breaks, const BreakValues& defaults);
 
 }  // namespace kovu::sa

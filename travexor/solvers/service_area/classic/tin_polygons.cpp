@@ -38,7 +38,7 @@ void SetHierarchy(SolveSession& session, ForwardStar& star, NetworkSearchSetting
 
 }  // namespace
 
-int32_t GeneratedTopHierarchyLevel(const NetworkDataset& network, std::wstring_view hierarchy_attribute) {
+int32_t GetGeneratedTopHierarchyLevel(const NetworkDataset& network, std::wstring_view hierarchy_attribute) {
   const NetworkSchema& schema = network.schema();
   const NetworkAttribute* hierarchy = schema.HierarchyAttribute();
   if (hierarchy_attribute.empty() || !HasKovuHFAttribute(schema) || !hierarchy ||
@@ -51,7 +51,7 @@ int32_t GeneratedTopHierarchyLevel(const NetworkDataset& network, std::wstring_v
 int32_t TinSearchTopRank(const HierarchySettings& hierarchy, const NetworkDataset& network) {
   int32_t top = hierarchy.level_count < 2 ? 1 : hierarchy.MaxValue(hierarchy.level_count - 1) + 1;
   // A build that did not record the level keeps the one of the level settings.
-  if (const int32_t generated = GeneratedTopHierarchyLevel(network, hierarchy.attribute); generated >= 0) {
+  if (const int32_t generated = GetGeneratedTopHierarchyLevel(network, hierarchy.attribute); generated >= 0) {
     top = generated > kDeepestGeneratedTop ? generated - 1 : generated;
   }
   return top;

@@ -16,7 +16,7 @@ int32_t PieceLengthAttribute(const NetworkSchema& network, int32_t impedance_id)
 
 /// The top level of a generated hierarchy, which its build records: the rank of its lowest roads. -1 unless the
 /// network's hierarchy was generated (the network has the attribute "Kovu_HF") and `hierarchy_attribute` names it.
-int32_t GeneratedTopHierarchyLevel(const NetworkDataset& network, std::wstring_view hierarchy_attribute);
+int32_t GetGeneratedTopHierarchyLevel(const NetworkDataset& network, std::wstring_view hierarchy_attribute);
 
 /// The top rank that the TIN path's search is given: one above the largest value of the last level but one, or, in a
 /// generated hierarchy, its top level, less one above level 10. 1 for a hierarchy of one level.

@@ -1,4 +1,4 @@
-#include "travexor/solvers/service_area/classic/classic_traversal.h"
+#include "travexor/solvers/service_area/classic/service_area_output.h"
 
 #include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/service_area/classic/classic_lines.h"
@@ -12,7 +12,7 @@ std::optional<int32_t> GetTraversalSourceID(RZTraversalResult& result, std::wstr
   return found->Id();
 }
 
-ClassicTraversal::ClassicTraversal(SolveSession& session, bool from_facility) : from_facility_(from_facility) {
+RZServiceAreaOutput::RZServiceAreaOutput(SolveSession& session, bool from_facility) : from_facility_(from_facility) {
   PrepareOutput(&session.context(), &session.forward_star(), {});
   OpenTraversalResult(false);
   AddTraversalAttributeFields({Field{L"FacilityID", FieldType::kInteger}});
@@ -29,14 +29,14 @@ ClassicTraversal::ClassicTraversal(SolveSession& session, bool from_facility) : 
   Check(traversal_->StartEditing());
 }
 
-std::vector<int32_t> ClassicTraversal::AccumulatedIds() const {
+std::vector<int32_t> RZServiceAreaOutput::AccumulatedIds() const {
   std::vector<int32_t> ids;
   for (size_t k = 1; k < Attributes().size(); ++k) ids.push_back(Attributes()[k].id);
   return ids;
 }
 
-void ClassicTraversal::Write(const ServiceAreaLineRecord& record, std::span<const double> totals, int32_t facility_oid,
-                             double cutoff) {
+void RZServiceAreaOutput::Write(const ServiceAreaLineRecord& record, std::span<const double> totals,
+                                int32_t facility_oid, double cutoff) {
   const std::optional<TraversedRange> range = RangeUpToCutoff(record, cutoff, from_facility_);
   if (!range) return;
   const size_t accumulated = Attributes().size() - 1;
@@ -61,7 +61,7 @@ void ClassicTraversal::Write(const ServiceAreaLineRecord& record, std::span<cons
   cursor_->Insert();
 }
 
-void ClassicTraversal::Finish() {
+void RZServiceAreaOutput::Finish() {
   cursor_->Flush();
   Check(traversal_->StopEditing());
   WriteTraversalResultProperties();

@@ -12,16 +12,16 @@
 
 namespace kovu::sa {
 
+/// The ID under which the traversal result records the network source of that name; none when it does not.
+std::optional<int32_t> GetTraversalSourceID(RZTraversalResult& result, std::wstring_view network_source);
+
 /// The ranges that the classic search reached, as Edges rows of the context's traversal result: one row a range, in
 /// the direction of travel, with "FacilityID" (the facility's object ID) and, for the impedance and then each
 /// accumulated attribute, "Attr_" (what the range costs) and "Cumul_" (the total at the end farther from the
 /// facility). The service-area lines are read from these rows.
-/// The ID under which the traversal result records the network source of that name; none when it does not.
-std::optional<int32_t> GetTraversalSourceID(RZTraversalResult& result, std::wstring_view network_source);
-
-class ClassicTraversal : public RZSolverOutput {
+class RZServiceAreaOutput : public RZSolverOutput {
  public:
-  ClassicTraversal(SolveSession& session, bool from_facility);
+  RZServiceAreaOutput(SolveSession& session, bool from_facility);
 
   /// The attributes that the search must add up beside the impedance, in the order that Write takes their totals.
   std::vector<int32_t> AccumulatedIds() const;

@@ -38,7 +38,8 @@ std::optional<std::filesystem::path> GetHelperIndexFolder(const NetworkDescripti
   if (workspace->FactoryClassId() != CLSID_FileDatabaseFactory) return std::nullopt;
   const std::wstring path = workspace->Path();
   if (path.empty()) throw HrException(E_UNEXPECTED);
-  return ToPath(RouteIndexFolderText(path, workspace->Kind() == WorkspaceKind::kFolder, network.name));
+  // A file database is a folder, "city.lms", but no folder workspace: its index folder is "city.rix".
+  return ToPath(RouteIndexFolderText(path, /*folder_workspace=*/false, network.name));
 }
 
 std::filesystem::path GetHelperTravelModeFilePath(const std::filesystem::path& folder, std::wstring_view network) {

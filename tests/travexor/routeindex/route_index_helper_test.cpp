@@ -59,6 +59,12 @@ Answer Ask(NetworkDescription* network, IUnknown* dataset) {
 
 Answer Ask(const Town& town) { return Ask(town.network()->Describe(), town.network()); }
 
+void ExpectNoIndex(const Answer& answer, HRESULT code) {
+  EXPECT_EQ(answer.code, code);
+  EXPECT_FALSE(answer.has_index);
+  EXPECT_EQ(answer.names, nullptr);
+}
+
 TEST(RouteIndexHelper, NamesEachIndexedModeThatANetworkModeMatchesOnceByTheDatasetOrItsName) {
   const Town town({L"Driving Time", L"Driving Distance"});
   const Ref<NetworkDescription> description = town.network()->Describe();
@@ -86,27 +92,18 @@ TEST(RouteIndexHelper, HasNoIndexToTellOfWhereNoneWasBuiltOrItsFileCannotBeRead)
        }) {
     SCOPED_TRACE(name);
     WriteFile(indexed.TravelModeFile(), contents);
-    const Answer answer = Ask(indexed);
-    EXPECT_EQ(answer.code, S_OK);
-    EXPECT_FALSE(answer.has_index);
-    EXPECT_EQ(answer.names, nullptr);
+    ExpectNoIndex(Ask(indexed), S_OK);
   }
-  const Answer none = Ask(unindexed);
-  EXPECT_EQ(none.code, S_OK);
-  EXPECT_FALSE(none.has_index);
-  EXPECT_EQ(none.names, nullptr);
+  ExpectNoIndex(Ask(unindexed), S_OK);
 }
 
 TEST(RouteIndexHelper, AnswersSFalseForANetworkOrWorkspaceOfAnotherKind) {
-  const Town in_folder({L"Driving Time"});
-  const Ref<NetworkDescription> shapefile = in_folder.network()->Describe();
+  const Town in_database({L"Driving Time"});
+  const Ref<NetworkDescription> shapefile = in_database.network()->Describe();
   shapefile->network_type = NetworkType::kShapefile;
   const Town in_package({L"Driving Time"}, "city.gpkg");
-  for (const Answer& answer : {Ask(shapefile, in_folder.network()), Ask(in_package)}) {
-    EXPECT_EQ(answer.code, S_FALSE);
-    EXPECT_FALSE(answer.has_index);
-    EXPECT_EQ(answer.names, nullptr);
-  }
+  ExpectNoIndex(Ask(shapefile, in_database.network()), S_FALSE);
+  ExpectNoIndex(Ask(in_package), S_FALSE);
 }
 
 TEST(RouteIndexHelper, RefusesMissingArgumentsAndAnObjectWithoutAWorkspace) {

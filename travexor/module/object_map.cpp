@@ -10,6 +10,7 @@
 #include "travexor/gptools/network_dataset/classes.h"
 #include "travexor/layer/classes.h"
 #include "travexor/locating/classes.h"
+#include "travexor/routeindex/classes.h"
 #include "travexor/scripting/classes.h"
 #include "travexor/scripting/network/classes.h"
 #include "travexor/scripting/od/classes.h"
@@ -38,6 +39,7 @@ std::vector<ClassEntry> AllClasses() {
       LocatingClasses,
       DirectionsClasses,
       SearchClasses,
+      RouteIndexClasses,
       SolverFrameworkClasses,
       ToolHelperClasses,
       ToolFrameworkClasses,

@@ -55,12 +55,14 @@ class RouteIndexNetworkHelper final : public RI_network_helper {
   double GetElementWeight(uint32_t kind, uint32_t id, uint32_t weight_index) const override;
   double GetTurnWeight(uint32_t from_edge, uint32_t to_edge, uint32_t weight_index) const override;
   uint32_t GetEndJunction(uint32_t edge) const override;
-  void CheckNetworkEdge(uint32_t edge) const override { ArcOf(edge); }
+  void CheckNetworkEdge(uint32_t edge) const override;
   bool IsCancelled() const override;
 
  private:
-  /// The graph's arc of an index edge.
-  uint32_t ArcOf(uint32_t index_edge) const;
+  /// The network edge of an index edge, from the id map alone.
+  NetworkEdgeOf NetworkEdge(uint32_t index_edge) const;
+  /// The graph's arc of an index edge; throws `missing` when the network has no such edge.
+  uint32_t ArcOf(uint32_t index_edge, const char* missing) const;
 
   const route_index::ModeCosts& costs_;
   TrackCancel* cancel_;

@@ -207,14 +207,14 @@ ElementRef RouteIndexFiles::FindTurn(uint32_t first, uint32_t middle, uint32_t s
   return none;
 }
 
-void RouteIndexFiles::OpenStorages(const std::filesystem::path& base) {
-  elements_.open(RouteIndexFile(base, ".eix"));
-  weights_.open(RouteIndexFile(base, ".wix"));
-  adjacencies_[0].open(RouteIndexFile(base, ".aix.0"));
-  adjacencies_[1].open(RouteIndexFile(base, ".aix.1"));
-  labels_.open(RouteIndexFile(base, ".lix"));
-  path_weights_.open(RouteIndexFile(base, ".pix"));
-  ranks_.open(RouteIndexFile(base, ".graph.iperm"), elements_.counts[kEdge]);
+void OpenRouteIndexStorages(RouteIndexFiles& index, const std::filesystem::path& base) {
+  index.elements_.open(RouteIndexFile(base, ".eix"));
+  index.weights_.open(RouteIndexFile(base, ".wix"));
+  index.adjacencies_[0].open(RouteIndexFile(base, ".aix.0"));
+  index.adjacencies_[1].open(RouteIndexFile(base, ".aix.1"));
+  index.labels_.open(RouteIndexFile(base, ".lix"));
+  index.path_weights_.open(RouteIndexFile(base, ".pix"));
+  index.ranks_.open(RouteIndexFile(base, ".graph.iperm"), index.elements_.counts[kEdge]);
 }
 
 void RouteIndexFiles::CheckAgreement() const {
@@ -255,7 +255,7 @@ bool OpenRouteIndexFiles(RouteIndexFiles& index, const std::filesystem::path& ba
   }
   try {
     index.id_map_.open(RouteIndexFile(base, ".iix"));
-    index.OpenStorages(base);
+    OpenRouteIndexStorages(index, base);
     index.CheckAgreement();
   } catch (const std::exception&) {
     messages.emplace_back(kCannotAccessIndexFiles);

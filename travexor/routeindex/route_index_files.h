@@ -135,7 +135,7 @@ class RouteIndexFiles {
   friend class IndexArcReader;
   friend bool OpenRouteIndexFiles(RouteIndexFiles& index, const std::filesystem::path& base,
                                   std::vector<std::wstring>& messages);
-  void OpenStorages(const std::filesystem::path& base);
+  friend void OpenRouteIndexStorages(RouteIndexFiles& index, const std::filesystem::path& base);
   void CheckAgreement() const;
 
   Memory_mapped_element_storage elements_;
@@ -152,6 +152,10 @@ class RouteIndexFiles {
 inline constexpr const wchar_t* kCannotAccessIndexFiles =
     L"Unable to access one or more route index files. This could be due several potential problems, including "
     L"insufficient memory, insufficient privileges, file corruption, or a missing file.";
+
+/// Opens the storages of the index at `base` (".eix", ".wix", ".aix.0", ".aix.1", ".lix", ".pix", ".graph.iperm"), in
+/// that order, and throws what the first that fails throws. Those opened before stay open.
+void OpenRouteIndexStorages(RouteIndexFiles& index, const std::filesystem::path& base);
 
 /// Opens every file of the index at `base`. On failure appends one text to `messages` and answers false; the index is
 /// then partly open and must not be used.

@@ -69,17 +69,18 @@ void CompareRestrictionNames(const std::vector<std::wstring>& yours, const std::
   }
 }
 
-struct ParameterEntry {
+/// An attribute parameter value as the comparison sees it: both names lower-cased.
+struct AttributeParameterEntry {
   std::wstring attribute;
   std::wstring parameter;
   Variant value;
 };
 
-std::vector<ParameterEntry> Entries(const std::vector<NetworkParameterValue>& values) {
-  std::vector<ParameterEntry> entries;
+std::vector<AttributeParameterEntry> Entries(const std::vector<NetworkParameterValue>& values) {
+  std::vector<AttributeParameterEntry> entries;
   for (const NetworkParameterValue& value : values)
     entries.push_back({ToLower(value.attribute_name), ToLower(value.parameter_name), value.value});
-  std::ranges::stable_sort(entries, [](const ParameterEntry& a, const ParameterEntry& b) {
+  std::ranges::stable_sort(entries, [](const AttributeParameterEntry& a, const AttributeParameterEntry& b) {
     return std::tie(a.attribute, a.parameter) < std::tie(b.attribute, b.parameter);
   });
   return entries;
@@ -107,7 +108,8 @@ std::wstring UsageText(const Variant& value) {
 std::wstring PlainText(const Variant& value) { return value.HasValue() ? value.ToString() : L""; }
 
 /// The texts of two values of one parameter; the solver's value decides the form.
-std::pair<std::wstring, std::wstring> ValueTexts(const ParameterEntry& yours, const ParameterEntry& indexed) {
+std::pair<std::wstring, std::wstring> ValueTexts(const AttributeParameterEntry& yours,
+                                                 const AttributeParameterEntry& indexed) {
   if (yours.parameter == L"restriction usage") return {UsageText(yours.value), UsageText(indexed.value)};
   if (yours.value.Type() == VT_BOOL) {
     const auto text = [](const Variant& value) {
@@ -120,12 +122,13 @@ std::pair<std::wstring, std::wstring> ValueTexts(const ParameterEntry& yours, co
   return {PlainText(yours.value), PlainText(indexed.value)};
 }
 
-void CompareAttributeParameterValues(const std::vector<ParameterEntry>& yours,
-                                     const std::vector<ParameterEntry>& indexed, std::vector<std::wstring>& texts) {
+void CompareAttributeParameterValues(const std::vector<AttributeParameterEntry>& yours,
+                                     const std::vector<AttributeParameterEntry>& indexed,
+                                     std::vector<std::wstring>& texts) {
   std::vector<bool> matched(indexed.size(), false);
-  std::vector<const ParameterEntry*> yours_only;
-  for (const ParameterEntry& entry : yours) {
-    const auto found = std::ranges::find_if(indexed, [&](const ParameterEntry& other) {
+  std::vector<const AttributeParameterEntry*> yours_only;
+  for (const AttributeParameterEntry& entry : yours) {
+    const auto found = std::ranges::find_if(indexed, [&](const AttributeParameterEntry& other) {
       return other.attribute == entry.attribute && other.parameter == entry.parameter;
     });
     if (found == indexed.end()) {
@@ -148,7 +151,7 @@ void CompareAttributeParameterValues(const std::vector<ParameterEntry>& yours,
                L"your travel mode.",
                kIndent, indexed[i].parameter, indexed[i].attribute));
   }
-  for (const ParameterEntry* entry : yours_only) {
+  for (const AttributeParameterEntry* entry : yours_only) {
     texts.push_back(
         Format(L"{}Your travel mode includes parameter \"{}\" on attribute \"{}\", which is not in the "
                L"indexed travel mode.",
@@ -183,6 +186,19 @@ bool CompareSolverToIndexedTravelMode(const SolverTravelSettings& settings, cons
   return texts.empty();
 }
 
+/// Two travel modes, which have a time and a distance of their own where a solver has what it accumulates.
+bool CompareTravelModeToIndexedTravelMode(const TravelModeSettings& travel_mode, const TravelModeSettings& indexed,
+                                          std::vector<std::wstring>& texts) {
+  texts.clear();
+  CompareUTurns(travel_mode.u_turns, indexed.u_turns, texts);
+  CompareAttribute(travel_mode.impedance_attribute, indexed.impedance_attribute, texts);
+  CompareAttribute(travel_mode.time_attribute, indexed.time_attribute, texts);
+  CompareAttribute(travel_mode.distance_attribute, indexed.distance_attribute, texts);
+  CompareRestrictionNames(travel_mode.restrictions, indexed.restrictions, texts);
+  CompareAttributeParameterValues(Entries(travel_mode.parameter_values), Entries(indexed.parameter_values), texts);
+  return texts.empty();
+}
+
 }  // namespace
 
 bool CheckIndexedTravelMode(const std::vector<IndexedTravelMode>& modes, const SolverTravelSettings& settings,
@@ -207,15 +223,9 @@ std::vector<std::wstring> FindCompatibleIndexedTravelModes(const std::vector<Ind
                                                            const TravelModeSettings& travel_mode) {
   std::vector<std::wstring> names;
   for (const IndexedTravelMode& mode : modes) {
-    const TravelModeSettings& indexed = mode.travel_mode;
     std::vector<std::wstring> texts;
-    CompareUTurns(travel_mode.u_turns, indexed.u_turns, texts);
-    CompareAttribute(travel_mode.impedance_attribute, indexed.impedance_attribute, texts);
-    CompareAttribute(travel_mode.time_attribute, indexed.time_attribute, texts);
-    CompareAttribute(travel_mode.distance_attribute, indexed.distance_attribute, texts);
-    CompareRestrictionNames(travel_mode.restrictions, indexed.restrictions, texts);
-    CompareAttributeParameterValues(Entries(travel_mode.parameter_values), Entries(indexed.parameter_values), texts);
-    if (texts.empty() && !indexed.name.empty()) names.push_back(indexed.name);
+    if (CompareTravelModeToIndexedTravelMode(travel_mode, mode.travel_mode, texts) && !mode.travel_mode.name.empty())
+      names.push_back(mode.travel_mode.name);
   }
   return names;
 }

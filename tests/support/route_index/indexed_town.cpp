@@ -1,5 +1,6 @@
 #include "tests/support/route_index/indexed_town.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/network/network_dataset.h"
@@ -33,6 +34,21 @@ IndexedTown::IndexedTown(StreetMap map, std::wstring mode, UTurnPolicy u_turns)
 uint32_t IndexedTown::IndexEdgeOf(const Edge& edge) const {
   return index_.id_map().IndexEdge(
       RouteIndex::GetDirectedEdgeKey(index_.id_map(), static_cast<uint32_t>(edge.Id()), edge.IsAlong()));
+}
+
+void IndexedTown::CopyWithEdgeKey(uint32_t index_edge, uint32_t key, const std::filesystem::path& base) const {
+  const std::filesystem::path original = GetRouteIndexBasePath(*network_->network());
+  for (const char* extension : {".tix", ".iix", ".eix", ".wix", ".aix.0", ".aix.1", ".lix", ".pix", ".graph.iperm"}) {
+    std::string bytes = ReadFile(RouteIndexFile(original, extension));
+    if (std::string_view(extension) == ".iix") {
+      // After the header, the arrays towards the index, then those towards the network: junctions, edges, turns.
+      uint64_t counts[3];
+      std::memcpy(counts, bytes.data() + 32, sizeof counts);
+      const uint64_t key_at = 56 + 4 * (2 * counts[0] + counts[1] + counts[2] + index_edge);
+      std::memcpy(bytes.data() + key_at, &key, sizeof key);
+    }
+    WriteFile(RouteIndexFile(base, extension), bytes);
+  }
 }
 
 void IndexedTown::AddBlockingBarriers(std::span<const MapBarrier> barriers, RouteIndex::RouteIndexBarrierTable& table,

@@ -39,6 +39,8 @@ class IndexedTown {
                            RouteIndex::RouteIndexCustomizer& customizer) const;
   /// The index edge of a network edge in one direction.
   uint32_t IndexEdgeOf(const Edge& edge) const;
+  /// Writes a copy of the index files at `base` whose id map gives `index_edge` the directed edge key `key`.
+  void CopyWithEdgeKey(uint32_t index_edge, uint32_t key, const std::filesystem::path& base) const;
 
  private:
   TemporaryFolder folder_;

@@ -531,17 +531,7 @@ TEST(RouteIndexSearchSpace, RefusesARouteOverAnEdgeThatTheIdMapTakesOutOfTheNetw
 
   // A copy whose id map gives the edge the key 0, of no network edge: the route must not reach the network with it.
   const TemporaryFolder folder;
-  const std::filesystem::path base = GetRouteIndexBasePath(*town.network().network());
-  for (const char* extension : {".tix", ".iix", ".eix", ".wix", ".aix.0", ".aix.1", ".lix", ".pix", ".graph.iperm"}) {
-    std::string bytes = ReadFile(RouteIndexFile(base, extension));
-    if (std::string_view(extension) == ".iix") {
-      uint64_t counts[3];
-      std::memcpy(counts, bytes.data() + 32, sizeof counts);
-      const uint64_t key_at = 56 + 4 * (2 * counts[0] + counts[1] + counts[2] + edge);
-      std::memset(bytes.data() + key_at, 0, 4);
-    }
-    WriteFile(RouteIndexFile(folder.path() / "N", extension), bytes);
-  }
+  town.CopyWithEdgeKey(edge, 0, folder.path() / "N");
   RouteIndexFiles damaged;
   std::vector<std::wstring> messages;
   ASSERT_TRUE(OpenRouteIndexFiles(damaged, folder.path() / "N", messages));

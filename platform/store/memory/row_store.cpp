@@ -1,5 +1,6 @@
 #include "platform/store/memory/row_store.h"
 
+#include <iterator>
 #include <limits>
 
 namespace kovu::memory {
@@ -21,7 +22,11 @@ int64_t RowStore::After(int64_t id) const {
 }
 
 void RowStore::Put(int64_t id, std::string_view row) {
-  std::shared_ptr<Page>& page = pages_.try_emplace(pages_.end(), id / kPageSize)->second;
+  // Rows are mostly added at the end, into the last page: that one is found without a search.
+  const int64_t number = id / kPageSize;
+  const auto last = pages_.empty() ? pages_.end() : std::prev(pages_.end());
+  std::shared_ptr<Page>& page =
+      (last != pages_.end() && last->first == number ? last : pages_.try_emplace(pages_.end(), number))->second;
   if (page.use_count() != 1) page = page ? std::make_shared<Page>(*page) : std::make_shared<Page>();
   std::string& slot = (*page)[id % kPageSize];
   count_ += int{slot.empty()} - int{row.empty()};

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kovu::memory {
 
@@ -17,6 +18,16 @@ class RowStore {
   std::string_view Find(int64_t id) const;
   /// The lowest ID above `id` that has a row; -1 if there is none.
   int64_t After(int64_t id) const;
+  /// Calls `visit(id, row)` for every row, in the order of their IDs.
+  template <class Visit>
+  void ForEach(Visit visit) const {
+    for (const auto& [number, page] : pages_) {
+      for (int64_t slot = 0; slot < kPageSize; ++slot) {
+        if (const std::string& row = (*page)[slot]; !row.empty())
+          visit(number * kPageSize + slot, std::string_view(row));
+      }
+    }
+  }
 
   /// An empty row removes it.
   void Put(int64_t id, std::string_view row);

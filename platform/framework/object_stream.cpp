@@ -72,6 +72,11 @@ void ObjectStream::WriteBytes(const void* data, size_t size) {
   bytes_.insert(bytes_.end(), first, first + size);
 }
 
+void ObjectStream::Reserve(size_t more) {
+  // Twice what it holds at least, so that many small reserves still grow it in steps that double.
+  if (bytes_.capacity() - bytes_.size() < more) bytes_.reserve(std::max(bytes_.size() + more, 2 * bytes_.capacity()));
+}
+
 void ObjectStream::ReadBytes(void* data, size_t size) {
   if (size > Remaining()) ThrowDamaged();
   std::copy_n(bytes_.data() + position_, size, static_cast<uint8_t*>(data));
@@ -248,7 +253,7 @@ SafeArray ObjectStream::ReadSafeArray() {
 Bytes SaveObject(const IUnknown* object, DocumentVersion version) {
   ObjectStream stream(version);
   stream.WriteObject(object);
-  return stream.Data();
+  return std::move(stream).Data();
 }
 
 Ref<IUnknown> LoadObject(Bytes bytes) { return ObjectStream(std::move(bytes)).ReadObject(); }

@@ -40,7 +40,9 @@ class ObjectStream {
   /// Whether the objects that are written count as saved afterwards. Not by default.
   void SetClearsDirty(bool clears) { clears_dirty_ = clears; }
 
-  const Bytes& Data() const { return bytes_; }
+  const Bytes& Data() const& { return bytes_; }
+  /// The bytes of a stream that is done with, without a copy.
+  Bytes Data() && { return std::move(bytes_); }
   size_t Position() const { return position_; }
   size_t Remaining() const { return bytes_.size() - position_; }
   void Seek(size_t position);
@@ -77,6 +79,8 @@ class ObjectStream {
 
   void WriteBytes(const void* data, size_t size);
   void ReadBytes(void* data, size_t size);
+  /// Makes room for `more` bytes to be written, so that a large object's data is not copied as it grows.
+  void Reserve(size_t more);
 
   /// An object that the document's version cannot hold is replaced by its conversion, or by null.
   void WriteObject(const IUnknown* object);

@@ -1,5 +1,6 @@
 #include "platform/store/memory/in_memory_class_base.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -62,7 +63,7 @@ struct InMemoryClassBase::Contents {
 class InMemoryClassBase::Reader final : public RowReader {
  public:
   Reader(const InMemoryClassBase& table, ReadPlan plan)
-      : table_(table), plan_(std::move(plan)), last_(table.contents_->highest_id) {}
+      : table_(table), plan_(std::move(plan)), last_(table.contents_->highest_id), cells_read_(CellsRead(plan_)) {}
 
   bool Next(Row& row) override {
     for (int64_t id = position_; (id = table_.contents_->rows.After(id)) >= 0 && id <= last_;) {
@@ -76,7 +77,7 @@ class InMemoryClassBase::Reader final : public RowReader {
     std::string_view packed = table_.contents_->rows.Find(id);
     if (packed.empty()) return false;
     const Fields& fields = *table_.GetFields();
-    cells_.resize(fields.size());
+    cells_.resize(std::min<size_t>(fields.size(), cells_read_));
     for (std::string_view& cell : cells_) cell = TakeCell(packed);
     if (plan_.where && !PassesWhere(id, fields)) return false;
     row.LoadId(id);
@@ -85,6 +86,15 @@ class InMemoryClassBase::Reader final : public RowReader {
   }
 
  private:
+  /// The cells up to the last one that the plan reads; those after it are not taken apart.
+  static size_t CellsRead(const ReadPlan& plan) {
+    int last = -1;
+    for (const auto* fields : {&plan.fields, &plan.where_fields}) {
+      if (!fields->empty()) last = std::max(last, *std::ranges::max_element(*fields));
+    }
+    return static_cast<size_t>(last + 1);
+  }
+
   bool PassesWhere(int64_t id, const Fields& fields) {
     columns_.clear();
     for (const int field : plan_.where_fields) {
@@ -97,6 +107,7 @@ class InMemoryClassBase::Reader final : public RowReader {
   const ReadPlan plan_;
   const int64_t last_;
   int64_t position_ = -1;
+  const size_t cells_read_;
   std::vector<std::string_view> cells_;
   std::vector<Variant> columns_;
 };
@@ -258,13 +269,15 @@ void InMemoryClassBase::SaveTable(ObjectStream& stream) const {
   const Contents& saved = storage_.save_rows_on_persist ? *contents_ : no_rows;
   stream.Write(saved.highest_id);
   stream.WriteCount(static_cast<size_t>(saved.rows.Count()));
-  for (int64_t id = -1; (id = saved.rows.After(id)) >= 0;) {
+  size_t bytes = 0;
+  saved.rows.ForEach([&](int64_t, std::string_view row) { bytes += sizeof(int64_t) + sizeof(int32_t) + row.size(); });
+  stream.Reserve(bytes);
+  saved.rows.ForEach([&](int64_t id, std::string_view row) {
     // As Bytes are written, without a copy of each row.
-    const std::string_view row = saved.rows.Find(id);
     stream.Write(id);
     stream.WriteCount(row.size());
     stream.WriteBytes(row.data(), row.size());
-  }
+  });
 }
 
 void InMemoryClassBase::LoadTable(ObjectStream& stream) {

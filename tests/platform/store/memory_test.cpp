@@ -1,8 +1,11 @@
 #include <functional>
+#include <map>
+#include <random>
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/object_stream.h"
 #include "platform/store/memory/plain_workspace.h"
+#include "platform/store/memory/row_store.h"
 #include "platform/store/name_rules.h"
 #include "platform/store/names.h"
 #include "tests/platform/store/fixtures.h"
@@ -103,6 +106,51 @@ TEST(Memory, CountsTheRowsWithoutShapesThroughEveryChange) {
   for (const auto& [change, apply] : changes) {
     apply();
     EXPECT_EQ(table->ShapelessRowCount(), shapeless_by_reading()) << change;
+  }
+}
+
+// Rows that grow, shrink, go and come back, copies that must not see later changes, and rows put from the store itself.
+TEST(RowStore, KeepsEveryRowThroughChangesAndCopies) {
+  memory::RowStore store;
+  std::map<int64_t, std::string> expected;
+  std::vector<std::pair<memory::RowStore, std::map<int64_t, std::string>>> copies;
+  const auto expect_same = [](const memory::RowStore& rows, const std::map<int64_t, std::string>& model) {
+    std::map<int64_t, std::string> visited;
+    rows.ForEach([&](int64_t id, std::string_view row) { visited.emplace(id, row); });
+    ASSERT_EQ(visited, model);
+    ASSERT_EQ(rows.Count(), static_cast<int64_t>(model.size()));
+    int64_t id = -1;
+    for (const auto& [expected_id, row] : model) {
+      ASSERT_EQ(id = rows.After(id), expected_id);
+      ASSERT_EQ(rows.Find(id), row);
+    }
+    ASSERT_EQ(rows.After(id), -1);
+  };
+  std::mt19937 random(7);
+  for (int step = 0; step < 4000; ++step) {
+    const int64_t id = std::uniform_int_distribution<int64_t>(0, 150)(random);
+    const int kind = std::uniform_int_distribution(0, 9)(random);
+    std::string row;
+    if (kind == 0) {
+      store.Put(id, store.Find(id ^ 1));  // The store's own bytes, of the same page.
+      row = std::string(expected.contains(id ^ 1) ? expected[id ^ 1] : std::string());
+    } else {
+      if (kind > 1)
+        row.assign(std::uniform_int_distribution<size_t>(1, kind * 40)(random), static_cast<char>('a' + step % 26));
+      store.Put(id, row);
+    }
+    if (row.empty())
+      expected.erase(id);
+    else
+      expected[id] = row;
+    if (step % 500 == 0) copies.emplace_back(store, expected);
+    if (step % 97 == 0) {
+      ASSERT_NO_FATAL_FAILURE(expect_same(store, expected));
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_same(store, expected));
+  for (const auto& [copy, model] : copies) {
+    ASSERT_NO_FATAL_FAILURE(expect_same(copy, model));
   }
 }
 

@@ -427,6 +427,30 @@ TEST_P(AnyStore, AnUpdateThroughSomeFieldsLeavesTheOthers) {
   EXPECT_EQ(table->GetRow(1)->Text(2), L"First");
 }
 
+TEST_P(AnyStore, ASearchReadsItsFieldsAndFiltersByOthers) {
+  const Ref<Table> table = FiveStops();
+  const struct {
+    const wchar_t* fields;
+    const wchar_t* where;
+    const wchar_t* rows;  // Name, Rank and the shape's x of each row; "-" where null.
+  } cases[] = {
+      {L"Shape", L"", L"- - 1|- - 2|- - 3|- - 4|- - 5"},
+      {L"Shape", L"Rank = 2", L"- - 2|- - 5"},
+      {L"Name", L"Rank = 0", L"S3 - -"},
+      {L"Rank", L"Name = 'S4'", L"- 1 -"},
+      {L"Shape,Name", L"Rank <> 1", L"S2 - 2|S3 - 3|S5 - 5"},
+  };
+  for (const auto& [fields, where, expected] : cases) {
+    std::wstring rows;
+    for (const Row& row : table->Search({.where = where, .fields = fields})) {
+      const Ref<Geometry> shape = row.Shape();
+      rows += Format(L"{}{} {} {}", rows.empty() ? L"" : L"|", row.IsNull(2) ? L"-" : row.Text(2),
+                     row.IsNull(3) ? L"-" : row.Text(3), shape ? Format(L"{}", shape->ToPoint().x) : L"-");
+    }
+    EXPECT_EQ(rows, expected) << fields << " where " << where;
+  }
+}
+
 TEST_P(AnyStore, ACursorSurvivesWritesAndKeptRowsAreNotOverwritten) {
   const Ref<Table> table = FiveStops();
   workspace_->CreateTable({L"Other"});

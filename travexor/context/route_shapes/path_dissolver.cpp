@@ -29,6 +29,15 @@ std::unordered_set<int64_t> RowsOfSource(Table& elements, int32_t source_id) {
   return {ids.begin(), ids.end()};
 }
 
+/// The shape and these fields, as a search names them, so that the other fields of each edge are not read.
+std::wstring FieldList(const Table& table, std::initializer_list<int> fields) {
+  std::wstring list = table.ShapeFieldName();
+  for (const int field : fields) {
+    if (field >= 0) list += (list.empty() ? L"" : L",") + (*table.GetFields())[field].name;
+  }
+  return list;
+}
+
 }  // namespace
 
 PathDissolver::PathDissolver(IRZContext& context, RZTraversalResult& result, const Options& options,
@@ -49,7 +58,7 @@ PathDissolver::PathDissolver(IRZContext& context, RZTraversalResult& result, con
       Get(context, &IRZContext::get_NetworkDataset)->schema().network_type == NetworkType::kCompressed;
   has_z_ = edges->GetGeometryDef()->has_z;
   reference_ = routes->GetSpatialReference();
-  edges_.emplace(*edges);
+  edges_.emplace(*edges, FieldList(*edges, {key_field_, cumul_field_, attr_field_, to_junction_field_, source_field_}));
   if (!options.forward) next_edge_ = edges->RowCount();
 }
 

@@ -252,6 +252,17 @@ void ExpectOffsets(std::span<const uint32_t> offsets, size_t count, size_t total
   Expect(std::ranges::is_sorted(offsets));
 }
 
+/// Whether every one of `ours` is among `theirs`, both ascending: one pass over both, in order, with no branch to
+/// mispredict, which on the arcs up from a vertex and from its parent is quicker than a search for each.
+bool AllWithin(std::span<const uint32_t> ours, std::span<const uint32_t> theirs) {
+  size_t found = 0;
+  const size_t last = ours.size() - 1;
+  for (const uint32_t their : theirs) {
+    found += static_cast<size_t>(found <= last) & static_cast<size_t>(ours[std::min(found, last)] == their);
+  }
+  return found == ours.size();
+}
+
 void Check(const Hierarchy& h, const Graph& graph) {
   const size_t vertices = h.vertex_arc.size();
   const size_t arcs = h.arc_low.size();
@@ -274,11 +285,15 @@ void Check(const Hierarchy& h, const Graph& graph) {
   Expect(HoldsForAll(static_cast<uint32_t>(vertices), [&](uint32_t vertex) {
     bool joined = true;
     const uint32_t first = h.first_up[vertex];
-    for (uint32_t arc = first; arc < h.first_up[vertex + 1]; ++arc) {
-      joined &= h.arc_low[arc] == vertex && h.arc_high[arc] > vertex;
-      if (arc > first) {
-        joined &= h.arc_high[arc] > h.arc_high[arc - 1] && h.FindArc(h.arc_high[first], h.arc_high[arc]) != kNoIndex;
-      }
+    const uint32_t last = h.first_up[vertex + 1];
+    for (uint32_t arc = first; arc < last; ++arc) {
+      joined &= h.arc_low[arc] == vertex && h.arc_high[arc] > vertex &&
+                (arc == first || h.arc_high[arc] > h.arc_high[arc - 1]);
+    }
+    if (last - first > 1) {
+      const uint32_t parent = h.arc_high[first];
+      joined &= AllWithin(h.arc_high.subspan(first + 1, last - first - 1),
+                          h.arc_high.subspan(h.first_up[parent], h.first_up[parent + 1] - h.first_up[parent]));
     }
     const std::span<const uint32_t> down = h.ArcsDown(vertex);
     for (size_t i = 0; i < down.size(); ++i) {

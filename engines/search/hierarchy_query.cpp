@@ -338,6 +338,18 @@ struct Hierarchy_query::Targets : Destinations {
 struct Hierarchy_query::Kept {
   std::shared_ptr<const Targets> targets;
   std::shared_ptr<const Buckets> buckets;
+
+  /// Whether what a query of the metric kept was made for these places.
+  static bool is_for(const void* kept, std::span<const Search_location> places) {
+    return std::ranges::equal(static_cast<const Kept*>(kept)->targets->placed, places, is_same_place);
+  }
+
+ private:
+  static bool is_same_place(const Search_location& a, const Search_location& b) {
+    return a.position.junction == b.position.junction && a.position.edge.arc == b.position.edge.arc &&
+           a.position.edge.fraction == b.position.edge.fraction && a.on_right_side == b.on_right_side &&
+           a.curb_approach == b.curb_approach;
+  }
 };
 
 Hierarchy_query::Hierarchy_query(const Hierarchy_metric& metric, Metrics& metrics)
@@ -566,12 +578,6 @@ Traversal_result Hierarchy_query::path_of(const Found& best) const {
 
 namespace {
 
-bool is_same_place(const Search_location& a, const Search_location& b) {
-  return a.position.junction == b.position.junction && a.position.edge.arc == b.position.edge.arc &&
-         a.position.edge.fraction == b.position.edge.fraction && a.on_right_side == b.on_right_side &&
-         a.curb_approach == b.curb_approach;
-}
-
 uint64_t near_key(bool on_arc, uint32_t index) { return uint64_t{on_arc} << 32 | index; }
 
 /// Forgets a lent team when the search that has it returns.
@@ -626,21 +632,25 @@ void Hierarchy_query::place(std::span<const Search_location> destinations, Desti
 
 // What was made for the same places, by this query or another of the metric: the last kept only.
 std::shared_ptr<const Hierarchy_query::Kept> Hierarchy_query::kept_for(std::span<const Search_location> destinations) {
-  const auto fits = [&](const void* kept) {
-    return std::ranges::equal(static_cast<const Kept*>(kept)->targets->placed, destinations, is_same_place);
-  };
+  const auto fits = [&](const void* kept) { return Kept::is_for(kept, destinations); };
   if (!kept_ || !fits(kept_.get())) kept_ = std::static_pointer_cast<const Kept>(metric_.find_shared(fits));
   return kept_;
 }
 
-// The destinations' ancestors are selected first, and kept whichever way the search goes, since they tell which.
+// The destinations' ancestors are selected first, and kept whichever way the search goes, since they tell which. The
+// queries of a matrix's jobs ask for the same places at once: the first selects them while the others wait, for were
+// each to keep a selection of its own, a late one would put its own in place of the buckets that another had made
+// meanwhile, and the next would make them again.
 const Hierarchy_query::Destinations& Hierarchy_query::placed_for(std::span<const Search_location> destinations,
                                                                  size_t origin_count) {
   std::shared_ptr<const Kept> kept = kept_for(destinations);
-  const bool selected_before = kept != nullptr;
+  bool selected_before = true;
   if (!kept) {
-    kept = std::make_shared<const Kept>(Kept{select_targets(destinations), nullptr});
-    metric_.keep(kept);
+    const auto fits = [&](const void* made) { return Kept::is_for(made, destinations); };
+    kept = std::static_pointer_cast<const Kept>(metric_.share(fits, [&] {
+      selected_before = false;
+      return std::shared_ptr<const void>(std::make_shared<const Kept>(Kept{select_targets(destinations), nullptr}));
+    }));
     kept_ = kept;
   }
   if (!kept->targets->sweeps_for(origin_count)) return buckets_for(destinations);
@@ -655,8 +665,7 @@ const Hierarchy_query::Destinations& Hierarchy_query::placed_for(std::span<const
 // further runs to the same places, as the jobs of a matrix make, and shared with the other queries of the metric.
 const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Search_location> destinations) {
   const auto fits = [&](const void* kept) {
-    const auto* made = static_cast<const Kept*>(kept);
-    return made->buckets && std::ranges::equal(made->targets->placed, destinations, is_same_place);
+    return static_cast<const Kept*>(kept)->buckets && Kept::is_for(kept, destinations);
   };
   kept_ = std::static_pointer_cast<const Kept>(metric_.share(fits, [&] {
     return std::shared_ptr<const void>(std::make_shared<const Kept>(Kept{kept_->targets, make_buckets(destinations)}));

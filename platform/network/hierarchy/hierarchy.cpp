@@ -349,12 +349,15 @@ Hierarchy::Hierarchy(const Graph& graph, std::span<const std::byte> bytes) {
   }
   Expect(header.build_hash == graph.build_hash && header.graph_arc_count == graph.ArcCount());
   bytes = bytes.subspan(sizeof header);
-  Expect(header.checksum == WordChecksum(bytes));
+  // The sum and the checks of the contents each read the whole file, so they run side by side. The checks are safe on
+  // any contents, and a file is whole only when both pass.
+  std::future<uint64_t> checksum = std::async(std::launch::async, [bytes] { return WordChecksum(bytes); });
   WordReader reader(bytes, kDamaged);
   Transfer(*this, reader);
   Expect(reader.AtEnd());
   build_hash = header.build_hash;
   Check(*this, graph);
+  Expect(header.checksum == checksum.get());
   parents_.resize(VertexCount());
   for (uint32_t vertex = 0; vertex < VertexCount(); ++vertex) {
     parents_[vertex] = first_up[vertex] == first_up[vertex + 1] ? kNoIndex : arc_high[first_up[vertex]];

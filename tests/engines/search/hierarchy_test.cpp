@@ -1,6 +1,7 @@
 // The hierarchy's searches against the plain searches and the plain Dijkstra.
 
 #include <iomanip>
+#include <latch>
 #include <random>
 #include <set>
 #include <sstream>
@@ -628,6 +629,56 @@ TEST(Hierarchy, JobsOnSeveralThreadsShareAMetricAndItsTeamWithTheRowsOfOne) {
       }
     }
     EXPECT_GT(metrics[job].hierarchy_target_sweeps, 0);
+  }
+}
+
+// The jobs of a matrix ask for the buckets of the same places at once, and make them together, each climbing from some
+// of the places: every place climbs once in all, and each job's rows are those of one query alone to the last bit.
+TEST(Hierarchy, JobsThatAskForTheSameBucketsAtOnceMakeThemTogetherWithTheRowsOfOne) {
+  std::mt19937 random(8);
+  const TestNetwork town = TurningTown(random);
+  const std::shared_ptr<const Hierarchy> hierarchy = HierarchyOf(town);
+  const Trial trial(random, town);
+  const std::vector<Search_location> places = RandomLocationsOnStreets(random, town, 400);
+  const std::span<const Search_location> all = places;
+  const std::vector<int32_t> accumulated{town.AttributeId(L"Meters"), trial.Impedance()};
+  const Cost_model model(trial.View(), trial.Impedance());
+  constexpr size_t jobs = 8;
+  const auto request_of = [&](size_t job) {
+    return Pair_request{
+        .rows = all.subspan(job * 5, 5), .columns = all, .accumulated_ids = accumulated, .solve_searches = 1000};
+  };
+  const Hierarchy_metric alone(hierarchy, model, accumulated);
+  Metrics alone_metrics;
+  std::vector<std::vector<Row_pairs>> expected;
+  Hierarchy_query query(alone, alone_metrics);
+  Search_space plain(trial.View(), trial.Impedance(), {});
+  for (size_t job = 0; job < jobs; ++job) {
+    expected.push_back(query.find_pairs(request_of(job)));
+    ExpectSamePairs(expected.back(), find_pairs(plain, request_of(job)));
+  }
+  ASSERT_EQ(alone_metrics.hierarchy_target_sweeps, 0);
+  // Each round starts the jobs together on a new metric, to meet another order of their turns.
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const Hierarchy_metric metric(hierarchy, model, accumulated);
+    std::vector<Metrics> metrics(jobs);
+    std::vector<std::vector<Row_pairs>> found(jobs);
+    {
+      std::latch together(jobs);
+      std::vector<std::jthread> threads;
+      for (size_t job = 0; job < jobs; ++job) {
+        threads.emplace_back([&, job] {
+          Hierarchy_query own(metric, metrics[job]);
+          together.arrive_and_wait();
+          found[job] = own.find_pairs(request_of(job));
+        });
+      }
+    }
+    int64_t searches = 0;
+    for (const Metrics& of_job : metrics) searches += of_job.hierarchy_searches;
+    EXPECT_EQ(searches, alone_metrics.hierarchy_searches);
+    for (size_t job = 0; job < jobs; ++job) ExpectTheSameBits(found[job], expected[job]);
   }
 }
 

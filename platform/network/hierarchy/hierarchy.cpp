@@ -242,9 +242,11 @@ bool HoldsForAll(uint32_t count, const Holds& holds) {
 
 void ExpectBelow(std::span<const uint32_t> indexes, size_t limit, bool none_allowed = false) {
   const auto bound = static_cast<uint32_t>(std::min<size_t>(limit, kNoIndex));
-  bool below = true;
-  for (const uint32_t index : indexes) below &= index < bound || (none_allowed && index == kNoIndex);
-  Expect(below);
+  // Shifted by one where none is allowed, which then wraps round to 0, below every bound.
+  const uint32_t shift = none_allowed ? 1 : 0;
+  const uint64_t top = uint64_t{bound} + shift;
+  Expect(HoldsForAll(static_cast<uint32_t>(indexes.size()),
+                     [&](uint32_t i) { return uint64_t{static_cast<uint32_t>(indexes[i] + shift)} < top; }));
 }
 
 void ExpectOffsets(std::span<const uint32_t> offsets, size_t count, size_t total) {

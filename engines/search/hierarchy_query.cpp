@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <exception>
 #include <iterator>
 #include <mutex>
 #include <numeric>
@@ -338,6 +340,53 @@ struct Hierarchy_query::Targets : Destinations {
 struct Hierarchy_query::Kept {
   std::shared_ptr<const Targets> targets;
   std::shared_ptr<const Buckets> buckets;
+  /// The buckets while the queries that ask for them make them.
+  std::shared_ptr<Bucket_build> building;
+
+  /// Whether what a query of the metric kept was made for these places.
+  static bool is_for(const void* kept, std::span<const Search_location> places) {
+    return std::ranges::equal(static_cast<const Kept*>(kept)->targets->placed, places, is_same_place);
+  }
+
+ private:
+  static bool is_same_place(const Search_location& a, const Search_location& b) {
+    return a.position.junction == b.position.junction && a.position.edge.arc == b.position.edge.arc &&
+           a.position.edge.fraction == b.position.edge.fraction && a.on_right_side == b.on_right_side &&
+           a.curb_approach == b.curb_approach;
+  }
+};
+
+/// Buckets that every query asking for them helps to make: each takes the next run of destinations in the order of
+/// their climbs, and the one that ends the last run puts the runs together in that order, so that the buckets are the
+/// same whoever climbed which.
+struct Hierarchy_query::Bucket_build {
+  static constexpr size_t destinations_per_run = 16;
+
+  /// What the climbs of a run of destinations leave, in their order; an entry's totals are within the run's.
+  struct Run {
+    std::vector<Bucket_entry> entries;
+    std::vector<uint32_t> entry_vertex;
+    std::vector<double> totals;
+  };
+
+  Bucket_build(std::shared_ptr<Buckets> placed, std::vector<uint32_t> in_order)
+      : buckets(std::move(placed)),
+        order(std::move(in_order)),
+        runs((order.size() + destinations_per_run - 1) / destinations_per_run),
+        runs_left(runs.size()) {}
+
+  /// Placed, and filled once the last run has ended.
+  const std::shared_ptr<Buckets> buckets;
+  const std::vector<uint32_t> order;
+  std::vector<Run> runs;
+  std::atomic<size_t> next_run = 0;
+  std::atomic<size_t> runs_left;
+  /// Set once a run or the putting together threw: no run starts after, and a later request makes them anew.
+  std::atomic<bool> failed = false;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;           ///< Under the mutex.
+  std::exception_ptr failure;  ///< Under the mutex.
 };
 
 Hierarchy_query::Hierarchy_query(const Hierarchy_metric& metric, Metrics& metrics)
@@ -566,12 +615,6 @@ Traversal_result Hierarchy_query::path_of(const Found& best) const {
 
 namespace {
 
-bool is_same_place(const Search_location& a, const Search_location& b) {
-  return a.position.junction == b.position.junction && a.position.edge.arc == b.position.edge.arc &&
-         a.position.edge.fraction == b.position.edge.fraction && a.on_right_side == b.on_right_side &&
-         a.curb_approach == b.curb_approach;
-}
-
 uint64_t near_key(bool on_arc, uint32_t index) { return uint64_t{on_arc} << 32 | index; }
 
 /// Forgets a lent team when the search that has it returns.
@@ -626,80 +669,139 @@ void Hierarchy_query::place(std::span<const Search_location> destinations, Desti
 
 // What was made for the same places, by this query or another of the metric: the last kept only.
 std::shared_ptr<const Hierarchy_query::Kept> Hierarchy_query::kept_for(std::span<const Search_location> destinations) {
-  const auto fits = [&](const void* kept) {
-    return std::ranges::equal(static_cast<const Kept*>(kept)->targets->placed, destinations, is_same_place);
-  };
+  const auto fits = [&](const void* kept) { return Kept::is_for(kept, destinations); };
   if (!kept_ || !fits(kept_.get())) kept_ = std::static_pointer_cast<const Kept>(metric_.find_shared(fits));
   return kept_;
 }
 
-// The destinations' ancestors are selected first, and kept whichever way the search goes, since they tell which.
+// The destinations' ancestors are selected first, and kept whichever way the search goes, since they tell which. The
+// queries of a matrix's jobs ask for the same places at once: the first selects them while the others wait, for were
+// each to keep a selection of its own, a late one would put its own in place of the buckets that another had made
+// meanwhile, and the next would make them again.
 const Hierarchy_query::Destinations& Hierarchy_query::placed_for(std::span<const Search_location> destinations,
                                                                  size_t origin_count) {
   std::shared_ptr<const Kept> kept = kept_for(destinations);
-  const bool selected_before = kept != nullptr;
+  bool selected_before = true;
   if (!kept) {
-    kept = std::make_shared<const Kept>(Kept{select_targets(destinations), nullptr});
-    metric_.keep(kept);
+    const auto fits = [&](const void* made) { return Kept::is_for(made, destinations); };
+    kept = std::static_pointer_cast<const Kept>(metric_.share(fits, [&] {
+      selected_before = false;
+      return std::shared_ptr<const void>(std::make_shared<const Kept>(Kept{select_targets(destinations), nullptr}));
+    }));
     kept_ = kept;
   }
   if (!kept->targets->sweeps_for(origin_count)) return buckets_for(destinations);
   if (selected_before && !kept->targets->laid_out) {
-    kept_ = std::make_shared<const Kept>(Kept{lay_out(*kept->targets), kept->buckets});
+    kept_ = std::make_shared<const Kept>(Kept{lay_out(*kept->targets), kept->buckets, kept->building});
     metric_.keep(kept_);
   }
   return *kept_->targets;
 }
 
 // Every destination leaves what its climb found in the buckets of the vertices that it reached. They are kept for
-// further runs to the same places, as the jobs of a matrix make, and shared with the other queries of the metric.
+// further runs to the same places, as the jobs of a matrix make, and shared with the other queries of the metric. The
+// jobs of a matrix ask for them at once, so rather than wait for one of them to make them all, each climbs from some.
 const Hierarchy_query::Buckets& Hierarchy_query::buckets_for(std::span<const Search_location> destinations) {
-  const auto fits = [&](const void* kept) {
-    const auto* made = static_cast<const Kept*>(kept);
-    return made->buckets && std::ranges::equal(made->targets->placed, destinations, is_same_place);
+  const auto made = [&](const void* kept) {
+    return static_cast<const Kept*>(kept)->buckets && Kept::is_for(kept, destinations);
   };
-  kept_ = std::static_pointer_cast<const Kept>(metric_.share(fits, [&] {
-    return std::shared_ptr<const void>(std::make_shared<const Kept>(Kept{kept_->targets, make_buckets(destinations)}));
+  const auto made_or_making = [&](const void* kept) {
+    const auto* found = static_cast<const Kept*>(kept);
+    return (found->buckets || (found->building && !found->building->failed)) && Kept::is_for(kept, destinations);
+  };
+  kept_ = std::static_pointer_cast<const Kept>(metric_.share(made_or_making, [&] {
+    auto placed = std::make_shared<Buckets>();
+    place(destinations, *placed);
+    std::vector<uint32_t> order = in_order_of_climbs(placed->ends_of);
+    auto build = std::make_shared<Bucket_build>(std::move(placed), std::move(order));
+    if (!build->runs.empty()) {
+      return std::shared_ptr<const void>(std::make_shared<const Kept>(Kept{kept_->targets, nullptr, std::move(build)}));
+    }
+    put_together(*build);
+    return std::shared_ptr<const void>(std::make_shared<const Kept>(Kept{kept_->targets, build->buckets}));
+  }));
+  if (kept_->buckets) return *kept_->buckets;
+  std::shared_ptr<const Buckets> buckets = help_build(*kept_->building);
+  kept_ = std::static_pointer_cast<const Kept>(metric_.share(made, [&] {
+    return std::shared_ptr<const void>(std::make_shared<const Kept>(Kept{kept_->targets, std::move(buckets)}));
   }));
   return *kept_->buckets;
 }
 
-std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::make_buckets(
-    std::span<const Search_location> destinations) {
-  auto made = std::make_shared<Buckets>();
-  Buckets& buckets = *made;
-  place(destinations, buckets);
-  std::vector<Bucket_entry> entries;
-  std::vector<uint32_t> entry_vertex;
+std::shared_ptr<const Hierarchy_query::Buckets> Hierarchy_query::help_build(Bucket_build& build) {
+  try {
+    for (size_t run = 0; !build.failed && (run = build.next_run++) < build.runs.size();) {
+      climb_run(build, run);
+      if (--build.runs_left == 0 && !build.failed) {
+        put_together(build);
+        const std::scoped_lock lock(build.mutex);
+        build.done = true;
+        build.ended.notify_all();
+      }
+    }
+  } catch (...) {
+    const std::scoped_lock lock(build.mutex);
+    build.failed = true;
+    if (!build.failure) build.failure = std::current_exception();
+    build.done = true;
+    build.ended.notify_all();
+  }
+  std::unique_lock lock(build.mutex);
+  build.ended.wait(lock, [&] { return build.done; });
+  if (build.failure) std::rethrow_exception(build.failure);
+  return build.buckets;
+}
+
+void Hierarchy_query::climb_run(Bucket_build& build, size_t run) {
+  Bucket_build::Run& left = build.runs[run];
+  const size_t first = run * Bucket_build::destinations_per_run;
+  const size_t end = std::min(first + Bucket_build::destinations_per_run, build.order.size());
   std::vector<Seed> seeds;
-  // A bucket holds each destination once, and an origin's climb offers each destination its buckets in the order of
-  // their vertices, so the order of the entries within a bucket changes nothing.
-  for (const uint32_t destination : in_order_of_climbs(buckets.ends_of)) {
+  for (size_t at = first; at < end; ++at) {
+    const uint32_t destination = build.order[at];
     seeds.clear();
-    seed_destinations(buckets.ends_of[destination], seeds);
+    seed_destinations(build.buckets->ends_of[destination], seeds);
     if (seeds.empty()) continue;
     ++metrics_.hierarchy_searches;
     metrics_.adjacency_queries += down_->run(metric_, seeds, false);
     for (const uint32_t vertex : down_->reached) {
       if (!down_->has(vertex) || !down_->is_tight(metric_, vertex, false)) continue;
-      entries.push_back(
-          {destination, {down_->weight[vertex], down_->cost[vertex]}, static_cast<uint32_t>(buckets.totals.size())});
-      entry_vertex.push_back(vertex);
+      left.entries.push_back(
+          {destination, {down_->weight[vertex], down_->cost[vertex]}, static_cast<uint32_t>(left.totals.size())});
+      left.entry_vertex.push_back(vertex);
       const std::span<const double> totals = down_->totals_at(vertex);
-      buckets.totals.insert(buckets.totals.end(), totals.begin(), totals.end());
+      left.totals.insert(left.totals.end(), totals.begin(), totals.end());
     }
   }
+}
+
+// A bucket holds each destination once, and an origin's climb offers each destination its buckets in the order of
+// their vertices, so the order of the entries within a bucket changes nothing.
+void Hierarchy_query::put_together(Bucket_build& build) {
+  Buckets& buckets = *build.buckets;
   buckets.first_entry.assign(hierarchy_.VertexCount() + 1, 0);
-  for (const uint32_t vertex : entry_vertex) ++buckets.first_entry[vertex + 1];
+  size_t entry_count = 0;
+  for (const Bucket_build::Run& run : build.runs) {
+    for (const uint32_t vertex : run.entry_vertex) ++buckets.first_entry[vertex + 1];
+    entry_count += run.entries.size();
+  }
   std::partial_sum(buckets.first_entry.begin(), buckets.first_entry.end(), buckets.first_entry.begin());
-  buckets.entries.resize(entries.size());
+  buckets.entries.resize(entry_count);
   std::vector<uint32_t> next(buckets.first_entry.begin(), buckets.first_entry.end() - 1);
-  for (size_t i = 0; i < entries.size(); ++i) buckets.entries[next[entry_vertex[i]]++] = entries[i];
+  for (Bucket_build::Run& run : build.runs) {
+    const auto before = static_cast<uint32_t>(buckets.totals.size());
+    for (size_t i = 0; i < run.entries.size(); ++i) {
+      Bucket_entry& entry = buckets.entries[next[run.entry_vertex[i]]++];
+      entry = run.entries[i];
+      entry.totals += before;
+    }
+    buckets.totals.insert(buckets.totals.end(), run.totals.begin(), run.totals.end());
+    run = {};
+  }
   for (const Bucket_entry& entry : buckets.entries) {
     buckets.entry_weights.push_back(entry.price.weight);
     buckets.entry_destinations.push_back(entry.destination);
   }
-  return made;
 }
 
 namespace {

@@ -46,6 +46,7 @@ class Hierarchy_query {
   struct Buckets;
   struct Targets;
   struct Kept;
+  struct Bucket_build;
 
   void seed_origins(std::span<const Endpoint> origins, std::vector<Seed>& seeds) const;
   void seed_destinations(std::span<const Endpoint> destinations, std::vector<Seed>& seeds) const;
@@ -69,7 +70,10 @@ class Hierarchy_query {
   /// call for; made, or kept from an earlier search to the same places.
   const Destinations& placed_for(std::span<const Search_location> destinations, size_t origin_count);
   const Buckets& buckets_for(std::span<const Search_location> destinations);
-  std::shared_ptr<const Buckets> make_buckets(std::span<const Search_location> destinations);
+  /// Climbs from runs of the destinations until none is left, and waits for the others who take part.
+  std::shared_ptr<const Buckets> help_build(Bucket_build& build);
+  void climb_run(Bucket_build& build, size_t run);
+  void put_together(Bucket_build& build);
   /// The destinations' ancestors, with what one sweep down over them costs against their buckets.
   std::shared_ptr<const Targets> select_targets(std::span<const Search_location> destinations);
   /// The same, with their arcs laid out for sweeps.

@@ -242,14 +242,27 @@ bool HoldsForAll(uint32_t count, const Holds& holds) {
 
 void ExpectBelow(std::span<const uint32_t> indexes, size_t limit, bool none_allowed = false) {
   const auto bound = static_cast<uint32_t>(std::min<size_t>(limit, kNoIndex));
-  bool below = true;
-  for (const uint32_t index : indexes) below &= index < bound || (none_allowed && index == kNoIndex);
-  Expect(below);
+  // Shifted by one where none is allowed, which then wraps round to 0, below every bound.
+  const uint32_t shift = none_allowed ? 1 : 0;
+  const uint64_t top = uint64_t{bound} + shift;
+  Expect(HoldsForAll(static_cast<uint32_t>(indexes.size()),
+                     [&](uint32_t i) { return uint64_t{static_cast<uint32_t>(indexes[i] + shift)} < top; }));
 }
 
 void ExpectOffsets(std::span<const uint32_t> offsets, size_t count, size_t total) {
   Expect(offsets.size() == count + 1 && offsets.front() == 0 && offsets.back() == total);
   Expect(std::ranges::is_sorted(offsets));
+}
+
+/// Whether every one of `ours` is among `theirs`, both ascending: one pass over both, in order, with no branch to
+/// mispredict, which on the arcs up from a vertex and from its parent is quicker than a search for each.
+bool AllWithin(std::span<const uint32_t> ours, std::span<const uint32_t> theirs) {
+  size_t found = 0;
+  const size_t last = ours.size() - 1;
+  for (const uint32_t their : theirs) {
+    found += static_cast<size_t>(found <= last) & static_cast<size_t>(ours[std::min(found, last)] == their);
+  }
+  return found == ours.size();
 }
 
 void Check(const Hierarchy& h, const Graph& graph) {
@@ -274,11 +287,15 @@ void Check(const Hierarchy& h, const Graph& graph) {
   Expect(HoldsForAll(static_cast<uint32_t>(vertices), [&](uint32_t vertex) {
     bool joined = true;
     const uint32_t first = h.first_up[vertex];
-    for (uint32_t arc = first; arc < h.first_up[vertex + 1]; ++arc) {
-      joined &= h.arc_low[arc] == vertex && h.arc_high[arc] > vertex;
-      if (arc > first) {
-        joined &= h.arc_high[arc] > h.arc_high[arc - 1] && h.FindArc(h.arc_high[first], h.arc_high[arc]) != kNoIndex;
-      }
+    const uint32_t last = h.first_up[vertex + 1];
+    for (uint32_t arc = first; arc < last; ++arc) {
+      joined &= h.arc_low[arc] == vertex && h.arc_high[arc] > vertex &&
+                (arc == first || h.arc_high[arc] > h.arc_high[arc - 1]);
+    }
+    if (last - first > 1) {
+      const uint32_t parent = h.arc_high[first];
+      joined &= AllWithin(h.arc_high.subspan(first + 1, last - first - 1),
+                          h.arc_high.subspan(h.first_up[parent], h.first_up[parent + 1] - h.first_up[parent]));
     }
     const std::span<const uint32_t> down = h.ArcsDown(vertex);
     for (size_t i = 0; i < down.size(); ++i) {
@@ -334,12 +351,15 @@ Hierarchy::Hierarchy(const Graph& graph, std::span<const std::byte> bytes) {
   }
   Expect(header.build_hash == graph.build_hash && header.graph_arc_count == graph.ArcCount());
   bytes = bytes.subspan(sizeof header);
-  Expect(header.checksum == WordChecksum(bytes));
+  // The sum and the checks of the contents each read the whole file, so they run side by side. The checks are safe on
+  // any contents, and a file is whole only when both pass.
+  std::future<uint64_t> checksum = std::async(std::launch::async, [bytes] { return WordChecksum(bytes); });
   WordReader reader(bytes, kDamaged);
   Transfer(*this, reader);
   Expect(reader.AtEnd());
   build_hash = header.build_hash;
   Check(*this, graph);
+  Expect(header.checksum == checksum.get());
   parents_.resize(VertexCount());
   for (uint32_t vertex = 0; vertex < VertexCount(); ++vertex) {
     parents_[vertex] = first_up[vertex] == first_up[vertex + 1] ? kNoIndex : arc_high[first_up[vertex]];

@@ -1,6 +1,7 @@
 // The hierarchy's searches against the plain searches and the plain Dijkstra.
 
 #include <iomanip>
+#include <latch>
 #include <random>
 #include <set>
 #include <sstream>
@@ -97,6 +98,24 @@ std::vector<Search_location> RandomLocationsOnStreets(std::mt19937& random, cons
   }
   return locations;
 }
+
+/// A turning town with its hierarchy, the rules of a trial and places on its streets, for the tests of jobs on threads.
+struct TownWithPlaces {
+  TownWithPlaces(unsigned seed, int count)
+      : random(seed),
+        town(TurningTown(random)),
+        hierarchy(HierarchyOf(town)),
+        trial(random, town),
+        places(RandomLocationsOnStreets(random, town, count)),
+        model(trial.View(), trial.Impedance()) {}
+
+  std::mt19937 random;
+  const TestNetwork town;
+  const std::shared_ptr<const Hierarchy> hierarchy;
+  const Trial trial;
+  const std::vector<Search_location> places;
+  const Cost_model model;
+};
 
 void ExpectSamePairs(const std::vector<Row_pairs>& found, const std::vector<Row_pairs>& expected) {
   ASSERT_EQ(found.size(), expected.size());
@@ -580,21 +599,16 @@ TEST(Hierarchy, SharesASearchToManyPlacesAmongTheMetricsThreadsWithTheRowsOfOne)
 // The jobs of a solve search one metric on threads of their own at once: one of them takes its team, the others search
 // alone, and what one makes for some places serves the others; every row is that of one thread.
 TEST(Hierarchy, JobsOnSeveralThreadsShareAMetricAndItsTeamWithTheRowsOfOne) {
-  std::mt19937 random(6);
-  const TestNetwork town = TurningTown(random);
-  const std::shared_ptr<const Hierarchy> hierarchy = HierarchyOf(town);
-  const Trial trial(random, town);
-  const std::vector<Search_location> places = RandomLocationsOnStreets(random, town, 320);
-  const std::vector<int32_t> accumulated{town.AttributeId(L"Meters")};
-  const Cost_model model(trial.View(), trial.Impedance());
-  const Hierarchy_metric alone(hierarchy, model, accumulated, 1);
-  const Hierarchy_metric shared(hierarchy, model, accumulated, 8);
+  const TownWithPlaces t(6, 320);
+  const std::vector<int32_t> accumulated{t.town.AttributeId(L"Meters")};
+  const Hierarchy_metric alone(t.hierarchy, t.model, accumulated, 1);
+  const Hierarchy_metric shared(t.hierarchy, t.model, accumulated, 8);
   // Each job goes from its places to many and back; two jobs ask for the same many, each time other ones.
   constexpr size_t jobs = 6;
   const auto request_of = [&](size_t job, size_t at) {
-    const std::span<const Search_location> others = std::span(places).subspan(job % 3 + 3 * (at / 2));
+    const std::span<const Search_location> others = std::span(t.places).subspan(job % 3 + 3 * (at / 2));
     const bool from_it = at % 2 == 0;
-    const std::span<const Search_location> one = std::span(places).subspan(10 + job * 8 + at, 1);
+    const std::span<const Search_location> one = std::span(t.places).subspan(10 + job * 8 + at, 1);
     return Pair_request{.rows = from_it ? one : others,
                         .columns = from_it ? others : one,
                         .rows_are_origins = from_it,
@@ -628,6 +642,51 @@ TEST(Hierarchy, JobsOnSeveralThreadsShareAMetricAndItsTeamWithTheRowsOfOne) {
       }
     }
     EXPECT_GT(metrics[job].hierarchy_target_sweeps, 0);
+  }
+}
+
+// The jobs of a matrix ask for the buckets of the same places at once, and make them together, each climbing from some
+// of the places: every place climbs once in all, and each job's rows are those of one query alone to the last bit.
+TEST(Hierarchy, JobsThatAskForTheSameBucketsAtOnceMakeThemTogetherWithTheRowsOfOne) {
+  const TownWithPlaces t(8, 400);
+  const std::span<const Search_location> all = t.places;
+  const std::vector<int32_t> accumulated{t.town.AttributeId(L"Meters"), t.trial.Impedance()};
+  constexpr size_t jobs = 8;
+  const auto request_of = [&](size_t job) {
+    return Pair_request{
+        .rows = all.subspan(job * 5, 5), .columns = all, .accumulated_ids = accumulated, .solve_searches = 1000};
+  };
+  const Hierarchy_metric alone(t.hierarchy, t.model, accumulated);
+  Metrics alone_metrics;
+  std::vector<std::vector<Row_pairs>> expected;
+  Hierarchy_query query(alone, alone_metrics);
+  Search_space plain(t.trial.View(), t.trial.Impedance(), {});
+  for (size_t job = 0; job < jobs; ++job) {
+    expected.push_back(query.find_pairs(request_of(job)));
+    ExpectSamePairs(expected.back(), find_pairs(plain, request_of(job)));
+  }
+  ASSERT_EQ(alone_metrics.hierarchy_target_sweeps, 0);
+  // Each round starts the jobs together on a new metric, to meet another order of their turns.
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const Hierarchy_metric metric(t.hierarchy, t.model, accumulated);
+    std::vector<Metrics> metrics(jobs);
+    std::vector<std::vector<Row_pairs>> found(jobs);
+    {
+      std::latch together(jobs);
+      std::vector<std::jthread> threads;
+      for (size_t job = 0; job < jobs; ++job) {
+        threads.emplace_back([&, job] {
+          Hierarchy_query own(metric, metrics[job]);
+          together.arrive_and_wait();
+          found[job] = own.find_pairs(request_of(job));
+        });
+      }
+    }
+    int64_t searches = 0;
+    for (const Metrics& of_job : metrics) searches += of_job.hierarchy_searches;
+    EXPECT_EQ(searches, alone_metrics.hierarchy_searches);
+    for (size_t job = 0; job < jobs; ++job) ExpectTheSameBits(found[job], expected[job]);
   }
 }
 

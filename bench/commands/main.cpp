@@ -36,13 +36,13 @@ class Commands {
     Measure("Solve, 100 stops in best order", {"Solve", "Tour"}, 150);
     ExpectRows("Tour/Routes", 1);
 
-    Measure("Solve, OD 1,000 x 1,000 with its rows stored", {"Solve", "OD"}, 350, kGigabyte);
+    Measure("Solve, OD 1,000 x 1,000 with its rows stored", {"Solve", "OD"}, 40, kGigabyte);
     ExpectRows("OD/Lines", 1'000'000);
 
     Run({"MakeClosestFacilityAnalysisLayer", network_, "layer_name=CF", "line_shape=ALONG_NETWORK"});
     Run({"AddLocations", "CF", "Facilities", hundred});
     Run({"AddLocations", "CF", "Incidents", places_});
-    Measure("Solve, closest facility, 1,000 x 100 with shapes", {"Solve", "CF"}, 200);
+    Measure("Solve, closest facility, 1,000 x 100 with shapes", {"Solve", "CF"}, 10);
     ExpectRows("CF/Routes", 1000);
   }
 

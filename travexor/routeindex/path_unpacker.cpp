@@ -40,6 +40,11 @@ struct StoredArc {
 
 uint64_t PairKey(uint32_t first, uint32_t second) { return uint64_t{first} << 32 | second; }
 
+template <class Item>
+void MakeRoom(std::vector<Item>& list, size_t most) {
+  if (list.size() >= kMostSpareItems && list.capacity() < most) list.reserve(most);
+}
+
 }  // namespace
 
 LowerEdgeLists::Range LowerEdgeLists::Of(uint32_t edge, uint32_t bit, const RawAdjacencies& raw) {
@@ -273,6 +278,10 @@ void PathUnpacker::ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second
     for (uint32_t c = 0; c < pair.count; ++c) lists_->candidates.push_back(lists_->candidates[pair.begin + c]);
     pair.begin = moved;
   }
+  // Lists past what a thread keeps spare get room for the most that is kept, which is address space until used, so
+  // that what was kept is not copied each time they would grow.
+  MakeRoom(lists_->middles, kMostMiddles);
+  MakeRoom(lists_->candidates, kMostCandidates);
   const std::span<const uint64_t> first_shared = lists_->first_shared;
   const std::span<const uint64_t> second_shared = lists_->second_shared;
 

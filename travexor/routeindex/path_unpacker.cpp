@@ -14,7 +14,9 @@ constexpr uint32_t kArrivingBit = 2;
 constexpr uint32_t kViaShortcutFlagged = 1;
 constexpr uint8_t kEndsWhereItStarts = 0x40;
 
-/// What a search's unpacking keeps at most, about 100 MB: middles, their candidates, one path's lower edges, steps.
+/// What a search's unpacking keeps at most, about 150 MB: pairs, middles, their candidates, one path's lower edges,
+/// steps.
+constexpr size_t kMostPairs = size_t{1} << 20;
 constexpr size_t kMostMiddles = size_t{1} << 20;
 constexpr size_t kMostCandidates = size_t{1} << 21;
 constexpr size_t kMostLowerEdges = size_t{1} << 22;
@@ -82,7 +84,8 @@ PathUnpacker::PathUnpacker(const RouteIndexBarrierView& view)
 
 PathUnpacker::~PathUnpacker() {
   // Lists that grew over many paths are let go, so that a thread holds no more than a few paths need.
-  if (lists_->candidates.capacity() > kMostSpareItems || lists_->middles.capacity() > kMostSpareItems) {
+  if (lists_->candidates.capacity() > kMostSpareItems || lists_->middles.capacity() > kMostSpareItems ||
+      lists_->pairs.capacity() > kMostSpareItems) {
     return;
   }
   lists_->Clear();
@@ -91,7 +94,8 @@ PathUnpacker::~PathUnpacker() {
 
 void PathUnpacker::Lists::Clear() {
   lowers.Clear();
-  for (auto& by_mode : pairs) by_mode.clear();
+  pairs.clear();
+  pair_at.clear();
   middles.clear();
   candidates.clear();
   shared_of = kNoPair;
@@ -99,8 +103,9 @@ void PathUnpacker::Lists::Clear() {
 }
 
 void PathUnpacker::Keep(uint32_t weight) {
-  if (weight == weight_ && lists_->middles.size() <= kMostMiddles && lists_->candidates.size() <= kMostCandidates &&
-      lists_->lowers.size() <= kMostLowerEdges && lists_->steps.size() <= kMostSteps) {
+  if (weight == weight_ && lists_->pairs.size() <= kMostPairs && lists_->middles.size() <= kMostMiddles &&
+      lists_->candidates.size() <= kMostCandidates && lists_->lowers.size() <= kMostLowerEdges &&
+      lists_->steps.size() <= kMostSteps) {
     return;
   }
   weight_ = weight;
@@ -118,11 +123,16 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
   for (const PathNode& node : path) index_.PrefetchAdjacencyOffsets(node.edge);
   // The path is unpacked from its start: `path` holds what is done, and `ahead` the nodes still to reach, the next
   // last. A middle found goes to the top of `ahead`, so that the pair before it is tried next.
+  // Each node ahead notes the half of a middle that made its pair with the node before it, which tells where that
+  // pair was found the last time a path went through the middle: the pairs of a path are found one after another,
+  // each only once the one before is, and a look-up by key misses the cache for each.
   lists_->ahead.assign(path.rbegin(), path.rend() - 1);
+  lists_->ahead_halves.assign(lists_->ahead.size(), kNoHalf);
   path.resize(1);
   while (!lists_->ahead.empty()) {
     PathNode& first = path.back();
     PathNode& second = lists_->ahead.back();
+    const uint32_t half = lists_->ahead_halves.back();
     float prefix;
     float target;
     if (forward) {
@@ -135,16 +145,25 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
         prefix = SaturatingSum(prefix, CodeValue(view_.GetElementCode(kEdge, second.edge, weight)));
       target = ToSingle(first.cost);
     }
+    uint32_t pair = half == kNoHalf ? kNone : lists_->middles[half >> 1].halves[half & 1];
+    uint32_t found_in = kNone;
     const ShortcutMiddle middle =
-        Find(first.edge, second.edge, first.label, second.label, prefix, target, direction, weight);
+        Find(first.edge, second.edge, first.label, second.label, prefix, target, direction, weight, pair, found_in);
+    if (half != kNoHalf) lists_->middles[half >> 1].halves[half & 1] = pair;
     if (!middle.found()) {
       path.push_back(second);
       lists_->ahead.pop_back();
+      lists_->ahead_halves.pop_back();
       continue;
     }
     if (middle.turnWeight != FLT_MAX) (forward ? second : first).cost -= middle.turnWeight;
+    // The pair of the middle with the second node is tried once the first half is unpacked; it is asked for now.
+    const std::array<uint32_t, 2>& halves = lists_->middles[found_in].halves;
+    if (halves[1] != kNone) __builtin_prefetch(&lists_->pairs[halves[1]]);
+    lists_->ahead_halves.back() = found_in << 1 | 1;
     lists_->ahead.push_back(
         {middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost), middle.middleLabel});
+    lists_->ahead_halves.push_back(found_in << 1);
     // Damaged shortcut lists can give middles without end.
     view_.CheckPathLength(path.size() + lists_->ahead.size());
   }
@@ -154,11 +173,14 @@ ShortcutMiddle PathUnpacker::FindShortcutMiddle(uint32_t first, uint32_t second,
                                                 uint8_t second_label, float prefix, float target, uint32_t direction,
                                                 uint32_t weight) {
   Keep(weight);
-  return Find(first, second, first_label, second_label, prefix, target, direction, weight);
+  uint32_t pair = kNone;
+  uint32_t middle = kNone;
+  return Find(first, second, first_label, second_label, prefix, target, direction, weight, pair, middle);
 }
 
 ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first_label, uint8_t second_label,
-                                  float prefix, float target, uint32_t direction, uint32_t weight) {
+                                  float prefix, float target, uint32_t direction, uint32_t weight, uint32_t& at,
+                                  uint32_t& middle_at) {
   const uint8_t a = first_label;
   const uint8_t b = second_label;
   if (a == kNeutralLabel || b == kNeutralLabel) return {};
@@ -170,18 +192,20 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
   } else if ((a == 0 && b == 4) || (a == 3 && b == 0)) {
     mode = Mode::kBothWays;
   }
-  auto& pairs = lists_->pairs[static_cast<size_t>(mode)];
   const uint64_t shared_key = PairKey(first, second) ^ static_cast<uint64_t>(mode) << 62;
-  const auto [found, added] = pairs.try_emplace(PairKey(first, second));
-  if (added) {
-    try {
-      found->second = SharedArcs(first, second, weight, shared_key);
-    } catch (...) {
-      pairs.erase(found);
-      throw;
+  if (at >= lists_->pairs.size() || lists_->pairs[at].key != shared_key) {
+    const auto [found, added] = lists_->pair_at.try_emplace(shared_key, static_cast<uint32_t>(lists_->pairs.size()));
+    if (added) {
+      try {
+        lists_->pairs.push_back({shared_key, SharedArcs(first, second, weight, shared_key)});
+      } catch (...) {
+        lists_->pair_at.erase(found);
+        throw;
+      }
     }
+    at = found->second;
   }
-  PairMiddles& pair = found->second;
+  PairMiddles& pair = lists_->pairs[at].middles;
   // The middles read for an earlier path are tried first; the others are read from the index one by one, as long as
   // none fits, so that a pair is read no further than a path has needed.
   for (uint32_t tried = 0;; ++tried) {
@@ -197,6 +221,7 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
     const int label = LabelThrough(candidate, a, b, mode == Mode::kBothWays, direction);
     if (label < 0) continue;
     const Middle& middle = lists_->middles[candidate.middle];
+    middle_at = candidate.middle;
     return {candidate.first_cost, middle.edge, candidate.second_cost, middle.turn_weight, static_cast<uint8_t>(label)};
   }
 }

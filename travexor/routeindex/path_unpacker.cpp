@@ -96,6 +96,7 @@ void PathUnpacker::Lists::Clear() {
   lowers.Clear();
   pairs.clear();
   pair_at.clear();
+  unreadable.clear();
   middles.clear();
   candidates.clear();
   shared_of = kNoPair;
@@ -210,11 +211,15 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
   // none fits, so that a pair is read no further than a path has needed.
   for (uint32_t tried = 0;; ++tried) {
     while (tried == pair.count) {
-      if (pair.unreadable) std::rethrow_exception(pair.unreadable);
       if (pair.complete()) return {};
+      if (!lists_->unreadable.empty()) {
+        if (const auto found = lists_->unreadable.find(at); found != lists_->unreadable.end()) {
+          std::rethrow_exception(found->second);
+        }
+      }
       // The shared arcs of a pair are found again where another pair's were found since.
       if (lists_->shared_of != shared_key) SharedArcs(first, second, weight, shared_key);
-      ReadMiddle(pair, first, second, mode, weight);
+      ReadMiddle(at, first, second, mode, weight);
     }
     const Candidate& candidate = lists_->candidates[pair.begin + tried];
     if (!NearlyEqual(SaturatingSum(candidate.sum, prefix), target)) continue;
@@ -294,7 +299,8 @@ PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t seco
   return pair;
 }
 
-void PathUnpacker::ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second, Mode mode, uint32_t weight) {
+void PathUnpacker::ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second, Mode mode, uint32_t weight) {
+  PairMiddles& pair = lists_->pairs[pair_at].middles;
   const uint32_t excluded = mode == Mode::kLeavesOutTwo ? 2 : mode == Mode::kLeavesOutZero ? 0 : kNeutralLabel;
   const bool two_ways = mode == Mode::kBothWays;
   // A pair's candidates lie together; those of a pair read on after others were read move to the end first.
@@ -376,7 +382,7 @@ void PathUnpacker::ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second
       return;
     }
   } catch (const IndexError&) {
-    pair.unreadable = std::current_exception();
+    lists_->unreadable[pair_at] = std::current_exception();
   }
 }
 
@@ -417,14 +423,21 @@ bool PathUnpacker::StepsOnto(uint32_t from, uint32_t to) const {
 
 void PathUnpacker::CheckUnpackedPath(std::span<const uint32_t> edges) {
   Keep(weight_);
-  // The id map is read both ways, and a damaged one may give an edge no way back into the network.
-  for (const uint32_t edge : edges) view_.helper().CheckNetworkEdge(edge);
+  lists_->unknown_steps.clear();
+  std::vector<uint8_t>& known = lists_->known_steps;  // Of the step onto each edge.
+  known.assign(edges.size(), 0);
+  for (size_t i = 1; i < edges.size(); ++i) {
+    known[i] = lists_->steps.contains(PairKey(edges[i - 1], edges[i])) ? 1 : 0;
+    if (!known[i]) lists_->unknown_steps.push_back(i);
+  }
+  // The id map is read both ways, and a damaged one may give an edge no way back into the network. The edges of a step
+  // seen on an earlier path were checked with it.
+  for (size_t i = 0; i < edges.size(); ++i) {
+    if (known[i] || (i + 1 < edges.size() && known[i + 1])) continue;
+    view_.helper().CheckNetworkEdge(edges[i]);
+  }
   // Only the steps not seen on an earlier path are looked for in the lists of their edges, which lie all over the
   // files: where they begin is asked for first, and each edge's lists a few steps ahead, so that their misses overlap.
-  lists_->unknown_steps.clear();
-  for (size_t i = 1; i < edges.size(); ++i) {
-    if (!lists_->steps.contains(PairKey(edges[i - 1], edges[i]))) lists_->unknown_steps.push_back(i);
-  }
   for (const size_t i : lists_->unknown_steps) index_.PrefetchAdjacencyOffsets(edges[i - 1]);
   constexpr size_t kListsAhead = 6;
   size_t next_unknown = 0;

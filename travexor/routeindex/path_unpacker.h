@@ -81,7 +81,8 @@ class PathUnpacker {
     uint32_t middle;  ///< In middles_.
   };
   /// The candidates of the middles of one pair of edges that were read, in edge order, and where reading them goes on
-  /// in the two lists of arcs onto the lower edges that the pair shares, when a path needs more.
+  /// in the two lists of arcs onto the lower edges that the pair shares, when a path needs more. A pair whose next
+  /// middle could not be read is never complete.
   struct PairMiddles {
     uint32_t begin = 0;  ///< In candidates_.
     uint32_t count = 0;
@@ -89,8 +90,6 @@ class PathUnpacker {
     uint32_t second_shared = 0;
     uint32_t next_first = 0;  ///< Where reading goes on, in each list of shared arcs.
     uint32_t next_second = 0;
-    /// What reading the next middle raised: it is raised again where no earlier middle fits.
-    std::exception_ptr unreadable;
 
     bool complete() const { return next_first == first_shared || next_second == second_shared; }
   };
@@ -115,7 +114,7 @@ class PathUnpacker {
   /// for a pair with no middle read yet, and again for one whose reading goes on.
   PairMiddles SharedArcs(uint32_t first, uint32_t second, uint32_t weight, uint64_t key);
   /// Reads the pair's middles on from where it stopped, until one more is kept or none is left.
-  void ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second, Mode mode, uint32_t weight);
+  void ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second, Mode mode, uint32_t weight);
   /// The label of the path through a candidate whose costs fit, or -1 where the labels do not allow it.
   int LabelThrough(const Candidate& candidate, uint8_t a, uint8_t b, bool two_ways, uint32_t direction) const;
   /// Whether the index has a step of the network from `from` onto `to`.
@@ -129,7 +128,10 @@ class PathUnpacker {
   /// What is kept from one path to the next, and the scratch lists of one.
   struct Lists {
     LowerEdgeLists lowers;
-    std::vector<Pair> pairs;                                ///< In the order first tried.
+    std::vector<Pair> pairs;  ///< In the order first tried.
+    /// What reading the next middle of a pair raised, by its place in pairs: it is raised again where no earlier
+    /// middle fits.
+    boost::unordered_flat_map<uint32_t, std::exception_ptr> unreadable;
     boost::unordered_flat_map<uint64_t, uint32_t> pair_at;  ///< By key, in pairs.
     std::vector<Middle> middles;
     std::vector<Candidate> candidates;
@@ -144,6 +146,7 @@ class PathUnpacker {
     std::vector<float> firsts;
     std::vector<float> seconds;
     std::vector<size_t> unknown_steps;
+    std::vector<uint8_t> known_steps;
 
     /// Forgets what was kept; the lists keep their room.
     void Clear();

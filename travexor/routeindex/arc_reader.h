@@ -196,7 +196,7 @@ class IndexArcReader {
   /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
   static constexpr size_t kMostDecodedArcs = size_t{1} << 22;
   /// Past this many kept arcs, room for the most that may be kept is set aside at once.
-  static constexpr size_t kKeptBeforeRoom = size_t{1} << 16;
+  static constexpr size_t kKeptBeforeRoom = size_t{1} << 13;
   void MakeRoomToKeep();
 
   /// A plain step down onto an edge, from a neighbour where a witness may be held, with the neighbour's own cost.

@@ -23,6 +23,8 @@ constexpr size_t kMostLowerEdges = size_t{1} << 22;
 constexpr size_t kMostSteps = size_t{1} << 20;
 /// A thread's spare lists hold at most about this many of each item.
 constexpr size_t kMostSpareItems = size_t{1} << 16;
+/// Past this many items, what a few legs' paths hold, a list gets room for the most that is kept.
+constexpr size_t kItemsBeforeRoom = size_t{1} << 12;
 
 /// An arc of an adjacency storage as it lies in the file.
 struct StoredArc {
@@ -44,7 +46,7 @@ uint64_t PairKey(uint32_t first, uint32_t second) { return uint64_t{first} << 32
 
 template <class Item>
 void MakeRoom(std::vector<Item>& list, size_t most) {
-  if (list.size() >= kMostSpareItems && list.capacity() < most) list.reserve(most);
+  if (list.size() >= kItemsBeforeRoom && list.capacity() < most) list.reserve(most);
 }
 
 }  // namespace
@@ -198,6 +200,7 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
     const auto [found, added] = lists_->pair_at.try_emplace(shared_key, static_cast<uint32_t>(lists_->pairs.size()));
     if (added) {
       try {
+        MakeRoom(lists_->pairs, kMostPairs);
         lists_->pairs.push_back({shared_key, SharedArcs(first, second, weight, shared_key)});
       } catch (...) {
         lists_->pair_at.erase(found);
@@ -309,7 +312,7 @@ void PathUnpacker::ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second,
     for (uint32_t c = 0; c < pair.count; ++c) lists_->candidates.push_back(lists_->candidates[pair.begin + c]);
     pair.begin = moved;
   }
-  // Lists past what a thread keeps spare get room for the most that is kept, which is address space until used, so
+  // Lists past what a few legs hold get room for the most that is kept, which is address space until used, so
   // that what was kept is not copied each time they would grow.
   MakeRoom(lists_->middles, kMostMiddles);
   MakeRoom(lists_->candidates, kMostCandidates);

@@ -64,6 +64,13 @@ IndexArcReader::IndexArcReader(const RouteIndexBarrierView& view, std::span<cons
   }
 }
 
+void IndexArcReader::MakeRoomToKeep() {
+  // Room for all that may be kept is address space until used, and spares copying the kept arcs each time the lists
+  // would grow; a reader that keeps little, as one for a single leg, never sets it aside.
+  decoded_arcs_.reserve(kMostDecodedArcs);
+  decoded_costs_.reserve(kMostDecodedArcs * (weight_count_ - 1));
+}
+
 IndexArcReader::RawList IndexArcReader::RawArcs(uint32_t edge, uint64_t storage) const {
   Require(edge < index_.elements_.counts[kEdge], "get_adjacencies invalid element_id");
   const Memory_mapped_adjacency_storage& adjacencies = index_.adjacencies_[storage == 0 ? 0 : 1];

@@ -203,6 +203,9 @@ class IndexArcReader {
   }
   /// About 50 MB of arcs for one weight; edges beyond are read from the file each time.
   static constexpr size_t kMostDecodedArcs = size_t{1} << 22;
+  /// Past this many kept arcs, room for the most that may be kept is set aside at once.
+  static constexpr size_t kKeptBeforeRoom = size_t{1} << 13;
+  void MakeRoomToKeep();
 
   /// A plain step down onto an edge, from a neighbour where a witness may be held, with the neighbour's own cost.
   struct Witness {
@@ -350,6 +353,7 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     DecodeArcs(edge, storage, forward, labelled_only, visit);
     return;
   }
+  if (decoded_arcs_.size() >= kKeptBeforeRoom && decoded_arcs_.capacity() < kMostDecodedArcs) MakeRoomToKeep();
   const auto begin = static_cast<uint32_t>(decoded_arcs_.size());
   bool keeps = true;
   DecodeArcs(edge, storage, forward, labelled_only, [&](const IndexArc& arc) {

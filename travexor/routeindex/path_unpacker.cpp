@@ -14,13 +14,17 @@ constexpr uint32_t kArrivingBit = 2;
 constexpr uint32_t kViaShortcutFlagged = 1;
 constexpr uint8_t kEndsWhereItStarts = 0x40;
 
-/// What a search's unpacking keeps at most, about 100 MB: middles, their candidates, one path's lower edges, steps.
+/// What a search's unpacking keeps at most, about 150 MB: pairs, middles, their candidates, one path's lower edges,
+/// steps.
+constexpr size_t kMostPairs = size_t{1} << 20;
 constexpr size_t kMostMiddles = size_t{1} << 20;
 constexpr size_t kMostCandidates = size_t{1} << 21;
 constexpr size_t kMostLowerEdges = size_t{1} << 22;
 constexpr size_t kMostSteps = size_t{1} << 20;
 /// A thread's spare lists hold at most about this many of each item.
 constexpr size_t kMostSpareItems = size_t{1} << 16;
+/// Past this many items, what a few legs' paths hold, a list gets room for the most that is kept.
+constexpr size_t kItemsBeforeRoom = size_t{1} << 12;
 
 /// An arc of an adjacency storage as it lies in the file.
 struct StoredArc {
@@ -39,6 +43,11 @@ struct StoredArc {
 };
 
 uint64_t PairKey(uint32_t first, uint32_t second) { return uint64_t{first} << 32 | second; }
+
+template <class Item>
+void MakeRoom(std::vector<Item>& list, size_t most) {
+  if (list.size() >= kItemsBeforeRoom && list.capacity() < most) list.reserve(most);
+}
 
 }  // namespace
 
@@ -77,7 +86,8 @@ PathUnpacker::PathUnpacker(const RouteIndexBarrierView& view)
 
 PathUnpacker::~PathUnpacker() {
   // Lists that grew over many paths are let go, so that a thread holds no more than a few paths need.
-  if (lists_->candidates.capacity() > kMostSpareItems || lists_->middles.capacity() > kMostSpareItems) {
+  if (lists_->candidates.capacity() > kMostSpareItems || lists_->middles.capacity() > kMostSpareItems ||
+      lists_->pairs.capacity() > kMostSpareItems) {
     return;
   }
   lists_->Clear();
@@ -86,7 +96,9 @@ PathUnpacker::~PathUnpacker() {
 
 void PathUnpacker::Lists::Clear() {
   lowers.Clear();
-  for (auto& by_mode : pairs) by_mode.clear();
+  pairs.clear();
+  pair_at.clear();
+  unreadable.clear();
   middles.clear();
   candidates.clear();
   shared_of = kNoPair;
@@ -94,8 +106,9 @@ void PathUnpacker::Lists::Clear() {
 }
 
 void PathUnpacker::Keep(uint32_t weight) {
-  if (weight == weight_ && lists_->middles.size() <= kMostMiddles && lists_->candidates.size() <= kMostCandidates &&
-      lists_->lowers.size() <= kMostLowerEdges && lists_->steps.size() <= kMostSteps) {
+  if (weight == weight_ && lists_->pairs.size() <= kMostPairs && lists_->middles.size() <= kMostMiddles &&
+      lists_->candidates.size() <= kMostCandidates && lists_->lowers.size() <= kMostLowerEdges &&
+      lists_->steps.size() <= kMostSteps) {
     return;
   }
   weight_ = weight;
@@ -113,11 +126,16 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
   for (const PathNode& node : path) index_.PrefetchAdjacencyOffsets(node.edge);
   // The path is unpacked from its start: `path` holds what is done, and `ahead` the nodes still to reach, the next
   // last. A middle found goes to the top of `ahead`, so that the pair before it is tried next.
+  // Each node ahead notes the half of a middle that made its pair with the node before it, which tells where that
+  // pair was found the last time a path went through the middle: the pairs of a path are found one after another,
+  // each only once the one before is, and a look-up by key misses the cache for each.
   lists_->ahead.assign(path.rbegin(), path.rend() - 1);
+  lists_->ahead_halves.assign(lists_->ahead.size(), kNoHalf);
   path.resize(1);
   while (!lists_->ahead.empty()) {
     PathNode& first = path.back();
     PathNode& second = lists_->ahead.back();
+    const uint32_t half = lists_->ahead_halves.back();
     float prefix;
     float target;
     if (forward) {
@@ -130,16 +148,25 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
         prefix = SaturatingSum(prefix, CodeValue(view_.GetElementCode(kEdge, second.edge, weight)));
       target = ToSingle(first.cost);
     }
+    uint32_t pair = half == kNoHalf ? kNone : lists_->middles[half >> 1].halves[half & 1];
+    uint32_t found_in = kNone;
     const ShortcutMiddle middle =
-        Find(first.edge, second.edge, first.label, second.label, prefix, target, direction, weight);
+        Find(first.edge, second.edge, first.label, second.label, prefix, target, direction, weight, pair, found_in);
+    if (half != kNoHalf) lists_->middles[half >> 1].halves[half & 1] = pair;
     if (!middle.found()) {
       path.push_back(second);
       lists_->ahead.pop_back();
+      lists_->ahead_halves.pop_back();
       continue;
     }
     if (middle.turnWeight != FLT_MAX) (forward ? second : first).cost -= middle.turnWeight;
+    // The pair of the middle with the second node is tried once the first half is unpacked; it is asked for now.
+    const std::array<uint32_t, 2>& halves = lists_->middles[found_in].halves;
+    if (halves[1] != kNone) __builtin_prefetch(&lists_->pairs[halves[1]]);
+    lists_->ahead_halves.back() = found_in << 1 | 1;
     lists_->ahead.push_back(
         {middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost), middle.middleLabel});
+    lists_->ahead_halves.push_back(found_in << 1);
     // Damaged shortcut lists can give middles without end.
     view_.CheckPathLength(path.size() + lists_->ahead.size());
   }
@@ -149,11 +176,14 @@ ShortcutMiddle PathUnpacker::FindShortcutMiddle(uint32_t first, uint32_t second,
                                                 uint8_t second_label, float prefix, float target, uint32_t direction,
                                                 uint32_t weight) {
   Keep(weight);
-  return Find(first, second, first_label, second_label, prefix, target, direction, weight);
+  uint32_t pair = kNone;
+  uint32_t middle = kNone;
+  return Find(first, second, first_label, second_label, prefix, target, direction, weight, pair, middle);
 }
 
 ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first_label, uint8_t second_label,
-                                  float prefix, float target, uint32_t direction, uint32_t weight) {
+                                  float prefix, float target, uint32_t direction, uint32_t weight, uint32_t& at,
+                                  uint32_t& middle_at) {
   const uint8_t a = first_label;
   const uint8_t b = second_label;
   if (a == kNeutralLabel || b == kNeutralLabel) return {};
@@ -165,33 +195,41 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
   } else if ((a == 0 && b == 4) || (a == 3 && b == 0)) {
     mode = Mode::kBothWays;
   }
-  auto& pairs = lists_->pairs[static_cast<size_t>(mode)];
   const uint64_t shared_key = PairKey(first, second) ^ static_cast<uint64_t>(mode) << 62;
-  const auto [found, added] = pairs.try_emplace(PairKey(first, second));
-  if (added) {
-    try {
-      found->second = SharedArcs(first, second, weight, shared_key);
-    } catch (...) {
-      pairs.erase(found);
-      throw;
+  if (at >= lists_->pairs.size() || lists_->pairs[at].key != shared_key) {
+    const auto [found, added] = lists_->pair_at.try_emplace(shared_key, static_cast<uint32_t>(lists_->pairs.size()));
+    if (added) {
+      try {
+        MakeRoom(lists_->pairs, kMostPairs);
+        lists_->pairs.push_back({shared_key, SharedArcs(first, second, weight, shared_key)});
+      } catch (...) {
+        lists_->pair_at.erase(found);
+        throw;
+      }
     }
+    at = found->second;
   }
-  PairMiddles& pair = found->second;
+  PairMiddles& pair = lists_->pairs[at].middles;
   // The middles read for an earlier path are tried first; the others are read from the index one by one, as long as
   // none fits, so that a pair is read no further than a path has needed.
   for (uint32_t tried = 0;; ++tried) {
     while (tried == pair.count) {
-      if (pair.unreadable) std::rethrow_exception(pair.unreadable);
       if (pair.complete()) return {};
+      if (!lists_->unreadable.empty()) {
+        if (const auto found = lists_->unreadable.find(at); found != lists_->unreadable.end()) {
+          std::rethrow_exception(found->second);
+        }
+      }
       // The shared arcs of a pair are found again where another pair's were found since.
       if (lists_->shared_of != shared_key) SharedArcs(first, second, weight, shared_key);
-      ReadMiddle(pair, first, second, mode, weight);
+      ReadMiddle(at, first, second, mode, weight);
     }
     const Candidate& candidate = lists_->candidates[pair.begin + tried];
     if (!NearlyEqual(SaturatingSum(candidate.sum, prefix), target)) continue;
     const int label = LabelThrough(candidate, a, b, mode == Mode::kBothWays, direction);
     if (label < 0) continue;
     const Middle& middle = lists_->middles[candidate.middle];
+    middle_at = candidate.middle;
     return {candidate.first_cost, middle.edge, candidate.second_cost, middle.turn_weight, static_cast<uint8_t>(label)};
   }
 }
@@ -264,7 +302,8 @@ PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t seco
   return pair;
 }
 
-void PathUnpacker::ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second, Mode mode, uint32_t weight) {
+void PathUnpacker::ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second, Mode mode, uint32_t weight) {
+  PairMiddles& pair = lists_->pairs[pair_at].middles;
   const uint32_t excluded = mode == Mode::kLeavesOutTwo ? 2 : mode == Mode::kLeavesOutZero ? 0 : kNeutralLabel;
   const bool two_ways = mode == Mode::kBothWays;
   // A pair's candidates lie together; those of a pair read on after others were read move to the end first.
@@ -273,6 +312,10 @@ void PathUnpacker::ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second
     for (uint32_t c = 0; c < pair.count; ++c) lists_->candidates.push_back(lists_->candidates[pair.begin + c]);
     pair.begin = moved;
   }
+  // Lists past what a few legs hold get room for the most that is kept, which is address space until used, so
+  // that what was kept is not copied each time they would grow.
+  MakeRoom(lists_->middles, kMostMiddles);
+  MakeRoom(lists_->candidates, kMostCandidates);
   const std::span<const uint64_t> first_shared = lists_->first_shared;
   const std::span<const uint64_t> second_shared = lists_->second_shared;
 
@@ -342,7 +385,7 @@ void PathUnpacker::ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second
       return;
     }
   } catch (const IndexError&) {
-    pair.unreadable = std::current_exception();
+    lists_->unreadable[pair_at] = std::current_exception();
   }
 }
 
@@ -383,14 +426,21 @@ bool PathUnpacker::StepsOnto(uint32_t from, uint32_t to) const {
 
 void PathUnpacker::CheckUnpackedPath(std::span<const uint32_t> edges) {
   Keep(weight_);
-  // The id map is read both ways, and a damaged one may give an edge no way back into the network.
-  for (const uint32_t edge : edges) view_.helper().CheckNetworkEdge(edge);
+  lists_->unknown_steps.clear();
+  std::vector<uint8_t>& known = lists_->known_steps;  // Of the step onto each edge.
+  known.assign(edges.size(), 0);
+  for (size_t i = 1; i < edges.size(); ++i) {
+    known[i] = lists_->steps.contains(PairKey(edges[i - 1], edges[i])) ? 1 : 0;
+    if (!known[i]) lists_->unknown_steps.push_back(i);
+  }
+  // The id map is read both ways, and a damaged one may give an edge no way back into the network. The edges of a step
+  // seen on an earlier path were checked with it.
+  for (size_t i = 0; i < edges.size(); ++i) {
+    if (known[i] || (i + 1 < edges.size() && known[i + 1])) continue;
+    view_.helper().CheckNetworkEdge(edges[i]);
+  }
   // Only the steps not seen on an earlier path are looked for in the lists of their edges, which lie all over the
   // files: where they begin is asked for first, and each edge's lists a few steps ahead, so that their misses overlap.
-  lists_->unknown_steps.clear();
-  for (size_t i = 1; i < edges.size(); ++i) {
-    if (!lists_->steps.contains(PairKey(edges[i - 1], edges[i]))) lists_->unknown_steps.push_back(i);
-  }
   for (const size_t i : lists_->unknown_steps) index_.PrefetchAdjacencyOffsets(edges[i - 1]);
   constexpr size_t kListsAhead = 6;
   size_t next_unknown = 0;

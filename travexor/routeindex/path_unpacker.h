@@ -61,13 +61,15 @@ class PathUnpacker {
 
  private:
   /// A middle edge that may join a pair, with what the label of the path through it is chosen from: its own label, the
-  /// turn over it, and for a turn both ways the two directions' costs of the last arc of each side.
+  /// turn over it, and for a turn both ways the two directions' costs of the last arc of each side. Once a path went
+  /// through it, also which pairs it made with each end, as the places in pairs_ where they were found.
   struct Middle {
     uint32_t edge;
     uint8_t label;
     float turn_weight;
     std::pair<float, float> first_pair;
     std::pair<float, float> second_pair;
+    std::array<uint32_t, 2> halves{kNone, kNone};
   };
   /// One way through a middle: the costs of an arc onto it and of one from it, and their sum with the middle's cost and
   /// the turn, which is all that a path's costs are compared with. In the order tried: by middle, then by the first
@@ -79,7 +81,8 @@ class PathUnpacker {
     uint32_t middle;  ///< In middles_.
   };
   /// The candidates of the middles of one pair of edges that were read, in edge order, and where reading them goes on
-  /// in the two lists of arcs onto the lower edges that the pair shares, when a path needs more.
+  /// in the two lists of arcs onto the lower edges that the pair shares, when a path needs more. A pair whose next
+  /// middle could not be read is never complete.
   struct PairMiddles {
     uint32_t begin = 0;  ///< In candidates_.
     uint32_t count = 0;
@@ -87,24 +90,31 @@ class PathUnpacker {
     uint32_t second_shared = 0;
     uint32_t next_first = 0;  ///< Where reading goes on, in each list of shared arcs.
     uint32_t next_second = 0;
-    /// What reading the next middle raised: it is raised again where no earlier middle fits.
-    std::exception_ptr unreadable;
 
     bool complete() const { return next_first == first_shared || next_second == second_shared; }
   };
   /// Which lower edges are left out and whether turns both ways count, by the labels of the pair's two nodes.
   enum class Mode : uint8_t { kLeavesOutTwo, kLeavesOutZero, kLeavesOutNone, kBothWays };
-  static constexpr size_t kModeCount = 4;
   static constexpr uint64_t kNoPair = ~uint64_t{0};
 
-  /// FindShortcutMiddle, with what is kept for the weight.
+  /// A pair of edges tried, as its key (the two edges and the mode in the top bits) and its middles.
+  struct Pair {
+    uint64_t key;
+    PairMiddles middles;
+  };
+  /// Where a path's pair of nodes may be found without a look-up: the half of a middle that made the pair before, as
+  /// middle << 1 | half, or kNone.
+  static constexpr uint32_t kNoHalf = kNone;
+
+  /// FindShortcutMiddle, with what is kept for the weight. `pair` is where the pair was found the last time, or kNone;
+  /// it becomes where it is found now, and `middle` the middle's place in middles_ where one was found.
   ShortcutMiddle Find(uint32_t first, uint32_t second, uint8_t first_label, uint8_t second_label, float prefix,
-                      float target, uint32_t direction, uint32_t weight);
+                      float target, uint32_t direction, uint32_t weight, uint32_t& pair, uint32_t& middle);
   /// Finds the arcs by which `first` and `second` reach the lower edges they share, as the pair `key` with its mode;
   /// for a pair with no middle read yet, and again for one whose reading goes on.
   PairMiddles SharedArcs(uint32_t first, uint32_t second, uint32_t weight, uint64_t key);
   /// Reads the pair's middles on from where it stopped, until one more is kept or none is left.
-  void ReadMiddle(PairMiddles& pair, uint32_t first, uint32_t second, Mode mode, uint32_t weight);
+  void ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second, Mode mode, uint32_t weight);
   /// The label of the path through a candidate whose costs fit, or -1 where the labels do not allow it.
   int LabelThrough(const Candidate& candidate, uint8_t a, uint8_t b, bool two_ways, uint32_t direction) const;
   /// Whether the index has a step of the network from `from` onto `to`.
@@ -118,11 +128,16 @@ class PathUnpacker {
   /// What is kept from one path to the next, and the scratch lists of one.
   struct Lists {
     LowerEdgeLists lowers;
-    std::array<boost::unordered_flat_map<uint64_t, PairMiddles>, kModeCount> pairs;
+    std::vector<Pair> pairs;  ///< In the order first tried.
+    /// What reading the next middle of a pair raised, by its place in pairs: it is raised again where no earlier
+    /// middle fits.
+    boost::unordered_flat_map<uint32_t, std::exception_ptr> unreadable;
+    boost::unordered_flat_map<uint64_t, uint32_t> pair_at;  ///< By key, in pairs.
     std::vector<Middle> middles;
     std::vector<Candidate> candidates;
     boost::unordered_flat_set<uint64_t> steps;  ///< From one edge onto another, as from << 32 | to.
     std::vector<PathNode> ahead;
+    std::vector<uint32_t> ahead_halves;  ///< For each node ahead, the half that made its pair with the node before.
     /// The arcs of a pair's two edges onto the lower edges they share, as their storage holds them; of the pair
     /// `shared_of`, with its mode in the top bits, or of none.
     std::vector<uint64_t> first_shared;
@@ -131,6 +146,7 @@ class PathUnpacker {
     std::vector<float> firsts;
     std::vector<float> seconds;
     std::vector<size_t> unknown_steps;
+    std::vector<uint8_t> known_steps;
 
     /// Forgets what was kept; the lists keep their room.
     void Clear();

@@ -176,7 +176,10 @@ std::optional<std::wstring> ReadDocument(sqlite::Connection& db, std::wstring_vi
 void WriteDocument(sqlite::Connection& db, std::wstring_view name, std::string_view utf8_text) {
   if (!db.HasTable(L"travexor_documents")) db.RunScript(kDocumentsTable);
   db.Run("DELETE FROM travexor_documents WHERE name = ? COLLATE NOCASE", name);
-  db.Run("INSERT INTO travexor_documents VALUES (?, ?)", name, utf8_text);
+  // A kept result runs to megabytes: SQLite reads it from where it lies rather than from a copy of its own.
+  Statement insert = db.Query("INSERT INTO travexor_documents VALUES (?, ?)", name);
+  insert.BindInPlace(2, utf8_text, true);
+  insert.Run();
 }
 
 Ref<IUnknown> ObjectInColumn(const sqlite::Statement& row, int column) {

@@ -34,6 +34,11 @@ std::string Uri(const std::filesystem::path& file) {
   return uri + (access((file.string() + "-wal").c_str(), F_OK) == 0 ? "?mode=ro" : "?mode=ro&immutable=1");
 }
 
+/// SQLite counts the memory it holds under one lock for the whole process, which a thread reading a table and another
+/// writing one then take by turns on every allocation. Nothing here reads the count, so it is not kept. This runs as
+/// the library loads, before any connection opens; once SQLite is set up the call is refused and changes nothing.
+[[maybe_unused]] const int kMemoryStatusOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 /// SQLite takes a null pointer for a null value.
 const char* DataOf(std::string_view bytes) { return bytes.empty() ? "" : bytes.data(); }
 

@@ -204,6 +204,12 @@ struct IMarked : virtual IUnknown {
   static constexpr Iid<IMarked> kIid{};
 };
 
+// Counting it would make every allocation of every connection take one lock of the whole process.
+TEST_F(GeoPackage, SQLiteDoesNotCountItsMemory) {
+  EXPECT_EQ(NewStops(100)->RowCount(), 100);
+  EXPECT_EQ(sqlite3_memory_used(), 0);
+}
+
 TEST_F(GeoPackage, ATableAnswersItsMarker) {
   NewStops(0)->GetWorkspace()->CreateTable({.name = L"Marked", .marker = RegisterMarker<IMarked>()});
   const Ref<IMarked> marked = As<IMarked>(OpenTable(PathOf(L"city.lms/Marked")));

@@ -20,7 +20,7 @@ struct FoundRoute {
   /// The impedance, with the added costs of both.
   double cost;
   /// In the order of travel; none when both lie on one junction.
-  std::vector<PathStep> steps;
+  std::span<const PathStep> steps;
 };
 
 /// Writes routes, without their shapes, and the traversal result of those between one BeginTraversal and its

@@ -98,6 +98,12 @@ std::optional<IncidentRun> IncidentRuns::Next() {
   return pending_[run].get();
 }
 
+void IncidentRuns::GiveBack(IncidentRun run) {
+  if (helpers_.empty()) return;
+  const std::lock_guard lock(mutex_);
+  given_back_.push_back(std::move(run));
+}
+
 bool IncidentRuns::NextIsReady() const {
   if (helpers_.empty()) return false;
   return handed_over_ == run_count_ ||
@@ -136,10 +142,15 @@ void IncidentRuns::Help(size_t helper) {
 }
 
 std::optional<size_t> IncidentRuns::TakeRun() {
+  std::vector<IncidentRun> written;
   std::unique_lock lock(mutex_);
   room_.wait(lock, [&] { return stopping_ || taken_ == run_count_ || taken_ < handed_over_ + kRunsAhead; });
+  written.swap(given_back_);
   if (stopping_ || taken_ == run_count_) return std::nullopt;
-  return taken_++;
+  const size_t run = taken_++;
+  lock.unlock();
+  written.clear();
+  return run;
 }
 
 void IncidentRuns::StopHelpers() {

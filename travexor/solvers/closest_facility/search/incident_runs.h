@@ -48,6 +48,10 @@ class IncidentRuns {
   std::optional<IncidentRun> Next();
   /// Whether Next would return without waiting for a search, on the helpers' threads.
   bool NextIsReady() const;
+  /// Takes back a run that has been written. Its paths were allocated on the helpers' threads, and freeing them here
+  /// would wait for the helpers' allocator as they search; so a helper frees them as it takes its next run, and those
+  /// given back after the last are freed once the helpers have stopped.
+  void GiveBack(IncidentRun run);
 
  private:
   IncidentRun Search(rz::Cf_search& search, size_t run) const;
@@ -77,6 +81,7 @@ class IncidentRuns {
   std::condition_variable room_;
   size_t taken_ = 0;
   bool stopping_ = false;
+  std::vector<IncidentRun> given_back_;
   std::vector<std::thread> helpers_;
 };
 

@@ -17,12 +17,12 @@ std::vector<Edge> EdgesOf(const IncidentRun& run) {
   return edges;
 }
 
-void WriteRun(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOutput& output, IncidentRun& run) {
+void WriteRun(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOutput& output, const IncidentRun& run) {
   for (size_t own = 0; own < run.routes.size(); ++own) {
     const LocationRecord& incident = job.incidents.records[run.first + own];
     int32_t rank = 0;
-    for (IncidentRun::Route& route : run.routes[own]) {
-      output.WriteRoute({incident, job.facilities.records[route.facility], ++rank, route.cost, std::move(route.steps)});
+    for (const IncidentRun::Route& route : run.routes[own]) {
+      output.WriteRoute({incident, job.facilities.records[route.facility], ++rank, route.cost, route.steps});
     }
     engine.progressor()->Step();
   }
@@ -43,6 +43,7 @@ void WriteRoutes(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOu
     } else if ((next = runs.Next())) {
       output.ReadEdgeShapes(EdgesOf(*next));
     }
+    runs.GiveBack(std::move(*run));
     run = std::move(next);
   }
 }

@@ -296,34 +296,50 @@ TEST(ServiceAreaSolver, DetailedPolygonsWithTheHierarchyAreRefusedOnlyOnTheClass
   }
 }
 
-// The block between G, H, L and M is closed to travel; no street runs in it.
-TEST(ServiceAreaSolver, ClassicDetailedPolygonsLeaveOutTheAreasClosedToTravel) {
+// The block between G, H, L and M is closed to travel; no street runs in it. Simplified polygons keep it.
+TEST(ServiceAreaSolver, DetailedPolygonsLeaveOutTheAreasClosedToTravel) {
   const Vertex g = Grid().Point('G')->Position(), m = Grid().Point('M')->Position();
   const double x = (g.x + m.x) / 2, y = (g.y + m.y) / 2;
   const Ref<Geometry> block =
       MakePolygon({{x - 20, y - 20}, {x - 20, y + 20}, {x + 20, y + 20}, {x + 20, y - 20}, {x - 20, y - 20}},
                   Grid().network()->GetSpatialReference());
   GeosCheck geos;
-  for (const bool closed : {false, true}) {
-    ServiceAreaAnalysis area(Grid(), {2}, SolvePath::kClassic);
-    Check(area->put_OutputPolygons(OutputPolygonType::kDetailed));
-    area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
-    if (closed) area.Add(L"PolygonBarriers", block.get(), {{L"BarrierType", 0}});
-    ASSERT_OK(area.Solve());
-    const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_TRUE(geos.Valid(*rows[0]->Shape())) << geos.Reason();
-    EXPECT_NEAR(geos.SharedArea(*rows[0]->Shape(), *block), closed ? 0 : 1600, 1e-6) << closed;
+  for (const SolvePath path : kBothPaths) {
+    for (const bool detailed : {true, false}) {
+      if (path == SolvePath::kClassic && !detailed) continue;
+      for (const bool closed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << path << " detailed " << detailed << " closed " << closed);
+        ServiceAreaAnalysis area(Grid(), {2}, path);
+        Check(area->put_UseHierarchy(false));
+        Check(area->put_OutputPolygons(detailed ? OutputPolygonType::kDetailed : OutputPolygonType::kSimplified));
+        area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+        if (closed) area.Add(L"PolygonBarriers", block.get(), {{L"BarrierType", 0}});
+        ASSERT_OK(area.Solve());
+        const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(geos.Valid(*rows[0]->Shape())) << geos.Reason();
+        EXPECT_NEAR(geos.SharedArea(*rows[0]->Shape(), *block), closed && detailed ? 0 : 1600, 1e-6);
+      }
+    }
   }
 }
 
-TEST(ServiceAreaSolver, TheClassicPathReportsTheTimeItsPolygonsTook) {
-  ServiceAreaAnalysis area(Grid(), {2}, SolvePath::kClassic);
-  area.Override(L"ReturnPerformanceMetrics", 1);
-  area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
-  ASSERT_OK(area.Solve());
-  EXPECT_GE(area.Metric(L"PolygonGenerationTimeInSeconds"), 0);
-  EXPECT_GE(area.Metric(L"ElapsedTimeInSeconds"), 0);
+// Entry 11 is the time of the searches, entry 13 that of drawing the polygons.
+TEST(ServiceAreaSolver, EveryPathReportsTheTimeItsSearchesAndPolygonsTook) {
+  for (const SolvePath path : kBothPaths) {
+    for (const bool tin : {false, true}) {
+      if (path == SolvePath::kEngine && tin) continue;
+      SCOPED_TRACE(testing::Message() << path << " TIN " << tin);
+      ServiceAreaAnalysis area(Grid(), {2}, path);
+      Check(area->put_UseHierarchy(tin));
+      Check(area->put_OutputLines(OutputLineType::kTrueShape));
+      area.Override(L"ReturnPerformanceMetrics", 1);
+      area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+      ASSERT_OK(area.Solve());
+      EXPECT_GT(area.MetricSeconds(L"PolygonGenerationTimeInSeconds"), 0);
+      EXPECT_GT(area.MetricSeconds(L"GraphSearchTimeInSeconds"), 0);
+    }
+  }
 }
 
 TEST(ServiceAreaSolver, ADelayShiftsTheCostsAndOneBeyondTheBreaksIsPartial) {

@@ -12,6 +12,7 @@
 #include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
+#include "travexor/base/stopwatch.h"
 #include "travexor/base/walking.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
@@ -75,7 +76,7 @@ class PolygonGrid {
       return value > 0 ? value : meters;
     };
     trim_ = trim_meters > 0 ? native(trim_meters) : -1;
-    if (settings.output_polygons == OutputPolygonType::kDetailed) barriers_ = RestrictionAreas(session, reference);
+    if (settings.output_polygons == OutputPolygonType::kDetailed) barriers_ = AreasClosedToTravel(session, reference);
     const NetworkServiceAreaIndex stored(session.network());
     if (const std::optional<IndexGrids>& grids = stored.Grids()) {
       // Detailed polygons, and simplified ones trimmed closer than a coarse cell, take the fine grid.
@@ -109,18 +110,6 @@ class PolygonGrid {
   }
 
  private:
-  /// The polygon barriers that restrict travel, in the network's coordinates.
-  static std::vector<Ref<Geometry>> RestrictionAreas(SolveSession& session, const Ref<SpatialReference>& reference) {
-    std::vector<Ref<Geometry>> areas;
-    for (const Ref<Geometry>& shape : session.barriers().blocking_shapes) {
-      if (!shape->IsArea() || shape->IsEmpty()) continue;
-      Ref<Geometry> area = shape->Copy();
-      if (reference && area->GetSpatialReference()) area->Project(reference);
-      areas.push_back(std::move(area));
-    }
-    return areas;
-  }
-
   double trim_ = -1;
   double generalization_ = 0;
   std::map<uint32_t, IndexTable> tables_;
@@ -242,6 +231,7 @@ class CellPolygonSolve {
 
   std::vector<ServiceAreaLineRecord> Search(std::span<const FacilityLocation> at, const NetworkSearchSettings& search) {
     std::vector<ServiceAreaLineRecord> records;
+    const Stopwatch::Lap lap(session_.metrics().search);
     ServiceAreaNetworkSearch(star_, session_.cancel()).Run(at, search, records);
     return records;
   }

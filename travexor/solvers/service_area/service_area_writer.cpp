@@ -8,13 +8,11 @@
 #include <future>
 #include <iterator>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <thread>
-#include <unordered_map>
 
 #include "engines/search/sa_generator.h"
 #include "engines/search/sa_index.h"
@@ -27,10 +25,10 @@
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
 #include "travexor/solvers/framework/solve/location_times.h"
-#include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/part_stream.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/service_area_lines.h"
+#include "travexor/solvers/service_area/stored_index_cells.h"
 #include "travexor/solvers/service_area/street_shapes.h"
 
 namespace kovu::sa {
@@ -214,30 +212,13 @@ class Searches {
   bool partial_ = false;
 };
 
-/// The network's stored service-area index, read once and shared by the threads: the rows of every edge source, on
-/// the grid nearest the solve's cell size.
-struct StoredIndex {
-  IndexGrids grids;
-  IndexedEdgeCells::Resolution resolution = IndexedEdgeCells::Resolution::kFine;
-  std::map<uint32_t, IndexTable> tables;
-
-  std::unordered_map<uint32_t, const IndexTable*> Tables() const {
-    std::unordered_map<uint32_t, const IndexTable*> pointers;
-    for (const auto& [source, table] : tables) pointers.emplace(source, &table);
-    return pointers;
-  }
-};
-
-std::optional<StoredIndex> ReadStoredIndex(NetworkDataset& network, double cell) {
-  const NetworkServiceAreaIndex index(network);
-  if (!index.Grids()) return std::nullopt;
-  StoredIndex stored{.grids = *index.Grids()};
-  if (cell >= stored.grids.coarse) stored.resolution = IndexedEdgeCells::Resolution::kCoarse;
-  for (const NetworkSource& source : network.schema().sources) {
-    if (source.type == NetworkSourceType::kEdgeFeature) {
-      stored.tables.emplace(static_cast<uint32_t>(source.id), index.Rows(source.id));
-    }
-  }
+/// The network's stored service-area index on the grid nearest the solve's cell size, its chains read on the calling
+/// thread for all threads to share; null where the network has none.
+std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, double cell) {
+  std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(network, nullptr);
+  if (!stored) return nullptr;
+  stored->SelectGrid(cell < stored->CoarseCellSize());
+  stored->LoadAll();
   return stored;
 }
 
@@ -257,8 +238,8 @@ struct Raster {
     AddBarriers(settings);
   }
   /// On the stored index's grid, with the cells of its rows.
-  Raster(const Graph& graph, const StoredIndex& stored, const PolygonSettings& settings)
-      : cells(std::in_place, stored.Tables(), stored.grids, stored.resolution),
+  Raster(const Graph& graph, const StoredIndexCells& stored, const PolygonSettings& settings)
+      : cells(std::in_place, stored.LoadedReader(), stored.Grid()),
         index(graph, cells->Grid(), *cells),
         generator(graph, index, settings.trim, 0.0, settings.cancel, settings.excluded_sources) {
     AddBarriers(settings);
@@ -649,7 +630,8 @@ void RunRuntimeServiceArea(SolveSession& session, const ServiceAreaSettings& set
   const double trim = TrimInMapUnits(settings, reference.get());
   const double cell = rz::Sa_index::cell_size_for_trim(
       graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()));
-  const std::optional<StoredIndex> stored = ReadStoredIndex(session.network(), cell);
+  const std::unique_ptr<StoredIndexCells> stored =
+      settings.WantsPolygons() ? ReadStoredIndex(session.network(), cell) : nullptr;
   PolygonSettings polygon_settings{.trim = trim, .cancel = engine.cancel()};
   if (settings.WantsPolygons()) {
     polygon_settings.excluded_sources = SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources);

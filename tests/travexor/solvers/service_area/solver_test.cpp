@@ -681,5 +681,66 @@ TEST(ServiceAreaSolver, PolygonsAreDrawnFromTheStoredIndexWhereTheNetworkHasOne)
   EXPECT_TRUE(geos.Contains(*detour, far, (h.Y() + m.Y()) / 2));
 }
 
+// Two facilities far apart, each below a street whose stored cells make a detour east and whose row has moved: the
+// polygons of both follow the stored cells on either path, in either store.
+TEST(ServiceAreaSolver, EachFacilitysPolygonFollowsTheStoredCellsNearIt) {
+  for (const std::string_view file : {"town.lms", "town.gpkg"}) {
+    const TemporaryFolder folder;
+    const TestNetwork town = Streets(R"(
+      A---B---C---D---E---F---G---H---I
+      |   |   |   |   |   |   |   |   |
+      J---K---L---M---N---O---P---Q---R)")
+                                 .Build(CreateWorkspace(PathText(folder.path() / file)));
+    sa::NetworkServiceAreaIndex index(*town.network());
+    index.Rebuild();
+    const Ref<Table> stored = town.workspace()->OpenTable(index.TableNames().front());
+    const Ref<Table> streets = town->SourceTable(TestNetwork::kStreetsSource);
+    const int source_oid = stored->FindField(L"SourceOID");
+    // The middle of each detour, between the street and the next one east.
+    std::vector<Vertex> detours;
+    for (const auto& [north, south, east] : {std::tuple{'B', 'K', 'C'}, std::tuple{'H', 'Q', 'I'}}) {
+      const Junction from = town.JunctionOf(north), to = town.JunctionOf(south);
+      const double far = from.X() + 0.9 * (town.JunctionOf(east).X() - from.X());
+      detours.push_back({far, (from.Y() + to.Y()) / 2});
+      std::set<int64_t> ids;
+      const Ref<Cursor> features = streets->Search();
+      for (Row& feature : *features) {
+        const Envelope bounds = feature.Shape()->Bounds();
+        if (bounds.Contains(Vertex{from.X(), from.Y()}) && bounds.Contains(Vertex{to.X(), to.Y()}))
+          ids.insert(feature.Id());
+      }
+      std::vector<int64_t> rows;
+      const Ref<Cursor> all = stored->Search();
+      for (Row& row : *all) {
+        if (ids.contains(row.Int(source_oid))) rows.push_back(row.Id());
+      }
+      ASSERT_EQ(rows.size(), 1u);
+      const Ref<Row> row = stored->GetRow(rows[0]);
+      row->Set(L"TS1", Bytes(EncodeCellChain(Detour(index.Grids()->Coarse(), from, to, far))));
+      row->Set(L"TS2", Bytes(EncodeCellChain(Detour(index.Grids()->Fine(), from, to, far))));
+      // Under a new ID, as an update leaves a row where rows are appended: it is found by area.
+      ASSERT_NE(stored->Insert(*row), rows[0]);
+      stored->GetRow(rows[0])->Delete();
+    }
+    GeosCheck geos;
+    for (const SolvePath path : kBothPaths) {
+      SCOPED_TRACE(testing::Message() << file << " " << path);
+      ServiceAreaAnalysis area(town, {1}, path);
+      Check(area->put_UseHierarchy(false));
+      Check(area->put_TrimPolygonDistance(5));
+      area.AddPlace(L"Facilities", town, town.At('K'));
+      area.AddPlace(L"Facilities", town, town.At('Q'));
+      ASSERT_OK(area.Solve());
+      const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+      ASSERT_EQ(rows.size(), 2u);
+      for (const Vertex& point : detours) {
+        EXPECT_TRUE(std::ranges::any_of(rows, [&](const Ref<Row>& row) {
+          return geos.Contains(*row->Shape(), point.x, point.y);
+        })) << point.x;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -169,15 +169,22 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   // The hierarchy with simplified polygons takes the TIN path, whichever search would serve otherwise.
   const bool tin = session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified;
   Stopwatch polygon_generation;
+  // The classic polygon paths search as they go; their searches are reported apart.
+  const auto time_polygons = [&](auto write) {
+    const double searched = session.metrics().search.Seconds();
+    {
+      const Stopwatch::Lap lap(polygon_generation);
+      write(session, settings, facilities, breaks);
+    }
+    polygon_generation.Add(searched - session.metrics().search.Seconds());
+  };
   SearchAndReport(
       context,
       [&] {
         if (tin) {
-          const Stopwatch::Lap lap(polygon_generation);
-          WriteTinPolygons(session, settings, facilities, breaks);
+          time_polygons(WriteTinPolygons);
         } else if (classic && settings.WantsPolygons()) {
-          const Stopwatch::Lap lap(polygon_generation);
-          WriteCellPolygons(session, settings, facilities, breaks);
+          time_polygons(WriteCellPolygons);
         }
         if (tin || classic) {
           if (settings.WantsLines())

@@ -118,20 +118,22 @@ size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, Ch
 
 IndexedEdgeCells::IndexedEdgeCells(std::unordered_map<uint32_t, const IndexTable*> tables, const IndexGrids& grids,
                                    Resolution resolution)
-    : tables_(std::move(tables)),
-      grid_(resolution == Resolution::kCoarse ? grids.Coarse() : grids.Fine()),
-      resolution_(resolution) {}
+    : IndexedEdgeCells(
+          [tables = std::move(tables), resolution](uint32_t source_id, uint32_t oid) {
+            const auto table = tables.find(source_id);
+            if (table == tables.end()) return std::vector<ChainCell>();
+            const IndexRow* row = table->second->Find(static_cast<int32_t>(oid));
+            if (!row) return std::vector<ChainCell>();
+            return DecodeCellChain(resolution == Resolution::kCoarse ? row->coarse : row->fine);
+          },
+          resolution == Resolution::kCoarse ? grids.Coarse() : grids.Fine()) {}
+
+IndexedEdgeCells::IndexedEdgeCells(ChainReader read, const CellGrid& grid) : read_(std::move(read)), grid_(grid) {}
 
 const std::vector<ChainCell>& IndexedEdgeCells::FeatureCells(uint32_t source_id, uint32_t oid) const {
   const auto key = std::pair{source_id, oid};
   if (const auto it = chains_.find(key); it != chains_.end()) return it->second;
-  std::vector<ChainCell>& chain = chains_[key];
-  const auto table = tables_.find(source_id);
-  if (table == tables_.end()) return chain;
-  if (const IndexRow* row = table->second->Find(static_cast<int32_t>(oid))) {
-    chain = DecodeCellChain(resolution_ == Resolution::kCoarse ? row->coarse : row->fine);
-  }
-  return chain;
+  return chains_[key] = read_(source_id, oid);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -82,9 +83,14 @@ size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, Ch
 class IndexedEdgeCells : public EdgeCells {
  public:
   enum class Resolution { kCoarse, kFine };
+  /// The chain of a feature on the grid, empty where the index holds none.
+  using ChainReader = std::function<std::vector<ChainCell>(uint32_t source_id, uint32_t oid)>;
+
   /// The tables by source ID; they outlive this object.
   IndexedEdgeCells(std::unordered_map<uint32_t, const IndexTable*> tables, const IndexGrids& grids,
                    Resolution resolution);
+  /// Chains as `read` gives them, on `grid`.
+  IndexedEdgeCells(ChainReader read, const CellGrid& grid);
 
   const CellGrid& Grid() const { return grid_; }
   void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
@@ -94,9 +100,8 @@ class IndexedEdgeCells : public EdgeCells {
   const std::vector<ChainCell>& FeatureCells(uint32_t source_id, uint32_t oid) const;
 
  private:
-  std::unordered_map<uint32_t, const IndexTable*> tables_;
+  ChainReader read_;
   CellGrid grid_;
-  Resolution resolution_;
   mutable std::map<std::pair<uint32_t, uint32_t>, std::vector<ChainCell>> chains_;
 };
 

@@ -106,15 +106,25 @@ int Analysis::CountMessages(std::wstring_view text) const {
   return static_cast<int>(std::ranges::count_if(messages_->All(), holds_text));
 }
 
-int64_t Analysis::Metric(std::wstring_view key) const {
+std::optional<std::wstring> Analysis::MetricText(std::wstring_view key) const {
   const std::wstring quoted = L"\"" + std::wstring(key) + L"\"";
   for (const GPMessage& message : messages_->All()) {
     size_t at = message.text.find(quoted);
     if (at == std::wstring::npos) continue;
     at = message.text.find_first_not_of(L": ", at + quoted.size());
-    return std::stoll(message.text.substr(at));
+    return message.text.substr(at);
   }
-  return -1;
+  return std::nullopt;
+}
+
+int64_t Analysis::Metric(std::wstring_view key) const {
+  const std::optional<std::wstring> text = MetricText(key);
+  return text ? std::stoll(*text) : -1;
+}
+
+double Analysis::MetricSeconds(std::wstring_view key) const {
+  const std::optional<std::wstring> text = MetricText(key);
+  return text ? std::stod(*text) : -1;
 }
 
 std::vector<Ref<Row>> Analysis::Rows(std::wstring_view class_name) const {

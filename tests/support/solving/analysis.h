@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -84,6 +85,8 @@ class Analysis {
   /// A count of the latest solve's metrics, such as "NetworkHierarchySearches", or -1 where none was reported; the
   /// solve reports them after Override(L"ReturnPerformanceMetrics", 1).
   int64_t Metric(std::wstring_view key) const;
+  /// A time of the latest solve's metrics, such as "GraphSearchTimeInSeconds", or -1 where none was reported.
+  double MetricSeconds(std::wstring_view key) const;
 
   std::vector<Ref<Row>> Rows(std::wstring_view class_name) const;
   /// A field of all rows, as int32_t, double or std::wstring. Null reads as -1, or as the empty text.
@@ -102,6 +105,9 @@ class Analysis {
   }
 
  private:
+  /// The text after a metric's key, up to the end of its message.
+  std::optional<std::wstring> MetricText(std::wstring_view key) const;
+
   Ref<NetworkDataset> network_;
   Ref<IRZSolver> solver_;
   Ref<IRZContext> context_;

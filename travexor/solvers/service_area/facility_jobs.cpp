@@ -51,10 +51,10 @@ uint64_t JobSize(bool searched_alone, double budget, std::span<const double> def
   return size;
 }
 
-std::vector<FacilityJob> SplitIntoJobs(std::span<const int32_t> zones, uint64_t job_size) {
+std::vector<ServiceAreaJob> SplitIntoJobs(std::span<const int32_t> zones, uint64_t job_size) {
   std::map<int32_t, std::vector<uint32_t>> groups;
   for (uint32_t f = 0; f < zones.size(); ++f) groups[zones[f]].push_back(f);
-  std::vector<FacilityJob> jobs;
+  std::vector<ServiceAreaJob> jobs;
   for (const auto& [zone, members] : groups) {
     for (size_t k = 0; k < members.size(); ++k) {
       if (k % job_size == 0) jobs.emplace_back();

@@ -11,7 +11,7 @@
 namespace kovu::sa {
 
 /// The facilities of one job, as positions in the solve's located facilities, in input order.
-using FacilityJob = std::vector<uint32_t>;
+using ServiceAreaJob = std::vector<uint32_t>;
 
 /// No limit: every facility of a time zone goes into one job.
 inline constexpr uint64_t kWholeTimeZone = 4294967295;
@@ -26,6 +26,6 @@ uint64_t JobSize(bool searched_alone, double budget, std::span<const double> def
 
 /// Groups the facilities by time zone (`zones` holds each facility's, in input order), groups in ascending zone order,
 /// and cuts each group into jobs of at most `job_size` facilities.
-std::vector<FacilityJob> SplitIntoJobs(std::span<const int32_t> zones, uint64_t job_size);
+std::vector<ServiceAreaJob> SplitIntoJobs(std::span<const int32_t> zones, uint64_t job_size);
 
 }  // namespace kovu::sa

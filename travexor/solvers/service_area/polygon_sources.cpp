@@ -25,4 +25,15 @@ std::vector<uint32_t> SourcesLeftOutOfPolygons(const NetworkSchema& network, con
   return ids;
 }
 
+std::vector<Ref<Geometry>> AreasClosedToTravel(SolveSession& session, const Ref<SpatialReference>& reference) {
+  std::vector<Ref<Geometry>> areas;
+  for (const Ref<Geometry>& shape : session.barriers().blocking_shapes) {
+    if (!shape->IsArea() || shape->IsEmpty()) continue;
+    Ref<Geometry> area = shape->Copy();
+    if (reference && area->GetSpatialReference()) area->Project(reference);
+    areas.push_back(std::move(area));
+  }
+  return areas;
+}
+
 }  // namespace kovu::sa

@@ -111,11 +111,13 @@ std::vector<BreakValues> LineBreaks(SolveSession& session, const std::vector<Bre
   return lowered;
 }
 
-/// The solve's metrics where they are asked for, with the time that the polygons took where it is measured apart from
-/// the searches, and the line of the statistics file.
-void WriteStatistics(SolveSession& session, const Stopwatch* polygon_generation) {
+/// The solve's metrics where they are asked for, with the time that the searches and the polygons took, and the line
+/// of the statistics file.
+void WriteStatistics(SolveSession& session, const Stopwatch& polygon_generation) {
   if (std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) {
-    if (polygon_generation) metrics->AddDouble(L"PolygonGenerationTimeInSeconds", polygon_generation->Seconds());
+    // The engine's metrics hold the searches' time; the classic searches measure theirs apart.
+    if (!session.UseRuntime()) metrics->AddDouble(L"GraphSearchTimeInSeconds", session.metrics().search.Seconds());
+    metrics->AddDouble(L"PolygonGenerationTimeInSeconds", polygon_generation.Seconds());
     ReportMetrics(session, *metrics);
   }
   WriteStatsFile(session);
@@ -166,27 +168,33 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   const bool classic = !session.UseRuntime();
   // The hierarchy with simplified polygons takes the TIN path, whichever search would serve otherwise.
   const bool tin = session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified;
-  // The engine draws a job's polygons between its searches.
   Stopwatch polygon_generation;
+  // The classic polygon paths search as they go; their searches are reported apart.
+  const auto time_polygons = [&](auto write) {
+    const double searched = session.metrics().search.Seconds();
+    {
+      const Stopwatch::Lap lap(polygon_generation);
+      write(session, settings, facilities, breaks);
+    }
+    polygon_generation.Add(searched - session.metrics().search.Seconds());
+  };
   SearchAndReport(
       context,
       [&] {
         if (tin) {
-          const Stopwatch::Lap lap(polygon_generation);
-          WriteTinPolygons(session, settings, facilities, breaks);
+          time_polygons(WriteTinPolygons);
         } else if (classic && settings.WantsPolygons()) {
-          const Stopwatch::Lap lap(polygon_generation);
-          WriteCellPolygons(session, settings, facilities, breaks);
+          time_polygons(WriteCellPolygons);
         }
         if (tin || classic) {
           if (settings.WantsLines())
             SolveLines(session, settings, facilities, LineBreaks(session, breaks, defaults), defaults);
         } else {
-          WriteServiceAreas(session, settings, facilities, breaks);
+          RunRuntimeServiceArea(session, settings, facilities, breaks, polygon_generation);
         }
         if (!settings.create_traversal_result) TakeContextResult(context);
       },
-      [&] { WriteStatistics(session, tin || classic ? &polygon_generation : nullptr); });
+      [&] { WriteStatistics(session, polygon_generation); });
 }
 
 }  // namespace kovu::sa

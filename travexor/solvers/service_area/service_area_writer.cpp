@@ -8,13 +8,11 @@
 #include <future>
 #include <iterator>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <thread>
-#include <unordered_map>
 
 #include "engines/search/sa_generator.h"
 #include "engines/search/sa_index.h"
@@ -22,14 +20,15 @@
 #include "platform/framework/number_text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
+#include "travexor/base/stopwatch.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
 #include "travexor/solvers/framework/solve/location_times.h"
-#include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/part_stream.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/service_area_lines.h"
+#include "travexor/solvers/service_area/stored_index_cells.h"
 #include "travexor/solvers/service_area/street_shapes.h"
 
 namespace kovu::sa {
@@ -135,7 +134,7 @@ class Searches {
 
   /// One search from all facilities of a job, which share a time zone. Given `take`, the parts go to it while the
   /// search goes on, and none are answered.
-  std::vector<Sa_edge_part> OfJob(const FacilityJob& job, const PartsTaker& take = {}) {
+  std::vector<Sa_edge_part> OfJob(const ServiceAreaJob& job, const PartsTaker& take = {}) {
     double limit = 0;
     for (const uint32_t f : job) limit = std::max(limit, breaks_[f].largest);
     std::vector<bool> reached(facilities_.records.size(), false);
@@ -213,47 +212,49 @@ class Searches {
   bool partial_ = false;
 };
 
-/// The network's stored service-area index, read once and shared by the threads: the rows of every edge source, on
-/// the grid nearest the solve's cell size.
-struct StoredIndex {
-  IndexGrids grids;
-  IndexedEdgeCells::Resolution resolution = IndexedEdgeCells::Resolution::kFine;
-  std::map<uint32_t, IndexTable> tables;
-
-  std::unordered_map<uint32_t, const IndexTable*> Tables() const {
-    std::unordered_map<uint32_t, const IndexTable*> pointers;
-    for (const auto& [source, table] : tables) pointers.emplace(source, &table);
-    return pointers;
-  }
-};
-
-std::optional<StoredIndex> ReadStoredIndex(NetworkDataset& network, double cell) {
-  const NetworkServiceAreaIndex index(network);
-  if (!index.Grids()) return std::nullopt;
-  StoredIndex stored{.grids = *index.Grids()};
-  if (cell >= stored.grids.coarse) stored.resolution = IndexedEdgeCells::Resolution::kCoarse;
-  for (const NetworkSource& source : network.schema().sources) {
-    if (source.type == NetworkSourceType::kEdgeFeature) {
-      stored.tables.emplace(static_cast<uint32_t>(source.id), index.Rows(source.id));
-    }
-  }
+/// The network's stored service-area index on the grid nearest the solve's cell size, its chains read on the calling
+/// thread for all threads to share; null where the network has none.
+std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, double cell) {
+  std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(network, nullptr);
+  if (!stored) return nullptr;
+  stored->SelectGrid(cell < stored->CoarseCellSize());
+  stored->LoadAll();
   return stored;
 }
 
+/// What every raster of a solve draws alike.
+struct PolygonSettings {
+  double trim = -1;
+  rz::Cancel cancel;
+  std::vector<uint32_t> excluded_sources;
+  /// Left out of detailed polygons; the rasters of all threads read them.
+  std::vector<Ref<Geometry>> closed_areas;
+};
+
 /// The raster that polygons are drawn on, and their builder. Each thread has its own.
 struct Raster {
-  Raster(const Graph& graph, double cell, double trim, rz::Cancel cancel, const std::vector<uint32_t>& excluded)
-      : index(graph, cell), generator(graph, index, trim, 0.0, cancel, excluded) {}
+  Raster(const Graph& graph, double cell, const PolygonSettings& settings)
+      : index(graph, cell), generator(graph, index, settings.trim, 0.0, settings.cancel, settings.excluded_sources) {
+    AddBarriers(settings);
+  }
   /// On the stored index's grid, with the cells of its rows.
-  Raster(const Graph& graph, const StoredIndex& stored, double trim, rz::Cancel cancel,
-         const std::vector<uint32_t>& excluded)
-      : cells(std::in_place, stored.Tables(), stored.grids, stored.resolution),
+  Raster(const Graph& graph, const StoredIndexCells& stored, const PolygonSettings& settings)
+      : cells(std::in_place, stored.LoadedReader(), stored.Grid()),
         index(graph, cells->Grid(), *cells),
-        generator(graph, index, trim, 0.0, cancel, excluded) {}
+        generator(graph, index, settings.trim, 0.0, settings.cancel, settings.excluded_sources) {
+    AddBarriers(settings);
+  }
 
   std::optional<IndexedEdgeCells> cells;
   rz::Sa_index index;
   rz::Sa_generator generator;
+  /// How long this raster's thread spent drawing polygons.
+  Stopwatch drawing;
+
+ private:
+  void AddBarriers(const PolygonSettings& settings) {
+    for (const Ref<Geometry>& area : settings.closed_areas) generator.add_polygon_barrier(area);
+  }
 };
 using MakeRaster = std::function<std::unique_ptr<Raster>()>;
 
@@ -297,7 +298,7 @@ struct Task {
   bool Streams(const Outputs& outputs) const { return !member && outputs.streamed_lines; }
 };
 
-std::vector<Task> TasksOf(const std::vector<FacilityJob>& jobs, const Outputs& outputs) {
+std::vector<Task> TasksOf(const std::vector<ServiceAreaJob>& jobs, const Outputs& outputs) {
   std::vector<Task> tasks;
   for (size_t j = 0; j < jobs.size(); ++j) {
     if (outputs.alone_polygons || outputs.alone_lines) {
@@ -317,7 +318,7 @@ int ThreadCount(SolveSession& session, size_t tasks) {
 }
 
 /// Fills the task's share of `result`, which other threads' tasks of the job fill beside it.
-void RunTask(const Task& task, const FacilityJob& job, const Outputs& outputs, Searches& searches,
+void RunTask(const Task& task, const ServiceAreaJob& job, const Outputs& outputs, Searches& searches,
              const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks, Raster* raster,
              JobResult& result) {
   if (task.member) {
@@ -326,6 +327,7 @@ void RunTask(const Task& task, const FacilityJob& job, const Outputs& outputs, S
     if (outputs.alone_polygons) {
       FacilityPolygonResult& polygons = result.polygons[*task.member] =
           FacilityPolygonResult{.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
+      const Stopwatch::Lap lap(raster->drawing);
       raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
     }
     if (outputs.alone_lines) result.parts[*task.member] = std::move(parts);
@@ -339,6 +341,8 @@ void RunTask(const Task& task, const FacilityJob& job, const Outputs& outputs, S
     return;
   }
   result.shared_parts = searches.OfJob(job);
+  std::optional<Stopwatch::Lap> lap;
+  if (outputs.shared_polygons) lap.emplace(raster->drawing);
   if (outputs.shared_polygons && outputs.merged) {
     result.shared_polygons[-1] = {.facility = -1, .breaks = merged_breaks};
     raster->generator.generate_merged(result.shared_parts, outputs.rings, outputs.detailed, result.shared_polygons);
@@ -374,10 +378,10 @@ constexpr size_t kTasksFinishedAhead = 16;
 
 /// Runs the tasks on a few threads, each with a raster of its own, and hands them to `take` on the calling thread, in
 /// their order, as each is done: any number of threads writes the same rows, and the first rows are written while the
-/// later tasks are still searched.
-void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<FacilityJob>& jobs, const Outputs& outputs,
+/// later tasks are still searched. `drawing` gains the time that the threads spent drawing polygons, summed.
+void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<ServiceAreaJob>& jobs, const Outputs& outputs,
              Searches& searches, const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks,
-             const MakeRaster& make_raster, const TaskHandlers& handlers) {
+             const MakeRaster& make_raster, const TaskHandlers& handlers, Stopwatch& drawing) {
   const std::vector<Task> tasks = TasksOf(jobs, outputs);
   std::vector<JobResult> results(jobs.size());
   std::vector<size_t> unfinished(jobs.size(), 0);
@@ -408,8 +412,14 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
     return stopping || (t < written + kTasksFinishedAhead && (surveyed || !tasks[t].GivesLines(outputs)));
   };
   const auto work = [&] {
+    std::unique_ptr<Raster> raster;
+    // Under the lock.
+    const auto keep_drawing_time = [&] {
+      if (raster) drawing.Add(raster->drawing.Seconds());
+      raster.reset();
+    };
     try {
-      const std::unique_ptr<Raster> raster = with_polygons ? make_raster() : nullptr;
+      if (with_polygons) raster = make_raster();
       for (size_t t = next++; t < tasks.size(); t = next++) {
         engine.cancel().throw_if_cancelled();
         const Task& task = tasks[t];
@@ -421,7 +431,7 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
           changed.notify_all();
           if (handlers.finish) {
             changed.wait(lock, [&] { return may_finish(t); });
-            if (stopping) return;
+            if (stopping) return keep_drawing_time();
             lock.unlock();
             handlers.finish(task, result);
           }
@@ -432,8 +442,11 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Facili
         if (--unfinished[task.job] == 0) engine.progressor()->Step();
         changed.notify_all();
       }
+      const std::lock_guard lock(mutex);
+      keep_drawing_time();
     } catch (...) {
       const std::lock_guard lock(mutex);
+      keep_drawing_time();
       if (!failure) failure = std::current_exception();
       stopping = true;
       next = tasks.size();
@@ -575,8 +588,8 @@ std::vector<EdgeIndex> EdgesOf(const Graph& graph, std::span<const Sa_edge_part>
 
 }  // namespace
 
-std::vector<FacilityJob> BuildFacilityJobs(SolveSession& session, const ServiceAreaSettings& settings,
-                                           const ClassLocations& facilities) {
+std::vector<ServiceAreaJob> BuildFacilityJobs(SolveSession& session, const ServiceAreaSettings& settings,
+                                              const ClassLocations& facilities) {
   const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
   const bool searched_alone =
       (!settings.WantsPolygons() || polygons_overlap) && (!settings.WantsLines() || settings.overlap_lines);
@@ -588,10 +601,10 @@ std::vector<FacilityJob> BuildFacilityJobs(SolveSession& session, const ServiceA
   return SplitIntoJobs(zones, size);
 }
 
-void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
-                       const std::vector<BreakValues>& breaks) {
+void RunRuntimeServiceArea(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                           const std::vector<BreakValues>& breaks, Stopwatch& polygon_generation) {
   const bool reached_features = session.tuning().GetServiceAreaOutputType() == L"UnreachableLines";
-  const std::vector<FacilityJob> jobs = BuildFacilityJobs(session, settings, facilities);
+  const std::vector<ServiceAreaJob> jobs = BuildFacilityJobs(session, settings, facilities);
   Solve_base engine(session);
   const Graph& graph = engine.view().graph();
   std::vector<int32_t> accumulate;
@@ -617,13 +630,16 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
   const double trim = TrimInMapUnits(settings, reference.get());
   const double cell = rz::Sa_index::cell_size_for_trim(
       graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()));
-  const std::optional<StoredIndex> stored = ReadStoredIndex(session.network(), cell);
-  const std::vector<uint32_t> excluded =
-      settings.WantsPolygons() ? SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources)
-                               : std::vector<uint32_t>();
+  const std::unique_ptr<StoredIndexCells> stored =
+      settings.WantsPolygons() ? ReadStoredIndex(session.network(), cell) : nullptr;
+  PolygonSettings polygon_settings{.trim = trim, .cancel = engine.cancel()};
+  if (settings.WantsPolygons()) {
+    polygon_settings.excluded_sources = SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources);
+    if (outputs.detailed) polygon_settings.closed_areas = AreasClosedToTravel(session, reference);
+  }
   const MakeRaster make_raster = [&] {
-    return stored ? std::make_unique<Raster>(graph, *stored, trim, engine.cancel(), excluded)
-                  : std::make_unique<Raster>(graph, cell, trim, engine.cancel(), excluded);
+    return stored ? std::make_unique<Raster>(graph, *stored, polygon_settings)
+                  : std::make_unique<Raster>(graph, cell, polygon_settings);
   };
   std::optional<PolygonWriter> polygon_writer;
   if (settings.WantsPolygons()) {
@@ -716,7 +732,7 @@ void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& setting
     if (task.last) result = {};
   };
   RunJobs(session, engine, jobs, outputs, searches, breaks, SortedBreaks(settings.default_breaks).values, make_raster,
-          handlers);
+          handlers, polygon_generation);
   if (searches.partial()) session.MarkPartial();
 
   // A buffered row that fails is only seen here.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "travexor/base/stopwatch.h"
 #include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/service_area/break_values.h"
@@ -12,12 +13,13 @@ namespace kovu::sa {
 
 /// The located facilities cut into jobs: by time zone, and where each is searched alone, by the job budget of the
 /// impedance's unit at the largest default break.
-std::vector<FacilityJob> BuildFacilityJobs(SolveSession& session, const ServiceAreaSettings& settings,
-                                           const ClassLocations& facilities);
+std::vector<ServiceAreaJob> BuildFacilityJobs(SolveSession& session, const ServiceAreaSettings& settings,
+                                              const ClassLocations& facilities);
 
 /// Searches the network from or toward the facilities with the engine and writes what the settings ask for into
-/// SAPolygons and SALines. `breaks` holds each facility's breaks, in the order of the records.
-void WriteServiceAreas(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
-                       const std::vector<BreakValues>& breaks);
+/// SAPolygons and SALines. `breaks` holds each facility's breaks, in the order of the records. `polygon_generation`
+/// gains the time that drawing the polygons took, summed over the threads.
+void RunRuntimeServiceArea(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                           const std::vector<BreakValues>& breaks, Stopwatch& polygon_generation);
 
 }  // namespace kovu::sa

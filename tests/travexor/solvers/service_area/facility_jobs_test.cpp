@@ -5,9 +5,9 @@
 namespace kovu::sa {
 namespace {
 
-std::vector<size_t> JobSizes(const std::vector<FacilityJob>& jobs) {
+std::vector<size_t> JobSizes(const std::vector<ServiceAreaJob>& jobs) {
   std::vector<size_t> sizes;
-  for (const FacilityJob& job : jobs) sizes.push_back(job.size());
+  for (const ServiceAreaJob& job : jobs) sizes.push_back(job.size());
   return sizes;
 }
 
@@ -30,9 +30,9 @@ TEST(FacilityJobs, FacilitiesSearchedAloneShareTheBudgetOfTheLargestBreak) {
 
 TEST(FacilityJobs, JobsKeepToOneTimeZoneAndTheInputOrder) {
   const std::vector<int32_t> zones{7, 2, 7, 2, 7, 0, 7};
-  const std::vector<FacilityJob> whole = SplitIntoJobs(zones, kWholeTimeZone);
-  EXPECT_EQ(whole, (std::vector<FacilityJob>{{5}, {1, 3}, {0, 2, 4, 6}}));
-  EXPECT_EQ(SplitIntoJobs(zones, 3), (std::vector<FacilityJob>{{5}, {1, 3}, {0, 2, 4}, {6}}));
+  const std::vector<ServiceAreaJob> whole = SplitIntoJobs(zones, kWholeTimeZone);
+  EXPECT_EQ(whole, (std::vector<ServiceAreaJob>{{5}, {1, 3}, {0, 2, 4, 6}}));
+  EXPECT_EQ(SplitIntoJobs(zones, 3), (std::vector<ServiceAreaJob>{{5}, {1, 3}, {0, 2, 4}, {6}}));
   EXPECT_TRUE(SplitIntoJobs({}, 3).empty());
 }
 

@@ -296,34 +296,50 @@ TEST(ServiceAreaSolver, DetailedPolygonsWithTheHierarchyAreRefusedOnlyOnTheClass
   }
 }
 
-// The block between G, H, L and M is closed to travel; no street runs in it.
-TEST(ServiceAreaSolver, ClassicDetailedPolygonsLeaveOutTheAreasClosedToTravel) {
+// The block between G, H, L and M is closed to travel; no street runs in it. Simplified polygons keep it.
+TEST(ServiceAreaSolver, DetailedPolygonsLeaveOutTheAreasClosedToTravel) {
   const Vertex g = Grid().Point('G')->Position(), m = Grid().Point('M')->Position();
   const double x = (g.x + m.x) / 2, y = (g.y + m.y) / 2;
   const Ref<Geometry> block =
       MakePolygon({{x - 20, y - 20}, {x - 20, y + 20}, {x + 20, y + 20}, {x + 20, y - 20}, {x - 20, y - 20}},
                   Grid().network()->GetSpatialReference());
   GeosCheck geos;
-  for (const bool closed : {false, true}) {
-    ServiceAreaAnalysis area(Grid(), {2}, SolvePath::kClassic);
-    Check(area->put_OutputPolygons(OutputPolygonType::kDetailed));
-    area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
-    if (closed) area.Add(L"PolygonBarriers", block.get(), {{L"BarrierType", 0}});
-    ASSERT_OK(area.Solve());
-    const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_TRUE(geos.Valid(*rows[0]->Shape())) << geos.Reason();
-    EXPECT_NEAR(geos.SharedArea(*rows[0]->Shape(), *block), closed ? 0 : 1600, 1e-6) << closed;
+  for (const SolvePath path : kBothPaths) {
+    for (const bool detailed : {true, false}) {
+      if (path == SolvePath::kClassic && !detailed) continue;
+      for (const bool closed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << path << " detailed " << detailed << " closed " << closed);
+        ServiceAreaAnalysis area(Grid(), {2}, path);
+        Check(area->put_UseHierarchy(false));
+        Check(area->put_OutputPolygons(detailed ? OutputPolygonType::kDetailed : OutputPolygonType::kSimplified));
+        area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+        if (closed) area.Add(L"PolygonBarriers", block.get(), {{L"BarrierType", 0}});
+        ASSERT_OK(area.Solve());
+        const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(geos.Valid(*rows[0]->Shape())) << geos.Reason();
+        EXPECT_NEAR(geos.SharedArea(*rows[0]->Shape(), *block), closed && detailed ? 0 : 1600, 1e-6);
+      }
+    }
   }
 }
 
-TEST(ServiceAreaSolver, TheClassicPathReportsTheTimeItsPolygonsTook) {
-  ServiceAreaAnalysis area(Grid(), {2}, SolvePath::kClassic);
-  area.Override(L"ReturnPerformanceMetrics", 1);
-  area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
-  ASSERT_OK(area.Solve());
-  EXPECT_GE(area.Metric(L"PolygonGenerationTimeInSeconds"), 0);
-  EXPECT_GE(area.Metric(L"ElapsedTimeInSeconds"), 0);
+// Entry 11 is the time of the searches, entry 13 that of drawing the polygons.
+TEST(ServiceAreaSolver, EveryPathReportsTheTimeItsSearchesAndPolygonsTook) {
+  for (const SolvePath path : kBothPaths) {
+    for (const bool tin : {false, true}) {
+      if (path == SolvePath::kEngine && tin) continue;
+      SCOPED_TRACE(testing::Message() << path << " TIN " << tin);
+      ServiceAreaAnalysis area(Grid(), {2}, path);
+      Check(area->put_UseHierarchy(tin));
+      Check(area->put_OutputLines(OutputLineType::kTrueShape));
+      area.Override(L"ReturnPerformanceMetrics", 1);
+      area.AddPlace(L"Facilities", Grid(), Grid().At('M'));
+      ASSERT_OK(area.Solve());
+      EXPECT_GT(area.MetricSeconds(L"PolygonGenerationTimeInSeconds"), 0);
+      EXPECT_GT(area.MetricSeconds(L"GraphSearchTimeInSeconds"), 0);
+    }
+  }
 }
 
 TEST(ServiceAreaSolver, ADelayShiftsTheCostsAndOneBeyondTheBreaksIsPartial) {
@@ -663,6 +679,67 @@ TEST(ServiceAreaSolver, PolygonsAreDrawnFromTheStoredIndexWhereTheNetworkHasOne)
   const Ref<Geometry> detour = polygon();
   ASSERT_TRUE(detour);
   EXPECT_TRUE(geos.Contains(*detour, far, (h.Y() + m.Y()) / 2));
+}
+
+// Two facilities far apart, each below a street whose stored cells make a detour east and whose row has moved: the
+// polygons of both follow the stored cells on either path, in either store.
+TEST(ServiceAreaSolver, EachFacilitysPolygonFollowsTheStoredCellsNearIt) {
+  for (const std::string_view file : {"town.lms", "town.gpkg"}) {
+    const TemporaryFolder folder;
+    const TestNetwork town = Streets(R"(
+      A---B---C---D---E---F---G---H---I
+      |   |   |   |   |   |   |   |   |
+      J---K---L---M---N---O---P---Q---R)")
+                                 .Build(CreateWorkspace(PathText(folder.path() / file)));
+    sa::NetworkServiceAreaIndex index(*town.network());
+    index.Rebuild();
+    const Ref<Table> stored = town.workspace()->OpenTable(index.TableNames().front());
+    const Ref<Table> streets = town->SourceTable(TestNetwork::kStreetsSource);
+    const int source_oid = stored->FindField(L"SourceOID");
+    // The middle of each detour, between the street and the next one east.
+    std::vector<Vertex> detours;
+    for (const auto& [north, south, east] : {std::tuple{'B', 'K', 'C'}, std::tuple{'H', 'Q', 'I'}}) {
+      const Junction from = town.JunctionOf(north), to = town.JunctionOf(south);
+      const double far = from.X() + 0.9 * (town.JunctionOf(east).X() - from.X());
+      detours.push_back({far, (from.Y() + to.Y()) / 2});
+      std::set<int64_t> ids;
+      const Ref<Cursor> features = streets->Search();
+      for (Row& feature : *features) {
+        const Envelope bounds = feature.Shape()->Bounds();
+        if (bounds.Contains(Vertex{from.X(), from.Y()}) && bounds.Contains(Vertex{to.X(), to.Y()}))
+          ids.insert(feature.Id());
+      }
+      std::vector<int64_t> rows;
+      const Ref<Cursor> all = stored->Search();
+      for (Row& row : *all) {
+        if (ids.contains(row.Int(source_oid))) rows.push_back(row.Id());
+      }
+      ASSERT_EQ(rows.size(), 1u);
+      const Ref<Row> row = stored->GetRow(rows[0]);
+      row->Set(L"TS1", Bytes(EncodeCellChain(Detour(index.Grids()->Coarse(), from, to, far))));
+      row->Set(L"TS2", Bytes(EncodeCellChain(Detour(index.Grids()->Fine(), from, to, far))));
+      // Under a new ID, as an update leaves a row where rows are appended: it is found by area.
+      ASSERT_NE(stored->Insert(*row), rows[0]);
+      stored->GetRow(rows[0])->Delete();
+    }
+    GeosCheck geos;
+    for (const SolvePath path : kBothPaths) {
+      SCOPED_TRACE(testing::Message() << file << " " << path);
+      ServiceAreaAnalysis area(town, {1}, path);
+      Check(area->put_UseHierarchy(false));
+      Check(area->put_TrimPolygonDistance(5));
+      area.AddPlace(L"Facilities", town, town.At('K'));
+      area.AddPlace(L"Facilities", town, town.At('Q'));
+      ASSERT_OK(area.Solve());
+      const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+      ASSERT_EQ(rows.size(), 2u);
+      for (const Vertex& point : detours) {
+        EXPECT_TRUE(std::ranges::any_of(rows, [&](const Ref<Row>& row) {
+          return geos.Contains(*row->Shape(), point.x, point.y);
+        })) << point.x;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 #include "engines/polygons/cell_polygon_builder.h"
 #include "engines/polygons/service_area_index.h"
@@ -12,15 +11,16 @@
 #include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
+#include "travexor/base/stopwatch.h"
 #include "travexor/base/walking.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/classic/timed_restrictions.h"
 #include "travexor/solvers/service_area/messages.h"
-#include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/service_area_index_store.h"
+#include "travexor/solvers/service_area/stored_index_cells.h"
 
 namespace kovu::sa {
 namespace {
@@ -75,22 +75,15 @@ class PolygonGrid {
       return value > 0 ? value : meters;
     };
     trim_ = trim_meters > 0 ? native(trim_meters) : -1;
-    if (settings.output_polygons == OutputPolygonType::kDetailed) barriers_ = RestrictionAreas(session, reference);
-    const NetworkServiceAreaIndex stored(session.network());
-    if (const std::optional<IndexGrids>& grids = stored.Grids()) {
-      // Detailed polygons, and simplified ones trimmed closer than a coarse cell, take the fine grid.
-      const bool detailed = settings.output_polygons == OutputPolygonType::kDetailed;
-      const bool fine = detailed || (trim_meters > 0 && trim_meters < kCoarseCellMeters);
-      if (fine) generalization_ = grids->fine * kFineCellsOfGeneralization;
-      for (const NetworkSource& source : session.network().schema().sources) {
-        if (source.type == NetworkSourceType::kEdgeFeature) {
-          tables_.emplace(static_cast<uint32_t>(source.id), stored.Rows(source.id));
-        }
-      }
-      std::unordered_map<uint32_t, const IndexTable*> tables;
-      for (const auto& [source, table] : tables_) tables.emplace(source, &table);
-      cells_.emplace(std::move(tables), *grids,
-                     fine ? IndexedEdgeCells::Resolution::kFine : IndexedEdgeCells::Resolution::kCoarse);
+    if (settings.output_polygons == OutputPolygonType::kDetailed) barriers_ = AreasClosedToTravel(session, reference);
+    // Detailed polygons, and simplified ones trimmed closer than a coarse cell, take the fine grid.
+    const bool fine = settings.output_polygons == OutputPolygonType::kDetailed ||
+                      (trim_meters > 0 && trim_meters < kCoarseCellMeters);
+    stored_ = StoredIndexCells::Open(session.network(), session.cancel());
+    if (stored_) {
+      stored_->SelectGrid(fine);
+      if (fine) generalization_ = stored_->FineCellSize() * kFineCellsOfGeneralization;
+      cells_.emplace(stored_->Reader(), stored_->Grid());
       index_ = std::make_unique<rz::Sa_index>(graph, cells_->Grid(), *cells_);
     } else {
       const double cell = rz::Sa_index::cell_size_for_trim(graph, trim_, trim_ > 0 ? trim_ : native(100));
@@ -98,7 +91,10 @@ class PolygonGrid {
     }
   }
 
-  CellPolygonBuilder Builder(std::vector<uint32_t> excluded, TrackCancel* cancel) const {
+  /// A builder of the polygons of the records, whose cells it makes ready.
+  CellPolygonBuilder Builder(const std::vector<ServiceAreaLineRecord>& records, std::vector<uint32_t> excluded,
+                             TrackCancel* cancel) {
+    if (stored_) stored_->Prepare(RecordsEnvelope(records));
     return CellPolygonBuilder({.grid = index_->grid(),
                                .trim_distance = trim_,
                                .generalization = generalization_,
@@ -109,21 +105,9 @@ class PolygonGrid {
   }
 
  private:
-  /// The polygon barriers that restrict travel, in the network's coordinates.
-  static std::vector<Ref<Geometry>> RestrictionAreas(SolveSession& session, const Ref<SpatialReference>& reference) {
-    std::vector<Ref<Geometry>> areas;
-    for (const Ref<Geometry>& shape : session.barriers().blocking_shapes) {
-      if (!shape->IsArea() || shape->IsEmpty()) continue;
-      Ref<Geometry> area = shape->Copy();
-      if (reference && area->GetSpatialReference()) area->Project(reference);
-      areas.push_back(std::move(area));
-    }
-    return areas;
-  }
-
   double trim_ = -1;
   double generalization_ = 0;
-  std::map<uint32_t, IndexTable> tables_;
+  std::unique_ptr<StoredIndexCells> stored_;
   std::optional<IndexedEdgeCells> cells_;
   std::unique_ptr<rz::Sa_index> index_;
   std::vector<Ref<Geometry>> barriers_;
@@ -242,6 +226,7 @@ class CellPolygonSolve {
 
   std::vector<ServiceAreaLineRecord> Search(std::span<const FacilityLocation> at, const NetworkSearchSettings& search) {
     std::vector<ServiceAreaLineRecord> records;
+    const Stopwatch::Lap lap(session_.metrics().search);
     ServiceAreaNetworkSearch(star_, session_.cancel()).Run(at, search, records);
     return records;
   }
@@ -259,7 +244,7 @@ class CellPolygonSolve {
       const FacilityLocation at[] = {FacilityLocationOf(record, f, limit)};
       std::vector<ServiceAreaLineRecord> records = Search(at, SearchSettings(limit, own.values, record));
       if (!records.empty()) {
-        grid_.Builder(excluded_, session_.cancel()).GenerateOverlapping(records, rings_, detailed_, result);
+        grid_.Builder(records, excluded_, session_.cancel()).GenerateOverlapping(records, rings_, detailed_, result);
       }
     } catch (const HrException& failure) {
       if (failure.Code() == E_OUTOFMEMORY || failure.Code() == E_ABORT) throw;
@@ -320,7 +305,7 @@ class CellPolygonSolve {
         results[static_cast<int32_t>(f)] = {.facility = static_cast<int32_t>(f), .breaks = breaks_[f].values};
       }
     }
-    CellPolygonBuilder builder = grid_.Builder(excluded_, session_.cancel());
+    CellPolygonBuilder builder = grid_.Builder(records, excluded_, session_.cancel());
     if (mode_ == PolygonMode::kNotOverlapping) {
       builder.GenerateNonOverlapping(records, rings_, results);
     } else if (detailed_) {

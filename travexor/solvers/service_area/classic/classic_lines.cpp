@@ -10,6 +10,7 @@
 #include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
+#include "travexor/base/stopwatch.h"
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
@@ -372,7 +373,10 @@ class ClassicLineSolve {
   void Write(std::span<const FacilityLocation> at, double limit, const LocationRecord& first) {
     std::vector<ServiceAreaLineRecord> records;
     std::vector<double> totals;
-    ServiceAreaNetworkSearch(star_, session_.cancel()).Run(at, SearchSettings(limit, first), records, &totals);
+    {
+      const Stopwatch::Lap lap(session_.metrics().search);
+      ServiceAreaNetworkSearch(star_, session_.cancel()).Run(at, SearchSettings(limit, first), records, &totals);
+    }
     session_.ThrowIfCancelled();
     const size_t per_record = 2 * accumulated_.size();
     for (size_t r = 0; r < records.size(); ++r) {

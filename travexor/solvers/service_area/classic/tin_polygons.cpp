@@ -7,6 +7,7 @@
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
+#include "travexor/base/stopwatch.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/definition/network_binding.h"
 #include "travexor/solvers/framework/solve/location_status.h"
@@ -138,6 +139,7 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
                                           .start_time_is_utc = time > 0};
     SetHierarchy(session, star, search_settings);
     std::vector<ServiceAreaLineRecord> records;
+    const Stopwatch::Lap lap(session.metrics().search);
     ServiceAreaNetworkSearch(star, session.cancel()).Run(at, search_settings, records);
     return records;
   };

@@ -1,0 +1,53 @@
+#include "travexor/solvers/service_area/stored_index_cells.h"
+
+#include <algorithm>
+
+#include "travexor/solvers/service_area/service_area_index_store.h"
+
+namespace kovu::sa {
+
+std::unique_ptr<StoredIndexCells> StoredIndexCells::Open(NetworkDataset& network, TrackCancel* cancel) {
+  if (!ReadSAIndexMetadata(network)) return nullptr;
+  auto cells = std::make_unique<StoredIndexCells>();
+  if (!OpenSAIndex(cells->record_, network, cancel, -1.0)) return nullptr;
+  GetGridCellSizes(cells->record_, cells->meters_sizes_, cells->native_sizes_);
+  if (cells->meters_sizes_.size() < 2 || cells->native_sizes_.size() < 2) return nullptr;
+  return cells;
+}
+
+void StoredIndexCells::SelectGrid(bool fine) { sa::SelectGrid(record_, meters_sizes_[fine ? 1 : 0]); }
+
+void StoredIndexCells::Prepare(const Envelope& area) {
+  record_.extent_envelope = area;
+  // Loaded by area once, a record finds no other feature until it is loaded again.
+  const bool loaded = std::ranges::any_of(record_.sources, &IndexedSource::loaded_by_area);
+  if (loaded || UsesAreaLoading(record_)) LoadAreaCells(record_, area, true);
+}
+
+void StoredIndexCells::LoadAll() { LoadAreaCells(record_, record_.area, true); }
+
+IndexedEdgeCells::ChainReader StoredIndexCells::Reader() {
+  return [this](uint32_t source_id, uint32_t oid) {
+    std::vector<ChainCell> chain;
+    GetFeatureCells(record_, static_cast<int32_t>(source_id), static_cast<int32_t>(oid), chain, false);
+    return chain;
+  };
+}
+
+IndexedEdgeCells::ChainReader StoredIndexCells::LoadedReader() const {
+  return [this](uint32_t source_id, uint32_t oid) {
+    for (const IndexedSource& source : record_.sources) {
+      if (source.source_id != static_cast<int32_t>(source_id)) continue;
+      const auto bytes = source.cells.find(static_cast<int32_t>(oid));
+      if (bytes == source.cells.end()) break;
+      try {
+        return DecodeCellChain(bytes->second);
+      } catch (const std::exception&) {
+        break;  // as the record reads it, a chain that cannot be read gives no cells
+      }
+    }
+    return std::vector<ChainCell>();
+  };
+}
+
+}  // namespace kovu::sa

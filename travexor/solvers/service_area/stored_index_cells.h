@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engines/polygons/service_area_index.h"
+#include "platform/framework/track_cancel.h"
+#include "platform/network/network_dataset.h"
+#include "travexor/solvers/service_area/service_area_index_record.h"
+
+namespace kovu::sa {
+
+/// The cells of a network's features as its stored service-area index holds them on one of its grids, read through
+/// the index's record: row by row where the store fetches single rows, else by the area that polygons need.
+class StoredIndexCells {
+ public:
+  /// Null where the network has no index.
+  static std::unique_ptr<StoredIndexCells> Open(NetworkDataset& network, TrackCancel* cancel);
+
+  /// Native sizes of the cells of the two grids, 25 m and 5 m.
+  double CoarseCellSize() const { return native_sizes_[0]; }
+  double FineCellSize() const { return native_sizes_[1]; }
+  /// Reads the chains of the fine grid, or of the coarse one.
+  void SelectGrid(bool fine);
+  /// The selected grid.
+  CellGrid Grid() const { return record_.Grid(record_.cell_size); }
+
+  /// Makes ready the chains of the features near `area`, which holds the edges that the next polygons are drawn from.
+  void Prepare(const Envelope& area);
+  /// Loads the chains of every feature, so that `LoadedCells` may read them from any thread.
+  void LoadAll();
+
+  /// Reads the chains through the record, on the thread that prepares it.
+  IndexedEdgeCells::ChainReader Reader();
+  /// Reads only the chains loaded so far; several threads may read at once.
+  IndexedEdgeCells::ChainReader LoadedReader() const;
+
+ private:
+  SAIndexRecord record_;
+  /// Coarse first, as the grids of the record.
+  std::vector<double> meters_sizes_, native_sizes_;
+};
+
+}  // namespace kovu::sa

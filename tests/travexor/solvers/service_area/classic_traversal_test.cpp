@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/streets/plain_dijkstra.h"
+#include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/streets.h"
+#include "tests/travexor/solvers/service_area/classic_search_fixtures.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/base/conversions.h"
 #include "travexor/context/traversal/traversal_result.h"
@@ -137,6 +141,66 @@ TEST_P(ClassicTraversal, HoldsTheFacilityTheTreeOfItsSearchAndTheTurnsTakenWithT
   };
   EXPECT_EQ(edge_oid(turns[0][L"FromEdgeID"]), FeatureOf(away ? "AB" : "BD"));
   EXPECT_EQ(edge_oid(turns[0][L"ToEdgeID"]), FeatureOf(away ? "BD" : "AB"));
+}
+
+// The pieces of the search's tree cover what a plain Dijkstra reaches within the cutoff, and nothing beyond, and each
+// goes on from the piece that reached the junction it leaves.
+TEST(ClassicTraversalPieces, CoverWhatAPlainDijkstraReachesAndGoOnFromThePieceBefore) {
+  constexpr double kTolerance = 1e-6;
+  int compared = 0;
+  for (int seed = 0; seed < 16 && !HasFailure(); ++seed) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
+    MapRules rules = RandomRules(random, town.map());
+    rules.time.reset();
+    rules.toll_usage.reset();
+    if (rules.u_turns == 3) rules.u_turns = 0;
+    MapPlace place = RandomPlace(random, town.map());
+    if (place.node < 0) place.along = place.against = true;
+    const auto typical = PlainDijkstra(town.map(), rules, place, RandomPlace(random, town.map()));
+    const double limit = 1.5 * (typical ? typical->cost : 5);
+    const sa::FacilityLocation at[] = {sa::LocationOf(town, place, 0, limit)};
+    for (const bool away : {true, false}) {
+      const Ref<ForwardStar> star = sa::StarFor(town, rules, away);
+      std::vector<ServiceAreaLineRecord> records;
+      std::vector<sa::ReachedPiece> pieces;
+      sa::ServiceAreaNetworkSearch(*star).Run(
+          at, {.impedance_id = town.AttributeId(ImpedanceName(rules)), .largest_cutoff = limit}, records, nullptr,
+          pieces);
+      for (const sa::ReachedPiece& piece : pieces) {
+        if (piece.predecessor < 0) continue;
+        const PathStep& before = pieces[piece.predecessor].step;
+        EXPECT_TRUE(pieces[piece.predecessor].reaches_end);
+        const Junction left = away ? before.edge.ToJunction() : before.edge.FromJunction();
+        EXPECT_EQ(left, away ? piece.step.edge.FromJunction() : piece.step.edge.ToJunction());
+      }
+      const auto covered = [&](int64_t oid, double position) {
+        return std::ranges::any_of(pieces, [&](const sa::ReachedPiece& piece) {
+          const Edge edge = piece.step.edge;
+          if (GetOIDAsLong(edge.ObjectId()) != oid) return false;
+          const double a = edge.PositionAt(piece.step.from), b = edge.PositionAt(piece.step.to);
+          return position >= std::min(a, b) - 1e-9 && position <= std::max(a, b) + 1e-9;
+        });
+      };
+      for (const MapStreet& street : town.map().streets) {
+        for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
+          const MapPlace point{.street = static_cast<int>(&street - town.map().streets.data()), .position = position};
+          const auto answer =
+              away ? PlainDijkstra(town.map(), rules, place, point) : PlainDijkstra(town.map(), rules, point, place);
+          const double cost = answer ? answer->cost : limit + 1;
+          SCOPED_TRACE(testing::Message() << "seed " << seed << (away ? " away" : " toward") << " street " << street.oid
+                                          << " at " << position);
+          if (cost < limit - kTolerance) {
+            ++compared;
+            EXPECT_TRUE(covered(street.oid, position));
+          } else if (cost > limit + kTolerance) {
+            EXPECT_FALSE(covered(street.oid, position));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, ClassicTraversal, ::testing::Bool(),

@@ -767,7 +767,7 @@ class ServiceAreaNetworkSearch::Impl {
     double to = range.to;
     bool reaches_end = to == arc_end;
     if (range.to_cost > cutoff) {
-      to = forward_ ? FindReachableFractionUp(range, cutoff) : FindReachableFractionDown(range, cutoff);
+      to = FindReachableFraction(range, cutoff);
       reaches_end = false;
     }
     if (to == range.from) return -1;
@@ -802,22 +802,20 @@ class ServiceAreaNetworkSearch::Impl {
     for (const auto& [index, predecessor] : unlinked_) {
       ReachedPiece& piece = (*pieces_)[index];
       const auto found = piece_reaching_end_.find(predecessor);
-      if (found == piece_reaching_end_.end() || (*pieces_)[found->second].facility != piece.facility) continue;
+      if (found == piece_reaching_end_.end() || (*pieces_)[found->second].facility != piece.facility) {
+        piece.step.turn = {};  // its totals hold the turn, and no row is there to turn from
+        continue;
+      }
       piece.predecessor = found->second;
       piece.start_totals.clear();
       piece.start_junction = {};
     }
   }
 
-  /// How far `range` gets along its arc before its cost exceeds `cutoff`, halving the part in question until it
-  /// stops moving. Up: the range runs toward higher fractions; down: toward lower.
-  double FindReachableFractionUp(const ArcRange& range, double cutoff) const {
-    return FindReachableFraction(range, cutoff, range.from, range.to);
-  }
-  double FindReachableFractionDown(const ArcRange& range, double cutoff) const {
-    return FindReachableFraction(range, cutoff, range.from, range.to);
-  }
-  double FindReachableFraction(const ArcRange& range, double cutoff, double start, double stop) const {
+  /// How far `range` gets along its arc, up or down, before its cost exceeds `cutoff`: the part in question is halved
+  /// until the cost meets the budget or the bounds stop moving. An evaluation that fails counts as within it.
+  double FindReachableFraction(const ArcRange& range, double cutoff) const {
+    const double start = range.from, stop = range.to;
     const double budget = cutoff - range.from_cost;
     double near = start, far = stop, mid = start;
     while (near != far) {

@@ -122,8 +122,8 @@ class ServiceAreaNetworkSearch {
   /// that do not fit the network, E_ABORT when cancelled and E_OUTOFMEMORY when memory runs out.
   NetworkSearchOutcome Run(std::span<const FacilityLocation> facilities, const NetworkSearchSettings& settings,
                            std::vector<ServiceAreaLineRecord>& lines, std::vector<double>* totals = nullptr);
-  /// The same run, which also appends the pieces of the search's tree to `pieces`, each after the piece it goes on
-  /// from where that comes first in the search, and not always so.
+  /// The same run, which also appends the pieces of the search's tree to `pieces`. A piece may come before the
+  /// piece it goes on from.
   NetworkSearchOutcome Run(std::span<const FacilityLocation> facilities, const NetworkSearchSettings& settings,
                            std::vector<ServiceAreaLineRecord>& lines, std::vector<double>* totals,
                            std::vector<ReachedPiece>& pieces);

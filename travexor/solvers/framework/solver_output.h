@@ -52,6 +52,16 @@ struct LegEnd {
   Geometry* point = nullptr;
 };
 
+/// Where a branch of a tree of traversed elements stands after a step: the rows that a step going on from it links
+/// to, and the running totals there, one for each attribute.
+struct TraversalBranch {
+  int32_t junction_row = -1;
+  int32_t edge_row = -1;
+  /// The last edge row on which a turn feature could have begun.
+  int32_t turn_start_row = -1;
+  std::vector<double> totals;
+};
+
 /// The base of the solvers' output writers. It adds up the attributes along routes and, if a traversal result is open,
 /// records every junction, edge and turn in it. It serves one solve, and reports failures by throwing.
 ///
@@ -122,6 +132,15 @@ class RZSolverOutput {
   void WriteFoundLeg(const LegEnd& from, const LegEnd& to, const Elements& elements) {
     WriteLeg(from, to, ToPathSteps(elements));
   }
+  /// Starts a tree of paths that all set out from `first` (a search's tree, written edge by edge rather than leg by
+  /// leg), and gives its root. At a junction, leaving it costs the junction's values.
+  TraversalBranch BeginTraversalTree(int32_t route_id, const LegEnd& first, bool forward = true);
+  /// Starts a tree at a junction that no written branch reaches, with the totals that the search had there.
+  TraversalBranch BeginTraversalTreeAt(int32_t route_id, Junction junction, std::span<const double> totals,
+                                       bool forward = true);
+  /// Writes one step of a tree from the branch it goes on from: the step's turn, if it has one, its edge and the
+  /// junction where it ends; a step that stops inside its edge ends at a midspan junction. Gives the new branch.
+  TraversalBranch WriteTraversalStep(const TraversalBranch& from, const PathStep& step, bool reaches_end);
   /// One for each attribute.
   const std::vector<double>& Totals() const { return totals_; }
   int32_t EdgeRowCount() const { return edge_row_count_; }

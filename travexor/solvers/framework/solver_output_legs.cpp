@@ -68,14 +68,36 @@ class RZSolverOutput::LegWriter {
     for (const PathStep& step : steps) WritePathStep(step, &step == &steps.back() ? &to : nullptr);
   }
 
- private:
+  TraversalBranch WriteBranchStep(const TraversalBranch& from, const PathStep& step, bool reaches_end) {
+    previous_edge_row_ = from.edge_row;
+    turn_start_row_ = from.turn_start_row;
+    WritePathStep(step, nullptr, !reaches_end);
+    return {out_.last_junction_row_, previous_edge_row_, turn_start_row_, out_.totals_};
+  }
+
+  /// A row for a junction whose values the totals already hold.
+  void WriteJunctionPassed(Junction junction) {
+    values_.Clear(out_.attributes_);
+    point_->SetPosition({junction.X(), junction.Y(), point_->HasZ() ? junction.Z() : kNoOrdinate});
+    out_.InsertJunctionRow(Identify<TraversedJunction>(junction, point_), values_);
+  }
+
   /// Its row is the one that the route stands on.
   void PassStartJunction(Junction junction) {
     evaluator_.EvaluateJunctionAttributes(junction, values_);
     out_.AddToTotals(values_);
   }
 
-  void WritePathStep(const PathStep& step, const LegEnd* end) {
+  void WriteNetworkJunction(Junction junction) {
+    evaluator_.EvaluateJunctionAttributes(junction, values_);
+    out_.has_gaps_ |= values_.costs.front() != 0;
+    if (!out_.rows_) return out_.AddToTotals(values_);
+    point_->SetPosition({junction.X(), junction.Y(), point_->HasZ() ? junction.Z() : kNoOrdinate});
+    out_.InsertJunctionRow(Identify<TraversedJunction>(junction, point_), values_);
+  }
+
+ private:
+  void WritePathStep(const PathStep& step, const LegEnd* end, bool stops_inside = false) {
     Row* turn_row = step.turn ? AccountForTurn(step.turn) : nullptr;
     CutIntoPieces(step);
     for (size_t done = 0; done < pieces_.size(); ++done) {
@@ -83,7 +105,7 @@ class RZSolverOutput::LegWriter {
       EvaluatePiece(step.edge, piece);
       Row* edge_row = out_.Account(ElementType::kEdge, values_);
       const int32_t from_row = out_.last_junction_row_;
-      if (done + 1 < pieces_.size()) {
+      if (done + 1 < pieces_.size() || (!end && stops_inside)) {
         WriteMidspanJunction();
       } else if (end) {
         WriteLegEnd(*end);
@@ -139,14 +161,6 @@ class RZSolverOutput::LegWriter {
     if (end.junction) evaluator_.EvaluateJunctionAttributes(end.junction, values_);
     values_.Add(end.values);
     out_.InsertJunctionRow(RowOf(end), values_);
-  }
-
-  void WriteNetworkJunction(Junction junction) {
-    evaluator_.EvaluateJunctionAttributes(junction, values_);
-    out_.has_gaps_ |= values_.costs.front() != 0;
-    if (!out_.rows_) return out_.AddToTotals(values_);
-    point_->SetPosition({junction.X(), junction.Y(), point_->HasZ() ? junction.Z() : kNoOrdinate});
-    out_.InsertJunctionRow(Identify<TraversedJunction>(junction, point_), values_);
   }
 
   template <class Values, class Element, class... More>
@@ -211,6 +225,34 @@ void RZSolverOutput::WriteLeg(const LegEnd& from, const LegEnd& to, std::span<co
   } else {
     leg.WriteSteps(from, to, StepsToWalk(from, to, steps, forward_));
   }
+}
+
+TraversalBranch RZSolverOutput::BeginTraversalTree(int32_t route_id, const LegEnd& first, bool forward) {
+  if (!star_) throw HrException(E_UNEXPECTED);
+  BeginRoute(route_id, first, forward);
+  if (first.junction) LegWriter(*this).PassStartJunction(first.junction);
+  return {last_junction_row_, -1, -1, totals_};
+}
+
+TraversalBranch RZSolverOutput::BeginTraversalTreeAt(int32_t route_id, Junction junction,
+                                                     std::span<const double> totals, bool forward) {
+  if (!star_ || totals.size() != attributes_.costs.size()) throw HrException(E_UNEXPECTED);
+  route_id_ = route_id;
+  forward_ = forward;
+  // The search's totals already hold the junction's values.
+  totals_.assign(totals.begin(), totals.end());
+  LegWriter(*this).WriteJunctionPassed(junction);
+  return {last_junction_row_, -1, -1, totals_};
+}
+
+TraversalBranch RZSolverOutput::WriteTraversalStep(const TraversalBranch& from, const PathStep& step,
+                                                   bool reaches_end) {
+  if (!star_ || from.totals.size() != attributes_.costs.size() || !step.edge || step.from > step.to) {
+    throw HrException(E_UNEXPECTED);
+  }
+  totals_ = from.totals;
+  last_junction_row_ = from.junction_row;
+  return LegWriter(*this).WriteBranchStep(from, step, reaches_end);
 }
 
 void RZSolverOutput::AddToTotals(const ElementValues& values) {

@@ -373,17 +373,19 @@ class ClassicLineSolve {
   void Write(std::span<const FacilityLocation> at, double limit, const LocationRecord& first) {
     std::vector<ServiceAreaLineRecord> records;
     std::vector<double> totals;
+    std::vector<ReachedPiece> pieces;
+    const NetworkSearchSettings settings = SearchSettings(limit, first);
     {
       const Stopwatch::Lap lap(session_.metrics().search);
-      ServiceAreaNetworkSearch(star_, session_.cancel()).Run(at, SearchSettings(limit, first), records, &totals);
+      ServiceAreaNetworkSearch(star_, session_.cancel()).Run(at, settings, records, &totals, pieces);
     }
     session_.ThrowIfCancelled();
-    const size_t per_record = 2 * accumulated_.size();
-    for (size_t r = 0; r < records.size(); ++r) {
-      const ServiceAreaLineRecord& record = records[r];
-      traversal_.Write(record, std::span<const double>(totals).subspan(r * per_record, per_record),
-                       facilities_.records[record.facility_id].object_id, breaks_[record.facility_id].largest);
+    traversal_.StartTime = settings.start_time > 0 ? settings.start_time : 0;
+    for (const FacilityLocation& facility : at) {
+      const auto f = static_cast<uint32_t>(facility.facility_id);
+      if (facility.start_cost <= facility.cutoff) traversal_.StartFacility(facilities_.records[f], f);
     }
+    traversal_.WriteReachedEdges(pieces);
   }
 
   void SolveFacility(uint32_t f) {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/network/elements.h"
 #include "platform/network/graph.h"
 
 namespace kovu::sa {
@@ -28,6 +29,10 @@ struct SearchLabel {
   double start_cost = 0;
   double end_cost = 0;
   double far = 0;  ///< Fraction along the arc.
+  /// The arc of the label that the search went on from; kNoIndex for one that sets out from a facility.
+  Arc predecessor = kNoIndex;
+  /// Taken from the predecessor onto the arc, if any.
+  Turn turn;
 };
 
 /// Negative when `a` comes first: cheaper at the far end, then cheaper at the start, then a seed first.

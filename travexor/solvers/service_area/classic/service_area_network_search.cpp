@@ -37,6 +37,11 @@ struct ArcRange {
   int32_t rank = 1;
   uint32_t sequence = 0;
   uint32_t totals = 0;  ///< The accumulated attributes at `from`.
+  /// The arc of the label that the search went on from, kNoIndex from a facility, and the turn taken from it.
+  Arc predecessor = kNoIndex;
+  Turn turn;
+  /// On an edge that holds facilities: carried on from the range of the stretch before.
+  bool from_previous_stretch = false;
 
   bool IsEmpty() const { return from == to; }
   bool IsReached() const { return from_cost != kUnreached; }
@@ -100,13 +105,15 @@ class ServiceAreaNetworkSearch::Impl {
         progress_steps_(progress_steps) {}
 
   NetworkSearchOutcome Run(std::span<const FacilityLocation> facilities, const NetworkSearchSettings& settings,
-                           std::vector<ServiceAreaLineRecord>& lines, std::vector<double>* totals) {
+                           std::vector<ServiceAreaLineRecord>& lines, std::vector<double>* totals,
+                           std::vector<ReachedPiece>* pieces) {
     assert(!ran_ && "one run per search");
     ran_ = true;
     facilities_ = facilities;
     settings_ = settings;
     lines_ = &lines;
     line_totals_ = totals;
+    pieces_ = pieces;
     if (!settings.accumulated_ids.empty() && !totals) throw HrException(E_INVALIDARG);
     forward_ = star_.IsForward();
     std::ranges::sort(settings_.piece_sources);
@@ -122,6 +129,10 @@ class ServiceAreaNetworkSearch::Impl {
       SearchLoop();
       CompleteFacilityEdges();
       for (const ArcRange& range : reached_ranges_) EmitLineRecord(range);
+      if (pieces_) {
+        for (const ArcRange& range : reached_ranges_) AddPiece(range, ReachedPiece::kFromFacility);
+        LinkPieces();
+      }
       FinishProgress();
     } catch (const std::bad_alloc&) {
       throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
@@ -379,7 +390,9 @@ class ServiceAreaNetworkSearch::Impl {
              .entered_at_end = true,
              .start_cost = entry,
              .end_cost = entry + *edge_cost,
-             .far = far});
+             .far = far,
+             .predecessor = predecessor ? predecessor->arc : kNoIndex,
+             .turn = adjacency.turn});
     }
     return fully;
   }
@@ -520,7 +533,9 @@ class ServiceAreaNetworkSearch::Impl {
                   .facility = label.facility,
                   .rank = label.rank,
                   .sequence = label.sequence,
-                  .totals = label.totals};
+                  .totals = label.totals,
+                  .predecessor = label.predecessor,
+                  .turn = label.turn};
     const Arc opposite = graph_.opposite[label.arc];
     if (reached_[opposite]) {
       if (const auto found = reached_ends_.find(opposite); found != reached_ends_.end()) {
@@ -634,7 +649,9 @@ class ServiceAreaNetworkSearch::Impl {
                      .facility = label.facility,
                      .rank = label.rank,
                      .sequence = label.sequence,
-                     .totals = label.totals};
+                     .totals = label.totals,
+                     .predecessor = label.predecessor,
+                     .turn = label.turn};
   }
 
   /// Divides each edge that holds facilities between them and the ranges that enter it at its ends. Between two
@@ -656,6 +673,24 @@ class ServiceAreaNetworkSearch::Impl {
         if (r.IsReached() && !r.IsEmpty()) EmitLineRecord(r);
         if (o.IsReached() && !o.IsEmpty()) EmitLineRecord(o);
       }
+      if (pieces_) {
+        AddStretchPieces(ups, forward_);
+        AddStretchPieces(downs, !forward_);
+      }
+    }
+  }
+
+  /// The pieces of one arc's stretches, in the order in which the sweep carried them on.
+  void AddStretchPieces(const std::vector<ArcRange>& ranges, bool upward) {
+    int64_t previous = ReachedPiece::kFromJunction;
+    for (size_t step = 0; step < ranges.size(); ++step) {
+      const ArcRange& range = ranges[upward ? step : ranges.size() - 1 - step];
+      if (!range.IsReached() || range.IsEmpty()) {
+        previous = ReachedPiece::kFromJunction;
+        continue;
+      }
+      const int64_t added = AddPiece(range, range.from_previous_stretch ? previous : ReachedPiece::kFromFacility);
+      previous = added >= 0 ? added : ReachedPiece::kFromJunction;
     }
   }
 
@@ -682,6 +717,7 @@ class ServiceAreaNetworkSearch::Impl {
       const double start = fraction(start_place), end = fraction(end_place);
       // The best way to be at the start of the stretch.
       std::optional<ArcRange> best = carried;
+      bool carried_on = best && step > 0;
       if (best) {
         if (accumulated_) best->totals = TotalsUpTo(*best, best->to);
         best->from = best->to, best->from_cost = best->to_cost;
@@ -689,6 +725,7 @@ class ServiceAreaNetworkSearch::Impl {
       for (const EdgeSeed& seed : held.seeds) {
         if (seed.position != start_place || restricted || !(against ? seed.against : seed.along)) continue;
         if (!best || seed.start_cost < best->from_cost) {
+          carried_on = false;
           best = ArcRange{.arc = arc,
                           .from = start,
                           .from_cost = seed.start_cost,
@@ -710,11 +747,88 @@ class ServiceAreaNetworkSearch::Impl {
       range.from = start;
       range.to = stop;
       range.to_cost = best->from_cost + *cost;
+      range.from_previous_stretch = carried_on;
       const bool passes_end = forward_ ? open.to > end || (open.to == end && open.includes_to)
                                        : open.from < end || (open.from == end && open.includes_from);
       if (stop == end && passes_end) carried = range;
     }
     return ranges;
+  }
+
+  // Pieces of the tree
+
+  /// The piece of `range` within its facility's cutoff, if any, going on from `predecessor` when that is a piece.
+  /// Gives its index, or -1.
+  int64_t AddPiece(const ArcRange& range, int64_t predecessor) {
+    if (range.IsEmpty() || !range.IsReached()) return -1;
+    const double cutoff = facilities_[range.facility].cutoff;
+    if (range.from_cost >= cutoff) return -1;
+    const double arc_end = forward_ ? 1.0 : 0.0;
+    double to = range.to;
+    bool reaches_end = to == arc_end;
+    if (range.to_cost > cutoff) {
+      to = FindReachableFraction(range, cutoff);
+      reaches_end = false;
+    }
+    if (to == range.from) return -1;
+    ReachedPiece piece{.step = {.turn = range.turn,
+                                .edge = Edge(graph_, range.arc),
+                                .from = std::min(range.from, to),
+                                .to = std::max(range.from, to)},
+                       .predecessor = predecessor,
+                       .reaches_end = reaches_end,
+                       .facility = static_cast<uint32_t>(facilities_[range.facility].facility_id)};
+    if (predecessor >= 0) {
+      piece.step.turn = {};  // a stretch carried on along its own edge
+    } else if (range.predecessor != kNoIndex) {
+      piece.predecessor = ReachedPiece::kFromJunction;
+      const Edge edge(graph_, range.arc);
+      piece.start_junction = forward_ ? edge.FromJunction() : edge.ToJunction();
+      piece.start_totals.push_back(range.from_cost);
+      if (accumulated_) {
+        TotalsAlong(range.totals, range.arc, range.from, range.from, range.from_cost, scratch_);
+        piece.start_totals.insert(piece.start_totals.end(), scratch_.begin(), scratch_.end());
+      }
+      unlinked_.emplace_back(pieces_->size(), range.predecessor);
+    }
+    pieces_->push_back(std::move(piece));
+    const auto index = static_cast<int64_t>(pieces_->size() - 1);
+    if (reaches_end) piece_reaching_end_[range.arc] = index;
+    return index;
+  }
+
+  /// Links each piece that leaves a junction to the piece of the same facility that reached it, where there is one.
+  void LinkPieces() {
+    for (const auto& [index, predecessor] : unlinked_) {
+      ReachedPiece& piece = (*pieces_)[index];
+      const auto found = piece_reaching_end_.find(predecessor);
+      if (found == piece_reaching_end_.end() || (*pieces_)[found->second].facility != piece.facility) {
+        piece.step.turn = {};  // its totals hold the turn, and no row is there to turn from
+        continue;
+      }
+      piece.predecessor = found->second;
+      piece.start_totals.clear();
+      piece.start_junction = {};
+    }
+  }
+
+  /// How far `range` gets along its arc, up or down, before its cost exceeds `cutoff`: the part in question is halved
+  /// until the cost meets the budget or the bounds stop moving. An evaluation that fails counts as within it.
+  double FindReachableFraction(const ArcRange& range, double cutoff) const {
+    const double start = range.from, stop = range.to;
+    const double budget = cutoff - range.from_cost;
+    double near = start, far = stop, mid = start;
+    while (near != far) {
+      mid = (near + far) / 2;
+      const double cost = EdgeCost(range.arc, start, mid, range.from_cost).value_or(-1.0);
+      if (cost >= budget || mid == near) {
+        if (cost <= budget || far == mid) break;
+        far = mid;
+      } else {
+        near = mid;
+      }
+    }
+    return mid;
   }
 
   // Line records
@@ -837,6 +951,11 @@ class ServiceAreaNetworkSearch::Impl {
   std::vector<bool> holds_facility_;  ///< By edge.
   std::unordered_map<Arc, ReachedEnd> reached_ends_;
   std::vector<ArcRange> reached_ranges_;
+  std::vector<ReachedPiece>* pieces_ = nullptr;
+  /// By arc: the piece that runs to its end.
+  std::unordered_map<Arc, int64_t> piece_reaching_end_;
+  /// Pieces that leave a junction, with the arc of the label that reached it.
+  std::vector<std::pair<size_t, Arc>> unlinked_;
   std::unordered_map<EdgeIndex, FacilityEdge> facility_edges_;
 };
 
@@ -860,7 +979,14 @@ NetworkSearchOutcome ServiceAreaNetworkSearch::Run(std::span<const FacilityLocat
                                                    const NetworkSearchSettings& settings,
                                                    std::vector<ServiceAreaLineRecord>& lines,
                                                    std::vector<double>* totals) {
-  return impl_->Run(facilities, settings, lines, totals);
+  return impl_->Run(facilities, settings, lines, totals, nullptr);
+}
+
+NetworkSearchOutcome ServiceAreaNetworkSearch::Run(std::span<const FacilityLocation> facilities,
+                                                   const NetworkSearchSettings& settings,
+                                                   std::vector<ServiceAreaLineRecord>& lines,
+                                                   std::vector<double>* totals, std::vector<ReachedPiece>& pieces) {
+  return impl_->Run(facilities, settings, lines, totals, &pieces);
 }
 
 }  // namespace kovu::sa

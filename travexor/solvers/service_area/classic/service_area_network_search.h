@@ -9,6 +9,7 @@
 #include "platform/framework/track_cancel.h"
 #include "platform/network/forward_star.h"
 #include "travexor/search/location_record.h"
+#include "travexor/solvers/framework/solver_output.h"
 
 namespace kovu::sa {
 
@@ -69,6 +70,26 @@ struct NetworkSearchSettings {
   bool start_time_is_utc = false;
 };
 
+/// What one facility covers of one edge, as its traversal rows hold it: the search's tree, cut at the facility's own
+/// cutoff. Pieces set out from a facility's place or go on from the piece that reached the junction they leave.
+struct ReachedPiece {
+  /// The step in the direction of travel: toward the facilities, `to` is the end nearer the facility.
+  PathStep step;
+  /// Index of the piece it goes on from; kFromFacility or kFromJunction.
+  int64_t predecessor = kFromFacility;
+  /// Whether it runs to the junction farther from the facility.
+  bool reaches_end = true;
+  uint32_t facility = 0;  ///< The facility's `facility_id`.
+  /// Where the piece leaves a junction that no piece reaches, the search's totals there (impedance first).
+  std::vector<double> start_totals;
+  /// The junction that a kFromJunction piece leaves.
+  Junction start_junction;
+
+  static constexpr int64_t kFromFacility = -1;
+  /// Its predecessor's range was given to a cheaper arrival, or was not kept; it starts at `start_junction`.
+  static constexpr int64_t kFromJunction = -2;
+};
+
 /// What one run tells besides its records.
 struct NetworkSearchOutcome {
   double seconds = 0;
@@ -101,6 +122,11 @@ class ServiceAreaNetworkSearch {
   /// that do not fit the network, E_ABORT when cancelled and E_OUTOFMEMORY when memory runs out.
   NetworkSearchOutcome Run(std::span<const FacilityLocation> facilities, const NetworkSearchSettings& settings,
                            std::vector<ServiceAreaLineRecord>& lines, std::vector<double>* totals = nullptr);
+  /// The same run, which also appends the pieces of the search's tree to `pieces`. A piece may come before the
+  /// piece it goes on from.
+  NetworkSearchOutcome Run(std::span<const FacilityLocation> facilities, const NetworkSearchSettings& settings,
+                           std::vector<ServiceAreaLineRecord>& lines, std::vector<double>* totals,
+                           std::vector<ReachedPiece>& pieces);
 
  private:
   class Impl;

@@ -1,7 +1,7 @@
 #include "travexor/solvers/service_area/classic/service_area_output.h"
 
+#include "travexor/schema/class_names.h"
 #include "travexor/schema/traversal_names.h"
-#include "travexor/solvers/service_area/classic/classic_lines.h"
 
 namespace kovu::sa {
 
@@ -12,21 +12,18 @@ std::optional<int32_t> GetTraversalSourceID(RZTraversalResult& result, std::wstr
   return found->Id();
 }
 
-RZServiceAreaOutput::RZServiceAreaOutput(SolveSession& session, bool from_facility) : from_facility_(from_facility) {
+RZServiceAreaOutput::RZServiceAreaOutput(SolveSession& session, bool from_facility)
+    : from_facility_(from_facility), star_(session.forward_star()) {
   PrepareOutput(&session.context(), &session.forward_star(), {});
+  facilities_ = session.GetInputClass(kFacilitiesClass);
   OpenTraversalResult(false);
+  facilities_source_ = AddTraversalResultSource(kFacilitiesClass, facilities_.get());
   AddTraversalAttributeFields({Field{L"FacilityID", FieldType::kInteger}});
-  traversal_ = As<RZTraversalResult>(Get(&session.context(), &IRZContext::get_Result));
-  for (const NetworkSource& source : Network().schema().sources) {
-    if (sources_.size() <= static_cast<size_t>(source.id)) sources_.resize(source.id + 1, -1);
-    sources_[source.id] = GetTraversalSourceID(*traversal_, source.name).value_or(-1);
+  for (const ElementType type : kElementTypes) {
+    facility_fields_[static_cast<int>(type) - 1] = ElementClass(type)->FindField(L"FacilityID");
   }
-  Table& edges = *ElementClass(ElementType::kEdge);
-  facility_field_ = edges.FindField(L"FacilityID");
-  attr_fields_ = AttributeFieldIndexes(edges, kAttrPrefix);
-  cumul_fields_ = AttributeFieldIndexes(edges, kCumulPrefix);
-  cursor_.emplace(edges);
-  Check(traversal_->StartEditing());
+  facility_attr_fields_ = AttributeFieldIndexes(*facilities_, kAttrPrefix);
+  OpenTraversalInsertCursors();
 }
 
 std::vector<int32_t> RZServiceAreaOutput::AccumulatedIds() const {
@@ -35,36 +32,63 @@ std::vector<int32_t> RZServiceAreaOutput::AccumulatedIds() const {
   return ids;
 }
 
-void RZServiceAreaOutput::Write(const ServiceAreaLineRecord& record, std::span<const double> totals,
-                                int32_t facility_oid, double cutoff) {
-  const std::optional<TraversedRange> range = RangeUpToCutoff(record, cutoff, from_facility_);
-  if (!range) return;
-  const size_t accumulated = Attributes().size() - 1;
+void RZServiceAreaOutput::SetRouteIDOnTraversalRow(ElementType type, Row& row) {
+  if (const int field = facility_fields_[static_cast<int>(type) - 1]; field >= 0) row.Set(field, facility_oid_);
+}
 
-  Row& row = cursor_->buffer();
-  const int32_t source = record.source_id < sources_.size() ? sources_[record.source_id] : -1;
-  const TraversedEdge edge{.source_id = source,
-                           .source_oid = static_cast<int32_t>(record.source_oid),
-                           .from_position = range->from_position,
-                           .to_position = range->to_position};
-  Check(traversal_->SetEdgeValues(&row, edge));
-  row.Set(facility_field_, facility_oid);
-  const auto set = [&](size_t k, double from, double to) {
-    if (attr_fields_[k] >= 0) row.Set(attr_fields_[k], to - from);
-    if (cumul_fields_[k] >= 0) row.Set(cumul_fields_[k], to);
-  };
-  set(0, range->low, range->high);
-  for (size_t k = 0; k < accumulated; ++k) {
-    const double from = totals[k], to = totals[accumulated + k];
-    set(k + 1, from, from + (to - from) * range->kept);
+void RZServiceAreaOutput::StartFacility(const LocationRecord& facility, uint32_t index) {
+  if (roots_.size() <= index) {
+    roots_.resize(index + 1);
+    facility_oids_.resize(index + 1, -1);
   }
-  cursor_->Insert();
+  const Ref<Row> row = facilities_->GetRow(facility.object_id);
+  std::vector<double> values;
+  for (const int field : facility_attr_fields_) values.push_back(field < 0 || !row ? 0 : row->Double(field));
+  const Ref<Geometry> point = row ? row->Shape() : nullptr;
+  facility_oid_ = facility.object_id;
+  facility_oids_[index] = facility.object_id;
+  const LegEnd start{.junction = facility.IsOnEdge() ? Junction() : Network().JunctionById(facility.element_id),
+                     .position = facility.position,
+                     .values = values,
+                     .source_id = facilities_source_,
+                     .object_id = facility.object_id,
+                     .point = point.get()};
+  roots_[index] = BeginTraversalTree(facility.object_id, start, from_facility_);
+}
+
+void RZServiceAreaOutput::WriteReachedEdges(std::span<const ReachedPiece> pieces) {
+  ends_.assign(pieces.size(), std::nullopt);
+  for (size_t index = 0; index < pieces.size(); ++index) {
+    if (!ends_[index]) WriteLabelChain(pieces, index);
+  }
+}
+
+void RZServiceAreaOutput::WriteLabelChain(std::span<const ReachedPiece> pieces, size_t last) {
+  chain_.clear();
+  for (int64_t at = static_cast<int64_t>(last); at >= 0 && !ends_[at]; at = pieces[at].predecessor) {
+    chain_.push_back(static_cast<size_t>(at));
+    if (chain_.size() > pieces.size()) throw HrException(E_UNEXPECTED);  // a cycle
+  }
+  for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) WriteTraversedEdge(pieces[*it], *it);
+}
+
+void RZServiceAreaOutput::WriteTraversedEdge(const ReachedPiece& piece, size_t index) {
+  if (piece.facility >= roots_.size() || !roots_[piece.facility]) throw HrException(E_UNEXPECTED);
+  facility_oid_ = facility_oids_[piece.facility];
+  if (piece.predecessor >= 0) {
+    ends_[index] = WriteTraversalStep(*ends_[piece.predecessor], piece.step, piece.reaches_end);
+  } else if (piece.predecessor == ReachedPiece::kFromJunction) {
+    const TraversalBranch start =
+        BeginTraversalTreeAt(facility_oid_, piece.start_junction, piece.start_totals, from_facility_);
+    ends_[index] = WriteTraversalStep(start, piece.step, piece.reaches_end);
+  } else {
+    // From the facility's place: on its edge the step starts there, at a junction it leaves the junction.
+    ends_[index] = WriteTraversalStep(*roots_[piece.facility], piece.step, piece.reaches_end);
+  }
 }
 
 void RZServiceAreaOutput::Finish() {
-  cursor_->Flush();
-  Check(traversal_->StopEditing());
-  WriteTraversalResultProperties();
+  CloseTraversalInsertCursors();
   MarkTraversalResultSolved();
 }
 

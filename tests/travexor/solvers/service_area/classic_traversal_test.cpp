@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/streets/plain_dijkstra.h"
+#include "tests/support/streets/random_streets.h"
+#include "tests/support/streets/streets.h"
+#include "tests/travexor/solvers/service_area/classic_search_fixtures.h"
+#include "tests/travexor/solvers/service_area/service_area_fixtures.h"
+#include "travexor/base/conversions.h"
+#include "travexor/context/traversal/traversal_result.h"
+#include "travexor/schema/class_names.h"
+#include "travexor/schema/traversal_names.h"
+
+namespace kovu::test {
+namespace {
+
+// The traversal result of a classic solve: the facility's own junction, the tree of its search with the turns taken,
+// and the edges cut where the cutoff falls inside them.
+
+/// For a facility halfway along AB; the turns between AB and BD cost a quarter of a minute.
+const TestNetwork& Town() {
+  static const TestNetwork town = Streets(R"(
+      A---B---C
+          |
+          D)")
+                                      .TurnMinutes("ABD", 0.25)
+                                      .TurnMinutes("DBA", 0.25)
+                                      .NoUTurns()
+                                      .Build();
+  return town;
+}
+
+double FeatureOf(std::string_view street) {
+  return static_cast<double>(GetOIDAsLong(Town().EdgeOf(street).ObjectId()));
+}
+
+struct ElementRow {
+  int64_t id = 0;
+  std::map<std::wstring, double> numbers;
+  double operator[](std::wstring_view field) const { return numbers.at(std::wstring(field)); }
+};
+
+std::vector<ElementRow> RowsOf(RZTraversalResult& result, ElementType type) {
+  Table& table = *result.ElementClass(type);
+  std::vector<ElementRow> rows;
+  for (const Row& row : table.Search()) {
+    ElementRow read{.id = row.Id()};
+    for (const std::wstring name :
+         {L"FacilityID", L"SourceID", L"SourceOID", L"FromPosition", L"ToPosition", L"FromJunctionID", L"ToJunctionID",
+          L"FromEdgeID", L"ToEdgeID", L"Attr_Minutes", L"Cumul_Minutes", L"Attr_Meters", L"Cumul_Meters"}) {
+      const int field = table.FindField(name);
+      if (field >= 0) read.numbers[name] = row.Double(field);
+    }
+    rows.push_back(read);
+  }
+  return rows;
+}
+
+class ClassicTraversal : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ClassicTraversal, HoldsTheFacilityTheTreeOfItsSearchAndTheTurnsTakenWithTheFacilityOnEveryRow) {
+  const bool away = GetParam();
+  ServiceAreaAnalysis area(Town(), {1.2}, SolvePath::kClassic);
+  area.Accumulate({L"Meters"});
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  Check(area->put_TravelDirection(away ? TravelDirection::kFromFacility : TravelDirection::kToFacility));
+  Check(area->put_CreateTraversalResult(true));
+  const int32_t facility = area.AddPlace(L"Facilities", Town(), Town().Midway("AB", 0.5), {{L"Name", L"AB"}});
+  ASSERT_OK(area.Solve());
+  const auto result = As<RZTraversalResult>(Get(&area.context(), &IRZContext::get_Result));
+  ASSERT_TRUE(result);
+
+  const std::vector<ElementRow> junctions = RowsOf(*result, ElementType::kJunction);
+  const std::vector<ElementRow> edges = RowsOf(*result, ElementType::kEdge);
+  const std::vector<ElementRow> turns = RowsOf(*result, ElementType::kTurn);
+  for (const auto* rows : {&junctions, &edges, &turns}) {
+    for (const ElementRow& row : *rows) EXPECT_EQ(row[L"FacilityID"], facility);
+  }
+  // The facility's own junction starts the totals at nothing.
+  const int32_t facilities_source = result->FindSource(kFacilitiesClass)->Id();
+  const auto start = std::ranges::find_if(junctions, [&](const ElementRow& row) {
+    return row[L"SourceID"] == facilities_source && row[L"SourceOID"] == facility;
+  });
+  ASSERT_NE(start, junctions.end());
+  EXPECT_EQ((*start)[L"Cumul_Minutes"], 0);
+
+  // By street: where the piece runs in the direction of travel, what it costs and the total at its end.
+  struct Expected {
+    std::string street;
+    double from, to, attr, cumul;
+  };
+  // Away: both halves of AB cost half a minute; BC is reached to 0.7; BD, after the turn, to 0.45.
+  // Toward the facility the pieces are the same, travelled the other way.
+  const std::vector<Expected> expected = away ? std::vector<Expected>{{"AB", 0.5, 1, 0.5, 0.5},
+                                                                      {"AB", 0.5, 0, 0.5, 0.5},
+                                                                      {"BC", 0, 0.7, 0.7, 1.2},
+                                                                      {"BD", 0, 0.45, 0.45, 1.2}}
+                                              : std::vector<Expected>{{"AB", 1, 0.5, 0.5, 0.5},
+                                                                      {"AB", 0, 0.5, 0.5, 0.5},
+                                                                      {"BC", 0.7, 0, 0.7, 1.2},
+                                                                      {"BD", 0.45, 0, 0.45, 1.2}};
+  ASSERT_EQ(edges.size(), expected.size());
+  std::map<int64_t, const ElementRow*> junction_by_id;
+  for (const ElementRow& row : junctions) junction_by_id[row.id] = &row;
+  for (const Expected& want : expected) {
+    const double oid = FeatureOf(want.street);
+    const auto found = std::ranges::find_if(edges, [&](const ElementRow& row) {
+      return row[L"SourceOID"] == oid && std::abs(row[L"FromPosition"] - want.from) < 1e-9 &&
+             std::abs(row[L"ToPosition"] - want.to) < 1e-9;
+    });
+    ASSERT_NE(found, edges.end()) << want.street << " " << want.from << " " << want.to;
+    EXPECT_NEAR((*found)[L"Attr_Minutes"], want.attr, 1e-9) << want.street;
+    EXPECT_NEAR((*found)[L"Cumul_Minutes"], want.cumul, 1e-9) << want.street;
+    EXPECT_NEAR((*found)[L"Attr_Meters"], 100 * want.attr, 1e-6) << want.street;
+    // The row links the junction rows at its two ends, in the order of travel; the one nearer the facility holds
+    // the total before it.
+    const ElementRow* near =
+        junction_by_id.at(static_cast<int64_t>((*found)[away ? L"FromJunctionID" : L"ToJunctionID"]));
+    const ElementRow* far =
+        junction_by_id.at(static_cast<int64_t>((*found)[away ? L"ToJunctionID" : L"FromJunctionID"]));
+    EXPECT_NEAR((*far)[L"Cumul_Minutes"], want.cumul, 1e-9) << want.street;
+    if (want.street == "AB") {
+      EXPECT_EQ(near->id, start->id);
+    } else {
+      EXPECT_NEAR((*near)[L"Cumul_Minutes"], 0.5, 1e-9) << want.street;  // B, where AB's piece ends
+    }
+  }
+  // Only the turn onto BD costs anything: one row, from AB's row onto BD's in the order of travel.
+  ASSERT_EQ(turns.size(), 1u);
+  EXPECT_NEAR(turns[0][L"Attr_Minutes"], 0.25, 1e-9);
+  EXPECT_NEAR(turns[0][L"Cumul_Minutes"], 0.75, 1e-9);
+  const auto edge_oid = [&](double row_id) {
+    const auto edge = std::ranges::find_if(edges, [&](const ElementRow& row) { return row.id == row_id; });
+    return edge == edges.end() ? -1.0 : (*edge)[L"SourceOID"];
+  };
+  EXPECT_EQ(edge_oid(turns[0][L"FromEdgeID"]), FeatureOf(away ? "AB" : "BD"));
+  EXPECT_EQ(edge_oid(turns[0][L"ToEdgeID"]), FeatureOf(away ? "BD" : "AB"));
+}
+
+// The pieces of the search's tree cover what a plain Dijkstra reaches within the cutoff, and nothing beyond, and each
+// goes on from the piece that reached the junction it leaves.
+TEST(ClassicTraversalPieces, CoverWhatAPlainDijkstraReachesAndGoOnFromThePieceBefore) {
+  constexpr double kTolerance = 1e-6;
+  int compared = 0;
+  for (int seed = 0; seed < 16 && !HasFailure(); ++seed) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
+    MapRules rules = RandomRules(random, town.map());
+    rules.time.reset();
+    rules.toll_usage.reset();
+    if (rules.u_turns == 3) rules.u_turns = 0;
+    MapPlace place = RandomPlace(random, town.map());
+    if (place.node < 0) place.along = place.against = true;
+    const auto typical = PlainDijkstra(town.map(), rules, place, RandomPlace(random, town.map()));
+    const double limit = 1.5 * (typical ? typical->cost : 5);
+    const sa::FacilityLocation at[] = {sa::LocationOf(town, place, 0, limit)};
+    for (const bool away : {true, false}) {
+      const Ref<ForwardStar> star = sa::StarFor(town, rules, away);
+      std::vector<ServiceAreaLineRecord> records;
+      std::vector<sa::ReachedPiece> pieces;
+      sa::ServiceAreaNetworkSearch(*star).Run(
+          at, {.impedance_id = town.AttributeId(ImpedanceName(rules)), .largest_cutoff = limit}, records, nullptr,
+          pieces);
+      for (const sa::ReachedPiece& piece : pieces) {
+        if (piece.predecessor < 0) continue;
+        const PathStep& before = pieces[piece.predecessor].step;
+        EXPECT_TRUE(pieces[piece.predecessor].reaches_end);
+        const Junction left = away ? before.edge.ToJunction() : before.edge.FromJunction();
+        EXPECT_EQ(left, away ? piece.step.edge.FromJunction() : piece.step.edge.ToJunction());
+      }
+      const auto covered = [&](int64_t oid, double position) {
+        return std::ranges::any_of(pieces, [&](const sa::ReachedPiece& piece) {
+          const Edge edge = piece.step.edge;
+          if (GetOIDAsLong(edge.ObjectId()) != oid) return false;
+          const double a = edge.PositionAt(piece.step.from), b = edge.PositionAt(piece.step.to);
+          return position >= std::min(a, b) - 1e-9 && position <= std::max(a, b) + 1e-9;
+        });
+      };
+      for (const MapStreet& street : town.map().streets) {
+        for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
+          const MapPlace point{.street = static_cast<int>(&street - town.map().streets.data()), .position = position};
+          const auto answer =
+              away ? PlainDijkstra(town.map(), rules, place, point) : PlainDijkstra(town.map(), rules, point, place);
+          const double cost = answer ? answer->cost : limit + 1;
+          SCOPED_TRACE(testing::Message() << "seed " << seed << (away ? " away" : " toward") << " street " << street.oid
+                                          << " at " << position);
+          if (cost < limit - kTolerance) {
+            ++compared;
+            EXPECT_TRUE(covered(street.oid, position));
+          } else if (cost > limit + kTolerance) {
+            EXPECT_FALSE(covered(street.oid, position));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ClassicTraversal, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AwayFromTheFacility" : "TowardIt"; });
+
+}  // namespace
+}  // namespace kovu::test

@@ -11,17 +11,10 @@
 namespace kovu {
 namespace {
 
-struct LabelledCell {
-  float distance;
-  int32_t facility;
-  int64_t cell;
-};
-struct NearestFirst {
-  bool operator()(const LabelledCell& a, const LabelledCell& b) const {
-    return a.distance < b.distance || (a.distance == b.distance && a.facility < b.facility);
-  }
-};
-using LabelledCellHeap = QuadHeap<LabelledCell, NearestFirst>;
+// A cell of the wavefront between facilities: its distance, the facility that reached it and the cell; of equal
+// distances the lower facility key comes first.
+using LabelledCell = RankedPair<int64_t>;
+using LabelledCellHeap = RankedPairHeap<int64_t>;
 constexpr LabelledCell kNoCell{-1.0f, -1, -1};
 constexpr int64_t kPollEvery = 16384;
 
@@ -60,7 +53,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
   for (uint32_t key : neighbours) envelope.Add(facility_envelopes_.at(key));
   Inflate(envelope, envelope.Width() / 20, envelope.Height() / 20);
   range.envelope = envelope;
-  const CellWindow window = WindowAround(envelope, max_edge_span_cells_);
+  const CellWindow window = WindowAround(envelope, maxEdgeSpanCells_);
   const int64_t w = window.Width();
   CellSet own, all, filled, outlines, gap, outside, queued, scratch;
   for (CellSet* set : {&own, &all, &filled, &outlines, &gap, &outside, &queued, &scratch}) SizeLike(*set, window);
@@ -144,15 +137,15 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
       for (int64_t cell : cells) push_neighbours(cell, 0, static_cast<int32_t>(key));
     }
     int64_t pops = 0;
-    for (LabelledCell entry = heap.Pop(); entry.facility >= 0; entry = heap.Pop()) {
+    for (LabelledCell entry = heap.Pop(); entry.rank >= 0; entry = heap.Pop()) {
       if (pops++ % kPollEvery == 0 && !KeepGoing()) return false;
-      if (!area.Contains(entry.cell)) continue;
-      area.Remove(entry.cell);
-      if (entry.facility == static_cast<int32_t>(facility)) {
-        own.Add(entry.cell);
-        highest = std::max(highest, entry.cell);
+      if (!area.Contains(entry.payload)) continue;
+      area.Remove(entry.payload);
+      if (entry.rank == static_cast<int32_t>(facility)) {
+        own.Add(entry.payload);
+        highest = std::max(highest, entry.payload);
       }
-      push_neighbours(entry.cell, entry.distance, entry.facility);
+      push_neighbours(entry.payload, entry.priority, entry.rank);
     }
     return true;
   };
@@ -202,9 +195,9 @@ void CellPolygonBuilder::LockJunctionVertices(uint32_t facility) {
 void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                                 FacilityPolygonResults& results) {
   if (records.empty() || results.empty()) return;
-  const uint32_t trim_cells = trim_cells_;
+  const uint32_t trim_cells = trimCells_;
   const double trim = trim_;
-  trim_cells_ = 0;
+  trimCells_ = 0;
   trim_ = -1;
   PrepareRecords(records, true, false, results.begin()->second.breaks);
   const bool grouped = !settings_.excluded_source_ids.empty();
@@ -242,7 +235,7 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
     }
   }
 
-  trim_cells_ = trim_cells;
+  trimCells_ = trim_cells;
   trim_ = trim;
   for (auto& [facility, range] : ranges_) {
     if (range.marked.empty()) continue;
@@ -260,7 +253,7 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
     FacilityPolygonResult& result = found->second;
     result.facility = static_cast<int32_t>(facility);
     LockJunctionVertices(facility);
-    const CellWindow window = WindowAround(range.envelope, max_edge_span_cells_);
+    const CellWindow window = WindowAround(range.envelope, maxEdgeSpanCells_);
     for (size_t b = 0; b < range.marked.size(); ++b) {
       if (!KeepGoing()) return results.clear();
       const bool last = b + 1 == range.marked.size();
@@ -276,7 +269,7 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
         CellSet part;
         SizeSet(part, window);
         FillHighestRing(part, local, window, tracer_);
-        if (!last && trim_cells_ > 0) {
+        if (!last && trimCells_ > 0) {
           Marking marking;
           marking.count = static_cast<uint64_t>(part.Count());
           marking.first = marking.highest = local.back();

@@ -160,7 +160,7 @@ CellPolygonBuilder::CellPolygonBuilder(CellPolygonSettings settings) : settings_
   std::sort(settings_.excluded_source_ids.begin(), settings_.excluded_source_ids.end());
   trim_ = settings_.trim_distance;
   const double cs = settings_.grid.cell_size;
-  trim_cells_ = trim_ > 0 ? static_cast<uint32_t>(std::ceil(trim_ / cs - 1e-9)) : 0;
+  trimCells_ = trim_ > 0 ? static_cast<uint32_t>(std::ceil(trim_ / cs - 1e-9)) : 0;
 }
 
 void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool merge,
@@ -197,7 +197,7 @@ void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& reco
 
 CellWindow CellPolygonBuilder::WindowAround(const Envelope& envelope, int64_t extra_margin) const {
   // Two cells beyond the trim and the longest record, so that the walks never reach the window's sides.
-  return CellWindow(settings_.grid, envelope, int64_t{trim_cells_} + extra_margin + 2);
+  return CellWindow(settings_.grid, envelope, int64_t{trimCells_} + extra_margin + 2);
 }
 
 CellWindow CellPolygonBuilder::SizeWindowForRecords(const std::vector<ServiceAreaLineRecord>& records,
@@ -209,9 +209,9 @@ CellWindow CellPolygonBuilder::SizeWindowForRecords(const std::vector<ServiceAre
     span =
         std::max({span, std::abs(records[i].to_x - records[i].from_x), std::abs(records[i].to_y - records[i].from_y)});
   }
-  max_edge_span_cells_ =
-      std::max(max_edge_span_cells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
-  return WindowAround(envelope, max_edge_span_cells_);
+  maxEdgeSpanCells_ =
+      std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
+  return WindowAround(envelope, maxEdgeSpanCells_);
 }
 
 void CellPolygonBuilder::SizeSet(CellSet& set, const CellWindow& window) {
@@ -233,14 +233,14 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(CellSet& set
     if (part_cells_.empty()) continue;
     // A range that the search stopped at the break gives up its last cells to the trim, which grows them back; the
     // polygon then ends where the search did.
-    if (chosen.size() > kRecordsBeforeBreakEndTrim && record.to_cost == break_value && trim_cells_ > 0) {
-      if (part_cells_.size() <= trim_cells_) continue;
+    if (chosen.size() > kRecordsBeforeBreakEndTrim && record.to_cost == break_value && trimCells_ > 0) {
+      if (part_cells_.size() <= trimCells_) continue;
       const int64_t f = part_cells_.front();
       size_t k = 1;
       for (; k < part_cells_.size(); ++k) {
         const double dc = static_cast<double>(window.ColumnIn(part_cells_[k]) - window.ColumnIn(f));
         const double dr = static_cast<double>(window.RowIn(part_cells_[k]) - window.RowIn(f));
-        if (static_cast<uint32_t>(std::hypot(dc, dr)) >= trim_cells_) break;
+        if (static_cast<uint32_t>(std::hypot(dc, dr)) >= trimCells_) break;
       }
       if (k == part_cells_.size()) continue;
       part_cells_.resize(part_cells_.size() - k);
@@ -272,8 +272,8 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(CellSet& se
 
 void CellPolygonBuilder::BuildTrimDiskOffsets(int64_t width) {
   for (auto& offsets : trim_offsets_) offsets.clear();
-  if (trim_ <= 0 || trim_cells_ == 0) return;
-  const int32_t r = static_cast<int32_t>(trim_cells_);
+  if (trim_ <= 0 || trimCells_ == 0) return;
+  const int32_t r = static_cast<int32_t>(trimCells_);
   const int32_t w = static_cast<int32_t>(width);
   for (int32_t i = 1; i <= r; ++i) {
     trim_offsets_[static_cast<int>(Side::kWest)].push_back(-i);
@@ -317,7 +317,7 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
     }
   }
   std::vector<int64_t> tops;
-  if (trim_cells_ > 0 && trim_ > 0) {
+  if (trimCells_ > 0 && trim_ > 0) {
     for (const auto& [side, cell] : tracer_.Sides()) set.AddOffsets(cell, trim_offsets_[static_cast<int>(side)]);
     for (const auto& [quadrant, cell] : tracer_.Corners()) {
       set.AddOffsets(cell, trim_offsets_[4 + static_cast<int>(quadrant)]);
@@ -434,7 +434,7 @@ Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& point
   }
   if (kept.size() <= 2) return nullptr;
   Ref<Geometry> polygon = MakePolygon(kept);
-  return simplify ? SimplifyPolygon(*polygon, keep_largest_ring_only_) : polygon;
+  return simplify ? SimplifyPolygon(*polygon, keepLargestRingOnly_) : polygon;
 }
 
 Ref<Geometry> CellPolygonBuilder::TraceOuterPolygon(CellSet& set, const CellWindow& window,
@@ -536,7 +536,7 @@ Ref<Geometry> CellPolygonBuilder::AssemblePolygonWithHoles(CellSet& set, const C
     RingToPolygon(tracer_.Points(), false, &points);
     if (points.size() >= 3) polygon->AddPart(points);
   }
-  Ref<Geometry> result = SimplifyPolygon(*polygon, keep_largest_ring_only_);
+  Ref<Geometry> result = SimplifyPolygon(*polygon, keepLargestRingOnly_);
   return HasArea(result) ? result : nullptr;
 }
 
@@ -556,7 +556,7 @@ void CellPolygonBuilder::GenerateOverlapping(std::vector<ServiceAreaLineRecord>&
     result.facility = facility;
     return;
   }
-  keep_largest_ring_only_ = !detailed;
+  keepLargestRingOnly_ = !detailed;
   PrepareRecords(records, false, false, result.breaks);
   result.breaks = BreaksAboveMinimumCost(records, result.breaks);
   for (const double break_value : result.breaks) {
@@ -623,9 +623,9 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
     all.Add(EndsOf(record));
     span = std::max({span, std::abs(record.to_x - record.from_x), std::abs(record.to_y - record.from_y)});
   }
-  max_edge_span_cells_ =
-      std::max(max_edge_span_cells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
-  const CellWindow common = WindowAround(all, max_edge_span_cells_);
+  maxEdgeSpanCells_ =
+      std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
+  const CellWindow common = WindowAround(all, maxEdgeSpanCells_);
   for (double& break_value : result.breaks) {
     if (break_value > largest) break_value = largest;
     result.polygon_breaks.push_back(break_value);

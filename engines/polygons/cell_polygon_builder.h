@@ -57,7 +57,7 @@ class CellPolygonBuilder {
   /// gets first. Detailed polygons, merged or not, leave out the polygon barriers.
   void GenerateMergedDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings, FacilityPolygonResults& results);
 
-  uint32_t TrimCells() const { return trim_cells_; }
+  uint32_t TrimCells() const { return trimCells_; }
 
  private:
   struct FacilityRange {
@@ -123,9 +123,9 @@ class CellPolygonBuilder {
   CellPolygonSettings settings_;
   EdgeCells straight_;
   double trim_ = 0;  ///< In map units; not above 0 for no trim.
-  uint32_t trim_cells_ = 0;
-  uint32_t max_edge_span_cells_ = 0;
-  bool keep_largest_ring_only_ = false;
+  uint32_t trimCells_ = 0;
+  uint32_t maxEdgeSpanCells_ = 0;
+  bool keepLargestRingOnly_ = false;
 
   std::map<uint32_t, FacilityRange> ranges_;
   std::unordered_map<uint32_t, Envelope> facility_envelopes_;

@@ -271,8 +271,8 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
         FillHighestRing(part, local, window, tracer_);
         if (!last && trimCells_ > 0) {
           Marking marking;
-          marking.count = static_cast<uint64_t>(part.Count());
-          marking.first = marking.highest = local.back();
+          marking.markedCellCount = static_cast<uint64_t>(part.Count());
+          marking.markedStartCell = marking.highest = local.back();
           std::vector<int64_t> ring;
           int64_t start = local.back();
           while (part.Contains(start + window.Width())) start += window.Width();

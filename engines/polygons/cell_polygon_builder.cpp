@@ -221,19 +221,27 @@ void CellPolygonBuilder::SizeSet(CellSet& set, const CellWindow& window) {
   set.Reset(window.CellCount());
 }
 
+template <class Number>
 CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(CellSet& set, const CellWindow& window,
-                                                                    const std::vector<ServiceAreaLineRecord>& records,
-                                                                    const std::vector<size_t>& chosen,
-                                                                    double break_value) {
+                                                                    std::span<const ServiceAreaLineRecord> records,
+                                                                    const std::vector<Number>& chosen,
+                                                                    double break_value, bool shorten_break_ends,
+                                                                    RegionSets regions) {
   Marking marking;
-  for (size_t r : chosen) {
+  const int64_t w = window.Width();
+  const int64_t neighbours[] = {-1, 1, w - 1, w, w + 1, -w - 1, -w, 1 - w};
+  for (const Number r : chosen) {
+    if (CellSet* done = regions.marked_records) {
+      if (done->Contains(static_cast<int64_t>(r))) continue;
+      done->Add(static_cast<int64_t>(r));
+    }
     const ServiceAreaLineRecord& record = records[r];
     marking.reached = std::max(marking.reached, record.to_cost);
     Cells().PartCells(record, window, part_cells_);
     if (part_cells_.empty()) continue;
     // A range that the search stopped at the break gives up its last cells to the trim, which grows them back; the
     // polygon then ends where the search did.
-    if (chosen.size() > kRecordsBeforeBreakEndTrim && record.to_cost == break_value && trimCells_ > 0) {
+    if (shorten_break_ends && record.to_cost == break_value && trimCells_ > 0) {
       if (part_cells_.size() <= trimCells_) continue;
       const int64_t f = part_cells_.front();
       size_t k = 1;
@@ -246,13 +254,32 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(CellSet& set
       part_cells_.resize(part_cells_.size() - k);
     }
     for (int64_t cell : part_cells_) {
-      if (marking.first < 0) marking.first = cell;
+      if (marking.markedStartCell < 0) marking.markedStartCell = cell;
       marking.highest = std::max(marking.highest, cell);
       set.Add(cell);
-      ++marking.count;
+      ++marking.markedCellCount;
+      if (regions.marked_records) {
+        marking.extent.Add(window.ColumnIn(cell), window.RowIn(cell));
+        if (regions.neighbour_cells) {
+          for (int64_t offset : neighbours) regions.neighbour_cells->Add(cell + offset);
+        }
+      }
     }
   }
   return marking;
+}
+
+void CellPolygonBuilder::BuildCellRegion(RegionSeeding& seeding, CellSet& region,
+                                         std::span<const ServiceAreaLineRecord> elements,
+                                         const std::vector<uint32_t>& numbers, double break_value, CellBox& box,
+                                         int64_t& current, int64_t& largest) {
+  const Marking marking =
+      MarkRecordEdgeCells(region, seeding.Window(), elements, numbers, break_value,
+                          elements.size() > kRecordsBeforeBreakEndTrim, {seeding.Consumed(), &seeding.Preferred()});
+  seeding.CountRegionCells(marking.markedCellCount);
+  box = marking.extent;
+  if (marking.markedStartCell >= 0) current = marking.markedStartCell;
+  largest = std::max(largest, marking.highest);
 }
 
 CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(CellSet& set, const CellWindow& window,
@@ -263,8 +290,9 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(CellSet& se
                                                                      std::vector<CellSet::Span>* spans) {
   ring.clear();
   if (spans) spans->clear();
-  const Marking marking = MarkRecordEdgeCells(set, window, records, chosen, break_value);
-  if (marking.count == 0) return marking;
+  const Marking marking = MarkRecordEdgeCells(set, window, std::span(records), chosen, break_value,
+                                              chosen.size() > kRecordsBeforeBreakEndTrim);
+  if (marking.markedCellCount == 0) return marking;
   // The trace starts from the highest marked cell: nothing is north of it.
   GrowByTrim(set, window, marking.highest, fill, marking, ring, spans);
   return marking;
@@ -303,7 +331,7 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
   tracer_.TraceRing(set, window, start, outline);
   // A ring far shorter than the perimeter of the marked area is that of an island: step to a larger part.
   const auto perimeter_scale = [](uint64_t cells) { return static_cast<size_t>(2 * std::sqrt(double(cells))); };
-  if (tracer_.Cells().size() < perimeter_scale(marking.count) && marking.count > 128) {
+  if (tracer_.Cells().size() < perimeter_scale(marking.markedCellCount) && marking.markedCellCount > 128) {
     const int64_t count = set.Count();
     const size_t limit = perimeter_scale(static_cast<uint64_t>(count));
     std::vector<std::vector<int64_t>> rings;
@@ -313,7 +341,7 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
       if (next == start) break;
       start = next;
       tracer_.TraceRing(set, window, start, outline);
-      if (start == marking.first) break;
+      if (start == marking.markedStartCell) break;
     }
   }
   std::vector<int64_t> tops;
@@ -332,7 +360,7 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
     }
   }
   tracer_.TraceRing(set, window, start, {.visited = true});
-  for (size_t top = 0; tracer_.Cells().size() < perimeter_scale(marking.count) && top < tops.size(); ++top) {
+  for (size_t top = 0; tracer_.Cells().size() < perimeter_scale(marking.markedCellCount) && top < tops.size(); ++top) {
     tracer_.TraceRing(set, window, tops[top], {.visited = true});
   }
   ring = tracer_.Cells();

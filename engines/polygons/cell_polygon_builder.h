@@ -11,6 +11,7 @@
 #include "engines/polygons/cell_set.h"
 #include "engines/polygons/edge_cells.h"
 #include "engines/polygons/facility_polygon_result.h"
+#include "engines/polygons/region_seeding.h"
 #include "engines/polygons/ring_tracer.h"
 #include "engines/polygons/service_area_line_record.h"
 #include "platform/geometry/envelope.h"
@@ -39,7 +40,7 @@ struct CellPolygonSettings {
 /// the one before. The records may be reordered, split and shortened; results are only appended to.
 ///
 /// One builder serves one run of one mode.
-class CellPolygonBuilder {
+class CellPolygonBuilder : private CellRegionBuilder {
  public:
   explicit CellPolygonBuilder(CellPolygonSettings settings);
 
@@ -70,10 +71,17 @@ class CellPolygonBuilder {
     std::vector<std::vector<GlobalCell>> settled;
   };
   struct Marking {
-    uint64_t count = 0;
-    int64_t first = -1;
+    uint64_t markedCellCount = 0;  ///< A cell marked twice counts twice.
+    int64_t markedStartCell = -1;  ///< The first cell marked.
     int64_t highest = -1;
     double reached = -1;  ///< The largest to cost of the marked records.
+    CellBox extent;       ///< Of the marked cells, where the records' regions are seeded.
+  };
+  /// Where a marking keeps track of a seeded region: the records put into regions so far, which it skips and adds
+  /// to, and the cells next to the regions, to which it adds the eight neighbours of every cell it marks.
+  struct RegionSets {
+    CellSet* marked_records = nullptr;
+    CellSet* neighbour_cells = nullptr;
   };
 
   bool KeepGoing() const { return !settings_.keep_going || settings_.keep_going(); }
@@ -84,8 +92,14 @@ class CellPolygonBuilder {
   CellWindow SizeWindowForRecords(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen);
   CellWindow WindowAround(const Envelope& envelope, int64_t extra_margin) const;
   static void SizeSet(CellSet& set, const CellWindow& window);
-  Marking MarkRecordEdgeCells(CellSet& set, const CellWindow& window, const std::vector<ServiceAreaLineRecord>& records,
-                              const std::vector<size_t>& chosen, double break_value);
+  /// With `shorten_break_ends`, a record that the search stopped at the break gives up its last cells to the trim.
+  template <class Number>
+  Marking MarkRecordEdgeCells(CellSet& set, const CellWindow& window, std::span<const ServiceAreaLineRecord> records,
+                              const std::vector<Number>& chosen, double break_value, bool shorten_break_ends,
+                              RegionSets regions = {});
+  void BuildCellRegion(RegionSeeding& seeding, CellSet& region, std::span<const ServiceAreaLineRecord> elements,
+                       const std::vector<uint32_t>& numbers, double break_value, CellBox& box, int64_t& current,
+                       int64_t& largest) override;
   /// Marks, grows by the trim and leaves the outline's cells, sorted, in `ring`.
   Marking MarkRecordGroupCells(CellSet& set, const CellWindow& window,
                                const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,

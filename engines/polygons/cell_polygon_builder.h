@@ -40,7 +40,7 @@ struct CellPolygonSettings {
 /// the one before. The records may be reordered, split and shortened; results are only appended to.
 ///
 /// One builder serves one run of one mode.
-class CellPolygonBuilder : private CellRegionBuilder {
+class CellPolygonBuilder : public CellRegionBuilder {
  public:
   explicit CellPolygonBuilder(CellPolygonSettings settings);
 
@@ -59,6 +59,12 @@ class CellPolygonBuilder : private CellRegionBuilder {
   void GenerateMergedDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings, FacilityPolygonResults& results);
 
   uint32_t TrimCells() const { return trimCells_; }
+
+  /// Marks the cells of the listed records that the seeding has not consumed, so that `RegionSeeding` can hand this
+  /// builder the records of a break region by region.
+  void BuildCellRegion(RegionSeeding& seeding, CellSet& region, std::span<const ServiceAreaLineRecord> elements,
+                       const std::vector<uint32_t>& numbers, double break_value, CellBox& box, int64_t& current,
+                       int64_t& largest) override;
 
  private:
   struct FacilityRange {
@@ -97,9 +103,6 @@ class CellPolygonBuilder : private CellRegionBuilder {
   Marking MarkRecordEdgeCells(CellSet& set, const CellWindow& window, std::span<const ServiceAreaLineRecord> records,
                               const std::vector<Number>& chosen, double break_value, bool shorten_break_ends,
                               RegionSets regions = {});
-  void BuildCellRegion(RegionSeeding& seeding, CellSet& region, std::span<const ServiceAreaLineRecord> elements,
-                       const std::vector<uint32_t>& numbers, double break_value, CellBox& box, int64_t& current,
-                       int64_t& largest) override;
   /// Marks, grows by the trim and leaves the outline's cells, sorted, in `ring`.
   Marking MarkRecordGroupCells(CellSet& set, const CellWindow& window,
                                const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,

@@ -310,7 +310,7 @@ void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results) const
       if (!p || !q || !*p || !*q || !Intersects(**p, **q)) continue;
       Ref<Geometry>& larger = std::abs((*p)->Area()) >= std::abs((*q)->Area()) ? *p : *q;
       const Ref<Geometry>& smaller = &larger == p ? *q : *p;
-      larger = WithoutSlivers(*Simplified(*Difference(*larger, *smaller)), SliverWidth());
+      SubtractPolygon(larger, smaller, SliverWidth());
     }
   }
   for (auto& [facility, result] : results) {

@@ -32,13 +32,15 @@ bool HasArea(const Ref<Geometry>& polygon) { return polygon && !polygon->IsEmpty
 
 }  // namespace
 
+Ref<Geometry> NewEmptyPolygon() { return Make<Geometry>(GeometryType::kPolygon); }
+
+void SubtractPolygon(Ref<Geometry>& polygon, const Ref<Geometry>& other, double sliver_width) {
+  if (polygon && other) polygon = WithoutSlivers(*Simplified(*Difference(*polygon, *other)), sliver_width);
+}
+
 void SplitPolygonsAtBreaks(FacilityPolygonResult& result, double sliver_width) {
-  for (size_t i = result.polygons.size(); i-- > 1;) {
-    if (result.polygons[i] && result.polygons[i - 1]) {
-      result.polygons[i] =
-          WithoutSlivers(*Simplified(*Difference(*result.polygons[i], *result.polygons[i - 1])), sliver_width);
-    }
-  }
+  // From the last down, so that each takes away the disk of the break before, not its ring.
+  for (size_t i = result.polygons.size(); i-- > 1;) SubtractPolygon(result.polygons[i], result.polygons[i - 1], sliver_width);
 }
 
 Ref<Geometry> WithoutSlivers(const Geometry& polygon, double width) {
@@ -551,7 +553,7 @@ Ref<Geometry> CellPolygonBuilder::AssemblePolygonWithHoles(CellSet& set, const C
     }
     done.insert(tracer_.Cells().begin(), tracer_.Cells().end());
   }
-  Ref<Geometry> polygon = Make<Geometry>(GeometryType::kPolygon);
+  Ref<Geometry> polygon = NewEmptyPolygon();
   std::vector<Vertex> points;
   for (int64_t start : outer_starts) {
     tracer_.TraceRing(set, window, start, {.points = true});
@@ -574,7 +576,50 @@ void CellPolygonBuilder::GenerateOverlapping(std::vector<ServiceAreaLineRecord>&
   result.facility = static_cast<int32_t>(records.front().facility_id);
   facility_envelopes_.clear();
   vertex_kept_.clear();
-  if (!detailed && !settings_.excluded_source_ids.empty()) {
+  if (detailed) {
+    GenerateOverlappingDetailed(records, rings, result);
+  } else {
+    GenerateOverlappingSimplified(records, rings, result);
+  }
+}
+
+std::vector<size_t> CellPolygonBuilder::WithinBreak(const std::vector<ServiceAreaLineRecord>& records,
+                                                    double break_value) {
+  std::vector<size_t> chosen;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) chosen.push_back(i);
+  }
+  return chosen;
+}
+
+void CellPolygonBuilder::GenerateOverlappingDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings,
+                                                     FacilityPolygonResult& result) {
+  keepLargestRingOnly_ = false;
+  PrepareRecords(records, false, false, result.breaks);
+  result.breaks = BreaksAboveMinimumCost(records, result.breaks);
+  for (const double break_value : result.breaks) {
+    const std::vector<size_t> chosen = WithinBreak(records, break_value);
+    Envelope envelope;
+    for (size_t i : chosen) envelope.Add(EndsOf(records[i]));
+    const CellWindow window = WindowAround(envelope, 0);
+    CellSet reached_cells, blocking;
+    SizeSet(reached_cells, window);
+    SizeSet(blocking, window);
+    double reached = -1;
+    MarkReachedAndBlockingCells(records, chosen, window, reached_cells, blocking, reached);
+    Ref<Geometry> polygon = TraceTrimmedOutline(reached_cells, blocking, window);
+    if (!KeepGoing()) return result.Reset();
+    result.polygon_breaks.push_back(reached);
+    result.polygons.push_back(polygon);
+    if (reached != break_value) break;
+  }
+  if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
+  SubtractPolygonBarriers(result);
+}
+
+void CellPolygonBuilder::GenerateOverlappingSimplified(std::vector<ServiceAreaLineRecord>& records, bool rings,
+                                                       FacilityPolygonResult& result) {
+  if (!settings_.excluded_source_ids.empty()) {
     // Groups of one facility's records make separate areas: they are assembled as a merge of the groups.
     const int32_t facility = result.facility;
     FacilityPolygonResults merged{{facility, result}};
@@ -584,45 +629,24 @@ void CellPolygonBuilder::GenerateOverlapping(std::vector<ServiceAreaLineRecord>&
     result.facility = facility;
     return;
   }
-  keepLargestRingOnly_ = !detailed;
+  keepLargestRingOnly_ = true;
   PrepareRecords(records, false, false, result.breaks);
   result.breaks = BreaksAboveMinimumCost(records, result.breaks);
   for (const double break_value : result.breaks) {
-    std::vector<size_t> chosen;
-    for (size_t i = 0; i < records.size(); ++i) {
-      if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) chosen.push_back(i);
-    }
-    double reached = -1;
+    const std::vector<size_t> chosen = WithinBreak(records, break_value);
+    const CellWindow window = SizeWindowForRecords(records, chosen);
+    CellSet cells;
+    SizeSet(cells, window);
+    std::vector<int64_t> outline;
+    const Marking marking = MarkRecordGroupCells(cells, window, records, chosen, break_value, false, outline, nullptr);
     Ref<Geometry> polygon;
-    if (detailed) {
-      Envelope envelope;
-      for (size_t i : chosen) envelope.Add(EndsOf(records[i]));
-      const CellWindow window = WindowAround(envelope, 0);
-      CellSet reached_cells, blocking;
-      SizeSet(reached_cells, window);
-      SizeSet(blocking, window);
-      MarkReachedAndBlockingCells(records, chosen, window, reached_cells, blocking, reached);
-      polygon = TraceTrimmedOutline(reached_cells, blocking, window);
-    } else {
-      const CellWindow window = SizeWindowForRecords(records, chosen);
-      CellSet cells;
-      SizeSet(cells, window);
-      std::vector<int64_t> outline;
-      const Marking marking =
-          MarkRecordGroupCells(cells, window, records, chosen, break_value, false, outline, nullptr);
-      reached = marking.reached;
-      if (!outline.empty()) polygon = TraceOuterPolygon(cells, window, outline);
-    }
-    if (!KeepGoing()) {
-      result.Reset();
-      return;
-    }
-    result.polygon_breaks.push_back(reached);
+    if (!outline.empty()) polygon = TraceOuterPolygon(cells, window, outline);
+    if (!KeepGoing()) return result.Reset();
+    result.polygon_breaks.push_back(marking.reached);
     result.polygons.push_back(polygon);
-    if (reached != break_value) break;
+    if (marking.reached != break_value) break;
   }
   if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
-  if (detailed) SubtractPolygonBarriers(result);
 }
 
 void CellPolygonBuilder::SubtractPolygonBarriers(FacilityPolygonResult& result) const {

@@ -93,6 +93,13 @@ class CellPolygonBuilder : public CellRegionBuilder {
   bool KeepGoing() const { return !settings_.keep_going || settings_.keep_going(); }
   const EdgeCells& Cells() const { return settings_.edge_cells ? *settings_.edge_cells : straight_; }
 
+  void GenerateOverlappingDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings,
+                                   FacilityPolygonResult& result);
+  void GenerateOverlappingSimplified(std::vector<ServiceAreaLineRecord>& records, bool rings,
+                                     FacilityPolygonResult& result);
+  /// The records whose both costs lie within the break.
+  static std::vector<size_t> WithinBreak(const std::vector<ServiceAreaLineRecord>& records, double break_value);
+
   void PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool merge,
                       const std::vector<double>& breaks);
   CellWindow SizeWindowForRecords(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen);
@@ -163,6 +170,11 @@ void SplitRecordsAtBreaks(std::vector<ServiceAreaLineRecord>& records, const std
 std::vector<double> BreaksAboveMinimumCost(const std::vector<ServiceAreaLineRecord>& records,
                                            const std::vector<double>& breaks);
 Envelope RecordsEnvelope(const std::vector<ServiceAreaLineRecord>& records);
+/// A new polygon without rings.
+Ref<Geometry> NewEmptyPolygon();
+/// `polygon` less `other`, without the slivers narrower than `sliver_width` that the difference leaves; nothing
+/// changes when either is null.
+void SubtractPolygon(Ref<Geometry>& polygon, const Ref<Geometry>& other, double sliver_width);
 /// Turns the disks of a result into rings: each polygon but the first less the one before it, without the slivers
 /// narrower than `sliver_width` that the difference leaves.
 void SplitPolygonsAtBreaks(FacilityPolygonResult& result, double sliver_width);

@@ -148,7 +148,7 @@ Ref<Geometry> CellPolygonBuilder::TraceTrimmedOutline(const CellSet& reached, co
 
   // Every ring of the polygon cells, outer rings and holes alike: each starts at a cell whose north side no trace
   // has walked yet.
-  Ref<Geometry> polygon = Make<Geometry>(GeometryType::kPolygon);
+  Ref<Geometry> polygon = NewEmptyPolygon();
   std::unordered_set<int64_t> tops_walked;
   std::vector<Vertex> points;
   CellSetIterator walk;

@@ -32,17 +32,18 @@ void SizeLike(CellSet& set, const CellWindow& window) {
 
 }  // namespace
 
-std::vector<uint32_t> CellPolygonBuilder::FindNeighbourFacilities(uint32_t facility) const {
+std::vector<uint32_t> CellPolygonBuilder::FindNeighbourFacilities(uint32_t facility) {
   std::vector<uint32_t> neighbours;
   double widths = 0, heights = 0;
   for (const auto& [key, envelope] : facility_envelopes_) widths += envelope.Width(), heights += envelope.Height();
   const double mean = std::max(widths, heights) / static_cast<double>(std::max<size_t>(facility_envelopes_.size(), 1));
   Envelope query = facility_envelopes_.at(facility);
   Inflate(query, mean, mean);
-  for (const auto& [key, envelope] : facility_envelopes_) {
-    if (key == facility || query.Intersects(envelope)) neighbours.push_back(key);
+  std::vector<uint32_t> found;
+  facility_index_.Query(query, found);
+  for (const uint32_t key : found) {
+    if (key == facility || query.Intersects(facility_envelopes_.at(key))) neighbours.push_back(key);
   }
-  std::sort(neighbours.begin(), neighbours.end());
   return neighbours;
 }
 
@@ -199,8 +200,9 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
   const double trim = trim_;
   trimCells_ = 0;
   trim_ = -1;
-  PrepareRecords(records, true, false, results.begin()->second.breaks);
+  PrepareRecords(records, true, true, false, results.begin()->second.breaks);
   const bool grouped = !settings_.excluded_source_ids.empty();
+  if (grouped) IndexRecords(records);
 
   for (auto& [facility, range] : ranges_) {
     const auto result = results.find(static_cast<int32_t>(facility));

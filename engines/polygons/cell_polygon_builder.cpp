@@ -12,6 +12,7 @@ namespace {
 constexpr double kMinimumGeneralization = 1.333;  // cells
 constexpr size_t kRecordsBeforeBreakEndTrim = 10;
 constexpr size_t kSmallestHoleRing = 80;  // cell entries of a gap ring
+constexpr double kRecordIndexCells = 50;  // index cells per side of a cell of the records' grid
 
 void Inflate(Envelope& envelope, double dx, double dy) {
   if (envelope.IsEmpty()) return;
@@ -165,8 +166,44 @@ CellPolygonBuilder::CellPolygonBuilder(CellPolygonSettings settings) : settings_
   trimCells_ = trim_ > 0 ? static_cast<uint32_t>(std::ceil(trim_ / cs - 1e-9)) : 0;
 }
 
-void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool merge,
-                                        const std::vector<double>& breaks) {
+void CellPolygonBuilder::BuildFacilityRanges(const std::vector<ServiceAreaLineRecord>& records,
+                                             std::map<uint32_t, FacilityRange>& ranges) {
+  ranges.clear();
+  for (size_t first = 0; first < records.size();) {
+    size_t last = first;
+    while (last + 1 < records.size() && records[last + 1].facility_id == records[first].facility_id) ++last;
+    // A facility whose records are not together keeps its last run.
+    ranges[records[first].facility_id] = FacilityRange{.first = first, .last = last};
+    first = last + 1;
+  }
+}
+
+double CellPolygonBuilder::LargestIndexCellSize() const { return settings_.grid.cell_size; }
+
+void CellPolygonBuilder::IndexFacilities() {
+  Envelope all;
+  double widths = 0, heights = 0;
+  for (const auto& [facility, envelope] : facility_envelopes_) {
+    all.Add(envelope);
+    widths += envelope.Width(), heights += envelope.Height();
+  }
+  const double count = static_cast<double>(facility_envelopes_.size());
+  double cell = 20 * std::min(widths / count, heights / count);
+  if (!(cell > 0)) cell = 10 * LargestIndexCellSize();
+  Inflate(all, 10 * cell, 10 * cell);
+  facility_index_.Init(all, cell, facility_envelopes_.size());
+  for (const auto& [facility, envelope] : facility_envelopes_) facility_index_.Insert(facility, envelope);
+}
+
+void CellPolygonBuilder::IndexRecords(const std::vector<ServiceAreaLineRecord>& records) {
+  Envelope all;
+  for (const auto& [facility, envelope] : facility_envelopes_) all.Add(envelope);
+  record_index_.Init(all, kRecordIndexCells * LargestIndexCellSize(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) record_index_.Insert(static_cast<uint32_t>(i), EndsOf(records[i]));
+}
+
+void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort,
+                                        bool index_facilities, bool merge, const std::vector<double>& breaks) {
   if (merge) {
     for (ServiceAreaLineRecord& record : records) record.facility_id = record.sequence;
   }
@@ -182,14 +219,11 @@ void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& reco
       return a.facility_id < b.facility_id;
     });
   }
-  ranges_.clear();
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (i == 0 || records[i].facility_id != records[i - 1].facility_id) ranges_[records[i].facility_id].first = i;
-    ranges_[records[i].facility_id].last = i;
-  }
+  BuildFacilityRanges(records, ranges_);
   facility_envelopes_.clear();
   for (const ServiceAreaLineRecord& record : records) facility_envelopes_[record.facility_id].Add(EndsOf(record));
   if (facility_envelopes_.empty()) return;
+  if (index_facilities) IndexFacilities();
   working_extent_ = {};
   for (const auto& [facility, envelope] : facility_envelopes_) working_extent_.Add(envelope);
   if (trim_ > 0) Inflate(working_extent_, 10 * trim_, 10 * trim_);
@@ -492,7 +526,8 @@ bool CellPolygonBuilder::RingEnclosesUnreachedEdge(const std::vector<Vertex>& po
   const Envelope bounds = Envelope::Of(points);
   std::vector<size_t> candidates;
   double longest = 0;
-  for (size_t i = 0; i < records.size(); ++i) {
+  record_index_.Query(bounds, found_records_);
+  for (const uint32_t i : found_records_) {
     const ServiceAreaLineRecord& record = records[i];
     if (record.from_cost > break_value && record.to_cost > break_value && EndsOf(record).Intersects(bounds)) {
       candidates.push_back(i);
@@ -595,7 +630,7 @@ std::vector<size_t> CellPolygonBuilder::WithinBreak(const std::vector<ServiceAre
 void CellPolygonBuilder::GenerateOverlappingDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                                      FacilityPolygonResult& result) {
   keepLargestRingOnly_ = false;
-  PrepareRecords(records, false, false, result.breaks);
+  PrepareRecords(records, false, false, false, result.breaks);
   result.breaks = BreaksAboveMinimumCost(records, result.breaks);
   for (const double break_value : result.breaks) {
     const std::vector<size_t> chosen = WithinBreak(records, break_value);
@@ -630,7 +665,7 @@ void CellPolygonBuilder::GenerateOverlappingSimplified(std::vector<ServiceAreaLi
     return;
   }
   keepLargestRingOnly_ = true;
-  PrepareRecords(records, false, false, result.breaks);
+  PrepareRecords(records, false, false, false, result.breaks);
   result.breaks = BreaksAboveMinimumCost(records, result.breaks);
   for (const double break_value : result.breaks) {
     const std::vector<size_t> chosen = WithinBreak(records, break_value);
@@ -663,8 +698,9 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
                                                   FacilityPolygonResults& results) {
   if (records.empty() || results.empty()) return;
   FacilityPolygonResult& result = results.begin()->second;
-  PrepareRecords(records, true, true, result.breaks);
+  PrepareRecords(records, true, false, true, result.breaks);
   if (records.empty()) return;
+  IndexRecords(records);
   double largest = 0;
   for (const ServiceAreaLineRecord& record : records) largest = std::max({largest, record.from_cost, record.to_cost});
   result.facility = -1;

@@ -10,6 +10,7 @@
 #include "engines/polygons/cell_grid.h"
 #include "engines/polygons/cell_set.h"
 #include "engines/polygons/edge_cells.h"
+#include "engines/polygons/element_grid_index.h"
 #include "engines/polygons/facility_polygon_result.h"
 #include "engines/polygons/region_seeding.h"
 #include "engines/polygons/ring_tracer.h"
@@ -100,8 +101,20 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// The records whose both costs lie within the break.
   static std::vector<size_t> WithinBreak(const std::vector<ServiceAreaLineRecord>& records, double break_value);
 
-  void PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool merge,
+  /// Drops the records of excluded sources, splits the others at the breaks, and finds each facility's records and
+  /// envelope; with `merge` the group key stands for the facility.
+  void PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool index_facilities, bool merge,
                       const std::vector<double>& breaks);
+  /// Where each facility's records lie in `records`, which are sorted by facility.
+  static void BuildFacilityRanges(const std::vector<ServiceAreaLineRecord>& records,
+                                  std::map<uint32_t, FacilityRange>& ranges);
+  /// The largest cell of the index that the builder knows: that of the grid it draws on. Its grids of envelopes are
+  /// sized by it where their envelopes give no size.
+  double LargestIndexCellSize() const;
+  /// Files each facility's envelope, so that its neighbours are found without a pass over all.
+  void IndexFacilities();
+  /// Files each record's envelope under its place in `records`.
+  void IndexRecords(const std::vector<ServiceAreaLineRecord>& records);
   CellWindow SizeWindowForRecords(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen);
   CellWindow WindowAround(const Envelope& envelope, int64_t extra_margin) const;
   static void SizeSet(CellSet& set, const CellWindow& window);
@@ -139,7 +152,7 @@ class CellPolygonBuilder : public CellRegionBuilder {
   void SeparateOverlaps(FacilityPolygonResults& results) const;
   /// Narrower than this, a ring that an overlay leaves is a sliver, far below anything that the cells outline.
   double SliverWidth() const { return settings_.grid.cell_size * 1e-4; }
-  std::vector<uint32_t> FindNeighbourFacilities(uint32_t facility) const;
+  std::vector<uint32_t> FindNeighbourFacilities(uint32_t facility);
   void SettleSharedCells(uint32_t facility, std::vector<uint32_t> neighbours, const std::vector<GlobalCell>& own,
                          std::vector<GlobalCell>& settled);
   void LockJunctionVertices(uint32_t facility);
@@ -153,6 +166,9 @@ class CellPolygonBuilder : public CellRegionBuilder {
 
   std::map<uint32_t, FacilityRange> ranges_;
   std::unordered_map<uint32_t, Envelope> facility_envelopes_;
+  ElementGridIndex facility_index_;
+  ElementGridIndex record_index_;
+  std::vector<uint32_t> found_records_;
   Envelope working_extent_;
   std::unordered_map<uint64_t, uint8_t> vertex_kept_;
   std::unordered_set<uint64_t> locked_vertices_;

@@ -128,6 +128,26 @@ Envelope RecordsEnvelope(const std::vector<ServiceAreaLineRecord>& records) {
   return envelope;
 }
 
+std::vector<Envelope> MergeOverlappingEnvelopes(std::vector<Envelope> envelopes) {
+  std::sort(envelopes.begin(), envelopes.end(), [](const Envelope& a, const Envelope& b) { return a.xmin < b.xmin; });
+  // A merged box can meet one that none of its parts met: passes repeat until one merges nothing.
+  for (;;) {
+    std::vector<Envelope> merged;
+    for (size_t i = 0; i < envelopes.size(); ++i) {
+      if (envelopes[i].IsEmpty()) continue;
+      Envelope box = envelopes[i];
+      for (size_t k = i + 1; k < envelopes.size(); ++k) {
+        if (envelopes[k].IsEmpty()) continue;
+        if (envelopes[k].xmin > envelopes[i].xmax) break;
+        if (envelopes[k].Intersects(box)) box.Add(envelopes[k]), envelopes[k] = {};
+      }
+      merged.push_back(box);
+    }
+    if (merged.size() == envelopes.size()) return merged;
+    envelopes = std::move(merged);
+  }
+}
+
 void ThinVertexRun(std::span<Vertex> run, double tolerance) {
   if (run.size() <= 2) return;
   tolerance = std::abs(tolerance);

@@ -186,6 +186,9 @@ void SplitRecordsAtBreaks(std::vector<ServiceAreaLineRecord>& records, const std
 std::vector<double> BreaksAboveMinimumCost(const std::vector<ServiceAreaLineRecord>& records,
                                            const std::vector<double>& breaks);
 Envelope RecordsEnvelope(const std::vector<ServiceAreaLineRecord>& records);
+/// The envelopes with every group of overlapping ones replaced by the box round them, so that an area that they
+/// cover is loaded once; ordered by minimum x.
+std::vector<Envelope> MergeOverlappingEnvelopes(std::vector<Envelope> envelopes);
 /// A new polygon without rings.
 Ref<Geometry> NewEmptyPolygon();
 /// `polygon` less `other`, without the slivers narrower than `sliver_width` that the difference leaves; nothing

@@ -325,6 +325,26 @@ TEST(SplitPolygonsAtBreaks, LeavesNoSliverWhereTheDisksRunAlongEachOtherButKeeps
   }
 }
 
+TEST(MergeOverlappingEnvelopes, ReplacesEachGroupThatOverlapsByItsBox) {
+  const struct {
+    std::vector<Envelope> given, merged;
+  } cases[] = {
+      {{{5, 5, 6, 6}, {1, 1, 3, 3}, {0, 0, 2, 2}}, {{0, 0, 3, 3}, {5, 5, 6, 6}}},
+      {{{0, 0, 1, 1}, {2, 2, 3, 3}}, {{0, 0, 1, 1}, {2, 2, 3, 3}}},
+      // The first meets neither of the others, only the box round both; a second pass takes it in.
+      {{{0, 3, 3, 4}, {2, 0, 6, 1}, {5, 0, 6, 6}}, {{0, 0, 6, 6}}},
+      {{}, {}},
+  };
+  for (const auto& [given, merged] : cases) {
+    const std::vector<Envelope> result = MergeOverlappingEnvelopes(given);
+    ASSERT_EQ(result.size(), merged.size());
+    for (size_t i = 0; i < merged.size(); ++i) {
+      EXPECT_EQ(std::tie(result[i].xmin, result[i].ymin, result[i].xmax, result[i].ymax),
+                std::tie(merged[i].xmin, merged[i].ymin, merged[i].xmax, merged[i].ymax));
+    }
+  }
+}
+
 TEST(SplitRecordsAtBreaks, CutsWhereTheCostCrossesABreak) {
   const struct {
     std::vector<double> breaks;

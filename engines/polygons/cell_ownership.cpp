@@ -62,13 +62,8 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
   std::vector<int64_t> mine = window.ToLocal(own_cells);
   if (mine.empty()) return settled.clear();
   std::sort(mine.begin(), mine.end());
-  own.AddList(mine);
-  int64_t highest = mine.back();
-  tracer_.TraceRing(own, window, highest, {.visited = true});
-  {
-    std::vector<int64_t> ring = tracer_.Cells();
-    FillRingInterior(own, ring, tracer_.Visited(), true);
-  }
+  std::vector<int64_t> own_ring;
+  int64_t highest = LoadFilledOuterRing(own, window, own_cells, own_ring);
 
   // Every facility's cells, and each one's main outline filled.
   std::vector<std::pair<uint32_t, std::vector<int64_t>>> lists;
@@ -266,17 +261,17 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
       for (const auto& list : lists) {
         // Each group's cells, filled round the part that holds their highest cell, and, before the last break,
         // grown by the trim; the last break's cells are settled and were grown then.
-        std::vector<int64_t> local = window.ToLocal(list);
-        if (local.empty()) continue;
         CellSet part;
         SizeSet(part, window);
-        FillHighestRing(part, local, window, tracer_);
+        std::vector<int64_t> local;
+        const int64_t highest = LoadFilledOuterRing(part, window, list, local);
+        if (highest < 0) continue;
         if (!last && trimCells_ > 0) {
           Marking marking;
           marking.markedCellCount = static_cast<uint64_t>(part.Count());
-          marking.markedStartCell = marking.highest = local.back();
+          marking.markedStartCell = marking.highest = highest;
           std::vector<int64_t> ring;
-          int64_t start = local.back();
+          int64_t start = highest;
           while (part.Contains(start + window.Width())) start += window.Width();
           GrowByTrim(part, window, start, true, marking, ring, nullptr);
           local = ring;

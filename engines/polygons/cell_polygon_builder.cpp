@@ -401,20 +401,7 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
     }
   }
   std::vector<int64_t> tops;
-  if (trimCells_ > 0 && trim_ > 0) {
-    for (const auto& [side, cell] : tracer_.Sides()) set.AddOffsets(cell, trim_offsets_[static_cast<int>(side)]);
-    for (const auto& [quadrant, cell] : tracer_.Corners()) {
-      set.AddOffsets(cell, trim_offsets_[4 + static_cast<int>(quadrant)]);
-    }
-    // The highest cell of the start's column now starts the outline; the tops of the runs below it are fallbacks.
-    for (int64_t c = start; c < set.Size(); c += window.Width()) {
-      if (set.Contains(c)) {
-        start = c;
-      } else if (set.Contains(c - window.Width())) {
-        tops.push_back(c - window.Width());
-      }
-    }
-  }
+  StampTrimDisk(set, window, start, tops);
   tracer_.TraceRing(set, window, start, {.visited = true});
   for (size_t top = 0; tracer_.Cells().size() < perimeter_scale(marking.markedCellCount) && top < tops.size(); ++top) {
     tracer_.TraceRing(set, window, tops[top], {.visited = true});
@@ -436,27 +423,46 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
 }
 
 int64_t CellPolygonBuilder::NextStartCell(const CellSet& set, const CellWindow& window, int64_t start,
-                                          const std::vector<std::vector<int64_t>>& rings) {
+                                          std::vector<std::vector<int64_t>>& rings) {
   CellSet done;
   SizeSet(done, window);
-  RingTracer tracer;
-  for (std::vector<int64_t> ring : rings) {
-    if (ring.empty()) continue;
-    const int64_t top = *std::max_element(ring.begin(), ring.end());
-    CellSet part;
-    SizeSet(part, window);
-    part.AddList(ring);
-    tracer.TraceRing(part, window, top, {.visited = true});
-    std::vector<int64_t> cells = tracer.Cells();
-    FillRingInterior(part, cells, tracer.Visited(), false);
-    done.UnionWith(part);
-  }
+  FillRings(done, rings, window);
   CellSetIterator down(false);
   down.Start(set, start);
   for (int64_t cell = down.Next(); cell >= 0; cell = down.Next()) {
     if (cell > 0 && cell < start && !done.Contains(cell) && !set.Contains(cell + window.Width())) return cell;
   }
   return start;
+}
+
+int64_t CellPolygonBuilder::LoadFilledOuterRing(CellSet& set, const CellWindow& window,
+                                                const std::vector<GlobalCell>& cells, std::vector<int64_t>& ring) {
+  ring = window.ToLocal(cells);
+  if (ring.empty()) return -1;
+  const int64_t start = *std::max_element(ring.begin(), ring.end());
+  set.AddList(ring);
+  tracer_.TraceRing(set, window, start, {.visited = true});
+  ring = tracer_.Cells();
+  FillRingInterior(set, ring, tracer_.Visited(), true);
+  ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+  return ring.back();
+}
+
+void CellPolygonBuilder::StampTrimDisk(CellSet& set, const CellWindow& window, int64_t& start,
+                                       std::vector<int64_t>& tops) {
+  if (trimCells_ == 0 || trim_ <= 0) return;
+  for (const auto& [side, cell] : tracer_.Sides()) set.AddOffsets(cell, trim_offsets_[static_cast<int>(side)]);
+  for (const auto& [quadrant, cell] : tracer_.Corners()) {
+    set.AddOffsets(cell, trim_offsets_[4 + static_cast<int>(quadrant)]);
+  }
+  // The highest cell of the start's column now starts the outline; the tops of the runs below it are fallbacks.
+  for (int64_t c = start; c < set.Size(); c += window.Width()) {
+    if (set.Contains(c)) {
+      start = c;
+    } else if (set.Contains(c - window.Width())) {
+      tops.push_back(c - window.Width());
+    }
+  }
 }
 
 uint64_t CellPolygonBuilder::VertexKey(const Vertex& point) const {

@@ -130,8 +130,17 @@ class CellPolygonBuilder : public CellRegionBuilder {
                                std::vector<CellSet::Span>* spans);
   void GrowByTrim(CellSet& set, const CellWindow& window, int64_t start, bool fill, const Marking& marking,
                   std::vector<int64_t>& ring, std::vector<CellSet::Span>* spans);
+  /// The highest cell below `start` that lies outside every ring traced so far and has nothing north of it, or
+  /// `start` when there is none.
   int64_t NextStartCell(const CellSet& set, const CellWindow& window, int64_t start,
-                        const std::vector<std::vector<int64_t>>& rings);
+                        std::vector<std::vector<int64_t>>& rings);
+  /// Stamps the trim disk along the sides and convex corners of the last trace; `start` rises to the top of its
+  /// column and `tops` takes the tops of the runs below it.
+  void StampTrimDisk(CellSet& set, const CellWindow& window, int64_t& start, std::vector<int64_t>& tops);
+  /// Loads the global cells into `set` and keeps only the part that holds the highest of them, its holes filled;
+  /// `ring` becomes that part's ring, sorted. Gives the highest cell, or -1 for no cells.
+  int64_t LoadFilledOuterRing(CellSet& set, const CellWindow& window, const std::vector<GlobalCell>& cells,
+                              std::vector<int64_t>& ring);
   void BuildTrimDiskOffsets(int64_t width);
 
   Ref<Geometry> TraceOuterPolygon(CellSet& set, const CellWindow& window, const std::vector<int64_t>& candidates);

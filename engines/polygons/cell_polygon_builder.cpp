@@ -128,8 +128,13 @@ Envelope RecordsEnvelope(const std::vector<ServiceAreaLineRecord>& records) {
   return envelope;
 }
 
+bool EnvelopeBefore(const Envelope& a, const Envelope& b) {
+  if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() && !b.IsEmpty();
+  return a.xmin < b.xmin;
+}
+
 std::vector<Envelope> MergeOverlappingEnvelopes(std::vector<Envelope> envelopes) {
-  std::sort(envelopes.begin(), envelopes.end(), [](const Envelope& a, const Envelope& b) { return a.xmin < b.xmin; });
+  std::sort(envelopes.begin(), envelopes.end(), EnvelopeBefore);
   // A merged box can meet one that none of its parts met: passes repeat until one merges nothing.
   for (;;) {
     std::vector<Envelope> merged;

@@ -195,6 +195,9 @@ void SplitRecordsAtBreaks(std::vector<ServiceAreaLineRecord>& records, const std
 std::vector<double> BreaksAboveMinimumCost(const std::vector<ServiceAreaLineRecord>& records,
                                            const std::vector<double>& breaks);
 Envelope RecordsEnvelope(const std::vector<ServiceAreaLineRecord>& records);
+/// The order of envelopes by minimum x, empty ones first. Two empty envelopes are equal, so that this is an order that
+/// a sort may be given.
+bool EnvelopeBefore(const Envelope& a, const Envelope& b);
 /// The envelopes with every group of overlapping ones replaced by the box round them, so that an area that they
 /// cover is loaded once; ordered by minimum x.
 std::vector<Envelope> MergeOverlappingEnvelopes(std::vector<Envelope> envelopes);

@@ -333,6 +333,7 @@ TEST(MergeOverlappingEnvelopes, ReplacesEachGroupThatOverlapsByItsBox) {
       {{{0, 0, 1, 1}, {2, 2, 3, 3}}, {{0, 0, 1, 1}, {2, 2, 3, 3}}},
       // The first meets neither of the others, only the box round both; a second pass takes it in.
       {{{0, 3, 3, 4}, {2, 0, 6, 1}, {5, 0, 6, 6}}, {{0, 0, 6, 6}}},
+      {{{}, {3, 3, 4, 4}, {}}, {{3, 3, 4, 4}}},
       {{}, {}},
   };
   for (const auto& [given, merged] : cases) {
@@ -343,6 +344,15 @@ TEST(MergeOverlappingEnvelopes, ReplacesEachGroupThatOverlapsByItsBox) {
                 std::tie(merged[i].xmin, merged[i].ymin, merged[i].xmax, merged[i].ymax));
     }
   }
+}
+
+TEST(EnvelopeBefore, PutsEmptyEnvelopesFirstAndOrdersNoTwoOfThem) {
+  std::vector<Envelope> envelopes{{5, 0, 6, 1}, {}, {2, 0, 3, 1}, {}};
+  std::sort(envelopes.begin(), envelopes.end(), EnvelopeBefore);
+  EXPECT_TRUE(envelopes[0].IsEmpty() && envelopes[1].IsEmpty());
+  EXPECT_EQ(envelopes[2].xmin, 2);
+  EXPECT_EQ(envelopes[3].xmin, 5);
+  EXPECT_FALSE(EnvelopeBefore(Envelope{}, Envelope{}));
 }
 
 TEST(SplitRecordsAtBreaks, CutsWhereTheCostCrossesABreak) {

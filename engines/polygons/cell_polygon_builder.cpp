@@ -41,7 +41,8 @@ void SubtractPolygon(Ref<Geometry>& polygon, const Ref<Geometry>& other, double 
 
 void SplitPolygonsAtBreaks(FacilityPolygonResult& result, double sliver_width) {
   // From the last down, so that each takes away the disk of the break before, not its ring.
-  for (size_t i = result.polygons.size(); i-- > 1;) SubtractPolygon(result.polygons[i], result.polygons[i - 1], sliver_width);
+  for (size_t i = result.polygons.size(); i-- > 1;)
+    SubtractPolygon(result.polygons[i], result.polygons[i - 1], sliver_width);
 }
 
 Ref<Geometry> WithoutSlivers(const Geometry& polygon, double width) {
@@ -227,8 +228,8 @@ void CellPolygonBuilder::IndexRecords(const std::vector<ServiceAreaLineRecord>& 
   for (size_t i = 0; i < records.size(); ++i) record_index_.Insert(static_cast<uint32_t>(i), EndsOf(records[i]));
 }
 
-void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort,
-                                        bool index_facilities, bool merge, const std::vector<double>& breaks) {
+void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool index_facilities,
+                                        bool merge, const std::vector<double>& breaks) {
   if (merge) {
     for (ServiceAreaLineRecord& record : records) record.facility_id = record.sequence;
   }
@@ -270,8 +271,7 @@ CellWindow CellPolygonBuilder::SizeWindowForRecords(const std::vector<ServiceAre
     span =
         std::max({span, std::abs(records[i].to_x - records[i].from_x), std::abs(records[i].to_y - records[i].from_y)});
   }
-  maxEdgeSpanCells_ =
-      std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
+  maxEdgeSpanCells_ = std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
   return WindowAround(envelope, maxEdgeSpanCells_);
 }
 
@@ -742,8 +742,7 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
     all.Add(EndsOf(record));
     span = std::max({span, std::abs(record.to_x - record.from_x), std::abs(record.to_y - record.from_y)});
   }
-  maxEdgeSpanCells_ =
-      std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
+  maxEdgeSpanCells_ = std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
   const CellWindow common = WindowAround(all, maxEdgeSpanCells_);
   for (double& break_value : result.breaks) {
     if (break_value > largest) break_value = largest;

@@ -83,8 +83,7 @@ RegionSeeding::Outcome RegionSeeding::BuildRegionsForBreak(CellSet& region,
       element_ids_.push_back(static_cast<uint32_t>(i));
       outcome.max_cost = std::max(outcome.max_cost, elements[i].to_cost);
     }
-    builder.BuildCellRegion(*this, region, elements, element_ids_, break_value, box, current,
-                            outcome.largest_cell);
+    builder.BuildCellRegion(*this, region, elements, element_ids_, break_value, box, current, outcome.largest_cell);
     start_cell_ = current >= 1 ? current : region.First();
     return outcome;
   }
@@ -140,8 +139,8 @@ void RegionSeeding::IndexElements(std::span<const ServiceAreaLineRecord> element
   start_cell_ = std::max<int64_t>(window_.LocalAt(elements[start].from_x, elements[start].from_y), 0);
 }
 
-void RegionSeeding::SweepOutside(CellSet& region, std::span<const ServiceAreaLineRecord> elements,
-                                 double break_value, CellRegionBuilder& builder, int64_t& largest) {
+void RegionSeeding::SweepOutside(CellSet& region, std::span<const ServiceAreaLineRecord> elements, double break_value,
+                                 CellRegionBuilder& builder, int64_t& largest) {
   const int64_t columns = coarse_.Columns(), cells = columns * coarse_.Rows();
   std::deque<int64_t> queue{0};
   CellBox box;

@@ -41,8 +41,8 @@ class CellRegionBuilder {
   /// `seeding`; `box` becomes the columns and rows of the cells added, `current` the first of them, and `largest`
   /// rises to the largest.
   virtual void BuildCellRegion(RegionSeeding& seeding, CellSet& region, std::span<const ServiceAreaLineRecord> elements,
-                               const std::vector<uint32_t>& numbers, double break_value, CellBox& box,
-                               int64_t& current, int64_t& largest) = 0;
+                               const std::vector<uint32_t>& numbers, double break_value, CellBox& box, int64_t& current,
+                               int64_t& largest) = 0;
 };
 
 /// Decides which elements within a break a region builder gets, and in which order: first every cluster that

@@ -224,9 +224,9 @@ TEST(CellPolygonBuilder, AnEnclosedGapIsAHoleWhereUnreachedNetworkRunsThroughIt)
     return record;
   };
   constexpr double kSide = 30 * kSpacing;
-  const std::vector<ServiceAreaLineRecord> square{
-      street(0, 0, 0, kSide, 0, 5, 1), street(0, 0, kSide, 0, 0, 5, 1), street(kSide, 0, kSide, kSide, 0, 5, 1),
-      street(0, kSide, kSide, kSide, 0, 5, 2)};
+  const std::vector<ServiceAreaLineRecord> square{street(0, 0, 0, kSide, 0, 5, 1), street(0, 0, kSide, 0, 0, 5, 1),
+                                                  street(kSide, 0, kSide, kSide, 0, 5, 1),
+                                                  street(0, kSide, kSide, kSide, 0, 5, 2)};
   const ServiceAreaLineRecord unreached = street(kSide / 2, kSide / 3, kSide / 2, 2 * kSide / 3, 20, 30, 3);
   test::GeosCheck geos;
   const double full = (kSide + 3 * kSpacing) * (kSide + 3 * kSpacing);

@@ -352,7 +352,7 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(CellSet& se
   ring.clear();
   if (spans) spans->clear();
   const Marking marking = MarkRecordEdgeCells(set, window, std::span(records), chosen, break_value,
-                                              chosen.size() > kRecordsBeforeBreakEndTrim);
+                                              chosen.size() > kRecordsBeforeBreakEndTrim, RegionSets{});
   if (marking.markedCellCount == 0) return marking;
   // The trace starts from the highest marked cell: nothing is north of it.
   GrowByTrim(set, window, marking.highest, fill, marking, ring, spans);

@@ -122,7 +122,7 @@ class CellPolygonBuilder : public CellRegionBuilder {
   template <class Number>
   Marking MarkRecordEdgeCells(CellSet& set, const CellWindow& window, std::span<const ServiceAreaLineRecord> records,
                               const std::vector<Number>& chosen, double break_value, bool shorten_break_ends,
-                              RegionSets regions = {});
+                              RegionSets regions);
   /// Marks, grows by the trim and leaves the outline's cells, sorted, in `ring`.
   Marking MarkRecordGroupCells(CellSet& set, const CellWindow& window,
                                const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,

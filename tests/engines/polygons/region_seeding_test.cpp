@@ -8,7 +8,15 @@
 
 #include "engines/polygons/cell_polygon_builder.h"
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KOVU_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KOVU_SANITIZED 1
+#endif
+#endif
+
+#ifndef KOVU_SANITIZED
 #define KOVU_FAILS_ALLOCATIONS 1
 namespace {
 /// An allocation of exactly this many bytes fails, once; 0 for none.

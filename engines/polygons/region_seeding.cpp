@@ -11,12 +11,6 @@ constexpr size_t kQueueCapacity = 4096;
 constexpr double kElementMargin = 1.5;  // cells round an element's envelope
 constexpr int64_t kPagedFrom = int64_t{1} << 26;
 
-void Inflate(Envelope& envelope, double by) {
-  if (envelope.IsEmpty()) return;
-  envelope.xmin -= by, envelope.xmax += by;
-  envelope.ymin -= by, envelope.ymax += by;
-}
-
 void SizeFor(CellSet& set, int64_t cells, int64_t columns) {
   set.SetPaged(cells >= kPagedFrom);
   set.SetColumns(columns);
@@ -121,7 +115,7 @@ void RegionSeeding::IndexElements(std::span<const ServiceAreaLineRecord> element
                                   double& max_cost) {
   const double s = window_.Grid().cell_size;
   const double coarse = CoarseFactor(envelope_, s) * s;
-  Inflate(envelope_, coarse);
+  envelope_ = envelope_.Expanded(coarse);
   coarse_.Init(envelope_, coarse, elements.size());
   size_t start = 0;
   double least = std::numeric_limits<double>::infinity();
@@ -132,8 +126,7 @@ void RegionSeeding::IndexElements(std::span<const ServiceAreaLineRecord> element
     Envelope around;
     around.Add(Vertex{element.from_x, element.from_y});
     around.Add(Vertex{element.to_x, element.to_y});
-    Inflate(around, kElementMargin * s);
-    coarse_.Insert(static_cast<uint32_t>(i), around);
+    coarse_.Insert(static_cast<uint32_t>(i), around.Expanded(kElementMargin * s));
     if (element.from_cost <= least) least = element.from_cost, start = i;  // the later of equals
   }
   start_cell_ = std::max<int64_t>(window_.LocalAt(elements[start].from_x, elements[start].from_y), 0);

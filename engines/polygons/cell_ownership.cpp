@@ -195,7 +195,7 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
   const double trim = trim_;
   trimCells_ = 0;
   trim_ = -1;
-  PrepareRecords(records, true, true, false, results.begin()->second.breaks);
+  PrepareRecords(records, RecordUse::kShared, results.begin()->second.breaks);
   const bool grouped = !settings_.excluded_source_ids.empty();
   if (grouped) IndexRecords(records);
 

@@ -228,9 +228,9 @@ void CellPolygonBuilder::IndexRecords(const std::vector<ServiceAreaLineRecord>& 
   for (size_t i = 0; i < records.size(); ++i) record_index_.Insert(static_cast<uint32_t>(i), EndsOf(records[i]));
 }
 
-void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool index_facilities,
-                                        bool merge, const std::vector<double>& breaks) {
-  if (merge) {
+void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& records, RecordUse use,
+                                        const std::vector<double>& breaks) {
+  if (use == RecordUse::kMerged) {
     for (ServiceAreaLineRecord& record : records) record.facility_id = record.sequence;
   }
   if (!settings_.excluded_source_ids.empty()) {
@@ -240,7 +240,7 @@ void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& reco
     });
   }
   SplitRecordsAtBreaks(records, breaks);
-  if (sort) {
+  if (use != RecordUse::kOverlapping) {
     std::sort(records.begin(), records.end(), [](const ServiceAreaLineRecord& a, const ServiceAreaLineRecord& b) {
       return a.facility_id < b.facility_id;
     });
@@ -249,7 +249,7 @@ void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& reco
   facility_envelopes_.clear();
   for (const ServiceAreaLineRecord& record : records) facility_envelopes_[record.facility_id].Add(EndsOf(record));
   if (facility_envelopes_.empty()) return;
-  if (index_facilities) IndexFacilities();
+  if (use == RecordUse::kShared) IndexFacilities();
   working_extent_ = {};
   for (const auto& [facility, envelope] : facility_envelopes_) working_extent_.Add(envelope);
   if (trim_ > 0) Inflate(working_extent_, 10 * trim_, 10 * trim_);
@@ -661,7 +661,7 @@ std::vector<size_t> CellPolygonBuilder::WithinBreak(const std::vector<ServiceAre
 void CellPolygonBuilder::GenerateOverlappingDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                                      FacilityPolygonResult& result) {
   keepLargestRingOnly_ = false;
-  PrepareRecords(records, false, false, false, result.breaks);
+  PrepareRecords(records, RecordUse::kOverlapping, result.breaks);
   result.breaks = BreaksAboveMinimumCost(records, result.breaks);
   for (const double break_value : result.breaks) {
     const std::vector<size_t> chosen = WithinBreak(records, break_value);
@@ -696,7 +696,7 @@ void CellPolygonBuilder::GenerateOverlappingSimplified(std::vector<ServiceAreaLi
     return;
   }
   keepLargestRingOnly_ = true;
-  PrepareRecords(records, false, false, false, result.breaks);
+  PrepareRecords(records, RecordUse::kOverlapping, result.breaks);
   result.breaks = BreaksAboveMinimumCost(records, result.breaks);
   for (const double break_value : result.breaks) {
     const std::vector<size_t> chosen = WithinBreak(records, break_value);
@@ -729,7 +729,7 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
                                                   FacilityPolygonResults& results) {
   if (records.empty() || results.empty()) return;
   FacilityPolygonResult& result = results.begin()->second;
-  PrepareRecords(records, true, false, true, result.breaks);
+  PrepareRecords(records, RecordUse::kMerged, result.breaks);
   if (records.empty()) return;
   IndexRecords(records);
   double largest = 0;

@@ -101,10 +101,15 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// The records whose both costs lie within the break.
   static std::vector<size_t> WithinBreak(const std::vector<ServiceAreaLineRecord>& records, double break_value);
 
+  /// How the polygons being made take a facility's records.
+  enum class RecordUse {
+    kOverlapping,  ///< each facility on its own, in the records' order
+    kShared,       ///< sorted by facility, with the facilities' envelopes indexed to find neighbours that share cells
+    kMerged,       ///< sorted by group, whose key stands for the facility
+  };
   /// Drops the records of excluded sources, splits the others at the breaks, and finds each facility's records and
-  /// envelope; with `merge` the group key stands for the facility.
-  void PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool index_facilities, bool merge,
-                      const std::vector<double>& breaks);
+  /// envelope.
+  void PrepareRecords(std::vector<ServiceAreaLineRecord>& records, RecordUse use, const std::vector<double>& breaks);
   /// Where each facility's records lie in `records`, which are sorted by facility.
   static void BuildFacilityRanges(const std::vector<ServiceAreaLineRecord>& records,
                                   std::map<uint32_t, FacilityRange>& ranges);

@@ -171,7 +171,7 @@ void CellPolygonBuilder::GenerateMergedDetailed(std::vector<ServiceAreaLineRecor
                                                 FacilityPolygonResults& results) {
   if (records.empty() || results.empty()) return;
   FacilityPolygonResult& result = results.begin()->second;
-  PrepareRecords(records, true, false, true, result.breaks);
+  PrepareRecords(records, RecordUse::kMerged, result.breaks);
   if (records.empty()) return;
   Envelope extent = RecordsEnvelope(records);
   const double margin = trim_ > 0 ? 5 * trim_ + 2 * trim_ / std::max<uint32_t>(trimCells_, 1) : 0;

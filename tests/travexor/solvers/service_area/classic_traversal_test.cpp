@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/solving/solver_rules.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/streets.h"
@@ -15,9 +18,12 @@
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/traversal_names.h"
+#include "travexor/solvers/service_area/classic/service_area_output.h"
 
 namespace kovu::test {
 namespace {
+
+constexpr double kNowhere = std::numeric_limits<double>::infinity();
 
 // The traversal result of a classic solve: the facility's own junction, the tree of its search with the turns taken,
 // and the edges cut where the cutoff falls inside them.
@@ -201,6 +207,119 @@ TEST(ClassicTraversalPieces, CoverWhatAPlainDijkstraReachesAndGoOnFromThePieceBe
     }
   }
   EXPECT_GT(compared, 100);
+}
+
+// Each facility's Edges rows, solved alone: every point within the cutoff lies on one row of the facility, which is cut
+// where the cutoff falls inside an edge, where the ways from both ends meet and at the facility's place; the totals
+// along each row are what a plain Dijkstra gives there.
+TEST(ClassicTraversalRows, HoldThePlainDijkstrasCostsAndShareNoStretch) {
+  constexpr double kTolerance = 1e-4;
+  int compared = 0, sampled = 0;
+  for (unsigned seed = 0; seed < 24 && !HasFailure(); ++seed) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
+    MapRules rules = RandomSolverRules(random, town.map());
+    rules.time.reset();
+    const bool away = seed % 4 < 2;
+    std::vector<MapPlace> places;
+    for (int i = 0; i < 2; ++i) {
+      MapPlace place = RandomPlace(random, town.map());
+      if (place.node < 0) place.along = place.against = true;
+      places.push_back(place);
+    }
+    const auto plain = [&](const MapPlace& facility, const MapPlace& point) {
+      const auto answer =
+          away ? PlainDijkstra(town.map(), rules, facility, point) : PlainDijkstra(town.map(), rules, point, facility);
+      return answer ? answer->cost : kNowhere;
+    };
+    const double typical = plain(places[0], RandomPlace(random, town.map()));
+    const double cutoff = typical < kNowhere ? 1.5 * typical : 5;
+
+    ServiceAreaAnalysis area(town, {cutoff}, SolvePath::kClassic);
+    ApplyRules(area, town, rules);
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    Check(area->put_OverlapLines(true));
+    Check(area->put_TravelDirection(away ? TravelDirection::kFromFacility : TravelDirection::kToFacility));
+    Check(area->put_CreateTraversalResult(true));
+    std::vector<int32_t> ids;
+    for (const MapPlace& place : places) ids.push_back(area.AddPlace(L"Facilities", town, place));
+    ASSERT_OK(area.Solve());
+    const auto result = As<RZTraversalResult>(Get(&area.context(), &IRZContext::get_Result));
+    ASSERT_TRUE(result);
+    const std::vector<ElementRow> edges = RowsOf(*result, ElementType::kEdge);
+    const std::wstring attr = L"Attr_" + ImpedanceName(rules), cumul = L"Cumul_" + ImpedanceName(rules);
+
+    for (size_t f = 0; f < places.size(); ++f) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << (away ? " away" : " toward") << " facility " << f);
+      // By street: the facility's rows as (low position, high position, total at low, total at high).
+      std::map<double, std::vector<std::array<double, 4>>> rows;
+      for (const ElementRow& row : edges) {
+        if (row[L"FacilityID"] != ids[f]) continue;
+        const double end = row[cumul], start = end - row[attr];
+        const double a = row[L"FromPosition"], b = row[L"ToPosition"];
+        // A row runs in the direction of travel: toward the facility it starts at its far end.
+        const double cost_a = away ? start : end, cost_b = away ? end : start;
+        rows[row[L"SourceOID"]].push_back(a <= b ? std::array{a, b, cost_a, cost_b} : std::array{b, a, cost_b, cost_a});
+        EXPECT_LE(end, cutoff + kTolerance);
+      }
+      for (const MapStreet& street : town.map().streets) {
+        const int index = static_cast<int>(&street - town.map().streets.data());
+        std::vector<std::array<double, 4>>& own = rows[street.oid];
+        std::ranges::sort(own);
+        for (size_t k = 0; k < own.size(); ++k) {
+          if (k > 0) {
+            EXPECT_LE(own[k - 1][1], own[k][0] + 1e-9) << "street " << street.oid;
+          }
+          // Just inside each end, since a row that leaves a junction inside the street starts after the turn there. A
+          // row of no length holds a cost added at a point.
+          const auto [low, high, low_cost, high_cost] = own[k];
+          if (high - low < 1e-9) continue;
+          for (const double t : {1e-6, 0.5, 1 - 1e-6}) {
+            const double position = low + t * (high - low);
+            ++sampled;
+            EXPECT_NEAR(low_cost + t * (high_cost - low_cost),
+                        plain(places[f], {.street = index, .position = position}), kTolerance)
+                << "street " << street.oid << " at " << position;
+          }
+        }
+        for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
+          const double cost = plain(places[f], {.street = index, .position = position});
+          const bool covered = std::ranges::any_of(own, [&](const std::array<double, 4>& row) {
+            return position >= row[0] - 1e-9 && position <= row[1] + 1e-9;
+          });
+          if (cost < cutoff - kTolerance) {
+            ++compared;
+            EXPECT_TRUE(covered) << "street " << street.oid << " at " << position;
+          } else if (cost > cutoff + kTolerance) {
+            EXPECT_FALSE(covered) << "street " << street.oid << " at " << position;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 200);
+  EXPECT_GT(sampled, 600);
+}
+
+// The records that let a piece go on from the one before: a record that cannot be kept is refused, not named.
+TEST(ServiceAreaElementStore, KeepsRecordsWithTheirTotalsAndRefusesOneThatCannotBeKept) {
+  sa::ServiceAreaElementStore store(2, 1500);
+  for (int32_t i = 0; i < 1500; ++i) {
+    const std::optional<int32_t> index = store.Append({i, i + 1, -1, {0.5 * i, 2.0 * i}});
+    ASSERT_EQ(index, i);
+  }
+  EXPECT_EQ(store.Append({1, 2, 3, {1, 2}}), std::nullopt);
+  EXPECT_EQ(store.size(), 1500u);
+  const TraversalBranch branch = store.Branch(1234);
+  EXPECT_EQ(branch.junction_row, 1234);
+  EXPECT_EQ(branch.edge_row, 1235);
+  EXPECT_EQ(branch.turn_start_row, -1);
+  EXPECT_EQ(branch.totals, (std::vector<double>{617, 2468}));
+  // Totals of another count fit no record.
+  store.Clear();
+  EXPECT_EQ(store.Append({1, 2, 3, {1}}), std::nullopt);
+  EXPECT_EQ(store.Append({1, 2, 3, {1, 2}}), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, ClassicTraversal, ::testing::Bool(),

@@ -6,8 +6,11 @@
 #include <map>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "tests/support/basics/failures.h"
 #include "tests/support/solving/solver_rules.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/random_streets.h"
@@ -18,6 +21,7 @@
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/traversal_names.h"
+#include "travexor/solvers/service_area/classic/facility_preparation.h"
 #include "travexor/solvers/service_area/classic/service_area_output.h"
 
 namespace kovu::test {
@@ -320,6 +324,32 @@ TEST(ServiceAreaElementStore, KeepsRecordsWithTheirTotalsAndRefusesOneThatCannot
   store.Clear();
   EXPECT_EQ(store.Append({1, 2, 3, {1}}), std::nullopt);
   EXPECT_EQ(store.Append({1, 2, 3, {1, 2}}), 0);
+}
+
+TEST(ClassicFacilityPreparation, ReadsEveryFacilitysNameAndRefusesAnIDBeyond32Bits) {
+  ServiceAreaAnalysis area(Town(), {1}, SolvePath::kClassic);
+  const int32_t named = area.AddPlace(L"Facilities", Town(), Town().Midway("AB", 0.5), {{L"Name", L"Depot"}});
+  const int32_t unnamed = area.AddPlace(L"Facilities", Town(), Town().Midway("BC", 0.5));
+  const Ref<Table> facilities = area.table(L"Facilities");
+  const std::unordered_map<int32_t, std::wstring> names = sa::ReadFacilityNames(*facilities);
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_EQ(names.at(named), L"Depot");
+  EXPECT_EQ(names.at(unnamed), L"Unnamed (ObjectID = " + std::to_wstring(unnamed) + L")");
+
+  const Ref<Row> buffer = facilities->CreateRowBuffer();
+  buffer->SetId(int64_t{1} << 31);
+  facilities->InsertKeepingId(*buffer);
+  EXPECT_FAILS(store_error::kIdTooLarge, sa::ReadFacilityNames(*facilities));
+}
+
+TEST(ClassicFacilityPreparation, TheProgressorTakesTwoStepsForEachFacilitySearchedAloneElseTwo) {
+  for (const auto& [each_alone, steps] : {std::pair{true, 14}, std::pair{false, 2}}) {
+    const auto track_cancel = Make<TrackCancel>(Make<StepProgressor>());
+    DetachedProgressor progressor(track_cancel.get());
+    sa::SetupProgressor(progressor, 7, each_alone);
+    EXPECT_EQ(progressor.get()->Current().maximum, steps);
+    EXPECT_EQ(progressor.get()->Current().position, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, ClassicTraversal, ::testing::Bool(),

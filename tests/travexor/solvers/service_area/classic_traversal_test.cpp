@@ -326,6 +326,36 @@ TEST(ServiceAreaElementStore, KeepsRecordsWithTheirTotalsAndRefusesOneThatCannot
   EXPECT_EQ(store.Append({1, 2, 3, {1, 2}}), 0);
 }
 
+// A piece whose record cannot be kept fails the writing, so that no piece goes on from a record that is not there.
+TEST(ClassicTraversalWriter, IsOutOfMemoryWhereTheRecordOfAPieceCannotBeKept) {
+  for (const size_t room : {size_t{0}, size_t{1}, size_t{2}}) {
+    SCOPED_TRACE(room);
+    ServiceAreaAnalysis area(Town(), {5}, SolvePath::kClassic);
+    area.AddPlace(L"Facilities", Town(), Town().Midway("AB", 0.5));
+    SolveSession session(*area.settings<RZServiceAreaSolver>(), area.context(), nullptr, nullptr);
+    const ClassLocations facilities = session.ValidateLocationsBeforeSolve(*area.table(L"Facilities"));
+    session.RequireValidLocations();
+    sa::RZServiceAreaOutput writer(session, true, room);
+    writer.StartFacility(facilities.records[0], 0);
+    // Half of AB, then BC after it.
+    const sa::ReachedPiece pieces[] = {
+        {.step = {.edge = Town().EdgeOf("AB"), .from = 0.5, .to = 1}},
+        {.step = {.edge = Town().EdgeOf("BC"), .from = 0, .to = 1}, .predecessor = 0},
+    };
+    if (room < 2) {
+      EXPECT_FAILS(E_OUTOFMEMORY, writer.WriteReachedEdges(pieces));
+    } else {
+      writer.WriteReachedEdges(pieces);
+      writer.Finish();
+      const auto result = As<RZTraversalResult>(Get(&area.context(), &IRZContext::get_Result));
+      const std::vector<ElementRow> edges = RowsOf(*result, ElementType::kEdge);
+      ASSERT_EQ(edges.size(), 2u);
+      EXPECT_EQ(edges[1][L"FromJunctionID"], edges[0][L"ToJunctionID"]);
+      EXPECT_NEAR(edges[1][L"Cumul_Minutes"], 1.5, 1e-9);
+    }
+  }
+}
+
 TEST(ClassicFacilityPreparation, ReadsEveryFacilitysNameAndRefusesAnIDBeyond32Bits) {
   ServiceAreaAnalysis area(Town(), {1}, SolvePath::kClassic);
   const int32_t named = area.AddPlace(L"Facilities", Town(), Town().Midway("AB", 0.5), {{L"Name", L"Depot"}});

@@ -213,9 +213,10 @@ TEST(ClassicTraversalPieces, CoverWhatAPlainDijkstraReachesAndGoOnFromThePieceBe
   EXPECT_GT(compared, 100);
 }
 
-// Each facility's Edges rows, solved alone: every point within the cutoff lies on one row of the facility, which is cut
-// where the cutoff falls inside an edge, where the ways from both ends meet and at the facility's place; the totals
-// along each row are what a plain Dijkstra gives there.
+// The Edges rows of facilities searched alone, and of facilities that share out the network: every point within the
+// cutoff lies on one row of a facility that reaches it first, which is cut where the cutoff falls inside an edge,
+// where the ways from both ends meet and at the facilities' places; the totals along each row are what a plain
+// Dijkstra gives there.
 TEST(ClassicTraversalRows, HoldThePlainDijkstrasCostsAndShareNoStretch) {
   constexpr double kTolerance = 1e-4;
   int compared = 0, sampled = 0;
@@ -236,74 +237,94 @@ TEST(ClassicTraversalRows, HoldThePlainDijkstrasCostsAndShareNoStretch) {
           away ? PlainDijkstra(town.map(), rules, facility, point) : PlainDijkstra(town.map(), rules, point, facility);
       return answer ? answer->cost : kNowhere;
     };
+    // Now and then both on one street, which they then divide between them.
+    if (seed % 3 == 1 && places[0].node < 0) {
+      MapPlace beside = places[0];
+      beside.position = places[0].position < 0.5 ? places[0].position + 0.4 : places[0].position - 0.4;
+      if (plain(places[0], beside) < kNowhere) places[1] = beside;
+    }
     const double typical = plain(places[0], RandomPlace(random, town.map()));
     const double cutoff = typical < kNowhere ? 1.5 * typical : 5;
 
-    ServiceAreaAnalysis area(town, {cutoff}, SolvePath::kClassic);
-    ApplyRules(area, town, rules);
-    Check(area->put_OutputLines(OutputLineType::kTrueShape));
-    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
-    Check(area->put_OverlapLines(true));
-    Check(area->put_TravelDirection(away ? TravelDirection::kFromFacility : TravelDirection::kToFacility));
-    Check(area->put_CreateTraversalResult(true));
-    std::vector<int32_t> ids;
-    for (const MapPlace& place : places) ids.push_back(area.AddPlace(L"Facilities", town, place));
-    ASSERT_OK(area.Solve());
-    const auto result = As<RZTraversalResult>(Get(&area.context(), &IRZContext::get_Result));
-    ASSERT_TRUE(result);
-    const std::vector<ElementRow> edges = RowsOf(*result, ElementType::kEdge);
-    const std::wstring attr = L"Attr_" + ImpedanceName(rules), cumul = L"Cumul_" + ImpedanceName(rules);
+    for (const bool overlap : {true, false}) {
+      ServiceAreaAnalysis area(town, {cutoff}, SolvePath::kClassic);
+      ApplyRules(area, town, rules);
+      Check(area->put_OutputLines(OutputLineType::kTrueShape));
+      Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+      Check(area->put_OverlapLines(overlap));
+      Check(area->put_TravelDirection(away ? TravelDirection::kFromFacility : TravelDirection::kToFacility));
+      Check(area->put_CreateTraversalResult(true));
+      std::vector<int32_t> ids;
+      for (const MapPlace& place : places) ids.push_back(area.AddPlace(L"Facilities", town, place));
+      const HRESULT solved = area.Solve();
+      // Facilities that share out the network and reach none of it have no rows to make lines of.
+      if (!overlap && solved == E_FAIL && area.CountMessages(L"No edges were traversed.") > 0) continue;
+      ASSERT_OK(solved);
+      const auto result = As<RZTraversalResult>(Get(&area.context(), &IRZContext::get_Result));
+      ASSERT_TRUE(result);
+      const std::vector<ElementRow> edges = RowsOf(*result, ElementType::kEdge);
+      const std::wstring attr = L"Attr_" + ImpedanceName(rules), cumul = L"Cumul_" + ImpedanceName(rules);
 
-    for (size_t f = 0; f < places.size(); ++f) {
-      SCOPED_TRACE(testing::Message() << "seed " << seed << (away ? " away" : " toward") << " facility " << f);
-      // By street: the facility's rows as (low position, high position, total at low, total at high).
-      std::map<double, std::vector<std::array<double, 4>>> rows;
-      for (const ElementRow& row : edges) {
-        if (row[L"FacilityID"] != ids[f]) continue;
-        const double end = row[cumul], start = end - row[attr];
-        const double a = row[L"FromPosition"], b = row[L"ToPosition"];
-        // A row runs in the direction of travel: toward the facility it starts at its far end.
-        const double cost_a = away ? start : end, cost_b = away ? end : start;
-        rows[row[L"SourceOID"]].push_back(a <= b ? std::array{a, b, cost_a, cost_b} : std::array{b, a, cost_b, cost_a});
-        EXPECT_LE(end, cutoff + kTolerance);
-      }
-      for (const MapStreet& street : town.map().streets) {
-        const int index = static_cast<int>(&street - town.map().streets.data());
-        std::vector<std::array<double, 4>>& own = rows[street.oid];
-        std::ranges::sort(own);
-        for (size_t k = 0; k < own.size(); ++k) {
-          if (k > 0) {
-            EXPECT_LE(own[k - 1][1], own[k][0] + 1e-9) << "street " << street.oid;
-          }
-          // Just inside each end, since a row that leaves a junction inside the street starts after the turn there. A
-          // row of no length holds a cost added at a point.
-          const auto [low, high, low_cost, high_cost] = own[k];
-          if (high - low < 1e-9) continue;
-          for (const double t : {1e-6, 0.5, 1 - 1e-6}) {
-            const double position = low + t * (high - low);
-            ++sampled;
-            EXPECT_NEAR(low_cost + t * (high_cost - low_cost),
-                        plain(places[f], {.street = index, .position = position}), kTolerance)
-                << "street " << street.oid << " at " << position;
-          }
+      const std::vector<std::vector<size_t>> groups =
+          overlap ? std::vector<std::vector<size_t>>{{0}, {1}} : std::vector<std::vector<size_t>>{{0, 1}};
+      for (const std::vector<size_t>& group : groups) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << (away ? " away" : " toward")
+                                        << (overlap ? " facility " : " shared by all, from ") << group[0]);
+        const auto nearest = [&](const MapPlace& point) {
+          double cost = kNowhere;
+          for (const size_t f : group) cost = std::min(cost, plain(places[f], point));
+          return cost;
+        };
+        // By street: the group's rows as (low position, high position, total at low, total at high).
+        std::map<double, std::vector<std::array<double, 4>>> rows;
+        for (const ElementRow& row : edges) {
+          if (std::ranges::none_of(group, [&](size_t f) { return row[L"FacilityID"] == ids[f]; })) continue;
+          const double end = row[cumul], start = end - row[attr];
+          const double a = row[L"FromPosition"], b = row[L"ToPosition"];
+          // A row runs in the direction of travel: toward the facility it starts at its far end.
+          const double cost_a = away ? start : end, cost_b = away ? end : start;
+          rows[row[L"SourceOID"]].push_back(a <= b ? std::array{a, b, cost_a, cost_b}
+                                                   : std::array{b, a, cost_b, cost_a});
+          EXPECT_LE(end, cutoff + kTolerance);
         }
-        for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
-          const double cost = plain(places[f], {.street = index, .position = position});
-          const bool covered = std::ranges::any_of(own, [&](const std::array<double, 4>& row) {
-            return position >= row[0] - 1e-9 && position <= row[1] + 1e-9;
-          });
-          if (cost < cutoff - kTolerance) {
-            ++compared;
-            EXPECT_TRUE(covered) << "street " << street.oid << " at " << position;
-          } else if (cost > cutoff + kTolerance) {
-            EXPECT_FALSE(covered) << "street " << street.oid << " at " << position;
+        for (const MapStreet& street : town.map().streets) {
+          const int index = static_cast<int>(&street - town.map().streets.data());
+          std::vector<std::array<double, 4>>& own = rows[street.oid];
+          std::ranges::sort(own);
+          for (size_t k = 0; k < own.size(); ++k) {
+            if (k > 0) {
+              EXPECT_LE(own[k - 1][1], own[k][0] + 1e-9) << "street " << street.oid;
+            }
+            // Just inside each end, since a row that leaves a junction inside the street starts after the turn
+            // there. A row of no length holds a cost added at a point.
+            const auto [low, high, low_cost, high_cost] = own[k];
+            if (high - low < 1e-9) continue;
+            for (const double t : {1e-6, 0.5, 1 - 1e-6}) {
+              const double position = low + t * (high - low);
+              ++sampled;
+              EXPECT_NEAR(low_cost + t * (high_cost - low_cost), nearest({.street = index, .position = position}),
+                          kTolerance)
+                  << "street " << street.oid << " at " << position;
+            }
+          }
+          for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
+            const double cost = nearest({.street = index, .position = position});
+            const bool covered = std::ranges::any_of(own, [&](const std::array<double, 4>& row) {
+              return position >= row[0] - 1e-9 && position <= row[1] + 1e-9;
+            });
+            if (cost < cutoff - kTolerance) {
+              ++compared;
+              EXPECT_TRUE(covered) << "street " << street.oid << " at " << position;
+            } else if (cost > cutoff + kTolerance) {
+              EXPECT_FALSE(covered) << "street " << street.oid << " at " << position;
+            }
           }
         }
       }
     }
   }
-  EXPECT_GT(compared, 200);
-  EXPECT_GT(sampled, 600);
+  EXPECT_GT(compared, 300);
+  EXPECT_GT(sampled, 900);
 }
 
 // The records that let a piece go on from the one before: a record that cannot be kept is refused, not named.

@@ -813,7 +813,7 @@ class ServiceAreaNetworkSearch::Impl {
       ReachedPiece& piece = (*pieces_)[unlinked.index];
       const auto found = piece_reaching_end_.find(unlinked.predecessor);
       if (found == piece_reaching_end_.end() || (*pieces_)[found->second.index].facility != piece.facility ||
-          found->second.end_cost != unlinked.predecessor_cost) {
+          !SameCost(found->second.end_cost, unlinked.predecessor_cost)) {
         piece.step.turn = {};  // its totals hold the turn, and no row is there to turn from
         continue;
       }
@@ -822,6 +822,9 @@ class ServiceAreaNetworkSearch::Impl {
       piece.start_junction = {};
     }
   }
+
+  /// Whether two costs of one place differ only by rounding, as those of a range carried on in stretches may.
+  static bool SameCost(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
 
   /// How far `range` gets up its arc, toward its end at fraction 1, before its cost exceeds `cutoff`.
   double FindReachableFractionUp(const ArcRange& range, double cutoff) const {

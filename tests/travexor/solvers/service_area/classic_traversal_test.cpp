@@ -263,6 +263,7 @@ TEST(ClassicTraversalRows, HoldThePlainDijkstrasCostsAndShareNoStretch) {
       const auto result = As<RZTraversalResult>(Get(&area.context(), &IRZContext::get_Result));
       ASSERT_TRUE(result);
       const std::vector<ElementRow> edges = RowsOf(*result, ElementType::kEdge);
+      const std::vector<ElementRow> junctions = RowsOf(*result, ElementType::kJunction);
       const std::wstring attr = L"Attr_" + ImpedanceName(rules), cumul = L"Cumul_" + ImpedanceName(rules);
 
       const std::vector<std::vector<size_t>> groups =
@@ -286,6 +287,12 @@ TEST(ClassicTraversalRows, HoldThePlainDijkstrasCostsAndShareNoStretch) {
           rows[row[L"SourceOID"]].push_back(a <= b ? std::array{a, b, cost_a, cost_b}
                                                    : std::array{b, a, cost_b, cost_a});
           EXPECT_LE(end, cutoff + kTolerance);
+        }
+        // No junction beyond the cutoff is passed.
+        for (const ElementRow& row : junctions) {
+          if (std::ranges::any_of(group, [&](size_t f) { return row[L"FacilityID"] == ids[f]; })) {
+            EXPECT_LE(row[cumul], cutoff + kTolerance);
+          }
         }
         for (const MapStreet& street : town.map().streets) {
           const int index = static_cast<int>(&street - town.map().streets.data());

@@ -213,6 +213,30 @@ TEST(ClassicTraversalPieces, CoverWhatAPlainDijkstraReachesAndGoOnFromThePieceBe
   EXPECT_GT(compared, 100);
 }
 
+// A facility that stands beside the street starts its rows where it lies on the network.
+TEST(ClassicTraversal, StartsAtTheFacilitysPlaceOnTheNetwork) {
+  ServiceAreaAnalysis area(Town(), {1}, SolvePath::kClassic);
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  Check(area->put_CreateTraversalResult(true));
+  const int32_t facility = area.Add(L"Facilities", Town().Point("AB", 0.5, 20).get());
+  ASSERT_OK(area.Solve());
+  const auto result = As<RZTraversalResult>(Get(&area.context(), &IRZContext::get_Result));
+  Table& junctions = *result->ElementClass(ElementType::kJunction);
+  const int source = junctions.FindField(L"SourceID"), oid = junctions.FindField(L"SourceOID");
+  const int32_t facilities_source = result->FindSource(kFacilitiesClass)->Id();
+  const Vertex on_street = Town().Point("AB", 0.5)->Vertices()[0];
+  int found = 0;
+  for (const Row& row : junctions.Search()) {
+    if (row.Int(source, -1) != facilities_source || row.Int(oid, -1) != facility) continue;
+    ++found;
+    const Vertex at = row.Shape()->Vertices()[0];
+    EXPECT_NEAR(at.x, on_street.x, 1e-6);
+    EXPECT_NEAR(at.y, on_street.y, 1e-6);
+  }
+  EXPECT_EQ(found, 1);
+}
+
 // The Edges rows of facilities searched alone, and of facilities that share out the network: every point within the
 // cutoff lies on one row of a facility that reaches it first, which is cut where the cutoff falls inside an edge,
 // where the ways from both ends meet and at the facilities' places; the totals along each row are what a plain

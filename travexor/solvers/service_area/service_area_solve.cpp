@@ -190,7 +190,10 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
           if (settings.WantsLines())
             SolveLines(session, settings, facilities, LineBreaks(session, breaks, defaults), defaults);
         } else {
-          RunRuntimeServiceArea(session, settings, facilities, breaks, polygon_generation);
+          ServiceAreaEngineContext engine(session, settings);
+          const RuntimeServiceAreaResult searched = RunRuntimeServiceArea(engine, facilities, breaks);
+          if (searched.incomplete) session.MarkPartial();
+          polygon_generation.Add(searched.timer.Seconds());
         }
         if (!settings.create_traversal_result) TakeContextResult(context);
       },

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "travexor/solvers/framework/solve/engine_solve.h"
+#include "travexor/solvers/framework/solve/solve_session.h"
+#include "travexor/solvers/service_area/service_area_settings.h"
+
+namespace kovu::sa {
+
+/// What the engine's service-area searches of one solve share: the network as the engine sees it under the solve's
+/// restrictions and barriers, and what the settings make of each search. Only the solve's own thread builds it; the
+/// search threads read it.
+struct ServiceAreaEngineContext {
+  ServiceAreaEngineContext(SolveSession& session, const ServiceAreaSettings& settings);
+
+  SolveSession& session;
+  const ServiceAreaSettings& settings;
+  Solve_base engine;
+  /// Ascending, each once.
+  std::vector<double> default_breaks;
+  /// The "UnreachableLines" output: each reached feature whole, in place of the lines of the reached stretches.
+  bool unreachable_lines;
+  /// The attributes beside the impedance whose totals the lines carry; none where no line carries totals.
+  std::vector<int32_t> accumulate;
+  /// How much impedance the facilities of one job that are searched alone may search in all.
+  double job_budget;
+};
+
+}  // namespace kovu::sa

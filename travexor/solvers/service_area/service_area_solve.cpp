@@ -132,8 +132,10 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   CheckOutputs(session, settings);
 
   const Ref<Table> table = session.GetInputClass(kFacilitiesClass);
+  if (GetLargestDefaultBreak(settings.default_breaks) <= 0) {
+    throw HrException(sa_error::kInvalidBreaks, Message::InvalidBreakValues);
+  }
   const BreakValues defaults = SortedBreaks(settings.default_breaks);
-  if (defaults.largest <= 0) throw HrException(sa_error::kInvalidBreaks, Message::InvalidBreakValues);
   const CutoffFields fields = CheckCutoffFields(session, settings, *table);
   session.RequireValidContext();
   CheckAccumulateAttributes(session);

@@ -57,6 +57,10 @@ class RZServiceAreaSolver final : public Implements<RZSolver, IRZServiceAreaSolv
   HRESULT get_CreateTraversalResult(bool* create) override { return Give(create, settings_.create_traversal_result); }
   HRESULT put_CreateTraversalResult(bool create) override { return Change(settings_.create_traversal_result, create); }
 
+  /// The rows of SAPolygons or SALines that a solve would write at most: a row for each break of each facility, its own
+  /// where its field holds them, else the default ones. Facilities whose breaks cannot be read count none.
+  int64_t GetExpectedOutputCount(Table& facilities) const;
+
   /// The solve changes two settings: the time of day is used at the start or the end of travel, whichever way it
   /// goes, and merged polygons do not overlap.
   ServiceAreaSettings& SettingsForSolve() { return settings_; }

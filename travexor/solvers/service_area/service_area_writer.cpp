@@ -158,12 +158,14 @@ class Searches {
   bool partial_ = false;
 };
 
-/// The network's stored service-area index on the grid nearest the solve's cell size, its chains read on the calling
-/// thread for all threads to share; null where the network has none.
-std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, double cell) {
+/// The network's stored service-area index on the grid that the polygons take, its chains read on the calling thread
+/// for all threads to share; null where the network has none.
+std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, const ServiceAreaSettings& settings) {
   std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(network, nullptr);
   if (!stored) return nullptr;
-  stored->SelectGrid(cell < stored->CoarseCellSize());
+  const double trim_meters =
+      settings.trim_outer_polygon ? ConvertUnits(settings.trim_distance, settings.trim_units, Units::kMeters) : -1;
+  SelectIndexCellSize(settings, trim_meters, *stored);
   stored->LoadAll();
   return stored;
 }
@@ -601,7 +603,7 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   const double cell = rz::Sa_index::cell_size_for_trim(
       graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()));
   const std::unique_ptr<StoredIndexCells> stored =
-      settings.WantsPolygons() ? ReadStoredIndex(session.network(), cell) : nullptr;
+      settings.WantsPolygons() ? ReadStoredIndex(session.network(), settings) : nullptr;
   PolygonSettings polygon_settings{.trim = trim, .cancel = engine.cancel()};
   if (settings.WantsPolygons()) {
     polygon_settings.excluded_sources = SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources);

@@ -1,5 +1,6 @@
 #include "travexor/solvers/service_area/service_area_engine_context.h"
 
+#include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/service_area/break_values.h"
 #include "travexor/solvers/service_area/facility_jobs.h"
 #include "travexor/solvers/service_area/service_area_lines.h"
@@ -30,6 +31,13 @@ ServiceAreaEngineContext::ServiceAreaEngineContext(SolveSession& session, const 
       job_budget(JobBudget(session.impedance().units)) {
   // Whole features carry no totals.
   if (unreachable_lines) KeepImpedanceAccumulationOnly(accumulate);
+}
+
+ServiceAreaFacility MakeServiceAreaFacility(const ServiceAreaEngineContext& context, const ClassLocations& facilities,
+                                            const LocationRecord& record) {
+  return {.location = context.engine.ToSearchLocation(record),
+          .time = context.engine.SearchTime(facilities.Name(), record),
+          .time_zone = QueryLocationTimeZone(context.session.network(), record)};
 }
 
 }  // namespace kovu::sa

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engines/search/search_location.h"
+#include "engines/search/search_time.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
+#include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/service_area/service_area_settings.h"
 
@@ -27,5 +30,18 @@ struct ServiceAreaEngineContext {
   /// How much impedance the facilities of one job that are searched alone may search in all.
   double job_budget;
 };
+
+/// A located facility as the engine's searches take it.
+struct ServiceAreaFacility {
+  rz::Search_location location;
+  /// Of the travel's start or end at the facility; none where no time of day is used.
+  rz::Search_time time;
+  /// Of the network element that the facility lies on.
+  int32_t time_zone = 0;
+};
+
+/// Reads the session, so only on the solve's own thread.
+ServiceAreaFacility MakeServiceAreaFacility(const ServiceAreaEngineContext& context, const ClassLocations& facilities,
+                                            const LocationRecord& record);
 
 }  // namespace kovu::sa

@@ -59,19 +59,14 @@ rz::ServiceAreaSearchSettings BuildServiceAreaSearchOverrides(const ServiceAreaE
 class Searches {
  public:
   /// The search of a whole job cuts its edges into parts on `threads` threads.
-  Searches(const ClassLocations& facilities, const std::vector<BreakValues>& breaks,
+  Searches(const std::vector<ServiceAreaFacility>& facilities, const std::vector<BreakValues>& breaks,
            ServiceAreaEngineContext& context, int threads)
       : facilities_(facilities),
         breaks_(breaks),
         engine_(context.engine),
         settings_(BuildServiceAreaSearchOverrides(context)),
         impedance_(engine_.impedance_id()),
-        locations_(engine_.ToSearchLocations(facilities.records)),
-        threads_(threads) {
-    // Finding a facility's time zone reads the session, which serves one thread.
-    for (const LocationRecord& record : facilities.records)
-      times_.push_back(engine_.SearchTime(facilities.Name(), record));
-  }
+        threads_(threads) {}
 
   std::vector<ServiceAreaEdge> OfFacility(uint32_t facility) {
     std::vector<ServiceAreaEdge> parts = Run({facility}, breaks_[facility].largest, 1, {});
@@ -84,7 +79,7 @@ class Searches {
   std::vector<ServiceAreaEdge> OfJob(const ServiceAreaJob& job, const PartsTaker& take = {}) {
     double limit = 0;
     for (const uint32_t f : job) limit = std::max(limit, breaks_[f].largest);
-    std::vector<bool> reached(facilities_.records.size(), false);
+    std::vector<bool> reached(facilities_.size(), false);
     const auto note_reached = [&](const std::vector<ServiceAreaEdge>& parts) {
       for (const ServiceAreaEdge& part : parts) reached[part.facility] = true;
     };
@@ -109,7 +104,7 @@ class Searches {
   std::vector<ServiceAreaEdge> Run(const std::vector<uint32_t>& members, double limit, int threads,
                                 const PartsTaker& take) {
     std::vector<rz::Search_location> chosen;
-    for (const uint32_t member : members) chosen.push_back(locations_[member]);
+    for (const uint32_t member : members) chosen.push_back(facilities_[member].location);
     // Searched alone, a facility starts at no cost and its delay shifts all of its costs; searched with others, each
     // sets out once its delay is spent, so that the one that arrives first keeps a place.
     ImpedanceUnits delay;
@@ -128,7 +123,7 @@ class Searches {
     if (ImpedanceUnits{limit} > delay) {
       rz::Sa_search search(engine_.view(), impedance_, engine_.cancel());
       rz::ServiceAreaSearchSettings settings = settings_;
-      settings.time = times_[members.front()];
+      settings.time = facilities_[members.front()].time;
       settings.threads = threads;
       if (take) {
         settings.take = [&](std::vector<ServiceAreaEdge> batch) {
@@ -144,15 +139,13 @@ class Searches {
     return parts;
   }
 
-  const ClassLocations& facilities_;
+  const std::vector<ServiceAreaFacility>& facilities_;
   const std::vector<BreakValues>& breaks_;
   Solve_base& engine_;
   /// What every search is given, apart from its time and threads.
   rz::ServiceAreaSearchSettings settings_;
   /// The session finds it on first asking, which only its own thread may do.
   int32_t impedance_;
-  std::vector<rz::Search_location> locations_;
-  std::vector<rz::Search_time> times_;
   int threads_;
   std::mutex mutex_;
   bool partial_ = false;
@@ -563,15 +556,14 @@ std::vector<EdgeIndex> EdgesOf(const Graph& graph, std::span<const ServiceAreaEd
 }  // namespace
 
 std::vector<ServiceAreaJob> BuildFacilityJobs(const ServiceAreaEngineContext& context,
-                                              const ClassLocations& facilities) {
+                                              std::span<const ServiceAreaFacility> facilities) {
   const ServiceAreaSettings& settings = context.settings;
   const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
   const bool searched_alone =
       (!settings.WantsPolygons() || polygons_overlap) && (!settings.WantsLines() || settings.overlap_lines);
-  const uint64_t size = JobSize(searched_alone, context.job_budget, context.default_breaks, facilities.records.size());
+  const uint64_t size = JobSize(searched_alone, context.job_budget, context.default_breaks, facilities.size());
   std::vector<int32_t> zones;
-  for (const LocationRecord& record : facilities.records)
-    zones.push_back(QueryLocationTimeZone(context.session.network(), record));
+  for (const ServiceAreaFacility& facility : facilities) zones.push_back(facility.time_zone);
   return SplitIntoJobs(zones, size);
 }
 
@@ -581,10 +573,13 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   const ServiceAreaSettings& settings = context.settings;
   Solve_base& engine = context.engine;
   const bool reached_features = context.unreachable_lines;
-  const std::vector<ServiceAreaJob> jobs = BuildFacilityJobs(context, facilities);
+  std::vector<ServiceAreaFacility> located;
+  for (const LocationRecord& record : facilities.records)
+    located.push_back(MakeServiceAreaFacility(context, facilities, record));
+  const std::vector<ServiceAreaJob> jobs = BuildFacilityJobs(context, located);
   const Graph& graph = engine.view().graph();
   const int threads = ThreadCount(session, std::numeric_limits<size_t>::max());
-  Searches searches(facilities, breaks, context, threads);
+  Searches searches(located, breaks, context, threads);
 
   const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
   const Outputs outputs{.alone_polygons = settings.WantsPolygons() && polygons_overlap,

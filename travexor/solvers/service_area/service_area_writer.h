@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "travexor/base/stopwatch.h"
@@ -21,7 +22,7 @@ struct RuntimeServiceAreaResult {
 /// The located facilities cut into jobs: by time zone, and where each is searched alone, by the job budget of the
 /// impedance's unit at the largest default break.
 std::vector<ServiceAreaJob> BuildFacilityJobs(const ServiceAreaEngineContext& context,
-                                              const ClassLocations& facilities);
+                                              std::span<const ServiceAreaFacility> facilities);
 
 /// Searches the network from or toward the facilities with the engine and writes what the settings ask for into
 /// SAPolygons and SALines. `breaks` holds each facility's breaks, in the order of the records.

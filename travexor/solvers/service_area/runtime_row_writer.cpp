@@ -78,8 +78,8 @@ RuntimeServiceAreaRowWriter::LineRows::LineRows(SolveSession& session, const Ser
       stores_measures(table.GetGeometryDef() && table.GetGeometryDef()->has_m) {}
 
 RuntimeServiceAreaRowWriter::RuntimeServiceAreaRowWriter(SolveSession& session, const ServiceAreaSettings& settings,
-                                                         const ClassLocations& facilities)
-    : settings_(settings), facilities_(facilities), name_with_facility_(!settings.merge_similar_ranges) {
+                                                         const std::vector<ServiceAreaFacility>& facilities)
+    : settings_(settings), facilities_(facilities) {
   if (settings.WantsPolygons()) polygons_.emplace(*session.GetInputClass(kSAPolygonsClass));
   if (settings.WantsLines()) lines_.emplace(session, settings, *session.GetInputClass(kSALinesClass));
 }
@@ -106,10 +106,9 @@ void RuntimeServiceAreaRowWriter::WritePolygon(const ServiceAreaPolygonRecord& r
   Row& row = polygons_->cursor.buffer();
   const std::wstring range = FormatDouble(record.from_break) + L" - " + FormatDouble(record.to_break);
   if (record.facility >= 0) {
-    const LocationRecord& facility = facilities_.records[record.facility];
+    const ServiceAreaFacility& facility = facilities_[record.facility];
     row.Set(fields.facility, facility.object_id);
-    const Ref<Row> facility_row = facilities_.table->GetRow(facility.object_id);
-    row.Set(fields.name, name_with_facility_ && facility_row ? LocationName(*facility_row) + L" : " + range : range);
+    row.Set(fields.name, facility.name.empty() ? range : facility.name + L" : " + range);
   } else {
     row.Set(fields.facility, Variant::Null());
     row.Set(fields.name, range);
@@ -127,7 +126,7 @@ void RuntimeServiceAreaRowWriter::WriteServiceAreaLines(CutLines& cut) {
   const double* totals = cut.totals.data();
   for (CutLines::Line& line : cut.lines) {
     values.clear();
-    values.insert(values.end(), {int64_t{facilities_.records[line.facility].object_id}, line.from_cost, line.to_cost});
+    values.insert(values.end(), {int64_t{facilities_[line.facility].object_id}, line.from_cost, line.to_cost});
     for (size_t k = 0; k < 2 * fields.totals.size(); ++k, ++totals) {
       values.push_back(std::isnan(*totals) ? PlainValue() : PlainValue(*totals));
     }

@@ -10,8 +10,8 @@
 #include "engines/search/sa_search.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/row_loader.h"
-#include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
+#include "travexor/solvers/service_area/service_area_engine_context.h"
 #include "travexor/solvers/service_area/service_area_lines.h"
 #include "travexor/solvers/service_area/service_area_settings.h"
 
@@ -50,7 +50,7 @@ struct ServiceAreaPolygonRecord {
   double to_break = 0;
   /// 0 for the first polygon, or where polygons are disks; else the break of the polygon before.
   double from_break = 0;
-  /// The index of the facility's record; -1 for polygons of all facilities merged.
+  /// The facility's place in the solve's facilities; -1 for polygons of all facilities merged.
   int32_t facility = -1;
 };
 
@@ -61,7 +61,7 @@ class RuntimeServiceAreaRowWriter {
  public:
   /// Opens SAPolygons where the settings ask for polygons and SALines where they ask for lines.
   RuntimeServiceAreaRowWriter(SolveSession& session, const ServiceAreaSettings& settings,
-                              const ClassLocations& facilities);
+                              const std::vector<ServiceAreaFacility>& facilities);
 
   /// The polygons of one facility searched alone.
   void WriteFacilityPolygons(const rz::Sa_facility_info& info);
@@ -113,9 +113,7 @@ class RuntimeServiceAreaRowWriter {
   void WritePolygon(const ServiceAreaPolygonRecord& record);
 
   const ServiceAreaSettings& settings_;
-  const ClassLocations& facilities_;
-  /// Polygon names start with their facility's, unless similar ranges are merged.
-  bool name_with_facility_;
+  const std::vector<ServiceAreaFacility>& facilities_;
   std::optional<PolygonRows> polygons_;
   std::optional<LineRows> lines_;
 };

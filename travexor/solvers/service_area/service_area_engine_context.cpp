@@ -35,7 +35,14 @@ ServiceAreaEngineContext::ServiceAreaEngineContext(SolveSession& session, const 
 
 ServiceAreaFacility MakeServiceAreaFacility(const ServiceAreaEngineContext& context, const ClassLocations& facilities,
                                             const LocationRecord& record) {
-  return {.location = context.engine.ToSearchLocation(record),
+  std::wstring name;
+  // Only the polygons of single facilities carry their names.
+  if (context.settings.WantsPolygons() && !context.settings.merge_similar_ranges) {
+    if (const Ref<Row> row = facilities.table->GetRow(record.object_id)) name = LocationName(*row);
+  }
+  return {.object_id = record.object_id,
+          .name = std::move(name),
+          .location = context.engine.ToSearchLocation(record),
           .time = context.engine.SearchTime(facilities.Name(), record),
           .time_zone = QueryLocationTimeZone(context.session.network(), record)};
 }

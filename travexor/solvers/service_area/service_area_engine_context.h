@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engines/search/search_location.h"
@@ -33,6 +34,9 @@ struct ServiceAreaEngineContext {
 
 /// A located facility as the engine's searches take it.
 struct ServiceAreaFacility {
+  int32_t object_id = 0;
+  /// As its polygons are named; empty where they are not, and where its row is gone.
+  std::wstring name;
   rz::Search_location location;
   /// Of the travel's start or end at the facility; none where no time of day is used.
   rz::Search_time time;

@@ -608,7 +608,7 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
     return stored ? std::make_unique<Raster>(graph, *stored, polygon_settings)
                   : std::make_unique<Raster>(graph, cell, polygon_settings);
   };
-  RuntimeServiceAreaRowWriter writer(session, settings, facilities);
+  RuntimeServiceAreaRowWriter writer(session, settings, located);
   RuntimeServiceAreaResult outcome;
   std::optional<StreetShapes> streets;
   std::optional<LineCutter> cutter;

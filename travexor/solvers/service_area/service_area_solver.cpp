@@ -159,6 +159,7 @@ HRESULT RZServiceAreaSolver::put_OutputLines(OutputLineType lines) {
 void RZServiceAreaSolver::InternalSolve(SolveSession& session) { sa::SolveContext(session, settings_); }
 
 void RZServiceAreaSolver::OnContextBound(IRZContext& /*context*/, const NetworkDescription* network) {
+  has_network_ = network != nullptr;
   if (!settings_.default_breaks.empty() || !network) return;
   const NetworkAttribute* impedance = network->FindAttribute(definition_.impedance);
   settings_.default_breaks =

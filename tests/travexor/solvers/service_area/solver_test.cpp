@@ -553,6 +553,19 @@ TEST(ServiceAreaSolver, ANewContextGivesBreaksInTheImpedanceUnitUnlessThereAreSo
   EXPECT_THAT(solver->settings().default_breaks, ElementsAre(7));
 }
 
+TEST(ServiceAreaSolver, TellsWhetherItHasANetwork) {
+  const Ref<RZServiceAreaSolver> solver = Make<RZServiceAreaSolver>();
+  const auto has_network = [&] {
+    bool answer = true;
+    Check(Require<IRZServiceAreaSolverImpl>(solver.get())->get_HasNetwork(&answer));
+    return answer;
+  };
+  EXPECT_FALSE(has_network());
+  EXPECT_EQ(Require<IRZServiceAreaSolverImpl>(solver.get())->get_HasNetwork(nullptr), E_POINTER);
+  const Analysis analysis(Street().network(), solver);
+  EXPECT_TRUE(has_network());
+}
+
 TEST(ServiceAreaSolver, CountsTheRowsItWillWrite) {
   ServiceArea area(Street(), {5, 10, 15});
   Check(area->put_OutputLines(OutputLineType::kTrueShape));

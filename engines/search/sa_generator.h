@@ -34,7 +34,8 @@ class Sa_generator {
   void generate_facility(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,
                          Sa_facility_info& info) const;
   /// `infos` holds a record with the breaks of each facility, under its index.
-  void generate_non_overlapping(std::span<const ServiceAreaEdge> parts, bool split, FacilityPolygonResults& infos) const;
+  void generate_non_overlapping(std::span<const ServiceAreaEdge> parts, bool split,
+                                FacilityPolygonResults& infos) const;
   /// `infos` holds one record with the breaks.
   void generate_merged(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,
                        FacilityPolygonResults& infos) const;

@@ -215,11 +215,11 @@ class Edge_parts {
     const double near = entry.at <= entry.end ? a : b, far = entry.at <= entry.end ? b : a;
     const auto on_arc = [&](double y) { return against ? 1 - y : y; };
     ServiceAreaEdge part{entry.arc,
-                      on_arc(near),
-                      on_arc(far),
-                      ImpedanceUnits{entry.cost_at(near)},
-                      ImpedanceUnits{entry.cost_at(far)},
-                      entry.facility};
+                         on_arc(near),
+                         on_arc(far),
+                         ImpedanceUnits{entry.cost_at(near)},
+                         ImpedanceUnits{entry.cost_at(far)},
+                         entry.facility};
     if (continues && !out.parts.empty()) {
       ServiceAreaEdge& previous = out.parts.back();
       if (previous.to == part.from) {
@@ -282,7 +282,7 @@ class Edge_parts {
 }  // namespace
 
 std::vector<ServiceAreaEdge> Sa_search::run(std::span<const Search_location> facilities, ImpedanceUnits cutoff,
-                                         const ServiceAreaSearchSettings& settings) {
+                                            const ServiceAreaSearchSettings& settings) {
   const double limit = cutoff.value;
   const Search_timer timer(space().metrics);
   space().model.set_time(settings.time);

@@ -53,7 +53,7 @@ class Sa_search : public Graph_search {
   using Graph_search::Graph_search;
 
   std::vector<ServiceAreaEdge> run(std::span<const Search_location> facilities, ImpedanceUnits limit,
-                                const ServiceAreaSearchSettings& settings = {});
+                                   const ServiceAreaSearchSettings& settings = {});
 };
 
 }  // namespace kovu::rz

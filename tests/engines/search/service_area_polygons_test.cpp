@@ -81,7 +81,8 @@ TEST(ServiceAreaPolygons, DetailedOnesLeaveOutTheAreasClosedToTravel) {
     const Graph& graph = town.view->graph();
     const Sa_index index(graph, town.Extent() / 150);
     const std::vector<Search_location> facility{town.Place(RandomPlace(town.random, town.network.map()))};
-    const std::vector<ServiceAreaEdge> parts = Sa_search(*town.view, town.impedance).run(facility, ImpedanceUnits{3}, {});
+    const std::vector<ServiceAreaEdge> parts =
+        Sa_search(*town.view, town.impedance).run(facility, ImpedanceUnits{3}, {});
     Sa_generator generator(graph, index, 3 * index.cell_size(), 0);
     const std::vector<ServiceAreaLineRecord> records = generator.records_of(parts);
     if (records.empty()) continue;

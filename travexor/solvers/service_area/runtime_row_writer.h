@@ -54,9 +54,9 @@ struct ServiceAreaPolygonRecord {
   int32_t facility = -1;
 };
 
-/// Writes the rows of the engine's service areas into SAPolygons and SALines, on the solve's own thread and in the order
-/// given, so that any number of search threads gives the same rows. The rows are held back in groups: Flush reports a
-/// group that fails.
+/// Writes the rows of the engine's service areas into SAPolygons and SALines, on the solve's own thread and in the
+/// order given, so that any number of search threads gives the same rows. The rows are held back in groups: Flush
+/// reports a group that fails.
 class RuntimeServiceAreaRowWriter {
  public:
   /// Opens SAPolygons where the settings ask for polygons and SALines where they ask for lines.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-
 namespace kovu::sa {
 namespace {
 
@@ -55,7 +54,8 @@ CutLines LineCutter::Cut(std::span<const ServiceAreaEdge> parts, const BreakValu
       parts, [&](const ServiceAreaEdge&) -> auto& { return breaks; });
 }
 
-CutLines LineCutter::Cut(std::span<const ServiceAreaEdge> parts, std::span<const BreakValues> breaks_of_facility) const {
+CutLines LineCutter::Cut(std::span<const ServiceAreaEdge> parts,
+                         std::span<const BreakValues> breaks_of_facility) const {
   return CutAll(
       parts, [&](const ServiceAreaEdge& part) -> auto& { return breaks_of_facility[part.facility]; });
 }
@@ -96,7 +96,8 @@ void LineCutter::PrefetchShape(EdgeIndex edge, bool vertices) const {
   }
 }
 
-void LineCutter::CutPart(const ServiceAreaEdge& part, const BreakValues& breaks, Scratch& scratch, CutLines& out) const {
+void LineCutter::CutPart(const ServiceAreaEdge& part, const BreakValues& breaks, Scratch& scratch,
+                         CutLines& out) const {
   std::vector<double>& cuts = scratch.cuts;
   // Breaks are in the impedance's units.
   const double from_cost = part.from_cost.value, to_cost = part.to_cost.value;

@@ -70,7 +70,8 @@ class LineCutter {
   };
 
   void CutPart(const rz::ServiceAreaEdge& part, const BreakValues& breaks, Scratch& scratch, CutLines& out) const;
-  void AddLine(const rz::ServiceAreaEdge& part, double from_cost, double to_cost, Scratch& scratch, CutLines& out) const;
+  void AddLine(const rz::ServiceAreaEdge& part, double from_cost, double to_cost, Scratch& scratch,
+               CutLines& out) const;
   double FeaturePosition(Arc arc, double fraction) const;
   Ref<Geometry> Shape(const Geometry* street, double from, double to, double from_cost, double to_cost) const;
   void PrefetchEdge(EdgeIndex edge) const;

@@ -102,7 +102,7 @@ class Searches {
   }
 
   std::vector<ServiceAreaEdge> Run(const std::vector<uint32_t>& members, double limit, int threads,
-                                const PartsTaker& take) {
+                                   const PartsTaker& take) {
     std::vector<rz::Search_location> chosen;
     for (const uint32_t member : members) chosen.push_back(facilities_[member].location);
     // Searched alone, a facility starts at no cost and its delay shifts all of its costs; searched with others, each
@@ -628,7 +628,8 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
     parts = {};
   };
   const auto cut_and_write_job = [&](JobResult& result) {
-    CutOnThreads(*cutter, result.shared_parts, breaks, threads, [&](CutLines& lines) { writer.WriteServiceAreaLines(lines); });
+    CutOnThreads(*cutter, result.shared_parts, breaks, threads,
+                 [&](CutLines& lines) { writer.WriteServiceAreaLines(lines); });
     result.shared_parts = {};
   };
 

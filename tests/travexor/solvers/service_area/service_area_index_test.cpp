@@ -338,8 +338,8 @@ TEST(StoredIndexCells, DetailedPolygonsAndThoseTrimmedWithinACoarseCellTakeTheFi
     OutputPolygonType polygons;
     double trim_meters;
     bool fine;
-  } cases[] = {{OutputPolygonType::kDetailed, 100, true},   {OutputPolygonType::kDetailed, -1, true},
-               {OutputPolygonType::kSimplified, 10, true},  {OutputPolygonType::kSimplified, 25, false},
+  } cases[] = {{OutputPolygonType::kDetailed, 100, true},    {OutputPolygonType::kDetailed, -1, true},
+               {OutputPolygonType::kSimplified, 10, true},   {OutputPolygonType::kSimplified, 25, false},
                {OutputPolygonType::kSimplified, 100, false}, {OutputPolygonType::kSimplified, -1, false}};
   for (const auto& c : cases) {
     SelectIndexCellSize({.output_polygons = c.polygons}, c.trim_meters, *stored);

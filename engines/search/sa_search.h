@@ -23,6 +23,7 @@ struct ServiceAreaEdge {
   std::vector<AttributeUnits> totals;
 };
 
+/// What a service-area search is given beside its facilities and its limit.
 struct ServiceAreaSearchSettings {
   /// Away from the facilities, or toward them.
   bool from_facility = true;

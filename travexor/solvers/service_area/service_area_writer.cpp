@@ -17,14 +17,9 @@
 #include "engines/search/sa_generator.h"
 #include "engines/search/sa_index.h"
 #include "engines/search/sa_search.h"
-#include "platform/framework/number_text.h"
 #include "platform/network/network_dataset.h"
-#include "platform/store/insert_cursor.h"
 #include "travexor/base/stopwatch.h"
-#include "travexor/schema/class_names.h"
-#include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
-#include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/service_area/part_stream.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/runtime_row_writer.h"
@@ -308,7 +303,8 @@ void GenerateMergedServiceAreas(const ServiceAreaJob& job, const Outputs& output
   if (!outputs.shared_lines) result.shared_parts = {};
 }
 
-/// Fills the task's share of `result`, which other threads' tasks of the job fill beside it.
+/// Runs one task of a job in the mode of generation that the settings choose, and fills the task's share of `result`,
+/// which other threads' tasks of the job fill beside it.
 void RunFacilityJob(const Task& task, const ServiceAreaJob& job, const Outputs& outputs, Searches& searches,
                     const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks, Raster* raster,
                     JobResult& result) {

@@ -695,7 +695,8 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   };
   RunJobs(session, engine, jobs, outputs, searches, breaks, SortedBreaks(settings.default_breaks).values, make_raster,
           handlers, outcome.timer);
-  outcome.incomplete = searches.partial();
+  // The whole features that the facilities reach make no claim that each facility is served.
+  outcome.incomplete = searches.partial() && !context.unreachable_lines;
 
   // A buffered row that fails is only seen here.
   writer.Flush();

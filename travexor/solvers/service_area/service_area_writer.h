@@ -13,7 +13,7 @@ namespace kovu::sa {
 
 /// What the engine's searches of a solve tell the solve beside their rows.
 struct RuntimeServiceAreaResult {
-  /// Some facility reached nothing within its breaks.
+  /// Some facility reached nothing within its breaks; never in the "UnreachableLines" output.
   bool incomplete = false;
   /// The time that drawing the polygons took, summed over the threads.
   Stopwatch timer;

@@ -258,6 +258,19 @@ TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesEachFeatureOnceAndWhole) {
 
 // From M every junction of the grid is reached by 4 minutes. The classic paths close the outer polygon there and call
 // the solve partial, and a warning says which facility's network ended before which break.
+TEST(ServiceAreaSolver, TheReachedFeaturesOutputIsNeverPartial) {
+  ServiceArea area(Street(), {1.5});
+  area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  area.AddPlace(L"Facilities", Street(), Street().At('A'), {{L"Name", L"A"}});
+  // Its delay is beyond its only break: it reaches nothing.
+  area.AddPlace(L"Facilities", Street(), Street().At('E'), {{L"Name", L"E"}, {L"Attr_Minutes", 2.0}});
+  ASSERT_OK(area.Solve());
+  EXPECT_EQ(area.Rows(L"SALines").size(), 2u) << "A-B, and B-C half reached";
+  EXPECT_FALSE(area.partial());
+}
+
 TEST(ServiceAreaSolver, AClassicAreaWhoseNetworkEndsBeforeTheLastBreakSaysSo) {
   for (const bool tin : {false, true}) {
     SCOPED_TRACE(tin ? "TIN" : "cells");

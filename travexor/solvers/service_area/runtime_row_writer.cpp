@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/framework/number_text.h"
 #include "travexor/schema/class_names.h"
@@ -15,6 +16,12 @@ int RequireField(const Table& table, std::wstring_view name) {
   const int field = table.FindField(name);
   if (field < 0) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   return field;
+}
+
+/// SourceOID is a 32-bit field: a feature whose ID it cannot hold fails the row rather than take another's ID.
+int64_t SourceOidValue(int64_t oid) {
+  if (oid >= std::numeric_limits<int32_t>::max()) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  return oid;
 }
 
 /// The polygons of one generation, a range of breaks each.
@@ -131,7 +138,7 @@ void RuntimeServiceAreaRowWriter::WriteServiceAreaLines(CutLines& cut) {
       values.push_back(std::isnan(*totals) ? PlainValue() : PlainValue(*totals));
     }
     if (settings_.include_source_information) {
-      values.insert(values.end(), {int64_t{line.source}, int64_t{static_cast<int32_t>(line.oid)}, line.from_position,
+      values.insert(values.end(), {int64_t{line.source}, SourceOidValue(line.oid), line.from_position,
                                    line.to_position});
     }
     if (line.shape) {
@@ -162,7 +169,7 @@ void RuntimeServiceAreaRowWriter::WriteUnreachableLines(std::span<const std::vec
     values.assign({int64_t{1}, 0.0, 1.0});
     values.resize(values.size() + 2 * lines_->fields.totals.size());
     if (settings_.include_source_information) {
-      values.insert(values.end(), {int64_t{source}, int64_t{static_cast<int32_t>(graph.edge_oid[edge])}, 0.0, 1.0});
+      values.insert(values.end(), {int64_t{source}, SourceOidValue(graph.edge_oid[edge]), 0.0, 1.0});
     }
     // A feature without a shape gives a row without one.
     lines_->rows.Insert(values, cutter.WholeStreet(edge));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 #include "platform/framework/number_text.h"
@@ -96,14 +98,20 @@ void RuntimeServiceAreaRowWriter::WriteFacilityPolygons(const rz::Sa_facility_in
 }
 
 void RuntimeServiceAreaRowWriter::WriteJobPolygons(const FacilityPolygonResults& infos) {
-  for (const auto& [facility, info] : infos) WriteFacilityPolygons(info);
+  std::vector<ServiceAreaPolygonRecord> records;
+  for (const auto& [facility, info] : infos) {
+    std::ranges::move(PolygonRecordsOf(info, settings_.split_polygons_at_breaks), std::back_inserter(records));
+  }
+  WritePolygons(std::move(records));
 }
 
 void RuntimeServiceAreaRowWriter::WriteMergedPolygons(const FacilityPolygonResults& infos) {
   if (const auto merged = infos.find(-1); merged != infos.end()) WriteFacilityPolygons(merged->second);
 }
 
-void RuntimeServiceAreaRowWriter::WritePolygons(const std::vector<ServiceAreaPolygonRecord>& records) {
+void RuntimeServiceAreaRowWriter::WritePolygons(std::vector<ServiceAreaPolygonRecord> records) {
+  // The largest first, so that a map draws the smaller ones over them; equal breaks keep the facilities' order.
+  std::ranges::stable_sort(records, std::ranges::greater{}, &ServiceAreaPolygonRecord::to_break);
   for (const ServiceAreaPolygonRecord& record : records) WritePolygon(record);
 }
 
@@ -138,8 +146,8 @@ void RuntimeServiceAreaRowWriter::WriteServiceAreaLines(CutLines& cut) {
       values.push_back(std::isnan(*totals) ? PlainValue() : PlainValue(*totals));
     }
     if (settings_.include_source_information) {
-      values.insert(values.end(), {int64_t{line.source}, SourceOidValue(line.oid), line.from_position,
-                                   line.to_position});
+      values.insert(values.end(),
+                    {int64_t{line.source}, SourceOidValue(line.oid), line.from_position, line.to_position});
     }
     if (line.shape) {
       lines_->rows.Insert(values, std::move(line.shape));

@@ -108,8 +108,8 @@ class RuntimeServiceAreaRowWriter {
     bool stores_measures;
   };
 
-  /// In the order of their breaks, smallest first, as the solve's callers read them.
-  void WritePolygons(const std::vector<ServiceAreaPolygonRecord>& records);
+  /// From the largest break down; equal breaks in the order given.
+  void WritePolygons(std::vector<ServiceAreaPolygonRecord> records);
   void WritePolygon(const ServiceAreaPolygonRecord& record);
 
   const ServiceAreaSettings& settings_;

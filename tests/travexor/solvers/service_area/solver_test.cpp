@@ -376,15 +376,16 @@ TEST(ServiceAreaSolver, PolygonsAreValidRingsThatHoldTheJunctionsWithinTheirBrea
     Check(area->put_TrimPolygonDistance(20));
     area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
     ASSERT_OK(area.Solve());
+    // The largest break first, so that a map draws the smaller polygon over it.
     EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"),
-                ElementsAre(L"Middle : 0 - 1", rings ? L"Middle : 1 - 2" : L"Middle : 0 - 2"));
-    EXPECT_THAT(area.Column<double>(L"SAPolygons", L"ToBreak"), ElementsAre(1, 2));
+                ElementsAre(rings ? L"Middle : 1 - 2" : L"Middle : 0 - 2", L"Middle : 0 - 1"));
+    EXPECT_THAT(area.Column<double>(L"SAPolygons", L"ToBreak"), ElementsAre(2, 1));
     const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
     ASSERT_EQ(rows.size(), 2u);
     GeosCheck geos;
     for (const Ref<Row>& row : rows) EXPECT_TRUE(geos.Valid(*row->Shape())) << rings;
-    const Geometry& first = *rows[0]->Shape();
-    const Geometry& second = *rows[1]->Shape();
+    const Geometry& first = *rows[1]->Shape();
+    const Geometry& second = *rows[0]->Shape();
     // Halfway along the blocks at M lies within a minute, halfway along the next ones within two, and corners three
     // and four blocks away lie beyond both.
     const auto inside = [&](const Geometry& polygon, const char* street) {
@@ -552,7 +553,8 @@ TEST(ServiceAreaSolver, FourHundredFacilitiesInThreeJobsWriteTheSameRowsOnAnyNum
   // Within ten minutes every facility reaches the whole grid, so that a larger disk adds nothing.
   const std::vector<std::wstring>& names = std::get<0>(alone);
   ASSERT_GT(names.size(), 400u);
-  EXPECT_EQ(names.front(), L"F0 : 0 - 5");
+  // A job's polygons go from the largest break down, facility by facility within a break.
+  EXPECT_EQ(names.front(), L"F0 : 0 - 10");
   EXPECT_EQ(names.back().substr(0, 7), L"F399 : ");
   EXPECT_EQ(solve(8), alone);
 }
@@ -606,7 +608,7 @@ TEST(ServiceAreaSolver, ASolveSetsTheUseOfTheTimeAndStopsMergedPolygonsOverlappi
   EXPECT_EQ(area->time().usage, TimeOfDayUsage::kEndTime);
   EXPECT_FALSE(area->settings().overlap_polygons);
   // One polygon per default break for all facilities, whatever their own breaks say.
-  EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"0 - 1", L"1 - 2"));
+  EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"1 - 2", L"0 - 1"));
   EXPECT_THAT(area.Column<int32_t>(L"SAPolygons", L"FacilityID"), ElementsAre(-1, -1));
   GeosCheck geos;
   const std::vector<Ref<Row>> rings = area.Rows(L"SAPolygons");

@@ -10,7 +10,9 @@
 #include "travexor/context/class_table.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/solver_schema.h"
+#include "travexor/solvers/framework/solver_output.h"
 #include "travexor/solvers/service_area/break_values.h"
+#include "travexor/solvers/service_area/classic/service_area_output.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/service_area_solve.h"
 
@@ -87,6 +89,17 @@ RZServiceAreaSolver::RZServiceAreaSolver() : Implements(kTraits) {}
 void RZServiceAreaSolver::ResetProperties() {
   RZSolver::ResetProperties();
   settings_ = {};
+}
+
+/// The traversal result's rows carry the facility that reached them.
+HRESULT RZServiceAreaSolver::GetOutputAttributeFieldNames(IRZContext* context, TraversalFields* fields) {
+  if (!context) return Fail(E_INVALIDARG, Message::InvalidArgument);
+  return Guard([&] {
+    Out(fields) = {};
+    RZSolverOutput output;
+    output.PrepareOutput(context, nullptr, {});
+    *fields = output.BuildTraversalResultSchema(sa::RZServiceAreaOutput::CreateFacilityFieldSet());
+  });
 }
 
 HRESULT RZServiceAreaSolver::EstimateOutputCount(IRZContext* context, int32_t* count) {

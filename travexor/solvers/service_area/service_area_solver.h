@@ -21,6 +21,7 @@ class RZServiceAreaSolver final : public Implements<RZSolver, IRZServiceAreaSolv
 
   HRESULT get_ResultKindKeyword(std::wstring* keyword) override { return Give(keyword, L"rzservicearea"); }
   HRESULT EstimateOutputCount(IRZContext* context, int32_t* count) override;
+  HRESULT GetOutputAttributeFieldNames(IRZContext* context, TraversalFields* fields) override;
 
   HRESULT get_TravelDirection(TravelDirection* direction) override { return Give(direction, settings_.direction); }
   HRESULT put_TravelDirection(TravelDirection direction) override;

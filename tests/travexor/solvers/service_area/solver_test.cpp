@@ -122,6 +122,18 @@ TEST(ServiceAreaSolver, KeepsItsSettingsInEveryForm) {
   EXPECT_EQ(SettingsOf(FromJson<RZServiceAreaSolver>(ToJson(solver))), SettingsOf(solver));
 }
 
+// Copying the traversed features names the output's fields before any solve.
+TEST(ServiceAreaSolver, NamesTheFacilityFieldsOfItsTraversalResult) {
+  ServiceArea area(Street(), {1.5});
+  TraversalFields fields;
+  Check(area->GetOutputAttributeFieldNames(&area.context(), &fields));
+  for (const Ref<Fields>& kind : {fields.junctions, fields.edges, fields.turns}) {
+    ASSERT_TRUE(kind);
+    EXPECT_GE(kind->Find(L"FacilityID"), 0);
+  }
+  EXPECT_EQ(area->GetOutputAttributeFieldNames(nullptr, &fields), E_INVALIDARG);
+}
+
 TEST(ServiceAreaSolver, LinesEndAtTheBreaksBothWays) {
   ServiceArea area(Street(), {1.5});
   Check(area->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));

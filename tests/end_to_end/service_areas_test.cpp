@@ -250,7 +250,7 @@ TEST_F(ServiceAreas, WithoutCutoffsALayerTakesTheBreaksOfItsImpedanceUnit) {
   ASSERT_RUNS(project_, "Solve", "SA");
   std::vector<std::wstring> breaks;
   for (const ExportedRow& polygon : Export("SA/Polygons")) breaks.push_back(polygon.at(L"ToBreak"));
-  EXPECT_THAT(breaks, testing::ElementsAre(L"5", L"10", L"15"));
+  EXPECT_THAT(breaks, testing::ElementsAre(L"15", L"10", L"5"));
 }
 
 /// The example town's service area from its market hall, which reaches every street of the town by 3.85 minutes.

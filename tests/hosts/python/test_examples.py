@@ -39,7 +39,7 @@ class ExamplesTest(unittest.TestCase):
     def test_service_area_prints_a_polygon_for_each_break(self):
         lines = self.run_example("service_area.py", self.places({"P1"}))
         self.assertEqual([line.split(":")[0] for line in lines],
-                         ["facility 2, 0 to 2 minutes", "facility 2, 2 to 5 minutes"])
+                         ["facility 2, 2 to 5 minutes", "facility 2, 0 to 2 minutes"])
 
     def test_location_allocation_prints_the_chosen_facilities(self):
         lines = self.run_example("location_allocation.py", self.places({"P1", "P2", "P3"}),

@@ -54,7 +54,7 @@ TEST_F(ServiceAreaAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnl
   ASSERT_EQ(count(imperial), 4);
   const auto from = Column(*metric, kPolygons, L"FromBreak");
   const auto to = Column(*metric, kPolygons, L"ToBreak");
-  EXPECT_THAT(to, ElementsAre(L"1.5", L"3", L"1.5", L"3"));
+  EXPECT_THAT(to, ElementsAre(L"3", L"1.5", L"3", L"1.5"));
   for (size_t i = 0; i < from.size(); ++i) {
     EXPECT_DOUBLE_EQ(std::stod(Column(*imperial, kPolygons, L"FromBreak")[i]), std::stod(from[i]) / 60);
     EXPECT_DOUBLE_EQ(std::stod(Column(*imperial, kPolygons, L"ToBreak")[i]), std::stod(to[i]) / 60);
@@ -67,7 +67,7 @@ TEST_F(ServiceAreaAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnl
   EXPECT_DOUBLE_EQ(area(imperial), area(metric));
   EXPECT_LT(area(metric), area(solve(Units::kMinutes, Units::kKilometers, {1.5, 3}, 0)));
   EXPECT_THAT(Column(*imperial, kPolygons, L"Name"),
-              ElementsAre(L"AB : 0 - 0.025", L"AB : 0.025 - 0.05", L"EF : 0 - 0.025", L"EF : 0.025 - 0.05"));
+              ElementsAre(L"AB : 0.025 - 0.05", L"AB : 0 - 0.025", L"EF : 0.025 - 0.05", L"EF : 0 - 0.025"));
 }
 
 TEST_F(ServiceAreaAgainstTools, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
@@ -97,7 +97,7 @@ TEST_F(ServiceAreaAgainstTools, AFacilitysOwnBreaksAreInTheScriptsUnits) {
   const Ref<Result> result = Solve<Result>(*object);
   // 1.5 and 3 minutes beside AB, the six minutes of the default beside EF.
   EXPECT_THAT(Column(*result, kPolygons, L"Name"),
-              ElementsAre(L"AB : 0 - 0.025", L"AB : 0.025 - 0.05", L"EF : 0 - 0.1"));
+              ElementsAre(L"AB : 0.025 - 0.05", L"AB : 0 - 0.025", L"EF : 0 - 0.1"));
   EXPECT_THAT(Column(*result, kFacilitiesOut, L"Breaks"), ElementsAre(L"0.025 0.05", L""));
   const auto inside = FindMember<Table>(Get(object->context(), &IRZContext::get_Classes), L"Facilities");
   EXPECT_EQ(inside->GetRow(1)->Text(inside->FieldIndex(L"Breaks_Minutes")), L"1.5 3");

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engines/polygons/cell_polygon_builder.h"
+
+namespace kovu {
+namespace {
+
+// Cells of one map unit; the origin lies far off, as an index puts it.
+const CellGrid kGrid{-1000, -1000, 1};
+
+/// Unreached network in the given cells, beside the reached ranges' own.
+class NetworkAt : public EdgeCells {
+ public:
+  explicit NetworkAt(std::vector<Vertex> cells) : cells_(std::move(cells)) {}
+  void NetworkCells(const CellWindow& window, CellSet& cells) const override {
+    for (const Vertex& at : cells_) {
+      if (const int64_t local = window.LocalAt(at.x, at.y); local >= 0) cells.Add(local);
+    }
+  }
+
+ private:
+  std::vector<Vertex> cells_;
+};
+
+ServiceAreaLineRecord RangeInCell(double x, double y, uint32_t oid) {
+  ServiceAreaLineRecord record;
+  record.from_x = x - 0.3, record.from_y = y;
+  record.to_x = x + 0.3, record.to_y = y;
+  record.from_cost = 0, record.to_cost = 1;
+  record.to_source_position = 1;
+  record.facility_id = record.sequence = 1;
+  record.source_id = 1;
+  record.source_oid = oid;
+  return record;
+}
+
+double NearestOf(const std::vector<Vertex>& places, const Vertex& v) {
+  double nearest = 1e300;
+  for (const Vertex& p : places) nearest = std::min(nearest, std::hypot(v.x - p.x, v.y - p.y));
+  return nearest;
+}
+
+// The unreached network's wavefront meets cells at five diagonal steps (7.07105 cells) just after the reached side's
+// five diagonal steps (7.0710 cells). Those two fronts must stay apart: were they taken for one, the unreached side's
+// cells would join the polygon, and it would reach far beyond the trim distance from anything reached.
+TEST(DetailedPolygonTrim, NeverReachesFurtherThanTheTrimFromTheReachedCells) {
+  constexpr double kTrim = 10;  // cells
+  const std::vector<Vertex> reached{{0.5, 0.5}, {40.5, 0.5}};
+  const NetworkAt network({{12.5, 0.5}});
+  for (const bool merged : {false, true}) {
+    std::vector<ServiceAreaLineRecord> records{RangeInCell(0.5, 0.5, 1), RangeInCell(40.5, 0.5, 2)};
+    CellPolygonBuilder builder({.grid = kGrid, .trim_distance = kTrim, .edge_cells = &network});
+    ASSERT_EQ(builder.TrimCells(), static_cast<uint32_t>(kTrim));
+    FacilityPolygonResult result{.facility = 1, .breaks = {10}};
+    if (merged) {
+      FacilityPolygonResults results{{1, result}};
+      builder.GenerateMergedDetailed(records, false, results);
+      ASSERT_FALSE(results.empty());
+      result = results.begin()->second;
+    } else {
+      builder.GenerateOverlapping(records, false, true, result);
+    }
+    ASSERT_FALSE(result.polygons.empty());
+    ASSERT_TRUE(result.polygons.front());
+    const Geometry& polygon = *result.polygons.front();
+    EXPECT_GT(polygon.PartCount(), 0u);
+    for (const Vertex& v : polygon.Vertices()) {
+      // A cell within the trim has its far corner at most the trim and a cell's diagonal away.
+      EXPECT_LE(NearestOf(reached, v), kTrim + 1.5) << (merged ? "merged " : "") << v.x << " " << v.y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kovu

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engines/polygons/cell_polygon_builder.h"
+#include "tests/engines/polygons/geos_check.h"
 
 namespace kovu {
 namespace {
@@ -71,6 +72,35 @@ TEST(DetailedPolygonTrim, NeverReachesFurtherThanTheTrimFromTheReachedCells) {
       // A cell within the trim has its far corner at most the trim and a cell's diagonal away.
       EXPECT_LE(NearestOf(reached, v), kTrim + 1.5) << (merged ? "merged " : "") << v.x << " " << v.y;
     }
+  }
+}
+
+// Unreached network up to twice the trim away still stops the polygon: a cell nearer it than the reached cells is not
+// the polygon's, whether the polygon is a facility's own or all facilities' merged.
+TEST(DetailedPolygonTrim, StopsWhereUnreachedNetworkWithinTwiceTheTrimIsNearer) {
+  constexpr double kTrim = 10;  // cells
+  const NetworkAt network({{15.5, 0.5}});
+  for (const bool merged : {false, true}) {
+    SCOPED_TRACE(merged ? "merged" : "overlapping");
+    std::vector<ServiceAreaLineRecord> records{RangeInCell(0.5, 0.5, 1)};
+    CellPolygonBuilder builder({.grid = kGrid, .trim_distance = kTrim, .edge_cells = &network});
+    FacilityPolygonResult result{.facility = 1, .breaks = {10}};
+    if (merged) {
+      FacilityPolygonResults results{{1, result}};
+      builder.GenerateMergedDetailed(records, false, results);
+      ASSERT_FALSE(results.empty());
+      result = results.begin()->second;
+    } else {
+      builder.GenerateOverlapping(records, false, true, result);
+    }
+    ASSERT_FALSE(result.polygons.empty());
+    ASSERT_TRUE(result.polygons.front());
+    test::GeosCheck geos;
+    const Geometry& polygon = *result.polygons.front();
+    // Eight cells east lie seven from the unreached street; as far west nothing stops the trim.
+    EXPECT_TRUE(geos.Contains(polygon, -7.5, 0.5));
+    EXPECT_TRUE(geos.Contains(polygon, 5.5, 0.5));
+    EXPECT_FALSE(geos.Contains(polygon, 8.5, 0.5));
   }
 }
 

@@ -1,5 +1,6 @@
-// When the engine's solve of service areas is partial.
+// When a solve of service areas is partial, and what the polygons of a network that ends early give.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
@@ -20,6 +21,20 @@ TEST(EngineServiceAreaLines, OfAFacilityWhoseNetworkEndsBeforeItsLargestBreakMak
     ASSERT_OK(area.Solve());
     EXPECT_FALSE(area.Rows(L"SALines").empty());
     EXPECT_EQ(area.partial(), largest > 4) << largest;
+  }
+}
+
+// Breaks of 5 and 6 minutes from M, where the network ends at 4: the one polygon is that of the whole network, the
+// break it gives is the cost reached, and the solve is partial, on both paths.
+TEST(ServiceAreaPolygonBreaks, OfAFacilityWhoseNetworkEndsBeforeItsFirstBreakEndAtTheCostReached) {
+  for (const SolvePath path : kBothPaths) {
+    SCOPED_TRACE(testing::Message() << path);
+    ServiceAreaAnalysis area(Grid(), {5, 6}, path);
+    Check(area->put_OutputPolygons(OutputPolygonType::kSimplified));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
+    ASSERT_OK(area.Solve());
+    EXPECT_THAT(area.Column<double>(L"SAPolygons", L"ToBreak"), testing::ElementsAre(4));
+    EXPECT_TRUE(area.partial());
   }
 }
 

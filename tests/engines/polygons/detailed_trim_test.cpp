@@ -44,6 +44,23 @@ double NearestOf(const std::vector<Vertex>& places, const Vertex& v) {
   return nearest;
 }
 
+/// The detailed polygon of the records' one break, 10: the facility's own, or that of all facilities merged.
+Ref<Geometry> DetailedPolygon(std::vector<ServiceAreaLineRecord> records, const EdgeCells& network, double trim,
+                              bool merged) {
+  CellPolygonBuilder builder({.grid = kGrid, .trim_distance = trim, .edge_cells = &network});
+  EXPECT_EQ(builder.TrimCells(), static_cast<uint32_t>(trim));
+  FacilityPolygonResult result{.facility = 1, .breaks = {10}};
+  if (merged) {
+    FacilityPolygonResults results{{1, result}};
+    builder.GenerateMergedDetailed(records, false, results);
+    if (results.empty()) return nullptr;
+    result = results.begin()->second;
+  } else {
+    builder.GenerateOverlapping(records, false, true, result);
+  }
+  return result.polygons.empty() ? nullptr : result.polygons.front();
+}
+
 // The unreached network's wavefront meets cells at five diagonal steps (7.07105 cells) just after the reached side's
 // five diagonal steps (7.0710 cells). Those two fronts must stay apart: were they taken for one, the unreached side's
 // cells would join the polygon, and it would reach far beyond the trim distance from anything reached.
@@ -53,21 +70,10 @@ TEST(DetailedPolygonTrim, NeverReachesFurtherThanTheTrimFromTheReachedCells) {
   const std::vector<Vertex> reached{{0.5, 0.5}, {40.5, 0.5}};
   const NetworkAt network({{12.5, 0.5}});
   for (const bool merged : {false, true}) {
-    std::vector<ServiceAreaLineRecord> records{RangeInCell(0.5, 0.5, 1), RangeInCell(40.5, 0.5, 2)};
-    CellPolygonBuilder builder({.grid = kGrid, .trim_distance = kTrim, .edge_cells = &network});
-    ASSERT_EQ(builder.TrimCells(), static_cast<uint32_t>(kTrim));
-    FacilityPolygonResult result{.facility = 1, .breaks = {10}};
-    if (merged) {
-      FacilityPolygonResults results{{1, result}};
-      builder.GenerateMergedDetailed(records, false, results);
-      ASSERT_FALSE(results.empty());
-      result = results.begin()->second;
-    } else {
-      builder.GenerateOverlapping(records, false, true, result);
-    }
-    ASSERT_FALSE(result.polygons.empty());
-    ASSERT_TRUE(result.polygons.front());
-    const Geometry& polygon = *result.polygons.front();
+    const std::vector<ServiceAreaLineRecord> records{RangeInCell(0.5, 0.5, 1), RangeInCell(40.5, 0.5, 2)};
+    const Ref<Geometry> detailed = DetailedPolygon(records, network, kTrim, merged);
+    ASSERT_TRUE(detailed);
+    const Geometry& polygon = *detailed;
     EXPECT_GT(polygon.PartCount(), 0u);
     for (const Vertex& v : polygon.Vertices()) {
       // A cell within the trim has its far corner at most the trim and a cell's diagonal away.
@@ -85,21 +91,11 @@ TEST(DetailedPolygonTrim, StopsWhereUnreachedNetworkWithinTwiceTheTrimIsNearer) 
   const NetworkAt network({{15.5, 0.5}});
   for (const bool merged : {false, true}) {
     SCOPED_TRACE(merged ? "merged" : "overlapping");
-    std::vector<ServiceAreaLineRecord> records{RangeInCell(0.5, 0.5, 1)};
-    CellPolygonBuilder builder({.grid = kGrid, .trim_distance = kTrim, .edge_cells = &network});
-    FacilityPolygonResult result{.facility = 1, .breaks = {10}};
-    if (merged) {
-      FacilityPolygonResults results{{1, result}};
-      builder.GenerateMergedDetailed(records, false, results);
-      ASSERT_FALSE(results.empty());
-      result = results.begin()->second;
-    } else {
-      builder.GenerateOverlapping(records, false, true, result);
-    }
-    ASSERT_FALSE(result.polygons.empty());
-    ASSERT_TRUE(result.polygons.front());
+    const std::vector<ServiceAreaLineRecord> records{RangeInCell(0.5, 0.5, 1)};
+    const Ref<Geometry> detailed = DetailedPolygon(records, network, kTrim, merged);
+    ASSERT_TRUE(detailed);
     test::GeosCheck geos;
-    const Geometry& polygon = *result.polygons.front();
+    const Geometry& polygon = *detailed;
     // Eight cells east lie seven from the unreached street; as far west nothing stops the trim.
     EXPECT_TRUE(geos.Contains(polygon, -7.5, 0.5));
     EXPECT_TRUE(geos.Contains(polygon, 5.5, 0.5));

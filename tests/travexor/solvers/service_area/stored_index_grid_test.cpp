@@ -27,7 +27,6 @@ size_t VerticesOffTheGrid(const Geometry& polygon, const CellGrid& grid) {
 // Detailed polygons are drawn on the fine grid of a stored index, whatever the trim: their outlines follow the fine
 // cells' corners, which the coarse cells' corners do not all hold.
 TEST(StoredIndexGrid, DetailedPolygonsTakeTheFineCellsWhateverTheTrim) {
-  GTEST_SKIP() << "Until the engine draws detailed polygons on the fine grid.";
   const TemporaryFolder folder;
   const TestNetwork town = Streets(R"(
       A---------------B---------------C

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engines/polygons/cell_polygon_builder.h"
+#include "tests/engines/polygons/geos_check.h"
+
+namespace kovu {
+namespace {
+
+// Cells of one map unit; the origin lies far off, as an index puts it.
+const CellGrid kGrid{-1000, -1000, 1};
+
+/// Unreached network in the given cells, beside the reached ranges' own.
+class NetworkAt : public EdgeCells {
+ public:
+  explicit NetworkAt(std::vector<Vertex> cells) : cells_(std::move(cells)) {}
+  void NetworkCells(const CellWindow& window, CellSet& cells) const override {
+    for (const Vertex& at : cells_) {
+      if (const int64_t local = window.LocalAt(at.x, at.y); local >= 0) cells.Add(local);
+    }
+  }
+
+ private:
+  std::vector<Vertex> cells_;
+};
+
+ServiceAreaLineRecord RangeInCell(double x, double y, uint32_t oid) {
+  ServiceAreaLineRecord record;
+  record.from_x = x - 0.3, record.from_y = y;
+  record.to_x = x + 0.3, record.to_y = y;
+  record.from_cost = 0, record.to_cost = 1;
+  record.to_source_position = 1;
+  record.facility_id = record.sequence = 1;
+  record.source_id = 1;
+  record.source_oid = oid;
+  return record;
+}
+
+double NearestOf(const std::vector<Vertex>& places, const Vertex& v) {
+  double nearest = 1e300;
+  for (const Vertex& p : places) nearest = std::min(nearest, std::hypot(v.x - p.x, v.y - p.y));
+  return nearest;
+}
+
+/// The detailed polygon of the records' one break, 10: the facility's own, or that of all facilities merged.
+Ref<Geometry> DetailedPolygon(std::vector<ServiceAreaLineRecord> records, const EdgeCells& network, double trim,
+                              bool merged) {
+  CellPolygonBuilder builder({.grid = kGrid, .trim_distance = trim, .edge_cells = &network});
+  EXPECT_EQ(builder.TrimCells(), static_cast<uint32_t>(trim));
+  FacilityPolygonResult result{.facility = 1, .breaks = {10}};
+  if (merged) {
+    FacilityPolygonResults results{{1, result}};
+    builder.GenerateMergedDetailed(records, false, results);
+    if (results.empty()) return nullptr;
+    result = results.begin()->second;
+  } else {
+    builder.GenerateOverlapping(records, false, true, result);
+  }
+  return result.polygons.empty() ? nullptr : result.polygons.front();
+}
+
+// The unreached network's wavefront meets cells at five diagonal steps (7.07105 cells) just after the reached side's
+// five diagonal steps (7.0710 cells). Those two fronts must stay apart: were they taken for one, the unreached side's
+// cells would join the polygon, and it would reach far beyond the trim distance from anything reached.
+TEST(DetailedPolygonTrim, NeverReachesFurtherThanTheTrimFromTheReachedCells) {
+  GTEST_SKIP() << "Until fronts of the two sides that arrive at one distance key are kept apart.";
+  constexpr double kTrim = 10;  // cells
+  const std::vector<Vertex> reached{{0.5, 0.5}, {40.5, 0.5}};
+  const NetworkAt network({{12.5, 0.5}});
+  for (const bool merged : {false, true}) {
+    const std::vector<ServiceAreaLineRecord> records{RangeInCell(0.5, 0.5, 1), RangeInCell(40.5, 0.5, 2)};
+    const Ref<Geometry> detailed = DetailedPolygon(records, network, kTrim, merged);
+    ASSERT_TRUE(detailed);
+    const Geometry& polygon = *detailed;
+    EXPECT_GT(polygon.PartCount(), 0u);
+    for (const Vertex& v : polygon.Vertices()) {
+      // A cell within the trim has its far corner at most the trim and a cell's diagonal away.
+      EXPECT_LE(NearestOf(reached, v), kTrim + 1.5) << (merged ? "merged " : "") << v.x << " " << v.y;
+    }
+  }
+}
+
+// Unreached network up to twice the trim away still stops the polygon: a cell nearer it than the reached cells is not
+// the polygon's, whether the polygon is a facility's own or all facilities' merged.
+TEST(DetailedPolygonTrim, StopsWhereUnreachedNetworkWithinTwiceTheTrimIsNearer) {
+  GTEST_SKIP() << "Until a facility's detailed polygon sees the unreached network within the trim margin, as the "
+                  "merged one does.";
+  constexpr double kTrim = 10;  // cells
+  const NetworkAt network({{15.5, 0.5}});
+  for (const bool merged : {false, true}) {
+    SCOPED_TRACE(merged ? "merged" : "overlapping");
+    const std::vector<ServiceAreaLineRecord> records{RangeInCell(0.5, 0.5, 1)};
+    const Ref<Geometry> detailed = DetailedPolygon(records, network, kTrim, merged);
+    ASSERT_TRUE(detailed);
+    test::GeosCheck geos;
+    const Geometry& polygon = *detailed;
+    // Eight cells east lie seven from the unreached street; as far west nothing stops the trim.
+    EXPECT_TRUE(geos.Contains(polygon, -7.5, 0.5));
+    EXPECT_TRUE(geos.Contains(polygon, 5.5, 0.5));
+    EXPECT_FALSE(geos.Contains(polygon, 8.5, 0.5));
+  }
+}
+
+}  // namespace
+}  // namespace kovu

@@ -1,0 +1,58 @@
+// Lines that are shared out between facilities whose own breaks differ: a place goes to the facility that reaches it
+// first among those that reach it within their own largest break.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/store/cursor.h"
+#include "tests/travexor/solvers/service_area/service_area_fixtures.h"
+
+namespace kovu::test {
+namespace {
+
+/// Metres of SALines of each facility.
+std::map<int32_t, double> MetersByFacility(const Analysis& area) {
+  std::map<int32_t, double> meters;
+  for (const Ref<Row>& row : area.Rows(L"SALines")) {
+    const Ref<Geometry> shape = row->Shape();
+    meters[row->Int(row->GetFields().IndexOf(L"FacilityID"))] += shape ? shape->Length() : 0;
+  }
+  return meters;
+}
+
+// G may go half a block, I three blocks. Half a block round G is G's, as G gets there first; the rest of the streets
+// within three blocks of I is I's, though much of it lies nearer G: G may not go so far. Together the lines cover what
+// I alone reaches, on both paths and either way of travel.
+TEST(LinesSharedOutBetweenFacilities, GoToTheFirstFacilityThatReachesAPlaceWithinItsOwnBreaks) {
+  GTEST_SKIP() << "Until a shared search stops each facility at its own largest break.";
+  for (const SolvePath path : kBothPaths) {
+    for (const TravelDirection direction : {TravelDirection::kFromFacility, TravelDirection::kToFacility}) {
+      SCOPED_TRACE(testing::Message() << path << " direction " << static_cast<int>(direction));
+      const auto solve = [&](bool with_g, bool overlap) {
+        ServiceAreaAnalysis area(Grid(), {3}, path);
+        Check(area->put_OutputLines(OutputLineType::kTrueShape));
+        Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+        Check(area->put_OverlapLines(overlap));
+        Check(area->put_TravelDirection(direction));
+        if (with_g)
+          area.AddPlace(L"Facilities", Grid(), Grid().At('G'), {{L"Name", L"G"}, {L"Breaks_Minutes", L"0.5"}});
+        const int32_t i = area.AddPlace(L"Facilities", Grid(), Grid().At('I'), {{L"Name", L"I"}});
+        EXPECT_OK(area.Solve());
+        std::map<int32_t, double> meters = MetersByFacility(area);
+        if (with_g) meters[-1] = meters[i];  // I's, under a key that does not depend on the order of the rows
+        return meters;
+      };
+      const double i_alone = solve(false, true).begin()->second;
+      ASSERT_GT(i_alone, 0);
+      const std::map<int32_t, double> shared = solve(true, false);
+      double total = 0;
+      for (const auto& [facility, meters] : shared) total += facility >= 0 ? meters : 0;
+      EXPECT_NEAR(total, i_alone, 1e-6);
+      EXPECT_NEAR(total - shared.at(-1), 200, 1e-6) << "G's half blocks";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -12,7 +12,6 @@ using testing::ElementsAre;
 // Each facility's polygons come from its largest break down, so that a map that draws the rows in their order shows
 // the smaller areas over the larger ones; both paths write them so.
 TEST(ServiceAreaPolygonRows, RunFromEachFacilitysLargestBreakDown) {
-  GTEST_SKIP() << "Until the engine writes each facility's polygons from its largest break down.";
   for (const SolvePath path : kBothPaths) {
     for (const bool overlap : {true, false}) {
       SCOPED_TRACE(testing::Message() << path << (overlap ? " overlapping" : " not overlapping"));

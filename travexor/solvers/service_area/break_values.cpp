@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/com/error.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/text.h"
 #include "travexor/solvers/service_area/errors.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/com/error.h"
 #include "travexor/solvers/service_area/errors.h"
 
 namespace kovu::sa {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <future>
-#include <optional>
+#include <memory>
 #include <queue>
 
 #include "engines/search/endpoint.h"
@@ -22,9 +22,13 @@ struct Entry {
   double per_unit;
   Arc arc;  ///< In the direction of travel.
   uint32_t facility;
-  /// The label whose way enters the arc, and where along the arc it does.
+  /// The tree of the facility's limit, the label of that tree whose way enters the arc, and where along the arc it
+  /// does.
+  uint32_t tree;
   Label_index label;
   double start;
+  /// Of the facility: no point past it is reached by this entry.
+  double limit;
   /// The entry added before it on the same edge.
   uint32_t before = kNoIndex;
 
@@ -34,22 +38,31 @@ struct Entry {
 
 constexpr double kSameCost = 1e-12;
 
+/// Who travels onto an arc: a facility, by the way of a label of the tree of its limit, or from its own place on the
+/// arc without one.
+struct Way {
+  uint32_t facility;
+  uint32_t tree;
+  Label_index label;
+  double limit;
+};
+
 class Edge_parts {
  public:
-  Edge_parts(const Cost_model& model, bool forward, double limit)
+  Edge_parts(const Cost_model& model, bool forward)
       : model_(model),
         graph_(model.graph()),
         forward_(forward),
-        limit_(limit),
         last_of_edge_(graph_.EdgeCount(), kNoIndex),
         finished_(graph_.EdgeCount(), 0) {}
 
-  /// Travel along `arc` from `label` (none for a facility's own edge) reaches fraction `fraction` of it at `cost`.
-  void add(Arc arc, double fraction, double cost, uint32_t facility, Label_index label) {
-    label_ = label;
+  /// Travel along `arc` by `way` reaches fraction `fraction` of it at `cost`.
+  void add(Arc arc, double fraction, double cost, const Way& way) {
+    way_ = way;
     start_ = fraction;
+    const uint32_t facility = way.facility;
     // Nothing that enters a finished edge reaches any of it for less.
-    if (cost > limit_ || finished_[graph_.EdgeOf(arc)]) return;
+    if (cost > way.limit || finished_[graph_.EdgeOf(arc)]) return;
     const Barriers& barriers = model_.view().barriers();
     if (!barriers.TouchesArc(arc)) {
       const double arc_cost = model_.arc(arc, {}, cost).cost;
@@ -76,7 +89,7 @@ class Edge_parts {
       const double piece = a == b ? price : 2 * price;
       if (b != a) add_piece(arc, a, b, cost, piece / std::abs(b - a), facility);
       cost += piece;
-      if (cost > limit_ || (forward_ ? b >= open.to : b <= open.from)) return;
+      if (cost > way.limit || (forward_ ? b >= open.to : b <= open.from)) return;
     }
   }
 
@@ -103,10 +116,11 @@ class Edge_parts {
     return edges;
   }
 
-  /// The least cost at each point of the edges, cut where the winning entry changes or the limit is reached; with
-  /// `totals`, the attributes that it adds up at the ends of each part. Edges are split on up to `threads` threads,
-  /// a run of them each, and their parts joined in order.
-  std::vector<ServiceAreaEdge> parts(std::span<const EdgeIndex> edges, Path_totals* totals, int threads) const {
+  /// The least cost at each point of the edges, cut where the winning entry changes or its limit is reached; with
+  /// `totals`, one for each tree, the attributes that it adds up at the ends of each part. Edges are split on up to
+  /// `threads` threads, a run of them each, and their parts joined in order.
+  std::vector<ServiceAreaEdge> parts(std::span<const EdgeIndex> edges,
+                                     std::span<const std::unique_ptr<Path_totals>> totals, int threads) const {
     // Fewer are not worth a thread.
     constexpr size_t kLeastEdgesToAThread = 1'000;
     const size_t runs = std::clamp<size_t>(edges.size() / kLeastEdgesToAThread, 1, static_cast<size_t>(threads));
@@ -133,8 +147,10 @@ class Edge_parts {
                        std::make_move_iterator(splits[k].parts.end()));
       all.entries.insert(all.entries.end(), splits[k].entries.begin(), splits[k].entries.end());
     }
-    if (totals) {
-      for (size_t i = 0; i < all.parts.size(); ++i) add_totals(all.parts[i], *all.entries[i], *totals);
+    if (!totals.empty()) {
+      for (size_t i = 0; i < all.parts.size(); ++i) {
+        add_totals(all.parts[i], *all.entries[i], *totals[all.entries[i]->tree]);
+      }
     }
     return std::move(all.parts);
   }
@@ -147,11 +163,12 @@ class Edge_parts {
     const EdgeIndex edge = graph_.EdgeOf(arc);
     uint32_t& last = last_of_edge_[edge];
     if (last == kNoIndex) edges_.push_back(edge);
-    entries_.push_back({on_edge(from), on_edge(to), cost, per_unit, arc, facility, label_, start_, last});
+    entries_.push_back(
+        {on_edge(from), on_edge(to), cost, per_unit, arc, facility, way_.tree, way_.label, start_, way_.limit, last});
     const Entry& entry = entries_.back();
     last = static_cast<uint32_t>(entries_.size() - 1);
     const double leaves = entry.cost_at(entry.end);
-    if (std::min(entry.at, entry.end) == 0 && std::max(entry.at, entry.end) == 1 && leaves <= limit_) {
+    if (std::min(entry.at, entry.end) == 0 && std::max(entry.at, entry.end) == 1 && leaves <= entry.limit) {
       ripening_.push({leaves, edge});
     }
   }
@@ -180,7 +197,7 @@ class Edge_parts {
     for (const Entry* e : entries) {
       cuts.push_back(e->at);
       cuts.push_back(e->end);
-      if (e->per_unit > 0) cuts.push_back(e->at + (e->end > e->at ? 1 : -1) * (limit_ - e->cost) / e->per_unit);
+      if (e->per_unit > 0) cuts.push_back(e->at + (e->end > e->at ? 1 : -1) * (e->limit - e->cost) / e->per_unit);
       for (const Entry* f : entries) {
         // Opposite slopes cross once; equal slopes never.
         const double se = e->end > e->at ? e->per_unit : -e->per_unit;
@@ -196,7 +213,7 @@ class Edge_parts {
       const double a = cuts[i], b = cuts[i + 1], middle = (a + b) / 2;
       const Entry* best = nullptr;
       for (const Entry* e : entries) {
-        if (!e->covers(middle) || e->cost_at(middle) > limit_ + kSameCost) continue;
+        if (!e->covers(middle) || e->cost_at(middle) > e->limit + kSameCost) continue;
         if (!best || e->cost_at(middle) < best->cost_at(middle)) best = e;
       }
       if (!best) {
@@ -256,7 +273,6 @@ class Edge_parts {
   const Cost_model& model_;
   const Graph& graph_;
   const bool forward_;
-  const double limit_;
   /// Every entry, each linked to the one added before it on the same edge.
   std::vector<Entry> entries_;
   std::vector<uint32_t> last_of_edge_;
@@ -275,69 +291,129 @@ class Edge_parts {
   /// The edges finished, in that order, and how many of them have been taken.
   std::vector<EdgeIndex> order_;
   size_t taken_ = 0;
-  Label_index label_ = kNoIndex;
+  Way way_{};
   double start_ = 0;
 };
 
+/// The facilities of one limit, searched in one tree.
+struct Limit_group {
+  double limit;
+  /// The indexes of its facilities among those given, in their order.
+  std::vector<uint32_t> members;
+  uint32_t number = 0;
+  Search_tree* tree = nullptr;
+  /// For each label of the tree, the member whose way it is.
+  std::vector<uint32_t> member_of;
+};
+
+/// The facilities by their limits, the largest first; all in one group where they have none of their own.
+std::vector<Limit_group> group_by_limit(size_t count, double limit, std::span<const ImpedanceUnits> limits) {
+  std::vector<Limit_group> groups;
+  for (uint32_t f = 0; f < count; ++f) {
+    const double own = limits.empty() ? limit : std::min(limits[f].value, limit);
+    auto group = std::ranges::find(groups, own, &Limit_group::limit);
+    if (group == groups.end()) group = groups.insert(groups.end(), Limit_group{.limit = own});
+    group->members.push_back(f);
+  }
+  std::ranges::stable_sort(groups, std::ranges::greater{}, &Limit_group::limit);
+  for (size_t k = 0; k < groups.size(); ++k) groups[k].number = static_cast<uint32_t>(k);
+  return groups;
+}
+
 }  // namespace
+
+Sa_search::Sa_search(tn::View view, int32_t impedance_id, Cancel cancel)
+    : Graph_search(std::move(view), impedance_id, cancel), cancel_(cancel) {}
+
+Sa_search::~Sa_search() = default;
+
+Search_tree& Sa_search::tree_of_limit(size_t k, bool forward) {
+  if (k == 0) return forward ? space().forward : space().backward;
+  std::vector<std::unique_ptr<Search_tree>>& more = more_trees_[forward ? 1 : 0];
+  while (more.size() < k) {
+    more.push_back(std::make_unique<Search_tree>(space().model, forward, cancel_, space().metrics));
+  }
+  return *more[k - 1];
+}
 
 std::vector<ServiceAreaEdge> Sa_search::run(std::span<const Search_location> facilities, ImpedanceUnits cutoff,
                                             const ServiceAreaSearchSettings& settings) {
-  const double limit = cutoff.value;
   const Search_timer timer(space().metrics);
   space().model.set_time(settings.time);
   const bool forward = settings.from_facility;
-  Search_tree& tree = forward ? space().forward : space().backward;
-  const Cost_model& model = tree.model();
+  const Cost_model& model = space().model;
   const Graph& graph = model.graph();
-  const auto roots = endpoints_of(graph, facilities, forward ? Role::origin : Role::destination);
   // A facility's delay is spent before it sets out.
   std::vector<double> delays;
   for (const Search_location& facility : facilities) delays.push_back(facility.added_cost.value);
-  tree.start(roots, delays);
 
-  Edge_parts parts(model, forward, limit);
-  std::optional<Path_totals> totals;
-  if (!settings.accumulate.empty()) totals.emplace(tree, settings.accumulate);
+  Edge_parts parts(model, forward);
+  std::vector<Limit_group> groups = group_by_limit(facilities.size(), cutoff.value, settings.limits);
+  std::vector<std::unique_ptr<Path_totals>> totals;
+  for (Limit_group& group : groups) {
+    group.tree = &tree_of_limit(group.number, forward);
+    std::vector<Search_location> members;
+    std::vector<double> spent;
+    for (const uint32_t f : group.members) {
+      members.push_back(facilities[f]);
+      spent.push_back(delays[f]);
+    }
+    const auto roots = endpoints_of(graph, members, forward ? Role::origin : Role::destination);
+    group.tree->start(roots, spent);
+    if (!settings.accumulate.empty()) totals.push_back(std::make_unique<Path_totals>(*group.tree, settings.accumulate));
+    // The facilities' own edges, from their places on them.
+    for (const Endpoint& root : roots) {
+      if (root.arc == kNoIndex) continue;
+      const double place = forward ? root.stretch.from : root.stretch.to;
+      parts.add(root.arc, place, spent[root.location],
+                {group.members[root.location], group.number, kNoIndex, group.limit});
+    }
+  }
   // Handed over, a batch at a time, as they are finished.
   const auto hand_over = [&](int threads) {
     if (parts.untaken() == 0) return;
-    settings.take(parts.parts(parts.take_finished(), totals ? &*totals : nullptr, threads));
+    settings.take(parts.parts(parts.take_finished(), totals, threads));
   };
-  std::vector<uint32_t> facility_of;
-  // The facilities' own edges, from their places on them.
-  for (const Endpoint& root : roots) {
-    if (root.arc == kNoIndex) continue;
-    const double place = forward ? root.stretch.from : root.stretch.to;
-    parts.add(root.arc, place, delays[root.location], root.location, kNoIndex);
-  }
   // Without avoid or prefer factors a label's weight is its cost, and the search ends at the limit. With them a label
   // that weighs more may cost less, so the search goes on and the costs alone decide what lies within the limit, and
   // so which edges are finished.
   const bool weight_is_cost = !model.scales_costs();
-  while (!tree.frontier().empty() && (!weight_is_cost || tree.next_weight() <= limit)) {
+  // The tree whose next label weighs least, of those that may still reach something within their limits.
+  const auto next_group = [&]() -> Limit_group* {
+    Limit_group* next = nullptr;
+    for (Limit_group& group : groups) {
+      const Search_tree& tree = *group.tree;
+      if (tree.frontier().empty() || (weight_is_cost && tree.next_weight() > group.limit)) continue;
+      if (!next || tree.next_weight() < next->tree->next_weight()) next = &group;
+    }
+    return next;
+  };
+  while (Limit_group* group = next_group()) {
+    Search_tree& tree = *group->tree;
     if (weight_is_cost) {
-      // What the search reaches from here on costs at least as much.
+      // What any tree reaches from here on costs at least as much.
       parts.finish_below(tree.next_weight());
       if (settings.take && parts.untaken() >= settings.edges_to_a_batch) hand_over(1);
     }
     const Label_index index = tree.settle_next();
     if (index == kNoIndex) continue;
     const Label& label = tree[index];
-    if (label.price.cost > limit) continue;  // and so is all that follows it
+    if (label.price.cost > group->limit) continue;  // and so is all that follows it
     // A label is settled after its parent, so the parent's facility is known.
-    if (facility_of.size() < tree.label_count()) facility_of.resize(tree.label_count(), 0);
-    const uint32_t facility = label.parent == kNoIndex ? tree.root(index).location : facility_of[label.parent];
-    facility_of[index] = facility;
+    std::vector<uint32_t>& member_of = group->member_of;
+    if (member_of.size() < tree.label_count()) member_of.resize(tree.label_count(), 0);
+    const uint32_t member = label.parent == kNoIndex ? tree.root(index).location : member_of[label.parent];
+    member_of[index] = member;
+    const Way way{group->members[member], group->number, index, group->limit};
     for (const Arc leaving : graph.ArcsFrom(label.junction)) {
       const Arc arc = forward ? leaving : graph.opposite[leaving];
       const Price entry = label.price + tree.turn_onto(label, arc);
       if (entry.is_blocked()) continue;
-      parts.add(arc, forward ? 0 : 1, entry.cost, facility, index);
+      parts.add(arc, forward ? 0 : 1, entry.cost, way);
     }
   }
   parts.finish_all();
-  if (!settings.take) return parts.parts(parts.take_finished(), totals ? &*totals : nullptr, settings.threads);
+  if (!settings.take) return parts.parts(parts.take_finished(), totals, settings.threads);
   hand_over(settings.threads);
   return {};
 }

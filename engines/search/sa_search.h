@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "engines/search/search_time.h"
 
 namespace kovu::rz {
+
+class Search_tree;
 
 /// A stretch of one arc that a service area reaches, from one facility, in the direction of travel. Costs grow in
 /// the search's order: away from the facilities `from` comes first along the arc, toward them `to` does.
@@ -31,6 +34,9 @@ struct ServiceAreaSearchSettings {
   Search_time time;
   /// Further cost attributes added up along the way to each part's ends.
   std::span<const int32_t> accumulate;
+  /// Where given, each facility's own limit, none above the search's. A point then goes to the facility that reaches
+  /// it at the least cost among those that reach it within their own limits.
+  std::span<const ImpedanceUnits> limits;
   /// Threads that may share the work of cutting into parts the edges that only the search's end finishes.
   int threads = 1;
   /// Where given, the parts are handed to it while the search goes on, a batch at a time and in their order, on the
@@ -45,16 +51,27 @@ struct ServiceAreaSearchSettings {
 /// reached from that facility's place on it. Each point of the network within the limit lies on exactly one part,
 /// that of the facility that reaches it at the least cost.
 ///
+/// Facilities with limits of their own are searched in one tree for each limit, the trees side by side in order of
+/// cost: a facility that gets somewhere first but may go no further does not keep the others from going on.
+///
 /// The parts of an edge lie side by side. An edge is finished once the search has gone past the cost at which some
 /// way leaves it whole, within the limit: nothing that follows can reach any of it for less. Edges come in the order
 /// they are finished in; those that only the search's end finishes, such as those that the limit cuts, come last, in
 /// the order first reached. Neither the threads nor the batches change the order.
 class Sa_search : public Graph_search {
  public:
-  using Graph_search::Graph_search;
+  Sa_search(tn::View view, int32_t impedance_id, Cancel cancel = {});
+  ~Sa_search();
 
   std::vector<ServiceAreaEdge> run(std::span<const Search_location> facilities, ImpedanceUnits limit,
                                    const ServiceAreaSearchSettings& settings = {});
+
+ private:
+  /// The trees of the second and further limits, in each direction, kept for the next run.
+  Search_tree& tree_of_limit(size_t k, bool forward);
+
+  Cancel cancel_;
+  std::vector<std::unique_ptr<Search_tree>> more_trees_[2];
 };
 
 }  // namespace kovu::rz

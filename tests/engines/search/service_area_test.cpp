@@ -1,5 +1,6 @@
 // The service-area search against the plain Dijkstra, point by point along every street. The points lie inside
-// the streets: a junction is reached without a part when no edge can be travelled from it.
+// the streets: a junction is reached without a part when no edge can be travelled from it. Where facilities have
+// limits of their own, a point goes to the nearest of those that reach it within theirs.
 
 #include <random>
 
@@ -70,18 +71,29 @@ TEST_P(ServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
     for (const bool from_facility : {true, false}) {
       const auto typical = PlainDijkstra(town.map(), rules, places[0], RandomPlace(random, town.map()));
       const double limit = 1.5 * (typical ? typical->cost : 5);
+      // Half the towns give each facility after the first a smaller limit of its own.
+      std::vector<ImpedanceUnits> limits;
+      for (size_t i = 0; i < facilities.size(); ++i) {
+        limits.push_back(ImpedanceUnits{seed % 4 < 2 ? limit : limit / (1 + i)});
+      }
       Sa_search search(view, impedance);
-      const std::vector<ServiceAreaEdge> parts = search.run(facilities, ImpedanceUnits{limit}, {from_facility});
+      const std::vector<ServiceAreaEdge> parts =
+          search.run(facilities, ImpedanceUnits{limit}, {.from_facility = from_facility, .limits = limits});
       for (const ServiceAreaEdge& part : parts) EXPECT_LE(part.from_cost.value, part.to_cost.value + kTolerance);
       for (size_t s = 0; s < town.map().streets.size(); ++s) {
         for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
           const MapPlace point{.street = static_cast<int>(s), .position = position};
+          // A facility counts only within its own limit; close to it, it may or may not.
           std::vector<double> costs;
-          for (const MapPlace& facility : places) {
-            const auto answer = from_facility ? PlainDijkstra(town.map(), rules, facility, point)
-                                              : PlainDijkstra(town.map(), rules, point, facility);
-            costs.push_back(answer ? answer->cost : infinity);
+          bool near_a_limit = false;
+          for (size_t i = 0; i < places.size(); ++i) {
+            const auto answer = from_facility ? PlainDijkstra(town.map(), rules, places[i], point)
+                                              : PlainDijkstra(town.map(), rules, point, places[i]);
+            const double cost = answer ? answer->cost : infinity;
+            near_a_limit |= std::abs(cost - limits[i].value) <= kTolerance;
+            costs.push_back(cost <= limits[i].value ? cost : infinity);
           }
+          if (near_a_limit) continue;
           const auto nearest = std::min_element(costs.begin(), costs.end());
           const Edge edge = town.EdgeOf(point);
           const Reach found = Found(graph, parts, graph.EdgeOf(edge.arc()), edge.FractionAt(position));

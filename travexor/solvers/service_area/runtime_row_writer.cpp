@@ -26,13 +26,16 @@ int64_t SourceOidValue(int64_t oid) {
   return oid;
 }
 
-/// The polygons of one generation, a range of breaks each.
+/// The polygons of one generation, a range of breaks each. A polygon ends at the break it was built to, which is the
+/// largest cost reached where the network ends before the break asked for.
 std::vector<ServiceAreaPolygonRecord> PolygonRecordsOf(const rz::Sa_facility_info& info, bool rings) {
+  const bool built = info.polygon_breaks.size() == info.polygons.size();
+  const std::vector<double>& breaks = built ? info.polygon_breaks : info.breaks;
   std::vector<ServiceAreaPolygonRecord> records;
-  for (size_t k = 0; k < info.polygons.size() && k < info.breaks.size(); ++k) {
+  for (size_t k = 0; k < info.polygons.size() && k < breaks.size(); ++k) {
     records.push_back({.polygon = info.polygons[k],
-                       .to_break = info.breaks[k],
-                       .from_break = rings && k > 0 ? info.breaks[k - 1] : 0,
+                       .to_break = breaks[k],
+                       .from_break = rings && k > 0 ? breaks[k - 1] : 0,
                        .facility = info.facility});
   }
   return records;

@@ -44,6 +44,41 @@ double TrimInMapUnits(const ServiceAreaSettings& settings, const SpatialReferenc
   return per_unit > 0 ? meters / per_unit : meters;
 }
 
+/// Merged polygons are drawn at these breaks from a search that goes `extra` past the last of them, so that network
+/// reached only beyond it can leave a hole.
+struct MergedBreaks {
+  std::vector<double> values;
+  double extra = 0;
+};
+
+/// How far past the last break a merged search goes: as far as a trimmed polygon reaches, as time at the speed of a car
+/// or a walker, or as distance; without units, the first break. Detailed polygons need no more.
+double MergedExtraReach(SolveSession& session, const ServiceAreaSettings& settings,
+                        const std::vector<double>& merged_breaks) {
+  if (settings.output_polygons == OutputPolygonType::kDetailed) return 0;
+  const double trim_meters =
+      settings.trim_outer_polygon
+          ? std::max(ConvertUnits(settings.trim_distance, settings.trim_units, Units::kMeters), 0.0)
+          : 0;
+  const Units units = session.impedance().units;
+  if (units == Units::kUnknown) {
+    return rz::Sa_generator::derive_extra_impedance_in_unknown_units(merged_breaks.empty() ? 0 : merged_breaks.front());
+  }
+  if (IsTimeUnit(units)) {
+    const Ref<TravelMode>& mode = session.definition().applied_travel_mode;
+    const bool walking = mode && mode->type == L"WALK";
+    return ConvertUnits(rz::Sa_generator::derive_extra_impedance_in_minutes(trim_meters, walking), Units::kMinutes,
+                        units);
+  }
+  if (IsLengthUnit(units) && units != Units::kPoints && units != Units::kDecimalDegrees) {
+    return ConvertUnits(rz::Sa_generator::derive_extra_impedance_in_meters(trim_meters), Units::kMeters, units);
+  }
+  return 0;
+}
+
+/// Whether a cost reached is a break: costs cut at a break may miss it by a rounding.
+bool ReachesBreak(double reached, double wanted) { return reached >= wanted - 1e-9 * std::max(1.0, std::abs(wanted)); }
+
 /// What every search of the solve is given: the direction of travel and the attributes to add up beside the impedance.
 rz::ServiceAreaSearchSettings BuildServiceAreaSearchOverrides(const ServiceAreaEngineContext& context) {
   return {.from_facility = context.settings.FromFacility(), .accumulate = context.accumulate};
@@ -64,21 +99,26 @@ class Searches {
         threads_(threads) {}
 
   std::vector<ServiceAreaEdge> OfFacility(uint32_t facility) {
-    std::vector<ServiceAreaEdge> parts = Run({facility}, breaks_[facility].largest, 1, {});
+    const double limit = breaks_[facility].largest;
+    std::vector<ServiceAreaEdge> parts = Run({facility}, {&limit, 1}, 1, {});
     if (parts.empty()) MarkPartial();
     return parts;
   }
 
-  /// One search from all facilities of a job, which share a time zone. Given `take`, the parts go to it while the
-  /// search goes on, and none are answered.
-  std::vector<ServiceAreaEdge> OfJob(const ServiceAreaJob& job, const PartsTaker& take = {}) {
-    double limit = 0;
-    for (const uint32_t f : job) limit = std::max(limit, breaks_[f].largest);
+  /// One search from all facilities of a job, which share a time zone: each place goes to the facility that reaches
+  /// it first among those that reach it within their own largest break, or that far and `extra` beyond. Given `take`,
+  /// the parts go to it while the search goes on, and none are answered.
+  std::vector<ServiceAreaEdge> OfJob(const ServiceAreaJob& job, const PartsTaker& take = {}, double extra = 0) {
+    std::vector<double> limits;
+    for (const uint32_t f : job) limits.push_back(breaks_[f].largest + extra);
+    // Only what lies within a facility's breaks serves it.
     std::vector<bool> reached(facilities_.size(), false);
     const auto note_reached = [&](const std::vector<ServiceAreaEdge>& parts) {
-      for (const ServiceAreaEdge& part : parts) reached[part.facility] = true;
+      for (const ServiceAreaEdge& part : parts) {
+        if (part.from_cost.value < breaks_[part.facility].largest) reached[part.facility] = true;
+      }
     };
-    std::vector<ServiceAreaEdge> parts = Run(job, limit, threads_, take ? [&](std::vector<ServiceAreaEdge> batch) {
+    std::vector<ServiceAreaEdge> parts = Run(job, limits, threads_, take ? [&](std::vector<ServiceAreaEdge> batch) {
       note_reached(batch);
       take(std::move(batch));
     } : PartsTaker());
@@ -87,16 +127,17 @@ class Searches {
     return parts;
   }
 
-  /// Whether a facility reached nothing within its breaks.
-  bool partial() const { return partial_; }
-
- private:
+  /// Some facility's service area falls short of what its breaks ask for.
   void MarkPartial() {
     const std::lock_guard lock(mutex_);
     partial_ = true;
   }
+  /// Whether a facility reached nothing within its breaks, or fell short of them.
+  bool partial() const { return partial_; }
 
-  std::vector<ServiceAreaEdge> Run(const std::vector<uint32_t>& members, double limit, int threads,
+ private:
+  /// `limits` holds the limit of each member.
+  std::vector<ServiceAreaEdge> Run(const std::vector<uint32_t>& members, std::span<const double> limits, int threads,
                                    const PartsTaker& take) {
     std::vector<rz::Search_location> chosen;
     for (const uint32_t member : members) chosen.push_back(facilities_[member].location);
@@ -114,11 +155,15 @@ class Searches {
         part.to_cost += delay;
       }
     };
+    const double limit = *std::ranges::max_element(limits);
+    std::vector<ImpedanceUnits> own_limits;
+    for (const double each : limits) own_limits.push_back(ImpedanceUnits{each} - delay);
     std::vector<ServiceAreaEdge> parts;
     if (ImpedanceUnits{limit} > delay) {
       rz::Sa_search search(engine_.view(), impedance_, engine_.cancel());
       rz::ServiceAreaSearchSettings settings = settings_;
       settings.time = facilities_[members.front()].time;
+      settings.limits = own_limits;
       settings.threads = threads;
       if (take) {
         settings.take = [&](std::vector<ServiceAreaEdge> batch) {
@@ -253,7 +298,24 @@ int ThreadCount(SolveSession& session, size_t tasks) {
   return static_cast<int>(std::clamp<size_t>(tasks, 1, static_cast<size_t>(count)));
 }
 
-/// One facility searched alone: its edges, and where polygons may overlap, its own polygons.
+/// Whether some polygon reaches the facility's smallest break: one whose network ends before it does not.
+bool ReachesSmallestBreak(const rz::Sa_facility_info& polygons, const BreakValues& breaks) {
+  const double smallest = breaks.values.empty() ? 0 : breaks.values.front();
+  for (size_t k = 0; k < polygons.polygons.size() && k < polygons.polygon_breaks.size(); ++k) {
+    const Ref<Geometry>& polygon = polygons.polygons[k];
+    if (polygon && !polygon->IsEmpty() && ReachesBreak(polygons.polygon_breaks[k], smallest)) return true;
+  }
+  return false;
+}
+
+/// Whether some part ends at the facility's largest break: one whose network ends before it does not.
+bool ReachesLargestBreak(std::span<const ServiceAreaEdge> parts, const BreakValues& breaks) {
+  return std::ranges::any_of(
+      parts, [&](const ServiceAreaEdge& part) { return ReachesBreak(part.to_cost.value, breaks.largest); });
+}
+
+/// One facility searched alone: its edges, and where polygons may overlap, its own polygons. A facility whose service
+/// area the network cuts short makes the solve partial: by its polygons where it has any, else by its lines.
 void GenerateOverlappingServiceAreas(size_t member, const ServiceAreaJob& job, const Outputs& outputs,
                                      Searches& searches, const std::vector<BreakValues>& breaks, Raster* raster,
                                      JobResult& result) {
@@ -262,8 +324,13 @@ void GenerateOverlappingServiceAreas(size_t member, const ServiceAreaJob& job, c
   if (outputs.alone_polygons) {
     rz::Sa_facility_info& polygons = result.polygons[member] =
         rz::Sa_facility_info{.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
-    const Stopwatch::Lap lap(raster->drawing);
-    raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
+    {
+      const Stopwatch::Lap lap(raster->drawing);
+      raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
+    }
+    if (!parts.empty() && !ReachesSmallestBreak(polygons, breaks[f])) searches.MarkPartial();
+  } else if (!parts.empty() && !breaks[f].values.empty() && !ReachesLargestBreak(parts, breaks[f])) {
+    searches.MarkPartial();
   }
   if (outputs.alone_lines) result.parts[member] = std::move(parts);
 }
@@ -291,13 +358,14 @@ void GenerateJobServiceAreas(const ServiceAreaJob& job, const Outputs& outputs, 
   if (!outputs.shared_lines) result.shared_parts = {};
 }
 
-/// The one search of a job's facilities, and their polygons merged, at the default breaks.
+/// The one search of a job's facilities, and their polygons merged, at the default breaks. The search goes past the
+/// last break; the lines are cut at each facility's own.
 void GenerateMergedServiceAreas(const ServiceAreaJob& job, const Outputs& outputs, Searches& searches,
-                                const std::vector<double>& merged_breaks, Raster* raster, JobResult& result) {
-  result.shared_parts = searches.OfJob(job);
+                                const MergedBreaks& merged, Raster* raster, JobResult& result) {
+  result.shared_parts = searches.OfJob(job, {}, merged.extra);
   {
     const Stopwatch::Lap lap(raster->drawing);
-    result.shared_polygons[-1] = {.facility = -1, .breaks = merged_breaks};
+    result.shared_polygons[-1] = {.facility = -1, .breaks = merged.values};
     raster->generator.generate_merged(result.shared_parts, outputs.rings, outputs.detailed, result.shared_polygons);
   }
   if (!outputs.shared_lines) result.shared_parts = {};
@@ -306,14 +374,14 @@ void GenerateMergedServiceAreas(const ServiceAreaJob& job, const Outputs& output
 /// Runs one task of a job in the mode of generation that the settings choose, and fills the task's share of `result`,
 /// which other threads' tasks of the job fill beside it.
 void RunFacilityJob(const Task& task, const ServiceAreaJob& job, const Outputs& outputs, Searches& searches,
-                    const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks, Raster* raster,
+                    const std::vector<BreakValues>& breaks, const MergedBreaks& merged, Raster* raster,
                     JobResult& result) {
   if (task.member) {
     GenerateOverlappingServiceAreas(*task.member, job, outputs, searches, breaks, raster, result);
   } else if (result.shared_stream) {
     StreamJobServiceAreas(job, searches, *result.shared_stream);
   } else if (outputs.shared_polygons && outputs.merged) {
-    GenerateMergedServiceAreas(job, outputs, searches, merged_breaks, raster, result);
+    GenerateMergedServiceAreas(job, outputs, searches, merged, raster, result);
   } else {
     GenerateJobServiceAreas(job, outputs, searches, breaks, raster, result);
   }
@@ -343,7 +411,7 @@ constexpr size_t kTasksFinishedAhead = 16;
 /// their order, as each is done: any number of threads writes the same rows, and the first rows are written while the
 /// later tasks are still searched. `drawing` gains the time that the threads spent drawing polygons, summed.
 void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<ServiceAreaJob>& jobs, const Outputs& outputs,
-             Searches& searches, const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks,
+             Searches& searches, const std::vector<BreakValues>& breaks, const MergedBreaks& merged,
              const MakeRaster& make_raster, const TaskHandlers& handlers, Stopwatch& drawing) {
   const std::vector<Task> tasks = TasksOf(jobs, outputs);
   std::vector<JobResult> results(jobs.size());
@@ -387,7 +455,7 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Servic
         engine.cancel().throw_if_cancelled();
         const Task& task = tasks[t];
         JobResult& result = results[task.job];
-        RunFacilityJob(task, jobs[task.job], outputs, searches, breaks, merged_breaks, raster.get(), result);
+        RunFacilityJob(task, jobs[task.job], outputs, searches, breaks, merged, raster.get(), result);
         {
           std::unique_lock lock(mutex);
           searched[t] = true;
@@ -693,8 +761,9 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
     }
     if (task.last) result = {};
   };
-  RunJobs(session, engine, jobs, outputs, searches, breaks, SortedBreaks(settings.default_breaks).values, make_raster,
-          handlers, outcome.timer);
+  MergedBreaks merged{.values = SortedBreaks(settings.default_breaks).values};
+  if (outputs.merged && outputs.shared_polygons) merged.extra = MergedExtraReach(session, settings, merged.values);
+  RunJobs(session, engine, jobs, outputs, searches, breaks, merged, make_raster, handlers, outcome.timer);
   // The whole features that the facilities reach make no claim that each facility is served.
   outcome.incomplete = searches.partial() && !context.unreachable_lines;
 

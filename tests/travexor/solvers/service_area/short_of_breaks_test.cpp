@@ -12,7 +12,6 @@ namespace {
 // end at its largest break has a service area cut short by the network: the solve is partial. One whose lines reach
 // the break is not.
 TEST(EngineServiceAreaLines, OfAFacilityWhoseNetworkEndsBeforeItsLargestBreakMakeTheSolvePartial) {
-  GTEST_SKIP() << "Until the engine's solve tells of a facility whose lines end before its largest break.";
   for (const double largest : {6.0, 3.0}) {
     ServiceAreaAnalysis area(Grid(), {2, largest}, SolvePath::kEngine);
     Check(area->put_OutputLines(OutputLineType::kTrueShape));
@@ -28,7 +27,6 @@ TEST(EngineServiceAreaLines, OfAFacilityWhoseNetworkEndsBeforeItsLargestBreakMak
 // Breaks of 5 and 6 minutes from M, where the network ends at 4: the one polygon is that of the whole network, the
 // break it gives is the cost reached, and the solve is partial, on both paths.
 TEST(ServiceAreaPolygonBreaks, OfAFacilityWhoseNetworkEndsBeforeItsFirstBreakEndAtTheCostReached) {
-  GTEST_SKIP() << "Until the engine's polygons give the break as built.";
   for (const SolvePath path : kBothPaths) {
     SCOPED_TRACE(testing::Message() << path);
     ServiceAreaAnalysis area(Grid(), {5, 6}, path);

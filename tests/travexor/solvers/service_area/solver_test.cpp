@@ -562,11 +562,12 @@ TEST(ServiceAreaSolver, FourHundredFacilitiesInThreeJobsWriteTheSameRowsOnAnyNum
                       area.Column<int32_t>(L"SALines", L"FacilityID"), area.Lines());
   };
   const auto alone = solve(1);
-  // Within ten minutes every facility reaches the whole grid, so that a larger disk adds nothing.
+  // Within ten minutes every facility reaches the whole grid, so that a larger disk adds nothing, and the disk of ten
+  // minutes ends where the grid does: for F0, 0.05 of a block from A, at Y, 7.95 minutes away.
   const std::vector<std::wstring>& names = std::get<0>(alone);
   ASSERT_GT(names.size(), 400u);
   // A job's polygons go from the largest break down, facility by facility within a break.
-  EXPECT_EQ(names.front(), L"F0 : 0 - 10");
+  EXPECT_EQ(names.front(), L"F0 : 0 - 7.95");
   EXPECT_EQ(names.back().substr(0, 7), L"F399 : ");
   EXPECT_EQ(solve(8), alone);
 }

@@ -23,9 +23,9 @@ std::map<int32_t, double> MetersByFacility(const Analysis& area) {
 
 // G may go half a block, I three blocks. Half a block round G is G's, as G gets there first; the rest of the streets
 // within three blocks of I is I's, though much of it lies nearer G: G may not go so far. Together the lines cover what
-// I alone reaches, on both paths and either way of travel.
+// I alone reaches, on both paths and either way of travel, and a street's metres are a hundred to the minute wherever
+// a line of it starts.
 TEST(LinesSharedOutBetweenFacilities, GoToTheFirstFacilityThatReachesAPlaceWithinItsOwnBreaks) {
-  GTEST_SKIP() << "Until a shared search stops each facility at its own largest break.";
   for (const SolvePath path : kBothPaths) {
     for (const TravelDirection direction : {TravelDirection::kFromFacility, TravelDirection::kToFacility}) {
       SCOPED_TRACE(testing::Message() << path << " direction " << static_cast<int>(direction));
@@ -38,7 +38,14 @@ TEST(LinesSharedOutBetweenFacilities, GoToTheFirstFacilityThatReachesAPlaceWithi
         if (with_g)
           area.AddPlace(L"Facilities", Grid(), Grid().At('G'), {{L"Name", L"G"}, {L"Breaks_Minutes", L"0.5"}});
         const int32_t i = area.AddPlace(L"Facilities", Grid(), Grid().At('I'), {{L"Name", L"I"}});
+        area.Accumulate({L"Meters"});
         EXPECT_OK(area.Solve());
+        // A line that starts where another facility's stops, inside a street, has the totals of that place.
+        for (const Ref<Row>& row : area.Rows(L"SALines")) {
+          const auto value = [&](std::wstring_view field) { return row->Double(row->GetFields().IndexOf(field)); };
+          EXPECT_NEAR(value(L"FromCumul_Meters"), 100 * value(L"FromCumul_Minutes"), 1e-6);
+          EXPECT_NEAR(value(L"ToCumul_Meters"), 100 * value(L"ToCumul_Minutes"), 1e-6);
+        }
         std::map<int32_t, double> meters = MetersByFacility(area);
         if (with_g) meters[-1] = meters[i];  // I's, under a key that does not depend on the order of the rows
         return meters;

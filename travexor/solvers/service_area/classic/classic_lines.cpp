@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -49,17 +50,80 @@ struct AllocatedPiece {
   double high;
 };
 
-/// The part of an edge row's shape that an allocated piece covers, and its share of the row; the whole shape where
-/// the piece is the whole row.
-std::pair<Ref<Geometry>, double> ExtractAllocatedEdgePiece(const Geometry& shape, double edge_from, double edge_to,
-                                                           const AllocatedPiece& piece) {
+/// Where a row's costs cross within equal positions, they are the same.
+constexpr double kSameCost = 1e-12;
+
+/// The part of an edge row's shape that an allocated piece covers.
+struct EdgePieceShape {
+  Ref<Geometry> shape;
+  /// The piece's share of the row, and the share of the row travelled before it.
+  double ratio = 1;
+  double before = 0;
+};
+
+/// The whole shape where the piece is the whole row.
+EdgePieceShape ExtractAllocatedEdgePiece(const Geometry& shape, double edge_from, double edge_to,
+                                         const AllocatedPiece& piece) {
   const double length = std::abs(edge_from - edge_to);
   const double ratio = length < 1e-6 ? 1 : std::abs(piece.to_position - piece.from_position) / length;
-  if (length < 1e-6 || std::abs(ratio - 1) < 1e-6 || ratio > 1) return {shape.Copy(), 1};
-  Ref<Geometry> part = shape.SubCurve(std::abs(piece.from_position - edge_from) / length,
-                                      std::abs(piece.to_position - edge_from) / length);
-  if (!part || part->IsEmpty()) return {shape.Copy(), 1};
-  return {part, ratio};
+  if (length < 1e-6 || std::abs(ratio - 1) < 1e-6 || ratio > 1) return {shape.Copy()};
+  const double before = std::abs(piece.from_position - edge_from) / length;
+  Ref<Geometry> part = shape.SubCurve(before, std::abs(piece.to_position - edge_from) / length);
+  if (!part || part->IsEmpty()) return {shape.Copy()};
+  return {part, ratio, before};
+}
+
+/// The cost of a range at a position along its feature, its costs growing evenly between its ends.
+double CostAt(const AllocatedPiece& range, double position) {
+  if (range.to_position == range.from_position) return range.low;
+  const double t = (position - range.from_position) / (range.to_position - range.from_position);
+  return range.low + t * (range.high - range.low);
+}
+
+/// For ranges on one feature, the stretches that each reaches at the least cost, in its own direction of travel; a
+/// range that is nowhere the cheapest keeps none. Where two cost the same the earlier keeps the stretch.
+std::vector<std::vector<AllocatedPiece>> LeastCostStretches(std::span<const AllocatedPiece> ranges) {
+  const auto low_end = [](const AllocatedPiece& r) { return std::min(r.from_position, r.to_position); };
+  const auto high_end = [](const AllocatedPiece& r) { return std::max(r.from_position, r.to_position); };
+  std::vector<double> cuts;
+  for (const AllocatedPiece& r : ranges) {
+    cuts.insert(cuts.end(), {r.from_position, r.to_position});
+    for (const AllocatedPiece& q : ranges) {
+      const double a = r.from_position == r.to_position ? 0 : (r.high - r.low) / (r.to_position - r.from_position);
+      const double b = q.from_position == q.to_position ? 0 : (q.high - q.low) / (q.to_position - q.from_position);
+      // Where the two lines of cost meet; parallel ones never do.
+      if (a != b) cuts.push_back((q.low - q.from_position * b - r.low + r.from_position * a) / (a - b));
+    }
+  }
+  std::ranges::sort(cuts);
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  std::vector<std::vector<AllocatedPiece>> kept(ranges.size());
+  size_t last = ranges.size();
+  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+    const double a = cuts[i], b = cuts[i + 1], middle = (a + b) / 2;
+    size_t best = ranges.size();
+    for (size_t k = 0; k < ranges.size(); ++k) {
+      if (middle < low_end(ranges[k]) || middle > high_end(ranges[k])) continue;
+      if (best == ranges.size() || CostAt(ranges[k], middle) < CostAt(ranges[best], middle) - kSameCost) best = k;
+    }
+    if (best == ranges.size()) {
+      last = best;
+      continue;
+    }
+    const AllocatedPiece& range = ranges[best];
+    const bool ascending = range.from_position <= range.to_position;
+    const double near = ascending ? a : b, far = ascending ? b : a;
+    std::vector<AllocatedPiece>& pieces = kept[best];
+    if (best == last) {
+      // It goes on from the stretch before.
+      (ascending ? pieces.back().to_position : pieces.back().from_position) = ascending ? far : near;
+      (ascending ? pieces.back().high : pieces.back().low) = CostAt(range, ascending ? far : near);
+    } else {
+      pieces.push_back({near, far, CostAt(range, near), CostAt(range, far)});
+    }
+    last = best;
+  }
+  return kept;
 }
 
 /// Where an Edges row of the traversal result holds what the lines read.
@@ -97,7 +161,8 @@ class LineWriter {
     FindFields();
   }
 
-  void WriteLines() {
+  /// `searched_apart`: facilities were searched in more than one search, whose rows may overlap.
+  void WriteLines(bool searched_apart) {
     Get(&traversal_, &IRZResult::get_Properties)
         ->SetProperty(L"TravelDirection", std::wstring(settings_.FromFacility() ? L"TRAVEL_FROM" : L"TRAVEL_TO"));
     if (!settings_.overlap_lines) {
@@ -112,6 +177,7 @@ class LineWriter {
     progressor_->SetMessage(Message::InferringTraversedGeometry);
     traversal_.PopulateElementShapes(L"", session_.cancel());
     progressor_->Start(static_cast<int64_t>(facilities_.records.size()));
+    if (searched_apart && !settings_.overlap_lines) ShareOutOverlappingRows();
     WriteLineFeatures();
     WarnOfUnreached();
     if (lost_measures_) session_.Warn(S_OK, Message::MeasuresBeyondDomain(table_.AliasName()));
@@ -160,6 +226,37 @@ class LineWriter {
     return pairs;
   }
 
+  /// Where the rows of separate searches overlap on a feature, each stretch goes to the row that reaches it at the
+  /// least cost: a facility that gets somewhere first keeps it.
+  void ShareOutOverlappingRows() {
+    struct Ranges {
+      std::vector<int32_t> rows;
+      std::vector<AllocatedPiece> ranges;
+    };
+    std::map<std::pair<int32_t, int32_t>, Ranges> by_feature;
+    for (const Row& row : edges_.Search()) {
+      const AllocatedPiece range = WholeRow(row);
+      if (range.from_position == range.to_position) continue;
+      Ranges& on = by_feature[{row.Int(row_.source_id, -1), row.Int(row_.source_oid, -1)}];
+      on.rows.push_back(row.Id32());
+      on.ranges.push_back(range);
+    }
+    for (const auto& [feature, on] : by_feature) {
+      if (on.rows.size() < 2) continue;
+      std::vector<std::vector<AllocatedPiece>> kept = LeastCostStretches(on.ranges);
+      for (size_t k = 0; k < on.rows.size(); ++k) {
+        const bool whole = kept[k].size() == 1 && kept[k][0].from_position == on.ranges[k].from_position &&
+                           kept[k][0].to_position == on.ranges[k].to_position;
+        if (!whole) shared_out_[on.rows[k]] = std::move(kept[k]);
+      }
+    }
+  }
+
+  AllocatedPiece WholeRow(const Row& row) const {
+    const double cost = row.Double(row_.cumul);
+    return {row.Double(row_.from_position), row.Double(row_.to_position), cost - row.Double(row_.attr), cost};
+  }
+
   void WriteLineFeatures() {
     for (const LocationRecord& record : facilities_.records) reached_.emplace(record.object_id, false);
     InsertCursor cursor(table_);
@@ -188,9 +285,11 @@ class LineWriter {
   void WriteRow(const Row& row, InsertCursor& cursor) {
     const int32_t facility = row.Int(row_.facility, -1);
     reached_[facility] = true;
-    const double cost = row.Double(row_.cumul);
-    const AllocatedPiece whole{row.Double(row_.from_position), row.Double(row_.to_position),
-                               cost - row.Double(row_.attr), cost};
+    const AllocatedPiece whole = WholeRow(row);
+    if (const auto shared = shared_out_.find(row.Id32()); shared != shared_out_.end()) {
+      for (const AllocatedPiece& piece : shared->second) WritePiece(row, piece, &whole, cursor);
+      return;
+    }
     if (!allocation_) {
       WritePiece(row, whole, nullptr, cursor);
       return;
@@ -213,21 +312,23 @@ class LineWriter {
   void WritePiece(const Row& row, const AllocatedPiece& piece, const AllocatedPiece* edge, InsertCursor& cursor) {
     const Ref<Geometry> row_shape = row.Shape();
     if (!row_shape) return;
-    auto [shape, ratio] = edge ? ExtractAllocatedEdgePiece(*row_shape, edge->from_position, edge->to_position, piece)
-                               : std::pair<Ref<Geometry>, double>{row_shape, 1.0};
+    const EdgePieceShape cut =
+        edge ? ExtractAllocatedEdgePiece(*row_shape, edge->from_position, edge->to_position, piece)
+             : EdgePieceShape{row_shape};
     const int32_t facility = row.Int(row_.facility, -1);
     const TraversedRange range{piece.from_position, piece.to_position, piece.low, piece.high};
     const bool from_facility = settings_.FromFacility();
     for (const LinePiece& line :
          LinePiecesOf(range, BreaksOf(facility), settings_.split_lines_at_breaks, from_facility)) {
-      Ref<Geometry> part = Shape(*shape, line, piece);
+      Ref<Geometry> part = Shape(*cut.shape, line, piece);
       if (!part) continue;
       Row& out = cursor.buffer();
       out.Set(facility_field_, facility);
       out.Set(from_cost_field_, line.from_cost);
       out.Set(to_cost_field_, line.to_cost);
       for (const Accumulation& pair : accumulations_) {
-        const double attr = row.Double(pair.attr), start = row.Double(pair.cumul) - attr, span = attr * ratio;
+        const double attr = row.Double(pair.attr);
+        const double start = row.Double(pair.cumul) - attr + attr * cut.before, span = attr * cut.ratio;
         const double a0 = start + span * line.span.from, a1 = start + span * line.span.to;
         out.Set(pair.from, from_facility ? a0 : a1);
         out.Set(pair.to, from_facility ? a1 : a0);
@@ -322,6 +423,8 @@ class LineWriter {
   std::unordered_map<int32_t, int32_t> network_source_of_;
   EdgeRowFields row_;
 
+  /// The pieces of rows that overlap those of other searches, by row.
+  std::unordered_map<int32_t, std::vector<AllocatedPiece>> shared_out_;
   std::unordered_map<int32_t, bool> reached_;
   std::unordered_map<int32_t, std::wstring> facility_names_;
   std::optional<int32_t> shown_facility_;
@@ -343,17 +446,25 @@ class ClassicLineSolve {
         names_(ReadFacilityNames(*facilities.table)),
         progressor_(session.cancel()) {}
 
-  /// Fills the traversal result.
-  void Run() {
+  /// Fills the traversal result; answers whether the facilities were searched in more than one search.
+  bool Run() {
     star_.SetHierarchyLimit(ForwardStar::kNoHierarchyLimit);
-    SetupProgressor(progressor_, facilities_.records.size(), settings_.overlap_lines);
+    size_t searches = facilities_.records.size();
     if (settings_.overlap_lines) {
+      SetupProgressor(progressor_, searches, true);
       for (uint32_t f = 0; f < facilities_.records.size(); ++f) SolveFacility(f);
     } else {
+      const std::map<double, std::vector<FacilityLocation>> groups = FacilitiesByCutoff();
+      searches = groups.size();
+      // Two steps a search, as for facilities searched alone.
+      SetupProgressor(progressor_, searches, true);
       progressor_->SetMessage(Message::ComputingServiceArea);
-      SolveAllFacilities();
+      for (const auto& [cutoff, at] : groups) {
+        Write(at, cutoff, facilities_.records[static_cast<uint32_t>(at.front().facility_id)]);
+      }
     }
     traversal_.Finish();
+    return searches > 1;
   }
 
  private:
@@ -397,14 +508,15 @@ class ClassicLineSolve {
     Write(at, cutoff, record);
   }
 
-  void SolveAllFacilities() {
-    std::vector<FacilityLocation> at;
-    double limit = 0;
+  /// The facilities that one search serves, by their cutoff. A search gives each place to the facility that gets
+  /// there first, which may go no further than its cutoff: one that may go further is searched apart, so that it goes
+  /// on where the other stops.
+  std::map<double, std::vector<FacilityLocation>> FacilitiesByCutoff() const {
+    std::map<double, std::vector<FacilityLocation>> groups;
     for (uint32_t f = 0; f < facilities_.records.size(); ++f) {
-      limit = std::max(limit, breaks_[f].largest);
-      at.push_back(FacilityLocationOf(facilities_.records[f], f, breaks_[f].largest));
+      groups[breaks_[f].largest].push_back(FacilityLocationOf(facilities_.records[f], f, breaks_[f].largest));
     }
-    Write(at, limit, facilities_.records[0]);
+    return groups;
   }
 
   SolveSession& session_;
@@ -490,10 +602,10 @@ std::vector<Ref<IPartitionAccumulationRanges>> FacilityBreakRanges(const Service
 
 void SolveLines(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
                 const std::vector<BreakValues>& breaks, const BreakValues& defaults) {
-  ClassicLineSolve(session, settings, facilities, breaks).Run();
+  const bool searched_apart = ClassicLineSolve(session, settings, facilities, breaks).Run();
   const auto traversal = As<RZTraversalResult>(Get(&session.context(), &IRZContext::get_Result));
   LineWriter(session, settings, facilities, FacilityBreakRanges(settings, facilities, breaks, defaults), *traversal)
-      .WriteLines();
+      .WriteLines(searched_apart);
 }
 
 }  // namespace kovu::sa

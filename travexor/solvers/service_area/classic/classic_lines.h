@@ -61,9 +61,10 @@ std::vector<Ref<IPartitionAccumulationRanges>> FacilityBreakRanges(const Service
                                                                    const BreakValues& defaults);
 
 /// The SALines rows of a solve on the classic search, read from the traversal result that the search leaves in the
-/// context. Where lines overlap, every facility is searched alone; otherwise one search from all of them gives each
-/// reached place to the facility that reaches it first. `breaks` holds each facility's breaks and cutoff, in the
-/// order of the records; no hierarchy is used.
+/// context. Where lines overlap, every facility is searched alone; otherwise each reached place goes to the facility
+/// that reaches it first among those that reach it within their own cutoff: one search from all facilities of a
+/// cutoff, and where the cutoffs differ, the stretches that several searches reach go to the cheapest. `breaks` holds
+/// each facility's breaks and cutoff, in the order of the records; no hierarchy is used.
 void SolveLines(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
                 const std::vector<BreakValues>& breaks, const BreakValues& defaults);
 

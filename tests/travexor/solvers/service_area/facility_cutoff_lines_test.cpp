@@ -1,11 +1,12 @@
-// Lines that are shared out between facilities whose own breaks differ: a place goes to the facility that reaches it
-// first among those that reach it within their own largest break.
+// Lines and polygons that are shared out between facilities whose own breaks differ: a place goes to the facility that
+// reaches it first among those that reach it within their own largest break.
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "platform/store/cursor.h"
+#include "tests/engines/polygons/geos_check.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 
 namespace kovu::test {
@@ -58,6 +59,31 @@ TEST(LinesSharedOutBetweenFacilities, GoToTheFirstFacilityThatReachesAPlaceWithi
       EXPECT_NEAR(total, i_alone, 1e-6);
       EXPECT_NEAR(total - shared.at(-1), 200, 1e-6) << "G's half blocks";
     }
+  }
+}
+
+// G stands a block from I, on the way to a long street that only passes G. G may go half a minute, I five: the street
+// beyond G's half minute is I's, and I's polygon reaches nearly to its end, which lies far more than the trim from
+// anything of G's.
+TEST(PolygonsSharedOutBetweenFacilities, GoToTheFirstFacilityThatReachesAPlaceWithinItsOwnBreaks) {
+  const TestNetwork town = Streets("I---G---------------Z").Build();
+  for (const SolvePath path : kBothPaths) {
+    SCOPED_TRACE(testing::Message() << path);
+    ServiceAreaAnalysis area(town, {5}, path);
+    Check(area->put_OutputPolygons(OutputPolygonType::kSimplified));
+    Check(area->put_OverlapPolygons(false));
+    area.AddPlace(L"Facilities", town, town.At('G'), {{L"Name", L"G"}, {L"Breaks_Minutes", L"0.5"}});
+    const int32_t i = area.AddPlace(L"Facilities", town, town.At('I'), {{L"Name", L"I"}});
+    ASSERT_OK(area.Solve());
+    const Junction g = town.JunctionOf('G'), z = town.JunctionOf('Z');
+    GeosCheck geos;
+    bool found = false;
+    for (const Ref<Row>& row : area.Rows(L"SAPolygons")) {
+      if (row->Int(row->GetFields().IndexOf(L"FacilityID")) != i) continue;
+      found = true;
+      EXPECT_TRUE(geos.Contains(*row->Shape(), g.X() + 0.9 * (z.X() - g.X()), g.Y()));
+    }
+    EXPECT_TRUE(found);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "travexor/solvers/service_area/classic/cell_polygons.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/service_area/classic/facility_preparation.h"
+#include "travexor/solvers/service_area/classic/first_reached.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/classic/timed_restrictions.h"
 #include "travexor/solvers/service_area/messages.h"
@@ -296,15 +299,21 @@ class CellPolygonSolve {
       extra = ExtraReach(session_, trim_meters_, largest);
       search_breaks.push_back(largest + extra);
     }
-    std::vector<FacilityLocation> at;
-    double limit = largest;
+    // A search gives each place to the facility that gets there first, which may go no further than its cutoff: one
+    // that may go further is searched apart, so that it goes on where the other stops, and what both reach goes to the
+    // one that gets there first.
+    std::map<double, std::vector<FacilityLocation>> by_cutoff;
+    std::vector<double> cutoffs;
     for (uint32_t f = 0; f < facilities_.records.size(); ++f) {
-      const double cutoff = breaks_[f].largest + extra;
-      limit = std::max(limit, cutoff);
-      at.push_back(FacilityLocationOf(facilities_.records[f], f, cutoff));
+      cutoffs.push_back(breaks_[f].largest + extra);
+      by_cutoff[cutoffs.back()].push_back(FacilityLocationOf(facilities_.records[f], f, cutoffs.back()));
     }
-    std::vector<ServiceAreaLineRecord> records =
-        Search(at, SearchSettings(limit, search_breaks, facilities_.records[0]));
+    std::vector<ServiceAreaLineRecord> records;
+    for (const auto& [cutoff, at] : by_cutoff) {
+      const LocationRecord& first = facilities_.records[static_cast<uint32_t>(at.front().facility_id)];
+      std::ranges::move(Search(at, SearchSettings(cutoff, search_breaks, first)), std::back_inserter(records));
+    }
+    if (by_cutoff.size() > 1) records = FirstReached(records, cutoffs);
     progressor_->Step();
 
     FacilityPolygonResults results;

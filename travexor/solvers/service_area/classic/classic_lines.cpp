@@ -20,6 +20,7 @@
 #include "travexor/solvers/service_area/allocation/allocation_polygon_objects.h"
 #include "travexor/solvers/service_area/allocation/messages.h"
 #include "travexor/solvers/service_area/classic/facility_preparation.h"
+#include "travexor/solvers/service_area/classic/first_reached.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/classic/service_area_output.h"
 #include "travexor/solvers/service_area/classic/timed_restrictions.h"
@@ -43,15 +44,7 @@ int RequireField(const Table& table, std::wstring_view name, HRESULT code = E_UN
 }
 
 /// A piece of a traversal row as the allocation hands it out.
-struct AllocatedPiece {
-  double from_position;
-  double to_position;
-  double low;
-  double high;
-};
-
-/// Where a row's costs cross within equal positions, they are the same.
-constexpr double kSameCost = 1e-12;
+using AllocatedPiece = CostRange;
 
 /// The part of an edge row's shape that an allocated piece covers.
 struct EdgePieceShape {
@@ -71,59 +64,6 @@ EdgePieceShape ExtractAllocatedEdgePiece(const Geometry& shape, double edge_from
   Ref<Geometry> part = shape.SubCurve(before, std::abs(piece.to_position - edge_from) / length);
   if (!part || part->IsEmpty()) return {shape.Copy()};
   return {part, ratio, before};
-}
-
-/// The cost of a range at a position along its feature, its costs growing evenly between its ends.
-double CostAt(const AllocatedPiece& range, double position) {
-  if (range.to_position == range.from_position) return range.low;
-  const double t = (position - range.from_position) / (range.to_position - range.from_position);
-  return range.low + t * (range.high - range.low);
-}
-
-/// For ranges on one feature, the stretches that each reaches at the least cost, in its own direction of travel; a
-/// range that is nowhere the cheapest keeps none. Where two cost the same the earlier keeps the stretch.
-std::vector<std::vector<AllocatedPiece>> LeastCostStretches(std::span<const AllocatedPiece> ranges) {
-  const auto low_end = [](const AllocatedPiece& r) { return std::min(r.from_position, r.to_position); };
-  const auto high_end = [](const AllocatedPiece& r) { return std::max(r.from_position, r.to_position); };
-  std::vector<double> cuts;
-  for (const AllocatedPiece& r : ranges) {
-    cuts.insert(cuts.end(), {r.from_position, r.to_position});
-    for (const AllocatedPiece& q : ranges) {
-      const double a = r.from_position == r.to_position ? 0 : (r.high - r.low) / (r.to_position - r.from_position);
-      const double b = q.from_position == q.to_position ? 0 : (q.high - q.low) / (q.to_position - q.from_position);
-      // Where the two lines of cost meet; parallel ones never do.
-      if (a != b) cuts.push_back((q.low - q.from_position * b - r.low + r.from_position * a) / (a - b));
-    }
-  }
-  std::ranges::sort(cuts);
-  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-  std::vector<std::vector<AllocatedPiece>> kept(ranges.size());
-  size_t last = ranges.size();
-  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-    const double a = cuts[i], b = cuts[i + 1], middle = (a + b) / 2;
-    size_t best = ranges.size();
-    for (size_t k = 0; k < ranges.size(); ++k) {
-      if (middle < low_end(ranges[k]) || middle > high_end(ranges[k])) continue;
-      if (best == ranges.size() || CostAt(ranges[k], middle) < CostAt(ranges[best], middle) - kSameCost) best = k;
-    }
-    if (best == ranges.size()) {
-      last = best;
-      continue;
-    }
-    const AllocatedPiece& range = ranges[best];
-    const bool ascending = range.from_position <= range.to_position;
-    const double near = ascending ? a : b, far = ascending ? b : a;
-    std::vector<AllocatedPiece>& pieces = kept[best];
-    if (best == last) {
-      // It goes on from the stretch before.
-      (ascending ? pieces.back().to_position : pieces.back().from_position) = ascending ? far : near;
-      (ascending ? pieces.back().high : pieces.back().low) = CostAt(range, ascending ? far : near);
-    } else {
-      pieces.push_back({near, far, CostAt(range, near), CostAt(range, far)});
-    }
-    last = best;
-  }
-  return kept;
 }
 
 /// Where an Edges row of the traversal result holds what the lines read.

@@ -1,0 +1,138 @@
+#include "travexor/solvers/service_area/classic/first_reached.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace kovu::sa {
+namespace {
+
+/// Where two costs of a range cross within equal positions, they are the same.
+constexpr double kSameCost = 1e-12;
+
+/// The cost of a range at a position along its feature, its costs growing evenly between its ends.
+double CostAt(const CostRange& range, double position) {
+  if (range.to_position == range.from_position) return range.low;
+  const double t = (position - range.from_position) / (range.to_position - range.from_position);
+  return range.low + t * (range.high - range.low);
+}
+
+CostRange RangeOf(const ServiceAreaLineRecord& record) {
+  return {record.from_source_position, record.to_source_position, record.from_cost, record.to_cost};
+}
+
+}  // namespace
+
+std::vector<std::vector<CostRange>> LeastCostStretches(std::span<const CostRange> ranges) {
+  const auto low_end = [](const CostRange& r) { return std::min(r.from_position, r.to_position); };
+  const auto high_end = [](const CostRange& r) { return std::max(r.from_position, r.to_position); };
+  std::vector<double> cuts;
+  for (const CostRange& r : ranges) {
+    cuts.insert(cuts.end(), {r.from_position, r.to_position});
+    for (const CostRange& q : ranges) {
+      const double a = r.from_position == r.to_position ? 0 : (r.high - r.low) / (r.to_position - r.from_position);
+      const double b = q.from_position == q.to_position ? 0 : (q.high - q.low) / (q.to_position - q.from_position);
+      // Where the two lines of cost meet; parallel ones never do.
+      if (a != b) cuts.push_back((q.low - q.from_position * b - r.low + r.from_position * a) / (a - b));
+    }
+  }
+  std::ranges::sort(cuts);
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  std::vector<std::vector<CostRange>> kept(ranges.size());
+  size_t last = ranges.size();
+  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+    const double a = cuts[i], b = cuts[i + 1], middle = (a + b) / 2;
+    size_t best = ranges.size();
+    for (size_t k = 0; k < ranges.size(); ++k) {
+      if (middle < low_end(ranges[k]) || middle > high_end(ranges[k])) continue;
+      if (best == ranges.size() || CostAt(ranges[k], middle) < CostAt(ranges[best], middle) - kSameCost) best = k;
+    }
+    if (best == ranges.size()) {
+      last = best;
+      continue;
+    }
+    const CostRange& range = ranges[best];
+    const bool ascending = range.from_position <= range.to_position;
+    const double near = ascending ? a : b, far = ascending ? b : a;
+    std::vector<CostRange>& pieces = kept[best];
+    if (best == last) {
+      // It goes on from the stretch before.
+      (ascending ? pieces.back().to_position : pieces.back().from_position) = ascending ? far : near;
+      (ascending ? pieces.back().high : pieces.back().low) = CostAt(range, ascending ? far : near);
+    } else {
+      pieces.push_back({near, far, CostAt(range, near), CostAt(range, far)});
+    }
+    last = best;
+  }
+  return kept;
+}
+
+namespace {
+
+/// The record cut down to a stretch of it.
+ServiceAreaLineRecord Stretch(const ServiceAreaLineRecord& record, const CostRange& stretch) {
+  const double span = record.to_source_position - record.from_source_position;
+  const auto at = [&](double position, double from, double to) {
+    return from + (to - from) * (position - record.from_source_position) / span;
+  };
+  ServiceAreaLineRecord part = record;
+  part.from_source_position = stretch.from_position;
+  part.to_source_position = stretch.to_position;
+  part.from_cost = stretch.low;
+  part.to_cost = stretch.high;
+  part.from_x = at(stretch.from_position, record.from_x, record.to_x);
+  part.from_y = at(stretch.from_position, record.from_y, record.to_y);
+  part.to_x = at(stretch.to_position, record.from_x, record.to_x);
+  part.to_y = at(stretch.to_position, record.from_y, record.to_y);
+  part.length = record.length * std::abs(stretch.to_position - stretch.from_position) / std::abs(span);
+  return part;
+}
+
+}  // namespace
+
+std::vector<ServiceAreaLineRecord> FirstReached(std::span<const ServiceAreaLineRecord> all,
+                                                std::span<const double> cutoffs) {
+  std::vector<ServiceAreaLineRecord> records;
+  for (const ServiceAreaLineRecord& record : all) {
+    const double cutoff = cutoffs[record.facility_id];
+    if (record.from_cost >= cutoff && record.to_cost > record.from_cost) continue;
+    if (record.to_cost <= cutoff || record.from_source_position == record.to_source_position) {
+      records.push_back(record);
+      continue;
+    }
+    const double kept = (cutoff - record.from_cost) / (record.to_cost - record.from_cost);
+    const double position =
+        record.from_source_position + kept * (record.to_source_position - record.from_source_position);
+    records.push_back(Stretch(record, {record.from_source_position, position, record.from_cost, cutoff}));
+  }
+  std::map<std::pair<uint32_t, uint32_t>, std::vector<size_t>> by_feature;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].from_source_position == records[i].to_source_position) continue;
+    by_feature[{records[i].source_id, records[i].source_oid}].push_back(i);
+  }
+  // Each record keeps its place in the list, by the stretches it keeps.
+  std::vector<std::vector<CostRange>> kept(records.size());
+  std::vector<bool> shared(records.size(), false);
+  for (const auto& [feature, on] : by_feature) {
+    if (on.size() < 2) continue;
+    std::vector<CostRange> ranges;
+    for (const size_t i : on) ranges.push_back(RangeOf(records[i]));
+    std::vector<std::vector<CostRange>> stretches = LeastCostStretches(ranges);
+    for (size_t k = 0; k < on.size(); ++k) {
+      kept[on[k]] = std::move(stretches[k]);
+      shared[on[k]] = true;
+    }
+  }
+  std::vector<ServiceAreaLineRecord> first;
+  first.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (!shared[i]) {
+      first.push_back(records[i]);
+      continue;
+    }
+    for (const CostRange& stretch : kept[i]) first.push_back(Stretch(records[i], stretch));
+  }
+  return first;
+}
+
+}  // namespace kovu::sa

@@ -101,11 +101,19 @@ TEST(RealServiceAreas, OfAllPlacesAtOnceAreTheSameCutOnEightThreadsOrHandedOverA
   const int32_t impedance = streets->schema().Attribute(mode.impedance_attribute).id;
   const std::vector<Search_location> locations = LocationsOf(view, streets.Places());
   const std::vector<int32_t> distance{streets->schema().Attribute(mode.distance_attribute).id};
-  for (const double limit : {1e9, 3.0}) {
+  // Also with every other place stopped at 3 minutes, searched beside the others in a tree of its own.
+  std::vector<ImpedanceUnits> own_limits;
+  for (size_t i = 0; i < locations.size(); ++i) own_limits.push_back(ImpedanceUnits{i % 2 == 0 ? 1e9 : 3.0});
+  struct Limits {
+    double all;
+    std::span<const ImpedanceUnits> own;
+  };
+  for (const auto& [limit, limits] : {Limits{1e9, {}}, Limits{3.0, {}}, Limits{1e9, own_limits}}) {
     for (const bool from_facility : {true, false}) {
-      SCOPED_TRACE(testing::Message() << (from_facility ? "from the places" : "toward them") << " within " << limit);
+      SCOPED_TRACE(testing::Message() << (from_facility ? "from the places" : "toward them") << " within " << limit
+                                      << (limits.empty() ? "" : " or their own"));
       Sa_search search(view, impedance);
-      const ServiceAreaSearchSettings one{.from_facility = from_facility, .accumulate = distance};
+      const ServiceAreaSearchSettings one{.from_facility = from_facility, .accumulate = distance, .limits = limits};
       ServiceAreaSearchSettings eight = one;
       eight.threads = 8;
       const std::vector<ServiceAreaEdge> alone = search.run(locations, ImpedanceUnits{limit}, one);

@@ -54,7 +54,9 @@ TEST_F(ServiceAreaAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnl
   ASSERT_EQ(count(imperial), 4);
   const auto from = Column(*metric, kPolygons, L"FromBreak");
   const auto to = Column(*metric, kPolygons, L"ToBreak");
-  EXPECT_THAT(to, ElementsAre(L"3", L"1.5", L"3", L"1.5"));
+  // The larger disks end where the town does: beside AB at 2.75 minutes, where the barrier's half minute on BC meets
+  // the way round by E and F on CF; beside EF at A, 2.5 minutes away.
+  EXPECT_THAT(to, ElementsAre(L"2.75", L"1.5", L"2.5", L"1.5"));
   for (size_t i = 0; i < from.size(); ++i) {
     EXPECT_DOUBLE_EQ(std::stod(Column(*imperial, kPolygons, L"FromBreak")[i]), std::stod(from[i]) / 60);
     EXPECT_DOUBLE_EQ(std::stod(Column(*imperial, kPolygons, L"ToBreak")[i]), std::stod(to[i]) / 60);
@@ -67,7 +69,8 @@ TEST_F(ServiceAreaAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnl
   EXPECT_DOUBLE_EQ(area(imperial), area(metric));
   EXPECT_LT(area(metric), area(solve(Units::kMinutes, Units::kKilometers, {1.5, 3}, 0)));
   EXPECT_THAT(Column(*imperial, kPolygons, L"Name"),
-              ElementsAre(L"AB : 0.025 - 0.05", L"AB : 0 - 0.025", L"EF : 0.025 - 0.05", L"EF : 0 - 0.025"));
+              ElementsAre(testing::StartsWith(L"AB : 0.025 - 0.045833"), L"AB : 0 - 0.025",
+                          testing::StartsWith(L"EF : 0.025 - 0.041666"), L"EF : 0 - 0.025"));
 }
 
 TEST_F(ServiceAreaAgainstTools, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
@@ -95,9 +98,11 @@ TEST_F(ServiceAreaAgainstTools, AFacilitysOwnBreaksAreInTheScriptsUnits) {
   ASSERT_OK(object->put_BreakValues(Make<DoubleArray>(std::vector{0.1})));
   ASSERT_OK(object->Load(kFacilities, depots, nullptr, false, kNoRowLimit));
   const Ref<Result> result = Solve<Result>(*object);
-  // 1.5 and 3 minutes beside AB, the six minutes of the default beside EF.
+  // 1.5 and 3 minutes beside AB, the six minutes of the default beside EF; the larger disks end where the town does,
+  // 2.5 minutes from either.
   EXPECT_THAT(Column(*result, kPolygons, L"Name"),
-              ElementsAre(L"AB : 0.025 - 0.05", L"AB : 0 - 0.025", L"EF : 0 - 0.1"));
+              ElementsAre(testing::StartsWith(L"AB : 0.025 - 0.041666"), L"AB : 0 - 0.025",
+                          testing::StartsWith(L"EF : 0 - 0.041666")));
   EXPECT_THAT(Column(*result, kFacilitiesOut, L"Breaks"), ElementsAre(L"0.025 0.05", L""));
   const auto inside = FindMember<Table>(Get(object->context(), &IRZContext::get_Classes), L"Facilities");
   EXPECT_EQ(inside->GetRow(1)->Text(inside->FieldIndex(L"Breaks_Minutes")), L"1.5 3");

@@ -315,7 +315,8 @@ bool ReachesLargestBreak(std::span<const ServiceAreaEdge> parts, const BreakValu
 }
 
 /// One facility searched alone: its edges, and where polygons may overlap, its own polygons. A facility whose service
-/// area the network cuts short makes the solve partial: by its polygons where it has any, else by its lines.
+/// area the network cuts short makes the solve partial: by its polygons where it has any, else, where the solve asks
+/// for no polygons, by its lines.
 void GenerateOverlappingServiceAreas(size_t member, const ServiceAreaJob& job, const Outputs& outputs,
                                      Searches& searches, const std::vector<BreakValues>& breaks, Raster* raster,
                                      JobResult& result) {
@@ -329,7 +330,8 @@ void GenerateOverlappingServiceAreas(size_t member, const ServiceAreaJob& job, c
       raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
     }
     if (!parts.empty() && !ReachesSmallestBreak(polygons, breaks[f])) searches.MarkPartial();
-  } else if (!parts.empty() && !breaks[f].values.empty() && !ReachesLargestBreak(parts, breaks[f])) {
+  } else if (!outputs.shared_polygons && !parts.empty() && !breaks[f].values.empty() &&
+             !ReachesLargestBreak(parts, breaks[f])) {
     searches.MarkPartial();
   }
   if (outputs.alone_lines) result.parts[member] = std::move(parts);

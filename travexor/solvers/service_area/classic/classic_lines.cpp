@@ -46,7 +46,7 @@ int RequireField(const Table& table, std::wstring_view name, HRESULT code = E_UN
 /// A piece of a traversal row as the allocation hands it out.
 using AllocatedPiece = CostRange;
 
-/// The part of an edge row's shape that an allocated piece covers.
+/// The part of an edge row's shape that a piece of it covers.
 struct EdgePieceShape {
   Ref<Geometry> shape;
   /// The piece's share of the row, and the share of the row travelled before it.
@@ -54,7 +54,7 @@ struct EdgePieceShape {
   double before = 0;
 };
 
-/// The whole shape where the piece is the whole row.
+/// The part of an edge row's shape that a piece covers; the whole shape where the piece is the whole row.
 EdgePieceShape ExtractAllocatedEdgePiece(const Geometry& shape, double edge_from, double edge_to,
                                          const AllocatedPiece& piece) {
   const double length = std::abs(edge_from - edge_to);

@@ -72,6 +72,9 @@ double RouteIndexNetworkHelper::GetTurnWeight(uint32_t from_edge, uint32_t to_ed
   // The next edge is only compared with the ways on from the junction, so an edge that the network lacks is no way on.
   const NetworkEdgeOf next = NetworkEdge(to_edge);
   const Arc arrival = ArcOf(from_edge, "Query network edge failed!");
+  // From here on nothing is fetched that can be missing: the graph file was checked whole when it opened, so an arc's
+  // junction, the arcs that leave it, their edges and their turns are all there, and the graph is held as long as the
+  // costs are.
   const JunctionIndex junction = graph.head[arrival];
   if (costs_.JunctionCost(0, junction) >= kImpassable) return kImpassable;
   for (const Arc way_on : graph.ArcsFrom(junction)) {

@@ -8,38 +8,35 @@ namespace kovu::RouteIndex {
 
 namespace {
 
-struct Cache {
-  std::mutex mutex;
-  std::vector<std::unique_ptr<RouteIndexFiles>> slots;
-  std::unordered_map<std::filesystem::path::string_type, int32_t> slot_by_base;
-};
+/// Held from the look-up of a network's key to the insert of its slot.
+std::mutex RouteIndexSlotLock;
 
-Cache& TheCache() {
-  static Cache cache;
-  return cache;
-}
+/// The indexes that opened, by slot. Each is held by pointer, so that it stays where it is as the array grows;
+/// elements are never removed, replaced or reused.
+std::vector<std::unique_ptr<RouteIndexFiles>> RouteIndexSlots;
+
+/// The slot of each network's index, by the base path of its files. Only indexes that opened have one.
+std::unordered_map<std::filesystem::path::string_type, int32_t> RouteIndexSlotByNetwork;
 
 }  // namespace
 
 int32_t OpenCachedRouteIndex(const std::filesystem::path& base, std::vector<std::wstring>& messages) {
-  Cache& cache = TheCache();
-  const std::scoped_lock lock(cache.mutex);
-  if (const auto found = cache.slot_by_base.find(base.native()); found != cache.slot_by_base.end()) {
+  const std::scoped_lock lock(RouteIndexSlotLock);
+  if (const auto found = RouteIndexSlotByNetwork.find(base.native()); found != RouteIndexSlotByNetwork.end()) {
     return found->second;
   }
-  if (cache.slots.size() >= kMostCachedIndexes) return -1;
+  if (RouteIndexSlots.size() >= kMostCachedIndexes) return -1;
   auto index = std::make_unique<RouteIndexFiles>();
   if (!OpenRouteIndexFiles(*index, base, messages)) return -1;
-  const auto slot = static_cast<int32_t>(cache.slots.size());
-  cache.slots.push_back(std::move(index));
-  cache.slot_by_base.emplace(base.native(), slot);
+  const auto slot = static_cast<int32_t>(RouteIndexSlots.size());
+  RouteIndexSlots.push_back(std::move(index));
+  RouteIndexSlotByNetwork.emplace(base.native(), slot);
   return slot;
 }
 
 const RouteIndexFiles& CachedRouteIndex(int32_t slot) {
-  Cache& cache = TheCache();
-  const std::scoped_lock lock(cache.mutex);
-  return *cache.slots.at(static_cast<size_t>(slot));
+  const std::scoped_lock lock(RouteIndexSlotLock);
+  return *RouteIndexSlots.at(static_cast<size_t>(slot));
 }
 
 }  // namespace kovu::RouteIndex

@@ -6,6 +6,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
+#include "travexor/routeindex/location_seeds.h"
 
 namespace kovu::test {
 
@@ -84,18 +85,19 @@ void IndexedTown::AddBlockingBarriers(std::span<const MapBarrier> barriers, Rout
 }
 
 RouteIndex::IndexLocation IndexedTown::Location(const MapPlace& place) const {
-  using RouteIndex::LocationPosition;
+  LocationRecord record;
   if (place.node >= 0) {
-    const auto eid = static_cast<uint32_t>(network_->JunctionOf(place.node).Id());
-    return {LocationPosition{index_.id_map().IndexJunction(eid), RouteIndex::kJunction, 0}};
+    record.element_id = network_->JunctionOf(place.node).Id();
+  } else {
+    const Edge found = network_->EdgeOf(place);
+    const Edge edge = found.IsAlong() ? found : found.Opposite();
+    record.element_type = ElementType::kEdge;
+    record.element_id = edge.Id();
+    record.position = (place.position - edge.FromPosition()) / (edge.ToPosition() - edge.FromPosition());
+    record.along = place.along;
+    record.against = place.against;
   }
-  const Edge found = network_->EdgeOf(place);
-  const Edge edge = found.IsAlong() ? found : found.Opposite();
-  const double fraction = (place.position - edge.FromPosition()) / (edge.ToPosition() - edge.FromPosition());
-  RouteIndex::IndexLocation location;
-  if (place.along) location.push_back({IndexEdgeOf(edge), RouteIndex::kEdge, fraction});
-  if (place.against) location.push_back({IndexEdgeOf(edge.Opposite()), RouteIndex::kEdge, 1 - fraction});
-  return location;
+  return RouteIndex::MapLocationToIndexSeeds(index_.id_map(), record);
 }
 
 }  // namespace kovu::test

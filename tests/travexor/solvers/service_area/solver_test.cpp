@@ -260,6 +260,19 @@ TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesEachFeatureOnceAndWhole) {
 
 // From M every junction of the grid is reached by 4 minutes. The classic paths close the outer polygon there and call
 // the solve partial, and a warning says which facility's network ended before which break.
+TEST(ServiceAreaSolver, TheReachedFeaturesOutputIsNeverPartial) {
+  ServiceArea area(Street(), {1.5});
+  area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  area.AddPlace(L"Facilities", Street(), Street().At('A'), {{L"Name", L"A"}});
+  // Its delay is beyond its only break: it reaches nothing.
+  area.AddPlace(L"Facilities", Street(), Street().At('E'), {{L"Name", L"E"}, {L"Attr_Minutes", 2.0}});
+  ASSERT_OK(area.Solve());
+  EXPECT_EQ(area.Rows(L"SALines").size(), 2u) << "A-B, and B-C half reached";
+  EXPECT_FALSE(area.partial());
+}
+
 TEST(ServiceAreaSolver, AClassicAreaWhoseNetworkEndsBeforeTheLastBreakSaysSo) {
   for (const bool tin : {false, true}) {
     SCOPED_TRACE(tin ? "TIN" : "cells");
@@ -580,6 +593,19 @@ TEST(ServiceAreaSolver, ANewContextGivesBreaksInTheImpedanceUnitUnlessThereAreSo
   Check(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector{7.0}).get()));
   const Analysis kept(Street().network(), solver);
   EXPECT_THAT(solver->settings().default_breaks, ElementsAre(7));
+}
+
+TEST(ServiceAreaSolver, TellsWhetherItHasANetwork) {
+  const Ref<RZServiceAreaSolver> solver = Make<RZServiceAreaSolver>();
+  const auto has_network = [&] {
+    bool answer = true;
+    Check(Require<IRZServiceAreaSolverImpl>(solver.get())->get_HasNetwork(&answer));
+    return answer;
+  };
+  EXPECT_FALSE(has_network());
+  EXPECT_EQ(Require<IRZServiceAreaSolverImpl>(solver.get())->get_HasNetwork(nullptr), E_POINTER);
+  const Analysis analysis(Street().network(), solver);
+  EXPECT_TRUE(has_network());
 }
 
 TEST(ServiceAreaSolver, CountsTheRowsItWillWrite) {

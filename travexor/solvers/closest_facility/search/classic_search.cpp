@@ -137,7 +137,7 @@ class ClassicFacilitySearch {
         located.push_back({.cutoff = ImpedanceUnits{record.cutoff},
                            .offset = ImpedanceUnits{record.added_cost},
                            .targetCount = static_cast<uint32_t>(std::max(0, record.target_count)),
-                           .positions = index_->Location(record)});
+                           .positions = index_->MapLocationToIndexSeeds(record)});
         places.push_back(located.back().positions);
       }
       return located;

@@ -5,6 +5,7 @@
 
 #include "platform/com/error.h"
 #include "travexor/routeindex/customizer.h"
+#include "travexor/routeindex/location_seeds.h"
 #include "travexor/routeindex/route_index_cache.h"
 #include "travexor/solvers/framework/messages.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
@@ -16,7 +17,6 @@ namespace kovu {
 namespace {
 
 using RouteIndex::IndexLocation;
-using RouteIndex::LocationPosition;
 using RouteIndex::RouteIndexBarrier;
 
 constexpr double kBarrierValue = 3.4028234663852886e38;
@@ -142,29 +142,12 @@ std::vector<uint32_t> RouteIndexSolve::WeightsOf(std::span<const int32_t> attrib
   return weights;
 }
 
-IndexLocation RouteIndexSolve::Location(const LocationRecord& record) const {
-  const RouteIndex::Memory_mapped_id_map& map = index_.id_map();
-  if (record.element_type == ElementType::kJunction) {
-    return {LocationPosition{map.IndexJunction(static_cast<uint32_t>(record.element_id)), RouteIndex::kJunction, 0}};
-  }
-  IndexLocation location;
-  const auto edge = static_cast<uint32_t>(record.element_id);
-  if (record.along) {
-    location.push_back(
-        {map.IndexEdge(RouteIndex::GetDirectedEdgeKey(map, edge, true)), RouteIndex::kEdge, record.position});
-  }
-  if (record.against) {
-    location.push_back(
-        {map.IndexEdge(RouteIndex::GetDirectedEdgeKey(map, edge, false)), RouteIndex::kEdge, 1 - record.position});
-  }
-  return location;
+IndexLocation RouteIndexSolve::MapLocationToIndexSeeds(const LocationRecord& record) const {
+  return RouteIndex::MapLocationToIndexSeeds(index_.id_map(), record);
 }
 
-std::vector<IndexLocation> RouteIndexSolve::Locations(std::span<const LocationRecord> records) const {
-  std::vector<IndexLocation> locations;
-  locations.reserve(records.size());
-  for (const LocationRecord& record : records) locations.push_back(Location(record));
-  return locations;
+std::vector<IndexLocation> RouteIndexSolve::MapLocationsToIndexSeeds(std::span<const LocationRecord> records) const {
+  return RouteIndex::MapLocationsToIndexSeeds(index_.id_map(), records);
 }
 
 RouteIndex::RouteIndexBarrierView RouteIndexSolve::View(std::span<const IndexLocation> origins,

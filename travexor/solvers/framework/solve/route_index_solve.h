@@ -41,9 +41,9 @@ class RouteIndexSolve {
   /// The index's weight of each network attribute. Throws for one that the index does not hold.
   std::vector<uint32_t> WeightsOf(std::span<const int32_t> attribute_ids) const;
 
-  /// The places of a location on the index, in the directions in which it may be left or reached.
-  RouteIndex::IndexLocation Location(const LocationRecord& record) const;
-  std::vector<RouteIndex::IndexLocation> Locations(std::span<const LocationRecord> records) const;
+  /// The seeds of a location on the index, in the directions in which it may be left or reached.
+  RouteIndex::IndexLocation MapLocationToIndexSeeds(const LocationRecord& record) const;
+  std::vector<RouteIndex::IndexLocation> MapLocationsToIndexSeeds(std::span<const LocationRecord> records) const;
 
   /// A view of the index that sees the solve's barriers, for searches between these locations.
   RouteIndex::RouteIndexBarrierView View(std::span<const RouteIndex::IndexLocation> origins,

@@ -131,8 +131,8 @@ class IndexMatrixSearch {
   void Run() {
     const std::span<const LocationRecord> origins = job_.origins.records;
     const std::span<const LocationRecord> destinations = job_.destinations.records;
-    const std::vector<RouteIndex::IndexLocation> from = index_.Locations(origins);
-    const std::vector<RouteIndex::IndexLocation> to = index_.Locations(destinations);
+    const std::vector<RouteIndex::IndexLocation> from = index_.MapLocationsToIndexSeeds(origins);
+    const std::vector<RouteIndex::IndexLocation> to = index_.MapLocationsToIndexSeeds(destinations);
     const RouteIndex::RouteIndexBarrierView view = index_.View(from, to);
     const std::vector<uint32_t> weights = index_.WeightsOf(AttributeIds(job_.session));
     std::vector<RouteIndex::ODSearchLocation> starts;

@@ -22,8 +22,8 @@ class IndexLegSearch final : public LegSearch {
         fallback_(MakeClassicSearchWithoutIndex(job)) {}
 
   std::optional<Leg> FindLeg(const Stop& from, const Stop& to, std::optional<TimeOfDay> departure) override {
-    const RouteIndex::IndexLocation origin = index_->Location(from);
-    const RouteIndex::IndexLocation destination = index_->Location(to);
+    const RouteIndex::IndexLocation origin = index_->MapLocationToIndexSeeds(from);
+    const RouteIndex::IndexLocation destination = index_->MapLocationToIndexSeeds(to);
     const RouteIndex::IndexLocation ends[] = {origin, destination};
     const RouteIndex::RouteIndexBarrierView view = index_->View({ends, 1}, {ends + 1, 1});
     RouteIndex::RouteIndexSearchSpace search(view, index_->index().id_map());
@@ -46,8 +46,8 @@ class IndexLegSearch final : public LegSearch {
 
   std::vector<ImpedanceUnits> SearchLegCosts(std::span<const LocationRecord> origins,
                                              std::span<const LocationRecord> destinations) override {
-    const std::vector<RouteIndex::IndexLocation> from = index_->Locations(origins);
-    const std::vector<RouteIndex::IndexLocation> to = index_->Locations(destinations);
+    const std::vector<RouteIndex::IndexLocation> from = index_->MapLocationsToIndexSeeds(origins);
+    const std::vector<RouteIndex::IndexLocation> to = index_->MapLocationsToIndexSeeds(destinations);
     const RouteIndex::RouteIndexBarrierView view = index_->View(from, to);
     std::vector<RouteIndex::ODSearchLocation> starts;
     for (const RouteIndex::IndexLocation& location : from)

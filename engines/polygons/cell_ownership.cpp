@@ -11,17 +11,10 @@
 namespace kovu {
 namespace {
 
-struct LabelledCell {
-  float distance;
-  int32_t facility;
-  int64_t cell;
-};
-struct NearestFirst {
-  bool operator()(const LabelledCell& a, const LabelledCell& b) const {
-    return a.distance < b.distance || (a.distance == b.distance && a.facility < b.facility);
-  }
-};
-using LabelledCellHeap = QuadHeap<LabelledCell, NearestFirst>;
+// A cell of the wavefront between facilities: its distance, the facility that reached it and the cell; of equal
+// distances the lower facility key comes first.
+using LabelledCell = RankedPair<int64_t>;
+using LabelledCellHeap = RankedPairHeap<int64_t>;
 constexpr LabelledCell kNoCell{-1.0f, -1, -1};
 constexpr int64_t kPollEvery = 16384;
 
@@ -39,17 +32,18 @@ void SizeLike(CellSet& set, const CellWindow& window) {
 
 }  // namespace
 
-std::vector<uint32_t> CellPolygonBuilder::FindNeighbourFacilities(uint32_t facility) const {
+std::vector<uint32_t> CellPolygonBuilder::FindNeighbourFacilities(uint32_t facility) {
   std::vector<uint32_t> neighbours;
   double widths = 0, heights = 0;
   for (const auto& [key, envelope] : facility_envelopes_) widths += envelope.Width(), heights += envelope.Height();
   const double mean = std::max(widths, heights) / static_cast<double>(std::max<size_t>(facility_envelopes_.size(), 1));
   Envelope query = facility_envelopes_.at(facility);
   Inflate(query, mean, mean);
-  for (const auto& [key, envelope] : facility_envelopes_) {
-    if (key == facility || query.Intersects(envelope)) neighbours.push_back(key);
+  std::vector<uint32_t> found;
+  facility_index_.Query(query, found);
+  for (const uint32_t key : found) {
+    if (key == facility || query.Intersects(facility_envelopes_.at(key))) neighbours.push_back(key);
   }
-  std::sort(neighbours.begin(), neighbours.end());
   return neighbours;
 }
 
@@ -60,7 +54,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
   for (uint32_t key : neighbours) envelope.Add(facility_envelopes_.at(key));
   Inflate(envelope, envelope.Width() / 20, envelope.Height() / 20);
   range.envelope = envelope;
-  const CellWindow window = WindowAround(envelope, max_edge_span_cells_);
+  const CellWindow window = WindowAround(envelope, maxEdgeSpanCells_);
   const int64_t w = window.Width();
   CellSet own, all, filled, outlines, gap, outside, queued, scratch;
   for (CellSet* set : {&own, &all, &filled, &outlines, &gap, &outside, &queued, &scratch}) SizeLike(*set, window);
@@ -68,13 +62,8 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
   std::vector<int64_t> mine = window.ToLocal(own_cells);
   if (mine.empty()) return settled.clear();
   std::sort(mine.begin(), mine.end());
-  own.AddList(mine);
-  int64_t highest = mine.back();
-  tracer_.TraceRing(own, window, highest, {.visited = true});
-  {
-    std::vector<int64_t> ring = tracer_.Cells();
-    FillRingInterior(own, ring, tracer_.Visited(), true);
-  }
+  std::vector<int64_t> own_ring;
+  int64_t highest = LoadFilledOuterRing(own, window, own_cells, own_ring);
 
   // Every facility's cells, and each one's main outline filled.
   std::vector<std::pair<uint32_t, std::vector<int64_t>>> lists;
@@ -144,15 +133,15 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
       for (int64_t cell : cells) push_neighbours(cell, 0, static_cast<int32_t>(key));
     }
     int64_t pops = 0;
-    for (LabelledCell entry = heap.Pop(); entry.facility >= 0; entry = heap.Pop()) {
+    for (LabelledCell entry = heap.Pop(); entry.rank >= 0; entry = heap.Pop()) {
       if (pops++ % kPollEvery == 0 && !KeepGoing()) return false;
-      if (!area.Contains(entry.cell)) continue;
-      area.Remove(entry.cell);
-      if (entry.facility == static_cast<int32_t>(facility)) {
-        own.Add(entry.cell);
-        highest = std::max(highest, entry.cell);
+      if (!area.Contains(entry.payload)) continue;
+      area.Remove(entry.payload);
+      if (entry.rank == static_cast<int32_t>(facility)) {
+        own.Add(entry.payload);
+        highest = std::max(highest, entry.payload);
       }
-      push_neighbours(entry.cell, entry.distance, entry.facility);
+      push_neighbours(entry.payload, entry.priority, entry.rank);
     }
     return true;
   };
@@ -202,12 +191,13 @@ void CellPolygonBuilder::LockJunctionVertices(uint32_t facility) {
 void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                                 FacilityPolygonResults& results) {
   if (records.empty() || results.empty()) return;
-  const uint32_t trim_cells = trim_cells_;
+  const uint32_t trim_cells = trimCells_;
   const double trim = trim_;
-  trim_cells_ = 0;
+  trimCells_ = 0;
   trim_ = -1;
-  PrepareRecords(records, true, false, results.begin()->second.breaks);
+  PrepareRecords(records, RecordUse::kShared, results.begin()->second.breaks);
   const bool grouped = !settings_.excluded_source_ids.empty();
+  if (grouped) IndexRecords(records);
 
   for (auto& [facility, range] : ranges_) {
     const auto result = results.find(static_cast<int32_t>(facility));
@@ -242,7 +232,7 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
     }
   }
 
-  trim_cells_ = trim_cells;
+  trimCells_ = trim_cells;
   trim_ = trim;
   for (auto& [facility, range] : ranges_) {
     if (range.marked.empty()) continue;
@@ -260,7 +250,7 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
     FacilityPolygonResult& result = found->second;
     result.facility = static_cast<int32_t>(facility);
     LockJunctionVertices(facility);
-    const CellWindow window = WindowAround(range.envelope, max_edge_span_cells_);
+    const CellWindow window = WindowAround(range.envelope, maxEdgeSpanCells_);
     for (size_t b = 0; b < range.marked.size(); ++b) {
       if (!KeepGoing()) return results.clear();
       const bool last = b + 1 == range.marked.size();
@@ -271,17 +261,17 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
       for (const auto& list : lists) {
         // Each group's cells, filled round the part that holds their highest cell, and, before the last break,
         // grown by the trim; the last break's cells are settled and were grown then.
-        std::vector<int64_t> local = window.ToLocal(list);
-        if (local.empty()) continue;
         CellSet part;
         SizeSet(part, window);
-        FillHighestRing(part, local, window, tracer_);
-        if (!last && trim_cells_ > 0) {
+        std::vector<int64_t> local;
+        const int64_t highest = LoadFilledOuterRing(part, window, list, local);
+        if (highest < 0) continue;
+        if (!last && trimCells_ > 0) {
           Marking marking;
-          marking.count = static_cast<uint64_t>(part.Count());
-          marking.first = marking.highest = local.back();
+          marking.markedCellCount = static_cast<uint64_t>(part.Count());
+          marking.markedStartCell = marking.highest = highest;
           std::vector<int64_t> ring;
-          int64_t start = local.back();
+          int64_t start = highest;
           while (part.Contains(start + window.Width())) start += window.Width();
           GrowByTrim(part, window, start, true, marking, ring, nullptr);
           local = ring;
@@ -317,7 +307,7 @@ void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results) const
       if (!p || !q || !*p || !*q || !Intersects(**p, **q)) continue;
       Ref<Geometry>& larger = std::abs((*p)->Area()) >= std::abs((*q)->Area()) ? *p : *q;
       const Ref<Geometry>& smaller = &larger == p ? *q : *p;
-      larger = WithoutSlivers(*Simplified(*Difference(*larger, *smaller)), SliverWidth());
+      SubtractPolygon(larger, smaller, SliverWidth());
     }
   }
   for (auto& [facility, result] : results) {

@@ -12,6 +12,7 @@ namespace {
 constexpr double kMinimumGeneralization = 1.333;  // cells
 constexpr size_t kRecordsBeforeBreakEndTrim = 10;
 constexpr size_t kSmallestHoleRing = 80;  // cell entries of a gap ring
+constexpr double kRecordIndexCells = 50;  // index cells per side of a cell of the records' grid
 
 void Inflate(Envelope& envelope, double dx, double dy) {
   if (envelope.IsEmpty()) return;
@@ -32,13 +33,16 @@ bool HasArea(const Ref<Geometry>& polygon) { return polygon && !polygon->IsEmpty
 
 }  // namespace
 
+Ref<Geometry> NewEmptyPolygon() { return Make<Geometry>(GeometryType::kPolygon); }
+
+void SubtractPolygon(Ref<Geometry>& polygon, const Ref<Geometry>& other, double sliver_width) {
+  if (polygon && other) polygon = WithoutSlivers(*Simplified(*Difference(*polygon, *other)), sliver_width);
+}
+
 void SplitPolygonsAtBreaks(FacilityPolygonResult& result, double sliver_width) {
-  for (size_t i = result.polygons.size(); i-- > 1;) {
-    if (result.polygons[i] && result.polygons[i - 1]) {
-      result.polygons[i] =
-          WithoutSlivers(*Simplified(*Difference(*result.polygons[i], *result.polygons[i - 1])), sliver_width);
-    }
-  }
+  // From the last down, so that each takes away the disk of the break before, not its ring.
+  for (size_t i = result.polygons.size(); i-- > 1;)
+    SubtractPolygon(result.polygons[i], result.polygons[i - 1], sliver_width);
 }
 
 Ref<Geometry> WithoutSlivers(const Geometry& polygon, double width) {
@@ -125,6 +129,31 @@ Envelope RecordsEnvelope(const std::vector<ServiceAreaLineRecord>& records) {
   return envelope;
 }
 
+bool EnvelopeBefore(const Envelope& a, const Envelope& b) {
+  if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() && !b.IsEmpty();
+  return a.xmin < b.xmin;
+}
+
+std::vector<Envelope> MergeOverlappingEnvelopes(std::vector<Envelope> envelopes) {
+  std::sort(envelopes.begin(), envelopes.end(), EnvelopeBefore);
+  // A merged box can meet one that none of its parts met: passes repeat until one merges nothing.
+  for (;;) {
+    std::vector<Envelope> merged;
+    for (size_t i = 0; i < envelopes.size(); ++i) {
+      if (envelopes[i].IsEmpty()) continue;
+      Envelope box = envelopes[i];
+      for (size_t k = i + 1; k < envelopes.size(); ++k) {
+        if (envelopes[k].IsEmpty()) continue;
+        if (envelopes[k].xmin > envelopes[i].xmax) break;
+        if (envelopes[k].Intersects(box)) box.Add(envelopes[k]), envelopes[k] = {};
+      }
+      merged.push_back(box);
+    }
+    if (merged.size() == envelopes.size()) return merged;
+    envelopes = std::move(merged);
+  }
+}
+
 void ThinVertexRun(std::span<Vertex> run, double tolerance) {
   if (run.size() <= 2) return;
   tolerance = std::abs(tolerance);
@@ -160,12 +189,48 @@ CellPolygonBuilder::CellPolygonBuilder(CellPolygonSettings settings) : settings_
   std::sort(settings_.excluded_source_ids.begin(), settings_.excluded_source_ids.end());
   trim_ = settings_.trim_distance;
   const double cs = settings_.grid.cell_size;
-  trim_cells_ = trim_ > 0 ? static_cast<uint32_t>(std::ceil(trim_ / cs - 1e-9)) : 0;
+  trimCells_ = trim_ > 0 ? static_cast<uint32_t>(std::ceil(trim_ / cs - 1e-9)) : 0;
 }
 
-void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool merge,
+void CellPolygonBuilder::BuildFacilityRanges(const std::vector<ServiceAreaLineRecord>& records,
+                                             std::map<uint32_t, FacilityRange>& ranges) {
+  ranges.clear();
+  for (size_t first = 0; first < records.size();) {
+    size_t last = first;
+    while (last + 1 < records.size() && records[last + 1].facility_id == records[first].facility_id) ++last;
+    // A facility whose records are not together keeps its last run.
+    ranges[records[first].facility_id] = FacilityRange{.first = first, .last = last};
+    first = last + 1;
+  }
+}
+
+double CellPolygonBuilder::LargestIndexCellSize() const { return settings_.grid.cell_size; }
+
+void CellPolygonBuilder::IndexFacilities() {
+  Envelope all;
+  double widths = 0, heights = 0;
+  for (const auto& [facility, envelope] : facility_envelopes_) {
+    all.Add(envelope);
+    widths += envelope.Width(), heights += envelope.Height();
+  }
+  const double count = static_cast<double>(facility_envelopes_.size());
+  double cell = 20 * std::min(widths / count, heights / count);
+  if (!(cell > 0)) cell = 10 * LargestIndexCellSize();
+  Inflate(all, 10 * cell, 10 * cell);
+  facility_index_.Init(all, cell, facility_envelopes_.size());
+  for (const auto& [facility, envelope] : facility_envelopes_) facility_index_.Insert(facility, envelope);
+}
+
+void CellPolygonBuilder::IndexRecords(const std::vector<ServiceAreaLineRecord>& records) {
+  Envelope all;
+  for (const auto& [facility, envelope] : facility_envelopes_) all.Add(envelope);
+  record_index_.Init(all, kRecordIndexCells * LargestIndexCellSize(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) record_index_.Insert(static_cast<uint32_t>(i), EndsOf(records[i]));
+}
+
+void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& records, RecordUse use,
                                         const std::vector<double>& breaks) {
-  if (merge) {
+  if (use == RecordUse::kMerged) {
     for (ServiceAreaLineRecord& record : records) record.facility_id = record.sequence;
   }
   if (!settings_.excluded_source_ids.empty()) {
@@ -175,19 +240,16 @@ void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& reco
     });
   }
   SplitRecordsAtBreaks(records, breaks);
-  if (sort) {
+  if (use != RecordUse::kOverlapping) {
     std::sort(records.begin(), records.end(), [](const ServiceAreaLineRecord& a, const ServiceAreaLineRecord& b) {
       return a.facility_id < b.facility_id;
     });
   }
-  ranges_.clear();
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (i == 0 || records[i].facility_id != records[i - 1].facility_id) ranges_[records[i].facility_id].first = i;
-    ranges_[records[i].facility_id].last = i;
-  }
+  BuildFacilityRanges(records, ranges_);
   facility_envelopes_.clear();
   for (const ServiceAreaLineRecord& record : records) facility_envelopes_[record.facility_id].Add(EndsOf(record));
   if (facility_envelopes_.empty()) return;
+  if (use == RecordUse::kShared) IndexFacilities();
   working_extent_ = {};
   for (const auto& [facility, envelope] : facility_envelopes_) working_extent_.Add(envelope);
   if (trim_ > 0) Inflate(working_extent_, 10 * trim_, 10 * trim_);
@@ -197,7 +259,7 @@ void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& reco
 
 CellWindow CellPolygonBuilder::WindowAround(const Envelope& envelope, int64_t extra_margin) const {
   // Two cells beyond the trim and the longest record, so that the walks never reach the window's sides.
-  return CellWindow(settings_.grid, envelope, int64_t{trim_cells_} + extra_margin + 2);
+  return CellWindow(settings_.grid, envelope, int64_t{trimCells_} + extra_margin + 2);
 }
 
 CellWindow CellPolygonBuilder::SizeWindowForRecords(const std::vector<ServiceAreaLineRecord>& records,
@@ -209,9 +271,8 @@ CellWindow CellPolygonBuilder::SizeWindowForRecords(const std::vector<ServiceAre
     span =
         std::max({span, std::abs(records[i].to_x - records[i].from_x), std::abs(records[i].to_y - records[i].from_y)});
   }
-  max_edge_span_cells_ =
-      std::max(max_edge_span_cells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
-  return WindowAround(envelope, max_edge_span_cells_);
+  maxEdgeSpanCells_ = std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
+  return WindowAround(envelope, maxEdgeSpanCells_);
 }
 
 void CellPolygonBuilder::SizeSet(CellSet& set, const CellWindow& window) {
@@ -221,38 +282,65 @@ void CellPolygonBuilder::SizeSet(CellSet& set, const CellWindow& window) {
   set.Reset(window.CellCount());
 }
 
+template <class Number>
 CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(CellSet& set, const CellWindow& window,
-                                                                    const std::vector<ServiceAreaLineRecord>& records,
-                                                                    const std::vector<size_t>& chosen,
-                                                                    double break_value) {
+                                                                    std::span<const ServiceAreaLineRecord> records,
+                                                                    const std::vector<Number>& chosen,
+                                                                    double break_value, bool shorten_break_ends,
+                                                                    RegionSets regions) {
   Marking marking;
-  for (size_t r : chosen) {
+  const int64_t w = window.Width();
+  const int64_t neighbours[] = {-1, 1, w - 1, w, w + 1, -w - 1, -w, 1 - w};
+  for (const Number r : chosen) {
+    if (CellSet* done = regions.marked_records) {
+      if (done->Contains(static_cast<int64_t>(r))) continue;
+      done->Add(static_cast<int64_t>(r));
+    }
     const ServiceAreaLineRecord& record = records[r];
     marking.reached = std::max(marking.reached, record.to_cost);
     Cells().PartCells(record, window, part_cells_);
     if (part_cells_.empty()) continue;
     // A range that the search stopped at the break gives up its last cells to the trim, which grows them back; the
     // polygon then ends where the search did.
-    if (chosen.size() > kRecordsBeforeBreakEndTrim && record.to_cost == break_value && trim_cells_ > 0) {
-      if (part_cells_.size() <= trim_cells_) continue;
+    if (shorten_break_ends && record.to_cost == break_value && trimCells_ > 0) {
+      if (part_cells_.size() <= trimCells_) continue;
       const int64_t f = part_cells_.front();
       size_t k = 1;
       for (; k < part_cells_.size(); ++k) {
         const double dc = static_cast<double>(window.ColumnIn(part_cells_[k]) - window.ColumnIn(f));
         const double dr = static_cast<double>(window.RowIn(part_cells_[k]) - window.RowIn(f));
-        if (static_cast<uint32_t>(std::hypot(dc, dr)) >= trim_cells_) break;
+        if (static_cast<uint32_t>(std::hypot(dc, dr)) >= trimCells_) break;
       }
       if (k == part_cells_.size()) continue;
       part_cells_.resize(part_cells_.size() - k);
     }
     for (int64_t cell : part_cells_) {
-      if (marking.first < 0) marking.first = cell;
+      if (marking.markedStartCell < 0) marking.markedStartCell = cell;
       marking.highest = std::max(marking.highest, cell);
       set.Add(cell);
-      ++marking.count;
+      ++marking.markedCellCount;
+      if (regions.marked_records) {
+        marking.extent.Add(window.ColumnIn(cell), window.RowIn(cell));
+        if (regions.neighbour_cells) {
+          for (int64_t offset : neighbours) regions.neighbour_cells->Add(cell + offset);
+        }
+      }
     }
   }
   return marking;
+}
+
+void CellPolygonBuilder::BuildCellRegion(RegionSeeding& seeding, CellSet& region,
+                                         std::span<const ServiceAreaLineRecord> elements,
+                                         const std::vector<uint32_t>& numbers, double break_value, CellBox& box,
+                                         int64_t& current, int64_t& largest) {
+  const Marking marking =
+      MarkRecordEdgeCells(region, seeding.Window(), elements, numbers, break_value,
+                          elements.size() > kRecordsBeforeBreakEndTrim, {seeding.Consumed(), &seeding.Preferred()});
+  seeding.CountRegionCells(marking.markedCellCount);
+  box = marking.extent;
+  if (marking.markedStartCell >= 0) current = marking.markedStartCell;
+  largest = std::max(largest, marking.highest);
 }
 
 CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(CellSet& set, const CellWindow& window,
@@ -263,8 +351,9 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(CellSet& se
                                                                      std::vector<CellSet::Span>* spans) {
   ring.clear();
   if (spans) spans->clear();
-  const Marking marking = MarkRecordEdgeCells(set, window, records, chosen, break_value);
-  if (marking.count == 0) return marking;
+  const Marking marking = MarkRecordEdgeCells(set, window, std::span(records), chosen, break_value,
+                                              chosen.size() > kRecordsBeforeBreakEndTrim, RegionSets{});
+  if (marking.markedCellCount == 0) return marking;
   // The trace starts from the highest marked cell: nothing is north of it.
   GrowByTrim(set, window, marking.highest, fill, marking, ring, spans);
   return marking;
@@ -272,8 +361,8 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(CellSet& se
 
 void CellPolygonBuilder::BuildTrimDiskOffsets(int64_t width) {
   for (auto& offsets : trim_offsets_) offsets.clear();
-  if (trim_ <= 0 || trim_cells_ == 0) return;
-  const int32_t r = static_cast<int32_t>(trim_cells_);
+  if (trim_ <= 0 || trimCells_ == 0) return;
+  const int32_t r = static_cast<int32_t>(trimCells_);
   const int32_t w = static_cast<int32_t>(width);
   for (int32_t i = 1; i <= r; ++i) {
     trim_offsets_[static_cast<int>(Side::kWest)].push_back(-i);
@@ -303,7 +392,7 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
   tracer_.TraceRing(set, window, start, outline);
   // A ring far shorter than the perimeter of the marked area is that of an island: step to a larger part.
   const auto perimeter_scale = [](uint64_t cells) { return static_cast<size_t>(2 * std::sqrt(double(cells))); };
-  if (tracer_.Cells().size() < perimeter_scale(marking.count) && marking.count > 128) {
+  if (tracer_.Cells().size() < perimeter_scale(marking.markedCellCount) && marking.markedCellCount > 128) {
     const int64_t count = set.Count();
     const size_t limit = perimeter_scale(static_cast<uint64_t>(count));
     std::vector<std::vector<int64_t>> rings;
@@ -313,26 +402,13 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
       if (next == start) break;
       start = next;
       tracer_.TraceRing(set, window, start, outline);
-      if (start == marking.first) break;
+      if (start == marking.markedStartCell) break;
     }
   }
   std::vector<int64_t> tops;
-  if (trim_cells_ > 0 && trim_ > 0) {
-    for (const auto& [side, cell] : tracer_.Sides()) set.AddOffsets(cell, trim_offsets_[static_cast<int>(side)]);
-    for (const auto& [quadrant, cell] : tracer_.Corners()) {
-      set.AddOffsets(cell, trim_offsets_[4 + static_cast<int>(quadrant)]);
-    }
-    // The highest cell of the start's column now starts the outline; the tops of the runs below it are fallbacks.
-    for (int64_t c = start; c < set.Size(); c += window.Width()) {
-      if (set.Contains(c)) {
-        start = c;
-      } else if (set.Contains(c - window.Width())) {
-        tops.push_back(c - window.Width());
-      }
-    }
-  }
+  StampTrimDisk(set, window, start, tops);
   tracer_.TraceRing(set, window, start, {.visited = true});
-  for (size_t top = 0; tracer_.Cells().size() < perimeter_scale(marking.count) && top < tops.size(); ++top) {
+  for (size_t top = 0; tracer_.Cells().size() < perimeter_scale(marking.markedCellCount) && top < tops.size(); ++top) {
     tracer_.TraceRing(set, window, tops[top], {.visited = true});
   }
   ring = tracer_.Cells();
@@ -352,27 +428,46 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
 }
 
 int64_t CellPolygonBuilder::NextStartCell(const CellSet& set, const CellWindow& window, int64_t start,
-                                          const std::vector<std::vector<int64_t>>& rings) {
+                                          std::vector<std::vector<int64_t>>& rings) {
   CellSet done;
   SizeSet(done, window);
-  RingTracer tracer;
-  for (std::vector<int64_t> ring : rings) {
-    if (ring.empty()) continue;
-    const int64_t top = *std::max_element(ring.begin(), ring.end());
-    CellSet part;
-    SizeSet(part, window);
-    part.AddList(ring);
-    tracer.TraceRing(part, window, top, {.visited = true});
-    std::vector<int64_t> cells = tracer.Cells();
-    FillRingInterior(part, cells, tracer.Visited(), false);
-    done.UnionWith(part);
-  }
+  FillRings(done, rings, window);
   CellSetIterator down(false);
   down.Start(set, start);
   for (int64_t cell = down.Next(); cell >= 0; cell = down.Next()) {
     if (cell > 0 && cell < start && !done.Contains(cell) && !set.Contains(cell + window.Width())) return cell;
   }
   return start;
+}
+
+int64_t CellPolygonBuilder::LoadFilledOuterRing(CellSet& set, const CellWindow& window,
+                                                const std::vector<GlobalCell>& cells, std::vector<int64_t>& ring) {
+  ring = window.ToLocal(cells);
+  if (ring.empty()) return -1;
+  const int64_t start = *std::max_element(ring.begin(), ring.end());
+  set.AddList(ring);
+  tracer_.TraceRing(set, window, start, {.visited = true});
+  ring = tracer_.Cells();
+  FillRingInterior(set, ring, tracer_.Visited(), true);
+  ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+  return ring.back();
+}
+
+void CellPolygonBuilder::StampTrimDisk(CellSet& set, const CellWindow& window, int64_t& start,
+                                       std::vector<int64_t>& tops) {
+  if (trimCells_ == 0 || trim_ <= 0) return;
+  for (const auto& [side, cell] : tracer_.Sides()) set.AddOffsets(cell, trim_offsets_[static_cast<int>(side)]);
+  for (const auto& [quadrant, cell] : tracer_.Corners()) {
+    set.AddOffsets(cell, trim_offsets_[4 + static_cast<int>(quadrant)]);
+  }
+  // The highest cell of the start's column now starts the outline; the tops of the runs below it are fallbacks.
+  for (int64_t c = start; c < set.Size(); c += window.Width()) {
+    if (set.Contains(c)) {
+      start = c;
+    } else if (set.Contains(c - window.Width())) {
+      tops.push_back(c - window.Width());
+    }
+  }
 }
 
 uint64_t CellPolygonBuilder::VertexKey(const Vertex& point) const {
@@ -434,7 +529,7 @@ Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& point
   }
   if (kept.size() <= 2) return nullptr;
   Ref<Geometry> polygon = MakePolygon(kept);
-  return simplify ? SimplifyPolygon(*polygon, keep_largest_ring_only_) : polygon;
+  return simplify ? SimplifyPolygon(*polygon, keepLargestRingOnly_) : polygon;
 }
 
 Ref<Geometry> CellPolygonBuilder::TraceOuterPolygon(CellSet& set, const CellWindow& window,
@@ -462,7 +557,8 @@ bool CellPolygonBuilder::RingEnclosesUnreachedEdge(const std::vector<Vertex>& po
   const Envelope bounds = Envelope::Of(points);
   std::vector<size_t> candidates;
   double longest = 0;
-  for (size_t i = 0; i < records.size(); ++i) {
+  record_index_.Query(bounds, found_records_);
+  for (const uint32_t i : found_records_) {
     const ServiceAreaLineRecord& record = records[i];
     if (record.from_cost > break_value && record.to_cost > break_value && EndsOf(record).Intersects(bounds)) {
       candidates.push_back(i);
@@ -523,7 +619,7 @@ Ref<Geometry> CellPolygonBuilder::AssemblePolygonWithHoles(CellSet& set, const C
     }
     done.insert(tracer_.Cells().begin(), tracer_.Cells().end());
   }
-  Ref<Geometry> polygon = Make<Geometry>(GeometryType::kPolygon);
+  Ref<Geometry> polygon = NewEmptyPolygon();
   std::vector<Vertex> points;
   for (int64_t start : outer_starts) {
     tracer_.TraceRing(set, window, start, {.points = true});
@@ -536,7 +632,7 @@ Ref<Geometry> CellPolygonBuilder::AssemblePolygonWithHoles(CellSet& set, const C
     RingToPolygon(tracer_.Points(), false, &points);
     if (points.size() >= 3) polygon->AddPart(points);
   }
-  Ref<Geometry> result = SimplifyPolygon(*polygon, keep_largest_ring_only_);
+  Ref<Geometry> result = SimplifyPolygon(*polygon, keepLargestRingOnly_);
   return HasArea(result) ? result : nullptr;
 }
 
@@ -546,7 +642,50 @@ void CellPolygonBuilder::GenerateOverlapping(std::vector<ServiceAreaLineRecord>&
   result.facility = static_cast<int32_t>(records.front().facility_id);
   facility_envelopes_.clear();
   vertex_kept_.clear();
-  if (!detailed && !settings_.excluded_source_ids.empty()) {
+  if (detailed) {
+    GenerateOverlappingDetailed(records, rings, result);
+  } else {
+    GenerateOverlappingSimplified(records, rings, result);
+  }
+}
+
+std::vector<size_t> CellPolygonBuilder::WithinBreak(const std::vector<ServiceAreaLineRecord>& records,
+                                                    double break_value) {
+  std::vector<size_t> chosen;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) chosen.push_back(i);
+  }
+  return chosen;
+}
+
+void CellPolygonBuilder::GenerateOverlappingDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings,
+                                                     FacilityPolygonResult& result) {
+  keepLargestRingOnly_ = false;
+  PrepareRecords(records, RecordUse::kOverlapping, result.breaks);
+  result.breaks = BreaksAboveMinimumCost(records, result.breaks);
+  for (const double break_value : result.breaks) {
+    const std::vector<size_t> chosen = WithinBreak(records, break_value);
+    Envelope envelope;
+    for (size_t i : chosen) envelope.Add(EndsOf(records[i]));
+    const CellWindow window = WindowAround(envelope, 0);
+    CellSet reached_cells, blocking;
+    SizeSet(reached_cells, window);
+    SizeSet(blocking, window);
+    double reached = -1;
+    MarkReachedAndBlockingCells(records, chosen, window, reached_cells, blocking, reached);
+    Ref<Geometry> polygon = TraceTrimmedOutline(reached_cells, blocking, window);
+    if (!KeepGoing()) return result.Reset();
+    result.polygon_breaks.push_back(reached);
+    result.polygons.push_back(polygon);
+    if (reached != break_value) break;
+  }
+  if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
+  SubtractPolygonBarriers(result);
+}
+
+void CellPolygonBuilder::GenerateOverlappingSimplified(std::vector<ServiceAreaLineRecord>& records, bool rings,
+                                                       FacilityPolygonResult& result) {
+  if (!settings_.excluded_source_ids.empty()) {
     // Groups of one facility's records make separate areas: they are assembled as a merge of the groups.
     const int32_t facility = result.facility;
     FacilityPolygonResults merged{{facility, result}};
@@ -556,45 +695,24 @@ void CellPolygonBuilder::GenerateOverlapping(std::vector<ServiceAreaLineRecord>&
     result.facility = facility;
     return;
   }
-  keep_largest_ring_only_ = !detailed;
-  PrepareRecords(records, false, false, result.breaks);
+  keepLargestRingOnly_ = true;
+  PrepareRecords(records, RecordUse::kOverlapping, result.breaks);
   result.breaks = BreaksAboveMinimumCost(records, result.breaks);
   for (const double break_value : result.breaks) {
-    std::vector<size_t> chosen;
-    for (size_t i = 0; i < records.size(); ++i) {
-      if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) chosen.push_back(i);
-    }
-    double reached = -1;
+    const std::vector<size_t> chosen = WithinBreak(records, break_value);
+    const CellWindow window = SizeWindowForRecords(records, chosen);
+    CellSet cells;
+    SizeSet(cells, window);
+    std::vector<int64_t> outline;
+    const Marking marking = MarkRecordGroupCells(cells, window, records, chosen, break_value, false, outline, nullptr);
     Ref<Geometry> polygon;
-    if (detailed) {
-      Envelope envelope;
-      for (size_t i : chosen) envelope.Add(EndsOf(records[i]));
-      const CellWindow window = WindowAround(envelope, 0);
-      CellSet reached_cells, blocking;
-      SizeSet(reached_cells, window);
-      SizeSet(blocking, window);
-      MarkReachedAndBlockingCells(records, chosen, window, reached_cells, blocking, reached);
-      polygon = TraceTrimmedOutline(reached_cells, blocking, window);
-    } else {
-      const CellWindow window = SizeWindowForRecords(records, chosen);
-      CellSet cells;
-      SizeSet(cells, window);
-      std::vector<int64_t> outline;
-      const Marking marking =
-          MarkRecordGroupCells(cells, window, records, chosen, break_value, false, outline, nullptr);
-      reached = marking.reached;
-      if (!outline.empty()) polygon = TraceOuterPolygon(cells, window, outline);
-    }
-    if (!KeepGoing()) {
-      result.Reset();
-      return;
-    }
-    result.polygon_breaks.push_back(reached);
+    if (!outline.empty()) polygon = TraceOuterPolygon(cells, window, outline);
+    if (!KeepGoing()) return result.Reset();
+    result.polygon_breaks.push_back(marking.reached);
     result.polygons.push_back(polygon);
-    if (reached != break_value) break;
+    if (marking.reached != break_value) break;
   }
   if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
-  if (detailed) SubtractPolygonBarriers(result);
 }
 
 void CellPolygonBuilder::SubtractPolygonBarriers(FacilityPolygonResult& result) const {
@@ -611,8 +729,9 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
                                                   FacilityPolygonResults& results) {
   if (records.empty() || results.empty()) return;
   FacilityPolygonResult& result = results.begin()->second;
-  PrepareRecords(records, true, true, result.breaks);
+  PrepareRecords(records, RecordUse::kMerged, result.breaks);
   if (records.empty()) return;
+  IndexRecords(records);
   double largest = 0;
   for (const ServiceAreaLineRecord& record : records) largest = std::max({largest, record.from_cost, record.to_cost});
   result.facility = -1;
@@ -623,9 +742,8 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
     all.Add(EndsOf(record));
     span = std::max({span, std::abs(record.to_x - record.from_x), std::abs(record.to_y - record.from_y)});
   }
-  max_edge_span_cells_ =
-      std::max(max_edge_span_cells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
-  const CellWindow common = WindowAround(all, max_edge_span_cells_);
+  maxEdgeSpanCells_ = std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
+  const CellWindow common = WindowAround(all, maxEdgeSpanCells_);
   for (double& break_value : result.breaks) {
     if (break_value > largest) break_value = largest;
     result.polygon_breaks.push_back(break_value);

@@ -10,7 +10,9 @@
 #include "engines/polygons/cell_grid.h"
 #include "engines/polygons/cell_set.h"
 #include "engines/polygons/edge_cells.h"
+#include "engines/polygons/element_grid_index.h"
 #include "engines/polygons/facility_polygon_result.h"
+#include "engines/polygons/region_seeding.h"
 #include "engines/polygons/ring_tracer.h"
 #include "engines/polygons/service_area_line_record.h"
 #include "platform/geometry/envelope.h"
@@ -39,7 +41,7 @@ struct CellPolygonSettings {
 /// the one before. The records may be reordered, split and shortened; results are only appended to.
 ///
 /// One builder serves one run of one mode.
-class CellPolygonBuilder {
+class CellPolygonBuilder : public CellRegionBuilder {
  public:
   explicit CellPolygonBuilder(CellPolygonSettings settings);
 
@@ -57,7 +59,13 @@ class CellPolygonBuilder {
   /// gets first. Detailed polygons, merged or not, leave out the polygon barriers.
   void GenerateMergedDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings, FacilityPolygonResults& results);
 
-  uint32_t TrimCells() const { return trim_cells_; }
+  uint32_t TrimCells() const { return trimCells_; }
+
+  /// Marks the cells of the listed records that the seeding has not consumed, so that `RegionSeeding` can hand this
+  /// builder the records of a break region by region.
+  void BuildCellRegion(RegionSeeding& seeding, CellSet& region, std::span<const ServiceAreaLineRecord> elements,
+                       const std::vector<uint32_t>& numbers, double break_value, CellBox& box, int64_t& current,
+                       int64_t& largest) override;
 
  private:
   struct FacilityRange {
@@ -70,22 +78,56 @@ class CellPolygonBuilder {
     std::vector<std::vector<GlobalCell>> settled;
   };
   struct Marking {
-    uint64_t count = 0;
-    int64_t first = -1;
+    uint64_t markedCellCount = 0;  ///< A cell marked twice counts twice.
+    int64_t markedStartCell = -1;  ///< The first cell marked.
     int64_t highest = -1;
     double reached = -1;  ///< The largest to cost of the marked records.
+    CellBox extent;       ///< Of the marked cells, where the records' regions are seeded.
+  };
+  /// Where a marking keeps track of a seeded region: the records put into regions so far, which it skips and adds
+  /// to, and the cells next to the regions, to which it adds the eight neighbours of every cell it marks.
+  struct RegionSets {
+    CellSet* marked_records = nullptr;
+    CellSet* neighbour_cells = nullptr;
   };
 
   bool KeepGoing() const { return !settings_.keep_going || settings_.keep_going(); }
   const EdgeCells& Cells() const { return settings_.edge_cells ? *settings_.edge_cells : straight_; }
 
-  void PrepareRecords(std::vector<ServiceAreaLineRecord>& records, bool sort, bool merge,
-                      const std::vector<double>& breaks);
+  void GenerateOverlappingDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings,
+                                   FacilityPolygonResult& result);
+  void GenerateOverlappingSimplified(std::vector<ServiceAreaLineRecord>& records, bool rings,
+                                     FacilityPolygonResult& result);
+  /// The records whose both costs lie within the break.
+  static std::vector<size_t> WithinBreak(const std::vector<ServiceAreaLineRecord>& records, double break_value);
+
+  /// How the polygons being made take a facility's records.
+  enum class RecordUse {
+    kOverlapping,  ///< each facility on its own, in the records' order
+    kShared,       ///< sorted by facility, with the facilities' envelopes indexed to find neighbours that share cells
+    kMerged,       ///< sorted by group, whose key stands for the facility
+  };
+  /// Drops the records of excluded sources, splits the others at the breaks, and finds each facility's records and
+  /// envelope.
+  void PrepareRecords(std::vector<ServiceAreaLineRecord>& records, RecordUse use, const std::vector<double>& breaks);
+  /// Where each facility's records lie in `records`, which are sorted by facility.
+  static void BuildFacilityRanges(const std::vector<ServiceAreaLineRecord>& records,
+                                  std::map<uint32_t, FacilityRange>& ranges);
+  /// The largest cell of the index that the builder knows: that of the grid it draws on. Its grids of envelopes are
+  /// sized by it where their envelopes give no size.
+  double LargestIndexCellSize() const;
+  /// Files each facility's envelope, so that its neighbours are found without a pass over all.
+  void IndexFacilities();
+  /// Files each record's envelope under its place in `records`.
+  void IndexRecords(const std::vector<ServiceAreaLineRecord>& records);
   CellWindow SizeWindowForRecords(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen);
   CellWindow WindowAround(const Envelope& envelope, int64_t extra_margin) const;
   static void SizeSet(CellSet& set, const CellWindow& window);
-  Marking MarkRecordEdgeCells(CellSet& set, const CellWindow& window, const std::vector<ServiceAreaLineRecord>& records,
-                              const std::vector<size_t>& chosen, double break_value);
+  /// With `shorten_break_ends`, a record that the search stopped at the break gives up its last cells to the trim.
+  template <class Number>
+  Marking MarkRecordEdgeCells(CellSet& set, const CellWindow& window, std::span<const ServiceAreaLineRecord> records,
+                              const std::vector<Number>& chosen, double break_value, bool shorten_break_ends,
+                              RegionSets regions);
   /// Marks, grows by the trim and leaves the outline's cells, sorted, in `ring`.
   Marking MarkRecordGroupCells(CellSet& set, const CellWindow& window,
                                const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
@@ -93,8 +135,17 @@ class CellPolygonBuilder {
                                std::vector<CellSet::Span>* spans);
   void GrowByTrim(CellSet& set, const CellWindow& window, int64_t start, bool fill, const Marking& marking,
                   std::vector<int64_t>& ring, std::vector<CellSet::Span>* spans);
+  /// The highest cell below `start` that lies outside every ring traced so far and has nothing north of it, or
+  /// `start` when there is none.
   int64_t NextStartCell(const CellSet& set, const CellWindow& window, int64_t start,
-                        const std::vector<std::vector<int64_t>>& rings);
+                        std::vector<std::vector<int64_t>>& rings);
+  /// Stamps the trim disk along the sides and convex corners of the last trace; `start` rises to the top of its
+  /// column and `tops` takes the tops of the runs below it.
+  void StampTrimDisk(CellSet& set, const CellWindow& window, int64_t& start, std::vector<int64_t>& tops);
+  /// Loads the global cells into `set` and keeps only the part that holds the highest of them, its holes filled;
+  /// `ring` becomes that part's ring, sorted. Gives the highest cell, or -1 for no cells.
+  int64_t LoadFilledOuterRing(CellSet& set, const CellWindow& window, const std::vector<GlobalCell>& cells,
+                              std::vector<int64_t>& ring);
   void BuildTrimDiskOffsets(int64_t width);
 
   Ref<Geometry> TraceOuterPolygon(CellSet& set, const CellWindow& window, const std::vector<int64_t>& candidates);
@@ -115,7 +166,7 @@ class CellPolygonBuilder {
   void SeparateOverlaps(FacilityPolygonResults& results) const;
   /// Narrower than this, a ring that an overlay leaves is a sliver, far below anything that the cells outline.
   double SliverWidth() const { return settings_.grid.cell_size * 1e-4; }
-  std::vector<uint32_t> FindNeighbourFacilities(uint32_t facility) const;
+  std::vector<uint32_t> FindNeighbourFacilities(uint32_t facility);
   void SettleSharedCells(uint32_t facility, std::vector<uint32_t> neighbours, const std::vector<GlobalCell>& own,
                          std::vector<GlobalCell>& settled);
   void LockJunctionVertices(uint32_t facility);
@@ -123,12 +174,15 @@ class CellPolygonBuilder {
   CellPolygonSettings settings_;
   EdgeCells straight_;
   double trim_ = 0;  ///< In map units; not above 0 for no trim.
-  uint32_t trim_cells_ = 0;
-  uint32_t max_edge_span_cells_ = 0;
-  bool keep_largest_ring_only_ = false;
+  uint32_t trimCells_ = 0;
+  uint32_t maxEdgeSpanCells_ = 0;
+  bool keepLargestRingOnly_ = false;
 
   std::map<uint32_t, FacilityRange> ranges_;
   std::unordered_map<uint32_t, Envelope> facility_envelopes_;
+  ElementGridIndex facility_index_;
+  ElementGridIndex record_index_;
+  std::vector<uint32_t> found_records_;
   Envelope working_extent_;
   std::unordered_map<uint64_t, uint8_t> vertex_kept_;
   std::unordered_set<uint64_t> locked_vertices_;
@@ -146,6 +200,17 @@ void SplitRecordsAtBreaks(std::vector<ServiceAreaLineRecord>& records, const std
 std::vector<double> BreaksAboveMinimumCost(const std::vector<ServiceAreaLineRecord>& records,
                                            const std::vector<double>& breaks);
 Envelope RecordsEnvelope(const std::vector<ServiceAreaLineRecord>& records);
+/// The order of envelopes by minimum x, empty ones first. Two empty envelopes are equal, so that this is an order that
+/// a sort may be given.
+bool EnvelopeBefore(const Envelope& a, const Envelope& b);
+/// The envelopes with every group of overlapping ones replaced by the box round them, so that an area that they
+/// cover is loaded once; ordered by minimum x.
+std::vector<Envelope> MergeOverlappingEnvelopes(std::vector<Envelope> envelopes);
+/// A new polygon without rings.
+Ref<Geometry> NewEmptyPolygon();
+/// `polygon` less `other`, without the slivers narrower than `sliver_width` that the difference leaves; nothing
+/// changes when either is null.
+void SubtractPolygon(Ref<Geometry>& polygon, const Ref<Geometry>& other, double sliver_width);
 /// Turns the disks of a result into rings: each polygon but the first less the one before it, without the slivers
 /// narrower than `sliver_width` that the difference leaves.
 void SplitPolygonsAtBreaks(FacilityPolygonResult& result, double sliver_width);

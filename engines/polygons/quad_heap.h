@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -56,5 +57,42 @@ class QuadHeap {
   Entry empty_;
   Before before_;
 };
+
+/// An entry of a `PairHeap`: a priority and what it stands for.
+template <class Payload>
+struct PriorityPair {
+  double priority;
+  Payload payload;
+};
+
+template <class Payload>
+struct LowerPriority {
+  bool operator()(const PriorityPair<Payload>& a, const PriorityPair<Payload>& b) const {
+    return a.priority < b.priority;
+  }
+};
+
+/// The least priority first.
+template <class Payload>
+using PairHeap = QuadHeap<PriorityPair<Payload>, LowerPriority<Payload>>;
+
+/// An entry of a `RankedPairHeap`: on equal priorities, the lower rank comes first.
+template <class Payload>
+struct RankedPair {
+  float priority;
+  int32_t rank;
+  Payload payload;
+};
+
+template <class Payload>
+struct LowerPriorityThenRank {
+  bool operator()(const RankedPair<Payload>& a, const RankedPair<Payload>& b) const {
+    return a.priority < b.priority || (a.priority == b.priority && a.rank < b.rank);
+  }
+};
+
+/// The least priority first, and of equal ones the lowest rank.
+template <class Payload>
+using RankedPairHeap = QuadHeap<RankedPair<Payload>, LowerPriorityThenRank<Payload>>;
 
 }  // namespace kovu

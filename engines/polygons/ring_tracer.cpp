@@ -173,4 +173,18 @@ void FillHighestRing(CellSet& set, std::vector<int64_t>& cells, const CellWindow
   FillRingInterior(set, cells, tracer.Visited(), false);
 }
 
+void FillRings(CellSet& set, std::vector<std::vector<int64_t>>& lists, const CellWindow& window) {
+  if (lists.empty()) return;
+  set.ClearMembers();
+  RingTracer tracer;
+  for (std::vector<int64_t>& cells : lists) {
+    if (cells.empty()) continue;
+    const int64_t start = *std::max_element(cells.begin(), cells.end());
+    set.AddList(cells);
+    tracer.TraceRing(set, window, start, {.visited = true});
+    cells = tracer.Cells();
+    FillRingInterior(set, cells, tracer.Visited(), false);
+  }
+}
+
 }  // namespace kovu

@@ -61,4 +61,8 @@ void FillRingInterior(CellSet& set, std::vector<int64_t>& ring, const std::unord
 /// part's ring, sorted.
 void FillHighestRing(CellSet& set, std::vector<int64_t>& cells, const CellWindow& window, RingTracer& tracer);
 
+/// Fills into `set`, which it empties first, what each list's ring encloses: the ring walked from the list's highest
+/// cell, with its holes. Each list becomes its ring's cells, sorted.
+void FillRings(CellSet& set, std::vector<std::vector<int64_t>>& lists, const CellWindow& window);
+
 }  // namespace kovu

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engines/polygons/cell_polygon_builder.h"
+#include "engines/polygons/neighbour_ring.h"
 #include "engines/polygons/quad_heap.h"
 #include "platform/geometry/topology.h"
 
@@ -18,20 +19,11 @@ constexpr double kReachedStraight = 0.99999, kReachedDiagonal = 1.4142;
 constexpr double kBlockingStraight = 1.0, kBlockingDiagonal = 1.41421;
 constexpr double kSameDistance = 2.2737367544323206e-13;  // 2^-42
 
-/// A front of a wavefront: the ring of cells that one side reaches at one distance by one kind of step.
-struct NeighbourRing {
-  std::vector<int64_t> cells;  ///< Sorted, distinct.
-  bool reached = false;
-  bool diagonal = false;
-};
-struct QueuedFront {
-  double distance;
-  NeighbourRing* front;
-};
-struct NearerFront {
-  bool operator()(const QueuedFront& a, const QueuedFront& b) const { return a.distance < b.distance; }
-};
-using PairHeap = QuadHeap<QueuedFront, NearerFront>;
+using FrontHeap = PairHeap<NeighbourRing*>;
+/// The fronts queued at each distance, by the distance times 10000: fronts that arrive at one distance are one front.
+using FrontsByDistance = std::unordered_map<uint32_t, NeighbourRing*>;
+
+uint32_t DistanceKey(double distance) { return static_cast<uint32_t>(distance * 10000); }
 
 void Inflate(Envelope& envelope, double by) {
   if (envelope.IsEmpty()) return;
@@ -39,25 +31,26 @@ void Inflate(Envelope& envelope, double by) {
   envelope.ymin -= by, envelope.ymax += by;
 }
 
-std::vector<int64_t> SortedUnion(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
-  std::vector<int64_t> out;
-  out.reserve(a.size() + b.size());
-  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-  return out;
+/// Adds to `into` the cells one step from `cells` by the offsets that are not occupied.
+void MergeIntoFront(const std::vector<int64_t>& cells, const NeighbourOffsets& offsets, const CellSet& occupied,
+                    NeighbourRing& into) {
+  NeighbourRing arrivals;
+  CollectNeighboursOfList(arrivals, cells, into.reached, into.diagonal, occupied, offsets);
+  into.cells = SortedUnion(arrivals.cells, into.cells);
 }
 
-/// The cells next to `cells` by the offsets that are not occupied, sorted and distinct.
-std::vector<int64_t> CollectNeighboursOfList(const std::vector<int64_t>& cells, const int64_t (&offsets)[4],
-                                             const CellSet& occupied) {
-  std::vector<int64_t> lists[4];
-  for (int k = 0; k < 4; ++k) {
-    for (int64_t cell : cells) {
-      const int64_t n = cell + offsets[k];
-      if (n >= 0 && n < occupied.Size() && !occupied.Contains(n)) lists[k].push_back(n);
-    }
-    std::sort(lists[k].begin(), lists[k].end());
-  }
-  return SortedUnion(SortedUnion(lists[0], lists[1]), SortedUnion(lists[2], lists[3]));
+/// Queues the front that `from`, popped at `distance`, reaches by one step of `step`, or merges it into the front
+/// already queued at that distance. The fronts are kept in `fronts`.
+void AddFront(FrontHeap& heap, FrontsByDistance& by_distance, std::vector<std::unique_ptr<NeighbourRing>>& fronts,
+              double distance, const NeighbourRing& from, const NeighbourOffsets& offsets, double step, bool diagonal,
+              const CellSet& occupied) {
+  const double next = distance + step;
+  const auto queued = by_distance.find(DistanceKey(next));
+  if (queued != by_distance.end()) return MergeIntoFront(from.cells, offsets, occupied, *queued->second);
+  fronts.push_back(std::make_unique<NeighbourRing>());
+  CollectNeighboursOfList(*fronts.back(), from.cells, from.reached, diagonal, occupied, offsets);
+  by_distance.emplace(DistanceKey(next), fronts.back().get());
+  heap.Push({next, fronts.back().get()});
 }
 
 }  // namespace
@@ -67,7 +60,7 @@ void CellPolygonBuilder::MarkReachedAndBlockingCells(const std::vector<ServiceAr
                                                      CellSet& reached, CellSet& blocking, double& reached_cost) {
   reached_cost = -1;
   // Network near reached cells blocks; near means within a coarse cell of twice the trim.
-  const int64_t coarse = std::max<int64_t>(2 * trim_cells_, 1);
+  const int64_t coarse = std::max<int64_t>(2 * trimCells_, 1);
   const int64_t columns = (window.Width() + coarse - 1) / coarse, rows = (window.Height() + coarse - 1) / coarse;
   CellSet near;
   near.SetPaged(columns * rows >= 0x4000000);
@@ -102,64 +95,63 @@ void CellPolygonBuilder::MarkReachedAndBlockingCells(const std::vector<ServiceAr
 Ref<Geometry> CellPolygonBuilder::TraceTrimmedOutline(const CellSet& reached, const CellSet& blocking,
                                                       const CellWindow& window) {
   const int64_t w = window.Width();
-  const int64_t straight[4] = {-1, 1, w, -w};
-  const int64_t diagonal[4] = {w - 1, -w - 1, w + 1, 1 - w};
+  const NeighbourOffsets straight{-1, 1, w, -w};
+  const NeighbourOffsets diagonal{w - 1, -w - 1, w + 1, 1 - w};
   CellSet occupied(reached), won(reached);
   occupied.UnionWith(blocking);
 
   std::vector<std::unique_ptr<NeighbourRing>> fronts;
-  std::unordered_map<uint32_t, NeighbourRing*> by_distance;
-  PairHeap heap({-1, nullptr}, 512);
-  const double limit = trim_cells_;
-  // Fronts that arrive at one distance are one front.
-  auto add_front = [&](const std::vector<int64_t>& from, bool reached_side, bool diagonal_step, double distance) {
-    if (distance > limit + kSameDistance) return;
-    const uint32_t key = static_cast<uint32_t>(distance * 10000);
-    std::vector<int64_t> cells = CollectNeighboursOfList(from, diagonal_step ? diagonal : straight, occupied);
-    const auto found = by_distance.find(key);
-    if (found != by_distance.end()) {
-      found->second->cells = SortedUnion(found->second->cells, cells);
-      return;
+  FrontsByDistance by_distance;
+  FrontHeap heap({-1, nullptr}, 512);
+  const double limit = trimCells_;
+  auto grow = [&](double distance, const NeighbourRing& from) {
+    const double straight_step = from.reached ? kReachedStraight : kBlockingStraight;
+    const double diagonal_step = from.reached ? kReachedDiagonal : kBlockingDiagonal;
+    if (distance + straight_step <= limit + kSameDistance) {
+      AddFront(heap, by_distance, fronts, distance, from, straight, straight_step, false, occupied);
     }
-    fronts.push_back(std::make_unique<NeighbourRing>(NeighbourRing{std::move(cells), reached_side, diagonal_step}));
-    by_distance.emplace(key, fronts.back().get());
-    heap.Push({distance, fronts.back().get()});
+    if (distance + diagonal_step <= limit + kSameDistance) {
+      AddFront(heap, by_distance, fronts, distance, from, diagonal, diagonal_step, true, occupied);
+    }
   };
-  std::vector<int64_t> reached_cells, blocking_cells;
-  CellSetIterator walk;
-  walk.Start(reached, -1);
-  for (int64_t cell = walk.Next(); cell >= 0; cell = walk.Next()) reached_cells.push_back(cell);
-  walk.Start(blocking, -1);
-  for (int64_t cell = walk.Next(); cell >= 0; cell = walk.Next()) blocking_cells.push_back(cell);
-  if (trim_cells_ > 0) {
-    add_front(reached_cells, true, false, kReachedStraight);
-    add_front(reached_cells, true, true, kReachedDiagonal);
-    add_front(blocking_cells, false, false, kBlockingStraight);
-    add_front(blocking_cells, false, true, kBlockingDiagonal);
+  if (trimCells_ > 0) {
+    // The first fronts are the rings round either side's cells.
+    auto seed = [&](const CellSet& cells, bool reached_side, bool diagonal_step, double distance) {
+      fronts.push_back(std::make_unique<NeighbourRing>());
+      CollectNeighbours(*fronts.back(), cells, reached_side, diagonal_step, occupied,
+                        diagonal_step ? diagonal : straight);
+      by_distance.emplace(DistanceKey(distance), fronts.back().get());
+      heap.Push({distance, fronts.back().get()});
+    };
+    seed(reached, true, false, kReachedStraight);
+    seed(blocking, false, false, kBlockingStraight);
+    if (kReachedDiagonal <= limit + kSameDistance) seed(reached, true, true, kReachedDiagonal);
+    if (kBlockingDiagonal <= limit + kSameDistance) seed(blocking, false, true, kBlockingDiagonal);
   }
   while (!heap.Empty()) {
     if (!KeepGoing()) return nullptr;
-    const QueuedFront next = heap.Pop();
-    by_distance.erase(static_cast<uint32_t>(next.distance * 10000));
-    std::vector<int64_t> gained;
-    for (int64_t cell : next.front->cells) {
-      if (occupied.Contains(cell)) continue;
-      occupied.Add(cell);
-      if (next.front->reached) won.Add(cell);
-      gained.push_back(cell);
+    const auto [distance, front] = heap.Pop();
+    by_distance.erase(DistanceKey(distance));
+    // Cells that a nearer front took meanwhile are no longer this front's.
+    std::vector<int64_t> taken;
+    for (int64_t cell : front->cells) {
+      if (occupied.Contains(cell)) taken.push_back(cell);
     }
-    if (gained.empty()) continue;
-    add_front(gained, next.front->reached, false,
-              next.distance + (next.front->reached ? kReachedStraight : kBlockingStraight));
-    add_front(gained, next.front->reached, true,
-              next.distance + (next.front->reached ? kReachedDiagonal : kBlockingDiagonal));
+    SortedDifference(front->cells, taken);
+    if (front->cells.empty()) continue;
+    for (int64_t cell : front->cells) {
+      occupied.Add(cell);
+      if (front->reached) won.Add(cell);
+    }
+    grow(distance, *front);
   }
 
   // Every ring of the polygon cells, outer rings and holes alike: each starts at a cell whose north side no trace
   // has walked yet.
-  Ref<Geometry> polygon = Make<Geometry>(GeometryType::kPolygon);
+  Ref<Geometry> polygon = NewEmptyPolygon();
   std::unordered_set<int64_t> tops_walked;
   std::vector<Vertex> points;
+  CellSetIterator walk;
   walk.Start(won, -1);
   for (int64_t cell = walk.Next(); cell >= 0; cell = walk.Next()) {
     if (won.Contains(cell + w) || tops_walked.contains(cell)) continue;
@@ -179,10 +171,10 @@ void CellPolygonBuilder::GenerateMergedDetailed(std::vector<ServiceAreaLineRecor
                                                 FacilityPolygonResults& results) {
   if (records.empty() || results.empty()) return;
   FacilityPolygonResult& result = results.begin()->second;
-  PrepareRecords(records, true, true, result.breaks);
+  PrepareRecords(records, RecordUse::kMerged, result.breaks);
   if (records.empty()) return;
   Envelope extent = RecordsEnvelope(records);
-  const double margin = trim_ > 0 ? 5 * trim_ + 2 * trim_ / std::max<uint32_t>(trim_cells_, 1) : 0;
+  const double margin = trim_ > 0 ? 5 * trim_ + 2 * trim_ / std::max<uint32_t>(trimCells_, 1) : 0;
   Inflate(extent, margin);
   const CellWindow window = WindowAround(extent, 0);
   result.facility = -1;

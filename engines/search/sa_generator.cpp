@@ -11,10 +11,10 @@ Sa_generator::Sa_generator(const Graph& graph, const Sa_index& index, double tri
       cancel_(cancel),
       excluded_sources_(std::move(excluded_sources)) {}
 
-std::vector<ServiceAreaLineRecord> Sa_generator::records_of(std::span<const Sa_edge_part> parts) const {
+std::vector<ServiceAreaLineRecord> Sa_generator::records_of(std::span<const ServiceAreaEdge> parts) const {
   std::vector<ServiceAreaLineRecord> records;
   records.reserve(parts.size());
-  for (const Sa_edge_part& part : parts) {
+  for (const ServiceAreaEdge& part : parts) {
     const JunctionPoint& tail = graph_.junction_point[graph_.Tail(part.arc)];
     const JunctionPoint& head = graph_.junction_point[graph_.head[part.arc]];
     const EdgeIndex edge = graph_.EdgeOf(part.arc);
@@ -52,19 +52,19 @@ CellPolygonBuilder Sa_generator::builder() const {
                              .polygon_barriers = polygon_barriers_});
 }
 
-void Sa_generator::generate_facility(std::span<const Sa_edge_part> parts, bool split, bool detailed,
-                                     FacilityPolygonResult& info) const {
+void Sa_generator::generate_facility(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,
+                                     Sa_facility_info& info) const {
   std::vector<ServiceAreaLineRecord> records = records_of(parts);
   builder().GenerateOverlapping(records, split, detailed, info);
 }
 
-void Sa_generator::generate_non_overlapping(std::span<const Sa_edge_part> parts, bool split,
+void Sa_generator::generate_non_overlapping(std::span<const ServiceAreaEdge> parts, bool split,
                                             FacilityPolygonResults& infos) const {
   std::vector<ServiceAreaLineRecord> records = records_of(parts);
   builder().GenerateNonOverlapping(records, split, infos);
 }
 
-void Sa_generator::generate_merged(std::span<const Sa_edge_part> parts, bool split, bool detailed,
+void Sa_generator::generate_merged(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,
                                    FacilityPolygonResults& infos) const {
   std::vector<ServiceAreaLineRecord> records = records_of(parts);
   if (detailed) {

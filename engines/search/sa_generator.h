@@ -10,6 +10,10 @@
 
 namespace kovu::rz {
 
+/// The facility side of one generation: the facility, or -1 for all merged, and its breaks, ascending; the generator
+/// adds the polygon of each break.
+using Sa_facility_info = FacilityPolygonResult;
+
 /// Turns the parts of a service-area search into polygons on the raster of an index: for one facility, for several
 /// that share no area, or merged.
 class Sa_generator {
@@ -24,15 +28,16 @@ class Sa_generator {
 
   /// The parts as records of reached edge ranges, their ends placed between the arcs' junctions; the facility and the
   /// group key are the facility's index.
-  std::vector<ServiceAreaLineRecord> records_of(std::span<const Sa_edge_part> parts) const;
+  std::vector<ServiceAreaLineRecord> records_of(std::span<const ServiceAreaEdge> parts) const;
 
   /// `info` holds the facility's breaks; its facility is the index of the facility of the parts.
-  void generate_facility(std::span<const Sa_edge_part> parts, bool split, bool detailed,
-                         FacilityPolygonResult& info) const;
+  void generate_facility(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,
+                         Sa_facility_info& info) const;
   /// `infos` holds a record with the breaks of each facility, under its index.
-  void generate_non_overlapping(std::span<const Sa_edge_part> parts, bool split, FacilityPolygonResults& infos) const;
+  void generate_non_overlapping(std::span<const ServiceAreaEdge> parts, bool split,
+                                FacilityPolygonResults& infos) const;
   /// `infos` holds one record with the breaks.
-  void generate_merged(std::span<const Sa_edge_part> parts, bool split, bool detailed,
+  void generate_merged(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,
                        FacilityPolygonResults& infos) const;
 
   /// How much further to search so that a trimmed polygon reaches as far as the trim: in metres, in minutes at the

@@ -106,7 +106,7 @@ class Edge_parts {
   /// The least cost at each point of the edges, cut where the winning entry changes or the limit is reached; with
   /// `totals`, the attributes that it adds up at the ends of each part. Edges are split on up to `threads` threads,
   /// a run of them each, and their parts joined in order.
-  std::vector<Sa_edge_part> parts(std::span<const EdgeIndex> edges, Path_totals* totals, int threads) const {
+  std::vector<ServiceAreaEdge> parts(std::span<const EdgeIndex> edges, Path_totals* totals, int threads) const {
     // Fewer are not worth a thread.
     constexpr size_t kLeastEdgesToAThread = 1'000;
     const size_t runs = std::clamp<size_t>(edges.size() / kLeastEdgesToAThread, 1, static_cast<size_t>(threads));
@@ -163,7 +163,7 @@ class Edge_parts {
 
   /// The parts of some edges, with the entry of each, and room to work them out.
   struct Split {
-    std::vector<Sa_edge_part> parts;
+    std::vector<ServiceAreaEdge> parts;
     std::vector<const Entry*> entries;
     std::vector<const Entry*> of_edge;
     std::vector<double> cuts;
@@ -214,14 +214,14 @@ class Edge_parts {
     const bool against = graph_.IsAgainst(entry.arc);
     const double near = entry.at <= entry.end ? a : b, far = entry.at <= entry.end ? b : a;
     const auto on_arc = [&](double y) { return against ? 1 - y : y; };
-    Sa_edge_part part{entry.arc,
-                      on_arc(near),
-                      on_arc(far),
-                      ImpedanceUnits{entry.cost_at(near)},
-                      ImpedanceUnits{entry.cost_at(far)},
-                      entry.facility};
+    ServiceAreaEdge part{entry.arc,
+                         on_arc(near),
+                         on_arc(far),
+                         ImpedanceUnits{entry.cost_at(near)},
+                         ImpedanceUnits{entry.cost_at(far)},
+                         entry.facility};
     if (continues && !out.parts.empty()) {
-      Sa_edge_part& previous = out.parts.back();
+      ServiceAreaEdge& previous = out.parts.back();
       if (previous.to == part.from) {
         previous.to = part.to, previous.to_cost = part.to_cost;
       } else {
@@ -234,7 +234,7 @@ class Edge_parts {
   }
 
   /// The totals along the way that enters the part's arc, up to each of its ends.
-  static void add_totals(Sa_edge_part& part, const Entry& entry, Path_totals& totals) {
+  static void add_totals(ServiceAreaEdge& part, const Entry& entry, Path_totals& totals) {
     std::vector<double> ends;
     for (const double end : {part.from, part.to}) {
       const Stretch stretch = entry.start <= end ? Stretch{entry.start, end} : Stretch{end, entry.start};
@@ -281,8 +281,8 @@ class Edge_parts {
 
 }  // namespace
 
-std::vector<Sa_edge_part> Sa_search::run(std::span<const Search_location> facilities, ImpedanceUnits cutoff,
-                                         const Sa_settings& settings) {
+std::vector<ServiceAreaEdge> Sa_search::run(std::span<const Search_location> facilities, ImpedanceUnits cutoff,
+                                            const ServiceAreaSearchSettings& settings) {
   const double limit = cutoff.value;
   const Search_timer timer(space().metrics);
   space().model.set_time(settings.time);

@@ -12,7 +12,7 @@ namespace kovu::rz {
 
 /// A stretch of one arc that a service area reaches, from one facility, in the direction of travel. Costs grow in
 /// the search's order: away from the facilities `from` comes first along the arc, toward them `to` does.
-struct Sa_edge_part {
+struct ServiceAreaEdge {
   Arc arc;
   double from;  ///< Fractions along the arc.
   double to;
@@ -23,7 +23,8 @@ struct Sa_edge_part {
   std::vector<AttributeUnits> totals;
 };
 
-struct Sa_settings {
+/// What a service-area search is given beside its facilities and its limit.
+struct ServiceAreaSearchSettings {
   /// Away from the facilities, or toward them.
   bool from_facility = true;
   /// Of the travel's start or end, whichever way it goes.
@@ -34,7 +35,7 @@ struct Sa_settings {
   int threads = 1;
   /// Where given, the parts are handed to it while the search goes on, a batch at a time and in their order, on the
   /// searching thread; the search then gives none itself.
-  std::function<void(std::vector<Sa_edge_part>)> take;
+  std::function<void(std::vector<ServiceAreaEdge>)> take;
   /// Edges finished before a batch is handed over; more spread the handing thinner, fewer start sooner.
   size_t edges_to_a_batch = 4'096;
 };
@@ -52,8 +53,8 @@ class Sa_search : public Graph_search {
  public:
   using Graph_search::Graph_search;
 
-  std::vector<Sa_edge_part> run(std::span<const Search_location> facilities, ImpedanceUnits limit,
-                                const Sa_settings& settings = {});
+  std::vector<ServiceAreaEdge> run(std::span<const Search_location> facilities, ImpedanceUnits limit,
+                                   const ServiceAreaSearchSettings& settings = {});
 };
 
 }  // namespace kovu::rz

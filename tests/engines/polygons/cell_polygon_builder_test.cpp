@@ -212,6 +212,42 @@ TEST(CellPolygonBuilder, MergedPolygonsAreCloseToTheUnion) {
   }
 }
 
+// Two groups of streets enclose a square between them. Merged, they make one polygon, in which the square is a hole
+// only where a street runs through it that the search reached beyond the break.
+TEST(CellPolygonBuilder, AnEnclosedGapIsAHoleWhereUnreachedNetworkRunsThroughIt) {
+  auto street = [](double x0, double y0, double x1, double y1, double from_cost, double to_cost, uint32_t group) {
+    ServiceAreaLineRecord record;
+    record.from_x = x0, record.from_y = y0, record.to_x = x1, record.to_y = y1;
+    record.from_cost = from_cost, record.to_cost = to_cost, record.to_source_position = 1;
+    record.sequence = record.facility_id = group;
+    record.source_id = 1, record.source_oid = group * 10 + static_cast<uint32_t>(x0 + y0);
+    return record;
+  };
+  constexpr double kSide = 30 * kSpacing;
+  const std::vector<ServiceAreaLineRecord> square{street(0, 0, 0, kSide, 0, 5, 1), street(0, 0, kSide, 0, 0, 5, 1),
+                                                  street(kSide, 0, kSide, kSide, 0, 5, 1),
+                                                  street(0, kSide, kSide, kSide, 0, 5, 2)};
+  const ServiceAreaLineRecord unreached = street(kSide / 2, kSide / 3, kSide / 2, 2 * kSide / 3, 20, 30, 3);
+  test::GeosCheck geos;
+  const double full = (kSide + 3 * kSpacing) * (kSide + 3 * kSpacing);
+  for (const bool through : {false, true}) {
+    std::vector<ServiceAreaLineRecord> records = square;
+    if (through) records.push_back(unreached);
+    FacilityPolygonResults merged{{0, {.breaks = {10}}}};
+    CellPolygonBuilder({.grid = kGrid, .trim_distance = kSpacing}).GenerateMergedSimplified(records, false, merged);
+    const FacilityPolygonResult& result = merged.begin()->second;
+    ASSERT_EQ(result.polygons.size(), 1u);
+    ASSERT_TRUE(result.polygons[0]);
+    EXPECT_TRUE(geos.Valid(*result.polygons[0])) << geos.Reason();
+    EXPECT_EQ(geos.Contains(*result.polygons[0], kSide / 4, kSide / 2), !through) << through;
+    if (through) {
+      EXPECT_LT(geos.Area(*result.polygons[0]), 0.3 * full);
+    } else {
+      EXPECT_GT(geos.Area(*result.polygons[0]), 0.9 * full);
+    }
+  }
+}
+
 // A block well inside the first break is closed off. Detailed polygons leave it out, by one facility and merged;
 // simplified ones do not.
 TEST(CellPolygonBuilder, DetailedPolygonsLeaveOutThePolygonBarriers) {
@@ -287,6 +323,36 @@ TEST(SplitPolygonsAtBreaks, LeavesNoSliverWhereTheDisksRunAlongEachOtherButKeeps
     EXPECT_TRUE(geos.Valid(ring)) << geos.Reason();
     EXPECT_NEAR(geos.Area(ring), 100 + 5 * gap, 1e-6) << gap;
   }
+}
+
+TEST(MergeOverlappingEnvelopes, ReplacesEachGroupThatOverlapsByItsBox) {
+  const struct {
+    std::vector<Envelope> given, merged;
+  } cases[] = {
+      {{{5, 5, 6, 6}, {1, 1, 3, 3}, {0, 0, 2, 2}}, {{0, 0, 3, 3}, {5, 5, 6, 6}}},
+      {{{0, 0, 1, 1}, {2, 2, 3, 3}}, {{0, 0, 1, 1}, {2, 2, 3, 3}}},
+      // The first meets neither of the others, only the box round both; a second pass takes it in.
+      {{{0, 3, 3, 4}, {2, 0, 6, 1}, {5, 0, 6, 6}}, {{0, 0, 6, 6}}},
+      {{{}, {3, 3, 4, 4}, {}}, {{3, 3, 4, 4}}},
+      {{}, {}},
+  };
+  for (const auto& [given, merged] : cases) {
+    const std::vector<Envelope> result = MergeOverlappingEnvelopes(given);
+    ASSERT_EQ(result.size(), merged.size());
+    for (size_t i = 0; i < merged.size(); ++i) {
+      EXPECT_EQ(std::tie(result[i].xmin, result[i].ymin, result[i].xmax, result[i].ymax),
+                std::tie(merged[i].xmin, merged[i].ymin, merged[i].xmax, merged[i].ymax));
+    }
+  }
+}
+
+TEST(EnvelopeBefore, PutsEmptyEnvelopesFirstAndOrdersNoTwoOfThem) {
+  std::vector<Envelope> envelopes{{5, 0, 6, 1}, {}, {2, 0, 3, 1}, {}};
+  std::sort(envelopes.begin(), envelopes.end(), EnvelopeBefore);
+  EXPECT_TRUE(envelopes[0].IsEmpty() && envelopes[1].IsEmpty());
+  EXPECT_EQ(envelopes[2].xmin, 2);
+  EXPECT_EQ(envelopes[3].xmin, 5);
+  EXPECT_FALSE(EnvelopeBefore(Envelope{}, Envelope{}));
 }
 
 TEST(SplitRecordsAtBreaks, CutsWhereTheCostCrossesABreak) {

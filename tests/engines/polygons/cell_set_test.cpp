@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engines/polygons/element_grid_index.h"
+#include "engines/polygons/neighbour_ring.h"
 #include "engines/polygons/quad_heap.h"
 
 namespace kovu {
@@ -126,6 +127,68 @@ TEST(ElementGridIndex, FilesEnvelopesUnderEveryCellTheyTouch) {
   EXPECT_EQ(found, std::vector<uint32_t>{8});
   index.Query({60, 0, 70, 10}, found);
   EXPECT_TRUE(found.empty());
+}
+
+TEST(ElementGridIndex, AnswersOneCellAndNothingOutsideTheGrid) {
+  ElementGridIndex index;
+  index.Init({0, 0, 100, 50}, 10);
+  EXPECT_EQ(index.Columns(), 11u);  // a coordinate on the east edge falls into the last column
+  EXPECT_EQ(index.Rows(), 6u);
+  index.Insert(3, {5, 5, 25, 15});  // three columns, two rows
+  index.AddToCell(4, 10, 5);
+  index.AddToCell(3, 10, 5);
+  std::vector<uint32_t> found;
+  index.QueryCell(2, 1, found);
+  EXPECT_EQ(found, std::vector<uint32_t>{3});
+  index.QueryCell(10, 5, found);
+  EXPECT_EQ(found, (std::vector<uint32_t>{3, 4}));
+  for (const auto& [column, row] : {std::pair{0, -1}, std::pair{11, 0}, std::pair{3, 0}}) {
+    index.QueryCell(column, row, found);
+    EXPECT_TRUE(found.empty()) << column << " " << row;
+  }
+}
+
+TEST(NeighbourRing, CollectsTheCellsOneStepAwayThatAreNotTaken) {
+  constexpr int64_t w = 10;
+  const NeighbourOffsets orthogonal{1, -1, w, -w};
+  CellSet members, excluded;
+  members.Reset(10 * w);
+  excluded.Reset(10 * w);
+  NeighbourRing ring;
+  members.Add(w + 5);
+  CollectNeighbours(ring, members, true, false, excluded, orthogonal);
+  EXPECT_EQ(ring.cells, (std::vector<int64_t>{5, w + 4, w + 6, 2 * w + 5}));
+  EXPECT_TRUE(ring.reached);
+
+  // Side by side, each is the other's neighbour: the set form leaves both out, the list form keeps them.
+  members.Add(w + 6);
+  excluded.Add(6);
+  ring.cells.clear();
+  CollectNeighbours(ring, members, false, true, excluded, orthogonal);
+  EXPECT_EQ(ring.cells, (std::vector<int64_t>{5, w + 4, w + 7, 2 * w + 5, 2 * w + 6}));
+  EXPECT_TRUE(ring.diagonal);
+  CollectNeighboursOfList(ring, {w + 5, w + 6}, false, false, excluded, orthogonal);
+  EXPECT_EQ(ring.cells, (std::vector<int64_t>{5, w + 4, w + 5, w + 6, w + 7, 2 * w + 5, 2 * w + 6}));
+
+  std::vector<int64_t> a{1, 3, 5, 7};
+  SortedDifference(a, {3, 4, 7});
+  EXPECT_EQ(a, (std::vector<int64_t>{1, 5}));
+}
+
+TEST(QuadHeap, PairHeapsPopTheLeastPriorityAndOfEqualOnesTheLowestRank) {
+  PairHeap<int> pairs({std::numeric_limits<double>::max(), 0}, 1);
+  for (int value : {3, 1, 2}) pairs.Push({static_cast<double>(value), value});
+  std::vector<int> order;
+  for (auto entry = pairs.Pop(); entry.payload != 0; entry = pairs.Pop()) order.push_back(entry.payload);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  RankedPairHeap<int64_t> ranked({-1.0f, -1, -1}, 1);
+  ranked.Push({1.0f, 7, 70});
+  ranked.Push({1.0f, 2, 20});
+  ranked.Push({0.5f, 9, 90});
+  EXPECT_EQ(ranked.Pop().payload, 90);
+  EXPECT_EQ(ranked.Pop().payload, 20);
+  EXPECT_EQ(ranked.Pop().payload, 70);
+  EXPECT_EQ(ranked.Pop().rank, -1);
 }
 
 TEST(QuadHeap, PopsLeastFirstAndTheEmptyValueAtTheEnd) {

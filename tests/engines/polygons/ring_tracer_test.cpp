@@ -87,5 +87,26 @@ TEST(RingTracer, FillHighestRingKeepsOtherPartsUnfilled) {
   EXPECT_TRUE(two.set.Contains(two.Cell(4, 4)));
 }
 
+TEST(RingTracer, FillRingsFillsEveryListsRingAndNothingElse) {
+  Drawing two({"###....", "#.#....", "###.###", "....#.#", "....###"});
+  const Drawing filled({"###....", "###....", "###.###", "....###", "....###"});
+  // The rings of the two blocks, as a trace leaves them; the set starts with a stray cell that must go.
+  std::vector<std::vector<int64_t>> rings;
+  RingTracer tracer;
+  for (const int64_t start : {two.Cell(2, 0), two.Cell(6, 2)}) {
+    tracer.TraceRing(two.set, two.window, start, {});
+    rings.push_back(tracer.Cells());
+  }
+  CellSet set;
+  set.Reset(two.window.CellCount());
+  set.Add(two.Cell(0, 4));
+  FillRings(set, rings, two.window);
+  CellSet difference(set);
+  difference.XorWith(filled.set);
+  EXPECT_EQ(difference.Count(), 0);
+  for (const std::vector<int64_t>& ring : rings) EXPECT_TRUE(std::is_sorted(ring.begin(), ring.end()));
+  EXPECT_EQ(rings[1].front(), two.Cell(4, 4));
+}
+
 }  // namespace
 }  // namespace kovu

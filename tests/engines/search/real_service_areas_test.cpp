@@ -12,11 +12,11 @@ namespace {
 using namespace test;
 
 /// The least cost of the parts at a place on an edge, interpolated; infinite where no part lies.
-double CostAt(const Graph& graph, const std::vector<Sa_edge_part>& parts, const tn::Edge_position& at) {
+double CostAt(const Graph& graph, const std::vector<ServiceAreaEdge>& parts, const tn::Edge_position& at) {
   double best = infinity;
   const EdgeIndex edge = graph.EdgeOf(at.arc);
   const double y = graph.IsAgainst(at.arc) ? 1 - at.fraction : at.fraction;
-  for (const Sa_edge_part& part : parts) {
+  for (const ServiceAreaEdge& part : parts) {
     if (graph.EdgeOf(part.arc) != edge) continue;
     const bool against = graph.IsAgainst(part.arc);
     const double a = against ? 1 - part.from : part.from, b = against ? 1 - part.to : part.to;
@@ -27,8 +27,8 @@ double CostAt(const Graph& graph, const std::vector<Sa_edge_part>& parts, const 
   return best;
 }
 
-bool SameParts(const std::vector<Sa_edge_part>& a, const std::vector<Sa_edge_part>& b) {
-  return std::ranges::equal(a, b, [](const Sa_edge_part& p, const Sa_edge_part& q) {
+bool SameParts(const std::vector<ServiceAreaEdge>& a, const std::vector<ServiceAreaEdge>& b) {
+  return std::ranges::equal(a, b, [](const ServiceAreaEdge& p, const ServiceAreaEdge& q) {
     return p.arc == q.arc && p.from == q.from && p.to == q.to && p.from_cost == q.from_cost && p.to_cost == q.to_cost &&
            p.facility == q.facility;
   });
@@ -47,7 +47,7 @@ TEST_P(RealServiceAreas, ReachTheKnownPlacesAtTheKnownCostsOnEightThreadsAsOnOne
   const std::vector<Search_location> locations = LocationsOf(view, places);
   const Graph& graph = view.graph();
 
-  std::vector<std::vector<Sa_edge_part>> alone(places.size());
+  std::vector<std::vector<ServiceAreaEdge>> alone(places.size());
   std::vector<double> limits(places.size());
   int inside = 0, outside = 0;
   Sa_search search(view, impedance);
@@ -105,16 +105,16 @@ TEST(RealServiceAreas, OfAllPlacesAtOnceAreTheSameCutOnEightThreadsOrHandedOverA
     for (const bool from_facility : {true, false}) {
       SCOPED_TRACE(testing::Message() << (from_facility ? "from the places" : "toward them") << " within " << limit);
       Sa_search search(view, impedance);
-      const Sa_settings one{.from_facility = from_facility, .accumulate = distance};
-      Sa_settings eight = one;
+      const ServiceAreaSearchSettings one{.from_facility = from_facility, .accumulate = distance};
+      ServiceAreaSearchSettings eight = one;
       eight.threads = 8;
-      const std::vector<Sa_edge_part> alone = search.run(locations, ImpedanceUnits{limit}, one);
-      const std::vector<Sa_edge_part> shared = search.run(locations, ImpedanceUnits{limit}, eight);
-      std::vector<Sa_edge_part> handed;
+      const std::vector<ServiceAreaEdge> alone = search.run(locations, ImpedanceUnits{limit}, one);
+      const std::vector<ServiceAreaEdge> shared = search.run(locations, ImpedanceUnits{limit}, eight);
+      std::vector<ServiceAreaEdge> handed;
       int batches = 0;
-      Sa_settings taken = eight;
+      ServiceAreaSearchSettings taken = eight;
       taken.edges_to_a_batch = 500;
-      taken.take = [&](std::vector<Sa_edge_part> parts) {
+      taken.take = [&](std::vector<ServiceAreaEdge> parts) {
         ++batches;
         handed.insert(handed.end(), parts.begin(), parts.end());
       };
@@ -122,10 +122,10 @@ TEST(RealServiceAreas, OfAllPlacesAtOnceAreTheSameCutOnEightThreadsOrHandedOverA
       // Enough edges for several threads and batches.
       EXPECT_GT(alone.size(), limit > 100 ? 4'000u : 1'000u);
       EXPECT_GT(batches, 2);
-      for (const std::vector<Sa_edge_part>* other :
-           std::initializer_list<const std::vector<Sa_edge_part>*>{&shared, &handed}) {
+      for (const std::vector<ServiceAreaEdge>* other :
+           std::initializer_list<const std::vector<ServiceAreaEdge>*>{&shared, &handed}) {
         EXPECT_TRUE(SameParts(alone, *other));
-        EXPECT_TRUE(std::ranges::equal(alone, *other, {}, &Sa_edge_part::totals, &Sa_edge_part::totals));
+        EXPECT_TRUE(std::ranges::equal(alone, *other, {}, &ServiceAreaEdge::totals, &ServiceAreaEdge::totals));
       }
     }
   }

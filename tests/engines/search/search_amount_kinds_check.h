@@ -55,7 +55,7 @@ inline void LimitsAPlace(Search_location& place, const Od_matrices& found) {
 }
 
 inline void ReachesWithin(Sa_search& search, std::span<const Search_location> facilities) {
-  const std::vector<Sa_edge_part> parts = search.run(facilities, ImpedanceUnits{10});
+  const std::vector<ServiceAreaEdge> parts = search.run(facilities, ImpedanceUnits{10});
   (void)parts;
 
 #ifdef MUST_NOT_COMPILE_LimitAsPlainNumber

@@ -48,7 +48,7 @@ TEST(ServiceAreaPolygons, ReachedJunctionsLieInNestedValidPolygons) {
     const MapPlace place = RandomPlace(town.random, town.network.map());
     const std::vector<Search_location> facility{town.Place(place)};
     Sa_search search(*town.view, town.impedance);
-    const std::vector<Sa_edge_part> parts = search.run(facility, ImpedanceUnits{3}, {});
+    const std::vector<ServiceAreaEdge> parts = search.run(facility, ImpedanceUnits{3}, {});
     for (const bool detailed : {false, true}) {
       const Sa_generator generator(graph, index, detailed ? 3 * index.cell_size() : -1, 0);
       FacilityPolygonResult result;
@@ -81,7 +81,8 @@ TEST(ServiceAreaPolygons, DetailedOnesLeaveOutTheAreasClosedToTravel) {
     const Graph& graph = town.view->graph();
     const Sa_index index(graph, town.Extent() / 150);
     const std::vector<Search_location> facility{town.Place(RandomPlace(town.random, town.network.map()))};
-    const std::vector<Sa_edge_part> parts = Sa_search(*town.view, town.impedance).run(facility, ImpedanceUnits{3}, {});
+    const std::vector<ServiceAreaEdge> parts =
+        Sa_search(*town.view, town.impedance).run(facility, ImpedanceUnits{3}, {});
     Sa_generator generator(graph, index, 3 * index.cell_size(), 0);
     const std::vector<ServiceAreaLineRecord> records = generator.records_of(parts);
     if (records.empty()) continue;
@@ -111,7 +112,7 @@ TEST(ServiceAreaPolygons, FacilitiesThatShareNoAreaAndAMergeCloseToTheirUnion) {
     std::vector<Search_location> facilities;
     for (int i = 0; i < 3; ++i) facilities.push_back(town.Place(RandomPlace(town.random, town.network.map())));
     Sa_search search(*town.view, town.impedance);
-    const std::vector<Sa_edge_part> parts = search.run(facilities, ImpedanceUnits{2}, {});
+    const std::vector<ServiceAreaEdge> parts = search.run(facilities, ImpedanceUnits{2}, {});
     const Sa_generator generator(graph, index, -1, 0);
     FacilityPolygonResults separate, merged{{-1, {.breaks = {1, 2}}}};
     for (uint32_t f = 0; f < facilities.size(); ++f) separate[static_cast<int32_t>(f)].breaks = {1, 2};

@@ -20,9 +20,9 @@ struct Reach {
 };
 
 /// The least cost at fraction `y` of an edge along its digitized direction, by interpolation within the parts.
-Reach Found(const Graph& graph, const std::vector<Sa_edge_part>& parts, EdgeIndex edge, double y) {
+Reach Found(const Graph& graph, const std::vector<ServiceAreaEdge>& parts, EdgeIndex edge, double y) {
   Reach best;
-  for (const Sa_edge_part& part : parts) {
+  for (const ServiceAreaEdge& part : parts) {
     if (graph.EdgeOf(part.arc) != edge) continue;
     const bool against = graph.IsAgainst(part.arc);
     const double a = against ? 1 - part.from : part.from, b = against ? 1 - part.to : part.to;
@@ -71,8 +71,8 @@ TEST_P(ServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
       const auto typical = PlainDijkstra(town.map(), rules, places[0], RandomPlace(random, town.map()));
       const double limit = 1.5 * (typical ? typical->cost : 5);
       Sa_search search(view, impedance);
-      const std::vector<Sa_edge_part> parts = search.run(facilities, ImpedanceUnits{limit}, {from_facility});
-      for (const Sa_edge_part& part : parts) EXPECT_LE(part.from_cost.value, part.to_cost.value + kTolerance);
+      const std::vector<ServiceAreaEdge> parts = search.run(facilities, ImpedanceUnits{limit}, {from_facility});
+      for (const ServiceAreaEdge& part : parts) EXPECT_LE(part.from_cost.value, part.to_cost.value + kTolerance);
       for (size_t s = 0; s < town.map().streets.size(); ++s) {
         for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
           const MapPlace point{.street = static_cast<int>(s), .position = position};

@@ -43,4 +43,12 @@ struct IRZServiceAreaSolver : virtual IUnknown {
   virtual HRESULT put_CreateTraversalResult(bool create) = 0;
 };
 
+/// What the service-area solver tells of its state.
+struct IRZServiceAreaSolverImpl : virtual IUnknown {
+  static constexpr Iid<IRZServiceAreaSolverImpl> kIid{"{4F25536A-6F61-4B23-9927-CCC1A09D01D1}"};
+
+  /// Whether the solver's last context was made for a network or bound to one.
+  virtual HRESULT get_HasNetwork(bool* has_network) = 0;
+};
+
 }  // namespace kovu

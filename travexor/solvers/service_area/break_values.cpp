@@ -5,6 +5,8 @@
 
 #include "platform/framework/number_text.h"
 #include "platform/framework/text.h"
+#include "travexor/solvers/service_area/errors.h"
+#include "travexor/solvers/service_area/messages.h"
 
 namespace kovu::sa {
 namespace {
@@ -62,6 +64,13 @@ BreakValues SortedBreaks(std::span<const double> given) {
   breaks.largest = values.empty() ? 0 : values.back();
   breaks.values = std::move(values);
   return breaks;
+}
+
+double GetLargestDefaultBreak(std::span<const double> default_breaks) {
+  if (default_breaks.empty()) throw HrException(sa_error::kInvalidBreaks, Message::InvalidBreakValues);
+  double largest = 0;
+  for (const double value : default_breaks) largest = std::max(largest, value);
+  return largest;
 }
 
 std::vector<double> GetDefaultBreaksForUnits(int32_t unit) {

@@ -21,6 +21,10 @@ std::optional<BreakValues> ParseBreakValues(std::wstring_view text);
 /// The positive values among those given, ascending, each once.
 BreakValues SortedBreaks(std::span<const double> values);
 
+/// The largest of the solver's default breaks, as given; 0 where none is positive. Throws sa_error::kInvalidBreaks
+/// where there are none at all.
+double GetLargestDefaultBreak(std::span<const double> default_breaks);
+
 /// The breaks for an impedance in the given unit (the network attribute's unit code): 1, 2 and 5 miles or
 /// kilometres, 0.01, 0.02 and 0.05 degrees, or 5, 10 and 15 minutes, each in that unit; 1, 2 and 5 of any other unit.
 std::vector<double> GetDefaultBreaksForUnits(int32_t unit);

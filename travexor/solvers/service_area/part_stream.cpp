@@ -2,7 +2,7 @@
 
 namespace kovu::sa {
 
-void PartStream::Put(std::vector<rz::Sa_edge_part> parts) {
+void PartStream::Put(std::vector<rz::ServiceAreaEdge> parts) {
   // An edge's parts lie side by side.
   size_t edges = 0;
   for (size_t i = 0; i < parts.size(); ++i)
@@ -19,13 +19,13 @@ void PartStream::Close() {
   changed_.notify_all();
 }
 
-std::optional<std::vector<rz::Sa_edge_part>> PartStream::Next() {
+std::optional<std::vector<rz::ServiceAreaEdge>> PartStream::Next() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return closed_ || !waiting_.empty(); });
   return TakeFront();
 }
 
-std::optional<std::vector<rz::Sa_edge_part>> PartStream::NextIfCome() {
+std::optional<std::vector<rz::ServiceAreaEdge>> PartStream::NextIfCome() {
   const std::lock_guard lock(mutex_);
   return TakeFront();
 }
@@ -35,9 +35,9 @@ size_t PartStream::EdgesPut() const {
   return edges_;
 }
 
-std::optional<std::vector<rz::Sa_edge_part>> PartStream::TakeFront() {
+std::optional<std::vector<rz::ServiceAreaEdge>> PartStream::TakeFront() {
   if (waiting_.empty()) return std::nullopt;
-  std::vector<rz::Sa_edge_part> front = std::move(waiting_.front());
+  std::vector<rz::ServiceAreaEdge> front = std::move(waiting_.front());
   waiting_.pop_front();
   return front;
 }

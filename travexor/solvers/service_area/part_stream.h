@@ -18,24 +18,24 @@ class PartStream {
   explicit PartStream(const Graph& graph) : graph_(graph) {}
 
   /// On the searching thread.
-  void Put(std::vector<rz::Sa_edge_part> parts);
+  void Put(std::vector<rz::ServiceAreaEdge> parts);
   /// Once the search has given all its parts, or has failed.
   void Close();
 
   /// The next batch; waits for one, and answers none once the stream is closed and all are taken.
-  std::optional<std::vector<rz::Sa_edge_part>> Next();
+  std::optional<std::vector<rz::ServiceAreaEdge>> Next();
   /// The next batch if one has come.
-  std::optional<std::vector<rz::Sa_edge_part>> NextIfCome();
+  std::optional<std::vector<rz::ServiceAreaEdge>> NextIfCome();
   /// The edges that the parts put so far lie on.
   size_t EdgesPut() const;
 
  private:
-  std::optional<std::vector<rz::Sa_edge_part>> TakeFront();
+  std::optional<std::vector<rz::ServiceAreaEdge>> TakeFront();
 
   const Graph& graph_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::vector<rz::Sa_edge_part>> waiting_;
+  std::deque<std::vector<rz::ServiceAreaEdge>> waiting_;
   size_t edges_ = 0;
   bool closed_ = false;
 };

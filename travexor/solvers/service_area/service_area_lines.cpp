@@ -4,13 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "travexor/schema/field_names.h"
-#include "travexor/solvers/framework/messages.h"
-
 namespace kovu::sa {
 namespace {
 
-using rz::Sa_edge_part;
+using rz::ServiceAreaEdge;
 
 constexpr size_t kCacheLine = 64;
 // How many parts ahead each of the reads that depend on one another is asked for.
@@ -21,19 +18,13 @@ constexpr size_t kVerticesAhead = 2;
 /// A total that the search did not give.
 constexpr double kNoTotal = std::numeric_limits<double>::quiet_NaN();
 
-int RequireField(const Table& table, std::wstring_view name) {
-  const int field = table.FindField(name);
-  if (field < 0) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
-  return field;
-}
-
 void Prefetch(const Column& column, size_t index) {
   if (column.doubles) __builtin_prefetch(&column.doubles[index]);
   if (column.bytes) __builtin_prefetch(&column.bytes[index]);
 }
 
 /// Where along the arc of the part its cost is `cost`.
-double FractionAt(const Sa_edge_part& part, double cost) {
+double FractionAt(const ServiceAreaEdge& part, double cost) {
   const double span = (part.to_cost - part.from_cost).value;
   const double t = span > 0 ? (cost - part.from_cost.value) / span : 0;
   return part.from + std::clamp(t, 0.0, 1.0) * (part.to - part.from);
@@ -41,7 +32,7 @@ double FractionAt(const Sa_edge_part& part, double cost) {
 
 }  // namespace
 
-std::vector<const NetworkAttribute*> AccumulatedBesideImpedance(SolveSession& session) {
+std::vector<const NetworkAttribute*> ReadAccumulateAttributes(SolveSession& session) {
   std::vector<const NetworkAttribute*> attributes = session.attributes().Reported();
   std::erase(attributes, &session.impedance());
   return attributes;
@@ -58,19 +49,20 @@ LineCutter::LineCutter(const ServiceAreaSettings& settings, const Graph& graph, 
       accumulated_(accumulated),
       encoder_(encoder) {}
 
-CutLines LineCutter::Cut(std::span<const Sa_edge_part> parts, const BreakValues& breaks) const {
+CutLines LineCutter::Cut(std::span<const ServiceAreaEdge> parts, const BreakValues& breaks) const {
   return CutAll(
-      parts, [&](const Sa_edge_part&) -> auto& { return breaks; });
+      parts, [&](const ServiceAreaEdge&) -> auto& { return breaks; });
 }
 
-CutLines LineCutter::Cut(std::span<const Sa_edge_part> parts, std::span<const BreakValues> breaks_of_facility) const {
+CutLines LineCutter::Cut(std::span<const ServiceAreaEdge> parts,
+                         std::span<const BreakValues> breaks_of_facility) const {
   return CutAll(
-      parts, [&](const Sa_edge_part& part) -> auto& { return breaks_of_facility[part.facility]; });
+      parts, [&](const ServiceAreaEdge& part) -> auto& { return breaks_of_facility[part.facility]; });
 }
 
 // One part's street lies anywhere in memory from the one before, so what a part reads is asked for a few parts ahead.
 template <class BreaksOf>
-CutLines LineCutter::CutAll(std::span<const Sa_edge_part> parts, const BreaksOf& breaks_of) const {
+CutLines LineCutter::CutAll(std::span<const ServiceAreaEdge> parts, const BreaksOf& breaks_of) const {
   CutLines out;
   out.lines.reserve(parts.size());
   out.totals.reserve(parts.size() * 2 * accumulated_);
@@ -104,7 +96,8 @@ void LineCutter::PrefetchShape(EdgeIndex edge, bool vertices) const {
   }
 }
 
-void LineCutter::CutPart(const Sa_edge_part& part, const BreakValues& breaks, Scratch& scratch, CutLines& out) const {
+void LineCutter::CutPart(const ServiceAreaEdge& part, const BreakValues& breaks, Scratch& scratch,
+                         CutLines& out) const {
   std::vector<double>& cuts = scratch.cuts;
   // Breaks are in the impedance's units.
   const double from_cost = part.from_cost.value, to_cost = part.to_cost.value;
@@ -127,7 +120,7 @@ double LineCutter::FeaturePosition(Arc arc, double fraction) const {
   return first + along * (graph_.edge_to[edge] - first);
 }
 
-void LineCutter::AddLine(const Sa_edge_part& part, double from_cost, double to_cost, Scratch& scratch,
+void LineCutter::AddLine(const ServiceAreaEdge& part, double from_cost, double to_cost, Scratch& scratch,
                          CutLines& out) const {
   const EdgeIndex edge = graph_.EdgeOf(part.arc);
   CutLines::Line& line = out.lines.emplace_back();
@@ -163,102 +156,31 @@ void LineCutter::AddLine(const Sa_edge_part& part, double from_cost, double to_c
 
 Ref<Geometry> LineCutter::WholeStreet(EdgeIndex edge) const { return Shape(streets_.Of(edge), 0, 1, 0, 1); }
 
+Ref<Geometry> ExtractSubCurve(const Geometry* street, double from, double to) {
+  if (!street || street->IsEmpty()) return nullptr;
+  Ref<Geometry> line = street->SubCurve(std::min(from, to), std::max(from, to));
+  if (from > to) line->Reverse();
+  return line;
+}
+
+void SetLineMeasures(double from_m, double to_m, Geometry& line) {
+  line.SetHasM(true);
+  line.SetMeasures(from_m, to_m);
+}
+
 Ref<Geometry> LineCutter::Shape(const Geometry* street, double from, double to, double from_cost,
                                 double to_cost) const {
-  if (!street || street->IsEmpty()) return nullptr;
-  const Ref<Geometry> line = street->SubCurve(std::min(from, to), std::max(from, to));
-  if (from > to) line->Reverse();
+  const Ref<Geometry> line = ExtractSubCurve(street, from, to);
+  if (!line) return nullptr;
   line->SetSpatialReference(reference_);
   if (settings_.output_lines == OutputLineType::kTrueShapeWithMeasure) {
-    line->SetHasM(true);
-    line->SetMeasures(from_cost, to_cost);
+    SetLineMeasures(from_cost, to_cost, *line);
   } else {
     line->DropMeasures();
     // As the table stores it, so that the store takes the shape as it is.
     line->SetHasM(stores_measures_);
   }
   return line;
-}
-
-LineWriter::LineWriter(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
-                       Table& table)
-    : settings_(settings),
-      facilities_(facilities),
-      facility_field_(RequireField(table, L"FacilityID")),
-      source_id_field_(RequireField(table, kSourceIDField)),
-      source_oid_field_(RequireField(table, kSourceOIDField)),
-      from_position_field_(RequireField(table, L"FromPosition")),
-      to_position_field_(RequireField(table, L"ToPosition")),
-      from_cost_field_(RequireField(table, L"FromCumul_" + std::wstring(session.impedance().name))),
-      to_cost_field_(RequireField(table, L"ToCumul_" + std::wstring(session.impedance().name))),
-      total_fields_(TotalFields(session, table)),
-      rows_(table, PlainFields()),
-      reference_(table.GetSpatialReference()),
-      stores_measures_(table.GetGeometryDef() && table.GetGeometryDef()->has_m) {}
-
-std::vector<std::pair<int, int>> LineWriter::TotalFields(SolveSession& session, const Table& table) {
-  std::vector<std::pair<int, int>> fields;
-  for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) {
-    fields.push_back(
-        {RequireField(table, L"FromCumul_" + attribute->name), RequireField(table, L"ToCumul_" + attribute->name)});
-  }
-  return fields;
-}
-
-std::vector<int> LineWriter::PlainFields() const {
-  std::vector<int> fields = {facility_field_, from_cost_field_, to_cost_field_};
-  for (const auto& [from, to] : total_fields_) fields.insert(fields.end(), {from, to});
-  if (settings_.include_source_information) {
-    fields.insert(fields.end(), {source_id_field_, source_oid_field_, from_position_field_, to_position_field_});
-  }
-  return fields;
-}
-
-void LineWriter::Write(CutLines& cut) {
-  const double* totals = cut.totals.data();
-  for (CutLines::Line& line : cut.lines) {
-    values_.clear();
-    values_.insert(values_.end(),
-                   {int64_t{facilities_.records[line.facility].object_id}, line.from_cost, line.to_cost});
-    for (size_t k = 0; k < 2 * total_fields_.size(); ++k, ++totals) {
-      values_.push_back(std::isnan(*totals) ? PlainValue() : PlainValue(*totals));
-    }
-    if (settings_.include_source_information) {
-      values_.insert(values_.end(), {int64_t{line.source}, int64_t{static_cast<int32_t>(line.oid)}, line.from_position,
-                                     line.to_position});
-    }
-    if (line.shape) {
-      rows_.Insert(values_, std::move(line.shape));
-    } else {
-      rows_.Insert(values_, cut.EncodedShapeOf(line));
-    }
-  }
-}
-
-void LineWriter::WriteReachedFeatures(std::span<const std::vector<Sa_edge_part>* const> parts, const Graph& graph,
-                                      const LineCutter& cutter) {
-  std::vector<std::pair<int32_t, EdgeIndex>> features;
-  for (const std::vector<Sa_edge_part>* list : parts) {
-    for (const Sa_edge_part& part : *list) {
-      const EdgeIndex edge = graph.EdgeOf(part.arc);
-      features.emplace_back(static_cast<int32_t>(graph.edge_source[edge]), edge);
-    }
-  }
-  // Edges are sorted by source and object ID, and one feature's lie side by side.
-  std::ranges::sort(features);
-  const auto same_feature = [&](const auto& a, const auto& b) {
-    return a.first == b.first && graph.edge_oid[a.second] == graph.edge_oid[b.second];
-  };
-  features.erase(std::unique(features.begin(), features.end(), same_feature), features.end());
-  for (const auto& [source, edge] : features) {
-    values_.assign({int64_t{1}, 0.0, 1.0});
-    values_.resize(values_.size() + 2 * total_fields_.size());
-    if (settings_.include_source_information) {
-      values_.insert(values_.end(), {int64_t{source}, int64_t{static_cast<int32_t>(graph.edge_oid[edge])}, 0.0, 1.0});
-    }
-    // A feature without a shape gives a row without one.
-    rows_.Insert(values_, cutter.WholeStreet(edge));
-  }
 }
 
 }  // namespace kovu::sa

@@ -4,12 +4,10 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engines/search/sa_search.h"
 #include "platform/store/row_loader.h"
-#include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/service_area/break_values.h"
 #include "travexor/solvers/service_area/service_area_settings.h"
@@ -57,22 +55,23 @@ class LineCutter {
              Ref<SpatialReference> reference, bool stores_measures, size_t accumulated, const RowLoader* encoder);
 
   /// The lines of the parts, each cut at `breaks`, or where one is given per facility, at those of its facility.
-  CutLines Cut(std::span<const rz::Sa_edge_part> parts, const BreakValues& breaks) const;
-  CutLines Cut(std::span<const rz::Sa_edge_part> parts, std::span<const BreakValues> breaks_of_facility) const;
+  CutLines Cut(std::span<const rz::ServiceAreaEdge> parts, const BreakValues& breaks) const;
+  CutLines Cut(std::span<const rz::ServiceAreaEdge> parts, std::span<const BreakValues> breaks_of_facility) const;
   /// The whole of the edge's street, measured from 0 to 1.
   Ref<Geometry> WholeStreet(EdgeIndex edge) const;
 
  private:
   template <class BreaksOf>
-  CutLines CutAll(std::span<const rz::Sa_edge_part> parts, const BreaksOf& breaks_of) const;
+  CutLines CutAll(std::span<const rz::ServiceAreaEdge> parts, const BreaksOf& breaks_of) const;
   /// What the cutting of one run of parts reuses from part to part.
   struct Scratch {
     std::vector<double> cuts;
     Bytes blob;
   };
 
-  void CutPart(const rz::Sa_edge_part& part, const BreakValues& breaks, Scratch& scratch, CutLines& out) const;
-  void AddLine(const rz::Sa_edge_part& part, double from_cost, double to_cost, Scratch& scratch, CutLines& out) const;
+  void CutPart(const rz::ServiceAreaEdge& part, const BreakValues& breaks, Scratch& scratch, CutLines& out) const;
+  void AddLine(const rz::ServiceAreaEdge& part, double from_cost, double to_cost, Scratch& scratch,
+               CutLines& out) const;
   double FeaturePosition(Arc arc, double fraction) const;
   Ref<Geometry> Shape(const Geometry* street, double from, double to, double from_cost, double to_cost) const;
   void PrefetchEdge(EdgeIndex edge) const;
@@ -87,53 +86,13 @@ class LineCutter {
   const RowLoader* encoder_;
 };
 
-/// Rows of SALines.
-class LineWriter {
- public:
-  LineWriter(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
-             Table& table);
-
-  /// In their order; their shapes go to the rows as they are.
-  void Write(CutLines& cut);
-  /// The "UnreachableLines" output: each feature that the parts reach, once and whole, measured from 0 to 1 and
-  /// under the facility ID 1. Their streets must be read.
-  void WriteReachedFeatures(std::span<const std::vector<rz::Sa_edge_part>* const> parts, const Graph& graph,
-                            const LineCutter& cutter);
-  void Flush() { rows_.Flush(); }
-
-  /// The accumulated attributes beside the impedance, whose totals the lines carry.
-  size_t AccumulatedCount() const { return total_fields_.size(); }
-  const Ref<SpatialReference>& Reference() const { return reference_; }
-  bool StoresMeasures() const { return stores_measures_; }
-  /// What encodes the lines' shapes ahead, where the table takes them so; null where it does not.
-  const RowLoader* ShapeEncoder() const { return rows_.EncodesShapes() ? &rows_ : nullptr; }
-
- private:
-  static std::vector<std::pair<int, int>> TotalFields(SolveSession& session, const Table& table);
-  std::vector<int> PlainFields() const;
-
-  const ServiceAreaSettings& settings_;
-  const ClassLocations& facilities_;
-  int facility_field_;
-  int source_id_field_;
-  int source_oid_field_;
-  int from_position_field_;
-  int to_position_field_;
-  int from_cost_field_;
-  int to_cost_field_;
-  /// FromCumul_ and ToCumul_ of each accumulated attribute beside the impedance, in the order of the search's totals.
-  std::vector<std::pair<int, int>> total_fields_;
-  /// A group of rows to a statement: nothing reads them back before the solve ends. Each row is handed over as plain
-  /// values of these fields, in this order: the facility, the two costs, the totals, then the source's four fields
-  /// where the settings include them.
-  RowLoader rows_;
-  /// The values of the row being handed over.
-  std::vector<PlainValue> values_;
-  Ref<SpatialReference> reference_;
-  bool stores_measures_;
-};
+/// The stretch of a street between two fractions of its feature, running from `from` to `to`; null for a street
+/// without a shape.
+Ref<Geometry> ExtractSubCurve(const Geometry* street, double from, double to);
+/// Measures from `from_m` at the line's first vertex to `to_m` at its last, in proportion to the length between.
+void SetLineMeasures(double from_m, double to_m, Geometry& line);
 
 /// The attributes that lines accumulate beside the impedance, each once.
-std::vector<const NetworkAttribute*> AccumulatedBesideImpedance(SolveSession& session);
+std::vector<const NetworkAttribute*> ReadAccumulateAttributes(SolveSession& session);
 
 }  // namespace kovu::sa

@@ -132,8 +132,10 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   CheckOutputs(session, settings);
 
   const Ref<Table> table = session.GetInputClass(kFacilitiesClass);
+  if (GetLargestDefaultBreak(settings.default_breaks) <= 0) {
+    throw HrException(sa_error::kInvalidBreaks, Message::InvalidBreakValues);
+  }
   const BreakValues defaults = SortedBreaks(settings.default_breaks);
-  if (defaults.largest <= 0) throw HrException(sa_error::kInvalidBreaks, Message::InvalidBreakValues);
   const CutoffFields fields = CheckCutoffFields(session, settings, *table);
   session.RequireValidContext();
   CheckAccumulateAttributes(session);
@@ -190,7 +192,10 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
           if (settings.WantsLines())
             SolveLines(session, settings, facilities, LineBreaks(session, breaks, defaults), defaults);
         } else {
-          RunRuntimeServiceArea(session, settings, facilities, breaks, polygon_generation);
+          ServiceAreaEngineContext engine(session, settings);
+          const RuntimeServiceAreaResult searched = RunRuntimeServiceArea(engine, facilities, breaks);
+          if (searched.incomplete) session.MarkPartial();
+          polygon_generation.Add(searched.timer.Seconds());
         }
         if (!settings.create_traversal_result) TakeContextResult(context);
       },

@@ -10,7 +10,9 @@
 #include "travexor/context/class_table.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/solver_schema.h"
+#include "travexor/solvers/framework/solver_output.h"
 #include "travexor/solvers/service_area/break_values.h"
+#include "travexor/solvers/service_area/classic/service_area_output.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/service_area_solve.h"
 
@@ -89,29 +91,40 @@ void RZServiceAreaSolver::ResetProperties() {
   settings_ = {};
 }
 
+/// The traversal result's rows carry the facility that reached them.
+HRESULT RZServiceAreaSolver::GetOutputAttributeFieldNames(IRZContext* context, TraversalFields* fields) {
+  if (!context) return Fail(E_INVALIDARG, Message::InvalidArgument);
+  return Guard([&] {
+    Out(fields) = {};
+    RZSolverOutput output;
+    output.PrepareOutput(context, nullptr, {});
+    *fields = output.BuildTraversalResultSchema(sa::RZServiceAreaOutput::CreateFacilityFieldSet());
+  });
+}
+
 HRESULT RZServiceAreaSolver::EstimateOutputCount(IRZContext* context, int32_t* count) {
   return Guard([&] {
     Out(count) = -1;
-    const Ref<Table> facilities = RequireContextClass(context, kFacilitiesClass);
-    const int64_t default_count = std::ssize(sa::SortedBreaks(settings_.default_breaks).values);
-    int64_t total = 0;
-    if (!settings_.WantsPolygons() && !settings_.WantsLines()) {
-      total = 0;
-    } else if (settings_.WantsPolygons() && settings_.merge_similar_ranges) {
-      total = facilities->RowCount() * default_count;
-    } else {
-      const int field = facilities->FindField(L"Breaks_" + definition_.impedance);
-      for (const Row& facility : facilities->Search()) {
-        const std::wstring text = field < 0 ? std::wstring() : facility.Text(field);
-        if (text.empty()) {
-          total += default_count;
-        } else if (const std::optional<sa::BreakValues> own = sa::ParseBreakValues(text)) {
-          total += std::ssize(own->values);
-        }
-      }
-    }
-    *count = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
+    const int64_t expected = GetExpectedOutputCount(*RequireContextClass(context, kFacilitiesClass));
+    *count = static_cast<int32_t>(std::min<int64_t>(expected, std::numeric_limits<int32_t>::max()));
   });
+}
+
+int64_t RZServiceAreaSolver::GetExpectedOutputCount(Table& facilities) const {
+  if (!settings_.WantsPolygons() && !settings_.WantsLines()) return 0;
+  const int64_t default_count = std::ssize(sa::SortedBreaks(settings_.default_breaks).values);
+  if (settings_.WantsPolygons() && settings_.merge_similar_ranges) return facilities.RowCount() * default_count;
+  const int field = facilities.FindField(L"Breaks_" + definition_.impedance);
+  int64_t total = 0;
+  for (const Row& facility : facilities.Search()) {
+    const std::wstring text = field < 0 ? std::wstring() : facility.Text(field);
+    if (text.empty()) {
+      total += default_count;
+    } else if (const std::optional<sa::BreakValues> own = sa::ParseBreakValues(text)) {
+      total += std::ssize(own->values);
+    }
+  }
+  return total;
 }
 
 HRESULT RZServiceAreaSolver::put_TravelDirection(TravelDirection direction) {
@@ -159,6 +172,7 @@ HRESULT RZServiceAreaSolver::put_OutputLines(OutputLineType lines) {
 void RZServiceAreaSolver::InternalSolve(SolveSession& session) { sa::SolveContext(session, settings_); }
 
 void RZServiceAreaSolver::OnContextBound(IRZContext& /*context*/, const NetworkDescription* network) {
+  has_network_ = network != nullptr;
   if (!settings_.default_breaks.empty() || !network) return;
   const NetworkAttribute* impedance = network->FindAttribute(definition_.impedance);
   settings_.default_breaks =

@@ -9,7 +9,7 @@ namespace kovu {
 
 /// Finds what can be reached from or toward each facility within its breaks, and writes it as polygons into
 /// SAPolygons and as the reached stretches of streets into SALines.
-class RZServiceAreaSolver final : public Implements<RZSolver, IRZServiceAreaSolver> {
+class RZServiceAreaSolver final : public Implements<RZSolver, IRZServiceAreaSolver, IRZServiceAreaSolverImpl> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZServiceAreaSolver, L"RZServiceAreaSolver"};
 
@@ -21,6 +21,7 @@ class RZServiceAreaSolver final : public Implements<RZSolver, IRZServiceAreaSolv
 
   HRESULT get_ResultKindKeyword(std::wstring* keyword) override { return Give(keyword, L"rzservicearea"); }
   HRESULT EstimateOutputCount(IRZContext* context, int32_t* count) override;
+  HRESULT GetOutputAttributeFieldNames(IRZContext* context, TraversalFields* fields) override;
 
   HRESULT get_TravelDirection(TravelDirection* direction) override { return Give(direction, settings_.direction); }
   HRESULT put_TravelDirection(TravelDirection direction) override;
@@ -57,6 +58,12 @@ class RZServiceAreaSolver final : public Implements<RZSolver, IRZServiceAreaSolv
   HRESULT get_CreateTraversalResult(bool* create) override { return Give(create, settings_.create_traversal_result); }
   HRESULT put_CreateTraversalResult(bool create) override { return Change(settings_.create_traversal_result, create); }
 
+  HRESULT get_HasNetwork(bool* has_network) override { return Give(has_network, has_network_); }
+
+  /// The rows of SAPolygons or SALines that a solve would write at most: a row for each break of each facility, its own
+  /// where its field holds them, else the default ones. Facilities whose breaks cannot be read count none.
+  int64_t GetExpectedOutputCount(Table& facilities) const;
+
   /// The solve changes two settings: the time of day is used at the start or the end of travel, whichever way it
   /// goes, and merged polygons do not overlap.
   ServiceAreaSettings& SettingsForSolve() { return settings_; }
@@ -68,6 +75,7 @@ class RZServiceAreaSolver final : public Implements<RZSolver, IRZServiceAreaSolv
   StreamLayout StreamSettings(StreamVersions versions) override;
 
   ServiceAreaSettings settings_;
+  bool has_network_ = false;
 };
 
 }  // namespace kovu

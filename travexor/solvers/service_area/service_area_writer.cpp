@@ -17,16 +17,12 @@
 #include "engines/search/sa_generator.h"
 #include "engines/search/sa_index.h"
 #include "engines/search/sa_search.h"
-#include "platform/framework/number_text.h"
 #include "platform/network/network_dataset.h"
-#include "platform/store/insert_cursor.h"
 #include "travexor/base/stopwatch.h"
-#include "travexor/schema/class_names.h"
-#include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
-#include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/service_area/part_stream.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
+#include "travexor/solvers/service_area/runtime_row_writer.h"
 #include "travexor/solvers/service_area/service_area_lines.h"
 #include "travexor/solvers/service_area/stored_index_cells.h"
 #include "travexor/solvers/service_area/street_shapes.h"
@@ -34,16 +30,10 @@
 namespace kovu::sa {
 namespace {
 
-using rz::Sa_edge_part;
-using PartsTaker = std::function<void(std::vector<Sa_edge_part>)>;
+using rz::ServiceAreaEdge;
+using PartsTaker = std::function<void(std::vector<ServiceAreaEdge>)>;
 
 constexpr double kMetersPerDegree = 111319.49;
-
-int RequireField(const Table& table, std::wstring_view name) {
-  const int field = table.FindField(name);
-  if (field < 0) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
-  return field;
-}
 
 /// The trim in the network's map units; none unless the outer polygon is trimmed.
 double TrimInMapUnits(const ServiceAreaSettings& settings, const SpatialReference* reference) {
@@ -54,94 +44,41 @@ double TrimInMapUnits(const ServiceAreaSettings& settings, const SpatialReferenc
   return per_unit > 0 ? meters / per_unit : meters;
 }
 
-/// Rows of SAPolygons.
-class PolygonWriter {
- public:
-  PolygonWriter(Table& table, const ClassLocations& facilities, bool name_with_facility)
-      : table_(table),
-        facilities_(facilities),
-        name_with_facility_(name_with_facility),
-        facility_field_(RequireField(table, L"FacilityID")),
-        name_field_(RequireField(table, kNameField)),
-        from_field_(RequireField(table, L"FromBreak")),
-        to_field_(RequireField(table, L"ToBreak")),
-        cursor_(table) {}
-
-  /// `facility` is the index of the record, or -1 for polygons of all facilities merged.
-  void Write(const FacilityPolygonResult& result, bool rings) {
-    for (size_t k = 0; k < result.polygons.size() && k < result.breaks.size(); ++k) {
-      const Ref<Geometry>& polygon = result.polygons[k];
-      if (!polygon || polygon->IsEmpty()) continue;
-      const double from = rings && k > 0 ? result.breaks[k - 1] : 0;
-      const double to = result.breaks[k];
-      Row& row = cursor_.buffer();
-      const std::wstring range = FormatDouble(from) + L" - " + FormatDouble(to);
-      if (result.facility >= 0) {
-        const LocationRecord& record = facilities_.records[result.facility];
-        row.Set(facility_field_, record.object_id);
-        const Ref<Row> facility = facilities_.table->GetRow(record.object_id);
-        row.Set(name_field_, name_with_facility_ && facility ? LocationName(*facility) + L" : " + range : range);
-      } else {
-        row.Set(facility_field_, Variant::Null());
-        row.Set(name_field_, range);
-      }
-      row.Set(from_field_, from);
-      row.Set(to_field_, to);
-      polygon->SetSpatialReference(table_.GetSpatialReference());
-      row.SetShape(polygon);
-      cursor_.Insert();
-    }
-  }
-
-  void Flush() { cursor_.Flush(); }
-
- private:
-  Table& table_;
-  const ClassLocations& facilities_;
-  bool name_with_facility_;
-  int facility_field_;
-  int name_field_;
-  int from_field_;
-  int to_field_;
-  InsertCursor cursor_;
-};
+/// What every search of the solve is given: the direction of travel and the attributes to add up beside the impedance.
+rz::ServiceAreaSearchSettings BuildServiceAreaSearchOverrides(const ServiceAreaEngineContext& context) {
+  return {.from_facility = context.settings.FromFacility(), .accumulate = context.accumulate};
+}
 
 /// The searches of one solve: one per facility where outputs may overlap, one per job where they may not. Searches
 /// may run on any thread; what they tell of the solve is gathered here under a lock.
 class Searches {
  public:
   /// The search of a whole job cuts its edges into parts on `threads` threads.
-  Searches(const ClassLocations& facilities, const std::vector<BreakValues>& breaks, bool from_facility,
-           Solve_base& engine, std::vector<int32_t> accumulate, int threads)
+  Searches(const std::vector<ServiceAreaFacility>& facilities, const std::vector<BreakValues>& breaks,
+           ServiceAreaEngineContext& context, int threads)
       : facilities_(facilities),
         breaks_(breaks),
-        from_facility_(from_facility),
-        engine_(engine),
-        impedance_(engine.impedance_id()),
-        locations_(engine.ToSearchLocations(facilities.records)),
-        accumulate_(std::move(accumulate)),
-        threads_(threads) {
-    // Finding a facility's time zone reads the session, which serves one thread.
-    for (const LocationRecord& record : facilities.records)
-      times_.push_back(engine.SearchTime(facilities.Name(), record));
-  }
+        engine_(context.engine),
+        settings_(BuildServiceAreaSearchOverrides(context)),
+        impedance_(engine_.impedance_id()),
+        threads_(threads) {}
 
-  std::vector<Sa_edge_part> OfFacility(uint32_t facility) {
-    std::vector<Sa_edge_part> parts = Run({facility}, breaks_[facility].largest, 1, {});
+  std::vector<ServiceAreaEdge> OfFacility(uint32_t facility) {
+    std::vector<ServiceAreaEdge> parts = Run({facility}, breaks_[facility].largest, 1, {});
     if (parts.empty()) MarkPartial();
     return parts;
   }
 
   /// One search from all facilities of a job, which share a time zone. Given `take`, the parts go to it while the
   /// search goes on, and none are answered.
-  std::vector<Sa_edge_part> OfJob(const ServiceAreaJob& job, const PartsTaker& take = {}) {
+  std::vector<ServiceAreaEdge> OfJob(const ServiceAreaJob& job, const PartsTaker& take = {}) {
     double limit = 0;
     for (const uint32_t f : job) limit = std::max(limit, breaks_[f].largest);
-    std::vector<bool> reached(facilities_.records.size(), false);
-    const auto note_reached = [&](const std::vector<Sa_edge_part>& parts) {
-      for (const Sa_edge_part& part : parts) reached[part.facility] = true;
+    std::vector<bool> reached(facilities_.size(), false);
+    const auto note_reached = [&](const std::vector<ServiceAreaEdge>& parts) {
+      for (const ServiceAreaEdge& part : parts) reached[part.facility] = true;
     };
-    std::vector<Sa_edge_part> parts = Run(job, limit, threads_, take ? [&](std::vector<Sa_edge_part> batch) {
+    std::vector<ServiceAreaEdge> parts = Run(job, limit, threads_, take ? [&](std::vector<ServiceAreaEdge> batch) {
       note_reached(batch);
       take(std::move(batch));
     } : PartsTaker());
@@ -159,10 +96,10 @@ class Searches {
     partial_ = true;
   }
 
-  std::vector<Sa_edge_part> Run(const std::vector<uint32_t>& members, double limit, int threads,
-                                const PartsTaker& take) {
+  std::vector<ServiceAreaEdge> Run(const std::vector<uint32_t>& members, double limit, int threads,
+                                   const PartsTaker& take) {
     std::vector<rz::Search_location> chosen;
-    for (const uint32_t member : members) chosen.push_back(locations_[member]);
+    for (const uint32_t member : members) chosen.push_back(facilities_[member].location);
     // Searched alone, a facility starts at no cost and its delay shifts all of its costs; searched with others, each
     // sets out once its delay is spent, so that the one that arrives first keeps a place.
     ImpedanceUnits delay;
@@ -170,22 +107,21 @@ class Searches {
       delay = chosen.front().added_cost;
       chosen.front().added_cost = ImpedanceUnits{};
     }
-    const auto as_of_solve = [&](std::vector<Sa_edge_part>& parts) {
-      for (Sa_edge_part& part : parts) {
+    const auto as_of_solve = [&](std::vector<ServiceAreaEdge>& parts) {
+      for (ServiceAreaEdge& part : parts) {
         part.facility = members[part.facility];
         part.from_cost += delay;
         part.to_cost += delay;
       }
     };
-    std::vector<Sa_edge_part> parts;
+    std::vector<ServiceAreaEdge> parts;
     if (ImpedanceUnits{limit} > delay) {
       rz::Sa_search search(engine_.view(), impedance_, engine_.cancel());
-      rz::Sa_settings settings{.from_facility = from_facility_,
-                               .time = times_[members.front()],
-                               .accumulate = accumulate_,
-                               .threads = threads};
+      rz::ServiceAreaSearchSettings settings = settings_;
+      settings.time = facilities_[members.front()].time;
+      settings.threads = threads;
       if (take) {
-        settings.take = [&](std::vector<Sa_edge_part> batch) {
+        settings.take = [&](std::vector<ServiceAreaEdge> batch) {
           as_of_solve(batch);
           take(std::move(batch));
         };
@@ -198,26 +134,26 @@ class Searches {
     return parts;
   }
 
-  const ClassLocations& facilities_;
+  const std::vector<ServiceAreaFacility>& facilities_;
   const std::vector<BreakValues>& breaks_;
-  bool from_facility_;
   Solve_base& engine_;
+  /// What every search is given, apart from its time and threads.
+  rz::ServiceAreaSearchSettings settings_;
   /// The session finds it on first asking, which only its own thread may do.
   int32_t impedance_;
-  std::vector<rz::Search_location> locations_;
-  std::vector<int32_t> accumulate_;
-  std::vector<rz::Search_time> times_;
   int threads_;
   std::mutex mutex_;
   bool partial_ = false;
 };
 
-/// The network's stored service-area index on the grid nearest the solve's cell size, its chains read on the calling
-/// thread for all threads to share; null where the network has none.
-std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, double cell) {
+/// The network's stored service-area index on the grid that the polygons take, its chains read on the calling thread
+/// for all threads to share; null where the network has none.
+std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, const ServiceAreaSettings& settings) {
   std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(network, nullptr);
   if (!stored) return nullptr;
-  stored->SelectGrid(cell < stored->CoarseCellSize());
+  const double trim_meters =
+      settings.trim_outer_polygon ? ConvertUnits(settings.trim_distance, settings.trim_units, Units::kMeters) : -1;
+  SelectIndexCellSize(settings, trim_meters, *stored);
   stored->LoadAll();
   return stored;
 }
@@ -275,11 +211,11 @@ struct Outputs {
 
 /// What the searches of one job give. Facilities searched alone keep the job's order.
 struct JobResult {
-  std::vector<std::vector<Sa_edge_part>> parts;
-  std::vector<FacilityPolygonResult> polygons;
+  std::vector<std::vector<ServiceAreaEdge>> parts;
+  std::vector<rz::Sa_facility_info> polygons;
   /// Lines cut out of `parts` by the threads, whose parts are then dropped.
   std::vector<CutLines> lines;
-  std::vector<Sa_edge_part> shared_parts;
+  std::vector<ServiceAreaEdge> shared_parts;
   /// The parts of the job's search as it gives them, where its lines are stored while it goes on.
   std::unique_ptr<PartStream> shared_stream;
   FacilityPolygonResults shared_polygons;
@@ -317,36 +253,35 @@ int ThreadCount(SolveSession& session, size_t tasks) {
   return static_cast<int>(std::clamp<size_t>(tasks, 1, static_cast<size_t>(count)));
 }
 
-/// Fills the task's share of `result`, which other threads' tasks of the job fill beside it.
-void RunTask(const Task& task, const ServiceAreaJob& job, const Outputs& outputs, Searches& searches,
-             const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks, Raster* raster,
-             JobResult& result) {
-  if (task.member) {
-    const uint32_t f = job[*task.member];
-    std::vector<Sa_edge_part> parts = searches.OfFacility(f);
-    if (outputs.alone_polygons) {
-      FacilityPolygonResult& polygons = result.polygons[*task.member] =
-          FacilityPolygonResult{.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
-      const Stopwatch::Lap lap(raster->drawing);
-      raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
-    }
-    if (outputs.alone_lines) result.parts[*task.member] = std::move(parts);
-    return;
+/// One facility searched alone: its edges, and where polygons may overlap, its own polygons.
+void GenerateOverlappingServiceAreas(size_t member, const ServiceAreaJob& job, const Outputs& outputs,
+                                     Searches& searches, const std::vector<BreakValues>& breaks, Raster* raster,
+                                     JobResult& result) {
+  const uint32_t f = job[member];
+  std::vector<ServiceAreaEdge> parts = searches.OfFacility(f);
+  if (outputs.alone_polygons) {
+    rz::Sa_facility_info& polygons = result.polygons[member] =
+        rz::Sa_facility_info{.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
+    const Stopwatch::Lap lap(raster->drawing);
+    raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
   }
-  if (result.shared_stream) {
-    // A failure closes the stream as well.
-    PartStream& stream = *result.shared_stream;
-    searches.OfJob(job, [&](std::vector<Sa_edge_part> parts) { stream.Put(std::move(parts)); });
-    stream.Close();
-    return;
-  }
+  if (outputs.alone_lines) result.parts[member] = std::move(parts);
+}
+
+/// The one search of a job's facilities, handed on as it goes, for lines that are stored while it goes on.
+void StreamJobServiceAreas(const ServiceAreaJob& job, Searches& searches, PartStream& stream) {
+  // A failure closes the stream as well.
+  searches.OfJob(job, [&](std::vector<ServiceAreaEdge> parts) { stream.Put(std::move(parts)); });
+  stream.Close();
+}
+
+/// The one search of a job's facilities, and where polygons may not overlap, the polygons of each facility, which
+/// share no area.
+void GenerateJobServiceAreas(const ServiceAreaJob& job, const Outputs& outputs, Searches& searches,
+                             const std::vector<BreakValues>& breaks, Raster* raster, JobResult& result) {
   result.shared_parts = searches.OfJob(job);
-  std::optional<Stopwatch::Lap> lap;
-  if (outputs.shared_polygons) lap.emplace(raster->drawing);
-  if (outputs.shared_polygons && outputs.merged) {
-    result.shared_polygons[-1] = {.facility = -1, .breaks = merged_breaks};
-    raster->generator.generate_merged(result.shared_parts, outputs.rings, outputs.detailed, result.shared_polygons);
-  } else if (outputs.shared_polygons) {
+  if (outputs.shared_polygons) {
+    const Stopwatch::Lap lap(raster->drawing);
     for (const uint32_t f : job) {
       result.shared_polygons[static_cast<int32_t>(f)] = {.facility = static_cast<int32_t>(f),
                                                          .breaks = breaks[f].values};
@@ -354,6 +289,34 @@ void RunTask(const Task& task, const ServiceAreaJob& job, const Outputs& outputs
     raster->generator.generate_non_overlapping(result.shared_parts, outputs.rings, result.shared_polygons);
   }
   if (!outputs.shared_lines) result.shared_parts = {};
+}
+
+/// The one search of a job's facilities, and their polygons merged, at the default breaks.
+void GenerateMergedServiceAreas(const ServiceAreaJob& job, const Outputs& outputs, Searches& searches,
+                                const std::vector<double>& merged_breaks, Raster* raster, JobResult& result) {
+  result.shared_parts = searches.OfJob(job);
+  {
+    const Stopwatch::Lap lap(raster->drawing);
+    result.shared_polygons[-1] = {.facility = -1, .breaks = merged_breaks};
+    raster->generator.generate_merged(result.shared_parts, outputs.rings, outputs.detailed, result.shared_polygons);
+  }
+  if (!outputs.shared_lines) result.shared_parts = {};
+}
+
+/// Runs one task of a job in the mode of generation that the settings choose, and fills the task's share of `result`,
+/// which other threads' tasks of the job fill beside it.
+void RunFacilityJob(const Task& task, const ServiceAreaJob& job, const Outputs& outputs, Searches& searches,
+                    const std::vector<BreakValues>& breaks, const std::vector<double>& merged_breaks, Raster* raster,
+                    JobResult& result) {
+  if (task.member) {
+    GenerateOverlappingServiceAreas(*task.member, job, outputs, searches, breaks, raster, result);
+  } else if (result.shared_stream) {
+    StreamJobServiceAreas(job, searches, *result.shared_stream);
+  } else if (outputs.shared_polygons && outputs.merged) {
+    GenerateMergedServiceAreas(job, outputs, searches, merged_breaks, raster, result);
+  } else {
+    GenerateJobServiceAreas(job, outputs, searches, breaks, raster, result);
+  }
 }
 
 /// What is done with each task beside its searches and polygons.
@@ -424,7 +387,7 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Servic
         engine.cancel().throw_if_cancelled();
         const Task& task = tasks[t];
         JobResult& result = results[task.job];
-        RunTask(task, jobs[task.job], outputs, searches, breaks, merged_breaks, raster.get(), result);
+        RunFacilityJob(task, jobs[task.job], outputs, searches, breaks, merged_breaks, raster.get(), result);
         {
           std::unique_lock lock(mutex);
           searched[t] = true;
@@ -502,7 +465,7 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Servic
 
 /// The lines of the parts cut on a few threads, a run of parts each, and handed to `take` in order: the first run as
 /// soon as it is cut, while the others still are.
-void CutOnThreads(const LineCutter& cutter, std::span<const Sa_edge_part> parts, std::span<const BreakValues> breaks,
+void CutOnThreads(const LineCutter& cutter, std::span<const ServiceAreaEdge> parts, std::span<const BreakValues> breaks,
                   int threads, const std::function<void(CutLines&)>& take) {
   // Fewer are not worth a thread.
   constexpr size_t kLeastPartsToAThread = 10'000;
@@ -535,17 +498,17 @@ void CutOnThreads(const LineCutter& cutter, std::span<const Sa_edge_part> parts,
 /// The lines of the parts as a search gives them, cut on a few threads, a batch of parts each, and handed to `take`
 /// in order. `ready` makes the streets of a batch ready to cut, on the calling thread.
 void CutAsTheyCome(const LineCutter& cutter, PartStream& stream, std::span<const BreakValues> breaks, size_t threads,
-                   const std::function<void(std::span<const Sa_edge_part>)>& ready,
+                   const std::function<void(std::span<const ServiceAreaEdge>)>& ready,
                    const std::function<void(CutLines&)>& take) {
   // A large batch, such as the last of a search, is cut in several.
   constexpr size_t kPartsToACut = 8'192;
   // They wait for their threads when they go, also on a failure.
   std::deque<std::future<CutLines>> cutting;
-  const auto start = [&](std::vector<Sa_edge_part> parts) {
+  const auto start = [&](std::vector<ServiceAreaEdge> parts) {
     ready(parts);
     for (size_t first = 0; first < parts.size(); first += kPartsToACut) {
       const auto from = parts.begin() + static_cast<std::ptrdiff_t>(first);
-      std::vector<Sa_edge_part> run(
+      std::vector<ServiceAreaEdge> run(
           std::make_move_iterator(from),
           std::make_move_iterator(from + static_cast<std::ptrdiff_t>(std::min(kPartsToACut, parts.size() - first))));
       cutting.push_back(
@@ -554,7 +517,7 @@ void CutAsTheyCome(const LineCutter& cutter, PartStream& stream, std::span<const
   };
   for (;;) {
     while (cutting.size() < threads) {
-      std::optional<std::vector<Sa_edge_part>> parts = cutting.empty() ? stream.Next() : stream.NextIfCome();
+      std::optional<std::vector<ServiceAreaEdge>> parts = cutting.empty() ? stream.Next() : stream.NextIfCome();
       if (!parts) break;
       start(std::move(*parts));
     }
@@ -572,47 +535,47 @@ std::vector<EdgeIndex> EachOnce(std::vector<EdgeIndex> edges) {
 }
 
 /// The edges that the parts lie on, each once.
-std::vector<EdgeIndex> EdgesOf(const Graph& graph, std::span<const std::vector<Sa_edge_part>* const> parts) {
+std::vector<EdgeIndex> EdgesOf(const Graph& graph, std::span<const std::vector<ServiceAreaEdge>* const> parts) {
   std::vector<EdgeIndex> edges;
-  for (const std::vector<Sa_edge_part>* list : parts) {
-    for (const Sa_edge_part& part : *list) edges.push_back(graph.EdgeOf(part.arc));
+  for (const std::vector<ServiceAreaEdge>* list : parts) {
+    for (const ServiceAreaEdge& part : *list) edges.push_back(graph.EdgeOf(part.arc));
   }
   return EachOnce(std::move(edges));
 }
 
-std::vector<EdgeIndex> EdgesOf(const Graph& graph, std::span<const Sa_edge_part> parts) {
+std::vector<EdgeIndex> EdgesOf(const Graph& graph, std::span<const ServiceAreaEdge> parts) {
   std::vector<EdgeIndex> edges;
-  for (const Sa_edge_part& part : parts) edges.push_back(graph.EdgeOf(part.arc));
+  for (const ServiceAreaEdge& part : parts) edges.push_back(graph.EdgeOf(part.arc));
   return EachOnce(std::move(edges));
 }
 
 }  // namespace
 
-std::vector<ServiceAreaJob> BuildFacilityJobs(SolveSession& session, const ServiceAreaSettings& settings,
-                                              const ClassLocations& facilities) {
+std::vector<ServiceAreaJob> BuildFacilityJobs(const ServiceAreaEngineContext& context,
+                                              std::span<const ServiceAreaFacility> facilities) {
+  const ServiceAreaSettings& settings = context.settings;
   const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
   const bool searched_alone =
       (!settings.WantsPolygons() || polygons_overlap) && (!settings.WantsLines() || settings.overlap_lines);
-  const uint64_t size = JobSize(searched_alone, JobBudget(session.impedance().units),
-                                SortedBreaks(settings.default_breaks).values, facilities.records.size());
+  const uint64_t size = JobSize(searched_alone, context.job_budget, context.default_breaks, facilities.size());
   std::vector<int32_t> zones;
-  for (const LocationRecord& record : facilities.records)
-    zones.push_back(QueryLocationTimeZone(session.network(), record));
+  for (const ServiceAreaFacility& facility : facilities) zones.push_back(facility.time_zone);
   return SplitIntoJobs(zones, size);
 }
 
-void RunRuntimeServiceArea(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
-                           const std::vector<BreakValues>& breaks, Stopwatch& polygon_generation) {
-  const bool reached_features = session.tuning().GetServiceAreaOutputType() == L"UnreachableLines";
-  const std::vector<ServiceAreaJob> jobs = BuildFacilityJobs(session, settings, facilities);
-  Solve_base engine(session);
+RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context, const ClassLocations& facilities,
+                                               const std::vector<BreakValues>& breaks) {
+  SolveSession& session = context.session;
+  const ServiceAreaSettings& settings = context.settings;
+  Solve_base& engine = context.engine;
+  const bool reached_features = context.unreachable_lines;
+  std::vector<ServiceAreaFacility> located;
+  for (const LocationRecord& record : facilities.records)
+    located.push_back(MakeServiceAreaFacility(context, facilities, record));
+  const std::vector<ServiceAreaJob> jobs = BuildFacilityJobs(context, located);
   const Graph& graph = engine.view().graph();
-  std::vector<int32_t> accumulate;
-  if (settings.WantsLines()) {
-    for (const NetworkAttribute* attribute : AccumulatedBesideImpedance(session)) accumulate.push_back(attribute->id);
-  }
   const int threads = ThreadCount(session, std::numeric_limits<size_t>::max());
-  Searches searches(facilities, breaks, settings.FromFacility(), engine, std::move(accumulate), threads);
+  Searches searches(located, breaks, context, threads);
 
   const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
   const Outputs outputs{.alone_polygons = settings.WantsPolygons() && polygons_overlap,
@@ -631,7 +594,7 @@ void RunRuntimeServiceArea(SolveSession& session, const ServiceAreaSettings& set
   const double cell = rz::Sa_index::cell_size_for_trim(
       graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()));
   const std::unique_ptr<StoredIndexCells> stored =
-      settings.WantsPolygons() ? ReadStoredIndex(session.network(), cell) : nullptr;
+      settings.WantsPolygons() ? ReadStoredIndex(session.network(), settings) : nullptr;
   PolygonSettings polygon_settings{.trim = trim, .cancel = engine.cancel()};
   if (settings.WantsPolygons()) {
     polygon_settings.excluded_sources = SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources);
@@ -641,36 +604,33 @@ void RunRuntimeServiceArea(SolveSession& session, const ServiceAreaSettings& set
     return stored ? std::make_unique<Raster>(graph, *stored, polygon_settings)
                   : std::make_unique<Raster>(graph, cell, polygon_settings);
   };
-  std::optional<PolygonWriter> polygon_writer;
-  if (settings.WantsPolygons()) {
-    polygon_writer.emplace(*session.GetInputClass(kSAPolygonsClass), facilities, !settings.merge_similar_ranges);
-  }
-  std::optional<LineWriter> line_writer;
+  RuntimeServiceAreaRowWriter writer(session, settings, located);
+  RuntimeServiceAreaResult outcome;
   std::optional<StreetShapes> streets;
   std::optional<LineCutter> cutter;
   if (settings.WantsLines()) {
-    line_writer.emplace(session, settings, facilities, *session.GetInputClass(kSALinesClass));
     streets.emplace(session.network(), graph);
-    cutter.emplace(settings, graph, *streets, line_writer->Reference(), line_writer->StoresMeasures(),
-                   line_writer->AccumulatedCount(), line_writer->ShapeEncoder());
+    cutter.emplace(settings, graph, *streets, writer.LinesReference(), writer.LinesStoreMeasures(),
+                   writer.AccumulatedCount(), writer.LineShapeEncoder());
   }
-  const auto parts_of = [](const Task& task, JobResult& result) -> std::vector<Sa_edge_part>& {
+  const auto parts_of = [](const Task& task, JobResult& result) -> std::vector<ServiceAreaEdge>& {
     return task.member ? result.parts[*task.member] : result.shared_parts;
   };
   // A facility's lines are cut beside the writing, by the thread that searched it; those of a whole job are cut on all
   // threads and written as each run of them is cut.
   const auto cut = [&](const Task& task, JobResult& result) {
-    std::vector<Sa_edge_part>& parts = parts_of(task, result);
+    std::vector<ServiceAreaEdge>& parts = parts_of(task, result);
     result.lines[*task.member] = cutter->Cut(parts, breaks[jobs[task.job][*task.member]]);
     parts = {};
   };
   const auto cut_and_write_job = [&](JobResult& result) {
-    CutOnThreads(*cutter, result.shared_parts, breaks, threads, [&](CutLines& lines) { line_writer->Write(lines); });
+    CutOnThreads(*cutter, result.shared_parts, breaks, threads,
+                 [&](CutLines& lines) { writer.WriteServiceAreaLines(lines); });
     result.shared_parts = {};
   };
 
   TaskHandlers handlers;
-  if (line_writer) {
+  if (settings.WantsLines()) {
     // Reading a street by its ID costs several times what one pass over all of them costs a street, and most solves
     // reach enough streets to read them all. So the pass runs while the first search does, and stops once that search
     // tells that few will be reached.
@@ -685,14 +645,14 @@ void RunRuntimeServiceArea(SolveSession& session, const ServiceAreaSettings& set
       streets->ReadAll([&] {
         if (!decided && stream && reaches_most(stream->EdgesPut())) decided = true;
         if (!decided && searched()) {
-          const std::vector<Sa_edge_part>* parts = &parts_of(task, result);
+          const std::vector<ServiceAreaEdge>* parts = &parts_of(task, result);
           decided = reaches_most(stream ? stream->EdgesPut() : EdgesOf(graph, {&parts, 1}).size());
         }
         return decided.value_or(true);
       });
     };
   }
-  if (line_writer && !reached_features) {
+  if (settings.WantsLines() && !reached_features) {
     // Once all streets are read, the threads cut the lines of the facilities they searched.
     handlers.finish = [&](const Task& task, JobResult& result) {
       if (task.member && outputs.alone_lines && streets->AllRead()) cut(task, result);
@@ -701,29 +661,31 @@ void RunRuntimeServiceArea(SolveSession& session, const ServiceAreaSettings& set
   handlers.stream = [&](const Task&, JobResult& result) {
     CutAsTheyCome(
         *cutter, *result.shared_stream, breaks, static_cast<size_t>(threads),
-        [&](std::span<const Sa_edge_part> parts) {
+        [&](std::span<const ServiceAreaEdge> parts) {
           if (!streets->AllRead()) streets->Read(EdgesOf(graph, parts));
         },
-        [&](CutLines& lines) { line_writer->Write(lines); });
+        [&](CutLines& lines) { writer.WriteServiceAreaLines(lines); });
   };
   handlers.take = [&](const Task& task, JobResult& result) {
-    if (task.member && outputs.alone_polygons) polygon_writer->Write(result.polygons[*task.member], outputs.rings);
-    if (!task.member) {
-      for (const auto& [key, polygons] : result.shared_polygons) polygon_writer->Write(polygons, outputs.rings);
+    if (task.member && outputs.alone_polygons) writer.WriteFacilityPolygons(result.polygons[*task.member]);
+    if (!task.member && outputs.shared_polygons && outputs.merged) {
+      writer.WriteMergedPolygons(result.shared_polygons);
+    } else if (!task.member && outputs.shared_polygons) {
+      writer.WriteJobPolygons(result.shared_polygons);
     }
-    if (line_writer && reached_features && task.last) {
+    if (settings.WantsLines() && reached_features && task.last) {
       // Each feature once for the whole job.
-      std::vector<const std::vector<Sa_edge_part>*> parts{&result.shared_parts};
-      for (const std::vector<Sa_edge_part>& own : result.parts) parts.push_back(&own);
+      std::vector<const std::vector<ServiceAreaEdge>*> parts{&result.shared_parts};
+      for (const std::vector<ServiceAreaEdge>& own : result.parts) parts.push_back(&own);
       streets->Read(EdgesOf(graph, parts));
-      line_writer->WriteReachedFeatures(parts, graph, *cutter);
-    } else if (line_writer && !reached_features && task.GivesLines(outputs) && !task.Streams(outputs)) {
-      if (const std::vector<Sa_edge_part>* parts = &parts_of(task, result); !streets->AllRead() && !parts->empty()) {
+      writer.WriteUnreachableLines(parts, graph, *cutter);
+    } else if (settings.WantsLines() && !reached_features && task.GivesLines(outputs) && !task.Streams(outputs)) {
+      if (const std::vector<ServiceAreaEdge>* parts = &parts_of(task, result); !streets->AllRead() && !parts->empty()) {
         streets->Read(EdgesOf(graph, {&parts, 1}));
       }
       if (task.member) {
         if (!result.parts[*task.member].empty()) cut(task, result);
-        line_writer->Write(result.lines[*task.member]);
+        writer.WriteServiceAreaLines(result.lines[*task.member]);
         result.lines[*task.member] = {};
       } else {
         cut_and_write_job(result);
@@ -732,12 +694,13 @@ void RunRuntimeServiceArea(SolveSession& session, const ServiceAreaSettings& set
     if (task.last) result = {};
   };
   RunJobs(session, engine, jobs, outputs, searches, breaks, SortedBreaks(settings.default_breaks).values, make_raster,
-          handlers, polygon_generation);
-  if (searches.partial()) session.MarkPartial();
+          handlers, outcome.timer);
+  // The whole features that the facilities reach make no claim that each facility is served.
+  outcome.incomplete = searches.partial() && !context.unreachable_lines;
 
   // A buffered row that fails is only seen here.
-  if (polygon_writer) polygon_writer->Flush();
-  if (line_writer) line_writer->Flush();
+  writer.Flush();
+  return outcome;
 }
 
 }  // namespace kovu::sa

@@ -50,4 +50,9 @@ IndexedEdgeCells::ChainReader StoredIndexCells::LoadedReader() const {
   };
 }
 
+void SelectIndexCellSize(const ServiceAreaSettings& settings, double trim_meters, StoredIndexCells& stored) {
+  stored.SelectGrid(settings.output_polygons == OutputPolygonType::kDetailed ||
+                    (trim_meters > 0 && trim_meters < stored.CoarseCellMeters()));
+}
+
 }  // namespace kovu::sa

@@ -7,6 +7,7 @@
 #include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/solvers/service_area/service_area_index_record.h"
+#include "travexor/solvers/service_area/service_area_settings.h"
 
 namespace kovu::sa {
 
@@ -17,6 +18,8 @@ class StoredIndexCells {
   /// Null where the network has no index.
   static std::unique_ptr<StoredIndexCells> Open(NetworkDataset& network, TrackCancel* cancel);
 
+  /// The size of a coarse cell in metres.
+  double CoarseCellMeters() const { return meters_sizes_[0]; }
   /// Native sizes of the cells of the two grids, 25 m and 5 m.
   double CoarseCellSize() const { return native_sizes_[0]; }
   double FineCellSize() const { return native_sizes_[1]; }
@@ -40,5 +43,9 @@ class StoredIndexCells {
   /// Coarse first, as the grids of the record.
   std::vector<double> meters_sizes_, native_sizes_;
 };
+
+/// Chooses the grid that polygons are drawn on: the fine one for detailed polygons and for those trimmed closer than a
+/// coarse cell, else the coarse one. `trim_meters` is negative where polygons are not trimmed.
+void SelectIndexCellSize(const ServiceAreaSettings& settings, double trim_meters, StoredIndexCells& stored);
 
 }  // namespace kovu::sa

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "travexor/solvers/service_area/errors.h"
+
 namespace kovu::sa {
 namespace {
 
@@ -39,6 +41,17 @@ TEST(BreakValues, DefaultsFollowTheImpedanceUnit) {
   EXPECT_EQ(GetDefaultBreaksForUnits(20), (std::vector<double>{300, 600, 900}));
   for (const int32_t other : {0, 5, 10, 30, -1, 24})
     EXPECT_EQ(GetDefaultBreaksForUnits(other), (std::vector<double>{1, 2, 5}));
+}
+
+TEST(BreakValues, TheLargestDefaultIsZeroWithoutAPositiveOneAndNoneWithoutAny) {
+  EXPECT_EQ(GetLargestDefaultBreak(std::vector<double>{5, 15, 10, 15}), 15);
+  EXPECT_EQ(GetLargestDefaultBreak(std::vector<double>{0, -5}), 0);
+  try {
+    GetLargestDefaultBreak({});
+    ADD_FAILURE() << "no breaks";
+  } catch (const HrException& failure) {
+    EXPECT_EQ(failure.Code(), sa_error::kInvalidBreaks);
+  }
 }
 
 }  // namespace

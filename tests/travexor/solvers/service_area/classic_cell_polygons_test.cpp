@@ -84,9 +84,9 @@ TEST(ClassicCellPolygons, DifferFromTheEnginesByLittle) {
       for (const Ref<Row>& row : area.Rows(L"SAPolygons")) areas.push_back(geos.Area(*row->Shape()));
     }
     ASSERT_EQ(areas.size(), 4u);
-    // The classic rows come from the largest break down, the engine's from the smallest up.
-    EXPECT_NEAR(areas[0], areas[3], 0.2 * areas[3]);
-    EXPECT_NEAR(areas[1], areas[2], 0.2 * areas[2]);
+    // Both paths write from the largest break down.
+    EXPECT_NEAR(areas[0], areas[2], 0.2 * areas[2]);
+    EXPECT_NEAR(areas[1], areas[3], 0.2 * areas[3]);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/service_area_index_grid.h"
 #include "travexor/solvers/service_area/service_area_index_store.h"
+#include "travexor/solvers/service_area/stored_index_cells.h"
 
 namespace kovu::sa {
 namespace {
@@ -324,6 +325,27 @@ TEST(SAIndexRecord, OpensWithoutTheIndexAtAGivenCellSize) {
   SAIndexRecord plain;
   ASSERT_FALSE(OpenSAIndex(plain, *town.network(), nullptr, -1.0)) << "no index tables";
   EXPECT_EQ(plain.sources[0].native_sizes, (std::vector<double>{25.0, 5.0}));
+}
+
+TEST(StoredIndexCells, DetailedPolygonsAndThoseTrimmedWithinACoarseCellTakeTheFineGrid) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.gpkg");
+  ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+  const std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(*town.network(), nullptr);
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->CoarseCellMeters(), 25);
+  const struct {
+    OutputPolygonType polygons;
+    double trim_meters;
+    bool fine;
+  } cases[] = {{OutputPolygonType::kDetailed, 100, true},    {OutputPolygonType::kDetailed, -1, true},
+               {OutputPolygonType::kSimplified, 10, true},   {OutputPolygonType::kSimplified, 25, false},
+               {OutputPolygonType::kSimplified, 100, false}, {OutputPolygonType::kSimplified, -1, false}};
+  for (const auto& c : cases) {
+    SelectIndexCellSize({.output_polygons = c.polygons}, c.trim_meters, *stored);
+    EXPECT_DOUBLE_EQ(stored->Grid().cell_size, c.fine ? stored->FineCellSize() : stored->CoarseCellSize())
+        << c.trim_meters;
+  }
 }
 
 TEST(ChooseCellSize, ReadsTheIndexBetweenFiveMetresAndFortyCells) {

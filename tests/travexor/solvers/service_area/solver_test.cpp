@@ -122,6 +122,18 @@ TEST(ServiceAreaSolver, KeepsItsSettingsInEveryForm) {
   EXPECT_EQ(SettingsOf(FromJson<RZServiceAreaSolver>(ToJson(solver))), SettingsOf(solver));
 }
 
+// Copying the traversed features names the output's fields before any solve.
+TEST(ServiceAreaSolver, NamesTheFacilityFieldsOfItsTraversalResult) {
+  ServiceArea area(Street(), {1.5});
+  TraversalFields fields;
+  Check(area->GetOutputAttributeFieldNames(&area.context(), &fields));
+  for (const Ref<Fields>& kind : {fields.junctions, fields.edges, fields.turns}) {
+    ASSERT_TRUE(kind);
+    EXPECT_GE(kind->Find(L"FacilityID"), 0);
+  }
+  EXPECT_EQ(area->GetOutputAttributeFieldNames(nullptr, &fields), E_INVALIDARG);
+}
+
 TEST(ServiceAreaSolver, LinesEndAtTheBreaksBothWays) {
   ServiceArea area(Street(), {1.5});
   Check(area->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
@@ -258,6 +270,19 @@ TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesEachFeatureOnceAndWhole) {
 
 // From M every junction of the grid is reached by 4 minutes. The classic paths close the outer polygon there and call
 // the solve partial, and a warning says which facility's network ended before which break.
+TEST(ServiceAreaSolver, TheReachedFeaturesOutputIsNeverPartial) {
+  ServiceArea area(Street(), {1.5});
+  area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  area.AddPlace(L"Facilities", Street(), Street().At('A'), {{L"Name", L"A"}});
+  // Its delay is beyond its only break: it reaches nothing.
+  area.AddPlace(L"Facilities", Street(), Street().At('E'), {{L"Name", L"E"}, {L"Attr_Minutes", 2.0}});
+  ASSERT_OK(area.Solve());
+  EXPECT_EQ(area.Rows(L"SALines").size(), 2u) << "A-B, and B-C half reached";
+  EXPECT_FALSE(area.partial());
+}
+
 TEST(ServiceAreaSolver, AClassicAreaWhoseNetworkEndsBeforeTheLastBreakSaysSo) {
   for (const bool tin : {false, true}) {
     SCOPED_TRACE(tin ? "TIN" : "cells");
@@ -363,15 +388,16 @@ TEST(ServiceAreaSolver, PolygonsAreValidRingsThatHoldTheJunctionsWithinTheirBrea
     Check(area->put_TrimPolygonDistance(20));
     area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
     ASSERT_OK(area.Solve());
+    // The largest break first, so that a map draws the smaller polygon over it.
     EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"),
-                ElementsAre(L"Middle : 0 - 1", rings ? L"Middle : 1 - 2" : L"Middle : 0 - 2"));
-    EXPECT_THAT(area.Column<double>(L"SAPolygons", L"ToBreak"), ElementsAre(1, 2));
+                ElementsAre(rings ? L"Middle : 1 - 2" : L"Middle : 0 - 2", L"Middle : 0 - 1"));
+    EXPECT_THAT(area.Column<double>(L"SAPolygons", L"ToBreak"), ElementsAre(2, 1));
     const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
     ASSERT_EQ(rows.size(), 2u);
     GeosCheck geos;
     for (const Ref<Row>& row : rows) EXPECT_TRUE(geos.Valid(*row->Shape())) << rings;
-    const Geometry& first = *rows[0]->Shape();
-    const Geometry& second = *rows[1]->Shape();
+    const Geometry& first = *rows[1]->Shape();
+    const Geometry& second = *rows[0]->Shape();
     // Halfway along the blocks at M lies within a minute, halfway along the next ones within two, and corners three
     // and four blocks away lie beyond both.
     const auto inside = [&](const Geometry& polygon, const char* street) {
@@ -539,7 +565,8 @@ TEST(ServiceAreaSolver, FourHundredFacilitiesInThreeJobsWriteTheSameRowsOnAnyNum
   // Within ten minutes every facility reaches the whole grid, so that a larger disk adds nothing.
   const std::vector<std::wstring>& names = std::get<0>(alone);
   ASSERT_GT(names.size(), 400u);
-  EXPECT_EQ(names.front(), L"F0 : 0 - 5");
+  // A job's polygons go from the largest break down, facility by facility within a break.
+  EXPECT_EQ(names.front(), L"F0 : 0 - 10");
   EXPECT_EQ(names.back().substr(0, 7), L"F399 : ");
   EXPECT_EQ(solve(8), alone);
 }
@@ -551,6 +578,19 @@ TEST(ServiceAreaSolver, ANewContextGivesBreaksInTheImpedanceUnitUnlessThereAreSo
   Check(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector{7.0}).get()));
   const Analysis kept(Street().network(), solver);
   EXPECT_THAT(solver->settings().default_breaks, ElementsAre(7));
+}
+
+TEST(ServiceAreaSolver, TellsWhetherItHasANetwork) {
+  const Ref<RZServiceAreaSolver> solver = Make<RZServiceAreaSolver>();
+  const auto has_network = [&] {
+    bool answer = true;
+    Check(Require<IRZServiceAreaSolverImpl>(solver.get())->get_HasNetwork(&answer));
+    return answer;
+  };
+  EXPECT_FALSE(has_network());
+  EXPECT_EQ(Require<IRZServiceAreaSolverImpl>(solver.get())->get_HasNetwork(nullptr), E_POINTER);
+  const Analysis analysis(Street().network(), solver);
+  EXPECT_TRUE(has_network());
 }
 
 TEST(ServiceAreaSolver, CountsTheRowsItWillWrite) {
@@ -580,7 +620,7 @@ TEST(ServiceAreaSolver, ASolveSetsTheUseOfTheTimeAndStopsMergedPolygonsOverlappi
   EXPECT_EQ(area->time().usage, TimeOfDayUsage::kEndTime);
   EXPECT_FALSE(area->settings().overlap_polygons);
   // One polygon per default break for all facilities, whatever their own breaks say.
-  EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"0 - 1", L"1 - 2"));
+  EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"1 - 2", L"0 - 1"));
   EXPECT_THAT(area.Column<int32_t>(L"SAPolygons", L"FacilityID"), ElementsAre(-1, -1));
   GeosCheck geos;
   const std::vector<Ref<Row>> rings = area.Rows(L"SAPolygons");

@@ -40,7 +40,7 @@ std::optional<TimeOfDayUsage> GPRZMakeClosestFacilityAnalysisLayer::UsageOfTimeO
   return UsageOf(parameters[kTimeOfDayUsage]);
 }
 
-void GPRZMakeClosestFacilityAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
+void GPRZMakeClosestFacilityAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZClosestFacilitySolver>();
   gp::Parameter& direction = parameters[kDirection];
   CheckSetting(direction, solver->put_TravelDirection(RequireChoice(direction, kFacilityDirectionKeywords)));

@@ -26,7 +26,7 @@ class GPRZMakeClosestFacilityAnalysisLayer final : public TravelModeLayerTool {
   static constexpr std::wstring_view kLineShape = L"line_shape";
 
   std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters& parameters) const override;
-  void ConfigureLayer(gp::Parameters& parameters) override;
+  void LayerConfigurationHook(gp::Parameters& parameters) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };
 

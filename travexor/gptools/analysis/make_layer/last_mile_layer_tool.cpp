@@ -49,7 +49,7 @@ gp::Parameters GPRZMakeLastMileDeliveryAnalysisLayer::ParameterInfo() const {
   };
 }
 
-void GPRZMakeLastMileDeliveryAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
+void GPRZMakeLastMileDeliveryAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZLastMileDeliverySolver>();
   for (const auto& [index, time] : {std::pair(kTimeUnits, true), {kDistanceUnits, false}}) {
     gp::Parameter& units = parameters[index];

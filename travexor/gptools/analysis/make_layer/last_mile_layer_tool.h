@@ -28,7 +28,7 @@ class GPRZMakeLastMileDeliveryAnalysisLayer final : public TravelModeLayerTool {
   static constexpr std::wstring_view kIgnoreInvalid = L"ignore_invalid_locations";
   static constexpr std::wstring_view kLineShape = L"line_shape";
 
-  void ConfigureLayer(gp::Parameters& parameters) override;
+  void LayerConfigurationHook(gp::Parameters& parameters) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };
 

@@ -106,7 +106,7 @@ std::optional<TimeOfDayUsage> GPRZMakeLocationAllocationAnalysisLayer::UsageOfTi
   return from ? TimeOfDayUsage::kStartTime : TimeOfDayUsage::kEndTime;
 }
 
-void GPRZMakeLocationAllocationAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
+void GPRZMakeLocationAllocationAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZLocationAllocationSolver>();
   const Choices choices(parameters[kProblemType], parameters[kDecayType]);
   if (const auto direction = parameters[kDirection].Choice(kFacilityDirectionKeywords)) {

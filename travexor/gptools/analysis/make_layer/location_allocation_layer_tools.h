@@ -30,7 +30,7 @@ class GPRZMakeLocationAllocationAnalysisLayer final : public TravelModeLayerTool
   static constexpr std::wstring_view kLineShape = L"line_shape";
 
   std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters& parameters) const override;
-  void ConfigureLayer(gp::Parameters& parameters) override;
+  void LayerConfigurationHook(gp::Parameters& parameters) override;
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription*) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };

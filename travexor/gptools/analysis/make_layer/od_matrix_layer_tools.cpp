@@ -23,7 +23,7 @@ gp::Parameters GPRZMakeODCostMatrixAnalysisLayer::ParameterInfo() const {
   };
 }
 
-void GPRZMakeODCostMatrixAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
+void GPRZMakeODCostMatrixAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZODCostMatrixSolver>();
   ApplySearchLimits(parameters[kCutoff], parameters[kCount], *solver);
   ApplyLineShape(parameters[kLineShape], *solver);

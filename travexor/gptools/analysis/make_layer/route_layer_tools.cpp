@@ -39,7 +39,7 @@ gp::Parameters GPRZMakeRouteAnalysisLayer::ParameterInfo() const {
   };
 }
 
-void GPRZMakeRouteAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
+void GPRZMakeRouteAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZRouteSolver>();
   gp::Parameter& sequence = parameters[kSequence];
   CheckSetting(sequence, solver->put_FindBestSequence(!EqualsNoCase(sequence.Text(), kUseCurrentOrder)));

@@ -25,7 +25,7 @@ class GPRZMakeRouteAnalysisLayer final : public TravelModeLayerTool {
   static constexpr std::wstring_view kLineShape = L"line_shape";
   static constexpr std::wstring_view kTimeFieldsZone = L"time_zone_for_time_fields";
 
-  void ConfigureLayer(gp::Parameters& parameters) override;
+  void LayerConfigurationHook(gp::Parameters& parameters) override;
 };
 
 /// MakeRouteLayer.

@@ -104,7 +104,7 @@ gp::Parameters GPRZMakeServiceAreaAnalysisLayer::ParameterInfo() const {
   };
 }
 
-void GPRZMakeServiceAreaAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
+void GPRZMakeServiceAreaAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZServiceAreaSolver>();
   const auto definition = SolverAs<IRZSolverDefinition>();
   gp::Parameter& direction = parameters[kDirection];

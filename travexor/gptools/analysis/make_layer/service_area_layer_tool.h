@@ -33,7 +33,7 @@ class GPRZMakeServiceAreaAnalysisLayer final : public TravelModeLayerTool {
   std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const override {
     return TimeOfDayUsage::kStartTime;
   }
-  void ConfigureLayer(gp::Parameters& parameters) override;
+  void LayerConfigurationHook(gp::Parameters& parameters) override;
   /// Proposes cutoffs in the unit of the impedance, offers the network's edge sources to exclude, and opens the
   /// options that the output type uses.
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;

@@ -13,6 +13,10 @@ class TravelModeLayerTool : public MakeLayerTool {
 
   using MakeLayerTool::MakeLayerTool;
 
+  /// Puts the tool's keyword parameters into its solver, after the travel mode and the settings that every such tool
+  /// shares; see layer_settings.h. It ends at the first that is refused.
+  virtual void LayerConfigurationHook(gp::Parameters& parameters) = 0;
+
   /// What "time_of_day" means when it is given; nothing for a tool that applies it itself.
   virtual std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const { return std::nullopt; }
 
@@ -22,6 +26,7 @@ class TravelModeLayerTool : public MakeLayerTool {
   void ApplyGenerateDirections(gp::Parameter& parameter) const;
 
  private:
+  void ConfigureLayer(gp::Parameters& parameters) final { LayerConfigurationHook(parameters); }
   bool TakesRoutingServices() const final { return true; }
   void ProposeNetwork(gp::Parameter& source) final;
   void FollowNetwork(gp::Parameters& parameters, const NetworkDescription* network, bool changed) final;

@@ -63,7 +63,7 @@ gp::Parameters GPRZMakeVehicleRoutingProblemAnalysisLayer::ParameterInfo() const
   };
 }
 
-void GPRZMakeVehicleRoutingProblemAnalysisLayer::ConfigureLayer(gp::Parameters& parameters) {
+void GPRZMakeVehicleRoutingProblemAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZVRPSolver>();
   ApplyKeyword(parameters[kTimeUnits], kTimeUnitKeywords,
                [&](Units units) { return solver->put_TimeFieldUnits(units); });

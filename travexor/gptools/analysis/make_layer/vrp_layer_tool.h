@@ -28,7 +28,7 @@ class GPRZMakeVehicleRoutingProblemAnalysisLayer final : public TravelModeLayerT
   static constexpr std::wstring_view kExcessTransitFactor = L"excess_transit_factor";
   static constexpr std::wstring_view kSpatialClustering = L"spatial_clustering";
 
-  void ConfigureLayer(gp::Parameters& parameters) override;
+  void LayerConfigurationHook(gp::Parameters& parameters) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };
 

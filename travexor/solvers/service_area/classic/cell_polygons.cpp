@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "engines/polygons/cell_polygon_builder.h"
 #include "engines/polygons/service_area_index.h"
@@ -15,6 +17,7 @@
 #include "travexor/base/walking.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/solvers/service_area/classic/facility_preparation.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/classic/timed_restrictions.h"
 #include "travexor/solvers/service_area/messages.h"
@@ -122,9 +125,11 @@ int RequireField(const Table& table, std::wstring_view name) {
 /// SAPolygons rows, from the largest break down.
 class CellPolygonRows {
  public:
-  CellPolygonRows(Table& table, const ClassLocations& facilities, PolygonMode mode, bool rings)
+  CellPolygonRows(Table& table, const ClassLocations& facilities,
+                  const std::unordered_map<int32_t, std::wstring>& names, PolygonMode mode, bool rings)
       : table_(table),
         facilities_(facilities),
+        names_(names),
         mode_(mode),
         rings_(rings),
         facility_field_(RequireField(table, L"FacilityID")),
@@ -153,8 +158,8 @@ class CellPolygonRows {
       } else {
         const LocationRecord& record = facilities_.records[result.facility];
         row.Set(facility_field_, record.object_id);
-        const Ref<Row> facility = facilities_.table->GetRow(record.object_id);
-        row.Set(name_field_, (facility ? LocationName(*facility) : L"") + L" : " + range);
+        const auto name = names_.find(record.object_id);
+        row.Set(name_field_, (name != names_.end() ? name->second : L"") + L" : " + range);
       }
       row.Set(from_field_, from);
       row.Set(to_field_, to);
@@ -170,6 +175,7 @@ class CellPolygonRows {
  private:
   Table& table_;
   const ClassLocations& facilities_;
+  const std::unordered_map<int32_t, std::wstring>& names_;
   PolygonMode mode_;
   bool rings_;
   int facility_field_;
@@ -193,17 +199,17 @@ class CellPolygonSolve {
         star_(session.forward_star()),
         excluded_(SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources)),
         trim_meters_(TrimMeters(settings)),
+        names_(ReadFacilityNames(*facilities.table)),
         grid_(session, settings, trim_meters_),
-        rows_(*session.GetInputClass(kSAPolygonsClass), facilities, mode_, rings_),
+        rows_(*session.GetInputClass(kSAPolygonsClass), facilities, names_, mode_, rings_),
         progressor_(session.cancel()) {}
 
   void Run() {
     star_.SetHierarchyLimit(ForwardStar::kNoHierarchyLimit);
+    SetupProgressor(progressor_, facilities_.records.size(), mode_ == PolygonMode::kOverlapping);
     if (mode_ == PolygonMode::kOverlapping) {
-      progressor_->Start(static_cast<int64_t>(facilities_.records.size()));
       for (uint32_t f = 0; f < facilities_.records.size(); ++f) SolveFacility(f);
     } else {
-      progressor_->Start(2);
       progressor_->SetMessage(Message::ComputingServiceArea);
       SolveAllFacilities();
     }
@@ -259,20 +265,24 @@ class CellPolygonSolve {
       WarnShortOfBreaks(record, result.polygon_breaks, own.largest);
     }
     rows_.Write(result);
+    progressor_->Step();
   }
 
   /// The builder closes the polygons at the largest cost reached where the network ends before the last break.
   void WarnShortOfBreaks(const LocationRecord& record, const std::vector<double>& built, double largest) {
-    const Ref<Row> row = facilities_.table->GetRow(record.object_id);
     const double reached = built.empty() ? 0 : built.back();
-    session_.Warn(S_OK, Message::NetworkEndsBeforeBreak(row ? LocationName(*row) : L"", Format(L"{:g}", reached),
-                                                        Format(L"{:g}", largest)));
+    session_.Warn(S_OK,
+                  Message::NetworkEndsBeforeBreak(NameOf(record), Format(L"{:g}", reached), Format(L"{:g}", largest)));
     session_.MarkPartial();
   }
 
+  std::wstring NameOf(const LocationRecord& record) const {
+    const auto name = names_.find(record.object_id);
+    return name != names_.end() ? name->second : L"";
+  }
+
   void WarnNoPolygons(const LocationRecord& record) {
-    const Ref<Row> row = facilities_.table->GetRow(record.object_id);
-    session_.Warn(S_OK, Message::PolygonsNotCreated(row ? LocationName(*row) : L""));
+    session_.Warn(S_OK, Message::PolygonsNotCreated(NameOf(record)));
     session_.MarkPartial();
   }
 
@@ -328,6 +338,7 @@ class CellPolygonSolve {
   ForwardStar& star_;
   std::vector<uint32_t> excluded_;
   double trim_meters_;
+  std::unordered_map<int32_t, std::wstring> names_;
   PolygonGrid grid_;
   CellPolygonRows rows_;
   DetachedProgressor progressor_;

@@ -18,6 +18,7 @@
 #include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/service_area/allocation/allocation_polygon_objects.h"
 #include "travexor/solvers/service_area/allocation/messages.h"
+#include "travexor/solvers/service_area/classic/facility_preparation.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/classic/service_area_output.h"
 #include "travexor/solvers/service_area/classic/timed_restrictions.h"
@@ -86,6 +87,7 @@ class LineWriter {
         reference_(table_.GetSpatialReference()),
         // Twice the XY resolution: a shorter piece that costs nothing is no line.
         tolerance_(reference_ ? 2 * reference_->XYResolution() : 0),
+        facility_names_(ReadFacilityNames(*facilities.table)),
         progressor_(session.cancel()) {
     for (const Ref<IPartitionAccumulationRanges>& range : ranges) {
       const Ref<DoubleArray> values = Get(range, &IPartitionAccumulationRanges::get_Ranges);
@@ -93,10 +95,6 @@ class LineWriter {
           values ? values->Items() : std::vector<double>{};
     }
     FindFields();
-    for (const LocationRecord& record : facilities_.records) {
-      const Ref<Row> row = facilities_.table->GetRow(record.object_id);
-      facility_names_[static_cast<int32_t>(record.object_id)] = row ? LocationName(*row) : L"";
-    }
   }
 
   void WriteLines() {
@@ -342,16 +340,16 @@ class ClassicLineSolve {
         star_(session.forward_star()),
         traversal_(session, settings.FromFacility()),
         accumulated_(traversal_.AccumulatedIds()),
+        names_(ReadFacilityNames(*facilities.table)),
         progressor_(session.cancel()) {}
 
   /// Fills the traversal result.
   void Run() {
     star_.SetHierarchyLimit(ForwardStar::kNoHierarchyLimit);
+    SetupProgressor(progressor_, facilities_.records.size(), settings_.overlap_lines);
     if (settings_.overlap_lines) {
-      progressor_->Start(static_cast<int64_t>(facilities_.records.size()));
       for (uint32_t f = 0; f < facilities_.records.size(); ++f) SolveFacility(f);
     } else {
-      progressor_->Start(1);
       progressor_->SetMessage(Message::ComputingServiceArea);
       SolveAllFacilities();
     }
@@ -380,22 +378,23 @@ class ClassicLineSolve {
       ServiceAreaNetworkSearch(star_, session_.cancel()).Run(at, settings, records, &totals, pieces);
     }
     session_.ThrowIfCancelled();
+    progressor_->Step();
     traversal_.StartTime = settings.start_time > 0 ? settings.start_time : 0;
     for (const FacilityLocation& facility : at) {
       const auto f = static_cast<uint32_t>(facility.facility_id);
       if (facility.start_cost <= facility.cutoff) traversal_.StartFacility(facilities_.records[f], f);
     }
     traversal_.WriteReachedEdges(pieces);
+    progressor_->Step();
   }
 
   void SolveFacility(uint32_t f) {
     const LocationRecord& record = facilities_.records[f];
-    const Ref<Row> row = facilities_.table->GetRow(record.object_id);
-    progressor_->SetMessage(Message::ComputingServiceAreaFor(row ? LocationName(*row) : L""));
+    const auto name = names_.find(record.object_id);
+    progressor_->SetMessage(Message::ComputingServiceAreaFor(name != names_.end() ? name->second : L""));
     const double cutoff = breaks_[f].largest;
     const FacilityLocation at[] = {FacilityLocationOf(record, f, cutoff)};
     Write(at, cutoff, record);
-    progressor_->Step();
   }
 
   void SolveAllFacilities() {
@@ -406,7 +405,6 @@ class ClassicLineSolve {
       at.push_back(FacilityLocationOf(facilities_.records[f], f, breaks_[f].largest));
     }
     Write(at, limit, facilities_.records[0]);
-    progressor_->Step();
   }
 
   SolveSession& session_;
@@ -416,6 +414,7 @@ class ClassicLineSolve {
   ForwardStar& star_;
   RZServiceAreaOutput traversal_;
   std::vector<int32_t> accumulated_;
+  std::unordered_map<int32_t, std::wstring> names_;
   DetachedProgressor progressor_;
 };
 

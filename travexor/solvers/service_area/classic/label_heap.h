@@ -31,6 +31,8 @@ struct SearchLabel {
   double far = 0;  ///< Fraction along the arc.
   /// The arc of the label that the search went on from; kNoIndex for one that sets out from a facility.
   Arc predecessor = kNoIndex;
+  /// The cost at that label's end.
+  double predecessor_cost = 0;
   /// Taken from the predecessor onto the arc, if any.
   Turn turn;
 };

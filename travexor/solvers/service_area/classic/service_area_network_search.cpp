@@ -37,8 +37,10 @@ struct ArcRange {
   int32_t rank = 1;
   uint32_t sequence = 0;
   uint32_t totals = 0;  ///< The accumulated attributes at `from`.
-  /// The arc of the label that the search went on from, kNoIndex from a facility, and the turn taken from it.
+  /// The arc of the label that the search went on from, kNoIndex from a facility, the cost at that label's end, and
+  /// the turn taken from it.
   Arc predecessor = kNoIndex;
+  double predecessor_cost = 0;
   Turn turn;
   /// On an edge that holds facilities: carried on from the range of the stretch before.
   bool from_previous_stretch = false;
@@ -130,7 +132,7 @@ class ServiceAreaNetworkSearch::Impl {
       CompleteFacilityEdges();
       for (const ArcRange& range : reached_ranges_) EmitLineRecord(range);
       if (pieces_) {
-        for (const ArcRange& range : reached_ranges_) AddPiece(range, ReachedPiece::kFromFacility);
+        for (const ArcRange& range : reached_ranges_) WriteLabelPartially(range, ReachedPiece::kFromFacility);
         LinkPieces();
       }
       FinishProgress();
@@ -392,6 +394,7 @@ class ServiceAreaNetworkSearch::Impl {
              .end_cost = entry + *edge_cost,
              .far = far,
              .predecessor = predecessor ? predecessor->arc : kNoIndex,
+             .predecessor_cost = predecessor ? predecessor->end_cost : 0,
              .turn = adjacency.turn});
     }
     return fully;
@@ -535,6 +538,7 @@ class ServiceAreaNetworkSearch::Impl {
                   .sequence = label.sequence,
                   .totals = label.totals,
                   .predecessor = label.predecessor,
+                  .predecessor_cost = label.predecessor_cost,
                   .turn = label.turn};
     const Arc opposite = graph_.opposite[label.arc];
     if (reached_[opposite]) {
@@ -573,7 +577,7 @@ class ServiceAreaNetworkSearch::Impl {
       theirs->to = forward_ ? 1.0 : 0.0;
       return true;
     }
-    ResolveMeetingPoint(mine, other);
+    SplitEdgeBetweenLabels(mine, other);
     if (theirs) {
       theirs->to = other.to;
       theirs->to_cost = other.to_cost;
@@ -596,7 +600,7 @@ class ServiceAreaNetworkSearch::Impl {
 
   /// Two ranges that enter one edge from its two ends give way to each other where their costs are equal: each
   /// keeps the stretch where it is cheaper, a tie going to the one that gets there first.
-  void ResolveMeetingPoint(ArcRange& r, ArcRange& o) const {
+  void SplitEdgeBetweenLabels(ArcRange& r, ArcRange& o) const {
     if (!RangesMeet(r, o)) return;
     const double a = forward_ ? std::max(r.from, 1 - o.to) : std::min(r.from, 1 - o.to);
     const double b = forward_ ? std::max(o.from, 1 - r.to) : std::min(o.from, 1 - r.to);
@@ -651,6 +655,7 @@ class ServiceAreaNetworkSearch::Impl {
                      .sequence = label.sequence,
                      .totals = label.totals,
                      .predecessor = label.predecessor,
+                     .predecessor_cost = label.predecessor_cost,
                      .turn = label.turn};
   }
 
@@ -669,19 +674,20 @@ class ServiceAreaNetworkSearch::Impl {
       for (size_t k = 0; k + 1 < places.size(); ++k) {
         ArcRange& r = ups[k];
         ArcRange& o = downs[k];
-        if (r.IsReached() && o.IsReached() && !r.IsEmpty() && !o.IsEmpty()) ResolveMeetingPoint(r, o);
+        if (r.IsReached() && o.IsReached() && !r.IsEmpty() && !o.IsEmpty()) SplitEdgeBetweenLabels(r, o);
         if (r.IsReached() && !r.IsEmpty()) EmitLineRecord(r);
         if (o.IsReached() && !o.IsEmpty()) EmitLineRecord(o);
       }
       if (pieces_) {
-        AddStretchPieces(ups, forward_);
-        AddStretchPieces(downs, !forward_);
+        WriteSeedPartially(ups, forward_);
+        WriteSeedPartially(downs, !forward_);
       }
     }
   }
 
-  /// The pieces of one arc's stretches, in the order in which the sweep carried them on.
-  void AddStretchPieces(const std::vector<ArcRange>& ranges, bool upward) {
+  /// The pieces of one arc of an edge that holds facilities, from the seeds' places on, in the order in which the
+  /// sweep carried them on: each stretch that a seed starts, and each range carried on past a seed's place.
+  void WriteSeedPartially(const std::vector<ArcRange>& ranges, bool upward) {
     int64_t previous = ReachedPiece::kFromJunction;
     for (size_t step = 0; step < ranges.size(); ++step) {
       const ArcRange& range = ranges[upward ? step : ranges.size() - 1 - step];
@@ -689,7 +695,8 @@ class ServiceAreaNetworkSearch::Impl {
         previous = ReachedPiece::kFromJunction;
         continue;
       }
-      const int64_t added = AddPiece(range, range.from_previous_stretch ? previous : ReachedPiece::kFromFacility);
+      const int64_t added =
+          WriteLabelPartially(range, range.from_previous_stretch ? previous : ReachedPiece::kFromFacility);
       previous = added >= 0 ? added : ReachedPiece::kFromJunction;
     }
   }
@@ -758,17 +765,18 @@ class ServiceAreaNetworkSearch::Impl {
   // Pieces of the tree
 
   /// The piece of `range` within its facility's cutoff, if any, going on from `predecessor` when that is a piece.
-  /// Gives its index, or -1.
-  int64_t AddPiece(const ArcRange& range, int64_t predecessor) {
+  /// It runs to the junction at the arc's end only where it gets there within the cutoff and the junction may be
+  /// passed; else it stops at its end as inside the edge. Gives its index, or -1.
+  int64_t WriteLabelPartially(const ArcRange& range, int64_t predecessor) {
     if (range.IsEmpty() || !range.IsReached()) return -1;
     const double cutoff = facilities_[range.facility].cutoff;
     if (range.from_cost >= cutoff) return -1;
-    const double arc_end = forward_ ? 1.0 : 0.0;
     double to = range.to;
-    bool reaches_end = to == arc_end;
+    bool reaches_end = false;
     if (range.to_cost > cutoff) {
-      to = FindReachableFraction(range, cutoff);
-      reaches_end = false;
+      to = forward_ ? FindReachableFractionUp(range, cutoff) : FindReachableFractionDown(range, cutoff);
+    } else {
+      reaches_end = PassesFarJunction(range, cutoff);
     }
     if (to == range.from) return -1;
     ReachedPiece piece{.step = {.turn = range.turn,
@@ -789,31 +797,48 @@ class ServiceAreaNetworkSearch::Impl {
         TotalsAlong(range.totals, range.arc, range.from, range.from, range.from_cost, scratch_);
         piece.start_totals.insert(piece.start_totals.end(), scratch_.begin(), scratch_.end());
       }
-      unlinked_.emplace_back(pieces_->size(), range.predecessor);
+      unlinked_.push_back({pieces_->size(), range.predecessor, range.predecessor_cost});
     }
     pieces_->push_back(std::move(piece));
     const auto index = static_cast<int64_t>(pieces_->size() - 1);
-    if (reaches_end) piece_reaching_end_[range.arc] = index;
+    if (reaches_end) piece_reaching_end_[range.arc] = {index, range.to_cost};
     return index;
   }
 
-  /// Links each piece that leaves a junction to the piece of the same facility that reached it, where there is one.
+  /// Links each piece that leaves a junction to the piece of the same facility that reached it, where there is one
+  /// and it is the one that the search went on from: another label of the same arc, which reached the junction later
+  /// in the middle of another turn, may have gone on where the piece's could not.
   void LinkPieces() {
-    for (const auto& [index, predecessor] : unlinked_) {
-      ReachedPiece& piece = (*pieces_)[index];
-      const auto found = piece_reaching_end_.find(predecessor);
-      if (found == piece_reaching_end_.end() || (*pieces_)[found->second].facility != piece.facility) {
+    for (const UnlinkedPiece& unlinked : unlinked_) {
+      ReachedPiece& piece = (*pieces_)[unlinked.index];
+      const auto found = piece_reaching_end_.find(unlinked.predecessor);
+      if (found == piece_reaching_end_.end() || (*pieces_)[found->second.index].facility != piece.facility ||
+          !SameCost(found->second.end_cost, unlinked.predecessor_cost)) {
         piece.step.turn = {};  // its totals hold the turn, and no row is there to turn from
         continue;
       }
-      piece.predecessor = found->second;
+      piece.predecessor = found->second.index;
       piece.start_totals.clear();
       piece.start_junction = {};
     }
   }
 
-  /// How far `range` gets along its arc, up or down, before its cost exceeds `cutoff`: the part in question is halved
-  /// until the cost meets the budget or the bounds stop moving. An evaluation that fails counts as within it.
+  /// Whether two costs of one place differ only by rounding, as those of a range carried on in stretches may.
+  static bool SameCost(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
+
+  /// How far `range` gets up its arc, toward its end at fraction 1, before its cost exceeds `cutoff`.
+  double FindReachableFractionUp(const ArcRange& range, double cutoff) const {
+    assert(range.to >= range.from);
+    return FindReachableFraction(range, cutoff);
+  }
+  /// How far `range` gets down its arc, toward its start at fraction 0, before its cost exceeds `cutoff`.
+  double FindReachableFractionDown(const ArcRange& range, double cutoff) const {
+    assert(range.to <= range.from);
+    return FindReachableFraction(range, cutoff);
+  }
+
+  /// The part in question is halved until the cost meets the budget or the bounds stop moving. An evaluation that
+  /// fails counts as within it.
   double FindReachableFraction(const ArcRange& range, double cutoff) const {
     const double start = range.from, stop = range.to;
     const double budget = cutoff - range.from_cost;
@@ -829,6 +854,16 @@ class ServiceAreaNetworkSearch::Impl {
       }
     }
     return mid;
+  }
+
+  /// Whether `range` runs to the end of its arc and passes the junction there within the cutoff.
+  bool PassesFarJunction(const ArcRange& range, double cutoff) const {
+    if (range.to != (forward_ ? 1.0 : 0.0)) return false;
+    const Edge edge(graph_, range.arc);
+    const Junction junction = forward_ ? edge.ToJunction() : edge.FromJunction();
+    if (star_.IsRestricted(junction)) return false;
+    const std::optional<double> cost = JunctionCost(junction);
+    return cost && range.to_cost + *cost <= cutoff;
   }
 
   // Line records
@@ -952,10 +987,19 @@ class ServiceAreaNetworkSearch::Impl {
   std::unordered_map<Arc, ReachedEnd> reached_ends_;
   std::vector<ArcRange> reached_ranges_;
   std::vector<ReachedPiece>* pieces_ = nullptr;
-  /// By arc: the piece that runs to its end.
-  std::unordered_map<Arc, int64_t> piece_reaching_end_;
-  /// Pieces that leave a junction, with the arc of the label that reached it.
-  std::vector<std::pair<size_t, Arc>> unlinked_;
+  /// By arc: the piece that runs to its end, and the cost there.
+  struct PieceEnd {
+    int64_t index;
+    double end_cost;
+  };
+  std::unordered_map<Arc, PieceEnd> piece_reaching_end_;
+  /// A piece that leaves a junction, with the arc of the label that reached it and that label's end cost.
+  struct UnlinkedPiece {
+    size_t index;
+    Arc predecessor;
+    double predecessor_cost;
+  };
+  std::vector<UnlinkedPiece> unlinked_;
   std::unordered_map<EdgeIndex, FacilityEdge> facility_edges_;
 };
 

@@ -77,7 +77,8 @@ struct ReachedPiece {
   PathStep step;
   /// Index of the piece it goes on from; kFromFacility or kFromJunction.
   int64_t predecessor = kFromFacility;
-  /// Whether it runs to the junction farther from the facility.
+  /// Whether it runs to the junction farther from the facility and passes it within the cutoff; else it ends at a
+  /// point of its edge, even at the edge's end.
   bool reaches_end = true;
   uint32_t facility = 0;  ///< The facility's `facility_id`.
   /// Where the piece leaves a junction that no piece reaches, the search's totals there (impedance first).
@@ -86,7 +87,8 @@ struct ReachedPiece {
   Junction start_junction;
 
   static constexpr int64_t kFromFacility = -1;
-  /// Its predecessor's range was given to a cheaper arrival, or was not kept; it starts at `start_junction`.
+  /// Its predecessor's range was given to a cheaper arrival, or was not kept, or is not the one the search went on
+  /// from; it starts at `start_junction`.
   static constexpr int64_t kFromJunction = -2;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
@@ -11,6 +12,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/definition/network_binding.h"
 #include "travexor/solvers/framework/solve/location_status.h"
+#include "travexor/solvers/service_area/classic/facility_preparation.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/classic/timed_restrictions.h"
 #include "travexor/solvers/service_area/messages.h"
@@ -80,11 +82,12 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
   request.rings = settings.split_polygons_at_breaks;
   request.default_breaks = settings.default_breaks;
   std::map<int32_t, size_t> record_of;
+  const std::unordered_map<int32_t, std::wstring> names = ReadFacilityNames(*facilities.table);
   for (size_t f = 0; f < facilities.records.size(); ++f) {
     const LocationRecord& record = facilities.records[f];
-    const Ref<Row> row = facilities.table->GetRow(record.object_id);
     const auto id = static_cast<int32_t>(record.object_id);
-    request.facilities.push_back({id, row ? LocationName(*row) : L"", breaks[f].values});
+    const auto name = names.find(id);
+    request.facilities.push_back({id, name != names.end() ? name->second : L"", breaks[f].values});
     record_of[id] = f;
   }
   TinPolygonSettings& surface = request.surface;

@@ -65,7 +65,6 @@ Ref<Geometry> DetailedPolygon(std::vector<ServiceAreaLineRecord> records, const 
 // five diagonal steps (7.0710 cells). Those two fronts must stay apart: were they taken for one, the unreached side's
 // cells would join the polygon, and it would reach far beyond the trim distance from anything reached.
 TEST(DetailedPolygonTrim, NeverReachesFurtherThanTheTrimFromTheReachedCells) {
-  GTEST_SKIP() << "Until fronts of the two sides that arrive at one distance key are kept apart.";
   constexpr double kTrim = 10;  // cells
   const std::vector<Vertex> reached{{0.5, 0.5}, {40.5, 0.5}};
   const NetworkAt network({{12.5, 0.5}});

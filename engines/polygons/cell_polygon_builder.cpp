@@ -247,7 +247,10 @@ void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& reco
   }
   BuildFacilityRanges(records, ranges_);
   facility_envelopes_.clear();
-  for (const ServiceAreaLineRecord& record : records) facility_envelopes_[record.facility_id].Add(EndsOf(record));
+  // Round the cells of the facility's streets, which a stored index may run far from their ends.
+  for (const ServiceAreaLineRecord& record : records) {
+    facility_envelopes_[record.facility_id].Add(Cells().PartExtent(record));
+  }
   if (facility_envelopes_.empty()) return;
   if (use == RecordUse::kShared) IndexFacilities();
   working_extent_ = {};
@@ -267,7 +270,7 @@ CellWindow CellPolygonBuilder::SizeWindowForRecords(const std::vector<ServiceAre
   Envelope envelope;
   double span = 0;
   for (size_t i : chosen) {
-    envelope.Add(EndsOf(records[i]));
+    envelope.Add(Cells().PartExtent(records[i]));
     span =
         std::max({span, std::abs(records[i].to_x - records[i].from_x), std::abs(records[i].to_y - records[i].from_y)});
   }
@@ -690,9 +693,7 @@ void CellPolygonBuilder::GenerateOverlappingDetailed(std::vector<ServiceAreaLine
   result.breaks = BreaksAboveMinimumCost(records, result.breaks);
   for (const double break_value : result.breaks) {
     const std::vector<size_t> chosen = WithinBreak(records, break_value);
-    Envelope envelope;
-    for (size_t i : chosen) envelope.Add(EndsOf(records[i]));
-    const CellWindow window = WindowAround(envelope, 0);
+    const CellWindow window = DetailedWindow(records, chosen);
     CellSet reached_cells, blocking;
     SizeSet(reached_cells, window);
     SizeSet(blocking, window);
@@ -764,7 +765,7 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
   Envelope all;
   double span = 0;
   for (const ServiceAreaLineRecord& record : records) {
-    all.Add(EndsOf(record));
+    all.Add(Cells().PartExtent(record));
     span = std::max({span, std::abs(record.to_x - record.from_x), std::abs(record.to_y - record.from_y)});
   }
   maxEdgeSpanCells_ = std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));

@@ -162,6 +162,9 @@ class CellPolygonBuilder : public CellRegionBuilder {
   bool RingEnclosesUnreachedEdge(const std::vector<Vertex>& points, const std::vector<GlobalCell>& ring,
                                  double break_value, const std::vector<ServiceAreaLineRecord>& records);
 
+  /// The window of a detailed polygon of the chosen records: round their cells and the network within reach of the
+  /// trim.
+  CellWindow DetailedWindow(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen) const;
   Ref<Geometry> TraceTrimmedOutline(const CellSet& reached, const CellSet& blocking, const CellWindow& window);
   void MarkReachedAndBlockingCells(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
                                    const CellWindow& window, CellSet& reached, CellSet& blocking, double& reached_cost);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <unordered_map>
 
 #include "engines/polygons/cell_polygon_builder.h"
@@ -172,16 +173,26 @@ Ref<Geometry> CellPolygonBuilder::TraceTrimmedOutline(const CellSet& reached, co
   return simple->IsEmpty() ? nullptr : simple;
 }
 
+CellWindow CellPolygonBuilder::DetailedWindow(const std::vector<ServiceAreaLineRecord>& records,
+                                              const std::vector<size_t>& chosen) const {
+  // All the cells of the reached streets, wherever their shapes run, and the unreached network that can stop the
+  // trim: the blocking side's wavefront reaches a cell that the reached side would take from up to twice the trim
+  // away.
+  Envelope extent;
+  for (size_t i : chosen) extent.Add(Cells().PartExtent(records[i]));
+  if (trim_ > 0) Inflate(extent, 5 * trim_ + 2 * trim_ / std::max<uint32_t>(trimCells_, 1));
+  return WindowAround(extent, 0);
+}
+
 void CellPolygonBuilder::GenerateMergedDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                                 FacilityPolygonResults& results) {
   if (records.empty() || results.empty()) return;
   FacilityPolygonResult& result = results.begin()->second;
   PrepareRecords(records, RecordUse::kMerged, result.breaks);
   if (records.empty()) return;
-  Envelope extent = RecordsEnvelope(records);
-  const double margin = trim_ > 0 ? 5 * trim_ + 2 * trim_ / std::max<uint32_t>(trimCells_, 1) : 0;
-  Inflate(extent, margin);
-  const CellWindow window = WindowAround(extent, 0);
+  std::vector<size_t> all(records.size());
+  std::iota(all.begin(), all.end(), size_t{0});
+  const CellWindow window = DetailedWindow(records, all);
   result.facility = -1;
   for (const double break_value : result.breaks) {
     std::vector<size_t> chosen;

@@ -460,6 +460,13 @@ int64_t CellPolygonBuilder::LoadFilledOuterRing(CellSet& set, const CellWindow& 
   return ring.back();
 }
 
+void CellPolygonBuilder::StampAlong(CellSet& set, const RingTracer& trace) const {
+  for (const auto& [side, cell] : trace.Sides()) set.AddOffsets(cell, trim_offsets_[static_cast<int>(side)]);
+  for (const auto& [quadrant, cell] : trace.Corners()) {
+    set.AddOffsets(cell, trim_offsets_[4 + static_cast<int>(quadrant)]);
+  }
+}
+
 void CellPolygonBuilder::StampOtherParts(CellSet& set, const CellWindow& window) {
   if (trimCells_ == 0 || trim_ <= 0) return;
   // What the outline of the last trace encloses takes its disk from that trace.
@@ -474,8 +481,7 @@ void CellPolygonBuilder::StampOtherParts(CellSet& set, const CellWindow& window)
   for (int64_t cell = down.Next(); cell >= 0; cell = down.Next()) {
     if (done.Contains(cell) || marked.Contains(cell + window.Width())) continue;
     part.TraceRing(marked, window, cell, {.sides = true, .visited = true});
-    for (const auto& [side, at] : part.Sides()) set.AddOffsets(at, trim_offsets_[static_cast<int>(side)]);
-    for (const auto& [quadrant, at] : part.Corners()) set.AddOffsets(at, trim_offsets_[4 + static_cast<int>(quadrant)]);
+    StampAlong(set, part);
     ring = part.Cells();
     FillRingInterior(done, ring, part.Visited(), false);
   }
@@ -484,10 +490,7 @@ void CellPolygonBuilder::StampOtherParts(CellSet& set, const CellWindow& window)
 void CellPolygonBuilder::StampTrimDisk(CellSet& set, const CellWindow& window, int64_t& start,
                                        std::vector<int64_t>& tops) {
   if (trimCells_ == 0 || trim_ <= 0) return;
-  for (const auto& [side, cell] : tracer_.Sides()) set.AddOffsets(cell, trim_offsets_[static_cast<int>(side)]);
-  for (const auto& [quadrant, cell] : tracer_.Corners()) {
-    set.AddOffsets(cell, trim_offsets_[4 + static_cast<int>(quadrant)]);
-  }
+  StampAlong(set, tracer_);
   // The highest cell of the start's column now starts the outline; the tops of the runs below it are fallbacks.
   for (int64_t c = start; c < set.Size(); c += window.Width()) {
     if (set.Contains(c)) {

@@ -139,6 +139,8 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// `start` when there is none.
   int64_t NextStartCell(const CellSet& set, const CellWindow& window, int64_t start,
                         std::vector<std::vector<int64_t>>& rings);
+  /// Stamps the trim disk along the sides and convex corners that `trace` walked.
+  void StampAlong(CellSet& set, const RingTracer& trace) const;
   /// Stamps the trim disk along the outlines of the parts of `set` that the last trace does not enclose. Ranges that
   /// end at the break give up their last cells, which can part the cells of facilities whose searches met there, or
   /// of streets that meet at the corner of a cell; grown, the parts join again where the trim reaches across.

@@ -247,7 +247,10 @@ void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& reco
   }
   BuildFacilityRanges(records, ranges_);
   facility_envelopes_.clear();
-  for (const ServiceAreaLineRecord& record : records) facility_envelopes_[record.facility_id].Add(EndsOf(record));
+  // Round the cells of the facility's streets, which a stored index may run far from their ends.
+  for (const ServiceAreaLineRecord& record : records) {
+    facility_envelopes_[record.facility_id].Add(Cells().PartExtent(record));
+  }
   if (facility_envelopes_.empty()) return;
   if (use == RecordUse::kShared) IndexFacilities();
   working_extent_ = {};
@@ -267,7 +270,7 @@ CellWindow CellPolygonBuilder::SizeWindowForRecords(const std::vector<ServiceAre
   Envelope envelope;
   double span = 0;
   for (size_t i : chosen) {
-    envelope.Add(EndsOf(records[i]));
+    envelope.Add(Cells().PartExtent(records[i]));
     span =
         std::max({span, std::abs(records[i].to_x - records[i].from_x), std::abs(records[i].to_y - records[i].from_y)});
   }
@@ -286,9 +289,11 @@ template <class Number>
 CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(CellSet& set, const CellWindow& window,
                                                                     std::span<const ServiceAreaLineRecord> records,
                                                                     const std::vector<Number>& chosen,
-                                                                    double break_value, bool shorten_break_ends,
-                                                                    RegionSets regions) {
+                                                                    double break_value, RegionSets regions) {
   Marking marking;
+  // Counted over all the records, not those chosen for this break: a break reached by only a few ranges ends them
+  // where the search stopped as well as one reached by many.
+  const bool shorten_break_ends = records.size() > kRecordsBeforeBreakEndTrim && trimCells_ > 0;
   const int64_t w = window.Width();
   const int64_t neighbours[] = {-1, 1, w - 1, w, w + 1, -w - 1, -w, 1 - w};
   for (const Number r : chosen) {
@@ -301,18 +306,21 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(CellSet& set
     Cells().PartCells(record, window, part_cells_);
     if (part_cells_.empty()) continue;
     // A range that the search stopped at the break gives up its last cells to the trim, which grows them back; the
-    // polygon then ends where the search did.
-    if (shorten_break_ends && record.to_cost == break_value && trimCells_ > 0) {
-      if (part_cells_.size() <= trimCells_) continue;
-      const int64_t f = part_cells_.front();
-      size_t k = 1;
-      for (; k < part_cells_.size(); ++k) {
-        const double dc = static_cast<double>(window.ColumnIn(part_cells_[k]) - window.ColumnIn(f));
-        const double dr = static_cast<double>(window.RowIn(part_cells_[k]) - window.RowIn(f));
-        if (static_cast<uint32_t>(std::hypot(dc, dr)) >= trimCells_) break;
+    // polygon then ends where the search did. The cell where the range starts stays, so that a facility whose
+    // ranges all end within the trim of it still has its polygon.
+    if (shorten_break_ends && record.to_cost == break_value) {
+      size_t kept = 1;
+      if (part_cells_.size() > trimCells_) {
+        const int64_t f = part_cells_.front();
+        size_t k = 1;
+        for (; k < part_cells_.size(); ++k) {
+          const double dc = static_cast<double>(window.ColumnIn(part_cells_[k]) - window.ColumnIn(f));
+          const double dr = static_cast<double>(window.RowIn(part_cells_[k]) - window.RowIn(f));
+          if (static_cast<uint32_t>(std::hypot(dc, dr)) >= trimCells_) break;
+        }
+        if (k < part_cells_.size()) kept = part_cells_.size() - k;
       }
-      if (k == part_cells_.size()) continue;
-      part_cells_.resize(part_cells_.size() - k);
+      part_cells_.resize(kept);
     }
     for (int64_t cell : part_cells_) {
       if (marking.markedStartCell < 0) marking.markedStartCell = cell;
@@ -334,9 +342,8 @@ void CellPolygonBuilder::BuildCellRegion(RegionSeeding& seeding, CellSet& region
                                          std::span<const ServiceAreaLineRecord> elements,
                                          const std::vector<uint32_t>& numbers, double break_value, CellBox& box,
                                          int64_t& current, int64_t& largest) {
-  const Marking marking =
-      MarkRecordEdgeCells(region, seeding.Window(), elements, numbers, break_value,
-                          elements.size() > kRecordsBeforeBreakEndTrim, {seeding.Consumed(), &seeding.Preferred()});
+  const Marking marking = MarkRecordEdgeCells(region, seeding.Window(), elements, numbers, break_value,
+                                              {seeding.Consumed(), &seeding.Preferred()});
   seeding.CountRegionCells(marking.markedCellCount);
   box = marking.extent;
   if (marking.markedStartCell >= 0) current = marking.markedStartCell;
@@ -351,8 +358,7 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(CellSet& se
                                                                      std::vector<CellSet::Span>* spans) {
   ring.clear();
   if (spans) spans->clear();
-  const Marking marking = MarkRecordEdgeCells(set, window, std::span(records), chosen, break_value,
-                                              chosen.size() > kRecordsBeforeBreakEndTrim, RegionSets{});
+  const Marking marking = MarkRecordEdgeCells(set, window, std::span(records), chosen, break_value, RegionSets{});
   if (marking.markedCellCount == 0) return marking;
   // The trace starts from the highest marked cell: nothing is north of it.
   GrowByTrim(set, window, marking.highest, fill, marking, ring, spans);
@@ -406,6 +412,7 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
     }
   }
   std::vector<int64_t> tops;
+  StampOtherParts(set, window);
   StampTrimDisk(set, window, start, tops);
   tracer_.TraceRing(set, window, start, {.visited = true});
   for (size_t top = 0; tracer_.Cells().size() < perimeter_scale(marking.markedCellCount) && top < tops.size(); ++top) {
@@ -453,13 +460,37 @@ int64_t CellPolygonBuilder::LoadFilledOuterRing(CellSet& set, const CellWindow& 
   return ring.back();
 }
 
+void CellPolygonBuilder::StampAlong(CellSet& set, const RingTracer& trace) const {
+  for (const auto& [side, cell] : trace.Sides()) set.AddOffsets(cell, trim_offsets_[static_cast<int>(side)]);
+  for (const auto& [quadrant, cell] : trace.Corners()) {
+    set.AddOffsets(cell, trim_offsets_[4 + static_cast<int>(quadrant)]);
+  }
+}
+
+void CellPolygonBuilder::StampOtherParts(CellSet& set, const CellWindow& window) {
+  if (trimCells_ == 0 || trim_ <= 0) return;
+  // What the outline of the last trace encloses takes its disk from that trace.
+  CellSet done;
+  SizeSet(done, window);
+  std::vector<int64_t> ring = tracer_.Cells();
+  FillRingInterior(done, ring, tracer_.Visited(), false);
+  const CellSet marked(set);
+  RingTracer part;
+  CellSetIterator down(false);
+  down.Start(marked, -1);
+  for (int64_t cell = down.Next(); cell >= 0; cell = down.Next()) {
+    if (done.Contains(cell) || marked.Contains(cell + window.Width())) continue;
+    part.TraceRing(marked, window, cell, {.sides = true, .visited = true});
+    StampAlong(set, part);
+    ring = part.Cells();
+    FillRingInterior(done, ring, part.Visited(), false);
+  }
+}
+
 void CellPolygonBuilder::StampTrimDisk(CellSet& set, const CellWindow& window, int64_t& start,
                                        std::vector<int64_t>& tops) {
   if (trimCells_ == 0 || trim_ <= 0) return;
-  for (const auto& [side, cell] : tracer_.Sides()) set.AddOffsets(cell, trim_offsets_[static_cast<int>(side)]);
-  for (const auto& [quadrant, cell] : tracer_.Corners()) {
-    set.AddOffsets(cell, trim_offsets_[4 + static_cast<int>(quadrant)]);
-  }
+  StampAlong(set, tracer_);
   // The highest cell of the start's column now starts the outline; the tops of the runs below it are fallbacks.
   for (int64_t c = start; c < set.Size(); c += window.Width()) {
     if (set.Contains(c)) {
@@ -665,9 +696,7 @@ void CellPolygonBuilder::GenerateOverlappingDetailed(std::vector<ServiceAreaLine
   result.breaks = BreaksAboveMinimumCost(records, result.breaks);
   for (const double break_value : result.breaks) {
     const std::vector<size_t> chosen = WithinBreak(records, break_value);
-    Envelope envelope;
-    for (size_t i : chosen) envelope.Add(EndsOf(records[i]));
-    const CellWindow window = WindowAround(envelope, 0);
+    const CellWindow window = DetailedWindow(records, chosen);
     CellSet reached_cells, blocking;
     SizeSet(reached_cells, window);
     SizeSet(blocking, window);
@@ -739,7 +768,7 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
   Envelope all;
   double span = 0;
   for (const ServiceAreaLineRecord& record : records) {
-    all.Add(EndsOf(record));
+    all.Add(Cells().PartExtent(record));
     span = std::max({span, std::abs(record.to_x - record.from_x), std::abs(record.to_y - record.from_y)});
   }
   maxEdgeSpanCells_ = std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));

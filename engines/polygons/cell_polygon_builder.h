@@ -123,11 +123,11 @@ class CellPolygonBuilder : public CellRegionBuilder {
   CellWindow SizeWindowForRecords(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen);
   CellWindow WindowAround(const Envelope& envelope, int64_t extra_margin) const;
   static void SizeSet(CellSet& set, const CellWindow& window);
-  /// With `shorten_break_ends`, a record that the search stopped at the break gives up its last cells to the trim.
+  /// Marks the cells of the chosen records. Where there are more than a few records in all, one that the search
+  /// stopped at the break gives up its last cells to the trim.
   template <class Number>
   Marking MarkRecordEdgeCells(CellSet& set, const CellWindow& window, std::span<const ServiceAreaLineRecord> records,
-                              const std::vector<Number>& chosen, double break_value, bool shorten_break_ends,
-                              RegionSets regions);
+                              const std::vector<Number>& chosen, double break_value, RegionSets regions);
   /// Marks, grows by the trim and leaves the outline's cells, sorted, in `ring`.
   Marking MarkRecordGroupCells(CellSet& set, const CellWindow& window,
                                const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
@@ -139,6 +139,12 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// `start` when there is none.
   int64_t NextStartCell(const CellSet& set, const CellWindow& window, int64_t start,
                         std::vector<std::vector<int64_t>>& rings);
+  /// Stamps the trim disk along the sides and convex corners that `trace` walked.
+  void StampAlong(CellSet& set, const RingTracer& trace) const;
+  /// Stamps the trim disk along the outlines of the parts of `set` that the last trace does not enclose. Ranges that
+  /// end at the break give up their last cells, which can part the cells of facilities whose searches met there, or
+  /// of streets that meet at the corner of a cell; grown, the parts join again where the trim reaches across.
+  void StampOtherParts(CellSet& set, const CellWindow& window);
   /// Stamps the trim disk along the sides and convex corners of the last trace; `start` rises to the top of its
   /// column and `tops` takes the tops of the runs below it.
   void StampTrimDisk(CellSet& set, const CellWindow& window, int64_t& start, std::vector<int64_t>& tops);
@@ -158,6 +164,9 @@ class CellPolygonBuilder : public CellRegionBuilder {
   bool RingEnclosesUnreachedEdge(const std::vector<Vertex>& points, const std::vector<GlobalCell>& ring,
                                  double break_value, const std::vector<ServiceAreaLineRecord>& records);
 
+  /// The window of a detailed polygon of the chosen records: round their cells and the network within reach of the
+  /// trim.
+  CellWindow DetailedWindow(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen) const;
   Ref<Geometry> TraceTrimmedOutline(const CellSet& reached, const CellSet& blocking, const CellWindow& window);
   void MarkReachedAndBlockingCells(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
                                    const CellWindow& window, CellSet& reached, CellSet& blocking, double& reached_cost);

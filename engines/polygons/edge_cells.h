@@ -20,6 +20,13 @@ class EdgeCells {
     cells.clear();
     window.AppendLineCells({record.from_x, record.from_y}, {record.to_x, record.to_y}, cells);
   }
+  /// Where the cells of the record's reached part lie, in map units: a window round it holds them all.
+  virtual Envelope PartExtent(const ServiceAreaLineRecord& record) const {
+    Envelope extent;
+    extent.Add(Vertex{record.from_x, record.from_y});
+    extent.Add(Vertex{record.to_x, record.to_y});
+    return extent;
+  }
   /// The cells of every network edge within the window, reached or not; detailed polygons stop where unreached
   /// network gets first. Nothing by default.
   virtual void NetworkCells(const CellWindow& /*window*/, CellSet& /*cells*/) const {}

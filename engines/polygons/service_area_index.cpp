@@ -146,17 +146,36 @@ size_t PlaceOnChain(const std::vector<ChainCell>& chain, double position, ChainC
   return chain[estimate] == cell ? estimate : NearestPlaceOnChain(chain, position, cell, estimate);
 }
 
+/// The places on the chain of the record's from and to ends.
+std::pair<size_t, size_t> PartPlaces(const std::vector<ChainCell>& chain, const ServiceAreaLineRecord& record,
+                                     const CellGrid& grid) {
+  const ChainCell from_cell{grid.Column(record.from_x), grid.Row(record.from_y)};
+  const ChainCell to_cell{grid.Column(record.to_x), grid.Row(record.to_y)};
+  return {PlaceOnChain(chain, record.from_source_position, from_cell),
+          PlaceOnChain(chain, record.to_source_position, to_cell)};
+}
+
 }  // namespace
+
+Envelope IndexedEdgeCells::PartExtent(const ServiceAreaLineRecord& record) const {
+  Envelope extent = EdgeCells::PartExtent(record);
+  const std::vector<ChainCell>& chain = FeatureCells(record.source_id, record.source_oid);
+  if (chain.empty()) return extent;
+  const auto [from, to] = PartPlaces(chain, record, grid_);
+  for (size_t k = std::min(from, to); k <= std::max(from, to); ++k) {
+    // The middle of the cell, which a window round the envelope then holds whatever the rounding.
+    extent.Add(Vertex{grid_.origin_x + (chain[k].first + 0.5) * grid_.cell_size,
+                      grid_.origin_y + (chain[k].second + 0.5) * grid_.cell_size});
+  }
+  return extent;
+}
 
 void IndexedEdgeCells::PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
                                  std::vector<int64_t>& cells) const {
   cells.clear();
   const std::vector<ChainCell>& chain = FeatureCells(record.source_id, record.source_oid);
   if (chain.empty()) return EdgeCells::PartCells(record, window, cells);
-  const ChainCell from_cell{window.Grid().Column(record.from_x), window.Grid().Row(record.from_y)};
-  const ChainCell to_cell{window.Grid().Column(record.to_x), window.Grid().Row(record.to_y)};
-  const size_t from = PlaceOnChain(chain, record.from_source_position, from_cell);
-  const size_t to = PlaceOnChain(chain, record.to_source_position, to_cell);
+  const auto [from, to] = PartPlaces(chain, record, window.Grid());
   // In order from the record's from end.
   const int step = from <= to ? 1 : -1;
   for (size_t k = from;; k += step) {

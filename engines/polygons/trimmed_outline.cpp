@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <unordered_map>
 
 #include "engines/polygons/cell_polygon_builder.h"
@@ -20,10 +21,14 @@ constexpr double kBlockingStraight = 1.0, kBlockingDiagonal = 1.41421;
 constexpr double kSameDistance = 2.2737367544323206e-13;  // 2^-42
 
 using FrontHeap = PairHeap<NeighbourRing*>;
-/// The fronts queued at each distance, by the distance times 10000: fronts that arrive at one distance are one front.
-using FrontsByDistance = std::unordered_map<uint32_t, NeighbourRing*>;
+/// The fronts queued at each distance, by side and the distance times 10000: fronts of one side that arrive at one
+/// distance are one front. The two sides' keys do meet (five diagonal steps are 7.0710 cells on the reached side and
+/// 7.07105 on the other), and a front of one side must never take in the other's cells.
+using FrontsByDistance = std::unordered_map<uint64_t, NeighbourRing*>;
 
-uint32_t DistanceKey(double distance) { return static_cast<uint32_t>(distance * 10000); }
+uint64_t FrontKey(bool reached, double distance) {
+  return (uint64_t{reached} << 32) | static_cast<uint32_t>(distance * 10000);
+}
 
 void Inflate(Envelope& envelope, double by) {
   if (envelope.IsEmpty()) return;
@@ -45,11 +50,12 @@ void AddFront(FrontHeap& heap, FrontsByDistance& by_distance, std::vector<std::u
               double distance, const NeighbourRing& from, const NeighbourOffsets& offsets, double step, bool diagonal,
               const CellSet& occupied) {
   const double next = distance + step;
-  const auto queued = by_distance.find(DistanceKey(next));
+  const uint64_t key = FrontKey(from.reached, next);
+  const auto queued = by_distance.find(key);
   if (queued != by_distance.end()) return MergeIntoFront(from.cells, offsets, occupied, *queued->second);
   fronts.push_back(std::make_unique<NeighbourRing>());
   CollectNeighboursOfList(*fronts.back(), from.cells, from.reached, diagonal, occupied, offsets);
-  by_distance.emplace(DistanceKey(next), fronts.back().get());
+  by_distance.emplace(key, fronts.back().get());
   heap.Push({next, fronts.back().get()});
 }
 
@@ -120,7 +126,7 @@ Ref<Geometry> CellPolygonBuilder::TraceTrimmedOutline(const CellSet& reached, co
       fronts.push_back(std::make_unique<NeighbourRing>());
       CollectNeighbours(*fronts.back(), cells, reached_side, diagonal_step, occupied,
                         diagonal_step ? diagonal : straight);
-      by_distance.emplace(DistanceKey(distance), fronts.back().get());
+      by_distance.emplace(FrontKey(reached_side, distance), fronts.back().get());
       heap.Push({distance, fronts.back().get()});
     };
     seed(reached, true, false, kReachedStraight);
@@ -131,7 +137,7 @@ Ref<Geometry> CellPolygonBuilder::TraceTrimmedOutline(const CellSet& reached, co
   while (!heap.Empty()) {
     if (!KeepGoing()) return nullptr;
     const auto [distance, front] = heap.Pop();
-    by_distance.erase(DistanceKey(distance));
+    by_distance.erase(FrontKey(front->reached, distance));
     // Cells that a nearer front took meanwhile are no longer this front's.
     std::vector<int64_t> taken;
     for (int64_t cell : front->cells) {
@@ -167,16 +173,26 @@ Ref<Geometry> CellPolygonBuilder::TraceTrimmedOutline(const CellSet& reached, co
   return simple->IsEmpty() ? nullptr : simple;
 }
 
+CellWindow CellPolygonBuilder::DetailedWindow(const std::vector<ServiceAreaLineRecord>& records,
+                                              const std::vector<size_t>& chosen) const {
+  // All the cells of the reached streets, wherever their shapes run, and the unreached network that can stop the
+  // trim: the blocking side's wavefront reaches a cell that the reached side would take from up to twice the trim
+  // away.
+  Envelope extent;
+  for (size_t i : chosen) extent.Add(Cells().PartExtent(records[i]));
+  if (trim_ > 0) Inflate(extent, 5 * trim_ + 2 * trim_ / std::max<uint32_t>(trimCells_, 1));
+  return WindowAround(extent, 0);
+}
+
 void CellPolygonBuilder::GenerateMergedDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                                 FacilityPolygonResults& results) {
   if (records.empty() || results.empty()) return;
   FacilityPolygonResult& result = results.begin()->second;
   PrepareRecords(records, RecordUse::kMerged, result.breaks);
   if (records.empty()) return;
-  Envelope extent = RecordsEnvelope(records);
-  const double margin = trim_ > 0 ? 5 * trim_ + 2 * trim_ / std::max<uint32_t>(trimCells_, 1) : 0;
-  Inflate(extent, margin);
-  const CellWindow window = WindowAround(extent, 0);
+  std::vector<size_t> all(records.size());
+  std::iota(all.begin(), all.end(), size_t{0});
+  const CellWindow window = DetailedWindow(records, all);
   result.facility = -1;
   for (const double break_value : result.breaks) {
     std::vector<size_t> chosen;

@@ -47,6 +47,10 @@ void Sa_index::PartCells(const ServiceAreaLineRecord& record, const CellWindow& 
   EdgeCells::PartCells(record, window, cells);
 }
 
+Envelope Sa_index::PartExtent(const ServiceAreaLineRecord& record) const {
+  return stored_ ? stored_->PartExtent(record) : EdgeCells::PartExtent(record);
+}
+
 double Sa_index::cell_size_for_trim(const Graph& graph, double trim, double largest) {
   const Envelope extent = extent_of(graph);
   const double smallest = std::max(extent.Width(), extent.Height()) / 1000;

@@ -27,6 +27,7 @@ class Sa_index : public EdgeCells {
 
   void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
                  std::vector<int64_t>& cells) const override;
+  Envelope PartExtent(const ServiceAreaLineRecord& record) const override;
   void NetworkCells(const CellWindow& window, CellSet& cells) const override;
 
  private:

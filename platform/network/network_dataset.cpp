@@ -6,7 +6,10 @@
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
+#include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
+#include "platform/framework/xml_document.h"
+#include "platform/framework/xml_serialize.h"
 #include "platform/network/builder/graph_builder.h"
 #include "platform/network/builder/source_classes.h"
 #include "platform/network/forward_star.h"
@@ -37,6 +40,7 @@ NetworkSchema BuiltPart(NetworkSchema schema) {
   schema.directions.reset();
   schema.properties.clear();
   schema.live_feed_settings.clear();
+  schema.service_area_index = false;
   for (NetworkSource& source : schema.sources) {
     source.locatable = true;
     source.properties.clear();
@@ -67,6 +71,9 @@ void IndexGuidanceTables(Workspace& workspace, const NetworkSchema& schema) {
   index(directions.road_splits_table, L"EdgeFID");
   for (const std::wstring& landmarks : directions.landmark_tables) index(landmarks, L"Edge1FID");
 }
+
+/// The network keeps the metadata of its service-area index as a document of its workspace, named for its number.
+std::wstring ServiceAreaIndexDocument(int32_t network_id) { return L"ND_" + std::to_wstring(network_id) + L"_SAI"; }
 
 DatasetRecord RecordOf(const NetworkSchema& schema, const std::wstring& feature_dataset, const BuildRecord& build) {
   return {DatasetType::kNetworkDataset, schema.name, feature_dataset, FromUtf8(WriteNetworkTemplate(schema)),
@@ -231,6 +238,20 @@ Ref<NetworkDescription> NetworkDataset::Describe() const {
   description->build_time = build_.time;
   description->build_hash = build_.hash;
   return description;
+}
+
+Ref<PropertySet> NetworkDataset::ServiceAreaIndexMetadata() const {
+  const std::optional<std::wstring> text = workspace_->FindDocument(ServiceAreaIndexDocument(id_));
+  if (!text || text->empty()) return nullptr;
+  try {
+    return As<PropertySet>(ObjectFromXml(XmlDocument::Parse(*text)));
+  } catch (const HrException&) {
+    return nullptr;  // not metadata that an index wrote
+  }
+}
+
+void NetworkDataset::StoreServiceAreaIndexMetadata(const PropertySet& metadata) const {
+  workspace_->PutDocument(ServiceAreaIndexDocument(id_), ObjectToXml(&metadata).ToString());
 }
 
 Ref<Table> NetworkDataset::SourceTable(int32_t source_id) const {

@@ -30,6 +30,7 @@ class GraphFile;
 class Hierarchy;
 class LiveSpeeds;
 class LiveTrafficFolder;
+class PropertySet;
 class TrackCancel;
 
 /// An open network dataset. It keeps the build that it found on opening, until it is built or refreshed itself, and it
@@ -55,8 +56,9 @@ class NetworkDataset final : public Object, public Dataset {
   const NetworkSchema& schema() const { return *schema_; }
   /// A new data element.
   Ref<NetworkDescription> Describe() const;
-  /// Stores a changed schema under the same name. The build is kept if only travel modes, directions, properties or
-  /// what is locatable changed; otherwise the network is empty until it is built again.
+  /// Stores a changed schema under the same name. The build is kept if only travel modes, directions, properties, what
+  /// is locatable or whether a service-area index is wanted changed; otherwise the network is empty until it is built
+  /// again.
   void UpdateSchema(NetworkSchema schema);
 
   /// The feature class of a source, kept open.
@@ -65,6 +67,11 @@ class NetworkDataset final : public Object, public Dataset {
   Ref<SpatialReference> GetSpatialReference() const;
   /// Of the edge and junction sources as they are now.
   Envelope Extent() const;
+
+  /// The metadata of the network's service-area index, which places its grid; null where the network has none.
+  Ref<PropertySet> ServiceAreaIndexMetadata() const;
+  /// Keeps it in place of any earlier, as part of the edit session if there is one.
+  void StoreServiceAreaIndexMetadata(const PropertySet& metadata) const;
 
   /// Asks each source whether it has changed.
   NetworkState State() const;

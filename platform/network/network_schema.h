@@ -129,6 +129,9 @@ struct NetworkSchema {
   NetworkType network_type = NetworkType::kDatabase;
   int32_t schema_generation = kFourthSchemaGeneration;
   bool buildable = true;
+  /// Whether the network is to have a service-area index. Build Network makes it where the network has none yet, and
+  /// keeps one up to date whether or not this asks for it.
+  bool service_area_index = false;
   std::vector<NetworkSource> sources;
   std::vector<NetworkAttribute> attributes;
   std::vector<int32_t> hierarchy_level_maxima;  ///< The largest value of the hierarchy attribute on each level.

@@ -189,6 +189,7 @@ NetworkSchema ReadNetwork(Element& root, const FieldCatalog& catalog) {
   schema.schema_generation = root.PositiveInteger(L"generation", schema.schema_generation);
   schema.buildable = root.Word(L"buildable", kBooleans, schema.buildable);
   schema.network_type = root.Word(L"storage", kStorages, schema.network_type);
+  schema.service_area_index = root.Word(L"serviceAreaIndex", kBooleans, schema.service_area_index);
   ReadProperties(root, schema.properties);
   root.Optional(L"Sources", [&](Element& e) { ReadSources(e, schema, names); });
   schema.Complete();

@@ -222,6 +222,7 @@ void WriteNetwork(Out root, const NetworkSchema& schema) {
   root.Number(L"generation", schema.schema_generation, kFourthSchemaGeneration)
       .Word(L"buildable", kBooleans, schema.buildable, true);
   root.Word(L"storage", kStorages, schema.network_type, NetworkType::kDatabase);
+  root.Word(L"serviceAreaIndex", kBooleans, schema.service_area_index, false);
   WriteProperties(root, schema.properties);
   for (Out section = root.Child(L"Sources"); const NetworkSource& source : schema.sources) WriteSource(section, source);
   for (Out section = root.Child(L"Attributes"); const NetworkAttribute& each : schema.attributes)

@@ -279,6 +279,39 @@ TEST(CellPolygonBuilder, DetailedPolygonsLeaveOutThePolygonBarriers) {
   }
 }
 
+// Ranges that the search stopped at a break give up the trim at their ends, which the trim grows back. A facility
+// whose ranges all end within the trim of it keeps its polygon, and two facilities whose searches met at the break,
+// their cells parted by the shortening, make one merged polygon that holds both.
+TEST(CellPolygonBuilder, RangesThatEndAtTheBreakGiveUpTheirEndsButNoArea) {
+  const UniformGrid town;
+  const CellGrid fine{kGrid.origin_x, kGrid.origin_y, kSpacing / 4};
+  constexpr double kTrim = 3 * kSpacing / 4;  // three cells
+  test::GeosCheck geos;
+  {
+    std::vector<ServiceAreaLineRecord> records = town.Records({{1, 0, 0}}, 900);
+    CellPolygonBuilder builder({.grid = fine, .trim_distance = kTrim});
+    FacilityPolygonResult result{.breaks = {50, 900}};
+    builder.GenerateOverlapping(records, false, false, result);
+    ASSERT_EQ(result.polygons.size(), 2u);
+    ASSERT_TRUE(result.polygons[0] && result.polygons[1]);
+    EXPECT_TRUE(geos.Contains(*result.polygons[0], 0, 0));
+    EXPECT_LT(geos.Area(*result.polygons[0]), geos.Area(*result.polygons[1]));
+  }
+  {
+    std::vector<ServiceAreaLineRecord> records = town.Records({{1, -1, 0}, {2, 1, 0}}, 900);
+    for (ServiceAreaLineRecord& record : records) record.sequence = 0;  // one piece of the search
+    CellPolygonBuilder builder({.grid = fine, .trim_distance = kTrim});
+    FacilityPolygonResults results{{0, {.breaks = {100, 900}}}};
+    builder.GenerateMergedSimplified(records, false, results);
+    const FacilityPolygonResult& result = results.begin()->second;
+    ASSERT_EQ(result.polygons.size(), 2u);
+    ASSERT_TRUE(result.polygons[0]);
+    EXPECT_TRUE(geos.Valid(*result.polygons[0])) << geos.Reason();
+    EXPECT_EQ(result.polygons[0]->PartCount(), 1u);
+    for (const double x : {-kSpacing, kSpacing}) EXPECT_TRUE(geos.Contains(*result.polygons[0], x, 0)) << x;
+  }
+}
+
 TEST(CellPolygonBuilder, CancellingLeavesNoPolygons) {
   const UniformGrid town;
   std::vector<ServiceAreaLineRecord> records = town.Records({{1, 0, 0}, {2, 5, 5}}, kBreaks.back());

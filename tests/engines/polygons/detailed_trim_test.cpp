@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engines/polygons/cell_polygon_builder.h"
+#include "engines/polygons/service_area_index.h"
 #include "tests/engines/polygons/geos_check.h"
 
 namespace kovu {
@@ -65,7 +66,6 @@ Ref<Geometry> DetailedPolygon(std::vector<ServiceAreaLineRecord> records, const 
 // five diagonal steps (7.0710 cells). Those two fronts must stay apart: were they taken for one, the unreached side's
 // cells would join the polygon, and it would reach far beyond the trim distance from anything reached.
 TEST(DetailedPolygonTrim, NeverReachesFurtherThanTheTrimFromTheReachedCells) {
-  GTEST_SKIP() << "Until fronts of the two sides that arrive at one distance key are kept apart.";
   constexpr double kTrim = 10;  // cells
   const std::vector<Vertex> reached{{0.5, 0.5}, {40.5, 0.5}};
   const NetworkAt network({{12.5, 0.5}});
@@ -85,8 +85,6 @@ TEST(DetailedPolygonTrim, NeverReachesFurtherThanTheTrimFromTheReachedCells) {
 // Unreached network up to twice the trim away still stops the polygon: a cell nearer it than the reached cells is not
 // the polygon's, whether the polygon is a facility's own or all facilities' merged.
 TEST(DetailedPolygonTrim, StopsWhereUnreachedNetworkWithinTwiceTheTrimIsNearer) {
-  GTEST_SKIP() << "Until a facility's detailed polygon sees the unreached network within the trim margin, as the "
-                  "merged one does.";
   constexpr double kTrim = 10;  // cells
   const NetworkAt network({{15.5, 0.5}});
   for (const bool merged : {false, true}) {
@@ -100,6 +98,43 @@ TEST(DetailedPolygonTrim, StopsWhereUnreachedNetworkWithinTwiceTheTrimIsNearer) 
     EXPECT_TRUE(geos.Contains(polygon, -7.5, 0.5));
     EXPECT_TRUE(geos.Contains(polygon, 5.5, 0.5));
     EXPECT_FALSE(geos.Contains(polygon, 8.5, 0.5));
+  }
+}
+
+// A reached street whose stored cells run far from its ends, 60 cells east and back: its polygon follows them, in
+// every mode.
+TEST(PolygonWindows, HoldTheStoredCellsOfAReachedStreetWhereverTheyRun) {
+  std::vector<ChainCell> chain;
+  for (uint32_t column = 0; column <= 60; ++column) chain.emplace_back(1000 + column, 1000);
+  for (uint32_t column = 61; column-- > 0;) chain.emplace_back(1000 + column, 1001);
+  const IndexedEdgeCells stored([&](uint32_t, uint32_t) { return chain; }, kGrid);
+  ServiceAreaLineRecord street = RangeInCell(0.5, 0.5, 1);
+  street.to_x = 0.5, street.to_y = 1.5;
+  enum Mode { kOverlappingDetailed, kMergedDetailed, kOverlappingSimplified, kMergedSimplified, kNonOverlapping };
+  test::GeosCheck geos;
+  for (const Mode mode :
+       {kOverlappingDetailed, kMergedDetailed, kOverlappingSimplified, kMergedSimplified, kNonOverlapping}) {
+    SCOPED_TRACE(mode);
+    std::vector<ServiceAreaLineRecord> records{street};
+    CellPolygonBuilder builder({.grid = kGrid, .trim_distance = 3, .edge_cells = &stored});
+    FacilityPolygonResults results{{1, {.facility = 1, .breaks = {10}}}};
+    FacilityPolygonResult& result = results.begin()->second;
+    if (mode == kOverlappingDetailed || mode == kOverlappingSimplified) {
+      builder.GenerateOverlapping(records, false, mode == kOverlappingDetailed, result);
+    } else if (mode == kMergedDetailed) {
+      builder.GenerateMergedDetailed(records, false, results);
+    } else if (mode == kMergedSimplified) {
+      builder.GenerateMergedSimplified(records, false, results);
+    } else {
+      builder.GenerateNonOverlapping(records, false, results);
+    }
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(result.polygons.size(), 1u);
+    ASSERT_TRUE(result.polygons[0]);
+    const Geometry& polygon = *result.polygons[0];
+    EXPECT_TRUE(geos.Valid(polygon)) << geos.Reason();
+    for (const double x : {0.5, 30.5, 60.5}) EXPECT_TRUE(geos.Contains(polygon, x, 1.0)) << x;
+    EXPECT_FALSE(geos.Contains(polygon, 66.5, 1.0));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/framework/files.h"
+#include "platform/framework/property_set.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
@@ -244,8 +245,10 @@ TEST(Build, StateFollowsBuildsAndEdits) {
 
   NetworkSchema schema = town->schema();
   schema.travel_modes.pop_back();
+  schema.service_area_index = true;  // which Build Network makes, not the build
   town->UpdateSchema(schema);
   EXPECT_EQ(town->State(), NetworkState::kBuilt);
+  EXPECT_TRUE(town->schema().service_area_index);
   schema.attributes.push_back({.name = L"Fare"});
   town->UpdateSchema(schema);
   EXPECT_EQ(town->State(), NetworkState::kEmpty);
@@ -406,6 +409,23 @@ TEST(Build, TheProgressorRunsFromStartToEndAndIsGivenBack) {
   EXPECT_LT(shown[shown.size() - 2].position, shown.back().maximum);
   EXPECT_FALSE(progressor->Current().visible);
   EXPECT_EQ(track_cancel->Progressor(), progressor);
+}
+
+TEST(NetworkDataset, KeepsTheMetadataOfItsServiceAreaIndexUnderItsNumber) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Streets("A---B").Build(CreateWorkspace(PathText(folder.path() / "town.lms")));
+  EXPECT_EQ(town->ServiceAreaIndexMetadata(), nullptr);
+  town->StoreServiceAreaIndexMetadata(*PropertySet::Of({{L"TS1 meters", 25.0}, {L"BLOBFields", L"TS1"}}));
+  const Ref<PropertySet> found = OpenNetworkDataset(town->CatalogPath())->ServiceAreaIndexMetadata();
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetProperty(L"TS1 meters"), Variant(25.0));
+  EXPECT_EQ(found->GetProperty(L"BLOBFields"), Variant(L"TS1"));
+
+  // Indexes stored before are found by this name.
+  const std::wstring document = L"ND_" + std::to_wstring(town->Id()) + L"_SAI";
+  EXPECT_TRUE(town.workspace()->FindDocument(document));
+  town.workspace()->PutDocument(document, std::wstring_view(L"<Damaged"));
+  EXPECT_EQ(town->ServiceAreaIndexMetadata(), nullptr);
 }
 
 }  // namespace

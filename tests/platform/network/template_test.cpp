@@ -12,7 +12,7 @@ namespace {
 using testing::HasSubstr;
 
 constexpr std::string_view kEverything =
-    R"(<NetworkDataset name="Città" elevation="fields" generation="3" buildable="false">
+    R"(<NetworkDataset name="Città" elevation="fields" generation="3" buildable="false" serviceAreaIndex="true">
   <Property name="Vendor" value="a &amp; b"/>
   <Sources>
     <TurnSource name="Turns"/>
@@ -73,6 +73,7 @@ TEST(NetworkTemplate, SaysWhatWasWritten) {
   EXPECT_EQ(schema.travel_modes[0].parameter_values[0].value, Variant(1.3));
   EXPECT_EQ(schema.travel_modes[0].parameter_values[1].value, Variant(7));
   EXPECT_THAT(schema.indexed_travel_modes, testing::ElementsAre(L"Walk"));
+  EXPECT_TRUE(schema.service_area_index);
   EXPECT_EQ(schema.traffic->first_slice_minute, 390);
   EXPECT_EQ(schema.live_traffic, (LiveTrafficSource{L"J", L"Tmc", L"feeds", L"Length"}));
   EXPECT_EQ(schema.HierarchyLevelOf(3), 2);

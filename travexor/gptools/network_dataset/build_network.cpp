@@ -1,9 +1,12 @@
 #include "travexor/gptools/network_dataset/build_network.h"
 
 #include "platform/com/class_registry.h"
+#include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
+#include "platform/framework/property_set.h"
 #include "platform/network/connected_parts.h"
 #include "platform/network/network_dataset.h"
+#include "platform/store/edit_scope.h"
 #include "platform/store/errors.h"
 #include "travexor/gptools/framework/messages.h"
 #include "travexor/gptools/framework/parameter_readers.h"
@@ -52,14 +55,44 @@ void Build(NetworkDataset& network, gp::Execution& run) {
   }
 }
 
-/// A network that carries a service-area index gets it brought up to date with what the build took in. A build takes
-/// in the whole network, so the index is written anew.
-void UpdateServiceAreaIndex(NetworkDataset& network) {
-  if (!FindClass(CLSID_ServiceAreaIndex)) return;
+/// Makes the service-area index that the template asks for: a table for each edge source, the metadata that places
+/// its grid, and every row, all or nothing. A network that cannot hold one stays without it, and the build says why.
+void MakeServiceAreaIndex(NetworkDataset& network, Messages& messages) {
+  const auto cannot_hold_one = [&] { messages.Add(gp::Warning(msg::kServiceAreaIndexNotMade)); };
+  const Ref<SpatialReference> reference = network.GetSpatialReference();
+  if (!reference->IsGeographic() && !reference->IsProjected()) return cannot_hold_one();
+  const auto index = Create<IServiceAreaIndex>(CLSID_ServiceAreaIndex);
+  EditScope edit(network.GetWorkspace().get());
+  Ref<StringArray> tables;
+  Check(index->CreateIndexTables(&network, &network.schema().sources, &tables));
+  if (tables->empty()) return cannot_hold_one();
+  Ref<PropertySet> metadata;
+  if (Check(index->CreateIndexMetadata(network.Describe().get(), network.GetWorkspace().get(), &metadata)) == S_FALSE) {
+    return cannot_hold_one();
+  }
+  network.StoreServiceAreaIndexMetadata(*metadata);
+  bool indexed = false;
+  Check(index->OpenIndex(&network, &indexed));
+  if (Check(index->RebuildIndex()) == S_FALSE) return cannot_hold_one();
+  edit.Commit();
+}
+
+/// A network that carries a service-area index gets it brought up to date with what the build took in, and one whose
+/// template asks for an index gets one. A build takes in the whole network, so the index is written anew.
+void KeepServiceAreaIndex(NetworkDataset& network, Messages& messages) {
+  const bool wanted = network.schema().service_area_index;
+  if (!FindClass(CLSID_ServiceAreaIndex)) {
+    if (wanted) NotAvailable(L"the service-area index");
+    return;
+  }
   const auto index = Create<IServiceAreaIndex>(CLSID_ServiceAreaIndex);
   bool indexed = false;
   Check(index->OpenIndex(&network, &indexed));
-  if (indexed) Check(index->UpdateIndex(MakeEnvelope(network.Extent(), network.GetSpatialReference()).get()));
+  if (indexed) {
+    Check(index->UpdateIndex(MakeEnvelope(network.Extent(), network.GetSpatialReference()).get()));
+  } else if (wanted) {
+    MakeServiceAreaIndex(network, messages);
+  }
 }
 
 /// "1,433": the counts of a large network are read at a glance.
@@ -102,7 +135,7 @@ void GPRZBuildNetwork::Execute(gp::Parameters& parameters, gp::Execution& run) {
     throw gp::ToolError(msg::kCannotBuildWhileEditing);
   }
   Build(*network, run);
-  UpdateServiceAreaIndex(*network);
+  KeepServiceAreaIndex(*network, run.messages);
   ReportConnectedParts(*network, run.messages);
 
   const std::filesystem::path errors = network->BuildErrorFile();

@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "platform/com/error.h"
-#include "platform/framework/xml_document.h"
-#include "platform/framework/xml_serialize.h"
 #include "platform/store/cursor.h"
 #include "platform/store/row.h"
 #include "travexor/base/qualified_names.h"
@@ -14,11 +12,6 @@ namespace {
 
 constexpr std::wstring_view kBlobFieldPrefix = L"TS";
 constexpr double kDegreesPerMeter = 8.98311174991017e-06;
-
-/// The network keeps its index's metadata as a document of its workspace, under the network's number.
-std::wstring MetadataDocumentName(const NetworkDataset& network) {
-  return L"ND_" + std::to_wstring(network.Id()) + L"_SAI";
-}
 
 std::vector<uint8_t> BlobOf(const Row& row, int field) {
   if (field < 0 || row.IsNull(field)) return {};
@@ -81,18 +74,10 @@ Envelope ComputeIndexedArea(const NetworkDescription& description, const Network
 
 std::span<const Vertex> GetLinePoints(const Geometry& shape) { return shape.Vertices(); }
 
-Ref<PropertySet> ReadSAIndexMetadata(const NetworkDataset& network) {
-  const std::optional<std::wstring> text = network.GetWorkspace()->FindDocument(MetadataDocumentName(network));
-  if (!text || text->empty()) return nullptr;
-  try {
-    return As<PropertySet>(ObjectFromXml(XmlDocument::Parse(*text)));
-  } catch (const HrException&) {
-    return nullptr;  // not metadata that an index wrote
-  }
-}
+Ref<PropertySet> ReadSAIndexMetadata(const NetworkDataset& network) { return network.ServiceAreaIndexMetadata(); }
 
 void StoreSAIndexMetadata(const NetworkDataset& network, const PropertySet& metadata) {
-  network.GetWorkspace()->PutDocument(MetadataDocumentName(network), ObjectToXml(&metadata).ToString());
+  network.StoreServiceAreaIndexMetadata(metadata);
 }
 
 bool CreateSAIndexTable(const NetworkDataset& network, const NetworkSource& source, std::wstring& name) {

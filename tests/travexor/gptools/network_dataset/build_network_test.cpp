@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
+#include "platform/store/write_faults.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
 #include "travexor/interfaces/class_ids/solvers.h"
@@ -23,23 +24,29 @@ std::map<int32_t, Bytes> FineChains(const TestNetwork& town) {
   return chains;
 }
 
-TEST(BuildNetwork, BringsTheServiceAreaIndexOfTheNetworkUpToDate) {
-  const TemporaryFolder folder;
-  const TestNetwork town = Streets(R"(
+/// The town of the tests, whose template asks for a service-area index or not.
+Streets Town(bool wants_index) {
+  return Streets(R"(
       A---B---C
       |   |   |
       D---E---F)")
-                               .Build(CreateWorkspace(PathText(folder.path() / "town.lms")));
-  const auto index = Create<IServiceAreaIndex>(CLSID_ServiceAreaIndex);
-  Ref<StringArray> names;
-  Check(index->CreateIndexTables(town.network().get(), &town->schema().sources, &names));
-  Ref<PropertySet> metadata;
-  Check(index->CreateIndexMetadata(town->Describe().get(), town.workspace().get(), &metadata));
-  sa::StoreSAIndexMetadata(*town.network(), *metadata);
-  bool indexed = false;
-  Check(index->OpenIndex(town.network().get(), &indexed));
-  Check(index->RebuildIndex());
+      .Adapt([wants_index](NetworkSchema& schema, Workspace&) { schema.service_area_index = wants_index; });
+}
+
+ToolOutcome BuildNetwork(const TestNetwork& town, gp::Environment& environment) {
+  return RunTool(L"BuildNetwork", {{L"in_network_dataset", town->CatalogPath()}}, environment);
+}
+
+TEST(BuildNetwork, MakesTheServiceAreaIndexThatTheTemplateAsksForAndKeepsItUpToDate) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(true).Build(CreateWorkspace(PathText(folder.path() / "town.lms")));
+  gp::Environment environment(folder.path());
+  ToolOutcome outcome = BuildNetwork(town, environment);
+  ASSERT_TRUE(outcome.succeeded) << outcome.Log();
+  EXPECT_THAT(outcome.Codes(Severity::kWarning), testing::IsEmpty());
+  ASSERT_NE(town->ServiceAreaIndexMetadata(), nullptr);
   const std::map<int32_t, Bytes> before = FineChains(town);
+  EXPECT_EQ(before.size(), 7u) << "a row for each street";
 
   // AB moves north by a few cells.
   const Junction a = town.JunctionOf('A'), b = town.JunctionOf('B');
@@ -54,14 +61,62 @@ TEST(BuildNetwork, BringsTheServiceAreaIndexOfTheNetworkUpToDate) {
     moved = row.Id32();
   }
   ASSERT_NE(moved, 0);
-  gp::Environment environment(folder.path());
-  ASSERT_TRUE(RunTool(L"BuildNetwork", {{L"in_network_dataset", town->CatalogPath()}}, environment).succeeded);
+  outcome = BuildNetwork(town, environment);
+  ASSERT_TRUE(outcome.succeeded) << outcome.Log();
 
   const std::map<int32_t, Bytes> built = FineChains(town);
   ASSERT_EQ(built.size(), before.size());
   for (const auto& [oid, chain] : before) EXPECT_EQ(built.at(oid) != chain, oid == moved) << oid;
+  const auto index = Create<IServiceAreaIndex>(CLSID_ServiceAreaIndex);
+  bool indexed = false;
+  Check(index->OpenIndex(town.network().get(), &indexed));
+  ASSERT_TRUE(indexed);
   Check(index->RebuildIndex());
   EXPECT_EQ(FineChains(town), built) << "as a rebuild writes them";
+}
+
+TEST(BuildNetwork, BuildsWithoutAServiceAreaIndexThatIsNotAskedForOrCannotBeHeld) {
+  const TemporaryFolder folder;
+  const struct {
+    bool wants_index;
+    Ref<Workspace> workspace;
+    std::vector<int32_t> warnings;
+  } cases[] = {
+      {false, CreateWorkspace(PathText(folder.path() / "town.lms")), {}},
+      {true, CreateMemoryWorkspace(), {30381}},
+  };
+  gp::Environment environment(folder.path());
+  for (const auto& [wants_index, workspace, warnings] : cases) {
+    const TestNetwork town = Town(wants_index).Build(workspace);
+    const ToolOutcome outcome = BuildNetwork(town, environment);
+    ASSERT_TRUE(outcome.succeeded) << outcome.Log();
+    EXPECT_EQ(outcome.Codes(Severity::kWarning), warnings) << outcome.Log();
+    EXPECT_EQ(town->State(), NetworkState::kBuilt);
+    EXPECT_EQ(town->ServiceAreaIndexMetadata(), nullptr);
+    EXPECT_FALSE(workspace->FindTable(sa::BuildSAIndexTableName(L"Streets", town->Id())));
+  }
+}
+
+TEST(BuildNetwork, AServiceAreaIndexThatCannotBeWrittenWhollyIsNotMadeAtAll) {
+  const TemporaryFolder folder;
+  gp::Environment environment(folder.path());
+  int64_t writes = 0;
+  {
+    const TestNetwork counted = Town(true).Build(CreateWorkspace(PathText(folder.path() / "counted.lms")));
+    const WriteFaults counting;
+    ASSERT_TRUE(BuildNetwork(counted, environment).succeeded);
+    writes = counting.Tried();
+  }
+  const TestNetwork town = Town(true).Build(CreateWorkspace(PathText(folder.path() / "town.lms")));
+  const std::wstring table = sa::BuildSAIndexTableName(L"Streets", town->Id());
+  for (int64_t fail_at = 1; fail_at <= writes; ++fail_at) {
+    const WriteFaults faults(fail_at);
+    EXPECT_FALSE(BuildNetwork(town, environment).succeeded) << fail_at;
+    EXPECT_EQ(town->ServiceAreaIndexMetadata(), nullptr) << fail_at;
+    EXPECT_FALSE(town.workspace()->FindTable(table)) << fail_at;
+  }
+  ASSERT_TRUE(BuildNetwork(town, environment).succeeded);
+  EXPECT_EQ(FineChains(town).size(), 7u);
 }
 
 }  // namespace

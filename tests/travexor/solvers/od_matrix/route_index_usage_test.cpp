@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <latch>
 #include <random>
+#include <thread>
 
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
@@ -177,6 +179,66 @@ TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBar
     EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
   }
   EXPECT_GT(compared, 60);
+}
+
+// Solves on two threads, each through a network object and a database connection of its own, open and search at once
+// the one route index that the process keeps for both; each gets the rows of a solve alone.
+TEST(ClassicMatrix, SolvesOnTwoThreadsOpenAndSearchOneRouteIndexAtOnce) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const TemporaryFolder folder;
+  std::mt19937 random(41);
+  const TestNetwork town = IndexedRandomTown(folder, random, UTurnPolicy::kAtDeadEnds);
+  std::vector<MapPlace> places;
+  for (int i = 0; i < 24; ++i) places.push_back(RandomPlace(random, town.map()));
+  // The solves of both threads start together, so that the first of them opens the index on both.
+  std::latch ready(2);
+  const auto solve = [&](NetworkDataset& network, int rounds) {
+    MatrixAnalysis analysis(&network, SolvePath::kClassic);
+    analysis.UseTravelMode(L"Driving Time");
+    analysis.Accumulate({L"Meters"});
+    analysis.Override(L"ReturnPerformanceMetrics", 1);
+    for (size_t i = 0; i < 10; ++i) {
+      analysis.AddPlace(L"Origins", town, places[i],
+                        {{L"TargetDestinationCount", i == 3 ? Variant(2) : Variant::Null()}});
+    }
+    for (size_t i = 10; i < 20; ++i) analysis.AddPlace(L"Destinations", town, places[i]);
+    for (size_t i = 20; i < places.size(); ++i) analysis.AddPlace(L"Barriers", town, places[i], {{L"BarrierType", 0}});
+    if (rounds > 1) ready.arrive_and_wait();
+    std::vector<MatrixAnalysis::Costs> found;
+    for (int round = 0; round < rounds; ++round) {
+      EXPECT_OK(analysis.Solve());
+      EXPECT_EQ(analysis.CountMessages(kRouteIndexUsed), 1);
+      EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
+      found.push_back(analysis.LineCosts());
+      found.push_back(analysis.LineCosts(L"Meters"));
+    }
+    return found;
+  };
+
+  constexpr int kRounds = 4;
+  const std::filesystem::path index = GetRouteIndexBasePath(*town.network());
+  std::vector<MatrixAnalysis::Costs> on_this_thread;
+  std::vector<MatrixAnalysis::Costs> on_the_other;
+  std::thread other([&, own = town.network().get()] {
+    const Ref<NetworkDataset> network =
+        OpenNetworkDataset(PathText(folder.path() / "city.lms" / "main" / "Streets_ND"));
+    EXPECT_NE(network.get(), own);
+    EXPECT_EQ(GetRouteIndexBasePath(*network), index);
+    on_the_other = solve(*network, kRounds);
+  });
+  on_this_thread = solve(*town.network(), kRounds);
+  other.join();
+
+  const std::vector<MatrixAnalysis::Costs> alone = solve(*town.network(), 1);
+  ASSERT_GT(alone.front().size(), 30U);
+  for (const std::vector<MatrixAnalysis::Costs>* found : {&on_this_thread, &on_the_other}) {
+    ASSERT_EQ(found->size(), 2U * kRounds);
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(round);
+      EXPECT_EQ((*found)[2 * round], alone[0]);
+      EXPECT_EQ((*found)[2 * round + 1], alone[1]);
+    }
+  }
 }
 
 TEST(ClassicMatrix, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {

@@ -15,8 +15,6 @@ namespace {
 // each ring between two breaks has area. A break reached by only a few ranges ends them where the search stopped as
 // one reached by many does, so the disk of the first minute is not that of the second.
 TEST(ServiceAreaBreakDisks, EachHoldsMoreThanTheOneBeforeWhereTheSearchReachesFurther) {
-  GTEST_SKIP() << "Until ranges that end at a break are shortened by the count of all the records, not of those within "
-                  "the break.";
   for (const SolvePath path : kBothPaths) {
     for (const bool rings : {false, true}) {
       SCOPED_TRACE(testing::Message() << path << (rings ? " rings" : " disks"));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <random>
 #include <set>
 
 #include "engines/polygons/cell_chain_codec.h"
@@ -15,6 +16,7 @@
 #include "platform/store/cursor.h"
 #include "tests/engines/polygons/geos_check.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/streets/random_streets.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
@@ -570,6 +572,33 @@ TEST(ServiceAreaSolver, FourHundredFacilitiesInThreeJobsWriteTheSameRowsOnAnyNum
   EXPECT_EQ(names.front(), L"F0 : 0 - 7.95");
   EXPECT_EQ(names.back().substr(0, 7), L"F399 : ");
   EXPECT_EQ(solve(8), alone);
+}
+
+TEST(ServiceAreaSolver, LinesOfAJobOfTensOfThousandsOfPartsAreCutOnSeveralThreadsAsOnOne) {
+  // Beside polygons that may not overlap, the lines of a job's search are cut once it has ended, on a thread for each
+  // 10,000 parts of edges that it reached, as far as the solve has threads; alone, they are cut batch by batch as the
+  // search gives them, several batches at once. A break beyond every street gives each part one line.
+  std::mt19937 random(5);
+  const TestNetwork town(RandomStreetMap(random, {.columns = 100, .rows = 100}));
+  std::vector<MapPlace> facilities;
+  for (int i = 0; i < 3; ++i) facilities.push_back(RandomPlace(random, town.map()));
+  const auto solve = [&](int threads, bool with_polygons) {
+    ServiceArea area(town, {100'000});
+    area.Override(L"ThreadCount", threads);
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OverlapLines(false));
+    Check(area->put_OutputPolygons(with_polygons ? OutputPolygonType::kSimplified : OutputPolygonType::kNone));
+    Check(area->put_OverlapPolygons(false));
+    for (const MapPlace& facility : facilities) area.AddPlace(L"Facilities", town, facility);
+    EXPECT_OK(area.Solve());
+    return std::tuple(area.Column<int32_t>(L"SALines", L"FacilityID"),
+                      area.Column<double>(L"SALines", L"FromCumul_Minutes"),
+                      area.Column<double>(L"SALines", L"ToCumul_Minutes"), area.Lines());
+  };
+  const auto alone = solve(1, true);
+  ASSERT_GT(std::get<0>(alone).size(), 20'000u);
+  EXPECT_EQ(solve(8, true), alone);
+  EXPECT_EQ(solve(8, false), alone);
 }
 
 TEST(ServiceAreaSolver, ANewContextGivesBreaksInTheImpedanceUnitUnlessThereAreSome) {

@@ -230,10 +230,12 @@ void CellPolygonBuilder::IndexRecords(const std::vector<ServiceAreaLineRecord>& 
 
 void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& records, RecordUse use,
                                         const std::vector<double>& breaks) {
-  if (use == RecordUse::kMerged) {
-    for (ServiceAreaLineRecord& record : records) record.facility_id = record.sequence;
-  }
   if (!settings_.excluded_source_ids.empty()) {
+    // Left out, a source parts a facility's streets into pieces, which are merged as the areas of their own; without
+    // one, each facility's streets are one area.
+    if (use == RecordUse::kMerged) {
+      for (ServiceAreaLineRecord& record : records) record.facility_id = record.sequence;
+    }
     std::erase_if(records, [&](const ServiceAreaLineRecord& record) {
       return std::binary_search(settings_.excluded_source_ids.begin(), settings_.excluded_source_ids.end(),
                                 record.source_id);

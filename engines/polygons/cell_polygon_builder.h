@@ -105,7 +105,7 @@ class CellPolygonBuilder : public CellRegionBuilder {
   enum class RecordUse {
     kOverlapping,  ///< each facility on its own, in the records' order
     kShared,       ///< sorted by facility, with the facilities' envelopes indexed to find neighbours that share cells
-    kMerged,       ///< sorted by group, whose key stands for the facility
+    kMerged,       ///< sorted by facility, or where sources are left out by group, whose key stands for it
   };
   /// Drops the records of excluded sources, splits the others at the breaks, and finds each facility's records and
   /// envelope.

@@ -335,8 +335,9 @@ TEST(CellPolygonBuilder, RangesThatEndAtTheBreakGiveUpTheirEndsButNoArea) {
   }
   {
     std::vector<ServiceAreaLineRecord> records = town.Records({{1, -1, 0}, {2, 1, 0}}, 900);
-    for (ServiceAreaLineRecord& record : records) record.sequence = 0;  // one piece of the search
-    CellPolygonBuilder builder({.grid = fine, .trim_distance = kTrim});
+    // One piece of the search, which with a source left out is one group of records.
+    for (ServiceAreaLineRecord& record : records) record.sequence = 0;
+    CellPolygonBuilder builder({.grid = fine, .trim_distance = kTrim, .excluded_source_ids = {99}});
     FacilityPolygonResults results{{0, {.breaks = {100, 900}}}};
     builder.GenerateMergedSimplified(records, false, results);
     const FacilityPolygonResult& result = results.begin()->second;

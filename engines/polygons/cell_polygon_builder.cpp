@@ -230,10 +230,12 @@ void CellPolygonBuilder::IndexRecords(const std::vector<ServiceAreaLineRecord>& 
 
 void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& records, RecordUse use,
                                         const std::vector<double>& breaks) {
-  if (use == RecordUse::kMerged) {
-    for (ServiceAreaLineRecord& record : records) record.facility_id = record.sequence;
-  }
   if (!settings_.excluded_source_ids.empty()) {
+    // Left out, a source parts a facility's streets into pieces, which are merged as the areas of their own; without
+    // one, each facility's streets are one area.
+    if (use == RecordUse::kMerged) {
+      for (ServiceAreaLineRecord& record : records) record.facility_id = record.sequence;
+    }
     std::erase_if(records, [&](const ServiceAreaLineRecord& record) {
       return std::binary_search(settings_.excluded_source_ids.begin(), settings_.excluded_source_ids.end(),
                                 record.source_id);
@@ -414,21 +416,17 @@ void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int6
   std::vector<int64_t> tops;
   StampOtherParts(set, window);
   StampTrimDisk(set, window, start, tops);
-  tracer_.TraceRing(set, window, start, {.visited = true});
-  for (size_t top = 0; tracer_.Cells().size() < perimeter_scale(marking.markedCellCount) && top < tops.size(); ++top) {
-    tracer_.TraceRing(set, window, tops[top], {.visited = true});
-  }
-  ring = tracer_.Cells();
-  if (!spans && fill) {
-    FillRingInterior(set, ring, tracer_.Visited(), true);
-  } else if (spans) {
-    std::sort(ring.begin(), ring.end());
-    std::vector<int64_t> visited(tracer_.Visited().begin(), tracer_.Visited().end());
-    std::sort(visited.begin(), visited.end());
-    for (int64_t cell : ring) {
-      const auto out = std::upper_bound(visited.begin(), visited.end(), cell);
-      if (out != visited.end()) spans->emplace_back(cell, *out - 1);
+  if (spans) {
+    // The parts are carried on as areas of their own, each with its outline.
+    OutlineEveryPart(set, window, ring, *spans);
+  } else {
+    tracer_.TraceRing(set, window, start, {.visited = true});
+    for (size_t top = 0; tracer_.Cells().size() < perimeter_scale(marking.markedCellCount) && top < tops.size();
+         ++top) {
+      tracer_.TraceRing(set, window, tops[top], {.visited = true});
     }
+    ring = tracer_.Cells();
+    if (fill) FillRingInterior(set, ring, tracer_.Visited(), true);
   }
   std::sort(ring.begin(), ring.end());
   ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
@@ -467,6 +465,24 @@ void CellPolygonBuilder::StampAlong(CellSet& set, const RingTracer& trace) const
   }
 }
 
+template <class Visit>
+void CellPolygonBuilder::ForEachPart(const CellSet& cells, const CellWindow& window, CellSet& done,
+                                     TraceOptions options, Visit visit) {
+  RingTracer part;
+  std::vector<int64_t> ring;
+  CellSetIterator down(false);
+  down.Start(cells, -1);
+  // The highest cell of a part lies on its outline, with nothing north of it.
+  for (int64_t cell = down.Next(); cell >= 0; cell = down.Next()) {
+    if (done.Contains(cell) || cells.Contains(cell + window.Width())) continue;
+    options.visited = true;
+    part.TraceRing(cells, window, cell, options);
+    visit(part);
+    ring = part.Cells();
+    FillRingInterior(done, ring, part.Visited(), false);
+  }
+}
+
 void CellPolygonBuilder::StampOtherParts(CellSet& set, const CellWindow& window) {
   if (trimCells_ == 0 || trim_ <= 0) return;
   // What the outline of the last trace encloses takes its disk from that trace.
@@ -475,16 +491,28 @@ void CellPolygonBuilder::StampOtherParts(CellSet& set, const CellWindow& window)
   std::vector<int64_t> ring = tracer_.Cells();
   FillRingInterior(done, ring, tracer_.Visited(), false);
   const CellSet marked(set);
-  RingTracer part;
-  CellSetIterator down(false);
-  down.Start(marked, -1);
-  for (int64_t cell = down.Next(); cell >= 0; cell = down.Next()) {
-    if (done.Contains(cell) || marked.Contains(cell + window.Width())) continue;
-    part.TraceRing(marked, window, cell, {.sides = true, .visited = true});
-    StampAlong(set, part);
-    ring = part.Cells();
-    FillRingInterior(done, ring, part.Visited(), false);
-  }
+  ForEachPart(marked, window, done, {.sides = true}, [&](const RingTracer& part) { StampAlong(set, part); });
+}
+
+void CellPolygonBuilder::OutlineEveryPart(const CellSet& set, const CellWindow& window, std::vector<int64_t>& ring,
+                                          std::vector<CellSet::Span>& spans) {
+  ring.clear();
+  spans.clear();
+  CellSet done;
+  SizeSet(done, window);
+  std::vector<int64_t> visited;
+  ForEachPart(set, window, done, {}, [&](RingTracer& part) {
+    std::vector<int64_t>& cells = part.Cells();
+    std::sort(cells.begin(), cells.end());
+    visited.assign(part.Visited().begin(), part.Visited().end());
+    std::sort(visited.begin(), visited.end());
+    // Each row of the part runs from a cell of its outline to the first out cell east of it that the walk passed.
+    for (int64_t cell : cells) {
+      const auto out = std::upper_bound(visited.begin(), visited.end(), cell);
+      if (out != visited.end()) spans.emplace_back(cell, *out - 1);
+    }
+    ring.insert(ring.end(), cells.begin(), cells.end());
+  });
 }
 
 void CellPolygonBuilder::StampTrimDisk(CellSet& set, const CellWindow& window, int64_t& start,

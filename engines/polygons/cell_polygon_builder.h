@@ -105,7 +105,7 @@ class CellPolygonBuilder : public CellRegionBuilder {
   enum class RecordUse {
     kOverlapping,  ///< each facility on its own, in the records' order
     kShared,       ///< sorted by facility, with the facilities' envelopes indexed to find neighbours that share cells
-    kMerged,       ///< sorted by group, whose key stands for the facility
+    kMerged,       ///< sorted by facility, or where sources are left out by group, whose key stands for it
   };
   /// Drops the records of excluded sources, splits the others at the breaks, and finds each facility's records and
   /// envelope.
@@ -145,6 +145,16 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// end at the break give up their last cells, which can part the cells of facilities whose searches met there, or
   /// of streets that meet at the corner of a cell; grown, the parts join again where the trim reaches across.
   void StampOtherParts(CellSet& set, const CellWindow& window);
+  /// Traces, from the highest down, the outline of every part of `cells` that `done` does not hold, hands each trace
+  /// to `visit`, and adds to `done` what the outline encloses.
+  template <class Visit>
+  static void ForEachPart(const CellSet& cells, const CellWindow& window, CellSet& done, TraceOptions options,
+                          Visit visit);
+  /// The cells of the outlines of every part of `set`, and the row spans that the outlines enclose. The records of a
+  /// group need not all meet: facilities of one group whose areas lie apart, or ranges that gave up their ends at
+  /// the break, leave parts that the trim does not join, and each is an area of the polygon.
+  void OutlineEveryPart(const CellSet& set, const CellWindow& window, std::vector<int64_t>& ring,
+                        std::vector<CellSet::Span>& spans);
   /// Stamps the trim disk along the sides and convex corners of the last trace; `start` rises to the top of its
   /// column and `tops` takes the tops of the runs below it.
   void StampTrimDisk(CellSet& set, const CellWindow& window, int64_t& start, std::vector<int64_t>& tops);

@@ -27,6 +27,9 @@ class EdgeCells {
     extent.Add(Vertex{record.to_x, record.to_y});
     return extent;
   }
+  /// As `PartExtent`, for a caller that asks it once of each edge of a whole network: what is read to find it is not
+  /// kept.
+  virtual Envelope PartExtentOnce(const ServiceAreaLineRecord& record) const { return PartExtent(record); }
   /// The cells of every network edge within the window, reached or not; detailed polygons stop where unreached
   /// network gets first. Nothing by default.
   virtual void NetworkCells(const CellWindow& /*window*/, CellSet& /*cells*/) const {}

@@ -155,19 +155,32 @@ std::pair<size_t, size_t> PartPlaces(const std::vector<ChainCell>& chain, const 
           PlaceOnChain(chain, record.to_source_position, to_cell)};
 }
 
+/// The record's ends and the cells of its part of the chain.
+Envelope ChainPartExtent(const std::vector<ChainCell>& chain, const ServiceAreaLineRecord& record,
+                         const CellGrid& grid) {
+  Envelope extent;
+  extent.Add(Vertex{record.from_x, record.from_y});
+  extent.Add(Vertex{record.to_x, record.to_y});
+  if (chain.empty()) return extent;
+  const auto [from, to] = PartPlaces(chain, record, grid);
+  for (size_t k = std::min(from, to); k <= std::max(from, to); ++k) {
+    // The middle of the cell, which a window round the envelope then holds whatever the rounding.
+    extent.Add(Vertex{grid.origin_x + (chain[k].first + 0.5) * grid.cell_size,
+                      grid.origin_y + (chain[k].second + 0.5) * grid.cell_size});
+  }
+  return extent;
+}
+
 }  // namespace
 
 Envelope IndexedEdgeCells::PartExtent(const ServiceAreaLineRecord& record) const {
-  Envelope extent = EdgeCells::PartExtent(record);
-  const std::vector<ChainCell>& chain = FeatureCells(record.source_id, record.source_oid);
-  if (chain.empty()) return extent;
-  const auto [from, to] = PartPlaces(chain, record, grid_);
-  for (size_t k = std::min(from, to); k <= std::max(from, to); ++k) {
-    // The middle of the cell, which a window round the envelope then holds whatever the rounding.
-    extent.Add(Vertex{grid_.origin_x + (chain[k].first + 0.5) * grid_.cell_size,
-                      grid_.origin_y + (chain[k].second + 0.5) * grid_.cell_size});
-  }
-  return extent;
+  return ChainPartExtent(FeatureCells(record.source_id, record.source_oid), record, grid_);
+}
+
+Envelope IndexedEdgeCells::PartExtentOnce(const ServiceAreaLineRecord& record) const {
+  const auto kept = chains_.find({record.source_id, record.source_oid});
+  if (kept != chains_.end()) return ChainPartExtent(kept->second, record, grid_);
+  return ChainPartExtent(read_(record.source_id, record.source_oid), record, grid_);
 }
 
 void IndexedEdgeCells::PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,

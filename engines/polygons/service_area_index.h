@@ -97,6 +97,8 @@ class IndexedEdgeCells : public EdgeCells {
                  std::vector<int64_t>& cells) const override;
   /// Round the cells of the part of the chain, which may run far from the part's ends.
   Envelope PartExtent(const ServiceAreaLineRecord& record) const override;
+  /// Reads the chain again unless it is kept already, and does not keep it.
+  Envelope PartExtentOnce(const ServiceAreaLineRecord& record) const override;
 
   /// The stored chain of a feature; empty when the source or the row is missing.
   const std::vector<ChainCell>& FeatureCells(uint32_t source_id, uint32_t oid) const;

@@ -22,7 +22,7 @@ struct ServiceAreaLineRecord {
   uint32_t facility_id = 0;
   uint32_t source_oid = 0;
   uint32_t source_id = 0;
-  /// The key by which the records of one facility are grouped when sources are excluded; in the merged modes it
+  /// The key by which the records of one facility are grouped when sources are excluded; in the merged modes it then
   /// stands for the facility.
   uint32_t sequence = 0;
   uint8_t shape_fetched = 0;

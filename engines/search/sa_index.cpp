@@ -14,31 +14,37 @@ Envelope extent_of(const Graph& graph) {
   return extent;
 }
 
-Envelope edge_envelope(const Graph& graph, EdgeIndex edge) {
-  const Arc arc = graph.along_arc[edge];
-  const JunctionPoint& a = graph.junction_point[graph.Tail(arc)];
-  const JunctionPoint& b = graph.junction_point[graph.head[arc]];
-  Envelope envelope;
-  envelope.Add(Vertex{a.x, a.y});
-  envelope.Add(Vertex{b.x, b.y});
-  return envelope;
-}
-
 }  // namespace
 
 Sa_index::Sa_index(const Graph& graph, double cell_size) : graph_(graph) {
   grid_ = CellGrid::Around(extent_of(graph), cell_size > 0 ? cell_size : 1);
-  index_edges();
 }
 
 Sa_index::Sa_index(const Graph& graph, const CellGrid& grid, const EdgeCells& stored)
-    : graph_(graph), grid_(grid), stored_(&stored) {
-  index_edges();
+    : graph_(graph), grid_(grid), stored_(&stored) {}
+
+ServiceAreaLineRecord Sa_index::whole_edge(EdgeIndex edge) const {
+  const Arc arc = graph_.along_arc[edge];
+  const JunctionPoint& tail = graph_.junction_point[graph_.Tail(arc)];
+  const JunctionPoint& head = graph_.junction_point[graph_.head[arc]];
+  ServiceAreaLineRecord record;
+  record.from_source_position = graph_.edge_from[edge];
+  record.to_source_position = graph_.edge_to[edge];
+  record.from_x = tail.x, record.from_y = tail.y;
+  record.to_x = head.x, record.to_y = head.y;
+  record.source_id = static_cast<uint32_t>(graph_.SourceOf(arc));
+  record.source_oid = static_cast<uint32_t>(graph_.edge_oid[edge]);
+  return record;
 }
 
-void Sa_index::index_edges() {
-  edges_.Init(extent_of(graph_), kEdgeBucketCells * grid_.cell_size);
-  for (EdgeIndex edge = 0; edge < graph_.EdgeCount(); ++edge) edges_.Insert(edge, edge_envelope(graph_, edge));
+void Sa_index::index_edges() const {
+  edges_.Init(extent_of(graph_), kEdgeBucketCells * grid_.cell_size, graph_.EdgeCount());
+  for (EdgeIndex edge = 0; edge < graph_.EdgeCount(); ++edge) {
+    const ServiceAreaLineRecord record = whole_edge(edge);
+    // Asked once of every edge, the stored cells are read but not kept: only those near polygons are wanted again.
+    edges_.Insert(edge, stored_ ? stored_->PartExtentOnce(record) : EdgeCells::PartExtent(record));
+  }
+  edges_indexed_ = true;
 }
 
 void Sa_index::PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
@@ -59,17 +65,13 @@ double Sa_index::cell_size_for_trim(const Graph& graph, double trim, double larg
 }
 
 void Sa_index::NetworkCells(const CellWindow& window, CellSet& cells) const {
+  if (!edges_indexed_) index_edges();
   const Vertex low = window.Corner(0, 0, 0);
   const Vertex high = window.Corner(window.CellCount() - 1, 1, 1);
   edges_.Query({low.x, low.y, high.x, high.y}, found_);
-  std::vector<int64_t> line;
   for (const uint32_t edge : found_) {
-    const Arc arc = graph_.along_arc[edge];
-    const JunctionPoint& a = graph_.junction_point[graph_.Tail(arc)];
-    const JunctionPoint& b = graph_.junction_point[graph_.head[arc]];
-    line.clear();
-    window.AppendLineCells({a.x, a.y}, {b.x, b.y}, line);
-    cells.AddList(line);
+    PartCells(whole_edge(edge), window, line_);
+    cells.AddList(line_);
   }
 }
 

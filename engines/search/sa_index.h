@@ -10,7 +10,7 @@ namespace kovu::rz {
 
 /// The raster that service-area polygons are drawn on, laid over a graph, and the cells that its edges pass through.
 /// The grid is that of a stored index over the graph's extent (`CellGrid::Around`). Edges are straight between their
-/// junctions in the graph.
+/// junctions in the graph, unless a stored index gives their cells, reached or not. One thread at a time.
 class Sa_index : public EdgeCells {
  public:
   /// `cell_size` in map units.
@@ -28,16 +28,24 @@ class Sa_index : public EdgeCells {
   void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
                  std::vector<int64_t>& cells) const override;
   Envelope PartExtent(const ServiceAreaLineRecord& record) const override;
+  /// The cells of every edge that passes through the window: its stored cells where the stored index has them, so
+  /// that a curved street blocks where it runs and not along the line between its junctions.
   void NetworkCells(const CellWindow& window, CellSet& cells) const override;
 
  private:
-  void index_edges();
+  /// The whole edge as a reached part, from its tail to its head.
+  ServiceAreaLineRecord whole_edge(EdgeIndex edge) const;
+  /// Files every edge under the envelope of its cells, the first time the network's cells are asked for: the
+  /// envelope of its junctions, or of its stored cells, which a curved street may take far from them.
+  void index_edges() const;
 
   const Graph& graph_;
   CellGrid grid_;
   const EdgeCells* stored_ = nullptr;
+  mutable bool edges_indexed_ = false;
   mutable ElementGridIndex edges_;
   mutable std::vector<uint32_t> found_;
+  mutable std::vector<int64_t> line_;
 };
 
 }  // namespace kovu::rz

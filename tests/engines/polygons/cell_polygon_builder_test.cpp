@@ -212,6 +212,42 @@ TEST(CellPolygonBuilder, MergedPolygonsAreCloseToTheUnion) {
   }
 }
 
+// One piece of the search, with a source left out, holds two facilities whose areas lie far apart: the merged polygon
+// of each break has an area round each, that of the facility alone, with the trim and without.
+TEST(CellPolygonBuilder, MergedPolygonsKeepEveryAreaOfAGroupOfRecords) {
+  const UniformGrid town;
+  const std::vector<Facility> two{{1, -6, 0}, {2, 6, 0}};
+  const std::vector<double> breaks{200, 400};
+  test::GeosCheck geos;
+  for (const double trim : {-1.0, kSpacing}) {
+    SCOPED_TRACE(trim);
+    std::vector<ServiceAreaLineRecord> records;
+    double alone = 0;
+    for (const Facility& f : two) {
+      std::vector<ServiceAreaLineRecord> own = town.Records({f}, breaks.back());
+      std::vector<ServiceAreaLineRecord> copy = own;
+      FacilityPolygonResult result{.breaks = breaks};
+      CellPolygonBuilder({.grid = kGrid, .trim_distance = trim}).GenerateOverlapping(copy, false, false, result);
+      ASSERT_EQ(result.polygons.size(), 2u);
+      alone += geos.Area(*result.polygons[1]);
+      records.insert(records.end(), own.begin(), own.end());
+    }
+    for (ServiceAreaLineRecord& record : records) record.sequence = 0;
+    FacilityPolygonResults merged{{0, {.breaks = breaks}}};
+    CellPolygonBuilder({.grid = kGrid, .trim_distance = trim, .excluded_source_ids = {99}})
+        .GenerateMergedSimplified(records, false, merged);
+    const FacilityPolygonResult& result = merged.begin()->second;
+    ASSERT_EQ(result.polygons.size(), 2u);
+    for (const Ref<Geometry>& polygon : result.polygons) {
+      ASSERT_TRUE(polygon);
+      EXPECT_TRUE(geos.Valid(*polygon)) << geos.Reason();
+      EXPECT_EQ(polygon->PartCount(), 2u);
+      for (const Facility& f : two) EXPECT_TRUE(geos.Contains(*polygon, f.i * kSpacing, f.j * kSpacing)) << f.id;
+    }
+    EXPECT_NEAR(geos.Area(*result.polygons[1]), alone, 0.1 * alone);
+  }
+}
+
 // Two groups of streets enclose a square between them. Merged, they make one polygon, in which the square is a hole
 // only where a street runs through it that the search reached beyond the break.
 TEST(CellPolygonBuilder, AnEnclosedGapIsAHoleWhereUnreachedNetworkRunsThroughIt) {
@@ -299,8 +335,9 @@ TEST(CellPolygonBuilder, RangesThatEndAtTheBreakGiveUpTheirEndsButNoArea) {
   }
   {
     std::vector<ServiceAreaLineRecord> records = town.Records({{1, -1, 0}, {2, 1, 0}}, 900);
-    for (ServiceAreaLineRecord& record : records) record.sequence = 0;  // one piece of the search
-    CellPolygonBuilder builder({.grid = fine, .trim_distance = kTrim});
+    // One piece of the search, which with a source left out is one group of records.
+    for (ServiceAreaLineRecord& record : records) record.sequence = 0;
+    CellPolygonBuilder builder({.grid = fine, .trim_distance = kTrim, .excluded_source_ids = {99}});
     FacilityPolygonResults results{{0, {.breaks = {100, 900}}}};
     builder.GenerateMergedSimplified(records, false, results);
     const FacilityPolygonResult& result = results.begin()->second;

@@ -1,0 +1,49 @@
+// Merged service-area polygons of facilities whose areas do not meet, on the grid of 100 m blocks that take a minute
+// each.
+
+#include <gmock/gmock.h>
+
+#include "tests/engines/polygons/geos_check.h"
+#include "tests/travexor/solvers/service_area/service_area_fixtures.h"
+
+namespace kovu::test {
+namespace {
+
+using testing::ElementsAre;
+
+// From the opposite corners A and Y two minutes reach two blocks each way, which with the trim of 100 m leaves the
+// middle of the grid to neither. Each merged polygon holds both corners' streets, and nothing between them.
+TEST(MergedServiceAreaPolygons, HoldTheAreasOfFacilitiesThatDoNotMeet) {
+  for (const SolvePath path : kBothPaths) {
+    for (const auto type : {OutputPolygonType::kSimplified, OutputPolygonType::kDetailed}) {
+      SCOPED_TRACE(testing::Message() << path << (type == OutputPolygonType::kDetailed ? " detailed" : " simplified"));
+      ServiceAreaAnalysis area(Grid(), {1, 2}, path);
+      Check(area->put_UseHierarchy(false));
+      Check(area->put_OutputPolygons(type));
+      Check(area->put_OverlapPolygons(false));
+      Check(area->put_MergeSimilarPolygonRanges(true));
+      Check(area->put_SplitPolygonsAtBreaks(false));
+      area.AddPlace(L"Facilities", Grid(), Grid().At('A'), {{L"Name", L"A"}});
+      area.AddPlace(L"Facilities", Grid(), Grid().At('Y'), {{L"Name", L"Y"}});
+      ASSERT_OK(area.Solve());
+      EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"0 - 2", L"0 - 1"));
+      const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+      ASSERT_EQ(rows.size(), 2u);
+      GeosCheck geos;
+      const auto inside = [&](const Geometry& polygon, const char* street) {
+        const Vertex at = Grid().Point(street, 0.5)->Position();
+        return geos.Contains(polygon, at.x, at.y);
+      };
+      for (const Ref<Row>& row : rows) {
+        const Geometry& polygon = *row->Shape();
+        EXPECT_TRUE(geos.Valid(polygon)) << geos.Reason();
+        for (const char* street : {"AB", "AF", "XY", "TY"}) EXPECT_TRUE(inside(polygon, street)) << street;
+        for (const char* street : {"HM", "LM", "MN", "MR"}) EXPECT_FALSE(inside(polygon, street)) << street;
+      }
+      for (const char* street : {"BC", "FK", "WX", "OT"}) EXPECT_TRUE(inside(*rows[0]->Shape(), street)) << street;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test

@@ -5,6 +5,7 @@
 #include "platform/framework/text.h"
 #include "platform/store/errors.h"
 #include "platform/store/iso_date.h"
+#include "platform/store/shape_of.h"
 
 namespace kovu {
 namespace {
@@ -41,7 +42,7 @@ Variant Convert(Variant value, const Field& field) {
     case FieldType::kTimestampOffset:
       return ToTimestamp(value);
     case FieldType::kGeometry:
-      return dynamic_cast<Geometry*>(value.GetObject()) ? value : Variant();
+      return ShapeOf(value.GetObject()) ? value : Variant();
     case FieldType::kBlob:
       return value.GetBytes() ? value : Variant();
     case FieldType::kOid:

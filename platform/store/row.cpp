@@ -5,6 +5,7 @@
 
 #include "platform/framework/text.h"
 #include "platform/store/plain_row.h"
+#include "platform/store/shape_of.h"
 #include "platform/store/table.h"
 
 namespace kovu {
@@ -27,9 +28,7 @@ void Row::LoadId(int64_t id) {
   Load(fields_->IdIndex(), std::in_range<int32_t>(id) ? Variant(static_cast<int32_t>(id)) : Variant(id));
 }
 
-Ref<Geometry> Row::Shape() const {
-  return IsFeature() ? dynamic_cast<Geometry*>(Value(fields_->ShapeIndex()).GetObject()) : nullptr;
-}
+Ref<Geometry> Row::Shape() const { return IsFeature() ? ShapeOf(Value(fields_->ShapeIndex()).GetObject()) : nullptr; }
 
 Ref<Geometry> Row::ShapeCopy() const {
   const Ref<Geometry> shape = Shape();

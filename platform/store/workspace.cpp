@@ -169,10 +169,15 @@ Ref<FeatureDataset> Workspace::CreateFeatureDataset(std::wstring_view name, cons
 void Workspace::PutDocument(std::wstring_view name, std::wstring_view text) { PutDocument(name, ToUtf8(text)); }
 
 void Workspace::PutDocument(std::wstring_view name, std::string_view utf8_text) {
-  Atomically([&] { WriteDocument(name, utf8_text); });
+  Atomically([&] { WriteDocument(name, utf8_text, true); });
 }
 
-void Workspace::WriteDocument(std::wstring_view name, std::string_view) {
+void Workspace::PutDocumentBytes(std::wstring_view name, std::span<const uint8_t> bytes) {
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  Atomically([&] { WriteDocument(name, content, false); });
+}
+
+void Workspace::WriteDocument(std::wstring_view name, std::string_view, bool) {
   throw HrException(E_NOTIMPL, Format(L"\"{}\" cannot keep the document \"{}\".", Path(), name));
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ enum class WorkspaceKind {
   kMobileDatabase,
   /// Shapefiles and dBASE tables.
   kFolder,
+};
+
+/// A document as the workspace keeps it: the UTF-8 of a text, or bytes put as they are.
+struct StoredDocument {
+  std::string content;
+  bool is_text = true;
 };
 
 /// The class IDs by which the kinds of workspace are known.
@@ -93,11 +100,16 @@ class Workspace : public virtual IUnknown {
   /// the easy way to both. A call out of order throws store_error::kEditState; StartEditing during a session does too.
   /// A text of the workspace's own that no dataset owns, such as the map of a project. Only databases keep them; the
   /// others have none and throw E_NOTIMPL for a new one. Names match without regard to case.
+  /// A document of bytes is not a text, and throws store_error::kInvalidValue here.
   virtual std::optional<std::wstring> FindDocument(std::wstring_view /*name*/) { return std::nullopt; }
+  /// A document of either kind, as it is kept.
+  virtual std::optional<StoredDocument> FindStoredDocument(std::wstring_view /*name*/) { return std::nullopt; }
   /// Creates or replaces it, as part of the edit session if there is one.
   void PutDocument(std::wstring_view name, std::wstring_view text);
   /// The same with the text in UTF-8, as a database keeps it, which spares a text of many megabytes two conversions.
   void PutDocument(std::wstring_view name, std::string_view utf8_text);
+  /// A document of bytes, such as a saved object, kept as they are.
+  void PutDocumentBytes(std::wstring_view name, std::span<const uint8_t> bytes);
 
   bool IsBeingEdited() const { return edit_depth_ > 0; }
   bool IsInEditOperation() const { return edit_depth_ > 1; }
@@ -129,7 +141,8 @@ class Workspace : public virtual IUnknown {
   /// A record with ID 0 is new.
   virtual int32_t WriteRecord(const DatasetRecord& record) = 0;
   virtual void Remove(const CatalogEntry& entry) = 0;
-  virtual void WriteDocument(std::wstring_view name, std::string_view utf8_text);
+  /// Bytes, or the UTF-8 of a text.
+  virtual void WriteDocument(std::wstring_view name, std::string_view content, bool is_text);
   /// What the paths of side files begin with.
   virtual std::filesystem::path SideFilePrefix() = 0;
 

@@ -164,21 +164,21 @@ void DeleteRecord(sqlite::Connection& db, std::wstring_view name) {
   db.Run("DELETE FROM travexor_records WHERE name = ?", name);
 }
 
-std::optional<std::wstring> ReadDocument(sqlite::Connection& db, std::wstring_view name) {
+std::optional<StoredDocument> ReadDocument(sqlite::Connection& db, std::wstring_view name) {
   if (!db.HasTable(L"travexor_documents")) return std::nullopt;
   Statement row = db.Query("SELECT text FROM travexor_documents WHERE name = ? COLLATE NOCASE", name);
   if (!row.Step()) return std::nullopt;
-  std::wstring text = row.Text(0);
+  StoredDocument document{std::string(row.Bytes(0)), row.TypeOf(0) != Statement::Type::kBlob};
   row.Run();
-  return text;
+  return document;
 }
 
-void WriteDocument(sqlite::Connection& db, std::wstring_view name, std::string_view utf8_text) {
+void WriteDocument(sqlite::Connection& db, std::wstring_view name, std::string_view content, bool is_text) {
   if (!db.HasTable(L"travexor_documents")) db.RunScript(kDocumentsTable);
   db.Run("DELETE FROM travexor_documents WHERE name = ? COLLATE NOCASE", name);
   // A kept result runs to megabytes: SQLite reads it from where it lies rather than from a copy of its own.
   Statement insert = db.Query("INSERT INTO travexor_documents VALUES (?, ?)", name);
-  insert.BindInPlace(2, utf8_text, true);
+  insert.BindInPlace(2, content, is_text);
   insert.Run();
 }
 

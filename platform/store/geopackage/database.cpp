@@ -113,6 +113,17 @@ std::optional<DatasetRecord> Database::FindRecord(std::wstring_view name) {
 
 std::optional<std::wstring> Database::FindDocument(std::wstring_view name) {
   const SnapshotScope one_state(this);
+  const std::optional<StoredDocument> document = ReadDocument(db_, name);
+  if (!document) return std::nullopt;
+  if (!document->is_text) {
+    throw HrException(store_error::kInvalidValue,
+                      Format(L"The document \"{}\" of \"{}\" holds bytes, not a text.", name, Path()));
+  }
+  return FromUtf8(document->content);
+}
+
+std::optional<StoredDocument> Database::FindStoredDocument(std::wstring_view name) {
+  const SnapshotScope one_state(this);
   return ReadDocument(db_, name);
 }
 
@@ -148,8 +159,8 @@ int32_t Database::WriteRecord(const DatasetRecord& record) {
   return geopackage::WriteRecord(ForSchemaChange(), record);
 }
 
-void Database::WriteDocument(std::wstring_view name, std::string_view utf8_text) {
-  geopackage::WriteDocument(ForSchemaChange(), name, utf8_text);
+void Database::WriteDocument(std::wstring_view name, std::string_view content, bool is_text) {
+  geopackage::WriteDocument(ForSchemaChange(), name, content, is_text);
 }
 
 void Database::Remove(const CatalogEntry& entry) {

@@ -33,6 +33,7 @@ class Database final : public Object, public Workspace {
   Ref<Table> FindTable(std::wstring_view name) override;
   std::optional<DatasetRecord> FindRecord(std::wstring_view name) override;
   std::optional<std::wstring> FindDocument(std::wstring_view name) override;
+  std::optional<StoredDocument> FindStoredDocument(std::wstring_view name) override;
   void SetLockTimeout(std::chrono::milliseconds timeout) override { db_.SetLockTimeout(timeout); }
 
  private:
@@ -44,7 +45,7 @@ class Database final : public Object, public Workspace {
   Ref<SpatialReference> FeatureDatasetReference(std::wstring_view name) override;
   int32_t WriteRecord(const DatasetRecord& record) override;
   void Remove(const CatalogEntry& entry) override;
-  void WriteDocument(std::wstring_view name, std::string_view utf8_text) override;
+  void WriteDocument(std::wstring_view name, std::string_view content, bool is_text) override;
   std::filesystem::path SideFilePrefix() override;
   void PushSavepoint() override;
   void PopSavepoint(bool keep) override;

@@ -4,6 +4,7 @@
 
 #include "platform/com/utf8.h"
 #include "platform/framework/object_stream.h"
+#include "platform/store/shape_of.h"
 
 namespace kovu::memory {
 namespace {
@@ -80,7 +81,11 @@ void PutValue(std::string& bytes, const Field& field, const Variant& value) {
     default:
       break;
   }
-  if (field.type == FieldType::kGeometry) return PutShape(bytes, *Require<Geometry>(value.GetObject()), field.geometry);
+  if (field.type == FieldType::kGeometry) {
+    const Ref<Geometry> shape = ShapeOf(value.GetObject());
+    if (!shape) throw HrException(value.GetObject() ? E_NOINTERFACE : E_POINTER);
+    return PutShape(bytes, *shape, field.geometry);
+  }
   const auto timestamp = Require<TimestampOffset>(value.GetObject());
   Put(bytes, timestamp->Local().days);
   Put<int32_t>(bytes, timestamp->OffsetMinutes());

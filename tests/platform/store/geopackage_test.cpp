@@ -210,6 +210,46 @@ TEST_F(GeoPackage, SQLiteDoesNotCountItsMemory) {
   EXPECT_EQ(sqlite3_memory_used(), 0);
 }
 
+TEST_F(GeoPackage, ADocumentOfBytesKeepsThemAsTheyAreAndIsNoText) {
+  const Ref<Workspace> city = NewStops(0)->GetWorkspace();
+  // Neither UTF-8 nor free of nulls.
+  const Bytes bytes = {0x00, 0xFF, 0xC3, 0x28, 'a', 0x00};
+  city->PutDocumentBytes(L"stream", bytes);
+  city->PutDocument(L"note", L"Grüße");
+
+  const std::optional<StoredDocument> stream = city->FindStoredDocument(L"STREAM");
+  ASSERT_TRUE(stream);
+  EXPECT_FALSE(stream->is_text);
+  EXPECT_EQ(Bytes(stream->content.begin(), stream->content.end()), bytes);
+  EXPECT_FAILS(store_error::kInvalidValue, city->FindDocument(L"stream"));
+  const std::optional<StoredDocument> note = city->FindStoredDocument(L"note");
+  ASSERT_TRUE(note);
+  EXPECT_TRUE(note->is_text);
+  EXPECT_EQ(note->content, ToUtf8(L"Grüße"));
+  EXPECT_EQ(city->FindDocument(L"note"), L"Grüße");
+  EXPECT_EQ(city->FindStoredDocument(L"none"), std::nullopt);
+
+  // Another connection reads them from the file.
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &file), SQLITE_OK);
+  sqlite3_stmt* row = nullptr;
+  sqlite3_prepare_v2(file,
+                     "SELECT typeof(text), length(CAST(text AS BLOB)) FROM travexor_documents "
+                     "WHERE name IN ('note', 'stream') ORDER BY name",
+                     -1, &row, nullptr);
+  std::vector<std::string> kinds;
+  while (sqlite3_step(row) == SQLITE_ROW) {
+    kinds.push_back(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)) + std::string(" ") +
+                    std::to_string(sqlite3_column_int(row, 1)));
+  }
+  sqlite3_finalize(row);
+  sqlite3_close(file);
+  EXPECT_THAT(kinds, testing::ElementsAre("text 7", "blob 6"));
+
+  city->PutDocument(L"stream", L"");
+  EXPECT_EQ(city->FindDocument(L"stream"), L"");
+}
+
 TEST_F(GeoPackage, ATableAnswersItsMarker) {
   NewStops(0)->GetWorkspace()->CreateTable({.name = L"Marked", .marker = RegisterMarker<IMarked>()});
   const Ref<IMarked> marked = As<IMarked>(OpenTable(PathOf(L"city.lms/Marked")));

@@ -34,27 +34,35 @@ Workspace* KeepingWorkspace(AnalysisMapLayer& layer) {
   return workspace.IsDatabase() && !DocumentOf(layer).empty() ? &workspace : nullptr;
 }
 
-Ref<IRZResult> ReadKeptResult(AnalysisMapLayer& layer) {
+std::optional<StoredDocument> KeptDocument(AnalysisMapLayer& layer) {
   Workspace* workspace = KeepingWorkspace(layer);
-  const std::optional<std::wstring> text = workspace ? workspace->FindDocument(DocumentOf(layer)) : std::nullopt;
-  if (!text || text->empty()) return nullptr;
-  return Require<IRZResult>(LoadObject(FromBase64(*text)));
+  return workspace ? workspace->FindStoredDocument(DocumentOf(layer)) : std::nullopt;
 }
 
-/// With the rows of its element classes, which a traversal result otherwise leaves out of its stream. In UTF-8, as the
-/// database keeps it: the text of a large result runs to many megabytes.
-std::string SaveWithRows(IRZTraversalResultQuery& traversal) {
+Ref<IRZResult> ReadKeptResult(AnalysisMapLayer& layer) {
+  std::optional<StoredDocument> kept = KeptDocument(layer);
+  if (!kept || kept->content.empty()) return nullptr;
+  // Projects saved before results were kept as bytes hold their streams as Base64.
+  Bytes stream =
+      kept->is_text ? FromBase64(FromUtf8(kept->content)) : Bytes(kept->content.begin(), kept->content.end());
+  kept.reset();
+  return Require<IRZResult>(LoadObject(std::move(stream)));
+}
+
+/// With the rows of its element classes, which a traversal result otherwise leaves out of its stream. The stream of a
+/// large result runs to many megabytes, and is kept as it is.
+Bytes SaveWithRows(IRZTraversalResultQuery& traversal) {
   std::vector<Ref<IRZClass2>> classes;
   for (const ElementType type : {ElementType::kJunction, ElementType::kEdge, ElementType::kTurn}) {
     if (const auto table = As<IRZClass2>(Get(&traversal, &IRZTraversalResultQuery::get_ElementClass, type)))
       classes.push_back(table);
   }
   for (const Ref<IRZClass2>& table : classes) Check(table->put_SaveRowsOnPersist(true));
-  std::string text;
-  const HRESULT saved = Guard([&] { text = ToBase64Utf8(SaveObject(&traversal)); });
+  Bytes stream;
+  const HRESULT saved = Guard([&] { stream = SaveObject(&traversal); });
   for (const Ref<IRZClass2>& table : classes) Check(table->put_SaveRowsOnPersist(false));
   Check(saved);
-  return text;
+  return stream;
 }
 
 bool HasValidResult(IRZContext& context) {
@@ -80,15 +88,17 @@ void KeepLayerResult(AnalysisMapLayer& layer, IRZContext& context) {
   // A fleet's result is not kept: its commands solve again.
   const auto traversal = As<IRZTraversalResultQuery>(result);
   const bool keeps = traversal && Is<IPersistStream>(traversal) && Get(result, &IRZResult::get_HasValidResult);
-  if (keeps || workspace->FindDocument(DocumentOf(layer)))
-    workspace->PutDocument(DocumentOf(layer), keeps ? SaveWithRows(*traversal) : std::string());
+  if (keeps) {
+    workspace->PutDocumentBytes(DocumentOf(layer), SaveWithRows(*traversal));
+  } else if (workspace->FindStoredDocument(DocumentOf(layer))) {
+    workspace->PutDocument(DocumentOf(layer), std::string());
+  }
 }
 
 void InvalidateKeptResult(AnalysisMapLayer& layer) {
   if (const Ref<IRZResult> kept = GetCachedLayerResult(layer)) Check(kept->put_HasValidResult(false));
-  Workspace* workspace = KeepingWorkspace(layer);
-  const std::optional<std::wstring> text = workspace ? workspace->FindDocument(DocumentOf(layer)) : std::nullopt;
-  if (text && !text->empty()) workspace->PutDocument(DocumentOf(layer), L"");
+  const std::optional<StoredDocument> kept = KeptDocument(layer);
+  if (kept && !kept->content.empty()) KeepingWorkspace(layer)->PutDocument(DocumentOf(layer), L"");
 }
 
 void PutCachedLayerResult(const AnalysisMapLayer& layer, IRZContext& context) {

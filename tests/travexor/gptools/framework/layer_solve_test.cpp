@@ -1,4 +1,8 @@
 #include "travexor/gptools/framework/layer_solve.h"
+
+#include <future>
+
+#include "platform/framework/base64.h"
 #include "platform/framework/time_zone.h"
 #include "tests/travexor/gptools/framework/route_layer_fixture.h"
 #include "travexor/gptools/framework/layer_results.h"
@@ -41,6 +45,35 @@ TEST_F(LayerSolve, KeepsItsResultAndACancelledOneChangesNothing) {
   EXPECT_EQ(Solve({}), E_ABORT);
   EXPECT_FALSE(data_->IsBeingEdited());
   EXPECT_EQ(layer_->FindClassTable(L"Routes")->RowCount(), 1);
+}
+
+/// The traversed junctions and edges of the result.
+std::pair<int64_t, int64_t> ElementCounts(const Ref<IRZResult>& result) {
+  const auto traversal = As<IRZTraversalResultQuery>(result);
+  if (!traversal) return {-1, -1};
+  const auto count = [&](ElementType type) {
+    return Require<Table>(Get(traversal, &IRZTraversalResultQuery::get_ElementClass, type))->RowCount();
+  };
+  return {count(ElementType::kJunction), count(ElementType::kEdge)};
+}
+
+TEST_F(LayerSolve, AKeptResultReadsBackFromItsBytesAndFromTheBase64OfOlderProjects) {
+  ASSERT_OK(Solve({"AB", "BC"}));
+  KeepLayerResult(*layer_, layer_->Context());
+  const std::pair<int64_t, int64_t> solved = ElementCounts(Get(layer_->Context(), &IRZContext::get_Result));
+  EXPECT_GT(solved.second, 0);
+  const std::wstring document = L"traversal result of " + layer_->Definition().layers.front()->data.dataset;
+  const std::optional<StoredDocument> kept = data_->FindStoredDocument(document);
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->is_text);
+
+  // Each thread keeps the results that it has read, so another reads the database.
+  const auto read_on_another_thread = [&] {
+    return std::async(std::launch::async, [&] { return ElementCounts(GetCachedLayerResult(*layer_)); }).get();
+  };
+  EXPECT_EQ(read_on_another_thread(), solved);
+  data_->PutDocument(document, ToBase64Utf8(Bytes(kept->content.begin(), kept->content.end())));
+  EXPECT_EQ(read_on_another_thread(), solved);
 }
 
 TEST_F(LayerSolve, AFailureIsReportedAndPutsTheTimeOfDayBack) {

@@ -717,11 +717,16 @@ std::vector<size_t> CellPolygonBuilder::WithinBreak(const std::vector<ServiceAre
   return chosen;
 }
 
+void CellPolygonBuilder::PrepareOverlapping(std::vector<ServiceAreaLineRecord>& records,
+                                            FacilityPolygonResult& result) {
+  PrepareRecords(records, RecordUse::kOverlapping, result.breaks);
+  result.breaks = BreaksAboveMinimumCost(records, result.breaks);
+}
+
 void CellPolygonBuilder::GenerateOverlappingDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                                      FacilityPolygonResult& result) {
   keepLargestRingOnly_ = false;
-  PrepareRecords(records, RecordUse::kOverlapping, result.breaks);
-  result.breaks = BreaksAboveMinimumCost(records, result.breaks);
+  PrepareOverlapping(records, result);
   for (const double break_value : result.breaks) {
     const std::vector<size_t> chosen = WithinBreak(records, break_value);
     const CellWindow window = DetailedWindow(records, chosen);
@@ -753,8 +758,7 @@ void CellPolygonBuilder::GenerateOverlappingSimplified(std::vector<ServiceAreaLi
     return;
   }
   keepLargestRingOnly_ = true;
-  PrepareRecords(records, RecordUse::kOverlapping, result.breaks);
-  result.breaks = BreaksAboveMinimumCost(records, result.breaks);
+  PrepareOverlapping(records, result);
   for (const double break_value : result.breaks) {
     const std::vector<size_t> chosen = WithinBreak(records, break_value);
     const CellWindow window = SizeWindowForRecords(records, chosen);

@@ -110,6 +110,8 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// Drops the records of excluded sources, splits the others at the breaks, and finds each facility's records and
   /// envelope.
   void PrepareRecords(std::vector<ServiceAreaLineRecord>& records, RecordUse use, const std::vector<double>& breaks);
+  /// Prepares one facility's records for polygons that may overlap others', and keeps the breaks that it reaches.
+  void PrepareOverlapping(std::vector<ServiceAreaLineRecord>& records, FacilityPolygonResult& result);
   /// Where each facility's records lie in `records`, which are sorted by facility.
   static void BuildFacilityRanges(const std::vector<ServiceAreaLineRecord>& records,
                                   std::map<uint32_t, FacilityRange>& ranges);

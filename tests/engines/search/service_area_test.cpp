@@ -41,11 +41,7 @@ TEST_P(ServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
   for (int seed = GetParam(); seed < 40 && !HasFailure(); seed += 4) {
     std::mt19937 random(seed);
     const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
-    MapRules rules = RandomRules(random, town.map());
-    // Costs that do not change with the time, so that they grow evenly between barriers, as the parts interpolate.
-    rules.time.reset();
-    rules.toll_usage.reset();
-    if (rules.u_turns == 3) rules.u_turns = 0;
+    MapRules rules = RandomSteadyRules(random, town.map());
     AttributeValues values = *town->SharedValues();
     values.SetParameterValues(ParameterValues(rules));
     std::vector<int32_t> restrictions;

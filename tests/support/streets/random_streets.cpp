@@ -203,4 +203,12 @@ MapRules RandomRules(std::mt19937& random, const StreetMap& map) {
   return rules;
 }
 
+MapRules RandomSteadyRules(std::mt19937& random, const StreetMap& map) {
+  MapRules rules = RandomRules(random, map);
+  rules.time.reset();
+  rules.toll_usage.reset();
+  if (rules.u_turns == 3) rules.u_turns = 0;
+  return rules;
+}
+
 }  // namespace kovu::test

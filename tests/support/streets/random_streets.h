@@ -29,4 +29,8 @@ std::vector<MapBarrier> RandomBarriers(std::mt19937& random, const StreetMap& ma
 /// Any impedance, U-turn policy, restrictions and barriers; on a map with traffic, mostly with a time. Forward.
 MapRules RandomRules(std::mt19937& random, const StreetMap& map);
 
+/// RandomRules whose costs grow evenly along a street, as service areas interpolate them: no time of day and no tolls;
+/// U-turns at dead ends and intersections become none.
+MapRules RandomSteadyRules(std::mt19937& random, const StreetMap& map);
+
 }  // namespace kovu::test

@@ -114,10 +114,7 @@ TEST(ClassicLines, CostsAndMetresAlongEveryStreetAreThoseOfThePlainDijkstraAndNo
   for (int seed = 0; seed < 24 && !HasFailure(); ++seed) {
     std::mt19937 random(seed);
     const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
-    MapRules rules = RandomRules(random, town.map());
-    rules.time.reset();
-    rules.toll_usage.reset();
-    if (rules.u_turns == 3) rules.u_turns = 0;
+    MapRules rules = RandomSteadyRules(random, town.map());
     const int32_t impedance = town.AttributeId(ImpedanceName(rules));
     // The metres along each facility's least-cost paths, where they are not the impedance.
     const bool metres = rules.impedance != MapCost::kMeters;

@@ -161,10 +161,7 @@ TEST(ClassicTraversalPieces, CoverWhatAPlainDijkstraReachesAndGoOnFromThePieceBe
   for (int seed = 0; seed < 16 && !HasFailure(); ++seed) {
     std::mt19937 random(seed);
     const TestNetwork town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1}));
-    MapRules rules = RandomRules(random, town.map());
-    rules.time.reset();
-    rules.toll_usage.reset();
-    if (rules.u_turns == 3) rules.u_turns = 0;
+    MapRules rules = RandomSteadyRules(random, town.map());
     MapPlace place = RandomPlace(random, town.map());
     if (place.node < 0) place.along = place.against = true;
     const auto typical = PlainDijkstra(town.map(), rules, place, RandomPlace(random, town.map()));

@@ -339,6 +339,34 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
   }
 }
 
+// A barrier at one point changes the steps onto a street and the vertices above them alone: customized again for it,
+// the travel mode's copy takes the chunks of those vertices' arcs for its own and still shares the others with the
+// travel mode, and comes out as a metric customized whole under the barrier.
+TEST(Hierarchy, CustomizingAgainForAPointBarrierCopiesOnlyTheArcsAboveIt) {
+  std::mt19937 random(11);
+  const TestNetwork town = TurningTown(random);
+  const std::shared_ptr<const Hierarchy> hierarchy = HierarchyOf(town);
+  constexpr size_t rows_per_chunk = Chunked_rows<double>::rows_per_chunk;
+  const size_t directed = 2 * size_t{hierarchy->ArcCount()};
+  ASSERT_GT(directed, 4 * rows_per_chunk);
+  const std::vector<int32_t> accumulated{town.AttributeId(L"Meters")};
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const auto street = static_cast<int>(random() % town.map().streets.size());
+    const Trial trial(random, town, {{.kind = MapBarrier::Kind::kBlock, .street = street, .from = 0.5, .to = 0.5}});
+    const Hierarchy_metric travel_mode(hierarchy, Cost_model(trial.View(false), trial.Impedance()), accumulated);
+    Hierarchy_metric barred(travel_mode);
+    const Cost_model with_barrier(trial.View(), trial.Impedance());
+    barred.recustomize(with_barrier);
+    ExpectSameMetric(barred, Hierarchy_metric(hierarchy, with_barrier, accumulated));
+    size_t shared = 0;
+    for (uint32_t first = 0; first < directed; first += rows_per_chunk) {
+      shared += &barred.weight_of(first) == &travel_mode.weight_of(first);
+    }
+    EXPECT_GT(shared, 0u);
+  }
+}
+
 // A network of a street or a few, customized on more threads than it has vertices to work out, whole and again for
 // barriers: no thread waits for work that never comes, and the metric is that of one thread.
 TEST(Hierarchy, MoreThreadsThanWorkGiveTheMetricOfOneThread) {
@@ -886,29 +914,36 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
   }
 }
 
-// Travel modes on one network that differ only in a restriction's usage or in their U-turns each have a metric of
-// their own.
-TEST(Hierarchy, CustomizesATravelModeApartForEachRestrictionUsageAndUTurnPolicy) {
+// Travel modes on one network that differ only in a restriction's usage, in a parameter's value or in their U-turns
+// each have a metric of their own.
+TEST(Hierarchy, CustomizesATravelModeApartForEachRestrictionUsageParameterValueAndUTurnPolicy) {
   std::mt19937 random(8);
   const TestNetwork town(RandomStreetMap(random, {.turn_delays = true}));
   const std::vector<Search_location> locations = RandomLocationsOnStreets(random, town, 12);
   const int32_t minutes = town.AttributeId(L"Minutes");
   const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
   std::set<const Hierarchy_metric*> metrics;
+  size_t travel_modes = 0;
   for (const int u_turns : {0, 1, 2}) {
     for (const std::optional<double> toll_usage : {std::optional<double>(), {-1.0}, {5.0}, {0.5}}) {
-      SCOPED_TRACE(testing::Message() << "U-turns " << u_turns << ", toll usage " << toll_usage.value_or(0));
-      const tn::View plain = ViewOfRules(town, {.u_turns = u_turns, .toll_usage = toll_usage}, false);
-      tn::View view = plain;
-      view.set_hierarchy(town->SharedHierarchy());
-      metrics.insert(serving_metric(Cost_model(view, minutes), meters).get());
-      Od_search matrices(view, minutes);
-      ExpectSameMatrices(matrices.run(locations, locations, {meters}),
-                         Od_search(plain, minutes).run(locations, locations, {meters}));
-      EXPECT_GT(matrices.metrics().hierarchy_searches, 0);
+      // Both heights take the same restriction: a vehicle of 4 m is kept off streets under 3 m, one of 2 m is not.
+      for (const std::optional<double> vehicle_height : {std::optional<double>(), {2.0}, {4.0}}) {
+        SCOPED_TRACE(testing::Message() << "U-turns " << u_turns << ", toll usage " << toll_usage.value_or(0)
+                                        << ", vehicle height " << vehicle_height.value_or(0));
+        const tn::View plain =
+            ViewOfRules(town, {.u_turns = u_turns, .vehicle_height = vehicle_height, .toll_usage = toll_usage}, false);
+        tn::View view = plain;
+        view.set_hierarchy(town->SharedHierarchy());
+        metrics.insert(serving_metric(Cost_model(view, minutes), meters).get());
+        ++travel_modes;
+        Od_search matrices(view, minutes);
+        ExpectSameMatrices(matrices.run(locations, locations, {meters}),
+                           Od_search(plain, minutes).run(locations, locations, {meters}));
+        EXPECT_GT(matrices.metrics().hierarchy_searches, 0);
+      }
     }
   }
-  EXPECT_EQ(metrics.size(), 12u);
+  EXPECT_EQ(metrics.size(), travel_modes);
 }
 
 TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {

@@ -75,6 +75,16 @@ void IndexGuidanceTables(Workspace& workspace, const NetworkSchema& schema) {
 /// The network keeps the metadata of its service-area index as a document of its workspace, named for its number.
 std::wstring ServiceAreaIndexDocument(int32_t network_id) { return L"ND_" + std::to_wstring(network_id) + L"_SAI"; }
 
+/// The tables of the index, one for each edge source, are named like the document, with the source's name before
+/// "_SAI", behind the database and owner parts of the source's name, if any.
+bool IsServiceAreaIndexTable(std::wstring_view name, int32_t network_id) {
+  const std::wstring_view table = name.substr(name.rfind(L'.') + 1);
+  const std::wstring prefix = L"ND_" + std::to_wstring(network_id) + L"_";
+  constexpr std::wstring_view kSuffix = L"_SAI";
+  return table.size() > prefix.size() + kSuffix.size() && StartsWithNoCase(table, prefix) &&
+         EndsWithNoCase(table, kSuffix);
+}
+
 DatasetRecord RecordOf(const NetworkSchema& schema, const std::wstring& feature_dataset, const BuildRecord& build) {
   return {DatasetType::kNetworkDataset, schema.name, feature_dataset, FromUtf8(WriteNetworkTemplate(schema)),
           build.ToText()};
@@ -201,10 +211,18 @@ void NetworkDataset::Delete() {
   Dataset::Delete();
   const std::wstring junctions = schema_->SystemJunctionName();
   if (workspace_->Contains(junctions)) workspace_->DeleteDataset(junctions);
+  for (const CatalogEntry& entry : workspace_->Datasets()) {
+    if (entry.IsTable() && IsServiceAreaIndexTable(entry.name, id_)) workspace_->DeleteDataset(entry.name, entry.type);
+  }
+  workspace_->DeleteDocument(ServiceAreaIndexDocument(id_));
   const BuildFiles files(*workspace_, id_);
   files.RemoveAllBut(build_.hash);
   edit.Commit();
-  if (!workspace_->IsBeingEdited()) files.Remove(build_.hash);
+  // Files cannot be put back, so within an edit session, which may yet be undone, they stay.
+  if (!workspace_->IsBeingEdited()) {
+    files.Remove(build_.hash);
+    RemoveRouteIndex(GetRouteIndexBasePath(*this));
+  }
 }
 
 CoverageBitmap NetworkDataset::EdgeCoverage() const {

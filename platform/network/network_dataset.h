@@ -46,7 +46,8 @@ class NetworkDataset final : public Object, public Dataset {
 
   CatalogEntry Entry() const override { return {DatasetType::kNetworkDataset, schema_->name, feature_dataset_}; }
   Ref<Workspace> GetWorkspace() const override { return workspace_; }
-  /// The system junction class and the graph file go with it.
+  /// The system junction class, the files of its build and its route index, and the tables and metadata of its
+  /// service-area index go with it.
   void Delete() override;
 
   /// Its number in the workspace.

@@ -177,6 +177,10 @@ void Workspace::PutDocumentBytes(std::wstring_view name, std::span<const uint8_t
   Atomically([&] { WriteDocument(name, content, false); });
 }
 
+void Workspace::DeleteDocument(std::wstring_view name) {
+  Atomically([&] { RemoveDocument(name); });
+}
+
 void Workspace::WriteDocument(std::wstring_view name, std::string_view, bool) {
   throw HrException(E_NOTIMPL, Format(L"\"{}\" cannot keep the document \"{}\".", Path(), name));
 }

@@ -110,6 +110,8 @@ class Workspace : public virtual IUnknown {
   void PutDocument(std::wstring_view name, std::string_view utf8_text);
   /// A document of bytes, such as a saved object, kept as they are.
   void PutDocumentBytes(std::wstring_view name, std::span<const uint8_t> bytes);
+  /// Removes it, as part of the edit session if there is one; a document that is not there is no error.
+  void DeleteDocument(std::wstring_view name);
 
   bool IsBeingEdited() const { return edit_depth_ > 0; }
   bool IsInEditOperation() const { return edit_depth_ > 1; }
@@ -143,6 +145,8 @@ class Workspace : public virtual IUnknown {
   virtual void Remove(const CatalogEntry& entry) = 0;
   /// Bytes, or the UTF-8 of a text.
   virtual void WriteDocument(std::wstring_view name, std::string_view content, bool is_text);
+  /// A workspace that keeps no documents has none to remove.
+  virtual void RemoveDocument(std::wstring_view /*name*/) {}
   /// What the paths of side files begin with.
   virtual std::filesystem::path SideFilePrefix() = 0;
 

@@ -42,6 +42,15 @@ std::filesystem::path GetRouteIndexFolder(const NetworkDataset& network) {
       RouteIndexFolderText(workspace->Path(), workspace->Kind() == WorkspaceKind::kFolder, network.schema().name));
 }
 
+void RemoveRouteIndex(const std::filesystem::path& base) {
+  if (base.empty()) return;
+  std::error_code ignored;
+  for (const std::string_view extension : kRouteIndexExtensions)
+    std::filesystem::remove(RouteIndexFile(base, extension), ignored);
+  // Only an empty folder is removed: that of a database holds the indexes of all its networks.
+  std::filesystem::remove(base.parent_path(), ignored);
+}
+
 std::filesystem::path GetRouteIndexBasePath(const NetworkDataset& network) {
   const Ref<Workspace> workspace = network.GetWorkspace();
   if (workspace->Kind() == WorkspaceKind::kMemory) return {};

@@ -28,4 +28,12 @@ inline std::filesystem::path RouteIndexFile(const std::filesystem::path& base, s
   return std::filesystem::path(base.native() + std::string(extension));
 }
 
+/// The extensions of the files of an index, its travel-mode file first: without it nothing of the index opens.
+inline constexpr std::string_view kRouteIndexExtensions[] = {".tix",   ".iix", ".eix", ".wix",        ".aix.0",
+                                                             ".aix.1", ".lix", ".pix", ".graph.iperm"};
+
+/// Removes the files of the index at `base`, and its folder where nothing else is left in it. Files that are not
+/// there are no error.
+void RemoveRouteIndex(const std::filesystem::path& base);
+
 }  // namespace kovu

@@ -182,6 +182,10 @@ void WriteDocument(sqlite::Connection& db, std::wstring_view name, std::string_v
   insert.Run();
 }
 
+void DeleteDocument(sqlite::Connection& db, std::wstring_view name) {
+  if (db.HasTable(L"travexor_documents")) db.Run("DELETE FROM travexor_documents WHERE name = ? COLLATE NOCASE", name);
+}
+
 Ref<IUnknown> ObjectInColumn(const sqlite::Statement& row, int column) {
   const std::string_view bytes = row.Bytes(column);
   return bytes.empty() ? nullptr : LoadObject(Bytes(bytes.begin(), bytes.end()));

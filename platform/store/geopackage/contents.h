@@ -36,6 +36,7 @@ void DeleteRecord(sqlite::Connection& db, std::wstring_view name);
 /// Documents live in travexor_documents, which older files lack until one is written: a text as TEXT, bytes as a BLOB.
 std::optional<StoredDocument> ReadDocument(sqlite::Connection& db, std::wstring_view name);
 void WriteDocument(sqlite::Connection& db, std::wstring_view name, std::string_view content, bool is_text);
+void DeleteDocument(sqlite::Connection& db, std::wstring_view name);
 
 /// The object that a blob holds as a stream; null for none.
 Ref<IUnknown> ObjectInColumn(const sqlite::Statement& row, int column);

@@ -163,6 +163,8 @@ void Database::WriteDocument(std::wstring_view name, std::string_view content, b
   geopackage::WriteDocument(ForSchemaChange(), name, content, is_text);
 }
 
+void Database::RemoveDocument(std::wstring_view name) { geopackage::DeleteDocument(ForSchemaChange(), name); }
+
 void Database::Remove(const CatalogEntry& entry) {
   if (entry.type == DatasetType::kFeatureDataset) return DeleteFeatureDataset(ForSchemaChange(), entry.name);
   if (!entry.IsTable()) return DeleteRecord(ForSchemaChange(), entry.name);

@@ -46,6 +46,7 @@ class Database final : public Object, public Workspace {
   int32_t WriteRecord(const DatasetRecord& record) override;
   void Remove(const CatalogEntry& entry) override;
   void WriteDocument(std::wstring_view name, std::string_view content, bool is_text) override;
+  void RemoveDocument(std::wstring_view name) override;
   std::filesystem::path SideFilePrefix() override;
   void PushSavepoint() override;
   void PopSavepoint(bool keep) override;

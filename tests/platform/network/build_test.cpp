@@ -7,6 +7,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/streets.h"
@@ -426,6 +427,37 @@ TEST(NetworkDataset, KeepsTheMetadataOfItsServiceAreaIndexUnderItsNumber) {
   EXPECT_TRUE(town.workspace()->FindDocument(document));
   town.workspace()->PutDocument(document, std::wstring_view(L"<Damaged"));
   EXPECT_EQ(town->ServiceAreaIndexMetadata(), nullptr);
+}
+
+// The files of its build and its route index, and the tables and metadata of its service-area index, which are known by
+// its number, go with a deleted network; another network's index and a table of another name stay.
+TEST(NetworkDataset, TakesWhatIsItsOwnWithItWhenItIsDeleted) {
+  const TemporaryFolder folder;
+  const TestNetwork town =
+      Streets("A---B---C")
+          .Adapt([](NetworkSchema& schema, Workspace&) { schema.indexed_travel_modes = {L"Driving Time"}; })
+          .Build(CreateWorkspace(PathText(folder.path() / "town.lms")));
+  Workspace& workspace = *town.workspace();
+  const BuildFiles build(workspace, town->Id());
+  const std::filesystem::path index = GetRouteIndexBasePath(*town.network());
+  std::vector<std::filesystem::path> files{build.GraphPath(town->BuildHash()), build.HierarchyPath(town->BuildHash())};
+  for (const std::string_view extension : kRouteIndexExtensions) files.push_back(RouteIndexFile(index, extension));
+  for (const std::filesystem::path& file : files) ASSERT_TRUE(std::filesystem::exists(file)) << file;
+  const std::wstring number = std::to_wstring(town->Id());
+  const std::wstring own = L"ND_" + number + L"_Streets_SAI", other = L"ND_" + number + L"1_Streets_SAI",
+                     unlike = L"ND_" + number + L"_Streets_SAIL";
+  for (const std::wstring& name : {own, other, unlike}) {
+    workspace.CreateTable({.name = name, .fields = {MakeIdField(L"OID"), MakeShapeField({GeometryType::kPolygon})}});
+  }
+  town->StoreServiceAreaIndexMetadata(*PropertySet::Of({{L"BLOBFields", L"TS1"}}));
+
+  town->Delete();
+  for (const std::filesystem::path& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  EXPECT_FALSE(std::filesystem::exists(index.parent_path())) << "an empty folder of indexes";
+  EXPECT_FALSE(workspace.Contains(own));
+  EXPECT_TRUE(workspace.Contains(other));
+  EXPECT_TRUE(workspace.Contains(unlike));
+  EXPECT_EQ(workspace.FindStoredDocument(L"ND_" + number + L"_SAI"), std::nullopt);
 }
 
 }  // namespace

@@ -248,6 +248,10 @@ TEST_F(GeoPackage, ADocumentOfBytesKeepsThemAsTheyAreAndIsNoText) {
 
   city->PutDocument(L"stream", L"");
   EXPECT_EQ(city->FindDocument(L"stream"), L"");
+  city->DeleteDocument(L"NOTE");
+  city->DeleteDocument(L"none");
+  EXPECT_EQ(city->FindStoredDocument(L"note"), std::nullopt);
+  EXPECT_EQ(city->FindDocument(L"stream"), L"");
 }
 
 TEST_F(GeoPackage, ATableAnswersItsMarker) {

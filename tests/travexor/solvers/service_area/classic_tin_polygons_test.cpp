@@ -147,6 +147,24 @@ TEST(ClassicTinPolygons, OfOneSearchForAllLeaveTheGroundBeyondAFacilitysOwnBreak
   EXPECT_FALSE(Inside(geos, *rows[0]->Shape(), 'G'));
 }
 
+TEST(ClassicTinPolygons, OfOneSearchForAllGiveAPlaceToAFacilityThatReachesItWithinItsOwnBreaks) {
+  // G may go half a minute, I four. Everything west of G is G's first, as G gets there sooner; beyond G's half minute
+  // it is I's, by way of G: F is three minutes from I, and I's only way to it within four passes G.
+  GeosCheck geos;
+  TinServiceArea area(Grid(), {4});
+  Check(area->put_OverlapPolygons(false));
+  Check(area->put_MergeSimilarPolygonRanges(false));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('G'), {{L"Name", L"G"}, {L"Breaks_Minutes", L"0.5"}});
+  area.AddPlace(L"Facilities", Grid(), Grid().At('I'), {{L"Name", L"I"}});
+  ASSERT_OK(area.Solve());
+  ASSERT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"G : 0 - 0.5", L"I : 0 - 4"));
+  const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+  for (const Ref<Row>& row : rows) EXPECT_TRUE(geos.Valid(*row->Shape())) << geos.Reason();
+  EXPECT_LT(geos.SharedArea(*rows[0]->Shape(), *rows[1]->Shape()), 1.0);
+  EXPECT_TRUE(Inside(geos, *rows[0]->Shape(), 'G'));
+  for (const char junction : std::string("FHNM")) EXPECT_TRUE(Inside(geos, *rows[1]->Shape(), junction)) << junction;
+}
+
 TEST(ClassicTinPolygons, AFacilityThatReachesNothingIsWarnedOfAndTheSolveIsPartial) {
   TinServiceArea area(Grid(), {1});
   area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});

@@ -145,6 +145,20 @@ TEST(ServiceAreaIndex, CreatesTablesOnlyWhereTheyCanBeKept) {
   EXPECT_TRUE(names->Items().empty()) << "memory keeps no metadata";
 }
 
+TEST(ServiceAreaIndex, GoesWithItsNetwork) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.gpkg");
+  ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+  Workspace& workspace = *town.workspace();
+  const std::wstring table = BuildSAIndexTableName(L"Streets", town->Id());
+  const std::wstring metadata = L"ND_" + std::to_wstring(town->Id()) + L"_SAI";
+  ASSERT_TRUE(workspace.Contains(table));
+  ASSERT_TRUE(workspace.FindDocument(metadata));
+  town->Delete();
+  EXPECT_FALSE(workspace.Contains(table));
+  EXPECT_FALSE(workspace.FindDocument(metadata));
+}
+
 TEST(ServiceAreaIndex, MetadataPlacesTheGridAQuarterOfTheCellRangeFromTheData) {
   const TemporaryFolder folder;
   const TestNetwork town = Town(folder, "town.gpkg");

@@ -13,6 +13,7 @@
 #include "travexor/solvers/framework/definition/network_binding.h"
 #include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/service_area/classic/facility_preparation.h"
+#include "travexor/solvers/service_area/classic/first_reached.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 #include "travexor/solvers/service_area/classic/timed_restrictions.h"
 #include "travexor/solvers/service_area/messages.h"
@@ -117,19 +118,18 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
   const std::vector<int32_t> pieces(surface.excluded_sources.begin(), surface.excluded_sources.end());
   const int32_t length_id = PieceLengthAttribute(network.schema(), session.impedance().id);
   const auto search = [&](std::span<const size_t> chosen, double limit, double reach) {
-    std::vector<FacilityLocation> at;
-    for (size_t index : chosen) {
-      const LocationRecord& record = facilities.records[index];
+    // A search gives each place to the facility that gets there first, which may go no further than its own breaks:
+    // facilities that may go further are searched apart, so that they go on where the others stop, and what several
+    // reach goes to the one that gets there first. The records name the facilities by their place in `chosen` until
+    // then.
+    std::map<double, std::vector<FacilityLocation>> by_cutoff;
+    std::vector<double> cutoffs;
+    for (size_t k = 0; k < chosen.size(); ++k) {
+      const LocationRecord& record = facilities.records[chosen[k]];
       // A facility with breaks of its own stops at them, and leaves the ground beyond them to its neighbours.
-      const std::vector<double>& own = request.facilities[index].breaks;
-      at.push_back({.facility_id = static_cast<int32_t>(record.object_id),
-                    .element_type = record.element_type,
-                    .element_id = record.element_id,
-                    .position = record.position,
-                    .may_leave_along = record.along,
-                    .may_leave_against = record.against,
-                    .cutoff = own.empty() ? limit : own.back() * reach,
-                    .start_cost = record.added_cost});
+      const std::vector<double>& own = request.facilities[chosen[k]].breaks;
+      cutoffs.push_back(own.empty() ? limit : own.back() * reach);
+      by_cutoff[cutoffs.back()].push_back(FacilityLocationOf(record, static_cast<uint32_t>(k), cutoffs.back()));
     }
     const double time = session.UtcTimeOfDay(facilities.Name(), facilities.records[chosen.front()]);
     NetworkSearchSettings search_settings{.impedance_id = session.impedance().id,
@@ -142,8 +142,13 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
                                           .start_time_is_utc = time > 0};
     SetHierarchy(session, star, search_settings);
     std::vector<ServiceAreaLineRecord> records;
-    const Stopwatch::Lap lap(session.metrics().search);
-    ServiceAreaNetworkSearch(star, session.cancel()).Run(at, search_settings, records);
+    for (const auto& [cutoff, at] : by_cutoff) {
+      const Stopwatch::Lap lap(session.metrics().search);
+      ServiceAreaNetworkSearch(star, session.cancel()).Run(at, search_settings, records);
+    }
+    if (by_cutoff.size() > 1) records = FirstReached(records, cutoffs);
+    for (ServiceAreaLineRecord& line : records)
+      line.facility_id = static_cast<uint32_t>(facilities.records[chosen[line.facility_id]].object_id);
     return records;
   };
   const TinPolygonReport report =

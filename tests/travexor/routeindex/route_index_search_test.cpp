@@ -479,6 +479,61 @@ TEST(RouteIndexSearches, GoRoundALoopThroughItsJunctionAndTurn) {
   }
 }
 
+/// A closed junction where a street ends where it starts shuts every way through it, the turns from the street back
+/// onto it included, whether other streets meet there or it is the junction's only street.
+TEST(RouteIndexCustomizer, ClosesEveryWayThroughABlockedJunctionWhereAStreetEndsWhereItStarts) {
+  for (const bool alone : {false, true}) {
+    SCOPED_TRACE(alone ? "the loop alone" : "the loop with two streets");
+    test::StreetMap map;
+    map.nodes = {{.x = 0, .y = 0}, {.x = 100, .y = 0}, {.x = 100, .y = 100}, {.x = -100, .y = 0}, {.x = 0, .y = -100}};
+    map.streets = {{.oid = 1, .nodes = {0, 1, 2, 0}, .name = L"Loop", .minutes = {4, 4}}};
+    if (!alone) {
+      map.streets.push_back({.oid = 2, .nodes = {3, 0}, .name = L"West", .minutes = {1, 1}});
+      map.streets.push_back({.oid = 3, .nodes = {4, 0}, .name = L"South", .minutes = {1, 1}});
+    }
+    map.turn_delays = test::MapTurnDelays{.straight = 6, .right = 12, .reverse = 30, .left = 24};
+    const IndexedTown town(map, L"Driving Time");
+    MapRules rules;
+    rules.barriers = {{.node = 0}};
+    RouteIndexBarrierTable table({town.Weight()});
+    RouteIndexCustomizer customizer(town.index(), town.index().id_map(), town.helper());
+    town.AddBlockingBarriers(rules.barriers, table, customizer);
+    customizer.Run(table.weightIds(), table);
+    std::vector<MapPlace> places;
+    for (const double position : {0.1, 0.7}) {
+      for (const auto& [along, against] : {std::pair{true, false}, std::pair{false, true}}) {
+        places.push_back({.street = 0, .position = position, .along = along, .against = against});
+      }
+    }
+    if (!alone) {
+      places.push_back({.street = 1, .position = 0.5});
+      places.push_back({.street = 2, .position = 0.5});
+    }
+    int blocked = 0;
+    for (const MapPlace& origin : places) {
+      for (const MapPlace& destination : places) {
+        SCOPED_TRACE(testing::Message() << "from street " << origin.street << " at " << origin.position
+                                        << (origin.along ? " along" : " against") << " to street " << destination.street
+                                        << " at " << destination.position
+                                        << (destination.along ? " along" : " against"));
+        const std::optional<test::MapAnswer> expected = test::PlainDijkstra(map, rules, origin, destination);
+        const std::vector<IndexLocation> from{town.Location(origin)};
+        const std::vector<IndexLocation> to{town.Location(destination)};
+        const RouteIndexBarrierView view(town.index(), table, town.helper(), from, to);
+        const double cost =
+            RouteIndexSearchSpace(view, town.index().id_map()).Query(from[0], to[0], town.Weight()).value;
+        ASSERT_EQ(cost < kImpassable, expected.has_value()) << cost;
+        if (expected) {
+          EXPECT_NEAR(cost, expected->cost, kTolerance);
+        } else {
+          ++blocked;
+        }
+      }
+    }
+    EXPECT_GT(blocked, 4);
+  }
+}
+
 TEST(RouteIndexSearches, TwoThreadsSearchOneIndexAtOnce) {
   std::mt19937 random(31);
   const IndexedTown town(test::RandomStreetMap(random, {.most_turn_edges = 2}), L"Driving Time");

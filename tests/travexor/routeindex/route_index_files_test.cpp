@@ -659,5 +659,32 @@ TEST_F(IndexFolder, UnpackingRefusesAShortcutThatRunsThroughItself) {
   EXPECT_THROW(view.UnpackPath(1, 1, path), IndexError);
 }
 
+TEST_F(IndexFolder, AnUnpackedPathWithAShortcutLeftInItHasAGap) {
+  // Shortcut 0 joins edge 0 to edge 2, and no edge lies below them: the pair stays as it is, and only the check of the
+  // path's steps tells that the route would jump from one to the other.
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(FixtureIndexFiles()), messages));
+  const NoNetwork helper(index);
+  const RouteIndexBarrierTable table({0});
+  const RouteIndexBarrierView view(index, table, helper, {}, {});
+  std::vector<PathNode> path{{0, 1, 0}, {2, 5, 0}};
+  view.UnpackPath(0, 1, path);
+  ASSERT_EQ(path.size(), 2U);
+  const auto fault = [&](std::vector<uint32_t> edges) {
+    try {
+      view.CheckUnpackedPath(edges);
+    } catch (const IndexError& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(fault({0, 2}), "The unpacked route index path has a gap between two of its edges");
+  // Over junction 0, and round edge 3, which ends where it starts.
+  EXPECT_EQ(fault({0, 1}), "");
+  EXPECT_EQ(fault({3, 3}), "");
+  EXPECT_EQ(fault({2, 0}), "The unpacked route index path has a gap between two of its edges");
+}
+
 }  // namespace
 }  // namespace kovu::RouteIndex

@@ -1,6 +1,10 @@
+#include <cstring>
 #include <random>
 
+#include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/route_index/location.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/indexed_streets.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
@@ -70,6 +74,45 @@ TEST(ClassicRoute, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBarr
     EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
   }
   EXPECT_GT(compared, 10U);
+}
+
+TEST(ClassicRoute, SearchesALegWithoutTheRouteIndexWhereItsPathCannotBeUnpackedAndSaysSo) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const TemporaryFolder folder;
+  std::mt19937 random(11);
+  const TestNetwork town = IndexedRandomTown(folder, random, UTurnPolicy::kAlways);
+  // The arcs onto lower edges lose the mark of the arcs that arrive, so that no shortcut finds its middle edge; the
+  // searches climb on as before.
+  const std::filesystem::path lower = RouteIndexFile(GetRouteIndexBasePath(*town.network()), ".aix.1");
+  std::string bytes = ReadFile(lower);
+  uint64_t entries = 0;
+  std::memcpy(&entries, bytes.data() + 16, sizeof entries);
+  for (uint64_t i = 0; i < entries; ++i) bytes[32 + 8 * i + 7] = static_cast<char>(bytes[32 + 8 * i + 7] & 0x7F);
+  WriteFile(lower, bytes);
+
+  RouteAnalysis routes(town.network(), SolvePath::kClassic);
+  routes.UseTravelMode(L"Driving Time");
+  routes.Accumulate({L"Meters"});
+  routes.Override(L"ReturnPerformanceMetrics", 1);
+  for (int route = 0; route < 4; ++route) {
+    for (int stop = 0; stop < 2; ++stop) {
+      MapPlace place = RandomPlace(random, town.map());
+      // On streets, where the searches start without the arcs onto lower edges.
+      while (place.street < 0) place = RandomPlace(random, town.map());
+      routes.AddPlace(L"Stops", town, place, {{L"RouteName", std::to_wstring(route)}});
+    }
+  }
+  const HRESULT indexed_result = routes.Solve();
+  ASSERT_EQ(routes.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_GT(routes.CountMessages(L"The route index could not answer a route, which is searched without it: The "
+                                 L"unpacked route index path has a gap between two of its edges"),
+            0);
+  const auto indexed = Totals(routes);
+
+  Check(routes->put_AllowRouteIndex(false));
+  EXPECT_EQ(routes.Solve(), indexed_result);
+  ExpectSameTotals(indexed, Totals(routes));
+  EXPECT_EQ(indexed.size(), 4U);
 }
 
 TEST(ClassicRoute, IgnoresTheRouteIndexWhenToldAndSaysSo) {

@@ -115,6 +115,32 @@ TEST(ClassicRoute, SearchesALegWithoutTheRouteIndexWhereItsPathCannotBeUnpackedA
   EXPECT_EQ(indexed.size(), 4U);
 }
 
+// A "LogIndexUsage" below 0 still has the solve tell whether it used the index, and of barriers that kept it out, but
+// not the check's reasons, which only a value of 1 or more asks for.
+TEST(ClassicRoute, SaysWhetherItUsedTheRouteIndexWithANegativeLogIndexUsage) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", -1);
+  const TemporaryFolder folder;
+  std::mt19937 random(12);
+  const TestNetwork town = IndexedRandomTown(folder, random, UTurnPolicy::kAlways);
+  RouteAnalysis routes(town.network(), SolvePath::kClassic);
+  routes.UseTravelMode(L"Driving Time");
+  routes.AddPlace(L"Stops", town, RandomPlace(random, town.map()));
+  routes.AddPlace(L"Stops", town, RandomPlace(random, town.map()));
+  routes.Solve();
+  EXPECT_EQ(routes.CountMessages(kRouteIndexUsed), 1);
+
+  Check(routes->put_ImpedanceAttributeName(L"Meters"));
+  routes.Solve();
+  EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
+  EXPECT_EQ(routes.CountMessages(L"There is no indexed travel mode matching the current travel mode"), 0);
+
+  Check(routes->put_ImpedanceAttributeName(L"Minutes"));
+  routes.AddPlace(L"Barriers", town, RandomPlace(random, town.map()), {{L"BarrierType", 2}, {L"Attr_Minutes", 2.0}});
+  routes.Solve();
+  EXPECT_EQ(routes.CountMessages(L"Scaled or additive barriers are not supported for use with the route index."), 1);
+  EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
+}
+
 TEST(ClassicRoute, IgnoresTheRouteIndexWhenToldAndSaysSo) {
   const TemporaryFolder folder;
   std::mt19937 random(7);

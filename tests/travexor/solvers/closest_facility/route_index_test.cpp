@@ -106,6 +106,31 @@ TEST(ClassicClosestFacility, KeepsOutTheRouteIndexForAnEndTimeOrABarrierThatAdds
   EXPECT_EQ(cf.CountMessages(kRouteIndexNotUsed), 1);
 }
 
+// The time of day is weighed before any index is looked for: an end time is the reason told, also on a network
+// without an index.
+TEST(ClassicClosestFacility, SaysThatAnEndTimeKeepsOutTheRouteIndexBeforeLookingForOne) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const TemporaryFolder folder;
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
+  FacilityAnalysis cf(town.network(), SolvePath::kClassic);
+  cf.UseTravelMode(L"Driving Time");
+  cf.Add(L"Incidents", town.Point("AB"));
+  cf.Add(L"Facilities", town.Point("BC"));
+  Check(cf->put_TimeOfDay(Date(7, 1, 8)));
+  Check(cf->put_TimeOfDayUsage(TimeOfDayUsage::kEndTime));
+  ASSERT_OK(cf.Solve());
+  EXPECT_EQ(cf.CountMessages(L"A start or end time is not supported when the time attribute on your travel mode uses "
+                             L"traffic."),
+            1);
+  EXPECT_EQ(cf.CountMessages(L"This network does not have any route index files."), 0);
+  EXPECT_EQ(cf.CountMessages(kRouteIndexNotUsed), 1);
+
+  Check(cf->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+  ASSERT_OK(cf.Solve());
+  EXPECT_EQ(cf.CountMessages(L"This network does not have any route index files."), 1);
+  EXPECT_EQ(cf.CountMessages(L"A start or end time is not supported"), 0);
+}
+
 TEST(ClassicClosestFacility, ThroughTheRouteIndexMeetsOnTheEdgesAndJunctionsOfItsLocations) {
   const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
   for (const UTurnPolicy u_turns : {UTurnPolicy::kAlways, UTurnPolicy::kNever}) {

@@ -356,6 +356,45 @@ TEST(RouteIndexODSearch, AgreesWithThePlainDijkstraForOneToThreeAttributesCutoff
   EXPECT_GT(limited, 5);
 }
 
+TEST(RouteIndexODSearch, KeepsACostEqualToTheCutoffTheNearestOfEqualOnesOnceAndNoRowForATargetOfNone) {
+  // A street of four blocks of a minute each, which single precision holds exactly.
+  test::StreetMap map;
+  for (int node = 0; node < 5; ++node) map.nodes.push_back({.x = 100.0 * node, .y = 0});
+  for (int street = 0; street < 4; ++street) {
+    map.streets.push_back({.oid = street + 1, .nodes = {street, street + 1}, .name = L"Main", .minutes = {1, 1}});
+  }
+  const IndexedTown town(map, L"Driving Time");
+  const RouteIndexBarrierTable table({town.Weight()});
+  const RouteIndexBarrierView view(town.index(), table, town.helper(), {}, {});
+  std::vector<ODSearchLocation> destinations;
+  for (int node = 1; node < 5; ++node) destinations.push_back({.positions = town.Location({.node = node})});
+  destinations.push_back({.positions = town.Location({.street = 0, .position = 0.5})});
+  const auto all = static_cast<uint32_t>(destinations.size());
+  const std::vector<ODSearchLocation> origins = {
+      {.cutoff = ImpedanceUnits{2}, .targetCount = all, .positions = town.Location({.node = 0})},
+      {.targetCount = 2, .positions = town.Location({.node = 0})},
+      {.targetCount = 2, .positions = town.Location({.node = 2})},
+      {.targetCount = 0, .positions = town.Location({.street = 0, .position = 0.25})},
+  };
+  CostMatrixSet costs(1, CostMatrix(origins.size(), destinations.size()));
+  RouteIndexODSearch(view, town.index().id_map())
+      .Run(origins, destinations, std::vector<uint32_t>{town.Weight()}, costs, ImpedanceUnits{});
+  const auto row = [&](size_t origin) {
+    return std::vector<double>(costs[0].cells.begin() + static_cast<std::ptrdiff_t>(origin * all),
+                               costs[0].cells.begin() + static_cast<std::ptrdiff_t>((origin + 1) * all));
+  };
+  constexpr double kNo = kUnreached;
+  EXPECT_EQ(row(0), (std::vector<double>{1, 2, kNo, kNo, 0.5}));
+  EXPECT_EQ(row(1), (std::vector<double>{1, kNo, kNo, kNo, 0.5}));
+  // Node 2 itself, and one of nodes 1 and 3, which lie a minute from it.
+  const std::vector<double> nearest = row(2);
+  EXPECT_EQ(nearest[1], 0);
+  EXPECT_EQ(std::ranges::count(nearest, 1.0), 1) << testing::PrintToString(nearest);
+  EXPECT_EQ(std::ranges::count(nearest, kNo), 3);
+  // Not even the destination a quarter of a block ahead on its own edge.
+  EXPECT_EQ(row(3), std::vector<double>(all, kNo));
+}
+
 TEST(RouteIndexClosestFacilitySearch, KeepsTheNearestFacilitiesOfThePlainDijkstraInBothDirectionsOfTravel) {
   int reached = 0;
   int limited = 0;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <variant>
@@ -684,6 +686,109 @@ TEST_F(IndexFolder, AnUnpackedPathWithAShortcutLeftInItHasAGap) {
   EXPECT_EQ(fault({0, 1}), "");
   EXPECT_EQ(fault({3, 3}), "");
   EXPECT_EQ(fault({2, 0}), "The unpacked route index path has a gap between two of its edges");
+}
+
+std::string TableFault(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const IndexError& error) {
+    return error.what();
+  }
+  return "read";
+}
+
+TEST(RouteIndexBarrierTable, KeepsPairsOnlyWhereTheDirectionsDifferAndReadsThemRounded) {
+  RouteIndexBarrierTable table({4, 9});
+  table.SetCost(7, kShortcut, 4, {2.5, kImp});
+  table.SetCost(7, kShortcut, 9, {1.0000000001, 3.5});
+  EXPECT_TRUE(table.Has(7, kShortcut));
+  EXPECT_FALSE(table.Has(7, kTurn));
+  EXPECT_EQ(table.GetCode(7, kShortcut, 4), std::bit_cast<uint32_t>(2.5F));
+  // A plain code answers its one cost in either direction; a pair answers direction 0 for label modes 0 and 5, in
+  // single precision.
+  EXPECT_EQ(table.GetCost(7, kShortcut, 4, 1), 2.5);
+  EXPECT_EQ(table.GetCost(7, kShortcut, 9, 0), 1.0);
+  EXPECT_EQ(table.GetCost(7, kShortcut, 9, 5), 1.0);
+  EXPECT_EQ(table.GetCost(7, kShortcut, 9, 1), 3.5);
+  EXPECT_EQ(TableFault([&] { table.GetCost(7, kShortcut, 9, 2); }),
+            "Error: The table only supports R and RGR label storage (like the bypass path schema).");
+  EXPECT_EQ(TableFault([&] { table.GetCost(7, kShortcut, 5, 0); }),
+            "Error: The barrier table has no stored costs for this weight id.");
+  EXPECT_EQ(TableFault([&] {
+              table.SetCost(8, kEdge, 5, {1, kImp});
+            }),
+            "Error: The barrier table has no stored costs for this weight id.");
+  EXPECT_FALSE(table.Has(8, kEdge));
+
+  const RouteIndexBarrier first{1, 0.2, 0.2, 3, RouteIndexBarrier::kAddedCost};
+  const RouteIndexBarrier second{2, 0.1, 0.5, 3, RouteIndexBarrier::kScaledCost};
+  table.AddBarrier(kEdgeSide, first);
+  table.AddBarrier(kEdgeSide, second);
+  std::vector<RouteIndexBarrier> found{first};
+  table.GetBarriers(kJunctionSide, 3, found);
+  EXPECT_TRUE(found.empty());
+  table.GetBarriers(kEdgeSide, 3, found);
+  ASSERT_EQ(found.size(), 2U);
+  EXPECT_EQ(found[0].value, 1);
+  EXPECT_EQ(found[1].value, 2);
+  EXPECT_EQ(TableFault([&] { table.GetBarriers(2, 3, found); }),
+            "Barrier should be located on either junctions or edges.");
+  table.ClearCosts();
+  EXPECT_FALSE(table.Has(7, kShortcut));
+  table.GetBarriers(kEdgeSide, 3, found);
+  EXPECT_EQ(found.size(), 2U);
+}
+
+/// Junctions cost 1 for every weight.
+class JunctionsCostOne final : public RI_network_helper {
+ public:
+  explicit JunctionsCostOne(const RouteIndexFiles& index) : RI_network_helper(index.id_map(), {0, 1}, {1, 2}) {}
+  double GetElementWeight(uint32_t kind, uint32_t, uint32_t) const override { return kind == kJunction ? 1 : 0; }
+  double GetTurnWeight(uint32_t, uint32_t, uint32_t) const override { return 0; }
+  uint32_t GetEndJunction(uint32_t) const override { return 0; }
+  void CheckNetworkEdge(uint32_t) const override {}
+  bool IsCancelled() const override { return false; }
+};
+
+TEST_F(IndexFolder, TheBarrierViewPricesStretchesAndJunctionsByTheirBarriersInTheirOrder) {
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(FixtureIndexFiles()), messages));
+  const JunctionsCostOne helper(index);
+  // Edge 3 costs 10 for weight 1. As after the barrier update, a barred edge is impassable as a whole.
+  struct Case {
+    const char* what;
+    RouteIndexBarrier barrier;
+    double cost;
+  };
+  const Case cases[] = {
+      {"an added cost at a point", {3, 0.5, 0.5, 3, RouteIndexBarrier::kAddedCost}, 8},
+      {"a scaled stretch", {2, 0.5, 1.0, 3, RouteIndexBarrier::kScaledCost}, 7.5},
+      {"a restriction beyond the stretch", {0, 0.9, 0.9, 3, RouteIndexBarrier::kRestriction}, 5},
+      {"a restriction on the stretch", {0, 0.5, 0.5, 3, RouteIndexBarrier::kRestriction}, kImp},
+  };
+  for (const Case& c : cases) {
+    RouteIndexBarrierTable table({1});
+    table.AddBarrier(kEdgeSide, c.barrier);
+    const RouteIndexBarrierView unchanged(index, table, helper, {}, {});
+    EXPECT_EQ(unchanged.GetPartialEdgeCost(3, 1, 0.25, 0.75), 5) << c.what;
+    table.SetCost(3, kEdge, 1, {kImp, kImp});
+    const RouteIndexBarrierView view(index, table, helper, {}, {});
+    EXPECT_EQ(view.GetPartialEdgeCost(3, 1, 0.25, 0.75), c.cost) << c.what;
+    EXPECT_EQ(view.GetPartialEdgeCost(3, 1, 0, 1), kImp) << c.what;
+  }
+
+  const auto junction = [&](std::initializer_list<RouteIndexBarrier> barriers) {
+    RouteIndexBarrierTable table({1});
+    for (const RouteIndexBarrier& barrier : barriers) table.AddBarrier(kJunctionSide, barrier);
+    return RouteIndexBarrierView(index, table, helper, {}, {}).GetJunctionCost(0, 1);
+  };
+  const RouteIndexBarrier doubled{2, 0, 0, 0, RouteIndexBarrier::kScaledCost};
+  const RouteIndexBarrier three_more{3, 0, 0, 0, RouteIndexBarrier::kAddedCost};
+  EXPECT_EQ(junction({}), 1);
+  EXPECT_EQ(junction({doubled, three_more}), 5);
+  EXPECT_EQ(junction({three_more, doubled}), 8);
+  EXPECT_EQ(junction({three_more, {0, 0, 0, 0, RouteIndexBarrier::kRestriction}}), kImp);
 }
 
 }  // namespace

@@ -141,6 +141,44 @@ TEST(ClassicRoute, SaysWhetherItUsedTheRouteIndexWithANegativeLogIndexUsage) {
   EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
 }
 
+// Time windows, then a start time, on a route that accumulates a traffic time: each keeps the index out, and is the
+// reason told, before the check would find that the indexed mode does not accumulate that time.
+TEST(ClassicRoute, SaysThatTimeWindowsOrAStartTimeOnTrafficKeepOutTheRouteIndex) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const TemporaryFolder folder;
+  std::mt19937 random(13);
+  const TestNetwork town =
+      IndexedStreets(RandomStreetMap(random, {.traffic = true, .most_turn_edges = 2}), folder, UTurnPolicy::kAlways);
+  RouteAnalysis routes(town.network(), SolvePath::kClassic);
+  routes.UseTravelMode(L"Driving Time");
+  routes.Accumulate({L"TravelTime"});
+  routes.AddPlace(L"Stops", town, RandomPlace(random, town.map()));
+  routes.AddPlace(L"Stops", town, RandomPlace(random, town.map()));
+  const std::wstring mismatch = L"There is no indexed travel mode matching the current travel mode";
+  Check(routes->put_UseTimeWindows(true));
+  routes.Solve();
+  EXPECT_EQ(
+      routes.CountMessages(L"Time windows are not supported when the time attribute on your travel mode uses traffic."),
+      1);
+  EXPECT_EQ(routes.CountMessages(mismatch), 0);
+  EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
+
+  Check(routes->put_UseTimeWindows(false));
+  Check(routes->put_UseStartTime(true));
+  routes.Solve();
+  EXPECT_EQ(routes.CountMessages(L"A start or end time is not supported when the time attribute on your travel mode "
+                                 L"uses traffic."),
+            1);
+  EXPECT_EQ(routes.CountMessages(mismatch), 0);
+  EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
+
+  Check(routes->put_UseStartTime(false));
+  routes.Solve();
+  EXPECT_EQ(routes.CountMessages(mismatch), 1);
+  EXPECT_EQ(routes.CountMessages(L"is not supported when the time attribute"), 0);
+  EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
+}
+
 TEST(ClassicRoute, IgnoresTheRouteIndexWhenToldAndSaysSo) {
   const TemporaryFolder folder;
   std::mt19937 random(7);

@@ -1,6 +1,10 @@
+#include <cstring>
 #include <random>
 
+#include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/route_index/location.h"
 #include "tests/support/solving/indexed_streets.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/solvers/closest_facility/facility_analysis.h"
@@ -104,6 +108,44 @@ TEST(ClassicClosestFacility, KeepsOutTheRouteIndexForAnEndTimeOrABarrierThatAdds
   cf.Solve();
   EXPECT_EQ(cf.CountMessages(L"Scaled or additive barriers are not supported for use with the route index."), 1);
   EXPECT_EQ(cf.CountMessages(kRouteIndexNotUsed), 1);
+}
+
+TEST(ClassicClosestFacility, SearchesWithoutTheRouteIndexWhereItsRoutesCannotBeUnpackedAndSaysSo) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const TemporaryFolder folder;
+  std::mt19937 random(14);
+  const TestNetwork town = IndexedRandomTown(folder, random, UTurnPolicy::kAlways);
+  // The arcs onto lower edges lose the mark of the arcs that arrive, so that no shortcut finds its middle edge; the
+  // searches climb on as before.
+  const std::filesystem::path lower = RouteIndexFile(GetRouteIndexBasePath(*town.network()), ".aix.1");
+  std::string bytes = ReadFile(lower);
+  uint64_t entries = 0;
+  std::memcpy(&entries, bytes.data() + 16, sizeof entries);
+  for (uint64_t i = 0; i < entries; ++i) bytes[32 + 8 * i + 7] = static_cast<char>(bytes[32 + 8 * i + 7] & 0x7F);
+  WriteFile(lower, bytes);
+
+  FacilityAnalysis cf(town.network(), SolvePath::kClassic);
+  cf.UseTravelMode(L"Driving Time");
+  cf.Accumulate({L"Meters"});
+  // On streets, where the searches start without the arcs onto lower edges.
+  const auto on_a_street = [&] {
+    MapPlace place = RandomPlace(random, town.map());
+    while (place.street < 0) place = RandomPlace(random, town.map());
+    return place;
+  };
+  for (int i = 0; i < 3; ++i) cf.AddPlace(L"Incidents", town, on_a_street(), {{L"TargetFacilityCount", 2}});
+  for (int i = 0; i < 4; ++i) cf.AddPlace(L"Facilities", town, on_a_street());
+  const HRESULT indexed_result = cf.Solve();
+  ASSERT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_GT(cf.CountMessages(L"The route index could not answer a route, which is searched without it: The "
+                             L"unpacked route index path has a gap between two of its edges"),
+            0);
+  const std::vector<FoundRoute> indexed = Routes(cf);
+  EXPECT_GT(indexed.size(), 3U);
+
+  const ScopedSetting ignore(kRouteIndexKey, L"IgnoreRouteIndex", 1);
+  EXPECT_EQ(cf.Solve(), indexed_result);
+  ExpectSameRoutes(indexed, Routes(cf));
 }
 
 // The time of day is weighed before any index is looked for: an end time is the reason told, also on a network

@@ -68,6 +68,8 @@ TEST(ClassicClosestFacility, ThroughTheRouteIndexEqualsTheClassicSearch) {
     }
     const HRESULT indexed_result = cf.Solve();
     ASSERT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
+    // Every route is the index's: none was searched without it.
+    EXPECT_EQ(cf.CountMessages(L"The route index could not answer a route"), 0);
     const std::vector<FoundRoute> indexed = Routes(cf);
     if (indexed_result == S_OK) {
       EXPECT_GT(cf.Metric(L"RouteIndexSearches"), 0);
@@ -204,6 +206,7 @@ TEST(ClassicClosestFacility, ThroughTheRouteIndexMeetsOnTheEdgesAndJunctionsOfIt
       ASSERT_OK(cf.Solve());
       ASSERT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
       EXPECT_GT(cf.Metric(L"RouteIndexSearches"), 0);
+      EXPECT_EQ(cf.CountMessages(L"The route index could not answer a route"), 0);
       const std::vector<FoundRoute> indexed = Routes(cf);
       EXPECT_EQ(indexed.size(), 10U);
 

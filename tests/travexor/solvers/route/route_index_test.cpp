@@ -56,6 +56,8 @@ TEST(ClassicRoute, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBarr
     }
     const HRESULT indexed_result = routes.Solve();
     ASSERT_EQ(routes.CountMessages(kRouteIndexUsed), 1);
+    // Every leg is the index's: none was searched without it.
+    EXPECT_EQ(routes.CountMessages(L"The route index could not answer a route"), 0);
     const auto indexed = Totals(routes);
     if (indexed_result == S_OK) {
       EXPECT_GT(routes.Metric(L"RouteIndexSearches"), 0);
@@ -228,6 +230,7 @@ TEST(ClassicRoute, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {
   ASSERT_OK(routes.Solve());
   ASSERT_EQ(routes.CountMessages(kRouteIndexUsed), 1);
   EXPECT_GT(routes.Metric(L"RouteIndexSearches"), 0);
+  EXPECT_EQ(routes.CountMessages(L"The route index could not answer a route"), 0);
   const auto indexed_totals = Totals(routes);
   ASSERT_EQ(indexed_totals.size(), expected.size());
   for (const auto& [name, cost] : expected) {

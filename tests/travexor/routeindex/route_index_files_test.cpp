@@ -661,6 +661,62 @@ TEST_F(IndexFolder, UnpackingRefusesAShortcutThatRunsThroughItself) {
   EXPECT_THROW(view.UnpackPath(1, 1, path), IndexError);
 }
 
+TEST_F(IndexFolder, AShortcutsMiddleIsFoundByItsCostWithinTheToleranceAndTakesTheLabelOfItsPairOfLabels) {
+  // Edge 1, of label 0 and cost 2, lies below edges 0 and 2: edge 0 reaches it over shortcut 0, which costs 4 in
+  // direction 0 and 6 in direction 1, and it reaches edge 2 over junction 0, which costs 0.5.
+  const auto arc = [](uint32_t via, uint32_t code, uint32_t neighbour, uint32_t directions) {
+    return (uint64_t{code | neighbour << 2 | directions << 30} << 32) | via;
+  };
+  test::FileBytes lower;
+  lower.U64(4).U64(8).U64(2).U64(4).U64(arc(0, 1, 1, 1)).U64(arc(0, 0, 1, 2)).U32(0).U32(1).U32(1).U32(2);
+  IndexFileSet files = FixtureIndexFiles();
+  files[".aix.1"] = lower.bytes;
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(files), messages));
+  ASSERT_EQ(index.get_element_label({kEdge, 1}, 0), 0);
+  const NoNetwork helper(index);
+  const RouteIndexBarrierTable table({0, 1});
+  const RouteIndexBarrierView view(index, table, helper, {}, {});
+  constexpr int kNoMiddle = -1;
+  struct Case {
+    uint8_t a;
+    uint8_t b;
+    float prefix;
+    float target;
+    uint32_t direction;
+    int label;
+  };
+  // One way, the shortcut's direction 0 is taken: 2 + 4 + 0.5. Both ways, for the labels 0 and 4 or 3 and 0, also its
+  // direction 1, 2 + 6 + 0.5, whose first arc costs other than direction 0 and the second what its one cost is.
+  const Case cases[] = {
+      {2, 2, 0, 6.5F, 1, kNoMiddle},  // leaves out a middle of label 0
+      {4, 4, 0, 6.5F, 1, 4},          // leaves out only a middle of label 2
+      {2, 0, 0, 6.5F, 1, 0},         {0, 2, 0, 6.5F, 1, 0},
+      {0, 0, 0, 6.5F, 1, 0},         {2, 4, 0, 6.5F, 1, 4},
+      {3, 2, 0, 6.5F, 1, 3},         {5, 0, 0, 6.5F, 1, kNoMiddle},
+      {2, 5, 0, 6.5F, 1, kNoMiddle}, {0, 0, 1, 7.5F, 1, 0},
+      {0, 0, 0, 6.5F + 9e-6F, 1, 0}, {0, 0, 0, 6.5F + 2e-5F, 1, kNoMiddle},
+      {0, 0, 0, 8.5F, 1, kNoMiddle}, {0, 4, 0, 8.5F, 1, 4},
+      {0, 4, 0, 8.5F, 2, 3},         {3, 0, 0, 8.5F, 1, 4},
+      {0, 4, 0, 6.5F, 1, kNoMiddle},  // both arcs cost as in direction 0: no side says which way
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "labels " << int{c.a} << " and " << int{c.b} << ", prefix " << c.prefix
+                                    << ", target " << c.target << ", direction " << c.direction);
+    const ShortcutMiddle middle = view.FindShortcutMiddle(0, 2, c.a, c.b, c.prefix, c.target, c.direction, 0);
+    if (c.label == kNoMiddle) {
+      EXPECT_FALSE(middle.found());
+      continue;
+    }
+    ASSERT_TRUE(middle.found());
+    EXPECT_EQ(middle.middleEdge, 1U);
+    EXPECT_EQ(middle.middleLabel, c.label);
+    EXPECT_EQ(middle.secondCost, 0.5F);
+    EXPECT_EQ(middle.firstCost, c.target - c.prefix > 7 ? 6.0F : 4.0F);
+  }
+}
+
 TEST_F(IndexFolder, AnUnpackedPathWithAShortcutLeftInItHasAGap) {
   // Shortcut 0 joins edge 0 to edge 2, and no edge lies below them: the pair stays as it is, and only the check of the
   // path's steps tells that the route would jump from one to the other.

@@ -661,9 +661,10 @@ TEST_F(IndexFolder, UnpackingRefusesAShortcutThatRunsThroughItself) {
   EXPECT_THROW(view.UnpackPath(1, 1, path), IndexError);
 }
 
-TEST_F(IndexFolder, AShortcutsMiddleIsFoundByItsCostWithinTheToleranceAndTakesTheLabelOfItsPairOfLabels) {
-  // Edge 1, of label 0 and cost 2, lies below edges 0 and 2: edge 0 reaches it over shortcut 0, which costs 4 in
-  // direction 0 and 6 in direction 1, and it reaches edge 2 over junction 0, which costs 0.5.
+/// The fixture with edge 1, of label 0, below edges 0 and 2: edge 0 reaches it over shortcut 0, and it reaches edge 2
+/// over junction 0. For weight 0, edge 1 costs 2, shortcut 0 4 in direction 0 and 6 in direction 1, and junction 0
+/// 0.5; for weight 1, 10, 3 and 8, and nothing, and the turn from edge 0 over edge 1 to edge 2 costs 1.
+IndexFileSet FixtureWithLowerArcs() {
   const auto arc = [](uint32_t via, uint32_t code, uint32_t neighbour, uint32_t directions) {
     return (uint64_t{code | neighbour << 2 | directions << 30} << 32) | via;
   };
@@ -671,6 +672,11 @@ TEST_F(IndexFolder, AShortcutsMiddleIsFoundByItsCostWithinTheToleranceAndTakesTh
   lower.U64(4).U64(8).U64(2).U64(4).U64(arc(0, 1, 1, 1)).U64(arc(0, 0, 1, 2)).U32(0).U32(1).U32(1).U32(2);
   IndexFileSet files = FixtureIndexFiles();
   files[".aix.1"] = lower.bytes;
+  return files;
+}
+
+TEST_F(IndexFolder, AShortcutsMiddleIsFoundByItsCostWithinTheToleranceAndTakesTheLabelOfItsPairOfLabels) {
+  IndexFileSet files = FixtureWithLowerArcs();
   RouteIndexFiles index;
   std::vector<std::wstring> messages;
   ASSERT_TRUE(OpenRouteIndexFiles(index, Write(files), messages));
@@ -715,6 +721,33 @@ TEST_F(IndexFolder, AShortcutsMiddleIsFoundByItsCostWithinTheToleranceAndTakesTh
     EXPECT_EQ(middle.secondCost, 0.5F);
     EXPECT_EQ(middle.firstCost, c.target - c.prefix > 7 ? 6.0F : 4.0F);
   }
+}
+
+TEST_F(IndexFolder, UnpackingPutsTheMiddleInWithItsCostAndTakesTheTurnOverItOutOfTheNodeBeyond) {
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(FixtureWithLowerArcs()), messages));
+  const NoNetwork helper(index);
+  const RouteIndexBarrierTable table({0, 1});
+  const RouteIndexBarrierView view(index, table, helper, {}, {});
+  // For weight 1 the shortcut runs over edge 1 for 3 + 10 + 0 and the turn's 1.
+  std::vector<PathNode> forward{{0, 2, 0}, {2, 16, 0}};
+  view.UnpackPath(1, 1, forward);
+  ASSERT_EQ(forward.size(), 3U);
+  EXPECT_EQ(forward[1].edge, 1U);
+  EXPECT_EQ(forward[1].cost, 5);
+  EXPECT_EQ(forward[1].label, 0);
+  EXPECT_EQ(forward[2].cost, 15);
+  std::vector<PathNode> backward{{0, 14, 0}, {2, 0, 0}};
+  view.UnpackPath(1, 2, backward);
+  ASSERT_EQ(backward.size(), 3U);
+  EXPECT_EQ(backward[0].cost, 13);
+  EXPECT_EQ(backward[1].edge, 1U);
+  EXPECT_EQ(backward[1].cost, 0);
+  // A target that the costs miss leaves the shortcut as it is.
+  std::vector<PathNode> missed{{0, 2, 0}, {2, 15, 0}};
+  view.UnpackPath(1, 1, missed);
+  EXPECT_EQ(missed.size(), 2U);
 }
 
 TEST_F(IndexFolder, AnUnpackedPathWithAShortcutLeftInItHasAGap) {

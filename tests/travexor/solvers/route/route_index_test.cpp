@@ -1,10 +1,6 @@
-#include <cstring>
 #include <random>
 
-#include "platform/framework/files.h"
 #include "platform/framework/settings.h"
-#include "platform/network/network_dataset.h"
-#include "platform/network/route_index/location.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/indexed_streets.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
@@ -83,14 +79,7 @@ TEST(ClassicRoute, SearchesALegWithoutTheRouteIndexWhereItsPathCannotBeUnpackedA
   const TemporaryFolder folder;
   std::mt19937 random(11);
   const TestNetwork town = IndexedRandomTown(folder, random, UTurnPolicy::kAlways);
-  // The arcs onto lower edges lose the mark of the arcs that arrive, so that no shortcut finds its middle edge; the
-  // searches climb on as before.
-  const std::filesystem::path lower = RouteIndexFile(GetRouteIndexBasePath(*town.network()), ".aix.1");
-  std::string bytes = ReadFile(lower);
-  uint64_t entries = 0;
-  std::memcpy(&entries, bytes.data() + 16, sizeof entries);
-  for (uint64_t i = 0; i < entries; ++i) bytes[32 + 8 * i + 7] = static_cast<char>(bytes[32 + 8 * i + 7] & 0x7F);
-  WriteFile(lower, bytes);
+  HideShortcutMiddles(*town.network());
 
   RouteAnalysis routes(town.network(), SolvePath::kClassic);
   routes.UseTravelMode(L"Driving Time");

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstring>
 #include <random>
+#include <string>
 
 #include "platform/framework/files.h"
+#include "platform/network/network_dataset.h"
+#include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/real_streets.h"
@@ -29,6 +33,18 @@ inline TestNetwork IndexedStreets(StreetMap map, const TemporaryFolder& folder, 
 /// A random town with turns.
 inline TestNetwork IndexedRandomTown(const TemporaryFolder& folder, std::mt19937& random, UTurnPolicy u_turns) {
   return IndexedStreets(RandomStreetMap(random, {.most_turn_edges = 2}), folder, u_turns);
+}
+
+/// Takes the mark of the arcs that arrive off the index's arcs onto lower edges, so that no shortcut finds its middle
+/// edge and a path that holds one cannot be unpacked; the searches, which climb, and their seeds on edges are as they
+/// were.
+inline void HideShortcutMiddles(const NetworkDataset& network) {
+  const std::filesystem::path lower = RouteIndexFile(GetRouteIndexBasePath(network), ".aix.1");
+  std::string bytes = ReadFile(lower);
+  uint64_t entries = 0;
+  std::memcpy(&entries, bytes.data() + 16, sizeof entries);
+  for (uint64_t i = 0; i < entries; ++i) bytes[32 + 8 * i + 7] = static_cast<char>(bytes[32 + 8 * i + 7] & 0x7F);
+  WriteFile(lower, bytes);
 }
 
 /// Liechtenstein with "Driving Time" indexed, with its places and the known costs between them.

@@ -49,6 +49,7 @@ class IndexedStreets {
     return CheckRouteIndexUsable(*network_.network(), settings, explain);
   }
   const NetworkDataset& network() const { return *network_.network(); }
+  Workspace& workspace() const { return *network_.workspace(); }
 
  private:
   TemporaryFolder folder_;
@@ -148,6 +149,22 @@ TEST(RouteIndexCheck, SaysWhyTheIndexIsNotUsed) {
     EXPECT_EQ(use.messages, c.messages) << c.what;
     EXPECT_THAT(streets.Check(DrivingTime(), false).messages, IsEmpty()) << c.what;
   }
+}
+
+TEST(RouteIndexCheck, SaysThatAnUnbuiltNetworkBesideAnIndexNeedsARebuild) {
+  // The database's index folder is there, written for the network beside this one.
+  const IndexedStreets streets;
+  NetworkSchema schema = streets.network().schema();
+  const std::wstring junctions = schema.SystemJunctionName();
+  schema.name = L"Unbuilt_ND";
+  for (NetworkSource& source : schema.sources) {
+    if (source.name == junctions) source.name = schema.SystemJunctionName();
+  }
+  const Ref<NetworkDataset> unbuilt = CreateNetworkDataset(*streets.workspace().OpenFeatureDataset(L"main"), schema);
+  ASSERT_EQ(GetRouteIndexFolder(*unbuilt), GetRouteIndexFolder(streets.network()));
+  const RouteIndexUse use = CheckRouteIndexUsable(*unbuilt, DrivingTime(), true);
+  EXPECT_FALSE(use.usable());
+  EXPECT_THAT(use.messages, ElementsAre(L"The network is unbuilt, requiring a rebuild and re-index."));
 }
 
 TEST(RouteIndexCheck, ListsEveryDifferenceOfEachIndexedMode) {

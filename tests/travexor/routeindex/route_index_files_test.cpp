@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <variant>
@@ -657,6 +659,225 @@ TEST_F(IndexFolder, UnpackingRefusesAShortcutThatRunsThroughItself) {
   EXPECT_EQ(view.FindShortcutMiddle(1, 1, 0, 0, 0, 0, 1, 1).middleEdge, 1U);
   std::vector<PathNode> path{{1, 0, 0}, {1, 0, 0}};
   EXPECT_THROW(view.UnpackPath(1, 1, path), IndexError);
+}
+
+/// The fixture with edge 1, of label 0, below edges 0 and 2: edge 0 reaches it over shortcut 0, and it reaches edge 2
+/// over junction 0. For weight 0, edge 1 costs 2, shortcut 0 4 in direction 0 and 6 in direction 1, and junction 0
+/// 0.5; for weight 1, 10, 3 and 8, and nothing, and the turn from edge 0 over edge 1 to edge 2 costs 1.
+IndexFileSet FixtureWithLowerArcs() {
+  const auto arc = [](uint32_t via, uint32_t code, uint32_t neighbour, uint32_t directions) {
+    return (uint64_t{code | neighbour << 2 | directions << 30} << 32) | via;
+  };
+  test::FileBytes lower;
+  lower.U64(4).U64(8).U64(2).U64(4).U64(arc(0, 1, 1, 1)).U64(arc(0, 0, 1, 2)).U32(0).U32(1).U32(1).U32(2);
+  IndexFileSet files = FixtureIndexFiles();
+  files[".aix.1"] = lower.bytes;
+  return files;
+}
+
+TEST_F(IndexFolder, AShortcutsMiddleIsFoundByItsCostWithinTheToleranceAndTakesTheLabelOfItsPairOfLabels) {
+  IndexFileSet files = FixtureWithLowerArcs();
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(files), messages));
+  ASSERT_EQ(index.get_element_label({kEdge, 1}, 0), 0);
+  const NoNetwork helper(index);
+  const RouteIndexBarrierTable table({0, 1});
+  const RouteIndexBarrierView view(index, table, helper, {}, {});
+  constexpr int kNoMiddle = -1;
+  struct Case {
+    uint8_t a;
+    uint8_t b;
+    float prefix;
+    float target;
+    uint32_t direction;
+    int label;
+  };
+  // One way, the shortcut's direction 0 is taken: 2 + 4 + 0.5. Both ways, for the labels 0 and 4 or 3 and 0, also its
+  // direction 1, 2 + 6 + 0.5, whose first arc costs other than direction 0 and the second what its one cost is.
+  const Case cases[] = {
+      {2, 2, 0, 6.5F, 1, kNoMiddle},  // leaves out a middle of label 0
+      {4, 4, 0, 6.5F, 1, 4},          // leaves out only a middle of label 2
+      {2, 0, 0, 6.5F, 1, 0},         {0, 2, 0, 6.5F, 1, 0},
+      {0, 0, 0, 6.5F, 1, 0},         {2, 4, 0, 6.5F, 1, 4},
+      {3, 2, 0, 6.5F, 1, 3},         {5, 0, 0, 6.5F, 1, kNoMiddle},
+      {2, 5, 0, 6.5F, 1, kNoMiddle}, {0, 0, 1, 7.5F, 1, 0},
+      {0, 0, 0, 6.5F + 9e-6F, 1, 0}, {0, 0, 0, 6.5F + 2e-5F, 1, kNoMiddle},
+      {0, 0, 0, 8.5F, 1, kNoMiddle}, {0, 4, 0, 8.5F, 1, 4},
+      {0, 4, 0, 8.5F, 2, 3},         {3, 0, 0, 8.5F, 1, 4},
+      {0, 4, 0, 6.5F, 1, kNoMiddle},  // both arcs cost as in direction 0: no side says which way
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "labels " << int{c.a} << " and " << int{c.b} << ", prefix " << c.prefix
+                                    << ", target " << c.target << ", direction " << c.direction);
+    const ShortcutMiddle middle = view.FindShortcutMiddle(0, 2, c.a, c.b, c.prefix, c.target, c.direction, 0);
+    if (c.label == kNoMiddle) {
+      EXPECT_FALSE(middle.found());
+      continue;
+    }
+    ASSERT_TRUE(middle.found());
+    EXPECT_EQ(middle.middleEdge, 1U);
+    EXPECT_EQ(middle.middleLabel, c.label);
+    EXPECT_EQ(middle.secondCost, 0.5F);
+    EXPECT_EQ(middle.firstCost, c.target - c.prefix > 7 ? 6.0F : 4.0F);
+  }
+}
+
+TEST_F(IndexFolder, UnpackingPutsTheMiddleInWithItsCostAndTakesTheTurnOverItOutOfTheNodeBeyond) {
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(FixtureWithLowerArcs()), messages));
+  const NoNetwork helper(index);
+  const RouteIndexBarrierTable table({0, 1});
+  const RouteIndexBarrierView view(index, table, helper, {}, {});
+  // For weight 1 the shortcut runs over edge 1 for 3 + 10 + 0 and the turn's 1.
+  std::vector<PathNode> forward{{0, 2, 0}, {2, 16, 0}};
+  view.UnpackPath(1, 1, forward);
+  ASSERT_EQ(forward.size(), 3U);
+  EXPECT_EQ(forward[1].edge, 1U);
+  EXPECT_EQ(forward[1].cost, 5);
+  EXPECT_EQ(forward[1].label, 0);
+  EXPECT_EQ(forward[2].cost, 15);
+  std::vector<PathNode> backward{{0, 14, 0}, {2, 0, 0}};
+  view.UnpackPath(1, 2, backward);
+  ASSERT_EQ(backward.size(), 3U);
+  EXPECT_EQ(backward[0].cost, 13);
+  EXPECT_EQ(backward[1].edge, 1U);
+  EXPECT_EQ(backward[1].cost, 0);
+  // A target that the costs miss leaves the shortcut as it is.
+  std::vector<PathNode> missed{{0, 2, 0}, {2, 15, 0}};
+  view.UnpackPath(1, 1, missed);
+  EXPECT_EQ(missed.size(), 2U);
+}
+
+TEST_F(IndexFolder, AnUnpackedPathWithAShortcutLeftInItHasAGap) {
+  // Shortcut 0 joins edge 0 to edge 2, and no edge lies below them: the pair stays as it is, and only the check of the
+  // path's steps tells that the route would jump from one to the other.
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(FixtureIndexFiles()), messages));
+  const NoNetwork helper(index);
+  const RouteIndexBarrierTable table({0});
+  const RouteIndexBarrierView view(index, table, helper, {}, {});
+  std::vector<PathNode> path{{0, 1, 0}, {2, 5, 0}};
+  view.UnpackPath(0, 1, path);
+  ASSERT_EQ(path.size(), 2U);
+  const auto fault = [&](std::vector<uint32_t> edges) {
+    try {
+      view.CheckUnpackedPath(edges);
+    } catch (const IndexError& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(fault({0, 2}), "The unpacked route index path has a gap between two of its edges");
+  // Over junction 0, and round edge 3, which ends where it starts.
+  EXPECT_EQ(fault({0, 1}), "");
+  EXPECT_EQ(fault({3, 3}), "");
+  EXPECT_EQ(fault({2, 0}), "The unpacked route index path has a gap between two of its edges");
+}
+
+std::string TableFault(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const IndexError& error) {
+    return error.what();
+  }
+  return "read";
+}
+
+TEST(RouteIndexBarrierTable, KeepsPairsOnlyWhereTheDirectionsDifferAndReadsThemRounded) {
+  RouteIndexBarrierTable table({4, 9});
+  table.SetCost(7, kShortcut, 4, {2.5, kImp});
+  table.SetCost(7, kShortcut, 9, {1.0000000001, 3.5});
+  EXPECT_TRUE(table.Has(7, kShortcut));
+  EXPECT_FALSE(table.Has(7, kTurn));
+  EXPECT_EQ(table.GetCode(7, kShortcut, 4), std::bit_cast<uint32_t>(2.5F));
+  // A plain code answers its one cost in either direction; a pair answers direction 0 for label modes 0 and 5, in
+  // single precision.
+  EXPECT_EQ(table.GetCost(7, kShortcut, 4, 1), 2.5);
+  EXPECT_EQ(table.GetCost(7, kShortcut, 9, 0), 1.0);
+  EXPECT_EQ(table.GetCost(7, kShortcut, 9, 5), 1.0);
+  EXPECT_EQ(table.GetCost(7, kShortcut, 9, 1), 3.5);
+  EXPECT_EQ(TableFault([&] { table.GetCost(7, kShortcut, 9, 2); }),
+            "Error: The table only supports R and RGR label storage (like the bypass path schema).");
+  EXPECT_EQ(TableFault([&] { table.GetCost(7, kShortcut, 5, 0); }),
+            "Error: The barrier table has no stored costs for this weight id.");
+  EXPECT_EQ(TableFault([&] {
+              table.SetCost(8, kEdge, 5, {1, kImp});
+            }),
+            "Error: The barrier table has no stored costs for this weight id.");
+  EXPECT_FALSE(table.Has(8, kEdge));
+
+  const RouteIndexBarrier first{1, 0.2, 0.2, 3, RouteIndexBarrier::kAddedCost};
+  const RouteIndexBarrier second{2, 0.1, 0.5, 3, RouteIndexBarrier::kScaledCost};
+  table.AddBarrier(kEdgeSide, first);
+  table.AddBarrier(kEdgeSide, second);
+  std::vector<RouteIndexBarrier> found{first};
+  table.GetBarriers(kJunctionSide, 3, found);
+  EXPECT_TRUE(found.empty());
+  table.GetBarriers(kEdgeSide, 3, found);
+  ASSERT_EQ(found.size(), 2U);
+  EXPECT_EQ(found[0].value, 1);
+  EXPECT_EQ(found[1].value, 2);
+  EXPECT_EQ(TableFault([&] { table.GetBarriers(2, 3, found); }),
+            "Barrier should be located on either junctions or edges.");
+  table.ClearCosts();
+  EXPECT_FALSE(table.Has(7, kShortcut));
+  table.GetBarriers(kEdgeSide, 3, found);
+  EXPECT_EQ(found.size(), 2U);
+}
+
+/// Junctions cost 1 for every weight.
+class JunctionsCostOne final : public RI_network_helper {
+ public:
+  explicit JunctionsCostOne(const RouteIndexFiles& index) : RI_network_helper(index.id_map(), {0, 1}, {1, 2}) {}
+  double GetElementWeight(uint32_t kind, uint32_t, uint32_t) const override { return kind == kJunction ? 1 : 0; }
+  double GetTurnWeight(uint32_t, uint32_t, uint32_t) const override { return 0; }
+  uint32_t GetEndJunction(uint32_t) const override { return 0; }
+  void CheckNetworkEdge(uint32_t) const override {}
+  bool IsCancelled() const override { return false; }
+};
+
+TEST_F(IndexFolder, TheBarrierViewPricesStretchesAndJunctionsByTheirBarriersInTheirOrder) {
+  RouteIndexFiles index;
+  std::vector<std::wstring> messages;
+  ASSERT_TRUE(OpenRouteIndexFiles(index, Write(FixtureIndexFiles()), messages));
+  const JunctionsCostOne helper(index);
+  // Edge 3 costs 10 for weight 1. As after the barrier update, a barred edge is impassable as a whole.
+  struct Case {
+    const char* what;
+    RouteIndexBarrier barrier;
+    double cost;
+  };
+  const Case cases[] = {
+      {"an added cost at a point", {3, 0.5, 0.5, 3, RouteIndexBarrier::kAddedCost}, 8},
+      {"a scaled stretch", {2, 0.5, 1.0, 3, RouteIndexBarrier::kScaledCost}, 7.5},
+      {"a restriction beyond the stretch", {0, 0.9, 0.9, 3, RouteIndexBarrier::kRestriction}, 5},
+      {"a restriction on the stretch", {0, 0.5, 0.5, 3, RouteIndexBarrier::kRestriction}, kImp},
+  };
+  for (const Case& c : cases) {
+    RouteIndexBarrierTable table({1});
+    table.AddBarrier(kEdgeSide, c.barrier);
+    const RouteIndexBarrierView unchanged(index, table, helper, {}, {});
+    EXPECT_EQ(unchanged.GetPartialEdgeCost(3, 1, 0.25, 0.75), 5) << c.what;
+    table.SetCost(3, kEdge, 1, {kImp, kImp});
+    const RouteIndexBarrierView view(index, table, helper, {}, {});
+    EXPECT_EQ(view.GetPartialEdgeCost(3, 1, 0.25, 0.75), c.cost) << c.what;
+    EXPECT_EQ(view.GetPartialEdgeCost(3, 1, 0, 1), kImp) << c.what;
+  }
+
+  const auto junction = [&](std::initializer_list<RouteIndexBarrier> barriers) {
+    RouteIndexBarrierTable table({1});
+    for (const RouteIndexBarrier& barrier : barriers) table.AddBarrier(kJunctionSide, barrier);
+    return RouteIndexBarrierView(index, table, helper, {}, {}).GetJunctionCost(0, 1);
+  };
+  const RouteIndexBarrier doubled{2, 0, 0, 0, RouteIndexBarrier::kScaledCost};
+  const RouteIndexBarrier three_more{3, 0, 0, 0, RouteIndexBarrier::kAddedCost};
+  EXPECT_EQ(junction({}), 1);
+  EXPECT_EQ(junction({doubled, three_more}), 5);
+  EXPECT_EQ(junction({three_more, doubled}), 8);
+  EXPECT_EQ(junction({three_more, {0, 0, 0, 0, RouteIndexBarrier::kRestriction}}), kImp);
 }
 
 }  // namespace

@@ -356,6 +356,45 @@ TEST(RouteIndexODSearch, AgreesWithThePlainDijkstraForOneToThreeAttributesCutoff
   EXPECT_GT(limited, 5);
 }
 
+TEST(RouteIndexODSearch, KeepsACostEqualToTheCutoffTheNearestOfEqualOnesOnceAndNoRowForATargetOfNone) {
+  // A street of four blocks of a minute each, which single precision holds exactly.
+  test::StreetMap map;
+  for (int node = 0; node < 5; ++node) map.nodes.push_back({.x = 100.0 * node, .y = 0});
+  for (int street = 0; street < 4; ++street) {
+    map.streets.push_back({.oid = street + 1, .nodes = {street, street + 1}, .name = L"Main", .minutes = {1, 1}});
+  }
+  const IndexedTown town(map, L"Driving Time");
+  const RouteIndexBarrierTable table({town.Weight()});
+  const RouteIndexBarrierView view(town.index(), table, town.helper(), {}, {});
+  std::vector<ODSearchLocation> destinations;
+  for (int node = 1; node < 5; ++node) destinations.push_back({.positions = town.Location({.node = node})});
+  destinations.push_back({.positions = town.Location({.street = 0, .position = 0.5})});
+  const auto all = static_cast<uint32_t>(destinations.size());
+  const std::vector<ODSearchLocation> origins = {
+      {.cutoff = ImpedanceUnits{2}, .targetCount = all, .positions = town.Location({.node = 0})},
+      {.targetCount = 2, .positions = town.Location({.node = 0})},
+      {.targetCount = 2, .positions = town.Location({.node = 2})},
+      {.targetCount = 0, .positions = town.Location({.street = 0, .position = 0.25})},
+  };
+  CostMatrixSet costs(1, CostMatrix(origins.size(), destinations.size()));
+  RouteIndexODSearch(view, town.index().id_map())
+      .Run(origins, destinations, std::vector<uint32_t>{town.Weight()}, costs, ImpedanceUnits{});
+  const auto row = [&](size_t origin) {
+    return std::vector<double>(costs[0].cells.begin() + static_cast<std::ptrdiff_t>(origin * all),
+                               costs[0].cells.begin() + static_cast<std::ptrdiff_t>((origin + 1) * all));
+  };
+  constexpr double kNo = kUnreached;
+  EXPECT_EQ(row(0), (std::vector<double>{1, 2, kNo, kNo, 0.5}));
+  EXPECT_EQ(row(1), (std::vector<double>{1, kNo, kNo, kNo, 0.5}));
+  // Node 2 itself, and one of nodes 1 and 3, which lie a minute from it.
+  const std::vector<double> nearest = row(2);
+  EXPECT_EQ(nearest[1], 0);
+  EXPECT_EQ(std::ranges::count(nearest, 1.0), 1) << testing::PrintToString(nearest);
+  EXPECT_EQ(std::ranges::count(nearest, kNo), 3);
+  // Not even the destination a quarter of a block ahead on its own edge.
+  EXPECT_EQ(row(3), std::vector<double>(all, kNo));
+}
+
 TEST(RouteIndexClosestFacilitySearch, KeepsTheNearestFacilitiesOfThePlainDijkstraInBothDirectionsOfTravel) {
   int reached = 0;
   int limited = 0;
@@ -476,6 +515,61 @@ TEST(RouteIndexSearches, GoRoundALoopThroughItsJunctionAndTurn) {
     ASSERT_EQ(found.size(), 1U);
     ASSERT_EQ(found[0].size(), 1U);
     EXPECT_NEAR(found[0][0].cost.value, expected->cost, kTolerance);
+  }
+}
+
+/// A closed junction where a street ends where it starts shuts every way through it, the turns from the street back
+/// onto it included, whether other streets meet there or it is the junction's only street.
+TEST(RouteIndexCustomizer, ClosesEveryWayThroughABlockedJunctionWhereAStreetEndsWhereItStarts) {
+  for (const bool alone : {false, true}) {
+    SCOPED_TRACE(alone ? "the loop alone" : "the loop with two streets");
+    test::StreetMap map;
+    map.nodes = {{.x = 0, .y = 0}, {.x = 100, .y = 0}, {.x = 100, .y = 100}, {.x = -100, .y = 0}, {.x = 0, .y = -100}};
+    map.streets = {{.oid = 1, .nodes = {0, 1, 2, 0}, .name = L"Loop", .minutes = {4, 4}}};
+    if (!alone) {
+      map.streets.push_back({.oid = 2, .nodes = {3, 0}, .name = L"West", .minutes = {1, 1}});
+      map.streets.push_back({.oid = 3, .nodes = {4, 0}, .name = L"South", .minutes = {1, 1}});
+    }
+    map.turn_delays = test::MapTurnDelays{.straight = 6, .right = 12, .reverse = 30, .left = 24};
+    const IndexedTown town(map, L"Driving Time");
+    MapRules rules;
+    rules.barriers = {{.node = 0}};
+    RouteIndexBarrierTable table({town.Weight()});
+    RouteIndexCustomizer customizer(town.index(), town.index().id_map(), town.helper());
+    town.AddBlockingBarriers(rules.barriers, table, customizer);
+    customizer.Run(table.weightIds(), table);
+    std::vector<MapPlace> places;
+    for (const double position : {0.1, 0.7}) {
+      for (const auto& [along, against] : {std::pair{true, false}, std::pair{false, true}}) {
+        places.push_back({.street = 0, .position = position, .along = along, .against = against});
+      }
+    }
+    if (!alone) {
+      places.push_back({.street = 1, .position = 0.5});
+      places.push_back({.street = 2, .position = 0.5});
+    }
+    int blocked = 0;
+    for (const MapPlace& origin : places) {
+      for (const MapPlace& destination : places) {
+        SCOPED_TRACE(testing::Message() << "from street " << origin.street << " at " << origin.position
+                                        << (origin.along ? " along" : " against") << " to street " << destination.street
+                                        << " at " << destination.position
+                                        << (destination.along ? " along" : " against"));
+        const std::optional<test::MapAnswer> expected = test::PlainDijkstra(map, rules, origin, destination);
+        const std::vector<IndexLocation> from{town.Location(origin)};
+        const std::vector<IndexLocation> to{town.Location(destination)};
+        const RouteIndexBarrierView view(town.index(), table, town.helper(), from, to);
+        const double cost =
+            RouteIndexSearchSpace(view, town.index().id_map()).Query(from[0], to[0], town.Weight()).value;
+        ASSERT_EQ(cost < kImpassable, expected.has_value()) << cost;
+        if (expected) {
+          EXPECT_NEAR(cost, expected->cost, kTolerance);
+        } else {
+          ++blocked;
+        }
+      }
+    }
+    EXPECT_GT(blocked, 4);
   }
 }
 

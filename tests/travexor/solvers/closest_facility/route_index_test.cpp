@@ -64,6 +64,8 @@ TEST(ClassicClosestFacility, ThroughTheRouteIndexEqualsTheClassicSearch) {
     }
     const HRESULT indexed_result = cf.Solve();
     ASSERT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
+    // Every route is the index's: none was searched without it.
+    EXPECT_EQ(cf.CountMessages(L"The route index could not answer a route"), 0);
     const std::vector<FoundRoute> indexed = Routes(cf);
     if (indexed_result == S_OK) {
       EXPECT_GT(cf.Metric(L"RouteIndexSearches"), 0);
@@ -106,6 +108,62 @@ TEST(ClassicClosestFacility, KeepsOutTheRouteIndexForAnEndTimeOrABarrierThatAdds
   EXPECT_EQ(cf.CountMessages(kRouteIndexNotUsed), 1);
 }
 
+TEST(ClassicClosestFacility, SearchesWithoutTheRouteIndexWhereItsRoutesCannotBeUnpackedAndSaysSo) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const TemporaryFolder folder;
+  std::mt19937 random(14);
+  const TestNetwork town = IndexedRandomTown(folder, random, UTurnPolicy::kAlways);
+  HideShortcutMiddles(*town.network());
+
+  FacilityAnalysis cf(town.network(), SolvePath::kClassic);
+  cf.UseTravelMode(L"Driving Time");
+  cf.Accumulate({L"Meters"});
+  // On streets, where the searches start without the arcs onto lower edges.
+  const auto on_a_street = [&] {
+    MapPlace place = RandomPlace(random, town.map());
+    while (place.street < 0) place = RandomPlace(random, town.map());
+    return place;
+  };
+  for (int i = 0; i < 3; ++i) cf.AddPlace(L"Incidents", town, on_a_street(), {{L"TargetFacilityCount", 2}});
+  for (int i = 0; i < 4; ++i) cf.AddPlace(L"Facilities", town, on_a_street());
+  const HRESULT indexed_result = cf.Solve();
+  ASSERT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_GT(cf.CountMessages(L"The route index could not answer a route, which is searched without it: The "
+                             L"unpacked route index path has a gap between two of its edges"),
+            0);
+  const std::vector<FoundRoute> indexed = Routes(cf);
+  EXPECT_GT(indexed.size(), 3U);
+
+  const ScopedSetting ignore(kRouteIndexKey, L"IgnoreRouteIndex", 1);
+  EXPECT_EQ(cf.Solve(), indexed_result);
+  ExpectSameRoutes(indexed, Routes(cf));
+}
+
+// The time of day is weighed before any index is looked for: an end time is the reason told, also on a network
+// without an index.
+TEST(ClassicClosestFacility, SaysThatAnEndTimeKeepsOutTheRouteIndexBeforeLookingForOne) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const TemporaryFolder folder;
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
+  FacilityAnalysis cf(town.network(), SolvePath::kClassic);
+  cf.UseTravelMode(L"Driving Time");
+  cf.Add(L"Incidents", town.Point("AB"));
+  cf.Add(L"Facilities", town.Point("BC"));
+  Check(cf->put_TimeOfDay(Date(7, 1, 8)));
+  Check(cf->put_TimeOfDayUsage(TimeOfDayUsage::kEndTime));
+  ASSERT_OK(cf.Solve());
+  EXPECT_EQ(cf.CountMessages(L"A start or end time is not supported when the time attribute on your travel mode uses "
+                             L"traffic."),
+            1);
+  EXPECT_EQ(cf.CountMessages(L"This network does not have any route index files."), 0);
+  EXPECT_EQ(cf.CountMessages(kRouteIndexNotUsed), 1);
+
+  Check(cf->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+  ASSERT_OK(cf.Solve());
+  EXPECT_EQ(cf.CountMessages(L"This network does not have any route index files."), 1);
+  EXPECT_EQ(cf.CountMessages(L"A start or end time is not supported"), 0);
+}
+
 TEST(ClassicClosestFacility, ThroughTheRouteIndexMeetsOnTheEdgesAndJunctionsOfItsLocations) {
   const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
   for (const UTurnPolicy u_turns : {UTurnPolicy::kAlways, UTurnPolicy::kNever}) {
@@ -137,6 +195,7 @@ TEST(ClassicClosestFacility, ThroughTheRouteIndexMeetsOnTheEdgesAndJunctionsOfIt
       ASSERT_OK(cf.Solve());
       ASSERT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
       EXPECT_GT(cf.Metric(L"RouteIndexSearches"), 0);
+      EXPECT_EQ(cf.CountMessages(L"The route index could not answer a route"), 0);
       const std::vector<FoundRoute> indexed = Routes(cf);
       EXPECT_EQ(indexed.size(), 10U);
 

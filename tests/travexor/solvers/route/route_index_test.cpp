@@ -52,6 +52,8 @@ TEST(ClassicRoute, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBarr
     }
     const HRESULT indexed_result = routes.Solve();
     ASSERT_EQ(routes.CountMessages(kRouteIndexUsed), 1);
+    // Every leg is the index's: none was searched without it.
+    EXPECT_EQ(routes.CountMessages(L"The route index could not answer a route"), 0);
     const auto indexed = Totals(routes);
     if (indexed_result == S_OK) {
       EXPECT_GT(routes.Metric(L"RouteIndexSearches"), 0);
@@ -70,6 +72,102 @@ TEST(ClassicRoute, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBarr
     EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
   }
   EXPECT_GT(compared, 10U);
+}
+
+TEST(ClassicRoute, SearchesALegWithoutTheRouteIndexWhereItsPathCannotBeUnpackedAndSaysSo) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const TemporaryFolder folder;
+  std::mt19937 random(11);
+  const TestNetwork town = IndexedRandomTown(folder, random, UTurnPolicy::kAlways);
+  HideShortcutMiddles(*town.network());
+
+  RouteAnalysis routes(town.network(), SolvePath::kClassic);
+  routes.UseTravelMode(L"Driving Time");
+  routes.Accumulate({L"Meters"});
+  routes.Override(L"ReturnPerformanceMetrics", 1);
+  for (int route = 0; route < 4; ++route) {
+    for (int stop = 0; stop < 2; ++stop) {
+      MapPlace place = RandomPlace(random, town.map());
+      // On streets, where the searches start without the arcs onto lower edges.
+      while (place.street < 0) place = RandomPlace(random, town.map());
+      routes.AddPlace(L"Stops", town, place, {{L"RouteName", std::to_wstring(route)}});
+    }
+  }
+  const HRESULT indexed_result = routes.Solve();
+  ASSERT_EQ(routes.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_GT(routes.CountMessages(L"The route index could not answer a route, which is searched without it: The "
+                                 L"unpacked route index path has a gap between two of its edges"),
+            0);
+  const auto indexed = Totals(routes);
+
+  Check(routes->put_AllowRouteIndex(false));
+  EXPECT_EQ(routes.Solve(), indexed_result);
+  ExpectSameTotals(indexed, Totals(routes));
+  EXPECT_EQ(indexed.size(), 4U);
+}
+
+// A "LogIndexUsage" below 0 still has the solve tell whether it used the index, and of barriers that kept it out, but
+// not the check's reasons, which only a value of 1 or more asks for.
+TEST(ClassicRoute, SaysWhetherItUsedTheRouteIndexWithANegativeLogIndexUsage) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", -1);
+  const TemporaryFolder folder;
+  std::mt19937 random(12);
+  const TestNetwork town = IndexedRandomTown(folder, random, UTurnPolicy::kAlways);
+  RouteAnalysis routes(town.network(), SolvePath::kClassic);
+  routes.UseTravelMode(L"Driving Time");
+  routes.AddPlace(L"Stops", town, RandomPlace(random, town.map()));
+  routes.AddPlace(L"Stops", town, RandomPlace(random, town.map()));
+  routes.Solve();
+  EXPECT_EQ(routes.CountMessages(kRouteIndexUsed), 1);
+
+  Check(routes->put_ImpedanceAttributeName(L"Meters"));
+  routes.Solve();
+  EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
+  EXPECT_EQ(routes.CountMessages(L"There is no indexed travel mode matching the current travel mode"), 0);
+
+  Check(routes->put_ImpedanceAttributeName(L"Minutes"));
+  routes.AddPlace(L"Barriers", town, RandomPlace(random, town.map()), {{L"BarrierType", 2}, {L"Attr_Minutes", 2.0}});
+  routes.Solve();
+  EXPECT_EQ(routes.CountMessages(L"Scaled or additive barriers are not supported for use with the route index."), 1);
+  EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
+}
+
+// Time windows, then a start time, on a route that accumulates a traffic time: each keeps the index out, and is the
+// reason told, before the check would find that the indexed mode does not accumulate that time.
+TEST(ClassicRoute, SaysThatTimeWindowsOrAStartTimeOnTrafficKeepOutTheRouteIndex) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const TemporaryFolder folder;
+  std::mt19937 random(13);
+  const TestNetwork town =
+      IndexedStreets(RandomStreetMap(random, {.traffic = true, .most_turn_edges = 2}), folder, UTurnPolicy::kAlways);
+  RouteAnalysis routes(town.network(), SolvePath::kClassic);
+  routes.UseTravelMode(L"Driving Time");
+  routes.Accumulate({L"TravelTime"});
+  routes.AddPlace(L"Stops", town, RandomPlace(random, town.map()));
+  routes.AddPlace(L"Stops", town, RandomPlace(random, town.map()));
+  const std::wstring mismatch = L"There is no indexed travel mode matching the current travel mode";
+  Check(routes->put_UseTimeWindows(true));
+  routes.Solve();
+  EXPECT_EQ(
+      routes.CountMessages(L"Time windows are not supported when the time attribute on your travel mode uses traffic."),
+      1);
+  EXPECT_EQ(routes.CountMessages(mismatch), 0);
+  EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
+
+  Check(routes->put_UseTimeWindows(false));
+  Check(routes->put_UseStartTime(true));
+  routes.Solve();
+  EXPECT_EQ(routes.CountMessages(L"A start or end time is not supported when the time attribute on your travel mode "
+                                 L"uses traffic."),
+            1);
+  EXPECT_EQ(routes.CountMessages(mismatch), 0);
+  EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
+
+  Check(routes->put_UseStartTime(false));
+  routes.Solve();
+  EXPECT_EQ(routes.CountMessages(mismatch), 1);
+  EXPECT_EQ(routes.CountMessages(L"is not supported when the time attribute"), 0);
+  EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
 }
 
 TEST(ClassicRoute, IgnoresTheRouteIndexWhenToldAndSaysSo) {
@@ -121,6 +219,7 @@ TEST(ClassicRoute, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {
   ASSERT_OK(routes.Solve());
   ASSERT_EQ(routes.CountMessages(kRouteIndexUsed), 1);
   EXPECT_GT(routes.Metric(L"RouteIndexSearches"), 0);
+  EXPECT_EQ(routes.CountMessages(L"The route index could not answer a route"), 0);
   const auto indexed_totals = Totals(routes);
   ASSERT_EQ(indexed_totals.size(), expected.size());
   for (const auto& [name, cost] : expected) {

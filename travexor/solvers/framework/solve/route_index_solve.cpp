@@ -54,20 +54,26 @@ TravelModeSettings SolveTravelMode(const SolverDefinition& definition) {
 
 std::unique_ptr<RouteIndexSolve> RouteIndexSolve::Open(SolveSession& session, Wish wish) {
   if (!wish.allowed) return nullptr;
-  const bool log = session.tuning().GetSolverSettingInt(settings_key::kRouteIndex, L"LogIndexUsage", 0) >= 1;
+  // The check tells why the index does not fit at a level of 1 or more; the solve tells whether it used the index at
+  // any level but 0.
+  const int32_t level = session.tuning().GetSolverSettingInt(settings_key::kRouteIndex, L"LogIndexUsage", 0);
+  const bool explain = level >= 1;
+  const bool log = level != 0;
   const bool ignore = session.tuning().GetSolverSettingInt(settings_key::kRouteIndex, L"IgnoreRouteIndex", 0) != 0;
   const auto say = [&](std::wstring_view text) { session.Warn(solver_error::kRouteIndexNotUsed, text); };
-  RouteIndex::RouteIndexUse use = CheckRouteIndexUse(session, log);
-  bool available = use.usable();
-  // The index holds costs at no time of day: a time that they depend on keeps it out, and so does an end time.
-  if (available && TimeRulesOut(session.solver(), wish.time_windows, [&] { return DependsOnTime(session); })) {
-    if (log) {
+  // The index holds costs at no time of day: a time that they depend on keeps it out, and so does an end time. That
+  // is weighed first, and the index is then not looked for.
+  RouteIndex::RouteIndexUse use;
+  if (TimeRulesOut(session.solver(), wish.time_windows, [&] { return DependsOnTime(session); })) {
+    if (explain) {
       say(wish.time_windows && DependsOnTime(session)
               ? L"Time windows are not supported when the time attribute on your travel mode uses traffic."
               : L"A start or end time is not supported when the time attribute on your travel mode uses traffic.");
     }
-    available = false;
+  } else {
+    use = CheckRouteIndexUse(session, explain);
   }
+  bool available = use.usable();
   if (available && session.barriers().changes_costs) {
     if (log) say(L"Scaled or additive barriers are not supported for use with the route index.");
     available = false;

@@ -414,7 +414,10 @@ int PathUnpacker::LabelThrough(const Candidate& candidate, uint8_t a, uint8_t b,
 }
 
 bool PathUnpacker::StepsOnto(uint32_t from, uint32_t to) const {
-  for (const int storage : {0, 1}) {
+  // The step lies in the storage towards the rank of `to`, which is looked in first; a file that put it elsewhere is
+  // still read through.
+  const int first = index_.StorageTowards(from, to);
+  for (const int storage : {first, 1 - first}) {
     const RawAdjacencies raw = index_.get_adjacencies({kEdge, from}, storage);
     for (uint64_t i = 0; i < raw.size(); ++i) {
       const StoredArc arc(raw[i]);
@@ -448,8 +451,8 @@ void PathUnpacker::CheckUnpackedPath(std::span<const uint32_t> edges) {
     const bool unknown = next_unknown < lists_->unknown_steps.size() && lists_->unknown_steps[next_unknown] == i;
     if (unknown) {
       if (next_unknown + kListsAhead < lists_->unknown_steps.size()) {
-        const uint32_t ahead = edges[lists_->unknown_steps[next_unknown + kListsAhead] - 1];
-        for (const int storage : {0, 1}) index_.PrefetchAdjacencies(ahead, storage);
+        const size_t step = lists_->unknown_steps[next_unknown + kListsAhead];
+        index_.PrefetchAdjacencies(edges[step - 1], index_.StorageTowards(edges[step - 1], edges[step]));
       }
       ++next_unknown;
     }

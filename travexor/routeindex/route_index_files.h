@@ -122,6 +122,13 @@ class RouteIndexFiles {
   uint8_t get_element_label(ElementRef element, uint32_t weight) const;
   float get_path_weight_for_label(int direction, uint32_t weight, uint64_t entry) const;
   uint32_t get_edge_rank(uint32_t edge) const;
+  /// The storage that holds the arcs between two edges, by their ranks: 0 when `to` ranks above `from`. Checks
+  /// nothing; 0 when either has no rank.
+  int StorageTowards(uint32_t from, uint32_t to) const {
+    const MappedArray<uint32_t>& ranks = ranks_.ranks;
+    if (from >= ranks.size() || to >= ranks.size()) return 0;
+    return ranks[to] < ranks[from] ? 1 : 0;
+  }
   /// Bits 4 and 5 of the edge's flags: 0x10 class 1, 0x20 class 2.
   uint32_t EdgeClass(uint32_t edge) const { return (get_edge_data(edge) & 0x30u) >> 4; }
 

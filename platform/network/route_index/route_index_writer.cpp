@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numeric>
 #include <ranges>
 
 #include "platform/com/utf8.h"
@@ -92,6 +93,7 @@ class IndexWriter {
   }
 
   void Run() {
+    NumberEdges();
     FindVias();
     for (const IndexedMode& mode : modes_) customized_.push_back(Customize(*mode.costs));
     NumberShortcuts();
@@ -100,6 +102,8 @@ class IndexWriter {
 
   std::string ElementFile() const;
   std::string WeightFile() const;
+  /// The cost codes of one kind of element for weight `k` of a mode, by index id.
+  std::vector<uint32_t> Codes(size_t mode, size_t k, int kind) const;
   std::string AdjacencyFile(int storage) const { return adjacency_files_[storage]; }
   std::string LabelFile() const;
   std::string PathWeightFile() const { return Bytes().U64(kMagic).U64(4).U64(0).text; }
@@ -113,6 +117,7 @@ class IndexWriter {
     return graph_.first_arc[graph_.head[hierarchy_.vertex_arc[vertex]]] + static_cast<Arc>(i);
   }
 
+  void NumberEdges();
   void FindVias();
   Customized Customize(const ModeCosts& costs) const;
   void NumberShortcuts();
@@ -123,6 +128,9 @@ class IndexWriter {
   std::vector<IndexedMode>& modes_;
   uint32_t weight_count_ = 0;
 
+  std::vector<uint32_t> index_edge_;  ///< By graph arc.
+  std::vector<Arc> edge_arc_;         ///< By index edge.
+
   std::vector<Via> step_via_;     ///< By directed arc of the hierarchy; code kViaShortcut where it is no step.
   std::vector<IndexTurn> turns_;  ///< Network turns first, by their index.
   uint32_t network_turns_ = 0;    ///< How many of turns_ have a network turn; at least 1 place is kept.
@@ -131,6 +139,17 @@ class IndexWriter {
   std::vector<uint32_t> shortcut_arc_;
   std::string adjacency_files_[2];
 };
+
+/// Index edges are numbered by their rank in the hierarchy. Every search climbs to its top, so the edges that all
+/// searches pass, their arcs, costs and labels, then lie together in a few pages of each file, where the network's
+/// order of its arcs scatters them.
+void IndexWriter::NumberEdges() {
+  edge_arc_.resize(graph_.ArcCount());
+  std::iota(edge_arc_.begin(), edge_arc_.end(), Arc{0});
+  std::ranges::sort(edge_arc_, {}, [&](Arc arc) { return hierarchy_.arc_vertex[arc]; });
+  index_edge_.resize(graph_.ArcCount());
+  for (uint32_t edge = 0; edge < edge_arc_.size(); ++edge) index_edge_[edge_arc_[edge]] = edge;
+}
 
 void IndexWriter::FindVias() {
   const Hierarchy& h = hierarchy_;
@@ -232,8 +251,8 @@ void IndexWriter::WriteAdjacencies() {
   entries[1].resize(edges);
   const auto add = [&](int storage, Arc edge, Arc neighbour, size_t directed, uint32_t direction) {
     const auto entry = [&](uint32_t code, uint32_t id) {
-      const uint64_t high = code | (uint64_t{neighbour} << 2) | (uint64_t{direction} << 30);
-      entries[storage][edge].push_back(high << 32 | id);
+      const uint64_t high = code | (uint64_t{index_edge_[neighbour]} << 2) | (uint64_t{direction} << 30);
+      entries[storage][index_edge_[edge]].push_back(high << 32 | id);
     };
     if (const Via via = step_via_[directed]; via.code != kViaShortcut) entry(via.code, via.id);
     if (shortcut_of_[directed] != kNoIndex) entry(kViaShortcut, shortcut_of_[directed]);
@@ -276,8 +295,8 @@ std::string IndexWriter::ElementFile() const {
   std::vector<std::vector<uint32_t>> turns_of(graph_.ArcCount());
   for (uint32_t turn = 0; turn < turns_.size(); ++turn) {
     if (turns_[turn].from == kNoIndex) continue;
-    turns_of[turns_[turn].from].push_back(turn);
-    if (turns_[turn].to != turns_[turn].from) turns_of[turns_[turn].to].push_back(turn);
+    turns_of[index_edge_[turns_[turn].from]].push_back(turn);
+    if (turns_[turn].to != turns_[turn].from) turns_of[index_edge_[turns_[turn].to]].push_back(turn);
   }
   std::vector<uint32_t> offsets{0};
   std::vector<uint32_t> list;
@@ -293,14 +312,47 @@ std::string IndexWriter::ElementFile() const {
     const auto leaving = graph_.ArcsFrom(junction);
     const auto plain = std::ranges::find_if(leaving, [&](Arc arc) { return graph_.head[arc] != junction; });
     const Arc start = plain != leaving.end() ? *plain : graph_.first_arc[junction];
-    file.U32(graph_.Degree(junction) == 0 ? kNoIndex : graph_.opposite[start]);
+    file.U32(graph_.Degree(junction) == 0 ? kNoIndex : index_edge_[graph_.opposite[start]]);
   }
-  for (const Arc arc : std::views::iota(Arc{0}, graph_.ArcCount()))
-    file.U8(graph_.head[arc] == graph_.Tail(arc) ? 0x40 : 0);  // an edge that ends where it starts
-  for (const IndexTurn& turn : turns_)
-    file.U64(uint64_t{turn.to == kNoIndex ? 0 : turn.to} << 32 | (turn.from == kNoIndex ? 0 : turn.from));
+  for (const Arc arc : edge_arc_) file.U8(graph_.head[arc] == graph_.Tail(arc) ? 0x40 : 0);  // ends where it starts
+  for (const IndexTurn& turn : turns_) {
+    file.U64(uint64_t{turn.to == kNoIndex ? 0 : index_edge_[turn.to]} << 32 |
+             (turn.from == kNoIndex ? 0 : index_edge_[turn.from]));
+  }
   file.All(offsets).All(list);
   return file.text;
+}
+
+std::vector<uint32_t> IndexWriter::Codes(size_t mode, size_t k, int kind) const {
+  const ModeCosts& costs = *modes_[mode].costs;
+  std::vector<uint32_t> codes;
+  switch (kind) {
+    case 0:
+      for (const JunctionIndex junction : std::views::iota(JunctionIndex{0}, graph_.JunctionCount())) {
+        codes.push_back(
+            CostCode(costs.JunctionCost(0, junction) >= kImpassable ? kImpassable : costs.JunctionCost(k, junction)));
+      }
+      break;
+    case 1:
+      for (const Arc arc : edge_arc_) codes.push_back(CostCode(costs.ArcCost(k, arc)));
+      break;
+    case 2:
+      for (const IndexTurn& turn : turns_) {
+        const bool placeholder = turn.from == kNoIndex;
+        codes.push_back(CostCode(placeholder || costs.StepCost(0, turn.from, turn.to) >= kImpassable
+                                     ? kImpassable
+                                     : costs.StepCost(k, turn.from, turn.to)));
+      }
+      break;
+    default:
+      const std::vector<double>& customized = customized_[mode].costs;
+      for (const uint32_t directed : shortcut_arc_) {
+        const double best = customized[size_t{directed} * costs.WeightCount()];
+        codes.push_back(
+            CostCode(best >= kImpassable ? kImpassable : customized[size_t{directed} * costs.WeightCount() + k]));
+      }
+  }
+  return codes;
 }
 
 std::string IndexWriter::WeightFile() const {
@@ -308,26 +360,26 @@ std::string IndexWriter::WeightFile() const {
   Bytes file;
   file.U64(kMagic).U64(4).U64(weight_count_);
   for (const uint64_t count : counts) file.U64(count);
-  for (uint32_t weight = 0; weight < weight_count_; ++weight)
-    for (int kind = 0; kind < 4; ++kind) file.U32(0).U8(1).U8(0).U8(0).U8(0);
+  // A kind whose codes are all the same, such as the junctions' where no junction costs anything, is written as a
+  // constant, which the searches read without touching the file.
+  const auto constant = [](const std::vector<uint32_t>& codes) {
+    return std::ranges::all_of(codes, [&](uint32_t code) { return code == codes.front(); });
+  };
+  std::vector<bool> varies;
   for (size_t m = 0; m < modes_.size(); ++m) {
-    const ModeCosts& costs = *modes_[m].costs;
-    const Customized& customized = customized_[m];
-    for (size_t k = 0; k < costs.WeightCount(); ++k) {
-      for (const JunctionIndex junction : std::views::iota(JunctionIndex{0}, graph_.JunctionCount()))
-        file.U32(
-            CostCode(costs.JunctionCost(0, junction) >= kImpassable ? kImpassable : costs.JunctionCost(k, junction)));
-      for (const Arc arc : std::views::iota(Arc{0}, graph_.ArcCount())) file.U32(CostCode(costs.ArcCost(k, arc)));
-      for (const IndexTurn& turn : turns_) {
-        const bool placeholder = turn.from == kNoIndex;
-        file.U32(CostCode(placeholder || costs.StepCost(0, turn.from, turn.to) >= kImpassable
-                              ? kImpassable
-                              : costs.StepCost(k, turn.from, turn.to)));
+    for (size_t k = 0; k < modes_[m].costs->WeightCount(); ++k) {
+      for (int kind = 0; kind < 4; ++kind) {
+        const std::vector<uint32_t> codes = Codes(m, k, kind);
+        varies.push_back(!constant(codes));
+        file.U32(varies.back() || codes.empty() ? 0 : codes.front()).U8(varies.back() ? 1 : 0).U8(0).U8(0).U8(0);
       }
-      for (const uint32_t directed : shortcut_arc_) {
-        const double best = customized.costs[size_t{directed} * costs.WeightCount()];
-        file.U32(
-            CostCode(best >= kImpassable ? kImpassable : customized.costs[size_t{directed} * costs.WeightCount() + k]));
+    }
+  }
+  size_t column = 0;
+  for (size_t m = 0; m < modes_.size(); ++m) {
+    for (size_t k = 0; k < modes_[m].costs->WeightCount(); ++k) {
+      for (int kind = 0; kind < 4; ++kind) {
+        if (varies[column++]) file.All(Codes(m, k, kind));
       }
     }
   }
@@ -348,7 +400,7 @@ std::string IndexWriter::LabelFile() const {
 std::string IndexWriter::RankFile() const {
   Bytes file;
   for (int i = 0; i < 3; ++i) file.U32(graph_.ArcCount());
-  for (const Arc arc : std::views::iota(Arc{0}, graph_.ArcCount())) file.U32(hierarchy_.arc_vertex[arc]);
+  for (const Arc arc : edge_arc_) file.U32(hierarchy_.arc_vertex[arc]);
   return file.text;
 }
 
@@ -367,8 +419,8 @@ std::string IndexWriter::IdMapFile() const {
   for (const Arc arc : std::views::iota(Arc{0}, graph_.ArcCount())) {
     const uint32_t eid = graph_.EdgeOf(arc) + 1;
     const uint32_t key = graph_.IsAgainst(arc) ? eid + largest_edge + 1 : eid;
-    to_index_edge[key] = arc;
-    to_network_edge[arc] = key;
+    to_index_edge[key] = index_edge_[arc];
+    to_network_edge[index_edge_[arc]] = key;
   }
   std::vector<uint32_t> to_index_turn(turn_slots, kNoIndex), to_network_turn(turn_slots, 0);
   for (const TurnIndex turn : std::views::iota(TurnIndex{0}, graph_.TurnCount())) {

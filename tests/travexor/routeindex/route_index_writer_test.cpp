@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <queue>
 
@@ -140,8 +141,13 @@ TEST(RouteIndexWriter, ClimbingTheIndexFromBothEndsGivesEveryShortestPath) {
         for (const bool to_along : {true, false}) {
           const Edge from_edge = town.network().EdgeOf(MapPlace{-1, from, 0.5});
           const Edge to_edge = town.network().EdgeOf(MapPlace{-1, to, 0.5});
-          const Arc from_arc = from_along ? from_edge.arc() : graph.opposite[from_edge.arc()];
-          const Arc to_arc = to_along ? to_edge.arc() : graph.opposite[to_edge.arc()];
+          // The index numbers its edges in an order of its own, which the id map translates.
+          const auto index_edge = [&](Arc arc) {
+            return index.id_map().IndexEdge(
+                GetDirectedEdgeKey(index.id_map(), graph.EdgeOf(arc) + 1, !graph.IsAgainst(arc)));
+          };
+          const uint32_t from_arc = index_edge(from_along ? from_edge.arc() : graph.opposite[from_edge.arc()]);
+          const uint32_t to_arc = index_edge(to_along ? to_edge.arc() : graph.opposite[to_edge.arc()]);
           const std::optional<test::MapAnswer> expected =
               test::PlainDijkstra(map, rules, WholeStreet(from, from_along).first, WholeStreet(to, to_along).second);
           const double found = UpwardDistance(index, static_cast<uint32_t>(time.weightIds[0]), from_arc, to_arc);
@@ -156,6 +162,53 @@ TEST(RouteIndexWriter, ClimbingTheIndexFromBothEndsGivesEveryShortestPath) {
     }
   }
   EXPECT_GT(compared, 100);
+}
+
+TEST(RouteIndexWriter, NumbersEdgesByRankWritesEvenCostsOnceAndTheSameBytesOnARebuild) {
+  IndexedNetwork town(Streets(R"(
+      A---B---C---D
+      |   |   |   |
+      E---F---G---H)")
+                          .OneWay("BC")
+                          .Minutes("FG", 3),
+                      {L"Driving Time"});
+  const auto files = [&] {
+    std::map<std::string, std::string> bytes;
+    for (const char* extension : {".tix", ".iix", ".eix", ".wix", ".aix.0", ".aix.1", ".lix", ".pix", ".graph.iperm"})
+      bytes[extension] = ReadFile(RouteIndexFile(town.Base(), extension));
+    return bytes;
+  };
+  const std::map<std::string, std::string> first = files();
+  {
+    RouteIndexFiles index;
+    std::vector<std::wstring> messages;
+    ASSERT_TRUE(OpenRouteIndexFiles(index, town.Base(), messages)) << messages.front();
+    for (uint32_t edge = 1; edge < index.Count(kEdge); ++edge)
+      EXPECT_LT(index.get_edge_rank(edge - 1), index.get_edge_rank(edge)) << edge;
+    // No junction costs anything, so the junctions' costs are one constant (varies flag 0) for each weight; the edges'
+    // vary.
+    const std::string& weights = first.at(".wix");
+    uint64_t weight_count;
+    std::memcpy(&weight_count, weights.data() + 16, sizeof weight_count);
+    ASSERT_GT(weight_count, 0U);
+    for (uint64_t weight = 0; weight < weight_count; ++weight) {
+      EXPECT_EQ(weights[56 + 32 * weight + 4], 0) << weight;
+      EXPECT_EQ(weights[56 + 32 * weight + 8 + 4], 1) << weight;
+      EXPECT_EQ(index.get_element_weight(kJunction, 0, static_cast<uint32_t>(weight)), 0.0);
+    }
+  }
+  town.network()->Build();
+  const std::map<std::string, std::string> second = files();
+  for (auto [extension, bytes] : first) {
+    std::string again = second.at(extension);
+    // All but the travel-mode file's build time, which is the new build's hash.
+    if (extension == ".tix") {
+      ASSERT_GE(bytes.size(), 24U);
+      bytes.replace(16, 8, 8, '\0');
+      again.replace(16, 8, 8, '\0');
+    }
+    EXPECT_TRUE(bytes == again) << extension;
+  }
 }
 
 TEST(RouteIndexWriter, RefusesAModeThatAvoidsAndStillBuilds) {

@@ -207,6 +207,21 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
   ASSERT_RUNS(project_, "Solve", "FromGeoJson");
   EXPECT_NEAR(TotalMeters("FromGeoJson"), TotalMeters("Trip"), 1e-6);
 
+  // Files of GDAL name their system in a "crs" member, by the OGC's names.
+  std::string crs84 = ReadFile(project_.path() / "stops.geojson");
+  crs84.insert(crs84.find('{') + 1,
+               R"("crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:OGC:1.3:CRS84"}}, )");
+  WriteFile(project_.path() / "crs84.geojson", crs84);
+  Shell(project_.path(), "ogr2ogr -f GeoJSON -s_srs EPSG:4326 -t_srs EPSG:32632 utm.geojson stops.geojson");
+  ASSERT_THAT(ReadFile(project_.path() / "utm.geojson"), HasSubstr("\"urn:ogc:def:crs:EPSG::32632\""));
+  for (const std::string file : {"crs84.geojson", "utm.geojson"}) {
+    const std::string layer = "From" + file.substr(0, file.find('.'));
+    ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=" + layer);
+    ASSERT_RUNS(project_, "AddLocations", layer, "Stops", file);
+    ASSERT_RUNS(project_, "Solve", layer);
+    EXPECT_NEAR(TotalMeters(layer), TotalMeters("Trip"), 1e-6) << file;
+  }
+
   for (const auto& [given, reason] : {
            std::pair("stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y", "name the coordinate system"),
            {"stops.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", "no column lon. Its columns are"},

@@ -231,6 +231,23 @@ Variant JsonValue(const Json* value, FieldType type) {
   return type == FieldType::kInteger ? Variant(static_cast<int32_t>(value->AsInt64())) : Variant(value->AsDouble());
 }
 
+/// The system that a file's "crs" member names, WGS 84 without one. Besides "EPSG:32632" it takes the OGC names that
+/// GDAL writes: "urn:ogc:def:crs:OGC:1.3:CRS84", which is WGS 84 in longitude and latitude, and
+/// "urn:ogc:def:crs:EPSG::32632".
+Ref<SpatialReference> GeoJsonReference(const Json* crs) {
+  if (!crs || !crs->IsObject() || !(*crs)[L"properties"].IsObject()) return SpatialReference::Wgs84();
+  const std::wstring name = (*crs)[L"properties"].Get<std::wstring>(L"name");
+  constexpr std::wstring_view kOgcName = L"urn:ogc:def:crs:";
+  if (!StartsWithNoCase(name, kOgcName)) return SpatialReference::FromText(name);
+  // The authority, its version, which may be empty, and the code.
+  const std::vector<std::wstring> parts = Split(std::wstring_view(name).substr(kOgcName.size()), L':');
+  if (parts.size() == 3 && EqualsNoCase(parts[0], L"OGC") && EqualsNoCase(parts[2], L"CRS84")) {
+    return SpatialReference::Wgs84();
+  }
+  if (parts.size() == 3 && EqualsNoCase(parts[0], L"EPSG")) return SpatialReference::FromText(L"EPSG:" + parts[2]);
+  return SpatialReference::FromText(name);
+}
+
 void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
   if (name.find(L'?') != name.npos) Refuse(name, L"a GeoJSON file takes no options.");
   const std::optional<Json> document = Json::TryParse(FromUtf8(ReadFile(file)));
@@ -239,11 +256,7 @@ void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
   }
   const Json& features = (*document)[L"features"];
   if (!features.IsArray()) Refuse(name, L"it has no array of features.");
-  const Json* crs = document->Find(L"crs");
-  const Ref<SpatialReference> reference =
-      crs && crs->IsObject() && (*crs)[L"properties"].IsObject()
-          ? SpatialReference::FromText((*crs)[L"properties"].Get<std::wstring>(L"name"))
-          : SpatialReference::Wgs84();
+  const Ref<SpatialReference> reference = GeoJsonReference(document->Find(L"crs"));
 
   std::vector<std::wstring> names;
   GeometryType shape_type = GeometryType::kNull;

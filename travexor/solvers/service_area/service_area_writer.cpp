@@ -510,6 +510,8 @@ void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<Servic
     const int count = ThreadCount(session, tasks.size());
     for (int t = 0; t < count; ++t) threads.emplace_back(work);
     for (size_t t = 0; t < tasks.size(); ++t) {
+      // The threads may have searched every facility long before their rows are written.
+      session.ThrowIfCancelled();
       if (t == surveyed_task) {
         const auto is_searched = [&] {
           const std::lock_guard lock(mutex);

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "engines/polygons/cell_chain_codec.h"
 #include "platform/framework/arrays.h"
@@ -540,6 +541,41 @@ TEST(ServiceAreaSolver, ACancelledSolveOfLinesToTheNearestFacilityWritesNone) {
   prepare(whole);
   ASSERT_OK(whole.Solve());
   EXPECT_EQ(cancelled.Lines(), whole.Lines());
+}
+
+TEST(ServiceAreaSolver, ACancelWhileFacilitiesAreWrittenEndsTheWriting) {
+  // Each facility of the grid has lines of its own, which the threads may have searched long before they are written.
+  const auto prepare = [](ServiceArea& area) {
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    for (char letter = 'A'; letter <= 'Y'; ++letter) {
+      area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+    }
+  };
+  ServiceArea whole(Grid(), {4});
+  prepare(whole);
+  ASSERT_OK(whole.Solve());
+  const auto all = static_cast<int64_t>(whole.Rows(L"SALines").size());
+
+  // Cancels as soon as the thread that writes the rows finds some written.
+  struct CancelOnceWritten final : TrackCancel {
+    explicit CancelOnceWritten(Ref<Table> lines) : TrackCancel(Make<StepProgressor>()), lines(std::move(lines)) {}
+    bool Continue() override {
+      if (std::this_thread::get_id() != writer) return true;
+      written = lines->RowCount();
+      return written == 0;
+    }
+    const std::thread::id writer = std::this_thread::get_id();
+    const Ref<Table> lines;
+    int64_t written = 0;
+  };
+  ServiceArea cancelled(Grid(), {4});
+  prepare(cancelled);
+  const auto cancel = Make<CancelOnceWritten>(cancelled.table(L"SALines"));
+  EXPECT_EQ(cancelled.Solve(cancel.get()), E_ABORT);
+  EXPECT_GT(cancel->written, 0);
+  EXPECT_LT(cancel->written, all / 2) << all;
+  EXPECT_TRUE(cancelled.Rows(L"SALines").empty());
 }
 
 TEST(ServiceAreaSolver, FourHundredFacilitiesInThreeJobsWriteTheSameRowsOnAnyNumberOfThreads) {

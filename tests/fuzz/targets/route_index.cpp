@@ -21,9 +21,6 @@ namespace {
 
 using namespace RouteIndex;
 
-constexpr const char* kExtensions[] = {".tix",   ".iix", ".eix", ".wix",        ".aix.0",
-                                       ".aix.1", ".lix", ".pix", ".graph.iperm"};
-
 /// A town whose build indexed "Driving Time", with turn delays so that junctions and turns have costs of their own.
 const test::IndexedTown& Town() {
   static std::mt19937 random(3);
@@ -171,8 +168,8 @@ void SearchAroundBarriers(const RouteIndexFiles& index, const RI_network_helper&
 
 std::string PackIndexFiles(const test::IndexFileSet& files) {
   std::string packed;
-  for (const char* extension : kExtensions) {
-    const std::string& bytes = files.at(extension);
+  for (const std::string_view extension : kRouteIndexExtensions) {
+    const std::string& bytes = files.at(std::string(extension));
     const auto size = static_cast<uint32_t>(bytes.size());
     packed.append(reinterpret_cast<const char*>(&size), sizeof size).append(bytes);
   }
@@ -181,13 +178,13 @@ std::string PackIndexFiles(const test::IndexFileSet& files) {
 
 test::IndexFileSet UnpackIndexFiles(std::string_view input) {
   test::IndexFileSet files;
-  for (const char* extension : kExtensions) {
+  for (const std::string_view extension : kRouteIndexExtensions) {
     uint32_t size = 0;
     if (input.size() < sizeof size) break;
     std::memcpy(&size, input.data(), sizeof size);
     input.remove_prefix(sizeof size);
     const std::string_view bytes = input.substr(0, size);
-    files[extension] = bytes;
+    files[std::string(extension)] = bytes;
     input.remove_prefix(bytes.size());
   }
   return files;
@@ -196,7 +193,8 @@ test::IndexFileSet UnpackIndexFiles(std::string_view input) {
 std::vector<std::string> RouteIndexSeeds() {
   const std::filesystem::path base = GetRouteIndexBasePath(*Town().network().network());
   test::IndexFileSet town;
-  for (const char* extension : kExtensions) town[extension] = ReadFile(RouteIndexFile(base, extension));
+  for (const std::string_view extension : kRouteIndexExtensions)
+    town[std::string(extension)] = ReadFile(RouteIndexFile(base, extension));
   return {PackIndexFiles(town), PackIndexFiles(test::FixtureIndexFiles())};
 }
 

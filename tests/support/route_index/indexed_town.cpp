@@ -39,9 +39,9 @@ uint32_t IndexedTown::IndexEdgeOf(const Edge& edge) const {
 
 void IndexedTown::CopyWithEdgeKey(uint32_t index_edge, uint32_t key, const std::filesystem::path& base) const {
   const std::filesystem::path original = GetRouteIndexBasePath(*network_->network());
-  for (const char* extension : {".tix", ".iix", ".eix", ".wix", ".aix.0", ".aix.1", ".lix", ".pix", ".graph.iperm"}) {
+  for (const std::string_view extension : kRouteIndexExtensions) {
     std::string bytes = ReadFile(RouteIndexFile(original, extension));
-    if (std::string_view(extension) == ".iix") {
+    if (extension == ".iix") {
       // After the header, the arrays towards the index, then those towards the network: junctions, edges, turns.
       uint64_t counts[3];
       std::memcpy(counts, bytes.data() + 32, sizeof counts);

@@ -808,9 +808,10 @@ namespace {
 
 /// Marks every ancestor of the seeds' vertices, and the vertices themselves, by bit. Each step of a climb waits for
 /// the parent that it reads, so several seeds climb side by side. A climb that meets a vertex marked already stops
-/// there, as the one that marked it goes on up; `shared` where other threads mark the same bits meanwhile.
+/// there, as the one that marked it goes on up; `shared` where other threads mark the same bits meanwhile. Answers
+/// how many arcs lead up from the vertices that it was the first to mark.
 template <bool shared, class Seed>
-void mark_ancestors(const Hierarchy& h, std::span<const Seed> seeds, std::span<uint64_t> marks) {
+uint64_t mark_ancestors(const Hierarchy& h, std::span<const Seed> seeds, std::span<uint64_t> marks) {
   // Whether this climb is the one to mark the vertex.
   const auto marks_first = [&](uint32_t vertex) {
     const uint64_t bit = uint64_t{1} << (vertex % 64);
@@ -829,15 +830,18 @@ void mark_ancestors(const Hierarchy& h, std::span<const Seed> seeds, std::span<u
   const auto next_start = [&] { return next_seed < seeds.size() ? seeds[next_seed++].vertex : kNoIndex; };
   std::array<uint32_t, 8> climbing;
   for (uint32_t& vertex : climbing) vertex = next_start();
+  uint64_t arcs_up = 0;
   for (bool climbs = true; climbs;) {
     climbs = false;
     for (uint32_t& vertex : climbing) {
       while (vertex == kNoIndex ? next_seed < seeds.size() : !marks_first(vertex)) vertex = next_start();
       if (vertex == kNoIndex) continue;
+      arcs_up += h.first_up[vertex + 1] - h.first_up[vertex];
       vertex = h.Parent(vertex);
       climbs = true;
     }
   }
+  return arcs_up;
 }
 
 /// The destinations whose climbs are walked in full, to reckon what buckets for all of them would cost.
@@ -855,23 +859,27 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
   // Marked by bit, so that they come out descending without a sort. The climbs from two seeds meet, and are the same
   // from there up.
   std::vector<uint64_t> selected((hierarchy_.VertexCount() + 63) / 64, 0);
+  // Whole numbers, so that their sum is the same whichever thread adds which.
+  uint64_t sweep_arcs = 0;
   if (shared) {
     // Each share seeds its destinations and climbs from them at once; its seeds follow the last share's.
     constexpr size_t destinations_per_share = 32;
     std::vector<std::vector<Seed>> seeds_of((destinations.size() + destinations_per_share - 1) /
                                             destinations_per_share);
+    std::vector<uint64_t> arcs_of(seeds_of.size());
     team_->run(seeds_of.size(), [&](size_t share, size_t) {
       const size_t first = share * destinations_per_share;
       const size_t end = std::min(first + destinations_per_share, destinations.size());
       for (size_t destination = first; destination < end; ++destination) {
         seed_destinations(targets->ends_of[destination], seeds_of[share]);
       }
-      mark_ancestors<true>(hierarchy_, std::span<const Seed>(seeds_of[share]), selected);
+      arcs_of[share] = mark_ancestors<true>(hierarchy_, std::span<const Seed>(seeds_of[share]), selected);
     });
+    sweep_arcs = std::reduce(arcs_of.begin(), arcs_of.end());
     for (std::vector<Seed>& seeds : seeds_of) std::ranges::move(seeds, std::back_inserter(targets->seeds));
   } else {
     for (const std::vector<Endpoint>& ends : targets->ends_of) seed_destinations(ends, targets->seeds);
-    mark_ancestors<false>(hierarchy_, std::span<const Seed>(targets->seeds), selected);
+    sweep_arcs = mark_ancestors<false>(hierarchy_, std::span<const Seed>(targets->seeds), selected);
   }
   const auto arcs_up = [&](uint32_t vertex) {
     return static_cast<double>(hierarchy_.first_up[vertex + 1] - hierarchy_.first_up[vertex]);
@@ -903,12 +911,17 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
   // Where no destination is reached from any vertex, their buckets are empty.
   if (sampled == 0) return targets;
   targets->bucket_arcs = sampled_arcs / static_cast<double>(sampled) * static_cast<double>(destinations.size());
-  for (size_t word = selected.size(); word-- > 0;) {
-    for (uint64_t bits = selected[word]; bits != 0; bits &= ~(uint64_t{1} << (63 - std::countl_zero(bits)))) {
-      targets->vertices.push_back(static_cast<uint32_t>(word * 64 + 63 - std::countl_zero(bits)));
+  // Counted first, so that they are listed ascending from the end: taking the lowest bit is the quicker step.
+  size_t marked = 0;
+  for (const uint64_t word : selected) marked += std::popcount(word);
+  targets->vertices.resize(marked);
+  uint32_t* listed = targets->vertices.data() + marked;
+  for (size_t word = 0; word < selected.size(); ++word) {
+    for (uint64_t bits = selected[word]; bits != 0; bits &= bits - 1) {
+      *--listed = static_cast<uint32_t>(word * 64 + std::countr_zero(bits));
     }
   }
-  for (const uint32_t vertex : targets->vertices) targets->sweep_arcs += arcs_up(vertex);
+  targets->sweep_arcs = static_cast<double>(sweep_arcs);
   if (shared) share_out(*targets);
   return targets;
 }
@@ -1107,7 +1120,13 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
       } else {
         metrics_.adjacency_queries += sweep_down(*targets);
       }
+      // The seeds' vertices lie all over the climb's arrays, and most were just written on other threads.
+      constexpr size_t ahead = 16;
       for (size_t i = 0; i < targets->seeds.size(); ++i) {
+        if (i + ahead < targets->seeds.size()) {
+          __builtin_prefetch(targets->laid_out ? &sweep_weights_[targets->seed_places[i + ahead]]
+                                               : &down_->weight[targets->seeds[i + ahead].vertex]);
+        }
         const Seed& seed = targets->seeds[i];
         const uint32_t vertex = seed.vertex;
         const uint32_t at = targets->laid_out ? targets->seed_places[i] : 0;

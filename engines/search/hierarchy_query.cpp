@@ -10,6 +10,7 @@
 #include <mutex>
 #include <numeric>
 #include <ranges>
+#include <thread>
 #include <utility>
 
 #include "engines/search/customization_schedule.h"
@@ -51,6 +52,19 @@ inline const double* weights_along(const Hierarchy_metric& metric, uint32_t firs
 
 inline const double* weights_down(const Hierarchy_metric& metric, uint32_t first, uint32_t end) {
   return weights_along(metric, first, end, true);
+}
+
+/// Waits, awake for a while and then yielding, until another thread sets the flag.
+void wait_until_set(const std::atomic<bool>& flag) {
+  for (int checks = 0; !flag.load(std::memory_order_acquire); ++checks) {
+    if (checks < 1000) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      std::this_thread::yield();
+    }
+  }
 }
 
 /// Of the arcs `first` to `end`, the first whose `reach` is least, if that is below `best`, which it then takes; else
@@ -320,10 +334,9 @@ struct Hierarchy_query::Targets : Destinations {
   /// What buckets for the same destinations would take, in arcs relaxed, and what one sweep takes.
   double bucket_arcs = 0;
   double sweep_arcs = 0;
-  /// For sweeps on several threads: the vertices in no task of the metric's threads, descending, and the runs of
-  /// `vertices` in each task. A task's vertices depend only on each other and on those above. Empty for one thread.
-  std::vector<uint32_t> above_tasks;
-  std::vector<std::pair<uint32_t, uint32_t>> task_runs;
+  /// For sweeps on several threads, in the order to take them: the runs of `vertices` in each chain above the tasks
+  /// of the metric's threads, parents first, then in each task. Empty for one thread.
+  std::vector<Sweep_part> sweep_parts;
   /// Whether the arcs are laid out. Laying them out costs about a sweep, which further runs to the same places save.
   bool laid_out = false;
 
@@ -926,41 +939,56 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
   return targets;
 }
 
-// The metric's threads work out its subtrees as tasks, and the vertices above them after; a sweep down goes the
-// other way. A task's vertices are consecutive, so the ancestors of the targets within each lie together.
+// The metric's threads work out its subtrees as tasks, and the chains of vertices above them after; a sweep down goes
+// the other way. The vertices of a task, or of a chain, are consecutive, so the ancestors of the targets within each
+// lie together.
 void Hierarchy_query::share_out(Targets& targets) {
   const Customization_schedule& schedule = metric_.schedule();
+  if (schedule.chains.empty()) return;
   const std::span<const uint32_t> vertices = targets.vertices;
-  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  const auto run_of = [&](uint32_t low, uint32_t high) {
+    const auto first = std::ranges::lower_bound(vertices, high, std::greater{});
+    const auto end = std::ranges::lower_bound(first, vertices.end(), low, std::greater_equal{});
+    return std::pair(static_cast<uint32_t>(first - vertices.begin()), static_cast<uint32_t>(end - vertices.begin()));
+  };
+  std::vector<Sweep_part> parts;
+  // By chain, the part that sweeps it, or that of the nearest chain above it with targets.
+  std::vector<uint32_t> part_of(schedule.chains.size());
+  for (size_t chain = 0; chain < schedule.chains.size(); ++chain) {
+    const Customization_schedule::Chain& swept = schedule.chains[chain];
+    const uint32_t after = swept.above == kNoIndex ? kNoIndex : part_of[swept.above];
+    const auto [first, end] = run_of(swept.low, swept.high);
+    if (first == end) {
+      part_of[chain] = after;
+      continue;
+    }
+    part_of[chain] = static_cast<uint32_t>(parts.size());
+    parts.push_back({first, end, after});
+  }
+  // Heaviest first, as the schedule has them.
   for (size_t task = 0; task < schedule.task_count(); ++task) {
     const std::span<const uint32_t> task_vertices = schedule.task(task);
     // The order of the vertices keeps a subtree's together, as a rule; where it does not, one thread sweeps.
     if (task_vertices.back() - task_vertices.front() + 1 != task_vertices.size()) return;
-    const auto first = std::ranges::lower_bound(vertices, task_vertices.back(), std::greater{});
-    const auto end = std::ranges::lower_bound(first, vertices.end(), task_vertices.front(), std::greater_equal{});
-    if (first != end) {
-      runs.emplace_back(static_cast<uint32_t>(first - vertices.begin()), static_cast<uint32_t>(end - vertices.begin()));
-    }
+    const auto [first, end] = run_of(task_vertices.front(), task_vertices.back());
+    if (first == end) continue;
+    const uint32_t chain = schedule.chain_above_task[task];
+    parts.push_back({first, end, chain == kNoIndex ? kNoIndex : part_of[chain]});
   }
-  // Heaviest first, as the schedule has them.
-  targets.task_runs = runs;
-  std::ranges::sort(runs);
-  uint32_t at = 0;
-  for (const auto& [first, end] : runs) {
-    targets.above_tasks.insert(targets.above_tasks.end(), vertices.begin() + at, vertices.begin() + first);
-    at = end;
-  }
-  targets.above_tasks.insert(targets.above_tasks.end(), vertices.begin() + at, vertices.end());
+  targets.sweep_parts = std::move(parts);
 }
 
 int64_t Hierarchy_query::sweep_down(const Targets& targets) {
-  if (targets.task_runs.empty() || !team_) return down_->sweep_down(metric_, targets.vertices, *up_);
+  if (targets.sweep_parts.empty() || !team_) return down_->sweep_down(metric_, targets.vertices, *up_);
   const std::span<const uint32_t> vertices = targets.vertices;
   down_->start_down(*up_);
-  down_->sweep_over(metric_, targets.above_tasks);
-  team_->run(targets.task_runs.size(), [&](size_t task, size_t) {
-    const auto [first, end] = targets.task_runs[task];
-    down_->sweep_over(metric_, vertices.subspan(first, end - first));
+  const std::span<const Sweep_part> parts = targets.sweep_parts;
+  const auto done = std::make_unique<std::atomic<bool>[]>(parts.size());
+  team_->run(parts.size(), [&](size_t index, size_t) {
+    const Sweep_part& part = parts[index];
+    if (part.after != kNoIndex) wait_until_set(done[part.after]);
+    down_->sweep_over(metric_, vertices.subspan(part.first, part.end - part.first));
+    done[index].store(true, std::memory_order_release);
   });
   return static_cast<int64_t>(vertices.size());
 }

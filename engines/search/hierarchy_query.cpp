@@ -67,6 +67,20 @@ void wait_until_set(const std::atomic<bool>& flag) {
   }
 }
 
+/// Sweeps the runs of the parts, `first` to `end` of each, on the team's threads, each once the part that it comes
+/// after is swept. The parts come after parts before them only, and are taken in their order, so none waits for one
+/// that no thread has.
+template <class Part, class Sweep>
+void sweep_in_parts(Work_team& team, std::span<const Part> parts, const Sweep& sweep) {
+  const auto done = std::make_unique<std::atomic<bool>[]>(parts.size());
+  team.run(parts.size(), [&](size_t index, size_t) {
+    const Part& part = parts[index];
+    if (part.after != kNoIndex) wait_until_set(done[part.after]);
+    sweep(part.first, part.end);
+    done[index].store(true, std::memory_order_release);
+  });
+}
+
 /// Of the arcs `first` to `end`, the first whose `reach` is least, if that is below `best`, which it then takes; else
 /// kNoIndex: the same arc and value as trying the arcs in turn and keeping each that is strictly better. Two chains of
 /// comparisons, even and odd arcs, meet at the end. Without branches: which arc wins is too random to foresee, and
@@ -982,58 +996,76 @@ int64_t Hierarchy_query::sweep_down(const Targets& targets) {
   if (targets.sweep_parts.empty() || !team_) return down_->sweep_down(metric_, targets.vertices, *up_);
   const std::span<const uint32_t> vertices = targets.vertices;
   down_->start_down(*up_);
-  const std::span<const Sweep_part> parts = targets.sweep_parts;
-  const auto done = std::make_unique<std::atomic<bool>[]>(parts.size());
-  team_->run(parts.size(), [&](size_t index, size_t) {
-    const Sweep_part& part = parts[index];
-    if (part.after != kNoIndex) wait_until_set(done[part.after]);
-    down_->sweep_over(metric_, vertices.subspan(part.first, part.end - part.first));
-    done[index].store(true, std::memory_order_release);
+  sweep_in_parts(*team_, std::span<const Sweep_part>(targets.sweep_parts), [&](uint32_t first, uint32_t end) {
+    down_->sweep_over(metric_, vertices.subspan(first, end - first));
   });
   return static_cast<int64_t>(vertices.size());
 }
 
-// The arcs up from every ancestor end at ancestors, which come before it.
+// The arcs up from every ancestor end at ancestors, which come before it. The arcs that can be passed are counted
+// first, so that blocks of places can then be laid out side by side, each where the counts put it.
 std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const Targets& selected) {
   auto targets = std::make_shared<Targets>(selected);
   const bool scales_costs = metric_.keeps_costs();
   const bool accumulates = !metric_.accumulated_ids().empty();
-  place_of_.resize(hierarchy_.VertexCount());
-  for (uint32_t at = 0; at < targets->vertices.size(); ++at) place_of_[targets->vertices[at]] = at;
-  // Written in place up to the most there can be, and cut to what was laid out.
-  const auto most = static_cast<size_t>(selected.sweep_arcs);
-  targets->arc_from.resize(most);
-  targets->arc_weights.resize(most);
-  if (scales_costs) targets->arc_costs.resize(most);
-  if (accumulates) targets->arc_directed.resize(most);
-  targets->first_arc.resize(targets->vertices.size() + 1);
-  targets->first_arc[0] = 0;
-  uint32_t laid = 0;
-  uint32_t* const arc_from = targets->arc_from.data();
-  double* const arc_weights = targets->arc_weights.data();
   const std::span<const uint32_t> vertices = targets->vertices;
-  const uint32_t* const place_of = place_of_.data();
+  place_of_.resize(hierarchy_.VertexCount());
+  uint32_t* const place_of = place_of_.data();
+  Unset_vector<uint32_t>& first_arc = targets->first_arc;
+  first_arc.resize(vertices.size() + 1);
+  first_arc[0] = 0;
+  constexpr size_t places_per_block = 4096;
+  const size_t blocks = (vertices.size() + places_per_block - 1) / places_per_block;
+  const auto in_blocks = [&](auto&& lay) {
+    const auto block_of = [&](size_t block, size_t) {
+      lay(block * places_per_block, std::min(vertices.size(), (block + 1) * places_per_block));
+    };
+    if (team_) {
+      team_->run(blocks, block_of);
+    } else {
+      for (size_t block = 0; block < blocks; ++block) block_of(block, 0);
+    }
+  };
+  // Calls `take(arc, weight)` for each arc down to the vertex of the place that can be passed.
   constexpr size_t ahead = 8;
-  for (size_t at = 0; at < vertices.size(); ++at) {
+  const auto each_passable = [&](size_t at, auto&& take) {
     if (at + ahead < vertices.size()) prefetch_arcs_up(metric_, vertices[at + ahead]);
     const uint32_t first = hierarchy_.first_up[vertices[at]];
     const uint32_t end = hierarchy_.first_up[vertices[at] + 1];
     const double* const down = weights_down(metric_, first, end);
     for (uint32_t arc = first; arc < end; ++arc) {
       const double weight = down ? down[2 * (arc - first)] : metric_.weight(2 * arc + 1);
-      if (weight == infinity) continue;
-      arc_from[laid] = place_of[hierarchy_.arc_high[arc]];
-      arc_weights[laid] = weight;
-      if (scales_costs) targets->arc_costs[laid] = metric_.cost(2 * arc + 1);
-      if (accumulates) targets->arc_directed[laid] = 2 * arc + 1;
-      ++laid;
+      if (weight != infinity) take(arc, weight);
     }
-    targets->first_arc[at + 1] = laid;
-  }
+  };
+  in_blocks([&](size_t first, size_t end) {
+    for (size_t at = first; at < end; ++at) {
+      place_of[vertices[at]] = static_cast<uint32_t>(at);
+      uint32_t passable = 0;
+      each_passable(at, [&](uint32_t, double) { ++passable; });
+      first_arc[at + 1] = passable;
+    }
+  });
+  std::partial_sum(first_arc.begin(), first_arc.end(), first_arc.begin());
+  const size_t laid = first_arc[vertices.size()];
   targets->arc_from.resize(laid);
   targets->arc_weights.resize(laid);
   if (scales_costs) targets->arc_costs.resize(laid);
   if (accumulates) targets->arc_directed.resize(laid);
+  uint32_t* const arc_from = targets->arc_from.data();
+  double* const arc_weights = targets->arc_weights.data();
+  in_blocks([&](size_t first, size_t end) {
+    for (size_t at = first; at < end; ++at) {
+      uint32_t next = first_arc[at];
+      each_passable(at, [&](uint32_t arc, double weight) {
+        arc_from[next] = place_of[hierarchy_.arc_high[arc]];
+        arc_weights[next] = weight;
+        if (scales_costs) targets->arc_costs[next] = metric_.cost(2 * arc + 1);
+        if (accumulates) targets->arc_directed[next] = 2 * arc + 1;
+        ++next;
+      });
+    }
+  });
   for (const Seed& seed : targets->seeds) targets->seed_places.push_back(place_of_[seed.vertex]);
   targets->laid_out = true;
   return targets;
@@ -1058,18 +1090,27 @@ int64_t Hierarchy_query::sweep(const Targets& targets) {
     std::copy_n(&up.totals[vertex * count], count, &sweep_totals_[at * count]);
   }
   const Unset_vector<double>& arc_costs = targets.arc_costs.empty() ? targets.arc_weights : targets.arc_costs;
-  for (uint32_t at = 0; at < places; ++at) {
-    double best = sweep_weights_[at];
-    const uint32_t by = lower_best(targets.first_arc[at], targets.first_arc[at + 1], best, [&](uint32_t arc) {
-      return sweep_weights_[targets.arc_from[arc]] + targets.arc_weights[arc];
-    });
-    if (by == kNoIndex) continue;
-    sweep_weights_[at] = best;
-    const uint32_t from = targets.arc_from[by];
-    sweep_costs_[at] = sweep_costs_[from] + arc_costs[by];
-    if (count == 0) continue;
-    const std::span<const double> step = metric_.accumulated(targets.arc_directed[by]);
-    for (size_t i = 0; i < count; ++i) sweep_totals_[at * count + i] = sweep_totals_[from * count + i] + step[i];
+  // Writes only what is kept for the places of the run, so runs with no ancestor among each other's can be swept on
+  // other threads at once.
+  const auto sweep_places = [&](uint32_t first, uint32_t end) {
+    for (uint32_t at = first; at < end; ++at) {
+      double best = sweep_weights_[at];
+      const uint32_t by = lower_best(targets.first_arc[at], targets.first_arc[at + 1], best, [&](uint32_t arc) {
+        return sweep_weights_[targets.arc_from[arc]] + targets.arc_weights[arc];
+      });
+      if (by == kNoIndex) continue;
+      sweep_weights_[at] = best;
+      const uint32_t from = targets.arc_from[by];
+      sweep_costs_[at] = sweep_costs_[from] + arc_costs[by];
+      if (count == 0) continue;
+      const std::span<const double> step = metric_.accumulated(targets.arc_directed[by]);
+      for (size_t i = 0; i < count; ++i) sweep_totals_[at * count + i] = sweep_totals_[from * count + i] + step[i];
+    }
+  };
+  if (targets.sweep_parts.empty() || !team_) {
+    sweep_places(0, static_cast<uint32_t>(places));
+  } else {
+    sweep_in_parts(*team_, std::span<const Sweep_part>(targets.sweep_parts), sweep_places);
   }
   return static_cast<int64_t>(places);
 }

@@ -591,6 +591,15 @@ TEST(Hierarchy, SharesASearchToManyPlacesAmongTheMetricsThreadsWithTheRowsOfOne)
           EXPECT_GT(found[0].paths.size(), 10u);
         }
         ExpectSamePairs(found, find_pairs(plain, request));
+        // Asked again, the places are laid out on the threads, and then swept on them as they lie.
+        for (int again = 0; again < 2; ++again) {
+          const std::vector<Row_pairs> laid_out = sharing.find_pairs(request);
+          for (size_t row = 0; row < found.size(); ++row) {
+            EXPECT_EQ(laid_out[row].columns, expected[row].columns);
+            EXPECT_EQ(laid_out[row].values, expected[row].values);
+            EXPECT_EQ(laid_out[row].paths.size(), expected[row].paths.size());
+          }
+        }
       }
     }
   }

@@ -27,6 +27,23 @@ struct Customization_schedule {
   std::vector<uint32_t> task_vertices;
   /// The vertices in no task, ascending: each with all its ancestors. None on one thread.
   std::vector<uint32_t> above;
+
+  /// A run of consecutive vertices in no task, each the parent of the one below it, from where the tree branches down
+  /// to where it branches next or meets a task: its vertices' ancestors lie in it and in the chains above it.
+  struct Chain {
+    uint32_t low;
+    uint32_t high;
+    /// The chain of the parent of `high`, or kNoIndex at the root.
+    uint32_t above;
+  };
+  /// The vertices in no task, chain by chain, each after the chain above it; empty where a chain's vertices are not
+  /// consecutive. A sweep down can take the chains below one side by side.
+  std::vector<Chain> chains;
+  /// By task, the chain of the parent of its root, or kNoIndex.
+  std::vector<uint32_t> chain_above_task;
+
+ private:
+  void make_chains(const Hierarchy& hierarchy);
 };
 
 }  // namespace kovu::rz

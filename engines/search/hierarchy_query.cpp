@@ -10,6 +10,7 @@
 #include <mutex>
 #include <numeric>
 #include <ranges>
+#include <thread>
 #include <utility>
 
 #include "engines/search/customization_schedule.h"
@@ -51,6 +52,33 @@ inline const double* weights_along(const Hierarchy_metric& metric, uint32_t firs
 
 inline const double* weights_down(const Hierarchy_metric& metric, uint32_t first, uint32_t end) {
   return weights_along(metric, first, end, true);
+}
+
+/// Waits, awake for a while and then yielding, until another thread sets the flag.
+void wait_until_set(const std::atomic<bool>& flag) {
+  for (int checks = 0; !flag.load(std::memory_order_acquire); ++checks) {
+    if (checks < 1000) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+/// Sweeps the runs of the parts, `first` to `end` of each, on the team's threads, each once the part that it comes
+/// after is swept. The parts come after parts before them only, and are taken in their order, so none waits for one
+/// that no thread has.
+template <class Part, class Sweep>
+void sweep_in_parts(Work_team& team, std::span<const Part> parts, const Sweep& sweep) {
+  const auto done = std::make_unique<std::atomic<bool>[]>(parts.size());
+  team.run(parts.size(), [&](size_t index, size_t) {
+    const Part& part = parts[index];
+    if (part.after != kNoIndex) wait_until_set(done[part.after]);
+    sweep(part.first, part.end);
+    done[index].store(true, std::memory_order_release);
+  });
 }
 
 /// Of the arcs `first` to `end`, the first whose `reach` is least, if that is below `best`, which it then takes; else
@@ -320,10 +348,9 @@ struct Hierarchy_query::Targets : Destinations {
   /// What buckets for the same destinations would take, in arcs relaxed, and what one sweep takes.
   double bucket_arcs = 0;
   double sweep_arcs = 0;
-  /// For sweeps on several threads: the vertices in no task of the metric's threads, descending, and the runs of
-  /// `vertices` in each task. A task's vertices depend only on each other and on those above. Empty for one thread.
-  std::vector<uint32_t> above_tasks;
-  std::vector<std::pair<uint32_t, uint32_t>> task_runs;
+  /// For sweeps on several threads, in the order to take them: the runs of `vertices` in each chain above the tasks
+  /// of the metric's threads, parents first, then in each task. Empty for one thread.
+  std::vector<Sweep_part> sweep_parts;
   /// Whether the arcs are laid out. Laying them out costs about a sweep, which further runs to the same places save.
   bool laid_out = false;
 
@@ -808,9 +835,10 @@ namespace {
 
 /// Marks every ancestor of the seeds' vertices, and the vertices themselves, by bit. Each step of a climb waits for
 /// the parent that it reads, so several seeds climb side by side. A climb that meets a vertex marked already stops
-/// there, as the one that marked it goes on up; `shared` where other threads mark the same bits meanwhile.
+/// there, as the one that marked it goes on up; `shared` where other threads mark the same bits meanwhile. Answers
+/// how many arcs lead up from the vertices that it was the first to mark.
 template <bool shared, class Seed>
-void mark_ancestors(const Hierarchy& h, std::span<const Seed> seeds, std::span<uint64_t> marks) {
+uint64_t mark_ancestors(const Hierarchy& h, std::span<const Seed> seeds, std::span<uint64_t> marks) {
   // Whether this climb is the one to mark the vertex.
   const auto marks_first = [&](uint32_t vertex) {
     const uint64_t bit = uint64_t{1} << (vertex % 64);
@@ -829,15 +857,18 @@ void mark_ancestors(const Hierarchy& h, std::span<const Seed> seeds, std::span<u
   const auto next_start = [&] { return next_seed < seeds.size() ? seeds[next_seed++].vertex : kNoIndex; };
   std::array<uint32_t, 8> climbing;
   for (uint32_t& vertex : climbing) vertex = next_start();
+  uint64_t arcs_up = 0;
   for (bool climbs = true; climbs;) {
     climbs = false;
     for (uint32_t& vertex : climbing) {
       while (vertex == kNoIndex ? next_seed < seeds.size() : !marks_first(vertex)) vertex = next_start();
       if (vertex == kNoIndex) continue;
+      arcs_up += h.first_up[vertex + 1] - h.first_up[vertex];
       vertex = h.Parent(vertex);
       climbs = true;
     }
   }
+  return arcs_up;
 }
 
 /// The destinations whose climbs are walked in full, to reckon what buckets for all of them would cost.
@@ -855,23 +886,27 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
   // Marked by bit, so that they come out descending without a sort. The climbs from two seeds meet, and are the same
   // from there up.
   std::vector<uint64_t> selected((hierarchy_.VertexCount() + 63) / 64, 0);
+  // Whole numbers, so that their sum is the same whichever thread adds which.
+  uint64_t sweep_arcs = 0;
   if (shared) {
     // Each share seeds its destinations and climbs from them at once; its seeds follow the last share's.
     constexpr size_t destinations_per_share = 32;
     std::vector<std::vector<Seed>> seeds_of((destinations.size() + destinations_per_share - 1) /
                                             destinations_per_share);
+    std::vector<uint64_t> arcs_of(seeds_of.size());
     team_->run(seeds_of.size(), [&](size_t share, size_t) {
       const size_t first = share * destinations_per_share;
       const size_t end = std::min(first + destinations_per_share, destinations.size());
       for (size_t destination = first; destination < end; ++destination) {
         seed_destinations(targets->ends_of[destination], seeds_of[share]);
       }
-      mark_ancestors<true>(hierarchy_, std::span<const Seed>(seeds_of[share]), selected);
+      arcs_of[share] = mark_ancestors<true>(hierarchy_, std::span<const Seed>(seeds_of[share]), selected);
     });
+    sweep_arcs = std::reduce(arcs_of.begin(), arcs_of.end());
     for (std::vector<Seed>& seeds : seeds_of) std::ranges::move(seeds, std::back_inserter(targets->seeds));
   } else {
     for (const std::vector<Endpoint>& ends : targets->ends_of) seed_destinations(ends, targets->seeds);
-    mark_ancestors<false>(hierarchy_, std::span<const Seed>(targets->seeds), selected);
+    sweep_arcs = mark_ancestors<false>(hierarchy_, std::span<const Seed>(targets->seeds), selected);
   }
   const auto arcs_up = [&](uint32_t vertex) {
     return static_cast<double>(hierarchy_.first_up[vertex + 1] - hierarchy_.first_up[vertex]);
@@ -903,96 +938,134 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
   // Where no destination is reached from any vertex, their buckets are empty.
   if (sampled == 0) return targets;
   targets->bucket_arcs = sampled_arcs / static_cast<double>(sampled) * static_cast<double>(destinations.size());
-  for (size_t word = selected.size(); word-- > 0;) {
-    for (uint64_t bits = selected[word]; bits != 0; bits &= ~(uint64_t{1} << (63 - std::countl_zero(bits)))) {
-      targets->vertices.push_back(static_cast<uint32_t>(word * 64 + 63 - std::countl_zero(bits)));
+  // Counted first, so that they are listed ascending from the end: taking the lowest bit is the quicker step.
+  size_t marked = 0;
+  for (const uint64_t word : selected) marked += std::popcount(word);
+  targets->vertices.resize(marked);
+  uint32_t* listed = targets->vertices.data() + marked;
+  for (size_t word = 0; word < selected.size(); ++word) {
+    for (uint64_t bits = selected[word]; bits != 0; bits &= bits - 1) {
+      *--listed = static_cast<uint32_t>(word * 64 + std::countr_zero(bits));
     }
   }
-  for (const uint32_t vertex : targets->vertices) targets->sweep_arcs += arcs_up(vertex);
+  targets->sweep_arcs = static_cast<double>(sweep_arcs);
   if (shared) share_out(*targets);
   return targets;
 }
 
-// The metric's threads work out its subtrees as tasks, and the vertices above them after; a sweep down goes the
-// other way. A task's vertices are consecutive, so the ancestors of the targets within each lie together.
+// The metric's threads work out its subtrees as tasks, and the chains of vertices above them after; a sweep down goes
+// the other way. The vertices of a task, or of a chain, are consecutive, so the ancestors of the targets within each
+// lie together.
 void Hierarchy_query::share_out(Targets& targets) {
   const Customization_schedule& schedule = metric_.schedule();
+  if (schedule.chains.empty()) return;
   const std::span<const uint32_t> vertices = targets.vertices;
-  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  const auto run_of = [&](uint32_t low, uint32_t high) {
+    const auto first = std::ranges::lower_bound(vertices, high, std::greater{});
+    const auto end = std::ranges::lower_bound(first, vertices.end(), low, std::greater_equal{});
+    return std::pair(static_cast<uint32_t>(first - vertices.begin()), static_cast<uint32_t>(end - vertices.begin()));
+  };
+  std::vector<Sweep_part> parts;
+  // By chain, the part that sweeps it, or that of the nearest chain above it with targets.
+  std::vector<uint32_t> part_of(schedule.chains.size());
+  for (size_t chain = 0; chain < schedule.chains.size(); ++chain) {
+    const Customization_schedule::Chain& swept = schedule.chains[chain];
+    const uint32_t after = swept.above == kNoIndex ? kNoIndex : part_of[swept.above];
+    const auto [first, end] = run_of(swept.low, swept.high);
+    if (first == end) {
+      part_of[chain] = after;
+      continue;
+    }
+    part_of[chain] = static_cast<uint32_t>(parts.size());
+    parts.push_back({first, end, after});
+  }
+  // Heaviest first, as the schedule has them.
   for (size_t task = 0; task < schedule.task_count(); ++task) {
     const std::span<const uint32_t> task_vertices = schedule.task(task);
     // The order of the vertices keeps a subtree's together, as a rule; where it does not, one thread sweeps.
     if (task_vertices.back() - task_vertices.front() + 1 != task_vertices.size()) return;
-    const auto first = std::ranges::lower_bound(vertices, task_vertices.back(), std::greater{});
-    const auto end = std::ranges::lower_bound(first, vertices.end(), task_vertices.front(), std::greater_equal{});
-    if (first != end) {
-      runs.emplace_back(static_cast<uint32_t>(first - vertices.begin()), static_cast<uint32_t>(end - vertices.begin()));
-    }
+    const auto [first, end] = run_of(task_vertices.front(), task_vertices.back());
+    if (first == end) continue;
+    const uint32_t chain = schedule.chain_above_task[task];
+    parts.push_back({first, end, chain == kNoIndex ? kNoIndex : part_of[chain]});
   }
-  // Heaviest first, as the schedule has them.
-  targets.task_runs = runs;
-  std::ranges::sort(runs);
-  uint32_t at = 0;
-  for (const auto& [first, end] : runs) {
-    targets.above_tasks.insert(targets.above_tasks.end(), vertices.begin() + at, vertices.begin() + first);
-    at = end;
-  }
-  targets.above_tasks.insert(targets.above_tasks.end(), vertices.begin() + at, vertices.end());
+  targets.sweep_parts = std::move(parts);
 }
 
 int64_t Hierarchy_query::sweep_down(const Targets& targets) {
-  if (targets.task_runs.empty() || !team_) return down_->sweep_down(metric_, targets.vertices, *up_);
+  if (targets.sweep_parts.empty() || !team_) return down_->sweep_down(metric_, targets.vertices, *up_);
   const std::span<const uint32_t> vertices = targets.vertices;
   down_->start_down(*up_);
-  down_->sweep_over(metric_, targets.above_tasks);
-  team_->run(targets.task_runs.size(), [&](size_t task, size_t) {
-    const auto [first, end] = targets.task_runs[task];
+  sweep_in_parts(*team_, std::span<const Sweep_part>(targets.sweep_parts), [&](uint32_t first, uint32_t end) {
     down_->sweep_over(metric_, vertices.subspan(first, end - first));
   });
   return static_cast<int64_t>(vertices.size());
 }
 
-// The arcs up from every ancestor end at ancestors, which come before it.
+// The arcs up from every ancestor end at ancestors, which come before it. The arcs that can be passed are counted
+// first, so that blocks of places can then be laid out side by side, each where the counts put it.
 std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const Targets& selected) {
   auto targets = std::make_shared<Targets>(selected);
   const bool scales_costs = metric_.keeps_costs();
   const bool accumulates = !metric_.accumulated_ids().empty();
-  place_of_.resize(hierarchy_.VertexCount());
-  for (uint32_t at = 0; at < targets->vertices.size(); ++at) place_of_[targets->vertices[at]] = at;
-  // Written in place up to the most there can be, and cut to what was laid out.
-  const auto most = static_cast<size_t>(selected.sweep_arcs);
-  targets->arc_from.resize(most);
-  targets->arc_weights.resize(most);
-  if (scales_costs) targets->arc_costs.resize(most);
-  if (accumulates) targets->arc_directed.resize(most);
-  targets->first_arc.resize(targets->vertices.size() + 1);
-  targets->first_arc[0] = 0;
-  uint32_t laid = 0;
-  uint32_t* const arc_from = targets->arc_from.data();
-  double* const arc_weights = targets->arc_weights.data();
   const std::span<const uint32_t> vertices = targets->vertices;
-  const uint32_t* const place_of = place_of_.data();
+  place_of_.resize(hierarchy_.VertexCount());
+  uint32_t* const place_of = place_of_.data();
+  Unset_vector<uint32_t>& first_arc = targets->first_arc;
+  first_arc.resize(vertices.size() + 1);
+  first_arc[0] = 0;
+  constexpr size_t places_per_block = 4096;
+  const size_t blocks = (vertices.size() + places_per_block - 1) / places_per_block;
+  const auto in_blocks = [&](auto&& lay) {
+    const auto block_of = [&](size_t block, size_t) {
+      lay(block * places_per_block, std::min(vertices.size(), (block + 1) * places_per_block));
+    };
+    if (team_) {
+      team_->run(blocks, block_of);
+    } else {
+      for (size_t block = 0; block < blocks; ++block) block_of(block, 0);
+    }
+  };
+  // Calls `take(arc, weight)` for each arc down to the vertex of the place that can be passed.
   constexpr size_t ahead = 8;
-  for (size_t at = 0; at < vertices.size(); ++at) {
+  const auto each_passable = [&](size_t at, auto&& take) {
     if (at + ahead < vertices.size()) prefetch_arcs_up(metric_, vertices[at + ahead]);
     const uint32_t first = hierarchy_.first_up[vertices[at]];
     const uint32_t end = hierarchy_.first_up[vertices[at] + 1];
     const double* const down = weights_down(metric_, first, end);
     for (uint32_t arc = first; arc < end; ++arc) {
       const double weight = down ? down[2 * (arc - first)] : metric_.weight(2 * arc + 1);
-      if (weight == infinity) continue;
-      arc_from[laid] = place_of[hierarchy_.arc_high[arc]];
-      arc_weights[laid] = weight;
-      if (scales_costs) targets->arc_costs[laid] = metric_.cost(2 * arc + 1);
-      if (accumulates) targets->arc_directed[laid] = 2 * arc + 1;
-      ++laid;
+      if (weight != infinity) take(arc, weight);
     }
-    targets->first_arc[at + 1] = laid;
-  }
+  };
+  in_blocks([&](size_t first, size_t end) {
+    for (size_t at = first; at < end; ++at) {
+      place_of[vertices[at]] = static_cast<uint32_t>(at);
+      uint32_t passable = 0;
+      each_passable(at, [&](uint32_t, double) { ++passable; });
+      first_arc[at + 1] = passable;
+    }
+  });
+  std::partial_sum(first_arc.begin(), first_arc.end(), first_arc.begin());
+  const size_t laid = first_arc[vertices.size()];
   targets->arc_from.resize(laid);
   targets->arc_weights.resize(laid);
   if (scales_costs) targets->arc_costs.resize(laid);
   if (accumulates) targets->arc_directed.resize(laid);
+  uint32_t* const arc_from = targets->arc_from.data();
+  double* const arc_weights = targets->arc_weights.data();
+  in_blocks([&](size_t first, size_t end) {
+    for (size_t at = first; at < end; ++at) {
+      uint32_t next = first_arc[at];
+      each_passable(at, [&](uint32_t arc, double weight) {
+        arc_from[next] = place_of[hierarchy_.arc_high[arc]];
+        arc_weights[next] = weight;
+        if (scales_costs) targets->arc_costs[next] = metric_.cost(2 * arc + 1);
+        if (accumulates) targets->arc_directed[next] = 2 * arc + 1;
+        ++next;
+      });
+    }
+  });
   for (const Seed& seed : targets->seeds) targets->seed_places.push_back(place_of_[seed.vertex]);
   targets->laid_out = true;
   return targets;
@@ -1017,18 +1090,27 @@ int64_t Hierarchy_query::sweep(const Targets& targets) {
     std::copy_n(&up.totals[vertex * count], count, &sweep_totals_[at * count]);
   }
   const Unset_vector<double>& arc_costs = targets.arc_costs.empty() ? targets.arc_weights : targets.arc_costs;
-  for (uint32_t at = 0; at < places; ++at) {
-    double best = sweep_weights_[at];
-    const uint32_t by = lower_best(targets.first_arc[at], targets.first_arc[at + 1], best, [&](uint32_t arc) {
-      return sweep_weights_[targets.arc_from[arc]] + targets.arc_weights[arc];
-    });
-    if (by == kNoIndex) continue;
-    sweep_weights_[at] = best;
-    const uint32_t from = targets.arc_from[by];
-    sweep_costs_[at] = sweep_costs_[from] + arc_costs[by];
-    if (count == 0) continue;
-    const std::span<const double> step = metric_.accumulated(targets.arc_directed[by]);
-    for (size_t i = 0; i < count; ++i) sweep_totals_[at * count + i] = sweep_totals_[from * count + i] + step[i];
+  // Writes only what is kept for the places of the run, so runs with no ancestor among each other's can be swept on
+  // other threads at once.
+  const auto sweep_places = [&](uint32_t first, uint32_t end) {
+    for (uint32_t at = first; at < end; ++at) {
+      double best = sweep_weights_[at];
+      const uint32_t by = lower_best(targets.first_arc[at], targets.first_arc[at + 1], best, [&](uint32_t arc) {
+        return sweep_weights_[targets.arc_from[arc]] + targets.arc_weights[arc];
+      });
+      if (by == kNoIndex) continue;
+      sweep_weights_[at] = best;
+      const uint32_t from = targets.arc_from[by];
+      sweep_costs_[at] = sweep_costs_[from] + arc_costs[by];
+      if (count == 0) continue;
+      const std::span<const double> step = metric_.accumulated(targets.arc_directed[by]);
+      for (size_t i = 0; i < count; ++i) sweep_totals_[at * count + i] = sweep_totals_[from * count + i] + step[i];
+    }
+  };
+  if (targets.sweep_parts.empty() || !team_) {
+    sweep_places(0, static_cast<uint32_t>(places));
+  } else {
+    sweep_in_parts(*team_, std::span<const Sweep_part>(targets.sweep_parts), sweep_places);
   }
   return static_cast<int64_t>(places);
 }
@@ -1107,7 +1189,13 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
       } else {
         metrics_.adjacency_queries += sweep_down(*targets);
       }
+      // The seeds' vertices lie all over the climb's arrays, and most were just written on other threads.
+      constexpr size_t ahead = 16;
       for (size_t i = 0; i < targets->seeds.size(); ++i) {
+        if (i + ahead < targets->seeds.size()) {
+          __builtin_prefetch(targets->laid_out ? &sweep_weights_[targets->seed_places[i + ahead]]
+                                               : &down_->weight[targets->seeds[i + ahead].vertex]);
+        }
         const Seed& seed = targets->seeds[i];
         const uint32_t vertex = seed.vertex;
         const uint32_t at = targets->laid_out ? targets->seed_places[i] : 0;

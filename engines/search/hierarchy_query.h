@@ -47,6 +47,13 @@ class Hierarchy_query {
   struct Targets;
   struct Kept;
   struct Bucket_build;
+  /// A run of the targets' ancestors that one thread sweeps, once the part that it comes `after` is swept (kNoIndex for
+  /// none): the ancestors of its vertices lie in that part, or in those that it comes after in turn.
+  struct Sweep_part {
+    uint32_t first;
+    uint32_t end;
+    uint32_t after;
+  };
 
   void seed_origins(std::span<const Endpoint> origins, std::vector<Seed>& seeds) const;
   void seed_destinations(std::span<const Endpoint> destinations, std::vector<Seed>& seeds) const;
@@ -78,7 +85,8 @@ class Hierarchy_query {
   std::shared_ptr<const Targets> select_targets(std::span<const Search_location> destinations);
   /// The same, with their arcs laid out for sweeps.
   std::shared_ptr<const Targets> lay_out(const Targets& selected);
-  /// Splits the targets' ancestors into the subtrees that threads can sweep side by side, below those above them all.
+  /// Splits the targets' ancestors into the chains and subtrees that threads can sweep side by side, each once the
+  /// chain above it is done.
   void share_out(Targets& targets);
   /// The best ways from the origin of the last climb up to every ancestor of the targets, in the climb `down_`.
   /// Answers how many vertices it expanded.

@@ -525,10 +525,10 @@ TEST(Hierarchy, SharesASearchToManyPlacesAmongTheMetricsThreadsWithTheRowsOfOne)
   std::mt19937 random(5);
   const TestNetwork town = TurningTown(random);
   const std::shared_ptr<const Hierarchy> hierarchy = HierarchyOf(town);
-  // Subtrees to share out, each of consecutive vertices, below vertices above them all.
+  // Subtrees to share out, each of consecutive vertices, below chains of vertices above them all.
   const Customization_schedule schedule(*hierarchy, 8);
   ASSERT_GT(schedule.task_count(), 8u);
-  ASSERT_FALSE(schedule.above.empty());
+  ASSERT_GT(schedule.chains.size(), 2u);
   for (size_t task = 0; task < schedule.task_count(); ++task) {
     ASSERT_EQ(schedule.task(task).back() - schedule.task(task).front() + 1, schedule.task(task).size());
   }
@@ -619,6 +619,15 @@ TEST(Hierarchy, SharesASearchToManyPlacesAmongTheMetricsThreadsWithTheRowsOfOne)
           EXPECT_GT(found[0].paths.size(), 10u);
         }
         ExpectSamePairs(found, find_pairs(plain, request));
+        // Asked again, the places are laid out on the threads, and then swept on them as they lie.
+        for (int again = 0; again < 2; ++again) {
+          const std::vector<Row_pairs> laid_out = sharing.find_pairs(request);
+          for (size_t row = 0; row < found.size(); ++row) {
+            EXPECT_EQ(laid_out[row].columns, expected[row].columns);
+            EXPECT_EQ(laid_out[row].values, expected[row].values);
+            EXPECT_EQ(laid_out[row].paths.size(), expected[row].paths.size());
+          }
+        }
       }
     }
   }
@@ -800,10 +809,43 @@ TEST(Hierarchy, TheCustomizationScheduleWorksOutEachVertexAfterThoseBelowIt) {
     }
     if (threads == 1) {
       EXPECT_TRUE(schedule.above.empty());
+      EXPECT_TRUE(schedule.chains.empty());
     } else {
       EXPECT_GT(schedule.task_count(), 8u);
       EXPECT_FALSE(schedule.above.empty());
+      ASSERT_FALSE(schedule.chains.empty());
     }
+    // The chains hold the vertices above the tasks once each, as runs of parents, each after the chain of its top's
+    // parent; and the chain of each task's root's parent is that parent's.
+    std::vector<uint32_t> chain_of(h.VertexCount(), kNoIndex);
+    size_t chained = 0;
+    for (uint32_t chain = 0; chain < schedule.chains.size(); ++chain) {
+      const auto [low, high, above_it] = schedule.chains[chain];
+      for (uint32_t vertex = low; vertex <= high; ++vertex) {
+        EXPECT_EQ(task_of[vertex], above);
+        EXPECT_EQ(chain_of[vertex], kNoIndex);
+        chain_of[vertex] = chain;
+        if (vertex < high) {
+          EXPECT_EQ(h.Parent(vertex), vertex + 1);
+        }
+        ++chained;
+      }
+      const uint32_t parent = h.Parent(high);
+      if (parent == kNoIndex) {
+        EXPECT_EQ(above_it, kNoIndex);
+      } else {
+        ASSERT_LT(above_it, chain);
+        EXPECT_EQ(chain_of[parent], above_it);
+      }
+    }
+    if (threads > 1) {
+      EXPECT_EQ(chained, schedule.above.size());
+    }
+    for (uint32_t task = 0; task < schedule.chain_above_task.size(); ++task) {
+      const uint32_t parent = h.Parent(schedule.task(task).back());
+      EXPECT_EQ(schedule.chain_above_task[task], parent == kNoIndex ? kNoIndex : chain_of[parent]);
+    }
+    EXPECT_EQ(schedule.chain_above_task.size(), threads > 1 ? schedule.task_count() : 0);
   }
 }
 

@@ -177,6 +177,9 @@ TEST_F(CommonParams, KeepServerMembersApartFromTheSolver) {
   EXPECT_EQ(request_.travel_mode, LR"({"name":"Drive"})");
   ASSERT_OK(Require<IRZSolverOverrides>(request_.parameters)->get_SolverOverrides(&overrides));
   EXPECT_EQ(overrides->size(), 2u);
+  // A travel mode by its number, as a form gives it.
+  Read(LR"({"travelMode":4})");
+  EXPECT_EQ(request_.travel_mode, L"4");
 }
 
 TEST_F(CommonParams, RefuseWhatCannotBeApplied) {

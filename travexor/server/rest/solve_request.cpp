@@ -495,7 +495,8 @@ void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
     }
   }
   ReadFlag(input, L"returnEmptyResults", request.return_empty_results);
-  if (const Json& mode = input[L"travelMode"]; mode.IsObject()) {
+  // A form's travelMode=4 arrives as a number; it names the network's fourth travel mode as the text "4" would.
+  if (const Json& mode = input[L"travelMode"]; mode.IsObject() || mode.IsNumber()) {
     request.travel_mode = mode.ToString();
   } else if (mode.IsString() && !mode.AsString().empty()) {
     request.travel_mode = mode.AsString();

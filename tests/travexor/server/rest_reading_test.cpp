@@ -311,12 +311,19 @@ TEST(ODCostMatrixParams, TheOutputTypeChoosesTheMatrixOrLines) {
   EXPECT_EQ(shape, OutputLineType::kStraight);
   EXPECT_TRUE(lines.answer.od_lines);
 
-  ReadRestKindParams(Json::Parse(LR"({"outputType":"lines","timeOfDay":"none"})"), {}, lines);
+  ReadRestKindParams(Json::Parse(LR"({"outputType":"kovuRZODOutputNoLines","timeOfDay":"none"})"), {}, lines);
   ASSERT_OK(with_lines->get_PopulateODLines(&populate));
-  EXPECT_TRUE(populate) << "an unknown output type keeps the layer's";
+  ASSERT_OK(with_lines->get_OutputLines(&shape));
+  EXPECT_TRUE(populate);
+  EXPECT_EQ(shape, OutputLineType::kNone);
   TimeOfDayUsage usage{};
   ASSERT_OK(Require<IRZTimeAwareSolverSettings>(lines.parameters)->get_TimeOfDayUsage(&usage));
   EXPECT_EQ(usage, TimeOfDayUsage::kNotUsed);
+  // An unknown output type would answer neither the matrix nor lines.
+  const test::Outcome unknown =
+      test::OutcomeOf([] { KindRequest(CLSID_RZODCostMatrixSolver, LR"({"outputType":"lines"})"); });
+  EXPECT_EQ(unknown.code, E_INVALIDARG);
+  EXPECT_EQ(unknown.description, "The value [lines] of \"outputType\" is not one of its keywords.");
   EXPECT_FAILS(E_INVALIDARG, KindRequest(CLSID_RZODCostMatrixSolver, LR"({"defaultTargetDestinationCount":"three"})"));
 }
 

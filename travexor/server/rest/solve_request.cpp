@@ -428,9 +428,8 @@ void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IR
 /// "outputType" decides between the sparse matrix and OD lines, and how the lines look.
 void ReadODOutputType(const Json& input, IRZODCostMatrixSolver& solver, AnswerMembers& answer) {
   const std::wstring text = Text(input, L"outputType");
-  const int32_t type = text.empty() ? 0 : ValueOfName(kServerODOutputTypeNames, text);
-  // Another word leaves the layer's choice.
-  if (type == kUnlistedName) return;
+  // Another word is refused, as the other keywords are: the answer would otherwise hold neither matrix nor lines.
+  const int32_t type = text.empty() ? 0 : KeywordValue<int32_t>(kServerODOutputTypeNames, L"outputType", text);
   const bool lines = type != 0;
   Check(solver.put_MatrixResultType(lines ? ODCostMatrixType::kNone : ODCostMatrixType::kFull));
   Check(solver.put_PopulateODLines(lines));

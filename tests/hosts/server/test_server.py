@@ -810,6 +810,8 @@ class ServerTest(unittest.TestCase):
                 except urllib.error.HTTPError as error:
                     status, body = error.code, json.load(error)
                 self.assertEqual(status, expected, body)
+                if expected == 403:
+                    self.assertIn("does not hold the privilege", body["error"]["message"])
 
     def test_holds_requests_to_the_service_limits(self):
         for count, expected in ((10, 200), (11, 400)):

@@ -35,6 +35,15 @@ class RoutesTest(unittest.TestCase):
         self.assertAlmostEqual(totals[travexor.TimeUnits.MINUTES], expected, places=5)
         self.assertAlmostEqual(totals[travexor.TimeUnits.HOURS] * 60, totals[travexor.TimeUnits.MINUTES], places=9)
 
+    def test_refused_values_raise_errors_that_say_so(self):
+        route = travexor.Route(self.network)
+        for refused in (lambda: route.count(99), lambda: route.fieldNames(99),
+                        lambda: setattr(route, "timeUnits", travexor.DistanceUnits.MILES)):
+            with self.assertRaises(travexor.Error) as raised:
+                refused()
+            self.assertEqual(raised.exception.code & 0xFFFFFFFF, 0x80070057)
+            self.assertEqual(str(raised.exception), "Invalid argument.")
+
     def test_the_closest_facility_is_the_cheapest_known_one(self):
         folder = temporary_folder(self)
         incidents, _ = gapped_places(folder, {"P1"})

@@ -351,6 +351,14 @@ TEST(ClosestFacilityParams, TheUsageOfTheTimeComesWithIt) {
   const RestSolveRequest none = KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultCutoff":"None"})");
   ASSERT_OK(Require<IRZClosestFacilitySolver>(none.parameters)->get_DefaultCutoff(&cutoff));
   EXPECT_TRUE(cutoff.IsNull());
+  const RestSolveRequest two = KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultTargetFacilityCount":2})");
+  int32_t count = 0;
+  ASSERT_OK(Require<IRZClosestFacilitySolver>(two.parameters)->get_DefaultTargetFacilityCount(&count));
+  EXPECT_EQ(count, 2);
+  const test::Outcome words =
+      test::OutcomeOf([] { KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultTargetFacilityCount":"two"})"); });
+  EXPECT_EQ(words.code, E_INVALIDARG);
+  EXPECT_EQ(words.description, "[two] is not a valid number.");
 }
 
 }  // namespace

@@ -316,6 +316,9 @@ void ReadClosestFacilityParams(const Json& input, const LocationReading& reading
   }
   if (const Json& count = input[L"defaultTargetFacilityCount"]; count.IsNumber()) {
     Check(solver.put_DefaultTargetFacilityCount(static_cast<int32_t>(count.AsInt64())));
+  } else if (count.IsString()) {
+    // A count that is no number would leave the layer's own count in place without a word.
+    throw HrException(E_INVALIDARG, Message::NotAValidNumber(count.AsString()));
   }
   const auto time = Require<IRZTimeAwareSolverSettings>(&solver);
   // The time-of-day rule looks at the layer's usage, not at the one that the request stores first.

@@ -42,6 +42,9 @@ ServiceConfig ReadService(const std::filesystem::path& file, const Json& json) {
   if (!json.IsObject() || !json[L"project"].IsString()) Refuse(file, L"services", L"need a \"project\" each");
   ServiceConfig service;
   service.project = Resolve(file.parent_path(), json[L"project"].AsString());
+  if (!std::filesystem::is_directory(service.project)) {
+    Refuse(file, L"project", Format(L"names {}, which is no folder", service.project.wstring()));
+  }
   service.name = json.Get<std::wstring>(L"name", service.project.filename().wstring());
   service.description = json.Get<std::wstring>(L"description");
   for (const auto& [name, value] : json[L"properties"].members()) {
@@ -72,6 +75,9 @@ gp::PortalSignIn ReadOwningSystem(const std::filesystem::path& file, const Json&
 ServerConfig ConfigForProject(const std::filesystem::path& project) {
   ServerConfig config;
   const std::filesystem::path folder = std::filesystem::absolute(project).lexically_normal();
+  if (!std::filesystem::is_directory(folder)) {
+    throw HrException(E_INVALIDARG, Format(L"{} is no project folder.", folder.wstring()));
+  }
   std::filesystem::path name = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
   config.services.push_back({name.wstring(), folder, {}, {}});
   return config;

@@ -877,6 +877,22 @@ class ServerTest(unittest.TestCase):
             self.assertEqual(root["contents"]["routeLayers"], ["Route"])
 
 
+class UnservableProjectTest(unittest.TestCase):
+    def test_a_project_that_cannot_be_served_ends_the_server_with_its_reason(self):
+        folder = tempfile.mkdtemp(prefix="travexor-server-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        missing = os.path.join(folder, "missing")
+        # A folder without a map has no layer to serve: its workers could only fail again and again.
+        for project, reason in ((missing, missing + " is no project folder."),
+                                (folder, "requires at least one network analysis or network dataset layer")):
+            with self.subTest(project=project):
+                finished = subprocess.run([os.environ["TRAVEXOR_SERVER"], project, "--port", "0"],
+                                          capture_output=True, text=True, timeout=60)
+                self.assertEqual(finished.returncode, 1)
+                self.assertIn(reason, finished.stderr)
+                self.assertNotIn("starting another", finished.stderr)
+
+
 class ProxyTest(unittest.TestCase):
     """Two servers behind Debian's nginx, configured as examples/server/nginx.conf shows."""
 

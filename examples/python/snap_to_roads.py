@@ -1,5 +1,5 @@
 """Matches a GPS track to the roads of a network, writes the snapped points and the matched lines into a GeoPackage,
-and prints how many points were snapped.
+and prints the solve's warnings and whether any point was left unsnapped.
 
     python3 snap_to_roads.py NETWORK POINTS OUTPUT.gpkg
 

@@ -405,6 +405,8 @@ void AddSolvers(py::module_& module) {
               &IGPRZSolver::put_SearchToleranceUnits>(solver, "searchToleranceUnits");
   AddProperty<IGPRZSolver, Variant, &IGPRZSolver::get_TimeOfDay, const Variant&, &IGPRZSolver::put_TimeOfDay>(
       solver, "timeOfDay");
+  AddProperty<IGPRZSolver, int32_t, &IGPRZSolver::get_TimeZoneForTimeOfDay, int32_t,
+              &IGPRZSolver::put_TimeZoneForTimeOfDay>(solver, "timeZoneForTimeOfDay");
 
   py::class_<ODCostMatrix, SolverObject> od(module, "ODCostMatrix", "The costs from origins to destinations.");
   od.def(py::init<const py::object&>(), py::arg("network"));

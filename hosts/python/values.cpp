@@ -36,6 +36,8 @@ void AddErrors(py::module_& module) {
       std::rethrow_exception(failure);
     } catch (const HrException& exception) {
       std::wstring text = exception.GetErrorDescription();
+      // A value refused without a text of its own, such as a time unit given where a distance unit belongs.
+      if (text.empty() && exception.Code() == E_INVALIDARG) text = L"Invalid argument.";
       if (text.empty()) text = FromUtf8(exception.what());
       const py::object error = ErrorType()(static_cast<int32_t>(exception.Code()), text);
       PyErr_SetObject(ErrorType().ptr(), error.ptr());

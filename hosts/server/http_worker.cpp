@@ -9,7 +9,6 @@
 #include <boost/beast/http.hpp>
 #include <cctype>
 #include <filesystem>
-#include <iostream>
 #include <map>
 
 #include "hosts/server/published_server.h"
@@ -36,7 +35,11 @@ constexpr int kGraceSeconds = 5;
 /// What a request for an address that the server does not serve fails with: the file is not found.
 constexpr HRESULT kNothingHere = static_cast<HRESULT>(0x80070002);
 
-void Log(std::wstring_view line) { std::wcerr << L"[" << getpid() << L"] " << line << std::endl; }
+/// One write for each line, so that the lines of workers that log at once do not run into one another.
+void Log(std::wstring_view line) {
+  const std::string text = ToUtf8(Format(L"[{}] {}\n", getpid(), line));
+  (void)!write(STDERR_FILENO, text.data(), text.size());
+}
 
 HttpReply JsonReply(const RestAnswer& answer) {
   return {answer.status, "application/json; charset=utf-8",
@@ -334,8 +337,7 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
 
 }  // namespace
 
-void RunWorker(int listening, const ServerConfig& config) {
-  ServiceRouter router(config);
+void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config) {
   boost::asio::io_context context;
   tcp::acceptor acceptor(context, tcp::v4(), listening);
   for (;;) {

@@ -52,6 +52,6 @@ class ServiceRouter {
 
 /// Serves connections that `listening` accepts until the process ends. Each request must end within the
 /// configured time; one that does not takes the process with it, and the supervisor starts another.
-[[noreturn]] void RunWorker(int listening, const ServerConfig& config);
+[[noreturn]] void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config);
 
 }  // namespace kovu::server

@@ -42,6 +42,9 @@ ServiceConfig ReadService(const std::filesystem::path& file, const Json& json) {
   if (!json.IsObject() || !json[L"project"].IsString()) Refuse(file, L"services", L"need a \"project\" each");
   ServiceConfig service;
   service.project = Resolve(file.parent_path(), json[L"project"].AsString());
+  if (!std::filesystem::is_directory(service.project)) {
+    Refuse(file, L"project", Format(L"names {}, which is no folder", service.project.wstring()));
+  }
   service.name = json.Get<std::wstring>(L"name", service.project.filename().wstring());
   service.description = json.Get<std::wstring>(L"description");
   for (const auto& [name, value] : json[L"properties"].members()) {
@@ -72,6 +75,9 @@ gp::PortalSignIn ReadOwningSystem(const std::filesystem::path& file, const Json&
 ServerConfig ConfigForProject(const std::filesystem::path& project) {
   ServerConfig config;
   const std::filesystem::path folder = std::filesystem::absolute(project).lexically_normal();
+  if (!std::filesystem::is_directory(folder)) {
+    throw HrException(E_INVALIDARG, Format(L"{} is no project folder.", folder.wstring()));
+  }
   std::filesystem::path name = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
   config.services.push_back({name.wstring(), folder, {}, {}});
   return config;
@@ -81,20 +87,24 @@ ServerConfig ReadConfigFile(const std::filesystem::path& file) {
   const Json json = ReadJsonFile(file);
   if (!json.IsObject()) Refuse(file, L"", L"must be a JSON object");
   ServerConfig config;
-  try {
-    config.port = json.Get<uint16_t>(L"port", config.port);
-    config.root = json.Get<std::wstring>(L"root");
-    config.workers = json.Get(L"workers", config.workers);
-    config.queue_limit = json.Get(L"queueLimit", config.queue_limit);
-    config.request_time_limit = std::chrono::milliseconds(
-        json.Get<int64_t>(L"requestTimeLimitMilliseconds", config.request_time_limit.count()));
-    config.max_request_bytes = json.Get<size_t>(L"maxRequestBytes", config.max_request_bytes);
-    config.fetch_hosts = json.Get<std::vector<std::wstring>>(L"fetchHosts");
-    if (const Json& output = json[L"outputDirectory"]; output.IsString()) {
-      config.output_directory = Resolve(file.parent_path(), output.AsString());
+  // A member of the wrong kind or out of range is refused by its name.
+  const auto read = [&]<class Value>(std::wstring_view member, Value fallback) {
+    try {
+      return json.Get<Value>(member, fallback);
+    } catch (const HrException& error) {
+      Refuse(file, member, error.GetErrorDescription());
     }
-  } catch (const HrException& error) {
-    Refuse(file, L"", error.GetErrorDescription());
+  };
+  config.port = read(L"port", config.port);
+  config.root = read(L"root", std::wstring());
+  config.workers = read(L"workers", config.workers);
+  config.queue_limit = read(L"queueLimit", config.queue_limit);
+  config.request_time_limit =
+      std::chrono::milliseconds(read(L"requestTimeLimitMilliseconds", int64_t{config.request_time_limit.count()}));
+  config.max_request_bytes = read(L"maxRequestBytes", config.max_request_bytes);
+  config.fetch_hosts = read(L"fetchHosts", std::vector<std::wstring>());
+  if (const Json& output = json[L"outputDirectory"]; output.IsString()) {
+    config.output_directory = Resolve(file.parent_path(), output.AsString());
   }
   if (config.workers < 1) Refuse(file, L"workers", L"must be at least 1");
   if (config.queue_limit < 1) Refuse(file, L"queueLimit", L"must be at least 1");

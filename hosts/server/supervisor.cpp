@@ -18,6 +18,7 @@
 
 #include "hosts/server/http_worker.h"
 #include "platform/com/error.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 
@@ -31,6 +32,10 @@ void RequestStop(int) { stop_requested = 1; }
 /// Workers that die sooner than this after their start are replaced only after a pause, so that a service that cannot
 /// start does not spin.
 constexpr auto kShortLife = std::chrono::seconds(1);
+
+/// The exit status of a worker that could not open its services, another would fail the same way: that of a
+/// configuration error, apart from the 1 of a worker that failed later and the 3 of one that the server object ended.
+constexpr int kCannotOpenServices = 78;
 
 int Listen(const ServerConfig& config) {
   const int socket_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -55,6 +60,12 @@ uint16_t PortOf(int socket_fd) {
   return ntohs(address.sin_port);
 }
 
+/// One write for the line, so that it does not run into those of other workers.
+void WriteLine(std::wstring_view line) {
+  const std::string text = ToUtf8(line) + "\n";
+  (void)!write(STDERR_FILENO, text.data(), text.size());
+}
+
 pid_t StartWorker(int listening, const ServerConfig& config) {
   const pid_t pid = fork();
   if (pid < 0) throw HrException(E_FAIL, L"No worker process could be started.");
@@ -63,14 +74,18 @@ pid_t StartWorker(int listening, const ServerConfig& config) {
   signal(SIGTERM, SIG_DFL);
   // A stop that came before the line above reached the supervisor's handler in this process, and would be lost.
   if (stop_requested) _exit(0);
+  int status = kCannotOpenServices;
   try {
-    RunWorker(listening, config);
+    ServiceRouter router(config);
+    status = 1;
+    RunWorker(listening, router, config);
   } catch (const HrException& error) {
-    std::wcerr << L"[" << getpid() << L"] " << error.GetErrorDescription() << L" " << error.what() << std::endl;
+    const std::wstring description = error.GetErrorDescription();
+    WriteLine(Format(L"[{}] {}", getpid(), description.empty() ? FromUtf8(error.what()) : description));
   } catch (const std::exception& error) {
-    std::cerr << "[" << getpid() << "] " << error.what() << std::endl;
+    WriteLine(Format(L"[{}] {}", getpid(), FromUtf8(error.what())));
   }
-  _exit(1);
+  _exit(status);
 }
 
 }  // namespace
@@ -89,6 +104,7 @@ int RunSupervisor(ServerConfig config) {
   sigaction(SIGTERM, &stop, nullptr);
 
   using Clock = std::chrono::steady_clock;
+  int exit_code = 0;
   std::map<pid_t, Clock::time_point> workers;
   for (int i = 0; i < config.workers; ++i) workers[StartWorker(listening, config)] = Clock::now();
   while (!stop_requested) {
@@ -103,6 +119,11 @@ int RunSupervisor(ServerConfig config) {
     const bool short_lived = Clock::now() - found->second < kShortLife;
     workers.erase(found);
     if (stop_requested) break;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotOpenServices) {
+      std::wcerr << L"travexor-server: the services cannot be opened; the worker said why above." << std::endl;
+      exit_code = 1;
+      break;
+    }
     std::wcerr << L"worker " << ended << L" ended; starting another" << std::endl;
     if (short_lived) std::this_thread::sleep_for(kShortLife);
     workers[StartWorker(listening, config)] = Clock::now();
@@ -110,7 +131,7 @@ int RunSupervisor(ServerConfig config) {
   for (const auto& [pid, started] : workers) kill(pid, SIGTERM);
   for (const auto& [pid, started] : workers) waitpid(pid, nullptr, 0);
   close(listening);
-  return 0;
+  return exit_code;
 }
 
 }  // namespace kovu::server

@@ -654,7 +654,19 @@ std::shared_ptr<InputOidMap> GPRZSolverBase::InputOidsOf(std::wstring_view class
   return found == input_oids_.end() ? nullptr : found->second;
 }
 
-std::vector<Field> GPRZSolverBase::GetExtraFields(std::wstring_view) const { return {}; }
+std::vector<Field> GPRZSolverBase::GetExtraFields(std::wstring_view class_name) const {
+  // A barrier's added or scaled costs by their fixed names, which move to the fields of the travel mode's attributes.
+  const auto number = [](const wchar_t* name, double default_value) {
+    return Field{.name = name, .type = FieldType::kDouble, .default_value = default_value};
+  };
+  if (EqualsNoCase(class_name, L"Barriers")) {
+    return {number(L"AdditionalCost", 0.0), number(L"Additional_Time", 0.0), number(L"Additional_Distance", 0.0)};
+  }
+  if (EqualsNoCase(class_name, L"PolylineBarriers") || EqualsNoCase(class_name, L"PolygonBarriers")) {
+    return {number(L"ScaledCostFactor", 1.0), number(L"ScaledTimeFactor", 1.0), number(L"ScaledDistanceFactor", 1.0)};
+  }
+  return {};
+}
 std::wstring GPRZSolverBase::InputIdField(std::wstring_view) const { return {}; }
 
 HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFieldDescription>& fields) {
@@ -713,7 +725,12 @@ HRESULT GPRZSolverBase::get_FieldMappingNames(int32_t input_class, bool use_loca
       if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) continue;
       list.push_back(field.name);
     }
-    for (const Field& field : GetExtraFields(InputClassName(input_class))) list.push_back(field.name);
+    // An extra field that the class has already, as last mile's barriers have, is listed once.
+    for (const Field& field : GetExtraFields(InputClassName(input_class))) {
+      if (std::ranges::none_of(list, [&](const std::wstring& name) { return EqualsNoCase(name, field.name); })) {
+        list.push_back(field.name);
+      }
+    }
     if (!use_location_fields) {
       std::erase_if(list, [](const std::wstring& name) { return IsLocationFieldName(name); });
     }

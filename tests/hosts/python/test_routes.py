@@ -1,5 +1,6 @@
 """Routes and closest facilities through the package, against the known costs and with the script's own IDs."""
 
+import datetime
 import unittest
 
 import travexor
@@ -34,6 +35,35 @@ class RoutesTest(unittest.TestCase):
         expected = self.costs[("Driving Time", "P1", "P5")]
         self.assertAlmostEqual(totals[travexor.TimeUnits.MINUTES], expected, places=5)
         self.assertAlmostEqual(totals[travexor.TimeUnits.HOURS] * 60, totals[travexor.TimeUnits.MINUTES], places=9)
+
+    def test_a_time_of_day_is_local_unless_it_is_given_in_utc(self):
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        starts = {}
+        for zone in (travexor.TimeZoneUsage.LOCAL_TIME_AT_LOCATIONS, travexor.TimeZoneUsage.UTC):
+            route = travexor.Route(self.network)
+            route.timeOfDay = datetime.datetime(2026, 7, 2, 8, 0)
+            route.timeZoneForTimeOfDay = zone
+            self.assertEqual(route.timeZoneForTimeOfDay, zone)
+            route.load(travexor.RouteInputDataType.STOPS, table)
+            result = route.solve()
+            self.assertTrue(result.solveSucceeded)
+            [starts[zone]] = rows(result, travexor.RouteOutputDataType.ROUTES, ["StartTime", "StartTimeUTC"])
+        # Vaduz keeps summer time two hours ahead of UTC.
+        self.assertEqual(starts[travexor.TimeZoneUsage.LOCAL_TIME_AT_LOCATIONS],
+                         (datetime.datetime(2026, 7, 2, 8, 0), datetime.datetime(2026, 7, 2, 6, 0)))
+        self.assertEqual(starts[travexor.TimeZoneUsage.UTC],
+                         (datetime.datetime(2026, 7, 2, 10, 0), datetime.datetime(2026, 7, 2, 8, 0)))
+        with self.assertRaises(travexor.Error):
+            travexor.Route(self.network).timeZoneForTimeOfDay = 2
+
+    def test_refused_values_raise_errors_that_say_so(self):
+        route = travexor.Route(self.network)
+        for refused in (lambda: route.count(99), lambda: route.fieldNames(99),
+                        lambda: setattr(route, "timeUnits", travexor.DistanceUnits.MILES)):
+            with self.assertRaises(travexor.Error) as raised:
+                refused()
+            self.assertEqual(raised.exception.code & 0xFFFFFFFF, 0x80070057)
+            self.assertEqual(str(raised.exception), "Invalid argument.")
 
     def test_the_closest_facility_is_the_cheapest_known_one(self):
         folder = temporary_folder(self)

@@ -810,6 +810,8 @@ class ServerTest(unittest.TestCase):
                 except urllib.error.HTTPError as error:
                     status, body = error.code, json.load(error)
                 self.assertEqual(status, expected, body)
+                if expected == 403:
+                    self.assertIn("does not hold the privilege", body["error"]["message"])
 
     def test_holds_requests_to_the_service_limits(self):
         for count, expected in ((10, 200), (11, 400)):
@@ -873,6 +875,22 @@ class ServerTest(unittest.TestCase):
             status, root = self.call("")
             self.assertEqual(status, 200)
             self.assertEqual(root["contents"]["routeLayers"], ["Route"])
+
+
+class UnservableProjectTest(unittest.TestCase):
+    def test_a_project_that_cannot_be_served_ends_the_server_with_its_reason(self):
+        folder = tempfile.mkdtemp(prefix="travexor-server-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        missing = os.path.join(folder, "missing")
+        # A folder without a map has no layer to serve: its workers could only fail again and again.
+        for project, reason in ((missing, missing + " is no project folder."),
+                                (folder, "requires at least one network analysis or network dataset layer")):
+            with self.subTest(project=project):
+                finished = subprocess.run([os.environ["TRAVEXOR_SERVER"], project, "--port", "0"],
+                                          capture_output=True, text=True, timeout=60)
+                self.assertEqual(finished.returncode, 1)
+                self.assertIn(reason, finished.stderr)
+                self.assertNotIn("starting another", finished.stderr)
 
 
 class ProxyTest(unittest.TestCase):

@@ -8,6 +8,7 @@
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
@@ -131,6 +132,29 @@ TEST(RouteSolverObject, ReportsInTheScriptsUnitsByExactFactors) {
   };
   EXPECT_DOUBLE_EQ(last_measure(*metric), minutes);
   EXPECT_DOUBLE_EQ(last_measure(*imperial), minutes / 60);
+}
+
+TEST(RouteSolverObject, TakesTheAddedTimeOfABarrierByItsFixedNameInTheScriptsUnits) {
+  const TestNetwork town = Streets(kTown).Build();
+  const auto names = Make<StringArray>(std::vector<std::wstring>{L"SHAPE@", L"BarrierType", L"Additional_Time"});
+  const auto solve = [&](Units time, double added) {
+    const Ref<GPRZRouteSolver> route = RouteOn(town);
+    Check(route->put_TimeUnits(time));
+    Check(route->Load(kStops, GappedPoints(town, "AC"), nullptr, false, kNoRowLimit));
+    Ref<IGPRZSolverInsertCursor> cursor;
+    Check(route->InsertCursor(static_cast<int32_t>(RouteInput::kBarriers), names, true, &cursor));
+    int32_t id = 0;
+    Check(cursor->InsertRow({Variant(town.Point("AB")), Variant(int32_t{2}), Variant(added)}, &id));
+    cursor = nullptr;  // letting go loads the row
+    return SolveRoute(*route);
+  };
+  // Two streets from A to C, and half a minute at the barrier; the way round it takes four.
+  EXPECT_THAT(ColumnOf(*solve(Units::kMinutes, 0.5), kRoutes, L"Total_Minutes"), ElementsAre(2.5));
+  EXPECT_THAT(ColumnOf(*solve(Units::kSeconds, 30), kRoutes, L"Total_Seconds"), ElementsAre(150));
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  const auto line_fields = Get(route, &IGPRZAnalysisInputs::get_FieldMappingNames,
+                               static_cast<int32_t>(RouteInput::kPolylineBarriers), false);
+  EXPECT_THAT(line_fields->Items(), testing::IsSupersetOf({L"ScaledCostFactor", L"ScaledTimeFactor"}));
 }
 
 TEST(RouteSolverObject, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {

@@ -177,6 +177,9 @@ TEST_F(CommonParams, KeepServerMembersApartFromTheSolver) {
   EXPECT_EQ(request_.travel_mode, LR"({"name":"Drive"})");
   ASSERT_OK(Require<IRZSolverOverrides>(request_.parameters)->get_SolverOverrides(&overrides));
   EXPECT_EQ(overrides->size(), 2u);
+  // A travel mode by its number, as a form gives it.
+  Read(LR"({"travelMode":4})");
+  EXPECT_EQ(request_.travel_mode, L"4");
 }
 
 TEST_F(CommonParams, RefuseWhatCannotBeApplied) {
@@ -308,12 +311,19 @@ TEST(ODCostMatrixParams, TheOutputTypeChoosesTheMatrixOrLines) {
   EXPECT_EQ(shape, OutputLineType::kStraight);
   EXPECT_TRUE(lines.answer.od_lines);
 
-  ReadRestKindParams(Json::Parse(LR"({"outputType":"lines","timeOfDay":"none"})"), {}, lines);
+  ReadRestKindParams(Json::Parse(LR"({"outputType":"kovuRZODOutputNoLines","timeOfDay":"none"})"), {}, lines);
   ASSERT_OK(with_lines->get_PopulateODLines(&populate));
-  EXPECT_TRUE(populate) << "an unknown output type keeps the layer's";
+  ASSERT_OK(with_lines->get_OutputLines(&shape));
+  EXPECT_TRUE(populate);
+  EXPECT_EQ(shape, OutputLineType::kNone);
   TimeOfDayUsage usage{};
   ASSERT_OK(Require<IRZTimeAwareSolverSettings>(lines.parameters)->get_TimeOfDayUsage(&usage));
   EXPECT_EQ(usage, TimeOfDayUsage::kNotUsed);
+  // An unknown output type would answer neither the matrix nor lines.
+  const test::Outcome unknown =
+      test::OutcomeOf([] { KindRequest(CLSID_RZODCostMatrixSolver, LR"({"outputType":"lines"})"); });
+  EXPECT_EQ(unknown.code, E_INVALIDARG);
+  EXPECT_EQ(unknown.description, "The value [lines] of \"outputType\" is not one of its keywords.");
   EXPECT_FAILS(E_INVALIDARG, KindRequest(CLSID_RZODCostMatrixSolver, LR"({"defaultTargetDestinationCount":"three"})"));
 }
 
@@ -341,6 +351,14 @@ TEST(ClosestFacilityParams, TheUsageOfTheTimeComesWithIt) {
   const RestSolveRequest none = KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultCutoff":"None"})");
   ASSERT_OK(Require<IRZClosestFacilitySolver>(none.parameters)->get_DefaultCutoff(&cutoff));
   EXPECT_TRUE(cutoff.IsNull());
+  const RestSolveRequest two = KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultTargetFacilityCount":2})");
+  int32_t count = 0;
+  ASSERT_OK(Require<IRZClosestFacilitySolver>(two.parameters)->get_DefaultTargetFacilityCount(&count));
+  EXPECT_EQ(count, 2);
+  const test::Outcome words =
+      test::OutcomeOf([] { KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultTargetFacilityCount":"two"})"); });
+  EXPECT_EQ(words.code, E_INVALIDARG);
+  EXPECT_EQ(words.description, "[two] is not a valid number.");
 }
 
 }  // namespace

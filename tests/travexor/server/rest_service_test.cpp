@@ -305,11 +305,18 @@ TEST_F(RestServiceTest, LocatesPointsGivenAsCoordinatesOrFeaturesAndCopiesSource
   }
 }
 
-TEST_F(RestServiceTest, LocateTakesUnreadablePointsAsNoneAndRefusesConflictingFields) {
-  const RestAnswer none = Answer(L"networkLayers/Streets/locate", LR"({"inputLocations":"1;2,3"})");
+TEST_F(RestServiceTest, LocateRefusesUnreadablePointsAndConflictingFields) {
+  const RestAnswer none = Answer(L"networkLayers/Streets/locate", L"{}");
   ASSERT_EQ(none.status, 200) << none.body.ToUtf8();
   EXPECT_TRUE(none.body[L"outputLocations"][L"features"].empty());
   EXPECT_EQ(FieldNames(none.body[L"outputLocations"]).size(), 11u);
+  for (const std::wstring_view member : {L"inputLocations", L"barriers", L"polygonBarriers"}) {
+    for (const std::wstring_view text : {L"1;2,3", L"9.5,north"}) {
+      const RestAnswer unreadable = Answer(L"networkLayers/Streets/locate", Format(LR"({{"{}":"{}"}})", member, text));
+      EXPECT_EQ(unreadable.status, 400) << ToUtf8(member);
+      EXPECT_EQ(unreadable.body[L"error"][L"message"].AsString(), Format(L"Invalid input coordinates [{}].", text));
+    }
+  }
 
   const RestAnswer conflict = Answer(
       L"networkLayers/Streets/locate",

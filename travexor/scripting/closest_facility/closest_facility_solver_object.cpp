@@ -97,7 +97,7 @@ std::vector<Field> GPRZClosestFacilitySolver::GetExtraFields(std::wstring_view c
             {.name = L"AdditionalCost", .type = FieldType::kDouble, .default_value = 0.0},
             {.name = L"Cutoff", .type = FieldType::kDouble}};
   }
-  return {};
+  return GPRZSolverBase::GetExtraFields(class_name);
 }
 
 std::wstring GPRZClosestFacilitySolver::InputIdField(std::wstring_view class_name) const {

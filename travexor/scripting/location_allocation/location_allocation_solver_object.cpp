@@ -156,7 +156,7 @@ std::vector<Field> GPRZLocationAllocationSolver::GetExtraFields(std::wstring_vie
             {.name = L"DistanceCutoff", .type = FieldType::kDouble},
             {.name = L"Cutoff", .type = FieldType::kDouble}};
   }
-  return {};
+  return GPRZSolverBase::GetExtraFields(class_name);
 }
 
 std::wstring GPRZLocationAllocationSolver::InputIdField(std::wstring_view class_name) const {

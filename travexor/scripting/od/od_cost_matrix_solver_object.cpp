@@ -82,7 +82,7 @@ HRESULT GPRZODCostMatrixSolver::put_OutputLines(int32_t shape) {
 std::vector<Field> GPRZODCostMatrixSolver::GetExtraFields(std::wstring_view class_name) const {
   if (EqualsNoCase(class_name, L"Origins"))
     return {{.name = L"Cutoff", .type = FieldType::kDouble, .alias = L"Cutoff"}};
-  return {};
+  return GPRZSolverBase::GetExtraFields(class_name);
 }
 
 std::wstring GPRZODCostMatrixSolver::InputIdField(std::wstring_view class_name) const {

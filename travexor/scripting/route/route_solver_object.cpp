@@ -127,7 +127,7 @@ std::vector<Field> GPRZRouteSolver::GetExtraFields(std::wstring_view class_name)
             {.name = L"AdditionalDistance", .type = FieldType::kDouble},
             {.name = L"AdditionalCost", .type = FieldType::kDouble}};
   }
-  return {};
+  return GPRZSolverBase::GetExtraFields(class_name);
 }
 
 std::wstring GPRZRouteSolver::InputIdField(std::wstring_view class_name) const {

@@ -188,7 +188,7 @@ std::vector<Field> GPRZServiceAreaSolver::GetExtraFields(std::wstring_view class
             {.name = L"AdditionalDistance", .type = FieldType::kDouble},
             {.name = L"AdditionalCost", .type = FieldType::kDouble}};
   }
-  return {};
+  return GPRZSolverBase::GetExtraFields(class_name);
 }
 
 std::wstring GPRZServiceAreaSolver::InputIdField(std::wstring_view class_name) const {

@@ -26,15 +26,6 @@
 namespace kovu {
 namespace {
 
-/// A member that cannot be read counts as absent.
-Ref<Table> ReadIfReadable(const Json& request, std::wstring_view member) {
-  try {
-    return ReadRestLocateRecordSet(request, member);
-  } catch (const HrException&) {
-    return nullptr;
-  }
-}
-
 Ref<IRZContext> CreateLocateContext(NetworkDataset& network, Ref<IRZSolver>& solver) {
   solver = Create<IRZSolver>(CLSID_RZRouteSolver);
   Ref<IRZContext> context;
@@ -127,10 +118,12 @@ RestAnswer RestLocate(PublishedService& service, std::wstring_view requested_lay
   metrics.Reset(L"RZServer.Locate");
   metrics.Start(RequestStage::kRequest);
   metrics.Start(RequestStage::kJsonDeserialization);
-  const Ref<Table> inputs = ReadIfReadable(request, L"inputLocations");
-  const Ref<Table> barriers = ReadIfReadable(request, L"barriers");
-  const Ref<Table> line_barriers = ReadIfReadable(request, L"polylineBarriers");
-  const Ref<Table> polygon_barriers = ReadIfReadable(request, L"polygonBarriers");
+  // A member that is given but cannot be read fails the request: answering it as absent would report points that
+  // were never located as an empty success.
+  const Ref<Table> inputs = ReadRestLocateRecordSet(request, L"inputLocations");
+  const Ref<Table> barriers = ReadRestLocateRecordSet(request, L"barriers");
+  const Ref<Table> line_barriers = ReadRestLocateRecordSet(request, L"polylineBarriers");
+  const Ref<Table> polygon_barriers = ReadRestLocateRecordSet(request, L"polygonBarriers");
 
   bool logs = false;
   service.Properties().GetBooleanProperty(L"LogPerformanceMetrics", false, &logs);

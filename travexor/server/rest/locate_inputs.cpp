@@ -83,12 +83,13 @@ Ref<SpatialReference> CoordinatesReference(bool with_z) {
   }
 }
 
-std::vector<double> PointNumbers(std::wstring_view point) {
+/// The numbers of one point of the coordinate text `text`.
+std::vector<double> PointNumbers(std::wstring_view point, std::wstring_view text) {
   std::vector<double> numbers;
   for (const std::wstring& part : Split(point, L',')) {
     if (Trim(part).empty()) continue;
     const std::optional<double> number = ParseDouble(Trim(part));
-    if (!number) throw HrException(E_INVALIDARG);
+    if (!number) throw HrException(E_INVALIDARG, Message::InvalidInputCoordinates(text));
     numbers.push_back(*number);
   }
   return numbers;
@@ -116,7 +117,7 @@ Ref<Table> ParseRestLocateCoordinates(std::wstring_view text) {
   std::vector<std::vector<double>> points;
   for (const std::wstring& point : Split(text, L';')) {
     if (Trim(point).empty()) continue;
-    points.push_back(PointNumbers(point));
+    points.push_back(PointNumbers(point, text));
     if (points.back().size() < 2 || points.back().size() > 3) {
       throw HrException(E_INVALIDARG, Message::InvalidInputCoordinates(text));
     }

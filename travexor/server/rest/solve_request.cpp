@@ -316,6 +316,9 @@ void ReadClosestFacilityParams(const Json& input, const LocationReading& reading
   }
   if (const Json& count = input[L"defaultTargetFacilityCount"]; count.IsNumber()) {
     Check(solver.put_DefaultTargetFacilityCount(static_cast<int32_t>(count.AsInt64())));
+  } else if (count.IsString()) {
+    // A count that is no number would leave the layer's own count in place without a word.
+    throw HrException(E_INVALIDARG, Message::NotAValidNumber(count.AsString()));
   }
   const auto time = Require<IRZTimeAwareSolverSettings>(&solver);
   // The time-of-day rule looks at the layer's usage, not at the one that the request stores first.
@@ -428,9 +431,8 @@ void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IR
 /// "outputType" decides between the sparse matrix and OD lines, and how the lines look.
 void ReadODOutputType(const Json& input, IRZODCostMatrixSolver& solver, AnswerMembers& answer) {
   const std::wstring text = Text(input, L"outputType");
-  const int32_t type = text.empty() ? 0 : ValueOfName(kServerODOutputTypeNames, text);
-  // Another word leaves the layer's choice.
-  if (type == kUnlistedName) return;
+  // Another word is refused, as the other keywords are: the answer would otherwise hold neither matrix nor lines.
+  const int32_t type = text.empty() ? 0 : KeywordValue<int32_t>(kServerODOutputTypeNames, L"outputType", text);
   const bool lines = type != 0;
   Check(solver.put_MatrixResultType(lines ? ODCostMatrixType::kNone : ODCostMatrixType::kFull));
   Check(solver.put_PopulateODLines(lines));
@@ -495,7 +497,8 @@ void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
     }
   }
   ReadFlag(input, L"returnEmptyResults", request.return_empty_results);
-  if (const Json& mode = input[L"travelMode"]; mode.IsObject()) {
+  // A form's travelMode=4 arrives as a number; it names the network's fourth travel mode as the text "4" would.
+  if (const Json& mode = input[L"travelMode"]; mode.IsObject() || mode.IsNumber()) {
     request.travel_mode = mode.ToString();
   } else if (mode.IsString() && !mode.AsString().empty()) {
     request.travel_mode = mode.AsString();

@@ -1,0 +1,53 @@
+#include "hosts/server/server_config.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/com/error.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
+
+namespace kovu::server {
+namespace {
+
+std::string RefusalOf(const std::filesystem::path& file, std::string_view text) {
+  std::ofstream(file) << text;
+  try {
+    ReadConfigFile(file);
+  } catch (const HrException& error) {
+    return ToUtf8(error.GetErrorDescription());
+  }
+  return "accepted";
+}
+
+TEST(ReadConfigFile, RefusesAMemberByItsName) {
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "server.json";
+  const std::string project = R"("services": [{"project": ")" + folder.path().string() + R"("}])";
+  struct Case {
+    std::string text;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"{" + project + R"(, "port": 99999})", "\"port\""},
+      {"{" + project + R"(, "workers": "two"})", "\"workers\""},
+      {"{" + project + R"(, "fetchHosts": "127.0.0.1"})", "\"fetchHosts\""},
+      {"{" + project + R"(, "workers": 0})", "\"workers\" must be at least 1"},
+      {R"({"services": [{"project": "nowhere"}]})", "\"project\" names " + (folder.path() / "nowhere").string()},
+  };
+  for (const Case& c : cases) {
+    const std::string refusal = RefusalOf(file, c.text);
+    EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.text << ": " << refusal;
+  }
+  EXPECT_EQ(RefusalOf(file, "{" + project + R"(, "port": 8081})"), "accepted");
+}
+
+TEST(ConfigForProject, RefusesAFolderThatIsNotThere) {
+  const TemporaryFolder folder;
+  EXPECT_EQ(ConfigForProject(folder.path()).services.size(), 1u);
+  EXPECT_THROW(ConfigForProject(folder.path() / "missing"), HrException);
+}
+
+}  // namespace
+}  // namespace kovu::server

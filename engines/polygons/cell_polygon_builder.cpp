@@ -531,9 +531,15 @@ void CellPolygonBuilder::StampTrimDisk(CellSet& set, const CellWindow& window, i
 
 uint64_t CellPolygonBuilder::VertexKey(const Vertex& point) const {
   if (IsEmptyPoint(point) || working_extent_.IsEmpty()) return 0;
-  const double cs = settings_.grid.cell_size;
-  const int64_t row_term = static_cast<int64_t>(working_extent_.Width() / cs * ((point.y - working_extent_.ymin) / cs));
-  const int64_t key = row_term + static_cast<int64_t>((point.x - working_extent_.xmin) / cs);
+  // Traced points are cell corners, which lie on the grid's lines: each is named by the lines it lies on, counted from
+  // the extent's first, so that two corners never share a key however the extent lies on the grid.
+  const CellGrid& grid = settings_.grid;
+  const auto line = [&](double at, double origin) { return std::llround((at - origin) / grid.cell_size); };
+  const int64_t first_column = line(working_extent_.xmin, grid.origin_x) - 1;
+  const int64_t first_row = line(working_extent_.ymin, grid.origin_y) - 1;
+  const int64_t columns = line(working_extent_.xmax, grid.origin_x) + 2 - first_column;
+  const int64_t key =
+      (line(point.y, grid.origin_y) - first_row) * columns + line(point.x, grid.origin_x) - first_column;
   return key < 0 ? 0 : static_cast<uint64_t>(key);
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "tests/engines/polygons/geos_check.h"
 
@@ -346,6 +348,118 @@ TEST(CellPolygonBuilder, RangesThatEndAtTheBreakGiveUpTheirEndsButNoArea) {
     EXPECT_TRUE(geos.Valid(*result.polygons[0])) << geos.Reason();
     EXPECT_EQ(result.polygons[0]->PartCount(), 1u);
     for (const double x : {-kSpacing, kSpacing}) EXPECT_TRUE(geos.Contains(*result.polygons[0], x, 0)) << x;
+  }
+}
+
+/// Five by five junctions 100 m apart, blocks of a minute each but the four streets at the middle junction M, which
+/// take four minutes, and a link of a tenth of a minute from K, at the west end of M's row, to O, at its east end. The
+/// search sets out from K; along a street the costs of its ends meet where they are equal.
+struct SlowMiddle {
+  static constexpr double kX = 500150, kY = 5199550;  // the south-west junction
+
+  struct Street {
+    Vertex a, b;
+    double minutes;
+  };
+
+  static Vertex At(int column, int row) { return {kX + 100 * column, kY + 100 * row}; }
+  static std::pair<double, double> Key(const Vertex& v) { return {v.x, v.y}; }
+
+  static std::vector<Street> Streets() {
+    const Vertex m = At(2, 2);
+    std::vector<Street> streets{{At(0, 2), At(4, 2), 0.1}};
+    for (int column = 0; column < 5; ++column) {
+      for (int row = 0; row < 5; ++row) {
+        const Vertex a = At(column, row);
+        for (const Vertex& b : {At(column + 1, row), At(column, row + 1)}) {
+          if (b.x > At(4, 4).x || b.y > At(4, 4).y) continue;
+          const bool slow = Key(a) == Key(m) || Key(b) == Key(m);
+          streets.push_back({a, b, slow ? 4.0 : 1.0});
+        }
+      }
+    }
+    return streets;
+  }
+
+  static std::vector<ServiceAreaLineRecord> Records(double limit) {
+    const std::vector<Street> streets = Streets();
+    std::map<std::pair<double, double>, double> cost{{Key(At(0, 2)), 0}};
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const Street& street : streets) {
+        for (const auto& [from, to] : {std::pair{street.a, street.b}, std::pair{street.b, street.a}}) {
+          const auto known = cost.find(Key(from));
+          if (known == cost.end()) continue;
+          const double reached = known->second + street.minutes;
+          const auto [there, fresh] = cost.emplace(Key(to), reached);
+          if (fresh || reached < there->second) there->second = reached, changed = true;
+        }
+      }
+    }
+    std::vector<ServiceAreaLineRecord> records;
+    uint32_t oid = 0;
+    for (const Street& street : streets) {
+      ++oid;
+      const double cu = cost.at(Key(street.a)), cv = cost.at(Key(street.b));
+      const double meet = std::clamp((cv - cu + street.minutes) / (2 * street.minutes), 0.0, 1.0);
+      for (const bool forward : {true, false}) {
+        const double start = forward ? cu : cv;
+        const double reach = std::min(forward ? meet : 1 - meet, (limit - start) / street.minutes);
+        if (reach <= 0) continue;
+        const Vertex& from = forward ? street.a : street.b;
+        const Vertex& to = forward ? street.b : street.a;
+        ServiceAreaLineRecord record;
+        record.from_x = from.x, record.from_y = from.y;
+        record.to_x = from.x + reach * (to.x - from.x), record.to_y = from.y + reach * (to.y - from.y);
+        record.from_cost = start, record.to_cost = start + reach * street.minutes;
+        record.from_source_position = forward ? 0 : 1, record.to_source_position = forward ? reach : 1 - reach;
+        record.source_id = 1, record.source_oid = oid;
+        records.push_back(record);
+      }
+    }
+    return records;
+  }
+};
+
+// The grid lies round the streets, so that junctions and the corners of cells fall on the same lines. Each break's
+// polygon holds the one before, and where their borders run together they share their vertices: the band between
+// them has no hair-thin part.
+TEST(CellPolygonBuilder, ALargerBreakHoldsTheSmallerOnesPolygonWhereverTheGridLies) {
+  const std::vector<double> breaks{4, 6};
+  constexpr double kTrim = 10;
+  const Envelope streets{SlowMiddle::kX, SlowMiddle::kY, SlowMiddle::kX + 400, SlowMiddle::kY + 400};
+  test::GeosCheck geos;
+  for (const double cell : {10.0 / 3, 2.5, 5.0}) {
+    for (const bool merged : {false, true}) {
+      for (const bool detailed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "cell " << cell << (merged ? " merged" : " one facility")
+                                        << (detailed ? " detailed" : " simplified"));
+        // The search runs on by the time that the trim takes.
+        std::vector<ServiceAreaLineRecord> records =
+            SlowMiddle::Records(breaks.back() + TrimDistanceToMinutes(kTrim, false));
+        CellPolygonBuilder builder({.grid = CellGrid::Around(streets, cell), .trim_distance = kTrim});
+        FacilityPolygonResult result{.breaks = breaks};
+        if (merged) {
+          FacilityPolygonResults results{{0, result}};
+          if (detailed) {
+            builder.GenerateMergedDetailed(records, false, results);
+          } else {
+            builder.GenerateMergedSimplified(records, false, results);
+          }
+          result = results.begin()->second;
+        } else {
+          builder.GenerateOverlapping(records, false, detailed, result);
+        }
+        ASSERT_EQ(result.polygons.size(), 2u);
+        ASSERT_TRUE(result.polygons[0] && result.polygons[1]);
+        const Geometry& inner = *result.polygons[0];
+        EXPECT_TRUE(geos.Valid(*result.polygons[1])) << geos.Reason();
+        EXPECT_LT(geos.AreaOutside(inner, *result.polygons[1]), 1e-6 * geos.Area(inner));
+        SplitPolygonsAtBreaks(result, 1e-4 * cell);
+        const Geometry& band = *result.polygons[1];
+        EXPECT_EQ(WithoutSlivers(band, 0.1 * cell)->PartCount(), band.PartCount());
+      }
+    }
   }
 }
 

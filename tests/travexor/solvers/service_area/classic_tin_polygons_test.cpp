@@ -165,6 +165,21 @@ TEST(ClassicTinPolygons, OfOneSearchForAllGiveAPlaceToAFacilityThatReachesItWith
   for (const char junction : std::string("FHNM")) EXPECT_TRUE(Inside(geos, *rows[1]->Shape(), junction)) << junction;
 }
 
+TEST(ClassicTinPolygons, OfOneSearchForAllReachTheLargestBreakOfAFacilityThatGoesBeyondTheDefaults) {
+  // The default break is one minute; M's own is three, which reaches two blocks out all round and no further.
+  GeosCheck geos;
+  TinServiceArea area(Grid(), {1});
+  Check(area->put_OverlapPolygons(false));
+  Check(area->put_MergeSimilarPolygonRanges(false));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"M"}, {L"Breaks_Minutes", L"3"}});
+  ASSERT_OK(area.Solve());
+  ASSERT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"M : 0 - 3"));
+  const Ref<Row> row = area.Rows(L"SAPolygons").front();
+  EXPECT_TRUE(geos.Valid(*row->Shape())) << geos.Reason();
+  for (const char junction : std::string("CGIKOQSW")) EXPECT_TRUE(Inside(geos, *row->Shape(), junction)) << junction;
+  for (const char junction : std::string("AEUY")) EXPECT_FALSE(Inside(geos, *row->Shape(), junction)) << junction;
+}
+
 TEST(ClassicTinPolygons, AFacilityThatReachesNothingIsWarnedOfAndTheSolveIsPartial) {
   TinServiceArea area(Grid(), {1});
   area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});

@@ -81,7 +81,13 @@ TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearc
   if (settings.mode != TinPolygonMode::kOverlapping) {
     std::vector<size_t> all(request.facilities.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = i;
-    const double limit = defaults.empty() ? 0 : defaults.back() * report.search_factor;
+    // As far as the largest break of any facility, not only of the defaults: a facility with breaks of its own that
+    // go further is cut at its own cutoff, not at the defaults'.
+    double largest = defaults.empty() ? 0 : defaults.back();
+    for (const TinFacility& facility : request.facilities) {
+      if (!facility.breaks.empty()) largest = std::max(largest, facility.breaks.back());
+    }
+    const double limit = largest * report.search_factor;
     writer.Write(build(search(all, limit, report.search_factor)));
     return report;
   }

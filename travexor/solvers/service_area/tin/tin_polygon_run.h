@@ -28,7 +28,7 @@ struct TinPolygonRequest {
   bool overlap = true;
   bool merge = false;
   bool rings = false;
-  /// In any order: the search of all facilities goes as far as the largest of them.
+  /// In any order: the search of all facilities goes as far as the largest of them, or of a facility's own breaks.
   std::vector<double> default_breaks;
   /// In the order in which they are searched.
   std::vector<TinFacility> facilities;

@@ -77,15 +77,17 @@ TEST(TinPolygonRun, WarnsOfEachFailedFacilityAndWritesTheOthers) {
   EXPECT_EQ(whole.table->RowCount(), 6);
 }
 
-TEST(TinPolygonRun, SearchesAllFacilitiesAsFarAsTheLastDefaultBreak) {
-  // Split polygons: 1.2 times the largest default break while every facility has the defaults, else exactly it.
-  // The defaults are stored out of order.
+TEST(TinPolygonRun, SearchesAllFacilitiesAsFarAsTheLargestBreak) {
+  // Split polygons: 1.2 times the largest default break while every facility has the defaults, else exactly the
+  // largest break of the defaults or of any facility's own. The defaults are stored out of order.
   RunResult split = RunOnGrid(ThreeFacilities(false, false), true);
   EXPECT_EQ(split.limits, (std::vector<double>{4 * 1.2}));
   EXPECT_EQ(split.report.search_factor, 1.2);
   EXPECT_EQ(split.table->RowCount(), 6);
   RunResult own = RunOnGrid(ThreeFacilities(false, false, {1, 3}), true);
   EXPECT_EQ(own.limits, (std::vector<double>{4}));
+  RunResult beyond = RunOnGrid(ThreeFacilities(false, false, {2, 6}), true);
+  EXPECT_EQ(beyond.limits, (std::vector<double>{6}));
   // Merged polygons: one row per break, with no facility.
   RunResult merged = RunOnGrid(ThreeFacilities(false, true), true);
   EXPECT_EQ(merged.limits, (std::vector<double>{4 * 1.2}));

@@ -222,8 +222,17 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
     EXPECT_NEAR(TotalMeters(layer), TotalMeters("Trip"), 1e-6) << file;
   }
 
+  // A value that cannot be read is refused, naming its line; an empty one is none.
+  const Vertex at = stops->GetRow(1)->Shape()->Vertices().front();
+  const std::string stop = fmt::format("{},{}", at.x, at.y);
+  WriteFile(project_.path() / "coordinates.csv", "Name,x,y\n\"A\nstop\"," + stop + "\nB,,\nC,abc,2\n");
+  WriteFile(project_.path() / "times.csv",
+            "Name,x,y,TimeWindowStart\nEarly," + stop + ",10:00\nBlank,,,\nLate," + stop + ",25:00\n");
+  const std::string loaded = Export("FromCsv/Stops");
   for (const auto& [given, reason] : {
-           std::pair("stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y", "name the coordinate system"),
+           std::pair("coordinates.csv" + options, "line 5 has \"abc\" in x, which is not a number."),
+           {"times.csv" + options, "ObjectID 4 in \"times.csv\" holds \"25:00\" in TimeWindowStart, which does not"},
+           {"stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y", "name the coordinate system"},
            {"stops.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", "no column lon. Its columns are"},
            {"stops.csv?X=x", "there is no option \"X\""},
            {"stops.csv", "Name its coordinates after its name, as in \"places.csv?X_POSSIBLE_NAMES=lon&"},
@@ -232,6 +241,12 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
     EXPECT_EQ(refused.status, 1) << given;
     EXPECT_THAT(refused.err, HasSubstr(reason)) << given;
   }
+  EXPECT_EQ(Export("FromCsv/Stops"), loaded);
+  WriteFile(project_.path() / "times.csv", "Name,x,y,TimeWindowStart\nEarly," + stop + ",10:00\nBlank,,,\n");
+  ASSERT_RUNS(project_, "AddLocations", "FromCsv", "Stops", "times.csv" + options);
+  const std::string added = Export("FromCsv/Stops");
+  EXPECT_THAT(added, ContainsRegex("\n[0-9]+,Early,,[0-9]+,1899-12-30T10:00:00.000,,"));
+  EXPECT_THAT(added, ContainsRegex("\n[0-9]+,Blank,,[0-9]+,,,"));
   const ProgramResult written =
       project_.Run({"CalculateLocations", "stops.geojson", "in_network_dataset=" + std::string(kNetwork)});
   EXPECT_NE(written.status, 0);

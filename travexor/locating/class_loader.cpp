@@ -66,18 +66,19 @@ class ClassLoad {
         can_snap_(settings.definition->HasLocationFields()),
         always_snaps_(settings.snap_shape) {}
 
-  /// False for a row that is left out or not located.
-  bool Add(Row& input) {
+  /// False for a row that is left out or not located. `row_number` counts the input's rows from 1.
+  bool Add(Row& input, int64_t row_number) {
     const bool keeps_id = keeps_ids_ && !IsFromFolder(input);
     if (keeps_id && !std::in_range<int32_t>(input.Id())) throw HrException(kOIDOutOfRange, Message::ObjectIdsTooLarge);
 
     RowPlacement placement;
     try {
       placement = placer_.Locate(input);
-      Fill(input, placement);
+      Fill(input, row_number, placement);
       last_row_failure_ = nullptr;
     } catch (const HrException& error) {
-      if (ConcernsEveryRow(error.Code())) throw;
+      // A value that its field refuses ends the load, so that the input is mended rather than loaded without it.
+      if (ConcernsEveryRow(error.Code()) || error.Code() == locating_error::kInvalidFieldValue) throw;
       last_row_failure_ = std::current_exception();
       return false;
     }
@@ -99,10 +100,10 @@ class ClassLoad {
   }
 
  private:
-  void Fill(const Row& input, const RowPlacement& placement) {
+  void Fill(const Row& input, int64_t row_number, const RowPlacement& placement) {
     Row& buffer = rows_.buffer();
     buffer.Reset();
-    filler_.WriteRowValues(input, buffer, placement.location,
+    filler_.WriteRowValues(input, row_number, buffer, placement.location,
                            can_snap_ && (always_snaps_ || placement.distance_moved > 0));
     placer_.Write(placement, buffer);
   }
@@ -209,7 +210,7 @@ HRESULT RZClassLoader::LoadEx(Cursor* input, TrackCancel* cancel, const LoadOpti
     bool cancelled = false;
     for (Row& row : *input) {
       progress.Reach(++*row_count);
-      *located_count += load.Add(row);
+      *located_count += load.Add(row, *row_count);
       if ((cancelled = IsCancelled(cancel))) break;
     }
     load.Finish();

@@ -8,6 +8,7 @@ namespace kovu::locating_error {
 
 inline constexpr HRESULT kSourceNotBound = MakeHResult(0x80045021);
 inline constexpr HRESULT kUnlocated = MakeHResult(0x8004502C);
+inline constexpr HRESULT kInvalidFieldValue = MakeHResult(0x80045022);
 inline constexpr HRESULT kWrongInputGeometry = MakeHResult(0x80045031);
 inline constexpr HRESULT kLocationFieldNotFound = MakeHResult(0x80045118);
 inline constexpr HRESULT kInvalidElement = MakeHResult(0x80045119);

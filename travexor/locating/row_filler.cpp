@@ -5,10 +5,24 @@
 #include "platform/framework/text.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/loaded_values.h"
+#include "travexor/locating/errors.h"
 #include "travexor/locating/location.h"
 #include "travexor/schema/field_names.h"
 
 namespace kovu {
+namespace {
+
+HrException UnsuitableValue(const Row& input, int64_t row_number, int input_field, std::wstring_view value,
+                            std::wstring_view field) {
+  const std::wstring table = input.GetTable() ? Format(L" in \"{}\"", input.GetTable()->Name()) : L"";
+  const std::wstring row =
+      input.GetFields().IdIndex() >= 0 ? Format(L"The row of ObjectID {}", input.Id()) : Format(L"Row {}", row_number);
+  return HrException(locating_error::kInvalidFieldValue,
+                     Format(L"{}{} holds \"{}\" in {}, which does not suit the field {}.", row, table, value,
+                            input.GetFields()[input_field].name, field));
+}
+
+}  // namespace
 
 bool IsFromFolder(const Row& row) {
   const Ref<Workspace> workspace = row.GetTable() ? row.GetTable()->GetWorkspace() : nullptr;
@@ -39,7 +53,8 @@ RowFiller::Role RowFiller::RoleOf(const Field& field, bool is_mapped) const {
   return EqualsNoCase(field.name, numbering_.NameField()) ? Role::kName : Role::kPlain;
 }
 
-void RowFiller::WriteRowValues(const Row& input, Row& buffer, IRZLocation* location, bool snap_shape) {
+void RowFiller::WriteRowValues(const Row& input, int64_t row_number, Row& buffer, IRZLocation* location,
+                               bool snap_shape) {
   for (const FieldPlan& plan : plans_) {
     switch (plan.role) {
       case Role::kShape:
@@ -57,7 +72,7 @@ void RowFiller::WriteRowValues(const Row& input, Row& buffer, IRZLocation* locat
         TrySet(buffer, plan.field, int64_t{numbering_.Groups().NextSequence(GroupOf(input))});
         break;
       default:
-        WriteValue(plan, input, buffer, location);
+        WriteValue(plan, input, row_number, buffer, location);
     }
   }
 }
@@ -81,7 +96,8 @@ Variant RowFiller::NameFor(IRZLocation* location) {
   return address;
 }
 
-void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, Row& buffer, IRZLocation* location) {
+void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, int64_t row_number, Row& buffer,
+                           IRZLocation* location) {
   const Field& field = buffer.GetFields()[plan.field];
   Variant value = InputValue(input, plan.input_field);
   // A list such as "5 2.5" fills the numbered fields of its kind, the first number the first field.
@@ -92,13 +108,13 @@ void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, Row& buffer,
     if (number <= std::ssize(numbers)) {
       const std::wstring& piece = numbers[number - 1];
       const std::optional<double> parsed = ParseDouble(piece);
-      if (!parsed) {
-        throw HrException(E_INVALIDARG,
-                          Format(L"\"{}\" in {} is not a number.", piece, input.GetFields()[plan.input_field].name));
-      }
+      if (!parsed) throw UnsuitableValue(input, row_number, plan.input_field, piece, field.name);
       value = *parsed;
     }
   }
+  // A blank cell is no value for a field that holds no text.
+  if (field.type != FieldType::kString && value.IsText() && Trim(value.Text()).empty()) value = Variant::Null();
+  const bool is_given = value.HasValue();
   if (!value.HasValue()) value = plan.default_value;
   if (plan.role == Role::kName && value.TryString().value_or(L"").empty()) value = NameFor(location);
   if (!value.HasValue() && !field.nullable) return;
@@ -106,7 +122,11 @@ void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, Row& buffer,
   if (const auto time = As<TimestampOffset>(value.GetObject()); time && field.type == FieldType::kDate) {
     value = settings_.dates_are_utc ? time->Utc() : time->Local();
   }
-  if (!TrySet(buffer, plan.field, CutToLength(std::move(value), field))) TrySet(buffer, plan.field, plan.default_value);
+  if (TrySet(buffer, plan.field, CutToLength(value, field))) return;
+  // The default stands in only for a value of its own; one that the input gives is not lost unseen.
+  if (is_given)
+    throw UnsuitableValue(input, row_number, plan.input_field, value.TryString().value_or(L"?"), field.name);
+  TrySet(buffer, plan.field, plan.default_value);
 }
 
 Ref<Geometry> RowFiller::PointOnNetwork(IRZLocation* location, double offset) const {

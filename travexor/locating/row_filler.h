@@ -13,8 +13,10 @@ class RowFiller {
   /// Plans where each field's value comes from, and catches the numbering up with the rows that the class holds.
   RowFiller(const LoadSettings& settings, RowNumbering& numbering, const Fields& input);
 
-  /// `location` may be null. With `snap_shape` the shape is its point on the network.
-  void WriteRowValues(const Row& input, Row& buffer, IRZLocation* location, bool snap_shape);
+  /// `location` may be null. With `snap_shape` the shape is its point on the network. A value of the input that its
+  /// field refuses throws locating_error::kInvalidFieldValue, naming the row by its ObjectID, or by `row_number`,
+  /// counted from 1, in an input without them.
+  void WriteRowValues(const Row& input, int64_t row_number, Row& buffer, IRZLocation* location, bool snap_shape);
 
  private:
   enum class Role { kPlain, kName, kStatus, kShape, kGroup, kSequence };
@@ -30,7 +32,7 @@ class RowFiller {
   Variant InputValue(const Row& input, int field) const;
   Variant GroupOf(const Row& input);
   Variant NameFor(IRZLocation* location);
-  void WriteValue(const FieldPlan& plan, const Row& input, Row& buffer, IRZLocation* location);
+  void WriteValue(const FieldPlan& plan, const Row& input, int64_t row_number, Row& buffer, IRZLocation* location);
   Ref<Geometry> PointOnNetwork(IRZLocation* location, double offset) const;
   void WriteRowShape(const Row& input, Row& buffer, IRZLocation* location, bool snap_shape) const;
 

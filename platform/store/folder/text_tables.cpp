@@ -56,25 +56,33 @@ CsvOptions ReadOptions(std::wstring_view name) {
   return options;
 }
 
+/// One record of a CSV file, and the line that it starts on, counted from 1.
+struct CsvRecord {
+  std::vector<std::wstring> fields;
+  size_t line = 0;
+};
+
 /// The records of RFC 4180: fields between commas, in double quotes if they hold commas, quotes or line breaks.
-std::vector<std::vector<std::wstring>> CsvRecords(std::wstring_view text) {
-  std::vector<std::vector<std::wstring>> records;
-  std::vector<std::wstring> record;
+std::vector<CsvRecord> CsvRecords(std::wstring_view text) {
+  std::vector<CsvRecord> records;
+  CsvRecord record{.line = 1};
+  size_t line = 1;
   std::wstring field;
   bool quoted = false;
   bool pending = false;
   const auto end_record = [&] {
-    if (pending || !record.empty()) {
-      record.push_back(std::move(field));
+    if (pending || !record.fields.empty()) {
+      record.fields.push_back(std::move(field));
       records.push_back(std::move(record));
     }
-    record.clear();
+    record = {.line = line + 1};
     field.clear();
     pending = false;
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const wchar_t c = text[i];
     if (quoted) {
+      if (c == L'\n') ++line;
       if (c != L'"') {
         field += c;
       } else if (i + 1 < text.size() && text[i + 1] == L'"') {
@@ -86,10 +94,11 @@ std::vector<std::vector<std::wstring>> CsvRecords(std::wstring_view text) {
     } else if (c == L'"') {
       quoted = pending = true;
     } else if (c == L',') {
-      record.push_back(std::exchange(field, {}));
+      record.fields.push_back(std::exchange(field, {}));
       pending = true;
     } else if (c == L'\n') {
       end_record();
+      ++line;
     } else if (c != L'\r') {
       field += c;
       pending = true;
@@ -110,12 +119,13 @@ std::optional<double> NumberIn(std::wstring_view text) {
 }
 
 /// Numbers where every value of the column is one, whole numbers where each of them is.
-FieldType ColumnType(const std::vector<std::vector<std::wstring>>& records, size_t column) {
+FieldType ColumnType(const std::vector<CsvRecord>& records, size_t column) {
   bool whole = true;
   bool any = false;
   for (size_t row = 1; row < records.size(); ++row) {
-    if (column >= records[row].size() || Trim(records[row][column]).empty()) continue;
-    const std::optional<double> number = NumberIn(records[row][column]);
+    const std::vector<std::wstring>& values = records[row].fields;
+    if (column >= values.size() || Trim(values[column]).empty()) continue;
+    const std::optional<double> number = NumberIn(values[column]);
     if (!number) return FieldType::kString;
     any = true;
     // A whole number beyond 32 bits makes the column one of doubles.
@@ -134,13 +144,27 @@ int ColumnNamed(std::wstring_view name, const std::vector<std::wstring>& header,
   Refuse(name, Format(L"it has no column {}. Its columns are {}.", Join(candidates, L" or "), Join(header, L", ")));
 }
 
+/// The coordinate in the record's column, none for an empty cell. One that is not a number is refused, since the point
+/// would be lost without a word.
+std::optional<double> CoordinateIn(std::wstring_view name, const std::vector<std::wstring>& header,
+                                   const CsvRecord& record, int column) {
+  const std::wstring_view text =
+      static_cast<size_t>(column) < record.fields.size() ? std::wstring_view(record.fields[column]) : L"";
+  if (Trim(text).empty()) return std::nullopt;
+  const std::optional<double> number = NumberIn(text);
+  if (!number) {
+    Refuse(name, Format(L"line {} has \"{}\" in {}, which is not a number.", record.line, text, header[column]));
+  }
+  return number;
+}
+
 void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
   const CsvOptions options = ReadOptions(name);
   std::wstring text = FromUtf8(ReadFile(file));
   if (text.starts_with(L'\uFEFF')) text.erase(0, 1);
-  const std::vector<std::vector<std::wstring>> records = CsvRecords(text);
+  const std::vector<CsvRecord> records = CsvRecords(text);
   if (records.empty()) Refuse(name, L"it has no header of field names.");
-  const std::vector<std::wstring>& header = records.front();
+  const std::vector<std::wstring>& header = records.front().fields;
 
   std::vector<Field> fields = {MakeIdField(L"OID")};
   const bool has_points = !options.x_names.empty();
@@ -161,7 +185,7 @@ void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& ta
   const Ref<Row> row = table.CreateRowBuffer();
   const Ref<SpatialReference> reference = has_points ? table.GetSpatialReference() : nullptr;
   for (size_t record = 1; record < records.size(); ++record) {
-    const std::vector<std::wstring>& values = records[record];
+    const std::vector<std::wstring>& values = records[record].fields;
     for (size_t column = 0; column < header.size(); ++column) {
       const int field = first + static_cast<int>(column);
       const std::wstring value = column < values.size() ? values[column] : L"";
@@ -173,11 +197,12 @@ void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& ta
       }
     }
     if (has_points) {
-      const std::optional<double> px = static_cast<size_t>(x) < values.size() ? NumberIn(values[x]) : std::nullopt;
-      const std::optional<double> py = static_cast<size_t>(y) < values.size() ? NumberIn(values[y]) : std::nullopt;
+      const std::optional<double> px = CoordinateIn(name, header, records[record], x);
+      const std::optional<double> py = CoordinateIn(name, header, records[record], y);
       row->SetShape(px && py ? MakePoint({*px, *py}, reference).get() : nullptr);
     }
-    row->SetId(static_cast<int64_t>(record - 1));
+    // So that a row that is refused later can be found in the file.
+    row->SetId(static_cast<int64_t>(records[record].line));
     table.InsertKeepingId(*row);
   }
 }

@@ -9,12 +9,14 @@
 // CSV and GeoJSON files of a folder, read as tables that are not written back.
 //
 // A CSV file has a header of field names. A column whose every value is a number holds numbers; any other holds
-// texts. Its points are named after the file's name, as GDAL's options name them:
+// texts, and an empty cell is null in a column of numbers. Each row's ObjectID is the line that it starts on, so that
+// what names a row names its line. Its points are named after the file's name, as GDAL's options name them:
 //
 //     stops.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=lat&A_SRS=EPSG:4326
 //
 // Each *_POSSIBLE_NAMES lists candidates, separated by commas, of which the first that the header has counts, without
-// regard to case. A GeoJSON file is in WGS 84 unless it names another system in "crs".
+// regard to case. A point without both coordinates is null; a coordinate that is not a number is refused. A GeoJSON
+// file is in WGS 84 unless it names another system in "crs".
 
 namespace kovu::folder {
 
@@ -27,8 +29,8 @@ DatasetType TextTableType(std::wstring_view name);
 /// "stops.csv" of "stops.csv?X_POSSIBLE_NAMES=lon".
 std::wstring_view WithoutOptions(std::wstring_view name);
 
-/// Fills an empty table with the file's rows, numbered from 0 like those of a dBASE table. `name` is the file's name
-/// with its options. Throws E_INVALIDARG, naming the file, for options or contents that cannot be read.
+/// Fills an empty table with the file's rows, those of GeoJSON numbered from 0 like those of a dBASE table. `name` is
+/// the file's name with its options. Throws E_INVALIDARG, naming the file, for options or contents that cannot be read.
 void ReadTextTable(const std::filesystem::path& folder, std::wstring_view name, InMemoryClassBase& table);
 
 }  // namespace kovu::folder

@@ -91,9 +91,8 @@ TEST_P(ClassLoaderTest, LaterLoadsCarryOnNamesAndSequences) {
 
 TEST_P(ClassLoaderTest, DefaultsOfTheFieldMapFillWhatTheInputLacks) {
   const Ref<Table> input = Points({{L"When", FieldType::kTimestampOffset}, {L"Curb", FieldType::kString}});
-  input->Insert({{L"Shape", town_.Point("AB")},
-                 {L"Curb", L"left"},
-                 {L"When", Make<TimestampOffset>(*OleDate::Parse(L"2026-03-14T14:00"), 120)}});
+  input->Insert(
+      {{L"Shape", town_.Point("AB")}, {L"When", Make<TimestampOffset>(*OleDate::Parse(L"2026-03-14T14:00"), 120)}});
   const auto map = Make<RZClassFieldMap>();
   map->SetAsText(L"RouteName # east;CurbApproach Curb 1;Due When #");
   for (int load = 0; load < 2; ++load) {
@@ -205,6 +204,19 @@ TEST_P(ClassLoaderTest, FailuresAreNotReportedAsSuccess) {
   EXPECT_THAT(LoadInto(L"PolygonBarriers", areas), FieldsAre(store_error::kInvalidSql, 1, 0));
   EXPECT_NE(ErrorDescription(store_error::kInvalidSql), L"");
   EXPECT_TRUE(Get(analysis_.locator, &IRZLocatorDefinition::get_ExcludeRestrictedElements));
+}
+
+TEST_P(ClassLoaderTest, AValueThatItsFieldRefusesEndsTheLoadButABlankIsNone) {
+  const Ref<Table> input = Points({{L"Due", FieldType::kString}});
+  input->Insert({{L"Shape", town_.Point("AB")}, {L"Due", L"09:30"}});
+  input->Insert({{L"Shape", town_.Point("CD")}, {L"Due", L"  "}});
+  EXPECT_THAT(LoadInto(L"Stops", input), FieldsAre(S_OK, 2, 2));
+  EXPECT_THAT(Listing(*stops_, {L"Due"}), ElementsAre("9:30:00 AM", ""));
+
+  input->Insert({{L"Shape", town_.Point("CD")}, {L"Due", L"25:00"}});
+  EXPECT_THAT(LoadInto(L"Stops", input), FieldsAre(locating_error::kInvalidFieldValue, 3, 2));
+  EXPECT_EQ(ErrorDescription(locating_error::kInvalidFieldValue),
+            L"The row of ObjectID 3 in \"Input\" holds \"25:00\" in Due, which does not suit the field Due.");
 }
 
 TEST_P(ClassLoaderTest, TellsOfEveryTenthRow) {

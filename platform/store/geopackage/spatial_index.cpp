@@ -15,11 +15,8 @@ namespace {
 
 using sqlite::QuoteName;
 
-constexpr size_t kMinRowsToPack = 200;
 /// Rows written to a shadow table by one statement.
 constexpr size_t kRowsPerStatement = 128;
-/// Bounds the waiting list at about 100 MB.
-constexpr size_t kMaxWaitingRows = 4'000'000;
 
 // A node of SQLite's R*Tree, big-endian: the tree's depth (in the root only) and the count in 16 bits each, then for
 // each entry an ID of 64 bits and four floats. The root is node 1.
@@ -173,7 +170,7 @@ void SpatialIndex::Add(int64_t id, const Envelope& envelope) {
   if (envelope.IsEmpty()) return;
   waiting_.push_back(Box::Around(id, envelope));
   highest_waiting_id_ = std::max(highest_waiting_id_, id);
-  if (waiting_.size() >= kMaxWaitingRows) Flush();
+  if (waiting_.size() >= limits_.max_waiting_rows) Flush();
 }
 
 void SpatialIndex::Remove(int64_t id) {
@@ -193,9 +190,41 @@ void SpatialIndex::Flush() {
   if (waiting_.empty()) return;
   std::vector<Box> rows = std::exchange(waiting_, {});
   highest_waiting_id_ = std::numeric_limits<int64_t>::min();
-  if (rows.size() >= kMinRowsToPack && !db_.QueryInt("SELECT 1 FROM " + Table(L"_rowid"))) return Pack(std::move(rows));
+  if (rows.size() >= limits_.min_rows_to_pack) {
+    const size_t most_stored =
+        std::min(limits_.most_stored_per_waiting_to_pack * rows.size(),
+                 limits_.most_rows_to_pack_again - std::min(limits_.most_rows_to_pack_again, rows.size()));
+    // Counted no further than needed, which keeps a flush into a large tree from reading all of it.
+    const auto stored =
+        static_cast<size_t>(db_.QueryInt("SELECT count(*) FROM (SELECT 1 FROM " + Table(L"_rowid") + " LIMIT ?)",
+                                         static_cast<int64_t>(most_stored) + 1));
+    if (stored == 0) return Pack(std::move(rows));
+    if (stored <= most_stored) return Repack(std::move(rows), stored);
+  }
   sqlite::Statement insert(db_, "INSERT OR REPLACE INTO " + Table() + " VALUES (?, ?, ?, ?, ?)");
   for (const Box& box : rows) insert.With(box.id, box.xmin, box.xmax, box.ymin, box.ymax).Run();
+}
+
+// The leaves hold each box as the floats it was given, which the table reads back as they are.
+void SpatialIndex::Repack(std::vector<Box> rows, size_t stored) {
+  // A new box of a row replaces the one stored, as an insert would.
+  const int64_t highest_stored = db_.QueryInt("SELECT max(rowid) FROM " + Table(L"_rowid"));
+  std::vector<int64_t> replaced;
+  for (const Box& box : rows) {
+    if (box.id <= highest_stored) replaced.push_back(box.id);
+  }
+  std::ranges::sort(replaced);
+
+  rows.reserve(rows.size() + stored);
+  sqlite::Statement entries(db_, "SELECT id, minx, maxx, miny, maxy FROM " + Table());
+  while (entries.Step()) {
+    const int64_t id = entries.Int(0);
+    if (std::ranges::binary_search(replaced, id)) continue;
+    rows.push_back({id, static_cast<float>(entries.Double(1)), static_cast<float>(entries.Double(2)),
+                    static_cast<float>(entries.Double(3)), static_cast<float>(entries.Double(4))});
+  }
+  Clear();
+  Pack(std::move(rows));
 }
 
 void SpatialIndex::Pack(std::vector<Box> rows) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <string>
@@ -11,8 +13,21 @@
 
 namespace kovu::geopackage {
 
-/// The R*Tree of one feature table. New rows wait in a list until Flush, so that a load into an empty table is packed
-/// in one go, ten times faster than it would be inserted.
+/// When waiting rows are packed into a tree that holds some already, all of them are read back and packed again.
+/// Packing a row takes about 0.3 µs, reading one back 0.25 µs and inserting one into the tree 14 µs or more.
+struct SpatialIndexLimits {
+  /// Fewer rows are inserted one by one.
+  size_t min_rows_to_pack = 200;
+  /// Bounds the waiting list at about 100 MB.
+  size_t max_waiting_rows = 4'000'000;
+  /// Into a tree of more rows than this for each waiting one, inserting the waiting rows takes less time.
+  size_t most_stored_per_waiting_to_pack = 25;
+  /// Bounds the rows packed again, each of which takes about 56 bytes while they are: about 670 MB.
+  size_t most_rows_to_pack_again = 12'000'000;
+};
+
+/// The R*Tree of one feature table. New rows wait in a list until Flush, so that a load is packed in one go, many
+/// times faster than it would be inserted.
 class SpatialIndex {
  public:
   static std::wstring NameFor(std::wstring_view table, std::wstring_view shape_column);
@@ -20,7 +35,8 @@ class SpatialIndex {
   static void Create(sqlite::Connection& db, std::wstring_view table, std::wstring_view id_column,
                      std::wstring_view shape_column);
 
-  SpatialIndex(sqlite::Connection& db, std::wstring name) : db_(db), name_(std::move(name)) {}
+  SpatialIndex(sqlite::Connection& db, std::wstring name, SpatialIndexLimits limits = {})
+      : db_(db), name_(std::move(name)), limits_(limits) {}
 
   void Add(int64_t id, const Envelope& envelope);
   void Remove(int64_t id);
@@ -33,11 +49,14 @@ class SpatialIndex {
  private:
   std::string Table(std::wstring_view suffix = {}) const { return sqlite::QuoteName(name_ + std::wstring(suffix)); }
   void Pack(std::vector<Box> rows);
+  /// Packs the rows together with the `stored` ones of the tree.
+  void Repack(std::vector<Box> rows, size_t stored);
   /// Into the empty table of leaves, in the order of the rows' IDs.
   void WriteLeavesOfRows(std::span<const std::pair<int64_t, int64_t>> leaf_of_row);
 
   sqlite::Connection& db_;
   std::wstring name_;
+  SpatialIndexLimits limits_;
   std::vector<Box> waiting_;
   int64_t highest_waiting_id_ = std::numeric_limits<int64_t>::min();
 };

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/store/attribute_index.h"
+#include "platform/store/geopackage/spatial_index.h"
 #include "tests/platform/store/fixtures.h"
 #include "tests/support/basics/query_plan.h"
 #include "tests/support/basics/test_data.h"
@@ -141,6 +142,106 @@ TEST_F(GeoPackage, ALoadPacksTheIndexOfItsShapesWhetherOrNotEveryRowHasOne) {
     EXPECT_THAT(GdalSql("SELECT count(*) AS found FROM Stops s WHERE "
                         "(SELECT r.miny FROM rtree_Stops_Shape r WHERE r.id = s.ObjectID) = s.ObjectID"),
                 HasSubstr(count));
+  }
+}
+
+// Each flush into a tree that holds rows already packs them all again, unless the tree is too large for that.
+TEST_F(GeoPackage, AFlushIntoAFilledIndexPacksTheWaitingRowsWithTheStoredOnes) {
+  using geopackage::SpatialIndex;
+  using geopackage::SpatialIndexLimits;
+  using Entry = std::tuple<int64_t, double, double, double, double>;
+  struct Limits {
+    const char* which;
+    SpatialIndexLimits limits;
+    bool third_flush_packs;
+  };
+  const Limits kLimits[] = {
+      {"as they are", {}, true},
+      {"too many stored for each waiting row", {.most_stored_per_waiting_to_pack = 1}, false},
+      {"too many rows to pack again", {.most_rows_to_pack_again = 1'500}, false},
+  };
+  // Boxes that single precision cannot hold, rounded outwards once and then kept as they are. Rows 5 and 300 get a
+  // second box, which replaces the first.
+  const auto box_of = [](int64_t n, int version) {
+    const double x = 0.1 * static_cast<double>(n % 37) + version;
+    const double y = 0.3 * static_cast<double>(n / 37);
+    return Envelope{x, y, x + 0.7, y + 0.05 * version + 0.01};
+  };
+  const std::vector<std::vector<std::pair<int64_t, int>>> kFlushes = {
+      [] {
+        std::vector<std::pair<int64_t, int>> rows;
+        for (int64_t n = 1; n <= 600; ++n) rows.emplace_back(n, 0);
+        return rows;
+      }(),
+      [] {
+        std::vector<std::pair<int64_t, int>> rows = {{300, 1}, {5, 1}};
+        for (int64_t n = 601; n <= 1000; ++n) rows.emplace_back(n, 0);
+        return rows;
+      }(),
+      [] {
+        std::vector<std::pair<int64_t, int>> rows;
+        for (int64_t n = 1001; n <= 1600; ++n) rows.emplace_back(n, 0);
+        return rows;
+      }(),
+  };
+  const Envelope kSearches[] = {{0.55, 0.55, 1.25, 9.4}, {1.0, 0.0, 1.1, 0.1}, {-1, -1, 50, 50}, {7, 7, 8, 8}};
+
+  for (const Limits& limits : kLimits) {
+    SCOPED_TRACE(limits.which);
+    fs::remove_all(FileOf(L"index.gpkg"));
+    sqlite::Connection db(FileOf(L"index.gpkg"), sqlite::Connection::Mode::kCreate);
+    db.RunScript(
+        "CREATE TABLE gpkg_extensions (table_name, column_name, extension_name, definition, scope); "
+        "CREATE TABLE Packed (id INTEGER PRIMARY KEY, shape BLOB); "
+        "CREATE TABLE Inserted (id INTEGER PRIMARY KEY, shape BLOB)");
+    SpatialIndex::Create(db, L"Packed", L"id", L"shape");
+    SpatialIndex::Create(db, L"Inserted", L"id", L"shape");
+    const sqlite::Savepoint edit(db);
+    SpatialIndex packed(db, SpatialIndex::NameFor(L"Packed", L"shape"), limits.limits);
+    SpatialIndex inserted(db, SpatialIndex::NameFor(L"Inserted", L"shape"), {.min_rows_to_pack = 1'000'000});
+    const auto entries = [&](std::string_view table) {
+      std::vector<Entry> found;
+      for (sqlite::Statement rows = db.Query(fmt::format("SELECT * FROM {} ORDER BY id", table)); rows.Step();)
+        found.emplace_back(rows.Int(0), rows.Double(1), rows.Double(2), rows.Double(3), rows.Double(4));
+      return found;
+    };
+    const auto node_count = [&] { return db.QueryInt("SELECT count(*) FROM rtree_Packed_shape_node"); };
+    const auto searches_agree = [&] {
+      for (const Envelope& envelope : kSearches) {
+        Ids expected;
+        for (const auto& [id, xmin, xmax, ymin, ymax] : entries("rtree_Inserted_shape"))
+          if (envelope.Intersects({xmin, ymin, xmax, ymax})) expected.push_back(id);
+        Ids found = packed.Search(envelope);
+        std::ranges::sort(found);
+        EXPECT_EQ(found, expected);
+      }
+    };
+
+    for (size_t flush = 0; flush < std::size(kFlushes); ++flush) {
+      SCOPED_TRACE(flush);
+      for (const auto& [id, version] : kFlushes[flush]) {
+        packed.Add(id, box_of(id, version));
+        inserted.Add(id, box_of(id, version));
+      }
+      packed.Flush();
+      inserted.Flush();
+      EXPECT_EQ(entries("rtree_Packed_shape"), entries("rtree_Inserted_shape"));
+      EXPECT_EQ(db.QueryInt("SELECT count(*) FROM rtree_Packed_shape_rowid"), flush == 0   ? 600
+                                                                              : flush == 1 ? 1000
+                                                                                           : 1600);
+      sqlite::Statement check = db.Query("SELECT rtreecheck('rtree_Packed_shape')");
+      ASSERT_TRUE(check.Step());
+      EXPECT_EQ(check.Text(0), L"ok");
+      searches_agree();
+    }
+    // Packed, each leaf but the last holds 51 rows, the most a node of SQLite's holds, and the root holds the leaves.
+    // Inserted, the rows fill the leaves that they split about half.
+    ASSERT_EQ(db.QueryInt("SELECT length(data) FROM rtree_Packed_shape_node WHERE nodeno = 1"), 4 + 51 * 24);
+    if (limits.third_flush_packs) {
+      EXPECT_EQ(node_count(), 32 + 1);
+    } else {
+      EXPECT_GT(node_count(), 32 + 1);
+    }
   }
 }
 

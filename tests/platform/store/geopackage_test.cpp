@@ -245,6 +245,15 @@ TEST_F(GeoPackage, AFlushIntoAFilledIndexPacksTheWaitingRowsWithTheStoredOnes) {
   }
 }
 
+TEST_F(GeoPackage, GdalReadsAnIndexPackedAgainWithASecondLoad) {
+  // Rows 501 to 900 lie where rows 1 to 400 do.
+  Filled(NewStops(500), 400);
+  EXPECT_THAT(GdalSql("SELECT count(*) AS nodes FROM rtree_Stops_Shape_node"), HasSubstr("= 19"));
+  EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
+  EXPECT_THAT(Output("ogrinfo -so -spat 0 0 30.5 30.5 " + File() + " Stops"), HasSubstr("Feature Count: 60\n"));
+  ExpectValid();
+}
+
 TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {
   const Ref<Table> stops = NewStops(300);
   stops->TrackChanges();

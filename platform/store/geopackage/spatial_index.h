@@ -48,11 +48,21 @@ class SpatialIndex {
 
  private:
   std::string Table(std::wstring_view suffix = {}) const { return sqlite::QuoteName(name_ + std::wstring(suffix)); }
+  size_t NodeSize();
   void Pack(std::vector<Box> rows);
   /// Packs the rows together with the `stored` ones of the tree.
   void Repack(std::vector<Box> rows, size_t stored);
-  /// Into the empty table of leaves, in the order of the rows' IDs.
-  void WriteLeavesOfRows(std::span<const std::pair<int64_t, int64_t>> leaf_of_row);
+  /// Packs the rows into leaves of their own and builds the levels above all leaves again. The leaves there were, and
+  /// their rows' entries, stay as they are.
+  void PackBeside(std::vector<Box> rows);
+  /// Writes the tree's nodes, its root as node 1 and the other levels, top down, numbered from `first`. The entries of
+  /// its lowest level are rows, whose leaves it adds to `leaf_of_row`, or else nodes already written, whose parents it
+  /// writes.
+  void WriteTree(const BoxTree& tree, int64_t first, bool over_rows, size_t node_size,
+                 std::vector<std::pair<int64_t, int64_t>>& leaf_of_row);
+  /// Into the table of leaves, in the order of the rows' IDs.
+  void WriteLeavesOfRows(std::span<const std::pair<int64_t, int64_t>> leaf_of_row,
+                         int64_t highest_stored = std::numeric_limits<int64_t>::min());
 
   sqlite::Connection& db_;
   std::wstring name_;

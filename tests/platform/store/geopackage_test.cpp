@@ -145,42 +145,46 @@ TEST_F(GeoPackage, ALoadPacksTheIndexOfItsShapesWhetherOrNotEveryRowHasOne) {
   }
 }
 
-// Each flush into a tree that holds rows already packs them all again, unless the tree is too large for that.
+// A flush into a tree that holds rows already packs them all again, or where there are too many of them, packs the
+// waiting rows into leaves of their own, or where the waiting rows are too few for the tree, inserts them.
 TEST_F(GeoPackage, AFlushIntoAFilledIndexPacksTheWaitingRowsWithTheStoredOnes) {
   using geopackage::SpatialIndex;
   using geopackage::SpatialIndexLimits;
   using Entry = std::tuple<int64_t, double, double, double, double>;
+  enum class Third { kPacksAll, kPacksBeside, kInserts };
   struct Limits {
     const char* which;
     SpatialIndexLimits limits;
-    bool third_flush_packs;
+    Third third_flush;
   };
   const Limits kLimits[] = {
-      {"as they are", {}, true},
-      {"too many stored for each waiting row", {.most_stored_per_waiting_to_pack = 1}, false},
-      {"too many rows to pack again", {.most_rows_to_pack_again = 1'500}, false},
+      {"as they are", {}, Third::kPacksAll},
+      {"too many stored for each waiting row", {.most_stored_per_waiting_to_pack = 1}, Third::kInserts},
+      {"too many rows to pack again", {.most_rows_to_pack_again = 3'000}, Third::kPacksBeside},
   };
-  // Boxes that single precision cannot hold, rounded outwards once and then kept as they are. Rows 5 and 300 get a
-  // second box, which replaces the first.
+  // Boxes that single precision cannot hold, rounded outwards once and then kept as they are. Rows 5, 300, 7 and 8 get
+  // a second box, which replaces the first. Row n lies where row n - 1000 does. The first flush makes a tree of three
+  // levels.
   const auto box_of = [](int64_t n, int version) {
-    const double x = 0.1 * static_cast<double>(n % 37) + version;
-    const double y = 0.3 * static_cast<double>(n / 37);
+    const int64_t place = (n - 1) % 1000 + 1;
+    const double x = 0.1 * static_cast<double>(place % 37) + version;
+    const double y = 0.3 * static_cast<double>(place / 37);
     return Envelope{x, y, x + 0.7, y + 0.05 * version + 0.01};
   };
   const std::vector<std::vector<std::pair<int64_t, int>>> kFlushes = {
       [] {
         std::vector<std::pair<int64_t, int>> rows;
-        for (int64_t n = 1; n <= 600; ++n) rows.emplace_back(n, 0);
+        for (int64_t n = 1; n <= 3000; ++n) rows.emplace_back(n, 0);
         return rows;
       }(),
       [] {
         std::vector<std::pair<int64_t, int>> rows = {{300, 1}, {5, 1}};
-        for (int64_t n = 601; n <= 1000; ++n) rows.emplace_back(n, 0);
+        for (int64_t n = 3001; n <= 3400; ++n) rows.emplace_back(n, 0);
         return rows;
       }(),
       [] {
-        std::vector<std::pair<int64_t, int>> rows;
-        for (int64_t n = 1001; n <= 1600; ++n) rows.emplace_back(n, 0);
+        std::vector<std::pair<int64_t, int>> rows = {{7, 1}, {8, 1}};
+        for (int64_t n = 3401; n <= 4000; ++n) rows.emplace_back(n, 0);
         return rows;
       }(),
   };
@@ -226,21 +230,32 @@ TEST_F(GeoPackage, AFlushIntoAFilledIndexPacksTheWaitingRowsWithTheStoredOnes) {
       packed.Flush();
       inserted.Flush();
       EXPECT_EQ(entries("rtree_Packed_shape"), entries("rtree_Inserted_shape"));
-      EXPECT_EQ(db.QueryInt("SELECT count(*) FROM rtree_Packed_shape_rowid"), flush == 0   ? 600
-                                                                              : flush == 1 ? 1000
-                                                                                           : 1600);
+      const int64_t kRowsAfter[] = {3000, 3400, 4000};
+      EXPECT_EQ(db.QueryInt("SELECT count(*) FROM rtree_Packed_shape_rowid"), kRowsAfter[flush]);
       sqlite::Statement check = db.Query("SELECT rtreecheck('rtree_Packed_shape')");
       ASSERT_TRUE(check.Step());
       EXPECT_EQ(check.Text(0), L"ok");
       searches_agree();
     }
-    // Packed, each leaf but the last holds 51 rows, the most a node of SQLite's holds, and the root holds the leaves.
-    // Inserted, the rows fill the leaves that they split about half.
+    // Packed, each leaf but the last holds 51 rows, the most a node of SQLite's holds, and two nodes above them hold
+    // the leaves: 79 for all rows, or as many for the rows of each flush, 59, 8 and 12. Inserted, the rows fill the
+    // leaves that they split about half. Packed again, row 1 shares its leaf with row 3001, which lies where it does.
     ASSERT_EQ(db.QueryInt("SELECT length(data) FROM rtree_Packed_shape_node WHERE nodeno = 1"), 4 + 51 * 24);
-    if (limits.third_flush_packs) {
-      EXPECT_EQ(node_count(), 32 + 1);
-    } else {
-      EXPECT_GT(node_count(), 32 + 1);
+    const int64_t last_beside_first = db.QueryInt(
+        "SELECT max(rowid) FROM rtree_Packed_shape_rowid WHERE nodeno = "
+        "(SELECT nodeno FROM rtree_Packed_shape_rowid WHERE rowid = 1)");
+    switch (limits.third_flush) {
+      case Third::kPacksAll:
+        EXPECT_EQ(node_count(), 79 + 2 + 1);
+        EXPECT_GT(last_beside_first, 3000);
+        break;
+      case Third::kPacksBeside:
+        EXPECT_EQ(node_count(), 59 + 8 + 12 + 2 + 1);
+        EXPECT_LE(last_beside_first, 3000);
+        break;
+      case Third::kInserts:
+        EXPECT_GT(node_count(), 79 + 2 + 1);
+        break;
     }
   }
 }

@@ -13,16 +13,19 @@
 
 namespace kovu::geopackage {
 
-/// When waiting rows are packed into a tree that holds some already, all of them are read back and packed again.
-/// Packing a row takes about 0.3 µs, reading one back 0.25 µs and inserting one into the tree 14 µs or more.
+/// Where many rows are flushed into a tree that holds some already, the stored rows are read back and all are packed
+/// again; in a larger tree the waiting rows are packed into leaves of their own, and only the levels above the leaves
+/// are built again. Packing a row takes about 0.3 µs, reading one back 0.25 µs and inserting one 14 µs or more.
 struct SpatialIndexLimits {
   /// Fewer rows are inserted one by one.
   size_t min_rows_to_pack = 200;
   /// Bounds the waiting list at about 100 MB.
   size_t max_waiting_rows = 4'000'000;
-  /// Into a tree of more rows than this for each waiting one, inserting the waiting rows takes less time.
+  /// Into a tree of more rows than this for each waiting one, the waiting rows are inserted: packing all again would
+  /// take longer, and leaves of their own would be few and wide.
   size_t most_stored_per_waiting_to_pack = 25;
-  /// Bounds the rows packed again, each of which takes about 56 bytes while they are: about 670 MB.
+  /// Bounds the rows packed again, each of which takes about 56 bytes while they are: about 670 MB. A larger tree keeps
+  /// its leaves.
   size_t most_rows_to_pack_again = 12'000'000;
 };
 

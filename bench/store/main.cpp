@@ -49,12 +49,19 @@ void MeasureReading() {
   ReportSweeps("store: read New York's streets with shapes", seconds, 30);
 }
 
-Ref<Table> Grid(Workspace& workspace, int side) {
-  const Ref<Table> table = workspace.CreateTable({Format(L"Grid{}", side), {MakeShapeField({GeometryType::kPoint})}});
+/// Loaded in parts with a search after each, which puts the part into the index.
+Ref<Table> Grid(Workspace& workspace, int side, int parts = 1) {
+  const Ref<Table> table =
+      workspace.CreateTable({Format(L"Grid{}in{}", side, parts), {MakeShapeField({GeometryType::kPoint})}});
   InsertCursor rows(*table);
-  for (int n = 0; n < side * side; ++n) {
+  const int points = side * side;
+  for (int n = 0; n < points; ++n) {
     rows.buffer().SetShape(MakePoint({1.0 * (n % side), 1.0 * (n / side)}));
     rows.Insert();
+    if ((n + 1) % (points / parts) == 0 && n + 1 < points) {
+      rows.Flush();
+      table->RowCount({.envelope = Envelope{0, 0, 1, 1}});
+    }
   }
   rows.Flush();
   return table;
@@ -75,6 +82,7 @@ double SecondsPerSearch(Table& grid, int side) {
 void MeasureSearching(Workspace& database) {
   Ref<Table> large;
   ReportSweeps("store: load a million points with their index", Seconds([&] { large = Grid(database, 1000); }), 150);
+  ReportSweeps("store: the same in two halves, each searched", Seconds([&] { Grid(database, 1000, 2); }), 150);
   const double in_large = SecondsPerSearch(*large, 1000);
   Report("store: an envelope search among 1,000,000 points", in_large * 1e6, "microseconds", 200);
   Report("store: that against one among 10,000", in_large / SecondsPerSearch(*Grid(database, 100), 100), "times", 2.5);

@@ -103,7 +103,7 @@ BoxTree::BoxTree(std::vector<Box> rows, size_t node_capacity) : capacity_(node_c
     SortIntoTiles(levels_[level], capacity_);
     std::vector<Box> parents;
     for (size_t node = 0; node < NodeCount(level); ++node) {
-      parents.push_back(Union(static_cast<int64_t>(node), Node(level, node)));
+      parents.push_back(Bounds(level, node));
     }
     levels_.push_back(std::move(parents));
   }
@@ -113,6 +113,8 @@ std::span<const Box> BoxTree::Node(size_t level, size_t node) const {
   const auto rest = std::span(levels_[level]).subspan(node * capacity_);
   return rest.first(std::min(capacity_, rest.size()));
 }
+
+Box BoxTree::Bounds(size_t level, size_t node) const { return Union(static_cast<int64_t>(node), Node(level, node)); }
 
 void BoxTree::Search(const Envelope& envelope, size_t level, size_t node, std::vector<int64_t>& ids) const {
   for (const Box& box : Node(level, node)) {

@@ -29,6 +29,8 @@ class BoxTree {
   size_t LevelCount() const { return levels_.size(); }
   size_t NodeCount(size_t level) const { return (levels_[level].size() + capacity_ - 1) / capacity_; }
   std::span<const Box> Node(size_t level, size_t node) const;
+  /// The box around a node's entries, with the node's number in its level as its ID.
+  Box Bounds(size_t level, size_t node) const;
 
   /// Appends the IDs of the rows whose boxes meet the envelope.
   void Search(const Envelope& envelope, std::vector<int64_t>& ids) const { Search(envelope, LevelCount() - 1, 0, ids); }

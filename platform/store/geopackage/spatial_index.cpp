@@ -4,22 +4,23 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <optional>
 #include <ranges>
 #include <string>
 #include <tuple>
 #include <utility>
 
+#include "platform/framework/text.h"
+#include "platform/store/errors.h"
+
 namespace kovu::geopackage {
 namespace {
 
 using sqlite::QuoteName;
 
-constexpr size_t kMinRowsToPack = 200;
 /// Rows written to a shadow table by one statement.
 constexpr size_t kRowsPerStatement = 128;
-/// Bounds the waiting list at about 100 MB.
-constexpr size_t kMaxWaitingRows = 4'000'000;
 
 // A node of SQLite's R*Tree, big-endian: the tree's depth (in the root only) and the count in 16 bits each, then for
 // each entry an ID of 64 bits and four floats. The root is node 1.
@@ -45,6 +46,42 @@ char* PutBigEndian(char* out, Unsigned value) {
   for (size_t byte = sizeof(Unsigned); byte-- > 0;) *out++ = static_cast<char>(value >> (8 * byte));
   return out;
 }
+
+template <class Unsigned>
+Unsigned GetBigEndian(const char* in) {
+  Unsigned value = 0;
+  for (size_t byte = 0; byte < sizeof(Unsigned); ++byte) value = (value << 8) | static_cast<unsigned char>(in[byte]);
+  return value;
+}
+
+struct StoredNode {
+  /// Known in the root only.
+  size_t depth = 0;
+  std::vector<Box> entries;
+};
+
+StoredNode ReadNode(sqlite::Statement& read, const std::wstring& index, int64_t number) {
+  read.With(number);
+  const std::string_view bytes = read.Step() ? read.Bytes(0) : std::string_view();
+  const size_t count = bytes.size() < kNodeHeaderSize ? 0 : GetBigEndian<uint16_t>(bytes.data() + 2);
+  if (bytes.size() < kNodeHeaderSize || bytes.size() < kNodeHeaderSize + kEntrySize * count) {
+    throw HrException(store_error::kStorage, Format(L"Node {} of the spatial index \"{}\" is damaged.", number, index));
+  }
+  StoredNode node{GetBigEndian<uint16_t>(bytes.data()), std::vector<Box>(count)};
+  const char* in = bytes.data() + kNodeHeaderSize;
+  for (Box& box : node.entries) {
+    box.id = static_cast<int64_t>(GetBigEndian<uint64_t>(in));
+    in += 8;
+    for (float* edge : {&box.xmin, &box.xmax, &box.ymin, &box.ymax}) {
+      *edge = std::bit_cast<float>(GetBigEndian<uint32_t>(in));
+      in += 4;
+    }
+  }
+  read.Reset();
+  return node;
+}
+
+size_t CapacityOf(size_t node_size) { return (std::max(node_size, 3 * kEntrySize) - kNodeHeaderSize) / kEntrySize; }
 
 std::string NodeBytes(std::span<const Box> entries, int64_t id_base, size_t depth, size_t node_size) {
   std::string bytes(std::max(node_size, kNodeHeaderSize + kEntrySize * entries.size()), '\0');
@@ -173,7 +210,7 @@ void SpatialIndex::Add(int64_t id, const Envelope& envelope) {
   if (envelope.IsEmpty()) return;
   waiting_.push_back(Box::Around(id, envelope));
   highest_waiting_id_ = std::max(highest_waiting_id_, id);
-  if (waiting_.size() >= kMaxWaitingRows) Flush();
+  if (waiting_.size() >= limits_.max_waiting_rows) Flush();
 }
 
 void SpatialIndex::Remove(int64_t id) {
@@ -193,57 +230,154 @@ void SpatialIndex::Flush() {
   if (waiting_.empty()) return;
   std::vector<Box> rows = std::exchange(waiting_, {});
   highest_waiting_id_ = std::numeric_limits<int64_t>::min();
-  if (rows.size() >= kMinRowsToPack && !db_.QueryInt("SELECT 1 FROM " + Table(L"_rowid"))) return Pack(std::move(rows));
+  if (rows.size() >= limits_.min_rows_to_pack) {
+    const size_t most_stored = limits_.most_stored_per_waiting_to_pack * rows.size();
+    // Counted no further than needed, which keeps a flush into a large tree from reading all of it.
+    const auto stored =
+        static_cast<size_t>(db_.QueryInt("SELECT count(*) FROM (SELECT 1 FROM " + Table(L"_rowid") + " LIMIT ?)",
+                                         static_cast<int64_t>(most_stored) + 1));
+    if (stored == 0) return Pack(std::move(rows));
+    if (stored <= most_stored) {
+      if (stored + rows.size() <= limits_.most_rows_to_pack_again) return Repack(std::move(rows), stored);
+      return PackBeside(std::move(rows));
+    }
+  }
   sqlite::Statement insert(db_, "INSERT OR REPLACE INTO " + Table() + " VALUES (?, ?, ?, ?, ?)");
   for (const Box& box : rows) insert.With(box.id, box.xmin, box.xmax, box.ymin, box.ymax).Run();
 }
 
+size_t SpatialIndex::NodeSize() {
+  return static_cast<size_t>(db_.QueryInt("SELECT length(data) FROM " + Table(L"_node") + " WHERE nodeno = 1"));
+}
+
+// The leaves hold each box as the floats it was given, which the table reads back as they are.
+void SpatialIndex::Repack(std::vector<Box> rows, size_t stored) {
+  // A new box of a row replaces the one stored, as an insert would.
+  const int64_t highest_stored = db_.QueryInt("SELECT max(rowid) FROM " + Table(L"_rowid"));
+  std::vector<int64_t> replaced;
+  for (const Box& box : rows) {
+    if (box.id <= highest_stored) replaced.push_back(box.id);
+  }
+  std::ranges::sort(replaced);
+
+  rows.reserve(rows.size() + stored);
+  sqlite::Statement entries(db_, "SELECT id, minx, maxx, miny, maxy FROM " + Table());
+  while (entries.Step()) {
+    const int64_t id = entries.Int(0);
+    if (std::ranges::binary_search(replaced, id)) continue;
+    rows.push_back({id, static_cast<float>(entries.Double(1)), static_cast<float>(entries.Double(2)),
+                    static_cast<float>(entries.Double(3)), static_cast<float>(entries.Double(4))});
+  }
+  Clear();
+  Pack(std::move(rows));
+}
+
 void SpatialIndex::Pack(std::vector<Box> rows) {
-  const auto node_size =
-      static_cast<size_t>(db_.QueryInt("SELECT length(data) FROM " + Table(L"_node") + " WHERE nodeno = 1"));
+  const size_t node_size = NodeSize();
   std::vector<std::pair<int64_t, int64_t>> leaf_of_row;
   leaf_of_row.reserve(rows.size());
-  const BoxTree tree(std::move(rows), (std::max(node_size, 3 * kEntrySize) - kNodeHeaderSize) / kEntrySize);
-
-  // The root is there already.
-  GroupWriter<int64_t, std::string> nodes(db_, "INSERT OR REPLACE INTO " + Table(L"_node") + " (nodeno, data) VALUES ");
-  GroupWriter<int64_t, int64_t> parents(db_, "INSERT INTO " + Table(L"_parent") + " (nodeno, parentnode) VALUES ");
-  int64_t number = 1;
-  for (size_t level = tree.LevelCount(); level-- > 0;) {
-    const int64_t first_child = level == 0 ? 0 : number + static_cast<int64_t>(tree.NodeCount(level));
-    for (size_t node = 0; node < tree.NodeCount(level); ++node, ++number) {
-      const auto entries = tree.Node(level, node);
-      nodes.Put({number, NodeBytes(entries, first_child, number == 1 ? level : 0, node_size)});
-      for (const Box& box : entries) {
-        if (level == 0) {
-          leaf_of_row.emplace_back(box.id, number);
-        } else {
-          parents.Put({first_child + box.id, number});
-        }
-      }
-    }
-  }
-
-  nodes.Finish();
-  parents.Finish();
+  // The root is node 1, the levels below it follow.
+  WriteTree(BoxTree(std::move(rows), CapacityOf(node_size)), 2, true, node_size, leaf_of_row);
   SortByRow(leaf_of_row);
   WriteLeavesOfRows(leaf_of_row);
 }
 
+void SpatialIndex::PackBeside(std::vector<Box> rows) {
+  const int64_t highest_stored = db_.QueryInt("SELECT max(rowid) FROM " + Table(L"_rowid"));
+  sqlite::Statement replace(db_, "DELETE FROM " + Table() + " WHERE id = ?");
+  for (const Box& box : rows) {
+    if (box.id <= highest_stored) replace.With(box.id).Run();
+  }
+
+  const size_t node_size = NodeSize();
+  sqlite::Statement read(db_, "SELECT data FROM " + Table(L"_node") + " WHERE nodeno = ?");
+  StoredNode root = ReadNode(read, name_, 1);
+  // The root is the only leaf: a small tree.
+  if (root.depth == 0) return Repack(std::move(rows), root.entries.size());
+  std::vector<int64_t> old_upper_nodes;
+  std::vector<Box> leaves = std::move(root.entries);
+  for (size_t depth = root.depth; depth > 1; --depth) {
+    std::vector<Box> below;
+    for (const Box& node : leaves) {
+      old_upper_nodes.push_back(node.id);
+      std::ranges::move(ReadNode(read, name_, node.id).entries, std::back_inserter(below));
+    }
+    leaves = std::move(below);
+  }
+
+  int64_t number = db_.QueryInt("SELECT max(nodeno) FROM " + Table(L"_node"));
+  std::vector<std::pair<int64_t, int64_t>> leaf_of_row;
+  leaf_of_row.reserve(rows.size());
+  {
+    const BoxTree packed(std::move(rows), CapacityOf(node_size));
+    GroupWriter<int64_t, std::string> nodes(db_, "INSERT INTO " + Table(L"_node") + " (nodeno, data) VALUES ");
+    for (size_t node = 0; node < packed.NodeCount(0); ++node) {
+      const auto entries = packed.Node(0, node);
+      nodes.Put({++number, NodeBytes(entries, 0, 0, node_size)});
+      for (const Box& box : entries) leaf_of_row.emplace_back(box.id, number);
+      leaves.push_back(packed.Bounds(0, node));
+      leaves.back().id = number;
+    }
+    nodes.Finish();
+  }
+
+  db_.Run("DELETE FROM " + Table(L"_parent"));
+  sqlite::Statement drop(db_, "DELETE FROM " + Table(L"_node") + " WHERE nodeno = ?");
+  for (const int64_t node : old_upper_nodes) drop.With(node).Run();
+  std::vector<std::pair<int64_t, int64_t>> no_rows;
+  WriteTree(BoxTree(std::move(leaves), CapacityOf(node_size)), number + 1, false, node_size, no_rows);
+  SortByRow(leaf_of_row);
+  WriteLeavesOfRows(leaf_of_row, highest_stored);
+}
+
+void SpatialIndex::WriteTree(const BoxTree& tree, int64_t first, bool over_rows, size_t node_size,
+                             std::vector<std::pair<int64_t, int64_t>>& leaf_of_row) {
+  GroupWriter<int64_t, std::string> nodes(db_, "INSERT OR REPLACE INTO " + Table(L"_node") + " (nodeno, data) VALUES ");
+  GroupWriter<int64_t, int64_t> parents(db_, "INSERT INTO " + Table(L"_parent") + " (nodeno, parentnode) VALUES ");
+  int64_t level_first = 1;
+  int64_t below_first = first;
+  for (size_t level = tree.LevelCount(); level-- > 0;) {
+    const int64_t child_base = level == 0 ? 0 : below_first;
+    for (size_t node = 0; node < tree.NodeCount(level); ++node) {
+      const int64_t number = level_first + static_cast<int64_t>(node);
+      const auto entries = tree.Node(level, node);
+      const size_t depth = number == 1 ? level + (over_rows ? 0 : 1) : 0;
+      nodes.Put({number, NodeBytes(entries, child_base, depth, node_size)});
+      for (const Box& box : entries) {
+        if (level == 0 && over_rows) {
+          leaf_of_row.emplace_back(box.id, number);
+        } else {
+          parents.Put({child_base + box.id, number});
+        }
+      }
+    }
+    if (level > 0) {
+      level_first = below_first;
+      below_first += static_cast<int64_t>(tree.NodeCount(level - 1));
+    }
+  }
+  nodes.Finish();
+  parents.Finish();
+}
+
 // SQLite gives a row without an ID one past the highest, straight at the end of the table, while a row with its own ID
-// must first be looked for. Into an empty table, sorted, each row that follows the one before it goes in without.
-void SpatialIndex::WriteLeavesOfRows(std::span<const std::pair<int64_t, int64_t>> leaf_of_row) {
+// must first be looked for. Sorted, each row that follows the one before it, above those stored, goes in without.
+void SpatialIndex::WriteLeavesOfRows(std::span<const std::pair<int64_t, int64_t>> leaf_of_row, int64_t highest_stored) {
   GroupWriter<int64_t, int64_t> with_ids(db_, "INSERT INTO " + Table(L"_rowid") + " (rowid, nodeno) VALUES ");
   GroupWriter<int64_t> next_ids(db_, "INSERT INTO " + Table(L"_rowid") + " (nodeno) VALUES ");
+  const auto follows = [&](size_t entry) {
+    return entry > 0 && leaf_of_row[entry - 1].first >= highest_stored &&
+           leaf_of_row[entry].first == leaf_of_row[entry - 1].first + 1;
+  };
   for (size_t entry = 0; entry < leaf_of_row.size(); ++entry) {
     const auto [row, leaf] = leaf_of_row[entry];
-    if (entry > 0 && row == leaf_of_row[entry - 1].first + 1) {
+    if (follows(entry)) {
       next_ids.Put({leaf});
       continue;
     }
     next_ids.Finish();
     with_ids.Put({row, leaf});
-    if (entry + 1 < leaf_of_row.size() && leaf_of_row[entry + 1].first == row + 1) with_ids.Finish();
+    if (entry + 1 < leaf_of_row.size() && follows(entry + 1)) with_ids.Finish();
   }
   next_ids.Finish();
   with_ids.Finish();

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/store/attribute_index.h"
+#include "platform/store/geopackage/spatial_index.h"
 #include "tests/platform/store/fixtures.h"
 #include "tests/support/basics/query_plan.h"
 #include "tests/support/basics/test_data.h"
@@ -142,6 +143,130 @@ TEST_F(GeoPackage, ALoadPacksTheIndexOfItsShapesWhetherOrNotEveryRowHasOne) {
                         "(SELECT r.miny FROM rtree_Stops_Shape r WHERE r.id = s.ObjectID) = s.ObjectID"),
                 HasSubstr(count));
   }
+}
+
+// A flush into a tree that holds rows already packs them all again, or where there are too many of them, packs the
+// waiting rows into leaves of their own, or where the waiting rows are too few for the tree, inserts them.
+TEST_F(GeoPackage, AFlushIntoAFilledIndexPacksTheWaitingRowsWithTheStoredOnes) {
+  using geopackage::SpatialIndex;
+  using geopackage::SpatialIndexLimits;
+  using Entry = std::tuple<int64_t, double, double, double, double>;
+  enum class Third { kPacksAll, kPacksBeside, kInserts };
+  struct Limits {
+    const char* which;
+    SpatialIndexLimits limits;
+    Third third_flush;
+  };
+  const Limits kLimits[] = {
+      {"as they are", {}, Third::kPacksAll},
+      {"too many stored for each waiting row", {.most_stored_per_waiting_to_pack = 1}, Third::kInserts},
+      {"too many rows to pack again", {.most_rows_to_pack_again = 3'000}, Third::kPacksBeside},
+  };
+  // Boxes that single precision cannot hold, rounded outwards once and then kept as they are. Rows 5, 300, 7 and 8 get
+  // a second box, which replaces the first. Row n lies where row n - 1000 does. The first flush makes a tree of three
+  // levels.
+  const auto box_of = [](int64_t n, int version) {
+    const int64_t place = (n - 1) % 1000 + 1;
+    const double x = 0.1 * static_cast<double>(place % 37) + version;
+    const double y = 0.3 * static_cast<double>(place / 37);
+    return Envelope{x, y, x + 0.7, y + 0.05 * version + 0.01};
+  };
+  const std::vector<std::vector<std::pair<int64_t, int>>> kFlushes = {
+      [] {
+        std::vector<std::pair<int64_t, int>> rows;
+        for (int64_t n = 1; n <= 3000; ++n) rows.emplace_back(n, 0);
+        return rows;
+      }(),
+      [] {
+        std::vector<std::pair<int64_t, int>> rows = {{300, 1}, {5, 1}};
+        for (int64_t n = 3001; n <= 3400; ++n) rows.emplace_back(n, 0);
+        return rows;
+      }(),
+      [] {
+        std::vector<std::pair<int64_t, int>> rows = {{7, 1}, {8, 1}};
+        for (int64_t n = 3401; n <= 4000; ++n) rows.emplace_back(n, 0);
+        return rows;
+      }(),
+  };
+  const Envelope kSearches[] = {{0.55, 0.55, 1.25, 9.4}, {1.0, 0.0, 1.1, 0.1}, {-1, -1, 50, 50}, {7, 7, 8, 8}};
+
+  for (const Limits& limits : kLimits) {
+    SCOPED_TRACE(limits.which);
+    fs::remove_all(FileOf(L"index.gpkg"));
+    sqlite::Connection db(FileOf(L"index.gpkg"), sqlite::Connection::Mode::kCreate);
+    db.RunScript(
+        "CREATE TABLE gpkg_extensions (table_name, column_name, extension_name, definition, scope); "
+        "CREATE TABLE Packed (id INTEGER PRIMARY KEY, shape BLOB); "
+        "CREATE TABLE Inserted (id INTEGER PRIMARY KEY, shape BLOB)");
+    SpatialIndex::Create(db, L"Packed", L"id", L"shape");
+    SpatialIndex::Create(db, L"Inserted", L"id", L"shape");
+    const sqlite::Savepoint edit(db);
+    SpatialIndex packed(db, SpatialIndex::NameFor(L"Packed", L"shape"), limits.limits);
+    SpatialIndex inserted(db, SpatialIndex::NameFor(L"Inserted", L"shape"), {.min_rows_to_pack = 1'000'000});
+    const auto entries = [&](std::string_view table) {
+      std::vector<Entry> found;
+      for (sqlite::Statement rows = db.Query(fmt::format("SELECT * FROM {} ORDER BY id", table)); rows.Step();)
+        found.emplace_back(rows.Int(0), rows.Double(1), rows.Double(2), rows.Double(3), rows.Double(4));
+      return found;
+    };
+    const auto node_count = [&] { return db.QueryInt("SELECT count(*) FROM rtree_Packed_shape_node"); };
+    const auto searches_agree = [&] {
+      for (const Envelope& envelope : kSearches) {
+        Ids expected;
+        for (const auto& [id, xmin, xmax, ymin, ymax] : entries("rtree_Inserted_shape"))
+          if (envelope.Intersects({xmin, ymin, xmax, ymax})) expected.push_back(id);
+        Ids found = packed.Search(envelope);
+        std::ranges::sort(found);
+        EXPECT_EQ(found, expected);
+      }
+    };
+
+    for (size_t flush = 0; flush < std::size(kFlushes); ++flush) {
+      SCOPED_TRACE(flush);
+      for (const auto& [id, version] : kFlushes[flush]) {
+        packed.Add(id, box_of(id, version));
+        inserted.Add(id, box_of(id, version));
+      }
+      packed.Flush();
+      inserted.Flush();
+      EXPECT_EQ(entries("rtree_Packed_shape"), entries("rtree_Inserted_shape"));
+      const int64_t kRowsAfter[] = {3000, 3400, 4000};
+      EXPECT_EQ(db.QueryInt("SELECT count(*) FROM rtree_Packed_shape_rowid"), kRowsAfter[flush]);
+      sqlite::Statement check = db.Query("SELECT rtreecheck('rtree_Packed_shape')");
+      ASSERT_TRUE(check.Step());
+      EXPECT_EQ(check.Text(0), L"ok");
+      searches_agree();
+    }
+    // Packed, each leaf but the last holds 51 rows, the most a node of SQLite's holds, and two nodes above them hold
+    // the leaves: 79 for all rows, or as many for the rows of each flush, 59, 8 and 12. Inserted, the rows fill the
+    // leaves that they split about half. Packed again, row 1 shares its leaf with row 3001, which lies where it does.
+    ASSERT_EQ(db.QueryInt("SELECT length(data) FROM rtree_Packed_shape_node WHERE nodeno = 1"), 4 + 51 * 24);
+    const int64_t last_beside_first = db.QueryInt(
+        "SELECT max(rowid) FROM rtree_Packed_shape_rowid WHERE nodeno = "
+        "(SELECT nodeno FROM rtree_Packed_shape_rowid WHERE rowid = 1)");
+    switch (limits.third_flush) {
+      case Third::kPacksAll:
+        EXPECT_EQ(node_count(), 79 + 2 + 1);
+        EXPECT_GT(last_beside_first, 3000);
+        break;
+      case Third::kPacksBeside:
+        EXPECT_EQ(node_count(), 59 + 8 + 12 + 2 + 1);
+        EXPECT_LE(last_beside_first, 3000);
+        break;
+      case Third::kInserts:
+        EXPECT_GT(node_count(), 79 + 2 + 1);
+        break;
+    }
+  }
+}
+
+TEST_F(GeoPackage, GdalReadsAnIndexPackedAgainWithASecondLoad) {
+  // Rows 501 to 900 lie where rows 1 to 400 do.
+  Filled(NewStops(500), 400);
+  EXPECT_THAT(GdalSql("SELECT count(*) AS nodes FROM rtree_Stops_Shape_node"), HasSubstr("= 19"));
+  EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
+  EXPECT_THAT(Output("ogrinfo -so -spat 0 0 30.5 30.5 " + File() + " Stops"), HasSubstr("Feature Count: 60\n"));
+  ExpectValid();
 }
 
 TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {

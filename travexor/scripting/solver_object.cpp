@@ -42,6 +42,7 @@
 #include "travexor/layer/layer_factory.h"
 #include "travexor/locating/class_field_map.h"
 #include "travexor/locating/class_loader.h"
+#include "travexor/schema/class_names.h"
 #include "travexor/scripting/cursors/insert_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
@@ -52,6 +53,11 @@ namespace kovu {
 namespace {
 
 constexpr double kNewContextTolerance = 5000;  // meters
+constexpr std::wstring_view kBearingField = L"Bearing";
+constexpr std::wstring_view kBearingToleranceField = L"BearingTol";
+constexpr std::wstring_view kNavLatencyField = L"NavLatency";
+/// Degrees either side of a bearing that a fix without a tolerance of its own allows.
+constexpr double kDefaultBearingTolerance = 30;
 constexpr HRESULT kRowLimitExceeded = static_cast<HRESULT>(0x80045123);
 /// A build hash that no build has, so that the next solve locates the inputs again.
 constexpr int32_t kLocateAgain = 1;
@@ -654,13 +660,24 @@ std::shared_ptr<InputOidMap> GPRZSolverBase::InputOidsOf(std::wstring_view class
   return found == input_oids_.end() ? nullptr : found->second;
 }
 
-std::vector<Field> GPRZSolverBase::GetExtraFields(std::wstring_view class_name) const {
+void GPRZSolverBase::AddBearingFields(std::vector<Field>& fields) {
+  fields.push_back({.name = std::wstring(kBearingField), .type = FieldType::kDouble});
+  fields.push_back({.name = std::wstring(kBearingToleranceField),
+                    .type = FieldType::kDouble,
+                    .default_value = kDefaultBearingTolerance});
+  fields.push_back({.name = std::wstring(kNavLatencyField), .type = FieldType::kDouble});
+}
+
+std::vector<Field> GPRZSolverBase::GetExtraFields(std::wstring_view class_name, bool for_service) const {
   // A barrier's added or scaled costs by their fixed names, which move to the fields of the travel mode's attributes.
   const auto number = [](const wchar_t* name, double default_value) {
     return Field{.name = name, .type = FieldType::kDouble, .default_value = default_value};
   };
   if (EqualsNoCase(class_name, L"Barriers")) {
-    return {number(L"AdditionalCost", 0.0), number(L"Additional_Time", 0.0), number(L"Additional_Distance", 0.0)};
+    std::vector<Field> fields = {number(L"AdditionalCost", 0.0), number(L"Additional_Time", 0.0),
+                                 number(L"Additional_Distance", 0.0)};
+    if (!for_service) AddBearingFields(fields);
+    return fields;
   }
   if (EqualsNoCase(class_name, L"PolylineBarriers") || EqualsNoCase(class_name, L"PolygonBarriers")) {
     return {number(L"ScaledCostFactor", 1.0), number(L"ScaledTimeFactor", 1.0), number(L"ScaledDistanceFactor", 1.0)};
@@ -726,7 +743,7 @@ HRESULT GPRZSolverBase::get_FieldMappingNames(int32_t input_class, bool use_loca
       list.push_back(field.name);
     }
     // An extra field that the class has already, as last mile's barriers have, is listed once.
-    for (const Field& field : GetExtraFields(InputClassName(input_class))) {
+    for (const Field& field : GetExtraFields(InputClassName(input_class), false)) {
       if (std::ranges::none_of(list, [&](const std::wstring& name) { return EqualsNoCase(name, field.name); })) {
         list.push_back(field.name);
       }
@@ -788,6 +805,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     const Ref<IRZClassFieldMap> map = LoadingMapping(name, *table, *input, mappings, *loader);
     MapInputIds(name, *table, *input, *map);
     Check(loader->putref_FieldMap(map));
+    LocateByBearing(name, *input, *map, *loader);
     const UnitConversions conversions =
         CollectUnitConversions(*map, *travel_mode_, schema(), {time_units_, distance_units_});
     if (!append) {
@@ -809,9 +827,8 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
   });
 }
 
-Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_name, const Table& target,
-                                                     const Table& input, IRZClassFieldMap* given,
-                                                     RZClassLoader& loader) const {
+Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_name, Table& target, const Table& input,
+                                                     IRZClassFieldMap* given, RZClassLoader& loader) const {
   if (!travel_mode_) throw HrException(E_UNEXPECTED);
   const Ref<IRZClassFieldMap> map = given ? Ref<IRZClassFieldMap>(CloneOf(Require<RZClassFieldMap>(given)))
                                           : Get(&loader, &RZClassLoader::get_FieldMap);
@@ -828,7 +845,7 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
                                      L"ScaledCostFactor",
                                      L"Cutoff",
                                      L"Breaks"};
-  for (const Field& extra : GetExtraFields(class_name)) fixed.push_back(extra.name);
+  for (const Field& extra : GetExtraFields(class_name, false)) fixed.push_back(extra.name);
   for (const std::wstring& name : fixed) {
     std::wstring mapped;
     const int field = input.FindField(name);
@@ -840,6 +857,16 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
       MovesFixedNamesToAttributeFields()
           ? AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, schema())
           : map;
+  // The classes have no bearing fields of their own: they get them when a script gives bearings.
+  if (std::wstring source; adjusted->get_MappedFieldName(std::wstring(kBearingField), &source) == S_OK &&
+                           !source.empty() && input.FindField(source) >= 0) {
+    for (const Field& extra : GetExtraFields(class_name, false)) {
+      const bool is_bearing = EqualsNoCase(extra.name, kBearingField) ||
+                              EqualsNoCase(extra.name, kBearingToleranceField) ||
+                              EqualsNoCase(extra.name, kNavLatencyField);
+      if (is_bearing && target.FindField(extra.name) < 0) target.AddField(extra);
+    }
+  }
   // What the class has no field for cannot be loaded.
   const int32_t count = Get(adjusted, &IRZClassFieldMap::get_FieldCount);
   std::vector<std::wstring> missing;
@@ -849,6 +876,25 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   }
   for (const std::wstring& property : missing) adjusted->RemoveField(property);
   return adjusted;
+}
+
+void GPRZSolverBase::LocateByBearing(std::wstring_view class_name, const Table& input, IRZClassFieldMap& map,
+                                     RZClassLoader& loader) const {
+  // A barrier may lie on a street that cannot be travelled, so only the other points are placed by their bearings.
+  if (IsBarrierClassName(class_name) || !input.IsFeatureClass()) return;
+  const auto source = [&](std::wstring_view property) {
+    std::wstring mapped;
+    if (map.get_MappedFieldName(std::wstring(property), &mapped) != S_OK || mapped.empty()) return -1;
+    return input.FindField(mapped);
+  };
+  const int bearing = source(kBearingField);
+  if (bearing < 0) return;
+  Ref<IRZNavigator> navigator;
+  Check(Require<IRZSolverImpl>(solver_)->CreateNavigator(context_, &navigator));
+  Ref<IRZGPSPoint> fix;
+  Check(loader.CreateGPSPoint(input.ShapeType(), input.GetSpatialReference(), bearing, source(kNavLatencyField),
+                              source(kBearingToleranceField), kDefaultBearingTolerance, &fix));
+  Check(loader.SetGPSPoint(fix, navigator));
 }
 
 Units GPRZSolverBase::ImpedanceUnits() const {

@@ -117,8 +117,11 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   const LocateSettingsOverrides& locate_overrides() const { return locate_overrides_; }
   /// The class of an input code; empty for a code that the analysis does not know.
   std::wstring InputClassNameOf(int32_t input_class) const { return InputClassName(input_class); }
-  /// What a script may write into a class beyond the class's own fields.
-  std::vector<Field> ExtraFieldsOf(std::wstring_view class_name) const { return GetExtraFields(class_name); }
+  /// What a script (for_service false) or a routing-service request (true) may write into a class beyond the class's
+  /// own fields.
+  std::vector<Field> ExtraFieldsOf(std::wstring_view class_name, bool for_service) const {
+    return GetExtraFields(class_name, for_service);
+  }
   /// The map of a class that loads keep; null for a class whose rows are not mapped back.
   std::shared_ptr<InputOidMap> InputOidsOf(std::wstring_view class_name) const;
 
@@ -137,8 +140,11 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual void PrepareSolve() {}
   /// What the analysis adds to a result once its solve is over, such as directions.
   virtual void FinishResult(GPRZSolverResultBase& /*result*/) {}
-  /// Fields that a script may add to an input class beyond the class's own, such as "AdditionalTime".
-  virtual std::vector<Field> GetExtraFields(std::wstring_view class_name) const;
+  /// Fields that a script may add to an input class beyond the class's own, such as "AdditionalTime"; a request to a
+  /// routing service takes the same fields except the bearings, which are the script's to give.
+  virtual std::vector<Field> GetExtraFields(std::wstring_view class_name, bool for_service) const;
+  /// Appends "Bearing", "BearingTol" and "NavLatency", the direction of travel at a located point.
+  static void AddBearingFields(std::vector<Field>& fields);
   /// The field of a class that keeps each loaded row's input object ID, such as "StopOID"; empty for none.
   virtual std::wstring InputIdField(std::wstring_view class_name) const;
   /// The analysis's own renames of fixed names before they move to the attribute fields, such as "TimeCutoff" to
@@ -214,9 +220,12 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// Adds the input-ID field to the class and maps it from the input's object ID field.
   void MapInputIds(std::wstring_view class_name, Table& target, const Table& input, IRZClassFieldMap& map) const;
   /// The mapping that loads `input`: the script's own or the default, with the fixed names moved to the travel
-  /// mode's attribute fields.
-  Ref<IRZClassFieldMap> LoadingMapping(std::wstring_view class_name, const Table& target, const Table& input,
+  /// mode's attribute fields. A script's bearings add their fields to the class.
+  Ref<IRZClassFieldMap> LoadingMapping(std::wstring_view class_name, Table& target, const Table& input,
                                        IRZClassFieldMap* given, RZClassLoader& loader) const;
+  /// Has the loader place each input point on a street that runs the way the point's mapped bearing says.
+  void LocateByBearing(std::wstring_view class_name, const Table& input, IRZClassFieldMap& map,
+                       RZClassLoader& loader) const;
   static void ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions);
   void RecordInputIds(std::wstring_view class_name, Table& target, int64_t first_new_row);
 

@@ -4,6 +4,7 @@ import datetime
 import unittest
 
 import travexor
+from osgeo import ogr
 from built_networks import built_network, gapped_places, known_costs, temporary_folder
 
 
@@ -55,6 +56,20 @@ class RoutesTest(unittest.TestCase):
                          (datetime.datetime(2026, 7, 2, 10, 0), datetime.datetime(2026, 7, 2, 8, 0)))
         with self.assertRaises(travexor.Error):
             travexor.Route(self.network).timeZoneForTimeOfDay = 2
+
+    def test_a_script_may_give_its_stops_bearings(self):
+        route = travexor.Route(self.network)
+        stops = travexor.RouteInputDataType.STOPS
+        self.assertEqual(route.fieldNames(stops)[-3:], ["Bearing", "BearingTol", "NavLatency"])
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        source = ogr.Open(table.rsplit("/", 1)[0])
+        with route.insertCursor(stops, ["SHAPE@XY", "Name", "Bearing", "BearingTol"]) as cursor:
+            for place, bearing in zip(source.GetLayer(0), (90.0, None)):
+                cursor.insertRow([place.GetGeometryRef().GetPoint_2D(), place.GetField("Name"), bearing, 45.0])
+        result = route.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        self.assertEqual(rows(result, travexor.RouteOutputDataType.STOPS, ["Name", "Bearing", "BearingTol"]),
+                         [("P1", 90.0, 45.0), ("P5", None, 45.0)])
 
     def test_refused_values_raise_errors_that_say_so(self):
         route = travexor.Route(self.network)

@@ -90,14 +90,16 @@ HRESULT GPRZClosestFacilitySolver::put_TravelDirection(int32_t direction) {
   });
 }
 
-std::vector<Field> GPRZClosestFacilitySolver::GetExtraFields(std::wstring_view class_name) const {
+std::vector<Field> GPRZClosestFacilitySolver::GetExtraFields(std::wstring_view class_name, bool for_service) const {
   if (EqualsNoCase(class_name, L"Facilities") || EqualsNoCase(class_name, L"Incidents")) {
-    return {{.name = L"AdditionalTime", .type = FieldType::kDouble, .default_value = 0.0},
-            {.name = L"AdditionalDistance", .type = FieldType::kDouble, .default_value = 0.0},
-            {.name = L"AdditionalCost", .type = FieldType::kDouble, .default_value = 0.0},
-            {.name = L"Cutoff", .type = FieldType::kDouble}};
+    std::vector<Field> fields = {{.name = L"AdditionalTime", .type = FieldType::kDouble, .default_value = 0.0},
+                                 {.name = L"AdditionalDistance", .type = FieldType::kDouble, .default_value = 0.0},
+                                 {.name = L"AdditionalCost", .type = FieldType::kDouble, .default_value = 0.0},
+                                 {.name = L"Cutoff", .type = FieldType::kDouble}};
+    if (!for_service) AddBearingFields(fields);
+    return fields;
   }
-  return GPRZSolverBase::GetExtraFields(class_name);
+  return GPRZSolverBase::GetExtraFields(class_name, for_service);
 }
 
 std::wstring GPRZClosestFacilitySolver::InputIdField(std::wstring_view class_name) const {

@@ -34,6 +34,14 @@ void RequireFleetTravelMode(const TravelMode& mode) {
 
 }  // namespace
 
+std::vector<Field> GPRZLastMileDeliverySolver::GetExtraFields(std::wstring_view class_name, bool for_service) const {
+  std::vector<Field> fields;
+  const bool is_point = EqualsNoCase(class_name, L"Orders") || EqualsNoCase(class_name, L"Depots") ||
+                        EqualsNoCase(class_name, L"Barriers");
+  if (is_point && !for_service) AddBearingFields(fields);
+  return fields;
+}
+
 std::wstring GPRZLastMileDeliverySolver::InputClassName(int32_t input_class) const {
   return ClassOfCode(kInputs, input_class);
 }

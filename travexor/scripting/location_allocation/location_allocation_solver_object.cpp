@@ -150,13 +150,23 @@ HRESULT GPRZLocationAllocationSolver::put_TravelDirection(int32_t direction) {
   });
 }
 
-std::vector<Field> GPRZLocationAllocationSolver::GetExtraFields(std::wstring_view class_name) const {
+std::vector<Field> GPRZLocationAllocationSolver::GetExtraFields(std::wstring_view class_name, bool for_service) const {
+  std::vector<Field> fields;
   if (EqualsNoCase(class_name, L"DemandPoints")) {
-    return {{.name = L"TimeCutoff", .type = FieldType::kDouble},
-            {.name = L"DistanceCutoff", .type = FieldType::kDouble},
-            {.name = L"Cutoff", .type = FieldType::kDouble}};
+    // "TimeCutoff" and "DistanceCutoff" are a script's ways of giving "Cutoff" for the impedance at hand.
+    if (!for_service) {
+      fields.push_back({.name = L"TimeCutoff", .type = FieldType::kDouble});
+      fields.push_back({.name = L"DistanceCutoff", .type = FieldType::kDouble});
+      AddBearingFields(fields);
+    }
+    fields.push_back({.name = L"Cutoff", .type = FieldType::kDouble});
+    return fields;
   }
-  return GPRZSolverBase::GetExtraFields(class_name);
+  if (EqualsNoCase(class_name, L"Facilities")) {
+    if (!for_service) AddBearingFields(fields);
+    return fields;
+  }
+  return GPRZSolverBase::GetExtraFields(class_name, for_service);
 }
 
 std::wstring GPRZLocationAllocationSolver::InputIdField(std::wstring_view class_name) const {

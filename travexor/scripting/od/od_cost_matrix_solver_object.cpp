@@ -79,10 +79,15 @@ HRESULT GPRZODCostMatrixSolver::put_OutputLines(int32_t shape) {
   });
 }
 
-std::vector<Field> GPRZODCostMatrixSolver::GetExtraFields(std::wstring_view class_name) const {
-  if (EqualsNoCase(class_name, L"Origins"))
-    return {{.name = L"Cutoff", .type = FieldType::kDouble, .alias = L"Cutoff"}};
-  return GPRZSolverBase::GetExtraFields(class_name);
+std::vector<Field> GPRZODCostMatrixSolver::GetExtraFields(std::wstring_view class_name, bool for_service) const {
+  std::vector<Field> fields;
+  if (EqualsNoCase(class_name, L"Origins")) {
+    fields.push_back({.name = L"Cutoff", .type = FieldType::kDouble, .alias = L"Cutoff"});
+  } else if (!EqualsNoCase(class_name, L"Destinations")) {
+    return GPRZSolverBase::GetExtraFields(class_name, for_service);
+  }
+  if (!for_service) AddBearingFields(fields);
+  return fields;
 }
 
 std::wstring GPRZODCostMatrixSolver::InputIdField(std::wstring_view class_name) const {

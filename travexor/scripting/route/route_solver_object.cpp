@@ -121,13 +121,15 @@ HRESULT GPRZRouteSolver::get_AnalysisExtentDistance(double* meters) {
   });
 }
 
-std::vector<Field> GPRZRouteSolver::GetExtraFields(std::wstring_view class_name) const {
+std::vector<Field> GPRZRouteSolver::GetExtraFields(std::wstring_view class_name, bool for_service) const {
   if (class_name == L"Stops") {
-    return {{.name = L"AdditionalTime", .type = FieldType::kDouble},
-            {.name = L"AdditionalDistance", .type = FieldType::kDouble},
-            {.name = L"AdditionalCost", .type = FieldType::kDouble}};
+    std::vector<Field> fields = {{.name = L"AdditionalTime", .type = FieldType::kDouble},
+                                 {.name = L"AdditionalDistance", .type = FieldType::kDouble},
+                                 {.name = L"AdditionalCost", .type = FieldType::kDouble}};
+    if (!for_service) AddBearingFields(fields);
+    return fields;
   }
-  return GPRZSolverBase::GetExtraFields(class_name);
+  return GPRZSolverBase::GetExtraFields(class_name, for_service);
 }
 
 std::wstring GPRZRouteSolver::InputIdField(std::wstring_view class_name) const {

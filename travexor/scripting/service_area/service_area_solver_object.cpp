@@ -181,14 +181,16 @@ HRESULT GPRZServiceAreaSolver::put_TravelDirection(int32_t direction) {
   });
 }
 
-std::vector<Field> GPRZServiceAreaSolver::GetExtraFields(std::wstring_view class_name) const {
+std::vector<Field> GPRZServiceAreaSolver::GetExtraFields(std::wstring_view class_name, bool for_service) const {
   if (EqualsNoCase(class_name, L"Facilities")) {
-    return {{.name = L"Breaks", .type = FieldType::kString, .length = kBreaksLength},
-            {.name = L"AdditionalTime", .type = FieldType::kDouble},
-            {.name = L"AdditionalDistance", .type = FieldType::kDouble},
-            {.name = L"AdditionalCost", .type = FieldType::kDouble}};
+    std::vector<Field> fields = {{.name = L"Breaks", .type = FieldType::kString, .length = kBreaksLength},
+                                 {.name = L"AdditionalTime", .type = FieldType::kDouble},
+                                 {.name = L"AdditionalDistance", .type = FieldType::kDouble},
+                                 {.name = L"AdditionalCost", .type = FieldType::kDouble}};
+    if (!for_service) AddBearingFields(fields);
+    return fields;
   }
-  return GPRZSolverBase::GetExtraFields(class_name);
+  return GPRZSolverBase::GetExtraFields(class_name, for_service);
 }
 
 std::wstring GPRZServiceAreaSolver::InputIdField(std::wstring_view class_name) const {

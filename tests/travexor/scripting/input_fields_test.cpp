@@ -1,0 +1,121 @@
+#include <gmock/gmock.h>
+
+#include "tests/travexor/scripting/scripting_project.h"
+#include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
+#include "travexor/scripting/last_mile/last_mile_solver_object.h"
+#include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
+#include "travexor/scripting/od/od_cost_matrix_solver_object.h"
+#include "travexor/scripting/route/route_solver_object.h"
+#include "travexor/scripting/service_area/service_area_solver_object.h"
+#include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
+
+namespace kovu::test {
+namespace {
+
+using InputFields = ScriptingProject;
+using Names = std::vector<std::wstring>;
+
+Names NamesOf(const std::vector<Field>& fields) {
+  Names names;
+  for (const Field& field : fields) names.push_back(field.name);
+  return names;
+}
+
+TEST_F(InputFields, EachClassOffersItsExtraFieldsAndTheBearingsOnlyToScripts) {
+  const auto route = Make<GPRZRouteSolver>();
+  const auto closest = Make<GPRZClosestFacilitySolver>();
+  const auto matrix = Make<GPRZODCostMatrixSolver>();
+  const auto area = Make<GPRZServiceAreaSolver>();
+  const auto allocation = Make<GPRZLocationAllocationSolver>();
+  const auto vrp = Make<GPRZVehicleRoutingProblemSolver>();
+  const auto vrp2 = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(vrp2->InitializeWithVersion(town_.network(), nullptr, 2));
+  const auto last_mile = Make<GPRZLastMileDeliverySolver>();
+
+  const Names bearings = {L"Bearing", L"BearingTol", L"NavLatency"};
+  const auto with = [&](Names names, bool bearing_first = false) {
+    names.insert(bearing_first ? names.begin() : names.end(), bearings.begin(), bearings.end());
+    return names;
+  };
+  const Names added = {L"AdditionalTime", L"AdditionalDistance", L"AdditionalCost"};
+  const Names added_cutoff = {L"AdditionalTime", L"AdditionalDistance", L"AdditionalCost", L"Cutoff"};
+  const Names barrier = {L"AdditionalCost", L"Additional_Time", L"Additional_Distance"};
+  const Names line_barrier = {L"ScaledCostFactor", L"ScaledTimeFactor", L"ScaledDistanceFactor"};
+  const Names orders1 = {L"DeliveryQuantities", L"PickupQuantities",  L"TimeWindowStart1",
+                         L"TimeWindowEnd1",     L"MaxViolationTime1", L"SpecialtyNames"};
+  const Names depots1 = {L"TimeWindowStart1", L"TimeWindowEnd1"};
+  const Names service_area = {L"Breaks", L"AdditionalTime", L"AdditionalDistance", L"AdditionalCost"};
+  const Names demand = {L"TimeCutoff", L"DistanceCutoff", L"Bearing", L"BearingTol", L"NavLatency", L"Cutoff"};
+
+  const struct {
+    GPRZSolverBase* object;
+    const wchar_t* class_name;
+    Names for_script;
+    Names for_service;
+  } cases[] = {
+      {route.get(), L"Stops", with(added), added},
+      {route.get(), L"Barriers", with(barrier), barrier},
+      {route.get(), L"PolylineBarriers", line_barrier, line_barrier},
+      {closest.get(), L"incidents", with(added_cutoff), added_cutoff},
+      {closest.get(), L"Facilities", with(added_cutoff), added_cutoff},
+      {closest.get(), L"Stops", {}, {}},
+      {matrix.get(), L"ORIGINS", with({L"Cutoff"}), {L"Cutoff"}},
+      {matrix.get(), L"Destinations", bearings, {}},
+      {matrix.get(), L"Origin", {}, {}},
+      {area.get(), L"FACILITIES", with(service_area), service_area},
+      {allocation.get(), L"DemandPoints", demand, {L"Cutoff"}},
+      {allocation.get(), L"Facilities", bearings, {}},
+      {vrp.get(), L"orders", with(orders1, true), orders1},
+      {vrp.get(), L"Depots", with(depots1, true), depots1},
+      {vrp.get(), L"Routes", {L"Capacities", L"SpecialtyNames"}, {L"Capacities", L"SpecialtyNames"}},
+      {vrp2.get(), L"Orders", bearings, {}},
+      {vrp2.get(), L"Depots", bearings, {}},
+      {vrp2.get(), L"Routes", {}, {}},
+      {last_mile.get(), L"orders", bearings, {}},
+      {last_mile.get(), L"Depots", bearings, {}},
+      {last_mile.get(), L"Barriers", bearings, {}},
+      {last_mile.get(), L"Routes", {}, {}},
+  };
+  for (const auto& [object, class_name, for_script, for_service] : cases) {
+    EXPECT_EQ(NamesOf(object->ExtraFieldsOf(class_name, false)), for_script) << class_name;
+    EXPECT_EQ(NamesOf(object->ExtraFieldsOf(class_name, true)), for_service) << class_name;
+  }
+
+  const std::vector<Field> stops = route->ExtraFieldsOf(L"Stops", false);
+  EXPECT_FALSE(stops[3].default_value.HasValue());
+  EXPECT_EQ(stops[4].default_value.ToDouble(), 30.0);
+  EXPECT_FALSE(stops[5].default_value.HasValue());
+}
+
+// 5 m beside BC, 20 m along it from B, where BE runs south.
+TEST_F(InputFields, AStopsBearingFromAScriptChoosesTheStreetThatRunsThatWay) {
+  const Ref<Workspace> memory = CreateMemoryWorkspace(L"Inputs");
+  const Ref<Table> fixes = memory->CreateTable({L"Fixes",
+                                                {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                                 {L"Name", FieldType::kString},
+                                                 {L"Bearing", FieldType::kDouble},
+                                                 {L"BearingTol", FieldType::kDouble}}});
+  fixes->Insert(
+      {{L"Shape", town_.Point("BC", 0.2, 5)}, {L"Name", L"south"}, {L"Bearing", 180.0}, {L"BearingTol", 20.0}});
+  fixes->Insert({{L"Shape", town_.Point("BC", 0.2, 5)}, {L"Name", L"any way"}});
+
+  const auto route = Script<GPRZRouteSolver>();
+  constexpr int32_t kStops = static_cast<int32_t>(RouteInput::kStops);
+  ASSERT_EQ(route->Load(kStops, fixes.get(), nullptr, false, 10), S_OK);
+
+  const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
+  const Ref<Table> streets = town_.workspace()->OpenTable(L"Streets");
+  std::vector<std::wstring> chosen;
+  std::vector<double> tolerances;
+  for (const Row& stop : stops->Search()) {
+    chosen.emplace_back(streets->GetRow(stop.Value(L"SourceOID").ToInt64())->Value(L"Name").Text());
+    const Variant tolerance = stop.Value(L"BearingTol");
+    tolerances.push_back(tolerance.HasValue() ? tolerance.ToDouble() : -1);
+  }
+  EXPECT_EQ(chosen, (std::vector<std::wstring>{L"BE", L"BC"}));
+  // The class keeps what the script gave, for locating again at the solve.
+  EXPECT_EQ(tolerances, (std::vector<double>{20, -1}));
+}
+
+}  // namespace
+}  // namespace kovu::test

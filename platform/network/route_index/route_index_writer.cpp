@@ -365,21 +365,23 @@ std::string IndexWriter::WeightFile() const {
   const auto constant = [](const std::vector<uint32_t>& codes) {
     return std::ranges::all_of(codes, [&](uint32_t code) { return code == codes.front(); });
   };
-  std::vector<bool> varies;
+  // Each column's codes are computed once: its header entry is written after them, in the place kept for it before
+  // the first column.
+  size_t column_count = 0;
+  for (const IndexedMode& mode : modes_) column_count += 4 * mode.costs->WeightCount();
+  constexpr size_t kColumnHeaderSize = 8;
+  size_t header = file.text.size();
+  file.text.resize(header + column_count * kColumnHeaderSize);
   for (size_t m = 0; m < modes_.size(); ++m) {
     for (size_t k = 0; k < modes_[m].costs->WeightCount(); ++k) {
       for (int kind = 0; kind < 4; ++kind) {
         const std::vector<uint32_t> codes = Codes(m, k, kind);
-        varies.push_back(!constant(codes));
-        file.U32(varies.back() || codes.empty() ? 0 : codes.front()).U8(varies.back() ? 1 : 0).U8(0).U8(0).U8(0);
-      }
-    }
-  }
-  size_t column = 0;
-  for (size_t m = 0; m < modes_.size(); ++m) {
-    for (size_t k = 0; k < modes_[m].costs->WeightCount(); ++k) {
-      for (int kind = 0; kind < 4; ++kind) {
-        if (varies[column++]) file.All(Codes(m, k, kind));
+        const bool varies = !constant(codes);
+        if (varies) file.All(codes);
+        const Bytes entry =
+            Bytes().U32(varies || codes.empty() ? 0 : codes.front()).U8(varies ? 1 : 0).U8(0).U8(0).U8(0);
+        file.text.replace(header, kColumnHeaderSize, entry.text);
+        header += kColumnHeaderSize;
       }
     }
   }

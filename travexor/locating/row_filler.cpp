@@ -3,6 +3,7 @@
 #include "platform/framework/delimited_list.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/text.h"
+#include "platform/store/iso_date.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/loaded_values.h"
 #include "travexor/locating/errors.h"
@@ -119,6 +120,12 @@ void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, int64_t row_
   if (plan.role == Role::kName && value.TryString().value_or(L"").empty()) value = NameFor(location);
   if (!value.HasValue() && !field.nullable) return;
 
+  // A text in ISO 8601 with its offset from UTC is a time stamp as well.
+  if (field.type == FieldType::kDate && value.IsText() && !value.TryDate()) {
+    if (const std::optional<IsoDate> iso = IsoDate::Parse(ToUtf8(value.Text()))) {
+      value = Make<TimestampOffset>(OleDate{iso->local}, iso->offset_minutes);
+    }
+  }
   if (const auto time = As<TimestampOffset>(value.GetObject()); time && field.type == FieldType::kDate) {
     value = settings_.dates_are_utc ? time->Utc() : time->Local();
   }

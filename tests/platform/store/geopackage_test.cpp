@@ -236,6 +236,25 @@ TEST_F(GeoPackage, AFlushIntoAFilledIndexPacksTheWaitingRowsWithTheStoredOnes) {
       ASSERT_TRUE(check.Step());
       EXPECT_EQ(check.Text(0), L"ok");
       searches_agree();
+      // SQLite itself then deletes from and updates the tree as it finds it, and still finds it sound. Undone, so
+      // that the next flush meets the tree as the last one left it.
+      const sqlite::Savepoint edits(db);
+      for (const char* table : {"rtree_Packed_shape", "rtree_Inserted_shape"}) {
+        for (int64_t n = 1 + static_cast<int64_t>(flush); n <= kRowsAfter[flush]; n += 97) {
+          db.Run(fmt::format("DELETE FROM {} WHERE id = ?", table), n);
+          const Envelope moved = box_of(n + 500, 2);
+          db.Run(fmt::format("INSERT OR REPLACE INTO {} VALUES (?, ?, ?, ?, ?)", table), n + 48, moved.xmin, moved.xmax,
+                 moved.ymin, moved.ymax);
+        }
+        // Whole leaves emptied, whose nodes SQLite takes out of the tree.
+        db.Run(fmt::format("DELETE FROM {} WHERE id BETWEEN ? AND ?", table), kRowsAfter[flush] - 300,
+               kRowsAfter[flush] - 50);
+      }
+      EXPECT_EQ(entries("rtree_Packed_shape"), entries("rtree_Inserted_shape"));
+      sqlite::Statement edited = db.Query("SELECT rtreecheck('rtree_Packed_shape')");
+      ASSERT_TRUE(edited.Step());
+      EXPECT_EQ(edited.Text(0), L"ok");
+      searches_agree();
     }
     // Packed, each leaf but the last holds 51 rows, the most a node of SQLite's holds, and two nodes above them hold
     // the leaves: 79 for all rows, or as many for the rows of each flush, 59, 8 and 12. Inserted, the rows fill the

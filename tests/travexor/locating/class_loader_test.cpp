@@ -260,4 +260,15 @@ TEST_P(ClassLoaderTest, ASingleBlankIsNoNameOnlyWhenItComesFromAShapefile) {
 }
 
 }  // namespace
+// A time stamp in text takes its local time, as one of a time stamp field does.
+TEST_P(ClassLoaderTest, ATextInIsoFormWithItsOffsetFillsADateField) {
+  const Ref<Table> input = Points({{L"Due", FieldType::kString}});
+  for (const wchar_t* text : {L"2026-03-14T14:00:00+02:00", L"2026-03-14 14:00", L"2026-03-14T14:00:00.000-0530"}) {
+    input->Insert({{L"Shape", town_.Point("AB")}, {L"Due", text}});
+  }
+  EXPECT_THAT(LoadInto(L"Stops", input), FieldsAre(S_OK, 3, 3));
+  EXPECT_THAT(Listing(*stops_, {L"Due"}),
+              ElementsAre("3/14/2026 2:00:00 PM", "3/14/2026 2:00:00 PM", "3/14/2026 2:00:00 PM"));
+}
+
 }  // namespace kovu::test

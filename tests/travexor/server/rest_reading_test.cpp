@@ -355,6 +355,9 @@ TEST(ClosestFacilityParams, TheUsageOfTheTimeComesWithIt) {
   int32_t count = 0;
   ASSERT_OK(Require<IRZClosestFacilitySolver>(two.parameters)->get_DefaultTargetFacilityCount(&count));
   EXPECT_EQ(count, 2);
+  const RestSolveRequest three = KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultTargetFacilityCount":"3"})");
+  ASSERT_OK(Require<IRZClosestFacilitySolver>(three.parameters)->get_DefaultTargetFacilityCount(&count));
+  EXPECT_EQ(count, 3);
   const test::Outcome words =
       test::OutcomeOf([] { KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultTargetFacilityCount":"two"})"); });
   EXPECT_EQ(words.code, E_INVALIDARG);

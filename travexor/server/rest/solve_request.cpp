@@ -1,6 +1,8 @@
 #include "travexor/server/rest/solve_request.h"
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 #include "platform/com/calls.h"
 #include "platform/com/error.h"
@@ -317,8 +319,13 @@ void ReadClosestFacilityParams(const Json& input, const LocationReading& reading
   if (const Json& count = input[L"defaultTargetFacilityCount"]; count.IsNumber()) {
     Check(solver.put_DefaultTargetFacilityCount(static_cast<int32_t>(count.AsInt64())));
   } else if (count.IsString()) {
-    // A count that is no number would leave the layer's own count in place without a word.
-    throw HrException(E_INVALIDARG, Message::NotAValidNumber(count.AsString()));
+    // A number in text counts as the cutoff's does; a count that is no number would leave the layer's own count in
+    // place without a word.
+    const std::optional<double> number = ParseDouble(Trim(count.AsString()));
+    if (!number || *number != std::trunc(*number) || std::abs(*number) > std::numeric_limits<int32_t>::max()) {
+      throw HrException(E_INVALIDARG, Message::NotAValidNumber(count.AsString()));
+    }
+    Check(solver.put_DefaultTargetFacilityCount(static_cast<int32_t>(*number)));
   }
   const auto time = Require<IRZTimeAwareSolverSettings>(&solver);
   // The time-of-day rule looks at the layer's usage, not at the one that the request stores first.

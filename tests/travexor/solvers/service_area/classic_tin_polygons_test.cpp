@@ -165,6 +165,22 @@ TEST(ClassicTinPolygons, OfOneSearchForAllGiveAPlaceToAFacilityThatReachesItWith
   for (const char junction : std::string("FHNM")) EXPECT_TRUE(Inside(geos, *rows[1]->Shape(), junction)) << junction;
 }
 
+TEST(ClassicTinPolygons, OfOneSearchForAllLeaveAFacilityOfTheDefaultsAtTheDefaults) {
+  // As above with the breaks the other way round: G has the default half minute, I its own four. G searches no
+  // further than its half minute, as the larger search is I's, and leaves the ground beyond it to I.
+  GeosCheck geos;
+  TinServiceArea area(Grid(), {0.5});
+  Check(area->put_OverlapPolygons(false));
+  Check(area->put_MergeSimilarPolygonRanges(false));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('G'), {{L"Name", L"G"}});
+  area.AddPlace(L"Facilities", Grid(), Grid().At('I'), {{L"Name", L"I"}, {L"Breaks_Minutes", L"4"}});
+  ASSERT_OK(area.Solve());
+  ASSERT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"G : 0 - 0.5", L"I : 0 - 4"));
+  const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+  EXPECT_TRUE(Inside(geos, *rows[0]->Shape(), 'G'));
+  for (const char junction : std::string("FHNM")) EXPECT_TRUE(Inside(geos, *rows[1]->Shape(), junction)) << junction;
+}
+
 TEST(ClassicTinPolygons, OfOneSearchForAllReachTheLargestBreakOfAFacilityThatGoesBeyondTheDefaults) {
   // The default break is one minute; M's own is three, which reaches two blocks out all round and no further.
   GeosCheck geos;

@@ -20,6 +20,13 @@ namespace kovu::test {
 inline constexpr const wchar_t* kRouteIndexUsed = L"The route index was used.";
 inline constexpr const wchar_t* kRouteIndexNotUsed = L"The route index was not used.";
 inline constexpr const wchar_t* kRouteIndexKey = L"Software\\KOVU\\Travexor\\RouteIndex";
+/// What it says where a barrier that scales or adds costs keeps the index out.
+inline constexpr const wchar_t* kRouteIndexScaledBarriers =
+    L"Scaled or additive barriers are not supported for use with the route index.";
+/// What it says where the index found a route whose path it cannot unpack, which is then searched without it.
+inline constexpr const wchar_t* kRouteIndexGapFallBack =
+    L"The route index could not answer a route, which is searched without it: The unpacked route index path has a gap "
+    L"between two of its edges";
 
 /// `map` built in a database of its own in `folder`, every travel mode keeping to `u_turns`.
 inline TestNetwork IndexedStreets(StreetMap map, const TemporaryFolder& folder, UTurnPolicy u_turns) {

@@ -163,6 +163,12 @@ MapPlace RandomPlace(std::mt19937& random, const StreetMap& map) {
   return {-1, dice.Below(map.streets.size()), RandomPosition(dice), approach != 0, approach != 1};
 }
 
+MapPlace RandomPlaceOnAStreet(std::mt19937& random, const StreetMap& map) {
+  MapPlace place = RandomPlace(random, map);
+  while (place.street < 0) place = RandomPlace(random, map);
+  return place;
+}
+
 std::vector<MapBarrier> RandomBarriers(std::mt19937& random, const StreetMap& map, int most) {
   using Kind = MapBarrier::Kind;
   Dice dice{random};

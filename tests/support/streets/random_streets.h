@@ -22,6 +22,8 @@ StreetMap RandomStreetMap(std::mt19937& random, const RandomMapOptions& options 
 
 /// A junction or a place on a street, at times its very end, at times to be approached in one direction only.
 MapPlace RandomPlace(std::mt19937& random, const StreetMap& map);
+/// RandomPlace, but never a junction.
+MapPlace RandomPlaceOnAStreet(std::mt19937& random, const StreetMap& map);
 
 /// Up to `most` barriers of every kind: on nodes, at points, on stretches and on whole streets.
 std::vector<MapBarrier> RandomBarriers(std::mt19937& random, const StreetMap& map, int most);

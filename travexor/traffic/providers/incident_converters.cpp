@@ -33,7 +33,7 @@ const std::map<std::wstring, std::wstring, std::less<>> kIncidentCategories = {
     {L"ServiceDisruption", L"OTHER NEWS"},
     {L"TransitInformation", L"MASS TRANSIT"},
     {L"VariableMessageSignSetting", L"OTHER NEWS"},
-    // The one category that is written with an underscore; the others have a blank.
+    // A vehicle that stands in the road. The one category that is written with an underscore; the others have a blank.
     {L"VehicleObstruction", L"DISABLED_VEHICLE"},
     {L"WeatherRelatedRoadConditions", L"ROAD HAZARD"},
 };

@@ -104,7 +104,7 @@ TEST(ClassicClosestFacility, KeepsOutTheRouteIndexForAnEndTimeOrABarrierThatAdds
 
   cf.AddPlace(L"Barriers", town, RandomPlace(random, town.map()), {{L"BarrierType", 2}, {L"Attr_Minutes", 1.0}});
   cf.Solve();
-  EXPECT_EQ(cf.CountMessages(L"Scaled or additive barriers are not supported for use with the route index."), 1);
+  EXPECT_EQ(cf.CountMessages(kRouteIndexScaledBarriers), 1);
   EXPECT_EQ(cf.CountMessages(kRouteIndexNotUsed), 1);
 }
 
@@ -119,18 +119,12 @@ TEST(ClassicClosestFacility, SearchesWithoutTheRouteIndexWhereItsRoutesCannotBeU
   cf.UseTravelMode(L"Driving Time");
   cf.Accumulate({L"Meters"});
   // On streets, where the searches start without the arcs onto lower edges.
-  const auto on_a_street = [&] {
-    MapPlace place = RandomPlace(random, town.map());
-    while (place.street < 0) place = RandomPlace(random, town.map());
-    return place;
-  };
+  const auto on_a_street = [&] { return RandomPlaceOnAStreet(random, town.map()); };
   for (int i = 0; i < 3; ++i) cf.AddPlace(L"Incidents", town, on_a_street(), {{L"TargetFacilityCount", 2}});
   for (int i = 0; i < 4; ++i) cf.AddPlace(L"Facilities", town, on_a_street());
   const HRESULT indexed_result = cf.Solve();
   ASSERT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
-  EXPECT_GT(cf.CountMessages(L"The route index could not answer a route, which is searched without it: The "
-                             L"unpacked route index path has a gap between two of its edges"),
-            0);
+  EXPECT_GT(cf.CountMessages(kRouteIndexGapFallBack), 0);
   const std::vector<FoundRoute> indexed = Routes(cf);
   EXPECT_GT(indexed.size(), 3U);
 

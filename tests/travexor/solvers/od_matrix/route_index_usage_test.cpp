@@ -173,8 +173,7 @@ TEST(ClassicMatrix, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBar
     analysis.AddPlace(L"Barriers", town, RandomPlace(random, town.map()),
                       {{L"BarrierType", 2}, {L"Attr_Minutes", 3.0}});
     ASSERT_EQ(analysis.Solve(), S_OK);
-    EXPECT_EQ(analysis.CountMessages(L"Scaled or additive barriers are not supported for use with the route index."),
-              1);
+    EXPECT_EQ(analysis.CountMessages(kRouteIndexScaledBarriers), 1);
     EXPECT_EQ(analysis.CountMessages(kRouteIndexNotUsed), 1);
     EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
   }

@@ -68,7 +68,7 @@ TEST(ClassicRoute, ThroughTheRouteIndexEqualsTheClassicSearchWithRestrictionBarr
     Check(routes->put_AllowRouteIndex(true));
     routes.AddPlace(L"Barriers", town, RandomPlace(random, town.map()), {{L"BarrierType", 2}, {L"Attr_Minutes", 2.0}});
     routes.Solve();
-    EXPECT_EQ(routes.CountMessages(L"Scaled or additive barriers are not supported for use with the route index."), 1);
+    EXPECT_EQ(routes.CountMessages(kRouteIndexScaledBarriers), 1);
     EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
   }
   EXPECT_GT(compared, 10U);
@@ -87,17 +87,14 @@ TEST(ClassicRoute, SearchesALegWithoutTheRouteIndexWhereItsPathCannotBeUnpackedA
   routes.Override(L"ReturnPerformanceMetrics", 1);
   for (int route = 0; route < 4; ++route) {
     for (int stop = 0; stop < 2; ++stop) {
-      MapPlace place = RandomPlace(random, town.map());
       // On streets, where the searches start without the arcs onto lower edges.
-      while (place.street < 0) place = RandomPlace(random, town.map());
-      routes.AddPlace(L"Stops", town, place, {{L"RouteName", std::to_wstring(route)}});
+      routes.AddPlace(L"Stops", town, RandomPlaceOnAStreet(random, town.map()),
+                      {{L"RouteName", std::to_wstring(route)}});
     }
   }
   const HRESULT indexed_result = routes.Solve();
   ASSERT_EQ(routes.CountMessages(kRouteIndexUsed), 1);
-  EXPECT_GT(routes.CountMessages(L"The route index could not answer a route, which is searched without it: The "
-                                 L"unpacked route index path has a gap between two of its edges"),
-            0);
+  EXPECT_GT(routes.CountMessages(kRouteIndexGapFallBack), 0);
   const auto indexed = Totals(routes);
 
   Check(routes->put_AllowRouteIndex(false));
@@ -128,7 +125,7 @@ TEST(ClassicRoute, SaysWhetherItUsedTheRouteIndexWithANegativeLogIndexUsage) {
   Check(routes->put_ImpedanceAttributeName(L"Minutes"));
   routes.AddPlace(L"Barriers", town, RandomPlace(random, town.map()), {{L"BarrierType", 2}, {L"Attr_Minutes", 2.0}});
   routes.Solve();
-  EXPECT_EQ(routes.CountMessages(L"Scaled or additive barriers are not supported for use with the route index."), 1);
+  EXPECT_EQ(routes.CountMessages(kRouteIndexScaledBarriers), 1);
   EXPECT_EQ(routes.CountMessages(kRouteIndexNotUsed), 1);
 }
 

@@ -35,14 +35,19 @@ RowLoader::RowLoader(Table& table, std::vector<int> plain_fields, Writer writer)
     plain_buffer_ = table.CreateRowBuffer();
     return;
   }
-  waiting_.plain = plain;
-  writing_.plain = std::move(plain);
+  waiting_.plain = std::move(plain);
   encodes_shapes_ = table.IsFeatureClass() && table.EncodesShapes();
 }
 
 RowLoader::~RowLoader() {
+  if (!writer_thread_.joinable()) return;
+  {
+    const std::lock_guard lock(handover_.mutex);
+    handover_.stopping = true;
+  }
+  handover_.changed.notify_all();
   // What it wrote is dropped with the rest when the batch is not committed.
-  if (written_.valid()) written_.wait();
+  writer_thread_.join();
 }
 
 void RowLoader::Insert() {
@@ -118,7 +123,7 @@ void RowLoader::Queue(const Row& values, Ref<Geometry> shape) {
 
 void RowLoader::Flush() {
   WriteWaiting();
-  FinishWriting();
+  if (writer_ == Writer::kOwnThread) FinishWriting();
   batch_.Flush();
 }
 
@@ -133,27 +138,81 @@ void RowLoader::WriteWaiting() {
   }
 }
 
+void RowLoader::Write(Group& group) {
+  if (group.count > 0) return table_->WriteNewRows(group.added);
+  table_->WritePlainRows(*group.plain);
+}
+
 // Rows are made ready and announced here, on the calling thread, since that is where their values and the table's
 // listeners live; only the database's own work moves to the other thread. Plain rows have nothing to announce.
 void RowLoader::StartWriting() {
-  std::vector<RowToAdd> added = table_->ReadyNewRows(std::span(waiting_.rows).first(waiting_.count));
-  FinishWriting();
-  std::swap(waiting_, writing_);
-  waiting_.count = 0;
-  writing_.added = std::move(added);
-  if (writing_.count > 0) {
-    written_ = std::async(std::launch::async, [this] { table_->WriteNewRows(writing_.added); });
+  waiting_.added = table_->ReadyNewRows(std::span(waiting_.rows).first(waiting_.count));
+  // One group written and one waiting: the caller fills a third meanwhile.
+  FinishWriting(1);
+  Group next;
+  if (!spare_.empty()) {
+    next = std::move(spare_.back());
+    spare_.pop_back();
   } else {
-    written_ = std::async(std::launch::async, [this] { table_->WritePlainRows(*writing_.plain); });
+    next.rows.reserve(group_size_);
+    if (waiting_.plain) next.plain.emplace(waiting_.plain->GetFields(), plain_fields_);
+  }
+  {
+    const std::lock_guard lock(handover_.mutex);
+    handover_.groups.push_back(std::exchange(waiting_, std::move(next)));
+  }
+  handover_.changed.notify_all();
+  if (!writer_thread_.joinable()) writer_thread_ = std::thread([this] { WriteHandedOver(); });
+}
+
+void RowLoader::FinishWriting(size_t most_left) {
+  std::unique_lock lock(handover_.mutex);
+  for (;;) {
+    while (handover_.written > 0) TakeBackWritten(lock);
+    if (handover_.failure) std::rethrow_exception(handover_.failure);
+    if (handover_.groups.size() <= most_left) return;
+    handover_.changed.wait(lock, [this] { return handover_.written > 0 || handover_.failure; });
   }
 }
 
-void RowLoader::FinishWriting() {
-  if (!written_.valid()) return;
-  written_.get();
-  table_->AnnounceNewRows(std::span(writing_.rows).first(writing_.count), writing_.added);
-  writing_.count = 0;
-  if (writing_.plain) writing_.plain->clear();
+void RowLoader::TakeBackWritten(std::unique_lock<std::mutex>& lock) {
+  Group group = std::move(handover_.groups.front());
+  handover_.groups.pop_front();
+  --handover_.written;
+  lock.unlock();
+  table_->AnnounceNewRows(std::span(group.rows).first(group.count), group.added);
+  group.count = 0;
+  group.added.clear();
+  if (group.plain) group.plain->clear();
+  spare_.push_back(std::move(group));
+  lock.lock();
+}
+
+// Only this thread touches the group that it writes, and the caller only those written and those it has not handed
+// over; a deque keeps the place of each group while others come and go at its ends.
+void RowLoader::WriteHandedOver() {
+  std::unique_lock lock(handover_.mutex);
+  for (;;) {
+    handover_.changed.wait(lock, [this] {
+      return handover_.stopping || (!handover_.failure && handover_.written < handover_.groups.size());
+    });
+    if (handover_.stopping) return;
+    Group& group = handover_.groups[handover_.written];
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      Write(group);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    if (failure) {
+      handover_.failure = failure;
+    } else {
+      ++handover_.written;
+    }
+    handover_.changed.notify_all();
+  }
 }
 
 }  // namespace kovu

@@ -1,8 +1,12 @@
 #pragma once
 
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "platform/store/edit_scope.h"
@@ -39,8 +43,9 @@ class RowLoader {
   /// Where the rows are written.
   enum class Writer {
     kCallingThread,
-    /// A thread of the loader's own writes each group while the caller fills the next. Until Flush the caller touches
-    /// the table and its workspace only through the loader, and learns of a failed write at a later Insert or Flush.
+    /// A thread of the loader's own writes the groups in turn while the caller fills the next. Until Flush the caller
+    /// touches the table and its workspace only through the loader, and learns of a failed write at a later Insert or
+    /// Flush; the groups after a failed one are not written.
     kOwnThread,
   };
 
@@ -49,7 +54,7 @@ class RowLoader {
   /// table's fields are not to change while such rows are loaded: a database then refuses them with E_UNEXPECTED.
   RowLoader(Table& table, std::vector<int> plain_fields, Writer writer = Writer::kCallingThread);
   RowLoader(const RowLoader&) = delete;
-  /// Waits for a group that is being written.
+  /// Waits for a group that is being written; those that wait behind it are dropped.
   ~RowLoader();
 
   Table& table() const { return *table_; }
@@ -92,13 +97,33 @@ class RowLoader {
     size_t size() const { return count + (plain ? plain->size() : 0); }
   };
 
+  /// The groups handed to the loader's own thread, which writes them in order. While it writes one the next waits
+  /// ready beside it, so that the thread goes straight on to it: waking a thread, let alone starting one, can take
+  /// longer than a group of simple rows takes to write.
+  struct Handover {
+    std::mutex mutex;
+    std::condition_variable changed;
+    /// In the order given: those written, the one being written, then those waiting.
+    std::deque<Group> groups;
+    size_t written = 0;
+    /// What failed first; the groups after it are left unwritten.
+    std::exception_ptr failure;
+    bool stopping = false;
+  };
+
   void Queue(const Row& values, Ref<Geometry> shape);
   template <class Shape>
   void QueuePlain(std::span<const PlainValue> values, Shape shape);
   void CheckCount(std::span<const PlainValue> values) const;
   void WriteWaiting();
+  /// On the loader's own thread.
+  void Write(Group& group);
   void StartWriting();
-  void FinishWriting();
+  /// Takes back the written groups while more than so many are still with the loader's thread.
+  void FinishWriting(size_t most_left = 0);
+  /// Tells the listeners of the oldest group, which has been written, and keeps the group for reuse.
+  void TakeBackWritten(std::unique_lock<std::mutex>& lock);
+  void WriteHandedOver();
 
   Ref<Table> table_;
   Ref<Row> buffer_;
@@ -110,8 +135,10 @@ class RowLoader {
   size_t group_size_;
   size_t plain_group_size_;
   Group waiting_;
-  Group writing_;
-  std::future<void> written_;
+  /// Groups to fill again.
+  std::vector<Group> spare_;
+  Handover handover_;
+  std::thread writer_thread_;
   WriteBatch batch_;
 };
 

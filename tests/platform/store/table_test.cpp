@@ -216,8 +216,8 @@ TEST_P(AnyStore, ALoaderRefusesANullWhereTheFieldTakesNone) {
   EXPECT_FAILS(store_error::kInvalidValue, rows.Flush());
 }
 
-// With a thread of its own the loader writes one group while the next is filled: the rows still come out whole, in
-// order and under consecutive IDs, and a row that the table refuses still fails the load.
+// With a thread of its own the loader writes one group while the next are filled: the rows still come out whole, in
+// order and under consecutive IDs, and a row that the table refuses still fails the load, even with groups behind it.
 TEST_P(AnyStore, ALoaderWritingOnItsOwnThreadKeepsEveryRowInOrder) {
   Ref<Table> table = FiveStops();
   constexpr int kLast = 9000;  // several groups of the loader's own thread
@@ -242,13 +242,21 @@ TEST_P(AnyStore, ALoaderWritingOnItsOwnThreadKeepsEveryRowInOrder) {
   }
   EXPECT_EQ(expected, kLast + 1);
 
-  const Ref<Table> costs = workspace_->CreateTable({L"Costs", {{L"Cost", FieldType::kDouble, 0, false}}});
-  RowLoader refusing(*costs, RowLoader::Writer::kOwnThread);
-  refusing.buffer().Set(L"Cost", 1.5);
-  for (int n = 0; n < 5000; ++n) refusing.Insert();
-  refusing.buffer().SetNull(costs->FieldIndex(L"Cost"));
-  refusing.Insert();
-  EXPECT_FAILS(store_error::kInvalidValue, refusing.Flush());
+  for (const int refused : {5000, 10}) {
+    const Ref<Table> costs =
+        workspace_->CreateTable({Format(L"Costs{}", refused), {{L"Cost", FieldType::kDouble, 0, false}}});
+    RowLoader refusing(*costs, RowLoader::Writer::kOwnThread);
+    const auto load = [&] {
+      for (int n = 0; n <= refused + 5000; ++n) {
+        n == refused ? refusing.buffer().SetNull(costs->FieldIndex(L"Cost")) : refusing.buffer().Set(L"Cost", 1.5);
+        refusing.Insert();
+      }
+      refusing.Flush();
+    };
+    EXPECT_FAILS(store_error::kInvalidValue, load());
+    // The groups before the refused row may stay; none after it is written.
+    EXPECT_LE(costs->RowCount(), refused);
+  }
 }
 
 /// Lines with every kind of field that plain values may fill, and two that they leave to their defaults.

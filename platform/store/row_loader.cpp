@@ -56,20 +56,24 @@ void RowLoader::Insert() {
 }
 
 void RowLoader::Insert(Ref<Geometry> shape) {
-  if (waiting_.plain && !waiting_.plain->empty()) WriteWaiting();
-  Queue(*buffer_, std::move(shape));
+  FreeingTheTableOnFailure([&] {
+    if (waiting_.plain && !waiting_.plain->empty()) WriteWaiting();
+    Queue(*buffer_, std::move(shape));
+  });
 }
 
 void RowLoader::Insert(std::span<const PlainValue> values, Ref<Geometry> shape) {
   if (!waiting_.plain && !plain_buffer_) throw HrException(E_UNEXPECTED, L"The loader was given no plain fields.");
   CheckCount(values);
-  if (plain_buffer_) {
-    for (size_t column = 0; column < values.size(); ++column) {
-      plain_buffer_->Set(plain_fields_[column], ToVariant(values[column]));
+  FreeingTheTableOnFailure([&] {
+    if (plain_buffer_) {
+      for (size_t column = 0; column < values.size(); ++column) {
+        plain_buffer_->Set(plain_fields_[column], ToVariant(values[column]));
+      }
+      return Queue(*plain_buffer_, std::move(shape));
     }
-    return Queue(*plain_buffer_, std::move(shape));
-  }
-  QueuePlain(values, table_->FittedShape(std::move(shape)));
+    QueuePlain(values, table_->FittedShape(std::move(shape)));
+  });
 }
 
 EncodedShape RowLoader::Encode(Ref<Geometry> shape, Bytes& bytes) const {
@@ -88,7 +92,7 @@ void RowLoader::Insert(std::span<const PlainValue> values, EncodedShape shape) {
   if (shape.bytes.empty()) return Insert(values, Ref<Geometry>());
   if (!encodes_shapes_) throw HrException(E_UNEXPECTED, L"The table does not take encoded shapes.");
   CheckCount(values);
-  QueuePlain(values, shape);
+  FreeingTheTableOnFailure([&] { QueuePlain(values, shape); });
 }
 
 void RowLoader::CheckCount(std::span<const PlainValue> values) const {
@@ -122,9 +126,26 @@ void RowLoader::Queue(const Row& values, Ref<Geometry> shape) {
 }
 
 void RowLoader::Flush() {
-  WriteWaiting();
-  if (writer_ == Writer::kOwnThread) FinishWriting();
+  FreeingTheTableOnFailure([&] {
+    WriteWaiting();
+    if (writer_ == Writer::kOwnThread) FinishWriting();
+  });
   batch_.Flush();
+}
+
+template <class Call>
+void RowLoader::FreeingTheTableOnFailure(const Call& call) {
+  try {
+    call();
+  } catch (...) {
+    if (writer_thread_.joinable()) WaitForTheWriter();
+    throw;
+  }
+}
+
+void RowLoader::WaitForTheWriter() {
+  std::unique_lock lock(handover_.mutex);
+  handover_.changed.wait(lock, [this] { return handover_.failure || handover_.written == handover_.groups.size(); });
 }
 
 void RowLoader::WriteWaiting() {
@@ -146,6 +167,8 @@ void RowLoader::Write(Group& group) {
 // Rows are made ready and announced here, on the calling thread, since that is where their values and the table's
 // listeners live; only the database's own work moves to the other thread. Plain rows have nothing to announce.
 void RowLoader::StartWriting() {
+  // Before the group is handed over, so that a thread that cannot start leaves it with the caller.
+  if (!writer_thread_.joinable()) writer_thread_ = std::thread([this] { WriteHandedOver(); });
   waiting_.added = table_->ReadyNewRows(std::span(waiting_.rows).first(waiting_.count));
   // One group written and one waiting: the caller fills a third meanwhile.
   FinishWriting(1);
@@ -162,7 +185,6 @@ void RowLoader::StartWriting() {
     handover_.groups.push_back(std::exchange(waiting_, std::move(next)));
   }
   handover_.changed.notify_all();
-  if (!writer_thread_.joinable()) writer_thread_ = std::thread([this] { WriteHandedOver(); });
 }
 
 void RowLoader::FinishWriting(size_t most_left) {

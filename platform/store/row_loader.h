@@ -45,7 +45,7 @@ class RowLoader {
     kCallingThread,
     /// A thread of the loader's own writes the groups in turn while the caller fills the next. Until Flush the caller
     /// touches the table and its workspace only through the loader, and learns of a failed write at a later Insert or
-    /// Flush; the groups after a failed one are not written.
+    /// Flush; the groups after a failed one are not written. When a call throws, the thread has done with the table.
     kOwnThread,
   };
 
@@ -121,6 +121,11 @@ class RowLoader {
   void StartWriting();
   /// Takes back the written groups while more than so many are still with the loader's thread.
   void FinishWriting(size_t most_left = 0);
+  /// Runs a step of the caller's. Should it throw, waits first until the loader's thread has done with the groups that
+  /// it was given, so that the caller may use the table again at once.
+  template <class Call>
+  void FreeingTheTableOnFailure(const Call& call);
+  void WaitForTheWriter();
   /// Tells the listeners of the oldest group, which has been written, and keeps the group for reuse.
   void TakeBackWritten(std::unique_lock<std::mutex>& lock);
   void WriteHandedOver();

@@ -217,7 +217,8 @@ TEST_P(AnyStore, ALoaderRefusesANullWhereTheFieldTakesNone) {
 }
 
 // With a thread of its own the loader writes one group while the next are filled: the rows still come out whole, in
-// order and under consecutive IDs, and a row that the table refuses still fails the load, even with groups behind it.
+// order and under consecutive IDs, and a row that the table refuses still fails the load, even with groups behind it,
+// and leaves the table to the caller at once.
 TEST_P(AnyStore, ALoaderWritingOnItsOwnThreadKeepsEveryRowInOrder) {
   Ref<Table> table = FiveStops();
   constexpr int kLast = 9000;  // several groups of the loader's own thread

@@ -103,18 +103,22 @@ void IndexArcReader::PrefetchWitnesses(uint32_t edge, bool forward) const {
 }
 
 void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
-  const std::byte* neighbour_codes = columns_[kEdge][0].codes;
+  const std::byte* const neighbour_codes = columns_[kEdge][0].codes;
+  const std::byte* const labels = edge_labels_;
+  const uint64_t label_stride = label_stride_;
+  // The via codes of each kind of element, by the two bits that an entry holds; 1 is a flagged shortcut.
+  const std::array<const std::byte*, 4> via_codes{columns_[0][0].codes, columns_[kShortcut][0].codes,
+                                                  columns_[2][0].codes, columns_[kShortcut][0].codes};
   for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
     const uint64_t entry = ReadUnaligned<uint64_t>(at);
     const auto high = static_cast<uint32_t>(entry >> 32);
     if ((high >> 30 & direction) == 0) continue;
     const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
-    const uint32_t via_code = high & 3u;
-    const std::byte* via_codes = columns_[via_code == 1 ? kShortcut : via_code][0].codes;
     // Prefetching reads nothing, so an id past the end does no harm here; the reading loop checks it.
-    if (via_codes) __builtin_prefetch(via_codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
+    if (const std::byte* codes = via_codes[high & 3u])
+      __builtin_prefetch(codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
     if (neighbour_codes) __builtin_prefetch(neighbour_codes + 4 * uint64_t{neighbour});
-    if (edge_labels_) __builtin_prefetch(edge_labels_ + neighbour * label_stride_);
+    if (labels) __builtin_prefetch(labels + neighbour * label_stride);
   }
 }
 

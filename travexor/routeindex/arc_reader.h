@@ -378,36 +378,46 @@ void IndexArcReader::DecodeArcs(uint32_t edge, uint64_t storage, bool forward, b
   const uint32_t direction = forward ? arc_reading::kLeaves : arc_reading::kArrives;
   const RawList raw = RawArcs(edge, storage);
   Prefetch(raw, direction);
+  // What every arc reads is held apart from the members, which `visit` might change for all the compiler knows, so
+  // that it is not read again for every arc.
+  std::array<CodeColumn, kKindCount> codes;
+  for (uint32_t kind = 0; kind < kKindCount; ++kind) codes[kind] = columns_[kind][0];
+  const std::array<uint64_t, kKindCount> counts = counts_;
+  const std::byte* const labels = edge_labels_;
+  const uint64_t label_stride = label_stride_;
+  const uint64_t label_count = has_label_level_ ? label_count_ : 0;
+  const size_t weights = weight_count_;
   IndexArc arc;
   for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
     const uint64_t entry = ReadUnaligned<uint64_t>(at);
     const auto high = static_cast<uint32_t>(entry >> 32);
     if ((high >> 30 & direction) == 0) continue;
     const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
-    CheckElement(kEdge, neighbour);
-    if (columns_[kEdge][0][neighbour] == kImpassableCode) continue;
+    Require(neighbour < counts[kEdge], "get_element_weight invalid element_id");
+    if (codes[kEdge][neighbour] == kImpassableCode) continue;
     const uint32_t via_code = high & 3u;
     const uint32_t kind = via_code == 1 ? kShortcut : via_code;
     const auto via = static_cast<uint32_t>(entry);
-    CheckElement(kind, via);
-    const uint32_t code = columns_[kind][0][via];
+    Require(via < counts[kind], "get_element_weight invalid element_id");
+    const uint32_t code = codes[kind][via];
     if (code == kImpassableCode) continue;
-    const uint8_t label = EdgeLabel(neighbour);
+    Require(neighbour < label_count, "get_element_label element does not exist");
+    const uint8_t label = ReadUnaligned<uint8_t>(labels + neighbour * label_stride);
     if (labelled_only && (label == 0 || IsLabelReference(code))) continue;
     arc.neighbour = neighbour;
     arc.neighbourLabel = label;
     if (!IsLabelReference(code)) {
       arc.cost[0] = CodeValue(code);
-      for (size_t k = 1; k < weight_count_; ++k) arc.cost[k] = ViaCost(columns_[kind][k][via], k, 0);
+      for (size_t k = 1; k < weights; ++k) arc.cost[k] = ViaCost(columns_[kind][k][via], k, 0);
       arc.transitionLabel = kNeutralLabel;
       visit(static_cast<const IndexArc&>(arc));
       continue;
     }
-    for (size_t k = 0; k < weight_count_; ++k) arc.cost[k] = ViaCost(columns_[kind][k][via], k, 1);
+    for (size_t k = 0; k < weights; ++k) arc.cost[k] = ViaCost(columns_[kind][k][via], k, 1);
     arc.transitionLabel = 1;
     visit(static_cast<const IndexArc&>(arc));
     if (ViaCost(code, 0, 0) == kImpassable) continue;
-    for (size_t k = 0; k < weight_count_; ++k) arc.cost[k] = ViaCost(columns_[kind][k][via], k, 0);
+    for (size_t k = 0; k < weights; ++k) arc.cost[k] = ViaCost(columns_[kind][k][via], k, 0);
     arc.transitionLabel = 0;
     visit(static_cast<const IndexArc&>(arc));
   }

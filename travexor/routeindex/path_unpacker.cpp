@@ -25,6 +25,8 @@ constexpr size_t kMostSteps = size_t{1} << 20;
 constexpr size_t kMostSpareItems = size_t{1} << 16;
 /// Past this many items, what a few legs' paths hold, a list gets room for the most that is kept.
 constexpr size_t kItemsBeforeRoom = size_t{1} << 12;
+/// A pair's middles are read one by one until one fits, which is mostly the first or the second.
+constexpr uint32_t kMiddlesAskedAhead = 2;
 
 /// An arc of an adjacency storage as it lies in the file.
 struct StoredArc {
@@ -55,14 +57,21 @@ LowerEdgeLists::Range LowerEdgeLists::Of(uint32_t edge, uint32_t bit, const RawA
   const auto [at, added] = ranges_.try_emplace(uint64_t{edge} << 2 | bit);
   if (!added) return at->second;
   const auto begin = static_cast<uint32_t>(lowers_.size());
-  for (uint64_t i = 0; i < raw.size(); ++i) {
-    const StoredArc arc(raw[i]);
-    if ((arc.directions & bit) != 0) lowers_.push_back({arc.neighbour, static_cast<uint32_t>(i)});
+  const uint64_t count = raw.size();
+  const std::byte* const entries = raw.bytes();
+  if (lowers_.capacity() < begin + count) lowers_.reserve(std::max<size_t>(begin + count, 2 * lowers_.capacity()));
+  // The file keeps each list in neighbour order, which is checked as it is read.
+  bool sorted = true;
+  uint32_t last = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    const StoredArc arc(ReadUnaligned<uint64_t>(entries + 8 * i));
+    if ((arc.directions & bit) == 0) continue;
+    sorted = sorted && arc.neighbour >= last;
+    last = arc.neighbour;
+    lowers_.push_back({arc.neighbour, static_cast<uint32_t>(i)});
   }
-  const auto list = lowers_.begin() + begin;
-  if (!std::is_sorted(list, lowers_.end(),
-                      [](const LowerEdge& a, const LowerEdge& b) { return a.neighbour < b.neighbour; })) {
-    std::stable_sort(list, lowers_.end(),
+  if (!sorted) {
+    std::stable_sort(lowers_.begin() + begin, lowers_.end(),
                      [](const LowerEdge& a, const LowerEdge& b) { return a.neighbour < b.neighbour; });
   }
   at->second = {begin, static_cast<uint32_t>(lowers_.size()) - begin};
@@ -163,6 +172,8 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
     // The pair of the middle with the second node is tried once the first half is unpacked; it is asked for now.
     const std::array<uint32_t, 2>& halves = lists_->middles[found_in].halves;
     if (halves[1] != kNone) __builtin_prefetch(&lists_->pairs[halves[1]]);
+    // A middle that no path went through before makes new pairs, which read its lower arcs first.
+    if (halves[0] == kNone) index_.PrefetchAdjacencies(middle.middleEdge, 1);
     lists_->ahead_halves.back() = found_in << 1 | 1;
     lists_->ahead.push_back(
         {middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost), middle.middleLabel});
@@ -201,7 +212,7 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
     if (added) {
       try {
         MakeRoom(lists_->pairs, kMostPairs);
-        lists_->pairs.push_back({shared_key, SharedArcs(first, second, weight, shared_key)});
+        lists_->pairs.push_back({shared_key, SharedArcs(first, second, shared_key)});
       } catch (...) {
         lists_->pair_at.erase(found);
         throw;
@@ -221,7 +232,7 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
         }
       }
       // The shared arcs of a pair are found again where another pair's were found since.
-      if (lists_->shared_of != shared_key) SharedArcs(first, second, weight, shared_key);
+      if (lists_->shared_of != shared_key) SharedArcs(first, second, shared_key);
       ReadMiddle(at, first, second, mode, weight);
     }
     const Candidate& candidate = lists_->candidates[pair.begin + tried];
@@ -234,7 +245,7 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
   }
 }
 
-PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t second, uint32_t weight, uint64_t key) {
+PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t second, uint64_t key) {
   lists_->shared_of = kNoPair;
   // Only an edge below both can be the middle, so the lower edges of the two are intersected first and only the arcs
   // to the edges they share are read further.
@@ -252,54 +263,65 @@ PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t seco
   const std::span<const LowerEdge> searched = first_leads ? second_lower : first_lower;
   std::vector<uint64_t>& leading_shared = first_leads ? lists_->first_shared : lists_->second_shared;
   std::vector<uint64_t>& searched_shared = first_leads ? lists_->second_shared : lists_->first_shared;
-  const RawAdjacencies& leading_raw = first_leads ? first_raw : second_raw;
-  const RawAdjacencies& searched_raw = first_leads ? second_raw : first_raw;
+  const std::byte* const leading_raw = (first_leads ? first_raw : second_raw).bytes();
+  const std::byte* const searched_raw = (first_leads ? second_raw : first_raw).bytes();
   const auto by_neighbour = [](const LowerEdge& lower, uint32_t edge) { return lower.neighbour < edge; };
   // The next shared edge is mostly near the last one, so the search gallops out from there before it halves.
-  const auto next_from = [&](std::span<const LowerEdge>::iterator from, uint32_t edge) {
+  const LowerEdge* const searched_end = searched.data() + searched.size();
+  const auto next_from = [searched_end, by_neighbour](const LowerEdge* from, uint32_t edge) {
     ptrdiff_t step = 1;
-    while (step < searched.end() - from && from[step - 1].neighbour < edge) {
+    while (step < searched_end - from && from[step - 1].neighbour < edge) {
       from += step;
       step *= 2;
     }
-    return std::lower_bound(from, from + std::min(step, searched.end() - from), edge, by_neighbour);
+    return std::lower_bound(from, from + std::min(step, searched_end - from), edge, by_neighbour);
   };
-  auto found = searched.begin();
-  for (size_t i = 0; i < leading.size();) {
-    const uint32_t edge = leading[i].neighbour;
+  const LowerEdge* found = searched.data();
+  const LowerEdge* const leading_end = leading.data() + leading.size();
+  for (const LowerEdge* lead = leading.data(); lead != leading_end;) {
+    const uint32_t edge = lead->neighbour;
     found = next_from(found, edge);
-    if (found == searched.end()) break;
+    if (found == searched_end) break;
     if (found->neighbour != edge) {
-      for (; i < leading.size() && leading[i].neighbour == edge; ++i) {
+      for (; lead != leading_end && lead->neighbour == edge; ++lead) {
       }
       continue;
     }
-    for (; i < leading.size() && leading[i].neighbour == edge; ++i)
-      leading_shared.push_back(leading_raw[leading[i].at]);
-    for (; found != searched.end() && found->neighbour == edge; ++found)
-      searched_shared.push_back(searched_raw[found->at]);
+    for (; lead != leading_end && lead->neighbour == edge; ++lead)
+      leading_shared.push_back(ReadUnaligned<uint64_t>(leading_raw + 8 * uint64_t{lead->at}));
+    for (; found != searched_end && found->neighbour == edge; ++found)
+      searched_shared.push_back(ReadUnaligned<uint64_t>(searched_raw + 8 * uint64_t{found->at}));
   }
   lists_->shared_of = key;
   PairMiddles pair;
   pair.begin = static_cast<uint32_t>(lists_->candidates.size());
   pair.first_shared = static_cast<uint32_t>(lists_->first_shared.size());
   pair.second_shared = static_cast<uint32_t>(lists_->second_shared.size());
+  return pair;
+}
 
-  // The codes of the shared arcs lie all over the file; asking for all of them first overlaps their misses.
-  for (const std::vector<uint64_t>* shared : {&lists_->first_shared, &lists_->second_shared}) {
-    for (const uint64_t entry : *shared) {
-      const StoredArc arc(entry);
+void PathUnpacker::AskForMiddles(uint32_t first_at, uint32_t second_at, uint32_t count, uint32_t weight) const {
+  // The codes of the shared arcs and what a middle reads of its own edge lie all over the files; asking for those of
+  // the next few middles first overlaps their misses. Most pairs read only one or two: asking for all of them cost
+  // more than it saved.
+  const std::span<const uint64_t> first_shared = lists_->first_shared;
+  const std::span<const uint64_t> second_shared = lists_->second_shared;
+  const auto ask_for_arcs = [&](std::span<const uint64_t> shared, uint32_t& at, uint32_t middle) {
+    for (; at < shared.size(); ++at) {
+      const StoredArc arc(shared[at]);
+      if (arc.neighbour != middle) break;
       index_.PrefetchElementWeight({arc.via_kind, arc.via_id}, weight);
     }
-  }
-  // And what each middle reads of its own edge; the one found is unpacked next, from its arcs.
-  for (const uint64_t entry : lists_->first_shared) {
-    const uint32_t middle = StoredArc(entry).neighbour;
+  };
+  for (; count > 0 && first_at < first_shared.size(); --count) {
+    const uint32_t middle = StoredArc(first_shared[first_at]).neighbour;
+    ask_for_arcs(first_shared, first_at, middle);
+    ask_for_arcs(second_shared, second_at, middle);
+    // The one that fits is unpacked next, from its arcs.
     index_.PrefetchElementWeight({kEdge, middle}, weight);
     index_.PrefetchEdgeDataAndLabel(middle, weight);
     index_.PrefetchAdjacencyOffsets(middle);
   }
-  return pair;
 }
 
 void PathUnpacker::ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second, Mode mode, uint32_t weight) {
@@ -351,7 +373,11 @@ void PathUnpacker::ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second,
   // Both lists of shared arcs run by middle edge, in the same order. Where a middle cannot be read, what it raised is
   // kept, and raised when a path needs a middle past those before it, as reading the index again would.
   try {
-    while (!pair.complete()) {
+    for (uint32_t asked = 0; !pair.complete(); --asked) {
+      if (asked == 0) {
+        AskForMiddles(pair.next_first, pair.next_second, kMiddlesAskedAhead, weight);
+        asked = kMiddlesAskedAhead;
+      }
       Middle read{};
       read.edge = StoredArc(first_shared[pair.next_first]).neighbour;
       read.label = index_.get_element_label({kEdge, read.edge}, weight);

@@ -112,7 +112,9 @@ class PathUnpacker {
                       float target, uint32_t direction, uint32_t weight, uint32_t& pair, uint32_t& middle);
   /// Finds the arcs by which `first` and `second` reach the lower edges they share, as the pair `key` with its mode;
   /// for a pair with no middle read yet, and again for one whose reading goes on.
-  PairMiddles SharedArcs(uint32_t first, uint32_t second, uint32_t weight, uint64_t key);
+  PairMiddles SharedArcs(uint32_t first, uint32_t second, uint64_t key);
+  /// Asks for what reading the next `count` middles of the latest shared arcs reads, from those places in them.
+  void AskForMiddles(uint32_t first_at, uint32_t second_at, uint32_t count, uint32_t weight) const;
   /// Reads the pair's middles on from where it stopped, until one more is kept or none is left.
   void ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second, Mode mode, uint32_t weight);
   /// The label of the path through a candidate whose costs fit, or -1 where the labels do not allow it.

@@ -51,6 +51,37 @@ class SettledEntries {
   boost::unordered_flat_map<uint32_t, uint32_t> first_;
 };
 
+/// The path label after a step from an entry over a kept arc, by the arc's four bits of labels, for each label and
+/// direction of the entry.
+class KeptStepLabels {
+ public:
+  using Row = std::array<uint8_t, 16>;
+  KeptStepLabels() {
+    for (const bool forward : {false, true}) {
+      for (uint8_t label = 0; label < kSmall; ++label) rows_[forward][label] = Make(label, forward);
+    }
+  }
+  Row operator()(uint8_t label, bool forward) const {
+    return label < kSmall ? rows_[forward][label] : Make(label, forward);
+  }
+
+ private:
+  static constexpr uint8_t kSmall = 8;
+  static Row Make(uint8_t label, bool forward) {
+    Row row;
+    for (uint32_t bits = 0; bits < row.size(); ++bits) {
+      row[bits] = kStepLabels(label, IndexArcReader::KeptArcs::TransitionLabelOf(bits),
+                              IndexArcReader::KeptArcs::NeighbourLabelOf(bits), forward);
+    }
+    return row;
+  }
+  std::array<std::array<Row, kSmall>, 2> rows_{};
+};
+const KeptStepLabels& KeptLabels() {
+  static const KeptStepLabels labels;
+  return labels;
+}
+
 }  // namespace
 
 struct RouteIndexSearchSpace::State {
@@ -323,15 +354,17 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   if (storage == 0 && !labelled_only) {
     if (IndexArcReader::KeptArcs kept; arcs->FindKept(entry.edge, forward, kept)) {
       // Most steps are over kept arcs, whose labels take four bits: the path label after each of the sixteen is
-      // found once for the entry.
-      std::array<uint8_t, 16> labels;
-      for (uint32_t bits = 0; bits < labels.size(); ++bits) {
-        labels[bits] = kStepLabels(entry.label, IndexArcReader::KeptArcs::TransitionLabelOf(bits),
-                                   IndexArcReader::KeptArcs::NeighbourLabelOf(bits), forward);
-      }
+      // found once for the entry's label and direction.
+      const KeptStepLabels::Row labels = KeptLabels()(entry.label, forward);
+      // As RelaxInto, with what refusing reads of the frontier held apart until a candidate changes it.
+      Frontier::Refusals refuses(frontier);
       for (size_t i = 0; i < kept.size(); ++i) {
         const uint8_t label = labels[kept.LabelBits(i)];
-        if (label != kForbiddenLabel) RelaxInto(frontier, kept.Neighbour(i), predecessor, label, full + kept.Cost(i));
+        if (label == kForbiddenLabel) continue;
+        const double cost = full + kept.Cost(i);
+        if (!(cost < kUnreached) || refuses(EntryIdentity(kept.Neighbour(i), label, true), cost)) continue;
+        AdmitEntry<1>(frontier, kept.Neighbour(i), predecessor, label, {cost});
+        refuses = Frontier::Refusals(frontier);
       }
       return;
     }
@@ -339,8 +372,13 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   // A route's two frontiers stay in the cache, so its steps are relaxed as they are read; the matrix gathers its steps
   // first, to overlap the misses of its many frontiers.
   ForEachStep(*arcs, index, entry.edge, entry.label, forward, storage, class_filter, labelled_only,
-              [&frontier, predecessor, full](const IndexArc& arc, uint8_t label)
-                  KOVU_INLINE_STEP { RelaxInto(frontier, arc.neighbour, predecessor, label, full + arc.cost[0]); });
+              [&frontier, predecessor, full, refuses = Frontier::Refusals(frontier)](
+                  const IndexArc& arc, uint8_t label) mutable KOVU_INLINE_STEP {
+                const double cost = full + arc.cost[0];
+                if (!(cost < kUnreached) || refuses(EntryIdentity(arc.neighbour, label, true), cost)) return;
+                AdmitEntry<1>(frontier, arc.neighbour, predecessor, label, {cost});
+                refuses = Frontier::Refusals(frontier);
+              });
 }
 
 void RouteIndexSearchSpace::State::BuildPath(std::vector<uint32_t>& out) {

@@ -77,6 +77,8 @@ class RawAdjacencies {
       : entries_(&entries), begin_(begin), end_(end) {}
   uint64_t size() const { return end_ - begin_; }
   uint64_t operator[](uint64_t i) const { return (*entries_)[begin_ + i]; }
+  /// Where the entries lie, for a loop over them all that should not look them up one by one.
+  const std::byte* bytes() const { return size() == 0 ? nullptr : entries_->bytes() + 8 * begin_; }
 
  private:
   const MappedArray<uint64_t>* entries_;

@@ -170,6 +170,8 @@ class SearchFrontier {
       return !reuse_ || held_[slot.held].heap_position != kOutOfHeap;
     }
   }
+  /// Refuses, for a loop that offers many candidates.
+  class Refusals;
 
   /// Asks for the slot where an entry on `edge` would be, so that a Relax soon after finds it in the cache.
   void Prefetch(uint32_t edge) const { __builtin_prefetch(&slots_[HomeOf(edge)]); }
@@ -241,10 +243,44 @@ class SearchFrontier {
     uint32_t identity;
   };
 
+ public:
+  /// Refuses, with what it reads of the frontier held apart, for a loop that offers many candidates: the loop's other
+  /// stores then do not make it read the frontier again for each. Valid until the next Relax. Refuses itself reads only
+  /// what the probe needs, which costs less where a candidate is offered now and then.
+  class Refusals {
+   public:
+    explicit Refusals(const SearchFrontier& frontier)
+        : slots_(frontier.slots_.data()),
+          held_(frontier.held_.data()),
+          mask_(frontier.mask_),
+          shift_(frontier.shift_),
+          reuse_(frontier.reuse_) {}
+    bool operator()(uint32_t identity, double key) const {
+      for (uint32_t at = HomeOf(identity, shift_);; at = (at + 1) & mask_) {
+        const Slot& slot = slots_[at];
+        if (slot.held == kEmptySlot) return false;
+        if (slot.identity != identity) continue;
+        if (!(slot.key <= key)) return false;
+        return !reuse_ || held_[slot.held].heap_position != kOutOfHeap;
+      }
+    }
+
+   private:
+    const Slot* slots_;
+    const Held* held_;
+    uint32_t mask_;
+    uint32_t shift_;
+    bool reuse_;
+  };
+
+ private:
   static ChunkPool<sizeof(Entry)>& Pool() { return ChunkPool<sizeof(Entry)>::ForThisThread(); }
 
   /// The four identities of one edge start their probes at the same slot.
-  uint32_t HomeOf(uint32_t identity) const { return ((identity & 0x3FFFFFFFu) * 0x9E3779B1u) >> shift_; }
+  static uint32_t HomeOf(uint32_t identity, uint32_t shift) {
+    return ((identity & 0x3FFFFFFFu) * 0x9E3779B1u) >> shift;
+  }
+  uint32_t HomeOf(uint32_t identity) const { return HomeOf(identity, shift_); }
 
   void Resize(size_t count) {
     std::vector<Slot> old = std::move(slots_);

@@ -1,9 +1,12 @@
 #include "platform/store/memory/packed_row.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/com/utf8.h"
 #include "platform/framework/object_stream.h"
+#include "platform/framework/text.h"
+#include "platform/store/errors.h"
 #include "platform/store/shape_of.h"
 
 namespace kovu::memory {
@@ -91,6 +94,13 @@ void PutValue(std::string& bytes, const Field& field, const Variant& value) {
   Put<int32_t>(bytes, timestamp->OffsetMinutes());
 }
 
+/// A number of the field's own type, which Row::Set keeps as it is, packed as AppendCell packs it.
+template <class T>
+void PackNumber(std::string& cell, T value) {
+  cell.assign(1, static_cast<char>(sizeof value + 1));
+  Put(cell, value);
+}
+
 }  // namespace
 
 std::string_view TakeCell(std::string_view& cells) {
@@ -142,6 +152,44 @@ Variant ReadCell(std::string_view cell, const Field& field) {
   if (field.type == FieldType::kGeometry) return TakeShape(cell, field.geometry);
   const OleDate local{Take<double>(cell)};
   return Make<TimestampOffset>(local, Take<int32_t>(cell));
+}
+
+RowCells::RowCells(const Fields& fields) : fields_(&fields), cells_(fields.size()) {
+  for (int field = 0; field < fields.Count(); ++field) {
+    if (field == fields.ShapeIndex()) continue;
+    AppendCell(cells_[static_cast<size_t>(field)], fields[field], fields[field].InitialValue());
+  }
+}
+
+void RowCells::Set(int field, int32_t value) {
+  if (Settable(field).type != FieldType::kInteger) return Set(field, Variant(value));
+  PackNumber(cells_[static_cast<size_t>(field)], value);
+}
+
+void RowCells::Set(int field, double value) {
+  if (Settable(field).type != FieldType::kDouble || std::isnan(value)) return Set(field, Variant(value));
+  PackNumber(cells_[static_cast<size_t>(field)], value);
+}
+
+void RowCells::Set(int field, const Variant& value) {
+  const Field& own = Settable(field);
+  const Variant converted = own.Coerce(value);
+  if (!converted.HasValue() && !own.nullable) {
+    throw HrException(store_error::kInvalidValue, Format(L"The field \"{}\" cannot be null.", own.name));
+  }
+  std::string cell;
+  AppendCell(cell, own, converted);
+  cells_[static_cast<size_t>(field)] = std::move(cell);
+}
+
+void RowCells::SetShape(const Geometry* shape) { shape_ = const_cast<Geometry*>(shape); }
+
+const Field& RowCells::Settable(int field) const {
+  const Field& own = (*fields_)[field];
+  if (field == fields_->IdIndex() || field == fields_->ShapeIndex()) {
+    throw HrException(E_INVALIDARG, Format(L"The field \"{}\" is not set among the cells.", own.name));
+  }
+  return own;
 }
 
 }  // namespace kovu::memory

@@ -171,16 +171,13 @@ int64_t InMemoryClassBase::AppendRow(const memory::RowCells& row) {
   const Ref<Geometry> shape = FittedShape(row.Shape());
   const int shape_field = fields.ShapeIndex();
   int64_t shapeless = 0;
-  packing_.clear();
-  for (int field = 0; field < fields.Count(); ++field) {
-    if (field != shape_field) {
-      packing_ += row.Cell(field);
-      continue;
-    }
+  packing_.assign(row.CellsBeforeShape());
+  if (shape_field >= 0) {
     const size_t start = packing_.size();
-    AppendCell(packing_, fields[field], shape ? Variant(shape) : Variant::Null());
+    AppendCell(packing_, fields[shape_field], shape ? Variant(shape) : Variant::Null());
     shapeless = int64_t{packing_.size() - start <= 1};
   }
+  packing_ += row.CellsAfterShape();
   PutPacked(id, shapeless, shape.get());
   contents_->highest_id = id;
   OnRowAppended(id);

@@ -35,16 +35,25 @@ class RowCells {
   /// Null for none.
   void SetShape(const Geometry* shape);
 
-  /// Empty for the shape field, whose cell is made from Shape().
-  std::string_view Cell(int field) const { return cells_[static_cast<size_t>(field)]; }
+  /// The cells of the fields before the shape field, and those after it; all of them where there is none. The shape's
+  /// cell is made from Shape() as the row is stored.
+  std::string_view CellsBeforeShape() const;
+  std::string_view CellsAfterShape() const;
   const Ref<Geometry>& Shape() const { return shape_; }
 
  private:
   /// Throws for the object ID, the shape and a field that is not there.
   const Field& Settable(int field) const;
+  template <class T>
+  void PutNumber(int field, T value);
+  void Replace(int field, std::string_view cell);
 
   Ref<const Fields> fields_;
-  std::vector<std::string> cells_;
+  /// In the order of the fields, the shape's left out, as the table packs them, so that storing a row copies them at
+  /// once; a number of the same size is set in place.
+  std::string cells_;
+  /// Where each field's cell starts, and the end of the last.
+  std::vector<size_t> starts_;
   Ref<Geometry> shape_;
 };
 

@@ -165,6 +165,8 @@ class Table : public Dataset {
   virtual void EraseAllRows() = 0;
   /// The new schema has one more field, at the end, or one less, or the same fields.
   virtual void WriteSchema(TableSchema schema) = 0;
+  /// The shape as the shape field is to store it: itself where that fits, or else a copy; null for none.
+  Ref<Geometry> FittedShape(Ref<Geometry> shape) const;
 
  private:
   friend class InsertCursor;
@@ -180,8 +182,6 @@ class Table : public Dataset {
   /// then WriteNewRows, then giving the buffers their IDs and telling the listeners.
   std::vector<RowToAdd> ReadyNewRows(std::span<const Ref<Row>> buffers);
   void AnnounceNewRows(std::span<const Ref<Row>> buffers, std::span<const RowToAdd> rows);
-  /// The shape as the shape field is to store it: itself where that fits, or else a copy; null for none.
-  Ref<Geometry> FittedShape(Ref<Geometry> shape) const;
   void StoreRow(Row& row);
   void DeleteRow(Row& row);
   void ChangeSchema(TableSchema schema);

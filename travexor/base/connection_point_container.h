@@ -55,6 +55,13 @@ class ConnectionPointContainer : public Implements<Base, IConnectionPointContain
     ForEachSink<Events>([&](Events& sink) { (sink.*method)(arguments...); });
   }
 
+  /// Whether anyone hears these events, for a sender that would have to prepare them.
+  template <Interface Events>
+  bool HasSinks() const {
+    const ConnectionPoint* point = points_.Find(Events::kIid);
+    return point && point->HasSinks();
+  }
+
   /// For events whose answers matter. The sender must outlive the call, even if a sink lets go of it.
   template <Interface Events, class Call>
   void ForEachSink(Call call) {

@@ -45,6 +45,11 @@ void RZClass::FireRowEvent(HRESULT (IObjectClassEvents::*event)(Row*), Row& row)
   Check(answer);
 }
 
+void RZClass::OnRowAppended(int64_t id) {
+  // The row is read back only for those who hear of it.
+  if (!suppress_events_ && HasSinks<IObjectClassEvents>()) FireRowEvent(&IObjectClassEvents::OnCreate, *GetRow(id));
+}
+
 void RZClass::Save(ObjectStream& stream) const {
   const int16_t version = GetSaveVersion(stream.Version(), kVersion, {-1, 0, 1});
   if (version == kNotSaved) return;

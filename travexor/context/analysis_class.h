@@ -39,6 +39,7 @@ class RZClass final : public Implements<ConnectionPointContainer<>, IRZClass, IR
 
  private:
   void OnRowCreated(Row& row) override { FireRowEvent(&IObjectClassEvents::OnCreate, row); }
+  void OnRowAppended(int64_t id) override;
   void OnRowChanged(Row& row) override { FireRowEvent(&IObjectClassEvents::OnChange, row); }
   void OnRowDeleted(Row& row) override { FireRowEvent(&IObjectClassEvents::OnDelete, row); }
   void OnFieldAdded(const std::wstring& name) override { Fire(&IClassSchemaEvents::OnAddField, name); }

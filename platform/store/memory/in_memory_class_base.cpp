@@ -147,15 +147,41 @@ std::unique_ptr<RowReader> InMemoryClassBase::OpenReader(const ReadPlan& plan) {
   return std::make_unique<Reader>(*this, plan);
 }
 
-int64_t InMemoryClassBase::WriteNewRow(const Row& row, const Geometry* shape, std::optional<int64_t> id) {
+int64_t InMemoryClassBase::NewRowId(std::optional<int64_t> id) const {
   if (id ? !contents_->rows.Find(*id).empty() : contents_->highest_id == std::numeric_limits<int64_t>::max()) {
     throw HrException(store_error::kRowExists, Format(L"The table \"{}\" already holds the row {}.", Name(),
                                                       id.value_or(contents_->highest_id)));
   }
-  const int64_t new_id = id ? *id : contents_->highest_id + 1;
+  return id ? *id : contents_->highest_id + 1;
+}
+
+int64_t InMemoryClassBase::WriteNewRow(const Row& row, const Geometry* shape, std::optional<int64_t> id) {
+  const int64_t new_id = NewRowId(id);
   PutRow(new_id, row, shape, {});
   contents_->highest_id = std::max(contents_->highest_id, new_id);
   return new_id;
+}
+
+int64_t InMemoryClassBase::AppendRow(const memory::RowCells& row) {
+  const Fields& fields = *GetFields();
+  if (&row.GetFields() != &fields) {
+    throw HrException(E_UNEXPECTED, Format(L"The cells were set for other fields than those of \"{}\".", Name()));
+  }
+  const int64_t id = NewRowId(std::nullopt);
+  const Ref<Geometry> shape = FittedShape(row.Shape());
+  const int shape_field = fields.ShapeIndex();
+  int64_t shapeless = 0;
+  packing_.assign(row.CellsBeforeShape());
+  if (shape_field >= 0) {
+    const size_t start = packing_.size();
+    AppendCell(packing_, fields[shape_field], shape ? Variant(shape) : Variant::Null());
+    shapeless = int64_t{packing_.size() - start <= 1};
+  }
+  packing_ += row.CellsAfterShape();
+  PutPacked(id, shapeless, shape.get());
+  contents_->highest_id = id;
+  OnRowAppended(id);
+  return id;
 }
 
 bool InMemoryClassBase::WriteChanges(const Row& row, const Geometry* shape) {
@@ -183,6 +209,10 @@ void InMemoryClassBase::PutRow(int64_t id, const Row& row, const Geometry* shape
     if (field != shape_field) continue;
     shapeless += int64_t{packing_.size() - start <= 1} - int64_t{!old_cell.empty() && old_cell.size() <= 1};
   }
+  PutPacked(id, shapeless, shape);
+}
+
+void InMemoryClassBase::PutPacked(int64_t id, int64_t shapeless, const Geometry* shape) {
   Contents& contents = Change();
   contents.rows.Put(id, packing_);
   contents.shapeless_rows += shapeless;

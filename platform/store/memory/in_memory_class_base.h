@@ -9,6 +9,9 @@
 namespace kovu {
 
 class BoxTree;
+namespace memory {
+class RowCells;
+}
 
 /// A table whose rows are in memory. Mix it into an object, override the On... hooks of Table to hear of changes, and
 /// call SaveTable and LoadTable from IPersistStream:
@@ -39,6 +42,9 @@ class InMemoryClassBase : public Table {
   const Storage& GetStorage() const { return storage_; }
   /// Inserts a row of another table, field by field by name, under its own ID.
   void TransfertRow(Row& row) { InsertKeepingId(row); }
+  /// Stores a row of cells under a new ID, which it returns, as the insert of a buffer with the same values would, and
+  /// tells the listeners through OnRowAppended. Throws E_UNEXPECTED for cells of other fields than the table's.
+  int64_t AppendRow(const memory::RowCells& row);
 
   /// Whether it changed since it was loaded or ClearChanged was called.
   bool IsChanged() const { return changed_; }
@@ -64,6 +70,8 @@ class InMemoryClassBase : public Table {
 
   /// Called before each change; it may throw to refuse it.
   virtual void BeforeChange() {}
+  /// Called after AppendRow, which has no Row for OnRowCreated.
+  virtual void OnRowAppended(int64_t /*id*/) {}
 
   const TableSchema& Schema() const final;
   std::unique_ptr<RowReader> OpenReader(const ReadPlan& plan) final;
@@ -80,8 +88,12 @@ class InMemoryClassBase : public Table {
   class Reader;
 
   Contents& Change();
+  /// Throws if the row exists, or when no IDs are left.
+  int64_t NewRowId(std::optional<int64_t> id) const;
   /// `old_cells` are those of the row that it replaces, empty for a new one.
   void PutRow(int64_t id, const Row& row, const Geometry* shape, std::string_view old_cells);
+  /// Puts the row packed in `packing_` in place; `shapeless` is the change in the count of rows without a shape.
+  void PutPacked(int64_t id, int64_t shapeless, const Geometry* shape);
   void NoteShape(int64_t id, const Geometry& shape);
   void BuildIndex();
   void DropIndex();

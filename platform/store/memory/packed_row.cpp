@@ -1,9 +1,12 @@
 #include "platform/store/memory/packed_row.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/com/utf8.h"
 #include "platform/framework/object_stream.h"
+#include "platform/framework/text.h"
+#include "platform/store/errors.h"
 #include "platform/store/shape_of.h"
 
 namespace kovu::memory {
@@ -142,6 +145,73 @@ Variant ReadCell(std::string_view cell, const Field& field) {
   if (field.type == FieldType::kGeometry) return TakeShape(cell, field.geometry);
   const OleDate local{Take<double>(cell)};
   return Make<TimestampOffset>(local, Take<int32_t>(cell));
+}
+
+RowCells::RowCells(const Fields& fields) : fields_(&fields) {
+  starts_.reserve(fields.size() + 1);
+  for (int field = 0; field < fields.Count(); ++field) {
+    starts_.push_back(cells_.size());
+    if (field != fields.ShapeIndex()) AppendCell(cells_, fields[field], fields[field].InitialValue());
+  }
+  starts_.push_back(cells_.size());
+}
+
+void RowCells::Set(int field, int32_t value) {
+  if (Settable(field).type != FieldType::kInteger) return Set(field, Variant(value));
+  PutNumber(field, value);
+}
+
+void RowCells::Set(int field, double value) {
+  if (Settable(field).type != FieldType::kDouble || std::isnan(value)) return Set(field, Variant(value));
+  PutNumber(field, value);
+}
+
+void RowCells::Set(int field, const Variant& value) {
+  const Field& own = Settable(field);
+  const Variant converted = own.Coerce(value);
+  if (!converted.HasValue() && !own.nullable) {
+    throw HrException(store_error::kInvalidValue, Format(L"The field \"{}\" cannot be null.", own.name));
+  }
+  std::string cell;
+  AppendCell(cell, own, converted);
+  Replace(field, cell);
+}
+
+void RowCells::SetShape(const Geometry* shape) { shape_ = const_cast<Geometry*>(shape); }
+
+std::string_view RowCells::CellsBeforeShape() const {
+  const int shape = fields_->ShapeIndex();
+  return std::string_view(cells_).substr(0, shape < 0 ? cells_.size() : starts_[static_cast<size_t>(shape)]);
+}
+
+std::string_view RowCells::CellsAfterShape() const {
+  const int shape = fields_->ShapeIndex();
+  return shape < 0 ? std::string_view() : std::string_view(cells_).substr(starts_[static_cast<size_t>(shape) + 1]);
+}
+
+const Field& RowCells::Settable(int field) const {
+  const Field& own = (*fields_)[field];
+  if (field == fields_->IdIndex() || field == fields_->ShapeIndex()) {
+    throw HrException(E_INVALIDARG, Format(L"The field \"{}\" is not set among the cells.", own.name));
+  }
+  return own;
+}
+
+// A number of the field's own type, which Row::Set keeps as it is, packed as AppendCell packs it.
+template <class T>
+void RowCells::PutNumber(int field, T value) {
+  char cell[sizeof value + 1] = {static_cast<char>(sizeof value + 1)};
+  std::memcpy(cell + 1, &value, sizeof value);
+  const size_t start = starts_[static_cast<size_t>(field)];
+  if (starts_[static_cast<size_t>(field) + 1] - start != sizeof cell) return Replace(field, {cell, sizeof cell});
+  std::memcpy(cells_.data() + start, cell, sizeof cell);
+}
+
+void RowCells::Replace(int field, std::string_view cell) {
+  const auto at = static_cast<size_t>(field);
+  const size_t old_size = starts_[at + 1] - starts_[at];
+  cells_.replace(starts_[at], old_size, cell);
+  for (size_t next = at + 1; next < starts_.size(); ++next) starts_[next] = starts_[next] - old_size + cell.size();
 }
 
 }  // namespace kovu::memory

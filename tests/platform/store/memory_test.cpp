@@ -1,9 +1,12 @@
+#include <cmath>
 #include <functional>
 #include <map>
 #include <random>
+#include <variant>
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/object_stream.h"
+#include "platform/store/memory/packed_row.h"
 #include "platform/store/memory/plain_workspace.h"
 #include "platform/store/memory/row_store.h"
 #include "platform/store/name_rules.h"
@@ -152,6 +155,73 @@ TEST(RowStore, KeepsEveryRowThroughChangesAndCopies) {
   for (const auto& [copy, model] : copies) {
     ASSERT_NO_FATAL_FAILURE(expect_same(copy, model));
   }
+}
+
+// Each row is set both ways, with the values of the row before kept where a case sets none.
+TEST(Memory, RowCellsStoreWhatABufferStores) {
+  const TableDefinition legs{L"Legs",
+                             {MakeShapeField({GeometryType::kPolyline, Utm(), true}),
+                              MakeIdField(),
+                              {L"Count"},
+                              {L"Small", FieldType::kSmallInteger},
+                              {L"Big", FieldType::kBigInteger},
+                              {L"Cost", FieldType::kDouble},
+                              {.name = L"Kept", .type = FieldType::kDouble, .nullable = false, .default_value = 7.5},
+                              {.name = L"Strict", .type = FieldType::kDouble, .nullable = false},
+                              {.name = L"Label", .type = FieldType::kString, .default_value = L"none"}}};
+  enum Column { kCount = 2, kSmall, kBig, kCost, kKept, kStrict, kLabel };
+  using Value = std::variant<int32_t, double, Variant>;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, Value>> values;
+    Ref<Geometry> shape;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"values of the fields' types, a shape given its heights",
+       {{kCount, 3}, {kSmall, 2}, {kBig, -1}, {kCost, 2.5}, {kLabel, Variant(L"north")}},
+       MakePolyline({{1, 2}, {3, 4}}, Utm())},
+      {"NaN is null, or the initial value where the field takes none", {{kCost, nan}, {kKept, nan}}, nullptr},
+      {"values converted to the field's type",
+       {{kCount, 4.0}, {kCost, 9}, {kLabel, 5}, {kStrict, 1.25}},
+       Make<Geometry>(GeometryType::kPolyline)},
+      {"the values of the row before, a shape projected",
+       {},
+       MakePolyline({{7.1, 46.2}, {7.2, 46.3}}, SpatialReference::FromCode(4326))},
+      {"nulls", {{kCount, Variant::Null()}, {kKept, Variant::Null()}, {kLabel, Variant::Null()}}, nullptr},
+  };
+  const auto by_buffer = Make<InMemoryTable>(legs);
+  const auto by_cells = Make<InMemoryTable>(legs);
+  InsertCursor buffer(*by_buffer);
+  memory::RowCells cells(*by_cells->GetFields());
+  for (const Case& each : cases) {
+    for (const auto& [field, value] : each.values) {
+      std::visit([&](const auto& v) { buffer.buffer().Set(field, Variant(v)); }, value);
+      std::visit([&](const auto& v) { cells.Set(field, v); }, value);
+    }
+    buffer.buffer().SetShape(each.shape.get());
+    cells.SetShape(each.shape.get());
+    EXPECT_EQ(by_cells->AppendRow(cells), buffer.Insert()) << each.what;
+  }
+
+  // Refused alike, and the cells keep their value; a null that the field takes not is refused by the insert.
+  EXPECT_FAILS(store_error::kInvalidValue, buffer.buffer().Set(kSmall, 100000));
+  EXPECT_FAILS(store_error::kInvalidValue, cells.Set(kSmall, 100000));
+  EXPECT_FAILS(store_error::kInvalidValue, cells.Set(kStrict, nan));
+  buffer.buffer().Set(kStrict, nan);
+  EXPECT_FAILS(store_error::kInvalidValue, buffer.Insert());
+  buffer.buffer().Set(kStrict, 1.25);
+  EXPECT_EQ(by_cells->AppendRow(cells), buffer.Insert());
+
+  EXPECT_EQ(SaveObject(by_cells), SaveObject(by_buffer));
+  EXPECT_EQ(by_cells->Extent(), by_buffer->Extent());
+  EXPECT_EQ(by_cells->ShapelessRowCount(), 4);
+  EXPECT_EQ(by_buffer->ShapelessRowCount(), 4);
+
+  EXPECT_FAILS(E_INVALIDARG, cells.Set(by_cells->GetFields()->IdIndex(), 1));
+  EXPECT_FAILS(E_INVALIDARG, cells.Set(by_cells->GetFields()->ShapeIndex(), Variant(MakePoint({0, 0}))));
+  by_cells->AddField({L"Later"});
+  EXPECT_FAILS(E_UNEXPECTED, by_cells->AppendRow(cells));
 }
 
 TEST(Memory, AWorkspaceLivesAsLongAsItsName) {

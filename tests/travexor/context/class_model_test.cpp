@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "platform/store/memory/packed_row.h"
 #include "tests/support/basics/failures.h"
 #include "tests/travexor/context/test_solver.h"
 #include "travexor/context/analysis_class.h"
@@ -109,10 +110,15 @@ TEST(AnalysisClassTest, SilencesRowEventsButNotSchemaEvents) {
   row->Set(L"Name", L"B");
   row->Store();
   row->Delete();
+  const auto in_memory = Require<InMemoryClassBase>(pairs);
+  memory::RowCells cells(*pairs->GetFields());
+  cells.Set(pairs->FieldIndex(L"Name"), Variant(L"E"));
+  in_memory->AppendRow(cells);
   context->put_SuppressClassEvents(true);
   pairs->Insert({{L"Name", L"C"}});
+  in_memory->AppendRow(cells);
   pairs->AddField({L"Extra"});
-  EXPECT_THAT(sink->events, ElementsAre("create", "change", "delete", "+Extra"));
+  EXPECT_THAT(sink->events, ElementsAre("create", "change", "delete", "create", "+Extra"));
 
   context->put_SuppressClassEvents(false);
   sink->answer = E_ABORT;

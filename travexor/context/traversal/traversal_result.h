@@ -7,6 +7,7 @@
 
 #include "platform/framework/property_set.h"
 #include "platform/store/insert_cursor.h"
+#include "platform/store/memory/packed_row.h"
 #include "travexor/context/analysis_class.h"
 #include "travexor/context/traversal/junction_edge_index.h"
 #include "travexor/context/traversal/traversal_source.h"
@@ -80,6 +81,10 @@ class RZTraversalResult final : public Implements<Unknown, IRZTraversalResult, I
   HRESULT SetJunctionValues(Row* row, const TraversedJunction& junction) override;
   HRESULT SetEdgeValues(Row* row, const TraversedEdge& edge) override;
   HRESULT SetTurnValues(Row* row, const TraversedTurn& turn) override;
+  /// The same for the cells of a row on its way into the element class, for a writer of many rows; these throw.
+  void SetJunctionCells(memory::RowCells& row, const TraversedJunction& junction);
+  void SetEdgeCells(memory::RowCells& row, const TraversedEdge& edge);
+  void SetTurnCells(memory::RowCells& row, const TraversedTurn& turn);
 
   void Save(ObjectStream& stream) const override;
   void Load(ObjectStream& stream) override;
@@ -117,8 +122,15 @@ class RZTraversalResult final : public Implements<Unknown, IRZTraversalResult, I
   template <class Values>
   HRESULT AddRow(ElementType type, HRESULT (RZTraversalResult::*set)(Row*, const Values&), const Values& values,
                  int32_t* oid);
-  template <class Values>
-  const Elements& SetIdentifiers(ElementType type, Row* row, const Values& values);
+  /// `Target` is a Row or RowCells.
+  template <class Target, class Values>
+  const Elements& SetIdentifiers(ElementType type, Target& row, const Values& values);
+  template <class Target>
+  void PutJunctionValues(Target& row, const TraversedJunction& junction);
+  template <class Target>
+  void PutEdgeValues(Target& row, const TraversedEdge& edge);
+  template <class Target>
+  void PutTurnValues(Target& row, const TraversedTurn& turn);
 
   const Adjacency& IndexedEdges();
   std::vector<int64_t> RelatedToJunction(int32_t junction, ElementType wanted, RelatedDirection direction);

@@ -142,10 +142,13 @@ Ref<Table> RZSolverOutput::ElementClass(ElementType type) const {
 
 void RZSolverOutput::OpenTraversalInsertCursors() {
   const auto open = [&](ElementType type) {
-    Table& table = *Require<Table>(ElementClass(type));
-    return ElementRows{InsertCursor(table), AttributeFieldIndexes(table, kAttrPrefix),
-                       AttributeFieldIndexes(table, kCumulPrefix),
-                       FieldIndexes(table, kAttrPrefix, attributes_.restrictions), table.FindField(kRouteIDField)};
+    ElementRows rows(*Require<InMemoryClassBase>(ElementClass(type)));
+    const Table& table = *rows.table;
+    rows.attr_fields = AttributeFieldIndexes(table, kAttrPrefix);
+    rows.cumul_fields = AttributeFieldIndexes(table, kCumulPrefix);
+    rows.restriction_fields = FieldIndexes(table, kAttrPrefix, attributes_.restrictions);
+    rows.route_id_field = table.FindField(kRouteIDField);
+    return rows;
   };
   rows_ =
       std::make_unique<TraversalRows>(open(ElementType::kJunction), open(ElementType::kEdge), open(ElementType::kTurn));
@@ -154,7 +157,7 @@ void RZSolverOutput::OpenTraversalInsertCursors() {
 
 void RZSolverOutput::CloseTraversalInsertCursors() {
   if (!rows_) return;
-  for (const ElementType type : kElementTypes) rows_->Of(type).cursor.Flush();
+  for (const ElementType type : kElementTypes) rows_->Of(type).batch.Flush();
   rows_.reset();
   WriteTraversalResultProperties();
   Check(result_->StopEditing());
@@ -183,7 +186,7 @@ void RZSolverOutput::MarkTraversalResultSolved() {
   if (result_) Check(result_->put_HasValidResult(true));
 }
 
-void RZSolverOutput::SetRouteIDOnTraversalRow(ElementType type, Row& row) {
+void RZSolverOutput::SetRouteIDOnTraversalRow(ElementType type, memory::RowCells& row) {
   if (const int field = rows_->Of(type).route_id_field; field >= 0) row.Set(field, route_id_);
 }
 

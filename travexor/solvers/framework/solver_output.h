@@ -12,6 +12,9 @@
 #include "travexor/solvers/framework/output_attributes.h"
 
 namespace kovu {
+namespace memory {
+class RowCells;
+}
 
 class RZTraversalResult;
 class TraversalRows;
@@ -150,7 +153,7 @@ class RZSolverOutput {
 
  protected:
   /// Sets the writer's key fields on a row that is about to be inserted: by default "RouteID", where there is one.
-  virtual void SetRouteIDOnTraversalRow(ElementType type, Row& row);
+  virtual void SetRouteIDOnTraversalRow(ElementType type, memory::RowCells& row);
   /// The shape that an edge row is written with. By default none, and PopulateElementShapes gives it one later.
   virtual Ref<Geometry> ShapeOfEdgeRow(const TraversedEdge& /*edge*/) { return nullptr; }
   RZTraversalResult* TraversalResult() const { return result_.get(); }
@@ -164,8 +167,9 @@ class RZSolverOutput {
   void FindNetworkSources();
   std::wstring BuildTraversedSoftRestrictionList() const;
   void AddToTotals(const ElementValues& values);
-  /// Adds the values to the totals. While rows are written, gives the buffer with both and the keys; else null.
-  Row* Account(ElementType type, const ElementValues& values);
+  /// Adds the values to the totals. While rows are written, gives the next row's cells with both and the keys; else
+  /// null.
+  memory::RowCells* Account(ElementType type, const ElementValues& values);
   void InsertJunctionRow(const TraversedJunction& junction, const ElementValues& values);
 
   Ref<IRZContext> context_;

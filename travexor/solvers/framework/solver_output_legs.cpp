@@ -54,7 +54,7 @@ class RZSolverOutput::LegWriter {
   void WriteSameJunctionLeg(const LegEnd& to) {
     if (to.junction) PassStartJunction(to.junction);
     values_.Clear(out_.attributes_);
-    Row* link = out_.Account(ElementType::kEdge, values_);
+    memory::RowCells* link = out_.Account(ElementType::kEdge, values_);
     const int32_t from_row = out_.last_junction_row_;
     if (to.junction) evaluator_.EvaluateJunctionAttributes(to.junction, values_);
     std::ranges::fill(values_.costs, 0);
@@ -98,12 +98,12 @@ class RZSolverOutput::LegWriter {
 
  private:
   void WritePathStep(const PathStep& step, const LegEnd* end, bool stops_inside = false) {
-    Row* turn_row = step.turn ? AccountForTurn(step.turn) : nullptr;
+    memory::RowCells* turn_row = step.turn ? AccountForTurn(step.turn) : nullptr;
     CutIntoPieces(step);
     for (size_t done = 0; done < pieces_.size(); ++done) {
       const size_t piece = out_.forward_ ? done : pieces_.size() - 1 - done;
       EvaluatePiece(step.edge, piece);
-      Row* edge_row = out_.Account(ElementType::kEdge, values_);
+      memory::RowCells* edge_row = out_.Account(ElementType::kEdge, values_);
       const int32_t from_row = out_.last_junction_row_;
       if (done + 1 < pieces_.size() || (!end && stops_inside)) {
         WriteMidspanJunction();
@@ -122,7 +122,7 @@ class RZSolverOutput::LegWriter {
   }
 
   /// A turn that costs nothing and is not restricted gets no row.
-  Row* AccountForTurn(Turn turn) {
+  memory::RowCells* AccountForTurn(Turn turn) {
     evaluator_.EvaluateTurnAttributes(turn, turn_values_);
     out_.has_gaps_ |= turn_values_.HasCost();
     return turn_values_.HasCost() || turn_values_.HasFlag() ? out_.Account(ElementType::kTurn, turn_values_) : nullptr;
@@ -178,21 +178,21 @@ class RZSolverOutput::LegWriter {
     return out_.forward_ ? std::pair(earlier_row, later_row) : std::pair(later_row, earlier_row);
   }
 
-  int32_t InsertEdgeRow(Row& row, TraversedEdge edge, int32_t from_row) {
+  int32_t InsertEdgeRow(memory::RowCells& row, TraversedEdge edge, int32_t from_row) {
     std::tie(edge.from_junction_id, edge.to_junction_id) = InTravelOrder(from_row, out_.last_junction_row_);
     const Ref<Geometry> shape = out_.ShapeOfEdgeRow(edge);
     edge.shape = shape.get();
-    Check(out_.result_->SetEdgeValues(&row, edge));
+    out_.result_->SetEdgeCells(row, edge);
     ++out_.edge_row_count_;
     return out_.rows_->Of(ElementType::kEdge).Insert();
   }
 
-  void InsertTurnRow(Row& row, Turn turn, int32_t edge_row) {
+  void InsertTurnRow(memory::RowCells& row, Turn turn, int32_t edge_row) {
     TraversedTurn values =
         turn.IsImplicit() ? TraversedTurn{out_.implicit_turns_source_} : Identify<TraversedTurn>(turn);
     std::tie(values.from_edge_id, values.to_edge_id) =
         InTravelOrder(turn.IsImplicit() ? previous_edge_row_ : turn_start_row_, edge_row);
-    Check(out_.result_->SetTurnValues(&row, values));
+    out_.result_->SetTurnCells(row, values);
     out_.rows_->Of(ElementType::kTurn).Insert();
   }
 
@@ -260,11 +260,11 @@ void RZSolverOutput::AddToTotals(const ElementValues& values) {
   for (size_t i = 0; i < values.flags.size(); ++i) restriction_traversed_[i] |= values.flags[i];
 }
 
-Row* RZSolverOutput::Account(ElementType type, const ElementValues& values) {
+memory::RowCells* RZSolverOutput::Account(ElementType type, const ElementValues& values) {
   AddToTotals(values);
   if (!rows_) return nullptr;
-  const ElementRows& rows = rows_->Of(type);
-  Row& row = rows.cursor.buffer();
+  ElementRows& rows = rows_->Of(type);
+  memory::RowCells& row = rows.cells;
   for (size_t i = 0; i < totals_.size(); ++i) {
     row.Set(rows.attr_fields[i], values.costs[i]);
     row.Set(rows.cumul_fields[i], totals_[i]);
@@ -275,9 +275,9 @@ Row* RZSolverOutput::Account(ElementType type, const ElementValues& values) {
 }
 
 void RZSolverOutput::InsertJunctionRow(const TraversedJunction& junction, const ElementValues& values) {
-  Row* row = Account(ElementType::kJunction, values);
+  memory::RowCells* row = Account(ElementType::kJunction, values);
   if (!row) return;
-  Check(result_->SetJunctionValues(row, junction));
+  result_->SetJunctionCells(*row, junction);
   last_junction_row_ = rows_->Of(ElementType::kJunction).Insert();
 }
 

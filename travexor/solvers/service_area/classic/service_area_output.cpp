@@ -69,7 +69,7 @@ std::vector<int32_t> RZServiceAreaOutput::AccumulatedIds() const {
   return ids;
 }
 
-void RZServiceAreaOutput::WriteSourceFields(ElementType type, Row& row) const {
+void RZServiceAreaOutput::WriteSourceFields(ElementType type, memory::RowCells& row) const {
   if (const int field = facility_fields_[static_cast<int>(type) - 1]; field >= 0) row.Set(field, facility_oid_);
 }
 

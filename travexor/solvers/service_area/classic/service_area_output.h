@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/store/memory/packed_row.h"
 #include "platform/store/table.h"
 #include "travexor/base/pages.h"
 #include "travexor/context/traversal/traversal_result.h"
@@ -76,13 +77,13 @@ class RZServiceAreaOutput : public RZSolverOutput {
   void Finish();
 
  protected:
-  void SetRouteIDOnTraversalRow(ElementType type, Row& row) override { WriteSourceFields(type, row); }
+  void SetRouteIDOnTraversalRow(ElementType type, memory::RowCells& row) override { WriteSourceFields(type, row); }
 
  private:
   /// Finds "Facilities" and, in it, the "Attr_" field of each attribute, which starts its totals.
   void ReadFacilityAttributeFields(SolveSession& session);
   /// Sets "FacilityID" on every junction, edge and turn row.
-  void WriteSourceFields(ElementType type, Row& row) const;
+  void WriteSourceFields(ElementType type, memory::RowCells& row) const;
   /// Where the facility stands on the network; its own shape where the network gives none.
   Ref<Geometry> FacilityPoint(const LocationRecord& facility, const Row* row) const;
   /// The piece and the pieces before it that are not yet written, oldest first.

@@ -195,13 +195,15 @@ struct SettledEntry {
 /// the order in which it settles them, nor what they hold when settled: the origins only decide when each is handed
 /// out, and how many are needed at all. So it settles a batch at a time, while its frontier is in the cache, where
 /// one step at a time, between the steps of a thousand other searches, would find it evicted at every step. The
-/// batches double up to kMostAhead, so that what is settled and never handed out stays small.
+/// batches double up to kMostAhead, so that what is settled and never handed out stays small. A search that is to be
+/// settled to its end is settled whole before the origins' loop.
 template <int N>
 struct DestinationSearch {
   static constexpr uint32_t kFirstBatch = 4;
   static constexpr uint32_t kMostAhead = 64;
 
-  /// In place, so that asking for the search brings its frontier's heap and table with it.
+  /// In place, so that asking for the search brings its frontier's heap and table with it. Unused by a search that
+  /// was settled whole.
   SearchFrontier<SearchEntry<N>> frontier{false, kDestinationFrontierCapacity};
   std::vector<SettledEntry<N>> ahead;  ///< Settled, from `next` on not yet handed out.
   uint32_t next = 0;
@@ -356,6 +358,9 @@ class Searcher {
                                             search.NextEdge()};
     pending_->Relax(candidate, search.NextKey());
   }
+  /// Settles up to `count` entries of a destination's search from `frontier` ahead of the origins' loop. What the
+  /// expansion of one raises is kept, to be raised when that entry is handed out.
+  void SettleAhead(Destination& search, Frontier& frontier, uint32_t count);
   /// The next entry that the destination's search settles, in its order.
   const SettledEntry<N>& SettleNext(Destination& search);
   /// The destination that holds the origin's k-th best cell, for its target count k. The current origin's is asked
@@ -644,8 +649,26 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
       }
     }
   }
-  for (uint32_t d = 0; d < destination_count; ++d) {
-    StartSearch(destinations[d], d, false, destination_searches_[d].frontier);
+  // Where every origin keeps every destination and has no cutoff, each destination's search is asked on until its key
+  // passes its cells of all origins: to its end, or nearly. Each is then settled whole here, one after the other in
+  // one frontier that stays in the cache, rather than in batches between the origins' steps, each of which finds the
+  // search's frontier evicted. The origins' loop still hands its entries out one by one as it asks for them.
+  const bool whole = std::ranges::all_of(origins, [&](const ODSearchLocation& origin) {
+    return origin.targetCount == 0 || (origin.targetCount >= destination_count && !(origin.cutoff.value < kUnreached));
+  });
+  if (whole) {
+    // One frontier serves them all in turn, and stays in the cache.
+    Frontier frontier(false, kFrontierCapacity);
+    for (uint32_t d = 0; d < destination_count; ++d) {
+      if (view_.helper().IsCancelled()) return settled_;
+      StartSearch(destinations[d], d, false, frontier);
+      SettleAhead(destination_searches_[d], frontier, std::numeric_limits<uint32_t>::max());
+      frontier.Reset();
+    }
+  } else {
+    for (uint32_t d = 0; d < destination_count; ++d) {
+      StartSearch(destinations[d], d, false, destination_searches_[d].frontier);
+    }
   }
   pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
   origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
@@ -668,25 +691,25 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
 }
 
 template <int N>
+void Searcher<N>::SettleAhead(Destination& search, Frontier& frontier, uint32_t count) {
+  for (uint32_t i = 0; i < count && !frontier.empty(); ++i) {
+    Entry* entry = frontier.PopMin();
+    search.ahead.push_back({entry->costs, entry->key, entry->edge, entry->label, entry->IsSeed()});
+    try {
+      Expand(*entry, false, 0, false, frontier);
+    } catch (...) {
+      search.fault = std::current_exception();
+      break;
+    }
+  }
+}
+
+template <int N>
 const SettledEntry<N>& Searcher<N>::SettleNext(Destination& search) {
   if (search.next == search.ahead.size()) {
     search.ahead.clear();
     search.next = 0;
-    Frontier& frontier = search.frontier;
-    for (uint32_t i = 0; i < search.batch && !frontier.empty(); ++i) {
-      Entry* entry = frontier.PopMin();
-      search.ahead.push_back({entry->costs, entry->key, entry->edge, entry->label, entry->IsSeed()});
-      if (i == 0) {
-        Expand(*entry, false, 0, false, frontier);
-        continue;
-      }
-      try {
-        Expand(*entry, false, 0, false, frontier);
-      } catch (...) {
-        search.fault = std::current_exception();
-        break;
-      }
-    }
+    SettleAhead(search, search.frontier, search.batch);
     search.batch = std::min(2 * search.batch, Destination::kMostAhead);
   }
   if (search.fault && search.next + 1 == search.ahead.size()) std::rethrow_exception(search.fault);

@@ -84,6 +84,35 @@ struct Bucket {
   bool empty() const { return size == 0; }
 };
 
+/// Which of up to 64 filters pass: bit i where the impedance `from` plus filter i's is below its destination's cell.
+/// Without a branch for each filter, since which pass is as good as random.
+[[gnu::always_inline]] inline uint64_t PassingFilters(const MeetFilter* filters, uint32_t count, double from,
+                                                      const double* row) {
+  uint64_t passed = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const MeetFilter filter = filters[i];
+    passed |= uint64_t{from + filter.impedance < row[filter.destination]} << i;
+  }
+  return passed;
+}
+
+/// Visits, in the order filed, each record of a bucket whose filter passes with the impedance `from` and the row's
+/// cells as they stand. The filters of 64 records are compared before any of them is visited, and a visit may lower
+/// a cell: the visit compares the whole record with the cell again, which the filter passes whenever the record does.
+/// A visit may also give up the destination of the row's largest kept cell, leaving that cell unreached; a later
+/// record of that destination that its filter passed over for the cell as it was could not come back in either,
+/// since the destination that it would have to displace then holds a cell no larger.
+template <int N, class Visit>
+void ForEachPassing(const Bucket<N>& bucket, double from, const double* row, Visit visit) {
+  for (uint32_t begin = 0; begin < bucket.size; begin += 64) {
+    const uint32_t count = std::min<uint32_t>(bucket.size - begin, 64);
+    for (uint64_t passed = PassingFilters(bucket.filters + begin, count, from, row); passed != 0;
+         passed &= passed - 1) {
+      visit(bucket.records[begin + std::countr_zero(passed)]);
+    }
+  }
+}
+
 /// The meeting records of the destinations' searches by edge. The origins' searches look up a bucket at every step, so
 /// the buckets lie in an array over all edges, where the first look finds the records, rather than hashed or indexed.
 /// Each bucket is a run of one list of all records, with room for a power of two of them; a full one moves to the end
@@ -570,13 +599,10 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   // sum is the one that the cell would take, so a record passed over is one that UpdateODCell would refuse.
   const double* row = &matrices_[0].At(origin_, 0);
   if (entry.IsSeed()) {
-    for (uint32_t i = 0; i < bucket.size; ++i) {
-      const MeetFilter filter = bucket.filters[i];
-      if (!(entry.costs[0] + filter.impedance < row[filter.destination])) continue;
-      const MeetRecord<N>& meet = bucket.records[i];
-      if (!(entry.costs[0] + meet.costs[0] < row[meet.destination])) continue;
+    ForEachPassing(bucket, entry.costs[0], row, [&](const MeetRecord<N>& meet) {
+      if (!(entry.costs[0] + meet.costs[0] < row[meet.destination])) return;
       UpdateODCell(origin_, meet.destination, Sum<N>(entry.costs, meet.costs));
-    }
+    });
     return;
   }
   const Costs<N> edge_costs = EdgeCosts(edge);
@@ -584,14 +610,11 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   const uint8_t lambda = EdgeLabel(edge);
   const Costs<N> through = Sum<N>(entry.costs, edge_costs);
   const uint8_t before = CombineLabels(entry.label, lambda);
-  for (uint32_t i = 0; i < bucket.size; ++i) {
-    const MeetFilter filter = bucket.filters[i];
-    if (!(through[0] + filter.impedance < row[filter.destination])) continue;
-    const MeetRecord<N>& meet = bucket.records[i];
-    if (!(through[0] + meet.costs[0] < row[meet.destination])) continue;
-    if (CombineLabels(before, meet.label) == kForbiddenLabel) continue;
+  ForEachPassing(bucket, through[0], row, [&](const MeetRecord<N>& meet) {
+    if (!(through[0] + meet.costs[0] < row[meet.destination])) return;
+    if (CombineLabels(before, meet.label) == kForbiddenLabel) return;
     UpdateODCell(origin_, meet.destination, Sum<N>(through, meet.costs));
-  }
+  });
 }
 
 template <int N>

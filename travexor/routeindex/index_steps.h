@@ -19,8 +19,10 @@ namespace kovu::RouteIndex {
 
 /// A search holds a few hundred entries, and its table grows when it needs to.
 inline constexpr size_t kFrontierCapacity = 1024;
-/// A matrix keeps one search per destination for the whole run; most settle a few hundred entries.
-inline constexpr size_t kDestinationFrontierCapacity = 256;
+/// A matrix keeps one search per destination for the whole run. Their frontiers start small and grow when they need
+/// to: where a matrix settles its destinations' searches whole, it does so in a frontier of its own, and theirs are
+/// never used.
+inline constexpr size_t kDestinationFrontierCapacity = 16;
 inline constexpr uint32_t kCancelPollMask = 0x3FF;
 /// Edge flags: the edge ends where it starts, and its class in two bits.
 inline constexpr uint8_t kEndsWhereItStarts = 0x40;

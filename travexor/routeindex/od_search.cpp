@@ -84,6 +84,35 @@ struct Bucket {
   bool empty() const { return size == 0; }
 };
 
+/// Which of up to 64 filters pass: bit i where the impedance `from` plus filter i's is below its destination's cell.
+/// Without a branch for each filter, since which pass is as good as random.
+[[gnu::always_inline]] inline uint64_t PassingFilters(const MeetFilter* filters, uint32_t count, double from,
+                                                      const double* row) {
+  uint64_t passed = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const MeetFilter filter = filters[i];
+    passed |= uint64_t{from + filter.impedance < row[filter.destination]} << i;
+  }
+  return passed;
+}
+
+/// Visits, in the order filed, each record of a bucket whose filter passes with the impedance `from` and the row's
+/// cells as they stand. The filters of 64 records are compared before any of them is visited, and a visit may lower
+/// a cell: the visit compares the whole record with the cell again, which the filter passes whenever the record does.
+/// A visit may also give up the destination of the row's largest kept cell, leaving that cell unreached; a later
+/// record of that destination that its filter passed over for the cell as it was could not come back in either,
+/// since the destination that it would have to displace then holds a cell no larger.
+template <int N, class Visit>
+void ForEachPassing(const Bucket<N>& bucket, double from, const double* row, Visit visit) {
+  for (uint32_t begin = 0; begin < bucket.size; begin += 64) {
+    const uint32_t count = std::min<uint32_t>(bucket.size - begin, 64);
+    for (uint64_t passed = PassingFilters(bucket.filters + begin, count, from, row); passed != 0;
+         passed &= passed - 1) {
+      visit(bucket.records[begin + std::countr_zero(passed)]);
+    }
+  }
+}
+
 /// The meeting records of the destinations' searches by edge. The origins' searches look up a bucket at every step, so
 /// the buckets lie in an array over all edges, where the first look finds the records, rather than hashed or indexed.
 /// Each bucket is a run of one list of all records, with room for a power of two of them; a full one moves to the end
@@ -195,13 +224,15 @@ struct SettledEntry {
 /// the order in which it settles them, nor what they hold when settled: the origins only decide when each is handed
 /// out, and how many are needed at all. So it settles a batch at a time, while its frontier is in the cache, where
 /// one step at a time, between the steps of a thousand other searches, would find it evicted at every step. The
-/// batches double up to kMostAhead, so that what is settled and never handed out stays small.
+/// batches double up to kMostAhead, so that what is settled and never handed out stays small. A search that is to be
+/// settled to its end is settled whole before the origins' loop.
 template <int N>
 struct DestinationSearch {
   static constexpr uint32_t kFirstBatch = 4;
   static constexpr uint32_t kMostAhead = 64;
 
-  /// In place, so that asking for the search brings its frontier's heap and table with it.
+  /// In place, so that asking for the search brings its frontier's heap and table with it. Unused by a search that
+  /// was settled whole.
   SearchFrontier<SearchEntry<N>> frontier{false, kDestinationFrontierCapacity};
   std::vector<SettledEntry<N>> ahead;  ///< Settled, from `next` on not yet handed out.
   uint32_t next = 0;
@@ -356,6 +387,9 @@ class Searcher {
                                             search.NextEdge()};
     pending_->Relax(candidate, search.NextKey());
   }
+  /// Settles up to `count` entries of a destination's search from `frontier` ahead of the origins' loop. What the
+  /// expansion of one raises is kept, to be raised when that entry is handed out.
+  void SettleAhead(Destination& search, Frontier& frontier, uint32_t count);
   /// The next entry that the destination's search settles, in its order.
   const SettledEntry<N>& SettleNext(Destination& search);
   /// The destination that holds the origin's k-th best cell, for its target count k. The current origin's is asked
@@ -565,13 +599,10 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   // sum is the one that the cell would take, so a record passed over is one that UpdateODCell would refuse.
   const double* row = &matrices_[0].At(origin_, 0);
   if (entry.IsSeed()) {
-    for (uint32_t i = 0; i < bucket.size; ++i) {
-      const MeetFilter filter = bucket.filters[i];
-      if (!(entry.costs[0] + filter.impedance < row[filter.destination])) continue;
-      const MeetRecord<N>& meet = bucket.records[i];
-      if (!(entry.costs[0] + meet.costs[0] < row[meet.destination])) continue;
+    ForEachPassing(bucket, entry.costs[0], row, [&](const MeetRecord<N>& meet) {
+      if (!(entry.costs[0] + meet.costs[0] < row[meet.destination])) return;
       UpdateODCell(origin_, meet.destination, Sum<N>(entry.costs, meet.costs));
-    }
+    });
     return;
   }
   const Costs<N> edge_costs = EdgeCosts(edge);
@@ -579,14 +610,11 @@ void Searcher<N>::ForwardMeets(const Entry& entry) {
   const uint8_t lambda = EdgeLabel(edge);
   const Costs<N> through = Sum<N>(entry.costs, edge_costs);
   const uint8_t before = CombineLabels(entry.label, lambda);
-  for (uint32_t i = 0; i < bucket.size; ++i) {
-    const MeetFilter filter = bucket.filters[i];
-    if (!(through[0] + filter.impedance < row[filter.destination])) continue;
-    const MeetRecord<N>& meet = bucket.records[i];
-    if (!(through[0] + meet.costs[0] < row[meet.destination])) continue;
-    if (CombineLabels(before, meet.label) == kForbiddenLabel) continue;
+  ForEachPassing(bucket, through[0], row, [&](const MeetRecord<N>& meet) {
+    if (!(through[0] + meet.costs[0] < row[meet.destination])) return;
+    if (CombineLabels(before, meet.label) == kForbiddenLabel) return;
     UpdateODCell(origin_, meet.destination, Sum<N>(through, meet.costs));
-  }
+  });
 }
 
 template <int N>
@@ -644,8 +672,26 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
       }
     }
   }
-  for (uint32_t d = 0; d < destination_count; ++d) {
-    StartSearch(destinations[d], d, false, destination_searches_[d].frontier);
+  // Where every origin keeps every destination and has no cutoff, each destination's search is asked on until its key
+  // passes its cells of all origins: to its end, or nearly. Each is then settled whole here, one after the other in
+  // one frontier that stays in the cache, rather than in batches between the origins' steps, each of which finds the
+  // search's frontier evicted. The origins' loop still hands its entries out one by one as it asks for them.
+  const bool whole = std::ranges::all_of(origins, [&](const ODSearchLocation& origin) {
+    return origin.targetCount == 0 || (origin.targetCount >= destination_count && !(origin.cutoff.value < kUnreached));
+  });
+  if (whole) {
+    // One frontier serves them all in turn, and stays in the cache.
+    Frontier frontier(false, kFrontierCapacity);
+    for (uint32_t d = 0; d < destination_count; ++d) {
+      if (view_.helper().IsCancelled()) return settled_;
+      StartSearch(destinations[d], d, false, frontier);
+      SettleAhead(destination_searches_[d], frontier, std::numeric_limits<uint32_t>::max());
+      frontier.Reset();
+    }
+  } else {
+    for (uint32_t d = 0; d < destination_count; ++d) {
+      StartSearch(destinations[d], d, false, destination_searches_[d].frontier);
+    }
   }
   pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
   origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
@@ -668,25 +714,25 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
 }
 
 template <int N>
+void Searcher<N>::SettleAhead(Destination& search, Frontier& frontier, uint32_t count) {
+  for (uint32_t i = 0; i < count && !frontier.empty(); ++i) {
+    Entry* entry = frontier.PopMin();
+    search.ahead.push_back({entry->costs, entry->key, entry->edge, entry->label, entry->IsSeed()});
+    try {
+      Expand(*entry, false, 0, false, frontier);
+    } catch (...) {
+      search.fault = std::current_exception();
+      break;
+    }
+  }
+}
+
+template <int N>
 const SettledEntry<N>& Searcher<N>::SettleNext(Destination& search) {
   if (search.next == search.ahead.size()) {
     search.ahead.clear();
     search.next = 0;
-    Frontier& frontier = search.frontier;
-    for (uint32_t i = 0; i < search.batch && !frontier.empty(); ++i) {
-      Entry* entry = frontier.PopMin();
-      search.ahead.push_back({entry->costs, entry->key, entry->edge, entry->label, entry->IsSeed()});
-      if (i == 0) {
-        Expand(*entry, false, 0, false, frontier);
-        continue;
-      }
-      try {
-        Expand(*entry, false, 0, false, frontier);
-      } catch (...) {
-        search.fault = std::current_exception();
-        break;
-      }
-    }
+    SettleAhead(search, search.frontier, search.batch);
     search.batch = std::min(2 * search.batch, Destination::kMostAhead);
   }
   if (search.fault && search.next + 1 == search.ahead.size()) std::rethrow_exception(search.fault);

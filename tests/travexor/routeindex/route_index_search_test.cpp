@@ -308,51 +308,54 @@ TEST(RouteIndexODSearch, AgreesWithThePlainDijkstraForOneToThreeAttributesCutoff
     std::vector<uint32_t> weights = {town.Weight(0), town.Weight(1), town.Weight(0)};
     weights.resize(attributes);
 
-    std::vector<ODSearchLocation> origins;
     std::vector<ODSearchLocation> destinations;
     for (const MapPlace& place : matrix.destinations) destinations.push_back({.positions = town.Location(place)});
-    for (size_t o = 0; o < matrix.origins.size(); ++o) {
-      ODSearchLocation origin{.targetCount = static_cast<uint32_t>(destinations.size()),
-                              .positions = town.Location(matrix.origins[o])};
-      if (o % 3 == 1) origin.targetCount = 1 + o % 4;
-      if (o % 3 == 2) origin.cutoff = ImpedanceUnits{10.0 + 3 * o};
-      origins.push_back(origin);
-    }
-    const RouteIndexBarrierView view(town.index(), table, town.helper(), {}, {});
-    RouteIndexODSearch search(view, town.index().id_map());
-    CostMatrixSet costs(attributes, CostMatrix(origins.size(), destinations.size()));
-    search.Run(origins, destinations, weights, costs, ImpedanceUnits{seed % 2 == 0 ? 0.0 : 20.0});
+    // Where every origin keeps every destination, the destinations' searches are settled whole before the origins'.
+    for (const bool keep_all : {false, true}) {
+      std::vector<ODSearchLocation> origins;
+      for (size_t o = 0; o < matrix.origins.size(); ++o) {
+        ODSearchLocation origin{.targetCount = static_cast<uint32_t>(destinations.size()),
+                                .positions = town.Location(matrix.origins[o])};
+        if (!keep_all && o % 3 == 1) origin.targetCount = 1 + o % 4;
+        if (!keep_all && o % 3 == 2) origin.cutoff = ImpedanceUnits{10.0 + 3 * o};
+        origins.push_back(origin);
+      }
+      const RouteIndexBarrierView view(town.index(), table, town.helper(), {}, {});
+      RouteIndexODSearch search(view, town.index().id_map());
+      CostMatrixSet costs(attributes, CostMatrix(origins.size(), destinations.size()));
+      search.Run(origins, destinations, weights, costs, ImpedanceUnits{seed % 2 == 0 ? 0.0 : 20.0});
 
-    for (size_t o = 0; o < origins.size(); ++o) {
-      SCOPED_TRACE(testing::Message() << "seed " << seed << ", origin " << o);
-      std::vector<double> best;
-      for (const auto& answer : matrix.expected[o]) {
-        if (answer && answer->cost <= origins[o].cutoff.value) best.push_back(answer->cost);
-      }
-      std::ranges::sort(best);
-      const size_t kept = std::min<size_t>(best.size(), origins[o].targetCount);
-      size_t found = 0;
-      for (size_t d = 0; d < destinations.size(); ++d) {
-        const std::optional<test::MapAnswer>& answer = matrix.expected[o][d];
-        const double cost = costs[0].At(o, d);
-        if (cost >= kImpassable) continue;
-        ++found;
-        ASSERT_TRUE(answer.has_value()) << d;
-        EXPECT_NEAR(cost, answer->cost, kTolerance * (1 + cost)) << d;
-        EXPECT_LE(cost, best[kept - 1] + kTolerance) << d;
-        if (attributes >= 2) {
-          EXPECT_NEAR(costs[1].At(o, d), answer->meters, 1e-2 * (1 + answer->meters)) << d;
+      for (size_t o = 0; o < origins.size(); ++o) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", keeping all " << keep_all << ", origin " << o);
+        std::vector<double> best;
+        for (const auto& answer : matrix.expected[o]) {
+          if (answer && answer->cost <= origins[o].cutoff.value) best.push_back(answer->cost);
         }
-        if (attributes == 3) {
-          EXPECT_NEAR(costs[2].At(o, d), cost, kTolerance * (1 + cost)) << d;
+        std::ranges::sort(best);
+        const size_t kept = std::min<size_t>(best.size(), origins[o].targetCount);
+        size_t found = 0;
+        for (size_t d = 0; d < destinations.size(); ++d) {
+          const std::optional<test::MapAnswer>& answer = matrix.expected[o][d];
+          const double cost = costs[0].At(o, d);
+          if (cost >= kImpassable) continue;
+          ++found;
+          ASSERT_TRUE(answer.has_value()) << d;
+          EXPECT_NEAR(cost, answer->cost, kTolerance * (1 + cost)) << d;
+          EXPECT_LE(cost, best[kept - 1] + kTolerance) << d;
+          if (attributes >= 2) {
+            EXPECT_NEAR(costs[1].At(o, d), answer->meters, 1e-2 * (1 + answer->meters)) << d;
+          }
+          if (attributes == 3) {
+            EXPECT_NEAR(costs[2].At(o, d), cost, kTolerance * (1 + cost)) << d;
+          }
+          ++reached;
         }
-        ++reached;
+        EXPECT_EQ(found, kept);
+        if (kept < best.size() || best.size() < matrix.expected[o].size()) ++limited;
       }
-      EXPECT_EQ(found, kept);
-      if (kept < best.size() || best.size() < matrix.expected[o].size()) ++limited;
     }
   }
-  EXPECT_GT(reached, 200);
+  EXPECT_GT(reached, 400);
   EXPECT_GT(limited, 5);
 }
 

@@ -371,9 +371,9 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   }
   // A route's two frontiers stay in the cache, so its steps are relaxed as they are read; the matrix gathers its steps
   // first, to overlap the misses of its many frontiers.
+  Frontier::Refusals refuses(frontier);
   ForEachStep(*arcs, index, entry.edge, entry.label, forward, storage, class_filter, labelled_only,
-              [&frontier, predecessor, full, refuses = Frontier::Refusals(frontier)](
-                  const IndexArc& arc, uint8_t label) mutable KOVU_INLINE_STEP {
+              [&frontier, &refuses, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
                 const double cost = full + arc.cost[0];
                 if (!(cost < kUnreached) || refuses(EntryIdentity(arc.neighbour, label, true), cost)) return;
                 AdmitEntry<1>(frontier, arc.neighbour, predecessor, label, {cost});

@@ -63,9 +63,9 @@ void RowLoader::Insert(Ref<Geometry> shape) {
 }
 
 void RowLoader::Insert(std::span<const PlainValue> values, Ref<Geometry> shape) {
-  if (!waiting_.plain && !plain_buffer_) throw HrException(E_UNEXPECTED, L"The loader was given no plain fields.");
-  CheckCount(values);
   FreeingTheTableOnFailure([&] {
+    if (!waiting_.plain && !plain_buffer_) throw HrException(E_UNEXPECTED, L"The loader was given no plain fields.");
+    CheckCount(values);
     if (plain_buffer_) {
       for (size_t column = 0; column < values.size(); ++column) {
         plain_buffer_->Set(plain_fields_[column], ToVariant(values[column]));
@@ -90,9 +90,11 @@ EncodedShape RowLoader::Encode(Ref<Geometry> shape, Bytes& bytes) const {
 
 void RowLoader::Insert(std::span<const PlainValue> values, EncodedShape shape) {
   if (shape.bytes.empty()) return Insert(values, Ref<Geometry>());
-  if (!encodes_shapes_) throw HrException(E_UNEXPECTED, L"The table does not take encoded shapes.");
-  CheckCount(values);
-  FreeingTheTableOnFailure([&] { QueuePlain(values, shape); });
+  FreeingTheTableOnFailure([&] {
+    if (!encodes_shapes_) throw HrException(E_UNEXPECTED, L"The table does not take encoded shapes.");
+    CheckCount(values);
+    QueuePlain(values, shape);
+  });
 }
 
 void RowLoader::CheckCount(std::span<const PlainValue> values) const {

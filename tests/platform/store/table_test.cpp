@@ -258,6 +258,16 @@ TEST_P(AnyStore, ALoaderWritingOnItsOwnThreadKeepsEveryRowInOrder) {
     // The groups before the refused row may stay; none after it is written.
     EXPECT_LE(costs->RowCount(), refused);
   }
+
+  // A row of plain values that the loader itself refuses leaves the table to the caller as well, every group handed
+  // over written.
+  const Ref<Table> costs = workspace_->CreateTable({L"PlainCosts", {{L"Cost", FieldType::kDouble}}});
+  RowLoader plain(*costs, {costs->FieldIndex(L"Cost")}, RowLoader::Writer::kOwnThread);
+  constexpr int kHandedOver = 16'384;  // whole groups of either kind
+  const PlainValue cost[] = {1.5};
+  for (int n = 0; n < kHandedOver; ++n) plain.Insert(cost);
+  EXPECT_FAILS(E_INVALIDARG, plain.Insert(std::span<const PlainValue>()));
+  EXPECT_EQ(costs->RowCount(), kHandedOver);
 }
 
 /// Lines with every kind of field that plain values may fill, and two that they leave to their defaults.

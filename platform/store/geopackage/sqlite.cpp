@@ -10,7 +10,6 @@
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/store/errors.h"
-#include "platform/store/geopackage/gathered_log.h"
 #include "platform/store/lock_wait.h"
 #include "platform/store/write_faults.h"
 
@@ -131,7 +130,7 @@ Connection::Connection(std::filesystem::path file, Mode mode) : file_(std::move(
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int create = mode == Mode::kCreate ? SQLITE_OPEN_CREATE : 0;
   try {
-    if (sqlite3_open_v2(Uri(file_).c_str(), &handle_, flags | create, LogGatheringFiles()) != SQLITE_OK) Fail();
+    if (sqlite3_open_v2(Uri(file_).c_str(), &handle_, flags | create, nullptr) != SQLITE_OK) Fail();
     SetLockTimeout(lock_timeout_);
     // Without this a misspelt column name would silently read as a text.
     sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);

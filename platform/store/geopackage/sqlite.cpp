@@ -126,6 +126,22 @@ void Savepoint::Release() {
   connection_ = nullptr;
 }
 
+MappedReads::MappedReads(Connection& connection) : connection_(connection) {
+  // Beyond this the rest of a larger file is read as before.
+  constexpr std::string_view kMapSize = "PRAGMA mmap_size = 1073741824";
+  if (connection_.mapped_reads_ == 0 &&
+      sqlite3_exec(connection_.handle_, kMapSize.data(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    connection_.Fail();
+  }
+  ++connection_.mapped_reads_;
+}
+
+MappedReads::~MappedReads() {
+  // The statements that read through the map have let go of its pages by now: SQLite keeps a map that is in use.
+  if (--connection_.mapped_reads_ == 0)
+    sqlite3_exec(connection_.handle_, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+}
+
 Connection::Connection(std::filesystem::path file, Mode mode) : file_(std::move(file)) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int create = mode == Mode::kCreate ? SQLITE_OPEN_CREATE : 0;

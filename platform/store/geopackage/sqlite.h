@@ -102,6 +102,20 @@ class Savepoint {
   Connection* connection_;
 };
 
+/// While one lives, the connection reads those pages of its file that are not in the log from a map of the file, in
+/// place, rather than copying each into its cache; the map goes when the last ends. For many rows read once each: what
+/// is read of the map counts towards the process's memory while it is mapped.
+class MappedReads {
+ public:
+  explicit MappedReads(Connection& connection);
+  MappedReads(const MappedReads&) = delete;
+  MappedReads& operator=(const MappedReads&) = delete;
+  ~MappedReads();
+
+ private:
+  Connection& connection_;
+};
+
 /// An open database file, for one thread at a time.
 class Connection {
  public:
@@ -160,6 +174,7 @@ class Connection {
  private:
   friend class Statement;
   friend class ResumableStatement;
+  friend class MappedReads;
 
   sqlite3_stmt* Borrow(const std::string& sql);
   void GiveBack(std::string sql, sqlite3_stmt* statement);
@@ -175,6 +190,7 @@ class Connection {
   bool has_write_ahead_log_ = false;
   std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
   std::vector<Statement*> readers_;
+  int mapped_reads_ = 0;
 };
 
 }  // namespace kovu::sqlite

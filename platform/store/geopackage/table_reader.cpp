@@ -5,6 +5,7 @@
 #include "platform/store/errors.h"
 #include "platform/store/geopackage/columns.h"
 #include "platform/store/geopackage/database.h"
+#include "platform/store/read_in_place.h"
 #include "platform/store/sql/expression.h"
 
 namespace kovu::geopackage {
@@ -35,6 +36,7 @@ class TableReader final : public RowReader {
         table_(layout.schema.name),
         read_(plan.fields),
         select_(db, SelectText(layout, plan, where.text)) {
+    if (ReadInPlaceScope::OnThisThread()) mapped_.emplace(db);
     int parameter = 2;
     for (const double value : where.parameters) select_.Bind(++parameter, value);
     if (plan.access == Access::kList && !db.InTransaction()) hold_.emplace(db, kAnyRow).Step();
@@ -73,6 +75,8 @@ class TableReader final : public RowReader {
     }
   }
 
+  /// Outlives the statements, which must leave the map before it goes.
+  std::optional<sqlite::MappedReads> mapped_;
   const Ref<const Fields> fields_;
   const std::wstring table_;
   const std::vector<int> read_;

@@ -9,6 +9,7 @@
 
 #include "platform/store/attribute_index.h"
 #include "platform/store/geopackage/spatial_index.h"
+#include "platform/store/read_in_place.h"
 #include "tests/platform/store/fixtures.h"
 #include "tests/support/basics/query_plan.h"
 #include "tests/support/basics/test_data.h"
@@ -438,6 +439,35 @@ TEST_F(GeoPackage, ASnapshotHidesLaterCommits) {
   EXPECT_EQ(stops->CreateRow()->Id(), 8);
   OnAnotherThread([&] { Filled(OpenStops(), 2); });
   EXPECT_EQ(stops->RowCount(), 8);
+}
+
+TEST_F(GeoPackage, RowsReadInPlaceAreThoseTheConnectionSeesAndTheMapGoesAfter) {
+  const auto mapped = [&] { return ReadFile("/proc/self/maps").find(File() + "\n") != std::string::npos; };
+  const auto read = [](Table& table, const QueryFilter& filter, const auto& on_row) {
+    std::vector<std::wstring> rows;
+    for (const Row& row : table.Search(filter)) {
+      rows.push_back(Format(L"{} {}", row.Id(), row.Value(L"Name").ToString()));
+      on_row();
+    }
+    return rows;
+  };
+  // Several pages in the file, some of them changed but not yet committed.
+  NewStops(400);
+  const Ref<Table> stops = OpenStops();
+  const EditScope edit(stops->GetWorkspace());
+  stops->DeleteRows({.ids = Ids{7}});
+  Filled(stops, 3);
+  const Ids ids{2, 7, 150, 390, 402};
+
+  bool mapped_while_read = false;
+  const std::vector<std::wstring> in_place = [&] {
+    const ReadInPlaceScope scope;
+    return read(*stops, {.ids = ids}, [&] { mapped_while_read |= mapped(); });
+  }();
+  EXPECT_EQ(in_place, read(*stops, {.ids = ids}, [] {}));
+  EXPECT_THAT(in_place, ::testing::ElementsAre(L"2 S2", L"150 S150", L"390 S390", L"402 S2"));
+  EXPECT_TRUE(mapped_while_read);
+  EXPECT_FALSE(mapped());
 }
 
 TEST_F(GeoPackage, AKilledWriterLeavesTheEarlierState) {

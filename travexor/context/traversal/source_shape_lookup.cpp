@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/store/read_in_place.h"
 #include "platform/store/workspace.h"
 
 namespace kovu {
@@ -37,6 +38,8 @@ SourceShapeLookup::Shapes SourceShapeLookup::ReadApart(std::vector<int64_t> ids,
   Shapes shapes;
   if (ids.empty()) return shapes;
   shapes.reserve(ids.size());
+  // Tens of thousands of streets, spread over the whole class.
+  const ReadInPlaceScope in_place;
   for (const Row& feature : features_->Search({.fields = features_->ShapeFieldName(), .ids = std::move(ids)})) {
     if (shapes.size() % kFeaturesPerPoll == 0) ThrowIfCancelled(cancel);
     shapes.emplace_back(feature.Id(), feature.ShapeCopy());

@@ -102,23 +102,42 @@ void IndexArcReader::PrefetchWitnesses(uint32_t edge, bool forward) const {
   }
 }
 
-void IndexArcReader::Prefetch(RawList raw, uint32_t direction) const {
-  const std::byte* const neighbour_codes = columns_[kEdge][0].codes;
+IndexArcReader::LeadingCodes::LeadingCodes(const IndexArcReader& reader) {
+  for (uint32_t kind = 0; kind < kKindCount; ++kind) constants[kind] = reader.columns_[kind][0].constant;
+  const auto column = [&](uint32_t kind) {
+    const std::byte* const codes = reader.columns_[kind][0].codes;
+    return codes ? Column{codes, ~uint64_t{0}} : Column{reinterpret_cast<const std::byte*>(&constants[kind]), 0};
+  };
+  for (uint32_t bits = 0; bits < 4; ++bits) {
+    const uint32_t kind = bits == 1 ? kShortcut : bits;
+    via[bits] = column(kind);
+    via_counts[bits] = reader.counts_[kind];
+  }
+  neighbours = column(kEdge);
+}
+
+void IndexArcReader::Prefetch(RawList raw, uint32_t direction, const LeadingCodes& codes) const {
   const std::byte* const labels = edge_labels_;
   const uint64_t label_stride = label_stride_;
-  // The via codes of each kind of element, by the two bits that an entry holds; 1 is a flagged shortcut.
-  const std::array<const std::byte*, 4> via_codes{columns_[0][0].codes, columns_[kShortcut][0].codes,
-                                                  columns_[2][0].codes, columns_[kShortcut][0].codes};
+  // Prefetching reads nothing, so an id past the end does no harm here; the reading loop checks it. A constant's code
+  // is asked for as often as it is read, from the caller's stack.
+  const auto ask = [&codes](uint64_t entry) {
+    const auto high = static_cast<uint32_t>(entry >> 32);
+    __builtin_prefetch(codes.via[high & 3u].At(static_cast<uint32_t>(entry)));
+    __builtin_prefetch(codes.neighbours.At((high >> 2) & 0x0FFFFFFFu));
+  };
+  if (labels) {
+    for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
+      const uint64_t entry = ReadUnaligned<uint64_t>(at);
+      if ((entry >> 62 & direction) == 0) continue;
+      ask(entry);
+      __builtin_prefetch(labels + (static_cast<uint32_t>(entry >> 34) & 0x0FFFFFFFu) * label_stride);
+    }
+    return;
+  }
   for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
     const uint64_t entry = ReadUnaligned<uint64_t>(at);
-    const auto high = static_cast<uint32_t>(entry >> 32);
-    if ((high >> 30 & direction) == 0) continue;
-    const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
-    // Prefetching reads nothing, so an id past the end does no harm here; the reading loop checks it.
-    if (const std::byte* codes = via_codes[high & 3u])
-      __builtin_prefetch(codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
-    if (neighbour_codes) __builtin_prefetch(neighbour_codes + 4 * uint64_t{neighbour});
-    if (labels) __builtin_prefetch(labels + neighbour * label_stride);
+    if ((entry >> 62 & direction) != 0) ask(entry);
   }
 }
 

@@ -184,6 +184,25 @@ class IndexArcReader {
     const std::byte* begin;
     const std::byte* end;
   };
+  /// The leading weight's codes that the arcs from the files read, each found without a branch: those of the via
+  /// element by the two bits that an arc holds for its kind (1 is a flagged shortcut), and those of the neighbour. A
+  /// constant column is read as an array of one code that every id finds. Points into itself, so it is never copied.
+  struct LeadingCodes {
+    struct Column {
+      const std::byte* codes;
+      uint64_t mask;  ///< Of the offset of an id's code: all ones, or 0 for a constant.
+      const std::byte* At(uint64_t id) const { return codes + (4 * id & mask); }
+      uint32_t operator[](uint64_t id) const { return ReadUnaligned<uint32_t>(At(id)); }
+    };
+    explicit LeadingCodes(const IndexArcReader& reader);
+    LeadingCodes(const LeadingCodes&) = delete;
+    LeadingCodes& operator=(const LeadingCodes&) = delete;
+
+    std::array<uint32_t, kKindCount> constants;
+    std::array<Column, 4> via;
+    std::array<uint64_t, 4> via_counts;
+    Column neighbours;
+  };
 
   /// Every cost of the index is a float, so an arc keeps its costs as floats. Its labels take the four bits above the
   /// neighbour's 28: the neighbour's label, below 4, and the transition's, neutral, 0 or 1.
@@ -225,7 +244,7 @@ class IndexArcReader {
   void DecodeArcs(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit);
   RawList RawArcs(uint32_t edge, uint64_t storage) const;
   /// Asks for the codes that the arcs in `direction` will read, so that their cache misses overlap.
-  void Prefetch(RawList raw, uint32_t direction) const;
+  void Prefetch(RawList raw, uint32_t direction, const LeadingCodes& codes) const;
   /// The cost of a via element's code for weight k in one direction: its path weight when it refers to one.
   double ViaCost(uint32_t code, size_t k, int direction) const;
   void CheckElement(uint32_t kind, uint64_t id) const {
@@ -356,7 +375,8 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
   if (decoded_arcs_.size() >= kKeptBeforeRoom && decoded_arcs_.capacity() < kMostDecodedArcs) MakeRoomToKeep();
   const auto begin = static_cast<uint32_t>(decoded_arcs_.size());
   bool keeps = true;
-  DecodeArcs(edge, storage, forward, labelled_only, [&](const IndexArc& arc) {
+  // Inlined like the step that it wraps: out of line, each arc paid for a call and for what it spilled.
+  DecodeArcs(edge, storage, forward, labelled_only, [&](const IndexArc& arc) __attribute__((always_inline)) {
     const uint32_t labels = keeps ? LabelBits(arc.neighbourLabel, arc.transitionLabel) : kNone;
     keeps = labels != kNone;
     if (keeps) {
@@ -377,15 +397,16 @@ template <class Visit>
 void IndexArcReader::DecodeArcs(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit) {
   const uint32_t direction = forward ? arc_reading::kLeaves : arc_reading::kArrives;
   const RawList raw = RawArcs(edge, storage);
-  Prefetch(raw, direction);
   // What every arc reads is held apart from the members, which `visit` might change for all the compiler knows, so
   // that it is not read again for every arc.
-  std::array<CodeColumn, kKindCount> codes;
-  for (uint32_t kind = 0; kind < kKindCount; ++kind) codes[kind] = columns_[kind][0];
-  const std::array<uint64_t, kKindCount> counts = counts_;
+  const LeadingCodes codes(*this);
+  Prefetch(raw, direction, codes);
+  const uint64_t edge_count = counts_[kEdge];
   const std::byte* const labels = edge_labels_;
   const uint64_t label_stride = label_stride_;
   const uint64_t label_count = has_label_level_ ? label_count_ : 0;
+  // A neighbour below both counts and a via element below its own pass every check that an arc's reading makes.
+  const uint64_t neighbour_bound = std::min(edge_count, label_count);
   const size_t weights = weight_count_;
   IndexArc arc;
   for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
@@ -393,19 +414,24 @@ void IndexArcReader::DecodeArcs(uint32_t edge, uint64_t storage, bool forward, b
     const auto high = static_cast<uint32_t>(entry >> 32);
     if ((high >> 30 & direction) == 0) continue;
     const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
-    Require(neighbour < counts[kEdge], "get_element_weight invalid element_id");
-    if (codes[kEdge][neighbour] == kImpassableCode) continue;
     const uint32_t via_code = high & 3u;
-    const uint32_t kind = via_code == 1 ? kShortcut : via_code;
     const auto via = static_cast<uint32_t>(entry);
-    Require(via < counts[kind], "get_element_weight invalid element_id");
-    const uint32_t code = codes[kind][via];
+    if (neighbour >= neighbour_bound || via >= codes.via_counts[via_code]) [[unlikely]] {
+      // The checks in the order that reading the arc makes them, so that an arc that is passed over raises nothing.
+      Require(neighbour < edge_count, "get_element_weight invalid element_id");
+      if (codes.neighbours[neighbour] == kImpassableCode) continue;
+      Require(via < codes.via_counts[via_code], "get_element_weight invalid element_id");
+      if (codes.via[via_code][via] == kImpassableCode) continue;
+      Require(neighbour < label_count, "get_element_label element does not exist");
+    }
+    if (codes.neighbours[neighbour] == kImpassableCode) continue;
+    const uint32_t code = codes.via[via_code][via];
     if (code == kImpassableCode) continue;
-    Require(neighbour < label_count, "get_element_label element does not exist");
     const uint8_t label = ReadUnaligned<uint8_t>(labels + neighbour * label_stride);
     if (labelled_only && (label == 0 || IsLabelReference(code))) continue;
     arc.neighbour = neighbour;
     arc.neighbourLabel = label;
+    const uint32_t kind = via_code == 1 ? kShortcut : via_code;
     if (!IsLabelReference(code)) {
       arc.cost[0] = CodeValue(code);
       for (size_t k = 1; k < weights; ++k) arc.cost[k] = ViaCost(columns_[kind][k][via], k, 0);

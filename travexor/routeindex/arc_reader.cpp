@@ -116,7 +116,22 @@ IndexArcReader::LeadingCodes::LeadingCodes(const IndexArcReader& reader) {
   neighbours = column(kEdge);
 }
 
-void IndexArcReader::Prefetch(RawList raw, uint32_t direction, const LeadingCodes& codes) const {
+std::span<const uint64_t> IndexArcReader::Going(RawList raw, uint32_t direction) {
+  const auto count = static_cast<size_t>(raw.end - raw.begin) / 8;
+  if (going_.size() < count) going_.resize(std::max(count, 2 * going_.size()));
+  // Whether an arc goes the search's way is as good as random: each is written, and counted only where it does, so
+  // that neither this loop nor those over what it keeps branch on it.
+  uint64_t* const out = going_.data();
+  size_t kept = 0;
+  for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
+    const uint64_t entry = ReadUnaligned<uint64_t>(at);
+    out[kept] = entry;
+    kept += (entry >> 62 & direction) != 0 ? 1 : 0;
+  }
+  return {out, kept};
+}
+
+void IndexArcReader::Prefetch(std::span<const uint64_t> arcs, const LeadingCodes& codes) const {
   const std::byte* const labels = edge_labels_;
   const uint64_t label_stride = label_stride_;
   // Prefetching reads nothing, so an id past the end does no harm here; the reading loop checks it. A constant's code
@@ -126,18 +141,13 @@ void IndexArcReader::Prefetch(RawList raw, uint32_t direction, const LeadingCode
     __builtin_prefetch(codes.via[high & 3u].At(static_cast<uint32_t>(entry)));
     __builtin_prefetch(codes.neighbours.At((high >> 2) & 0x0FFFFFFFu));
   };
-  if (labels) {
-    for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
-      const uint64_t entry = ReadUnaligned<uint64_t>(at);
-      if ((entry >> 62 & direction) == 0) continue;
-      ask(entry);
-      __builtin_prefetch(labels + (static_cast<uint32_t>(entry >> 34) & 0x0FFFFFFFu) * label_stride);
-    }
+  if (labels == nullptr) {
+    for (const uint64_t entry : arcs) ask(entry);
     return;
   }
-  for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
-    const uint64_t entry = ReadUnaligned<uint64_t>(at);
-    if ((entry >> 62 & direction) != 0) ask(entry);
+  for (const uint64_t entry : arcs) {
+    ask(entry);
+    __builtin_prefetch(labels + (static_cast<uint32_t>(entry >> 34) & 0x0FFFFFFFu) * label_stride);
   }
 }
 

@@ -243,8 +243,10 @@ class IndexArcReader {
   template <class Visit>
   void DecodeArcs(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit);
   RawList RawArcs(uint32_t edge, uint64_t storage) const;
-  /// Asks for the codes that the arcs in `direction` will read, so that their cache misses overlap.
-  void Prefetch(RawList raw, uint32_t direction, const LeadingCodes& codes) const;
+  /// The raw arcs in `direction`, in file order, in going_.
+  std::span<const uint64_t> Going(RawList raw, uint32_t direction);
+  /// Asks for the codes that the arcs will read, so that their cache misses overlap.
+  void Prefetch(std::span<const uint64_t> arcs, const LeadingCodes& codes) const;
   /// The cost of a via element's code for weight k in one direction: its path weight when it refers to one.
   double ViaCost(uint32_t code, size_t k, int direction) const;
   void CheckElement(uint32_t kind, uint64_t id) const {
@@ -271,6 +273,7 @@ class IndexArcReader {
   bool has_label_level_ = false;
   std::vector<AdjacencyRecord> records_;
   mutable std::vector<uint64_t> witnesses_;  ///< Raw arcs, of the latest stall check.
+  std::vector<uint64_t> going_;              ///< Raw arcs of the latest read from the files that go its way.
   /// The upward arcs that searches read again and again, by edge and direction: every search of a matrix passes the
   /// edges near the top of the hierarchy, and so do most routes.
   KeptArcRanges decoded_;
@@ -376,15 +379,16 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
   const auto begin = static_cast<uint32_t>(decoded_arcs_.size());
   bool keeps = true;
   // Inlined like the step that it wraps: out of line, each arc paid for a call and for what it spilled.
-  DecodeArcs(edge, storage, forward, labelled_only, [&](const IndexArc& arc) __attribute__((always_inline)) {
-    const uint32_t labels = keeps ? LabelBits(arc.neighbourLabel, arc.transitionLabel) : kNone;
-    keeps = labels != kNone;
-    if (keeps) {
-      decoded_arcs_.push_back({arc.neighbour | labels << kNeighbourBits, static_cast<float>(arc.cost[0])});
-      for (size_t k = 1; k < weight_count_; ++k) decoded_costs_.push_back(static_cast<float>(arc.cost[k]));
-    }
-    visit(arc);
-  });
+  DecodeArcs(
+      edge, storage, forward, labelled_only, [&](const IndexArc& arc) __attribute__((always_inline)) {
+        const uint32_t labels = keeps ? LabelBits(arc.neighbourLabel, arc.transitionLabel) : kNone;
+        keeps = labels != kNone;
+        if (keeps) {
+          decoded_arcs_.push_back({arc.neighbour | labels << kNeighbourBits, static_cast<float>(arc.cost[0])});
+          for (size_t k = 1; k < weight_count_; ++k) decoded_costs_.push_back(static_cast<float>(arc.cost[k]));
+        }
+        visit(arc);
+      });
   if (!keeps) {
     decoded_arcs_.resize(begin);
     decoded_costs_.resize(size_t{begin} * (weight_count_ - 1));
@@ -400,7 +404,8 @@ void IndexArcReader::DecodeArcs(uint32_t edge, uint64_t storage, bool forward, b
   // What every arc reads is held apart from the members, which `visit` might change for all the compiler knows, so
   // that it is not read again for every arc.
   const LeadingCodes codes(*this);
-  Prefetch(raw, direction, codes);
+  const std::span<const uint64_t> going = Going(raw, direction);
+  Prefetch(going, codes);
   const uint64_t edge_count = counts_[kEdge];
   const std::byte* const labels = edge_labels_;
   const uint64_t label_stride = label_stride_;
@@ -409,10 +414,8 @@ void IndexArcReader::DecodeArcs(uint32_t edge, uint64_t storage, bool forward, b
   const uint64_t neighbour_bound = std::min(edge_count, label_count);
   const size_t weights = weight_count_;
   IndexArc arc;
-  for (const std::byte* at = raw.begin; at != raw.end; at += 8) {
-    const uint64_t entry = ReadUnaligned<uint64_t>(at);
+  for (const uint64_t entry : going) {
     const auto high = static_cast<uint32_t>(entry >> 32);
-    if ((high >> 30 & direction) == 0) continue;
     const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
     const uint32_t via_code = high & 3u;
     const auto via = static_cast<uint32_t>(entry);

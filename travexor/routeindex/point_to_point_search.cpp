@@ -358,9 +358,10 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   Frontier& frontier = frontiers[side];
   const bool forward = side == kForward;
   if (storage == 0 && !labelled_only) {
-    if (IndexArcReader::KeptArcs kept; arcs->FindKept(entry.edge, forward, kept)) {
-      // Most steps are over kept arcs, whose labels take four bits: the path label after each of the sixteen, and
-      // the identity it gives, are found once for the entry's label and direction.
+    // The upward arcs, kept or read from the files, come in the kept form, whose labels take four bits: the path
+    // label after each of the sixteen, and the identity it gives, are found once for the entry's label and direction.
+    // Only where an arc's labels do not fit that form do its steps come one by one, below.
+    if (IndexArcReader::KeptArcs kept; arcs->UpwardArcs(entry.edge, forward, kept)) {
       const KeptStepLabels::Row labels = KeptLabels()(entry.label, forward);
       // As RelaxInto, with what refusing reads of the frontier held apart until a candidate changes it.
       Frontier::Refusals refuses(frontier);
@@ -377,7 +378,8 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
     }
   }
   // A route's two frontiers stay in the cache, so its steps are relaxed as they are read; the matrix gathers its steps
-  // first, to overlap the misses of its many frontiers.
+  // first, to overlap the misses of its many frontiers. These are the steps down from a seed, and arcs whose labels do
+  // not fit the kept form.
   Frontier::Refusals refuses(frontier);
   ForEachStep(*arcs, index, entry.edge, entry.label, forward, storage, class_filter, labelled_only,
               [&frontier, &refuses, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {

@@ -367,10 +367,10 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
       Frontier::Refusals refuses(frontier);
       for (size_t i = 0; i < kept.size(); ++i) {
         const uint32_t bits = kept.LabelBits(i);
-        const uint32_t identity = labels.identities[bits];
-        if (identity == 0) continue;
+        const uint32_t beside = labels.identities[bits];
+        if (beside == 0) continue;
         const double cost = full + kept.Cost(i);
-        if (!(cost < kUnreached) || refuses(kept.Neighbour(i) | identity, cost)) continue;
+        if (!(cost < kUnreached) || refuses(kept.Neighbour(i), beside, cost)) continue;
         AdmitEntry<1>(frontier, kept.Neighbour(i), predecessor, labels.labels[bits], {cost});
         refuses = Frontier::Refusals(frontier);
       }
@@ -384,7 +384,7 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   ForEachStep(*arcs, index, entry.edge, entry.label, forward, storage, class_filter, labelled_only,
               [&frontier, &refuses, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
                 const double cost = full + arc.cost[0];
-                if (!(cost < kUnreached) || refuses(EntryIdentity(arc.neighbour, label, true), cost)) return;
+                if (!(cost < kUnreached) || refuses(arc.neighbour, EntryIdentity(0, label, true), cost)) return;
                 AdmitEntry<1>(frontier, arc.neighbour, predecessor, label, {cost});
                 refuses = Frontier::Refusals(frontier);
               });

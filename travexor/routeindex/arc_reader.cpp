@@ -151,6 +151,83 @@ void IndexArcReader::Prefetch(std::span<const uint64_t> arcs, const LeadingCodes
   }
 }
 
+bool IndexArcReader::UpwardArcs(uint32_t edge, bool forward, KeptArcs& arcs) {
+  // The same decisions, in the same order, as ForEachArc's for upward arcs.
+  if (through_view_ || weight_count_ != 1 || edge >= counts_[kEdge] || !decoded_.Covers(edge)) return false;
+  if (FindKept(edge, forward, arcs)) return true;
+  const bool keeps =
+      (keeps_at_first_ask_ || decoded_.AskedBefore(edge, forward)) && decoded_arcs_.size() < kMostDecodedArcs;
+  if (keeps && decoded_arcs_.size() >= kKeptBeforeRoom && decoded_arcs_.capacity() < kMostDecodedArcs) MakeRoomToKeep();
+  std::vector<DecodedArc>& list = keeps ? decoded_arcs_ : read_arcs_;
+  if (!keeps) read_arcs_.clear();
+  const auto begin = static_cast<uint32_t>(list.size());
+  const RawList raw = RawArcs(edge, 0);
+  const LeadingCodes codes(*this);
+  const std::span<const uint64_t> going = Going(raw, forward ? arc_reading::kLeaves : arc_reading::kArrives);
+  Prefetch(going, codes);
+  if (!DecodeKept(going, codes, list)) {
+    list.resize(begin);
+    return false;
+  }
+  const KeptArcRanges::Range range{begin, static_cast<uint32_t>(list.size()) - begin};
+  if (keeps) decoded_.Keep(edge, forward, range);
+  arcs.arcs_ = std::span(list).subspan(range.begin, range.count);
+  arcs.further_costs_ = nullptr;
+  arcs.further_count_ = 0;
+  return true;
+}
+
+bool IndexArcReader::DecodeKept(std::span<const uint64_t> going, const LeadingCodes& codes,
+                                std::vector<DecodedArc>& out) const {
+  const uint64_t edge_count = counts_[kEdge];
+  const std::byte* const labels = edge_labels_;
+  const uint64_t label_stride = label_stride_;
+  const uint64_t label_count = has_label_level_ ? label_count_ : 0;
+  // A neighbour below both counts and a via element below its own pass every check that an arc's reading makes.
+  const uint64_t neighbour_bound = std::min(edge_count, label_count);
+  // Held apart, so that the stores of the arcs do not make each read them again.
+  const LeadingCodes::Column neighbours = codes.neighbours;
+  const std::array<LeadingCodes::Column, 4> vias = codes.via;
+  const std::array<uint64_t, 4> via_counts = codes.via_counts;
+  // An arc of a label-referenced via element is two, one for each transition label; the list is cut back to those
+  // written, on every way out.
+  const size_t begin = out.size();
+  out.resize(begin + 2 * going.size());
+  DecodedArc* at = out.data() + begin;
+  struct CutBack {
+    std::vector<DecodedArc>& out;
+    DecodedArc*& at;
+    ~CutBack() { out.resize(static_cast<size_t>(at - out.data())); }
+  } cut_back{out, at};
+  for (const uint64_t entry : going) {
+    const auto high = static_cast<uint32_t>(entry >> 32);
+    const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
+    const uint32_t via_code = high & 3u;
+    const auto via = static_cast<uint32_t>(entry);
+    if (neighbour >= neighbour_bound || via >= via_counts[via_code]) [[unlikely]] {
+      // The checks in the order that reading the arc makes them, so that an arc that is passed over raises nothing.
+      Require(neighbour < edge_count, "get_element_weight invalid element_id");
+      if (neighbours[neighbour] == kImpassableCode) continue;
+      Require(via < via_counts[via_code], "get_element_weight invalid element_id");
+      if (vias[via_code][via] == kImpassableCode) continue;
+      Require(neighbour < label_count, "get_element_label element does not exist");
+    }
+    if (neighbours[neighbour] == kImpassableCode) continue;
+    const uint32_t code = vias[via_code][via];
+    if (code == kImpassableCode) continue;
+    const uint8_t label = ReadUnaligned<uint8_t>(labels + neighbour * label_stride);
+    if (label >= 4) return false;
+    if (!IsLabelReference(code)) {
+      *at++ = {neighbour | LabelBits(label, kNeutralLabel) << kNeighbourBits, std::bit_cast<float>(code)};
+      continue;
+    }
+    *at++ = {neighbour | LabelBits(label, 1) << kNeighbourBits, static_cast<float>(ViaCost(code, 0, 1))};
+    if (ViaCost(code, 0, 0) == kImpassable) continue;
+    *at++ = {neighbour | LabelBits(label, 0) << kNeighbourBits, static_cast<float>(ViaCost(code, 0, 0))};
+  }
+  return true;
+}
+
 std::span<const IndexArcReader::Witness> IndexArcReader::WitnessesOf(uint32_t edge, bool forward) const {
   if (edge >= counts_[kEdge]) return {};
   if (!witness_ranges_.Covers(edge)) return {};

@@ -166,6 +166,12 @@ class IndexArcReader {
   class KeptArcs;
   /// Whether the reader keeps the upward arcs of `edge` in that direction, and which.
   bool FindKept(uint32_t edge, bool forward, KeptArcs& kept) const;
+  /// The upward arcs of `edge` in one direction in the form that the reader keeps, for a search of one weight that
+  /// steps over them itself: what the reader kept, or else read from the files, into a list of its own the first time
+  /// they are asked for and kept the second, as ForEachArc keeps them; the same arcs, in the same order and with the
+  /// same costs, valid until the next read. False where they cannot be held so (barriers changed costs, the reader has
+  /// more than one weight, an arc's labels do not fit), and the caller steps over them with ForEachArc.
+  bool UpwardArcs(uint32_t edge, bool forward, KeptArcs& arcs);
 
   uint8_t EdgeLabel(uint32_t edge) const;
   /// The whole edge's cost for weight k of the search, as the view gives it.
@@ -207,6 +213,9 @@ class IndexArcReader {
   /// Every cost of the index is a float, so an arc keeps its costs as floats. Its labels take the four bits above the
   /// neighbour's 28: the neighbour's label, below 4, and the transition's, neutral, 0 or 1.
   struct DecodedArc {
+    /// Left unset, so that a list widened for the arcs about to be written is not cleared first.
+    DecodedArc() {}
+    DecodedArc(uint32_t neighbour_and_labels, float cost) : neighbour_and_labels(neighbour_and_labels), cost(cost) {}
     uint32_t neighbour_and_labels;
     float cost;
   };
@@ -247,6 +256,9 @@ class IndexArcReader {
   std::span<const uint64_t> Going(RawList raw, uint32_t direction);
   /// Asks for the codes that the arcs will read, so that their cache misses overlap.
   void Prefetch(std::span<const uint64_t> arcs, const LeadingCodes& codes) const;
+  /// Appends the raw arcs `going` to `out` in the kept form, for the leading weight alone, checked as DecodeArcs checks
+  /// them; false where an arc's labels do not fit.
+  bool DecodeKept(std::span<const uint64_t> going, const LeadingCodes& codes, std::vector<DecodedArc>& out) const;
   /// The cost of a via element's code for weight k in one direction: its path weight when it refers to one.
   double ViaCost(uint32_t code, size_t k, int direction) const;
   void CheckElement(uint32_t kind, uint64_t id) const {
@@ -279,7 +291,8 @@ class IndexArcReader {
   KeptArcRanges decoded_;
   bool keeps_at_first_ask_;
   std::vector<DecodedArc> decoded_arcs_;
-  std::vector<float> decoded_costs_;  ///< Of weights 1 and 2, beside each decoded arc.
+  std::vector<float> decoded_costs_;   ///< Of weights 1 and 2, beside each decoded arc.
+  std::vector<DecodedArc> read_arcs_;  ///< The latest upward arcs that UpwardArcs read from the files and did not keep.
   mutable KeptArcRanges witness_ranges_;
   mutable std::vector<Witness> witness_list_;
 };

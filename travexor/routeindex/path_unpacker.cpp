@@ -122,6 +122,17 @@ void PathUnpacker::Keep(uint32_t weight) {
   }
   weight_ = weight;
   lists_->Clear();
+  for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+    codes_[kind] = view_.BarriersChangedCosts() ? RouteIndexFiles::CodeColumn{} : index_.CodesOf(kind, weight);
+  }
+}
+
+uint32_t PathUnpacker::CodeOf(uint32_t kind, uint32_t id, uint32_t weight) const {
+  // Where barriers changed no cost, the view reads the index's code, with the same checks.
+  if (kind >= kKindCount || weight != weight_ || !codes_[kind].valid) return view_.GetElementCode(kind, id, weight);
+  const RouteIndexFiles::CodeColumn& column = codes_[kind];
+  Require(id < column.count, "get_element_weight invalid element_id");
+  return column.codes ? ReadUnaligned<uint32_t>(column.codes + 4 * uint64_t{id}) : column.constant;
 }
 
 void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<PathNode>& path) {
@@ -149,12 +160,11 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
     float target;
     if (forward) {
       prefix = ToSingle(first.cost);
-      if (path.size() != 1) prefix = SaturatingSum(prefix, CodeValue(view_.GetElementCode(kEdge, first.edge, weight)));
+      if (path.size() != 1) prefix = SaturatingSum(prefix, CodeValue(CodeOf(kEdge, first.edge, weight)));
       target = ToSingle(second.cost);
     } else {
       prefix = ToSingle(second.cost);
-      if (lists_->ahead.size() != 1)
-        prefix = SaturatingSum(prefix, CodeValue(view_.GetElementCode(kEdge, second.edge, weight)));
+      if (lists_->ahead.size() != 1) prefix = SaturatingSum(prefix, CodeValue(CodeOf(kEdge, second.edge, weight)));
       target = ToSingle(first.cost);
     }
     uint32_t pair = half == kNoHalf ? kNone : lists_->middles[half >> 1].halves[half & 1];
@@ -352,7 +362,7 @@ void PathUnpacker::ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second,
       const StoredArc arc(shared[at]);
       if (arc.neighbour != middle) break;
       if (excluded_middle) continue;
-      const uint32_t code = view_.GetElementCode(arc.via_kind, arc.via_id, weight);
+      const uint32_t code = CodeOf(arc.via_kind, arc.via_id, weight);
       if (CodeValue(code) == FLT_MAX) continue;
       if (IsLabelReference(code)) {
         const float direction0 = ToSingle(view_.GetElementCost(arc.via_kind, arc.via_id, weight, 0));
@@ -387,11 +397,10 @@ void PathUnpacker::ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second,
       collect(second_shared, next_second, read.edge, read.label == excluded, lists_->seconds, read.second_pair);
       float edge_cost = FLT_MAX;
       if (!lists_->firsts.empty() && !lists_->seconds.empty()) {
-        edge_cost = ToSingle(view_.GetEdgeCost(read.edge, weight));
+        edge_cost = ToSingle(CodeValue(CodeOf(kEdge, read.edge, weight)));
         if (edge_cost != FLT_MAX) {
           const ElementRef turn = index_.FindTurn(first, read.edge, second);
-          read.turn_weight =
-              turn.id == kNone ? FLT_MAX : static_cast<float>(CodeValue(view_.GetElementCode(kTurn, turn.id, weight)));
+          read.turn_weight = turn.id == kNone ? FLT_MAX : static_cast<float>(CodeValue(CodeOf(kTurn, turn.id, weight)));
         }
       }
       pair.next_first = next_first;

@@ -119,6 +119,8 @@ class PathUnpacker {
   void ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second, Mode mode, uint32_t weight);
   /// The label of the path through a candidate whose costs fit, or -1 where the labels do not allow it.
   int LabelThrough(const Candidate& candidate, uint8_t a, uint8_t b, bool two_ways, uint32_t direction) const;
+  /// The view's code of an element for the weight kept, read in place where barriers changed no cost.
+  uint32_t CodeOf(uint32_t kind, uint32_t id, uint32_t weight) const;
   /// Whether the index has a step of the network from `from` onto `to`.
   bool StepsOnto(uint32_t from, uint32_t to) const;
   /// Forgets what was kept when the view's weight changes, and when it has grown past its bound.
@@ -127,6 +129,8 @@ class PathUnpacker {
   const RouteIndexBarrierView& view_;
   const RouteIndexFiles& index_;
   uint32_t weight_ = kNone;
+  /// Of weight_, by kind; not valid where barriers changed costs, which the view then looks up.
+  std::array<RouteIndexFiles::CodeColumn, kKindCount> codes_{};
   /// What is kept from one path to the next, and the scratch lists of one.
   struct Lists {
     LowerEdgeLists lowers;

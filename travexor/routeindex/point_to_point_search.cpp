@@ -52,10 +52,14 @@ class SettledEntries {
 };
 
 /// The path label after a step from an entry over a kept arc, by the arc's four bits of labels, for each label and
-/// direction of the entry.
+/// direction of the entry; and the bits beside the neighbour's edge of the identity of the entry that the step reaches,
+/// 0 where the labels forbid the step (a reached entry's identity always has its top bit).
 class KeptStepLabels {
  public:
-  using Row = std::array<uint8_t, 16>;
+  struct Row {
+    std::array<uint8_t, 16> labels;
+    std::array<uint32_t, 16> identities;
+  };
   KeptStepLabels() {
     for (const bool forward : {false, true}) {
       for (uint8_t label = 0; label < kSmall; ++label) rows_[forward][label] = Make(label, forward);
@@ -69,9 +73,11 @@ class KeptStepLabels {
   static constexpr uint8_t kSmall = 8;
   static Row Make(uint8_t label, bool forward) {
     Row row;
-    for (uint32_t bits = 0; bits < row.size(); ++bits) {
-      row[bits] = kStepLabels(label, IndexArcReader::KeptArcs::TransitionLabelOf(bits),
-                              IndexArcReader::KeptArcs::NeighbourLabelOf(bits), forward);
+    for (uint32_t bits = 0; bits < row.labels.size(); ++bits) {
+      const uint8_t next = kStepLabels(label, IndexArcReader::KeptArcs::TransitionLabelOf(bits),
+                                       IndexArcReader::KeptArcs::NeighbourLabelOf(bits), forward);
+      row.labels[bits] = next;
+      row.identities[bits] = next == kForbiddenLabel ? 0 : EntryIdentity(0, next, true);
     }
     return row;
   }
@@ -352,30 +358,33 @@ void RouteIndexSearchSpace::State::Expand(const Entry& entry, Side side, uint64_
   Frontier& frontier = frontiers[side];
   const bool forward = side == kForward;
   if (storage == 0 && !labelled_only) {
-    if (IndexArcReader::KeptArcs kept; arcs->FindKept(entry.edge, forward, kept)) {
-      // Most steps are over kept arcs, whose labels take four bits: the path label after each of the sixteen is
-      // found once for the entry's label and direction.
+    // The upward arcs, kept or read from the files, come in the kept form, whose labels take four bits: the path
+    // label after each of the sixteen, and the identity it gives, are found once for the entry's label and direction.
+    // Only where an arc's labels do not fit that form do its steps come one by one, below.
+    if (IndexArcReader::KeptArcs kept; arcs->UpwardArcs(entry.edge, forward, kept)) {
       const KeptStepLabels::Row labels = KeptLabels()(entry.label, forward);
       // As RelaxInto, with what refusing reads of the frontier held apart until a candidate changes it.
       Frontier::Refusals refuses(frontier);
       for (size_t i = 0; i < kept.size(); ++i) {
-        const uint8_t label = labels[kept.LabelBits(i)];
-        if (label == kForbiddenLabel) continue;
+        const uint32_t bits = kept.LabelBits(i);
+        const uint32_t beside = labels.identities[bits];
+        if (beside == 0) continue;
         const double cost = full + kept.Cost(i);
-        if (!(cost < kUnreached) || refuses(EntryIdentity(kept.Neighbour(i), label, true), cost)) continue;
-        AdmitEntry<1>(frontier, kept.Neighbour(i), predecessor, label, {cost});
+        if (!(cost < kUnreached) || refuses(kept.Neighbour(i), beside, cost)) continue;
+        AdmitEntry<1>(frontier, kept.Neighbour(i), predecessor, labels.labels[bits], {cost});
         refuses = Frontier::Refusals(frontier);
       }
       return;
     }
   }
   // A route's two frontiers stay in the cache, so its steps are relaxed as they are read; the matrix gathers its steps
-  // first, to overlap the misses of its many frontiers.
+  // first, to overlap the misses of its many frontiers. These are the steps down from a seed, and arcs whose labels do
+  // not fit the kept form.
   Frontier::Refusals refuses(frontier);
   ForEachStep(*arcs, index, entry.edge, entry.label, forward, storage, class_filter, labelled_only,
               [&frontier, &refuses, predecessor, full](const IndexArc& arc, uint8_t label) KOVU_INLINE_STEP {
                 const double cost = full + arc.cost[0];
-                if (!(cost < kUnreached) || refuses(EntryIdentity(arc.neighbour, label, true), cost)) return;
+                if (!(cost < kUnreached) || refuses(arc.neighbour, EntryIdentity(0, label, true), cost)) return;
                 AdmitEntry<1>(frontier, arc.neighbour, predecessor, label, {cost});
                 refuses = Frontier::Refusals(frontier);
               });

@@ -54,6 +54,17 @@ uint32_t RouteIndexFiles::get_element_weight(ElementRef element, uint32_t weight
   return weights_.varying[element.kind][weight][element.id];
 }
 
+RouteIndexFiles::CodeColumn RouteIndexFiles::CodesOf(uint32_t kind, uint32_t weight) const {
+  if (kind >= kKindCount || weight >= weights_.weight_count) return {};
+  CodeColumn column{.count = elements_.counts[kind], .valid = true};
+  if (weights_.varies[kind][weight]) {
+    column.codes = weights_.varying[kind][weight].bytes();
+  } else {
+    column.constant = weights_.constants[kind][weight];
+  }
+  return column;
+}
+
 void RouteIndexFiles::PrefetchElementWeight(ElementRef element, uint32_t weight) const {
   if (element.kind >= kKindCount || weight >= weights_.weight_count || !weights_.varies[element.kind][weight]) return;
   const MappedArray<uint32_t>& codes = weights_.varying[element.kind][weight];

@@ -107,6 +107,15 @@ class RouteIndexFiles {
   uint64_t get_turn_data(uint32_t turn) const;
   /// The cost code's bits.
   uint32_t get_element_weight(ElementRef element, uint32_t weight) const;
+  /// Where get_element_weight reads the codes of one kind for one weight, for a reader of many: in place, or a
+  /// constant where the weight does not vary. Not `valid` for a kind or weight that the files do not have.
+  struct CodeColumn {
+    const std::byte* codes = nullptr;
+    uint32_t constant = 0;
+    uint64_t count = 0;
+    bool valid = false;
+  };
+  CodeColumn CodesOf(uint32_t kind, uint32_t weight) const;
   /// Asks for the code that get_element_weight will read, so that several of its misses overlap. Checks nothing, as
   /// prefetching reads nothing.
   void PrefetchElementWeight(ElementRef element, uint32_t weight) const;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 // The open and settled entries of the index searches, their pools, and what the many-to-many search keeps beside them.
@@ -244,33 +245,31 @@ class SearchFrontier {
   };
 
  public:
-  /// Refuses, with what it reads of the frontier held apart, for a loop that offers many candidates: the loop's other
-  /// stores then do not make it read the frontier again for each. Valid until the next Relax. Refuses itself reads only
-  /// what the probe needs, which costs less where a candidate is offered now and then.
+  /// Refuses, with what it reads of the frontier held apart, for a loop that offers many candidates to a frontier
+  /// without reuse: the loop's other stores then do not make it read the frontier again for each. Valid until the next
+  /// Relax. Refuses itself reads only what the probe needs, which costs less where a candidate is offered now and then.
   class Refusals {
    public:
     explicit Refusals(const SearchFrontier& frontier)
-        : slots_(frontier.slots_.data()),
-          held_(frontier.held_.data()),
-          mask_(frontier.mask_),
-          shift_(frontier.shift_),
-          reuse_(frontier.reuse_) {}
-    bool operator()(uint32_t identity, double key) const {
-      for (uint32_t at = HomeOf(identity, shift_);; at = (at + 1) & mask_) {
+        : slots_(frontier.slots_.data()), mask_(frontier.mask_), shift_(frontier.shift_) {
+      if (frontier.reuse_) throw std::logic_error("Refusals serve a frontier whose settled entries are final");
+    }
+    /// Whether Relax would refuse a candidate on `edge` whose identity has the bits `beside` the edge's, as
+    /// EntryIdentity(0, label, reached) gives them.
+    bool operator()(uint32_t edge, uint32_t beside, double key) const {
+      const uint32_t identity = (edge & 0x3FFFFFFFu) | beside;
+      for (uint32_t at = HomeOf(edge, shift_);; at = (at + 1) & mask_) {
         const Slot& slot = slots_[at];
         if (slot.held == kEmptySlot) return false;
         if (slot.identity != identity) continue;
-        if (!(slot.key <= key)) return false;
-        return !reuse_ || held_[slot.held].heap_position != kOutOfHeap;
+        return slot.key <= key;
       }
     }
 
    private:
     const Slot* slots_;
-    const Held* held_;
     uint32_t mask_;
     uint32_t shift_;
-    bool reuse_;
   };
 
  private:

@@ -306,6 +306,26 @@ std::variant<std::vector<AdjacencyRecord>, std::string> ReaderArcs(IndexArcReade
   }
   return arcs;
 }
+/// The upward arcs as a route's reader hands them out: in the kept form, or by ForEachArc where they do not fit it.
+std::variant<std::vector<AdjacencyRecord>, std::string> UpwardReaderArcs(IndexArcReader& reader, uint32_t edge,
+                                                                         const AdjacencyRequest& request) {
+  std::vector<AdjacencyRecord> arcs;
+  try {
+    IndexArcReader::KeptArcs kept;
+    if (!reader.UpwardArcs(edge, request.direction == 1, kept)) return ReaderArcs(reader, edge, request);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      IndexArc arc;
+      arc.cost[0] = kept.Cost(i);
+      arc.neighbour = kept.Neighbour(i);
+      arc.neighbourLabel = kept.NeighbourLabel(i);
+      arc.transitionLabel = kept.TransitionLabel(i);
+      arcs.push_back(ReadFields(arc));
+    }
+  } catch (const IndexError& fault) {
+    return fault.what();
+  }
+  return arcs;
+}
 std::variant<std::vector<AdjacencyRecord>, std::string> RecordArcs(const RouteIndexFiles& index, uint32_t edge,
                                                                    const AdjacencyRequest& request) {
   std::vector<AdjacencyRecord> records;
@@ -366,8 +386,10 @@ TEST_F(IndexFolder, TheArcReaderHandsOutTheArcsOfTheRecordsAndRefusesWhatTheyRef
     for (const std::vector<uint32_t>& weights : weight_sets) {
       for (const ArcKeeping keeping : {ArcKeeping::kGrowsWithUse, ArcKeeping::kOverAllEdges}) {
         std::optional<IndexArcReader> reader;
+        std::optional<IndexArcReader> upward;  // As a route asks for its upward arcs.
         try {
           reader.emplace(view, weights, keeping);
+          upward.emplace(view, weights, keeping);
         } catch (const IndexError&) {
           EXPECT_TRUE(damaged);
           continue;
@@ -383,6 +405,10 @@ TEST_F(IndexFolder, TheArcReaderHandsOutTheArcsOfTheRecordsAndRefusesWhatTheyRef
               EXPECT_TRUE(SameArcs(ReaderArcs(*reader, edge, request), expected))
                   << "edge " << edge << ", storage " << request.storage << ", direction " << request.direction
                   << ", time " << time << (keeping == ArcKeeping::kOverAllEdges ? ", kept over all edges" : "");
+              if (weights.size() != 1 || request.storage != 0 || request.labelledOnly != 0) continue;
+              EXPECT_TRUE(SameArcs(UpwardReaderArcs(*upward, edge, request), expected))
+                  << "upward, edge " << edge << ", direction " << request.direction << ", time " << time
+                  << (keeping == ArcKeeping::kOverAllEdges ? ", kept over all edges" : "");
             }
             ++compared;
           });

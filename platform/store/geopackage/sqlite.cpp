@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 
 #include <utility>
@@ -208,8 +209,15 @@ void Connection::TryWriteAheadLog() {
     Statement mode = Query("PRAGMA journal_mode = WAL");
     const bool switched = mode.Step() && mode.Bytes(0) == "wal";
     mode.Run();
-    // With the log, a commit needs no flush to the disk to be all or nothing.
-    if (switched) RunScript("PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 8000000");
+    // With the log, a commit needs no flush to the disk to be all or nothing. A commit that leaves more than SQLite's
+    // 1000 pages of 4 KiB in the log copies it into the file and flushes both before it returns, whatever the size of
+    // the file's pages.
+    constexpr int64_t kLogBytesBeforeCopy = 1000 * 4096;
+    if (switched) {
+      const int64_t pages = std::max<int64_t>(1, kLogBytesBeforeCopy / QueryInt("PRAGMA page_size"));
+      RunScript("PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 8000000; PRAGMA wal_autocheckpoint = " +
+                std::to_string(pages));
+    }
     has_write_ahead_log_ = switched;
   } catch (const HrException&) {
     // The rollback journal serves as well, except that readers wait for a commit.

@@ -102,6 +102,8 @@ TEST_F(GeoPackage, GdalReadsWhatWeWrite) {
   EXPECT_THAT(Output("ogrinfo -so " + File() + " Stops"), HasSubstr("Feature Count: 2000"));
   EXPECT_THAT(Output("ogrinfo -so -spat 0 0 30.5 30.5 " + File() + " Stops"), HasSubstr("Feature Count: 20\n"));
   EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
+  // Set before the first write, or SQLite keeps its own size.
+  EXPECT_THAT(GdalSql("PRAGMA page_size"), HasSubstr("page_size (Integer) = 16384"));
 }
 
 TEST_F(GeoPackage, ALoadPacksTheIndexOfItsShapesWhetherOrNotEveryRowHasOne) {
@@ -486,6 +488,15 @@ TEST_F(GeoPackage, AKilledWriterLeavesTheEarlierState) {
   EXPECT_GT(fs::file_size(File() + "-wal"), 10'000'000u);
   EXPECT_EQ(OpenStops()->RowCount({.envelope = Envelope{0, 0, 9, 9}}), 5);
   EXPECT_FALSE(FindCatalogItem(PathOf(L"city.lms/Big")));
+}
+
+TEST_F(GeoPackage, ACommitOfMegabytesIsInTheFileAndFlushedBeforeItReturns) {
+  const Ref<Workspace> city = NewStops(5)->GetWorkspace();
+  EditScope edit(city);
+  city->CreateTable({L"Big", {{L"Data", FieldType::kBlob}}})->Insert({{L"Data", Bytes(5'000'000, 1)}});
+  edit.Commit();
+  // The connection is still open, so that only the commit itself can have copied the log into the file.
+  EXPECT_GT(fs::file_size(File()), 5'000'000u);
 }
 
 TEST_F(GeoPackage, AFullDiskIsReportedAndLosesNothingCommitted) {

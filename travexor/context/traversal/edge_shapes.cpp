@@ -45,10 +45,11 @@ EdgeRowShapes::EdgeRowShapes(RZTraversalResult& result, TrackCancel* cancel)
               GeneralizationTolerance(Get(&result, &RZTraversalResult::get_Context).get())) {}
 
 EdgeRowShapes::~EdgeRowShapes() {
-  if (ahead_.valid()) ahead_.wait();
+  for (const std::unique_ptr<ReadingAhead>& read : ahead_) read->done.wait();
 }
 
 void EdgeRowShapes::Read(FeatureIds ids) {
+  FinishAllReadingAhead();
   for (auto& [source_id, feature_ids] : ids) {
     if (std::optional<SourceShapeLookup>& features = Features(source_id))
       features->Read(std::move(feature_ids), cancel_);
@@ -56,27 +57,36 @@ void EdgeRowShapes::Read(FeatureIds ids) {
 }
 
 void EdgeRowShapes::ReadAhead(FeatureIds ids, std::span<const Workspace* const> writers) {
-  FinishReading();
-  std::vector<Unread> apart;
+  auto read = std::make_unique<ReadingAhead>();
   for (Unread& unread : UnreadOf(std::move(ids))) {
     const Ref<Workspace> workspace = unread.features->GetWorkspace();
     if (std::ranges::find(writers, workspace.get()) == writers.end()) {
-      apart.push_back(std::move(unread));
+      read->apart.push_back(std::move(unread));
     } else {
       unread.features->Keep(unread.features->ReadApart(std::move(unread.ids), cancel_));
     }
   }
-  if (apart.empty()) return;
+  if (read->apart.empty()) return;
+  const std::shared_future<void> before = ahead_.empty() ? std::shared_future<void>() : ahead_.back()->done;
   // The calling thread polls for cancelling as it writes.
-  ahead_ = std::async(std::launch::async, [apart = std::move(apart)]() mutable {
-    for (Unread& unread : apart) unread.shapes = unread.features->ReadApart(std::move(unread.ids), nullptr);
-    return std::move(apart);
-  });
+  read->done = std::async(std::launch::async, [&apart = read->apart, before] {
+                 if (before.valid()) before.wait();
+                 for (Unread& unread : apart)
+                   unread.shapes = unread.features->ReadApart(std::move(unread.ids), nullptr);
+               }).share();
+  ahead_.push_back(std::move(read));
 }
 
-void EdgeRowShapes::FinishReading() {
-  if (!ahead_.valid()) return;
-  for (Unread& unread : ahead_.get()) unread.features->Keep(std::move(unread.shapes));
+void EdgeRowShapes::FinishReadingAhead() {
+  if (ahead_.empty()) return;
+  const std::unique_ptr<ReadingAhead> read = std::move(ahead_.front());
+  ahead_.pop_front();
+  read->done.get();
+  for (Unread& unread : read->apart) unread.features->Keep(std::move(unread.shapes));
+}
+
+void EdgeRowShapes::FinishAllReadingAhead() {
+  while (!ahead_.empty()) FinishReadingAhead();
 }
 
 std::vector<EdgeRowShapes::Unread> EdgeRowShapes::UnreadOf(FeatureIds ids) {
@@ -84,7 +94,9 @@ std::vector<EdgeRowShapes::Unread> EdgeRowShapes::UnreadOf(FeatureIds ids) {
   for (auto& [source_id, feature_ids] : ids) {
     std::optional<SourceShapeLookup>& features = Features(source_id);
     if (!features) continue;
+    boost::unordered_flat_set<int64_t>& asked = asked_ahead_[source_id];
     std::vector<int64_t> missing = features->Unread(std::move(feature_ids));
+    std::erase_if(missing, [&](int64_t id) { return !asked.insert(id).second; });
     if (!missing.empty()) unread.push_back({&*features, std::move(missing), {}});
   }
   return unread;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <deque>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include "platform/geometry/geometry.h"
 #include "platform/store/table.h"
@@ -50,13 +54,15 @@ class EdgeRowShapes {
   /// Waits for the features that are read ahead.
   ~EdgeRowShapes();
 
-  /// Reads those features of the sources of the result that are not read yet.
+  /// Reads those features of the sources of the result that are not read yet, once those read ahead are read.
   void Read(FeatureIds ids);
-  /// As Read, but on a thread of its own, while the rows of features read before are written. Features of a
-  /// workspace that the writer uses meanwhile, `writers`, are read now. Those read ahead give shapes once
-  /// FinishReading returns, which throws what their reading threw.
+  /// As Read, but on a thread of its own, after the reads ahead asked for before and while the rows of features read
+  /// before are written. Features of a workspace that the writer uses meanwhile, `writers`, are read now. Those read
+  /// ahead give shapes once FinishReadingAhead has returned for them.
   void ReadAhead(FeatureIds ids, std::span<const Workspace* const> writers);
-  void FinishReading();
+  /// Waits for the earliest read ahead that it has not waited for yet, and keeps its features. Throws what their
+  /// reading threw.
+  void FinishReadingAhead();
   /// Null for an edge of a source whose rows get no shapes, or whose feature has none.
   Ref<Geometry> ShapeOf(const TraversedEdge& edge);
 
@@ -70,14 +76,25 @@ class EdgeRowShapes {
     std::vector<int64_t> ids;
     SourceShapeLookup::Shapes shapes;
   };
+  /// One read ahead. Its thread touches only these, and starts once the read before it is done, since the reads
+  /// of a source share its workspace.
+  struct ReadingAhead {
+    std::vector<Unread> apart;
+    std::shared_future<void> done;
+  };
 
+  /// Those not read yet, nor being read ahead.
   std::vector<Unread> UnreadOf(FeatureIds ids);
+  void FinishAllReadingAhead();
 
   RZTraversalResult& result_;
   TrackCancel* cancel_;
   EdgeCutter cutter_;
   std::map<int32_t, std::optional<SourceShapeLookup>> sources_;
-  std::future<std::vector<Unread>> ahead_;
+  /// By source, the features of every read ahead so far.
+  std::map<int32_t, boost::unordered_flat_set<int64_t>> asked_ahead_;
+  /// In the order asked.
+  std::deque<std::unique_ptr<ReadingAhead>> ahead_;
 };
 
 }  // namespace kovu

@@ -10,6 +10,7 @@
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/travexor/solvers/closest_facility/facility_analysis.h"
+#include "travexor/context/traversal/edge_shapes.h"
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 
@@ -249,6 +250,58 @@ TEST(FacilityEdges, OfStoredStreetsAreWrittenWithTheirShapesOnAnyNumberOfThreads
     EXPECT_GT(ExpectEdgeShapesOfTheirFeatures(analysis), 0u);
   }
   EXPECT_EQ(by_threads.front(), by_threads.back());
+}
+
+// Reads ahead are kept in the order asked, streets that two of them ask for included, and a read at once waits for
+// those ahead; every edge then has its whole street.
+TEST(FacilityEdges, ReadAheadOfStoredStreetsGivesEachEdgeItsStreet) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets("moscow");
+  const std::vector<RealPlace> places = streets.Places();
+  FacilityAnalysis analysis(streets.network());
+  analysis.UseTravelMode(streets->schema().travel_modes.front().name);
+  analysis.UsePath(SolvePath::kEngine);
+  analysis->put_OutputLines(OutputLineType::kTrueShape);
+  for (size_t i = 0; i < places.size(); ++i) analysis.Add(i % 4 == 0 ? L"Facilities" : L"Incidents", places[i].point);
+  ASSERT_OK(analysis.Solve());
+  const auto result = As<RZTraversalResult>(Get(&analysis.context(), &IRZContext::get_Result));
+  ASSERT_TRUE(result);
+
+  Table& edges = *result->ElementClass(ElementType::kEdge);
+  std::vector<TraversedEdge> traversed;
+  // Positions outside 0 to 1 stand for the whole street.
+  for (const Row& edge : edges.Search()) {
+    const auto source_id = static_cast<int32_t>(edge.Int(edges.FieldIndex(kSourceIDField), -1));
+    const auto source_oid = static_cast<int32_t>(edge.Int(edges.FieldIndex(kSourceOIDField), -1));
+    if (result->FeaturesGivingShapes(ElementType::kEdge, source_id))
+      traversed.push_back({.source_id = source_id, .source_oid = source_oid, .from_position = -1, .to_position = -1});
+  }
+  const size_t count = traversed.size();
+  ASSERT_GT(count, 100u);
+  const auto streets_of = [&](size_t from, size_t to) {
+    kovu::EdgeRowShapes::FeatureIds ids;
+    for (size_t i = from; i < to; ++i) ids[traversed[i].source_id].push_back(traversed[i].source_oid);
+    return ids;
+  };
+  const auto street = [&](const TraversedEdge& edge) -> Ref<Geometry> {
+    const Ref<Table> features = result->FeaturesGivingShapes(ElementType::kEdge, edge.source_id);
+    for (const Row& feature : features->Search({.ids = std::vector<int64_t>{edge.source_oid}})) return feature.Shape();
+    return nullptr;
+  };
+
+  kovu::EdgeRowShapes shapes(*result, nullptr);
+  shapes.ReadAhead(streets_of(0, count / 2), {});
+  shapes.ReadAhead(streets_of(count / 4, 3 * count / 4), {});
+  shapes.ReadAhead(streets_of(count / 2, count), {});
+  shapes.FinishReadingAhead();
+  for (size_t i = 0; i < count / 2; ++i) ASSERT_TRUE(shapes.ShapeOf(traversed[i])) << i;
+  shapes.Read(streets_of(0, 1));
+  for (const TraversedEdge& edge : traversed) {
+    const Ref<Geometry> shape = shapes.ShapeOf(edge);
+    const Ref<Geometry> feature = street(edge);
+    ASSERT_TRUE(shape && feature);
+    EXPECT_TRUE(shape->Equals(*feature));
+  }
 }
 
 TEST(FacilityChunks, GiveTheRoutesOfOneSearch) {

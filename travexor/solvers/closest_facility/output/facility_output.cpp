@@ -89,7 +89,6 @@ EdgeRowShapes::FeatureIds RZClosestFacilityOutput::FeaturesOf(std::span<const Ed
 void RZClosestFacilityOutput::ReadEdgeShapes(std::span<const Edge> edges) {
   if (!edge_shapes_) return;
   const Stopwatch::Lap lap(job_.session.metrics().write_shapes);
-  edge_shapes_->FinishReading();
   edge_shapes_->Read(FeaturesOf(edges));
 }
 
@@ -105,7 +104,7 @@ void RZClosestFacilityOutput::ReadEdgeShapesAhead(std::span<const Edge> edges) {
 void RZClosestFacilityOutput::FinishReadingEdgeShapes() {
   if (!edge_shapes_) return;
   const Stopwatch::Lap lap(job_.session.metrics().write_shapes);
-  edge_shapes_->FinishReading();
+  edge_shapes_->FinishReadingAhead();
 }
 
 Ref<Geometry> RZClosestFacilityOutput::ShapeOfEdgeRow(const TraversedEdge& edge) {

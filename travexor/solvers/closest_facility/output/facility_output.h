@@ -34,10 +34,10 @@ class RZClosestFacilityOutput final : public RZSolverOutput {
   /// From here until EndTraversal each edge row is written with its shape, from the features that ReadEdgeShapes has
   /// read, instead of being given it when the routes' lines are made.
   void ShapeEdgesAsWritten();
-  /// Reads at once the features of the edges that the next routes pass.
+  /// Reads at once the features of the edges that the next routes pass, after those read ahead.
   void ReadEdgeShapes(std::span<const Edge> edges);
-  /// As ReadEdgeShapes, but on a thread of its own while the routes of the edges read before are written. The next
-  /// call of either, or FinishReadingEdgeShapes, waits for it.
+  /// As ReadEdgeShapes, but on a thread of its own while the routes of the edges read before are written. Reads ahead
+  /// are done in the order asked; FinishReadingEdgeShapes waits for the earliest of them.
   void ReadEdgeShapesAhead(std::span<const Edge> edges);
   void FinishReadingEdgeShapes();
   void WriteRoute(const FoundRoute& route);

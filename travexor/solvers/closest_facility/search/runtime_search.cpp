@@ -1,11 +1,18 @@
 #include "travexor/solvers/closest_facility/search/runtime_search.h"
 
+#include <deque>
+
 #include "travexor/solvers/closest_facility/output/facility_output.h"
 #include "travexor/solvers/closest_facility/output/route_shapes.h"
 #include "travexor/solvers/closest_facility/search/incident_runs.h"
 
 namespace kovu::cf {
 namespace {
+
+/// The runs after the one being written whose streets may be read meanwhile. Reading a run's streets takes about as
+/// long as writing the run before it, so that a reader kept one run ahead left the writer waiting whenever it took a
+/// little longer; a few runs ahead it starts each read as soon as the one before is done.
+constexpr size_t kRunsReadAhead = 4;
 
 std::vector<Edge> EdgesOf(const IncidentRun& run) {
   std::vector<Edge> edges;
@@ -30,21 +37,35 @@ void WriteRun(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOutpu
 
 void WriteRoutes(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOutput& output) {
   IncidentRuns runs(job, engine);
-  std::optional<IncidentRun> run = runs.Next();
-  if (run) output.ReadEdgeShapes(EdgesOf(*run));
-  while (run) {
-    // While the searches keep ahead, the streets of the next run are read as this one is written.
-    const bool ahead = runs.NextIsReady();
-    std::optional<IncidentRun> next;
-    if (ahead && (next = runs.Next())) output.ReadEdgeShapesAhead(EdgesOf(*next));
-    WriteRun(job, engine, output, *run);
+  struct Taken {
+    IncidentRun run;
+    bool read_ahead;
+  };
+  // Searched, and their streets read or being read ahead, in order.
+  std::deque<Taken> taken;
+  bool all_taken = false;
+  // With no run to write meanwhile, its streets are read at once.
+  const auto take_next = [&] {
+    std::optional<IncidentRun> next = runs.Next();
+    all_taken = !next;
+    if (!next) return;
+    const bool ahead = !taken.empty();
     if (ahead) {
-      output.FinishReadingEdgeShapes();
-    } else if ((next = runs.Next())) {
+      output.ReadEdgeShapesAhead(EdgesOf(*next));
+    } else {
       output.ReadEdgeShapes(EdgesOf(*next));
     }
-    runs.GiveBack(std::move(*run));
-    run = std::move(next);
+    taken.push_back({std::move(*next), ahead});
+  };
+  take_next();
+  while (!taken.empty()) {
+    // While the searches keep ahead, the streets of the next runs are read as this one is written.
+    while (!all_taken && taken.size() <= kRunsReadAhead && runs.NextIsReady()) take_next();
+    if (taken.front().read_ahead) output.FinishReadingEdgeShapes();
+    WriteRun(job, engine, output, taken.front().run);
+    runs.GiveBack(std::move(taken.front().run));
+    taken.pop_front();
+    if (taken.empty() && !all_taken) take_next();
   }
 }
 

@@ -55,9 +55,9 @@ Ref<Database> Database::CreateNew(const fs::path& path, WorkspaceKind kind) {
     // to lose, so none of this waits for the disk. The size of a page is fixed by the first write: a layer's saved
     // result of megabytes and a matrix of a million lines then take a quarter of the pages, log frames and calls to
     // write and copy them that 4 KiB pages would, for at most a page more of each table and index.
-    database->db_.RunScript(
-        "PRAGMA synchronous = OFF; PRAGMA page_size = 16384; PRAGMA application_id = 0x47504B47; "
-        "PRAGMA user_version = 10200");
+    database->db_.RunScript("PRAGMA synchronous = OFF");
+    database->db_.SetPageSize(16384);
+    database->db_.RunScript("PRAGMA application_id = 0x47504B47; PRAGMA user_version = 10200");
     database->LockForWriting();
     CreateCoreTables(database->db_);
     database->Commit();

@@ -40,6 +40,9 @@ std::string Uri(const std::filesystem::path& file) {
 /// the library loads, before any connection opens; once SQLite is set up the call is refused and changes nothing.
 [[maybe_unused]] const int kMemoryStatusOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
+/// In KiB rather than pages, so that it holds as much whatever the size of the file's pages.
+constexpr const char* kCacheSize = "PRAGMA cache_size = -16000";
+
 /// SQLite takes a null pointer for a null value.
 const char* DataOf(std::string_view bytes) { return bytes.empty() ? "" : bytes.data(); }
 
@@ -151,7 +154,7 @@ Connection::Connection(std::filesystem::path file, Mode mode) : file_(std::move(
     SetLockTimeout(lock_timeout_);
     // Without this a misspelt column name would silently read as a text.
     sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    RunScript("PRAGMA cache_size = -16000");
+    RunScript(kCacheSize);
   } catch (...) {
     sqlite3_close(handle_);
     throw;
@@ -200,6 +203,11 @@ int Connection::WaitForLock(int attempts) {
 
 void Connection::EnableTriggers(bool enable) {
   sqlite3_db_config(handle_, SQLITE_DBCONFIG_ENABLE_TRIGGER, int{enable}, nullptr);
+}
+
+void Connection::SetPageSize(int bytes) {
+  // SQLite turns the cache's size into pages of the old size when the pages change, so it is set again.
+  RunScript("PRAGMA page_size = " + std::to_string(bytes) + "; " + kCacheSize);
 }
 
 void Connection::TryWriteAheadLog() {

@@ -157,6 +157,8 @@ class Connection {
   int64_t LastInsertedId() const;
   int64_t ChangedRows() const;
 
+  /// For a file with nothing in it yet; its first write fixes the size.
+  void SetPageSize(int bytes);
   /// How long to wait for another writer.
   void SetLockTimeout(std::chrono::milliseconds timeout);
   void EnableTriggers(bool enable);

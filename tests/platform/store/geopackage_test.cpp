@@ -44,6 +44,25 @@ class GeoPackage : public InFolder {
   }
 };
 
+/// Runs `prepare` on each connection that SQLite opens while it lives.
+class OnEachNewConnection {
+ public:
+  explicit OnEachNewConnection(void (*prepare)(sqlite3*)) {
+    prepare_ = prepare;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Run));
+  }
+  OnEachNewConnection(const OnEachNewConnection&) = delete;
+  ~OnEachNewConnection() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Run)); }
+
+ private:
+  static int Run(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    prepare_(db);
+    return SQLITE_OK;
+  }
+
+  static inline void (*prepare_)(sqlite3*) = nullptr;
+};
+
 TEST_F(GeoPackage, AnotherProgramsTablesAreInMain) {
   SKIP_WITHOUT_TEST_DATA();
   EXPECT_EQ(OpenTable(PathText(TestData() / "streets/liechtenstein.gpkg/Streets"))->RowCount(), 3963);
@@ -497,6 +516,52 @@ TEST_F(GeoPackage, ACommitOfMegabytesIsInTheFileAndFlushedBeforeItReturns) {
   edit.Commit();
   // The connection is still open, so that only the commit itself can have copied the log into the file.
   EXPECT_GT(fs::file_size(File()), 5'000'000u);
+}
+
+// SQLite copies the log into the file at the commit that leaves it holding so many pages. Counted from the size of the
+// pages, that is about 4 MB both in a new file and in one that another program made with pages of 4 KiB, which keeps
+// them.
+TEST_F(GeoPackage, TheLogIsCopiedIntoTheFileOnceItHoldsAbout4MbWhateverTheSizeOfItsPages) {
+  SKIP_WITHOUT_TEST_DATA();
+  fs::create_directory(FileOf(L"old.lms"));
+  WriteFile(FileOf(L"old.lms/data.gpkg"), ReadFile(TestData() / "streets/moscow.gpkg"));
+  for (const auto& [name, page_size] : {std::pair{L"new.lms", 16384}, {L"old.lms", 4096}}) {
+    SCOPED_TRACE(ToUtf8(name));
+    const std::string file = FileOf(name) + "/data.gpkg";
+    const Ref<Workspace> city = page_size == 4096 ? OpenWorkspace(PathOf(name)) : CreateWorkspace(PathOf(name));
+    const Ref<Table> big = city->CreateTable({L"Big", {{L"Data", FieldType::kBlob}}});
+    const auto committed = [&](size_t bytes) {
+      EditScope edit(city);
+      big->Insert({{L"Data", Bytes(bytes, 1)}});
+      edit.Commit();
+    };
+    const uintmax_t before = fs::file_size(file);
+    committed(3'000'000);
+    EXPECT_LT(fs::file_size(file), before + 1'000'000);
+    EXPECT_GT(fs::file_size(file + "-wal"), 3'000'000u);
+    committed(2'000'000);
+    EXPECT_GT(fs::file_size(file), before + 5'000'000);
+    EXPECT_THAT(Output("ogrinfo -q " + file + " -sql \"PRAGMA page_size\""),
+                HasSubstr(fmt::format("page_size (Integer) = {}", page_size)));
+  }
+}
+
+// SQLite counts its cache in pages, of the size they had when it was set: the larger pages of a new file must not make
+// it larger.
+TEST_F(GeoPackage, ANewDatabaseKeepsItsCacheToItsSizeInBytes) {
+  static sqlite3* opened = nullptr;
+  const OnEachNewConnection noted([](sqlite3* db) { opened = db; });
+  const Ref<Workspace> city = CreateWorkspace(PathOf(L"city.lms"));
+  sqlite3* const db = opened;
+  const Ref<Table> big = city->CreateTable({L"Big", {{L"Data", FieldType::kBlob}}});
+  EditScope edit(city);
+  for (int n = 0; n < 40; ++n) big->Insert({{L"Data", Bytes(1'000'000, 1)}});
+  int used = 0;
+  int highest = 0;
+  ASSERT_EQ(sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0), SQLITE_OK);
+  EXPECT_LT(used, 20'000'000);
+  EXPECT_GT(used, 10'000'000);
+  edit.Commit();
 }
 
 TEST_F(GeoPackage, AFullDiskIsReportedAndLosesNothingCommitted) {

@@ -101,7 +101,7 @@ set(TRAVEXOR_STANDARD_HEADERS
     mutex numeric optional ranges set span sstream string string_view thread unordered_map unordered_set utility variant
     vector fmt/xchar.h)
 # Declarations that keep g++ from compiling library code into every file, which the library has compiled already.
-set(TRAVEXOR_LIBRARY_INSTANCES platform/com/special_functions.h platform/com/string_members.h
+set(TRAVEXOR_LIBRARY_INSTANCES platform/com/standard_instances.h platform/com/string_members.h
     platform/com/wide_format.h)
 travexor_precompile(standard_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS} COMPILED_ONLY ${TRAVEXOR_LIBRARY_INSTANCES})
 

@@ -101,7 +101,8 @@ set(TRAVEXOR_STANDARD_HEADERS
     mutex numeric optional ranges set span sstream string string_view thread unordered_map unordered_set utility variant
     vector fmt/xchar.h)
 # Declarations that keep g++ from compiling library code into every file, which the library has compiled already.
-set(TRAVEXOR_LIBRARY_INSTANCES platform/com/string_members.h platform/com/wide_format.h)
+set(TRAVEXOR_LIBRARY_INSTANCES platform/com/standard_instances.h platform/com/string_members.h
+    platform/com/wide_format.h)
 travexor_precompile(standard_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS} COMPILED_ONLY ${TRAVEXOR_LIBRARY_INSTANCES})
 
 # The platform's headers that half the files above the platform read. A change to one of them builds every file above

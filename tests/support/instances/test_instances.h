@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/geometry/geometry.h"
@@ -27,6 +28,10 @@
 
 TRAVEXOR_TEST_INSTANCE class std::basic_string<char>;
 TRAVEXOR_TEST_INSTANCE class std::basic_string<wchar_t>;
+TRAVEXOR_TEST_INSTANCE std::string::basic_string(const char*, const std::allocator<char>&);
+TRAVEXOR_TEST_INSTANCE std::string::basic_string(const std::string_view&, const std::allocator<char>&);
+TRAVEXOR_TEST_INSTANCE std::wstring::basic_string(const wchar_t*, const std::allocator<wchar_t>&);
+TRAVEXOR_TEST_INSTANCE std::wstring::basic_string(const std::wstring_view&, const std::allocator<wchar_t>&);
 TRAVEXOR_TEST_INSTANCE class std::vector<int>;
 TRAVEXOR_TEST_INSTANCE class std::vector<long>;
 TRAVEXOR_TEST_INSTANCE class std::vector<unsigned>;
@@ -62,6 +67,8 @@ TRAVEXOR_TEST_INSTANCE std::string PrintToString(const unsigned long&);
 TRAVEXOR_TEST_INSTANCE std::string PrintToString(const double&);
 TRAVEXOR_TEST_INSTANCE std::string PrintToString(const std::string&);
 TRAVEXOR_TEST_INSTANCE std::string PrintToString(const std::wstring&);
+TRAVEXOR_TEST_INSTANCE std::string PrintToString(const char* const&);
+TRAVEXOR_TEST_INSTANCE std::string PrintToString(const wchar_t* const&);
 
 TRAVEXOR_TEST_INSTANCE class Matcher<const int&>;
 TRAVEXOR_TEST_INSTANCE class Matcher<const double&>;
@@ -69,6 +76,15 @@ TRAVEXOR_TEST_INSTANCE class Matcher<const std::wstring&>;
 TRAVEXOR_TEST_INSTANCE class Matcher<const std::vector<int>&>;
 TRAVEXOR_TEST_INSTANCE class Matcher<const std::vector<double>&>;
 TRAVEXOR_TEST_INSTANCE class Matcher<const std::vector<std::wstring>&>;
+}  // namespace testing
+
+// The element matchers of ElementsAre.
+TRAVEXOR_TEST_INSTANCE class std::vector<testing::Matcher<const int&>>;
+TRAVEXOR_TEST_INSTANCE class std::vector<testing::Matcher<const double&>>;
+TRAVEXOR_TEST_INSTANCE class std::vector<testing::Matcher<const std::string&>>;
+TRAVEXOR_TEST_INSTANCE class std::vector<testing::Matcher<const std::wstring&>>;
+
+namespace testing {
 
 namespace internal {
 
@@ -84,6 +100,15 @@ TRAVEXOR_TEST_INSTANCE class MatcherBase<const std::vector<std::wstring>&>;
 TRAVEXOR_TEST_INSTANCE class ElementsAreMatcherImpl<const std::vector<int>&>;
 TRAVEXOR_TEST_INSTANCE class ElementsAreMatcherImpl<const std::vector<double>&>;
 TRAVEXOR_TEST_INSTANCE class ElementsAreMatcherImpl<const std::vector<std::wstring>&>;
+TRAVEXOR_TEST_INSTANCE class MatcherCastImpl<const std::wstring&, const wchar_t*>;
+TRAVEXOR_TEST_INSTANCE bool MatchPrintAndExplain(const std::string&, const Matcher<const std::string&>&,
+                                                 MatchResultListener*);
+TRAVEXOR_TEST_INSTANCE bool MatchPrintAndExplain(const std::vector<std::wstring>&,
+                                                 const Matcher<const std::vector<std::wstring>&>&,
+                                                 MatchResultListener*);
+TRAVEXOR_TEST_INSTANCE void ContainerPrinter::PrintValue(const std::vector<int>&, std::ostream*);
+TRAVEXOR_TEST_INSTANCE void ContainerPrinter::PrintValue(const std::vector<double>&, std::ostream*);
+TRAVEXOR_TEST_INSTANCE void ContainerPrinter::PrintValue(const std::vector<std::wstring>&, std::ostream*);
 
 TRAVEXOR_TEST_INSTANCE AssertionResult CmpHelperFloatingPointEQ<double>(const char*, const char*, double, double);
 

@@ -4,9 +4,11 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 include(GoogleTest)
 
-# Test code is not optimised: it compiles three times as fast, and its time goes into the libraries anyway.
+# Test code is not optimised: it compiles three times as fast, and its time goes into the libraries anyway. The
+# templates that most tests instantiate alike are compiled once, in tests_support_instances, which every test links.
 travexor_precompile(test_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS} random gtest/gtest.h gmock/gmock.h
-                    COMPILED_ONLY ${TRAVEXOR_LIBRARY_INSTANCES} ${TRAVEXOR_PLATFORM_HEADERS} OPTIONS -O0 -DGTEST_HAS_PTHREAD=1)
+                    COMPILED_ONLY ${TRAVEXOR_LIBRARY_INSTANCES} ${TRAVEXOR_PLATFORM_HEADERS}
+                                  tests/support/instances/test_instances.h OPTIONS -O0 -DGTEST_HAS_PTHREAD=1)
 
 # travexor_test(libraries...)
 #
@@ -16,7 +18,7 @@ function(travexor_test)
   travexor_folder_sources(sources)
   add_executable(${name}_test ${sources})
   travexor_use_headers(${name}_test test_headers)
-  target_link_libraries(${name}_test PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name}_test PRIVATE ${ARGN} tests_support_instances GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_PREFIX ${name}.
                        PROPERTIES TIMEOUT 600 ENVIRONMENT TRAVEXOR_SETTINGS=${PROJECT_BINARY_DIR}/no-settings.json)
 endfunction()

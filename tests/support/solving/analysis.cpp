@@ -8,6 +8,10 @@
 
 namespace kovu::test {
 
+testing::Matcher<const std::vector<double>&> AreNear(std::vector<double> expected, double tolerance) {
+  return testing::Pointwise(testing::DoubleNear(tolerance), std::move(expected));
+}
+
 Analysis::Analysis(NetworkDataset* network, Ref<IRZSolver> solver, SolvePath path)
     : network_(network), solver_(std::move(solver)) {
   context_ = Get(solver_, &IRZSolver::CreateContext, network->Describe(), L"Analysis");

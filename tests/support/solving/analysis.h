@@ -31,9 +31,8 @@ inline double Date(int month, int day, int hour, int minute = 0) {
 }
 inline OleDate Clock(int hour, int minute = 0) { return {(hour * 60 + minute) / 1440.0}; }
 
-inline auto AreNear(std::vector<double> expected, double tolerance = 1e-6) {
-  return testing::Pointwise(testing::DoubleNear(tolerance), std::move(expected));
-}
+/// Matches values that are each within `tolerance` of the one expected in the same place.
+testing::Matcher<const std::vector<double>&> AreNear(std::vector<double> expected, double tolerance = 1e-6);
 
 /// A solver with a context on a network, by the network's default travel mode:
 ///

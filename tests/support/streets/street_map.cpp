@@ -4,6 +4,13 @@
 
 namespace kovu::test {
 
+StreetMap::StreetMap() = default;
+StreetMap::StreetMap(const StreetMap&) = default;
+StreetMap::StreetMap(StreetMap&&) noexcept = default;
+StreetMap& StreetMap::operator=(const StreetMap&) = default;
+StreetMap& StreetMap::operator=(StreetMap&&) noexcept = default;
+StreetMap::~StreetMap() = default;
+
 double StreetMap::Length(const std::vector<int>& path) const {
   double length = 0;
   for (size_t i = 1; i < path.size(); ++i) {

@@ -62,6 +62,14 @@ struct MapTurnDelays {
 };
 
 struct StreetMap {
+  // Out of line, so that the many tests that hold a map do not each compile these.
+  StreetMap();
+  StreetMap(const StreetMap&);
+  StreetMap(StreetMap&&) noexcept;
+  StreetMap& operator=(const StreetMap&);
+  StreetMap& operator=(StreetMap&&) noexcept;
+  ~StreetMap();
+
   std::vector<MapNode> nodes;
   std::vector<MapStreet> streets;
   std::vector<MapTurn> turns;

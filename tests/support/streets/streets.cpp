@@ -59,6 +59,12 @@ class Drawing {
 
 }  // namespace
 
+Streets::Streets(const Streets&) = default;
+Streets::Streets(Streets&&) noexcept = default;
+Streets& Streets::operator=(const Streets&) = default;
+Streets& Streets::operator=(Streets&&) noexcept = default;
+Streets::~Streets() = default;
+
 Streets::Streets(std::string_view text) {
   const Drawing drawing(text);
   drawing.ForEachNode([&](int row, int column) {

@@ -24,6 +24,12 @@ namespace kovu::test {
 class Streets {
  public:
   explicit Streets(std::string_view drawing);
+  // Out of line, so that the many tests that draw streets do not each compile these.
+  Streets(const Streets&);
+  Streets(Streets&&) noexcept;
+  Streets& operator=(const Streets&);
+  Streets& operator=(Streets&&) noexcept;
+  ~Streets();
 
   /// Adds a feature through the nodes of a path, whether or not anything is drawn there; "ABCA" is a loop.
   Streets& Add(std::string_view path);

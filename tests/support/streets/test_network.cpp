@@ -230,6 +230,12 @@ class MapWriter {
 
 }  // namespace
 
+TestNetwork::TestNetwork(const TestNetwork&) = default;
+TestNetwork::TestNetwork(TestNetwork&&) noexcept = default;
+TestNetwork& TestNetwork::operator=(const TestNetwork&) = default;
+TestNetwork& TestNetwork::operator=(TestNetwork&&) noexcept = default;
+TestNetwork::~TestNetwork() = default;
+
 TestNetwork::TestNetwork(StreetMap map, Ref<Workspace> workspace,
                          const std::function<void(NetworkSchema&, Workspace&)>& adapt)
     : map_(std::move(map)), workspace_(workspace ? workspace : CreateMemoryWorkspace()) {

@@ -23,6 +23,12 @@ class TestNetwork {
   /// In `workspace`, or in a new one in memory. `adapt` may change the schema before the network is created.
   explicit TestNetwork(StreetMap map, Ref<Workspace> workspace = nullptr,
                        const std::function<void(NetworkSchema&, Workspace&)>& adapt = {});
+  // Out of line, so that the many tests that hold a network do not each compile these.
+  TestNetwork(const TestNetwork&);
+  TestNetwork(TestNetwork&&) noexcept;
+  TestNetwork& operator=(const TestNetwork&);
+  TestNetwork& operator=(TestNetwork&&) noexcept;
+  ~TestNetwork();
 
   const StreetMap& map() const { return map_; }
   const Ref<Workspace>& workspace() const { return workspace_; }

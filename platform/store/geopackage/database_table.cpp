@@ -239,6 +239,8 @@ void DatabaseTable::WritePlainRows(const PlainRows& rows) {
     for (size_t row = 0; row < kRowsPerStatement; ++row) {
       NoteShape(last - static_cast<int64_t>(kRowsPerStatement - 1 - row), rows, first + row);
     }
+    // Counted as they are written, since a later row may be refused.
+    gathered.added_rows += static_cast<int64_t>(kRowsPerStatement);
   }
   for (size_t row = whole_groups; row < rows.size(); ++row) {
     Statement& insert = SingleInsert();
@@ -251,8 +253,8 @@ void DatabaseTable::WritePlainRows(const PlainRows& rows) {
     }
     insert.Run();
     NoteShape(Db().LastInsertedId(), rows, row);
+    ++gathered.added_rows;
   }
-  gathered.added_rows += static_cast<int64_t>(rows.size());
 }
 
 void DatabaseTable::BindPlainValue(Statement& statement, int parameter, int field, const PlainRows& rows, size_t row,

@@ -10,6 +10,7 @@
 #include "platform/store/attribute_index.h"
 #include "platform/store/geopackage/spatial_index.h"
 #include "platform/store/read_in_place.h"
+#include "platform/store/row_loader.h"
 #include "tests/platform/store/fixtures.h"
 #include "tests/support/basics/query_plan.h"
 #include "tests/support/basics/test_data.h"
@@ -307,6 +308,54 @@ TEST_F(GeoPackage, GdalReadsAnIndexPackedAgainWithASecondLoad) {
   EXPECT_THAT(GdalSql("SELECT count(*) AS nodes FROM rtree_Stops_Shape_node"), HasSubstr("= 19"));
   EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
   EXPECT_THAT(Output("ogrinfo -so -spat 0 0 30.5 30.5 " + File() + " Stops"), HasSubstr("Feature Count: 60\n"));
+  ExpectValid();
+}
+
+// A load's rows go many to a statement. One that the table refuses, here by another program's unique index, leaves
+// none of its statement's rows, however they were given, and the edit goes on as if they had never come: the rows, the
+// spatial index and the count are those of the statements before it and of the loads after it.
+TEST_F(GeoPackage, ARowRefusedInTheMiddleOfALoadsStatementLeavesNoneOfThatStatementsRows) {
+  NewStops(5);
+  GdalSql("CREATE UNIQUE INDEX unique_names ON Stops (Name)");
+  const Ref<Table> stops = OpenStops();
+  const int name = stops->FieldIndex(L"Name");
+  const int rank = stops->FieldIndex(L"Rank");
+  EditScope edit(stops->GetWorkspace());
+  // The 200th row of each refused load takes the name of a row before it, in the second statement of its first group.
+  const auto load = [&](char kind, int count, int refused) {
+    RowLoader rows = kind == 'P' ? RowLoader(*stops, {name, rank}) : RowLoader(*stops);
+    for (int n = 1; n <= count; ++n) {
+      const std::string text = n == refused ? "S3" : fmt::format("{}{}", kind, n);
+      const Ref<Geometry> point = MakePoint({1.0 * n, 1000.0 * kind + n});
+      if (kind == 'P') {
+        const PlainValue values[] = {std::string_view(text), int64_t{n}};
+        rows.Insert(values, point);
+      } else {
+        rows.buffer().Set(name, FromUtf8(text));
+        rows.buffer().Set(rank, n);
+        rows.Insert(point);
+      }
+    }
+    rows.Flush();
+  };
+  EXPECT_FAILS(store_error::kInvalidValue, load('P', 300, 200));
+  EXPECT_FAILS(store_error::kInvalidValue, load('R', 300, 200));
+  load('G', 300, 0);
+  edit.Commit();
+
+  EXPECT_EQ(stops->RowCount(), 5 + 128 + 128 + 300);
+  for (const char* kind : {"P", "R"}) {
+    EXPECT_EQ(stops->RowCount({.where = fmt::format(L"Name LIKE '{}%'", kind[0])}), 128) << kind;
+    EXPECT_EQ(stops->RowCount({.where = fmt::format(L"Name = '{}128'", kind[0])}), 1) << kind;
+  }
+  EXPECT_EQ(stops->RowCount({.envelope = Envelope{0, 1000.0 * 'P', 1000, 1000.0 * 'P' + 1000}}), 128);
+  EXPECT_EQ(stops->RowCount({.envelope = Envelope{0, 1000.0 * 'G', 1000, 1000.0 * 'G' + 1000}}), 300);
+  EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
+  EXPECT_THAT(GdalSql("SELECT count(*) AS own FROM Stops s WHERE "
+                      "(SELECT r.miny FROM rtree_Stops_Shape r WHERE r.id = s.ObjectID) = ST_MinY(s.Shape)"),
+              HasSubstr("= 561"));
+  EXPECT_THAT(GdalSql("SELECT count(*) AS boxes FROM rtree_Stops_Shape"), HasSubstr("= 561"));
+  EXPECT_THAT(Output("ogrinfo -so " + File() + " Stops"), HasSubstr("Feature Count: 561"));
   ExpectValid();
 }
 

@@ -307,16 +307,17 @@ Statement& DatabaseTable::GroupInsert() {
 }
 
 void DatabaseTable::RunGroupInsert(Statement& insert) {
+  if (!group_insert_stops_) return insert.Run();
+  sqlite::Connection& db = Db();
+  // New rows take IDs above every row's. SQLite counts the rows that a stopped statement wrote only where it refused a
+  // row, not where it failed otherwise (a row too big, say) or never ran, so those above the highest before are taken.
+  const int64_t highest = db.QueryInt(fmt::format("SELECT max({}) FROM {}", layout_.id, layout_.table));
   try {
     insert.Run();
   } catch (...) {
-    sqlite::Connection& db = Db();
-    // The rows of one statement take IDs one after another, and those that it wrote are counted as its changes.
-    if (group_insert_stops_ && db.InTransaction() && db.ChangedRows() > 0) {
+    if (db.InTransaction() && db.LastInsertedId() > highest) {
       const PreserveErrorInfo cause;
-      const int64_t last = db.LastInsertedId();
-      db.Run("DELETE FROM " + layout_.table + " WHERE " + layout_.id + " BETWEEN ? AND ?", last - db.ChangedRows() + 1,
-             last);
+      db.Run("DELETE FROM " + layout_.table + " WHERE " + layout_.id + " > ?", highest);
     }
     throw;
   }

@@ -36,6 +36,7 @@ RowLoader::RowLoader(Table& table, std::vector<int> plain_fields, Writer writer)
     return;
   }
   waiting_.plain = std::move(plain);
+  plain_row_fields_ = &waiting_.plain->GetFields();
   encodes_shapes_ = table.IsFeatureClass() && table.EncodesShapes();
 }
 
@@ -94,6 +95,24 @@ void RowLoader::Insert(std::span<const PlainValue> values, EncodedShape shape) {
     if (!encodes_shapes_) throw HrException(E_UNEXPECTED, L"The table does not take encoded shapes.");
     CheckCount(values);
     QueuePlain(values, shape);
+  });
+}
+
+PlainRows RowLoader::NewPlainRows() const {
+  if (!encodes_shapes_) throw HrException(E_UNEXPECTED, L"The table does not take rows filled ahead.");
+  return PlainRows(*plain_row_fields_, plain_fields_);
+}
+
+void RowLoader::Insert(PlainRows rows) {
+  FreeingTheTableOnFailure([&] {
+    if (!encodes_shapes_ || &rows.GetFields() != plain_row_fields_ || rows.ColumnCount() != plain_fields_.size()) {
+      throw HrException(E_UNEXPECTED, L"The rows were not made for this loader.");
+    }
+    if (rows.empty()) return;
+    // The rows before them go first; then they take the place of the waiting group, which is empty.
+    WriteWaiting();
+    std::swap(*waiting_.plain, rows);
+    WriteWaiting();
   });
 }
 

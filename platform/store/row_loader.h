@@ -82,6 +82,11 @@ class RowLoader {
   EncodedShape Encode(Ref<Geometry> shape, Bytes& bytes) const;
   /// Queues a row of plain values, as above, with a shape that Encode made; no bytes for none.
   void Insert(std::span<const PlainValue> values, EncodedShape shape);
+  /// Rows of plain values for the loader's plain fields, which a writer fills away from the loader, on any thread and
+  /// at once with the loader's own calls, and hands over whole. Only where EncodesShapes.
+  PlainRows NewPlainRows() const;
+  /// Queues rows that NewPlainRows gave, after those before them.
+  void Insert(PlainRows rows);
   /// Writes the rows that wait, and commits unless an edit session is open.
   void Flush();
 
@@ -136,6 +141,8 @@ class RowLoader {
   Ref<Row> plain_buffer_;
   std::vector<int> plain_fields_;
   bool encodes_shapes_ = false;
+  /// Those of the plain rows, which they keep; read by NewPlainRows on other threads.
+  const Fields* plain_row_fields_ = nullptr;
   Writer writer_;
   size_t group_size_;
   size_t plain_group_size_;

@@ -204,7 +204,7 @@ void DatabaseTable::WriteNewRows(std::span<RowToAdd> rows) {
                   group_texts_[row * fields.size() + static_cast<size_t>(field)], group_blobs_[row]);
       }
     }
-    insert.Run();
+    RunGroupInsert(insert);
     const int64_t last = Db().LastInsertedId();
     for (size_t row = 0; row < group.size(); ++row) {
       group[row].id = last - static_cast<int64_t>(group.size() - 1 - row);
@@ -234,11 +234,13 @@ void DatabaseTable::WritePlainRows(const PlainRows& rows) {
                        group_texts_[row * fields.size() + static_cast<size_t>(field)], group_blobs_[row]);
       }
     }
-    insert.Run();
+    RunGroupInsert(insert);
     const int64_t last = Db().LastInsertedId();
     for (size_t row = 0; row < kRowsPerStatement; ++row) {
       NoteShape(last - static_cast<int64_t>(kRowsPerStatement - 1 - row), rows, first + row);
     }
+    // Counted as they are written, since a later row may be refused.
+    gathered.added_rows += static_cast<int64_t>(kRowsPerStatement);
   }
   for (size_t row = whole_groups; row < rows.size(); ++row) {
     Statement& insert = SingleInsert();
@@ -251,8 +253,8 @@ void DatabaseTable::WritePlainRows(const PlainRows& rows) {
     }
     insert.Run();
     NoteShape(Db().LastInsertedId(), rows, row);
+    ++gathered.added_rows;
   }
-  gathered.added_rows += static_cast<int64_t>(rows.size());
 }
 
 void DatabaseTable::BindPlainValue(Statement& statement, int parameter, int field, const PlainRows& rows, size_t row,
@@ -282,8 +284,15 @@ Statement& DatabaseTable::SingleInsert() {
                                            fmt::join(std::vector(fields.size(), '?'), ", ")));
 }
 
+// A statement of many rows that SQLite must be able to undo alone, as one that a field's constraint may refuse, copies
+// every page that it changes, and once anything in the edit was changed before it, those copies go to a file of their
+// own: as many bytes again as the rows. So where no trigger of another program runs, the rows go in with "OR FAIL",
+// which needs no copies: a refused row stops the statement, and RunGroupInsert takes out the rows that it wrote first.
+// The failures that SQLite meets writing to the disk undo the whole transaction either way.
 Statement& DatabaseTable::GroupInsert() {
-  if (group_insert_) return *group_insert_;
+  const bool stops = !database_->triggers_on_;
+  if (group_insert_ && group_insert_stops_ == stops) return *group_insert_;
+  group_insert_stops_ = stops;
   const Fields& fields = *GetFields();
   std::vector<std::string> columns;
   for (int field = 0; field < fields.Count(); ++field) {
@@ -292,9 +301,26 @@ Statement& DatabaseTable::GroupInsert() {
   const std::string row = fmt::format("({})", fmt::join(std::vector(columns.size(), '?'), ", "));
   group_texts_.assign(kRowsPerStatement * fields.size(), {});
   group_blobs_.assign(kRowsPerStatement, {});
-  return group_insert_.emplace(Db(),
-                               fmt::format("INSERT INTO {} ({}) VALUES {}", layout_.table, fmt::join(columns, ", "),
-                                           fmt::join(std::vector(kRowsPerStatement, row), ", ")));
+  return group_insert_.emplace(
+      Db(), fmt::format("INSERT {}INTO {} ({}) VALUES {}", stops ? "OR FAIL " : "", layout_.table,
+                        fmt::join(columns, ", "), fmt::join(std::vector(kRowsPerStatement, row), ", ")));
+}
+
+void DatabaseTable::RunGroupInsert(Statement& insert) {
+  if (!group_insert_stops_) return insert.Run();
+  sqlite::Connection& db = Db();
+  // New rows take IDs above every row's. SQLite counts the rows that a stopped statement wrote only where it refused a
+  // row, not where it failed otherwise (a row too big, say) or never ran, so those above the highest before are taken.
+  const int64_t highest = db.QueryInt(fmt::format("SELECT max({}) FROM {}", layout_.id, layout_.table));
+  try {
+    insert.Run();
+  } catch (...) {
+    if (db.InTransaction() && db.LastInsertedId() > highest) {
+      const PreserveErrorInfo cause;
+      db.Run("DELETE FROM " + layout_.table + " WHERE " + layout_.id + " > ?", highest);
+    }
+    throw;
+  }
 }
 
 bool DatabaseTable::WriteChanges(const Row& row, const Geometry* shape) {

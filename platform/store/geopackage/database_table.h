@@ -64,6 +64,8 @@ class DatabaseTable final : public Object, public Table, public AttributeIndexes
                       std::string& text, Bytes& blob);
   sqlite::Statement& SingleInsert();
   sqlite::Statement& GroupInsert();
+  /// Runs a statement of GroupInsert; one that fails leaves none of its rows.
+  void RunGroupInsert(sqlite::Statement& insert);
   void NoteShape(int64_t id, const Geometry* shape);
   void NoteShape(int64_t id, const PlainRows& rows, size_t row);
   void NoteBounds(int64_t id, const Envelope& bounds);
@@ -76,6 +78,8 @@ class DatabaseTable final : public Object, public Table, public AttributeIndexes
   std::optional<sqlite::Statement> insert_;
   /// Of kRowsPerStatement rows under new IDs.
   std::optional<sqlite::Statement> group_insert_;
+  /// Whether group_insert_ stops at a refused row and keeps the rows before it, rather than being undone whole.
+  bool group_insert_stops_ = false;
   std::optional<Gathered> gathered_;
   /// Room for the values that are bound.
   std::vector<std::string> texts_;

@@ -10,6 +10,8 @@
 #include "platform/store/attribute_index.h"
 #include "platform/store/geopackage/spatial_index.h"
 #include "platform/store/read_in_place.h"
+#include "platform/store/row_loader.h"
+#include "platform/store/write_faults.h"
 #include "tests/platform/store/fixtures.h"
 #include "tests/support/basics/query_plan.h"
 #include "tests/support/basics/test_data.h"
@@ -308,6 +310,144 @@ TEST_F(GeoPackage, GdalReadsAnIndexPackedAgainWithASecondLoad) {
   EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
   EXPECT_THAT(Output("ogrinfo -so -spat 0 0 30.5 30.5 " + File() + " Stops"), HasSubstr("Feature Count: 60\n"));
   ExpectValid();
+}
+
+// A load's rows go many to a statement. One that the table refuses, here by another program's unique index, leaves
+// none of its statement's rows, however they were given, and the edit goes on as if they had never come: the rows, the
+// spatial index and the count are those of the statements before it and of the loads after it.
+TEST_F(GeoPackage, ARowRefusedInTheMiddleOfALoadsStatementLeavesNoneOfThatStatementsRows) {
+  NewStops(5);
+  GdalSql("CREATE UNIQUE INDEX unique_names ON Stops (Name)");
+  const Ref<Table> stops = OpenStops();
+  const int name = stops->FieldIndex(L"Name");
+  const int rank = stops->FieldIndex(L"Rank");
+  EditScope edit(stops->GetWorkspace());
+  // The 200th row of each refused load takes the name of a row before it, in the second statement of its first group.
+  const auto load = [&](char kind, int count, int refused) {
+    RowLoader rows = kind == 'P' ? RowLoader(*stops, {name, rank}) : RowLoader(*stops);
+    for (int n = 1; n <= count; ++n) {
+      const std::string text = n == refused ? "S3" : fmt::format("{}{}", kind, n);
+      const Ref<Geometry> point = MakePoint({1.0 * n, 1000.0 * kind + n});
+      if (kind == 'P') {
+        const PlainValue values[] = {std::string_view(text), int64_t{n}};
+        rows.Insert(values, point);
+      } else {
+        rows.buffer().Set(name, FromUtf8(text));
+        rows.buffer().Set(rank, n);
+        rows.Insert(point);
+      }
+    }
+    rows.Flush();
+  };
+  EXPECT_FAILS(store_error::kInvalidValue, load('P', 300, 200));
+  EXPECT_FAILS(store_error::kInvalidValue, load('R', 300, 200));
+  load('G', 300, 0);
+  edit.Commit();
+
+  EXPECT_EQ(stops->RowCount(), 5 + 128 + 128 + 300);
+  for (const char* kind : {"P", "R"}) {
+    EXPECT_EQ(stops->RowCount({.where = fmt::format(L"Name LIKE '{}%'", kind[0])}), 128) << kind;
+    EXPECT_EQ(stops->RowCount({.where = fmt::format(L"Name = '{}128'", kind[0])}), 1) << kind;
+  }
+  EXPECT_EQ(stops->RowCount({.envelope = Envelope{0, 1000.0 * 'P', 1000, 1000.0 * 'P' + 1000}}), 128);
+  EXPECT_EQ(stops->RowCount({.envelope = Envelope{0, 1000.0 * 'G', 1000, 1000.0 * 'G' + 1000}}), 300);
+  EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
+  EXPECT_THAT(GdalSql("SELECT count(*) AS own FROM Stops s WHERE "
+                      "(SELECT r.miny FROM rtree_Stops_Shape r WHERE r.id = s.ObjectID) = ST_MinY(s.Shape)"),
+              HasSubstr("= 561"));
+  EXPECT_THAT(GdalSql("SELECT count(*) AS boxes FROM rtree_Stops_Shape"), HasSubstr("= 561"));
+  EXPECT_THAT(Output("ogrinfo -so " + File() + " Stops"), HasSubstr("Feature Count: 561"));
+  ExpectValid();
+}
+
+// Another program's trigger, added while the file is open here, runs for the rows written after it; a refused row
+// takes back what it wrote for the rows of its own statement too.
+TEST_F(GeoPackage, ATriggerAddedByAnotherProgramWhileTheFileIsOpenRunsAndIsUndoneWithARefusedStatement) {
+  const Ref<Table> stops = NewStops(5);
+  const int name = stops->FieldIndex(L"Name");
+  GdalSql("CREATE UNIQUE INDEX unique_names ON Stops (Name)");
+  GdalSql("CREATE TABLE named (name TEXT)");
+  GdalSql("CREATE TRIGGER note_names AFTER INSERT ON Stops BEGIN INSERT INTO named VALUES (NEW.Name); END");
+  EditScope edit(stops->GetWorkspace());
+  EXPECT_FAILS(store_error::kInvalidValue, [&] {
+    RowLoader rows(*stops, {name});
+    for (int n = 1; n <= 300; ++n) {
+      const std::string text = n == 200 ? "S3" : fmt::format("L{}", n);
+      const PlainValue values[] = {std::string_view(text)};
+      rows.Insert(values, MakePoint({1.0 * n, 1000.0 + n}));
+    }
+    rows.Flush();
+  }());
+  edit.Commit();
+
+  EXPECT_EQ(stops->RowCount(), 5 + 128);
+  EXPECT_THAT(GdalSql("SELECT count(*) AS named FROM named"), HasSubstr("= 128"));
+  EXPECT_THAT(GdalSql("SELECT count(*) AS boxes FROM rtree_Stops_Shape"), HasSubstr("= 133"));
+  EXPECT_THAT(Output("ogrinfo -so " + File() + " Stops"), HasSubstr("Feature Count: 133"));
+}
+
+// A statement of a load that fails before it runs, as one that finds the disk full may, wrote none of its rows: those
+// of the statements before it stay, with their boxes and their count.
+TEST_F(GeoPackage, ALoadWhoseStatementFailsBeforeItRunsKeepsTheRowsOfTheStatementsBefore) {
+  NewStops(5);
+  const Ref<Table> stops = OpenStops();
+  const int name = stops->FieldIndex(L"Name");
+  EditScope edit(stops->GetWorkspace());
+  {
+    const WriteFaults second_statement(2);
+    EXPECT_FAILS(store_error::kStorage, [&] {
+      RowLoader rows(*stops, {name});
+      for (int n = 1; n <= 256; ++n) {
+        const std::string text = fmt::format("L{}", n);
+        const PlainValue values[] = {std::string_view(text)};
+        rows.Insert(values, MakePoint({1.0 * n, 1.0 * n}));
+      }
+      rows.Flush();
+    }());
+    EXPECT_TRUE(second_statement.Failed());
+  }
+  edit.Commit();
+
+  EXPECT_EQ(stops->RowCount(), 5 + 128);
+  EXPECT_EQ(stops->RowCount({.envelope = Envelope{0, 0, 1000, 1000}}), 5 + 128);
+  EXPECT_THAT(GdalSql("SELECT count(*) AS boxes FROM rtree_Stops_Shape"), HasSubstr("= 133"));
+  EXPECT_THAT(Output("ogrinfo -so " + File() + " Stops"), HasSubstr("Feature Count: 133"));
+}
+
+// Each value of the refused row fits, but the row does not: SQLite stops the statement as for a refused row, yet counts
+// none of the rows that it wrote before it.
+TEST_F(GeoPackage, ARowTooBigInTheMiddleOfALoadsStatementLeavesNoneOfThatStatementsRows) {
+  CreateWorkspace(PathOf(L"city.lms"))
+      ->CreateTable(
+          {L"Notes",
+           {MakeShapeField({GeometryType::kPoint, Utm()}), {L"A", FieldType::kString}, {L"B", FieldType::kString}}});
+  // Without OR FAIL, SQLite then keeps what undoes a statement alone.
+  GdalSql("CREATE UNIQUE INDEX unique_a ON Notes (A)");
+  // So that a row can be too big without a gigabyte of memory.
+  constexpr int kRowBytes = 65'536;
+  const OnEachNewConnection limit([](sqlite3* db) { sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kRowBytes); });
+  const Ref<Table> notes = OpenTable(PathOf(L"city.lms/Notes"));
+  const std::vector<int> fields = {notes->FieldIndex(L"A"), notes->FieldIndex(L"B")};
+  const std::string half(kRowBytes * 2 / 3, 'x');
+  EditScope edit(notes->GetWorkspace());
+  const auto load = [&](char kind, int too_big) {
+    RowLoader rows(*notes, fields);
+    for (int n = 1; n <= 300; ++n) {
+      const std::string a = fmt::format("{}{}", kind, n) + (n == too_big ? half : "");
+      const std::string_view b = n == too_big ? std::string_view(half) : "b";
+      const PlainValue values[] = {std::string_view(a), b};
+      rows.Insert(values, MakePoint({1.0 * n, 1000.0 * kind + n}));
+    }
+    rows.Flush();
+  };
+  EXPECT_FAILS(store_error::kStorage, load('P', 200));
+  load('G', 0);
+  edit.Commit();
+
+  EXPECT_EQ(notes->RowCount(), 128 + 300);
+  EXPECT_EQ(notes->RowCount({.where = L"A LIKE 'P%'"}), 128);
+  EXPECT_THAT(Output("ogrinfo -so " + File() + " Notes"), HasSubstr("Feature Count: 428"));
+  EXPECT_THAT(GdalSql("SELECT count(*) AS boxes FROM rtree_Notes_Shape"), HasSubstr("= 428"));
 }
 
 TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {

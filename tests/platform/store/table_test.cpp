@@ -327,13 +327,19 @@ TEST_P(AnyStore, PlainValuesStoreWhatTheBufferWouldHaveStored) {
     std::wstring name;
     RowLoader::Writer writer;
     bool encoded;
+    /// Whole rows filled on other threads and handed over together.
+    bool ahead = false;
   } ways[] = {
       {L"OnTheCaller", RowLoader::Writer::kCallingThread, false},
       {L"OnItsThread", RowLoader::Writer::kOwnThread, false},
       {L"Encoded", RowLoader::Writer::kCallingThread, true},
       {L"EncodedOnItsThread", RowLoader::Writer::kOwnThread, true},
+      {L"FilledAhead", RowLoader::Writer::kCallingThread, true, true},
+      {L"FilledAheadOnItsThread", RowLoader::Writer::kOwnThread, true, true},
   };
-  for (const auto& [name, writer, encoded] : ways) {
+  // Rows 5000 and 16,500 go through the buffer.
+  const auto through_buffer = [](int n) { return n == 5000 || n == 16'500; };
+  for (const auto& [name, writer, encoded, ahead] : ways) {
     const Ref<Table> plain = workspace_->CreateTable(Lines(name));
     {
       RowLoader rows(*plain, given, writer);
@@ -353,9 +359,36 @@ TEST_P(AnyStore, PlainValuesStoreWhatTheBufferWouldHaveStored) {
         encode(kRows / 2, kRows);
         half.get();
       }
-      for (int n = 0; n < kRows; ++n) {
+      const auto through_the_buffer = [&](int n) {
         const std::vector<PlainValue>& values = cases[n % std::size(cases)];
-        if (n != 5000 && n != 16'500) {
+        for (size_t column = 0; column < given.size(); ++column)
+          rows.buffer().Set(given[column], VariantOf(values[column]));
+        rows.buffer().SetShape(line(n));
+        rows.Insert();
+      };
+      // Runs of rows between those of the buffer, each filled on a thread of its own and handed over in order.
+      struct Run {
+        int end;
+        std::future<PlainRows> rows;
+      };
+      std::vector<Run> runs;
+      for (int first = 0; ahead && first < kRows;) {
+        int end = first;
+        while (end < kRows && end - first < 3000 && !through_buffer(end)) ++end;
+        runs.push_back({end, std::async(std::launch::async, [&, first, end] {
+                          PlainRows run = rows.NewPlainRows();
+                          for (int n = first; n < end; ++n) run.Add(cases[n % std::size(cases)], shapes[n]);
+                          return run;
+                        })});
+        first = end < kRows && through_buffer(end) ? end + 1 : end;
+      }
+      for (Run& run : runs) {
+        rows.Insert(run.rows.get());
+        if (run.end < kRows && through_buffer(run.end)) through_the_buffer(run.end);
+      }
+      for (int n = 0; n < kRows && !ahead; ++n) {
+        const std::vector<PlainValue>& values = cases[n % std::size(cases)];
+        if (!through_buffer(n)) {
           if (encoded) {
             rows.Insert(values, shapes[n]);
           } else {
@@ -363,10 +396,7 @@ TEST_P(AnyStore, PlainValuesStoreWhatTheBufferWouldHaveStored) {
           }
           continue;
         }
-        for (size_t column = 0; column < given.size(); ++column)
-          rows.buffer().Set(given[column], VariantOf(values[column]));
-        rows.buffer().SetShape(line(n));
-        rows.Insert();
+        through_the_buffer(n);
       }
       rows.Flush();
     }

@@ -20,6 +20,15 @@ Analysis::Analysis(NetworkDataset* network, Ref<IRZSolver> solver, SolvePath pat
   UsePath(path);
 }
 
+Analysis::Analysis(NetworkDataset* network, Ref<IRZSolver> solver, Workspace& workspace)
+    : network_(network), solver_(std::move(solver)) {
+  context_ = Get(Require<RZSolver>(solver_), &RZSolver::CreateContextInWorkspace, network->Describe(), L"Analysis",
+                 &workspace, nullptr);
+  Check(Require<IRZContextEdit>(context_)->Bind(network, messages_));
+  if (!network->schema().default_travel_mode.empty()) UseTravelMode(network->schema().default_travel_mode);
+  UsePath(SolvePath::kEngine);
+}
+
 Ref<Table> Analysis::table(std::wstring_view class_name) const {
   return Require<Table>(GetContextClassTable(context_, class_name));
 }

@@ -47,6 +47,8 @@ class Analysis {
   using Values = std::initializer_list<Table::NamedValue>;
 
   Analysis(NetworkDataset* network, Ref<IRZSolver> solver, SolvePath path = SolvePath::kEngine);
+  /// With its classes in a workspace of their own rather than in memory.
+  Analysis(NetworkDataset* network, Ref<IRZSolver> solver, Workspace& workspace);
 
   IRZSolver& solver() const { return *solver_; }
   /// The solver as any of its interfaces, or as its class.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "platform/framework/number_text.h"
 #include "travexor/schema/class_names.h"
@@ -93,7 +94,14 @@ RuntimeServiceAreaRowWriter::RuntimeServiceAreaRowWriter(SolveSession& session, 
                                                          const std::vector<ServiceAreaFacility>& facilities)
     : settings_(settings), facilities_(facilities) {
   if (settings.WantsPolygons()) polygons_.emplace(*session.GetInputClass(kSAPolygonsClass));
-  if (settings.WantsLines()) lines_.emplace(session, settings, *session.GetInputClass(kSALinesClass));
+  if (!settings.WantsLines()) return;
+  lines_.emplace(session, settings, *session.GetInputClass(kSALinesClass));
+  if (lines_->rows.EncodesShapes()) {
+    lines_->ahead =
+        LineRowsAhead{.loader = &lines_->rows,
+                      .values_of = [this](const CutLines::Line& line, std::span<const double> totals,
+                                          std::vector<PlainValue>& values) { LineValues(line, totals, values); }};
+  }
 }
 
 void RuntimeServiceAreaRowWriter::WriteFacilityPolygons(const rz::Sa_facility_info& info) {
@@ -138,25 +146,23 @@ void RuntimeServiceAreaRowWriter::WritePolygon(const ServiceAreaPolygonRecord& r
   polygons_->cursor.Insert();
 }
 
+void RuntimeServiceAreaRowWriter::LineValues(const CutLines::Line& line, std::span<const double> totals,
+                                             std::vector<PlainValue>& values) const {
+  values.clear();
+  values.insert(values.end(), {int64_t{facilities_[line.facility].object_id}, line.from_cost, line.to_cost});
+  for (const double total : totals) values.push_back(std::isnan(total) ? PlainValue() : PlainValue(total));
+  if (settings_.include_source_information) {
+    values.insert(values.end(), {int64_t{line.source}, SourceOidValue(line.oid), line.from_position, line.to_position});
+  }
+}
+
 void RuntimeServiceAreaRowWriter::WriteServiceAreaLines(CutLines& cut) {
-  const LineFieldIndexes& fields = lines_->fields;
-  std::vector<PlainValue>& values = lines_->values;
-  const double* totals = cut.totals.data();
-  for (CutLines::Line& line : cut.lines) {
-    values.clear();
-    values.insert(values.end(), {int64_t{facilities_[line.facility].object_id}, line.from_cost, line.to_cost});
-    for (size_t k = 0; k < 2 * fields.totals.size(); ++k, ++totals) {
-      values.push_back(std::isnan(*totals) ? PlainValue() : PlainValue(*totals));
-    }
-    if (settings_.include_source_information) {
-      values.insert(values.end(),
-                    {int64_t{line.source}, SourceOidValue(line.oid), line.from_position, line.to_position});
-    }
-    if (line.shape) {
-      lines_->rows.Insert(values, std::move(line.shape));
-    } else {
-      lines_->rows.Insert(values, cut.EncodedShapeOf(line));
-    }
+  if (cut.rows) lines_->rows.Insert(*std::exchange(cut.rows, std::nullopt));
+  const size_t per_line = 2 * lines_->fields.totals.size();
+  for (size_t k = 0; k < cut.lines.size(); ++k) {
+    CutLines::Line& line = cut.lines[k];
+    LineValues(line, std::span(cut.totals).subspan(k * per_line, per_line), lines_->values);
+    lines_->rows.Insert(lines_->values, std::move(line.shape));
   }
 }
 

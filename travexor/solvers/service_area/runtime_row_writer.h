@@ -83,8 +83,8 @@ class RuntimeServiceAreaRowWriter {
   size_t AccumulatedCount() const { return lines_->fields.totals.size(); }
   const Ref<SpatialReference>& LinesReference() const { return lines_->reference; }
   bool LinesStoreMeasures() const { return lines_->stores_measures; }
-  /// What encodes the lines' shapes ahead, where the table takes them so; null where it does not.
-  const RowLoader* LineShapeEncoder() const { return lines_->rows.EncodesShapes() ? &lines_->rows : nullptr; }
+  /// How the threads that cut the lines fill their rows ahead, where the table takes them so; null where it does not.
+  const LineRowsAhead* LinesAhead() const { return lines_->ahead ? &*lines_->ahead : nullptr; }
 
  private:
   struct PolygonRows {
@@ -104,10 +104,13 @@ class RuntimeServiceAreaRowWriter {
     RowLoader rows;
     /// The values of the row being handed over.
     std::vector<PlainValue> values;
+    std::optional<LineRowsAhead> ahead;
     Ref<SpatialReference> reference;
     bool stores_measures;
   };
 
+  /// The plain values of a line's row, in the loader's order; any thread may ask.
+  void LineValues(const CutLines::Line& line, std::span<const double> totals, std::vector<PlainValue>& values) const;
   /// From the largest break down; equal breaks in the order given.
   void WritePolygons(std::vector<ServiceAreaPolygonRecord> records);
   void WritePolygon(const ServiceAreaPolygonRecord& record);

@@ -40,14 +40,14 @@ std::vector<const NetworkAttribute*> ReadAccumulateAttributes(SolveSession& sess
 
 LineCutter::LineCutter(const ServiceAreaSettings& settings, const Graph& graph, const StreetShapes& streets,
                        Ref<SpatialReference> reference, bool stores_measures, size_t accumulated,
-                       const RowLoader* encoder)
+                       const LineRowsAhead* ahead)
     : settings_(settings),
       graph_(graph),
       streets_(streets),
       reference_(std::move(reference)),
       stores_measures_(stores_measures),
       accumulated_(accumulated),
-      encoder_(encoder) {}
+      ahead_(ahead) {}
 
 CutLines LineCutter::Cut(std::span<const ServiceAreaEdge> parts, const BreakValues& breaks) const {
   return CutAll(
@@ -64,8 +64,12 @@ CutLines LineCutter::Cut(std::span<const ServiceAreaEdge> parts,
 template <class BreaksOf>
 CutLines LineCutter::CutAll(std::span<const ServiceAreaEdge> parts, const BreaksOf& breaks_of) const {
   CutLines out;
-  out.lines.reserve(parts.size());
-  out.totals.reserve(parts.size() * 2 * accumulated_);
+  if (ahead_) {
+    out.rows.emplace(ahead_->loader->NewPlainRows());
+  } else {
+    out.lines.reserve(parts.size());
+    out.totals.reserve(parts.size() * 2 * accumulated_);
+  }
   Scratch scratch;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i + kArcAhead < parts.size()) __builtin_prefetch(&graph_.arc_edge[parts[i + kArcAhead].arc]);
@@ -143,15 +147,19 @@ void LineCutter::AddLine(const ServiceAreaEdge& part, double from_cost, double t
     out.totals.push_back(total_at(k, to_cost));
   }
   Ref<Geometry> shape = Shape(streets_.Of(edge), line.from_position, line.to_position, from_cost, to_cost);
-  if (!encoder_ || !shape) {
+  if (!ahead_) {
     line.shape = std::move(shape);
     return;
   }
-  const EncodedShape encoded = encoder_->Encode(std::move(shape), scratch.blob);
-  line.encoded_at = out.encoded.size();
-  line.encoded_size = encoded.bytes.size();
-  line.bounds = encoded.bounds;
-  out.encoded.append(encoded.bytes);
+  const std::span<const double> totals = std::span(out.totals).last(2 * accumulated_);
+  ahead_->values_of(line, totals, scratch.values);
+  if (shape) {
+    out.rows->Add(scratch.values, ahead_->loader->Encode(std::move(shape), scratch.blob));
+  } else {
+    out.rows->Add(scratch.values, Ref<Geometry>());
+  }
+  out.lines.pop_back();
+  out.totals.resize(out.totals.size() - totals.size());
 }
 
 Ref<Geometry> LineCutter::WholeStreet(EdgeIndex edge) const { return Shape(streets_.Of(edge), 0, 1, 0, 1); }

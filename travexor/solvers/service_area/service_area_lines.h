@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,7 +16,8 @@
 
 namespace kovu::sa {
 
-/// The lines of some parts, cut out of their streets and ready to be stored in their order.
+/// The lines of some parts, cut out of their streets and ready to be stored in their order: as lines, or where the
+/// cutter fills the table's rows ahead, as those rows.
 struct CutLines {
   struct Line {
     uint32_t facility = 0;  ///< The index of its record.
@@ -25,34 +27,33 @@ struct CutLines {
     int64_t oid = 0;
     double from_position = 0;  ///< Fractions of the street's feature.
     double to_position = 0;
-    /// Null where the street has no shape, and where the cutter encoded it.
+    /// Null where the street has no shape.
     Ref<Geometry> shape;
-    /// Where the cutter encoded the shape: its bytes in `encoded`, none for no shape.
-    size_t encoded_at = 0;
-    size_t encoded_size = 0;
-    std::optional<Envelope> bounds;
   };
 
   std::vector<Line> lines;
   /// For each line, the totals of each attribute accumulated beside the impedance at its two ends.
   std::vector<double> totals;
-  /// The encoded shapes of the lines, one after another.
-  std::string encoded;
+  /// The rows of all lines, with their shapes encoded, where the cutter fills them; `lines` is empty then.
+  std::optional<PlainRows> rows;
+};
 
-  bool empty() const { return lines.empty(); }
-  EncodedShape EncodedShapeOf(const Line& line) const {
-    return {std::string_view(encoded).substr(line.encoded_at, line.encoded_size), line.bounds};
-  }
+/// How a line becomes a row of the lines' table where its loader takes rows filled ahead: the loader, and the plain
+/// values of a line with its totals. Both may be called on any thread.
+struct LineRowsAhead {
+  const RowLoader* loader = nullptr;
+  std::function<void(const CutLines::Line& line, std::span<const double> totals, std::vector<PlainValue>& values)>
+      values_of;
 };
 
 /// Cuts the reached stretches of edges out of their streets: where the facility's largest break ends them and, when
 /// the settings say so, at every break between. It only reads, so any number of threads may share one once the
-/// streets of their parts are read. Given the loader of the lines' table, it also encodes their shapes as the table
-/// stores them, so that the thread that writes the rows has only to hand them over.
+/// streets of their parts are read. Where the lines' table takes rows filled ahead, it also fills them, their shapes
+/// encoded as the table stores them, so that the thread that writes the rows has only to hand them over.
 class LineCutter {
  public:
   LineCutter(const ServiceAreaSettings& settings, const Graph& graph, const StreetShapes& streets,
-             Ref<SpatialReference> reference, bool stores_measures, size_t accumulated, const RowLoader* encoder);
+             Ref<SpatialReference> reference, bool stores_measures, size_t accumulated, const LineRowsAhead* ahead);
 
   /// The lines of the parts, each cut at `breaks`, or where one is given per facility, at those of its facility.
   CutLines Cut(std::span<const rz::ServiceAreaEdge> parts, const BreakValues& breaks) const;
@@ -67,6 +68,7 @@ class LineCutter {
   struct Scratch {
     std::vector<double> cuts;
     Bytes blob;
+    std::vector<PlainValue> values;
   };
 
   void CutPart(const rz::ServiceAreaEdge& part, const BreakValues& breaks, Scratch& scratch, CutLines& out) const;
@@ -83,7 +85,7 @@ class LineCutter {
   Ref<SpatialReference> reference_;
   bool stores_measures_;
   size_t accumulated_;
-  const RowLoader* encoder_;
+  const LineRowsAhead* ahead_;
 };
 
 /// The stretch of a street between two fractions of its feature, running from `from` to `to`; null for a street

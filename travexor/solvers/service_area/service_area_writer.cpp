@@ -683,7 +683,7 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   if (settings.WantsLines()) {
     streets.emplace(session.network(), graph);
     cutter.emplace(settings, graph, *streets, writer.LinesReference(), writer.LinesStoreMeasures(),
-                   writer.AccumulatedCount(), writer.LineShapeEncoder());
+                   writer.AccumulatedCount(), writer.LinesAhead());
   }
   const auto parts_of = [](const Task& task, JobResult& result) -> std::vector<ServiceAreaEdge>& {
     return task.member ? result.parts[*task.member] : result.shared_parts;

@@ -1,5 +1,6 @@
 #include "travexor/solvers/service_area/street_shapes.h"
 
+#include "platform/store/read_in_place.h"
 #include "travexor/solvers/framework/messages.h"
 
 namespace kovu::sa {
@@ -44,6 +45,8 @@ void StreetShapes::Read(std::span<const EdgeIndex> edges) {
 void StreetShapes::ReadAll(const std::function<bool()>& go_on) {
   // Often enough to stop within a millisecond or so, seldom enough to cost nothing.
   constexpr EdgeIndex kEdgesBetweenAsking = 4096;
+  // Each street is read once, in the order of the file.
+  const ReadInPlaceScope in_place;
   for (EdgeIndex first = 0; first < graph_.EdgeCount();) {
     const double source = graph_.edge_source[first];
     EdgeIndex end = first;

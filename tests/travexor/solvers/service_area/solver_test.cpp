@@ -32,8 +32,12 @@ class ServiceArea : public Analysis {
  public:
   ServiceArea(const TestNetwork& town, std::vector<double> breaks)
       : Analysis(town.network(), Make<RZServiceAreaSolver>()) {
-    Check((*this)->put_UseHierarchy(false));
-    Check((*this)->put_DefaultBreaks(Make<DoubleArray>(std::move(breaks)).get()));
+    Prepare(std::move(breaks));
+  }
+  /// With its outputs stored in the workspace's database.
+  ServiceArea(const TestNetwork& town, std::vector<double> breaks, Workspace& workspace)
+      : Analysis(town.network(), Make<RZServiceAreaSolver>(), workspace) {
+    Prepare(std::move(breaks));
   }
 
   RZServiceAreaSolver* operator->() const { return settings<RZServiceAreaSolver>(); }
@@ -50,10 +54,31 @@ class ServiceArea : public Analysis {
     return lines;
   }
 
+  /// The facility, the two costs and the vertices of every line, in the order of their rows.
+  std::vector<std::tuple<int32_t, double, double, std::vector<Vertex>>> LineRows() const {
+    std::vector<std::tuple<int32_t, double, double, std::vector<Vertex>>> lines;
+    for (const Ref<Row>& row : Rows(L"SALines")) {
+      const Ref<Geometry> shape = row->Shape();
+      std::vector<Vertex> vertices;
+      if (shape) vertices.assign(shape->Vertices().begin(), shape->Vertices().end());
+      const Fields& fields = row->GetFields();
+      lines.emplace_back(static_cast<int32_t>(row->Double(fields.IndexOf(L"FacilityID"))),
+                         row->Double(fields.IndexOf(L"FromCumul_Minutes")),
+                         row->Double(fields.IndexOf(L"ToCumul_Minutes")), std::move(vertices));
+    }
+    return lines;
+  }
+
   double ReachedMeters() const {
     double total = 0;
     for (const auto& [from, to, length] : Lines()) total += length;
     return total;
+  }
+
+ private:
+  void Prepare(std::vector<double> breaks) {
+    Check((*this)->put_UseHierarchy(false));
+    Check((*this)->put_DefaultBreaks(Make<DoubleArray>(std::move(breaks)).get()));
   }
 };
 
@@ -635,6 +660,38 @@ TEST(ServiceAreaSolver, LinesOfAJobOfTensOfThousandsOfPartsAreCutOnSeveralThread
   ASSERT_GT(std::get<0>(alone).size(), 20'000u);
   EXPECT_EQ(solve(8, true), alone);
   EXPECT_EQ(solve(8, false), alone);
+}
+
+TEST(ServiceAreaSolver, LinesStoredInADatabaseAreThoseHeldInMemoryOnAnyNumberOfThreads) {
+  // A database's lines are filled as rows by the threads that cut them, and handed over a run at a time; those held in
+  // memory go one by one. Each facility's own lines are cut by the thread that searched it; to the nearest facility,
+  // a job's are cut on a thread for each 10,000 parts, or batch by batch as the search gives them.
+  std::mt19937 random(5);
+  const TestNetwork town(RandomStreetMap(random, {.columns = 100, .rows = 100}));
+  std::vector<MapPlace> facilities;
+  for (int i = 0; i < 3; ++i) facilities.push_back(RandomPlace(random, town.map()));
+  for (const auto& [overlap, polygons] : {std::pair(true, false), std::pair(false, true), std::pair(false, false)}) {
+    const auto solve = [&](ServiceArea& area, int threads) {
+      area.Override(L"ThreadCount", threads);
+      Check(area->put_OutputLines(OutputLineType::kTrueShape));
+      Check(area->put_OverlapLines(overlap));
+      Check(area->put_OutputPolygons(polygons ? OutputPolygonType::kSimplified : OutputPolygonType::kNone));
+      Check(area->put_OverlapPolygons(false));
+      for (const MapPlace& facility : facilities) area.AddPlace(L"Facilities", town, facility);
+      EXPECT_OK(area.Solve());
+      return area.LineRows();
+    };
+    ServiceArea in_memory(town, {100'000});
+    const auto held = solve(in_memory, 1);
+    ASSERT_GT(held.size(), 20'000u);
+    for (const int threads : {1, 8}) {
+      const TemporaryFolder folder;
+      const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "analysis.lms"));
+      ServiceArea stored(town, {100'000}, *workspace);
+      EXPECT_EQ(solve(stored, threads), held) << overlap << polygons << threads;
+      EXPECT_EQ(stored.table(L"SALines")->RowCount(), static_cast<int64_t>(held.size()));
+    }
+  }
 }
 
 TEST(ServiceAreaSolver, ANewContextGivesBreaksInTheImpedanceUnitUnlessThereAreSome) {

@@ -121,7 +121,18 @@ void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstri
   const std::wstring path = PathText(file);
   const Ref<Workspace> workspace = std::filesystem::exists(file) ? OpenWorkspace(path) : CreateWorkspace(path);
   EditScope edit(workspace);
-  if (workspace->Contains(name)) workspace->DeleteDataset(name);
+  if (const std::optional<CatalogEntry> taken = workspace->Find(name)) {
+    // What lies in a feature dataset, such as the streets of a network, is one's own data and no export.
+    if (!taken->IsTable() || !taken->feature_dataset.empty()) {
+      const std::wstring what =
+          taken->IsTable() ? Format(L"\"{}\" in its feature dataset \"{}\"", taken->name, taken->feature_dataset)
+                           : Format(L"the feature dataset \"{}\"", taken->name);
+      throw HrException(
+          store_error::kAlreadyExists,
+          Format(L"\"{}\" holds {}, which an export does not replace. Export into another GeoPackage.", path, what));
+    }
+    workspace->DeleteDataset(name);
+  }
   const Fields& fields = rows.GetFields();
   const Ref<Table> table = workspace->CreateTable({std::wstring(name), ExportedFields(fields, output)});
   const Ref<Row> buffer = table->CreateRowBuffer();

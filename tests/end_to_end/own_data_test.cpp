@@ -122,6 +122,17 @@ TEST_F(SolvedRoute, ExportWritesTheFormatOfTheExtensionAndRefusesOthers) {
   EXPECT_THAT(choices.err, HasSubstr("\"Trip/Direction Points\", \"Trip/Direction Lines\""));
 }
 
+TEST_F(SolvedRoute, ExportLeavesTheTablesOfTheNetworksDatabase) {
+  const auto stops = [&] { return Shell(project_.path(), "ogrinfo -al -q town.lms/data.gpkg Stops"); };
+  const std::string before = stops();
+  const ProgramResult refused = project_.Run({"export", "Trip/Stops", "town.lms/data.gpkg"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err,
+              HasSubstr("holds \"Stops\" in its feature dataset \"main\", which an export does not replace"));
+  EXPECT_EQ(stops(), before);
+  ASSERT_RUNS(project_, "Solve", "Trip");
+}
+
 TEST_F(SolvedRoute, ExportHonoursTheOutputCoordinateSystem) {
   ASSERT_RUNS(project_, "export", "Trip/Stops", "utm.gpkg");
   ASSERT_RUNS(project_, "--env", "outputCoordinateSystem=EPSG:2056", "export", "Trip/Stops", "swiss.gpkg");

@@ -158,9 +158,24 @@ std::optional<double> CoordinateIn(std::wstring_view name, const std::vector<std
   return number;
 }
 
+/// Counted from 1.
+int FirstLineNotUtf8(std::string_view bytes) {
+  int line = 1;
+  for (size_t start = 0; start < bytes.size(); ++line) {
+    const size_t end = std::min(bytes.find('\n', start), bytes.size());
+    const std::string_view text = bytes.substr(start, end - start);
+    if (ToUtf8(FromUtf8(text)) != text) break;
+    start = end + 1;
+  }
+  return line;
+}
+
 void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
   const CsvOptions options = ReadOptions(name);
-  std::wstring text = FromUtf8(ReadFile(file));
+  const std::string bytes = ReadFile(file);
+  std::wstring text = FromUtf8(bytes);
+  if (ToUtf8(text) != bytes)
+    Refuse(name, Format(L"line {} is not UTF-8. Save the file as UTF-8.", FirstLineNotUtf8(bytes)));
   if (text.starts_with(L'\uFEFF')) text.erase(0, 1);
   const std::vector<CsvRecord> records = CsvRecords(text);
   if (records.empty()) Refuse(name, L"it has no header of field names.");

@@ -8,6 +8,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/geometry/geometry_json.h"
+#include "platform/store/folder/table_files.h"
 
 namespace kovu::folder {
 namespace {
@@ -192,8 +193,8 @@ void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& ta
   }
   const int first = static_cast<int>(fields.size());
   for (size_t column = 0; column < header.size(); ++column) {
-    fields.push_back(
-        {header[column].empty() ? Format(L"Field{}", column + 1) : header[column], ColumnType(records, column)});
+    AppendRenamed(fields, {header[column].empty() ? Format(L"Field{}", column + 1) : header[column],
+                           ColumnType(records, column)});
   }
   table.Create(MakeTableSchema({std::wstring(WithoutOptions(name)), std::move(fields)}));
 
@@ -317,7 +318,7 @@ void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
     for (const Json& feature : features.items()) {
       values.push_back(feature[L"properties"].IsObject() ? feature[L"properties"].FindNoCase(property) : nullptr);
     }
-    fields.push_back({property, JsonFieldType(values)});
+    AppendRenamed(fields, {property, JsonFieldType(values)});
   }
   table.Create(MakeTableSchema({std::wstring(name), std::move(fields)}));
 
@@ -331,9 +332,8 @@ void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
     row->SetShape(geometry.IsObject() ? GeometryFromJson(PlatformShape(geometry, name), reference).get() : nullptr);
     const Json& properties = feature[L"properties"];
     for (int field = 2; field < row->GetFields().Count(); ++field) {
-      const Field& definition = row->GetFields()[field];
-      row->Set(field,
-               JsonValue(properties.IsObject() ? properties.FindNoCase(definition.name) : nullptr, definition.type));
+      const Json* value = properties.IsObject() ? properties.FindNoCase(names[field - 2]) : nullptr;
+      row->Set(field, JsonValue(value, row->GetFields()[field].type));
     }
     row->SetId(id++);
     table.InsertKeepingId(*row);

@@ -62,6 +62,21 @@ TEST_F(Folder, TextIsReadInTheCodePageOfTheFile) {
   EXPECT_EQ(name_in(L"CP1251"), L"Тверская");
 }
 
+TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {
+  WriteFile(FileOf(L"in.csv"), "OID,Shape,x,X,y\n7,round,1,2,3\n");
+  WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [{"type": "Feature",
+    "geometry": {"type": "Point", "coordinates": [1, 3]}, "properties": {"OID": 7, "Shape": "round"}}]})");
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  for (const wchar_t* name : {L"in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", L"in.geojson"}) {
+    const Ref<Row> row = folder->OpenTable(name)->Search()->Next();
+    ASSERT_TRUE(row) << name;
+    EXPECT_EQ(row->Value(L"OID_1").ToDouble(), 7) << name;
+    EXPECT_EQ(row->Value(L"Shape_1").ToString(), L"round") << name;
+    EXPECT_EQ(row->Shape()->Vertices().front().x, 1) << name;
+  }
+  EXPECT_EQ(folder->OpenTable(L"in.csv")->Search()->Next()->Value(L"X_1").ToDouble(), 2);
+}
+
 TEST_F(Folder, NothingReachesTheDiskBeforeTheCommit) {
   const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
   const Ref<Table> stops = Filled(folder->CreateTable(Stops()), 3);

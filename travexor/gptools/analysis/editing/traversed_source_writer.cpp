@@ -81,7 +81,9 @@ void MakeWayFor(std::wstring_view path, Workspace& workspace, const gp::Environm
   }
   const Ref<Table> existing = workspace.FindTable(name);
   if (existing && !environment.overwrite_outputs) throw gp::ToolError(gp::msg::kOutputExists, path);
-  if (existing) existing->Delete();
+  if (!existing) return;
+  RequireNoNetworkSource(workspace, name);
+  existing->Delete();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/framework/files.h"
 #include "platform/geometry/geometry_json.h"
 #include "platform/geometry/topology.h"
+#include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/iso_date.h"
@@ -122,15 +123,14 @@ void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstri
   const Ref<Workspace> workspace = std::filesystem::exists(file) ? OpenWorkspace(path) : CreateWorkspace(path);
   EditScope edit(workspace);
   if (const std::optional<CatalogEntry> taken = workspace->Find(name)) {
-    // What lies in a feature dataset, such as the streets of a network, is one's own data and no export.
-    if (!taken->IsTable() || !taken->feature_dataset.empty()) {
-      const std::wstring what =
-          taken->IsTable() ? Format(L"\"{}\" in its feature dataset \"{}\"", taken->name, taken->feature_dataset)
-                           : Format(L"the feature dataset \"{}\"", taken->name);
-      throw HrException(
-          store_error::kAlreadyExists,
-          Format(L"\"{}\" holds {}, which an export does not replace. Export into another GeoPackage.", path, what));
+    // A network, or a feature dataset with all that it holds, is no export.
+    if (!taken->IsTable()) {
+      throw HrException(store_error::kAlreadyExists,
+                        Format(L"\"{}\" holds \"{}\", which is no table and which an export does not replace. Export "
+                               L"into another GeoPackage.",
+                               path, taken->name));
     }
+    RequireNoNetworkSource(*workspace, taken->name);
     workspace->DeleteDataset(name);
   }
   const Fields& fields = rows.GetFields();

@@ -122,15 +122,20 @@ TEST_F(SolvedRoute, ExportWritesTheFormatOfTheExtensionAndRefusesOthers) {
   EXPECT_THAT(choices.err, HasSubstr("\"Trip/Direction Points\", \"Trip/Direction Lines\""));
 }
 
-TEST_F(SolvedRoute, ExportLeavesTheTablesOfTheNetworksDatabase) {
-  const auto stops = [&] { return Shell(project_.path(), "ogrinfo -al -q town.lms/data.gpkg Stops"); };
-  const std::string before = stops();
-  const ProgramResult refused = project_.Run({"export", "Trip/Stops", "town.lms/data.gpkg"});
+TEST_F(SolvedRoute, ExportLeavesTheStreetsOfANetwork) {
+  // Streets that happen to have the name of a sublayer.
+  Shell(project_.path(), "ogr2ogr -update -nln Routes town.lms/data.gpkg town.lms/data.gpkg Streets");
+  ASSERT_RUNS(project_, "CreateNetworkDataset", "town.lms/main", "Routes_ND", "Routes");
+  const auto streets = [&] { return Shell(project_.path(), "ogrinfo -so town.lms/data.gpkg Routes"); };
+  const std::string before = streets();
+  const ProgramResult refused = project_.Run({"export", "Trip/Routes", "town.lms/data.gpkg"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_THAT(refused.err,
-              HasSubstr("holds \"Stops\" in its feature dataset \"main\", which an export does not replace"));
-  EXPECT_EQ(stops(), before);
-  ASSERT_RUNS(project_, "Solve", "Trip");
+  EXPECT_THAT(refused.err, HasSubstr("\"Routes\" is a source of the network \"Routes_ND\", which no output replaces."));
+  EXPECT_EQ(streets(), before);
+
+  ASSERT_RUNS(project_, "export", "Trip/Stops", "town.lms/data.gpkg");
+  EXPECT_THAT(Shell(project_.path(), "ogrinfo -q -sql 'SELECT COUNT(*) AS n FROM Stops' town.lms/data.gpkg"),
+              HasSubstr("n (Integer) = 8"));
 }
 
 TEST_F(SolvedRoute, ExportHonoursTheOutputCoordinateSystem) {

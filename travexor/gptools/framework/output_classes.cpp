@@ -3,7 +3,7 @@
 #include "platform/cartography/map.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/decode.h"
-#include "platform/network/network_dataset.h"
+#include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
 #include "platform/store/name_rules.h"
 #include "platform/store/workspace.h"
@@ -78,22 +78,6 @@ void DeleteExistingOutput(std::wstring_view path, bool overwrite) {
     OpenDataset(path)->Delete();
   } catch (const HrException& failure) {
     throw gp::ToolError(gp::Error(gp::msg::kOutputExists, path), failure.Code());
-  }
-}
-
-void RequireNoNetworkSource(Workspace& workspace, std::wstring_view table) {
-  for (const CatalogEntry& entry : workspace.Datasets(DatasetType::kNetworkDataset)) {
-    Ref<NetworkDataset> network;
-    try {
-      network = OpenNetworkDataset(workspace, entry.name);
-    } catch (const HrException&) {
-      continue;  // one that cannot be opened holds nothing back
-    }
-    if (!network->schema().FindSource(table)) continue;
-    throw HrException(
-        store_error::kAlreadyExists,
-        Format(L"\"{}\" is a source of the network \"{}\", which no output replaces. Choose another name.", table,
-               entry.name));
   }
 }
 

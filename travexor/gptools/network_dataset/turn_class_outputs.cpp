@@ -3,9 +3,9 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/environment.h"
+#include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
 #include "travexor/gptools/framework/messages.h"
-#include "travexor/gptools/framework/output_classes.h"
 #include "travexor/interfaces/class_ids/gp_helpers.h"
 
 namespace kovu {

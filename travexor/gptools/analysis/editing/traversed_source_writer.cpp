@@ -1,6 +1,7 @@
 #include "travexor/gptools/analysis/editing/traversed_source_writer.h"
 
 #include "platform/com/calls.h"
+#include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/name_rules.h"

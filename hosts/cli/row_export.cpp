@@ -6,6 +6,7 @@
 #include "platform/framework/files.h"
 #include "platform/geometry/geometry_json.h"
 #include "platform/geometry/topology.h"
+#include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/iso_date.h"
@@ -121,7 +122,17 @@ void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstri
   const std::wstring path = PathText(file);
   const Ref<Workspace> workspace = std::filesystem::exists(file) ? OpenWorkspace(path) : CreateWorkspace(path);
   EditScope edit(workspace);
-  if (workspace->Contains(name)) workspace->DeleteDataset(name);
+  if (const std::optional<CatalogEntry> taken = workspace->Find(name)) {
+    // A network, or a feature dataset with all that it holds, is no export.
+    if (!taken->IsTable()) {
+      throw HrException(store_error::kAlreadyExists,
+                        Format(L"\"{}\" holds \"{}\", which is no table and which an export does not replace. Export "
+                               L"into another GeoPackage.",
+                               path, taken->name));
+    }
+    RequireNoNetworkSource(*workspace, taken->name);
+    workspace->DeleteDataset(name);
+  }
   const Fields& fields = rows.GetFields();
   const Ref<Table> table = workspace->CreateTable({std::wstring(name), ExportedFields(fields, output)});
   const Ref<Row> buffer = table->CreateRowBuffer();

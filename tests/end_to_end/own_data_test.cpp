@@ -122,6 +122,22 @@ TEST_F(SolvedRoute, ExportWritesTheFormatOfTheExtensionAndRefusesOthers) {
   EXPECT_THAT(choices.err, HasSubstr("\"Trip/Direction Points\", \"Trip/Direction Lines\""));
 }
 
+TEST_F(SolvedRoute, ExportLeavesTheStreetsOfANetwork) {
+  // Streets that happen to have the name of a sublayer.
+  Shell(project_.path(), "ogr2ogr -update -nln Routes town.lms/data.gpkg town.lms/data.gpkg Streets");
+  ASSERT_RUNS(project_, "CreateNetworkDataset", "town.lms/main", "Routes_ND", "Routes");
+  const auto streets = [&] { return Shell(project_.path(), "ogrinfo -so town.lms/data.gpkg Routes"); };
+  const std::string before = streets();
+  const ProgramResult refused = project_.Run({"export", "Trip/Routes", "town.lms/data.gpkg"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("\"Routes\" is a source of the network \"Routes_ND\", which no output replaces."));
+  EXPECT_EQ(streets(), before);
+
+  ASSERT_RUNS(project_, "export", "Trip/Stops", "town.lms/data.gpkg");
+  EXPECT_THAT(Shell(project_.path(), "ogrinfo -q -sql 'SELECT COUNT(*) AS n FROM Stops' town.lms/data.gpkg"),
+              HasSubstr("n (Integer) = 8"));
+}
+
 TEST_F(SolvedRoute, ExportHonoursTheOutputCoordinateSystem) {
   ASSERT_RUNS(project_, "export", "Trip/Stops", "utm.gpkg");
   ASSERT_RUNS(project_, "--env", "outputCoordinateSystem=EPSG:2056", "export", "Trip/Stops", "swiss.gpkg");
@@ -228,10 +244,15 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
   WriteFile(project_.path() / "coordinates.csv", "Name,x,y\n\"A\nstop\"," + stop + "\nB,,\nC,abc,2\n");
   WriteFile(project_.path() / "times.csv",
             "Name,x,y,TimeWindowStart\nEarly," + stop + ",10:00\nBlank,,,\nLate," + stop + ",25:00\n");
+  WriteFile(project_.path() / "latin.csv", "Name,x,y\nStop," + stop +
+                                               "\nSch\xF6ne Stra\xDF"
+                                               "e," +
+                                               stop + "\n");
   const std::string loaded = Export("FromCsv/Stops");
   for (const auto& [given, reason] : {
            std::pair("coordinates.csv" + options, "line 5 has \"abc\" in x, which is not a number."),
            {"times.csv" + options, "ObjectID 4 in \"times.csv\" holds \"25:00\" in TimeWindowStart, which does not"},
+           {"latin.csv" + options, "line 3 is not UTF-8. Save the file as UTF-8."},
            {"stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y", "name the coordinate system"},
            {"stops.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", "no column lon. Its columns are"},
            {"stops.csv?X=x", "there is no option \"X\""},

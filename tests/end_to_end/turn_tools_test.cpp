@@ -59,6 +59,15 @@ TEST_F(TurnTools, ACreatedTurnClassJoinsTheNetwork) {
   EXPECT_EQ(created.out, "out_turn_features=city.lms/main/MoreTurns\n");
   EXPECT_NE(OpenNetworkDataset(project_ / "city.lms/main/Streets_ND")->schema().FindSource(L"MoreTurns"), nullptr);
   EXPECT_EQ(project_.Run({"CreateTurnFeatureClass", "city.lms/main", "MoreTurns"}).status, 1);
+
+  // Not even --overwrite replaces a class of the network: the network would lose its turns.
+  const int64_t turns = OpenTable(project_ / "city.lms/Turns")->RowCount();
+  ASSERT_GT(turns, 0);
+  const ProgramResult replaced = project_.Run({"--overwrite", "CreateTurnFeatureClass", "city.lms/main", "Turns"});
+  EXPECT_EQ(replaced.status, 1);
+  EXPECT_THAT(replaced.err,
+              HasSubstr("\"Turns\" is a source of the network \"Streets_ND\", which no output replaces."));
+  EXPECT_EQ(OpenTable(project_ / "city.lms/Turns")->RowCount(), turns);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "platform/store/folder/dbase_file.h"
 
+#include <iconv.h>
+
+#include <cstdlib>
+
 #include "platform/framework/text.h"
 #include "platform/store/iso_date.h"
 
@@ -25,7 +29,7 @@ struct Column {
   int decimals = 0;
 };
 
-std::wstring Decoded(std::string_view bytes) {
+std::wstring Utf8OrLatin1(std::string_view bytes) {
   std::wstring text = FromUtf8(bytes);
   if (ToUtf8(text) == bytes) return text;
   text.clear();
@@ -33,12 +37,82 @@ std::wstring Decoded(std::string_view bytes) {
   return text;
 }
 
-Field FieldOf(DBFHandle file, int column) {
+/// The code pages of the language drivers that a dBASE header may name.
+constexpr std::pair<int, const char*> kLanguageDrivers[] = {
+    {0x01, "CP437"},  {0x02, "CP850"},  {0x03, "CP1252"}, {0x13, "CP932"},  {0x26, "CP866"},  {0x4D, "CP936"},
+    {0x4E, "CP949"},  {0x4F, "CP950"},  {0x50, "CP874"},  {0x57, "CP1252"}, {0x58, "CP1252"}, {0x59, "CP1252"},
+    {0x64, "CP852"},  {0x65, "CP866"},  {0x66, "CP865"},  {0x67, "CP861"},  {0x6A, "CP737"},  {0x6B, "CP857"},
+    {0x7D, "CP1255"}, {0x7E, "CP1256"}, {0xC8, "CP1250"}, {0xC9, "CP1251"}, {0xCA, "CP1254"}, {0xCB, "CP1253"},
+};
+
+/// iconv's name for the code page that a ".cpg" gives, such as "1251", "ANSI 1251", "88591" or "CP1251", or that
+/// shapelib reads from the header as "LDID/201". Empty for UTF-8 and for a driver that names none.
+std::string IconvName(std::string_view given) {
+  std::string name = ToUtf8(ToUpper(Trim(FromUtf8(given))));
+  if (name.starts_with("LDID/")) {
+    const int driver = std::atoi(name.c_str() + 5);
+    const auto known = std::ranges::find(kLanguageDrivers, driver, &std::pair<int, const char*>::first);
+    return known == std::end(kLanguageDrivers) ? std::string() : known->second;
+  }
+  if (name.starts_with("ANSI ")) name.erase(0, 5);
+  if (name == "UTF-8" || name == "UTF8" || name == "65001") return {};
+  if (name.empty() || !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) return name;
+  return name.starts_with("8859") && name.size() > 4 ? "ISO-8859-" + name.substr(4) : "CP" + name;
+}
+
+}  // namespace
+
+/// Text in a code page other than UTF-8.
+class CodePage {
+ public:
+  /// Null where the file is in UTF-8, names no code page, or one that iconv does not know.
+  static std::unique_ptr<CodePage> Of(const DBFInfo& file) {
+    const std::string name = file.pszCodePage ? IconvName(file.pszCodePage) : std::string();
+    if (name.empty()) return nullptr;
+    const iconv_t converter = iconv_open("UTF-8", name.c_str());
+    return converter == reinterpret_cast<iconv_t>(-1) ? nullptr : std::unique_ptr<CodePage>(new CodePage(converter));
+  }
+
+  CodePage(const CodePage&) = delete;
+  CodePage& operator=(const CodePage&) = delete;
+  ~CodePage() { iconv_close(converter_); }
+
+  /// Empty where the bytes are not text of the code page.
+  std::optional<std::wstring> Decoded(std::string_view bytes) {
+    std::string in(bytes);
+    // A byte of a single-byte code page becomes at most four of UTF-8.
+    std::string out(4 * in.size() + 4, '\0');
+    char* from = in.data();
+    size_t from_left = in.size();
+    char* to = out.data();
+    size_t to_left = out.size();
+    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(converter_, &from, &from_left, &to, &to_left) == static_cast<size_t>(-1)) return std::nullopt;
+    out.resize(out.size() - to_left);
+    return FromUtf8(out);
+  }
+
+ private:
+  explicit CodePage(iconv_t converter) : converter_(converter) {}
+
+  iconv_t converter_;
+};
+
+namespace {
+
+std::wstring Decoded(std::string_view bytes, CodePage* code_page) {
+  if (code_page) {
+    if (std::optional<std::wstring> text = code_page->Decoded(bytes)) return *std::move(text);
+  }
+  return Utf8OrLatin1(bytes);
+}
+
+Field FieldOf(DBFHandle file, int column, CodePage* code_page) {
   char name[XBASE_FLDNAME_LEN_READ + 1] = {};
   int width = 0;
   int decimals = 0;
   DBFGetFieldInfo(file, column, name, &width, &decimals);
-  Field field{Decoded(name), kString, width};
+  Field field{Decoded(name, code_page), kString, width};
   const char type = DBFGetNativeFieldType(file, column);
   if (type == 'D') field.type = kDate;
   if (type == 'L') field.type = kSmallInteger;
@@ -125,9 +199,12 @@ void DbaseFile::Write(const std::filesystem::path& file, FileHooks& hooks, Table
 DbaseFile::DbaseFile(const std::filesystem::path& file, FileHooks& hooks)
     : hooks_(hooks), handle_(DBFOpenLL(file.c_str(), "rb", hooks.get()), DBFClose) {
   hooks.Require(handle_ != nullptr);
+  code_page_ = CodePage::Of(*handle_);
   for (int column = 0; column < DBFGetFieldCount(handle_.get()); ++column)
-    fields_.push_back(FieldOf(handle_.get(), column));
+    fields_.push_back(FieldOf(handle_.get(), column, code_page_.get()));
 }
+
+DbaseFile::~DbaseFile() = default;
 
 Variant DbaseFile::Read(int record, int column) const {
   const char* cell = DBFReadStringAttribute(handle_.get(), record, column);
@@ -143,7 +220,7 @@ Variant DbaseFile::Read(int record, int column) const {
       return date && OleDate{date->local}.IsValid() ? Variant(OleDate{date->local}) : Variant();
     }
     default: {
-      Variant value = Decoded(text);
+      Variant value = Decoded(text, code_page_.get());
       return Succeeded(value.TryChangeType(fields_[column].ValueType())) ? value : Variant();
     }
   }

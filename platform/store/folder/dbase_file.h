@@ -8,14 +8,17 @@
 
 namespace kovu::folder {
 
-/// An open ".dbf". It is written in UTF-8; text that is not valid UTF-8 reads as Latin-1. An empty text is null there,
-/// and a date has no time of day.
+class CodePage;
+
+/// An open ".dbf". It is written in UTF-8. It is read in the code page that its ".cpg" or its header names; without
+/// one, text that is not valid UTF-8 reads as Latin-1. An empty text is null there, and a date has no time of day.
 class DbaseFile {
  public:
   /// Writes every field of the table but its ID and shape. Columns are made wide enough for their values.
   static void Write(const std::filesystem::path& file, FileHooks& hooks, Table& table);
 
   DbaseFile(const std::filesystem::path& file, FileHooks& hooks);
+  ~DbaseFile();
 
   const std::vector<Field>& GetFields() const { return fields_; }
   int Count() const { return DBFGetRecordCount(handle_.get()); }
@@ -25,6 +28,8 @@ class DbaseFile {
  private:
   FileHooks& hooks_;
   std::unique_ptr<DBFInfo, decltype(&DBFClose)> handle_;
+  /// Null for UTF-8.
+  std::unique_ptr<CodePage> code_page_;
   std::vector<Field> fields_;
 };
 

@@ -21,16 +21,6 @@ Ref<SpatialReference> ReadProjection(const fs::path& file) {
   return fs::exists(file) ? SpatialReference::FromWkt(ReadFile(file)) : SpatialReference::Unknown();
 }
 
-/// Appends the field under a name that no earlier one has.
-void AppendRenamed(std::vector<Field>& fields, Field field) {
-  const std::wstring stem = field.name;
-  const auto is_taken = [&](const Field& other) { return EqualsNoCase(other.name, field.name); };
-  for (int copy = 1; field.name.empty() || std::ranges::any_of(fields, is_taken); ++copy) {
-    field.name = Format(L"{}_{}", stem.substr(0, kMaxFieldNameBytes - 3), copy);
-  }
-  fields.push_back(std::move(field));
-}
-
 void WriteDraft(const fs::path& draft, FileHooks& hooks, Table& table) {
   DbaseFile::Write(SisterFile(draft, ".dbf"), hooks, table);
   if (!table.IsFeatureClass()) return;
@@ -41,6 +31,15 @@ void WriteDraft(const fs::path& draft, FileHooks& hooks, Table& table) {
 }
 
 }  // namespace
+
+void AppendRenamed(std::vector<Field>& fields, Field field, size_t stem_length) {
+  const std::wstring stem = field.name;
+  const auto is_taken = [&](const Field& other) { return EqualsNoCase(other.name, field.name); };
+  for (int copy = 1; field.name.empty() || std::ranges::any_of(fields, is_taken); ++copy) {
+    field.name = Format(L"{}_{}", stem.substr(0, stem_length), copy);
+  }
+  fields.push_back(std::move(field));
+}
 
 fs::path SisterFile(const fs::path& file, std::string_view extension) {
   const std::wstring own = PathText(file.extension());
@@ -69,7 +68,7 @@ void ReadTableFiles(const fs::path& file, InMemoryClassBase& table) {
     hooks.Require(shapes->Count() == attributes.Count());
   }
   const int first = static_cast<int>(fields.size());
-  for (const Field& field : attributes.GetFields()) AppendRenamed(fields, field);
+  for (const Field& field : attributes.GetFields()) AppendRenamed(fields, field, kMaxFieldNameBytes - 3);
   table.Create(MakeTableSchema({PathText(file.filename()), std::move(fields)}));
 
   const Ref<Row> row = table.CreateRowBuffer();

@@ -15,6 +15,10 @@ void ReadTableFiles(const std::filesystem::path& file, InMemoryClassBase& table)
 void WriteTableFiles(const std::filesystem::path& file, Table& table);
 void RemoveTableFiles(const std::filesystem::path& file);
 
+/// Appends the field under a name that no earlier one has: its own, or else at most `stem_length` of its characters
+/// and "_1", "_2" ...
+void AppendRenamed(std::vector<Field>& fields, Field field, size_t stem_length = std::wstring::npos);
+
 /// Throws for a field that these files cannot hold.
 void CheckFolderField(const Field& field);
 

@@ -8,6 +8,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/geometry/geometry_json.h"
+#include "platform/store/folder/table_files.h"
 
 namespace kovu::folder {
 namespace {
@@ -158,9 +159,24 @@ std::optional<double> CoordinateIn(std::wstring_view name, const std::vector<std
   return number;
 }
 
+/// Counted from 1.
+int FirstLineNotUtf8(std::string_view bytes) {
+  int line = 1;
+  for (size_t start = 0; start < bytes.size(); ++line) {
+    const size_t end = std::min(bytes.find('\n', start), bytes.size());
+    const std::string_view text = bytes.substr(start, end - start);
+    if (ToUtf8(FromUtf8(text)) != text) break;
+    start = end + 1;
+  }
+  return line;
+}
+
 void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
   const CsvOptions options = ReadOptions(name);
-  std::wstring text = FromUtf8(ReadFile(file));
+  const std::string bytes = ReadFile(file);
+  std::wstring text = FromUtf8(bytes);
+  if (ToUtf8(text) != bytes)
+    Refuse(name, Format(L"line {} is not UTF-8. Save the file as UTF-8.", FirstLineNotUtf8(bytes)));
   if (text.starts_with(L'\uFEFF')) text.erase(0, 1);
   const std::vector<CsvRecord> records = CsvRecords(text);
   if (records.empty()) Refuse(name, L"it has no header of field names.");
@@ -177,8 +193,8 @@ void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& ta
   }
   const int first = static_cast<int>(fields.size());
   for (size_t column = 0; column < header.size(); ++column) {
-    fields.push_back(
-        {header[column].empty() ? Format(L"Field{}", column + 1) : header[column], ColumnType(records, column)});
+    AppendRenamed(fields, {header[column].empty() ? Format(L"Field{}", column + 1) : header[column],
+                           ColumnType(records, column)});
   }
   table.Create(MakeTableSchema({std::wstring(WithoutOptions(name)), std::move(fields)}));
 
@@ -302,7 +318,7 @@ void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
     for (const Json& feature : features.items()) {
       values.push_back(feature[L"properties"].IsObject() ? feature[L"properties"].FindNoCase(property) : nullptr);
     }
-    fields.push_back({property, JsonFieldType(values)});
+    AppendRenamed(fields, {property, JsonFieldType(values)});
   }
   table.Create(MakeTableSchema({std::wstring(name), std::move(fields)}));
 
@@ -316,9 +332,8 @@ void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
     row->SetShape(geometry.IsObject() ? GeometryFromJson(PlatformShape(geometry, name), reference).get() : nullptr);
     const Json& properties = feature[L"properties"];
     for (int field = 2; field < row->GetFields().Count(); ++field) {
-      const Field& definition = row->GetFields()[field];
-      row->Set(field,
-               JsonValue(properties.IsObject() ? properties.FindNoCase(definition.name) : nullptr, definition.type));
+      const Json* value = properties.IsObject() ? properties.FindNoCase(names[field - 2]) : nullptr;
+      row->Set(field, JsonValue(value, row->GetFields()[field].type));
     }
     row->SetId(id++);
     table.InsertKeepingId(*row);

@@ -8,9 +8,10 @@
 
 // CSV and GeoJSON files of a folder, read as tables that are not written back.
 //
-// A CSV file has a header of field names. A column whose every value is a number holds numbers; any other holds
-// texts, and an empty cell is null in a column of numbers. Each row's ObjectID is the line that it starts on, so that
-// what names a row names its line. Its points are named after the file's name, as GDAL's options name them:
+// A CSV file has a header of field names. A column or property whose name another field has already, such as "OID",
+// takes the name with "_1" or the next free number after it. A column whose every value is a number holds numbers; any
+// other holds texts, and an empty cell is null in a column of numbers. Each row's ObjectID is the line that it starts
+// on, so that what names a row names its line. Its points are named after the file's name, as GDAL's options name them:
 //
 //     stops.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=lat&A_SRS=EPSG:4326
 //

@@ -44,6 +44,39 @@ TEST_F(Folder, GdalsFilesOpen) {
   EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"cut.shp")); }).description, HasSubstr(FileOf(L"cut.shp")));
 }
 
+TEST_F(Folder, TextIsReadInTheCodePageOfTheFile) {
+  WriteFile(FileOf(L"in.csv"), "WKT,Улица\n\"POINT (1 2)\",Тверская\n");
+  const auto name_in = [&](const std::wstring& file) {
+    return OpenTable(PathOf(file + L".shp"))->GetRow(0)->Value(L"Улица").ToString();
+  };
+  for (const std::string code_page : {"CP1251", "UTF-8"}) {
+    Output(fmt::format("ogr2ogr -lco ENCODING={} {} {}", code_page, FileOf(FromUtf8(code_page) + L".shp"),
+                       FileOf(L"in.csv")));
+    EXPECT_EQ(name_in(FromUtf8(code_page)), L"Тверская") << code_page;
+  }
+  // Without a ".cpg" the header may name it.
+  std::filesystem::remove(FileOf(L"CP1251.cpg"));
+  std::string dbf = ReadFile(FileOf(L"CP1251.dbf"));
+  dbf[29] = '\xC9';
+  WriteFile(FileOf(L"CP1251.dbf"), dbf);
+  EXPECT_EQ(name_in(L"CP1251"), L"Тверская");
+}
+
+TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {
+  WriteFile(FileOf(L"in.csv"), "OID,Shape,x,X,y\n7,round,1,2,3\n");
+  WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [{"type": "Feature",
+    "geometry": {"type": "Point", "coordinates": [1, 3]}, "properties": {"OID": 7, "Shape": "round"}}]})");
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  for (const wchar_t* name : {L"in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", L"in.geojson"}) {
+    const Ref<Row> row = folder->OpenTable(name)->Search()->Next();
+    ASSERT_TRUE(row) << name;
+    EXPECT_EQ(row->Value(L"OID_1").ToDouble(), 7) << name;
+    EXPECT_EQ(row->Value(L"Shape_1").ToString(), L"round") << name;
+    EXPECT_EQ(row->Shape()->Vertices().front().x, 1) << name;
+  }
+  EXPECT_EQ(folder->OpenTable(L"in.csv")->Search()->Next()->Value(L"X_1").ToDouble(), 2);
+}
+
 TEST_F(Folder, NothingReachesTheDiskBeforeTheCommit) {
   const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
   const Ref<Table> stops = Filled(folder->CreateTable(Stops()), 3);

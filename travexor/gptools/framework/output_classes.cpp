@@ -3,6 +3,7 @@
 #include "platform/cartography/map.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/decode.h"
+#include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
 #include "platform/store/name_rules.h"
 #include "platform/store/workspace.h"
@@ -72,6 +73,7 @@ void DeleteExistingOutput(std::wstring_view path, bool overwrite) {
   }
   if (!item || !item->dataset) return;
   if (!overwrite) throw gp::ToolError(gp::msg::kOutputExists, path);
+  if (item->dataset->IsTable()) RequireNoNetworkSource(*item->workspace, item->dataset->name);
   try {
     OpenDataset(path)->Delete();
   } catch (const HrException& failure) {

@@ -35,7 +35,7 @@ Ref<Table> CreateOutputTable(std::wstring_view path, std::vector<Field> fields);
 void CreateOutputTable(std::wstring_view path, const std::function<void(const OutputLocation&)>& create);
 
 /// Removes a dataset that exists at a catalog path. Throws gp::ToolError (258) when it may not be overwritten, or
-/// cannot be removed.
+/// cannot be removed, and the error of RequireNoNetworkSource for a source of a network.
 void DeleteExistingOutput(std::wstring_view path, bool overwrite);
 
 /// Sets message 30101 on a parameter whose path ends in a name that is not allowed. Says whether the name is valid.

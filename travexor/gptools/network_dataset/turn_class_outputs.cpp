@@ -3,6 +3,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/environment.h"
+#include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
 #include "travexor/gptools/framework/messages.h"
 #include "travexor/interfaces/class_ids/gp_helpers.h"
@@ -50,8 +51,10 @@ void MarkExistingOutput(gp::Parameter& parameter, std::wstring_view path, const 
 void DeleteExistingOutput(std::wstring_view path, const gp::Environment& environment) {
   if (!DatasetExists(path)) return;
   if (!environment.overwrite_outputs) throw gp::ToolError(gp::msg::kDatasetExists, path);
+  const Ref<Dataset> existing = OpenDataset(path);
+  if (existing->Entry().IsTable()) RequireNoNetworkSource(*existing->GetWorkspace(), existing->Name());
   try {
-    OpenDataset(path)->Delete();
+    existing->Delete();
   } catch (const HrException&) {
     throw gp::ToolError(gp::msg::kCannotDeleteOutput, path);
   }

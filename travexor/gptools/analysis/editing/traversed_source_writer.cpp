@@ -1,6 +1,7 @@
 #include "travexor/gptools/analysis/editing/traversed_source_writer.h"
 
 #include "platform/com/calls.h"
+#include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/name_rules.h"
@@ -81,7 +82,9 @@ void MakeWayFor(std::wstring_view path, Workspace& workspace, const gp::Environm
   }
   const Ref<Table> existing = workspace.FindTable(name);
   if (existing && !environment.overwrite_outputs) throw gp::ToolError(gp::msg::kOutputExists, path);
-  if (existing) existing->Delete();
+  if (!existing) return;
+  RequireNoNetworkSource(workspace, name);
+  existing->Delete();
 }
 
 }  // namespace

@@ -108,6 +108,19 @@ TEST_F(LayerEditing, RefusedOutputNamesCostNoData) {
   EXPECT_EQ(out_->OpenTable(L"Edges")->RowCount(), 3);
 }
 
+TEST_F(LayerEditing, NoOutputReplacesTheStreetsOfANetwork) {
+  const std::wstring streets = town_->schema().sources.front().name;
+  const int64_t count = town_.workspace()->OpenTable(streets)->RowCount();
+  const ToolOutcome refused = Run(L"CopyTraversedSourceFeatures",
+                                  {{L"input_network_analysis_layer", L"L"},
+                                   {L"output_location", town_.workspace()->Path()},
+                                   {L"edge_feature_class_name", streets}},
+                                  true);
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_THAT(refused.Log(), HasSubstr("is a source of the network"));
+  EXPECT_EQ(town_.workspace()->OpenTable(streets)->RowCount(), count);
+}
+
 TEST_F(LayerEditing, ACostMatrixHasNeitherDirectionsNorTraversedFeatures) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeODCostMatrixAnalysisLayer", {}, L"OD"));
   EXPECT_THAT(Run(L"Directions", {{L"in_network_analysis_layer", L"OD"}}).Codes(),

@@ -295,6 +295,16 @@ bool NextRequestArrives(tcp::socket& socket, const beast::flat_buffer& buffer) {
   return poll(&waiting, 1, kIdleSeconds * 1000) > 0;
 }
 
+/// Answers a request that was not read whole with an error body, before the connection closes.
+void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason) {
+  web::response<web::string_body> refusal{status, 11};
+  refusal.set(web::field::content_type, "application/json; charset=utf-8");
+  refusal.body() = RestErrorAnswer(E_INVALIDARG, reason).body.ToUtf8();
+  refusal.prepare_payload();
+  beast::error_code error;
+  web::write(socket, refusal, error);
+}
+
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
   const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kGraceSeconds;
   beast::flat_buffer buffer;
@@ -305,11 +315,13 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     beast::error_code error;
     web::read(socket, buffer, parser, error);
     if (error == web::error::body_limit) {
-      web::response<web::string_body> refusal{web::status::payload_too_large, 11};
-      refusal.set(web::field::content_type, "application/json; charset=utf-8");
-      refusal.body() = RestErrorAnswer(E_INVALIDARG, L"The request is larger than this server takes.").body.ToUtf8();
-      refusal.prepare_payload();
-      web::write(socket, refusal, error);
+      Refuse(socket, web::status::payload_too_large, L"The request is larger than this server takes.");
+      return;
+    }
+    if (error == web::error::header_limit) {
+      Refuse(socket, web::status::request_header_fields_too_large,
+             L"The request's address and headers are longer than this server takes. Send the parameters as the "
+             L"form body of a POST.");
       return;
     }
     if (error) return;

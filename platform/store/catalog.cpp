@@ -160,9 +160,12 @@ Ref<Workspace> CreateWorkspace(std::wstring_view path) {
   }
   const fs::path target = ToPath(parts.workspace);
   std::error_code error;
-  if (fs::exists(target, error))
+  // An empty folder named like a file database, as `mkdir city.lms` leaves it, becomes one.
+  const bool made_folder =
+      parts.kind == WorkspaceKind::kFileDatabase && fs::is_directory(target, error) && fs::is_empty(target, error);
+  if (!made_folder && fs::exists(target, error))
     throw HrException(store_error::kWorkspaceExists, Format(L"\"{}\" already exists.", path));
-  if (parts.kind != WorkspaceKind::kMobileDatabase && !fs::create_directory(target, error)) {
+  if (!made_folder && parts.kind != WorkspaceKind::kMobileDatabase && !fs::create_directory(target, error)) {
     throw HrException(store_error::kStorage, Format(L"\"{}\" cannot be created: {}.", path, FromUtf8(error.message())));
   }
   if (parts.kind == WorkspaceKind::kFolder) return Make<folder::FolderWorkspace>(target);

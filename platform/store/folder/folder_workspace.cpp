@@ -113,6 +113,15 @@ Ref<Table> FolderWorkspace::FindTable(std::wstring_view name) {
 }
 
 Ref<Table> FolderWorkspace::AddTable(TableSchema schema) {
+  // A new table of a folder is a shapefile or a dBASE table; it is not to be written under a text file's name.
+  if (IsTextTableName(schema.name)) {
+    const std::wstring_view file = WithoutOptions(schema.name);
+    const std::wstring_view stem = file.substr(0, file.rfind(L'.'));
+    throw HrException(store_error::kInvalidName,
+                      Format(L"\"{}\" cannot be written: a folder's CSV and GeoJSON files are only read. Give a "
+                             L"table of a GeoPackage (\"out.gpkg/{}\") or a shapefile (\"{}.shp\").",
+                             file, stem, stem));
+  }
   std::ranges::for_each(*schema.fields, CheckFolderField);
   const std::wstring stem(Stem(schema.name));
   if (Contains(stem))

@@ -844,6 +844,10 @@ class ServerTest(unittest.TestCase):
                 self.assertTrue(body["error"]["message"])
         status, body = self.call("/networkLayers/Route/solve", {"stops": "x" * 200000}, post=True)
         self.assertEqual(status, 413)
+        # An address too long to read is refused with a way on, not by closing the connection.
+        status, body = self.call("/networkLayers/Route/solve", {"stops": "536100,5220100;" * 1000})
+        self.assertEqual(status, 431)
+        self.assertIn("POST", body["error"]["message"])
 
     def test_keeps_every_token_out_of_its_log(self):
         secret = "top-secret,with-comma"

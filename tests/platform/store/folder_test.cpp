@@ -77,6 +77,14 @@ TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {
   EXPECT_EQ(folder->OpenTable(L"in.csv")->Search()->Next()->Value(L"X_1").ToDouble(), 2);
 }
 
+TEST_F(Folder, NoNewTableTakesTheNameOfATextFile) {
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  for (const wchar_t* name : {L"stops.csv", L"stops.geojson"}) {
+    EXPECT_THAT(OutcomeOf([&] { folder->CreateTable({name, {{L"A"}}}); }).description, HasSubstr("stops.shp"));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
+}
+
 TEST_F(Folder, NothingReachesTheDiskBeforeTheCommit) {
   const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
   const Ref<Table> stops = Filled(folder->CreateTable(Stops()), 3);

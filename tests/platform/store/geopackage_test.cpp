@@ -807,5 +807,16 @@ TEST_F(GeoPackage, WhatIsNoDatabaseIsNamed) {
   EXPECT_FAILS(store_error::kWorkspaceExists, CreateWorkspace(PathOf(L"text.gpkg")));
 }
 
+TEST_F(GeoPackage, AnEmptyFolderNamedLikeADatabaseBecomesOne) {
+  fs::create_directory(FileOf(L"city.lms"));
+  CreateWorkspace(PathOf(L"city.lms"))->CreateTable(Stops());
+  EXPECT_EQ(OpenTable(PathOf(L"city.lms/Stops"))->RowCount(), 0);
+  // A folder that holds anything is not taken over.
+  fs::create_directory(FileOf(L"notes.lms"));
+  WriteFile(FileOf(L"notes.lms/todo.txt"), "x");
+  EXPECT_FAILS(store_error::kWorkspaceExists, CreateWorkspace(PathOf(L"notes.lms")));
+  EXPECT_TRUE(fs::exists(FileOf(L"notes.lms/todo.txt")));
+}
+
 }  // namespace
 }  // namespace kovu::test

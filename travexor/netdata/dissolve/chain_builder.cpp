@@ -129,6 +129,9 @@ void DissolveChainBuilder::WriteChains(int32_t largest_oid, std::ostream& chains
     } else {
       chain = ChainToFeatures(BuildChain(edge));
     }
+    // A chain that closed on its own start can lose every feature to the trim; the seed then stays alone, as a row
+    // in no chain does.
+    if (chain.empty()) continue;
     for (const ChainFeature& feature : chain) processed_features_[static_cast<size_t>(feature.oid)] = true;
     ++chain_count_;
     longest_chain_ = std::max(longest_chain_, chain.size());

@@ -537,6 +537,21 @@ TEST(DissolveNetwork, ReversedMembersGappedIdsOverpassesTurnsAndARing) {
 namespace kovu::test {
 namespace {
 
+TEST(DissolveNetwork, TwoStreetsThatCloseARingOnAThirdAreKept) {
+  // BC, and the street from C round by E and D back to B, close a ring where AB ends.
+  const TestNetwork town = Streets(R"(
+      A---B---C
+          |   |
+          D---E)")
+                               .Join("CEDB")
+                               .Name("BCEDB", L"Ring")
+                               .Build();
+  const auto dissolved = Dissolve(*town.network());
+  EXPECT_EQ(dissolved->summary.input_edges, 3);
+  EXPECT_EQ(dissolved->summary.output_edges, 3);
+  ExpectSameCosts(*town.network(), *dissolved);
+}
+
 TEST(DissolveNetwork, ARowThatTheNetworkLeavesOutIsKeptWhole) {
   // A street of no length is no edge of the network, yet a row of the edge source all the same.
   const TestNetwork town = Streets(R"(

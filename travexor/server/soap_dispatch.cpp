@@ -30,8 +30,6 @@ constexpr LayerKindName kLayerKindNames[] = {
     {L"kovuRZServerServiceAreaLayer", ServerLayerKind::kServiceArea},
     {L"kovuRZServerODCostMatrixLayer", ServerLayerKind::kODCostMatrix},
 };
-/// What a name that is no layer kind asks for; GetRZLayerNames refuses it.
-constexpr auto kNoLayerKind = static_cast<ServerLayerKind>(-1);
 
 template <class T>
 T Required(const XMLSerializeData& request, std::wstring_view name, std::wstring_view type_name = {}) {
@@ -103,9 +101,13 @@ SoapMessage RZServer::SoapGetRZLayerNames(const XMLSerializeData& request) {
   const auto text = Required<std::wstring>(request, L"LayerType");
   const auto* found =
       std::ranges::find_if(kLayerKindNames, [&](const LayerKindName& row) { return EqualsNoCase(row.name, text); });
-  const ServerLayerKind kind = found == std::end(kLayerKindNames) ? kNoLayerKind : found->kind;
+  if (found == std::end(kLayerKindNames)) {
+    std::vector<std::wstring> kinds;
+    for (const LayerKindName& row : kLayerKindNames) kinds.emplace_back(row.name);
+    throw HrException(E_INVALIDARG, Format(L"The LayerType \"{}\" is none of {}.", text, Join(kinds, L", ")));
+  }
   Ref<StringArray> names;
-  Check(GetRZLayerNames(kind, &names));
+  Check(GetRZLayerNames(found->kind, &names));
   return Answer(L"GetRZLayerNames", request.Version(), names.get());
 }
 

@@ -60,6 +60,7 @@
 namespace kovu::test {
 namespace {
 
+using testing::AllOf;
 using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
@@ -797,6 +798,10 @@ TEST_F(ServerTest, SoapOperationsAreFoundByTheirNameInAnyCase) {
   std::tie(code, response) = Exchange(*server, unknown_kind);
   EXPECT_EQ(code, E_INVALIDARG);
   EXPECT_FALSE(response);
+  // The fault names the kinds, since nothing else tells a client what to ask for.
+  EXPECT_THAT(ToUtf8(GetErrorInfo()->description),
+              AllOf(HasSubstr("kovuRZServerLayer"), HasSubstr("kovuRZServerRouteLayer"),
+                    HasSubstr("kovuRZServerODCostMatrixLayer")));
 
   for (const wchar_t* name : {L"GetRZLayerName", L"GetSolverParameters22", L"Solv"}) {
     std::tie(code, response) = Exchange(*server, SoapMessage(name));

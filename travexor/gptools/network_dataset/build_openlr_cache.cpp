@@ -86,7 +86,10 @@ void GPRZBuildOpenLRCache::Execute(gp::Parameters& parameters, gp::Execution& ru
       edit.Commit();
     } catch (const openlr::Exception& failure) {
       if (failure.code() == openlr::ErrorCode::kCanceled) throw HrException(E_ABORT);
-      ReportBuildFailure(run.messages, openlr::OpenLrErrorMessage(failure.code()));
+      // The detail says which feeds or entries of the configuration were at fault.
+      const std::wstring_view reason = openlr::OpenLrErrorMessage(failure.code());
+      ReportBuildFailure(run.messages, failure.detail().empty() ? std::wstring(reason)
+                                                                : std::wstring(reason) + L": " + failure.detail());
     } catch (const HrException& failure) {
       if (failure.Code() == E_ABORT) throw;
       ReportBuildFailure(run.messages, failure.GetErrorDescription());

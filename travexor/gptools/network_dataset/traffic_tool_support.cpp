@@ -12,6 +12,13 @@ namespace kovu {
 
 namespace msg = gp::msg;
 
+namespace {
+
+/// The choice of regions has no number of its own in the catalogue: the error is its text alone.
+GPMessage RegionError(std::wstring text) { return {.severity = Severity::kError, .text = std::move(text)}; }
+
+}  // namespace
+
 const TrafficProviders& GPRZTrafficUpdateTool::ProvidersFile() const {
   if (!providers_) providers_ = ReadTrafficProviders(TrafficProvidersFile());
   return *providers_;
@@ -37,7 +44,7 @@ TrafficRegions SelectTrafficRegions(const TrafficProviderDescription& provider,
   TrafficRegions selected;
   std::wstring unknown;
   for (const std::wstring& name : names) {
-    if (name.empty()) throw gp::ToolError(gp::Error(0, Message::TrafficRegionsEmpty));
+    if (name.empty()) throw gp::ToolError(RegionError(std::wstring(Message::TrafficRegionsEmpty)));
     const auto found =
         std::ranges::find_if(provider.regions, [&](const auto& r) { return EqualsNoCase(r->name(), name); });
     if (found == provider.regions.end()) {
@@ -46,7 +53,7 @@ TrafficRegions SelectTrafficRegions(const TrafficProviderDescription& provider,
       selected.push_back(*found);
     }
   }
-  if (!unknown.empty()) throw gp::ToolError(gp::Error(0, Message::TrafficRegionsUnknown(unknown)));
+  if (!unknown.empty()) throw gp::ToolError(RegionError(Message::TrafficRegionsUnknown(unknown)));
   return selected;
 }
 

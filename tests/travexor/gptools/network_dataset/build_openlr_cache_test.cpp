@@ -129,6 +129,31 @@ TEST_F(BuildOpenLRCache, AFailedBuildReportsItsReasonBesideASummaryOfZeros) {
   EXPECT_TRUE(town_.CacheRows().empty());
 }
 
+TEST_F(BuildOpenLRCache, AFailedBuildNamesTheFeedsOrTheEntriesAtFault) {
+  std::vector<TdsTestFeed> feeds = {{.id = "north", .locations = {town_.main_street()[0]}},
+                                    {.id = "south", .locations = {town_.main_street()[1]}}};
+  TdsFeedServer server(feeds);
+  const TrafficManagerConfigFile config(server.Url());
+  server.BreakFeed("north");
+  server.BreakFeed("south");
+  const ToolOutcome outcome = Run();
+  EXPECT_FALSE(outcome.succeeded);
+  ASSERT_GE(outcome.messages.size(), 2u) << outcome.Log();
+  EXPECT_EQ(outcome.messages[1].text,
+            L"Failed to get data for build OpenLR locations cache: the feeds 'north', 'south' could not be read");
+  EXPECT_TRUE(town_.CacheRows().empty());
+
+  const TemporaryFolder folder;
+  WriteFile(folder.path() / "bad.json", R"({"trafficFeeds": [{"id": "east", "name": "East", "type": "Other"}]})");
+  setenv("TRAFFIC_MANAGER_CONFIG_PATH", (folder.path() / "bad.json").c_str(), 1);
+  const ToolOutcome misconfigured = Run();
+  unsetenv("TRAFFIC_MANAGER_CONFIG_PATH");
+  ASSERT_GE(misconfigured.messages.size(), 2u) << misconfigured.Log();
+  EXPECT_TRUE(
+      misconfigured.messages[1].text.starts_with(L"Traffic feeds in config JSON file are invalid or missed: [east : "))
+      << misconfigured.Log();
+}
+
 TEST_F(BuildOpenLRCache, WithLoggingOnItAlsoWritesWhatItDecodedBesideTheNetwork) {
   const PrivateSettings settings;
   const ScopedSetting logging(L"Software\\KOVU\\Loomstore\\NetworkDataset", L"OpenlrCacheLogging", Json(1));

@@ -16,6 +16,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr wchar_t kTrafficKey[] = L"Software\\KOVU\\Travexor\\Traffic";
 
@@ -99,6 +100,18 @@ TEST_F(UpdateTrafficDataTool, RefusesRegionsThatTheProviderDoesNotHave) {
       Run({{L"provider", L"Navteq"}, {L"user_name", L"u"}, {L"password", L"p"}, {L"regions", L"North;Atlantis"}});
   EXPECT_FALSE(outcome.succeeded);
   EXPECT_THAT(outcome.Log(), HasSubstr("Alps | North"));
+  EXPECT_TRUE(std::filesystem::is_empty(output()));
+
+  // As installed, the file lists providers without regions, so nothing is offered to choose from and the run itself
+  // names the regions that the provider does not have.
+  WriteFile(folder_.path() / "providers.xml", R"(<TrafficProviders><UpdateTrafficData>
+      <provider name="Navteq" clsid="{1D73B9B2-EEEE-4A3F-9919-5E90C9CABA39}" updateIntervalInMinutes="5"/>
+    </UpdateTrafficData></TrafficProviders>)");
+  const ToolOutcome bare =
+      Run({{L"provider", L"Navteq"}, {L"user_name", L"u"}, {L"password", L"p"}, {L"regions", L"North;South"}});
+  EXPECT_FALSE(bare.succeeded);
+  EXPECT_THAT(bare.Log(), HasSubstr("Invalid regions: North | South."));
+  EXPECT_THAT(bare.Log(), Not(HasSubstr("no text")));
   EXPECT_TRUE(std::filesystem::is_empty(output()));
 }
 

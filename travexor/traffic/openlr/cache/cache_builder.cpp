@@ -96,21 +96,32 @@ DecodeStat OpenLrCacheBuilder::BuildOpenLrCache(const TrafficConfig& config, Tra
   // lose all its locations.
   bool every_feed_read = true;
   std::vector<std::shared_ptr<DecodeRunner>> runners;
+  std::vector<std::wstring> unread;
   for (const FeedRecord& record : records) {
     LogDownload(record.name);
     const auto free_flow = record.runners.find(DataKind::kFreeFlow);
-    if (free_flow == record.runners.end() || !free_flow->second) continue;
+    if (free_flow == record.runners.end() || !free_flow->second) {
+      unread.push_back(L"'" + record.name + L"'");  // such as a local file that is not there
+      continue;
+    }
     const std::shared_ptr<DecodeRunner>& runner = free_flow->second;
     runner->cancellation = cancellation;
     if (runner->Init(kFeedTimeout) == S_OK) {
       runners.push_back(runner);
     } else {
       every_feed_read = false;
+      unread.push_back(L"'" + record.name + L"'");
       stat.messages.push_back(
           fmt::format("The feed '{}' could not be read; the locations cached for it are kept.", ToUtf8(record.name)));
     }
   }
-  if (runners.empty()) throw Exception(ErrorCode::kNoCacheBuildData);
+  if (runners.empty()) {
+    // The warnings of the feeds end with the build, so the failure names them.
+    throw Exception(ErrorCode::kNoCacheBuildData, {},
+                    unread.empty() ? std::wstring()
+                                   : (unread.size() == 1 ? L"the feed " : L"the feeds ") + Join(unread, L", ") +
+                                         L" could not be read");
+  }
 
   NetworkCache cache;
   cache.Load(*network_, cancellation);

@@ -347,11 +347,20 @@ void PathUnpacker::AskForMiddles(uint32_t first_at, uint32_t second_at, uint32_t
   // more than it saved.
   const std::span<const uint64_t> first_shared = lists_->first_shared;
   const std::span<const uint64_t> second_shared = lists_->second_shared;
+  // The codes are asked for in place, as CodeOf reads them, where barriers changed no cost.
+  const auto ask_for_code = [this, weight](uint32_t kind, uint32_t id) {
+    if (kind < kKindCount && weight == weight_ && codes_[kind].valid) {
+      const RouteIndexFiles::CodeColumn& column = codes_[kind];
+      if (column.codes != nullptr && id < column.count) __builtin_prefetch(column.codes + 4 * uint64_t{id});
+      return;
+    }
+    index_.PrefetchElementWeight({kind, id}, weight);
+  };
   const auto ask_for_arcs = [&](std::span<const uint64_t> shared, uint32_t& at, uint32_t middle) {
     for (; at < shared.size(); ++at) {
       const StoredArc arc(shared[at]);
       if (arc.neighbour != middle) break;
-      index_.PrefetchElementWeight({arc.via_kind, arc.via_id}, weight);
+      ask_for_code(arc.via_kind, arc.via_id);
     }
   };
   for (; count > 0 && first_at < first_shared.size(); --count) {
@@ -359,7 +368,7 @@ void PathUnpacker::AskForMiddles(uint32_t first_at, uint32_t second_at, uint32_t
     ask_for_arcs(first_shared, first_at, middle);
     ask_for_arcs(second_shared, second_at, middle);
     // The one that fits is unpacked next, from its arcs.
-    index_.PrefetchElementWeight({kEdge, middle}, weight);
+    ask_for_code(kEdge, middle);
     index_.PrefetchEdgeDataAndLabel(middle, weight);
     index_.PrefetchAdjacencyOffsets(middle);
   }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <boost/unordered/unordered_flat_map.hpp>
-
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -49,8 +48,8 @@ struct LabelZeroCosts {
   double reached = kImpassable;
 };
 
-/// Which edges' arcs a reader was asked for in which direction, and where the kept ones lie in its list: in a table
-/// that grows with use, or packed four bytes to an edge and direction over all edges.
+/// Which edges' arcs a reader was asked for in which direction, and where the kept ones lie in its list: packed four
+/// bytes to an edge and direction, in a table that grows with use or in an array over all edges.
 class KeptArcRanges {
  public:
   struct Range {
@@ -59,33 +58,28 @@ class KeptArcRanges {
   };
   /// No arc names an edge past 2^28, so none past it is kept.
   KeptArcRanges(uint64_t edges, ArcKeeping keeping) : edges_(std::min<uint64_t>(edges, uint64_t{1} << 28)) {
-    if (keeping == ArcKeeping::kOverAllEdges) packed_.assign(2 * edges_, kNeverAsked);
+    if (keeping == ArcKeeping::kOverAllEdges) {
+      packed_.assign(2 * edges_, kNeverAsked);
+    } else {
+      Resize(kFirstSlots);
+    }
   }
   bool Covers(uint32_t edge) const { return edge < edges_; }
   /// Whether the arcs of a covered edge in one direction are kept, and where.
   bool Find(uint32_t edge, bool forward, Range& range) const {
     if (!packed_.empty()) return Unpack(packed_[PackedAt(edge, forward)], range);
-    const auto found = ranges_.find(KeyOf(edge, forward));
-    if (found == ranges_.end() || found->second.begin == kNone) return false;
-    range = found->second;
-    return true;
+    return Unpack(SlotOf(KeyOf(edge, forward)).packed, range);
   }
   /// Whether they were asked for before; from now on they were.
   bool AskedBefore(uint32_t edge, bool forward) {
-    if (!packed_.empty()) {
-      uint32_t& packed = packed_[PackedAt(edge, forward)];
-      if (packed != kNeverAsked) return true;
-      packed = kAskedOnce;
-      return false;
-    }
-    return !ranges_.try_emplace(KeyOf(edge, forward), Range{kNone, 0}).second;
+    uint32_t& packed = !packed_.empty() ? packed_[PackedAt(edge, forward)] : Add(KeyOf(edge, forward));
+    if (packed != kNeverAsked) return true;
+    packed = kAskedOnce;
+    return false;
   }
   void Keep(uint32_t edge, bool forward, Range range) {
-    if (!packed_.empty()) {
-      packed_[PackedAt(edge, forward)] = Pack(range);
-    } else {
-      ranges_[KeyOf(edge, forward)] = range;
-    }
+    uint32_t& packed = !packed_.empty() ? packed_[PackedAt(edge, forward)] : Add(KeyOf(edge, forward));
+    packed = Pack(range);
   }
 
  private:
@@ -98,9 +92,49 @@ class KeptArcRanges {
   static constexpr uint32_t kLongRange = (1u << kCountBits) - 1;
   static constexpr uint32_t kPackedBegins = (1u << (32 - kCountBits)) - 1;
 
+  /// A slot of the table that grows with use holds the key beside its packed range, so that finding an edge's arcs
+  /// reads one slot where a map's look-up read its control bytes and then its element, one miss after the other.
+  struct Slot {
+    uint32_t key = kNoKey;
+    uint32_t packed = kNeverAsked;
+  };
+  static constexpr uint32_t kNoKey = ~uint32_t{0};
+  static constexpr size_t kFirstSlots = 256;
+
   static uint32_t KeyOf(uint32_t edge, bool forward) { return edge << 1 | (forward ? 1u : 0u); }
   /// Each direction has its half, so that a search reads only its own.
   size_t PackedAt(uint32_t edge, bool forward) const { return forward ? edge : edges_ + edge; }
+  uint32_t HomeOf(uint32_t key) const { return (key * 0x9E3779B1u) >> (32 - bits_); }
+  /// The slot of `key`, or the free one where it would go.
+  const Slot& SlotOf(uint32_t key) const {
+    const uint32_t mask = (1u << bits_) - 1;
+    for (uint32_t at = HomeOf(key);; at = (at + 1) & mask) {
+      const Slot& slot = slots_[at];
+      if (slot.key == key || slot.key == kNoKey) return slot;
+    }
+  }
+  /// The packed range of `key`, added as never asked where the table does not hold it.
+  uint32_t& Add(uint32_t key) {
+    Slot* slot = &const_cast<Slot&>(SlotOf(key));
+    if (slot->key == key) return slot->packed;
+    // Filled to three quarters at most, so that a probe mostly stays within its slot's line.
+    if (4 * (held_ + 1) > 3 * slots_.size()) {
+      Resize(2 * slots_.size());
+      slot = &const_cast<Slot&>(SlotOf(key));
+    }
+    ++held_;
+    slot->key = key;
+    return slot->packed;
+  }
+  /// To a power of two of slots, each key moved to its slot there.
+  void Resize(size_t count) {
+    std::vector<Slot> held(count);
+    held.swap(slots_);
+    bits_ = static_cast<uint32_t>(std::countr_zero(count));
+    for (const Slot& slot : held) {
+      if (slot.key != kNoKey) const_cast<Slot&>(SlotOf(slot.key)) = slot;
+    }
+  }
   uint32_t Pack(Range range) {
     if (range.count < kLongRange && range.begin < kPackedBegins) {
       return (range.begin << kCountBits | range.count) + kFirstKept;
@@ -117,9 +151,11 @@ class KeptArcRanges {
   }
 
   uint64_t edges_;
-  boost::unordered_flat_map<uint32_t, Range> ranges_;  ///< Begins at kNone while only asked for.
-  std::vector<uint32_t> packed_;                       ///< Over all edges, when so kept.
-  std::vector<Range> long_ranges_;                     ///< Of the packed ones that do not fit.
+  std::vector<Slot> slots_;  ///< Of the table that grows with use.
+  size_t held_ = 0;
+  uint32_t bits_ = 0;               ///< Of the number of slots, a power of two.
+  std::vector<uint32_t> packed_;    ///< Over all edges, when so kept.
+  std::vector<Range> long_ranges_;  ///< Of the packed ones that do not fit.
 };
 
 /// One arc of the hierarchy as a search steps over it: the edge it reaches and what the step costs for each weight.

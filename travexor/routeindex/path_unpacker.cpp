@@ -27,6 +27,8 @@ constexpr size_t kMostSpareItems = size_t{1} << 16;
 constexpr size_t kItemsBeforeRoom = size_t{1} << 12;
 /// A pair's middles are read one by one until one fits, which is mostly the first or the second.
 constexpr uint32_t kMiddlesAskedAhead = 2;
+/// Lists of lower edges up to this many times as long as each other are merged; beyond, the shorter leads a search.
+constexpr size_t kMergedLengths = 8;
 
 /// An arc of an adjacency storage as it lies in the file.
 struct StoredArc {
@@ -56,31 +58,35 @@ void MakeRoom(std::vector<Item>& list, size_t most) {
 LowerEdgeLists::Range LowerEdgeLists::Of(uint32_t edge, uint32_t bit, const RawAdjacencies& raw) {
   const auto [at, added] = ranges_.try_emplace(uint64_t{edge} << 2 | bit);
   if (!added) return at->second;
-  const auto begin = static_cast<uint32_t>(lowers_.size());
   const uint64_t count = raw.size();
   const std::byte* const entries = raw.bytes();
-  if (lowers_.capacity() < begin + count) lowers_.reserve(std::max<size_t>(begin + count, 2 * lowers_.capacity()));
-  // The file keeps each list in neighbour order, which is checked as it is read.
-  bool sorted = true;
+  // The list has room beyond what it holds, so that an edge's lower edges are written without a check for each. The
+  // file keeps each list in neighbour order, which is checked as it is read.
+  if (lowers_.size() < used_ + count) lowers_.resize(std::max<size_t>(used_ + count, 2 * lowers_.size()));
+  LowerEdge* const out = lowers_.data() + used_;
+  const uint32_t shift = bit == kLeavingBit ? 30 : 31;
+  uint32_t kept = 0;
+  bool unsorted = false;
   uint32_t last = 0;
   for (uint64_t i = 0; i < count; ++i) {
-    const StoredArc arc(ReadUnaligned<uint64_t>(entries + 8 * i));
-    if ((arc.directions & bit) == 0) continue;
-    sorted = sorted && arc.neighbour >= last;
-    last = arc.neighbour;
-    lowers_.push_back({arc.neighbour, static_cast<uint32_t>(i)});
+    const auto high = static_cast<uint32_t>(ReadUnaligned<uint64_t>(entries + 8 * i) >> 32);
+    if ((high >> shift & 1) == 0) continue;
+    const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;
+    unsorted = unsorted || neighbour < last;
+    last = neighbour;
+    out[kept++] = {neighbour, static_cast<uint32_t>(i)};
   }
-  if (!sorted) {
-    std::stable_sort(lowers_.begin() + begin, lowers_.end(),
-                     [](const LowerEdge& a, const LowerEdge& b) { return a.neighbour < b.neighbour; });
+  if (unsorted) {
+    std::stable_sort(out, out + kept, [](const LowerEdge& a, const LowerEdge& b) { return a.neighbour < b.neighbour; });
   }
-  at->second = {begin, static_cast<uint32_t>(lowers_.size()) - begin};
+  at->second = {static_cast<uint32_t>(used_), kept};
+  used_ += kept;
   return at->second;
 }
 
 void LowerEdgeLists::Clear() {
   ranges_.clear();
-  lowers_.clear();
+  used_ = 0;
 }
 
 std::unique_ptr<PathUnpacker::Lists>& PathUnpacker::SpareLists() {
@@ -267,40 +273,65 @@ PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t seco
   const std::span<const LowerEdge> second_lower = lists_->lowers.Get(second_range);
   lists_->first_shared.clear();
   lists_->second_shared.clear();
-  // The shorter list leads and the longer is searched, as the lists of the edges at the top of a path are long.
-  const bool first_leads = first_lower.size() <= second_lower.size();
-  const std::span<const LowerEdge> leading = first_leads ? first_lower : second_lower;
-  const std::span<const LowerEdge> searched = first_leads ? second_lower : first_lower;
-  std::vector<uint64_t>& leading_shared = first_leads ? lists_->first_shared : lists_->second_shared;
-  std::vector<uint64_t>& searched_shared = first_leads ? lists_->second_shared : lists_->first_shared;
-  const std::byte* const leading_raw = (first_leads ? first_raw : second_raw).bytes();
-  const std::byte* const searched_raw = (first_leads ? second_raw : first_raw).bytes();
-  const auto by_neighbour = [](const LowerEdge& lower, uint32_t edge) { return lower.neighbour < edge; };
-  // The next shared edge is mostly near the last one, so the search gallops out from there before it halves.
-  const LowerEdge* const searched_end = searched.data() + searched.size();
-  const auto next_from = [searched_end, by_neighbour](const LowerEdge* from, uint32_t edge) {
-    ptrdiff_t step = 1;
-    while (step < searched_end - from && from[step - 1].neighbour < edge) {
-      from += step;
-      step *= 2;
-    }
-    return std::lower_bound(from, from + std::min(step, searched_end - from), edge, by_neighbour);
-  };
-  const LowerEdge* found = searched.data();
-  const LowerEdge* const leading_end = leading.data() + leading.size();
-  for (const LowerEdge* lead = leading.data(); lead != leading_end;) {
-    const uint32_t edge = lead->neighbour;
-    found = next_from(found, edge);
-    if (found == searched_end) break;
-    if (found->neighbour != edge) {
-      for (; lead != leading_end && lead->neighbour == edge; ++lead) {
+  const std::byte* const first_bytes = first_raw.bytes();
+  const std::byte* const second_bytes = second_raw.bytes();
+  // Both lists run by neighbour. Where they are of about the same length, as for most pairs, they are merged; where
+  // one is far longer, as at the top of a path, the shorter leads and the longer is searched.
+  const size_t shorter = std::min(first_lower.size(), second_lower.size());
+  const size_t longer = std::max(first_lower.size(), second_lower.size());
+  if (longer <= kMergedLengths * shorter) {
+    const LowerEdge* one = first_lower.data();
+    const LowerEdge* two = second_lower.data();
+    const LowerEdge* const one_end = one + first_lower.size();
+    const LowerEdge* const two_end = two + second_lower.size();
+    while (one != one_end && two != two_end) {
+      const uint32_t edge = one->neighbour;
+      const uint32_t other = two->neighbour;
+      if (edge != other) {
+        one += edge < other ? 1 : 0;
+        two += other < edge ? 1 : 0;
+        continue;
       }
-      continue;
+      for (; one != one_end && one->neighbour == edge; ++one)
+        lists_->first_shared.push_back(ReadUnaligned<uint64_t>(first_bytes + 8 * uint64_t{one->at}));
+      for (; two != two_end && two->neighbour == edge; ++two)
+        lists_->second_shared.push_back(ReadUnaligned<uint64_t>(second_bytes + 8 * uint64_t{two->at}));
     }
-    for (; lead != leading_end && lead->neighbour == edge; ++lead)
-      leading_shared.push_back(ReadUnaligned<uint64_t>(leading_raw + 8 * uint64_t{lead->at}));
-    for (; found != searched_end && found->neighbour == edge; ++found)
-      searched_shared.push_back(ReadUnaligned<uint64_t>(searched_raw + 8 * uint64_t{found->at}));
+  } else {
+    const bool first_leads = first_lower.size() <= second_lower.size();
+    const std::span<const LowerEdge> leading = first_leads ? first_lower : second_lower;
+    const std::span<const LowerEdge> searched = first_leads ? second_lower : first_lower;
+    std::vector<uint64_t>& leading_shared = first_leads ? lists_->first_shared : lists_->second_shared;
+    std::vector<uint64_t>& searched_shared = first_leads ? lists_->second_shared : lists_->first_shared;
+    const std::byte* const leading_raw = first_leads ? first_bytes : second_bytes;
+    const std::byte* const searched_raw = first_leads ? second_bytes : first_bytes;
+    const auto by_neighbour = [](const LowerEdge& lower, uint32_t edge) { return lower.neighbour < edge; };
+    // The next shared edge is mostly near the last one, so the search gallops out from there before it halves.
+    const LowerEdge* const searched_end = searched.data() + searched.size();
+    const auto next_from = [searched_end, by_neighbour](const LowerEdge* from, uint32_t edge) {
+      ptrdiff_t step = 1;
+      while (step < searched_end - from && from[step - 1].neighbour < edge) {
+        from += step;
+        step *= 2;
+      }
+      return std::lower_bound(from, from + std::min(step, searched_end - from), edge, by_neighbour);
+    };
+    const LowerEdge* found = searched.data();
+    const LowerEdge* const leading_end = leading.data() + leading.size();
+    for (const LowerEdge* lead = leading.data(); lead != leading_end;) {
+      const uint32_t edge = lead->neighbour;
+      found = next_from(found, edge);
+      if (found == searched_end) break;
+      if (found->neighbour != edge) {
+        for (; lead != leading_end && lead->neighbour == edge; ++lead) {
+        }
+        continue;
+      }
+      for (; lead != leading_end && lead->neighbour == edge; ++lead)
+        leading_shared.push_back(ReadUnaligned<uint64_t>(leading_raw + 8 * uint64_t{lead->at}));
+      for (; found != searched_end && found->neighbour == edge; ++found)
+        searched_shared.push_back(ReadUnaligned<uint64_t>(searched_raw + 8 * uint64_t{found->at}));
+    }
   }
   lists_->shared_of = key;
   PairMiddles pair;
@@ -316,11 +347,20 @@ void PathUnpacker::AskForMiddles(uint32_t first_at, uint32_t second_at, uint32_t
   // more than it saved.
   const std::span<const uint64_t> first_shared = lists_->first_shared;
   const std::span<const uint64_t> second_shared = lists_->second_shared;
+  // The codes are asked for in place, as CodeOf reads them, where barriers changed no cost.
+  const auto ask_for_code = [this, weight](uint32_t kind, uint32_t id) {
+    if (kind < kKindCount && weight == weight_ && codes_[kind].valid) {
+      const RouteIndexFiles::CodeColumn& column = codes_[kind];
+      if (column.codes != nullptr && id < column.count) __builtin_prefetch(column.codes + 4 * uint64_t{id});
+      return;
+    }
+    index_.PrefetchElementWeight({kind, id}, weight);
+  };
   const auto ask_for_arcs = [&](std::span<const uint64_t> shared, uint32_t& at, uint32_t middle) {
     for (; at < shared.size(); ++at) {
       const StoredArc arc(shared[at]);
       if (arc.neighbour != middle) break;
-      index_.PrefetchElementWeight({arc.via_kind, arc.via_id}, weight);
+      ask_for_code(arc.via_kind, arc.via_id);
     }
   };
   for (; count > 0 && first_at < first_shared.size(); --count) {
@@ -328,7 +368,7 @@ void PathUnpacker::AskForMiddles(uint32_t first_at, uint32_t second_at, uint32_t
     ask_for_arcs(first_shared, first_at, middle);
     ask_for_arcs(second_shared, second_at, middle);
     // The one that fits is unpacked next, from its arcs.
-    index_.PrefetchElementWeight({kEdge, middle}, weight);
+    ask_for_code(kEdge, middle);
     index_.PrefetchEdgeDataAndLabel(middle, weight);
     index_.PrefetchAdjacencyOffsets(middle);
   }

@@ -18,6 +18,9 @@ namespace kovu::RouteIndex {
 /// The edges below each edge of one path, by neighbour, each with its place in the edge's raw list; each list is read
 /// from the file once, however many pairs of the path it is tried for.
 struct LowerEdge {
+  /// Left unset, so that a list widened for the edges about to be written is not cleared first.
+  LowerEdge() {}
+  LowerEdge(uint32_t neighbour, uint32_t at) : neighbour(neighbour), at(at) {}
   uint32_t neighbour;
   uint32_t at;
 };
@@ -31,11 +34,12 @@ class LowerEdgeLists {
   Range Of(uint32_t edge, uint32_t bit, const RawAdjacencies& raw);
   std::span<const LowerEdge> Get(Range range) const { return std::span(lowers_).subspan(range.begin, range.size); }
   void Clear();
-  size_t size() const { return lowers_.size(); }
+  size_t size() const { return used_; }
 
  private:
   boost::unordered_flat_map<uint64_t, Range> ranges_;
-  std::vector<LowerEdge> lowers_;
+  std::vector<LowerEdge> lowers_;  ///< The first used_ hold the lists; the rest is room.
+  size_t used_ = 0;
 };
 
 /// Unpacks the paths of one search and checks them, keeping what it read of the index for the paths after: the edges

@@ -19,6 +19,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/http/http_client.h"
+#include "travexor/server/privileges.h"
 #include "travexor/server/solve_time_limit.h"
 
 namespace kovu::server {
@@ -206,7 +207,8 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   } catch (...) {
     const HRESULT code = HResultFromCurrentException();
     const std::optional<ErrorInfo> info = GetErrorInfo();
-    return {500, std::string(kSoapContentType), WriteSoapFault(false, code, info ? info->description : L"")};
+    return {500, std::string(kSoapContentType),
+            WriteSoapFault(false, code, FailureDescription(code, info ? info->description : L""))};
   }
 }
 

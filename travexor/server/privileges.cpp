@@ -59,6 +59,13 @@ void CheckRequestPrivilege(IRZServerProperties& properties, IRZServerHost* host,
   if (held == kPrivilegeMissing || held == E_UNEXPECTED) throw HrException(held);
 }
 
+std::wstring FailureDescription(HRESULT code, std::wstring_view description) {
+  if (description.empty() && code == kPrivilegeMissing) {
+    return L"The user of the request does not hold the privilege that the operation needs.";
+  }
+  return std::wstring(description);
+}
+
 std::wstring_view SolverPrivilegeName(IUnknown& parameters) {
   if (const auto route = As<IRZRouteSolver>(&parameters)) {
     // Any true value orders the stops, so any true value needs the privilege of ordering them.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/com/guid.h"
@@ -27,6 +28,10 @@ HRESULT CheckPrivilege(IRZServerProperties& properties, const RequestEnvironment
 /// CheckPrivilege for the user whom the host names: throws kPrivilegeMissing when the user lacks `privilege`, and
 /// E_UNEXPECTED without a host, when the service checks privileges.
 void CheckRequestPrivilege(IRZServerProperties& properties, IRZServerHost* host, std::wstring_view privilege);
+
+/// What a client is told of a failure: its description, or, for a refused privilege, which comes without one, that
+/// the user lacks the privilege. Empty when there is nothing to tell.
+std::wstring FailureDescription(HRESULT code, std::wstring_view description);
 
 /// The privilege that a solve of these parameters needs; empty for parameters of no solver kind the server
 /// publishes. A route that orders its stops needs the optimised-routing privilege.

@@ -812,6 +812,13 @@ class ServerTest(unittest.TestCase):
                 self.assertEqual(status, expected, body)
                 if expected == 403:
                     self.assertIn("does not hold the privilege", body["error"]["message"])
+        # A SOAP client is refused the same way, and its fault says why.
+        from zeep import Client
+        from zeep.exceptions import Fault
+        guarded = Client(self.address + "/services/guarded/RZServer?wsdl").service
+        with self.assertRaises(Fault) as refused:
+            soap_solve(guarded, "Route", {"Stops": WEST_AND_EAST})
+        self.assertIn("does not hold the privilege", refused.exception.message)
 
     def test_holds_requests_to_the_service_limits(self):
         for count, expected in ((10, 200), (11, 400)):

@@ -4,6 +4,7 @@
 
 #include "platform/framework/text.h"
 #include "platform/geoprocessing/decode.h"
+#include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
 #include "travexor/gptools/framework/parameter_tables.h"
@@ -38,12 +39,21 @@ Ref<Table> TimeZonesOf(const gp::Parameter& zones, gp::Environment& environment)
   return table;
 }
 
-/// The feature class that is there, or a new one with the provider's incident fields.
+/// The feature class that is there, or a new one with the provider's incident fields. The update replaces every
+/// feature of a class that is there, so the class must be one of points and no source of a network.
 Ref<Table> OpenOrCreateIncidents(const std::wstring& path, gp::Environment& environment, bool& created) {
   created = false;
   if (const std::optional<CatalogItem> item = environment.FindData(path); item && item->dataset) {
     const Ref<Table> existing = OpenTable(path);
-    if (existing->IsFeatureClass()) return existing;
+    if (existing->IsFeatureClass()) {
+      RequireNoNetworkSource(*item->workspace, item->dataset->name);
+      if (existing->ShapeType() != GeometryType::kPoint) {
+        throw HrException(E_INVALIDARG, Format(L"\"{}\" is not a class of points, and its features would be replaced "
+                                               L"by the incidents. Give the incidents another name.",
+                                               path));
+      }
+      return existing;
+    }
   }
   created = true;
   return CreateTable(path, {.name = SplitCatalogPath(path).name, .fields = CreateIncidentFields()});

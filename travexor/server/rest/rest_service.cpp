@@ -71,11 +71,7 @@ RestAnswer RestErrorAnswer(HRESULT code, std::wstring_view description) {
   const int status = HttpStatusOf(code);
   Json details = Json::Array();
   details.Add(Format(L"0x{:08X}", static_cast<uint32_t>(code)));
-  std::wstring message(description);
-  // A refused privilege comes without a text of its own.
-  if (message.empty() && code == kPrivilegeMissing) {
-    message = L"The user of the request does not hold the privilege that the operation needs.";
-  }
+  const std::wstring message = FailureDescription(code, description);
   Json error = Json::Object();
   error.Set(L"code", status)
       .Set(L"message", message.empty() ? std::wstring(L"The request failed.") : message)

@@ -7,6 +7,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
 #include "tests/support/basics/private_settings.h"
+#include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/web/local_server.h"
 
@@ -183,6 +184,31 @@ TEST_F(UpdateTrafficIncidentsTool, ARefusedSignInOrAnUnreachableServerLeavesNoFe
   EXPECT_THAT(outcome.Codes(), Contains(30104));
   EXPECT_THAT(outcome.Log(), testing::Not(HasSubstr("secret-2")));
   EXPECT_FALSE(FindCatalogItem(Path(L"Incidents"))->dataset);
+}
+
+TEST_F(UpdateTrafficIncidentsTool, ReplacesNoStreetsOfANetworkNorAClassOfOtherShapes) {
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
+  const std::wstring streets = town->schema().sources.front().name;
+  struct Case {
+    std::wstring location, name;
+    std::string reason;
+  };
+  const Case cases[] = {{town.workspace()->Path(), streets, "is a source of the network"},
+                        {PathText(database_path()), L"Zones", "is not a class of points"}};
+  for (const Case& c : cases) {
+    const Ref<Table> table = OpenTable(c.location + L"/" + c.name);
+    const int64_t rows = table->RowCount();
+    const ToolOutcome outcome = RunTool(L"UpdateTrafficIncidents",
+                                        {{L"provider", L"TomTom"},
+                                         {L"password", L"k"},
+                                         {L"regions", L"East"},
+                                         {L"incidents_feature_class_location", c.location},
+                                         {L"incidents_feature_class_name", c.name}},
+                                        environment_);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_THAT(outcome.Log(), HasSubstr(c.reason));
+    EXPECT_EQ(table->RowCount(), rows);
+  }
 }
 
 }  // namespace

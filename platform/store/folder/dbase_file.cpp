@@ -29,10 +29,15 @@ struct Column {
   int decimals = 0;
 };
 
-std::wstring Utf8OrLatin1(std::string_view bytes) {
+std::optional<std::wstring> Utf8(std::string_view bytes) {
   std::wstring text = FromUtf8(bytes);
-  if (ToUtf8(text) == bytes) return text;
-  text.clear();
+  if (ToUtf8(text) != bytes) return std::nullopt;
+  return text;
+}
+
+std::wstring Utf8OrLatin1(std::string_view bytes) {
+  if (std::optional<std::wstring> text = Utf8(bytes)) return *std::move(text);
+  std::wstring text;
   for (const unsigned char byte : bytes) text += byte;
   return text;
 }
@@ -70,7 +75,10 @@ class CodePage {
     const std::string name = file.pszCodePage ? IconvName(file.pszCodePage) : std::string();
     if (name.empty()) return nullptr;
     const iconv_t converter = iconv_open("UTF-8", name.c_str());
-    return converter == reinterpret_cast<iconv_t>(-1) ? nullptr : std::unique_ptr<CodePage>(new CodePage(converter));
+    if (converter == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    // Many programs write their default language driver, whatever the text is in; only a ".cpg" is sure of it.
+    const bool from_header = std::string_view(file.pszCodePage).starts_with("LDID/");
+    return std::unique_ptr<CodePage>(new CodePage(converter, from_header));
   }
 
   CodePage(const CodePage&) = delete;
@@ -79,6 +87,9 @@ class CodePage {
 
   /// Empty where the bytes are not text of the code page.
   std::optional<std::wstring> Decoded(std::string_view bytes) {
+    if (from_header_) {
+      if (std::optional<std::wstring> text = Utf8(bytes)) return text;
+    }
     std::string in(bytes);
     // A byte of a single-byte code page becomes at most four of UTF-8.
     std::string out(4 * in.size() + 4, '\0');
@@ -93,9 +104,11 @@ class CodePage {
   }
 
  private:
-  explicit CodePage(iconv_t converter) : converter_(converter) {}
+  CodePage(iconv_t converter, bool from_header) : converter_(converter), from_header_(from_header) {}
 
   iconv_t converter_;
+  /// Text that is valid UTF-8 is taken as such.
+  bool from_header_;
 };
 
 namespace {

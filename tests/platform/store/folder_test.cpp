@@ -60,6 +60,12 @@ TEST_F(Folder, TextIsReadInTheCodePageOfTheFile) {
   dbf[29] = '\xC9';
   WriteFile(FileOf(L"CP1251.dbf"), dbf);
   EXPECT_EQ(name_in(L"CP1251"), L"Тверская");
+  // A header that names a code page, as many programs write one whatever the text is in, does not turn UTF-8 text.
+  std::filesystem::remove(FileOf(L"UTF-8.cpg"));
+  dbf = ReadFile(FileOf(L"UTF-8.dbf"));
+  dbf[29] = '\x57';
+  WriteFile(FileOf(L"UTF-8.dbf"), dbf);
+  EXPECT_EQ(name_in(L"UTF-8"), L"Тверская");
 }
 
 TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/framework/text.h"
@@ -98,7 +99,9 @@ class CodePage {
     char* to = out.data();
     size_t to_left = out.size();
     iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(converter_, &from, &from_left, &to, &to_left) == static_cast<size_t>(-1)) return std::nullopt;
+    // A column's width may cut the last letter of a code page of two bytes a letter: the text keeps what comes before.
+    if (iconv(converter_, &from, &from_left, &to, &to_left) == static_cast<size_t>(-1) && errno != EINVAL)
+      return std::nullopt;
     out.resize(out.size() - to_left);
     return FromUtf8(out);
   }

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/framework/text.h"
@@ -29,10 +30,15 @@ struct Column {
   int decimals = 0;
 };
 
-std::wstring Utf8OrLatin1(std::string_view bytes) {
+std::optional<std::wstring> Utf8(std::string_view bytes) {
   std::wstring text = FromUtf8(bytes);
-  if (ToUtf8(text) == bytes) return text;
-  text.clear();
+  if (ToUtf8(text) != bytes) return std::nullopt;
+  return text;
+}
+
+std::wstring Utf8OrLatin1(std::string_view bytes) {
+  if (std::optional<std::wstring> text = Utf8(bytes)) return *std::move(text);
+  std::wstring text;
   for (const unsigned char byte : bytes) text += byte;
   return text;
 }
@@ -70,7 +76,10 @@ class CodePage {
     const std::string name = file.pszCodePage ? IconvName(file.pszCodePage) : std::string();
     if (name.empty()) return nullptr;
     const iconv_t converter = iconv_open("UTF-8", name.c_str());
-    return converter == reinterpret_cast<iconv_t>(-1) ? nullptr : std::unique_ptr<CodePage>(new CodePage(converter));
+    if (converter == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    // Many programs write their default language driver, whatever the text is in; only a ".cpg" is sure of it.
+    const bool from_header = std::string_view(file.pszCodePage).starts_with("LDID/");
+    return std::unique_ptr<CodePage>(new CodePage(converter, from_header));
   }
 
   CodePage(const CodePage&) = delete;
@@ -79,6 +88,9 @@ class CodePage {
 
   /// Empty where the bytes are not text of the code page.
   std::optional<std::wstring> Decoded(std::string_view bytes) {
+    if (from_header_) {
+      if (std::optional<std::wstring> text = Utf8(bytes)) return text;
+    }
     std::string in(bytes);
     // A byte of a single-byte code page becomes at most four of UTF-8.
     std::string out(4 * in.size() + 4, '\0');
@@ -87,15 +99,19 @@ class CodePage {
     char* to = out.data();
     size_t to_left = out.size();
     iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(converter_, &from, &from_left, &to, &to_left) == static_cast<size_t>(-1)) return std::nullopt;
+    // A column's width may cut the last letter of a code page of two bytes a letter: the text keeps what comes before.
+    if (iconv(converter_, &from, &from_left, &to, &to_left) == static_cast<size_t>(-1) && errno != EINVAL)
+      return std::nullopt;
     out.resize(out.size() - to_left);
     return FromUtf8(out);
   }
 
  private:
-  explicit CodePage(iconv_t converter) : converter_(converter) {}
+  CodePage(iconv_t converter, bool from_header) : converter_(converter), from_header_(from_header) {}
 
   iconv_t converter_;
+  /// Text that is valid UTF-8 is taken as such.
+  bool from_header_;
 };
 
 namespace {

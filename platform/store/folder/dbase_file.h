@@ -10,8 +10,9 @@ namespace kovu::folder {
 
 class CodePage;
 
-/// An open ".dbf". It is written in UTF-8. It is read in the code page that its ".cpg" or its header names; without
-/// one, text that is not valid UTF-8 reads as Latin-1. An empty text is null there, and a date has no time of day.
+/// An open ".dbf". It is written in UTF-8. It is read in the code page that its ".cpg" names, or else its header,
+/// where text that is valid UTF-8 stays UTF-8; without either, text that is not valid UTF-8 reads as Latin-1. An empty
+/// text is null there, and a date has no time of day.
 class DbaseFile {
  public:
   /// Writes every field of the table but its ID and shape. Columns are made wide enough for their values.

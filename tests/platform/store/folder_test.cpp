@@ -60,6 +60,24 @@ TEST_F(Folder, TextIsReadInTheCodePageOfTheFile) {
   dbf[29] = '\xC9';
   WriteFile(FileOf(L"CP1251.dbf"), dbf);
   EXPECT_EQ(name_in(L"CP1251"), L"Тверская");
+  // A header that names a code page, as many programs write one whatever the text is in, does not turn UTF-8 text.
+  std::filesystem::remove(FileOf(L"UTF-8.cpg"));
+  dbf = ReadFile(FileOf(L"UTF-8.dbf"));
+  dbf[29] = '\x57';
+  WriteFile(FileOf(L"UTF-8.dbf"), dbf);
+  EXPECT_EQ(name_in(L"UTF-8"), L"Тверская");
+}
+
+TEST_F(Folder, AColumnThatCutsALetterOfTwoBytesKeepsTheLettersBeforeIt) {
+  WriteFile(FileOf(L"in.csv"), "WKT,Name\n\"POINT (1 2)\",北京路\n");
+  Output(fmt::format("ogr2ogr -lco ENCODING=CP936 {} {}", FileOf(L"cut.shp"), FileOf(L"in.csv")));
+  // The last letter loses its second byte, as a column too narrow for it leaves it.
+  std::string dbf = ReadFile(FileOf(L"cut.dbf"));
+  const size_t road = dbf.find("\xC2\xB7");
+  ASSERT_NE(road, std::string::npos);
+  dbf[road + 1] = ' ';
+  WriteFile(FileOf(L"cut.dbf"), dbf);
+  EXPECT_EQ(OpenTable(PathOf(L"cut.shp"))->GetRow(0)->Value(L"Name").ToString(), L"北京");
 }
 
 TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {

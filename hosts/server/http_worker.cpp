@@ -302,6 +302,7 @@ void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason) {
   web::response<web::string_body> refusal{status, 11};
   refusal.set(web::field::content_type, "application/json; charset=utf-8");
   refusal.body() = RestErrorAnswer(E_INVALIDARG, reason).body.ToUtf8();
+  refusal.keep_alive(false);
   refusal.prepare_payload();
   beast::error_code error;
   web::write(socket, refusal, error);

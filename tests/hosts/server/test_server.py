@@ -855,6 +855,11 @@ class ServerTest(unittest.TestCase):
         status, body = self.call("/networkLayers/Route/solve", {"stops": "536100,5220100;" * 1000})
         self.assertEqual(status, 431)
         self.assertIn("POST", body["error"]["message"])
+        # The refusal says that the connection ends with it.
+        form = urllib.parse.urlencode({"f": "json", "stops": "536100,5220100;" * 1000})
+        with self.assertRaises(urllib.error.HTTPError) as refused:
+            urllib.request.urlopen(self.address + SERVICE + "/networkLayers/Route/solve?" + form, timeout=60)
+        self.assertEqual(refused.exception.headers["Connection"], "close")
 
     def test_keeps_every_token_out_of_its_log(self):
         secret = "top-secret,with-comma"

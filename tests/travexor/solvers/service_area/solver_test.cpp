@@ -635,6 +635,24 @@ TEST(ServiceAreaSolver, FourHundredFacilitiesInThreeJobsWriteTheSameRowsOnAnyNum
   EXPECT_EQ(solve(8), alone);
 }
 
+struct TrueLines {
+  int threads = 1;
+  bool overlap_lines = false;
+  bool polygons = false;  ///< Simplified ones that do not overlap, beside the lines.
+};
+
+/// Solves the facilities' lines in their true shapes.
+void SolveTrueLines(ServiceArea& area, const TestNetwork& town, const std::vector<MapPlace>& facilities,
+                    TrueLines lines) {
+  area.Override(L"ThreadCount", lines.threads);
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  Check(area->put_OverlapLines(lines.overlap_lines));
+  Check(area->put_OutputPolygons(lines.polygons ? OutputPolygonType::kSimplified : OutputPolygonType::kNone));
+  Check(area->put_OverlapPolygons(false));
+  for (const MapPlace& facility : facilities) area.AddPlace(L"Facilities", town, facility);
+  EXPECT_OK(area.Solve());
+}
+
 TEST(ServiceAreaSolver, LinesOfAJobOfTensOfThousandsOfPartsAreCutOnSeveralThreadsAsOnOne) {
   // Beside polygons that may not overlap, the lines of a job's search are cut once it has ended, on a thread for each
   // 10,000 parts of edges that it reached, as far as the solve has threads; alone, they are cut batch by batch as the
@@ -645,13 +663,7 @@ TEST(ServiceAreaSolver, LinesOfAJobOfTensOfThousandsOfPartsAreCutOnSeveralThread
   for (int i = 0; i < 3; ++i) facilities.push_back(RandomPlace(random, town.map()));
   const auto solve = [&](int threads, bool with_polygons) {
     ServiceArea area(town, {100'000});
-    area.Override(L"ThreadCount", threads);
-    Check(area->put_OutputLines(OutputLineType::kTrueShape));
-    Check(area->put_OverlapLines(false));
-    Check(area->put_OutputPolygons(with_polygons ? OutputPolygonType::kSimplified : OutputPolygonType::kNone));
-    Check(area->put_OverlapPolygons(false));
-    for (const MapPlace& facility : facilities) area.AddPlace(L"Facilities", town, facility);
-    EXPECT_OK(area.Solve());
+    SolveTrueLines(area, town, facilities, {.threads = threads, .overlap_lines = false, .polygons = with_polygons});
     return std::tuple(area.Column<int32_t>(L"SALines", L"FacilityID"),
                       area.Column<double>(L"SALines", L"FromCumul_Minutes"),
                       area.Column<double>(L"SALines", L"ToCumul_Minutes"), area.Lines());
@@ -672,13 +684,7 @@ TEST(ServiceAreaSolver, LinesStoredInADatabaseAreThoseHeldInMemoryOnAnyNumberOfT
   for (int i = 0; i < 3; ++i) facilities.push_back(RandomPlace(random, town.map()));
   for (const auto& [overlap, polygons] : {std::pair(true, false), std::pair(false, true), std::pair(false, false)}) {
     const auto solve = [&](ServiceArea& area, int threads) {
-      area.Override(L"ThreadCount", threads);
-      Check(area->put_OutputLines(OutputLineType::kTrueShape));
-      Check(area->put_OverlapLines(overlap));
-      Check(area->put_OutputPolygons(polygons ? OutputPolygonType::kSimplified : OutputPolygonType::kNone));
-      Check(area->put_OverlapPolygons(false));
-      for (const MapPlace& facility : facilities) area.AddPlace(L"Facilities", town, facility);
-      EXPECT_OK(area.Solve());
+      SolveTrueLines(area, town, facilities, {.threads = threads, .overlap_lines = overlap, .polygons = polygons});
       return area.LineRows();
     };
     ServiceArea in_memory(town, {100'000});

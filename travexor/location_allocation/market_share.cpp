@@ -274,8 +274,10 @@ Located SearchTargetMarketShare(Model& model, TrackCancel* track_cancel, int32_t
   int32_t largest_k = movable;
   int32_t k = static_cast<int32_t>((movable - low) / 5.0 + low);
   if (k <= low || k > movable) k = static_cast<int32_t>((low + movable) * 0.5);
+  // The search may try every facility that is not a competitor. Stopping at the count of all facilities instead would
+  // never try them all when there are no competitors, and then miss a target that only all of them reach.
   if (low <= movable) {
-    while (k != n && k != 0) {
+    while (k <= movable && k != 0) {
       const Located trial = LocateMarketShareFacilities(model, track_cancel, 1, k, weight_of(target_share), statistics);
       if (trial.captured > largest) {
         largest = trial.captured;
@@ -303,7 +305,7 @@ Located SearchTargetMarketShare(Model& model, TrackCancel* track_cancel, int32_t
       high = movable;
       while (low <= high) {
         k = static_cast<int32_t>((low + high) * 0.5);
-        if (k == n || k == 0) break;
+        if (k > movable || k == 0) break;
         const Located trial =
             LocateMarketShareFacilities(model, track_cancel, 4, k, weight_of(target_share), statistics);
         if (trial.captured >= weight_of(target_share)) {

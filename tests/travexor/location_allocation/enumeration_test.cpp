@@ -391,5 +391,25 @@ TEST(MarketShare, ReachesTheTargetWithTheFewestFacilities) {
   }
 }
 
+TEST(MarketShare, WithoutCompetitorsTriesEveryFacilityForTheTarget) {
+  Problem problem = RandomProblem({.type = ProblemType::kTargetMarketShare, .cutoff = 15.0});
+  // Each facility alone reaches a demand point of its own, so only all of them capture every weight.
+  for (int32_t f = 0; f < kFacilities; ++f) {
+    problem.demand_points.push_back({.weight = 1.0, .cutoff = 15.0});
+    problem.reached.push_back({{f, 1.0}});
+  }
+  const double all = MostCaptured(problem, kFacilities);
+  const double all_but_one = MostCaptured(problem, kFacilities - 1);
+  ASSERT_LT(all_but_one, all);
+  double total = 0.0;
+  for (const DemandPoint& demand : problem.demand_points) total += demand.weight;
+  problem.target_market_share = (all + all_but_one) * 0.5 * 100.0 / total;
+  Model model(problem);
+  const Solution solution = SolveProblem(model, nullptr);
+  EXPECT_EQ(solution.allocation.facilities.size(), static_cast<size_t>(kFacilities));
+  EXPECT_GE(solution.market_share.share, problem.target_market_share);
+  ExpectSame(solution.allocation.objective, all);
+}
+
 }  // namespace
 }  // namespace kovu::location_allocation

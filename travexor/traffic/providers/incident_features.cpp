@@ -20,12 +20,16 @@ struct FieldPair {
   int32_t record_length = 0;  ///< Longer texts are cut to it; 0 for any length.
 };
 
+/// Fields pair by name, but the point goes into the class's shape field whatever that is called: a class made by
+/// another program may name it "geom", and its incidents would otherwise lose their places.
 std::vector<FieldPair> MatchIncidentFields(const Fields& target, const std::vector<Field>& record) {
   std::vector<FieldPair> pairs;
   for (int i = 0; i < target.Count(); ++i) {
     const Field& field = target[i];
     if (field.type == FieldType::kOid) continue;
-    const auto same = std::ranges::find_if(record, [&](const Field& r) { return EqualsNoCase(r.name, field.name); });
+    const auto same = std::ranges::find_if(record, [&](const Field& r) {
+      return field.type == FieldType::kGeometry ? r.type == FieldType::kGeometry : EqualsNoCase(r.name, field.name);
+    });
     if (same == record.end()) continue;
     pairs.push_back({i, static_cast<size_t>(same - record.begin()), field.type, same->length});
   }

@@ -235,6 +235,20 @@ TEST_F(IncidentFeatures, ReplaceTheFeaturesFieldByFieldWithCleanTextAndProjected
   EXPECT_EQ(messages_.All()[0].severity, Severity::kWarning);
 }
 
+TEST_F(IncidentFeatures, PlaceThePointsInAShapeFieldOfAnotherName) {
+  std::vector<Field> fields = CreateIncidentFields();
+  for (Field& field : fields) {
+    if (field.type == FieldType::kGeometry) field.name = L"geom";
+  }
+  incidents_ = workspace_->CreateTable({.name = L"Points", .fields = fields});
+  Write({{L"North", {IncidentAt(10, 47)}}}, {L"North"});
+
+  const Ref<Row> row = incidents_->Search()->Next();
+  ASSERT_TRUE(row->Shape() && !row->Shape()->IsEmpty());
+  EXPECT_NEAR(row->Shape()->Position().x, 10, 1e-9);
+  EXPECT_NEAR(row->Shape()->Position().y, 47, 1e-9);
+}
+
 TEST_F(IncidentFeatures, AFailedUpdateKeepsTheFeaturesThatWereThere) {
   try {
     Write({}, {L"North", L"South"});

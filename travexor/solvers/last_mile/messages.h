@@ -12,6 +12,7 @@ namespace kovu::Message {
 TRAVEXOR_MESSAGE(8161, LastMileTimeUnitsNotTime, L"Input attribute units are not time-based.");
 TRAVEXOR_MESSAGE(8162, LastMileDistanceUnitsNotDistance, L"Input attribute units are not distance-based.");
 TRAVEXOR_MESSAGE(8363, LastMileInternalRouteFailure, L"Failure while working with internal route problem instance.");
+TRAVEXOR_MESSAGE(8438, LastMileValueWithoutOther, L"%1 (%2) has a %3 value but does not have a %4 value.");
 TRAVEXOR_MESSAGE(8661, LastMileDeliveryName, L"Last Mile Delivery");
 TRAVEXOR_MESSAGE(8669, LastMileStartDateNotDate, L"Earliest route start date is not a valid date-time type.");
 TRAVEXOR_MESSAGE(8670, LastMileStartDateNotDateOnly, L"Earliest route start date is not a date-only value.");

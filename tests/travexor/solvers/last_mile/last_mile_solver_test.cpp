@@ -473,7 +473,7 @@ TEST(LastMileSolver, UsesOnlyComputedLegsOfASparseMatrix) {
   EXPECT_EQ(all, L"BCDEFG");
 }
 
-TEST(LastMileSolver, NamesTheRowOfAnUnknownZoneOrSpecialtyOwner) {
+TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
   const auto zone = [](std::wstring name) {
     return [name](LastMile& lmd) { lmd.Edit(L"Routes", 1, {{L"ZoneName", name}}); };
   };
@@ -493,6 +493,10 @@ TEST(LastMileSolver, NamesTheRowOfAnUnknownZoneOrSpecialtyOwner) {
     std::function<void(LastMile&)> spoil;
     std::wstring warning;
   } cases[] = {
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"MaxViolationTime", 5.0}});
+       },
+       L"Orders (Name = \"B\") has a MaxViolationTime value but does not have a TimeWindowEnd value."},
       {zone(L"Nowhere"), L"A route has a ZoneName field value for an unknown zone.  Routes: Name = \"Van\"."},
       {zone(L" Nowhere"),
        L"A route has a ZoneName field value with leading or trailing spaces.  Routes: Name = \"Van\"."},

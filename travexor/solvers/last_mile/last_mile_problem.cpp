@@ -327,8 +327,10 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
   const std::wstring zone = reader.Text(row, L"ZoneName");
   if (!zone.empty()) {
     const auto found = lmp.zone_names.find(zone);
-    if (found == lmp.zone_names.end()) {
-      warn(Message::VrpInvalidInput);
+    if (HasSurroundingSpace(zone)) {
+      warn(Message::LastMileZoneNameSpaces);
+    } else if (found == lmp.zone_names.end()) {
+      warn(Message::LastMileUnknownZone);
     } else if (usable) {
       const Ref<Table> zones = session.GetInputClass(kZonesClass);
       const Ref<Geometry> shape = zones->GetRow(found->second)->ShapeCopy();
@@ -396,7 +398,8 @@ void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& en
   if (!valid_start || !valid_end) ++errors;
   if (entry.max_violation) {
     if (!entry.window_end) {
-      warn(Message::VrpInvalidInput);
+      reader.Warn(Message::LastMileValueWithoutOther, {class_name, text, L"MaxViolationTime", L"TimeWindowEnd"});
+      ++errors;
     } else if (*entry.max_violation < 0) {
       reader.Warn(Message::VrpNegativeValue, {class_name, text, L"MaxViolationTime"});
       ++errors;
@@ -528,11 +531,26 @@ void ReadSpecialties(SolveSession& session, LastMileProblem& lmp) {
     for (const Row& row : table->Search()) {
       const std::wstring owner = reader.Text(row, owner_field);
       const std::wstring specialty = reader.Text(row, L"SpecialtyName");
-      const std::wstring text = L"ObjectID = " + std::to_wstring(row.Id());
+      const std::wstring text = owner.empty() || specialty.empty() ? L"ObjectID = " + std::to_wstring(row.Id())
+                                                                   : std::wstring(owner_field) + L" = \"" + owner +
+                                                                         L"\", SpecialtyName = \"" + specialty + L"\"";
       const auto& names = of_orders ? lmp.order_names : lmp.route_names;
       const auto found = names.find(owner);
-      if (specialty.empty() || HasSurroundingSpace(specialty) || found == names.end()) {
-        reader.Warn(Message::VrpInvalidInput, {});
+      const ResourceString* problem = nullptr;
+      if (owner.empty()) {
+        problem = of_orders ? &Message::VRPNoOrderName : &Message::VRPNoRouteName;
+      } else if (HasSurroundingSpace(owner)) {
+        problem = of_orders ? &Message::LastMileOrderSpecialtyOrderNameSpaces
+                            : &Message::LastMileRouteSpecialtyRouteNameSpaces;
+      } else if (found == names.end()) {
+        problem = of_orders ? &Message::VRPUnknownOrder : &Message::VrpUnknownRoute;
+      } else if (specialty.empty()) {
+        problem = &Message::VRPNoSpecialtyName;
+      } else if (HasSurroundingSpace(specialty)) {
+        problem = of_orders ? &Message::LastMileOrderSpecialtyNameSpaces : &Message::LastMileRouteSpecialtyNameSpaces;
+      }
+      if (problem) {
+        reader.Warn(*problem, {reader.class_name(), text});
         continue;
       }
       const int32_t id = SpecialtyId(lmp, specialty);

@@ -12,6 +12,7 @@ namespace kovu::Message {
 TRAVEXOR_MESSAGE(8161, LastMileTimeUnitsNotTime, L"Input attribute units are not time-based.");
 TRAVEXOR_MESSAGE(8162, LastMileDistanceUnitsNotDistance, L"Input attribute units are not distance-based.");
 TRAVEXOR_MESSAGE(8363, LastMileInternalRouteFailure, L"Failure while working with internal route problem instance.");
+TRAVEXOR_MESSAGE(8438, LastMileValueWithoutOther, L"%1 (%2) has a %3 value but does not have a %4 value.");
 TRAVEXOR_MESSAGE(8661, LastMileDeliveryName, L"Last Mile Delivery");
 TRAVEXOR_MESSAGE(8669, LastMileStartDateNotDate, L"Earliest route start date is not a valid date-time type.");
 TRAVEXOR_MESSAGE(8670, LastMileStartDateNotDateOnly, L"Earliest route start date is not a date-only value.");
@@ -48,6 +49,7 @@ TRAVEXOR_MESSAGE(8692, LastMilePreassignmentViolations,
                  L"Constraint violations detected while loading pre-assigned orders.");
 TRAVEXOR_MESSAGE(8693, LastMilePreassignedHardWindows,
                  L"A route has a pre-assignment where some orders have hard time window violations.  %1: %2.");
+TRAVEXOR_MESSAGE(8695, LastMileUnknownZone, L"A route has a ZoneName field value for an unknown zone.  %1: %2.");
 TRAVEXOR_MESSAGE(8697, LastMileSequencesMultiplied,
                  L"A route does not have large enough sequence gaps between orders with an assignment rule of "
                  L"PreserveRouteAndRelativeSequence.  The Sequence field value of those orders have been multiplied by "
@@ -64,5 +66,15 @@ TRAVEXOR_MESSAGE(8702, LastMileRouteNameSpaces,
                  L"A route has a Name field value with leading or trailing spaces. %1: %2.");
 TRAVEXOR_MESSAGE(8703, LastMileDepotNameSpaces,
                  L"A depot has a Name field value with leading or trailing spaces.  %1: %2.");
+TRAVEXOR_MESSAGE(8706, LastMileRouteSpecialtyRouteNameSpaces,
+                 L"A route specialty has a RouteName field value with leading or trailing spaces.  %1: %2.");
+TRAVEXOR_MESSAGE(8709, LastMileZoneNameSpaces,
+                 L"A route has a ZoneName field value with leading or trailing spaces.  %1: %2.");
+TRAVEXOR_MESSAGE(8710, LastMileOrderSpecialtyOrderNameSpaces,
+                 L"An order specialty has an OrderName field value with leading or trailing spaces.  %1: %2.");
+TRAVEXOR_MESSAGE(8711, LastMileOrderSpecialtyNameSpaces,
+                 L"An order specialty has a SpecialtyName field value with leading or trailing spaces.  %1: %2.");
+TRAVEXOR_MESSAGE(8712, LastMileRouteSpecialtyNameSpaces,
+                 L"A route specialty has a SpecialtyName field value with leading or trailing spaces.  %1: %2.");
 
 }  // namespace kovu::Message

@@ -29,7 +29,6 @@ TRAVEXOR_MESSAGE(8635, VRPClusteringWithZones, L"Spatial clustering of orders is
 TRAVEXOR_MESSAGE(8631, CapacityCountDeprecated, L"The CapacityCount property has been deprecated.");
 
 // The rows of the input classes.
-TRAVEXOR_MESSAGE(8182, VRPNoRouteName, L"%1 (%2) does not have a RouteName value.");
 TRAVEXOR_MESSAGE(8193, VRPWindowsOverlap,
                  L"%1 (%2) has a first time window that ends after the beginning of the second time window.");
 TRAVEXOR_MESSAGE(8199, VRPRouteWithoutSequence, L"%1 (%2) has a RouteName value but does not have a Sequence value.");
@@ -98,9 +97,6 @@ TRAVEXOR_MESSAGE(8470, VRPHalfOpenWindowStart,
 TRAVEXOR_MESSAGE(8513, VRPValueWithoutOther, L"%1 (%2) has a %3 value but does not have a %4 value.");
 TRAVEXOR_MESSAGE(8648, VRPOvertimeStartNotPositive, L"%1 (%2) has a zero or negative OvertimeStartTime value.");
 
-TRAVEXOR_MESSAGE(8632, VRPNoOrderName, L"%1 (%2) does not have an OrderName value.");
-TRAVEXOR_MESSAGE(8633, VRPUnknownOrder, L"%1 (%2) has an OrderName value for an unknown order.");
-TRAVEXOR_MESSAGE(8634, VRPNoSpecialtyName, L"%1 (%2) does not have a SpecialtyName value.");
 TRAVEXOR_MESSAGE(8636, VRPSpecialtyWithSpace, L"%1 (%2) has a SpecialtyName value that contains white space.");
 // The engine's configuration.
 TRAVEXOR_MESSAGE(8653, VRPEngineNotFound, L"Could not find VRP engine (name = \"%1\").");

@@ -473,6 +473,57 @@ TEST(LastMileSolver, UsesOnlyComputedLegsOfASparseMatrix) {
   EXPECT_EQ(all, L"BCDEFG");
 }
 
+TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
+  const auto zone = [](std::wstring name) {
+    return [name](LastMile& lmd) { lmd.Edit(L"Routes", 1, {{L"ZoneName", name}}); };
+  };
+  const auto specialty = [](std::wstring_view table, std::wstring_view owner_field, std::wstring owner,
+                            std::wstring name) {
+    return [=](LastMile& lmd) {
+      if (owner.empty()) {
+        lmd.table(table)->Insert({{L"SpecialtyName", name}});
+      } else if (name.empty()) {
+        lmd.table(table)->Insert({{owner_field, owner}});
+      } else {
+        lmd.table(table)->Insert({{owner_field, owner}, {L"SpecialtyName", name}});
+      }
+    };
+  };
+  const struct {
+    std::function<void(LastMile&)> spoil;
+    std::wstring warning;
+  } cases[] = {
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"MaxViolationTime", 5.0}});
+       },
+       L"Orders (Name = \"B\") has a MaxViolationTime value but does not have a TimeWindowEnd value."},
+      {zone(L"Nowhere"), L"A route has a ZoneName field value for an unknown zone.  Routes: Name = \"Van\"."},
+      {zone(L" Nowhere"),
+       L"A route has a ZoneName field value with leading or trailing spaces.  Routes: Name = \"Van\"."},
+      {specialty(L"OrderSpecialties", L"OrderName", L"Z", L"Fridge"),
+       L"Order Specialties (OrderName = \"Z\", SpecialtyName = \"Fridge\") has an OrderName value for an unknown "
+       L"order."},
+      {specialty(L"RouteSpecialties", L"RouteName", L"Lorry", L"Fridge"),
+       L"Route Specialties (RouteName = \"Lorry\", SpecialtyName = \"Fridge\") has a RouteName value for an unknown "
+       L"route."},
+      {specialty(L"OrderSpecialties", L"OrderName", L"", L"Fridge"),
+       L"Order Specialties (ObjectID = 1) does not have an OrderName value."},
+      {specialty(L"OrderSpecialties", L"OrderName", L"B", L"Fridge "),
+       L"An order specialty has a SpecialtyName field value with leading or trailing spaces.  Order Specialties: "
+       L"OrderName = \"B\", SpecialtyName = \"Fridge \"."},
+      {specialty(L"RouteSpecialties", L"RouteName", L"Van", L""),
+       L"Route Specialties (ObjectID = 1) does not have a SpecialtyName value."},
+  };
+  for (const auto& test : cases) {
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A');
+    test.spoil(lmd);
+    const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+    EXPECT_EQ(outcome.code, solver_error::kInvalidInputRows) << ToUtf8(test.warning);
+    EXPECT_EQ(lmd.CountMessages(test.warning), 1) << ToUtf8(test.warning);
+  }
+}
+
 TEST(LastMileSolver, RefusesBadSettings) {
   auto solver = Make<RZLastMileDeliverySolver>();
   struct Case {

@@ -79,6 +79,7 @@ TRAVEXOR_MESSAGE(8174, VrpRowUnlocated, L"%1 (%2) is unlocated.");
 TRAVEXOR_MESSAGE(8177, VrpInvalidCurbApproach, L"%1 (%2) has an invalid CurbApproach value.");
 TRAVEXOR_MESSAGE(8179, VrpNoName, L"%1 (%2) does not have a Name value.");
 TRAVEXOR_MESSAGE(8181, VrpEmptyGeometry, L"%1 (%2) has an empty geometry.");
+TRAVEXOR_MESSAGE(8182, VRPNoRouteName, L"%1 (%2) does not have a RouteName value.");
 TRAVEXOR_MESSAGE(8183, VrpUnknownRoute, L"%1 (%2) has a RouteName value for an unknown route.");
 TRAVEXOR_MESSAGE(8184, VrpTimeBefore1970, L"%1 (%2) has a %3 value before Jan. 1, 1970.");
 TRAVEXOR_MESSAGE(8185, VrpTimeAfter9999, L"%1 (%2) has a %3 value after Dec. 30, 9999.");
@@ -124,5 +125,9 @@ TRAVEXOR_MESSAGE(8320, VrpPreassignedMaxTravelTime,
 TRAVEXOR_MESSAGE(8321, VrpPreassignedMaxDistance,
                  L"%1 (Name = \"%2\") has a pre-assignment that exceeds its MaxTotalDistance value.");
 TRAVEXOR_MESSAGE(8373, VrpSomeOrdersNotRouted, L"Some or all orders could not be routed due to violated constraints.");
+
+TRAVEXOR_MESSAGE(8632, VRPNoOrderName, L"%1 (%2) does not have an OrderName value.");
+TRAVEXOR_MESSAGE(8633, VRPUnknownOrder, L"%1 (%2) has an OrderName value for an unknown order.");
+TRAVEXOR_MESSAGE(8634, VRPNoSpecialtyName, L"%1 (%2) does not have a SpecialtyName value.");
 
 }  // namespace kovu::Message

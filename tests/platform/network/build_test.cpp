@@ -7,6 +7,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/network/openlr_cache.h"
 #include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
@@ -429,23 +430,41 @@ TEST(NetworkDataset, KeepsTheMetadataOfItsServiceAreaIndexUnderItsNumber) {
   EXPECT_EQ(town->ServiceAreaIndexMetadata(), nullptr);
 }
 
-// The files of its build and its route index, and the tables and metadata of its service-area index, which are known by
-// its number, go with a deleted network; another network's index and a table of another name stay.
+/// "A---B---C" in a database of its own, with a route index and a cache table for live feeds.
+TestNetwork IndexedTown(const TemporaryFolder& folder) {
+  return Streets("A---B---C")
+      .Adapt([](NetworkSchema& schema, Workspace&) {
+        schema.indexed_travel_modes = {L"Driving Time"};
+        schema.live_feed_settings = LR"({"feedIds": ["town"], "attributeMapping": {"distanceCost": "Meters"}})";
+      })
+      .Build(CreateWorkspace(PathText(folder.path() / "town.lms")));
+}
+
+/// A file as the fast-traffic display of the network leaves it.
+std::filesystem::path WriteFastTrafficRows(const NetworkDataset& network) {
+  std::filesystem::create_directories(network.FastTrafficFolder());
+  const std::filesystem::path rows = network.FastTrafficFolder() / "Traffic_Rows_";
+  WriteFile(rows, "TXFTROWS");
+  return rows;
+}
+
+// The files of its build, its route index and its fast-traffic display, and the tables and metadata of its
+// service-area index and of its OpenLR cache, which are known by its name or its number, go with a deleted network;
+// another network's index and a table of another name stay.
 TEST(NetworkDataset, TakesWhatIsItsOwnWithItWhenItIsDeleted) {
   const TemporaryFolder folder;
-  const TestNetwork town =
-      Streets("A---B---C")
-          .Adapt([](NetworkSchema& schema, Workspace&) { schema.indexed_travel_modes = {L"Driving Time"}; })
-          .Build(CreateWorkspace(PathText(folder.path() / "town.lms")));
+  const TestNetwork town = IndexedTown(folder);
   Workspace& workspace = *town.workspace();
   const BuildFiles build(workspace, town->Id());
   const std::filesystem::path index = GetRouteIndexBasePath(*town.network());
-  std::vector<std::filesystem::path> files{build.GraphPath(town->BuildHash()), build.HierarchyPath(town->BuildHash())};
+  std::vector<std::filesystem::path> files{build.GraphPath(town->BuildHash()), build.HierarchyPath(town->BuildHash()),
+                                           WriteFastTrafficRows(*town.network())};
   for (const std::string_view extension : kRouteIndexExtensions) files.push_back(RouteIndexFile(index, extension));
   for (const std::filesystem::path& file : files) ASSERT_TRUE(std::filesystem::exists(file)) << file;
   const std::wstring number = std::to_wstring(town->Id());
   const std::wstring own = L"ND_" + number + L"_Streets_SAI", other = L"ND_" + number + L"1_Streets_SAI",
-                     unlike = L"ND_" + number + L"_Streets_SAIL";
+                     unlike = L"ND_" + number + L"_Streets_SAIL", cache = OpenLrCacheTableName(town->Id());
+  ASSERT_TRUE(workspace.Contains(cache));
   for (const std::wstring& name : {own, other, unlike}) {
     workspace.CreateTable({.name = name, .fields = {MakeIdField(L"OID"), MakeShapeField({GeometryType::kPolygon})}});
   }
@@ -454,7 +473,10 @@ TEST(NetworkDataset, TakesWhatIsItsOwnWithItWhenItIsDeleted) {
   town->Delete();
   for (const std::filesystem::path& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
   EXPECT_FALSE(std::filesystem::exists(index.parent_path())) << "an empty folder of indexes";
-  EXPECT_FALSE(workspace.Contains(own));
+  EXPECT_FALSE(std::filesystem::exists(town->FastTrafficFolder()));
+  for (const std::wstring& gone : {std::wstring(L"Streets_ND"), std::wstring(L"Streets_ND_Junctions"), own, cache}) {
+    EXPECT_FALSE(workspace.Contains(gone)) << gone;
+  }
   EXPECT_TRUE(workspace.Contains(other));
   EXPECT_TRUE(workspace.Contains(unlike));
   EXPECT_EQ(workspace.FindStoredDocument(L"ND_" + number + L"_SAI"), std::nullopt);

@@ -208,7 +208,7 @@ std::vector<std::wstring> NetworkDataset::WriteBuiltRouteIndex(const network_bui
 
 void NetworkDataset::Delete() {
   EditScope edit(workspace_);
-  Dataset::Delete();
+  workspace_->DeleteCatalogEntry(Name(), Type());
   for (const std::wstring& table : {schema_->SystemJunctionName(), OpenLrCacheTableName(id_)}) {
     if (workspace_->Contains(table)) workspace_->DeleteDataset(table);
   }

@@ -27,7 +27,7 @@ void Put(std::string& bytes, T value) {
 }  // namespace
 
 std::filesystem::path CreateTrafficDirectory(const NetworkDataset& network) {
-  const std::filesystem::path folder = network.GetWorkspace()->SideFile(network.schema().name + L"_FastTraffic");
+  const std::filesystem::path folder = network.FastTrafficFolder();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) throw HrException(E_FAIL, L"Cannot create the fast-traffic folder " + PathText(folder) + L".");

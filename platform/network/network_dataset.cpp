@@ -208,9 +208,10 @@ std::vector<std::wstring> NetworkDataset::WriteBuiltRouteIndex(const network_bui
 
 void NetworkDataset::Delete() {
   EditScope edit(workspace_);
-  Dataset::Delete();
-  const std::wstring junctions = schema_->SystemJunctionName();
-  if (workspace_->Contains(junctions)) workspace_->DeleteDataset(junctions);
+  workspace_->DeleteCatalogEntry(Name(), Type());
+  for (const std::wstring& table : {schema_->SystemJunctionName(), OpenLrCacheTableName(id_)}) {
+    if (workspace_->Contains(table)) workspace_->DeleteDataset(table);
+  }
   for (const CatalogEntry& entry : workspace_->Datasets()) {
     if (entry.IsTable() && IsServiceAreaIndexTable(entry.name, id_)) workspace_->DeleteDataset(entry.name, entry.type);
   }
@@ -222,6 +223,8 @@ void NetworkDataset::Delete() {
   if (!workspace_->IsBeingEdited()) {
     files.Remove(build_.hash);
     RemoveRouteIndex(GetRouteIndexBasePath(*this));
+    std::error_code ignored;
+    std::filesystem::remove_all(FastTrafficFolder(), ignored);
   }
 }
 
@@ -302,6 +305,10 @@ NetworkState NetworkDataset::State() const {
 
 std::filesystem::path NetworkDataset::BuildErrorFile() const {
   return BuildFiles(*workspace_, id_).ErrorPath(build_.hash);
+}
+
+std::filesystem::path NetworkDataset::FastTrafficFolder() const {
+  return workspace_->SideFile(schema_->name + L"_FastTraffic");
 }
 
 const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {

@@ -46,8 +46,8 @@ class NetworkDataset final : public Object, public Dataset {
 
   CatalogEntry Entry() const override { return {DatasetType::kNetworkDataset, schema_->name, feature_dataset_}; }
   Ref<Workspace> GetWorkspace() const override { return workspace_; }
-  /// The system junction class, the files of its build and its route index, and the tables and metadata of its
-  /// service-area index go with it.
+  /// The system junction class, the files of its build and its route index, the tables and metadata of its
+  /// service-area index, its OpenLR cache table and the folder of its fast-traffic files go with it.
   void Delete() override;
 
   /// Its number in the workspace.
@@ -82,6 +82,8 @@ class NetworkDataset final : public Object, public Dataset {
   int32_t HierarchyTopRank() const { return build_.hierarchy_top_rank; }
   /// The features that the build skipped, one a line. The file exists only if there were any.
   std::filesystem::path BuildErrorFile() const;
+  /// Where the files lie from which a fast-traffic renderer draws the network; the folder need not exist.
+  std::filesystem::path FastTrafficFolder() const;
   /// Whether the search engine can serve the network.
   bool SupportsSearchEngine() const { return build_.hash != 0; }
   /// The cells that the edges passed through at the build, kept for a network that takes live feeds; nothing for any

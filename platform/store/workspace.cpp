@@ -105,6 +105,32 @@ void Workspace::Atomically(const std::function<void()>& change) {
 }
 
 void Workspace::DeleteDataset(std::wstring_view name, DatasetType type) {
+  const CatalogEntry entry = Existing(*this, name, type);
+  if (entry.type == DatasetType::kNetworkDataset) {
+    if (const Ref<Dataset> network = OpenToDelete(entry)) {
+      network->Delete();
+      return;
+    }
+  }
+  if (entry.type == DatasetType::kFeatureDataset) {
+    for (const CatalogEntry& member : OpenFeatureDataset(entry.name)->Datasets()) {
+      if (member.type == DatasetType::kNetworkDataset) DeleteDataset(member.name, member.type);
+    }
+  }
+  DeleteCatalogEntry(entry.name, entry.type);
+}
+
+/// A record that cannot be opened, such as one whose definition is damaged, still goes: with its entry alone.
+Ref<Dataset> Workspace::OpenToDelete(const CatalogEntry& entry) {
+  if (!Openers().contains(entry.type)) return nullptr;
+  try {
+    return OpenDataset(entry.name, entry.type);
+  } catch (const HrException&) {
+    return nullptr;
+  }
+}
+
+void Workspace::DeleteCatalogEntry(std::wstring_view name, DatasetType type) {
   std::vector<CatalogEntry> doomed;
   Atomically([&] {
     const CatalogEntry entry = Existing(*this, name, type);

@@ -78,8 +78,12 @@ class Workspace : public virtual IUnknown {
   bool Contains(std::wstring_view name, DatasetType type = DatasetType::kAny) { return Find(name, type).has_value(); }
   /// A record is opened by the function registered for its type. Throws store_error::kDatasetNotFound.
   Ref<Dataset> OpenDataset(std::wstring_view name, DatasetType type = DatasetType::kAny);
-  /// A feature dataset goes with its members.
+  /// A feature dataset goes with its members. A network dataset, by itself or as a member, is deleted by its own
+  /// Delete, which also takes away the tables and files that it keeps beside its record.
   void DeleteDataset(std::wstring_view name, DatasetType type = DatasetType::kAny);
+  /// The dataset's entry in the catalog and nothing else, with the members of a feature dataset: for the Delete of a
+  /// dataset that keeps more than its entry, which takes that away itself.
+  void DeleteCatalogEntry(std::wstring_view name, DatasetType type);
 
   /// A table or feature class, or null. While a table is held, opening it again gives the same object.
   virtual Ref<Table> FindTable(std::wstring_view name) = 0;
@@ -167,6 +171,8 @@ class Workspace : public virtual IUnknown {
   friend class WriteBatch;
 
   void CheckNewName(std::wstring_view name, std::wstring& feature_dataset);
+  /// The dataset of a record, when it can be opened.
+  Ref<Dataset> OpenToDelete(const CatalogEntry& entry);
   void EndOperation(bool keep);
   void CommitUnlessEditing();
   void ReportLostCommit();

@@ -7,9 +7,11 @@
 #include "platform/framework/files.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/network/openlr_cache.h"
 #include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/streets/star_search.h"
 #include "tests/support/streets/streets.h"
 
 namespace kovu::test {
@@ -429,35 +431,102 @@ TEST(NetworkDataset, KeepsTheMetadataOfItsServiceAreaIndexUnderItsNumber) {
   EXPECT_EQ(town->ServiceAreaIndexMetadata(), nullptr);
 }
 
-// The files of its build and its route index, and the tables and metadata of its service-area index, which are known by
-// its number, go with a deleted network; another network's index and a table of another name stay.
-TEST(NetworkDataset, TakesWhatIsItsOwnWithItWhenItIsDeleted) {
-  const TemporaryFolder folder;
-  const TestNetwork town =
-      Streets("A---B---C")
-          .Adapt([](NetworkSchema& schema, Workspace&) { schema.indexed_travel_modes = {L"Driving Time"}; })
-          .Build(CreateWorkspace(PathText(folder.path() / "town.lms")));
-  Workspace& workspace = *town.workspace();
-  const BuildFiles build(workspace, town->Id());
-  const std::filesystem::path index = GetRouteIndexBasePath(*town.network());
-  std::vector<std::filesystem::path> files{build.GraphPath(town->BuildHash()), build.HierarchyPath(town->BuildHash())};
-  for (const std::string_view extension : kRouteIndexExtensions) files.push_back(RouteIndexFile(index, extension));
-  for (const std::filesystem::path& file : files) ASSERT_TRUE(std::filesystem::exists(file)) << file;
-  const std::wstring number = std::to_wstring(town->Id());
-  const std::wstring own = L"ND_" + number + L"_Streets_SAI", other = L"ND_" + number + L"1_Streets_SAI",
-                     unlike = L"ND_" + number + L"_Streets_SAIL";
-  for (const std::wstring& name : {own, other, unlike}) {
-    workspace.CreateTable({.name = name, .fields = {MakeIdField(L"OID"), MakeShapeField({GeometryType::kPolygon})}});
-  }
-  town->StoreServiceAreaIndexMetadata(*PropertySet::Of({{L"BLOBFields", L"TS1"}}));
+/// "A---B---C" in a database of its own, with a route index and a cache table for live feeds.
+TestNetwork IndexedTown(const TemporaryFolder& folder) {
+  return Streets("A---B---C")
+      .Adapt([](NetworkSchema& schema, Workspace&) {
+        schema.indexed_travel_modes = {L"Driving Time"};
+        schema.live_feed_settings = LR"({"feedIds": ["town"], "attributeMapping": {"distanceCost": "Meters"}})";
+      })
+      .Build(CreateWorkspace(PathText(folder.path() / "town.lms")));
+}
 
-  town->Delete();
-  for (const std::filesystem::path& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
-  EXPECT_FALSE(std::filesystem::exists(index.parent_path())) << "an empty folder of indexes";
-  EXPECT_FALSE(workspace.Contains(own));
-  EXPECT_TRUE(workspace.Contains(other));
-  EXPECT_TRUE(workspace.Contains(unlike));
-  EXPECT_EQ(workspace.FindStoredDocument(L"ND_" + number + L"_SAI"), std::nullopt);
+/// A file as the fast-traffic display of the network leaves it.
+std::filesystem::path WriteFastTrafficRows(const NetworkDataset& network) {
+  std::filesystem::create_directories(network.FastTrafficFolder());
+  const std::filesystem::path rows = network.FastTrafficFolder() / "Traffic_Rows_";
+  WriteFile(rows, "TXFTROWS");
+  return rows;
+}
+
+// The files of its build, its route index and its fast-traffic display, and the tables and metadata of its
+// service-area index and of its OpenLR cache, which are known by its name or its number, go with a deleted network,
+// however it is deleted; another network's index and a table of another name stay.
+TEST(NetworkDataset, TakesWhatIsItsOwnWithItWhenItIsDeleted) {
+  const std::pair<const char*, void (*)(const TestNetwork&)> ways[] = {
+      {"by itself", [](const TestNetwork& town) { town->Delete(); }},
+      {"by its workspace", [](const TestNetwork& town) { town.workspace()->DeleteDataset(L"Streets_ND"); }},
+      {"with its feature dataset", [](const TestNetwork& town) { town.workspace()->DeleteDataset(L"main"); }},
+  };
+  for (const auto& [way, remove] : ways) {
+    SCOPED_TRACE(way);
+    const TemporaryFolder folder;
+    const TestNetwork town = IndexedTown(folder);
+    Workspace& workspace = *town.workspace();
+    const BuildFiles build(workspace, town->Id());
+    const std::filesystem::path index = GetRouteIndexBasePath(*town.network());
+    std::vector<std::filesystem::path> files{build.GraphPath(town->BuildHash()), build.HierarchyPath(town->BuildHash()),
+                                             WriteFastTrafficRows(*town.network())};
+    for (const std::string_view extension : kRouteIndexExtensions) files.push_back(RouteIndexFile(index, extension));
+    for (const std::filesystem::path& file : files) ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    const std::wstring number = std::to_wstring(town->Id());
+    const std::wstring own = L"ND_" + number + L"_Streets_SAI", other = L"ND_" + number + L"1_Streets_SAI",
+                       unlike = L"ND_" + number + L"_Streets_SAIL", cache = OpenLrCacheTableName(town->Id());
+    ASSERT_TRUE(workspace.Contains(cache));
+    for (const std::wstring& name : {own, other, unlike}) {
+      workspace.CreateTable({.name = name, .fields = {MakeIdField(L"OID"), MakeShapeField({GeometryType::kPolygon})}});
+    }
+    town->StoreServiceAreaIndexMetadata(*PropertySet::Of({{L"BLOBFields", L"TS1"}}));
+
+    remove(town);
+    for (const std::filesystem::path& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    EXPECT_FALSE(std::filesystem::exists(index.parent_path())) << "an empty folder of indexes";
+    EXPECT_FALSE(std::filesystem::exists(town->FastTrafficFolder()));
+    for (const std::wstring& gone : {std::wstring(L"Streets_ND"), std::wstring(L"Streets_ND_Junctions"), own, cache}) {
+      EXPECT_FALSE(workspace.Contains(gone)) << gone;
+    }
+    EXPECT_TRUE(workspace.Contains(other));
+    EXPECT_TRUE(workspace.Contains(unlike));
+    EXPECT_EQ(workspace.FindStoredDocument(L"ND_" + number + L"_SAI"), std::nullopt);
+  }
+}
+
+// A network made under the name of one that its workspace deleted, from another template, is built and searched as it
+// is, and finds nothing of the other's.
+TEST(NetworkDataset, OneMadeUnderTheNameOfADeletedOneStartsAfresh) {
+  const TemporaryFolder folder;
+  const TestNetwork town = IndexedTown(folder);
+  Workspace& workspace = *town.workspace();
+  const Junction a = town.JunctionOf('A'), c = town.JunctionOf('C');
+  const std::pair<double, double> from{a.X(), a.Y()}, to{c.X(), c.Y()};
+  const std::filesystem::path index = GetRouteIndexBasePath(*town.network());
+  WriteFastTrafficRows(*town.network());
+  workspace.DeleteDataset(L"Streets_ND");
+
+  NetworkSchema schema = town->schema();
+  schema.indexed_travel_modes.clear();
+  schema.live_feed_settings.clear();
+  std::erase_if(schema.travel_modes, [](const TravelModeSettings& mode) { return mode.name == L"Driving Distance"; });
+  const Ref<NetworkDataset> again = CreateNetworkDataset(*workspace.OpenFeatureDataset(L"main"), schema);
+  again->Build();
+  EXPECT_EQ(SizeOf(again), std::pair(3, 2));
+  EXPECT_EQ(again->schema().travel_modes.size(), schema.travel_modes.size());
+  for (const std::string_view extension : kRouteIndexExtensions) {
+    EXPECT_FALSE(std::filesystem::exists(RouteIndexFile(index, extension))) << extension;
+  }
+  EXPECT_FALSE(std::filesystem::exists(again->FastTrafficFolder()));
+
+  const auto junction_at = [&](std::pair<double, double> place) {
+    for (ElementId id = 1; id <= again->ElementCount(ElementType::kJunction); ++id) {
+      const Junction junction = again->JunctionById(id);
+      if (std::pair(junction.X(), junction.Y()) == place) return junction;
+    }
+    return Junction();
+  };
+  const StarPlace goal{junction_at(to)};
+  const Ref<ForwardStar> star = again->CreateForwardStar();
+  const int32_t minutes = again->schema().Attribute(L"Minutes").id;
+  EXPECT_DOUBLE_EQ(SearchOverStar(*star, minutes, {junction_at(from)}, {&goal, 1})[0], 2) << "A to C";
 }
 
 }  // namespace

@@ -46,6 +46,13 @@ endif()
 # A platform library registers its classes when it is loaded, even if the program names none of its symbols.
 add_link_options(LINKER:--no-as-needed LINKER:-Bsymbolic-functions)
 
+# The libraries that programs load by name must hold every symbol they use. clang puts a sanitizer's runtime into the
+# program alone, so there a library leaves its hooks to the program that loads it.
+set(TRAVEXOR_NO_UNDEFINED LINKER:--no-undefined)
+if(TRAVEXOR_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(TRAVEXOR_NO_UNDEFINED "")
+endif()
+
 # A launcher given on the command line (scripts/build-time times each compile with one) takes the place of ccache.
 find_program(CCACHE ccache)
 if(CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)

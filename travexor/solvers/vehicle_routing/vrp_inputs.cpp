@@ -384,6 +384,16 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     inputs.orders.push_back(std::move(input));
     pending.push_back(std::move(order));
   }
+  // Orders left out for their places are known by name, so that a pair with one is left out rather than refused.
+  for (const int32_t id : located.invalid) {
+    if (std::ranges::find(located.records, id, &LocationRecord::object_id) != located.records.end()) continue;
+    const Ref<Row> row = rows.Get(id);
+    const int field = row->FindField(kNameField);
+    const std::wstring name = field >= 0 ? row->Text(field) : std::wstring();
+    if (IsBlank(name)) continue;
+    inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
+    inputs.unplaced_orders.insert(NameKey(name));
+  }
   return pending;
 }
 
@@ -926,8 +936,9 @@ void AddRouteZones(Reading& reading) {
 
 /// An order that a row of OrderPairs names: known by name, and taking part in the solve when it has an input.
 struct PairedOrder {
-  const OrderInput* input = nullptr;
+  OrderInput* input = nullptr;
   VRP::Order* order = nullptr;
+  bool unplaced = false;  ///< Left out for its place.
 };
 
 /// Pre-assigned orders of a pair must keep one route, the pickup before the delivery where both have a Sequence.
@@ -966,9 +977,15 @@ void AddOrderPairs(Reading& reading) {
         return std::nullopt;
       }
       if (!paired.insert(found->first).second) reader.RefuseRow(taken);
-      if (found->second >= inputs.orders.size()) return PairedOrder{};
-      const OrderInput& input = inputs.orders[found->second];
+      if (found->second >= inputs.orders.size())
+        return PairedOrder{.unplaced = inputs.unplaced_orders.contains(found->first)};
+      OrderInput& input = inputs.orders[found->second];
       return PairedOrder{&input, problem.find_order(input.object_id)};
+    };
+    // The other order of a pair whose one order has no place has nothing to pick up, or no one to deliver to.
+    const auto leave_out = [&](const PairedOrder& order) {
+      problem.remove_order(order.input->object_id);
+      order.input->route_id = -1;
     };
     const std::optional<PairedOrder> first =
         order_of(first_name, Message::VRPNoFirstOrder, Message::VRPUnknownFirstOrder, Message::VRPFirstOrderPaired);
@@ -986,7 +1003,10 @@ void AddOrderPairs(Reading& reading) {
     if (pickup && delivery) CheckPairedPlaces(reader, *first, *second);
     const std::optional<double> transit = reader.Duration(L"MaxTransitTime", reading.SecondsPerField());
     if (transit && *transit == 0) reader.RefuseRow(Message::VRPTransitNotPositive);
-    if (reader.bad() || !pickup || !delivery) return;
+    if (reader.bad()) return;
+    if (pickup && !delivery && second->unplaced) return leave_out(*first);
+    if (delivery && !pickup && first->unplaced) return leave_out(*second);
+    if (!pickup || !delivery) return;
     const VRP::Duration limit = transit ? reading.clock.Duration(*transit, Rounding::kDown) : kUnbounded;
     if (problem.add_order_pair(pickup, delivery, limit) != VRP::Status::kOk)
       return reader.RefuseField(L"SecondOrderName");

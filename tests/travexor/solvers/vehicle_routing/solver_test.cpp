@@ -469,6 +469,26 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
             1);
 }
 
+// Where invalid locations are ignored, a pair one of whose orders has no place is left out whole.
+TEST(VRPSolver, APairWithAnOrderWithoutAPlaceIsLeftOutWhereInvalidLocationsAreIgnored) {
+  for (const bool pickup_placed : {false, true}) {
+    SCOPED_TRACE(pickup_placed);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    fleet.AddUnlocated(L"Orders", nullptr, {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+    fleet.Edit(L"Orders", pickup_placed ? 1 : 3,
+               {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+    fleet.table(L"OrderPairs")
+        ->Insert({{L"FirstOrderName", pickup_placed ? L"B" : L"X"}, {L"SecondOrderName", pickup_placed ? L"X" : L"C"}});
+    ASSERT_OK(fleet.Solve());
+    EXPECT_EQ(fleet.CountMessages(L"for an unknown order"), 0);
+    // The other order of the pair is not served; the order of no pair is.
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"),
+                pickup_placed ? ElementsAre(L"", L"Van", L"") : ElementsAre(L"Van", L"", L""));
+  }
+}
+
 TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10, {{L"AssignmentRule", 0}});

@@ -150,6 +150,21 @@ TEST_F(LastMileObject, DescribesItsRoutesWhenAskedForDirections) {
   EXPECT_GT(count, 4);
 }
 
+TEST_F(LastMileObject, ItsDirectionsTellOfWaitingOnlyWhereTheRouteWaits) {
+  const auto object = Zoned();
+  Check(object->put_EarliestRouteStartDate(Variant(OleDate{45000.0})));
+  Check(object->put_EarliestRouteStartTime(Variant(OleDate{8.0 / 24})));
+  Check(object->put_MaxRouteTotalTime(480.0));
+  Check(object->Load(kDepots, OpenTable(depot_), nullptr, false, kNoRowLimit));
+  const std::wstring orders = OrdersAtThirds(zoned_, {"BC", "EF", "DE"}, "EF", 45000 + 9.0 / 24);
+  Check(object->Load(kOrders, OpenTable(orders), nullptr, false, kNoRowLimit));
+  Check(object->Load(kRoutes, Vans({L"Van"}), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->put_ReturnDirections(true));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded)) << Errors(*result);
+  ExpectEarlyArrivalsWhereOrdersWait(*result, kOrdersOut, kDirectionPointsOut);
+}
+
 TEST_F(LastMileObject, SettingsAfterInitialize) {
   const auto object = Script<GPRZLastMileDeliverySolver>();
   bool flag = true;

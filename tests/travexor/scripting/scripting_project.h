@@ -40,6 +40,37 @@ class ScriptingProject : public testing::Test {
     return town_.workspace()->Path() + L"/" + name;
   }
 
+  /// Orders a third of the way along streets, which the streets' costs reach by no round number, as real places are;
+  /// the order on `waiting` opens at `opens` only.
+  static std::wstring OrdersAtThirds(const TestNetwork& town, std::vector<std::string> streets,
+                                     std::string_view waiting, double opens) {
+    const Ref<Table> orders =
+        town.workspace()->CreateTable({L"Thirds",
+                                       {MakeShapeField({GeometryType::kPoint, town->GetSpatialReference()}),
+                                        {L"Name", FieldType::kString},
+                                        {L"TimeWindowStart", FieldType::kDate}}});
+    for (const std::string& street : streets) {
+      orders->Insert({{L"Shape", town.Point(street, 1.0 / 3, 5)},
+                      {L"Name", FromUtf8(street)},
+                      {L"TimeWindowStart", street == waiting ? Variant(OleDate{opens}) : Variant::Null()}});
+    }
+    return town.workspace()->Path() + L"/Thirds";
+  }
+
+  /// The directions tell of an early arrival at an order exactly where the solve has it wait, as it has at least one.
+  static void ExpectEarlyArrivalsWhereOrdersWait(const GPRZSolverResultBase& result, int32_t orders,
+                                                 int32_t direction_points) {
+    const std::vector<std::wstring> names = Column(result, orders, L"Name");
+    const std::vector<std::wstring> waits = Column(result, orders, L"WaitTime");
+    const std::vector<std::wstring> texts = Column(result, direction_points, L"DisplayText");
+    EXPECT_TRUE(std::ranges::any_of(waits, [](const std::wstring& wait) { return std::stod(wait) > 0; }));
+    for (size_t k = 0; k < names.size(); ++k) {
+      const bool early = std::ranges::any_of(
+          texts, [&](const std::wstring& text) { return text.starts_with(L"Arrive early at " + names[k] + L","); });
+      EXPECT_EQ(early, std::stod(waits[k]) > 0) << ToUtf8(names[k]) << " waits " << ToUtf8(waits[k]);
+    }
+  }
+
   /// One barrier that adds time, in the script's units, part of the way along a street.
   Ref<Table> AddedTime(std::string_view street, double amount, double fraction = 0.5) const {
     const Ref<Workspace> memory = CreateMemoryWorkspace(L"Barriers");

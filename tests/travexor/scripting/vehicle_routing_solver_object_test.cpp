@@ -14,7 +14,8 @@ using Result = GPRZVehicleRoutingProblemSolverResult;
 using Texts = std::vector<std::wstring>;
 
 constexpr int32_t kOrders = 100, kDepots = 101, kRoutes = 102, kBarriers = 107;
-constexpr int32_t kOrdersOut = 100, kDepotsOut = 101, kDepotVisitsOut = 102, kRoutesOut = 104;
+constexpr int32_t kOrdersOut = 100, kDepotsOut = 101, kDepotVisitsOut = 102, kRoutesOut = 104,
+                  kDirectionPointsOut = 105;
 
 class VehicleRoutingObject : public ScriptingProject {
  protected:
@@ -73,6 +74,19 @@ TEST_F(VehicleRoutingObject, SolvesSchemaTwoOnTheClassesAndKeepsEarlierResults) 
   EXPECT_EQ(result->get_PathCosts(&costs), E_FAIL);
   EXPECT_EQ(ErrorDescription(E_FAIL), L"Result is not available.");
   EXPECT_FALSE(costs);
+}
+
+TEST_F(VehicleRoutingObject, ItsDirectionsTellOfWaitingOnlyWhereTheRouteWaits) {
+  const auto object = Script2();
+  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{45000.0})));
+  ASSERT_OK(object->put_ReturnDirections(true));
+  ASSERT_OK(object->Load(kDepots, OpenTable(depot_), nullptr, false, kNoRowLimit));
+  const std::wstring orders = OrdersAtThirds(town_, {"BC", "EF", "DE"}, "EF", 45000 + 11.0 / 24);
+  ASSERT_OK(object->Load(kOrders, OpenTable(orders), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kRoutes, Vans({L"Van"}), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  ExpectEarlyArrivalsWhereOrdersWait(*result, kOrdersOut, kDirectionPointsOut);
 }
 
 TEST_F(VehicleRoutingObject, GivesTheRowsOfTheLayerTools) {

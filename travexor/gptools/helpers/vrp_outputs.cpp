@@ -268,9 +268,13 @@ std::vector<Field> CreateRoutesFields(IRZClassDefinition& routes) {
 std::vector<Field> CreateRouteLinesFields(IRZClassDefinition& routes, const Table& route_class) {
   std::vector<Field> made = CreateRoutesFields(routes);
   const int shape_index = route_class.GetFields()->ShapeIndex();
-  if (shape_index < 0 ||
-      std::ranges::any_of(made, [](const Field& field) { return field.type == FieldType::kGeometry; }))
+  if (shape_index < 0) return made;
+  // The definition's shape field knows no coordinate system: the lines keep that of the class.
+  if (const auto shape = std::ranges::find(made, FieldType::kGeometry, &Field::type); shape != made.end()) {
+    const Ref<SpatialReference>& known = shape->geometry.spatial_reference;
+    if (!known || known->IsUnknown()) shape->geometry.spatial_reference = route_class.GetSpatialReference();
     return made;
+  }
   Field shape = (*route_class.GetFields())[shape_index];
   shape.required = false;
   made.insert(made.begin() + 1, std::move(shape));

@@ -748,17 +748,20 @@ class Writer {
     return lmp_.units.base_date + engine_time.value * lmp_.units.days_per_time_unit;
   }
 
-  /// The route solve's stops wait for the time at which the engine began their service, so that its times agree.
-  void AddPathStop(const RouteEntry& route, const VRP::Stop_export& stop, std::wstring_view class_name,
-                   int32_t object_id, const std::wstring& name, int32_t sequence, StopRole role, int32_t role_id,
-                   std::optional<CurbApproach> curb_approach) {
+  /// Where the engine waited, or took a break on the way, the route solve's stop waits for the time at which the
+  /// engine began its service, so that the times agree. Elsewhere the route solve keeps its own arrival, which differs
+  /// from the engine's by the rounding of the costs alone, and so tells of no wait that the solve did not have.
+  void AddPathStop(const RouteEntry& route, const VRP::Stop_export& stop, bool after_break,
+                   std::wstring_view class_name, int32_t object_id, const std::wstring& name, int32_t sequence,
+                   StopRole role, int32_t role_id, std::optional<CurbApproach> curb_approach) {
     if (!paths_) return;
+    const bool held = stop.wait_time.value > 0 || after_break;
     paths_->Add({.route = route.name,
                  .class_name = class_name,
                  .object_id = object_id,
                  .name = name,
                  .sequence = sequence,
-                 .window_start = UtcOf(stop.service_start),
+                 .window_start = held ? std::optional(UtcOf(stop.service_start)) : std::nullopt,
                  .service = stop.service_time.value,
                  .role = role,
                  .role_id = role_id,
@@ -846,6 +849,7 @@ class Writer {
         first_placed != route.stops.end() ? place_of(*first_placed) : std::nullopt;
     const std::optional<LocationRecord> end_place =
         last_placed != route.stops.rend() ? place_of(*last_placed) : std::nullopt;
+    bool after_break = false;  // Since the route solve's last stop.
     for (size_t k = 0; k < route.stops.size(); ++k) {
       const VRP::Stop_export& stop = route.stops[k];
       const int32_t sequence = sequences[k];
@@ -868,8 +872,9 @@ class Writer {
         WriteViolations(*order_row, 0);
         order_row->Store();
         path.push_back(PointOf(*orders_, stop.id));
-        AddPathStop(entry, stop, kOrdersClass, stop.id, order.name, stop.sequence - unplaced, StopRole::kOrder, stop.id,
-                    order.curb_state);
+        AddPathStop(entry, stop, after_break, kOrdersClass, stop.id, order.name, stop.sequence - unplaced,
+                    StopRole::kOrder, stop.id, order.curb_state);
+        after_break = false;
       } else if (stop.kind == VRP::Stop_kind::kDepot) {
         // A route without a depot at one end still has its visit there, with no name and no place.
         const DepotEntry* depot = stop.id >= 0 ? &lmp_.depots.at(stop.id) : nullptr;
@@ -894,10 +899,12 @@ class Writer {
         const auto visit_id = static_cast<int32_t>(visits.Insert());
         if (depot) {
           path.push_back(PointOf(*depots_, stop.id));
-          AddPathStop(entry, stop, kDepotsClass, stop.id, depot->name, stop.sequence - unplaced, StopRole::kDepotVisit,
-                      visit_id, std::nullopt);
+          AddPathStop(entry, stop, after_break, kDepotsClass, stop.id, depot->name, stop.sequence - unplaced,
+                      StopRole::kDepotVisit, visit_id, std::nullopt);
+          after_break = false;
         }
       } else {
+        after_break = after_break || stop.kind == VRP::Stop_kind::kBreak;
         continue;
       }
       if (stop.sequence - unplaced == 1 && paths_) {

@@ -15,8 +15,9 @@ class RZVRPResult;
 namespace kovu::vrp {
 
 /// The routes' paths along the network, from a route solve with a context of its own ("Internal Route"): each route
-/// visits its depots and orders in the order that the engine gave them, waits for the windows in which their service
-/// began and spends their service times there, so that its times are the vehicle routing solve's.
+/// visits its depots and orders in the order that the engine gave them and spends their service times there. A stop
+/// with a `window_start` waits for it, as where the engine waited or took a break on the way, so that its times are
+/// the vehicle routing solve's.
 class InternalRoutes {
  public:
   /// A visit of a route. Times are UTC dates; the service is in impedance units.

@@ -63,8 +63,19 @@ TRAVEXOR_MESSAGE(8274, VRPDuplicateRenewal,
                  L"%1 (ObjectID = %2) has the same RouteName and DepotName values as (ObjectID = %3).");
 TRAVEXOR_MESSAGE(8283, VRPNoFirstOrder, L"%1 (%2) does not have a FirstOrderName value.");
 TRAVEXOR_MESSAGE(8284, VRPUnknownFirstOrder, L"%1 (%2) has a FirstOrderName value for an unknown order.");
+TRAVEXOR_MESSAGE(8285, VRPFirstOrderPaired, L"%1 (%2) has a FirstOrderName value for an order that is already paired.");
 TRAVEXOR_MESSAGE(8286, VRPNoSecondOrder, L"%1 (%2) does not have a SecondOrderName value.");
 TRAVEXOR_MESSAGE(8287, VRPUnknownSecondOrder, L"%1 (%2) has a SecondOrderName value for an unknown order.");
+TRAVEXOR_MESSAGE(8288, VRPSecondOrderPaired,
+                 L"%1 (%2) has a SecondOrderName value for an order that is already paired.");
+TRAVEXOR_MESSAGE(8289, VRPPairFirstDelivers,
+                 L"%1 (%2) has a FirstOrderName value for an order with a nonzero DeliveryQuantities value.");
+TRAVEXOR_MESSAGE(8290, VRPPairSecondPicksUp,
+                 L"%1 (%2) has a SecondOrderName value for an order with a nonzero PickupQuantities value.");
+TRAVEXOR_MESSAGE(8291, VRPPairQuantitiesDiffer,
+                 L"%1 (%2) has orders where the PickupQuantities value is not equal to the DeliveryQuantities value.");
+TRAVEXOR_MESSAGE(8294, VRPPairOnSeparateRoutes, L"%1 (%2) has orders that are pre-assigned to separate routes.");
+TRAVEXOR_MESSAGE(8295, VRPPairOutOfOrder, L"%1 (%2) has pre-assigned orders that violate order precedence.");
 TRAVEXOR_MESSAGE(8296, VRPTransitNotPositive, L"%1 (%2) has a zero or negative MaxTransitTime value.");
 TRAVEXOR_MESSAGE(8439, VRPTravelBetweenBreaksNotPositive,
                  L"%1 (%2) has a zero or negative MaxTravelTimeBetweenBreaks value.");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <set>
 
 #include "platform/framework/settings.h"
 #include "platform/geometry/geometry.h"
@@ -68,6 +69,8 @@ class RowReader {
   Row& row() const { return row_; }
   std::wstring class_name() const { return std::wstring(class_name_); }
   const std::wstring& identity() const { return identity_; }
+  /// How the row's messages name it, where its class has no Name.
+  void Identify(std::wstring identity) { identity_ = std::move(identity); }
   bool bad() const { return bad_; }
 
   std::optional<double> Number(std::wstring_view field) const {
@@ -380,6 +383,16 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     if (reader.bad()) continue;
     inputs.orders.push_back(std::move(input));
     pending.push_back(std::move(order));
+  }
+  // Orders left out for their places are known by name, so that a pair with one is left out rather than refused.
+  for (const int32_t id : located.invalid) {
+    if (std::ranges::find(located.records, id, &LocationRecord::object_id) != located.records.end()) continue;
+    const Ref<Row> row = rows.Get(id);
+    const int field = row->FindField(kNameField);
+    const std::wstring name = field >= 0 ? row->Text(field) : std::wstring();
+    if (IsBlank(name)) continue;
+    inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
+    inputs.unplaced_orders.insert(NameKey(name));
   }
   return pending;
 }
@@ -921,39 +934,85 @@ void AddRouteZones(Reading& reading) {
   });
 }
 
-/// A pickup and the delivery of the same goods on the same route, within a transit time.
+/// An order that a row of OrderPairs names: known by name, and taking part in the solve when it has an input.
+struct PairedOrder {
+  OrderInput* input = nullptr;
+  VRP::Order* order = nullptr;
+  bool unplaced = false;  ///< Left out for its place.
+};
+
+/// Pre-assigned orders of a pair must keep one route, the pickup before the delivery where both have a Sequence.
+void CheckPairedPlaces(RowReader& reader, const PairedOrder& first, const PairedOrder& second) {
+  if (first.order->anchor_rule != VRP::Anchor_rule::kNone || second.order->anchor_rule != VRP::Anchor_rule::kNone)
+    return;
+  const OrderInput& pickup = *first.input;
+  const OrderInput& delivery = *second.input;
+  if (pickup.route_id < 0 || delivery.route_id < 0) return;
+  if (pickup.route_id != delivery.route_id) return reader.RefuseRow(Message::VRPPairOnSeparateRoutes);
+  if (pickup.sequence > 0 && delivery.sequence > 0 && pickup.sequence >= delivery.sequence)
+    reader.RefuseRow(Message::VRPPairOutOfOrder);
+}
+
+/// A pickup and the delivery of the same goods on the same route, within a transit time. Every check of a row runs,
+/// so that each of its faults is told.
 void AddOrderPairs(Reading& reading) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
+  std::set<std::wstring> paired;  // The name keys of the orders that rows have named.
   ForEachRow(reading, kOrderPairsClass, [&](RowReader& reader) {
-    // An order that is known but left out of the solve leaves its pair out too.
-    const auto order_of = [&](std::wstring_view field, const ResourceString& missing,
-                              const ResourceString& unknown) -> VRP::Order* {
-      const std::wstring name = reader.Text(field);
+    const std::wstring first_name = reader.Text(L"FirstOrderName");
+    const std::wstring second_name = reader.Text(L"SecondOrderName");
+    if (!IsBlank(first_name) && !IsBlank(second_name))
+      reader.Identify(fmt::format(L"FirstOrderName = \"{}\", SecondOrderName = \"{}\"", first_name, second_name));
+    // An order that is known but left out of the solve has no input, and leaves its pair out too.
+    const auto order_of = [&](const std::wstring& name, const ResourceString& missing, const ResourceString& unknown,
+                              const ResourceString& taken) -> std::optional<PairedOrder> {
       if (IsBlank(name)) {
         reader.RefuseRow(missing);
-        return nullptr;
+        return std::nullopt;
       }
       const auto found = inputs.order_by_name.find(NameKey(name));
       if (found == inputs.order_by_name.end()) {
         reader.RefuseRow(unknown);
-        return nullptr;
+        return std::nullopt;
       }
-      if (found->second >= inputs.orders.size()) return nullptr;
-      return problem.find_order(inputs.orders[found->second].object_id);
+      if (!paired.insert(found->first).second) reader.RefuseRow(taken);
+      if (found->second >= inputs.orders.size())
+        return PairedOrder{.unplaced = inputs.unplaced_orders.contains(found->first)};
+      OrderInput& input = inputs.orders[found->second];
+      return PairedOrder{&input, problem.find_order(input.object_id)};
     };
-    VRP::Order* first = order_of(L"FirstOrderName", Message::VRPNoFirstOrder, Message::VRPUnknownFirstOrder);
-    VRP::Order* second = order_of(L"SecondOrderName", Message::VRPNoSecondOrder, Message::VRPUnknownSecondOrder);
-    if (!first || !second) return;
+    // The other order of a pair whose one order has no place has nothing to pick up, or no one to deliver to.
+    const auto leave_out = [&](const PairedOrder& order) {
+      problem.remove_order(order.input->object_id);
+      order.input->route_id = -1;
+    };
+    const std::optional<PairedOrder> first =
+        order_of(first_name, Message::VRPNoFirstOrder, Message::VRPUnknownFirstOrder, Message::VRPFirstOrderPaired);
+    const std::optional<PairedOrder> second =
+        order_of(second_name, Message::VRPNoSecondOrder, Message::VRPUnknownSecondOrder, Message::VRPSecondOrderPaired);
+    VRP::Order* pickup = first ? first->order : nullptr;
+    VRP::Order* delivery = second ? second->order : nullptr;
+    // What is picked up is what is delivered, and neither order does the other's part.
+    const bool pickup_delivers = pickup && !VRP::is_zero(pickup->dropoff);
+    const bool delivery_picks_up = delivery && !VRP::is_zero(delivery->pickup);
+    if (pickup_delivers) reader.RefuseRow(Message::VRPPairFirstDelivers);
+    if (delivery_picks_up) reader.RefuseRow(Message::VRPPairSecondPicksUp);
+    if (pickup && delivery && !pickup_delivers && !delivery_picks_up && pickup->pickup != delivery->dropoff)
+      reader.RefuseRow(Message::VRPPairQuantitiesDiffer);
+    if (pickup && delivery) CheckPairedPlaces(reader, *first, *second);
     const std::optional<double> transit = reader.Duration(L"MaxTransitTime", reading.SecondsPerField());
-    if (transit && *transit == 0) return reader.RefuseRow(Message::VRPTransitNotPositive);
+    if (transit && *transit == 0) reader.RefuseRow(Message::VRPTransitNotPositive);
+    if (reader.bad()) return;
+    if (pickup && !delivery && second->unplaced) return leave_out(*first);
+    if (delivery && !pickup && first->unplaced) return leave_out(*second);
+    if (!pickup || !delivery) return;
     const VRP::Duration limit = transit ? reading.clock.Duration(*transit, Rounding::kDown) : kUnbounded;
-    if (problem.add_order_pair(first, second, limit) != VRP::Status::kOk) reader.RefuseField(L"SecondOrderName");
-    const int32_t first_id = first->id;
-    const int32_t second_id = second->id;
+    if (problem.add_order_pair(pickup, delivery, limit) != VRP::Status::kOk)
+      return reader.RefuseField(L"SecondOrderName");
     for (OrderInput& order : inputs.orders) {
-      if (order.object_id == first_id) order.pair = second_id;
-      if (order.object_id == second_id) order.pair = first_id;
+      if (order.object_id == pickup->id) order.pair = delivery->id;
+      if (order.object_id == delivery->id) order.pair = pickup->id;
     }
   });
 }

@@ -98,6 +98,8 @@ class RouteCopy {
   InternalRoutes* paths_;
   const std::map<int32_t, BreakPlace>& break_places_;
   int32_t path_sequence_ = 0;
+  /// A break lies between the path's last stop and its next, which the path does not stop for.
+  bool break_before_path_stop_ = false;
   Timing timing_;
   double order_service_ = 0;
   double break_service_ = 0;
@@ -159,14 +161,18 @@ void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& rout
                             int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last,
                             std::optional<CurbApproach> curb_approach) {
   if (!paths_) return;
-  // Service begins when the path gets there no sooner than the engine said, so that the times agree.
+  // Where the engine waited, or took a break on the way, service begins when the path gets there no sooner than the
+  // engine said, so that the times agree. Elsewhere the path keeps its own arrival, which differs from the engine's by
+  // the rounding of the costs alone, and so tells of no wait that the solve did not have.
+  const bool held = stop.wait_time.value > 0 || break_before_path_stop_;
+  break_before_path_stop_ = false;
   const VRP::Duration delay = last ? VRP::Duration{} : inputs_.route_costs[&route - inputs_.routes.data()]->leg_delay();
   paths_->Add({.route = route.name,
                .class_name = class_name,
                .object_id = object_id,
                .name = name,
                .sequence = ++path_sequence_,
-               .window_start = clock_.ToUtcDate(stop.service_start),
+               .window_start = held ? std::optional(clock_.ToUtcDate(stop.service_start)) : std::nullopt,
                .service = (stop.service_time + delay).value,
                .role = role,
                .role_id = role_id,
@@ -305,6 +311,7 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
   renewal_service_ = 0;
   renewal_count_ = 0;
   path_sequence_ = 0;
+  break_before_path_stop_ = false;
   line_.clear();
   const LocationRecord* first_place = nullptr;
   const LocationRecord* last_place = nullptr;
@@ -345,6 +352,7 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
         break;
       case VRP::Stop_kind::kBreak:
         WriteBreak(stop, *input);
+        break_before_path_stop_ = true;
         break;
     }
     if (!first_place) first_place = last_place;

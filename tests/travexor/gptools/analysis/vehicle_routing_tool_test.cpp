@@ -481,6 +481,21 @@ TEST_F(VehicleRoutingToolRouteData, OpensElsewhereWithItsDirectionsAndRecomputes
   EXPECT_THAT(ToUtf8(texts.front()), testing::HasSubstr("Start at A"));
 }
 
+TEST_F(VehicleRoutingToolRouteData, TheLinesOfRoutesAndDirectionsKeepTheNetworksCoordinateSystemUnlessAnotherIsSet) {
+  const Ref<SpatialReference> geographic = SpatialReference::FromCode(4326);
+  for (const bool projected : {false, true}) {
+    SCOPED_TRACE(projected);
+    const ToolOutcome solved = Solve(projected ? L"EPSG:4326" : L"");
+    ASSERT_TRUE(solved.succeeded) << solved.Log();
+    const SpatialReference& expected = projected ? *geographic : *town_->GetSpatialReference();
+    for (const wchar_t* output : {L"/Routes", L"/Directions"}) {
+      const Ref<SpatialReference> written = OpenTable(outputs_->Path() + output)->GetSpatialReference();
+      ASSERT_TRUE(written) << ToUtf8(output);
+      EXPECT_TRUE(written->IsEqual(&expected)) << ToUtf8(output) << " is in " << ToUtf8(written->Name());
+    }
+  }
+}
+
 TEST_F(VehicleRoutingToolRouteData, RoutesInAnotherCoordinateSystemAgreeWithProj) {
   ASSERT_TRUE(Solve().succeeded);
   const Vertex native = FirstVertex();

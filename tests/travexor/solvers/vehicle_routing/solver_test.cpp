@@ -1,5 +1,7 @@
 // Vehicle routing solves on drawn streets whose blocks take a minute each.
 
+#include <functional>
+
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/basics/private_settings.h"
@@ -401,6 +403,90 @@ TEST(VRPSolver, SpecialtiesOfUnknownOrdersOrOfTwoWordsAreRefused) {
   EXPECT_EQ(
       fleet.CountMessages(L"OrderSpecialties (ObjectID = 1) has a SpecialtyName value that contains white space."), 1);
   EXPECT_EQ(fleet.CountMessages(L"OrderSpecialties (ObjectID = 2) has an OrderName value for an unknown order."), 1);
+}
+
+// B picks up what D delivers, unless a case says otherwise; each case breaks the pair in one way.
+TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
+  struct Case {
+    std::string_view name;
+    std::function<void(Fleet&)> setup;
+    std::wstring warning;
+  };
+  const auto picks_up = [](Fleet& f) {
+    f.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+  };
+  const Case cases[] = {
+      {"a pickup that also delivers",
+       [](Fleet& f) {
+         f.Edit(L"Orders", 1, {{L"PickupQuantity_1", 1.0}});
+       },
+       L"has a FirstOrderName value for an order with a nonzero DeliveryQuantities value."},
+      {"a delivery that also picks up",
+       [&](Fleet& f) {
+         picks_up(f);
+         f.Edit(L"Orders", 3, {{L"PickupQuantity_1", 1.0}});
+       },
+       L"has a SecondOrderName value for an order with a nonzero PickupQuantities value."},
+      {"more picked up than delivered",
+       [](Fleet& f) {
+         f.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 2.0}});
+       },
+       L"has orders where the PickupQuantities value is not equal to the DeliveryQuantities value."},
+      {"separate routes",
+       [&](Fleet& f) {
+         f.Van(L"Truck", 10);
+         picks_up(f);
+         f.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+         f.Edit(L"Orders", 3, {{L"AssignmentRule", 2}, {L"RouteName", L"Truck"}});
+       },
+       L"has orders that are pre-assigned to separate routes."},
+      {"the delivery placed before the pickup",
+       [&](Fleet& f) {
+         picks_up(f);
+         f.Edit(L"Orders", 1, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 2}});
+         f.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
+       },
+       L"has pre-assigned orders that violate order precedence."},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Fleet fleet("BCD");
+    fleet.Van(L"Van", 10);
+    test.setup(fleet);
+    fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"D"}});
+    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
+    EXPECT_EQ(fleet.CountMessages(L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"D\") " + test.warning), 1);
+  }
+  // An order is in one pair at most.
+  Fleet fleet("BCD");
+  fleet.Van(L"Van", 10);
+  picks_up(fleet);
+  fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"D"}});
+  fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"C"}});
+  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
+  EXPECT_EQ(fleet.CountMessages(L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a FirstOrderName "
+                                L"value for an order that is already paired."),
+            1);
+}
+
+// Where invalid locations are ignored, a pair one of whose orders has no place is left out whole.
+TEST(VRPSolver, APairWithAnOrderWithoutAPlaceIsLeftOutWhereInvalidLocationsAreIgnored) {
+  for (const bool pickup_placed : {false, true}) {
+    SCOPED_TRACE(pickup_placed);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    fleet.AddUnlocated(L"Orders", nullptr, {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+    fleet.Edit(L"Orders", pickup_placed ? 1 : 3,
+               {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+    fleet.table(L"OrderPairs")
+        ->Insert({{L"FirstOrderName", pickup_placed ? L"B" : L"X"}, {L"SecondOrderName", pickup_placed ? L"X" : L"C"}});
+    ASSERT_OK(fleet.Solve());
+    EXPECT_EQ(fleet.CountMessages(L"for an unknown order"), 0);
+    // The other order of the pair is not served; the order of no pair is.
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"),
+                pickup_placed ? ElementsAre(L"", L"Van", L"") : ElementsAre(L"Van", L"", L""));
+  }
 }
 
 TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {

@@ -624,8 +624,9 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
 
   const std::wstring directions_path = OutputPath(parameters[kOutDirections]);
   DeleteOutput(directions_path, run.environment);
-  WriteDirectionsOutput(directions_path, *context, output_reference.get(), DirectionsEngine(), directions && succeeded,
-                        run);
+  // Without an output coordinate system the directions are described in that of the routes.
+  WriteDirectionsOutput(directions_path, *context, output_reference ? output_reference.get() : class_reference.get(),
+                        DirectionsEngine(), directions && succeeded, run);
   LogStep(timer, kDirectionsLog, Message::DirectionsPopulated());
 
   if (parameters[kSaveRouteData].Bool() && succeeded) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "engines/search/prefetch.h"
 #include "travexor/routeindex/barrier_view.h"
 
 namespace kovu::RouteIndex {
@@ -526,7 +527,7 @@ bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const Ed
     const uint32_t via_code = high & 3u;
     // Prefetching reads nothing, so an id past the end does no harm here; the loop below checks it.
     if (const std::byte* codes = columns_[via_code == 1 ? kShortcut : via_code][0].codes) {
-      __builtin_prefetch(codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
+      rz::prefetch(codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
     }
     witnesses_.push_back(entry);
   }
@@ -563,7 +564,7 @@ inline double IndexArcReader::EdgeCost(uint32_t edge, size_t k) const {
 inline void IndexArcReader::PrefetchEdgeCost(uint32_t edge) const {
   // Prefetching reads nothing, so an edge past the end does no harm; EdgeCost checks it.
   if (const std::byte* codes = columns_[kEdge][0].codes; codes && !through_view_)
-    __builtin_prefetch(codes + 4 * uint64_t{edge});
+    rz::prefetch(codes + 4 * uint64_t{edge});
 }
 
 inline uint8_t IndexArcReader::EdgeLabel(uint32_t edge) const {

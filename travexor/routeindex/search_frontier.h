@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engines/search/prefetch.h"
+
 // The open and settled entries of the index searches, their pools, and what the many-to-many search keeps beside them.
 namespace kovu::RouteIndex {
 
@@ -175,7 +177,7 @@ class SearchFrontier {
   class Refusals;
 
   /// Asks for the slot where an entry on `edge` would be, so that a Relax soon after finds it in the cache.
-  void Prefetch(uint32_t edge) const { __builtin_prefetch(&slots_[HomeOf(edge)]); }
+  void Prefetch(uint32_t edge) const { rz::prefetch(&slots_[HomeOf(edge)]); }
 
   bool empty() const { return heap_.empty(); }
   /// kUnreached when empty.
@@ -190,7 +192,7 @@ class SearchFrontier {
     if (!heap_.empty()) {
       SiftDown(last, 0);
       // The next entry to be popped is read soon after.
-      __builtin_prefetch(held_[heap_.front().held].entry);
+      rz::prefetch(held_[heap_.front().held].entry);
     }
     return held_[top.held].entry;
   }

@@ -71,6 +71,14 @@ class KeptArcRanges {
     if (!packed_.empty()) return Unpack(packed_[PackedAt(edge, forward)], range);
     return Unpack(SlotOf(KeyOf(edge, forward)).packed, range);
   }
+  /// Asks for where Find looks for a covered edge's range.
+  void Prefetch(uint32_t edge, bool forward) const {
+    if (!packed_.empty()) {
+      rz::prefetch(&packed_[PackedAt(edge, forward)]);
+    } else {
+      rz::prefetch(&slots_[HomeOf(KeyOf(edge, forward))]);
+    }
+  }
   /// Whether they were asked for before; from now on they were.
   bool AskedBefore(uint32_t edge, bool forward) {
     uint32_t& packed = !packed_.empty() ? packed_[PackedAt(edge, forward)] : Add(KeyOf(edge, forward));
@@ -195,6 +203,11 @@ class IndexArcReader {
   /// Asks for the start of an edge's upward arcs, kept or raw, which a search that is about to settle an entry there
   /// reads first. Checks nothing that the reading does not check again.
   void PrefetchArcs(uint32_t edge, bool forward) const;
+  /// Asks for where PrefetchArcs looks for the kept range of an edge's upward arcs, for an entry there that may be the
+  /// next but one to settle: PrefetchArcs then finds the range without waiting for it, and asks for the arcs sooner.
+  void PrefetchKeptRange(uint32_t edge, bool forward) const {
+    if (decoded_.Covers(edge)) decoded_.Prefetch(edge, forward);
+  }
   /// Asks for the kept steps that a stall check of an entry on `edge` reads, where they are kept.
   void PrefetchWitnesses(uint32_t edge, bool forward) const;
 

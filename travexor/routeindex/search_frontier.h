@@ -184,6 +184,13 @@ class SearchFrontier {
   double TopKey() const { return heap_.empty() ? kUnreached : heap_.front().key; }
   /// The identity of the entry that PopMin would take. The frontier must not be empty.
   uint32_t TopIdentity() const { return heap_.front().identity; }
+  /// Calls `visit(identity)` for the children of the top in the heap, of which the entry to be popped after the top
+  /// mostly is one, unless a step in between reaches a cheaper one. The frontier must not be empty.
+  template <class Visit>
+  void ForEachChildOfTop(Visit visit) const {
+    const size_t end = std::min<size_t>(heap_.size(), 5);
+    for (size_t at = 1; at < end; ++at) visit(heap_[at].identity);
+  }
   Entry* PopMin() {
     const HeapItem top = heap_.front();
     held_[top.held].heap_position = kOutOfHeap;

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cfloat>
 
+#include "engines/search/prefetch.h"
+
 namespace kovu::RouteIndex {
 
 namespace {
@@ -14,7 +16,7 @@ constexpr size_t kPrefetchedLines = 8;
 template <class Item>
 void PrefetchKept(const Item* first, size_t count) {
   const size_t lines = std::min<size_t>(count * sizeof(Item) / 64 + 1, kPrefetchedLines);
-  for (size_t line = 0; line < lines; ++line) __builtin_prefetch(reinterpret_cast<const std::byte*>(first) + 64 * line);
+  for (size_t line = 0; line < lines; ++line) rz::prefetch(reinterpret_cast<const std::byte*>(first) + 64 * line);
 }
 }  // namespace
 
@@ -93,7 +95,7 @@ void IndexArcReader::PrefetchArcs(uint32_t edge, bool forward) const {
   const uint64_t begin = adjacencies.offsets[edge];
   if (begin >= adjacencies.entry_count) return;
   const uint64_t end = std::min(begin + 8 * kPrefetchedLines, adjacencies.entry_count);
-  for (uint64_t at = begin; at < end; at += 8) __builtin_prefetch(entries + 8 * at);
+  for (uint64_t at = begin; at < end; at += 8) rz::prefetch(entries + 8 * at);
 }
 
 void IndexArcReader::PrefetchWitnesses(uint32_t edge, bool forward) const {
@@ -138,8 +140,8 @@ void IndexArcReader::Prefetch(std::span<const uint64_t> arcs, const LeadingCodes
   // is asked for as often as it is read, from the caller's stack.
   const auto ask = [&codes](uint64_t entry) {
     const auto high = static_cast<uint32_t>(entry >> 32);
-    __builtin_prefetch(codes.via[high & 3u].At(static_cast<uint32_t>(entry)));
-    __builtin_prefetch(codes.neighbours.At((high >> 2) & 0x0FFFFFFFu));
+    rz::prefetch(codes.via[high & 3u].At(static_cast<uint32_t>(entry)));
+    rz::prefetch(codes.neighbours.At((high >> 2) & 0x0FFFFFFFu));
   };
   if (labels == nullptr) {
     for (const uint64_t entry : arcs) ask(entry);
@@ -147,7 +149,7 @@ void IndexArcReader::Prefetch(std::span<const uint64_t> arcs, const LeadingCodes
   }
   for (const uint64_t entry : arcs) {
     ask(entry);
-    __builtin_prefetch(labels + (static_cast<uint32_t>(entry >> 34) & 0x0FFFFFFFu) * label_stride);
+    rz::prefetch(labels + (static_cast<uint32_t>(entry >> 34) & 0x0FFFFFFFu) * label_stride);
   }
 }
 
@@ -163,8 +165,9 @@ bool IndexArcReader::UpwardArcs(uint32_t edge, bool forward, KeptArcs& arcs) {
   const auto begin = static_cast<uint32_t>(list.size());
   const RawList raw = RawArcs(edge, 0);
   const LeadingCodes codes(*this);
+  // The codes are not asked for first, as ForEachArc asks for them: the loop that reads them does little else, so
+  // the processor overlaps their misses itself, and the asks cost more than they spared.
   const std::span<const uint64_t> going = Going(raw, forward ? arc_reading::kLeaves : arc_reading::kArrives);
-  Prefetch(going, codes);
   if (!DecodeKept(going, codes, list)) {
     list.resize(begin);
     return false;

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "engines/search/prefetch.h"
 #include "travexor/routeindex/barrier_view.h"
 
 namespace kovu::RouteIndex {
@@ -69,6 +70,14 @@ class KeptArcRanges {
   bool Find(uint32_t edge, bool forward, Range& range) const {
     if (!packed_.empty()) return Unpack(packed_[PackedAt(edge, forward)], range);
     return Unpack(SlotOf(KeyOf(edge, forward)).packed, range);
+  }
+  /// Asks for where Find looks for a covered edge's range.
+  void Prefetch(uint32_t edge, bool forward) const {
+    if (!packed_.empty()) {
+      rz::prefetch(&packed_[PackedAt(edge, forward)]);
+    } else {
+      rz::prefetch(&slots_[HomeOf(KeyOf(edge, forward))]);
+    }
   }
   /// Whether they were asked for before; from now on they were.
   bool AskedBefore(uint32_t edge, bool forward) {
@@ -194,6 +203,11 @@ class IndexArcReader {
   /// Asks for the start of an edge's upward arcs, kept or raw, which a search that is about to settle an entry there
   /// reads first. Checks nothing that the reading does not check again.
   void PrefetchArcs(uint32_t edge, bool forward) const;
+  /// Asks for where PrefetchArcs looks for the kept range of an edge's upward arcs, for an entry there that may be the
+  /// next but one to settle: PrefetchArcs then finds the range without waiting for it, and asks for the arcs sooner.
+  void PrefetchKeptRange(uint32_t edge, bool forward) const {
+    if (decoded_.Covers(edge)) decoded_.Prefetch(edge, forward);
+  }
   /// Asks for the kept steps that a stall check of an entry on `edge` reads, where they are kept.
   void PrefetchWitnesses(uint32_t edge, bool forward) const;
 
@@ -526,7 +540,7 @@ bool IndexArcReader::IsStalled(uint32_t edge, bool forward, double key, const Ed
     const uint32_t via_code = high & 3u;
     // Prefetching reads nothing, so an id past the end does no harm here; the loop below checks it.
     if (const std::byte* codes = columns_[via_code == 1 ? kShortcut : via_code][0].codes) {
-      __builtin_prefetch(codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
+      rz::prefetch(codes + 4 * uint64_t{static_cast<uint32_t>(entry)});
     }
     witnesses_.push_back(entry);
   }
@@ -563,7 +577,7 @@ inline double IndexArcReader::EdgeCost(uint32_t edge, size_t k) const {
 inline void IndexArcReader::PrefetchEdgeCost(uint32_t edge) const {
   // Prefetching reads nothing, so an edge past the end does no harm; EdgeCost checks it.
   if (const std::byte* codes = columns_[kEdge][0].codes; codes && !through_view_)
-    __builtin_prefetch(codes + 4 * uint64_t{edge});
+    rz::prefetch(codes + 4 * uint64_t{edge});
 }
 
 inline uint8_t IndexArcReader::EdgeLabel(uint32_t edge) const {

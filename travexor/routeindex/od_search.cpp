@@ -9,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "engines/search/prefetch.h"
 #include "travexor/routeindex/index_steps.h"
 #include "travexor/routeindex/single_costs.h"
 
@@ -138,7 +139,7 @@ class DestinationBuckets {
   }
   /// Asks for the header of an edge's bucket, which a record filed there reads.
   void Prefetch(uint32_t edge) const {
-    if (edge < buckets_.size()) __builtin_prefetch(&buckets_[edge]);
+    if (edge < buckets_.size()) rz::prefetch(&buckets_[edge]);
   }
   /// The records filed on an edge, in the order filed.
   Bucket<N> Find(uint32_t edge) const {
@@ -360,7 +361,7 @@ class Searcher {
     if (const Bucket<N> bucket = destination_buckets_.Find(edge); !bucket.empty()) {
       const auto* filters = reinterpret_cast<const std::byte*>(bucket.filters);
       const size_t lines = std::min<size_t>(bucket.size * sizeof(MeetFilter) / 64 + 1, 8);
-      for (size_t line = 0; line < lines; ++line) __builtin_prefetch(filters + 64 * line);
+      for (size_t line = 0; line < lines; ++line) rz::prefetch(filters + 64 * line);
     }
   }
   /// What the next step of a destination's search reads first: the search and its frontier, the bucket and cost of
@@ -368,12 +369,12 @@ class Searcher {
   /// first reads. All of it is found without reading the search.
   void PrefetchDestinationStep(uint32_t destination) const {
     const Destination& search = destination_searches_[destination];
-    __builtin_prefetch(&search);
+    rz::prefetch(&search);
     const NextDestinationStep& step = next_destination_steps_[destination];
     destination_buckets_.Prefetch(step.edge);
     arcs_.PrefetchEdgeCost(step.edge);
     if (step.ahead) {
-      __builtin_prefetch(step.ahead);
+      rz::prefetch(step.ahead);
     } else {
       arcs_.PrefetchArcs(step.edge, false);
     }

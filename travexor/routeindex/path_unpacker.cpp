@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engines/search/prefetch.h"
 #include "travexor/routeindex/single_costs.h"
 
 namespace kovu::RouteIndex {
@@ -187,7 +188,7 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
     if (middle.turnWeight != FLT_MAX) (forward ? second : first).cost -= middle.turnWeight;
     // The pair of the middle with the second node is tried once the first half is unpacked; it is asked for now.
     const std::array<uint32_t, 2>& halves = lists_->middles[found_in].halves;
-    if (halves[1] != kNone) __builtin_prefetch(&lists_->pairs[halves[1]]);
+    if (halves[1] != kNone) rz::prefetch(&lists_->pairs[halves[1]]);
     // A middle that no path went through before makes new pairs, which read its lower arcs first.
     if (halves[0] == kNone) index_.PrefetchAdjacencies(middle.middleEdge, 1);
     lists_->ahead_halves.back() = found_in << 1 | 1;
@@ -351,7 +352,7 @@ void PathUnpacker::AskForMiddles(uint32_t first_at, uint32_t second_at, uint32_t
   const auto ask_for_code = [this, weight](uint32_t kind, uint32_t id) {
     if (kind < kKindCount && weight == weight_ && codes_[kind].valid) {
       const RouteIndexFiles::CodeColumn& column = codes_[kind];
-      if (column.codes != nullptr && id < column.count) __builtin_prefetch(column.codes + 4 * uint64_t{id});
+      if (column.codes != nullptr && id < column.count) rz::prefetch(column.codes + 4 * uint64_t{id});
       return;
     }
     index_.PrefetchElementWeight({kind, id}, weight);

@@ -291,6 +291,10 @@ void RouteIndexSearchSpace::State::Step(Side side) {
     const uint32_t next = frontiers[side].TopIdentity() & 0x3FFFFFFFu;
     arcs->PrefetchArcs(next, side == kForward);
     arcs->PrefetchEdgeCost(next);
+    // The entry after it is mostly one of the top's children in the heap (nine times in ten): where the reader keeps
+    // their arcs is asked for now, so that the ask for their arcs, a step later, does not wait for it.
+    frontiers[side].ForEachChildOfTop(
+        [&](uint32_t identity) { arcs->PrefetchKeptRange(identity & 0x3FFFFFFFu, side == kForward); });
   }
   ++settle_counts[side];
   ++total_settled;

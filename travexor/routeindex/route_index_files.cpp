@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engines/search/prefetch.h"
 #include "platform/com/utf8.h"
 #include "platform/network/route_index/location.h"
 
@@ -68,23 +69,23 @@ RouteIndexFiles::CodeColumn RouteIndexFiles::CodesOf(uint32_t kind, uint32_t wei
 void RouteIndexFiles::PrefetchElementWeight(ElementRef element, uint32_t weight) const {
   if (element.kind >= kKindCount || weight >= weights_.weight_count || !weights_.varies[element.kind][weight]) return;
   const MappedArray<uint32_t>& codes = weights_.varying[element.kind][weight];
-  if (element.id < codes.size()) __builtin_prefetch(codes.bytes() + 4 * uint64_t{element.id});
+  if (element.id < codes.size()) rz::prefetch(codes.bytes() + 4 * uint64_t{element.id});
 }
 
 void RouteIndexFiles::PrefetchAdjacencyOffsets(uint32_t edge) const {
   for (const Memory_mapped_adjacency_storage& adjacencies : adjacencies_) {
-    if (edge < adjacencies.offsets.size()) __builtin_prefetch(adjacencies.offsets.bytes() + 4 * uint64_t{edge});
+    if (edge < adjacencies.offsets.size()) rz::prefetch(adjacencies.offsets.bytes() + 4 * uint64_t{edge});
   }
 }
 
 void RouteIndexFiles::PrefetchEdgeDataAndLabel(uint32_t edge, uint32_t weight) const {
-  if (edge < elements_.edge_data.size()) __builtin_prefetch(elements_.edge_data.bytes() + edge);
+  if (edge < elements_.edge_data.size()) rz::prefetch(elements_.edge_data.bytes() + edge);
   const std::vector<uint32_t>& thresholds = labels_.thresholds;
   const auto level = static_cast<uint64_t>(std::ranges::find_if(thresholds, [&](uint32_t at) { return at >= weight; }) -
                                            thresholds.begin());
   const int section = Memory_mapped_label_storage::SectionOf(kEdge);
   if (level < labels_.level_count && section >= 0 && edge < labels_.section_counts[section]) {
-    __builtin_prefetch(labels_.sections[section].bytes() + edge * labels_.level_count + level);
+    rz::prefetch(labels_.sections[section].bytes() + edge * labels_.level_count + level);
   }
 }
 
@@ -92,7 +93,7 @@ void RouteIndexFiles::PrefetchAdjacencies(uint32_t edge, int storage) const {
   const Memory_mapped_adjacency_storage& adjacencies = adjacencies_[storage == 0 ? 0 : 1];
   if (edge >= adjacencies.offsets.size()) return;
   const uint64_t begin = adjacencies.offsets[edge];
-  if (begin < adjacencies.entry_count) __builtin_prefetch(adjacencies.entries.bytes() + 8 * begin);
+  if (begin < adjacencies.entry_count) rz::prefetch(adjacencies.entries.bytes() + 8 * begin);
 }
 
 RawAdjacencies RouteIndexFiles::get_adjacencies(ElementRef element, int storage) const {

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engines/search/prefetch.h"
+
 // The open and settled entries of the index searches, their pools, and what the many-to-many search keeps beside them.
 namespace kovu::RouteIndex {
 
@@ -175,13 +177,20 @@ class SearchFrontier {
   class Refusals;
 
   /// Asks for the slot where an entry on `edge` would be, so that a Relax soon after finds it in the cache.
-  void Prefetch(uint32_t edge) const { __builtin_prefetch(&slots_[HomeOf(edge)]); }
+  void Prefetch(uint32_t edge) const { rz::prefetch(&slots_[HomeOf(edge)]); }
 
   bool empty() const { return heap_.empty(); }
   /// kUnreached when empty.
   double TopKey() const { return heap_.empty() ? kUnreached : heap_.front().key; }
   /// The identity of the entry that PopMin would take. The frontier must not be empty.
   uint32_t TopIdentity() const { return heap_.front().identity; }
+  /// Calls `visit(identity)` for the children of the top in the heap, of which the entry to be popped after the top
+  /// mostly is one, unless a step in between reaches a cheaper one. The frontier must not be empty.
+  template <class Visit>
+  void ForEachChildOfTop(Visit visit) const {
+    const size_t end = std::min<size_t>(heap_.size(), 5);
+    for (size_t at = 1; at < end; ++at) visit(heap_[at].identity);
+  }
   Entry* PopMin() {
     const HeapItem top = heap_.front();
     held_[top.held].heap_position = kOutOfHeap;
@@ -190,7 +199,7 @@ class SearchFrontier {
     if (!heap_.empty()) {
       SiftDown(last, 0);
       // The next entry to be popped is read soon after.
-      __builtin_prefetch(held_[heap_.front().held].entry);
+      rz::prefetch(held_[heap_.front().held].entry);
     }
     return held_[top.held].entry;
   }

@@ -31,7 +31,10 @@ Ref<Dataset> OpenRecord(Workspace& workspace, const DatasetRecord& record) {
   return Make<NetworkDataset>(workspace, record);
 }
 
-[[maybe_unused]] const bool kRegistered = (RegisterDatasetOpener(DatasetType::kNetworkDataset, OpenRecord), true);
+void DeleteRecord(Workspace& workspace, const DatasetRecord& record);
+
+[[maybe_unused]] const bool kRegistered = (RegisterDatasetOpener(DatasetType::kNetworkDataset, OpenRecord),
+                                           RegisterDatasetRemover(DatasetType::kNetworkDataset, DeleteRecord), true);
 
 /// The schema without what the build does not read.
 NetworkSchema BuiltPart(NetworkSchema schema) {
@@ -83,6 +86,48 @@ bool IsServiceAreaIndexTable(std::wstring_view name, int32_t network_id) {
   constexpr std::wstring_view kSuffix = L"_SAI";
   return table.size() > prefix.size() + kSuffix.size() && StartsWithNoCase(table, prefix) &&
          EndsWithNoCase(table, kSuffix);
+}
+
+std::filesystem::path FastTrafficFolderOf(Workspace& workspace, std::wstring_view network) {
+  return workspace.SideFile(std::wstring(network) + L"_FastTraffic");
+}
+
+/// The record and what the network keeps beside it: the tables known by its name or number, the document of its
+/// service-area index and the files of its builds, route index and fast-traffic display. Only tables go, whatever
+/// else shares their names. Files cannot be put back, so within an edit session, which may yet be undone, they stay.
+void DeleteNetwork(Workspace& workspace, const std::wstring& name, int32_t id, uint32_t build_hash,
+                   const std::filesystem::path& route_index) {
+  EditScope edit(&workspace);
+  workspace.DeleteCatalogEntry(name, DatasetType::kNetworkDataset);
+  NetworkSchema named;
+  named.name = name;
+  const std::wstring junctions = named.SystemJunctionName(), cache = OpenLrCacheTableName(id);
+  for (const CatalogEntry& entry : workspace.Datasets()) {
+    if (!entry.IsTable()) continue;
+    if (EqualsNoCase(entry.name, junctions) || EqualsNoCase(entry.name, cache) ||
+        IsServiceAreaIndexTable(entry.name, id)) {
+      workspace.DeleteDataset(entry.name, entry.type);
+    }
+  }
+  workspace.DeleteDocument(ServiceAreaIndexDocument(id));
+  const BuildFiles files(workspace, id);
+  files.RemoveAllBut(build_hash);
+  edit.Commit();
+  if (!workspace.IsBeingEdited()) {
+    files.Remove(build_hash);
+    RemoveRouteIndex(route_index);
+    std::error_code ignored;
+    std::filesystem::remove_all(FastTrafficFolderOf(workspace, name), ignored);
+  }
+}
+
+/// A record that cannot be opened, such as one whose definition is damaged, is deleted from what it names.
+void DeleteRecord(Workspace& workspace, const DatasetRecord& record) {
+  const std::filesystem::path route_index =
+      workspace.Kind() == WorkspaceKind::kMemory
+          ? std::filesystem::path()
+          : ToPath(RouteIndexBasePathText(workspace.Path(), workspace.Kind() == WorkspaceKind::kFolder, record.name));
+  DeleteNetwork(workspace, record.name, record.id, BuildRecord::FromText(record.state).hash, route_index);
 }
 
 DatasetRecord RecordOf(const NetworkSchema& schema, const std::wstring& feature_dataset, const BuildRecord& build) {
@@ -207,25 +252,7 @@ std::vector<std::wstring> NetworkDataset::WriteBuiltRouteIndex(const network_bui
 }
 
 void NetworkDataset::Delete() {
-  EditScope edit(workspace_);
-  workspace_->DeleteCatalogEntry(Name(), Type());
-  for (const std::wstring& table : {schema_->SystemJunctionName(), OpenLrCacheTableName(id_)}) {
-    if (workspace_->Contains(table)) workspace_->DeleteDataset(table);
-  }
-  for (const CatalogEntry& entry : workspace_->Datasets()) {
-    if (entry.IsTable() && IsServiceAreaIndexTable(entry.name, id_)) workspace_->DeleteDataset(entry.name, entry.type);
-  }
-  workspace_->DeleteDocument(ServiceAreaIndexDocument(id_));
-  const BuildFiles files(*workspace_, id_);
-  files.RemoveAllBut(build_.hash);
-  edit.Commit();
-  // Files cannot be put back, so within an edit session, which may yet be undone, they stay.
-  if (!workspace_->IsBeingEdited()) {
-    files.Remove(build_.hash);
-    RemoveRouteIndex(GetRouteIndexBasePath(*this));
-    std::error_code ignored;
-    std::filesystem::remove_all(FastTrafficFolder(), ignored);
-  }
+  DeleteNetwork(*workspace_, schema_->name, id_, build_.hash, GetRouteIndexBasePath(*this));
 }
 
 CoverageBitmap NetworkDataset::EdgeCoverage() const {
@@ -308,7 +335,7 @@ std::filesystem::path NetworkDataset::BuildErrorFile() const {
 }
 
 std::filesystem::path NetworkDataset::FastTrafficFolder() const {
-  return workspace_->SideFile(schema_->name + L"_FastTraffic");
+  return FastTrafficFolderOf(*workspace_, schema_->name);
 }
 
 const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {

@@ -17,6 +17,11 @@ std::map<DatasetType, DatasetOpener>& Openers() {
   return openers;
 }
 
+std::map<DatasetType, DatasetRemover>& Removers() {
+  static std::map<DatasetType, DatasetRemover> removers;
+  return removers;
+}
+
 [[noreturn]] void ThrowNotFound(HRESULT code, const Workspace& workspace, std::wstring_view name) {
   throw HrException(code, Format(L"\"{}\" was not found in \"{}\".", name, workspace.Path()));
 }
@@ -38,6 +43,8 @@ void RequireState(bool holds, std::wstring_view otherwise) {
 }  // namespace
 
 void RegisterDatasetOpener(DatasetType type, DatasetOpener open) { Openers()[type] = open; }
+
+void RegisterDatasetRemover(DatasetType type, DatasetRemover remove) { Removers()[type] = remove; }
 
 std::wstring Workspace::Name() const { return PathText(ToPath(Path()).filename()); }
 
@@ -111,6 +118,11 @@ void Workspace::DeleteDataset(std::wstring_view name, DatasetType type) {
       network->Delete();
       return;
     }
+    const auto remover = Removers().find(entry.type);
+    if (const std::optional<DatasetRecord> record = FindRecord(entry.name); record && remover != Removers().end()) {
+      remover->second(*this, *record);
+      return;
+    }
   }
   if (entry.type == DatasetType::kFeatureDataset) {
     for (const CatalogEntry& member : OpenFeatureDataset(entry.name)->Datasets()) {
@@ -120,7 +132,8 @@ void Workspace::DeleteDataset(std::wstring_view name, DatasetType type) {
   DeleteCatalogEntry(entry.name, entry.type);
 }
 
-/// A record that cannot be opened, such as one whose definition is damaged, still goes: with its entry alone.
+/// A record that cannot be opened, such as one whose definition is damaged, still goes: by its type's remover, or
+/// with its entry alone.
 Ref<Dataset> Workspace::OpenToDelete(const CatalogEntry& entry) {
   if (!Openers().contains(entry.type)) return nullptr;
   try {

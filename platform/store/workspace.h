@@ -187,5 +187,8 @@ class Workspace : public virtual IUnknown {
 /// Tells how to open the records of one type. The layer that defines the type calls it when it is loaded.
 using DatasetOpener = Ref<Dataset> (*)(Workspace& workspace, const DatasetRecord& record);
 void RegisterDatasetOpener(DatasetType type, DatasetOpener open);
+/// Tells how to delete a record of one type that cannot be opened, with what its layer keeps beside it.
+using DatasetRemover = void (*)(Workspace& workspace, const DatasetRecord& record);
+void RegisterDatasetRemover(DatasetType type, DatasetRemover remove);
 
 }  // namespace kovu

@@ -529,5 +529,67 @@ TEST(NetworkDataset, OneMadeUnderTheNameOfADeletedOneStartsAfresh) {
   EXPECT_DOUBLE_EQ(SearchOverStar(*star, minutes, {junction_at(from)}, {&goal, 1})[0], 2) << "A to C";
 }
 
+// A dataset that only shares a name with what a network keeps beside it stays when the network is deleted, also where
+// the network's own class of that name is gone.
+TEST(NetworkDataset, LeavesAFeatureDatasetNamedLikeItsJunctionsWhenItIsDeleted) {
+  const TemporaryFolder folder;
+  const TestNetwork town = IndexedTown(folder);
+  Workspace& workspace = *town.workspace();
+  workspace.CreateFeatureDataset(L"Streets_ND_Junctions", nullptr);
+  workspace.CreateTable({.name = L"Keep", .fields = {MakeIdField(L"OID")}, .feature_dataset = L"Streets_ND_Junctions"});
+  workspace.DeleteDataset(L"Streets_ND_Junctions", DatasetType::kFeatureClass);
+
+  workspace.DeleteDataset(L"Streets_ND");
+  EXPECT_TRUE(workspace.Contains(L"Streets_ND_Junctions", DatasetType::kFeatureDataset));
+  EXPECT_TRUE(workspace.Contains(L"Keep"));
+  EXPECT_FALSE(workspace.Contains(L"Streets_ND"));
+}
+
+// A network whose record cannot be read any more is deleted all the same, with what it keeps beside it, and one of its
+// name can be made again.
+TEST(NetworkDataset, OneWithADamagedRecordIsDeletedByItsWorkspace) {
+  const TemporaryFolder folder;
+  const TestNetwork town = IndexedTown(folder);
+  Workspace& workspace = *town.workspace();
+  const NetworkSchema schema = town->schema();
+  const std::filesystem::path rows = WriteFastTrafficRows(*town.network());
+  const std::filesystem::path graph = BuildFiles(workspace, town->Id()).GraphPath(town->BuildHash());
+  const std::filesystem::path index = RouteIndexFile(GetRouteIndexBasePath(*town.network()), kRouteIndexExtensions[0]);
+  DatasetRecord record = *workspace.FindRecord(L"Streets_ND");
+  record.definition = L"<Damaged";
+  workspace.PutRecord(record);
+
+  workspace.DeleteDataset(L"Streets_ND");
+  for (const std::wstring& gone : {std::wstring(L"Streets_ND"), OpenLrCacheTableName(record.id)}) {
+    EXPECT_FALSE(workspace.Contains(gone)) << gone;
+  }
+  for (const std::filesystem::path& file : {rows, graph, index}) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  EXPECT_NO_THROW(CreateNetworkDataset(*workspace.OpenFeatureDataset(L"main"), schema)->Build());
+}
+
+// Deleted inside an edit session, a network held elsewhere comes back whole when the session is undone, and goes
+// when it is saved.
+TEST(NetworkDataset, DeletedByItsWorkspaceInAnEditSessionFollowsTheSession) {
+  const TemporaryFolder folder;
+  const TestNetwork town = IndexedTown(folder);
+  Workspace& workspace = *town.workspace();
+  const NetworkSchema schema = town->schema();
+
+  workspace.StartEditing();
+  workspace.DeleteDataset(L"Streets_ND");
+  EXPECT_FALSE(workspace.Contains(L"Streets_ND"));
+  workspace.StopEditing(false);
+  ASSERT_TRUE(workspace.Contains(L"Streets_ND"));
+  EXPECT_TRUE(workspace.Contains(L"Streets_ND_Junctions"));
+  EXPECT_EQ(SizeOf(OpenNetworkDataset(workspace, L"Streets_ND")), std::pair(3, 2));
+
+  workspace.StartEditing();
+  workspace.DeleteDataset(L"Streets_ND");
+  workspace.StopEditing(true);
+  EXPECT_FALSE(workspace.Contains(L"Streets_ND"));
+  EXPECT_FALSE(workspace.Contains(L"Streets_ND_Junctions"));
+  EXPECT_NO_THROW(CreateNetworkDataset(*workspace.OpenFeatureDataset(L"main"), schema)->Build());
+}
+
 }  // namespace
 }  // namespace kovu::test

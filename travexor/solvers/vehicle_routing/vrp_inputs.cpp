@@ -363,6 +363,8 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
       order.outbound = reading.clock.ToUtc(*outbound, kOrdersClass, record);
       reading.clock.Note(*order.outbound);
     }
+    if (order.inbound && order.outbound && *order.outbound < *order.inbound)
+      reader.RefuseRow(Message::VRPInboundAfterOutbound);
     CountQuantities(reading, reader, kDeliveryQuantityFields);
     CountQuantities(reading, reader, kPickupQuantityFields);
     order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, Message::VrpNegativeDelivery);

@@ -361,6 +361,9 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
        {{L"AssignmentRule", 1}},
        L"Orders (Name = \"B\") has an AssignmentRule value of PreserveRoute or PreserveRouteAndRelativeSequence but "
        L"does not have a RouteName value."},
+      {L"Orders",
+       {{L"InboundArriveTime", ten}, {L"OutboundDepartTime", nine}},
+       L"Orders (Name = \"B\") has an InboundArriveTime value that is later than its OutboundDepartTime value."},
       {L"Orders", {{L"DeliveryQuantity_1", -1.0}}, L"Orders (Name = \"B\") has a negative DeliveryQuantity value."},
       {L"Orders", {{L"Name", L"C"}}, L"Orders (ObjectID = 2) has the same Name value as (ObjectID = 1)."},
       {L"Orders",

@@ -233,7 +233,11 @@ Json PlatformShape(const Json& geometry, std::wstring_view name) {
     return shape.Set(L"x", coordinates[0]).Set(L"y", coordinates[1]);
   }
   if (type == L"MultiPoint") return shape.Set(L"points", coordinates);
-  if (type == L"LineString") return shape.Set(L"paths", Json::Array().Add(coordinates));
+  if (type == L"LineString") {
+    Json paths = Json::Array();
+    paths.Add(coordinates);
+    return shape.Set(L"paths", std::move(paths));
+  }
   if (type == L"MultiLineString") return shape.Set(L"paths", coordinates);
   if (type == L"Polygon") return shape.Set(L"rings", coordinates);
   if (type == L"MultiPolygon") {

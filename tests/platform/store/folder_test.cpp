@@ -95,6 +95,30 @@ TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {
   EXPECT_EQ(folder->OpenTable(L"in.csv")->Search()->Next()->Value(L"X_1").ToDouble(), 2);
 }
 
+TEST_F(Folder, GeoJsonLinesKeepTheirPartsAndVertices) {
+  struct Case {
+    const char* geometry;
+    size_t parts;
+    size_t vertices;
+  };
+  const Case kCases[] = {
+      {R"({"type": "LineString", "coordinates": [[1, 2], [3, 4], [5, 4]]})", 1, 3},
+      {R"({"type": "MultiLineString", "coordinates": [[[1, 2], [3, 4]], [[5, 6], [7, 8]]]})", 2, 4},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.geometry);
+    WriteFile(FileOf(L"lines.geojson"), fmt::format(R"({{"type": "FeatureCollection", "features": [{{"type": "Feature",
+      "geometry": {}, "properties": {{"Name": "cut"}}}}]}})",
+                                                    c.geometry));
+    const Ref<Row> row = OpenWorkspace(PathOf(L""))->OpenTable(L"lines.geojson")->Search()->Next();
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->Shape()->IsPolyline());
+    EXPECT_EQ(row->Shape()->Curve().PartCount(), c.parts);
+    EXPECT_EQ(row->Shape()->Vertices().size(), c.vertices);
+    EXPECT_EQ(row->Shape()->Vertices().back().y, c.parts == 1 ? 4 : 8);
+  }
+}
+
 TEST_F(Folder, NoNewTableTakesTheNameOfATextFile) {
   const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
   for (const wchar_t* name : {L"stops.csv", L"stops.geojson"}) {

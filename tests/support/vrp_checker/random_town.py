@@ -366,7 +366,7 @@ def last_mile_problem(rng, town, tables, day, day_start, window_base, order_coun
             row.update(TimeWindowStart=stamp(start), TimeWindowEnd=stamp(end), MaxViolationTime=limit)
         orders.append(row)
     # One order goes first on its route and one last; one reaches the depot late, one must be back early.
-    if not same_for_vrp:  # The other layer anchors only orders of a given route, and prices lateness otherwise.
+    if not same_for_vrp:  # The other layer prices lateness otherwise, and its anchors are not this layer's.
         late_by_force(orders[6], day_start)
         orders[10]["AnchorRule"] = 1
         orders[11]["AnchorRule"] = 2

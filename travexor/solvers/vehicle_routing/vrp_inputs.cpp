@@ -42,6 +42,11 @@ enum class OrderRule : int32_t {
   kAnchorLast = 5,
 };
 
+/// Whether an order of the rule stays on its RouteName.
+bool KeepsRoute(OrderRule rule) {
+  return rule == OrderRule::kPreserveRouteAndSequence || rule == OrderRule::kPreserveRoute;
+}
+
 bool IsBlank(const std::wstring& text) {
   return std::ranges::all_of(text, [](wchar_t c) { return std::iswspace(c) != 0; });
 }
@@ -358,22 +363,26 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
       order.outbound = reading.clock.ToUtc(*outbound, kOrdersClass, record);
       reading.clock.Note(*order.outbound);
     }
+    if (order.inbound && order.outbound && *order.outbound < *order.inbound)
+      reader.RefuseRow(Message::VRPInboundAfterOutbound);
     CountQuantities(reading, reader, kDeliveryQuantityFields);
     CountQuantities(reading, reader, kPickupQuantityFields);
     order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, Message::VrpNegativeDelivery);
     order.pickup = ReadQuantities(reader, kPickupQuantityFields, Message::VrpNegativePickup);
     order.revenue = reader.NonNegative(L"Revenue").value_or(0);
-    order.route_name = reader.Text(kRouteNameField);
-    if (const auto sequence = reader.Number(kSequenceField)) {
-      if (*sequence < 0) reader.RefuseRow(Message::VrpNegativeSequence);
-      // Sequences count from 1.
-      if (*sequence == 0) reader.RefuseRow(Message::VRPSequenceNotPositive);
-      order.sequence = static_cast<int32_t>(*sequence);
+    // Only orders that keep their routes read RouteName and Sequence: the solve places the others, anchored ones too.
+    if (KeepsRoute(order.rule)) {
+      order.route_name = reader.Text(kRouteNameField);
+      if (const auto sequence = reader.Number(kSequenceField)) {
+        if (*sequence < 0) reader.RefuseRow(Message::VrpNegativeSequence);
+        // Sequences count from 1.
+        if (*sequence == 0) reader.RefuseRow(Message::VRPSequenceNotPositive);
+        order.sequence = static_cast<int32_t>(*sequence);
+      }
+      if (IsBlank(order.route_name)) reader.RefuseRow(Message::VrpPreservingWithoutRoute);
+      if (order.rule == OrderRule::kPreserveRouteAndSequence && !order.sequence && !IsBlank(order.route_name))
+        reader.RefuseRow(Message::VRPRouteWithoutSequence);
     }
-    const bool keeps_route = order.rule != OrderRule::kOverride;
-    if (keeps_route && IsBlank(order.route_name)) reader.RefuseRow(Message::VrpPreservingWithoutRoute);
-    if (order.rule == OrderRule::kPreserveRouteAndSequence && !order.sequence && !IsBlank(order.route_name))
-      reader.RefuseRow(Message::VRPRouteWithoutSequence);
     OrderInput input{.object_id = record.object_id,
                      .name = reader.Text(kNameField),
                      .location = record,
@@ -615,7 +624,7 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     const Ref<Row> row = inputs.orders_table->GetRow(input.object_id);
     RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
     const RouteInput* route = IsBlank(values.route_name) ? nullptr : inputs.FindRoute(values.route_name);
-    const bool keeps_route = values.rule != OrderRule::kOverride;
+    const bool keeps_route = KeepsRoute(values.rule);
     if (keeps_route && !route) {
       reader.RefuseRow(Message::VrpUnknownRoute);
       reader.MarkStatus();
@@ -639,6 +648,8 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     order->set_dropoff_qty(values.dropoff);
     order->set_pickup_qty(values.pickup);
     order->set_revenue(values.revenue);
+    if (values.rule == OrderRule::kAnchorFirst) order->anchor_rule = VRP::Anchor_rule::kFirst;
+    if (values.rule == OrderRule::kAnchorLast) order->anchor_rule = VRP::Anchor_rule::kLast;
     reader.MarkStatus();
     if (!keeps_route) continue;
     const bool fixed_sequence = values.rule == OrderRule::kPreserveRouteAndSequence;
@@ -647,8 +658,6 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
                route->object_id, values.sequence),
            L"AssignmentRule");
     reader.MarkStatus();
-    if (values.rule == OrderRule::kAnchorFirst) order->anchor_rule = VRP::Anchor_rule::kFirst;
-    if (values.rule == OrderRule::kAnchorLast) order->anchor_rule = VRP::Anchor_rule::kLast;
     input.route_id = route->object_id;
     input.sequence = values.sequence.value_or(-1);
     input.preserves_route_only = !fixed_sequence;

@@ -175,6 +175,19 @@ TEST(VRPSolver, SharesTheOrdersAmongVansByCapacity) {
   EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1, -1));
 }
 
+TEST(VRPSolver, AnchoredOrdersGoFirstAndLastOnTheRouteThatTheSolveChooses) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  // An anchored order takes no RouteName or Sequence, so that even an unknown route is not looked at.
+  fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 4}});
+  fleet.Edit(L"Orders", 3, {{L"AssignmentRule", 5}, {L"RouteName", L"Nowhere"}, {L"Sequence", 7}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1, -1));
+  // Home, C, B, E, D, home: two blocks more than the drive along the street and back.
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(3, 2, 5, 4));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({10}));
+}
+
 /// Each case keeps one order out for one reason, and the order names it.
 TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
   struct Case {
@@ -348,6 +361,9 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
        {{L"AssignmentRule", 1}},
        L"Orders (Name = \"B\") has an AssignmentRule value of PreserveRoute or PreserveRouteAndRelativeSequence but "
        L"does not have a RouteName value."},
+      {L"Orders",
+       {{L"InboundArriveTime", ten}, {L"OutboundDepartTime", nine}},
+       L"Orders (Name = \"B\") has an InboundArriveTime value that is later than its OutboundDepartTime value."},
       {L"Orders", {{L"DeliveryQuantity_1", -1.0}}, L"Orders (Name = \"B\") has a negative DeliveryQuantity value."},
       {L"Orders", {{L"Name", L"C"}}, L"Orders (ObjectID = 2) has the same Name value as (ObjectID = 1)."},
       {L"Orders",

@@ -4,6 +4,7 @@
 #include "platform/cartography/definition_json.h"
 #include "platform/cartography/layer_package.h"
 #include "platform/framework/files.h"
+#include "platform/framework/gzip.h"
 #include "platform/framework/json_serialize.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/program/program.h"
@@ -232,8 +233,23 @@ TEST_F(AnalysisLayers, OpenFromAPackageAfterTheirProjectIsGone) {
   EXPECT_FAILS(E_FAIL, unpack("alone"));
 
   const std::string intact = ReadFile(package);
+  // A bit that the compressed stream never reads, such as one of a code length that no symbol uses, leaves the
+  // package whole: flip the first from the middle on that changes what it unpacks to.
+  const std::string content = Gunzip(intact);
+  const auto unpacks_whole = [&](const std::string& bytes) {
+    try {
+      return Gunzip(bytes) == content;
+    } catch (const HrException&) {
+      return false;
+    }
+  };
   std::string flipped = intact;
-  flipped[flipped.size() / 2] ^= 1;
+  for (size_t at = intact.size() / 2; at < intact.size(); ++at) {
+    flipped[at] ^= 1;
+    if (!unpacks_whole(flipped)) break;
+    flipped[at] ^= 1;
+  }
+  ASSERT_NE(flipped, intact);
   for (const std::string& damaged :
        {flipped, intact.substr(0, intact.size() - 9), std::string(), std::string("text")}) {
     WriteFile(package, damaged);

@@ -2,10 +2,13 @@
 
 // Vehicle routing on drawn streets whose blocks take a minute each.
 
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "tests/support/solving/analysis.h"
+#include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
 
 namespace kovu::test {
@@ -41,8 +44,34 @@ class Fleet : public Analysis {
     Edit(L"Routes", id, more);
     return id;
   }
+  /// Solves, and expects the input refused as invalid with exactly one message that holds `text`.
+  void ExpectRefused(std::wstring_view text) {
+    EXPECT_EQ(Solve(), vrp_error::kInvalidInput);
+    EXPECT_EQ(CountMessages(text), 1) << std::wstring(text);
+  }
   /// The first violated constraint of each order; -1 for none.
   std::vector<int32_t> Violations() const { return Column<int32_t>(L"Orders", L"ViolatedConstraint_1"); }
 };
+
+/// A way to make a fleet's input invalid, and the message that must tell of it.
+template <class Kind>
+struct Refusal {
+  std::string_view name;
+  std::function<void(Kind&)> setup;
+  std::wstring warning;
+};
+
+/// Orders B, C and D and a van "Van" of capacity 10, set up by each refusal in turn: each solve refuses the input and
+/// tells why in one message.
+template <class Kind>
+void ExpectEachRefused(std::span<const Refusal<Kind>> refusals) {
+  for (const Refusal<Kind>& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    Kind fleet("BCD");
+    fleet.Van(L"Van", 10);
+    refusal.setup(fleet);
+    fleet.ExpectRefused(refusal.warning);
+  }
+}
 
 }  // namespace kovu::test

@@ -61,15 +61,9 @@ class PreassignedFleet : public Fleet {
   }
 };
 
-/// One place of a route that two of its stops claim, and the warning that names them.
-struct ClaimedTwice {
-  std::string_view name;
-  std::function<void(PreassignedFleet&)> setup;
-  std::wstring warning;
-};
-
 TEST(VRPPreassignment, APlaceThatTwoStopsOfARouteClaimMakesTheInputInvalid) {
-  const ClaimedTwice cases[] = {
+  // One place of a route that two of its stops claim, and the warning that names them.
+  const Refusal<PreassignedFleet> cases[] = {
       {"two orders",
        [](PreassignedFleet& f) {
          f.Keep(1, L"Van", 3);
@@ -113,14 +107,7 @@ TEST(VRPPreassignment, APlaceThatTwoStopsOfARouteClaimMakesTheInputInvalid) {
        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Home\") has a Sequences string containing duplicate "
        L"values."},
   };
-  for (const ClaimedTwice& test : cases) {
-    SCOPED_TRACE(test.name);
-    PreassignedFleet fleet("BCD");
-    fleet.Van(L"Van", 10);
-    test.setup(fleet);
-    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
-    EXPECT_EQ(fleet.CountMessages(test.warning), 1);
-  }
+  ExpectEachRefused<PreassignedFleet>(cases);
 }
 
 TEST(VRPPreassignment, OrdersWithoutAConflictAreNotComparedAcrossRoutesOrWithoutARoute) {

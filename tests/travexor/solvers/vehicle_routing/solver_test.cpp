@@ -162,8 +162,7 @@ TEST(VRPSolver, BreaksAreRefusedOutOfOrder) {
                                     {L"ServiceTime", 5.0},
                                     {L"MaxCumulWorkTime", 60.0 * precedence}});
   }
-  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
-  EXPECT_EQ(fleet.CountMessages(L"Breaks does not have a row with RouteName = Van and Precedence = 2."), 1);
+  fleet.ExpectRefused(L"Breaks does not have a row with RouteName = Van and Precedence = 2.");
 }
 
 TEST(VRPSolver, SharesTheOrdersAmongVansByCapacity) {
@@ -389,8 +388,7 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
     const Ref<Row> row = fleet.table(bad.class_name)->GetRow(1);
     for (const auto& [field, value] : bad.values) row->Set(field, value);
     row->Store();
-    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2)) << bad.text;
-    EXPECT_EQ(fleet.CountMessages(bad.text), 1) << bad.text;
+    fleet.ExpectRefused(bad.text);
   }
 }
 
@@ -403,10 +401,9 @@ TEST(VRPSolver, BreaksOfTwoKindsAreRefusedByName) {
       {{L"RouteName", L"Van"}, {L"Precedence", 2.0}, {L"ServiceTime", 5.0}, {L"MaxTravelTimeBetweenBreaks", 60.0}});
   fleet.table(L"Breaks")->Insert(
       {{L"RouteName", L"Van"}, {L"Precedence", 9.0}, {L"ServiceTime", 5.0}, {L"MaxCumulWorkTime", 60.0}});
-  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
-  EXPECT_EQ(fleet.CountMessages(L"Breaks (ObjectID = 2) has a MaxTravelTimeBetweenBreaks value but (ObjectID = 1) has "
-                                L"a MaxCumulWorkTime value."),
-            1);
+  fleet.ExpectRefused(
+      L"Breaks (ObjectID = 2) has a MaxTravelTimeBetweenBreaks value but (ObjectID = 1) has a "
+      L"MaxCumulWorkTime value.");
   EXPECT_EQ(fleet.CountMessages(L"Breaks (ObjectID = 3) has a Precedence value greater than 5."), 1);
 }
 
@@ -415,39 +412,44 @@ TEST(VRPSolver, SpecialtiesOfUnknownOrdersOrOfTwoWordsAreRefused) {
   fleet.Van(L"Van", 10);
   fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"B"}, {L"SpecialtyName", L"two words"}});
   fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"Z"}, {L"SpecialtyName", L"Crane"}});
-  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
-  EXPECT_EQ(
-      fleet.CountMessages(L"OrderSpecialties (ObjectID = 1) has a SpecialtyName value that contains white space."), 1);
+  fleet.ExpectRefused(L"OrderSpecialties (ObjectID = 1) has a SpecialtyName value that contains white space.");
   EXPECT_EQ(fleet.CountMessages(L"OrderSpecialties (ObjectID = 2) has an OrderName value for an unknown order."), 1);
 }
 
-// B picks up what D delivers, unless a case says otherwise; each case breaks the pair in one way.
+/// B picks up what D delivers, unless a case says otherwise.
+class PairedFleet : public Fleet {
+ public:
+  explicit PairedFleet(std::string_view orders) : Fleet(orders) {
+    table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"D"}});
+  }
+};
+
+// Each case breaks the pair in one way.
 TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
-  struct Case {
-    std::string_view name;
-    std::function<void(Fleet&)> setup;
-    std::wstring warning;
-  };
   const auto picks_up = [](Fleet& f) {
     f.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
   };
-  const Case cases[] = {
+  const auto of_pair = [](std::wstring_view second, std::wstring_view text) {
+    return L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"" + std::wstring(second) + L"\") " +
+           std::wstring(text);
+  };
+  const Refusal<PairedFleet> cases[] = {
       {"a pickup that also delivers",
        [](Fleet& f) {
          f.Edit(L"Orders", 1, {{L"PickupQuantity_1", 1.0}});
        },
-       L"has a FirstOrderName value for an order with a nonzero DeliveryQuantities value."},
+       of_pair(L"D", L"has a FirstOrderName value for an order with a nonzero DeliveryQuantities value.")},
       {"a delivery that also picks up",
        [&](Fleet& f) {
          picks_up(f);
          f.Edit(L"Orders", 3, {{L"PickupQuantity_1", 1.0}});
        },
-       L"has a SecondOrderName value for an order with a nonzero PickupQuantities value."},
+       of_pair(L"D", L"has a SecondOrderName value for an order with a nonzero PickupQuantities value.")},
       {"more picked up than delivered",
        [](Fleet& f) {
          f.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 2.0}});
        },
-       L"has orders where the PickupQuantities value is not equal to the DeliveryQuantities value."},
+       of_pair(L"D", L"has orders where the PickupQuantities value is not equal to the DeliveryQuantities value.")},
       {"separate routes",
        [&](Fleet& f) {
          f.Van(L"Truck", 10);
@@ -455,34 +457,22 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
          f.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
          f.Edit(L"Orders", 3, {{L"AssignmentRule", 2}, {L"RouteName", L"Truck"}});
        },
-       L"has orders that are pre-assigned to separate routes."},
+       of_pair(L"D", L"has orders that are pre-assigned to separate routes.")},
       {"the delivery placed before the pickup",
        [&](Fleet& f) {
          picks_up(f);
          f.Edit(L"Orders", 1, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 2}});
          f.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
        },
-       L"has pre-assigned orders that violate order precedence."},
+       of_pair(L"D", L"has pre-assigned orders that violate order precedence.")},
+      {"an order in two pairs",
+       [&](Fleet& f) {
+         picks_up(f);
+         f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"C"}});
+       },
+       of_pair(L"C", L"has a FirstOrderName value for an order that is already paired.")},
   };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.name);
-    Fleet fleet("BCD");
-    fleet.Van(L"Van", 10);
-    test.setup(fleet);
-    fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"D"}});
-    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
-    EXPECT_EQ(fleet.CountMessages(L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"D\") " + test.warning), 1);
-  }
-  // An order is in one pair at most.
-  Fleet fleet("BCD");
-  fleet.Van(L"Van", 10);
-  picks_up(fleet);
-  fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"D"}});
-  fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"C"}});
-  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
-  EXPECT_EQ(fleet.CountMessages(L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a FirstOrderName "
-                                L"value for an order that is already paired."),
-            1);
+  ExpectEachRefused<PairedFleet>(cases);
 }
 
 // Where invalid locations are ignored, a pair one of whose orders has no place is left out whole.

@@ -271,7 +271,8 @@ void RouteCopy::WriteTotals(const VRP::Route_export& route, Row& row, const Loca
   writer.Put(L"TotalRenewalServiceTime", renewal_service_);
   const VRP::Stop_export& first = route.stops.front();
   const VRP::Stop_export& last = route.stops.back();
-  const double start_utc = clock_.ToUtcDate(first.service_start);
+  // A route starts when it reaches its start depot, also where it waits there for the depot's window.
+  const double start_utc = clock_.ToUtcDate(first.service_start - first.wait_time);
   const double end_utc = clock_.ToUtcDate(last.service_start + last.service_time);
   writer.Date(L"StartTimeUTC", start_utc);
   writer.Date(L"EndTimeUTC", end_utc);

@@ -119,9 +119,8 @@ std::map<std::string, int> SolveAndCheckTowns(const std::string& kind, std::init
 TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
   std::map<std::string, int> seen = SolveAndCheckTowns("vrp", {0, 1, 2, 3, 4, 5, 6, 7});
   // The towns hold every kind of rule, and the solves meet them.
-  for (const char* kind :
-       {"anchors", "breaks", "curbs", "delays", "depot windows", "late", "pairs", "renewals", "specialties", "windows",
-        "zoned"})
+  for (const char* kind : {"anchors", "breaks", "curbs", "delays", "depot windows", "late", "pairs", "renewals",
+                           "specialties", "windows", "zoned"})
     EXPECT_GT(seen[kind], 0) << kind;
   EXPECT_GE(seen["time zones"], 2);
 }

@@ -177,7 +177,9 @@ void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& rout
                .role = role,
                .role_id = role_id,
                .curb_approach = curb_approach});
-  if (path_sequence_ == 1) paths_->StartRoute(route.name, clock_.ToUtcDate(stop.service_start), route.object_id);
+  // The path starts when the route reaches its start depot, and waits there as the engine did.
+  if (path_sequence_ == 1)
+    paths_->StartRoute(route.name, clock_.ToUtcDate(stop.service_start - stop.wait_time), route.object_id);
 }
 
 /// The renewal's row lists the sequences of its visits, separated by blanks.

@@ -119,8 +119,8 @@ std::map<std::string, int> SolveAndCheckTowns(const std::string& kind, std::init
 TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
   std::map<std::string, int> seen = SolveAndCheckTowns("vrp", {0, 1, 2, 3, 4, 5, 6, 7});
   // The towns hold every kind of rule, and the solves meet them.
-  for (const char* kind :
-       {"breaks", "curbs", "delays", "depot windows", "late", "pairs", "renewals", "specialties", "windows", "zoned"})
+  for (const char* kind : {"anchors", "breaks", "curbs", "delays", "depot windows", "late", "pairs", "renewals",
+                           "specialties", "windows", "zoned"})
     EXPECT_GT(seen[kind], 0) << kind;
   EXPECT_GE(seen["time zones"], 2);
 }
@@ -195,7 +195,7 @@ TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichAVehicleRoutingSolutionCan
        "MaxViolationTime=0, TimeWindowStart2=None, TimeWindowEnd2=None)",
        "", "more than the 0.0"},
       {"a hard zone", "RouteZones",
-       "rows[0].update(RouteName='Van1', IsHardZone=1); "
+       "rows[0].update(RouteName='Van2', IsHardZone=1); "
        "shapes[0] = {'type': 'Polygon', 'coordinates': [[[0, 0], [0, 0.001], [0.001, 0], [0, 0]]]}",
        "", "outside the hard zone"},
       {"a specialty", "RouteSpecialties", "for r in rows: r['SpecialtyName'] = 'Ladder'", "", "lacks"},
@@ -213,6 +213,8 @@ TEST(FleetOnRandomTowns, TheCheckerFindsEachWayInWhichAVehicleRoutingSolutionCan
        "minutes before its break"},
       {"a limit", "Routes", "next(r for r in rows if r['OrderCount'])['MaxTotalDistance'] = 1", "",
        "above its MaxTotalDistance"},
+      {"an anchor", "Orders", "next(r for r in rows if r['AssignmentRule'] == 4)['AssignmentRule'] = 5", "",
+       "is anchored last"},
   };
   // Two time zones, U-turns anywhere, breaks by travel time, renewals, delays per drive and a depot window.
   ExpectEachTamperingFound("vrp", 7, kCases);

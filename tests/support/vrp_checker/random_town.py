@@ -294,6 +294,9 @@ def vrp_problem(rng, seed, town, tables, day, day_start, window_base):
         orders[second]["DeliveryQuantity_1"] = 1.0
         pairs.append({"FirstOrderName": f"O{first}", "SecondOrderName": f"O{second}", "MaxTransitTime": 60.0})
     late_by_force(orders[6], day_start)
+    # One order goes first on whichever route serves it, and one last.
+    orders[10]["AssignmentRule"] = 4
+    orders[11]["AssignmentRule"] = 5
     depots = [{"shape": point(town.place()), "Name": name} for name in ("North", "South")]
     # The vans of the north must be back within six hours.
     depots[0].update(TimeWindowStart=stamp(day_start), TimeWindowEnd=stamp(day_start + datetime.timedelta(hours=6)))

@@ -89,6 +89,43 @@ TEST_F(VehicleRoutingObject, ItsDirectionsTellOfWaitingOnlyWhereTheRouteWaits) {
   ExpectEarlyArrivalsWhereOrdersWait(*result, kOrdersOut, kDirectionPointsOut);
 }
 
+TEST_F(VehicleRoutingObject, ItsDirectionsStartWhenTheRouteReachesItsDepotThoughItWaitsThereForTheWindow) {
+  const Ref<Table> depot =
+      town_.workspace()->CreateTable({L"LateDepot",
+                                      {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                       {L"Name", FieldType::kString},
+                                       {L"TimeWindowStart", FieldType::kDate}}});
+  depot->Insert({{L"Shape", town_.Point("AB", 0.5, 5)},
+                 {L"Name", L"AB"},
+                 {L"TimeWindowStart", Variant(OleDate{45000 + 9.0 / 24})}});
+  // The van must be at the depot at 8:00, which opens at 9:00.
+  const Ref<Workspace> memory = CreateMemoryWorkspace(L"Vans");
+  const Ref<Table> vans = memory->CreateTable({L"Vans",
+                                               {{L"Name", FieldType::kString},
+                                                {L"StartDepotName", FieldType::kString},
+                                                {L"EndDepotName", FieldType::kString},
+                                                {L"LatestStartTime", FieldType::kDate}}});
+  vans->Insert({{L"Name", L"Van"},
+                {L"StartDepotName", L"AB"},
+                {L"EndDepotName", L"AB"},
+                {L"LatestStartTime", Variant(OleDate{45000 + 8.0 / 24})}});
+  const auto object = Script2();
+  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{45000.0})));
+  ASSERT_OK(object->put_ReturnDirections(true));
+  ASSERT_OK(object->Load(kDepots, depot, nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kOrders, OpenTable(orders_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kRoutes, vans, nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_NEAR(std::stod(Column(*result, kDepotVisitsOut, L"WaitTime").front()), 60, 1e-9);
+  const Texts arrivals = Column(*result, kDirectionPointsOut, L"ArrivalTime");
+  ASSERT_GE(arrivals.size(), 2);
+  EXPECT_EQ(arrivals[0], Column(*result, kRoutesOut, L"StartTimeUTC").front());
+  EXPECT_EQ(arrivals[0], Column(*result, kDepotVisitsOut, L"ArriveTimeUTC").front());
+  // The drive begins when the depot opens.
+  EXPECT_EQ(arrivals[1], Column(*result, kDepotVisitsOut, L"DepartTimeUTC").front());
+}
+
 TEST_F(VehicleRoutingObject, GivesTheRowsOfTheLayerTools) {
   const Ref<Table> vans = town_.workspace()->CreateTable({L"Vans",
                                                           {{L"Name", FieldType::kString},

@@ -177,7 +177,9 @@ void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& rout
                .role = role,
                .role_id = role_id,
                .curb_approach = curb_approach});
-  if (path_sequence_ == 1) paths_->StartRoute(route.name, clock_.ToUtcDate(stop.service_start), route.object_id);
+  // The path starts when the route reaches its start depot, and waits there as the engine did.
+  if (path_sequence_ == 1)
+    paths_->StartRoute(route.name, clock_.ToUtcDate(stop.service_start - stop.wait_time), route.object_id);
 }
 
 /// The renewal's row lists the sequences of its visits, separated by blanks.
@@ -271,7 +273,8 @@ void RouteCopy::WriteTotals(const VRP::Route_export& route, Row& row, const Loca
   writer.Put(L"TotalRenewalServiceTime", renewal_service_);
   const VRP::Stop_export& first = route.stops.front();
   const VRP::Stop_export& last = route.stops.back();
-  const double start_utc = clock_.ToUtcDate(first.service_start);
+  // A route starts when it reaches its start depot, also where it waits there for the depot's window.
+  const double start_utc = clock_.ToUtcDate(first.service_start - first.wait_time);
   const double end_utc = clock_.ToUtcDate(last.service_start + last.service_time);
   writer.Date(L"StartTimeUTC", start_utc);
   writer.Date(L"EndTimeUTC", end_utc);

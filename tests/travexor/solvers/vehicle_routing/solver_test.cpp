@@ -56,6 +56,25 @@ TEST(VRPSolver, WaitsForAWindowAndCountsTheTimeInTheFieldUnits) {
   EXPECT_NEAR(fleet.Rows(L"Routes").front()->Value(L"StartTime").ToDouble(), Date(6, 1, 8, 56), 1e-6);
 }
 
+TEST(VRPSolver, ARouteStartsWhenItReachesItsDepotThoughItWaitsThereForTheDepotsSecondWindow) {
+  Fleet fleet("E");
+  fleet.Edit(L"Depots", 1,
+             {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 7)})},
+              {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 7, 30)})},
+              {L"TimeWindowStart2", Variant(OleDate{Date(6, 1, 8, 10)})},
+              {L"TimeWindowEnd2", Variant(OleDate{Date(6, 1, 12)})}});
+  // It must be at home at 8:00, where it waits until 8:10, and it is back eight minutes later.
+  fleet.Van(L"Van", 10, {{L"LatestStartTime", Variant(OleDate{Date(6, 1, 8)})}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"DepotVisits", L"WaitTime"), AreNear({10, 0}));
+  EXPECT_NEAR(fleet.Rows(L"DepotVisits").front()->Value(L"ArriveTime").ToDouble(), Date(6, 1, 8), 1e-6);
+  const Ref<Row> route = fleet.Rows(L"Routes").front();
+  EXPECT_NEAR(route->Value(L"TotalTime").ToDouble(), 18, 1e-6);
+  EXPECT_NEAR(route->Value(L"StartTime").ToDouble(), Date(6, 1, 8), 1e-6);
+  EXPECT_NEAR(route->Value(L"StartTimeUTC").ToDouble(), Date(6, 1, 8), 1e-6);
+  EXPECT_NEAR(route->Value(L"EndTime").ToDouble(), Date(6, 1, 8, 18), 1e-6);
+}
+
 TEST(VRPSolver, TakesABreakWithinItsWindow) {
   Fleet fleet("BCDE");
   for (int32_t id = 1; id <= 4; ++id) fleet.Edit(L"Orders", id, {{L"ServiceTime", 10.0}});

@@ -197,7 +197,7 @@ void ReadZones(SolveSession& session, LastMileProblem& lmp) {
   const Ref<Table> table = session.GetInputClass(kZonesClass);
   RowReader reader(session, lmp, *table);
   for (const Row& row : table->Search()) {
-    const std::wstring name = reader.Name(row, lmp.zone_names, Message::LastMileDepotNameSpaces);
+    const std::wstring name = reader.Name(row, lmp.zone_names, Message::LastMileZoneNameSpaces);
     if (!name.empty() && (!row.Shape() || row.Shape()->IsEmpty())) {
       reader.Warn(Message::VrpEmptyGeometry, {reader.class_name(), RowText(name, row.Id())});
     }
@@ -222,11 +222,15 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
 
   const std::wstring start = reader.Text(row, L"StartDepotName");
   const std::wstring end = reader.Text(row, L"EndDepotName");
-  if (!start.empty()) {
+  if (HasSurroundingSpace(start)) {
+    warn(Message::LastMileStartDepotNameSpaces);
+  } else if (!start.empty()) {
     entry.start_depot = FindDepot(lmp, start);
     if (!entry.start_depot) warn(Message::VrpUnknownStartDepot);
   }
-  if (!end.empty()) {
+  if (HasSurroundingSpace(end)) {
+    warn(Message::LastMileEndDepotNameSpaces);
+  } else if (!end.empty()) {
     entry.end_depot = FindDepot(lmp, end);
     if (!entry.end_depot) warn(Message::VrpUnknownEndDepot);
   }
@@ -328,7 +332,7 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
   if (!zone.empty()) {
     const auto found = lmp.zone_names.find(zone);
     if (HasSurroundingSpace(zone)) {
-      warn(Message::LastMileZoneNameSpaces);
+      warn(Message::LastMileRouteZoneNameSpaces);
     } else if (found == lmp.zone_names.end()) {
       warn(Message::LastMileUnknownZone);
     } else if (usable) {
@@ -457,7 +461,9 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
       }
     } else if (const auto found = lmp.route_names.find(route_name); found == lmp.route_names.end()) {
       if (preserving) {
-        reader.Warn(Message::VrpUnknownRoute, {reader.class_name(), text});
+        // A name that would match but for its blanks is told as such: they do not show in a message.
+        reader.Warn(HasSurroundingSpace(route_name) ? Message::LastMileOrderRouteNameSpaces : Message::VrpUnknownRoute,
+                    {reader.class_name(), text});
         ++errors;
       }
     } else {

@@ -7,7 +7,6 @@
 #include <span>
 #include <tuple>
 
-#include "platform/geometry/topology.h"
 #include "platform/store/row.h"
 #include "platform/store/table.h"
 #include "travexor/schema/class_names.h"
@@ -17,6 +16,7 @@
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/framework/vrp/messages.h"
 #include "travexor/solvers/last_mile/messages.h"
+#include "travexor/solvers/last_mile/polygon_zone.h"
 
 namespace kovu::lmd {
 namespace {
@@ -34,38 +34,6 @@ bool HasSurroundingSpace(const std::wstring& text) {
 std::wstring RowText(const std::wstring& name, int64_t id) {
   return name.empty() ? L"ObjectID = " + std::to_wstring(id) : L"Name = \"" + name + L"\"";
 }
-
-/// A polygon that a route is meant to stay in: outside a hard zone is forbidden, outside a soft one costs the distance.
-class PolygonZone final : public VRP::Route::Zone {
- public:
-  PolygonZone(const Geometry& polygon, double scale, bool hard)
-      : prepared_(polygon), polygon_(polygon.Copy()), scale_(scale), hard_(hard) {}
-
-  double penalty_at(VRP::Point point) const override {
-    const Vertex at{point.x / scale_, point.y / scale_};
-    if (prepared_.Contains(*MakePoint(at))) return 0;
-    if (hard_) return VRP::kInfinity;
-    double nearest = VRP::kInfinity;
-    for (size_t part = 0; part < polygon_->PartCount(); ++part) {
-      const std::span<const Vertex> ring = polygon_->Part(part);
-      for (size_t k = 1; k < ring.size(); ++k) nearest = std::min(nearest, SegmentDistance(at, ring[k - 1], ring[k]));
-    }
-    return nearest * scale_;
-  }
-
- private:
-  static double SegmentDistance(const Vertex& p, const Vertex& a, const Vertex& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double length = dx * dx + dy * dy;
-    const double t = length > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
-    return Distance(p, Vertex{a.x + t * dx, a.y + t * dy});
-  }
-
-  mutable PreparedGeometry prepared_;
-  Ref<Geometry> polygon_;
-  double scale_;
-  bool hard_;
-};
 
 /// Reads one class's rows and tells of what is wrong with them.
 /// Whether a warning of a row makes the whole input invalid.
@@ -197,7 +165,7 @@ void ReadZones(SolveSession& session, LastMileProblem& lmp) {
   const Ref<Table> table = session.GetInputClass(kZonesClass);
   RowReader reader(session, lmp, *table);
   for (const Row& row : table->Search()) {
-    const std::wstring name = reader.Name(row, lmp.zone_names, Message::LastMileDepotNameSpaces);
+    const std::wstring name = reader.Name(row, lmp.zone_names, Message::LastMileZoneNameSpaces);
     if (!name.empty() && (!row.Shape() || row.Shape()->IsEmpty())) {
       reader.Warn(Message::VrpEmptyGeometry, {reader.class_name(), RowText(name, row.Id())});
     }
@@ -222,11 +190,15 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
 
   const std::wstring start = reader.Text(row, L"StartDepotName");
   const std::wstring end = reader.Text(row, L"EndDepotName");
-  if (!start.empty()) {
+  if (HasSurroundingSpace(start)) {
+    warn(Message::LastMileStartDepotNameSpaces);
+  } else if (!start.empty()) {
     entry.start_depot = FindDepot(lmp, start);
     if (!entry.start_depot) warn(Message::VrpUnknownStartDepot);
   }
-  if (!end.empty()) {
+  if (HasSurroundingSpace(end)) {
+    warn(Message::LastMileEndDepotNameSpaces);
+  } else if (!end.empty()) {
     entry.end_depot = FindDepot(lmp, end);
     if (!entry.end_depot) warn(Message::VrpUnknownEndDepot);
   }
@@ -328,7 +300,7 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
   if (!zone.empty()) {
     const auto found = lmp.zone_names.find(zone);
     if (HasSurroundingSpace(zone)) {
-      warn(Message::LastMileZoneNameSpaces);
+      warn(Message::LastMileRouteZoneNameSpaces);
     } else if (found == lmp.zone_names.end()) {
       warn(Message::LastMileUnknownZone);
     } else if (usable) {
@@ -336,7 +308,8 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
       const Ref<Geometry> shape = zones->GetRow(found->second)->ShapeCopy();
       const std::optional<int32_t> hard = reader.Integer(row, L"IsHardZone");
       if (shape && !shape->IsEmpty()) {
-        entry.zone = std::make_unique<PolygonZone>(*shape, units.meters_per_map_unit, hard.value_or(1) != 0);
+        entry.zone =
+            std::make_unique<PolygonZone>(*shape, units.meters_per_map_unit, hard.value_or(1) != 0, !units.projected);
         route.zone = entry.zone.get();
       }
     }
@@ -457,7 +430,9 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
       }
     } else if (const auto found = lmp.route_names.find(route_name); found == lmp.route_names.end()) {
       if (preserving) {
-        reader.Warn(Message::VrpUnknownRoute, {reader.class_name(), text});
+        // A name that would match but for its blanks is told as such: they do not show in a message.
+        reader.Warn(HasSurroundingSpace(route_name) ? Message::LastMileOrderRouteNameSpaces : Message::VrpUnknownRoute,
+                    {reader.class_name(), text});
         ++errors;
       }
     } else {

@@ -66,9 +66,17 @@ TRAVEXOR_MESSAGE(8702, LastMileRouteNameSpaces,
                  L"A route has a Name field value with leading or trailing spaces. %1: %2.");
 TRAVEXOR_MESSAGE(8703, LastMileDepotNameSpaces,
                  L"A depot has a Name field value with leading or trailing spaces.  %1: %2.");
+TRAVEXOR_MESSAGE(8704, LastMileZoneNameSpaces,
+                 L"A zone has a Name field value with leading or trailing spaces.  %1: %2.");
+TRAVEXOR_MESSAGE(8705, LastMileOrderRouteNameSpaces,
+                 L"An order has a RouteName field value with leading or trailing spaces.  %1: %2.");
 TRAVEXOR_MESSAGE(8706, LastMileRouteSpecialtyRouteNameSpaces,
                  L"A route specialty has a RouteName field value with leading or trailing spaces.  %1: %2.");
-TRAVEXOR_MESSAGE(8709, LastMileZoneNameSpaces,
+TRAVEXOR_MESSAGE(8707, LastMileStartDepotNameSpaces,
+                 L"A route has a StartDepotName field value with leading or trailing spaces.  %1: %2.");
+TRAVEXOR_MESSAGE(8708, LastMileEndDepotNameSpaces,
+                 L"A route has an EndDepotName field value with leading or trailing spaces.  %1: %2.");
+TRAVEXOR_MESSAGE(8709, LastMileRouteZoneNameSpaces,
                  L"A route has a ZoneName field value with leading or trailing spaces.  %1: %2.");
 TRAVEXOR_MESSAGE(8710, LastMileOrderSpecialtyOrderNameSpaces,
                  L"An order specialty has an OrderName field value with leading or trailing spaces.  %1: %2.");

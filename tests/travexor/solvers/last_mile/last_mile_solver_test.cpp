@@ -500,6 +500,22 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
       {zone(L"Nowhere"), L"A route has a ZoneName field value for an unknown zone.  Routes: Name = \"Van\"."},
       {zone(L" Nowhere"),
        L"A route has a ZoneName field value with leading or trailing spaces.  Routes: Name = \"Van\"."},
+      {[](LastMile& lmd) {
+         lmd.table(L"Zones")->Insert({{L"Name", std::wstring(L"Near ")}});
+       },
+       L"A zone has a Name field value with leading or trailing spaces.  Zones: Name = \"Near \"."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L" Van")}});
+       },
+       L"An order has a RouteName field value with leading or trailing spaces.  Orders: Name = \"B\"."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"StartDepotName", std::wstring(L"A ")}});
+       },
+       L"A route has a StartDepotName field value with leading or trailing spaces.  Routes: Name = \"Van\"."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"EndDepotName", std::wstring(L" A")}});
+       },
+       L"A route has an EndDepotName field value with leading or trailing spaces.  Routes: Name = \"Van\"."},
       {specialty(L"OrderSpecialties", L"OrderName", L"Z", L"Fridge"),
        L"Order Specialties (OrderName = \"Z\", SpecialtyName = \"Fridge\") has an OrderName value for an unknown "
        L"order."},

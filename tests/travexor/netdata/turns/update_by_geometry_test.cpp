@@ -103,6 +103,17 @@ TEST(UpdateByGeometry, FollowsTheLinesOverAnOverpassAndRoundALoop) {
   EXPECT_THAT(BuildErrors(*OpenNetworkDataset(town->CatalogPath())), HasSubstr(std::to_string(at_the_overpass)));
 }
 
+TEST(UpdateByGeometry, ChangesEdgesWhereItsLinePassesAJunctionWithoutAVertex) {
+  const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
+  const int64_t through_two = AddTurn(town, "AG");
+  const int64_t from_the_middle = AddTurn(town, "XC");
+  const ToolOutcome updated = UpdateTurns(town);
+  ASSERT_TRUE(updated.succeeded) << updated.Log();
+  ASSERT_THAT(updated.Log(), Not(HasSubstr("Turn OID")));
+  EXPECT_EQ(NamedBy(town, through_two), Expected(town, {"AX", "BC", "CGHIC"}, true));
+  EXPECT_EQ(NamedBy(town, from_the_middle), Expected(town, {"AX", "BC"}, true));
+}
+
 TEST(UpdateByGeometry, SplitsAStreetWhereAnotherTouchesItsMiddleVertex) {
   const TestNetwork town = Drawn(EdgeConnectivity::kAnyVertex);
   const int64_t onto_the_middle = AddTurn(town, "EXB");

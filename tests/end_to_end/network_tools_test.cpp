@@ -102,6 +102,17 @@ TEST_F(NetworkTools, MissingSourcesAreNamedAndNothingIsCreated) {
   EXPECT_EQ(project_.Fingerprint(), before);
 }
 
+TEST_F(NetworkTools, ASourceOutsideTheFeatureDatasetIsSaidToLieElsewhere) {
+  CreateWorkspace(project_ / "split.lms")
+      ->CreateFeatureDataset(L"main", SpatialReference::Wgs84())
+      ->CreateTable({L"Streets", {MakeShapeField({GeometryType::kPolyline})}});
+  ASSERT_RUNS(project_, "CreateTurnFeatureClass", "split.lms", "Turns");
+  const ProgramResult result = project_.Run({"CreateNetworkDatasetFromTemplate", "city.xml", "split.lms/main"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, HasSubstr("dataset:\nTurns\n\"Turns\" lies at the root of the database, not in \"main\". "
+                                    "Make the sources in \"main\".\nERROR 030168"));
+}
+
 TEST_F(NetworkTools, MoreEdgesKeepTheTurnsAndLetALongerOneBuild) {
   CreateAndBuild();
   const ProgramResult raised = project_.Run({"IncreaseMaximumEdges", "city.lms/Turns"});

@@ -58,6 +58,17 @@ void RequireSources(const NetworkSchema& schema, const FeatureDataset& dataset, 
   if (missing.empty()) return;
   messages.AddMessage(Message::TemplateSourcesMissing);
   for (const std::wstring& name : missing) messages.AddMessage(name);
+  // A class of that name elsewhere in the database would otherwise look like the source that was asked for.
+  Workspace& workspace = *dataset.GetWorkspace();
+  for (const std::wstring& name : missing) {
+    const std::optional<CatalogEntry> elsewhere = workspace.Find(name);
+    if (!elsewhere || !elsewhere->IsTable()) continue;
+    const std::wstring place = elsewhere->feature_dataset.empty()
+                                   ? std::wstring(L"at the root of the database")
+                                   : Format(L"in the feature dataset \"{}\"", elsewhere->feature_dataset);
+    messages.AddMessage(Format(L"\"{}\" lies {}, not in \"{}\". Make the sources in \"{}\".", elsewhere->name, place,
+                               dataset.Name(), dataset.Name()));
+  }
   throw gp::ToolError(msg::kCannotCreateFromTemplate);
 }
 

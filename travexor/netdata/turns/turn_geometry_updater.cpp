@@ -150,6 +150,32 @@ bool IsEndOf(const Piece& piece, const Vertex& point, double tolerance) {
   return Distance(piece.line.front(), point) <= tolerance || Distance(piece.line.back(), point) <= tolerance;
 }
 
+/// The turn's line with a vertex wherever it passes an end of a piece between two of its vertices, so that a line
+/// drawn straight through a junction, or over a street that was split since, can change edges there.
+std::vector<Vertex> WithJunctionVertices(const std::vector<Vertex>& turn, const std::vector<Piece>& pieces,
+                                         double tolerance) {
+  std::vector<Vertex> dense = {turn.front()};
+  for (size_t i = 1; i < turn.size(); ++i) {
+    const std::span<const Vertex> segment(&turn[i - 1], 2);
+    std::vector<std::pair<double, Vertex>> passed;
+    for (const Piece& piece : pieces) {
+      for (const Vertex& end : {piece.line.front(), piece.line.back()}) {
+        const Projection projection = Project(segment, end);
+        if (projection.off <= tolerance && Distance(end, segment[0]) > tolerance &&
+            Distance(end, segment[1]) > tolerance) {
+          passed.emplace_back(projection.along, end);
+        }
+      }
+    }
+    std::ranges::sort(passed, {}, &std::pair<double, Vertex>::first);
+    for (const auto& [along, end] : passed) {
+      if (Distance(dense.back(), end) > tolerance) dense.push_back(end);
+    }
+    dense.push_back(turn[i]);
+  }
+  return dense;
+}
+
 }  // namespace
 
 TurnGeometryUpdater::TurnGeometryUpdater(const Table& turns) : reader_(turns) {
@@ -199,6 +225,7 @@ std::optional<TurnGeometryUpdater::Match> TurnGeometryUpdater::Find(const Geomet
     }
   }
   const std::vector<Piece> pieces = SplitIntoPieces(features, tolerance_);
+  turn = WithJunctionVertices(turn, pieces, tolerance_);
 
   // The fewest pieces that reach each vertex of the turn at a junction, and the run that gets there.
   struct Step {

@@ -103,16 +103,31 @@ TEST(UpdateByGeometry, FollowsTheLinesOverAnOverpassAndRoundALoop) {
   EXPECT_THAT(BuildErrors(*OpenNetworkDataset(town->CatalogPath())), HasSubstr(std::to_string(at_the_overpass)));
 }
 
-TEST(UpdateByGeometry, SplitsAStreetWhereAnotherTouchesItsMiddleVertex) {
-  const TestNetwork town = Drawn(EdgeConnectivity::kAnyVertex);
-  const int64_t onto_the_middle = AddTurn(town, "EXB");
-  const int64_t through = AddTurn(town, "AXB");
-  const ToolOutcome updated = UpdateTurns(town);
-  ASSERT_TRUE(updated.succeeded) << updated.Log();
-  EXPECT_EQ(NamedBy(town, onto_the_middle), Expected(town, {"EX", "XB"}, true));
-  EXPECT_EQ(NamedBy(town, through), Expected(town, {"AX", "XB"}, true));
-  EXPECT_NE(town.EdgeOf("AX").Id(), town.EdgeOf("XB").Id());
-  EXPECT_THAT(updated.Log(), Not(HasSubstr("Turn OID")));
+TEST(UpdateByGeometry, ChangesEdgesAtEachJunctionThatTheLinePasses) {
+  struct Case {
+    std::string_view letters;
+    std::vector<std::string_view> links;
+  };
+  // Streets that connect at any vertex are split where another touches the middle vertex of one. Where they connect at
+  // their ends only, the line may pass a junction without a vertex of its own there.
+  const std::vector<std::pair<EdgeConnectivity, std::vector<Case>>> towns = {
+      {EdgeConnectivity::kAnyVertex, {{"EXB", {"EX", "XB"}}, {"AXB", {"AX", "XB"}}}},
+      {EdgeConnectivity::kEndpoints, {{"AG", {"AX", "BC", "CGHIC"}}, {"XC", {"AX", "BC"}}}},
+  };
+  for (const auto& [connectivity, cases] : towns) {
+    const TestNetwork town = Drawn(connectivity);
+    std::vector<int64_t> turns;
+    for (const Case& turn : cases) turns.push_back(AddTurn(town, turn.letters));
+    const ToolOutcome updated = UpdateTurns(town);
+    ASSERT_TRUE(updated.succeeded) << updated.Log();
+    ASSERT_THAT(updated.Log(), Not(HasSubstr("Turn OID")));
+    for (size_t i = 0; i < cases.size(); ++i) {
+      EXPECT_EQ(NamedBy(town, turns[i]), Expected(town, cases[i].links, true)) << cases[i].letters;
+    }
+    if (connectivity == EdgeConnectivity::kAnyVertex) {
+      EXPECT_NE(town.EdgeOf("AX").Id(), town.EdgeOf("XB").Id());
+    }
+  }
 }
 
 TEST(UpdateByGeometry, ACancelledRunLeavesTheTurnsAsTheyWere) {

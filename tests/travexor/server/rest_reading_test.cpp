@@ -362,6 +362,13 @@ TEST(ClosestFacilityParams, TheUsageOfTheTimeComesWithIt) {
       test::OutcomeOf([] { KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultTargetFacilityCount":"two"})"); });
   EXPECT_EQ(words.code, E_INVALIDARG);
   EXPECT_EQ(words.description, "[two] is not a valid number.");
+  // A count beyond 32 bits, given as a form's number, must not wrap round to a small one.
+  for (const std::wstring_view input :
+       {LR"({"defaultTargetFacilityCount":4294967297})", LR"({"defaultTargetFacilityCount":2.5})"}) {
+    const test::Outcome beyond = test::OutcomeOf([&] { KindRequest(CLSID_RZClosestFacilitySolver, input); });
+    EXPECT_EQ(beyond.code, E_INVALIDARG) << ToUtf8(input);
+    EXPECT_NE(beyond.description.find("is not a valid number."), std::string::npos) << beyond.description;
+  }
 }
 
 }  // namespace

@@ -316,14 +316,13 @@ void ReadClosestFacilityParams(const Json& input, const LocationReading& reading
   if (const std::optional<Variant> cutoff = NumberOrNone(input, L"defaultCutoff")) {
     Check(solver.put_DefaultCutoff(*cutoff));
   }
-  if (const Json& count = input[L"defaultTargetFacilityCount"]; count.IsNumber()) {
-    Check(solver.put_DefaultTargetFacilityCount(static_cast<int32_t>(count.AsInt64())));
-  } else if (count.IsString()) {
+  if (const Json& count = input[L"defaultTargetFacilityCount"]; count.IsNumber() || count.IsString()) {
     // A number in text counts as the cutoff's does; a count that is no number would leave the layer's own count in
-    // place without a word.
-    const std::optional<double> number = ParseDouble(Trim(count.AsString()));
+    // place without a word, and one beyond 32 bits would wrap round to another count.
+    const std::wstring text = count.IsString() ? count.AsString() : count.ToString();
+    const std::optional<double> number = count.IsString() ? ParseDouble(Trim(text)) : count.AsDouble();
     if (!number || *number != std::trunc(*number) || std::abs(*number) > std::numeric_limits<int32_t>::max()) {
-      throw HrException(E_INVALIDARG, Message::NotAValidNumber(count.AsString()));
+      throw HrException(E_INVALIDARG, Message::NotAValidNumber(text));
     }
     Check(solver.put_DefaultTargetFacilityCount(static_cast<int32_t>(*number)));
   }

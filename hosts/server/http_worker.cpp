@@ -31,8 +31,6 @@ using boost::asio::ip::tcp;
 
 /// A keep-alive connection that stays silent this long is closed, so that it does not hold its worker.
 constexpr int kIdleSeconds = 5;
-/// A request past its limit gets this much longer to stop by itself before its worker is ended.
-constexpr int kGraceSeconds = 5;
 /// What a request for an address that the server does not serve fails with: the file is not found.
 constexpr HRESULT kNothingHere = static_cast<HRESULT>(0x80070002);
 
@@ -309,7 +307,7 @@ void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason) {
 }
 
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
-  const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kGraceSeconds;
+  const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
   beast::flat_buffer buffer;
   for (;;) {
     if (!NextRequestArrives(socket, buffer)) return;

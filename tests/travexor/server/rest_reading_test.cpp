@@ -371,5 +371,26 @@ TEST(ClosestFacilityParams, TheUsageOfTheTimeComesWithIt) {
   }
 }
 
+TEST(ClosestFacilityAndODCostMatrixParams, AValueOutOfRangeIsRefusedByItsMember) {
+  struct Case {
+    const Guid& solver;
+    std::wstring_view input;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {CLSID_RZClosestFacilitySolver, LR"({"defaultCutoff":-1})", "\"defaultCutoff\" cannot be -1."},
+      {CLSID_RZClosestFacilitySolver, LR"({"defaultTargetFacilityCount":"-3"})",
+       "\"defaultTargetFacilityCount\" cannot be -3."},
+      {CLSID_RZODCostMatrixSolver, LR"({"defaultCutoff":"NaN"})", "\"defaultCutoff\" cannot be NaN."},
+      {CLSID_RZODCostMatrixSolver, LR"({"defaultTargetDestinationCount":-3})",
+       "\"defaultTargetDestinationCount\" cannot be -3."},
+  };
+  for (const Case& c : cases) {
+    const test::Outcome outcome = test::OutcomeOf([&] { KindRequest(c.solver, c.input); });
+    EXPECT_EQ(outcome.code, E_INVALIDARG) << ToUtf8(c.input);
+    EXPECT_EQ(outcome.description, c.refusal) << ToUtf8(c.input);
+  }
+}
+
 }  // namespace
 }  // namespace kovu

@@ -1,6 +1,7 @@
 #include "hosts/server/http_worker.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +9,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "hosts/server/published_server.h"
 #include "hosts/server/request_parameters.h"
@@ -31,8 +34,6 @@ using boost::asio::ip::tcp;
 
 /// A keep-alive connection that stays silent this long is closed, so that it does not hold its worker.
 constexpr int kIdleSeconds = 5;
-/// A request past its limit gets this much longer to stop by itself before its worker is ended.
-constexpr int kGraceSeconds = 5;
 /// What a request for an address that the server does not serve fails with: the file is not found.
 constexpr HRESULT kNothingHere = static_cast<HRESULT>(0x80070002);
 
@@ -297,6 +298,23 @@ bool NextRequestArrives(tcp::socket& socket, const beast::flat_buffer& buffer) {
   return poll(&waiting, 1, kIdleSeconds * 1000) > 0;
 }
 
+/// The connection whose request is being handled, and the answer that it gets if the request outlives its time. No
+/// byte of the request's own answer has gone out by then: that is written only once the request is handled.
+volatile std::sig_atomic_t timed_socket = -1;
+std::string time_out_answer;
+
+void AnswerTimedOutRequest(int signal_number) {
+  const int socket = timed_socket;
+  for (size_t written = 0; socket >= 0 && written < time_out_answer.size();) {
+    const ssize_t part = write(socket, time_out_answer.data() + written, time_out_answer.size() - written);
+    if (part <= 0) break;
+    written += static_cast<size_t>(part);
+  }
+  // The worker still ends by the signal, so that the supervisor can tell why.
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
 /// Answers a request that was not read whole with an error body, before the connection closes.
 void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason) {
   web::response<web::string_body> refusal{status, 11};
@@ -309,7 +327,7 @@ void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason) {
 }
 
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
-  const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kGraceSeconds;
+  const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
   beast::flat_buffer buffer;
   for (;;) {
     if (!NextRequestArrives(socket, buffer)) return;
@@ -336,9 +354,11 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     call.authorization = std::string(request[web::field::authorization]);
     call.host = std::string(request[web::field::host]);
     call.body = request.body();
+    AnswerTimeOutOn(socket.native_handle());
     alarm(static_cast<unsigned>(limit_seconds));
     const HttpReply reply = router.Handle(call);
     alarm(0);
+    AnswerTimeOutOn(-1);
     web::response<web::string_body> response{static_cast<web::status>(reply.status), request.version()};
     response.set(web::field::server, "travexor-server");
     response.set(web::field::content_type, reply.content_type);
@@ -351,6 +371,25 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
 }
 
 }  // namespace
+
+void AnswerTimeOutOn(int socket) {
+  if (time_out_answer.empty()) {
+    web::response<web::string_body> answer{web::status::service_unavailable, 11};
+    answer.set(web::field::server, "travexor-server");
+    answer.set(web::field::content_type, "application/json; charset=utf-8");
+    answer.body() =
+        RestErrorAnswer(E_ABORT, L"The request ran past the server's time limit and was ended.").body.ToUtf8();
+    answer.keep_alive(false);
+    answer.prepare_payload();
+    std::ostringstream bytes;
+    bytes << answer;
+    time_out_answer = bytes.str();
+    struct sigaction handler {};
+    handler.sa_handler = AnswerTimedOutRequest;
+    sigaction(SIGALRM, &handler, nullptr);
+  }
+  timed_socket = socket;
+}
 
 void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config) {
   boost::asio::io_context context;

@@ -50,6 +50,13 @@ class ServiceRouter {
   std::vector<std::unique_ptr<Published>> services_;
 };
 
+/// A request past its limit gets this much longer to stop by itself before its worker is ended with SIGALRM.
+inline constexpr int kRequestGraceSeconds = 5;
+
+/// From now on a request that outlives its time, which SIGALRM tells, is answered on `socket` with status 503 before
+/// the worker ends by that signal; -1 answers no one.
+void AnswerTimeOutOn(int socket);
+
 /// Serves connections that `listening` accepts until the process ends. Each request must end within the
 /// configured time; one that does not takes the process with it, and the supervisor starts another.
 [[noreturn]] void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config);

@@ -1,5 +1,6 @@
 #include "hosts/server/server_config.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/com/error.h"
@@ -21,19 +22,40 @@ Json ReadJsonFile(const std::filesystem::path& file) {
   throw HrException(E_INVALIDARG, Format(L"{}: \"{}\" {}", file.wstring(), member, problem));
 }
 
+[[noreturn]] void RefuseEntry(const std::filesystem::path& file, size_t entry, std::wstring_view problem) {
+  throw HrException(E_INVALIDARG, Format(L"{}: entry {} {}", file.wstring(), entry, problem));
+}
+
 std::filesystem::path Resolve(const std::filesystem::path& base, const std::wstring& path) {
   const std::filesystem::path given(path);
   return given.is_absolute() ? given : base / given;
 }
 
-/// {"token": {"user": "name", "privileges": ["..."]}}
+/// {"token": {"user": "name", "privileges": ["..."]}}. The tokens are secrets, so a refusal names an entry by its
+/// place in the file and never quotes the file's text.
 std::map<std::wstring, KnownUser> ReadUsers(const std::filesystem::path& file) {
-  const Json users = ReadJsonFile(file);
+  Json users;
+  try {
+    users = Json::ParseUtf8(ReadFile(file));
+  } catch (const HrException& error) {
+    std::wstring reason = error.GetErrorDescription();
+    reason.resize(std::min(reason.size(), reason.find(L"; last read:")));
+    throw HrException(E_INVALIDARG, Format(L"{}: {}", file.wstring(), reason));
+  }
   if (!users.IsObject()) Refuse(file, L"users", L"must be an object of tokens");
   std::map<std::wstring, KnownUser> known;
+  size_t entry = 0;
   for (const auto& [token, user] : users.members()) {
-    if (token.empty() || !user.IsObject()) Refuse(file, token, L"must name a user and their privileges");
-    known[token] = {user.Get<std::wstring>(L"user"), user.Get<std::vector<std::wstring>>(L"privileges")};
+    ++entry;
+    if (token.empty() || !user.IsObject()) RefuseEntry(file, entry, L"must give a token its user and privileges.");
+    const auto read = [&]<class Value>(std::wstring_view member, Value fallback) {
+      try {
+        return user.Get<Value>(member, std::move(fallback));
+      } catch (const HrException& error) {
+        RefuseEntry(file, entry, Format(L"has a \"{}\" of the wrong kind: {}", member, error.GetErrorDescription()));
+      }
+    };
+    known[token] = {read(L"user", std::wstring()), read(L"privileges", std::vector<std::wstring>())};
   }
   return known;
 }

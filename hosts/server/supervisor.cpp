@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -90,6 +91,21 @@ pid_t StartWorker(int listening, const ServerConfig& config) {
 
 }  // namespace
 
+std::wstring WorkerEndLine(pid_t pid, int status, const ServerConfig& config) {
+  std::wstring why;
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+    why = Format(
+        L"was ended: a request ran past requestTimeLimitMilliseconds ({}) and {} s more, and its client was "
+        L"answered 503",
+        config.request_time_limit.count(), kRequestGraceSeconds);
+  } else if (WIFSIGNALED(status)) {
+    why = Format(L"was ended by signal {} ({})", WTERMSIG(status), FromUtf8(strsignal(WTERMSIG(status))));
+  } else {
+    why = Format(L"ended with status {}", WIFEXITED(status) ? WEXITSTATUS(status) : status);
+  }
+  return Format(L"worker {} {}; starting another", pid, why);
+}
+
 int RunSupervisor(ServerConfig config) {
   // The workers share the output folders; a temporary one goes with the supervisor.
   std::optional<TemporaryFolder> temporary_output;
@@ -124,7 +140,7 @@ int RunSupervisor(ServerConfig config) {
       exit_code = 1;
       break;
     }
-    std::wcerr << L"worker " << ended << L" ended; starting another" << std::endl;
+    std::wcerr << WorkerEndLine(ended, status, config) << std::endl;
     if (short_lived) std::this_thread::sleep_for(kShortLife);
     workers[StartWorker(listening, config)] = Clock::now();
   }

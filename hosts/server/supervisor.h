@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <string>
+
 #include "hosts/server/server_config.h"
 
 namespace kovu::server {
@@ -8,5 +12,8 @@ namespace kovu::server {
 /// number of worker processes serving that socket, starting a new one for each that dies. Returns the exit status
 /// after SIGINT or SIGTERM, once the workers are gone. Each service's output folder is made first.
 int RunSupervisor(ServerConfig config);
+
+/// The line that the log gets when worker `pid` ended with `status`, as waitpid gives it, saying why it ended.
+std::wstring WorkerEndLine(pid_t pid, int status, const ServerConfig& config);
 
 }  // namespace kovu::server

@@ -43,6 +43,30 @@ TEST(ReadConfigFile, RefusesAMemberByItsName) {
   EXPECT_EQ(RefusalOf(file, "{" + project + R"(, "port": 8081})"), "accepted");
 }
 
+TEST(ReadConfigFile, RefusesAUsersFileWithoutShowingItsTokens) {
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "server.json";
+  const std::string config =
+      R"({"services": [{"project": ")" + folder.path().string() + R"("}], "users": "users.json"})";
+  struct Case {
+    std::string users;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {R"({"good-token": {"user": "ana"}, "secret-token": "bob"})", "entry 2 must give a token"},
+      {R"({"secret-token": {"user": 5, "privileges": []}})", "entry 1 has a \"user\" of the wrong kind"},
+      {R"({"secret-token": {"user": "ana", "privileges": "routing"}})", "entry 1 has a \"privileges\""},
+      {"{\"secret-token\x01\": {}}", "line 1, column"},
+      {"secret-token", "line 1, column"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(folder.path() / "users.json") << c.users;
+    const std::string refusal = RefusalOf(file, config);
+    EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.users << ": " << refusal;
+    EXPECT_EQ(refusal.find("secret"), std::string::npos) << c.users << ": " << refusal;
+  }
+}
+
 TEST(ConfigForProject, RefusesAFolderThatIsNotThere) {
   const TemporaryFolder folder;
   EXPECT_EQ(ConfigForProject(folder.path()).services.size(), 1u);

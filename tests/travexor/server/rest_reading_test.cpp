@@ -362,6 +362,34 @@ TEST(ClosestFacilityParams, TheUsageOfTheTimeComesWithIt) {
       test::OutcomeOf([] { KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultTargetFacilityCount":"two"})"); });
   EXPECT_EQ(words.code, E_INVALIDARG);
   EXPECT_EQ(words.description, "[two] is not a valid number.");
+  // A count beyond 32 bits, given as a form's number, must not wrap round to a small one.
+  for (const std::wstring_view input :
+       {LR"({"defaultTargetFacilityCount":4294967297})", LR"({"defaultTargetFacilityCount":2.5})"}) {
+    const test::Outcome beyond = test::OutcomeOf([&] { KindRequest(CLSID_RZClosestFacilitySolver, input); });
+    EXPECT_EQ(beyond.code, E_INVALIDARG) << ToUtf8(input);
+    EXPECT_NE(beyond.description.find("is not a valid number."), std::string::npos) << beyond.description;
+  }
+}
+
+TEST(ClosestFacilityAndODCostMatrixParams, AValueOutOfRangeIsRefusedByItsMember) {
+  struct Case {
+    const Guid& solver;
+    std::wstring_view input;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {CLSID_RZClosestFacilitySolver, LR"({"defaultCutoff":-1})", "\"defaultCutoff\" cannot be -1."},
+      {CLSID_RZClosestFacilitySolver, LR"({"defaultTargetFacilityCount":"-3"})",
+       "\"defaultTargetFacilityCount\" cannot be -3."},
+      {CLSID_RZODCostMatrixSolver, LR"({"defaultCutoff":"NaN"})", "\"defaultCutoff\" cannot be NaN."},
+      {CLSID_RZODCostMatrixSolver, LR"({"defaultTargetDestinationCount":-3})",
+       "\"defaultTargetDestinationCount\" cannot be -3."},
+  };
+  for (const Case& c : cases) {
+    const test::Outcome outcome = test::OutcomeOf([&] { KindRequest(c.solver, c.input); });
+    EXPECT_EQ(outcome.code, E_INVALIDARG) << ToUtf8(c.input);
+    EXPECT_EQ(outcome.description, c.refusal) << ToUtf8(c.input);
+  }
 }
 
 }  // namespace

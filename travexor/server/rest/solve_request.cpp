@@ -146,6 +146,19 @@ std::optional<Variant> NumberOrNone(const Json& input, std::wstring_view member)
   throw HrException(E_INVALIDARG, Message::NotAValidNumber(text));
 }
 
+/// Stores a member's value through `put`. The parameters refuse a value out of range only as an invalid argument,
+/// which would leave the client to guess which member it gave wrongly.
+template <class Put>
+void PutMember(const Json& input, std::wstring_view member, Put&& put) {
+  if (const HRESULT result = put(); result == E_INVALIDARG) {
+    const Json& given = input[member];
+    throw HrException(E_INVALIDARG,
+                      Format(L"\"{}\" cannot be {}.", member, given.IsString() ? given.AsString() : given.ToString()));
+  } else {
+    Check(result);
+  }
+}
+
 void ReadInput(const Json& input, std::wstring_view member, std::wstring_view class_name,
                const LocationReading& reading, RestSolveRequest& request) {
   request.inputs.emplace_back(std::wstring(class_name), ReadRestLocations(input, member, reading));
@@ -314,18 +327,18 @@ void ReadClosestFacilityParams(const Json& input, const LocationReading& reading
         KeywordValue<TravelDirection>(kServerTravelDirectionNames, L"travelDirection", text)));
   }
   if (const std::optional<Variant> cutoff = NumberOrNone(input, L"defaultCutoff")) {
-    Check(solver.put_DefaultCutoff(*cutoff));
+    PutMember(input, L"defaultCutoff", [&] { return solver.put_DefaultCutoff(*cutoff); });
   }
-  if (const Json& count = input[L"defaultTargetFacilityCount"]; count.IsNumber()) {
-    Check(solver.put_DefaultTargetFacilityCount(static_cast<int32_t>(count.AsInt64())));
-  } else if (count.IsString()) {
+  if (const Json& count = input[L"defaultTargetFacilityCount"]; count.IsNumber() || count.IsString()) {
     // A number in text counts as the cutoff's does; a count that is no number would leave the layer's own count in
-    // place without a word.
-    const std::optional<double> number = ParseDouble(Trim(count.AsString()));
+    // place without a word, and one beyond 32 bits would wrap round to another count.
+    const std::wstring text = count.IsString() ? count.AsString() : count.ToString();
+    const std::optional<double> number = count.IsString() ? ParseDouble(Trim(text)) : count.AsDouble();
     if (!number || *number != std::trunc(*number) || std::abs(*number) > std::numeric_limits<int32_t>::max()) {
-      throw HrException(E_INVALIDARG, Message::NotAValidNumber(count.AsString()));
+      throw HrException(E_INVALIDARG, Message::NotAValidNumber(text));
     }
-    Check(solver.put_DefaultTargetFacilityCount(static_cast<int32_t>(*number)));
+    PutMember(input, L"defaultTargetFacilityCount",
+              [&] { return solver.put_DefaultTargetFacilityCount(static_cast<int32_t>(*number)); });
   }
   const auto time = Require<IRZTimeAwareSolverSettings>(&solver);
   // The time-of-day rule looks at the layer's usage, not at the one that the request stores first.
@@ -459,10 +472,11 @@ void ReadODCostMatrixParams(const Json& input, const LocationReading& reading, I
   ReadFlag(input, L"returnDestinations", answer.destinations);
   ReadBarrierAnswers(input, answer);
   if (const std::optional<Variant> cutoff = NumberOrNone(input, L"defaultCutoff")) {
-    Check(solver.put_DefaultCutoff(*cutoff));
+    PutMember(input, L"defaultCutoff", [&] { return solver.put_DefaultCutoff(*cutoff); });
   }
   if (const std::optional<Variant> count = NumberOrNone(input, L"defaultTargetDestinationCount")) {
-    Check(solver.put_DefaultTargetDestinationCount(*count));
+    PutMember(input, L"defaultTargetDestinationCount",
+              [&] { return solver.put_DefaultTargetDestinationCount(*count); });
   }
   ReadODOutputType(input, solver, answer);
   const auto time = Require<IRZTimeAwareSolverSettings>(&solver);

@@ -1,0 +1,41 @@
+#include "hosts/server/supervisor.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/com/utf8.h"
+
+namespace kovu::server {
+namespace {
+
+/// The status of a child process that `end` ends.
+template <class End>
+int StatusOfAChildThat(End end) {
+  const pid_t child = fork();
+  if (child == 0) end();
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(WorkerEndLine, SaysWhyTheWorkerEnded) {
+  ServerConfig config;
+  config.request_time_limit = std::chrono::milliseconds(3000);
+  struct Case {
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {StatusOfAChildThat([] { raise(SIGALRM); }),
+       "worker 7 was ended: a request ran past requestTimeLimitMilliseconds (3000) and 5 s more, and its client was "
+       "answered 503; starting another"},
+      {StatusOfAChildThat([] { raise(SIGKILL); }), "worker 7 was ended by signal 9 (Killed); starting another"},
+      {StatusOfAChildThat([] { _exit(1); }), "worker 7 ended with status 1; starting another"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToUtf8(WorkerEndLine(7, c.status, config)), c.says);
+}
+
+}  // namespace
+}  // namespace kovu::server

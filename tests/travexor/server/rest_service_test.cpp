@@ -28,8 +28,11 @@ using testing::Not;
 /// server object does on a copy of its layer.
 class TwoBlocksService final : public PublishedService {
  public:
-  TwoBlocksService()
-      : town_(Streets(kTwoBlocks).Build()),
+  explicit TwoBlocksService(bool with_directions = true)
+      : town_(with_directions ? Streets(kTwoBlocks).Build()
+                              : Streets(kTwoBlocks)
+                                    .Adapt([](NetworkSchema& schema, Workspace&) { schema.directions.reset(); })
+                                    .Build()),
         published_(town_.network(), Create<IRZSolver>(CLSID_RZRouteSolver)),
         properties_(ServerProperties({{L"LogRestSolveParameters", L"true"},
                                       {L"Route_MaxStops", L"50"},
@@ -67,6 +70,8 @@ class TwoBlocksService final : public PublishedService {
       }
     }
     Check(route.Solve());
+    asked_for_directions = Get(Require<IRZServerRouteParams>(request.parameters.get()),
+                               &IRZServerRouteParams::get_ReturnCompactDirections);
     const auto layer = Create<IRZLayer>(CLSID_RZLayer);
     Check(layer->putref_Context(&route.context()));
     const auto results = Make<RZServerRouteResults>();
@@ -90,6 +95,8 @@ class TwoBlocksService final : public PublishedService {
   const TestNetwork& town() const { return town_; }
   /// What the owning portal offers; none by default.
   std::optional<Json> portal_modes;
+  /// Whether the last solve was asked for directions, which the server refuses on a network without them.
+  bool asked_for_directions = false;
 
  private:
   TestNetwork town_;
@@ -216,6 +223,25 @@ TEST_F(RestServiceTest, SolvesARouteAndAnswersItsRecordSets) {
   EXPECT_THAT(log_[0], HasSubstr(L"RZLayer [Route] solve parameters: "));
   EXPECT_THAT(log_[0], Not(HasSubstr(L"secret")));
   EXPECT_THAT(log_[0], Not(HasSubstr(L"with a comma")));
+}
+
+TEST(RestService, ASolveOnANetworkWithoutDirectionsAsksForThemOnlyWhereTheRequestDoes) {
+  TwoBlocksService service(false);
+  RestService rest(service, {});
+  const RestAnswer description = rest.Answer({L"networkLayers/Route", L"{}", L"json"});
+  ASSERT_FALSE(description.body[L"supportsDirections"].AsBool());
+  EXPECT_FALSE(description.body[L"returnDirections"].AsBool());
+  const auto point = [&](char letter) {
+    const Vertex at = service.town().Point(letter)->Vertices().front();
+    return Format(L"{},{}", at.x, at.y);
+  };
+  // The server refuses a solve that asks for directions on such a network.
+  for (const auto& [member, asked] : {std::pair{L"", false}, {LR"(,"returnDirections":true)", true}}) {
+    const RestAnswer answer = rest.Answer(
+        {L"networkLayers/Route/solve", Format(LR"({{"stops":"{};{}"{}}})", point('A'), point('F'), member), L"json"});
+    ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
+    EXPECT_EQ(service.asked_for_directions, asked) << member;
+  }
 }
 
 TEST_F(RestServiceTest, RoundsTheAnswersCoordinatesToTheRequestedDecimals) {

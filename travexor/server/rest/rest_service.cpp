@@ -211,6 +211,9 @@ Json RestService::Solve(std::wstring_view layer, const Json& input, const RestCa
   RestSolveRequest request;
   request.parameters = service_.CopyLayerSolverParams(layer);
   TakeLayerAnswerMembers(request);
+  // The layer of a network without directions is described as returning none, so a request that leaves them alone
+  // asks for none; one that asks for them is refused.
+  if (!service_.LayerNetwork(layer)->Describe()->directions) request.answer.directions = false;
   ReadRestCommonParams(input, request);
   ReadRestKindParams(input, {options_.fetch, nullptr}, request);
   ApplyRestSolveRequest(request);

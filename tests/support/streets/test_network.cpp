@@ -102,10 +102,10 @@ Ref<SpatialReference> Utm32() {
 
 Vertex VertexOf(const MapNode& node) { return {node.x, node.y}; }
 
-Ref<Geometry> LineOf(const StreetMap& map, const std::vector<int>& nodes) {
+Ref<Geometry> LineOf(const StreetMap& map, const std::vector<int>& nodes, const Ref<SpatialReference>& reference) {
   std::vector<Vertex> vertices;
   for (const int node : nodes) vertices.push_back(VertexOf(map.nodes[node]));
-  return MakePolyline(vertices, Utm32());
+  return MakePolyline(vertices, reference);
 }
 
 /// Writes the tables of a map.
@@ -133,7 +133,7 @@ class MapWriter {
     TableDefinition definition{.name = std::move(name), .fields = {MakeIdField()}};
     for (const auto& [field, value] : sample) definition.fields.push_back({field, TypeOf(value)});
     if (shapes == GeometryType::kNull) return dataset_.GetWorkspace()->CreateTable(definition);
-    definition.fields.push_back(MakeShapeField({shapes, Utm32()}));
+    definition.fields.push_back(MakeShapeField({shapes, dataset_.GetSpatialReference()}));
     return dataset_.CreateTable(definition);
   }
 
@@ -173,7 +173,7 @@ class MapWriter {
   void WriteStreets() {
     streets_ = Create(L"Streets", GeometryType::kPolyline, ValuesOf(MapStreet()));
     for (const MapStreet& street : map_.streets)
-      Insert(*streets_, street.oid, ValuesOf(street), LineOf(map_, street.nodes));
+      Insert(*streets_, street.oid, ValuesOf(street), LineOf(map_, street.nodes, dataset_.GetSpatialReference()));
   }
 
   void WriteTurns() const {
@@ -182,7 +182,7 @@ class MapWriter {
     for (const MapTurn& turn : map_.turns) {
       std::vector<int> nodes = {turn.links[0].nodes[0]};
       for (const MapLink& link : turn.links) nodes.insert(nodes.end(), link.nodes.begin() + 1, link.nodes.end());
-      Insert(*table, turn.oid, ValuesOf(turn), LineOf(map_, nodes));
+      Insert(*table, turn.oid, ValuesOf(turn), LineOf(map_, nodes, dataset_.GetSpatialReference()));
     }
   }
 
@@ -193,7 +193,8 @@ class MapWriter {
     const Ref<Table> table = Create(L"Crossings", GeometryType::kPoint, values({}));
     for (int64_t oid = 0; const MapNode& node : map_.nodes) {
       ++oid;
-      if (node.has_feature) Insert(*table, oid, values(node), MakePoint(VertexOf(node), Utm32()));
+      if (node.has_feature)
+        Insert(*table, oid, values(node), MakePoint(VertexOf(node), dataset_.GetSpatialReference()));
     }
   }
 
@@ -269,8 +270,9 @@ Edge TestNetwork::EdgeOf(const MapPlace& place) const {
 }
 
 Ref<Geometry> TestNetwork::PointOf(const MapPlace& place) const {
-  if (place.node >= 0) return MakePoint(VertexOf(map_.nodes[place.node]), Utm32());
-  return LineOf(map_, map_.streets[place.street].nodes)->PointAt(place.position);
+  const Ref<SpatialReference> reference = network_->GetSpatialReference();
+  if (place.node >= 0) return MakePoint(VertexOf(map_.nodes[place.node]), reference);
+  return LineOf(map_, map_.streets[place.street].nodes, reference)->PointAt(place.position);
 }
 
 MapPlace TestNetwork::At(char letter) const { return {.node = NodeOf(map_, letter)}; }
@@ -283,7 +285,9 @@ MapPlace TestNetwork::Midway(std::string_view letters, double fraction) const {
 Edge TestNetwork::EdgeOf(std::string_view letters) const { return EdgeOf(LinkOf(map_, letters)); }
 
 Ref<Geometry> TestNetwork::Point(std::string_view letters, double fraction, double right) const {
-  return MakePoint(OffsetPointAt(LineOf(map_, LinkOf(map_, letters).nodes)->Curve(), fraction, right), Utm32());
+  const Ref<SpatialReference> reference = network_->GetSpatialReference();
+  return MakePoint(OffsetPointAt(LineOf(map_, LinkOf(map_, letters).nodes, reference)->Curve(), fraction, right),
+                   reference);
 }
 
 char TestNetwork::LetterAt(double x, double y) const {

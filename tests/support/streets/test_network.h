@@ -20,7 +20,8 @@ class TestNetwork {
  public:
   static constexpr int32_t kStreetsSource = 1;
 
-  /// In `workspace`, or in a new one in memory. `adapt` may change the schema before the network is created.
+  /// In `workspace`, or in a new one in memory. `adapt` may change the schema before the network is created. The map's
+  /// coordinates are taken as those of the workspace's feature dataset "main" where it has one, else as UTM zone 32N.
   explicit TestNetwork(StreetMap map, Ref<Workspace> workspace = nullptr,
                        const std::function<void(NetworkSchema&, Workspace&)>& adapt = {});
   // Out of line, so that the many tests that hold a network do not each compile these.

@@ -22,11 +22,13 @@ constexpr VrpSolverReports kReports(L"SolversLib\\RZVRPSolver");
 /// Walks from `junction`, reached by `arrival` whose impedance is `value`, to the next intersection or dead end:
 /// `forward` in the direction of travel, otherwise against it, over the edges by which a vehicle would have come. A
 /// junction is passed at most once, so that a ring road ends where the walk began.
-VRP::Road_connection FindRoadIntersection(const ForwardStar& star, int32_t impedance, Junction junction, double value,
+VRP::Road_connection FindRoadIntersection(const ForwardStar& star, int32_t impedance,
+                                          const EngineCoordinates& coordinates, Junction junction, double value,
                                           Edge arrival, bool forward) {
   std::set<JunctionIndex> passed;
   for (;;) {
-    const VRP::Road_connection here{.eid = junction.Id(), .cost = value, .location = {junction.X(), junction.Y()}};
+    const VRP::Road_connection here{
+        .eid = junction.Id(), .cost = value, .location = coordinates.ToEngine(junction.X(), junction.Y())};
     if (junction.EdgeCount() < 2 || !passed.insert(junction.index()).second) return here;
     Edge next;
     int others = 0;
@@ -46,8 +48,8 @@ VRP::Road_connection FindRoadIntersection(const ForwardStar& star, int32_t imped
 
 }  // namespace
 
-RoadConnections FindRoadConnections(const ForwardStar& star, int32_t impedance, const LocationRecord& at,
-                                    CurbApproach side) {
+RoadConnections FindRoadConnections(const ForwardStar& star, int32_t impedance, const EngineCoordinates& coordinates,
+                                    const LocationRecord& at, CurbApproach side) {
   Edge edge;
   for (const Edge found : star.network()->EdgesOfFeature(at.source_id, at.source_oid)) {
     const double low = std::min(found.FromPosition(), found.ToPosition());
@@ -71,17 +73,17 @@ RoadConnections FindRoadConnections(const ForwardStar& star, int32_t impedance, 
       FailInternal(L"UpdateOrderRoadConnectionInfo: no valid against direction edge found.");
   }
   const double value = star.Value(edge, impedance);
-  return {.from = FindRoadIntersection(star, impedance, edge.FromJunction(), value, edge, false),
-          .to = FindRoadIntersection(star, impedance, edge.ToJunction(), value, edge, true)};
+  return {.from = FindRoadIntersection(star, impedance, coordinates, edge.FromJunction(), value, edge, false),
+          .to = FindRoadIntersection(star, impedance, coordinates, edge.ToJunction(), value, edge, true)};
 }
 
-void UpdateOrderRoadConnectionInfo(SolveSession& session, Inputs& inputs) {
+void UpdateOrderRoadConnectionInfo(SolveSession& session, const EngineCoordinates& coordinates, Inputs& inputs) {
   const ForwardStar& star = session.forward_star();
   const int32_t impedance = session.impedance().id;
   for (const OrderInput& order : inputs.orders) {
     VRP::Order* engine_order = inputs.problem->find_order(order.object_id);
     if (!engine_order) continue;
-    const RoadConnections ends = FindRoadConnections(star, impedance, order.location, order.side);
+    const RoadConnections ends = FindRoadConnections(star, impedance, coordinates, order.location, order.side);
     engine_order->set_from_intersect(ends.from);
     engine_order->set_to_intersect(ends.to);
   }

@@ -18,11 +18,12 @@ VRP::Point NearestOnSegment(VRP::Point p, VRP::Point a, VRP::Point b) {
 
 }  // namespace
 
-RouteZone::RouteZone(const Geometry& polygon, bool hard, const VRP::Distance_calc& distances)
+RouteZone::RouteZone(const Geometry& polygon, bool hard, const EngineCoordinates& coordinates,
+                     const VRP::Distance_calc& distances)
     : hard_(hard), distances_(distances) {
   for (size_t part = 0; part < polygon.PartCount(); ++part) {
     std::vector<VRP::Point>& ring = rings_.emplace_back();
-    for (const Vertex& vertex : polygon.Part(part)) ring.push_back({vertex.x, vertex.y});
+    for (const Vertex& vertex : polygon.Part(part)) ring.push_back(coordinates.ToEngine(vertex));
   }
 }
 

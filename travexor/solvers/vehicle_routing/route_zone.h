@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "travexor/solvers/framework/vrp/engine_coordinates.h"
 #include "travexor/vrp/model/distance_calc.h"
 #include "travexor/vrp/model/route.h"
 
@@ -12,12 +13,14 @@ class Geometry;
 namespace kovu::vrp {
 
 /// The area of a RouteZones row, as the engine asks about it: inside costs nothing; outside, a hard zone is closed and
-/// a soft one costs the straight distance to its edge. The rings are kept as plain points, so that the engine's many
-/// questions allocate nothing.
+/// a soft one costs the straight distance to its edge, in meters. The rings are kept as plain points in the engine's
+/// coordinates, as its points come, so that the engine's many questions allocate nothing.
 class RouteZone final : public VRP::Route::Zone {
  public:
-  /// The distance calculator must outlive the zone.
-  RouteZone(const Geometry& polygon, bool hard, const VRP::Distance_calc& distances);
+  /// The polygon is in the network's coordinates, which `coordinates` bring to the engine's. The distance calculator
+  /// must outlive the zone.
+  RouteZone(const Geometry& polygon, bool hard, const EngineCoordinates& coordinates,
+            const VRP::Distance_calc& distances);
 
   double penalty_at(VRP::Point point) const override;
   bool Contains(VRP::Point point) const;

@@ -18,7 +18,8 @@ namespace kovu::vrp {
 namespace {
 
 // The clustering graph that the engine dumps as text into the log folder becomes feature classes beside it, so that it
-// can be drawn over the network. The engine's points are in the network's coordinates already.
+// can be drawn over the network. The engine's points are in meters or radians; the classes get them back in the
+// network's coordinates.
 
 Ref<Table> CreateDumpClass(Workspace& workspace, std::wstring_view name, GeometryType type,
                            const Ref<SpatialReference>& reference, std::vector<Field> fields) {
@@ -45,7 +46,7 @@ void ReadDump(const std::filesystem::path& path, size_t field_count, Line&& line
 
 }  // namespace
 
-void WriteDebugDumps(SolveSession& session) {
+void WriteDebugDumps(SolveSession& session, const EngineCoordinates& coordinates) {
   if (session.tuning().GetSolverSettingInt(settings_key::kVRPSolver, L"VrpDiagnosticLevel", 0) < 4) return;
   const int32_t local = session.tuning().GetSolverSettingInt(settings_key::kVRPSolver, L"OptimizeForLocalOrders", 0);
   if (local <= 0 || local == 104) return;
@@ -79,7 +80,7 @@ void WriteDebugDumps(SolveSession& session) {
     const Ref<Table> nodes = workspace->OpenTable(L"Nodes");
     InsertCursor inserted(*nodes);
     ReadDump(LogFilePath(folder, L"nodes.txt"), 5, [&](const std::vector<double>& values) {
-      inserted.buffer().SetShape(MakePoint({values[1], values[2]}, reference));
+      inserted.buffer().SetShape(MakePoint(coordinates.FromEngine(values[1], values[2]), reference));
       inserted.buffer().Set(L"NodeID", static_cast<int32_t>(values[0]));
       inserted.buffer().Set(L"RootNodeID", static_cast<int32_t>(values[3]));
       inserted.buffer().Set(L"Seq", static_cast<int32_t>(values[4]));
@@ -94,7 +95,8 @@ void WriteDebugDumps(SolveSession& session) {
       const Ref<Table> edges = workspace->OpenTable(name);
       InsertCursor inserted(*edges);
       ReadDump(LogFilePath(folder, file), 8, [&](const std::vector<double>& values) {
-        const Vertex ends[] = {{values[2], values[3]}, {values[4], values[5]}};
+        const Vertex ends[] = {coordinates.FromEngine(values[2], values[3]),
+                               coordinates.FromEngine(values[4], values[5])};
         inserted.buffer().SetShape(MakePolyline(ends, reference));
         inserted.buffer().Set(L"NodeID1", static_cast<int32_t>(values[0]));
         inserted.buffer().Set(L"NodeID2", static_cast<int32_t>(values[1]));

@@ -10,7 +10,6 @@
 
 #include "platform/framework/settings.h"
 #include "platform/geometry/geometry.h"
-#include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/random_access_cursor.h"
 #include "travexor/context/class_table.h"
@@ -148,6 +147,7 @@ struct Reading {
   const VRPSettings& settings;
   Clock& clock;
   Inputs& inputs;
+  const EngineCoordinates& coordinates;
   bool any_bad = false;
   int capacity_count = 0;
   double SecondsPerField() const { return settings.SecondsPerTimeUnit(); }
@@ -546,20 +546,13 @@ void CheckInjectedNodes(const Inputs& inputs) {
   }
 }
 
-VRP::Point PointOf(const LocationRecord& record) { return {record.x, record.y}; }
-
-bool IsProjected(const NetworkDataset& network) {
-  const Ref<SpatialReference> reference = network.GetSpatialReference();
-  return reference && reference->IsProjected();
-}
-
 void AddDepots(Reading& reading, const std::vector<PendingDepot>& pending) {
   VRP::Problem& problem = *reading.inputs.problem;
   for (size_t k = 0; k < pending.size(); ++k) {
     const DepotInput& input = reading.inputs.depots[k];
     VRP::Depot* depot = problem.add_depot(input.object_id);
     if (!depot) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
-    depot->location = PointOf(input.location);
+    depot->location = reading.coordinates.ToEngine(input.location.x, input.location.y);
     depot->set_location(input.node);
     depot->time_window = EngineWindow(reading.clock, pending[k].window);
   }
@@ -635,7 +628,7 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     const auto accept = [&](VRP::Status status, std::wstring_view field) {
       if (status != VRP::Status::kOk) reader.RefuseField(field);
     };
-    order->location = PointOf(input.location);
+    order->location = reading.coordinates.ToEngine(input.location.x, input.location.y);
     accept(order->set_location(input.node), kSourceOIDField);
     if (input.left_node != VRP::no_node)
       accept(order->set_curb_location(input.left_node, input.right_node), kSourceOIDField);
@@ -938,7 +931,7 @@ void AddRouteZones(Reading& reading) {
                                                      std::to_wstring(first->second)));
     }
     const bool hard = reader.Number(L"IsHardZone").value_or(1) != 0;
-    inputs.zones.push_back(std::make_unique<RouteZone>(*shape, hard, problem.distance_calc()));
+    inputs.zones.push_back(std::make_unique<RouteZone>(*shape, hard, reading.coordinates, problem.distance_calc()));
     engine_route.zone = inputs.zones.back().get();
   });
 }
@@ -1084,12 +1077,12 @@ CostSource ChooseCostSource(SolveSession& session, const VRPSettings& settings, 
 }
 
 Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock, const CostSource& source,
-                    std::pmr::memory_resource* resource) {
+                    const EngineCoordinates& coordinates, std::pmr::memory_resource* resource) {
   Inputs inputs;
   inputs.orders_table = session.GetInputClass(kOrdersClass);
   inputs.depots_table = session.GetInputClass(kDepotsClass);
   inputs.routes_table = session.GetInputClass(kRoutesClass);
-  Reading reading{session, settings, clock, inputs};
+  Reading reading{session, settings, clock, inputs, coordinates};
   const std::vector<PendingDepot> depots = ReadDepots(reading);
   const std::vector<PendingRoute> routes = ReadRoutes(reading);
   const std::vector<PendingOrder> orders = ReadOrders(reading);
@@ -1118,7 +1111,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
     CheckInjectedNodes(inputs);
   }
 
-  inputs.problem = std::make_unique<VRP::Problem>(resource, IsProjected(session.network()), reading.capacity_count);
+  inputs.problem = std::make_unique<VRP::Problem>(resource, coordinates.projected, reading.capacity_count);
   inputs.problem->set_impedance_calc_config({.largest_node = inputs.matrix->node_count() - 1,
                                              .time_tolerance = clock.grain(),
                                              .has_distance = inputs.matrix->has_distance(),

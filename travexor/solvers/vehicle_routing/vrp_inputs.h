@@ -11,6 +11,7 @@
 
 #include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
+#include "travexor/solvers/framework/vrp/engine_coordinates.h"
 #include "travexor/solvers/vehicle_routing/route_zone.h"
 #include "travexor/solvers/vehicle_routing/vrp_clock.h"
 #include "travexor/solvers/vehicle_routing/vrp_cost_matrix.h"
@@ -135,10 +136,10 @@ struct CostSource {
 CostSource ChooseCostSource(SolveSession& session, const VRPSettings& settings, const VRP::Engine& engine);
 
 /// Reads Depots, Orders and Routes, solves the internal cost matrix between the depots and orders, and builds the
-/// engine problem on `resource`. Every bad value is a warning that names its row; after all rows have been read, any
-/// such warning fails the solve.
+/// engine problem on `resource`, its points and zones in the engine's `coordinates`. Every bad value is a warning that
+/// names its row; after all rows have been read, any such warning fails the solve.
 Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock, const CostSource& source,
-                    std::pmr::memory_resource* resource);
+                    const EngineCoordinates& coordinates, std::pmr::memory_resource* resource);
 
 /// Upper-cased, so that names match without regard to case.
 std::wstring NameKey(const std::wstring& name);

@@ -7,6 +7,7 @@
 #include <source_location>
 
 #include "platform/framework/files.h"
+#include "platform/network/network_dataset.h"
 #include "travexor/context/context_helper.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
@@ -15,6 +16,7 @@
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
+#include "travexor/solvers/framework/vrp/engine_coordinates.h"
 #include "travexor/solvers/framework/vrp/engine_progress.h"
 #include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
 #include "travexor/solvers/framework/vrp/solve_statistics.h"
@@ -54,6 +56,13 @@ void ValidateSettings(SolveSession& session, const VRPSettings& settings) {
   for (const std::wstring_view text : problems)
     session.messages().AddWarning(std::wstring(text), vrp_error::kInvalidContext);
   if (!problems.empty()) throw HrException(vrp_error::kInvalidContext, Message::InvalidContext);
+}
+
+/// The engine takes meters or radians, so a network in neither projected nor geographic coordinates is refused.
+EngineCoordinates ReadEngineCoordinates(SolveSession& session) {
+  if (const auto coordinates = EngineCoordinatesOf(session.network().GetSpatialReference())) return *coordinates;
+  session.messages().AddWarning(Message::VrpUnknownCoordinateSystem, E_FAIL);
+  throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
 }
 
 Clock MakeClock(SolveSession& session, const RZVRPSolver& solver) {
@@ -295,6 +304,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   ValidateSettings(session, settings);
   CheckAccumulateAttributes(session);
   RefusePathOverrides(session);
+  const EngineCoordinates coordinates = ReadEngineCoordinates(session);
 
   // The configuration is read at every solve, also when the built-in engine is chosen.
   const auto configuration = ReadEngineConfiguration(ResourceFolder() / "VrpEngines.json");
@@ -306,9 +316,10 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
       solver.engine_maker() ? SolveEngine(solver.engine_maker()(&pool)) : SolveEngine(configuration, engine_key, &pool);
   VRP::Engine& engine = chosen.engine();
   Clock clock = MakeClock(session, solver);
-  Inputs inputs = BuildProblem(session, settings, clock, ChooseCostSource(session, settings, engine), &pool);
+  Inputs inputs =
+      BuildProblem(session, settings, clock, ChooseCostSource(session, settings, engine), coordinates, &pool);
   SetObjective(session, settings, *inputs.problem);
-  if (engine.name() == kWastePickupEngine) UpdateOrderRoadConnectionInfo(session, inputs);
+  if (engine.name() == kWastePickupEngine) UpdateOrderRoadConnectionInfo(session, coordinates, inputs);
   const TrackCancelInterrupt interrupt(session.cancel());
   const VRP::Handle<VRP::Environment> environment = CreateEnvironment(session, engine, *inputs.problem, interrupt);
   const VRP::Handle<VRP::Solution> solution = engine.create_solution(*environment);
@@ -353,7 +364,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   }
   if (!partial && (counts.unassigned_orders > 0 || !inputs.excluded_orders.empty())) session.MarkPartial();
   if (paths) statistics.route_metrics = paths->performance_metrics();
-  WriteDebugDumps(session);
+  WriteDebugDumps(session, coordinates);
   WriteFleetSolveStatistics(session, statistics, {L"RZVRPSolver", settings_key::kVRPSolver}, engine, *solution);
   // Everything is written; the caller learns that the pre-assignments could not all be kept.
   if (partial) {

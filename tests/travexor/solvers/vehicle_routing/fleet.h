@@ -22,16 +22,16 @@ inline const TestNetwork& Town() {
 }
 
 /// A depot "Home" at A, orders named by their letters with IDs from 1 in the order of the letters, and vans that
-/// start and end at home.
+/// start and end at home; in the town above, or in another with the same letters.
 class Fleet : public Analysis {
  public:
-  explicit Fleet(std::string_view orders) : Analysis(Town().network(), Make<RZVRPSolver>()) {
+  explicit Fleet(std::string_view orders) : Fleet(Town(), orders) {}
+  Fleet(const TestNetwork& town, std::string_view orders) : Analysis(town.network(), Make<RZVRPSolver>()) {
     UseTravelMode(L"Driving Time");
     settings<RZVRPSolver>()->put_DefaultDate(Date(6, 1, 0));
-    AddPlace(L"Depots", Town(), Town().At('A'), {{L"Name", L"Home"}});
+    AddPlace(L"Depots", town, town.At('A'), {{L"Name", L"Home"}});
     for (const char letter : orders) {
-      AddPlace(L"Orders", Town(), Town().At(letter),
-               {{L"Name", std::wstring(1, letter)}, {L"DeliveryQuantity_1", 1.0}});
+      AddPlace(L"Orders", town, town.At(letter), {{L"Name", std::wstring(1, letter)}, {L"DeliveryQuantity_1", 1.0}});
     }
   }
 

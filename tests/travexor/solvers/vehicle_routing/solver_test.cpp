@@ -638,7 +638,7 @@ TEST(VRPSolver, AnOrdersRoadRunsToTheJunctionsWhereOtherRoadsJoinOrItEnds) {
                     .source_oid = static_cast<int32_t>(Town().map().streets[place.street].oid),
                     .source_position = place.position};
   const auto ends = [&](CurbApproach side) {
-    const vrp::RoadConnections found = vrp::FindRoadConnections(star, minutes, at, side);
+    const vrp::RoadConnections found = vrp::FindRoadConnections(star, minutes, {}, at, side);
     return std::pair(Town().LetterOf(Town()->JunctionById(found.from.eid)),
                      Town().LetterOf(Town()->JunctionById(found.to.eid)));
   };
@@ -646,7 +646,7 @@ TEST(VRPSolver, AnOrdersRoadRunsToTheJunctionsWhereOtherRoadsJoinOrItEnds) {
   EXPECT_TRUE(passed == std::pair('A', 'E') || passed == std::pair('E', 'A'));
   EXPECT_EQ(ends(CurbApproach::kRightSide), passed);
   EXPECT_EQ(ends(CurbApproach::kLeftSide), std::pair(passed.second, passed.first));
-  EXPECT_NEAR(vrp::FindRoadConnections(star, minutes, at, CurbApproach::kEitherSide).to.cost, 1, 1e-9);
+  EXPECT_NEAR(vrp::FindRoadConnections(star, minutes, {}, at, CurbApproach::kEitherSide).to.cost, 1, 1e-9);
 
   // On a ring road no other road joins: each way round ends where it began.
   const TestNetwork ring = Streets(R"(
@@ -657,7 +657,7 @@ TEST(VRPSolver, AnOrdersRoadRunsToTheJunctionsWhereOtherRoadsJoinOrItEnds) {
   ForwardStar ring_star(ring.network());
   const MapPlace on_ring = ring.Midway("AB");
   const vrp::RoadConnections round =
-      vrp::FindRoadConnections(ring_star, ring.AttributeId(L"Minutes"),
+      vrp::FindRoadConnections(ring_star, ring.AttributeId(L"Minutes"), {},
                                {.source_id = TestNetwork::kStreetsSource,
                                 .source_oid = static_cast<int32_t>(ring.map().streets[on_ring.street].oid),
                                 .source_position = on_ring.position},

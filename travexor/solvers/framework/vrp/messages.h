@@ -70,6 +70,8 @@ TRAVEXOR_MESSAGE(8654, VrpEngineNotCreated, L"Could not create VRP engine (name 
 TRAVEXOR_MESSAGE(8656, VrpEngineRefusesProblem,
                  L"The VRP engine (name = \"%1\") does not support the problem instance.");
 TRAVEXOR_MESSAGE(8165, VrpInvalidInput, L"Invalid input in the RZ classes.");
+TRAVEXOR_MESSAGE(8348, VrpUnknownCoordinateSystem,
+                 L"Cannot spatially cluster routes for a context that has an unknown coordinate system.");
 TRAVEXOR_MESSAGE(8167, VrpRoutesEmpty, L"%1 class is empty.");
 TRAVEXOR_MESSAGE(8168, VrpOrdersEmpty, L"%1 class is empty.");
 TRAVEXOR_MESSAGE(8169, VrpAllRoutesExcluded, L"All %1 are excluded from the solve operation.");

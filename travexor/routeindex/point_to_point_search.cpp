@@ -120,6 +120,9 @@ struct RouteIndexSearchSpace::State {
   }
 
   void BuildPath(std::vector<uint32_t>& out);
+  /// The bit of `seed_edges` that stands for an edge.
+  static uint64_t SeedEdgeBit(uint32_t edge) { return uint64_t{1} << ((edge * 0x9E3779B1u) >> 26); }
+  void MarkSeedEdge(uint32_t edge) { seed_edges |= SeedEdgeBit(edge); }
   uint8_t EdgeLabel(uint32_t edge) const { return arcs->EdgeLabel(edge); }
 
   const RouteIndexBarrierView& view;
@@ -137,6 +140,9 @@ struct RouteIndexSearchSpace::State {
   Entry* backward_meeting = nullptr;
   bool ends_round_the_loop = false;
   double best = kImpassable;
+  /// A bit for each edge of the locations and the junctions' seeds, all that a settled entry meets without the other
+  /// side's entries: a clear bit spares the look-ups in their four tables.
+  uint64_t seed_edges = 0;
   uint32_t weight = kNone;
   uint64_t settle_counts[2] = {0, 0};
   uint64_t total_settled = 0;
@@ -168,6 +174,7 @@ void RouteIndexSearchSpace::State::Reset() {
   ends_round_the_loop = false;
   settle_counts[0] = settle_counts[1] = 0;
   best = kImpassable;
+  seed_edges = 0;
 }
 
 double RouteIndexSearchSpace::State::Query(const IndexLocation& origin, const IndexLocation& destination,
@@ -183,6 +190,7 @@ double RouteIndexSearchSpace::State::Query(const IndexLocation& origin, const In
   for (const LocationPosition& position : destination) {
     if (position.kind == kEdge) {
       destination_edges[position.element] = position.fraction;
+      MarkSeedEdge(position.element);
       all_labelled = all_labelled && EdgeLabel(position.element) != 0;
     } else {
       destination_junctions.insert(position.element);
@@ -192,6 +200,7 @@ double RouteIndexSearchSpace::State::Query(const IndexLocation& origin, const In
   for (const LocationPosition& position : origin) {
     if (position.kind == kEdge) {
       origin_edges[position.element] = position.fraction;
+      MarkSeedEdge(position.element);
       all_labelled = all_labelled && EdgeLabel(position.element) != 0;
     } else {
       all_labelled = false;
@@ -238,6 +247,7 @@ void RouteIndexSearchSpace::State::SeedLocation(const IndexLocation& location, S
       const auto seed_edge = [&](uint32_t edge, uint8_t label, double edge_weight) {
         const double seed = edge_weight + junction;
         junction_seeds[side][edge] = seed;
+        MarkSeedEdge(edge);
         Entry* entry = RelaxInto(frontier, edge, nullptr, label, seed);
         if (!entry) entry = frontier.Find(EntryIdentity(edge, label, false));
         if (forward) {
@@ -309,6 +319,8 @@ void RouteIndexSearchSpace::State::Step(Side side) {
 
 void RouteIndexSearchSpace::State::SettleMeets(Entry& entry, Side side) {
   const uint32_t edge = entry.edge;
+  // Nearly every settled edge is no location's and no seed's.
+  if ((seed_edges & SeedEdgeBit(edge)) == 0) return;
   if (entry.IsSeed()) {
     const auto forward_seed = junction_seeds[kForward].find(edge);
     const auto backward_seed = junction_seeds[kBackward].find(edge);

@@ -317,13 +317,24 @@ class SearchFrontier {
     }
     Place(item, at);
   }
+  /// Which of four items holds the least key, the first of equal ones, as a scan from the first picks it. Which child
+  /// that is is as good as random, so it is picked without a branch, which would be mispredicted half the time.
+  static size_t LeastOfFour(const HeapItem* items) {
+    const size_t first_pair = items[1].key < items[0].key ? 1 : 0;
+    const size_t second_pair = items[3].key < items[2].key ? 3 : 2;
+    const size_t second = items[second_pair].key < items[first_pair].key ? 1 : 0;
+    return first_pair + ((second_pair - first_pair) & (size_t{0} - second));
+  }
   void SiftDown(HeapItem item, size_t at) {
     const size_t last = heap_.size() - 1;
     while (4 * at + 1 <= last) {
       size_t best = 4 * at + 1;
-      const size_t end = std::min(4 * at + 4, last);
-      for (size_t child = best + 1; child <= end; ++child) {
-        if (heap_[child].key < heap_[best].key) best = child;
+      if (best + 3 <= last) {
+        best += LeastOfFour(&heap_[best]);
+      } else {
+        for (size_t child = best + 1; child <= last; ++child) {
+          if (heap_[child].key < heap_[best].key) best = child;
+        }
       }
       if (!(item.key > heap_[best].key)) break;
       Place(heap_[best], at);

@@ -50,8 +50,10 @@ void candidate_routes(const Plan& plan, int client, std::vector<int>& routes, st
       break;
     }
   }
-  // An order whose neighbours are all unassigned or elsewhere still needs somewhere to go.
-  if (routes.empty()) {
+  // An order whose neighbours are all unassigned, or on routes that cannot take it (they lack its specialty, say, or
+  // keep out of its zone), still needs somewhere to go: the route that may serve it can be far away or full.
+  const auto may_serve = [&](int r) { return !plan.route(r).frozen && instance.allows(plan.route(r).vehicle, client); };
+  if (std::ranges::none_of(routes, may_serve)) {
     for (int r = 0; r < static_cast<int>(plan.routes().size()); ++r) add(r);
   }
 }

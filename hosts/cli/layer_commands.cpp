@@ -1,7 +1,6 @@
 #include "hosts/cli/layer_commands.h"
 
 #include <iostream>
-#include <sstream>
 
 #include "hosts/cli/console.h"
 #include "hosts/cli/row_export.h"
@@ -109,9 +108,12 @@ ExitStatus Export(const Invocation& invocation) {
   if (format == ExportFormat::kGeoJson && output && !output->IsGeographic()) {
     PrintNote(L"GeoJSON is always in WGS 84, so outputCoordinateSystem does not apply to it.");
   }
-  std::ostringstream text;
-  (format == ExportFormat::kGeoJson ? WriteGeoJson : WriteCsv)(*rows, text);
-  WriteFile(ToPath(words[1]), text.view());
+  // The file goes to the disk as it is written: a Ctrl-C stops between rows and leaves the old file and no draft.
+  const Console console;
+  TrackCancel* const track_cancel = &console.GetTrackCancel();
+  WriteFile(ToPath(words[1]), [&](std::ostream& out) {
+    (format == ExportFormat::kGeoJson ? WriteGeoJson : WriteCsv)(*rows, out, track_cancel);
+  });
   return ExitStatus::kSuccess;
 }
 

@@ -93,7 +93,7 @@ std::vector<Field> ExportedFields(const Fields& fields, const Ref<SpatialReferen
 
 }  // namespace
 
-void WriteCsv(Cursor& rows, std::ostream& out) {
+void WriteCsv(Cursor& rows, std::ostream& out, TrackCancel* track_cancel) {
   const Fields& fields = rows.GetFields();
   const std::vector<int> attributes = AttributeFields(fields);
   std::string line;
@@ -106,14 +106,20 @@ void WriteCsv(Cursor& rows, std::ostream& out) {
     out << line << '\n';
   };
   write_line([&](int i) { AppendText(fields[i].name, line); });
-  for (const Row& row : rows) write_line([&](int i) { AppendCell(row.Value(i), fields[i].type, line); });
+  for (const Row& row : rows) {
+    ThrowIfCancelled(track_cancel);
+    write_line([&](int i) { AppendCell(row.Value(i), fields[i].type, line); });
+  }
 }
 
-void WriteGeoJson(Cursor& rows, std::ostream& out) {
+void WriteGeoJson(Cursor& rows, std::ostream& out, TrackCancel* track_cancel) {
   const std::vector<int> attributes = AttributeFields(rows.GetFields());
   out << R"({"type":"FeatureCollection","features":[)";
   const char* before = "\n";
-  for (const Row& row : rows) out << std::exchange(before, ",\n") << FeatureJson(row, attributes).ToUtf8();
+  for (const Row& row : rows) {
+    ThrowIfCancelled(track_cancel);
+    out << std::exchange(before, ",\n") << FeatureJson(row, attributes).ToUtf8();
+  }
   out << "\n]}\n";
 }
 

@@ -6,16 +6,18 @@
 #include <filesystem>
 #include <ostream>
 
+#include "platform/framework/track_cancel.h"
 #include "platform/geometry/spatial_reference.h"
 #include "platform/store/cursor.h"
 
 namespace kovu::cli {
 
 /// A header of the fields' names, then a line for each row, in UTF-8 and without the shape. Null is nothing at all.
-void WriteCsv(Cursor& rows, std::ostream& out);
+/// Both writers stop between rows with E_ABORT once `track_cancel` is cancelled.
+void WriteCsv(Cursor& rows, std::ostream& out, TrackCancel* track_cancel = nullptr);
 
 /// A feature collection in WGS 84. A row without a shape has a null geometry.
-void WriteGeoJson(Cursor& rows, std::ostream& out);
+void WriteGeoJson(Cursor& rows, std::ostream& out, TrackCancel* track_cancel = nullptr);
 
 /// Into the table `name` of a GeoPackage, which is created if it is not there; a table of that name is replaced. The
 /// shapes are projected to `output`, or keep their system where it is null.

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <system_error>
 
 #include "platform/com/error.h"
@@ -28,10 +30,31 @@ HrException FileError(const wchar_t* action, const fs::path& path) {
   return HrException(E_FAIL, L"Cannot " + (action + (L" \"" + PathText(path))) + L"\": " + reason + L".");
 }
 
-bool WriteDurably(const fs::path& path, std::string_view content) {
+/// Hands what a stream puts out to a file as it comes.
+class FileBuffer final : public std::streambuf {
+ public:
+  explicit FileBuffer(FILE* file) : file_(file) {}
+
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize count) override {
+    return static_cast<std::streamsize>(fwrite(data, 1, static_cast<size_t>(count), file_));
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return fputc(c, file_) == EOF ? traits_type::eof() : c;
+  }
+
+ private:
+  FILE* file_;
+};
+
+bool WriteDurably(const fs::path& path, const std::function<void(std::ostream&)>& write) {
   const File file(fopen(path.c_str(), "wbxe"), fclose);
-  return file && (content.empty() || fwrite(content.data(), content.size(), 1, file.get()) == 1) &&
-         fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
+  if (!file) return false;
+  FileBuffer buffer(file.get());
+  std::ostream out(&buffer);
+  write(out);
+  return out.good() && fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
 }
 
 }  // namespace
@@ -55,11 +78,23 @@ std::string ReadFile(const fs::path& path) {
 }
 
 void WriteFile(const fs::path& path, std::string_view content) {
+  WriteFile(path,
+            [content](std::ostream& out) { out.write(content.data(), static_cast<std::streamsize>(content.size())); });
+}
+
+void WriteFile(const fs::path& path, const std::function<void(std::ostream&)>& write) {
   static std::atomic<unsigned> drafts;
   std::error_code ignored;
   const fs::path target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path) : path;
   const fs::path draft = target.native() + "." + std::to_string(getpid()) + "-" + std::to_string(drafts++) + ".tmp";
-  if (WriteDurably(draft, content)) {
+  bool written = false;
+  try {
+    written = WriteDurably(draft, write);
+  } catch (...) {
+    fs::remove(draft, ignored);
+    throw;
+  }
+  if (written) {
     if (const auto old = fs::status(target, ignored); fs::exists(old))
       fs::permissions(draft, old.permissions(), ignored);
     if (rename(draft.c_str(), target.c_str()) == 0) return;

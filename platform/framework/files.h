@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,9 @@ std::wstring PathText(const std::filesystem::path& path);
 std::string ReadFile(const std::filesystem::path& path);
 /// Replaces the file in one step, so that a reader or a crash sees the old content or the new.
 void WriteFile(const std::filesystem::path& path, std::string_view content);
+/// The same with the content that `write` puts out, which goes to the disk as it comes, so that a large file is never
+/// all in memory. If `write` throws, the file stays as it was.
+void WriteFile(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write);
 
 /// The file of the shared library that a function or a constant belongs to.
 std::filesystem::path LibraryPathOf(const void* address);

@@ -2,6 +2,7 @@
 
 #include "platform/framework/json.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/failures.h"
 
 namespace kovu::cli {
 namespace {
@@ -25,9 +26,9 @@ class RowExport : public ::testing::Test {
     table_->Insert({});
   }
 
-  std::string Written(void (*write)(Cursor&, std::ostream&)) {
+  std::string Written(void (*write)(Cursor&, std::ostream&, TrackCancel*)) {
     std::ostringstream text;
-    write(*table_->Search(), text);
+    write(*table_->Search(), text, nullptr);
     return text.str();
   }
 
@@ -48,6 +49,16 @@ TEST_F(RowExport, WritesGeoJsonInDegrees) {
   EXPECT_NEAR(features[0][L"geometry"][L"coordinates"][0].AsDouble(), 9, 1e-9);
   EXPECT_EQ(features[0][L"properties"][L"Cost"].AsDouble(), 0.1 + 0.2);
   EXPECT_TRUE(features[1][L"geometry"].IsNull() && features[1][L"properties"][L"Name"].IsNull());
+}
+
+TEST_F(RowExport, StopsBetweenRowsOnceCancelled) {
+  const auto track_cancel = Make<TrackCancel>();
+  track_cancel->Cancel();
+  for (const auto write : {WriteCsv, WriteGeoJson}) {
+    std::ostringstream text;
+    EXPECT_FAILS(E_ABORT, write(*table_->Search(), text, track_cancel.get()));
+    EXPECT_EQ(text.str().find("Caf"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/framework/files.h"
 
+#include <ostream>
+#include <stdexcept>
+
 #include "tests/support/basics/failures.h"
 
 namespace kovu {
@@ -20,6 +23,37 @@ TEST(Files, LiveInAPrivateFolderThatGoesAfterwards) {
     EXPECT_EQ(std::distance(fs::directory_iterator(kept), {}), 1);
   }
   EXPECT_FALSE(fs::exists(kept));
+}
+
+// An export of millions of rows is written as it comes: the draft beside the file holds what has been put out while
+// the old file stays whole, until the last byte is on the disk.
+TEST(Files, ReplaceTheirContentAsItIsWritten) {
+  const TemporaryFolder folder;
+  const fs::path file = folder.path() / "rows.csv";
+  WriteFile(file, "old");
+  const auto draft_size = [&] {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
+      if (entry.path() != file) return static_cast<std::intmax_t>(entry.file_size());
+    }
+    return std::intmax_t{-1};
+  };
+  const std::string block(1 << 20, 'x');
+  std::intmax_t seen = -1;
+  WriteFile(file, [&](std::ostream& out) {
+    for (int i = 0; i < 8; ++i) out << block;
+    seen = draft_size();
+  });
+  EXPECT_GE(seen, std::intmax_t{7} << 20);
+  EXPECT_EQ(fs::file_size(file), std::uintmax_t{8} << 20);
+
+  EXPECT_THROW(WriteFile(file,
+                         [&](std::ostream& out) {
+                           out << "half";
+                           throw std::runtime_error("cancelled");
+                         }),
+               std::runtime_error);
+  EXPECT_EQ(fs::file_size(file), std::uintmax_t{8} << 20);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }
 
 TEST(Files, LogFilesGoIntoTheNamedFolderOrAPrivateOne) {

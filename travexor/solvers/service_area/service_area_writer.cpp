@@ -18,6 +18,7 @@
 #include "engines/search/sa_index.h"
 #include "engines/search/sa_search.h"
 #include "platform/network/network_dataset.h"
+#include "travexor/base/conversions.h"
 #include "travexor/base/stopwatch.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
 #include "travexor/solvers/service_area/part_stream.h"
@@ -96,6 +97,7 @@ class Searches {
         engine_(context.engine),
         settings_(BuildServiceAreaSearchOverrides(context)),
         impedance_(engine_.impedance_id()),
+        days_per_unit_(TimeUnitsToDaysFactor(context.session.impedance().units)),
         threads_(threads) {}
 
   std::vector<ServiceAreaEdge> OfFacility(uint32_t facility) {
@@ -162,7 +164,7 @@ class Searches {
     if (ImpedanceUnits{limit} > delay) {
       rz::Sa_search search(engine_.view(), impedance_, engine_.cancel());
       rz::ServiceAreaSearchSettings settings = settings_;
-      settings.time = facilities_[members.front()].time;
+      settings.time = SetOutAfter(facilities_[members.front()].time, delay);
       settings.limits = own_limits;
       settings.threads = threads;
       if (take) {
@@ -179,6 +181,14 @@ class Searches {
     return parts;
   }
 
+  /// A facility searched alone meets the traffic of the time at which its delay is spent: later where it sets out,
+  /// earlier where travel arrives there.
+  rz::Search_time SetOutAfter(const rz::Search_time& time, ImpedanceUnits delay) const {
+    if (!time.is_given() || delay.value <= 0 || days_per_unit_ <= 0) return time;
+    const TimeOfDay shifted = time.at(Days{delay.value * days_per_unit_});
+    return time.is_arrival() ? rz::Search_time::arrive_by(shifted) : rz::Search_time::depart_at(shifted);
+  }
+
   const std::vector<ServiceAreaFacility>& facilities_;
   const std::vector<BreakValues>& breaks_;
   Solve_base& engine_;
@@ -186,6 +196,8 @@ class Searches {
   rz::ServiceAreaSearchSettings settings_;
   /// The session finds it on first asking, which only its own thread may do.
   int32_t impedance_;
+  /// Negative where the impedance is no time.
+  double days_per_unit_;
   int threads_;
   std::mutex mutex_;
   bool partial_ = false;

@@ -287,6 +287,21 @@ TEST_F(MakeLayerTools, AServiceAreaLayerKeepsItsPolygonDetailOverItsTravelMode) 
   }
 }
 
+// Toward the facilities a time of day is when the travel arrives there.
+TEST_F(MakeLayerTools, AServiceAreaLayerTakesATimeAsItsStartOrItsEndByDirection) {
+  for (const auto& [direction, usage] : {std::pair{L"FROM_FACILITIES", TimeOfDayUsage::kStartTime},
+                                         std::pair{L"TO_FACILITIES", TimeOfDayUsage::kEndTime}}) {
+    ASSERT_SUCCEEDS(Run(L"MakeServiceAreaAnalysisLayer",
+                        {{L"network_data_source", town_->CatalogPath()},
+                         {L"layer_name", L"L"},
+                         {L"travel_direction", direction},
+                         {L"time_of_day", kSixInTheMorning}},
+                        true));
+    EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), usage) << ToUtf8(direction);
+    EXPECT_EQ(Saved(&Time::get_TimeOfDay), kThatTime) << ToUtf8(direction);
+  }
+}
+
 TEST_F(MakeLayerTools, AServiceAreaLayerOverlapsDissolvesOrSplitsPolygonsAndLinesAlike) {
   struct Case {
     const wchar_t* overlaps;

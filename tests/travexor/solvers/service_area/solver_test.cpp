@@ -409,6 +409,40 @@ TEST(ServiceAreaSolver, ADelayShiftsTheCostsAndOneBeyondTheBreaksIsPartial) {
   EXPECT_EQ(area.CountMessages(L"The delay impedance of \"A\" in \"Facilities\" exceeds the cutoff impedance."), 0);
 }
 
+// Its delay spent, a facility meets the traffic of that time: from 8 the street goes at half speed.
+TEST(ServiceAreaSolver, AFacilityMeetsTheTrafficOfTheTimeItsDelayEnds) {
+  std::array<double, 24> speeds;
+  speeds.fill(1);
+  speeds[8] = 0.5;
+  const TestNetwork town = Streets("A---B---C").Traffic("ABC", speeds).Build();
+  struct Case {
+    TravelDirection direction;
+    TimeOfDayUsage usage;
+    double time;
+    double meters;
+  };
+  // Setting out at 8 it has a minute at half speed; arriving before 8, a minute at full speed. Met at the time of day
+  // itself, the traffic would give the other length.
+  for (const auto& [direction, usage, time, meters] :
+       {Case{TravelDirection::kFromFacility, TimeOfDayUsage::kStartTime, Date(1, 5, 7, 58), 50},
+        Case{TravelDirection::kToFacility, TimeOfDayUsage::kEndTime, Date(1, 5, 8, 2), 100}}) {
+    for (const SolvePath path : kBothPaths) {
+      SCOPED_TRACE(testing::Message() << path << (direction == TravelDirection::kToFacility ? " toward" : " away"));
+      ServiceArea area(town, {3});
+      area.UsePath(path);
+      Check(area->put_ImpedanceAttributeName(L"TravelTime"));
+      Check(area->put_TravelDirection(direction));
+      Check(area->put_OutputLines(OutputLineType::kTrueShape));
+      Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+      Check(area->put_TimeOfDay(time));
+      Check(area->put_TimeOfDayUsage(usage));
+      area.AddPlace(L"Facilities", town, town.At('A'), {{L"Name", L"A"}, {L"Attr_TravelTime", 2.0}});
+      ASSERT_OK(area.Solve());
+      EXPECT_NEAR(area.ReachedMeters(), meters, 1e-6);
+    }
+  }
+}
+
 TEST(ServiceAreaSolver, PolygonsAreValidRingsThatHoldTheJunctionsWithinTheirBreak) {
   for (const bool rings : {true, false}) {
     ServiceArea area(Grid(), {1, 2});

@@ -104,6 +104,12 @@ gp::Parameters GPRZMakeServiceAreaAnalysisLayer::ParameterInfo() const {
   };
 }
 
+std::optional<TimeOfDayUsage> GPRZMakeServiceAreaAnalysisLayer::UsageOfTimeOfDay(
+    const gp::Parameters& parameters) const {
+  const bool from = parameters[kDirection].Choice(kFacilityDirectionKeywords) == TravelDirection::kFromFacility;
+  return from ? TimeOfDayUsage::kStartTime : TimeOfDayUsage::kEndTime;
+}
+
 void GPRZMakeServiceAreaAnalysisLayer::LayerConfigurationHook(gp::Parameters& parameters) {
   const auto solver = SolverAs<IRZServiceAreaSolver>();
   const auto definition = SolverAs<IRZSolverDefinition>();

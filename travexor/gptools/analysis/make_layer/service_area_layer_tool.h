@@ -30,9 +30,8 @@ class GPRZMakeServiceAreaAnalysisLayer final : public TravelModeLayerTool {
   static constexpr std::wstring_view kExcludedSources = L"exclude_sources_from_polygon_generation";
   static constexpr std::wstring_view kAccumulate = L"accumulate_attributes";
 
-  std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const override {
-    return TimeOfDayUsage::kStartTime;
-  }
+  /// A time of day is the start away from the facilities and the arrival toward them.
+  std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters& parameters) const override;
   void LayerConfigurationHook(gp::Parameters& parameters) override;
   /// Proposes cutoffs in the unit of the impedance, offers the network's edge sources to exclude, and opens the
   /// options that the output type uses.

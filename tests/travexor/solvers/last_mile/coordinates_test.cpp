@@ -2,13 +2,10 @@
 // coordinates come in.
 
 #include <cmath>
-#include <numbers>
 
 #include "platform/geometry/geometry.h"
-#include "platform/geometry/spatial_reference.h"
-#include "platform/store/catalog.h"
-#include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/streets/redrawn.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/framework/vrp/messages.h"
 #include "travexor/solvers/last_mile/last_mile_solver.h"
@@ -21,19 +18,6 @@ using testing::ElementsAre;
 const TestNetwork& Town() {
   static const TestNetwork town = Streets("A---B---C---D---E").TimeZone(L"Europe/Vaduz").Build();
   return town;
-}
-
-/// The town drawn in `reference` with A at the origin, each coordinate `per_meter` times the meters of the drawing.
-TestNetwork TownIn(const Ref<SpatialReference>& reference, double per_meter) {
-  StreetMap map = Town().map();
-  const Vertex a = Town().Point('A')->Position();
-  for (MapNode& node : map.nodes) {
-    node.x = (node.x - a.x) * per_meter;
-    node.y = (node.y - a.y) * per_meter;
-  }
-  const Ref<Workspace> workspace = CreateMemoryWorkspace();
-  workspace->CreateFeatureDataset(L"main", reference);
-  return TestNetwork(std::move(map), workspace);
 }
 
 /// A depot at A and an order at E, with the day's settings; the vans are added by the test.
@@ -62,23 +46,9 @@ TEST(LastMileSolver, ASoftZoneCostsTheMetersOutsideItWhateverTheUnitsOfTheNetwor
   constexpr double kMargin = 50;
   const double outside = Town().Point('E')->Position().x - Town().Point('B')->Position().x - kMargin;
   const double zone_cost_of_e = 4 * 0.001 * outside;
-  const Ref<SpatialReference> feet = SpatialReference::FromCode(2263);
-  ASSERT_TRUE(feet->IsProjected());
-  ASSERT_NE(feet->MetersPerUnit(), 1);
-  // The engine's distances on a geographic network are those of a sphere with the equator's radius.
-  const double degrees_per_meter = 180 / (std::numbers::pi * 6378137.0);
-  const struct {
-    const char* name;
-    Ref<SpatialReference> reference;
-    double per_meter;
-  } kTowns[] = {
-      {"meters", Town().Point('A')->GetSpatialReference(), 1},
-      {"feet", feet, 1 / feet->MetersPerUnit()},
-      {"degrees", SpatialReference::Wgs84(), degrees_per_meter},
-  };
-  for (const auto& drawn : kTowns) {
+  for (const Drawing& drawn : DrawingsInThreeUnits(Town().Point('A')->GetSpatialReference())) {
     SCOPED_TRACE(drawn.name);
-    const TestNetwork town = TownIn(drawn.reference, drawn.per_meter);
+    const TestNetwork town = Redrawn(Town(), drawn.reference, drawn.per_meter);
     const Vertex b = town.Point('B')->Position();
     const double margin = kMargin * drawn.per_meter;
     const Ref<Geometry> zone = MakePolygon(
@@ -97,7 +67,7 @@ TEST(LastMileSolver, ASoftZoneCostsTheMetersOutsideItWhateverTheUnitsOfTheNetwor
 }
 
 TEST(LastMileSolver, RefusesANetworkOfAnUnknownCoordinateSystem) {
-  const TestNetwork town = TownIn(SpatialReference::Unknown(), 1);
+  const TestNetwork town = Redrawn(Town(), SpatialReference::Unknown(), 1);
   Delivery delivery(town);
   delivery.Van(L"Van");
   EXPECT_EQ(delivery.Solve(), solver_error::kInvalidInputRows);

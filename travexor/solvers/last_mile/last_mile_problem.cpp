@@ -15,8 +15,8 @@
 #include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/framework/vrp/messages.h"
+#include "travexor/solvers/framework/vrp/route_zone.h"
 #include "travexor/solvers/last_mile/messages.h"
-#include "travexor/solvers/last_mile/polygon_zone.h"
 
 namespace kovu::lmd {
 namespace {
@@ -158,6 +158,9 @@ void ReadDepots(SolveSession& session, LastMileProblem& lmp, const Locations& lo
     if (located != locations.end()) entry.location = located->second;
     entry.depot = lmp.problem->add_depot(entry.id);
     if (!entry.depot) kReports.Fail(E_OUTOFMEMORY, L"ProcessDepots: out of memory");
+    if (const Ref<Geometry> shape = row.Shape(); shape && !shape->IsEmpty()) {
+      entry.depot->location = lmp.units.coordinates.ToEngine(shape->Position());
+    }
   }
 }
 
@@ -309,7 +312,7 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
       const std::optional<int32_t> hard = reader.Integer(row, L"IsHardZone");
       if (shape && !shape->IsEmpty()) {
         entry.zone =
-            std::make_unique<PolygonZone>(*shape, units.meters_per_map_unit, hard.value_or(1) != 0, !units.projected);
+            std::make_unique<RouteZone>(*shape, hard.value_or(1) != 0, units.coordinates, lmp.problem->distance_calc());
         route.zone = entry.zone.get();
       }
     }
@@ -356,8 +359,7 @@ void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& en
   if (!shape || shape->IsEmpty()) {
     warn(Message::VrpEmptyGeometry);
   } else if (entry.order) {
-    const double scale = lmp.units.meters_per_map_unit;
-    entry.order->location = {shape->Position().x * scale, shape->Position().y * scale};
+    entry.order->location = lmp.units.coordinates.ToEngine(shape->Position());
   }
   if (const std::optional<VRP::Duration> service = reader.Duration(row, L"ServiceTime", text)) {
     if (entry.order) kReports.Check(entry.order->SetSvcTime(*service));

@@ -11,6 +11,7 @@
 
 #include "travexor/search/location_record.h"
 #include "travexor/solvers/framework/vrp/cached_costs.h"
+#include "travexor/solvers/framework/vrp/engine_coordinates.h"
 #include "travexor/solvers/framework/vrp/solve_statistics.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/last_mile/last_mile_settings.h"
@@ -38,8 +39,8 @@ struct SolveUnits {
   double one_year = 525960;
   /// The engine tells times apart to this, in time units.
   double time_quantum = 0x1p-29;
-  bool projected = true;
-  double meters_per_map_unit = 1;
+  /// How the network's coordinates become the engine's.
+  EngineCoordinates coordinates;
   bool input_is_utc = false;
   /// Engine times count time units from this OLE date.
   double base_date = 0;
@@ -88,7 +89,7 @@ struct RouteEntry {
 struct LastMileProblem {
   explicit LastMileProblem(const SolveUnits& solve_units, int dimensions)
       : units(solve_units),
-        problem(std::make_unique<VRP::Problem>(&pool, solve_units.projected, dimensions)),
+        problem(std::make_unique<VRP::Problem>(&pool, solve_units.coordinates.projected, dimensions)),
         dimension_count(dimensions) {}
 
   SolveUnits units;

@@ -29,6 +29,7 @@
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
+#include "travexor/solvers/framework/vrp/engine_coordinates.h"
 #include "travexor/solvers/framework/vrp/engine_progress.h"
 #include "travexor/solvers/framework/vrp/messages.h"
 #include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
@@ -105,10 +106,14 @@ SolveUnits CheckSettings(SolveSession& session, const RZLastMileDeliverySolver& 
   units.days_per_time_unit = settings.DaysPerTimeUnit();
   units.time_quantum = std::ldexp(1.0, -QuantumExponent(settings.time_units));
   units.input_is_utc = solver.time().input_fields_are_utc;
-  const Ref<SpatialReference> reference = network.GetSpatialReference();
-  units.projected = !reference || !reference->IsGeographic();
-  units.meters_per_map_unit = reference && !reference->IsGeographic() ? reference->MetersPerUnit() : 1.0;
   return units;
+}
+
+/// The engine takes meters or radians, so a network in neither projected nor geographic coordinates is refused.
+EngineCoordinates ReadEngineCoordinates(SolveSession& session) {
+  if (const auto coordinates = EngineCoordinatesOf(session.network().GetSpatialReference())) return *coordinates;
+  session.Warn(solver_error::kInvalidInputRows, Message::VrpUnknownCoordinateSystem);
+  throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
 }
 
 // ---- Engine and its adapters ----------------------------------------------------------------------------------------
@@ -949,8 +954,9 @@ Locations Located(SolveSession& session, std::wstring_view class_name) {
 void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solver) {
   using namespace lmd;
   PrepareContextForSolve(session.context());
-  const SolveUnits units = CheckSettings(session, solver);
+  SolveUnits units = CheckSettings(session, solver);
   CheckAccumulateAttributes(session);
+  units.coordinates = ReadEngineCoordinates(session);
   const Locations depots = Located(session, kDepotsClass);
   const Locations orders = Located(session, kOrdersClass);
   session.RequireValidLocations();

@@ -12,7 +12,7 @@
 #include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/framework/vrp/engine_coordinates.h"
-#include "travexor/solvers/vehicle_routing/route_zone.h"
+#include "travexor/solvers/framework/vrp/route_zone.h"
 #include "travexor/solvers/vehicle_routing/vrp_clock.h"
 #include "travexor/solvers/vehicle_routing/vrp_cost_matrix.h"
 #include "travexor/solvers/vehicle_routing/vrp_settings.h"

@@ -1,13 +1,9 @@
 // The engine measures its points in meters, or in radians on a geographic network, whatever units the network's
 // coordinates come in.
 
-#include <numbers>
-
 #include "platform/geometry/geometry.h"
-#include "platform/geometry/spatial_reference.h"
-#include "platform/store/catalog.h"
-#include "platform/store/workspace.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/streets/redrawn.h"
 #include "tests/travexor/solvers/vehicle_routing/fleet.h"
 #include "travexor/solvers/framework/vrp/messages.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
@@ -20,15 +16,7 @@ using testing::ElementsAre;
 /// The town of fleet.h drawn in `reference` with A at the origin, each coordinate `per_meter` times the meters of the
 /// drawing.
 TestNetwork TownIn(const Ref<SpatialReference>& reference, double per_meter) {
-  StreetMap map = Town().map();
-  const Vertex a = Town().Point('A')->Position();
-  for (MapNode& node : map.nodes) {
-    node.x = (node.x - a.x) * per_meter;
-    node.y = (node.y - a.y) * per_meter;
-  }
-  const Ref<Workspace> workspace = CreateMemoryWorkspace();
-  workspace->CreateFeatureDataset(L"main", reference);
-  return TestNetwork(std::move(map), workspace);
+  return Redrawn(Town(), reference, per_meter);
 }
 
 /// Around A and B with 50 m to spare, in the coordinates of a town drawn `per_meter`.
@@ -44,21 +32,10 @@ Ref<Geometry> ZoneAroundAB(const Ref<SpatialReference>& reference, double per_me
 // radians far more.
 TEST(VRPSolver, ASoftZoneCostsTheMetersOutsideItWhateverTheUnitsOfTheNetwork) {
   constexpr double kZoneCostOfE = 4 * 0.001 * 250;
-  const Ref<SpatialReference> feet = SpatialReference::FromCode(2263);
-  ASSERT_TRUE(feet->IsProjected());
-  ASSERT_NE(feet->MetersPerUnit(), 1);
-  // The engine's distances on a geographic network are those of a sphere with the equator's radius.
-  const double degrees_per_meter = 180 / (std::numbers::pi * 6378137.0);
-  const struct {
-    const char* name;
-    Ref<SpatialReference> reference;
-    double per_meter;
-  } kTowns[] = {
-      {"meters", Town().Point('A')->GetSpatialReference(), 1},
-      {"feet", feet, 1 / feet->MetersPerUnit()},
-      {"degrees", SpatialReference::Wgs84(), degrees_per_meter},
-  };
-  for (const auto& drawn : kTowns) {
+  const std::vector<Drawing> towns = DrawingsInThreeUnits(Town().Point('A')->GetSpatialReference());
+  ASSERT_TRUE(towns[1].reference->IsProjected());
+  ASSERT_NE(towns[1].per_meter, 1);
+  for (const Drawing& drawn : towns) {
     SCOPED_TRACE(drawn.name);
     const TestNetwork town = TownIn(drawn.reference, drawn.per_meter);
     for (const double share : {0.8, 1.25}) {

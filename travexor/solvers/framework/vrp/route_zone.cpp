@@ -1,10 +1,10 @@
-#include "travexor/solvers/vehicle_routing/route_zone.h"
+#include "travexor/solvers/framework/vrp/route_zone.h"
 
 #include <algorithm>
 
 #include "platform/geometry/geometry.h"
 
-namespace kovu::vrp {
+namespace kovu {
 namespace {
 
 /// The point of the segment ab nearest to p, in the plane of the coordinates.
@@ -53,4 +53,4 @@ double RouteZone::penalty_at(VRP::Point point) const {
   return nearest;
 }
 
-}  // namespace kovu::vrp
+}  // namespace kovu

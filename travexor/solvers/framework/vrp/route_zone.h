@@ -7,13 +7,12 @@
 #include "travexor/vrp/model/route.h"
 
 namespace kovu {
+
 class Geometry;
-}
 
-namespace kovu::vrp {
-
-/// The area of a RouteZones row, as the engine asks about it: inside costs nothing; outside, a hard zone is closed and
-/// a soft one costs the straight distance to its edge, in meters. The rings are kept as plain points in the engine's
+/// The area that a route is meant to stay in, as the engine asks about it: inside costs nothing; outside, a hard zone
+/// is closed and a soft one costs the distance to its edge in meters, by the problem's distance calculator. Holes and
+/// the space between the parts of a multipart polygon are outside. The rings are kept as plain points in the engine's
 /// coordinates, as its points come, so that the engine's many questions allocate nothing.
 class RouteZone final : public VRP::Route::Zone {
  public:
@@ -31,4 +30,4 @@ class RouteZone final : public VRP::Route::Zone {
   const VRP::Distance_calc& distances_;
 };
 
-}  // namespace kovu::vrp
+}  // namespace kovu

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -306,7 +307,8 @@ std::string time_out_answer;
 void AnswerTimedOutRequest(int signal_number) {
   const int socket = timed_socket;
   for (size_t written = 0; socket >= 0 && written < time_out_answer.size();) {
-    const ssize_t part = write(socket, time_out_answer.data() + written, time_out_answer.size() - written);
+    // A client that has gone must not end the worker by SIGPIPE before the signal that says why it ends.
+    const ssize_t part = send(socket, time_out_answer.data() + written, time_out_answer.size() - written, MSG_NOSIGNAL);
     if (part <= 0) break;
     written += static_cast<size_t>(part);
   }

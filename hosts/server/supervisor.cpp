@@ -95,8 +95,8 @@ std::wstring WorkerEndLine(pid_t pid, int status, const ServerConfig& config) {
   std::wstring why;
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
     why = Format(
-        L"was ended: a request ran past requestTimeLimitMilliseconds ({}) and {} s more, and its client was "
-        L"answered 503",
+        L"was ended: a request ran past requestTimeLimitMilliseconds ({}) and {} s more, and its client, if still "
+        L"connected, was answered 503",
         config.request_time_limit.count(), kRequestGraceSeconds);
   } else if (WIFSIGNALED(status)) {
     why = Format(L"was ended by signal {} ({})", WTERMSIG(status), FromUtf8(strsignal(WTERMSIG(status))));

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace kovu::server {
 namespace {
 
@@ -14,10 +16,12 @@ struct Ending {
   std::string answer;
 };
 
-/// How a worker whose request outlives its time ends, and what the client at `answered` of a socket pair reads.
-Ending RequestThatOutlivesItsTime(bool answered) {
+/// How a worker whose request outlives its time ends, and what the client at the other end of a socket pair reads: the
+/// worker answers on its end if `answered`, and the client may have gone before that.
+Ending RequestThatOutlivesItsTime(bool answered, bool client_gone = false) {
   int ends[2];
   EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  if (client_gone) close(ends[0]);
   const pid_t worker = fork();
   if (worker == 0) {
     AnswerTimeOutOn(ends[1]);
@@ -28,6 +32,7 @@ Ending RequestThatOutlivesItsTime(bool answered) {
   close(ends[1]);
   Ending ending;
   waitpid(worker, &ending.status, 0);
+  if (client_gone) return ending;
   char buffer[512];
   for (ssize_t part; (part = read(ends[0], buffer, sizeof buffer)) > 0;) ending.answer.append(buffer, part);
   close(ends[0]);
@@ -44,6 +49,11 @@ TEST(AnswerTimeOutOn, TellsTheClientThatItsRequestRanPastTheTimeLimit) {
   const Ending between = RequestThatOutlivesItsTime(false);
   EXPECT_TRUE(WIFSIGNALED(between.status) && WTERMSIG(between.status) == SIGALRM);
   EXPECT_EQ(between.answer, "");
+
+  // A client that has hung up does not change how the worker ends, so the log still says why.
+  const Ending hung_up = RequestThatOutlivesItsTime(true, true);
+  EXPECT_TRUE(WIFSIGNALED(hung_up.status) && WTERMSIG(hung_up.status) == SIGALRM)
+      << (WIFSIGNALED(hung_up.status) ? strsignal(WTERMSIG(hung_up.status)) : "not signalled");
 }
 
 }  // namespace

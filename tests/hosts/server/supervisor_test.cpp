@@ -29,8 +29,8 @@ TEST(WorkerEndLine, SaysWhyTheWorkerEnded) {
   };
   const Case cases[] = {
       {StatusOfAChildThat([] { raise(SIGALRM); }),
-       "worker 7 was ended: a request ran past requestTimeLimitMilliseconds (3000) and 5 s more, and its client was "
-       "answered 503; starting another"},
+       "worker 7 was ended: a request ran past requestTimeLimitMilliseconds (3000) and 5 s more, and its client, if "
+       "still connected, was answered 503; starting another"},
       {StatusOfAChildThat([] { raise(SIGKILL); }), "worker 7 was ended by signal 9 (Killed); starting another"},
       {StatusOfAChildThat([] { _exit(1); }), "worker 7 ended with status 1; starting another"},
   };

@@ -1,5 +1,10 @@
 #include "platform/framework/files.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <ostream>
 #include <stdexcept>
 
@@ -53,6 +58,33 @@ TEST(Files, ReplaceTheirContentAsItIsWritten) {
                          }),
                std::runtime_error);
   EXPECT_EQ(fs::file_size(file), std::uintmax_t{8} << 20);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+}
+
+// A disk that fills up halfway through an export fails the write, and the old file stays. The file size limit plays the
+// full disk, in a child of its own.
+TEST(Files, AWriteThatTheDiskCannotTakeFailsAndKeepsTheOldFile) {
+  const TemporaryFolder folder;
+  const fs::path file = folder.path() / "rows.csv";
+  WriteFile(file, "old");
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{.rlim_cur = 1 << 20, .rlim_max = RLIM_INFINITY};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    const std::string block(1 << 18, 'x');
+    const test::Outcome outcome = test::OutcomeOf([&] {
+      WriteFile(file, [&](std::ostream& out) {
+        for (int i = 0; i < 8; ++i) out << block;
+      });
+    });
+    if (outcome.code != E_FAIL) _exit(1);
+    _exit(outcome.description.find("File too large") != std::string::npos ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }
 

@@ -1,5 +1,7 @@
 #include "hosts/python/solvers.h"
 
+#include <atomic>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/geometry/geometry.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/travel_mode.h"
@@ -27,6 +30,45 @@ namespace py = pybind11;
 
 namespace kovu::python {
 namespace {
+
+std::atomic<TrackCancel*> interrupted_solve = nullptr;
+volatile std::sig_atomic_t interrupt_taken = 0;
+
+void CancelSolve(int) {
+  interrupt_taken = 1;
+  if (TrackCancel* track_cancel = interrupted_solve) track_cancel->Cancel();
+}
+
+/// While it lives, Ctrl-C cancels a solve on the main thread instead of waiting for its end. Once the solve has
+/// stopped, the signal goes on to Python's own handler, which raises KeyboardInterrupt as it always does. A solve on
+/// another thread, or while SIGINT is ignored, is left alone. Made with the GIL held.
+class CancelOnInterrupt {
+ public:
+  explicit CancelOnInterrupt(TrackCancel& track_cancel) {
+    const auto threading = py::module_::import("threading");
+    if (!threading.attr("current_thread")().is(threading.attr("main_thread")())) return;
+    if (sigaction(SIGINT, nullptr, &previous_) != 0 || previous_.sa_handler == SIG_IGN) return;
+    struct sigaction cancel {};
+    cancel.sa_handler = CancelSolve;
+    sigemptyset(&cancel.sa_mask);
+    interrupt_taken = 0;
+    interrupted_solve = &track_cancel;
+    installed_ = sigaction(SIGINT, &cancel, nullptr) == 0;
+    if (!installed_) interrupted_solve = nullptr;
+  }
+  CancelOnInterrupt(const CancelOnInterrupt&) = delete;
+  CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
+  ~CancelOnInterrupt() {
+    if (!installed_) return;
+    sigaction(SIGINT, &previous_, nullptr);
+    interrupted_solve = nullptr;
+    if (interrupt_taken) std::raise(SIGINT);
+  }
+
+ private:
+  struct sigaction previous_ {};
+  bool installed_ = false;
+};
 
 /// A shape as the cursor's token asks for it: a point's coordinates, or the list of a line's or polygon's vertices.
 py::object ShapeToPython(const Variant& value, const std::wstring& token) {
@@ -279,10 +321,14 @@ class SolverObject {
   Result Solve() {
     Ref<IGPRZSolverResult> result;
     HRESULT code;
+    const auto track_cancel = Make<TrackCancel>();
+    Call(inputs_->putref_TrackCancel(track_cancel.get()));
     {
+      const CancelOnInterrupt interruptible(*track_cancel);
       py::gil_scoped_release unlocked;
       code = inputs_->Solve(&result);
     }
+    Call(inputs_->putref_TrackCancel(nullptr));
     Call(code);
     return Result(std::move(result));
   }

@@ -964,6 +964,11 @@ HRESULT GPRZSolverBase::Solve(Ref<IGPRZSolverResult>* result) {
   });
 }
 
+HRESULT GPRZSolverBase::putref_TrackCancel(TrackCancel* track_cancel) {
+  track_cancel_ = track_cancel;
+  return S_OK;
+}
+
 void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   if (!solver_ || !context_ || !travel_mode_) throw HrException(E_UNEXPECTED);
   IUnknown* const network = network_ ? static_cast<IUnknown*>(network_.get()) : service_.get();
@@ -990,7 +995,7 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
       throw;
     }
   } else {
-    outcome = solver_->Solve(context_, messages, nullptr, &partial);
+    outcome = solver_->Solve(context_, messages, track_cancel_.get(), &partial);
   }
   if (Failed(outcome)) {
     const std::wstring text = ErrorDescription(outcome);
@@ -1058,7 +1063,7 @@ HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Message
   const Ref<AnalysisMapLayer> layer =
       CreateAnalysisMapLayer(CreateWorkspaceAnalysisLayerDefinition(*context_, *map), *context_, *map);
   gp::Environment environment(map);
-  const auto cancel = Make<TrackCancel>();
+  const Ref<TrackCancel> cancel = track_cancel_ ? track_cancel_ : Make<TrackCancel>();
   gp::Execution run{environment, messages, *cancel};
   const HRESULT solved = SolveOnService(*layer, run, nullptr, steps);
   if (job_failure) throw *job_failure;

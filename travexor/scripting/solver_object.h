@@ -8,6 +8,7 @@
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/property_set.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/geoprocessing/list_values.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/fields.h"
@@ -100,6 +101,7 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   HRESULT SetLocateSettingsOverrides(int32_t input_class, gp::ValueTable* sources, bool allow_auto_relocate,
                                      double tolerance, Units tolerance_units) override;
   HRESULT Solve(Ref<IGPRZSolverResult>* result) override;
+  HRESULT putref_TrackCancel(TrackCancel* track_cancel) override;
 
   /// Null before Initialize.
   IRZSolver* solver() const { return solver_; }
@@ -239,6 +241,7 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// The task of the routing service, once Initialize has connected to it.
   std::optional<ServiceTask> service_task_;
   Ref<TravelMode> travel_mode_;
+  Ref<TrackCancel> track_cancel_;
   Ref<StringArray> accumulate_names_;
   LocateSettingsOverrides locate_overrides_;
   std::map<std::wstring, std::shared_ptr<InputOidMap>, std::less<>> input_oids_;

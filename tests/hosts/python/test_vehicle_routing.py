@@ -1,9 +1,14 @@
 """Vehicle routing through the package: the service's outputs of schema 1 agree with the classes of schema 2."""
 
+import os
+import random
+import signal
+import threading
 import unittest
 
 import travexor
-from built_networks import built_network, gapped_places, temporary_folder
+from built_networks import built_network, data_folder, gapped_places, temporary_folder
+from osgeo import ogr
 
 # Schema 1 numbers its inputs and outputs from 0.
 ORDERS, DEPOTS, ROUTES = 0, 1, 2
@@ -59,6 +64,60 @@ class VehicleRoutingTest(unittest.TestCase):
         for van, total in totals.items():
             self.assertAlmostEqual(routes[van], total, places=9)
         self.assertIn("ViolatedConstraints", first.fieldNames(UNASSIGNED_STOPS))
+
+
+def many_orders(folder, count):
+    """COUNT orders scattered around the test data's places, in a GeoPackage of our own."""
+    source = ogr.Open(os.path.join(data_folder(), "streets", "liechtenstein.gpkg"))
+    places = source.GetLayerByName("Places")
+    points = [place.GetGeometryRef().GetPoint_2D() for place in places]
+    path = os.path.join(folder, "orders.gpkg")
+    target = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+    layer = target.CreateLayer("Orders", places.GetSpatialRef(), ogr.wkbPoint)
+    layer.CreateField(ogr.FieldDefn("Name", ogr.OFTString))
+    scatter = random.Random(7)
+    for i in range(count):
+        x, y = points[i % len(points)]
+        feature = ogr.Feature(layer.GetLayerDefn())
+        feature.SetField("Name", f"O{i}")
+        feature.SetGeometry(ogr.CreateGeometryFromWkt(
+            f"POINT ({x + scatter.uniform(-300, 300)} {y + scatter.uniform(-300, 300)})"))
+        layer.CreateFeature(feature)
+    target = None
+    return path + "/Orders"
+
+
+class InterruptTest(unittest.TestCase):
+    def test_ctrl_c_cancels_a_running_solve_and_reaches_the_python_handler(self):
+        inputs = travexor.VehicleRoutingProblemInputDataType
+        vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"))
+        vrp.load(inputs.DEPOTS, built_network("liechtenstein").replace("/main/Streets_ND", "/Places"))
+        vrp.load(inputs.ORDERS, many_orders(temporary_folder(self), 800))
+        with vrp.insertCursor(inputs.ROUTES, ["Name", "StartDepotName", "EndDepotName"]) as routes:
+            for van in range(20):
+                routes.insertRow([f"Van {van}", "P1", "P1"])
+        taken = []
+        previous = signal.signal(signal.SIGINT, lambda number, frame: taken.append(number))
+        self.addCleanup(signal.signal, signal.SIGINT, previous)
+        solved = threading.Event()
+
+        def press_ctrl_c():
+            # Until the solve returns, so that one press comes while it runs.
+            while not solved.wait(0.02):
+                signal.raise_signal(signal.SIGINT)
+
+        presser = threading.Thread(target=press_ctrl_c)
+        presser.start()
+        try:
+            result = vrp.solve()
+        finally:
+            solved.set()
+            presser.join()
+        self.assertFalse(result.solveSucceeded)
+        errors = [text for _, _, text in result.solverMessages(travexor.MessageSeverity.ERROR)]
+        self.assertTrue(any("cancel" in text.lower() for text in errors), errors)
+        # Python's own handler still hears of it.
+        self.assertTrue(taken)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 namespace kovu {
 
 class DoubleArray;
+class TrackCancel;
 struct IGPRZPathCosts;
 struct IRZClassFieldMap;
 
@@ -31,6 +32,8 @@ struct IGPRZAnalysisInputs : virtual IUnknown {
                                              double tolerance, Units tolerance_units) = 0;
   /// A new result, also when the analysis failed: its SolveSucceeded tells.
   virtual HRESULT Solve(Ref<IGPRZSolverResult>* result) = 0;
+  /// The later solves stop, as cancelled, once `track_cancel` says so; null for solves that run to their end.
+  virtual HRESULT putref_TrackCancel(TrackCancel* track_cancel) = 0;
 };
 
 /// The outputs of a result: row counts, extents, fields, rows and copies of them.

@@ -83,13 +83,6 @@ class Hierarchy_metric::Customizer {
     return marked_.empty() || std::atomic_ref(marked_[vertex]).load(std::memory_order_relaxed) != 0;
   }
 
-  /// Counts the triangles that a thread has weighed, and looks at the cancel once in a while.
-  void count_triangles(size_t thread, uint64_t triangles) {
-    uint64_t& since = triangles_since_check_[thread].triangles;
-    if ((since += triangles) < triangles_between_cancel_checks) return;
-    since = 0;
-    cancel_.throw_if_cancelled();
-  }
   void make_schedule() { metric_.schedule_ = std::make_shared<const Customization_schedule>(h_, metric_.threads_); }
   /// Also makes the schedule, on one thread while the others go on.
   void start_from_steps();
@@ -269,6 +262,8 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
   const uint32_t* const lows = h_.arc_low.data();
   const uint32_t* const first_up = h_.first_up.data();
   uint32_t* const to = arc_to(thread).data();
+  // The triangles weighed since the thread last looked at the cancel, kept apart from what the triangles write.
+  uint64_t unchecked = triangles_since_check_[thread].triangles;
   for (const uint32_t arc : h_.ArcsUp(vertex)) to[highs[arc]] = arc;
   // Each arc down lies among the arcs of another vertex, so ask for the next ones' memory early.
   constexpr size_t ahead = 8;
@@ -285,7 +280,10 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
     const double from_low = weights[2 * down];
     if (to_low == infinity && from_low == infinity) continue;
     const uint32_t end = first_up[low + 1];
-    count_triangles(thread, end - down - 1);
+    if ((unchecked += end - down - 1) >= triangles_between_cancel_checks) {
+      unchecked = 0;
+      cancel_.throw_if_cancelled();
+    }
     for (uint32_t rising = down + 1; rising < end; ++rising) {
       const uint32_t arc = to[highs[rising]];
       if (arc == kNoIndex) continue;
@@ -297,6 +295,7 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
     }
   }
   for (const uint32_t arc : h_.ArcsUp(vertex)) to[highs[arc]] = kNoIndex;
+  triangles_since_check_[thread].triangles = unchecked;
 }
 
 void Hierarchy_metric::Customizer::begin_ways(uint32_t vertex, Parts& parts) {

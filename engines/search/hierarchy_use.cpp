@@ -43,8 +43,8 @@ int customizing_threads(const tn::View& view) {
 
 }  // namespace
 
-std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model, std::span<const int32_t> accumulated_ids,
-                                                       Cancel cancel) {
+std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
+                                                       std::span<const int32_t> accumulated_ids, Cancel cancel) {
   const tn::View& view = model.view();
   const std::shared_ptr<const Hierarchy> hierarchy = view.hierarchy();
   if (!hierarchy || refusal(model, accumulated_ids) != Refusal::none) return nullptr;

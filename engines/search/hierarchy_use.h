@@ -13,8 +13,8 @@ namespace kovu::rz {
 /// closures. A travel mode is customized once for the life of the hierarchy's network object, and again under the
 /// barriers of a view once for the view and all its copies. A cancel while it is customized throws, and keeps
 /// nothing: the next call customizes from the start.
-std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model, std::span<const int32_t> accumulated_ids,
-                                                       Cancel cancel = {});
+std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
+                                                       std::span<const int32_t> accumulated_ids, Cancel cancel = {});
 
 /// A travel mode is customized for a run only when a plain search would take at least this many searches over the
 /// network; smaller runs take the hierarchy once it has been customized for other reasons.

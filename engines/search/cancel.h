@@ -4,7 +4,8 @@
 
 namespace kovu::rz {
 
-/// How a search learns that it should stop. It is polled on the searching thread, several times a millisecond at most.
+/// How a search learns that it should stop. It is polled on the searching thread, several times a millisecond at most,
+/// and by the threads that customize a hierarchy for the search: its callback must answer on any thread.
 class Cancel {
  public:
   struct Callback {

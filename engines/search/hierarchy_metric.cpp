@@ -18,6 +18,9 @@ namespace {
 /// The vertices that one thread takes at a time where each needs little.
 constexpr uint32_t vertices_per_block = 4096;
 
+/// The triangles that a thread weighs between two looks at the cancel: a tenth of a millisecond's work or so.
+constexpr uint64_t triangles_between_cancel_checks = uint64_t{1} << 16;
+
 /// The weights of arcs in a direction, read and written in one block that starts at the arc `base`.
 struct Whole_weights {
   double* values;
@@ -47,13 +50,15 @@ struct Hierarchy_metric::Saved_arcs {
 /// One customization of a metric: its team of threads, how they share the work, and each thread's scratch.
 class Hierarchy_metric::Customizer {
  public:
-  Customizer(Hierarchy_metric& metric, std::span<uint8_t> marked)
+  Customizer(Hierarchy_metric& metric, std::span<uint8_t> marked, Cancel cancel)
       : metric_(metric),
         h_(*metric.hierarchy_),
         graph_(metric.model_->graph()),
         count_(metric.accumulated_ids_.size()),
         marked_(marked),
+        cancel_(cancel),
         team_(metric.threads_),
+        triangles_since_check_(team_.size()),
         arc_to_(team_.size()),
         parts_(team_.size()),
         saved_(team_.size()),
@@ -63,6 +68,7 @@ class Hierarchy_metric::Customizer {
         takes_middles_(whole_middles_ && metric.costs_.empty() && count_ == 0) {}
 
   void run() {
+    cancel_.throw_if_cancelled();
     if (marked_.empty()) start_from_steps();
     if (!metric_.schedule_) make_schedule();
     const Customization_schedule& schedule = *metric_.schedule_;
@@ -93,7 +99,7 @@ class Hierarchy_metric::Customizer {
   /// with the next arcs down.
   void relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, size_t thread, Parts& parts);
   template <class Weights>
-  void relax(uint32_t vertex, std::span<const uint32_t> downs, std::vector<uint32_t>& arc_to, Weights weights,
+  void relax(uint32_t vertex, std::span<const uint32_t> downs, size_t thread, Weights weights,
              std::pair<uint32_t, uint32_t>* parts);
   /// Sets the middles of all the vertex's arcs, and the costs and accumulated values of the ways taken, once all its
   /// triangles are weighed.
@@ -113,7 +119,13 @@ class Hierarchy_metric::Customizer {
   const Graph& graph_;
   const size_t count_;
   std::span<uint8_t> marked_;
+  const Cancel cancel_;
   Work_team team_;
+  /// By thread, each on a cache line of its own.
+  struct alignas(64) Triangle_count {
+    uint64_t triangles = 0;
+  };
+  std::vector<Triangle_count> triangles_since_check_;
   /// By thread: the arc from the vertex being worked out up to each vertex above it. Each thread fills its own when
   /// it first needs it, so that they are filled at once, and not at all by threads that work out no vertex.
   std::vector<std::vector<uint32_t>> arc_to_;
@@ -225,18 +237,16 @@ void Hierarchy_metric::Customizer::set_steps(uint32_t vertex) {
 void Hierarchy_metric::Customizer::relax_triangles(uint32_t vertex, std::span<const uint32_t> downs, size_t thread,
                                                    Parts& parts) {
   if (h_.first_up[vertex] == h_.first_up[vertex + 1]) return;
-  std::vector<uint32_t>& arc_to = this->arc_to(thread);
   if (whole_weights_) {
-    relax(vertex, downs, arc_to, Whole_weights{whole_weights_}, takes_middles_ ? nullptr : parts.data());
+    relax(vertex, downs, thread, Whole_weights{whole_weights_}, takes_middles_ ? nullptr : parts.data());
   } else {
-    relax(vertex, downs, arc_to, Chunked_weights{weight_chunks_}, takes_middles_ ? nullptr : parts.data());
+    relax(vertex, downs, thread, Chunked_weights{weight_chunks_}, takes_middles_ ? nullptr : parts.data());
   }
 }
 
 template <class Weights>
-void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32_t> downs,
-                                         std::vector<uint32_t>& arc_to, Weights weights,
-                                         std::pair<uint32_t, uint32_t>* parts) {
+void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32_t> downs, size_t thread,
+                                         Weights weights, std::pair<uint32_t, uint32_t>* parts) {
   const uint32_t* const highs = h_.arc_high.data();
   const uint32_t base = 2 * h_.first_up[vertex];
   uint32_t* const middles = whole_middles_;
@@ -251,7 +261,9 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
   // Taking a way writes where the compiler cannot tell from the arrays read here, so these are read once.
   const uint32_t* const lows = h_.arc_low.data();
   const uint32_t* const first_up = h_.first_up.data();
-  uint32_t* const to = arc_to.data();
+  uint32_t* const to = arc_to(thread).data();
+  // The triangles weighed since the thread last looked at the cancel, kept apart from what the triangles write.
+  uint64_t unchecked = triangles_since_check_[thread].triangles;
   for (const uint32_t arc : h_.ArcsUp(vertex)) to[highs[arc]] = arc;
   // Each arc down lies among the arcs of another vertex, so ask for the next ones' memory early.
   constexpr size_t ahead = 8;
@@ -268,6 +280,10 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
     const double from_low = weights[2 * down];
     if (to_low == infinity && from_low == infinity) continue;
     const uint32_t end = first_up[low + 1];
+    if ((unchecked += end - down - 1) >= triangles_between_cancel_checks) {
+      unchecked = 0;
+      cancel_.throw_if_cancelled();
+    }
     for (uint32_t rising = down + 1; rising < end; ++rising) {
       const uint32_t arc = to[highs[rising]];
       if (arc == kNoIndex) continue;
@@ -279,6 +295,7 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
     }
   }
   for (const uint32_t arc : h_.ArcsUp(vertex)) to[highs[arc]] = kNoIndex;
+  triangles_since_check_[thread].triangles = unchecked;
 }
 
 void Hierarchy_metric::Customizer::begin_ways(uint32_t vertex, Parts& parts) {
@@ -540,7 +557,7 @@ bool Hierarchy_metric::Customizer::arcs_changed(uint32_t vertex, const Saved_arc
 }
 
 Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, const Cost_model& model,
-                                   std::span<const int32_t> accumulated_ids, int threads)
+                                   std::span<const int32_t> accumulated_ids, int threads, Cancel cancel)
     : hierarchy_(std::move(hierarchy)),
       model_(std::in_place, model),
       accumulated_ids_(accumulated_ids.begin(), accumulated_ids.end()),
@@ -552,7 +569,7 @@ Hierarchy_metric::Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, c
   if (model_->scales_costs()) costs_ = Chunked_rows<double>(directed, 1);
   middles_ = Chunked_rows<uint32_t>(directed, 1);
   accumulated_ = Chunked_rows<double>(directed, accumulated_ids_.size());
-  customize({});
+  customize({}, cancel);
 }
 
 Hierarchy_metric::Hierarchy_metric(const Hierarchy_metric& other)
@@ -603,9 +620,9 @@ Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals
   return price;
 }
 
-void Hierarchy_metric::customize(std::span<uint8_t> marked) { Customizer(*this, marked).run(); }
+void Hierarchy_metric::customize(std::span<uint8_t> marked, Cancel cancel) { Customizer(*this, marked, cancel).run(); }
 
-void Hierarchy_metric::recustomize(const Cost_model& model) {
+void Hierarchy_metric::recustomize(const Cost_model& model, Cancel cancel) {
   if (model.is_timed()) throw Err(Err::Code::invalid_argument, "A hierarchy serves no costs that change with time.");
   const Hierarchy& h = *hierarchy_;
   const Graph& graph = model.graph();
@@ -631,7 +648,7 @@ void Hierarchy_metric::recustomize(const Cost_model& model) {
   // Costs kept apart from here on, if the barriers scale them: so far they are the weights.
   if (model_->scales_costs() && costs_.empty()) costs_ = weights_;
   own_what_may_change(marked);
-  customize(marked);
+  customize(marked, cancel);
 }
 
 // A vertex whose arcs change marks the higher ends of its arcs, which are its ancestors in the elimination tree: only

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engines/search/cancel.h"
 #include "engines/search/chunked_rows.h"
 #include "engines/search/cost_model.h"
 #include "platform/network/hierarchy/hierarchy.h"
@@ -34,9 +35,10 @@ struct Step_price {
 /// until it is customized again: it then copies only the chunks of the arcs that may change.
 class Hierarchy_metric {
  public:
-  /// The model must not depend on time. Uses up to `threads` threads.
+  /// The model must not depend on time. Uses up to `threads` threads, any of which may poll the cancel; a cancel
+  /// throws, and no metric is made.
   Hierarchy_metric(std::shared_ptr<const Hierarchy> hierarchy, const Cost_model& model,
-                   std::span<const int32_t> accumulated_ids, int threads = 1);
+                   std::span<const int32_t> accumulated_ids, int threads = 1, Cancel cancel = {});
   /// A copy to customize again; it shares nothing that queries made.
   Hierarchy_metric(const Hierarchy_metric& other);
   Hierarchy_metric& operator=(const Hierarchy_metric&) = delete;
@@ -94,14 +96,15 @@ class Hierarchy_metric {
 
   /// Takes the model of a solve, which is this metric's own under other barriers, and works out again only the
   /// vertices with steps that the barriers of either touch, and above them those with a lower triangle that changed.
-  void recustomize(const Cost_model& model);
+  /// A cancel throws, and leaves the metric half customized: it is then fit only to be destroyed.
+  void recustomize(const Cost_model& model, Cancel cancel = {});
 
  private:
   struct Saved_arcs;
   class Customizer;
   /// The vertices that are marked, or all. A vertex whose arcs come out other than before marks the vertices above
   /// it, whose triangles those arcs are part of.
-  void customize(std::span<uint8_t> marked);
+  void customize(std::span<uint8_t> marked, Cancel cancel);
   /// Takes for its own the chunks of the arcs that customizing again from the marked vertices may change.
   void own_what_may_change(std::span<const uint8_t> marked);
 

@@ -44,7 +44,7 @@ int customizing_threads(const tn::View& view) {
 }  // namespace
 
 std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
-                                                       std::span<const int32_t> accumulated_ids) {
+                                                       std::span<const int32_t> accumulated_ids, Cancel cancel) {
   const tn::View& view = model.view();
   const std::shared_ptr<const Hierarchy> hierarchy = view.hierarchy();
   if (!hierarchy || refusal(model, accumulated_ids) != Refusal::none) return nullptr;
@@ -53,12 +53,12 @@ std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
   auto travel_mode = std::static_pointer_cast<const Hierarchy_metric>(hierarchy->customized().Find(key, [&] {
     const std::shared_ptr<const Hierarchy> unowned(std::shared_ptr<void>(), hierarchy.get());
     return std::make_shared<const Hierarchy_metric>(unowned, Cost_model(view.without_barriers(), model.impedance_id()),
-                                                    accumulated_ids, customizing_threads(view));
+                                                    accumulated_ids, customizing_threads(view), cancel);
   }));
   if (view.barriers().empty()) return travel_mode;
   return std::static_pointer_cast<const Hierarchy_metric>(view.shared_results().Find(key, [&] {
     auto barred = std::make_shared<Hierarchy_metric>(*travel_mode);
-    barred->recustomize(Cost_model(view.on_its_own(), model.impedance_id()));
+    barred->recustomize(Cost_model(view.on_its_own(), model.impedance_id()), cancel);
     return barred;
   }));
 }
@@ -75,7 +75,7 @@ Hierarchy_query* Hierarchy_searches::serving(const Cost_model& model, std::span<
   if (refused != Refusal::none && model.view().hierarchy()) {
     ++(refused == Refusal::time_of_day ? metrics_.plain_for_time_of_day : metrics_.plain_for_road_closures);
   }
-  std::shared_ptr<const Hierarchy_metric> metric = serving_metric(model, accumulated_ids);
+  std::shared_ptr<const Hierarchy_metric> metric = serving_metric(model, accumulated_ids, cancel_);
   if (!metric) return nullptr;
   if (metric != metric_) {
     query_.reset();

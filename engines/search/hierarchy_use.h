@@ -11,9 +11,10 @@ namespace kovu::rz {
 /// The customized hierarchy that answers searches under a model with these accumulated attributes, or null where it
 /// does not serve: for a view without one, for costs that depend on the time that the model holds, and with road
 /// closures. A travel mode is customized once for the life of the hierarchy's network object, and again under the
-/// barriers of a view once for the view and all its copies.
+/// barriers of a view once for the view and all its copies. A cancel while it is customized throws, and keeps
+/// nothing: the next call customizes from the start.
 std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
-                                                       std::span<const int32_t> accumulated_ids);
+                                                       std::span<const int32_t> accumulated_ids, Cancel cancel = {});
 
 /// A travel mode is customized for a run only when a plain search would take at least this many searches over the
 /// network; smaller runs take the hierarchy once it has been customized for other reasons.
@@ -25,8 +26,8 @@ bool is_customized(const Cost_model& model, std::span<const int32_t> accumulated
 /// The hierarchy's searches of one search object, decided anew for each run.
 class Hierarchy_searches {
  public:
-  /// The metrics must outlive this object.
-  explicit Hierarchy_searches(Metrics& metrics) : metrics_(metrics) {}
+  /// The metrics must outlive this object. The cancel is looked at while a metric is customized for it.
+  explicit Hierarchy_searches(Metrics& metrics, Cancel cancel = {}) : metrics_(metrics), cancel_(cancel) {}
 
   /// Null where the hierarchy does not serve, or where it would first have to be customized for fewer than
   /// plain_searches_worth_customizing plain searches. Good until the next call. Counts in the metrics the runs that it
@@ -35,6 +36,7 @@ class Hierarchy_searches {
 
  private:
   Metrics& metrics_;
+  const Cancel cancel_;
   std::shared_ptr<const Hierarchy_metric> metric_;
   std::unique_ptr<Hierarchy_query> query_;
 };

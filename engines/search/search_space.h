@@ -10,7 +10,8 @@ struct Search_space {
   Search_space(tn::View view, int32_t impedance_id, Cancel cancel)
       : model(std::move(view), impedance_id),
         forward(model, true, cancel, metrics),
-        backward(model, false, cancel, metrics) {}
+        backward(model, false, cancel, metrics),
+        hierarchy(metrics, cancel) {}
 
   Metrics metrics;
   Cost_model model;
@@ -19,7 +20,7 @@ struct Search_space {
   Target_search to_destinations{forward};
   Target_search to_origins{backward};
   /// Answers instead where it serves.
-  Hierarchy_searches hierarchy{metrics};
+  Hierarchy_searches hierarchy;
 };
 
 }  // namespace kovu::rz

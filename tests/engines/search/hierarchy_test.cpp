@@ -1,5 +1,6 @@
 // The hierarchy's searches against the plain searches and the plain Dijkstra.
 
+#include <atomic>
 #include <iomanip>
 #include <latch>
 #include <random>
@@ -337,6 +338,68 @@ TEST(Hierarchy, OneAndEightThreadsAndACustomizationAgainForBarriersGiveTheSameMe
     ExpectSameMetric(barred, unbarred_alone);
     ExpectSameMetric(kept, alone);
   }
+}
+
+// Answers that the search goes on for a number of looks, then that it stops; from any thread.
+class Cancel_after final : public Cancel::Callback {
+ public:
+  explicit Cancel_after(int looks) : left_(looks) {}
+  bool is_cancelled() const override {
+    ++looks_;
+    return left_.fetch_sub(1) <= 0;
+  }
+  int looks() const { return looks_; }
+
+ private:
+  mutable std::atomic<int> left_;
+  mutable std::atomic<int> looks_ = 0;
+};
+
+// A cancel stops a customization before its first triangle or among them, on one thread or many, and keeps nothing:
+// the travel mode and its copy under barriers are then customized whole, as if nothing had been cancelled.
+TEST(Hierarchy, ACancelledCustomizationStopsAndLeavesNothingForTheNext) {
+  std::mt19937 random(13);
+  const TestNetwork town = TurningTown(random);
+  const Trial trial(random, town, EveryKindOfBarrier(random, town.map()));
+  const std::vector<int32_t> accumulated{town.AttributeId(L"Meters")};
+  tn::View view = trial.View();
+  view.set_hierarchy(HierarchyOf(town));
+  tn::View unbarred = trial.View(false);
+  unbarred.set_hierarchy(HierarchyOf(town));
+  const Cost_model model(view, trial.Impedance());
+  const Cost_model travel_mode(unbarred, trial.Impedance());
+  const auto expect_cancelled = [](const auto& customize) {
+    try {
+      customize();
+      ADD_FAILURE() << "not cancelled";
+    } catch (const Err& error) {
+      EXPECT_EQ(error.code(), Err::Code::cancelled);
+    }
+  };
+  for (const int threads : {1, 3}) {
+    for (const int looks : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, cancelled after " << looks << " looks");
+      const Cancel_after callback(looks);
+      expect_cancelled([&] { Hierarchy_metric(HierarchyOf(town), model, accumulated, threads, Cancel(callback)); });
+      EXPECT_GT(callback.looks(), looks);
+      // Under barriers, customizing again from the travel mode's metric: too few triangles to share out for a look
+      // among them on every thread.
+      const Cancel_after again_callback(threads == 1 ? looks : 0);
+      Hierarchy_metric again(HierarchyOf(town), travel_mode, accumulated, threads);
+      expect_cancelled([&] { again.recustomize(model, Cancel(again_callback)); });
+    }
+  }
+  // What the engine keeps: the travel mode cancelled, and then its copy under the barriers; neither is kept.
+  const Cancel_after at_once(0);
+  expect_cancelled([&] { serving_metric(model, accumulated, Cancel(at_once)); });
+  EXPECT_FALSE(is_customized(model, accumulated));
+  ASSERT_NE(serving_metric(travel_mode, accumulated), nullptr);
+  expect_cancelled([&] { serving_metric(model, accumulated, Cancel(at_once)); });
+  const auto served = serving_metric(model, accumulated);
+  ASSERT_NE(served, nullptr);
+  ExpectSameMetric(*served, Hierarchy_metric(HierarchyOf(town), model, accumulated, 1));
+  ExpectSameMetric(*serving_metric(travel_mode, accumulated),
+                   Hierarchy_metric(HierarchyOf(town), travel_mode, accumulated, 1));
 }
 
 // A barrier at one point changes the steps onto a street and the vertices above them alone: customized again for it,

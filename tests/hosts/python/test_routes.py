@@ -75,6 +75,10 @@ class RoutesTest(unittest.TestCase):
         route = travexor.Route(self.network)
         for refused in (lambda: route.count(99), lambda: route.fieldNames(99),
                         lambda: setattr(route, "timeUnits", travexor.DistanceUnits.MILES)):
+            # An earlier failure with a text of its own lends that text to none of them.
+            with self.assertRaises(travexor.Error) as earlier:
+                route.timeOfDay = [1, 2]
+            self.assertEqual(str(earlier.exception), "A value must be None, a number, a text or a datetime.")
             with self.assertRaises(travexor.Error) as raised:
                 refused()
             self.assertEqual(raised.exception.code & 0xFFFFFFFF, 0x80070057)

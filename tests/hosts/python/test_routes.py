@@ -83,6 +83,16 @@ class RoutesTest(unittest.TestCase):
                 refused()
             self.assertEqual(raised.exception.code & 0xFFFFFFFF, 0x80070057)
             self.assertEqual(str(raised.exception), "Invalid argument.")
+        for setting, value, text in (
+                ("routeShapeType", 99, 'The setting "routeShapeType" does not take this value.'),
+                ("directionsStyle", -5, 'The setting "directionsStyle" does not take this value.'),
+                ("travelMode", None, "A travel mode is given as a TravelMode or by its name."),
+                ("travelMode", 3, "A travel mode is given as a TravelMode or by its name.")):
+            with self.assertRaises(travexor.Error) as raised:
+                setattr(route, setting, value)
+            self.assertEqual(str(raised.exception), text)
+        route.travelMode = travexor.NetworkDataset(self.network).default_travel_mode
+        self.assertEqual(route.travelMode.name, "Driving Time")
 
     def test_the_closest_facility_is_the_cheapest_known_one(self):
         folder = temporary_folder(self)

@@ -8,6 +8,7 @@
 
 #include "hosts/python/values.h"
 #include "platform/com/class_registry.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/text.h"
@@ -291,6 +292,8 @@ class SolverObject {
   void SetTravelMode(const py::object& mode) {
     if (py::isinstance<py::str>(mode)) {
       Call(solver_->put_TravelModeName(mode.cast<std::wstring>()));
+    } else if (!py::isinstance<TravelMode>(mode)) {
+      throw HrException(E_INVALIDARG, L"A travel mode is given as a TravelMode or by its name.");
     } else {
       Call(solver_->putref_TravelMode(mode.cast<TravelMode*>()));
     }
@@ -353,6 +356,14 @@ using ServiceArea = AnalysisSolver<CLSID_GPRZServiceAreaSolver>;
 using VehicleRoutingProblem = AnalysisSolver<CLSID_GPRZVehicleRoutingProblemSolver>;
 using LastMileDelivery = AnalysisSolver<CLSID_GPRZLastMileDeliverySolver>;
 
+/// A setting that refused its value. A refusal that says nothing of its own names the setting.
+void CallSetter(const char* name, HRESULT code) {
+  if (!Failed(code)) return;
+  HrException refusal(code);
+  if (!refusal.GetErrorDescription().empty() || code == E_INVALIDARG) throw refusal;
+  throw HrException(code, Format(L"The setting \"{}\" does not take this value.", FromUtf8(name)));
+}
+
 /// A read and write Python property of one getter and setter pair of an interface.
 template <class I, class T, HRESULT (I::*Getter)(T*), class Argument, HRESULT (I::*Setter)(Argument), class Type>
 void AddProperty(Type& type, const char* name) {
@@ -363,7 +374,7 @@ void AddProperty(Type& type, const char* name) {
         Call((self.As<I>().*Getter)(&value));
         return value;
       },
-      [](SolverObject& self, T value) { Call((self.As<I>().*Setter)(value)); });
+      [name](SolverObject& self, T value) { CallSetter(name, (self.As<I>().*Setter)(value)); });
 }
 
 }  // namespace

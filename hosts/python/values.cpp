@@ -35,6 +35,9 @@ void AddErrors(py::module_& module) {
     try {
       std::rethrow_exception(failure);
     } catch (const HrException& exception) {
+      // The failure is reported now: its text must not stay on the thread for a later failure of the same code
+      // that brings none of its own.
+      GetErrorInfo();
       std::wstring text = exception.GetErrorDescription();
       // A value refused without a text of its own, such as a time unit given where a distance unit belongs.
       if (text.empty() && exception.Code() == E_INVALIDARG) text = L"Invalid argument.";

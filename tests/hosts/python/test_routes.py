@@ -75,10 +75,24 @@ class RoutesTest(unittest.TestCase):
         route = travexor.Route(self.network)
         for refused in (lambda: route.count(99), lambda: route.fieldNames(99),
                         lambda: setattr(route, "timeUnits", travexor.DistanceUnits.MILES)):
+            # An earlier failure with a text of its own lends that text to none of them.
+            with self.assertRaises(travexor.Error) as earlier:
+                route.timeOfDay = [1, 2]
+            self.assertEqual(str(earlier.exception), "A value must be None, a number, a text or a datetime.")
             with self.assertRaises(travexor.Error) as raised:
                 refused()
             self.assertEqual(raised.exception.code & 0xFFFFFFFF, 0x80070057)
             self.assertEqual(str(raised.exception), "Invalid argument.")
+        for setting, value, text in (
+                ("routeShapeType", 99, 'The setting "routeShapeType" does not take this value.'),
+                ("directionsStyle", -5, 'The setting "directionsStyle" does not take this value.'),
+                ("travelMode", None, "A travel mode is given as a TravelMode or by its name."),
+                ("travelMode", 3, "A travel mode is given as a TravelMode or by its name.")):
+            with self.assertRaises(travexor.Error) as raised:
+                setattr(route, setting, value)
+            self.assertEqual(str(raised.exception), text)
+        route.travelMode = travexor.NetworkDataset(self.network).default_travel_mode
+        self.assertEqual(route.travelMode.name, "Driving Time")
 
     def test_the_closest_facility_is_the_cheapest_known_one(self):
         folder = temporary_folder(self)

@@ -32,43 +32,50 @@ namespace py = pybind11;
 namespace kovu::python {
 namespace {
 
-std::atomic<TrackCancel*> interrupted_solve = nullptr;
-volatile std::sig_atomic_t interrupt_taken = 0;
+/// Set by Ctrl-C while a solve on the main thread runs. The handler sets this flag and nothing else: a signal may reach
+/// any thread at any moment, also while the solve's tracker is being let go.
+std::atomic<bool> interrupt_taken = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void CancelSolve(int) {
-  interrupt_taken = 1;
-  if (TrackCancel* track_cancel = interrupted_solve) track_cancel->Cancel();
-}
+void TakeInterrupt(int) { interrupt_taken = true; }
+
+/// Stops the solve once Ctrl-C has been taken.
+class InterruptTracker final : public TrackCancel {
+ public:
+  bool Continue() override { return !interrupt_taken && TrackCancel::Continue(); }
+};
 
 /// While it lives, Ctrl-C cancels a solve on the main thread instead of waiting for its end. Once the solve has
 /// stopped, the signal goes on to Python's own handler, which raises KeyboardInterrupt as it always does. A solve on
 /// another thread, or while SIGINT is ignored, is left alone. Made with the GIL held.
 class CancelOnInterrupt {
  public:
-  explicit CancelOnInterrupt(TrackCancel& track_cancel) {
+  CancelOnInterrupt() {
     const auto threading = py::module_::import("threading");
     if (!threading.attr("current_thread")().is(threading.attr("main_thread")())) return;
     if (sigaction(SIGINT, nullptr, &previous_) != 0 || previous_.sa_handler == SIG_IGN) return;
-    struct sigaction cancel {};
-    cancel.sa_handler = CancelSolve;
-    sigemptyset(&cancel.sa_mask);
-    interrupt_taken = 0;
-    interrupted_solve = &track_cancel;
-    installed_ = sigaction(SIGINT, &cancel, nullptr) == 0;
-    if (!installed_) interrupted_solve = nullptr;
+    struct sigaction take {};
+    take.sa_handler = TakeInterrupt;
+    sigemptyset(&take.sa_mask);
+    interrupt_taken = false;
+    installed_ = sigaction(SIGINT, &take, nullptr) == 0;
+    if (installed_) track_cancel_ = Make<InterruptTracker>();
   }
   CancelOnInterrupt(const CancelOnInterrupt&) = delete;
   CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
   ~CancelOnInterrupt() {
     if (!installed_) return;
     sigaction(SIGINT, &previous_, nullptr);
-    interrupted_solve = nullptr;
     if (interrupt_taken) std::raise(SIGINT);
   }
+
+  /// What the solve is to watch.
+  TrackCancel* track_cancel() const { return track_cancel_.get(); }
 
  private:
   struct sigaction previous_ {};
   bool installed_ = false;
+  Ref<TrackCancel> track_cancel_ = Make<TrackCancel>();
 };
 
 /// A shape as the cursor's token asks for it: a point's coordinates, or the list of a line's or polygon's vertices.
@@ -324,10 +331,9 @@ class SolverObject {
   Result Solve() {
     Ref<IGPRZSolverResult> result;
     HRESULT code;
-    const auto track_cancel = Make<TrackCancel>();
-    Call(inputs_->putref_TrackCancel(track_cancel.get()));
     {
-      const CancelOnInterrupt interruptible(*track_cancel);
+      const CancelOnInterrupt interruptible;
+      Call(inputs_->putref_TrackCancel(interruptible.track_cancel()));
       py::gil_scoped_release unlocked;
       code = inputs_->Solve(&result);
     }

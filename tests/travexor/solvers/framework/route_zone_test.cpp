@@ -67,5 +67,23 @@ TEST(RouteZone, HolesAndTheSpaceBetweenPartsAreOutside) {
   EXPECT_EQ(hard.penalty_at({350, 50}), 0);
 }
 
+// A point on a ring, of a part or of a hole, is not contained: a hard zone closes it, and a soft one costs nothing
+// there, as it lies no distance from the edge.
+TEST(RouteZone, APointOnARingIsOnTheEdgeOfTheZone) {
+  const Ref<Geometry> shape =
+      MakePolygon({{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}}, SpatialReference::FromCode(32632));
+  const std::vector<Vertex> hole{{40, 40}, {60, 40}, {60, 60}, {40, 60}, {40, 40}};
+  shape->AddPart(hole);
+  const VRP::Projected_distance_calc plane;
+  const RouteZone soft(*shape, false, {}, plane);
+  const RouteZone hard(*shape, true, {}, plane);
+  for (const VRP::Point point : {VRP::Point{0, 0}, VRP::Point{0, 50}, VRP::Point{50, 0}, VRP::Point{100, 50},
+                                 VRP::Point{50, 100}, VRP::Point{60, 50}, VRP::Point{50, 40}}) {
+    SCOPED_TRACE(testing::Message() << point.x << ", " << point.y);
+    EXPECT_EQ(hard.penalty_at(point), VRP::kInfinity);
+    EXPECT_EQ(soft.penalty_at(point), 0);
+  }
+}
+
 }  // namespace
 }  // namespace kovu

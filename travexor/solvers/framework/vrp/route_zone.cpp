@@ -16,6 +16,13 @@ VRP::Point NearestOnSegment(VRP::Point p, VRP::Point a, VRP::Point b) {
   return {a.x + t * dx, a.y + t * dy};
 }
 
+/// Whether p lies on the segment ab, ends included.
+bool OnSegment(VRP::Point p, VRP::Point a, VRP::Point b) {
+  if (p.x < std::min(a.x, b.x) || p.x > std::max(a.x, b.x) || p.y < std::min(a.y, b.y) || p.y > std::max(a.y, b.y))
+    return false;
+  return (b.x - a.x) * (p.y - a.y) == (b.y - a.y) * (p.x - a.x);
+}
+
 }  // namespace
 
 RouteZone::RouteZone(const Geometry& polygon, bool hard, const EngineCoordinates& coordinates,
@@ -28,12 +35,14 @@ RouteZone::RouteZone(const Geometry& polygon, bool hard, const EngineCoordinates
 }
 
 bool RouteZone::Contains(VRP::Point point) const {
-  // Even-odd over all rings, so that holes are outside.
+  // Even-odd over all rings, so that holes are outside. A point on a ring is not contained, as the polygon's own
+  // containment test has it.
   bool inside = false;
   for (const std::vector<VRP::Point>& ring : rings_) {
     for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
       const VRP::Point a = ring[i];
       const VRP::Point b = ring[j];
+      if (OnSegment(point, a, b)) return false;
       if ((a.y > point.y) != (b.y > point.y) && point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x)
         inside = !inside;
     }

@@ -11,9 +11,9 @@ namespace kovu {
 class Geometry;
 
 /// The area that a route is meant to stay in, as the engine asks about it: inside costs nothing; outside, a hard zone
-/// is closed and a soft one costs the distance to its edge in meters, by the problem's distance calculator. Holes and
-/// the space between the parts of a multipart polygon are outside. The rings are kept as plain points in the engine's
-/// coordinates, as its points come, so that the engine's many questions allocate nothing.
+/// is closed and a soft one costs the distance to its edge in meters, by the problem's distance calculator. Holes, the
+/// space between the parts of a multipart polygon and the rings themselves are outside. The rings are kept as plain
+/// points in the engine's coordinates, as its points come, so that the engine's many questions allocate nothing.
 class RouteZone final : public VRP::Route::Zone {
  public:
   /// The polygon is in the network's coordinates, which `coordinates` bring to the engine's. The distance calculator

@@ -80,10 +80,14 @@ PolygonEntries TinPolygonBuilder::BuildFacilityBreakPolygons(const Tin& tin, con
       }
     }
     if (!best) continue;
+    const Ref<Geometry> traced = best->Copy();
     best->Generalize(tolerance);
     Ref<Geometry> thinned = ThinVerticesByAngle(best, m / 2, frame);
     if (settings_.mode == TinPolygonMode::kNonOverlapping) thinned = CutVertexLoops(thinned, m / 10, frame);
     Ref<Geometry> polygon = RebuildPolygon(*thinned);
+    // A loop narrower than the tolerance generalizes away, though the break reaches streets: the loop as traced
+    // still bounds them.
+    if (polygon->IsEmpty()) polygon = RebuildPolygon(*traced);
     if (polygon->IsEmpty()) continue;
     entries.push_back({summary.facility, 0.0, value, std::move(polygon)});
   }

@@ -128,6 +128,22 @@ TEST(TinPolygonBuilder, DisksNestAndRingsAddUpToTheDisk) {
   EXPECT_NEAR(sum, nested[0].polygon->Area(), 0.02 * sum);
 }
 
+TEST(TinPolygonBuilder, KeepsASmallBreakThatGeneralizingWouldWipeOut) {
+  // Blocks of 1 give a tolerance of half a block, and the first break reaches a fifth of a block along each street.
+  for (const TinPolygonMode mode : {TinPolygonMode::kOverlapping, TinPolygonMode::kNonOverlapping}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    TinPolygonBuilder builder(Settings(mode, {0.2, 3}));
+    const PolygonEntries polygons = Build(builder, GridSearch(0, {0, 0}, 5, 3.6));
+    ASSERT_EQ(polygons.size(), 2u);
+    const PolygonEntry& small = polygons[1];
+    EXPECT_EQ(small.to_break, 0.2);
+    EXPECT_TRUE(Valid(*small.polygon));
+    EXPECT_TRUE(Inside(*small.polygon, 0.05, 0.05));
+    EXPECT_FALSE(Inside(*small.polygon, 0.5, 0));
+    EXPECT_TRUE(Contains(*polygons[0].polygon, *small.polygon));
+  }
+}
+
 TEST(TinPolygonBuilder, SplitPolygonsOfNeighboursDoNotOverlap) {
   // One search from both facilities, six blocks apart: each street belongs to the one that reaches it first.
   const auto records = GridSearch(0, {0, 0}, 12, 7, 6);

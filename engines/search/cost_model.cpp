@@ -93,7 +93,8 @@ Turn Cost_model::turn_between(bool forward, Arc pending, Arc arrival, Arc next) 
 
 When Cost_model::when(Arc arc, double days) const {
   const AttributeValues& values = view_.values();
-  return {values.UtcToLocal(values.TimeZoneOfArc(arc), time_.at(Days{days}).days), time_.direction()};
+  const double utc = time_.at(Days{days}).days;
+  return {values.UtcToLocal(values.TimeZoneOfArc(arc), utc), time_.direction(), utc};
 }
 
 double Cost_model::days_per_unit(int32_t attribute_id) const {

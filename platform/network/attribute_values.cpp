@@ -234,7 +234,7 @@ double AttributeValues::LiveTrafficValue(const Plan& plan, const Step& step, Arc
   const double units_per_minute = 60 * plan.units_per_second;
   const bool backward = when.direction == TimeDirection::kBackward;
   const int32_t zone = TimeZoneOfArc(arc);
-  double clock = LocalToUtc(zone, when.time);
+  double clock = when.utc > 0 ? when.utc : LocalToUtc(zone, when.time);
   double left = kilometers;
   double minutes = 0;
   for (int piece_count = 0; left > 0 && piece_count < kMostLivePieces; ++piece_count) {

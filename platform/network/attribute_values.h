@@ -20,6 +20,9 @@ class TimeZone;
 struct When {
   double time = 0;  ///< 0 or less for no time.
   TimeDirection direction = TimeDirection::kForward;
+  /// The same moment in UTC where the caller knows it, else 0. The clocks repeat an hour where daylight saving time
+  /// ends, and only this tells its two halves apart.
+  double utc = 0;
 
   bool IsGiven() const { return time > 0; }
 };

@@ -25,8 +25,9 @@ When CostEvaluator::TimeOn(Arc arc, size_t attribute, const double* base) const 
   const double elapsed = network_.attributes[attribute].days_per_unit * base[kImpedance + attribute];
   const double time = clock_.start + (forward_ ? elapsed : -elapsed);
   const AttributeValues& values = star_.values();
-  return {clock_.is_utc ? values.UtcToLocal(values.TimeZoneOfArc(arc), time) : time,
-          forward_ ? TimeDirection::kForward : TimeDirection::kBackward};
+  const TimeDirection direction = forward_ ? TimeDirection::kForward : TimeDirection::kBackward;
+  if (!clock_.is_utc) return {time, direction};
+  return {values.UtcToLocal(values.TimeZoneOfArc(arc), time), direction, time};
 }
 
 bool CostEvaluator::EvaluateEdgeCosts(Arc arc, Stretch stretch, const double* base, double* costs) const {

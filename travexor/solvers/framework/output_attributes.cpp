@@ -110,7 +110,7 @@ When ElementEvaluator::TimeAt(Edge edge, const RouteClock& clock, size_t time_at
   const double days = clock.totals[time_attribute] * attributes_.costs[time_attribute].day_factor;
   const double utc = clock.forward ? clock.start_time + days : clock.start_time - days;
   return {star_.values().UtcToLocal(star_.values().TimeZoneOf(edge), utc),
-          clock.forward ? TimeDirection::kForward : TimeDirection::kBackward};
+          clock.forward ? TimeDirection::kForward : TimeDirection::kBackward, utc};
 }
 
 }  // namespace kovu

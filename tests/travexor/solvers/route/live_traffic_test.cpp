@@ -68,12 +68,28 @@ struct MainStreetTrip {
     }
   }
 
-  std::pair<double, double> DriveAt(int hour, int minute) {
-    route.StartAt(Date(1, 5, hour, minute));
+  std::pair<double, double> DriveAt(int hour, int minute) { return DriveAt(Date(1, 5, hour, minute)); }
+
+  std::pair<double, double> DriveAt(double time) {
+    route.StartAt(time);
     EXPECT_OK(route.Solve());
     return {route.Total(L"TravelTime"), route.Total(L"Meters")};
   }
 };
+
+/// Every direction of Main Street crawls at 3 km/h for half an hour from `start`, in UTC.
+void JamMainStreet(const std::filesystem::path& folder, const std::vector<std::wstring>& codes, double start) {
+  TrafficTableWriter writer;
+  writer.Begin({.time_stamp = {start - 5.0 / 1440},
+                .row_count = static_cast<uint32_t>(codes.size()),
+                .slice_count = 2,
+                .first_slice_start = {start},
+                .slice_minutes = 15,
+                .unit = SpeedUnit::kKilometersPerHour,
+                .update_interval_minutes = 5});
+  for (const std::wstring& code : codes) writer.AddRow(*TrafficKeyOf(code), std::vector<double>{3, 3});
+  writer.Save(folder / kTrafficTableFolder, TrafficCompression::kGzip);
+}
 
 TEST_P(RouteOnBothPaths, LeavesAJammedMainStreetAndReturnsOnceTheFeedHasExpired) {
   const TemporaryFolder folder;
@@ -82,16 +98,7 @@ TEST_P(RouteOnBothPaths, LeavesAJammedMainStreetAndReturnsOnceTheFeedHasExpired)
   ASSERT_GT(codes.size(), 4u);
 
   // At night, when the historical traffic flows freely: Main Street crawls from 03:00 to 03:30 in Vaduz (UTC+1).
-  TrafficTableWriter writer;
-  writer.Begin({.time_stamp = {Date(1, 5, 1, 55)},
-                .row_count = static_cast<uint32_t>(codes.size()),
-                .slice_count = 2,
-                .first_slice_start = {Date(1, 5, 2, 0)},
-                .slice_minutes = 15,
-                .unit = SpeedUnit::kKilometersPerHour,
-                .update_interval_minutes = 5});
-  for (const std::wstring& code : codes) writer.AddRow(*TrafficKeyOf(code), std::vector<double>{3, 3});
-  writer.Save(folder.path() / kTrafficTableFolder, TrafficCompression::kGzip);
+  JamMainStreet(folder.path(), codes, Date(1, 5, 2, 0));
 
   MainStreetTrip trip(town, GetParam());
   const auto [before_minutes, before_meters] = trip.DriveAt(2, 50);
@@ -102,6 +109,23 @@ TEST_P(RouteOnBothPaths, LeavesAJammedMainStreetAndReturnsOnceTheFeedHasExpired)
   EXPECT_GT(jam_minutes, before_minutes);
   EXPECT_DOUBLE_EQ(after_meters, before_meters) << "back on Main Street";
   EXPECT_NEAR(after_minutes, before_minutes, 1e-9);
+}
+
+TEST_P(RouteOnBothPaths, ReadsTheTablesInUtcThroughTheHourThatTheClocksRepeat) {
+  const TemporaryFolder folder;
+  std::vector<std::wstring> codes;
+  const Ref<NetworkDataset> town = AlderwickWithLiveTraffic(folder.path(), codes);
+  // Summer time ends at 01:00 UTC on October 25th, so Vaduz lives the hour from 02:00 twice. Main Street crawls in
+  // the second.
+  JamMainStreet(folder.path(), codes, Date(10, 25, 1, 0));
+
+  MainStreetTrip trip(town, GetParam());
+  Check(trip.route->put_TimeOfDayIsUTC(true));
+  const auto [first_minutes, first_meters] = trip.DriveAt(Date(10, 25, 0, 5));
+  const auto [second_minutes, second_meters] = trip.DriveAt(Date(10, 25, 1, 5));
+  EXPECT_LT(first_meters, 1250) << "the first 02:05 in Vaduz";
+  EXPECT_GT(second_meters, 1450) << "the second 02:05: around Main Street";
+  EXPECT_GT(second_minutes, first_minutes);
 }
 
 /// A TomTom flow file made at 02:00 UTC on May 1st, in which every direction of Main Street crawls at 3 km/h for half

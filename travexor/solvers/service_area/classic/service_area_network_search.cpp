@@ -454,12 +454,11 @@ class ServiceAreaNetworkSearch::Impl {
     if (!timed_) return {};
     // An impedance that is no time leaves the clock at the start time.
     const double days = days_per_unit_ > 0 ? elapsed * days_per_unit_ : 0;
-    double time = settings_.start_time + (forward_ ? days : -days);
-    if (settings_.start_time_is_utc) {
-      const AttributeValues& values = star_.values();
-      time = values.UtcToLocal(values.TimeZoneOfArc(arc), time);
-    }
-    return {time, forward_ ? TimeDirection::kForward : TimeDirection::kBackward};
+    const double time = settings_.start_time + (forward_ ? days : -days);
+    const TimeDirection direction = forward_ ? TimeDirection::kForward : TimeDirection::kBackward;
+    if (!settings_.start_time_is_utc) return {time, direction};
+    const AttributeValues& values = star_.values();
+    return {values.UtcToLocal(values.TimeZoneOfArc(arc), time), direction, time};
   }
 
   /// The cost of `range` where it has come to fraction `x` of its arc.

@@ -299,16 +299,20 @@ bool NextRequestArrives(tcp::socket& socket, const beast::flat_buffer& buffer) {
   return poll(&waiting, 1, kIdleSeconds * 1000) > 0;
 }
 
-/// The connection whose request is being handled, and the answer that it gets if the request outlives its time. No
-/// byte of the request's own answer has gone out by then: that is written only once the request is handled.
+/// The connection whose request is being handled, and the answers that it gets if the request outlives its time: one
+/// for REST and one for SOAP clients. No byte of the request's own answer has gone out by then: that is written only
+/// once the request is handled.
 volatile std::sig_atomic_t timed_socket = -1;
+volatile std::sig_atomic_t timed_soap = 0;
 std::string time_out_answer;
+std::string soap_time_out_answer;
 
 void AnswerTimedOutRequest(int signal_number) {
   const int socket = timed_socket;
-  for (size_t written = 0; socket >= 0 && written < time_out_answer.size();) {
+  const std::string& answer = timed_soap ? soap_time_out_answer : time_out_answer;
+  for (size_t written = 0; socket >= 0 && written < answer.size();) {
     // A client that has gone must not end the worker by SIGPIPE before the signal that says why it ends.
-    const ssize_t part = send(socket, time_out_answer.data() + written, time_out_answer.size() - written, MSG_NOSIGNAL);
+    const ssize_t part = send(socket, answer.data() + written, answer.size() - written, MSG_NOSIGNAL);
     if (part <= 0) break;
     written += static_cast<size_t>(part);
   }
@@ -317,11 +321,18 @@ void AnswerTimedOutRequest(int signal_number) {
   raise(signal_number);
 }
 
+/// Whether the request is one for a service's SOAP address, whose clients read faults rather than JSON. The target is
+/// known once the request line is read, even when the request is refused in its headers or body.
+bool IsSoapRequest(const web::request_parser<web::string_body>& parser, const ServerConfig& config) {
+  return FromUtf8(parser.get().target()).starts_with(config.root + L"/services/");
+}
+
 /// Answers a request that was not read whole with an error body, before the connection closes.
-void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason) {
+void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool soap) {
   web::response<web::string_body> refusal{status, 11};
-  refusal.set(web::field::content_type, "application/json; charset=utf-8");
-  refusal.body() = RestErrorAnswer(E_INVALIDARG, reason).body.ToUtf8();
+  refusal.set(web::field::content_type, soap ? std::string(kSoapContentType) : "application/json; charset=utf-8");
+  refusal.body() =
+      soap ? WriteSoapFault(true, E_INVALIDARG, reason) : RestErrorAnswer(E_INVALIDARG, reason).body.ToUtf8();
   refusal.keep_alive(false);
   refusal.prepare_payload();
   beast::error_code error;
@@ -338,13 +349,15 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     beast::error_code error;
     web::read(socket, buffer, parser, error);
     if (error == web::error::body_limit) {
-      Refuse(socket, web::status::payload_too_large, L"The request is larger than this server takes.");
+      Refuse(socket, web::status::payload_too_large, L"The request is larger than this server takes.",
+             IsSoapRequest(parser, config));
       return;
     }
     if (error == web::error::header_limit) {
       Refuse(socket, web::status::request_header_fields_too_large,
              L"The request's address and headers are longer than this server takes. Send the parameters as the "
-             L"form body of a POST.");
+             L"form body of a POST.",
+             IsSoapRequest(parser, config));
       return;
     }
     if (error) return;
@@ -356,7 +369,7 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     call.authorization = std::string(request[web::field::authorization]);
     call.host = std::string(request[web::field::host]);
     call.body = request.body();
-    AnswerTimeOutOn(socket.native_handle());
+    AnswerTimeOutOn(socket.native_handle(), IsSoapRequest(parser, config));
     alarm(static_cast<unsigned>(limit_seconds));
     const HttpReply reply = router.Handle(call);
     alarm(0);
@@ -374,22 +387,27 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
 
 }  // namespace
 
-void AnswerTimeOutOn(int socket) {
+void AnswerTimeOutOn(int socket, bool soap) {
   if (time_out_answer.empty()) {
-    web::response<web::string_body> answer{web::status::service_unavailable, 11};
-    answer.set(web::field::server, "travexor-server");
-    answer.set(web::field::content_type, "application/json; charset=utf-8");
-    answer.body() =
-        RestErrorAnswer(E_ABORT, L"The request ran past the server's time limit and was ended.").body.ToUtf8();
-    answer.keep_alive(false);
-    answer.prepare_payload();
-    std::ostringstream bytes;
-    bytes << answer;
-    time_out_answer = bytes.str();
+    constexpr std::wstring_view kReason = L"The request ran past the server's time limit and was ended.";
+    const auto prepared = [](std::string_view content_type, std::string body) {
+      web::response<web::string_body> answer{web::status::service_unavailable, 11};
+      answer.set(web::field::server, "travexor-server");
+      answer.set(web::field::content_type, content_type);
+      answer.body() = std::move(body);
+      answer.keep_alive(false);
+      answer.prepare_payload();
+      std::ostringstream bytes;
+      bytes << answer;
+      return bytes.str();
+    };
+    time_out_answer = prepared("application/json; charset=utf-8", RestErrorAnswer(E_ABORT, kReason).body.ToUtf8());
+    soap_time_out_answer = prepared(kSoapContentType, WriteSoapFault(false, E_ABORT, kReason));
     struct sigaction handler {};
     handler.sa_handler = AnswerTimedOutRequest;
     sigaction(SIGALRM, &handler, nullptr);
   }
+  timed_soap = soap ? 1 : 0;
   timed_socket = socket;
 }
 

@@ -54,8 +54,8 @@ class ServiceRouter {
 inline constexpr int kRequestGraceSeconds = 5;
 
 /// From now on a request that outlives its time, which SIGALRM tells, is answered on `socket` with status 503 before
-/// the worker ends by that signal; -1 answers no one.
-void AnswerTimeOutOn(int socket);
+/// the worker ends by that signal, as a SOAP fault when `soap`; -1 answers no one.
+void AnswerTimeOutOn(int socket, bool soap = false);
 
 /// Serves connections that `listening` accepts until the process ends. Each request must end within the
 /// configured time; one that does not takes the process with it, and the supervisor starts another.

@@ -119,6 +119,9 @@ ServerConfig ReadConfigFile(const std::filesystem::path& file) {
   };
   config.port = read(L"port", config.port);
   config.root = read(L"root", std::wstring());
+  // Addresses are matched against the root as it stands, so one that would match none is refused.
+  if (!config.root.empty() && config.root.front() != L'/') Refuse(file, L"root", L"must begin with \"/\"");
+  while (config.root.ends_with(L'/')) config.root.pop_back();
   config.workers = read(L"workers", config.workers);
   config.queue_limit = read(L"queueLimit", config.queue_limit);
   config.request_time_limit =

@@ -18,13 +18,13 @@ struct Ending {
 
 /// How a worker whose request outlives its time ends, and what the client at the other end of a socket pair reads: the
 /// worker answers on its end if `answered`, and the client may have gone before that.
-Ending RequestThatOutlivesItsTime(bool answered, bool client_gone = false) {
+Ending RequestThatOutlivesItsTime(bool answered, bool client_gone = false, bool soap = false) {
   int ends[2];
   EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   if (client_gone) close(ends[0]);
   const pid_t worker = fork();
   if (worker == 0) {
-    AnswerTimeOutOn(ends[1]);
+    AnswerTimeOutOn(ends[1], soap);
     if (!answered) AnswerTimeOutOn(-1);
     raise(SIGALRM);
     _exit(0);
@@ -44,6 +44,15 @@ TEST(AnswerTimeOutOn, TellsTheClientThatItsRequestRanPastTheTimeLimit) {
   EXPECT_TRUE(WIFSIGNALED(answered.status) && WTERMSIG(answered.status) == SIGALRM);
   EXPECT_TRUE(answered.answer.starts_with("HTTP/1.1 503")) << answered.answer;
   EXPECT_NE(answered.answer.find("ran past the server's time limit"), std::string::npos) << answered.answer;
+  EXPECT_NE(answered.answer.find("application/json"), std::string::npos) << answered.answer;
+
+  // A SOAP client reads a fault, as it does for every other failure.
+  const Ending soap = RequestThatOutlivesItsTime(true, false, true);
+  EXPECT_TRUE(soap.answer.starts_with("HTTP/1.1 503")) << soap.answer;
+  EXPECT_NE(soap.answer.find("text/xml"), std::string::npos) << soap.answer;
+  EXPECT_NE(soap.answer.find("<faultstring>The request ran past the server's time limit and was ended.</faultstring>"),
+            std::string::npos)
+      << soap.answer;
 
   // Between requests the signal answers no one.
   const Ending between = RequestThatOutlivesItsTime(false);

@@ -43,6 +43,24 @@ TEST(ReadConfigFile, RefusesAMemberByItsName) {
   EXPECT_EQ(RefusalOf(file, "{" + project + R"(, "port": 8081})"), "accepted");
 }
 
+TEST(ReadConfigFile, TakesARootThatAddressesCanBeginWith) {
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "server.json";
+  const std::string project = R"({"services": [{"project": ")" + folder.path().string() + R"("}], "root": )";
+  EXPECT_NE(RefusalOf(file, project + R"("travexor"})").find("\"root\" must begin with \"/\""), std::string::npos);
+  struct Case {
+    std::string root;
+    std::wstring taken;
+  };
+  const Case cases[] = {{R"("/travexor")", L"/travexor"}, {R"("/travexor/")", L"/travexor"}, {R"("/")", L""}};
+  for (const Case& c : cases) {
+    std::ofstream(file) << project + c.root + "}";
+    const ServerConfig config = ReadConfigFile(file);
+    EXPECT_EQ(config.root, c.taken) << c.root;
+    EXPECT_EQ(OutputUrlPrefix(config), c.taken + L"/rest/directories/output/") << c.root;
+  }
+}
+
 TEST(ReadConfigFile, RefusesAUsersFileWithoutShowingItsTokens) {
   const TemporaryFolder folder;
   const std::filesystem::path file = folder.path() / "server.json";

@@ -698,7 +698,8 @@ class ServerTest(unittest.TestCase):
         cases = [("entities", '<!DOCTYPE x [<!ENTITY e "e">]>' + envelope.format("<Solve>&e;</Solve>"), 400),
                  ("no envelope", "<Solve/>", 400),
                  ("unknown operation", envelope.format("<Fly/>"), 500),
-                 ("missing parameter", envelope.format("<Solve/>"), 500)]
+                 ("missing parameter", envelope.format("<Solve/>"), 500),
+                 ("too large", envelope.format("<Solve>" + "x" * 200000 + "</Solve>"), 413)]
         for name, body, status in cases:
             with self.subTest(name):
                 request = urllib.request.Request(url, data=body.encode(), headers={"Content-Type": "text/xml"})

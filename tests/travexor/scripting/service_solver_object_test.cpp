@@ -303,6 +303,21 @@ TEST_F(ServiceSolverObject, APortalWithoutTheAnalysissHelperServiceIsRefusedWhen
   EXPECT_EQ(route->Initialize(address, nullptr, nullptr), E_UNEXPECTED);
 }
 
+TEST_F(ServiceSolverObject, APortalWhoseRoutingUtilitiesDescribeNoNetworkIsRefusedForThatReason) {
+  // The service describes the travel modes of its network but not the network itself, and has no closest-facility
+  // helper service to ask in its place.
+  const std::wstring portal = address_ + L"/portal";
+  const Ref<IGPRZCatalogPath> address = Create<IGPRZCatalogPath>(CLSID_GPRZCatalogPath);
+  Check(address->put_CatalogPath(portal));
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  EXPECT_TRUE(Failed(route->Initialize(address, nullptr, nullptr)));
+  const std::optional<ErrorInfo> error = GetErrorInfo();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->description, Format(L"The routing utilities of {} describe no network. The portal {} gives no "
+                                       L"address of its closestFacility.",
+                                       portal, portal));
+}
+
 /// A cursor's rows, a line of text each; numbers to a millionth.
 std::vector<std::wstring> CursorRows(IGPRZSolverResultSearchCursor& cursor) {
   std::vector<std::wstring> rows;

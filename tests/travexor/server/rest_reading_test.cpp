@@ -112,6 +112,18 @@ TEST(ReadRestLocations, FetchesUrlsThroughTheHostAndFailsOnAnswersThatAreNoFeatu
   EXPECT_FAILS(E_INVALIDARG, ReadRestLocations(Input(LR"({"s":{"url":"http://h/bad"}})"), L"s", reading));
 }
 
+TEST(ReadRestLocations, SaysWhyAFeatureSetGivenByUrlCannotBeRead) {
+  // Features as a request may give them inline, but without the field list that a served set needs.
+  const LocationReading reading{[](std::wstring_view, std::wstring_view) {
+    return Json::Parse(LR"({"features":[{"attributes":{"Name":"A"},"geometry":{"x":1,"y":2}}]})");
+  }};
+  const test::Outcome outcome =
+      test::OutcomeOf([&] { ReadRestLocations(Input(LR"({"s":{"url":"http://h/query"}})"), L"s", reading); });
+  EXPECT_EQ(outcome.code, E_INVALIDARG);
+  EXPECT_EQ(outcome.description,
+            "The input URL answered no feature set that can be read: A record set needs its \"fields\".");
+}
+
 TEST(RowsAsRecordSet, TakesEachRowsAttributesAndShapeWithTheTypesThatHoldThem) {
   const std::optional<RestLocations> read = ReadRestLocations(Input(LR"({"s":{"features":[
       {"attributes":{"ObjectID":7,"Name":"A","Weight":1,"Note":null},"geometry":{"x":1,"y":2}},

@@ -326,7 +326,15 @@ Json GetServiceInfo(std::wstring_view portal, std::wstring_view service_name, st
   }
   const Json* value = ResultValue(answers.tool_info, 0);
   if (!value || !Member(*value, L"networkDataset")) {
-    answers.closest_facility = send(HelperServiceUrl(portal, kClosestFacility), tool_form);
+    std::wstring closest_facility;
+    try {
+      closest_facility = HelperServiceUrl(portal, kClosestFacility);
+    } catch (const HrException& error) {
+      // The helper service is only asked for in place of the description that was missing, so that is said first.
+      throw HrException(error.Code(), Format(L"The routing utilities of {} describe no network. {}", portal,
+                                             error.GetErrorDescription()));
+    }
+    answers.closest_facility = send(closest_facility, tool_form);
   }
   return MakeServiceInfo(portal, answers);
 }

@@ -64,9 +64,11 @@ RestLocations FetchedFeatureSet(const Json& object, const LocationReading& readi
   locations.form = RestLocations::Form::kRecordSet;
   try {
     locations.record_set = gp::RecordSetFromJson(served);
-  } catch (const HrException&) {
-    // Empty input would let barriers vanish without a word.
-    throw HrException(E_INVALIDARG, Message::InvalidFeaturesJson);
+  } catch (const HrException& error) {
+    // Empty input would let barriers vanish without a word. The served set is read as a record set, which needs more
+    // than one given in the request does, so the reason is passed on.
+    throw HrException(E_INVALIDARG, Format(L"The input URL answered no feature set that can be read: {}",
+                                           error.GetErrorDescription()));
   }
   return locations;
 }

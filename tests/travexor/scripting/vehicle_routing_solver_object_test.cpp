@@ -31,6 +31,13 @@ class VehicleRoutingObject : public ScriptingProject {
     }
     return vans;
   }
+  /// An empty point class in the town's workspace, with a Name and the `more` fields.
+  Ref<Table> PlaceClass(std::wstring name, std::initializer_list<Field> more) const {
+    std::vector<Field> fields{MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                              {L"Name", FieldType::kString}};
+    fields.insert(fields.end(), more);
+    return town_.workspace()->CreateTable({std::move(name), std::move(fields)});
+  }
   Ref<GPRZVehicleRoutingProblemSolver> Script2(Units time = Units::kMinutes) const {
     const auto object = Make<GPRZVehicleRoutingProblemSolver>();
     Check(object->InitializeWithVersion(town_.network(), nullptr, 2));
@@ -90,11 +97,7 @@ TEST_F(VehicleRoutingObject, ItsDirectionsTellOfWaitingOnlyWhereTheRouteWaits) {
 }
 
 TEST_F(VehicleRoutingObject, ItsDirectionsStartWhenTheRouteReachesItsDepotThoughItWaitsThereForTheWindow) {
-  const Ref<Table> depot =
-      town_.workspace()->CreateTable({L"LateDepot",
-                                      {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
-                                       {L"Name", FieldType::kString},
-                                       {L"TimeWindowStart", FieldType::kDate}}});
+  const Ref<Table> depot = PlaceClass(L"LateDepot", {{L"TimeWindowStart", FieldType::kDate}});
   depot->Insert({{L"Shape", town_.Point("AB", 0.5, 5)},
                  {L"Name", L"AB"},
                  {L"TimeWindowStart", Variant(OleDate{45000 + 9.0 / 24})}});
@@ -189,11 +192,7 @@ TEST_F(VehicleRoutingObject, SchemaOneGivesTheToolsOutputsAndTheInputIds) {
   vans->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"AB"}, {L"EndDepotName", L"AB"}});
   vans->DeleteRows({.where = L"Name = 'Spare'"});
   // Gapped orders, one of them kept out of the solve, which leaves it unassigned.
-  const Ref<Table> orders =
-      town_.workspace()->CreateTable({L"Orders2",
-                                      {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
-                                       {L"Name", FieldType::kString},
-                                       {L"AssignmentRule", FieldType::kInteger}}});
+  const Ref<Table> orders = PlaceClass(L"Orders2", {{L"AssignmentRule", FieldType::kInteger}});
   for (const char* street : {"BC", "EF", "DE", "CF"}) {
     orders->Insert({{L"Name", L"spare"}});
     if (std::string_view(street) == "CF") {
@@ -298,11 +297,7 @@ TEST_F(VehicleRoutingObject, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) 
 }
 
 TEST_F(VehicleRoutingObject, SchemaOneSpecialtiesGoToTheirClassAndLeaveWithTheirOrders) {
-  const Ref<Table> orders =
-      town_.workspace()->CreateTable({L"Skilled",
-                                      {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
-                                       {L"Name", FieldType::kString},
-                                       {L"SpecialtyNames", FieldType::kString}}});
+  const Ref<Table> orders = PlaceClass(L"Skilled", {{L"SpecialtyNames", FieldType::kString}});
   orders->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"BC"}, {L"SpecialtyNames", L"cold  heavy"}});
   orders->Insert({{L"Shape", town_.Point("EF", 0.5, 5)}, {L"Name", L"EF"}, {L"SpecialtyNames", L"cold"}});
   const auto object = Script<GPRZVehicleRoutingProblemSolver>();

@@ -43,15 +43,15 @@ int CountDifferentCosts(const NetworkDataset& network, const std::vector<test::R
 
 // The shape of the hierarchy, which the speed of everything else follows.
 void ReportShape(const Hierarchy& hierarchy) {
-  Report("hierarchy: vertices", hierarchy.VertexCount(), "", 1e9);
-  Report("hierarchy: arcs", hierarchy.ArcCount(), "", 1e9);
+  Report("hierarchy: vertices", hierarchy.VertexCount(), "");
+  Report("hierarchy: arcs", hierarchy.ArcCount(), "");
   double triangles = 0;
   for (uint32_t vertex = 0; vertex < hierarchy.VertexCount(); ++vertex) {
     for (const uint32_t arc : hierarchy.ArcsDown(vertex)) {
       triangles += hierarchy.first_up[hierarchy.arc_low[arc] + 1] - arc - 1;
     }
   }
-  Report("hierarchy: triangles", triangles, "", 1e12);
+  Report("hierarchy: triangles", triangles, "");
   double ancestors = 0;
   double arcs_up = 0;
   constexpr uint32_t kEvery = 97;
@@ -62,9 +62,9 @@ void ReportShape(const Hierarchy& hierarchy) {
     }
   }
   const double samples = (hierarchy.VertexCount() + kEvery - 1) / kEvery;
-  Report("hierarchy: vertices that a climb passes", ancestors / samples, "", 1e9);
-  Report("hierarchy: arcs that it relaxes", arcs_up / samples, "", 1e9);
-  Report("hierarchy: levels", static_cast<double>(hierarchy.first_level.size() - 1), "", 1e9);
+  Report("hierarchy: vertices that a climb passes", ancestors / samples, "");
+  Report("hierarchy: arcs that it relaxes", arcs_up / samples, "");
+  Report("hierarchy: levels", static_cast<double>(hierarchy.first_level.size() - 1), "");
   // What one origin to many places sweeps down over: the vertices above any of them.
   std::mt19937 random(5);
   std::vector<bool> passed(hierarchy.VertexCount());
@@ -78,8 +78,8 @@ void ReportShape(const Hierarchy& hierarchy) {
       union_arcs += hierarchy.first_up[above + 1] - hierarchy.first_up[above];
     }
   }
-  Report("hierarchy: vertices that 1,000 climbs pass together", union_size, "", 1e9);
-  Report("hierarchy: arcs up from those", union_arcs, "", 1e12);
+  Report("hierarchy: vertices that 1,000 climbs pass together", union_size, "");
+  Report("hierarchy: arcs up from those", union_arcs, "");
 }
 
 Barriers RandomPointBarriers(const Graph& graph, int count, unsigned seed = 2) {
@@ -112,7 +112,7 @@ void Run() {
   std::ranges::shuffle(destinations, std::mt19937(1));
 
   ReportSweeps("hierarchy: customizing Driving Time, one thread",
-               Seconds([&] { rz::Hierarchy_metric(hierarchy, model, {}, 1); }), 1e9);
+               Seconds([&] { rz::Hierarchy_metric(hierarchy, model, {}, 1); }));
   std::optional<rz::Hierarchy_metric> metric;
   ReportSweeps("hierarchy: customizing Driving Time, eight threads",
                Seconds([&] { metric.emplace(hierarchy, model, std::vector<int32_t>{}, kThreads); }), 3);

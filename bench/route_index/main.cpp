@@ -129,7 +129,7 @@ class RouteIndexBench {
         plain[i] = classic.PairCost(0, 0).value;
       }
     });
-    ReportSweeps("route index: the same by the classic search without it", classic_seconds / kRoutes, 2);
+    ReportSweeps("route index: the same by the classic search without it", classic_seconds / kRoutes);
     int different = 0;
     for (size_t i = 0; i < kRoutes; ++i) different += !SameCost(indexed[i], plain[i]);
     Expect("route index: routes whose cost differs from the classic search's", different);
@@ -169,7 +169,7 @@ class RouteIndexBench {
     });
     ReportSweeps(
         fmt::format("route index: the same by the classic search without it, reckoned from {} rows", kClassicRows),
-        classic_seconds * kSide / kClassicRows, 2000);
+        classic_seconds * kSide / kClassicRows);
     int different = 0;
     for (size_t o = 0; o < kClassicRows; ++o) {
       for (size_t d = 0; d < kSide; ++d) {

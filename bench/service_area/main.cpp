@@ -78,11 +78,11 @@ int Main() {
   int64_t rows = 0;
   ReportSweeps("service areas: lines of 100 facilities at 5, 10 and 15 minutes",
                Solve(*network, {100, {5, 10, 15}, OutputLineType::kTrueShape}, rows), 30);
-  Report("service areas: their lines", static_cast<double>(rows), "rows", 10'000'000);
+  Report("service areas: their lines", static_cast<double>(rows), "rows");
   ReportSweeps("service areas: the same lines, each edge to its nearest facility",
                Solve(*network, {100, {5, 10, 15}, OutputLineType::kTrueShape, OutputPolygonType::kNone, false}, rows),
                30);
-  Report("service areas: their lines", static_cast<double>(rows), "rows", 10'000'000);
+  Report("service areas: their lines", static_cast<double>(rows), "rows");
   ReportSweeps("service areas: polygons of 100 facilities at 5, 10 and 15 minutes",
                Solve(*network, {100, {5, 10, 15}, OutputLineType::kNone, OutputPolygonType::kSimplified}, rows), 100);
   Report("service areas: facilities without three polygons", static_cast<double>(300 - rows), "facilities", 10);

@@ -17,6 +17,13 @@ void ReportSweeps(std::string_view what, double seconds, double at_most_sweeps) 
   Report(what, seconds / SweepSeconds(), "sweeps", at_most_sweeps);
 }
 
+void Report(std::string_view what, double figure, std::string_view unit) {
+  fmt::print("{:<66} {:>9.4g} {}\n", what, figure, unit);
+  std::fflush(stdout);
+}
+
+void ReportSweeps(std::string_view what, double seconds) { Report(what, seconds / SweepSeconds(), "sweeps"); }
+
 double PeakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

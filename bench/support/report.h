@@ -17,6 +17,10 @@ double Seconds(Body&& body) {
 void Report(std::string_view what, double figure, std::string_view unit, double at_most);
 void ReportSweeps(std::string_view what, double seconds, double at_most_sweeps);
 
+// A figure shown for comparison or description, which has no bound to meet.
+void Report(std::string_view what, double figure, std::string_view unit);
+void ReportSweeps(std::string_view what, double seconds);
+
 /// The most memory that this process has held so far.
 double PeakMegabytes();
 

@@ -50,17 +50,24 @@ std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
   if (!hierarchy || refusal(model, accumulated_ids) != Refusal::none) return nullptr;
   const std::wstring key = travel_mode_key(model, accumulated_ids);
   // The hierarchy keeps what it does not own, or it would never be freed.
-  auto travel_mode = std::static_pointer_cast<const Hierarchy_metric>(hierarchy->customized().Find(key, [&] {
-    const std::shared_ptr<const Hierarchy> unowned(std::shared_ptr<void>(), hierarchy.get());
-    return std::make_shared<const Hierarchy_metric>(unowned, Cost_model(view.without_barriers(), model.impedance_id()),
-                                                    accumulated_ids, customizing_threads(view), cancel);
-  }));
+  auto travel_mode = std::static_pointer_cast<const Hierarchy_metric>(hierarchy->customized().Find(
+      key,
+      [&] {
+        const std::shared_ptr<const Hierarchy> unowned(std::shared_ptr<void>(), hierarchy.get());
+        return std::make_shared<const Hierarchy_metric>(unowned,
+                                                        Cost_model(view.without_barriers(), model.impedance_id()),
+                                                        accumulated_ids, customizing_threads(view), cancel);
+      },
+      [&] { cancel.throw_if_cancelled(); }));
   if (view.barriers().empty()) return travel_mode;
-  return std::static_pointer_cast<const Hierarchy_metric>(view.shared_results().Find(key, [&] {
-    auto barred = std::make_shared<Hierarchy_metric>(*travel_mode);
-    barred->recustomize(Cost_model(view.on_its_own(), model.impedance_id()), cancel);
-    return barred;
-  }));
+  return std::static_pointer_cast<const Hierarchy_metric>(view.shared_results().Find(
+      key,
+      [&] {
+        auto barred = std::make_shared<Hierarchy_metric>(*travel_mode);
+        barred->recustomize(Cost_model(view.on_its_own(), model.impedance_id()), cancel);
+        return barred;
+      },
+      [&] { cancel.throw_if_cancelled(); }));
 }
 
 bool is_customized(const Cost_model& model, std::span<const int32_t> accumulated_ids) {

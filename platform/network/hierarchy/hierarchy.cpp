@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -328,6 +329,44 @@ void Check(const Hierarchy& h, const Graph& graph) {
 }
 
 }  // namespace
+
+std::shared_ptr<const void> SharedResults::Find(const std::wstring& key,
+                                                const std::function<std::shared_ptr<const void>()>& make,
+                                                const std::function<void()>& while_waiting) {
+  std::unique_lock lock(mutex_);
+  Entry* entry = &results_[key];
+  while (entry->making) {
+    if (!while_waiting) {
+      made_.wait(lock);
+    } else {
+      made_.wait_for(lock, std::chrono::milliseconds(5));
+      while_waiting();
+    }
+  }
+  if (entry->result) return entry->result;
+  entry->making = true;
+  lock.unlock();
+  std::shared_ptr<const void> result;
+  try {
+    result = make();
+  } catch (...) {
+    lock.lock();
+    entry->making = false;
+    made_.notify_all();
+    throw;
+  }
+  lock.lock();
+  entry->result = result;
+  entry->making = false;
+  made_.notify_all();
+  return result;
+}
+
+std::shared_ptr<const void> SharedResults::Find(const std::wstring& key) {
+  const std::scoped_lock lock(mutex_);
+  const auto found = results_.find(key);
+  return found == results_.end() ? nullptr : found->second.result;
+}
 
 std::vector<std::byte> EncodeHierarchy(const Graph& graph) {
   Parts parts = Build(graph);

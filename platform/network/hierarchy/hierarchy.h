@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -57,23 +58,23 @@ struct HierarchyArrays {
 /// What searches work out once and keep for as long as its owner lives, by keys of their own. Any thread may call it.
 class SharedResults {
  public:
-  /// The result under the key; `make` makes it when there is none yet, and others who ask for it meanwhile wait.
-  std::shared_ptr<const void> Find(const std::wstring& key, const std::function<std::shared_ptr<const void>()>& make) {
-    const std::scoped_lock lock(mutex_);
-    std::shared_ptr<const void>& result = results_[key];
-    if (!result) result = make();
-    return result;
-  }
+  /// The result under the key; `make` makes it when there is none yet. Others who ask for the same key meanwhile wait
+  /// for it, calling `while_waiting` now and then, which may throw to stop waiting; those who ask for other keys do
+  /// not wait. When `make` throws, nothing is kept, and the next who asks makes it.
+  std::shared_ptr<const void> Find(const std::wstring& key, const std::function<std::shared_ptr<const void>()>& make,
+                                   const std::function<void()>& while_waiting = {});
   /// The result under the key, or null when it has not been made.
-  std::shared_ptr<const void> Find(const std::wstring& key) {
-    const std::scoped_lock lock(mutex_);
-    const auto found = results_.find(key);
-    return found == results_.end() ? nullptr : found->second;
-  }
+  std::shared_ptr<const void> Find(const std::wstring& key);
 
  private:
+  struct Entry {
+    std::shared_ptr<const void> result;
+    bool making = false;
+  };
+
   std::mutex mutex_;
-  std::map<std::wstring, std::shared_ptr<const void>> results_;
+  std::condition_variable made_;
+  std::map<std::wstring, Entry> results_;
 };
 
 /// A hierarchy over its file's contents.

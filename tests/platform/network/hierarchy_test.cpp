@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
+#include <stdexcept>
 
 #include "platform/framework/files.h"
 #include "platform/network/hierarchy/hierarchy.h"
@@ -239,5 +241,46 @@ TEST(Hierarchy, TheBuildWritesItBesideTheGraphAndANetworkWithoutOneStillOpens) {
   EXPECT_EQ(files_with(".hierarchy").size(), 1u);
 }
 
+// One key being made keeps no one from another; those who wait for the same key can stop waiting, and a key whose make
+// threw is made by the next who asks.
+TEST(SharedResults, WaitsOnlyForTheSameKeyAndKeepsNothingThatFailed) {
+  SharedResults results;
+  const auto number = [](int value) { return [value] { return std::make_shared<const int>(value); }; };
+  const auto value_of = [](const std::shared_ptr<const void>& result) {
+    return *static_cast<const int*>(result.get());
+  };
+  std::promise<void> started;
+  std::promise<void> release;
+  auto making = std::async(std::launch::async, [&] {
+    return results.Find(L"a", [&] {
+      started.set_value();
+      release.get_future().wait();
+      return std::make_shared<const int>(1);
+    });
+  });
+  started.get_future().wait();
+  auto other = std::async(std::launch::async, [&] { return results.Find(L"b", number(2)); });
+  ASSERT_EQ(other.wait_for(std::chrono::minutes(1)), std::future_status::ready) << "waited for another key";
+  EXPECT_EQ(value_of(other.get()), 2);
+
+  int looks = 0;
+  EXPECT_THROW(results.Find(L"a", number(9),
+                            [&] {
+                              if (++looks == 3) throw std::runtime_error("stop");
+                            }),
+               std::runtime_error);
+  EXPECT_EQ(looks, 3);
+  EXPECT_EQ(results.Find(L"a"), nullptr);
+  release.set_value();
+  EXPECT_EQ(value_of(making.get()), 1);
+  EXPECT_EQ(value_of(results.Find(L"a", number(9))), 1);
+
+  EXPECT_THROW(results.Find(L"c", []() -> std::shared_ptr<const void> { throw std::runtime_error("failed"); }),
+               std::runtime_error);
+  EXPECT_EQ(results.Find(L"c"), nullptr);
+  EXPECT_EQ(value_of(results.Find(L"c", number(3))), 3);
+}
+
 }  // namespace
+
 }  // namespace kovu::test

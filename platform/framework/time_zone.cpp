@@ -68,6 +68,9 @@ struct TimeZone::Data {
   explicit Data(icu::TimeZone* adopted) : zone(static_cast<icu::BasicTimeZone*>(adopted)) {
     icu::UnicodeString id;
     name = TextOf(zone->getID(id));
+    // The zone works out its rules of transition on first use, which is not safe on several threads at once.
+    icu::TimeZoneTransition first;
+    zone->getNextTransition(0, false, first);
   }
 
   /// Standard and daylight offset in milliseconds.
@@ -124,6 +127,22 @@ bool TimeZone::IsDaylightSaving(OleDate utc) const { return data_->OffsetsAt(utc
 OleDate TimeZone::ToLocal(OleDate utc) const {
   const auto [standard, daylight] = data_->OffsetsAt(utc);
   return AddMilliseconds(utc, standard + daylight);
+}
+
+std::optional<OleDate> TimeZone::NextChange(OleDate utc, bool backward) const {
+  icu::TimeZoneTransition change;
+  UDate time = IcuTime(utc);
+  bool inclusive = backward;
+  while (backward ? data_->zone->getPreviousTransition(time, inclusive, change)
+                  : data_->zone->getNextTransition(time, inclusive, change)) {
+    // A change of law may move the standard offset and the daylight saving by the same amount.
+    if (TotalOffset(*change.getFrom()) != TotalOffset(*change.getTo())) {
+      return OleDate::FromUnixMilliseconds(static_cast<int64_t>(change.getTime()));
+    }
+    time = change.getTime();
+    inclusive = false;
+  }
+  return std::nullopt;
 }
 
 OleDate TimeZone::ToUtc(OleDate local) const {

@@ -52,6 +52,9 @@ class TimeZone {
   bool IsDaylightSaving(OleDate utc) const;
 
   OleDate ToLocal(OleDate utc) const;
+  /// The first moment after `utc` at which the offset changes, or with `backward` the last one at or before it; none
+  /// where the offset never changes again.
+  std::optional<OleDate> NextChange(OleDate utc, bool backward = false) const;
   /// A local time that occurs twice is taken the first time; one that is skipped has the offset before the change.
   OleDate ToUtc(OleDate local) const;
 

@@ -16,6 +16,54 @@
 namespace kovu {
 namespace {
 
+/// A moment at which a zone's offset from UTC changes, with the offsets in minutes before and after it.
+struct ZoneChange {
+  double utc = 0;
+  double before = 0;
+  double after = 0;
+};
+
+/// The changes of a zone's offset from 1900 to 2200.
+std::vector<ZoneChange> ChangesOf(const TimeZone& zone) {
+  const OleDate first = *OleDate::FromCivil({1900, 1, 1});
+  const double last = OleDate::FromCivil({2200, 1, 1})->days;
+  std::vector<ZoneChange> changes;
+  double offset = zone.OffsetMinutes(first);
+  for (std::optional<OleDate> change = zone.NextChange(first); change && change->days < last;
+       change = zone.NextChange(*change)) {
+    const double after = zone.OffsetMinutes(*change);
+    changes.push_back({change->days, offset, after});
+    offset = after;
+  }
+  return changes;
+}
+
+/// The jump of the local clock within `minutes` of travel from `when`, where daylight saving time begins or ends. The
+/// profiles follow the local clock; until it jumps, the way goes as it would without the jump, so it is enough to know
+/// whether a change lies within the time that the way takes without it.
+std::optional<ClockShift> ClockShiftWithin(const TimeZone& zone, std::span<const ZoneChange> changes, When when,
+                                           double minutes) {
+  if (changes.empty() || !std::isfinite(minutes)) return std::nullopt;
+  const bool backward = when.direction == TimeDirection::kBackward;
+  const double span = minutes / kMinutesPerDay;
+  double start = when.utc;
+  if (start <= 0) {
+    // An offset is less than a day, so the local time tells whether a change lies near before it is converted.
+    const auto near = std::ranges::upper_bound(changes, when.time - 1 - (backward ? span : 0), {}, &ZoneChange::utc);
+    if (near == changes.end() || near->utc > when.time + 1 + (backward ? 0 : span)) return std::nullopt;
+    start = zone.ToUtc({when.time}).days;
+  }
+  const auto later = std::ranges::upper_bound(changes, start, {}, &ZoneChange::utc);
+  if (!backward) {
+    if (later == changes.end() || later->utc >= start + span) return std::nullopt;
+    return ClockShift{.after = (later->utc - start) * kMinutesPerDay, .minutes = later->after - later->before};
+  }
+  if (later == changes.begin()) return std::nullopt;
+  const ZoneChange& change = *std::prev(later);
+  if (change.utc <= start - span) return std::nullopt;
+  return ClockShift{.after = (start - change.utc) * kMinutesPerDay, .minutes = change.before - change.after};
+}
+
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 // Live data comes in slices of a minute or more, so a stretch meets no more than this many of them.
 constexpr int kMostLivePieces = 100000;
@@ -89,6 +137,7 @@ size_t PlaceOf(const NetworkAttribute& attribute, const AttributeParameter& para
 struct AttributeValues::Zones {
   std::once_flag once;
   std::vector<TimeZone> by_id;
+  std::vector<std::vector<ZoneChange>> changes;  ///< By zone, in the order of time.
 };
 
 BadParameterValue::BadParameterValue(const NetworkParameterValue& value)
@@ -221,8 +270,13 @@ double AttributeValues::HistoricalTrafficValue(const Plan& plan, const Step& ste
   if (neutral < 0) return kNotTraversable;
   const uint32_t record = when.IsGiven() && !graph_->arc_traffic.empty() ? graph_->arc_traffic[arc] : kNoIndex;
   if (record == kNoIndex) return neutral * step.argument;
-  const double minutes =
-      MinutesInTraffic(*graph_, *schema_->traffic, record, graph_->free_flow_minutes[record] * share, when);
+  const double free_flow = graph_->free_flow_minutes[record] * share;
+  double minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, when);
+  if (const int32_t zone = TimeZoneOfArc(arc)) {
+    const TimeZone& time_zone = Zone(zone);  // loads the changes too
+    if (const std::optional<ClockShift> shift = ClockShiftWithin(time_zone, zones_->changes[zone - 1], when, minutes))
+      minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, when, *shift);
+  }
   return minutes * 60 * plan.units_per_second;
 }
 
@@ -249,8 +303,8 @@ double AttributeValues::LiveTrafficValue(const Plan& plan, const Step& step, Arc
         return (minutes + std::min(available, left / kilometers_per_minute)) * units_per_minute;
       left -= kilometers_per_minute * available;
     } else {
-      const double rest =
-          HistoricalTrafficValue(plan, step, arc, share * left / kilometers, {UtcToLocal(zone, clock), when.direction});
+      const double rest = HistoricalTrafficValue(plan, step, arc, share * left / kilometers,
+                                                 {UtcToLocal(zone, clock), when.direction, clock});
       if (rest < 0) return kNotTraversable;
       if (rest / units_per_minute <= available + kSameMinutes) return minutes * units_per_minute + rest;
       left -= left * available / (rest / units_per_minute);
@@ -259,8 +313,8 @@ double AttributeValues::LiveTrafficValue(const Plan& plan, const Step& step, Arc
     clock = backward ? piece.begin : piece.end;
   }
   if (left <= 0) return minutes * units_per_minute;
-  const double rest =
-      HistoricalTrafficValue(plan, step, arc, share * left / kilometers, {UtcToLocal(zone, clock), when.direction});
+  const double rest = HistoricalTrafficValue(plan, step, arc, share * left / kilometers,
+                                             {UtcToLocal(zone, clock), when.direction, clock});
   return rest < 0 ? kNotTraversable : minutes * units_per_minute + rest;
 }
 
@@ -391,6 +445,7 @@ const TimeZone& AttributeValues::Zone(int32_t zone_id) const {
   std::call_once(zones_->once, [&] {
     std::vector<TimeZone> zones;
     for (const std::wstring& name : schema_->time_zones) zones.push_back(TimeZone::Named(name));
+    for (const TimeZone& zone : zones) zones_->changes.push_back(ChangesOf(zone));
     zones_->by_id = std::move(zones);
   });
   return zones_->by_id[zone_id - 1];

@@ -51,7 +51,7 @@ double MinuteOfWeek(double time) { return std::fmod(time + kDaysPerWeek - 1, kDa
 }  // namespace
 
 double MinutesInTraffic(const Graph& graph, const HistoricalTraffic& traffic, uint32_t record, double free_flow_minutes,
-                        When when) {
+                        When when, ClockShift shift) {
   if (!std::isfinite(free_flow_minutes) || !std::isfinite(when.time)) return free_flow_minutes;
   const Week week(graph, traffic, record);
   const bool forward = when.direction == TimeDirection::kForward;
@@ -62,11 +62,20 @@ double MinutesInTraffic(const Graph& graph, const HistoricalTraffic& traffic, ui
     if (forward && clock >= kMinutesPerWeek) clock = 0;
     if (!forward && clock <= 0) clock = kMinutesPerWeek;
     const Period period = week.At(static_cast<int>(forward ? clock : std::ceil(clock) - 1));
-    const double minutes = forward ? period.end - clock : clock - period.begin;
+    const bool shifts = shift.after - elapsed < (forward ? period.end - clock : clock - period.begin);
+    const double minutes = shifts    ? std::max(0.0, shift.after - elapsed)
+                           : forward ? period.end - clock
+                                     : clock - period.begin;
     if (remaining <= minutes * period.factor) return elapsed + remaining / period.factor;
     remaining -= minutes * period.factor;
     elapsed += minutes;
-    clock = forward ? period.end : period.begin;
+    if (shifts) {
+      clock =
+          std::fmod((forward ? clock + minutes : clock - minutes) + shift.minutes + kMinutesPerWeek, kMinutesPerWeek);
+      shift = {};
+    } else {
+      clock = forward ? period.end : period.begin;
+    }
 
     // Only a huge scale factor leads here; the rest goes at the mean speed so far.
     if (elapsed > 4 * kMinutesPerWeek) return elapsed * free_flow_minutes / (free_flow_minutes - remaining);

@@ -1,5 +1,8 @@
 #include "platform/framework/time_zone.h"
 
+#include <thread>
+#include <vector>
+
 #include "platform/framework/date_text.h"
 #include "tests/support/basics/failures.h"
 
@@ -23,7 +26,21 @@ TEST(TimeZone, ConvertsAroundTheClockChanges) {
   EXPECT_EQ(FormatIsoDate(zone.ToUtc(At(L"2024-11-03T01:30:00"))), L"2024-11-03T05:30:00");
   EXPECT_EQ(zone.OffsetMinutes(At(L"2024-07-01")), -240);
   EXPECT_FALSE(zone.IsDaylightSaving(At(L"2024-01-01")));
+  EXPECT_EQ(FormatIsoDate(*zone.NextChange(At(L"2024-07-01"))), L"2024-11-03T06:00:00");
+  EXPECT_EQ(FormatIsoDate(*zone.NextChange(At(L"2024-07-01"), true)), L"2024-03-10T07:00:00");
+  EXPECT_EQ(FormatIsoDate(*zone.NextChange(At(L"2024-03-10T07:00:00"), true)), L"2024-03-10T07:00:00");
+  EXPECT_FALSE(TimeZone::Named(L"Asia/Tokyo").NextChange(At(L"2024-07-01")));
   EXPECT_EQ(FormatIsoDate(TimeZone::Named(L"Etc/GMT+5").ToLocal(At(L"1899-12-30T01:00"))), L"1899-12-29T20:00:00");
+}
+
+TEST(TimeZone, FindsItsChangesOnManyThreadsAtOnce) {
+  for (int round = 0; round < 20; ++round) {
+    const TimeZone zone = TimeZone::Named(L"Europe/Berlin");
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < 8; ++thread) {
+      threads.emplace_back([&zone] { EXPECT_TRUE(zone.NextChange(At(L"2027-07-01"))); });
+    }
+  }
 }
 
 TEST(TimeZone, TellsItsCurrentRule) {

@@ -34,6 +34,43 @@ TEST(AttributeValues, TrafficChangesSpeedAsTheClockAdvances) {
   EXPECT_FALSE(town->values().DependsOnTime(town.AttributeId(L"Minutes"), ElementType::kEdge));
 }
 
+TEST(AttributeValues, TrafficFollowsTheLocalClockWhereItJumps) {
+  // A slow night: half speed from 01:00, a fifth from 02:00, a quarter from 03:00, every day of the week.
+  std::array<double, 24> night;
+  night.fill(1);
+  night[1] = 0.5;
+  night[2] = 0.2;
+  night[3] = 0.25;
+  const TestNetwork town =
+      Streets("A---B").Minutes("AB", 10).Traffic("AB", night).TimeZone(L"Europe/Berlin").TrafficEveryDay().Build();
+  const auto at = [](int month, int day, int hour, int minute) {
+    return OleDate::FromCivil({2027, month, day, hour, minute})->days;
+  };
+  struct Case {
+    const char* what;
+    When when;
+    double minutes;
+  };
+  // Summer time begins on 28 March 2027 at 01:00 UTC and ends on 31 October at 01:00 UTC.
+  const Case cases[] = {
+      {"into summer time: 5 minutes at half speed, then a quarter from 03:00", {at(3, 28, 1, 55)}, 5 + 30},
+      {"back out of summer time: from 03:05 to 03:00, then back into 01:59 at half speed",
+       {at(3, 28, 3, 5), TimeDirection::kBackward},
+       5 + 17.5},
+      {"into the hour that repeats: a fifth of the speed throughout", {at(10, 31, 2, 55)}, 50},
+      {"back from the second 02:10, given in UTC, into the first hour at a fifth of the speed",
+       {at(10, 31, 2, 10), TimeDirection::kBackward, at(10, 31, 1, 10)},
+       50},
+      {"out of the hour that repeats, at 03:00 of winter time",
+       {at(10, 31, 2, 55), TimeDirection::kForward, at(10, 31, 1, 55)},
+       5 + 36},
+  };
+  const int32_t id = town.AttributeId(L"TravelTime");
+  for (const Case& test : cases) {
+    EXPECT_NEAR(town->values().Value(town.EdgeOf("AB"), id, test.when), test.minutes, 1e-6) << test.what;
+  }
+}
+
 TEST(AttributeValues, LeavingLaterNeverMeansArrivingEarlierEvenWhenScaled) {
   const TestNetwork town =
       Streets("A---B")

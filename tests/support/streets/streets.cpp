@@ -153,6 +153,12 @@ Streets& Streets::Traffic(std::string_view path, const std::array<double, 24>& s
   return ForEachStreet(path, [&](MapStreet& street, bool against) { street.profile[against] = profile; });
 }
 
+Streets& Streets::TrafficEveryDay() {
+  return Adapt([](NetworkSchema& schema, Workspace&) {
+    if (schema.traffic) std::ranges::fill(schema.traffic->day_profile_fields, L"Weekday");
+  });
+}
+
 MapTurn& Streets::AddTurn(std::string_view path) {
   MapTurn turn{static_cast<int64_t>(map_.turns.size()) + 1};
   for (size_t i = 0; i + 1 < path.size(); ++i) turn.links.push_back(LinkOf(map_, path.substr(i, 2)));

@@ -47,6 +47,8 @@ class Streets {
   /// These depend on the path's direction. The speed factors, by the hour, hold from Monday to Friday.
   Streets& OneWay(std::string_view path);
   Streets& Traffic(std::string_view path, const std::array<double, 24>& speed_factors);
+  /// Lets the speed factors hold on Saturday and Sunday too, the days on which most clocks change.
+  Streets& TrafficEveryDay();
 
   Streets& BanTurn(std::string_view path);
   Streets& TurnMinutes(std::string_view path, double minutes);

@@ -239,6 +239,42 @@ std::wstring Property(const NetworkDataset& network, std::wstring_view name) {
   return L"(none)";
 }
 
+TEST(NetworkElementCursors, ReadTheHourThatTheClocksRepeatByItsMomentInUtc) {
+  // From 02:00 to 03:00 local time a fifth of the free-flow speed, from 03:00 a quarter, on every day.
+  std::array<double, 24> night;
+  night.fill(1);
+  night[2] = 0.2;
+  night[3] = 0.25;
+  const TestNetwork town =
+      Streets("A---B").Minutes("AB", 10).Traffic("AB", night).TimeZone(L"Europe/Vaduz").TrafficEveryDay().Build();
+  // 01:55 UTC on 31 October 2027 is the second 02:55 in Vaduz: 5 minutes at a fifth, then 03:00 at a quarter.
+  const OleDate second = *OleDate::FromCivil({2027, 10, 31, 1, 55});
+  const double expected = 5 + 9 / 0.25;
+  const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
+  const auto rows = ReadAll(*Open(*object, Kind::kEdges,
+                                  {.field_names = std::vector<std::wstring>{L"EID"},
+                                   .attribute_names = {L"TravelTime"},
+                                   .time = second,
+                                   .eids = std::vector<int64_t>{2 * town.EdgeOf("AB").Id() - 1}}));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NEAR(rows[0].attribute_values.at(0).ToDouble(), expected, 1e-6);
+
+  const TemporaryFolder folder;
+  ExportNetworkCsv(*town.network(), folder.path(), second, {});
+  const auto lines = Lines(ReadFile(folder.path() / "Edges.csv"));
+  const auto cells = [](const std::string& line) {
+    std::vector<std::string> split;
+    std::istringstream stream(line);
+    for (std::string cell; std::getline(stream, cell, ',');) split.push_back(cell);
+    return split;
+  };
+  const std::vector<std::string> header = cells(lines.at(0));
+  const auto column = std::ranges::find(header, "TravelTime") - header.begin();
+  ASSERT_LT(column, std::ssize(header));
+  const Edge ab = town.EdgeOf("AB");
+  EXPECT_NEAR(std::stod(cells(lines.at(2 * ab.Id() - 1)).at(column)), expected, 1e-4);
+}
+
 TEST(NetworkDatasetObject, MergesCustomSettingsIntoTheDefinitionAndKeepsTheBuild) {
   const TestNetwork town = Streets("A---B").Build();
   const Ref<IGPRZNetworkDataset> object = ObjectOn(town);

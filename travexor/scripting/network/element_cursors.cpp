@@ -181,7 +181,7 @@ template <class Element>
 double NetworkElementCursor::ValueOn(const Element& element, int32_t attribute_id) const {
   const AttributeValues& values = network_->values();
   if constexpr (std::is_same_v<Element, Edge>) {
-    return values.Value(element, attribute_id, When{edge_time_});
+    return values.Value(element, attribute_id, edge_time_);
   } else {
     return values.Value(element, attribute_id);
   }
@@ -213,7 +213,9 @@ HRESULT NetworkElementCursor::NextRow(NetworkElementRow* row) {
         FillEdge(edge, out);
         const int32_t zone = time_ ? network_->values().TimeZoneOf(edge) : 0;
         // An element without a time zone is evaluated without time.
-        edge_time_ = zone != 0 ? network_->values().UtcToLocal(zone, time_->days) : 0;
+        edge_time_ = zone != 0
+                         ? When{network_->values().UtcToLocal(zone, time_->days), TimeDirection::kForward, time_->days}
+                         : When{};
         FillValues(edge, out);
         break;
       }

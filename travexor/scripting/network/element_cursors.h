@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/network/attribute_values.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/base/unknown.h"
 #include "travexor/interfaces/scripting/network_dataset.h"
@@ -71,7 +72,7 @@ class NetworkElementCursor : public Implements<Unknown, IGPRZNetworkElementCurso
   std::unique_ptr<SpatialElementFilter> area_filter_;
   ElementId next_id_ = 1;
   Edge along_edge_;       ///< The edge whose other direction is the next row, in a walk by element.
-  double edge_time_ = 0;  ///< The local time of the edge being read, 0 for none.
+  When edge_time_;        ///< The time of the edge being read, in its own zone and in UTC; none when not given.
 };
 
 class GPRZNetworkDatasetEdgeCursor final : public NetworkElementCursor {

@@ -142,7 +142,8 @@ class CsvWriter {
     AppendSingle(text, ReducedAzimuth(edge.StartAzimuth()));
     AppendSingle(text, ReducedAzimuth(edge.EndAzimuth()));
     const int32_t zone = time_.days > 0 ? values_.TimeZoneOf(edge) : 0;
-    const When when{zone != 0 ? values_.UtcToLocal(zone, time_.days) : 0};
+    const When when =
+        zone != 0 ? When{values_.UtcToLocal(zone, time_.days), TimeDirection::kForward, time_.days} : When{};
     for (const int32_t attribute : attribute_ids_) {
       AppendAttributeValue(text, values_.ToVariant(attribute, values_.Value(edge, attribute, when)));
     }

@@ -331,8 +331,8 @@ bool IsSoapRequest(const web::request_parser<web::string_body>& parser, const Se
 void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool soap) {
   web::response<web::string_body> refusal{status, 11};
   refusal.set(web::field::content_type, soap ? std::string(kSoapContentType) : "application/json; charset=utf-8");
-  refusal.body() =
-      soap ? WriteSoapFault(true, E_INVALIDARG, reason) : RestErrorAnswer(E_INVALIDARG, reason).body.ToUtf8();
+  refusal.body() = soap ? WriteSoapFault(true, E_INVALIDARG, reason)
+                        : RestErrorAnswer(static_cast<int>(status), E_INVALIDARG, reason).body.ToUtf8();
   refusal.keep_alive(false);
   refusal.prepare_payload();
   beast::error_code error;
@@ -390,8 +390,9 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
 void AnswerTimeOutOn(int socket, bool soap) {
   if (time_out_answer.empty()) {
     constexpr std::wstring_view kReason = L"The request ran past the server's time limit and was ended.";
+    constexpr web::status kStatus = web::status::service_unavailable;
     const auto prepared = [](std::string_view content_type, std::string body) {
-      web::response<web::string_body> answer{web::status::service_unavailable, 11};
+      web::response<web::string_body> answer{kStatus, 11};
       answer.set(web::field::server, "travexor-server");
       answer.set(web::field::content_type, content_type);
       answer.body() = std::move(body);
@@ -401,7 +402,8 @@ void AnswerTimeOutOn(int socket, bool soap) {
       bytes << answer;
       return bytes.str();
     };
-    time_out_answer = prepared("application/json; charset=utf-8", RestErrorAnswer(E_ABORT, kReason).body.ToUtf8());
+    time_out_answer = prepared("application/json; charset=utf-8",
+                               RestErrorAnswer(static_cast<int>(kStatus), E_ABORT, kReason).body.ToUtf8());
     soap_time_out_answer = prepared(kSoapContentType, WriteSoapFault(false, E_ABORT, kReason));
     struct sigaction handler {};
     handler.sa_handler = AnswerTimedOutRequest;

@@ -850,11 +850,14 @@ class ServerTest(unittest.TestCase):
                 self.assertEqual(status, expected, body)
                 self.assertEqual(body["error"]["code"], expected)
                 self.assertTrue(body["error"]["message"])
+        # Refusals that the host makes itself carry their status in their body too.
         status, body = self.call("/networkLayers/Route/solve", {"stops": "x" * 200000}, post=True)
         self.assertEqual(status, 413)
+        self.assertEqual(body["error"]["code"], 413)
         # An address too long to read is refused with a way on, not by closing the connection.
         status, body = self.call("/networkLayers/Route/solve", {"stops": "536100,5220100;" * 1000})
         self.assertEqual(status, 431)
+        self.assertEqual(body["error"]["code"], 431)
         self.assertIn("POST", body["error"]["message"])
         # The refusal says that the connection ends with it.
         form = urllib.parse.urlencode({"f": "json", "stops": "536100,5220100;" * 1000})

@@ -190,6 +190,8 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   std::optional<SoapMessage> request;
   try {
     request.emplace(ReadSoapEnvelope(call.body));
+  } catch (const SoapVersionMismatch& error) {
+    return {500, std::string(kSoapContentType), WriteSoapVersionMismatch(error.GetErrorDescription())};
   } catch (const HrException& error) {
     return {400, std::string(kSoapContentType), WriteSoapFault(true, error.Code(), error.GetErrorDescription())};
   }

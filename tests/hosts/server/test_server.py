@@ -707,6 +707,15 @@ class ServerTest(unittest.TestCase):
                     urllib.request.urlopen(request, timeout=60)
                 self.assertEqual(error.exception.code, status)
                 self.assertIn(b"<soap:Fault>", error.exception.read())
+        # An envelope of a later SOAP version gets the fault that its client knows to read.
+        later = ('<e:Envelope xmlns:e="http://www.w3.org/2003/05/soap-envelope"><e:Body>'
+                 '<GetRZLayerNames><LayerType>kovuRZServerRouteLayer</LayerType></GetRZLayerNames></e:Body></e:Envelope>')
+        request = urllib.request.Request(url, data=later.encode(), headers={"Content-Type": "application/soap+xml"})
+        with self.assertRaises(urllib.error.HTTPError) as error:
+            urllib.request.urlopen(request, timeout=60)
+        self.assertEqual(error.exception.code, 500)
+        self.assertTrue(error.exception.headers["Content-Type"].startswith("text/xml"))
+        self.assertIn(b"<faultcode>soap:VersionMismatch</faultcode>", error.exception.read())
 
     def test_compressed_directions_decode_to_the_routes_shape(self):
         answer = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)})

@@ -21,6 +21,7 @@
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
+#include "platform/framework/settings.h"
 #include "platform/framework/text.h"
 #include "platform/http/http_client.h"
 #include "travexor/server/privileges.h"
@@ -376,6 +377,8 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     const HttpReply reply = router.Handle(call);
     alarm(0);
     AnswerTimeOutOn(-1);
+    // The solve went on with the default of each setting that it could not use; the administrator hears of it once.
+    for (const std::wstring& setting : TakeUnusableSettings()) Log(L"warning: " + setting);
     web::response<web::string_body> response{static_cast<web::status>(reply.status), request.version()};
     response.set(web::field::server, "travexor-server");
     response.set(web::field::content_type, reply.content_type);

@@ -110,8 +110,11 @@ bool IsPlainFileName(std::wstring_view name) {
 
 HttpReply NothingHere() { return JsonReply(RestErrorAnswer(kNothingHere, L"There is nothing at this address.")); }
 
-/// The address by which the client reached this server; through a proxy, the one the proxy names as the host.
-std::wstring ContextUrl(const HttpCall& call) { return FromUtf8("http://" + call.host); }
+/// The address by which the client reached this server; through a proxy, the one the proxy names as the host, over
+/// https when the proxy says that its client came so.
+std::string ContextUrl(const HttpCall& call) {
+  return (EqualsNoCase(FromUtf8(call.forwarded_proto), L"https") ? "https://" : "http://") + call.host;
+}
 
 std::wstring PrivilegesJson(const KnownUser* user) {
   Json properties = Json::Object();
@@ -161,7 +164,7 @@ RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::wstring resource
   input.Remove(L"token");
   rest.environment.request_properties = PrivilegesOf(token);
   rest.environment.owning_system_url = config_.owning_system.portal_url;
-  rest.environment.context_url = ContextUrl(call);
+  rest.environment.context_url = FromUtf8(ContextUrl(call));
   rest.input = input.ToString();
   rest.time_limit_ms = RequestTimeLimitMilliseconds(config_);
   return rest;
@@ -178,7 +181,7 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
     return std::ranges::any_of(parameters, [&](const auto& parameter) { return EqualsNoCase(parameter.first, name); });
   };
   if (call.method == "GET" && named(L"wsdl")) {
-    const std::string address = "http://" + call.host + call.target.substr(0, call.target.find('?'));
+    const std::string address = ContextUrl(call) + call.target.substr(0, call.target.find('?'));
     return {200, std::string(kSoapContentType), ServiceDescription(address)};
   }
   const bool envelope =
@@ -204,7 +207,7 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   RequestEnvironment environment;
   environment.request_properties = PrivilegesOf(token);
   environment.owning_system_url = config_.owning_system.portal_url;
-  environment.context_url = ContextUrl(call);
+  environment.context_url = FromUtf8(ContextUrl(call));
   try {
     SolveTimeLimit limit(RequestTimeLimitMilliseconds(config_));
     SoapMessage answer = service.map->AnswerSoap(*request, environment, limit);
@@ -371,6 +374,7 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     call.content_type = std::string(request[web::field::content_type]);
     call.authorization = std::string(request[web::field::authorization]);
     call.host = std::string(request[web::field::host]);
+    call.forwarded_proto = std::string(request["X-Forwarded-Proto"]);
     call.body = request.body();
     AnswerTimeOutOn(socket.native_handle(), IsSoapRequest(parser, config));
     alarm(static_cast<unsigned>(limit_seconds));

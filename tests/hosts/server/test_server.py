@@ -774,6 +774,13 @@ class ServerTest(unittest.TestCase):
         with open(os.path.join(output, "town", name), "rb") as file:
             self.assertEqual(served, file.read())
         self.assertTrue(gzip.decompress(served).startswith(b"Layer package 1\n"))
+        # A proxy that its client reached over https says so, and the address is the one that the client can follow.
+        status, forwarded = self.call("/networkLayers/Route/solve",
+                                      {"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
+                                       "returnDirections": "false", "returnLayerPackage": "true"},
+                                      headers={"X-Forwarded-Proto": "https"})
+        self.assertEqual(status, 200, forwarded)
+        self.assertTrue(forwarded["layerPackage"].startswith("https://" + prefix[len("http://"):]), forwarded)
 
         # Files beside and above the folder, and a hidden one in it, that no URL may reach.
         for path in (os.path.join(output, "secret.txt"), os.path.join(output, "town", ".hidden")):
@@ -983,6 +990,17 @@ class ProxyTest(unittest.TestCase):
             self.assertTrue(answer["layerPackage"].startswith(self.address + "/rest/directories/output/town/"))
             with urllib.request.urlopen(answer["layerPackage"], timeout=60) as package:
                 self.assertEqual(package.status, 200)
+
+    def test_soap_clients_reach_the_servers_at_the_proxys_address(self):
+        with urllib.request.urlopen(self.address + SOAP_SERVICE + "?wsdl", timeout=60) as answer:
+            description = answer.read().decode()
+        self.assertIn(f'location="{self.address}{SOAP_SERVICE}"', description)
+        envelope = ('<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body><GetRZLayerNames>'
+                    '<LayerType>kovuRZServerRouteLayer</LayerType></GetRZLayerNames></s:Body></s:Envelope>')
+        request = urllib.request.Request(self.address + SOAP_SERVICE, data=envelope.encode(),
+                                         headers={"Content-Type": "text/xml"})
+        with urllib.request.urlopen(request, timeout=60) as answer:
+            self.assertIn(b"Route", answer.read())
 
     def test_either_server_answers_and_one_that_stops_is_passed_over(self):
         url = self.address + "/rest/services/town/RZServer/networkLayers?f=json"

@@ -374,6 +374,10 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     call.content_type = std::string(request[web::field::content_type]);
     call.authorization = std::string(request[web::field::authorization]);
     call.host = std::string(request[web::field::host]);
+    // A client of HTTP/1.0 may name no host; the addresses in its answers then name this server as it reached it.
+    if (const tcp::endpoint local = socket.local_endpoint(error); call.host.empty() && !error) {
+      call.host = local.address().to_string() + ":" + std::to_string(local.port());
+    }
     call.forwarded_proto = std::string(request["X-Forwarded-Proto"]);
     call.body = request.body();
     AnswerTimeOutOn(socket.native_handle(), IsSoapRequest(parser, config));

@@ -781,6 +781,15 @@ class ServerTest(unittest.TestCase):
                                       headers={"X-Forwarded-Proto": "https"})
         self.assertEqual(status, 200, forwarded)
         self.assertTrue(forwarded["layerPackage"].startswith("https://" + prefix[len("http://"):]), forwarded)
+        # A client of HTTP/1.0 that names no host gets the address by which it reached the server.
+        host, port = self.address[len("http://"):].split(":")
+        form = urllib.parse.urlencode({"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
+                                       "returnDirections": "false", "returnLayerPackage": "true"})
+        with socket.create_connection((host, int(port)), timeout=60) as connection:
+            connection.sendall(f"GET {SERVICE}/networkLayers/Route/solve?{form} HTTP/1.0\r\n\r\n".encode())
+            reply = b"".join(iter(lambda: connection.recv(65536), b""))
+        unnamed = json.loads(reply.split(b"\r\n\r\n", 1)[1])
+        self.assertTrue(unnamed["layerPackage"].startswith(prefix), unnamed)
 
         # Files beside and above the folder, and a hidden one in it, that no URL may reach.
         for path in (os.path.join(output, "secret.txt"), os.path.join(output, "town", ".hidden")):
@@ -789,7 +798,6 @@ class ServerTest(unittest.TestCase):
         with open(os.path.join(output, "town", "notes"), "w") as file:
             file.write("served")
         os.symlink(os.path.join(output, "secret.txt"), os.path.join(output, "town", "link.txt"))
-        host, port = self.address[len("http://"):].split(":")
         secret = os.path.join(output, "secret.txt")
         cases = [("notes", 200), ("../secret.txt", 404), ("%2e%2e/secret.txt", 404), ("%2E%2E%2Fsecret.txt", 404),
                  ("..%5csecret.txt", 404), (secret, 404), ("/" + secret, 404), (urllib.parse.quote(secret, ""), 404),

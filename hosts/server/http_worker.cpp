@@ -21,6 +21,7 @@
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
+#include "platform/framework/settings.h"
 #include "platform/framework/text.h"
 #include "platform/http/http_client.h"
 #include "travexor/server/privileges.h"
@@ -109,8 +110,11 @@ bool IsPlainFileName(std::wstring_view name) {
 
 HttpReply NothingHere() { return JsonReply(RestErrorAnswer(kNothingHere, L"There is nothing at this address.")); }
 
-/// The address by which the client reached this server; through a proxy, the one the proxy names as the host.
-std::wstring ContextUrl(const HttpCall& call) { return FromUtf8("http://" + call.host); }
+/// The address by which the client reached this server; through a proxy, the one the proxy names as the host, over
+/// https when the proxy says that its client came so.
+std::string ContextUrl(const HttpCall& call) {
+  return (EqualsNoCase(FromUtf8(call.forwarded_proto), L"https") ? "https://" : "http://") + call.host;
+}
 
 std::wstring PrivilegesJson(const KnownUser* user) {
   Json properties = Json::Object();
@@ -160,7 +164,7 @@ RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::wstring resource
   input.Remove(L"token");
   rest.environment.request_properties = PrivilegesOf(token);
   rest.environment.owning_system_url = config_.owning_system.portal_url;
-  rest.environment.context_url = ContextUrl(call);
+  rest.environment.context_url = FromUtf8(ContextUrl(call));
   rest.input = input.ToString();
   rest.time_limit_ms = RequestTimeLimitMilliseconds(config_);
   return rest;
@@ -177,7 +181,7 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
     return std::ranges::any_of(parameters, [&](const auto& parameter) { return EqualsNoCase(parameter.first, name); });
   };
   if (call.method == "GET" && named(L"wsdl")) {
-    const std::string address = "http://" + call.host + call.target.substr(0, call.target.find('?'));
+    const std::string address = ContextUrl(call) + call.target.substr(0, call.target.find('?'));
     return {200, std::string(kSoapContentType), ServiceDescription(address)};
   }
   const bool envelope =
@@ -190,6 +194,8 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   std::optional<SoapMessage> request;
   try {
     request.emplace(ReadSoapEnvelope(call.body));
+  } catch (const SoapVersionMismatch& error) {
+    return {500, std::string(kSoapContentType), WriteSoapVersionMismatch(error.GetErrorDescription())};
   } catch (const HrException& error) {
     return {400, std::string(kSoapContentType), WriteSoapFault(true, error.Code(), error.GetErrorDescription())};
   }
@@ -201,7 +207,7 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   RequestEnvironment environment;
   environment.request_properties = PrivilegesOf(token);
   environment.owning_system_url = config_.owning_system.portal_url;
-  environment.context_url = ContextUrl(call);
+  environment.context_url = FromUtf8(ContextUrl(call));
   try {
     SolveTimeLimit limit(RequestTimeLimitMilliseconds(config_));
     SoapMessage answer = service.map->AnswerSoap(*request, environment, limit);
@@ -331,8 +337,8 @@ bool IsSoapRequest(const web::request_parser<web::string_body>& parser, const Se
 void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool soap) {
   web::response<web::string_body> refusal{status, 11};
   refusal.set(web::field::content_type, soap ? std::string(kSoapContentType) : "application/json; charset=utf-8");
-  refusal.body() =
-      soap ? WriteSoapFault(true, E_INVALIDARG, reason) : RestErrorAnswer(E_INVALIDARG, reason).body.ToUtf8();
+  refusal.body() = soap ? WriteSoapFault(true, E_INVALIDARG, reason)
+                        : RestErrorAnswer(static_cast<int>(status), E_INVALIDARG, reason).body.ToUtf8();
   refusal.keep_alive(false);
   refusal.prepare_payload();
   beast::error_code error;
@@ -368,12 +374,19 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     call.content_type = std::string(request[web::field::content_type]);
     call.authorization = std::string(request[web::field::authorization]);
     call.host = std::string(request[web::field::host]);
+    // A client of HTTP/1.0 may name no host; the addresses in its answers then name this server as it reached it.
+    if (const tcp::endpoint local = socket.local_endpoint(error); call.host.empty() && !error) {
+      call.host = local.address().to_string() + ":" + std::to_string(local.port());
+    }
+    call.forwarded_proto = std::string(request["X-Forwarded-Proto"]);
     call.body = request.body();
     AnswerTimeOutOn(socket.native_handle(), IsSoapRequest(parser, config));
     alarm(static_cast<unsigned>(limit_seconds));
     const HttpReply reply = router.Handle(call);
     alarm(0);
     AnswerTimeOutOn(-1);
+    // The solve went on with the default of each setting that it could not use; the administrator hears of it once.
+    for (const std::wstring& setting : TakeUnusableSettings()) Log(L"warning: " + setting);
     web::response<web::string_body> response{static_cast<web::status>(reply.status), request.version()};
     response.set(web::field::server, "travexor-server");
     response.set(web::field::content_type, reply.content_type);
@@ -390,8 +403,9 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
 void AnswerTimeOutOn(int socket, bool soap) {
   if (time_out_answer.empty()) {
     constexpr std::wstring_view kReason = L"The request ran past the server's time limit and was ended.";
+    constexpr web::status kStatus = web::status::service_unavailable;
     const auto prepared = [](std::string_view content_type, std::string body) {
-      web::response<web::string_body> answer{web::status::service_unavailable, 11};
+      web::response<web::string_body> answer{kStatus, 11};
       answer.set(web::field::server, "travexor-server");
       answer.set(web::field::content_type, content_type);
       answer.body() = std::move(body);
@@ -401,7 +415,8 @@ void AnswerTimeOutOn(int socket, bool soap) {
       bytes << answer;
       return bytes.str();
     };
-    time_out_answer = prepared("application/json; charset=utf-8", RestErrorAnswer(E_ABORT, kReason).body.ToUtf8());
+    time_out_answer = prepared("application/json; charset=utf-8",
+                               RestErrorAnswer(static_cast<int>(kStatus), E_ABORT, kReason).body.ToUtf8());
     soap_time_out_answer = prepared(kSoapContentType, WriteSoapFault(false, E_ABORT, kReason));
     struct sigaction handler {};
     handler.sa_handler = AnswerTimedOutRequest;

@@ -18,6 +18,8 @@ struct HttpCall {
   std::string authorization;
   /// The "Host" header, for the addresses that answers name.
   std::string host;
+  /// The "X-Forwarded-Proto" header, by which a proxy says that its client came over https.
+  std::string forwarded_proto;
   std::string body;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
@@ -24,6 +25,27 @@ Json ReadJsonFile(const std::filesystem::path& file) {
 
 [[noreturn]] void RefuseEntry(const std::filesystem::path& file, size_t entry, std::wstring_view problem) {
   throw HrException(E_INVALIDARG, Format(L"{}: entry {} {}", file.wstring(), entry, problem));
+}
+
+/// A text member; none when it is absent or null.
+std::optional<std::wstring> TextMember(const std::filesystem::path& file, const Json& json, std::wstring_view member) {
+  const Json& value = json[member];
+  if (value.IsNull()) return std::nullopt;
+  // Not quoted: a value in the wrong place may be a secret, such as the tokens of users.
+  if (!value.IsString()) Refuse(file, member, L"must be a text");
+  return value.AsString();
+}
+
+/// Notes each member of an object that is not one of those known, such as a misspelt name, which would otherwise leave
+/// its setting at its default without a word.
+void NoteUnknownMembers(const std::filesystem::path& file, const Json& json, std::wstring_view where,
+                        std::initializer_list<std::wstring_view> known, std::vector<std::wstring>& warnings) {
+  if (!json.IsObject()) return;
+  for (const auto& [name, value] : json.members()) {
+    if (std::ranges::find(known, name) != known.end()) continue;
+    warnings.push_back(
+        Format(L"{}: {}\"{}\" is not a setting of the server and is not used.", file.wstring(), where, name));
+  }
 }
 
 std::filesystem::path Resolve(const std::filesystem::path& base, const std::wstring& path) {
@@ -60,16 +82,19 @@ std::map<std::wstring, KnownUser> ReadUsers(const std::filesystem::path& file) {
   return known;
 }
 
-ServiceConfig ReadService(const std::filesystem::path& file, const Json& json) {
+ServiceConfig ReadService(const std::filesystem::path& file, const Json& json, std::vector<std::wstring>& warnings) {
   if (!json.IsObject() || !json[L"project"].IsString()) Refuse(file, L"services", L"need a \"project\" each");
   ServiceConfig service;
   service.project = Resolve(file.parent_path(), json[L"project"].AsString());
   if (!std::filesystem::is_directory(service.project)) {
     Refuse(file, L"project", Format(L"names {}, which is no folder", service.project.wstring()));
   }
-  service.name = json.Get<std::wstring>(L"name", service.project.filename().wstring());
-  service.description = json.Get<std::wstring>(L"description");
-  for (const auto& [name, value] : json[L"properties"].members()) {
+  service.name = TextMember(file, json, L"name").value_or(service.project.filename().wstring());
+  service.description = TextMember(file, json, L"description").value_or(L"");
+  const Json& properties = json[L"properties"];
+  if (!properties.IsNull() && !properties.IsObject()) Refuse(file, L"properties", L"must be an object");
+  NoteUnknownMembers(file, json, L"a service's ", {L"project", L"name", L"description", L"properties"}, warnings);
+  for (const auto& [name, value] : properties.members()) {
     service.properties[name] = value.IsString() ? value.AsString() : value.ToString();
   }
   return service;
@@ -77,17 +102,19 @@ ServiceConfig ReadService(const std::filesystem::path& file, const Json& json) {
 
 /// {"url": "https://portal", "tokenFile": "token.txt", "trustedCertificates": "ca.pem"}: the token stays in a file of
 /// its own, never in the configuration.
-gp::PortalSignIn ReadOwningSystem(const std::filesystem::path& file, const Json& json) {
+gp::PortalSignIn ReadOwningSystem(const std::filesystem::path& file, const Json& json,
+                                  std::vector<std::wstring>& warnings) {
   if (!json.IsObject() || !json[L"url"].IsString()) Refuse(file, L"owningSystem", L"needs a \"url\"");
+  NoteUnknownMembers(file, json, L"\"owningSystem\" member ", {L"url", L"tokenFile", L"trustedCertificates"}, warnings);
   gp::PortalSignIn sign_in;
   sign_in.portal_url = json[L"url"].AsString();
-  if (const Json& token = json[L"tokenFile"]; token.IsString()) {
-    std::string text = ReadFile(Resolve(file.parent_path(), token.AsString()));
+  if (const std::optional<std::wstring> token = TextMember(file, json, L"tokenFile")) {
+    std::string text = ReadFile(Resolve(file.parent_path(), *token));
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     sign_in.token = std::move(text);
   }
-  if (const Json& trusted = json[L"trustedCertificates"]; trusted.IsString()) {
-    sign_in.extra_trust_file = Resolve(file.parent_path(), trusted.AsString()).string();
+  if (const std::optional<std::wstring> trusted = TextMember(file, json, L"trustedCertificates")) {
+    sign_in.extra_trust_file = Resolve(file.parent_path(), *trusted).string();
   }
   return sign_in;
 }
@@ -109,6 +136,10 @@ ServerConfig ReadConfigFile(const std::filesystem::path& file) {
   const Json json = ReadJsonFile(file);
   if (!json.IsObject()) Refuse(file, L"", L"must be a JSON object");
   ServerConfig config;
+  NoteUnknownMembers(file, json, L"",
+                     {L"services", L"port", L"root", L"workers", L"queueLimit", L"requestTimeLimitMilliseconds",
+                      L"maxRequestBytes", L"fetchHosts", L"outputDirectory", L"users", L"owningSystem"},
+                     config.warnings);
   // A member of the wrong kind or out of range is refused by its name.
   const auto read = [&]<class Value>(std::wstring_view member, Value fallback) {
     try {
@@ -128,19 +159,21 @@ ServerConfig ReadConfigFile(const std::filesystem::path& file) {
       std::chrono::milliseconds(read(L"requestTimeLimitMilliseconds", int64_t{config.request_time_limit.count()}));
   config.max_request_bytes = read(L"maxRequestBytes", config.max_request_bytes);
   config.fetch_hosts = read(L"fetchHosts", std::vector<std::wstring>());
-  if (const Json& output = json[L"outputDirectory"]; output.IsString()) {
-    config.output_directory = Resolve(file.parent_path(), output.AsString());
+  if (const std::optional<std::wstring> output = TextMember(file, json, L"outputDirectory")) {
+    config.output_directory = Resolve(file.parent_path(), *output);
   }
   if (config.workers < 1) Refuse(file, L"workers", L"must be at least 1");
   if (config.queue_limit < 1) Refuse(file, L"queueLimit", L"must be at least 1");
   if (config.request_time_limit.count() < 1) Refuse(file, L"requestTimeLimitMilliseconds", L"must be positive");
-  if (const Json& users = json[L"users"]; users.IsString()) {
-    config.users = ReadUsers(Resolve(file.parent_path(), users.AsString()));
+  if (const std::optional<std::wstring> users = TextMember(file, json, L"users")) {
+    config.users = ReadUsers(Resolve(file.parent_path(), *users));
   }
   if (const Json& owner = json[L"owningSystem"]; !owner.IsNull()) {
-    config.owning_system = ReadOwningSystem(file, owner);
+    config.owning_system = ReadOwningSystem(file, owner, config.warnings);
   }
-  for (const Json& service : json[L"services"].items()) config.services.push_back(ReadService(file, service));
+  const Json& services = json[L"services"];
+  if (!services.IsNull() && !services.IsArray()) Refuse(file, L"services", L"must be an array of services");
+  for (const Json& service : services.items()) config.services.push_back(ReadService(file, service, config.warnings));
   if (config.services.empty()) Refuse(file, L"services", L"must name at least one project");
   return config;
 }

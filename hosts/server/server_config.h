@@ -53,6 +53,8 @@ struct ServerConfig {
   /// The folder that holds a folder of output for each service; a temporary one for the server's life when empty.
   std::filesystem::path output_directory;
   std::vector<ServiceConfig> services;
+  /// What the file holds that the server does not use, such as a misspelt member; the server starts and says so.
+  std::vector<std::wstring> warnings;
 };
 
 /// Where the output folder of a service is served: {root}/rest/directories/output/{service}/.
@@ -66,7 +68,8 @@ void PrepareOutputFolders(ServerConfig& config);
 ServerConfig ConfigForProject(const std::filesystem::path& project);
 
 /// Reads the configuration file; paths in it are relative to its folder. Throws E_INVALIDARG, naming the file and
-/// the member, for a file that cannot be used.
+/// the member, for a file that cannot be used, such as one with a member of the wrong kind; a member that it does not
+/// know becomes a warning.
 ServerConfig ReadConfigFile(const std::filesystem::path& file);
 
 }  // namespace kovu::server

@@ -21,6 +21,7 @@
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
+#include "platform/framework/settings.h"
 #include "platform/framework/text.h"
 
 namespace kovu::server {
@@ -111,6 +112,10 @@ int RunSupervisor(ServerConfig config) {
   std::optional<TemporaryFolder> temporary_output;
   if (config.output_directory.empty()) config.output_directory = temporary_output.emplace().path();
   PrepareOutputFolders(config);
+  // The server starts with what it can use, and says what it leaves out: the workers read the settings file too.
+  std::vector<std::wstring> warnings = config.warnings;
+  for (std::wstring& problem : SettingsFileProblems()) warnings.push_back(std::move(problem));
+  for (const std::wstring& warning : warnings) WriteLine(L"travexor-server: warning: " + warning);
   const int listening = Listen(config);
   std::cout << "listening on http://127.0.0.1:" << PortOf(listening) << std::endl;
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <ranges>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -84,7 +85,10 @@ class CachedSettings {
       if (root.IsObject() || root.IsNull()) return root;
       problem_ = Format(L"The settings in \"{}\" are not used. The file does not hold a JSON object.", PathText(path));
     } catch (const HrException& error) {
-      problem_ = Format(L"The settings in \"{}\" are not used. {}", PathText(path), error.GetErrorDescription());
+      // Without the text that the parser last read: the file may hold secrets, such as a portal's token.
+      std::wstring reason = error.GetErrorDescription();
+      reason.resize(std::min(reason.size(), reason.find(L"; last read:")));
+      problem_ = Format(L"The settings in \"{}\" are not used. {}", PathText(path), reason);
     }
     return {};
   }
@@ -99,6 +103,9 @@ struct Settings {
   CachedSettings user;
   CachedSettings machine;
   std::vector<const ScopedSetting*> scoped;
+  /// Unusable values, each as it was told, and those not yet taken.
+  std::set<std::wstring> told;
+  std::vector<std::wstring> untaken;
 };
 
 Settings& TheSettings() {
@@ -119,7 +126,21 @@ Json FindSetting(std::wstring_view key, std::wstring_view name, SettingsRoot roo
   return value ? *value : Json();
 }
 
+void NoteUnusableSetting(std::wstring_view key, std::wstring_view name, const Json& value, std::wstring_view wanted) {
+  std::wstring text = Format(L"The setting \"{}{}{}\" is {}, which is {}, and is not used.", key,
+                             key.ends_with(L'\\') ? L"" : L"\\", name, value.ToString(), wanted);
+  Settings& settings = TheSettings();
+  const std::lock_guard lock(settings.mutex);
+  if (settings.told.insert(text).second) settings.untaken.push_back(std::move(text));
+}
+
 }  // namespace
+
+std::vector<std::wstring> TakeUnusableSettings() {
+  Settings& settings = TheSettings();
+  const std::lock_guard lock(settings.mutex);
+  return std::exchange(settings.untaken, {});
+}
 
 std::vector<std::wstring> SettingsFileProblems() {
   Settings& settings = TheSettings();
@@ -136,8 +157,12 @@ std::vector<std::wstring> SettingsFileProblems() {
 std::optional<int32_t> FindRegInt(std::wstring_view key, std::wstring_view name, SettingsRoot root) {
   const Json value = FindSetting(key, name, root);
   if (value.IsBool()) return value.AsBool();
+  if (value.IsNull()) return std::nullopt;
   const std::optional<int64_t> number = ParseInteger(value.IsString() ? value.AsString() : value.ToString());
-  if (!number || !(std::in_range<int32_t>(*number) || std::in_range<uint32_t>(*number))) return std::nullopt;
+  if (!number || !(std::in_range<int32_t>(*number) || std::in_range<uint32_t>(*number))) {
+    NoteUnusableSetting(key, name, value, L"no whole number of 32 bits");
+    return std::nullopt;
+  }
   return static_cast<int32_t>(*number);
 }
 

@@ -31,6 +31,9 @@ std::wstring GetRegString(std::wstring_view key, std::wstring_view name, std::ws
 
 /// Why a settings file that is there is not used: it is no JSON object, or cannot be read. Empty when all are used.
 std::vector<std::wstring> SettingsFileProblems();
+/// The values that were read as a number and are none, such as "ThreadCount": "lots", each told once: the readers
+/// went on with their defaults. Empties the list.
+std::vector<std::wstring> TakeUnusableSettings();
 
 /// A tree of settings that is being edited.
 class SettingsTree {

@@ -9,18 +9,34 @@
 #include "platform/com/utf8.h"
 #include "platform/framework/document_version.h"
 #include "platform/framework/number_text.h"
+#include "platform/framework/text.h"
 #include "platform/framework/xml_document.h"
 
 namespace kovu {
 namespace {
 
 constexpr std::wstring_view kEnvelopeNamespace = L"http://schemas.xmlsoap.org/soap/envelope/";
+/// Where the later version of SOAP puts its envelope, and its header block that names the envelopes a node reads.
+constexpr std::wstring_view kLaterEnvelopeNamespace = L"http://www.w3.org/2003/05/soap-envelope";
 
 }  // namespace
+
+SoapVersionMismatch::SoapVersionMismatch(std::wstring_view envelope_namespace)
+    : HrException(E_INVALIDARG,
+                  Format(L"The envelope is {}; this service reads SOAP 1.1 envelopes, in the namespace \"{}\", posted "
+                         L"as text/xml.",
+                         envelope_namespace.empty() ? L"in no namespace"
+                                                    : Format(L"in the namespace \"{}\"", envelope_namespace),
+                         kEnvelopeNamespace)) {}
+
+SoapVersionMismatch::~SoapVersionMismatch() = default;
 
 SoapMessage ReadSoapEnvelope(std::string_view bytes) {
   const XmlDocument document = XmlDocument::ParseBytes(bytes);
   const XmlNode envelope = document.Root();
+  if (envelope.Name() == L"Envelope" && envelope.Namespace() != kEnvelopeNamespace) {
+    throw SoapVersionMismatch(envelope.Namespace());
+  }
   const XmlNode body = envelope.Name() == L"Envelope" ? envelope.Child(L"Body") : XmlNode();
   const std::vector<XmlNode> operations = body ? body.Children() : std::vector<XmlNode>();
   if (operations.empty()) throw HrException(E_INVALIDARG, L"The document is not a SOAP envelope with an operation.");
@@ -54,6 +70,19 @@ std::string WriteSoapFault(bool client_fault, HRESULT code, std::wstring_view te
   fault.AddChild(L"faultstring", text.empty() ? std::wstring(L"The request failed.") : std::wstring(text));
   XmlNode error = fault.AddChild(L"detail").AddChild(L"ErrorCode", std::to_wstring(static_cast<int32_t>(code)));
   error.DeclareNamespace(L"", std::wstring(c_xml_ns_kovu));
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ToUtf8(document.ToString());
+}
+
+std::string WriteSoapVersionMismatch(std::wstring_view text) {
+  XmlDocument document(L"soap:Envelope");
+  XmlNode envelope = document.Root();
+  envelope.DeclareNamespace(L"soap", kEnvelopeNamespace);
+  XmlNode upgrade = envelope.AddChild(L"soap:Header").AddChild(L"upgrade:Upgrade");
+  upgrade.DeclareNamespace(L"upgrade", kLaterEnvelopeNamespace);
+  upgrade.AddChild(L"upgrade:SupportedEnvelope").SetAttribute(L"qname", L"soap:Envelope");
+  XmlNode fault = envelope.AddChild(L"soap:Body").AddChild(L"soap:Fault");
+  fault.AddChild(L"faultcode", L"soap:VersionMismatch");
+  fault.AddChild(L"faultstring", text);
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ToUtf8(document.ToString());
 }
 

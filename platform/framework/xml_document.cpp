@@ -220,6 +220,8 @@ std::wstring XmlNode::NamespaceOf(std::wstring_view prefix) const {
   return found ? TextOf(found->href) : L"";
 }
 
+std::wstring XmlNode::Namespace() const { return node_ && node_->ns ? TextOf(node_->ns->href) : L""; }
+
 std::optional<std::wstring> XmlNode::Attribute(std::wstring_view name) const {
   const XmlText wanted(name);
   xmlChar* value = xmlGetProp(node_, wanted);

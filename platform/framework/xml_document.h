@@ -40,6 +40,8 @@ class XmlNode {
   int Line() const;
   /// The namespace that a prefix stands for at this element; empty when it is not declared.
   std::wstring NamespaceOf(std::wstring_view prefix) const;
+  /// The namespace of the element's own name; empty when it is in none.
+  std::wstring Namespace() const;
 
   std::optional<std::wstring> Attribute(std::wstring_view name) const;
   std::vector<std::pair<std::wstring, std::wstring>> Attributes() const;

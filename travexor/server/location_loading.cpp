@@ -245,7 +245,9 @@ int32_t LoadRows(const LocationLoadRequest& request, std::wstring_view class_nam
   if (use_location_fields) locator = LocationFieldsLocator(request, class_name, ranges);
   const auto definition_of_locator = Require<IRZLocatorDefinition>(locator);
   Check(definition_of_locator->put_ExcludeRestrictedElements(exclude_restricted));
-  if (exclude_restricted) Check(locator->PrepareNavigator(request.context, request.messages, request.cancel));
+  // The solve tells the request of what it finds in the network, such as a barrier that is not located, when it looks
+  // at the network itself; the look taken here for each class that keeps off restricted elements would repeat it.
+  if (exclude_restricted) Check(locator->PrepareNavigator(request.context, nullptr, request.cancel));
   Check(loader->putref_Locator(locator));
 
   int32_t read = 0;

@@ -45,6 +45,7 @@ TEST(AnswerTimeOutOn, TellsTheClientThatItsRequestRanPastTheTimeLimit) {
   EXPECT_TRUE(answered.answer.starts_with("HTTP/1.1 503")) << answered.answer;
   EXPECT_NE(answered.answer.find("ran past the server's time limit"), std::string::npos) << answered.answer;
   EXPECT_NE(answered.answer.find("application/json"), std::string::npos) << answered.answer;
+  EXPECT_NE(answered.answer.find(R"("code":503)"), std::string::npos) << answered.answer;
 
   // A SOAP client reads a fault, as it does for every other failure.
   const Ending soap = RequestThatOutlivesItsTime(true, false, true);

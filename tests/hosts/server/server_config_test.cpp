@@ -34,6 +34,12 @@ TEST(ReadConfigFile, RefusesAMemberByItsName) {
       {"{" + project + R"(, "workers": "two"})", "\"workers\""},
       {"{" + project + R"(, "fetchHosts": "127.0.0.1"})", "\"fetchHosts\""},
       {"{" + project + R"(, "workers": 0})", "\"workers\" must be at least 1"},
+      {"{" + project + R"(, "users": {"tok-secret": "ana"}})", "\"users\" must be a text"},
+      {"{" + project + R"(, "outputDirectory": 5})", "\"outputDirectory\" must be a text"},
+      {"{" + project + R"(, "owningSystem": {"url": "https://portal", "tokenFile": true}})", "\"tokenFile\""},
+      {R"({"services": {"project": "."}})", "\"services\" must be an array"},
+      {R"({"services": [{"project": ".", "properties": "CheckPrivilege"}]})", "\"properties\" must be an object"},
+      {R"({"services": [{"project": ".", "name": 7}]})", "\"name\" must be a text"},
       {R"({"services": [{"project": "nowhere"}]})", "\"project\" names " + (folder.path() / "nowhere").string()},
   };
   for (const Case& c : cases) {
@@ -41,6 +47,26 @@ TEST(ReadConfigFile, RefusesAMemberByItsName) {
     EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.text << ": " << refusal;
   }
   EXPECT_EQ(RefusalOf(file, "{" + project + R"(, "port": 8081})"), "accepted");
+  // The value is not quoted: users given in the file itself are secrets.
+  EXPECT_EQ(RefusalOf(file, "{" + project + R"(, "users": {"tok-secret": "ana"}})").find("tok-secret"),
+            std::string::npos);
+}
+
+TEST(ReadConfigFile, WarnsOfMembersThatItDoesNotKnow) {
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "server.json";
+  std::ofstream(file) << R"({"services": [{"project": ".", "propertes": {}}], "requestTimeLimitMs": 1000,
+                             "owningSystem": {"url": "https://portal", "token": "x"}, "workers": 1})";
+  const ServerConfig config = ReadConfigFile(file);
+  ASSERT_EQ(config.warnings.size(), 3u);
+  const std::wstring path = file.wstring();
+  EXPECT_EQ(config.warnings[0], path + L": \"requestTimeLimitMs\" is not a setting of the server and is not used.");
+  EXPECT_EQ(config.warnings[1],
+            path + L": \"owningSystem\" member \"token\" is not a setting of the server and is not used.");
+  EXPECT_EQ(config.warnings[2], path + L": a service's \"propertes\" is not a setting of the server and is not used.");
+  EXPECT_EQ(config.request_time_limit.count(), 60'000);
+  std::ofstream(file) << R"({"services": [{"project": ".", "properties": {"CheckPrivilege": "true"}}], "port": 8081})";
+  EXPECT_TRUE(ReadConfigFile(file).warnings.empty());
 }
 
 TEST(ReadConfigFile, TakesARootThatAddressesCanBeginWith) {

@@ -707,6 +707,15 @@ class ServerTest(unittest.TestCase):
                     urllib.request.urlopen(request, timeout=60)
                 self.assertEqual(error.exception.code, status)
                 self.assertIn(b"<soap:Fault>", error.exception.read())
+        # An envelope of a later SOAP version gets the fault that its client knows to read.
+        later = ('<e:Envelope xmlns:e="http://www.w3.org/2003/05/soap-envelope"><e:Body>'
+                 '<GetRZLayerNames><LayerType>kovuRZServerRouteLayer</LayerType></GetRZLayerNames></e:Body></e:Envelope>')
+        request = urllib.request.Request(url, data=later.encode(), headers={"Content-Type": "application/soap+xml"})
+        with self.assertRaises(urllib.error.HTTPError) as error:
+            urllib.request.urlopen(request, timeout=60)
+        self.assertEqual(error.exception.code, 500)
+        self.assertTrue(error.exception.headers["Content-Type"].startswith("text/xml"))
+        self.assertIn(b"<faultcode>soap:VersionMismatch</faultcode>", error.exception.read())
 
     def test_compressed_directions_decode_to_the_routes_shape(self):
         answer = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)})
@@ -765,6 +774,22 @@ class ServerTest(unittest.TestCase):
         with open(os.path.join(output, "town", name), "rb") as file:
             self.assertEqual(served, file.read())
         self.assertTrue(gzip.decompress(served).startswith(b"Layer package 1\n"))
+        # A proxy that its client reached over https says so, and the address is the one that the client can follow.
+        status, forwarded = self.call("/networkLayers/Route/solve",
+                                      {"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
+                                       "returnDirections": "false", "returnLayerPackage": "true"},
+                                      headers={"X-Forwarded-Proto": "https"})
+        self.assertEqual(status, 200, forwarded)
+        self.assertTrue(forwarded["layerPackage"].startswith("https://" + prefix[len("http://"):]), forwarded)
+        # A client of HTTP/1.0 that names no host gets the address by which it reached the server.
+        host, port = self.address[len("http://"):].split(":")
+        form = urllib.parse.urlencode({"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
+                                       "returnDirections": "false", "returnLayerPackage": "true"})
+        with socket.create_connection((host, int(port)), timeout=60) as connection:
+            connection.sendall(f"GET {SERVICE}/networkLayers/Route/solve?{form} HTTP/1.0\r\n\r\n".encode())
+            reply = b"".join(iter(lambda: connection.recv(65536), b""))
+        unnamed = json.loads(reply.split(b"\r\n\r\n", 1)[1])
+        self.assertTrue(unnamed["layerPackage"].startswith(prefix), unnamed)
 
         # Files beside and above the folder, and a hidden one in it, that no URL may reach.
         for path in (os.path.join(output, "secret.txt"), os.path.join(output, "town", ".hidden")):
@@ -773,7 +798,6 @@ class ServerTest(unittest.TestCase):
         with open(os.path.join(output, "town", "notes"), "w") as file:
             file.write("served")
         os.symlink(os.path.join(output, "secret.txt"), os.path.join(output, "town", "link.txt"))
-        host, port = self.address[len("http://"):].split(":")
         secret = os.path.join(output, "secret.txt")
         cases = [("notes", 200), ("../secret.txt", 404), ("%2e%2e/secret.txt", 404), ("%2E%2E%2Fsecret.txt", 404),
                  ("..%5csecret.txt", 404), (secret, 404), ("/" + secret, 404), (urllib.parse.quote(secret, ""), 404),
@@ -850,11 +874,14 @@ class ServerTest(unittest.TestCase):
                 self.assertEqual(status, expected, body)
                 self.assertEqual(body["error"]["code"], expected)
                 self.assertTrue(body["error"]["message"])
+        # Refusals that the host makes itself carry their status in their body too.
         status, body = self.call("/networkLayers/Route/solve", {"stops": "x" * 200000}, post=True)
         self.assertEqual(status, 413)
+        self.assertEqual(body["error"]["code"], 413)
         # An address too long to read is refused with a way on, not by closing the connection.
         status, body = self.call("/networkLayers/Route/solve", {"stops": "536100,5220100;" * 1000})
         self.assertEqual(status, 431)
+        self.assertEqual(body["error"]["code"], 431)
         self.assertIn("POST", body["error"]["message"])
         # The refusal says that the connection ends with it.
         form = urllib.parse.urlencode({"f": "json", "stops": "536100,5220100;" * 1000})
@@ -971,6 +998,17 @@ class ProxyTest(unittest.TestCase):
             self.assertTrue(answer["layerPackage"].startswith(self.address + "/rest/directories/output/town/"))
             with urllib.request.urlopen(answer["layerPackage"], timeout=60) as package:
                 self.assertEqual(package.status, 200)
+
+    def test_soap_clients_reach_the_servers_at_the_proxys_address(self):
+        with urllib.request.urlopen(self.address + SOAP_SERVICE + "?wsdl", timeout=60) as answer:
+            description = answer.read().decode()
+        self.assertIn(f'location="{self.address}{SOAP_SERVICE}"', description)
+        envelope = ('<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body><GetRZLayerNames>'
+                    '<LayerType>kovuRZServerRouteLayer</LayerType></GetRZLayerNames></s:Body></s:Envelope>')
+        request = urllib.request.Request(self.address + SOAP_SERVICE, data=envelope.encode(),
+                                         headers={"Content-Type": "text/xml"})
+        with urllib.request.urlopen(request, timeout=60) as answer:
+            self.assertIn(b"Route", answer.read())
 
     def test_either_server_answers_and_one_that_stops_is_passed_over(self):
         url = self.address + "/rest/services/town/RZServer/networkLayers?f=json"

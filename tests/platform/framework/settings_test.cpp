@@ -29,6 +29,23 @@ TEST(Settings, AreReadWhateverTheirCaseAndJsonType) {
   EXPECT_EQ(GetRegInt(kKey, L"On", 0), 1);
 }
 
+TEST(Settings, AValueThatIsNoNumberIsToldOnce) {
+  const test::PrivateSettings settings;
+  (void)TakeUnusableSettings();
+  WriteFile(settings.path(), R"({"Software": {"KOVU": {"Solver": {"Threads": "lots", "Factor": 3.5, "On": true}}}})");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(GetRegInt(kKey, L"Threads", 7), 7);
+    EXPECT_EQ(GetRegInt(kKey, L"Factor", 7), 7);
+    EXPECT_EQ(GetRegInt(kKey, L"On", 0), 1);
+    EXPECT_EQ(GetRegInt(kKey, L"Missing", 0), 0);
+  }
+  EXPECT_THAT(TakeUnusableSettings(),
+              testing::ElementsAre(LR"(The setting "Software\KOVU\Solver\Threads" is "lots", which is no whole )"
+                                   LR"(number of 32 bits, and is not used.)",
+                                   testing::HasSubstr(LR"(Factor" is 3.5,)")));
+  EXPECT_THAT(TakeUnusableSettings(), testing::IsEmpty());
+}
+
 TEST(Settings, ADamagedFileGivesDefaultsAndIsNotOverwritten) {
   const test::PrivateSettings settings;
   WriteFile(settings.path(), "{oops");
@@ -37,7 +54,8 @@ TEST(Settings, ADamagedFileGivesDefaultsAndIsNotOverwritten) {
   EXPECT_EQ(ReadFile(settings.path()), "{oops");
   ASSERT_EQ(SettingsFileProblems().size(), 1u);
   EXPECT_THAT(SettingsFileProblems()[0],
-              testing::AllOf(testing::HasSubstr(PathText(settings.path())), testing::HasSubstr(L"Invalid JSON")));
+              testing::AllOf(testing::HasSubstr(PathText(settings.path())), testing::HasSubstr(L"Invalid JSON"),
+                             testing::Not(testing::HasSubstr(L"{o"))));
   WriteFile(settings.path(), "[1]");
   EXPECT_THAT(SettingsFileProblems(), testing::ElementsAre(testing::HasSubstr(L"does not hold a JSON object")));
   WriteFile(settings.path(), "{}");

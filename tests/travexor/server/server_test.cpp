@@ -306,6 +306,32 @@ TEST_F(ServerTest, EachRequestSolvesItsOwnCopyOfThePublishedLayer) {
   EXPECT_THAT(first.totals, AreNear(direct.Column<double>(L"Routes", L"Total_" + impedance)));
 }
 
+TEST_F(ServerTest, AWarningOfARequestsBarrierIsGivenOnce) {
+  const Ref<RZServer> server = Start();
+  // Inputs that keep off restricted elements have the network's barriers looked at as each class is loaded.
+  const auto off_restricted = [](Ref<IRZServerLocations> places) {
+    Check(places->put_DoNotLocateOnRestrictedElements(true));
+    return places;
+  };
+  const Vertex nowhere{1e7, 1e7};
+  const Ref<RZServerRouteParams> route = RouteRequest(*server, {L"Depot", L"School"});
+  Check(route->putref_Stops(off_restricted(Places(L"Stops", {L"Depot", L"School"}))));
+  Check(route->putref_Barriers(BarrierAt(nowhere)));
+  const Ref<RZServerODCostMatrixParams> matrix = MatrixRequest(*server, {L"School", L"Hospital"});
+  Check(matrix->putref_Origins(off_restricted(Places(L"Stops", {L"Depot"}))));
+  Check(matrix->putref_Destinations(off_restricted(Places(L"Stops", {L"School", L"Hospital"}))));
+  Check(matrix->putref_Barriers(BarrierAt(nowhere)));
+  for (IRZServerSolverParams* request :
+       {static_cast<IRZServerSolverParams*>(route.get()), static_cast<IRZServerSolverParams*>(matrix.get())}) {
+    Ref<IRZServerSolverResults> results;
+    ASSERT_OK(server->Solve(request, &results));
+    const std::vector<std::wstring> texts = MessageTexts(*results);
+    EXPECT_EQ(std::ranges::count_if(texts, [](const std::wstring& text) { return text.ends_with(L"is unlocated."); }),
+              1)
+        << ToUtf8(Join(texts, L" | "));
+  }
+}
+
 /// A request's tracker that counts how often the solve asks it.
 class CountingCancel final : public TrackCancel {
  public:

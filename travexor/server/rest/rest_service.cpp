@@ -68,7 +68,10 @@ Json Names(const std::vector<std::wstring>& names) { return Json(names); }
 }  // namespace
 
 RestAnswer RestErrorAnswer(HRESULT code, std::wstring_view description) {
-  const int status = HttpStatusOf(code);
+  return RestErrorAnswer(HttpStatusOf(code), code, description);
+}
+
+RestAnswer RestErrorAnswer(int status, HRESULT code, std::wstring_view description) {
   Json details = Json::Array();
   details.Add(Format(L"0x{:08X}", static_cast<uint32_t>(code)));
   const std::wstring message = FailureDescription(code, description);

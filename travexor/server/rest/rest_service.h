@@ -69,5 +69,7 @@ class RestService {
 
 /// The error answer of a failure code and its description.
 RestAnswer RestErrorAnswer(HRESULT code, std::wstring_view description);
+/// The same with the HTTP status that the answer goes with, which the body's code repeats.
+RestAnswer RestErrorAnswer(int status, HRESULT code, std::wstring_view description);
 
 }  // namespace kovu

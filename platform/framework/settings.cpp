@@ -126,15 +126,18 @@ Json FindSetting(std::wstring_view key, std::wstring_view name, SettingsRoot roo
   return value ? *value : Json();
 }
 
-void NoteUnusableSetting(std::wstring_view key, std::wstring_view name, const Json& value, std::wstring_view wanted) {
-  std::wstring text = Format(L"The setting \"{}{}{}\" is {}, which is {}, and is not used.", key,
-                             key.ends_with(L'\\') ? L"" : L"\\", name, value.ToString(), wanted);
+void NoteUnusableNumber(std::wstring_view key, std::wstring_view name, const Json& value, std::wstring_view wanted) {
+  NoteUnusableSetting(Format(L"The setting \"{}{}{}\" is {}, which is {}, and is not used.", key,
+                             key.ends_with(L'\\') ? L"" : L"\\", name, value.ToString(), wanted));
+}
+
+}  // namespace
+
+void NoteUnusableSetting(std::wstring text) {
   Settings& settings = TheSettings();
   const std::lock_guard lock(settings.mutex);
   if (settings.told.insert(text).second) settings.untaken.push_back(std::move(text));
 }
-
-}  // namespace
 
 std::vector<std::wstring> TakeUnusableSettings() {
   Settings& settings = TheSettings();
@@ -160,7 +163,7 @@ std::optional<int32_t> FindRegInt(std::wstring_view key, std::wstring_view name,
   if (value.IsNull()) return std::nullopt;
   const std::optional<int64_t> number = ParseInteger(value.IsString() ? value.AsString() : value.ToString());
   if (!number || !(std::in_range<int32_t>(*number) || std::in_range<uint32_t>(*number))) {
-    NoteUnusableSetting(key, name, value, L"no whole number of 32 bits");
+    NoteUnusableNumber(key, name, value, L"no whole number of 32 bits");
     return std::nullopt;
   }
   return static_cast<int32_t>(*number);

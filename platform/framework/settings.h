@@ -34,6 +34,9 @@ std::vector<std::wstring> SettingsFileProblems();
 /// The values that were read as a number and are none, such as "ThreadCount": "lots", each told once: the readers
 /// went on with their defaults. Empties the list.
 std::vector<std::wstring> TakeUnusableSettings();
+/// Tells once, through TakeUnusableSettings, of a value that its reader could not use as it was written and read as its
+/// default or as false.
+void NoteUnusableSetting(std::wstring text);
 
 /// A tree of settings that is being edited.
 class SettingsTree {

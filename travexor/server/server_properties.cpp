@@ -7,6 +7,7 @@
 #include "platform/com/variant.h"
 #include "platform/framework/files.h"
 #include "platform/framework/property_set.h"
+#include "platform/framework/settings.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/service_limits.h"
 
@@ -98,6 +99,11 @@ HRESULT RZServerProperties::GetBooleanProperty(std::wstring_view name, bool fall
   if (!value) return E_POINTER;
   const std::wstring* text = Find(name);
   *value = text ? EqualsNoCase(*text, L"true") : fallback;
+  // Any other text reads as false, which for a property such as CheckPrivilege turns a check off unawares.
+  if (text && !*value && !EqualsNoCase(*text, L"false")) {
+    NoteUnusableSetting(Format(
+        L"The service property \"{}\" is \"{}\", which is neither true nor false, and is read as false.", name, *text));
+  }
   return text ? S_OK : S_FALSE;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/property_set.h"
+#include "platform/framework/settings.h"
 #include "platform/framework/soap_envelope.h"
 #include "platform/framework/soap_message.h"
 #include "platform/framework/xml_serialize.h"
@@ -1291,10 +1292,15 @@ TEST(ServerProperties, ReadTheirTextsAsTypedValues) {
   ASSERT_OK(properties->Initialize(nullptr, set));
 
   bool flag = false;
+  (void)TakeUnusableSettings();
   EXPECT_EQ(properties->GetBooleanProperty(L"upper", false, &flag), S_OK);
   EXPECT_TRUE(flag);
   EXPECT_EQ(properties->GetBooleanProperty(L"One", true, &flag), S_OK);
   EXPECT_FALSE(flag);
+  // The administrator hears of a text that reads as false without saying so, once.
+  EXPECT_EQ(properties->GetBooleanProperty(L"One", true, &flag), S_OK);
+  EXPECT_THAT(TakeUnusableSettings(), testing::ElementsAre(LR"(The service property "One" is "1", which is neither )"
+                                                           LR"(true nor false, and is read as false.)"));
   EXPECT_EQ(properties->GetBooleanProperty(L"Empty", true, &flag), S_FALSE);
   EXPECT_TRUE(flag);
 

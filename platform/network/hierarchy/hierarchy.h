@@ -114,7 +114,8 @@ class Hierarchy : public HierarchyArrays {
 };
 
 /// Orders the graph by nested dissection and contracts it: the contents of its hierarchy file, the same bytes on every
-/// build of the same graph.
+/// build of the same graph. A graph whose hierarchy would need more memory than the process can have is refused with
+/// E_OUTOFMEMORY and its reason before it takes that memory.
 std::vector<std::byte> EncodeHierarchy(const Graph& graph);
 
 }  // namespace kovu

@@ -9,6 +9,7 @@
 
 #include "platform/framework/memory_room.h"
 #include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/network/errors.h"
 #include "platform/network/hierarchy/street_dissection.h"
 #include "platform/network/word_layout.h"
@@ -148,8 +149,8 @@ States StatesOf(const Graph& graph) {
 }
 
 /// The rank of each state in a nested-dissection order of the graph of steps, taken without their directions.
-std::vector<uint32_t> RanksOf(const Graph& graph, const States& states) {
-  return StreetDissectionRanks(graph, {states.arc, states.first_step, states.step_to});
+std::vector<uint32_t> RanksOf(const Graph& graph, const States& states, TrackCancel* track_cancel) {
+  return StreetDissectionRanks(graph, {states.arc, states.first_step, states.step_to}, {}, track_cancel);
 }
 
 /// What goes into the file, in its order.
@@ -167,7 +168,7 @@ void Transfer(Arrays& h, Io& io) {
 
 // Each vertex's higher neighbours become neighbours of each other, by way of the lowest of them.
 std::vector<std::vector<uint32_t>> Contract(const States& states, const std::vector<uint32_t>& rank,
-                                            MemoryBudget& budget) {
+                                            MemoryBudget& budget, TrackCancel* track_cancel) {
   std::vector<std::vector<uint32_t>> above(states.arc.size());
   for (uint32_t state = 0; state < states.arc.size(); ++state) {
     for (uint32_t step = states.first_step[state]; step < states.first_step[state + 1]; ++step) {
@@ -183,7 +184,10 @@ std::vector<std::vector<uint32_t>> Contract(const States& states, const std::vec
     budget.Free(held - list.size());
   };
   for (const std::vector<uint32_t>& list : above) budget.Hold(list.size());
-  for (std::vector<uint32_t>& list : above) {
+  for (size_t vertex = 0; vertex < above.size(); ++vertex) {
+    constexpr size_t kVerticesBetweenPolls = 1 << 16;
+    if (vertex % kVerticesBetweenPolls == 0) ThrowIfCancelled(track_cancel);
+    std::vector<uint32_t>& list = above[vertex];
     free_of_repeats(list);
     if (list.size() < 2) continue;
     std::vector<uint32_t>& parent = above[list.front()];
@@ -195,11 +199,12 @@ std::vector<std::vector<uint32_t>> Contract(const States& states, const std::vec
   return above;
 }
 
-Parts Build(const Graph& graph, uint64_t room) {
+Parts Build(const Graph& graph, uint64_t room, TrackCancel* track_cancel) {
   MemoryBudget budget(graph, room);
   const States states = StatesOf(graph);
-  const std::vector<uint32_t> rank = RanksOf(graph, states);
-  const std::vector<std::vector<uint32_t>> above = Contract(states, rank, budget);
+  ThrowIfCancelled(track_cancel);
+  const std::vector<uint32_t> rank = RanksOf(graph, states, track_cancel);
+  const std::vector<std::vector<uint32_t>> above = Contract(states, rank, budget, track_cancel);
   const auto vertex_count = static_cast<uint32_t>(states.arc.size());
 
   Parts parts;
@@ -380,8 +385,8 @@ void Check(const Hierarchy& h, const Graph& graph) {
 
 }  // namespace
 
-std::vector<std::byte> EncodeHierarchy(const Graph& graph) {
-  Parts parts = Build(graph, MemoryRoom());
+std::vector<std::byte> EncodeHierarchy(const Graph& graph, TrackCancel* track_cancel) {
+  Parts parts = Build(graph, MemoryRoom(), track_cancel);
   std::vector<std::byte> bytes(sizeof(Header));
   WordWriter writer(bytes);
   Transfer(parts, writer);

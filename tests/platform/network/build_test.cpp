@@ -12,6 +12,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/network/builder/graph_builder.h"
 #include "platform/network/openlr_cache.h"
 #include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
@@ -343,6 +344,30 @@ TEST(Build, ANetworkTooDenseForTheMemoryFailsWithItsReasonAndLeavesTheEarlierOne
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+/// Lets the work go on, and counts how often it was asked.
+class CountPolls final : public TrackCancel {
+ public:
+  bool Continue() override {
+    ++polls_;
+    return true;
+  }
+  int polls() const { return polls_; }
+
+ private:
+  int polls_ = 0;
+};
+
+// The files are written once the graph is made, the route index among them, which can take as long again. A cancel
+// that comes meanwhile still leaves the earlier network.
+TEST(Build, ACancelThatComesOnceTheGraphIsMadeLeavesTheEarlierNetwork) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  town->SourceTable(1)->GetRow(2)->Delete();
+  const auto making_the_graph = Make<CountPolls>();
+  network_builder::BuildGraph(*town.workspace(), town->schema(), 1, making_the_graph.get());
+  EXPECT_FAILS(E_ABORT, town->Build(Make<CancelAfter>(making_the_graph->polls())));
+  EXPECT_EQ(SizeOf(OpenNetworkDataset(town->CatalogPath())), std::pair(3, 2));
 }
 
 TEST(Build, ABuildClearsAwayTheDraftsOfAKilledOne) {

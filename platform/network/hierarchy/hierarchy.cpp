@@ -387,7 +387,17 @@ void Check(const Hierarchy& h, const Graph& graph) {
 
 std::vector<std::byte> EncodeHierarchy(const Graph& graph, TrackCancel* track_cancel) {
   Parts parts = Build(graph, MemoryRoom(), track_cancel);
-  std::vector<std::byte> bytes(sizeof(Header));
+  // Taken whole at once: grown as it is written, the file would be copied over and over, at twice its size.
+  struct Sizes {
+    size_t total = sizeof(Header);
+    void Array(const std::vector<uint32_t>& values) {
+      total += kFileWord + PaddedToWords(values.size() * sizeof(uint32_t));
+    }
+  } sizes;
+  Transfer(parts, sizes);
+  std::vector<std::byte> bytes;
+  bytes.reserve(sizes.total);
+  bytes.resize(sizeof(Header));
   WordWriter writer(bytes);
   Transfer(parts, writer);
   const Header header{kMagic, kVersion, WordChecksum(std::span(bytes).subspan(sizeof(Header))), graph.build_hash,

@@ -8,6 +8,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/framework/xml_document.h"
 #include "platform/framework/xml_serialize.h"
 #include "platform/network/builder/graph_builder.h"
@@ -232,6 +233,8 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
                 {reinterpret_cast<const char*>(coverage.bytes().data()), coverage.bytes().size()});
       EnsureOpenLrCacheTable(*workspace_, id_);
     }
+    // Writing the route index takes as long as the graph: a cancel that came meanwhile still keeps the earlier build.
+    ThrowIfCancelled(track_cancel);
     Store(*schema_, build);
     edit.Commit();
   } catch (...) {

@@ -192,7 +192,7 @@ BuiltNetwork BuildGraph(Workspace& workspace, const NetworkSchema& schema, uint3
   GraphBuilder(build, track_cancel).Run();
   ThrowIfCancelled(track_cancel);
   build.graph().build_hash = build_hash;
-  std::vector<std::byte> hierarchy = EncodeHierarchy(build.graph());
+  std::vector<std::byte> hierarchy = EncodeHierarchy(build.graph(), track_cancel);
   ThrowIfCancelled(track_cancel);
   return {EncodeGraph(build.graph()), std::move(hierarchy), build.errors(), HierarchyTopRank(schema, build.graph())};
 }

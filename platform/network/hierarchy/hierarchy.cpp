@@ -8,6 +8,9 @@
 #include <future>
 #include <thread>
 
+#include "platform/framework/memory_room.h"
+#include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/network/errors.h"
 #include "platform/network/hierarchy/street_dissection.h"
 #include "platform/network/word_layout.h"
@@ -34,6 +37,49 @@ constexpr std::wstring_view kDamaged = L"The network's hierarchy file is damaged
 void Expect(bool condition) {
   if (!condition) throw HrException(kGraphFileDamaged, kDamaged);
 }
+
+/// What a build of the hierarchy holds at its height, a few times what its file takes: the states and their steps,
+/// the graph that orders them, the arcs as they are contracted, and the file's arrays and bytes.
+constexpr uint64_t kBytesAtHeightPerStep = 24;
+constexpr uint64_t kBytesAtHeightPerArc = 40;
+
+/// Keeps the build of a hierarchy within the memory that can be had, so that a network too densely joined for it
+/// fails with its reason where it would otherwise take all the memory and be ended by the system.
+class MemoryBudget {
+ public:
+  MemoryBudget(const Graph& graph, uint64_t room) : graph_(graph), room_(room) {
+    for (Arc arc = 0; arc < graph.ArcCount(); ++arc) steps_ += graph.Degree(graph.head[arc]);
+    Check();
+  }
+
+  /// Counts the arcs that the contraction holds so far, repeats and all.
+  void Hold(size_t arcs) {
+    arcs_ += arcs;
+    Check();
+  }
+  void Free(size_t arcs) { arcs_ -= arcs; }
+  void Check() const {
+    const uint64_t needed = steps_ * kBytesAtHeightPerStep + arcs_ * kBytesAtHeightPerArc;
+    if (needed <= room_) return;
+    uint32_t busiest = 0;
+    for (JunctionIndex junction = 0; junction < graph_.JunctionCount(); ++junction) {
+      busiest = std::max(busiest, graph_.Degree(junction));
+    }
+    constexpr double kGigabyte = 1e9;
+    throw HrException(E_OUTOFMEMORY,
+                      Format(L"The network cannot be built in the memory that can be had: the hierarchy of its turns "
+                             L"needs more than {:.1f} GB, and {:.1f} GB are free. It grows with the turns at each "
+                             L"junction, the square of the edges that meet there ({} at the busiest junction here), "
+                             L"and with how densely the streets are joined.",
+                             static_cast<double>(needed) / kGigabyte, static_cast<double>(room_) / kGigabyte, busiest));
+  }
+
+ private:
+  const Graph& graph_;
+  uint64_t room_;
+  uint64_t steps_ = 0;
+  uint64_t arcs_ = 0;
+};
 
 /// The states of a search on the graph, before they are ordered: every arc alone, then the arcs inside turns with
 /// each arc where a turn that reaches them can have begun.
@@ -104,8 +150,8 @@ States StatesOf(const Graph& graph) {
 }
 
 /// The rank of each state in a nested-dissection order of the graph of steps, taken without their directions.
-std::vector<uint32_t> RanksOf(const Graph& graph, const States& states) {
-  return StreetDissectionRanks(graph, {states.arc, states.first_step, states.step_to});
+std::vector<uint32_t> RanksOf(const Graph& graph, const States& states, TrackCancel* track_cancel) {
+  return StreetDissectionRanks(graph, {states.arc, states.first_step, states.step_to}, {}, track_cancel);
 }
 
 /// What goes into the file, in its order.
@@ -122,7 +168,8 @@ void Transfer(Arrays& h, Io& io) {
 }
 
 // Each vertex's higher neighbours become neighbours of each other, by way of the lowest of them.
-std::vector<std::vector<uint32_t>> Contract(const States& states, const std::vector<uint32_t>& rank) {
+std::vector<std::vector<uint32_t>> Contract(const States& states, const std::vector<uint32_t>& rank,
+                                            MemoryBudget& budget, TrackCancel* track_cancel) {
   std::vector<std::vector<uint32_t>> above(states.arc.size());
   for (uint32_t state = 0; state < states.arc.size(); ++state) {
     for (uint32_t step = states.first_step[state]; step < states.first_step[state + 1]; ++step) {
@@ -131,25 +178,34 @@ std::vector<std::vector<uint32_t>> Contract(const States& states, const std::vec
       if (a != b) above[std::min(a, b)].push_back(std::max(a, b));
     }
   }
-  for (std::vector<uint32_t>& list : above) {
+  const auto free_of_repeats = [&](std::vector<uint32_t>& list) {
+    const size_t held = list.size();
     std::ranges::sort(list);
     list.erase(std::ranges::unique(list).begin(), list.end());
+    budget.Free(held - list.size());
+  };
+  for (const std::vector<uint32_t>& list : above) budget.Hold(list.size());
+  for (size_t vertex = 0; vertex < above.size(); ++vertex) {
+    constexpr size_t kVerticesBetweenPolls = 1 << 16;
+    if (vertex % kVerticesBetweenPolls == 0) ThrowIfCancelled(track_cancel);
+    std::vector<uint32_t>& list = above[vertex];
+    free_of_repeats(list);
     if (list.size() < 2) continue;
     std::vector<uint32_t>& parent = above[list.front()];
     parent.insert(parent.end(), list.begin() + 1, list.end());
+    budget.Hold(list.size() - 1);
     // Sorted and freed of repeats when its own turn comes; keep it from growing meanwhile.
-    if (parent.size() > 4 * (list.size() + 16)) {
-      std::ranges::sort(parent);
-      parent.erase(std::ranges::unique(parent).begin(), parent.end());
-    }
+    if (parent.size() > 4 * (list.size() + 16)) free_of_repeats(parent);
   }
   return above;
 }
 
-Parts Build(const Graph& graph) {
+Parts Build(const Graph& graph, uint64_t room, TrackCancel* track_cancel) {
+  MemoryBudget budget(graph, room);
   const States states = StatesOf(graph);
-  const std::vector<uint32_t> rank = RanksOf(graph, states);
-  const std::vector<std::vector<uint32_t>> above = Contract(states, rank);
+  ThrowIfCancelled(track_cancel);
+  const std::vector<uint32_t> rank = RanksOf(graph, states, track_cancel);
+  const std::vector<std::vector<uint32_t>> above = Contract(states, rank, budget, track_cancel);
   const auto vertex_count = static_cast<uint32_t>(states.arc.size());
 
   Parts parts;
@@ -368,9 +424,19 @@ std::shared_ptr<const void> SharedResults::Find(const std::wstring& key) {
   return found == results_.end() ? nullptr : found->second.result;
 }
 
-std::vector<std::byte> EncodeHierarchy(const Graph& graph) {
-  Parts parts = Build(graph);
-  std::vector<std::byte> bytes(sizeof(Header));
+std::vector<std::byte> EncodeHierarchy(const Graph& graph, TrackCancel* track_cancel) {
+  Parts parts = Build(graph, MemoryRoom(), track_cancel);
+  // Taken whole at once: grown as it is written, the file would be copied over and over, at twice its size.
+  struct Sizes {
+    size_t total = sizeof(Header);
+    void Array(const std::vector<uint32_t>& values) {
+      total += kFileWord + PaddedToWords(values.size() * sizeof(uint32_t));
+    }
+  } sizes;
+  Transfer(parts, sizes);
+  std::vector<std::byte> bytes;
+  bytes.reserve(sizes.total);
+  bytes.resize(sizeof(Header));
   WordWriter writer(bytes);
   Transfer(parts, writer);
   const Header header{kMagic, kVersion, WordChecksum(std::span(bytes).subspan(sizeof(Header))), graph.build_hash,

@@ -16,6 +16,8 @@
 
 namespace kovu {
 
+class TrackCancel;
+
 /// The part of a contraction hierarchy that depends on the graph alone: which vertex lies above which, and the arcs
 /// between them. Weights are filled in later, for one travel mode at a time.
 ///
@@ -115,7 +117,8 @@ class Hierarchy : public HierarchyArrays {
 };
 
 /// Orders the graph by nested dissection and contracts it: the contents of its hierarchy file, the same bytes on every
-/// build of the same graph.
-std::vector<std::byte> EncodeHierarchy(const Graph& graph);
+/// build of the same graph. A graph whose hierarchy would need more memory than the process can have is refused with
+/// E_OUTOFMEMORY and its reason before it takes that memory. Throws E_ABORT once `track_cancel` asks it to stop.
+std::vector<std::byte> EncodeHierarchy(const Graph& graph, TrackCancel* track_cancel = nullptr);
 
 }  // namespace kovu

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <future>
 
+#include "platform/framework/track_cancel.h"
 #include "platform/network/errors.h"
 #include "platform/network/hierarchy/metis_lock.h"
 
@@ -54,8 +55,9 @@ struct PartStreets {
 
 class StreetDissection {
  public:
-  StreetDissection(const Graph& graph, const StateSteps& states, const DissectionThreads& threads)
-      : graph_(graph), states_(states), threads_(threads) {
+  StreetDissection(const Graph& graph, const StateSteps& states, const DissectionThreads& threads,
+                   TrackCancel* track_cancel)
+      : graph_(graph), states_(states), threads_(threads), track_cancel_(track_cancel) {
     first_state_.assign(graph.EdgeCount() + 1, 0);
     for (const Arc arc : states.arc) ++first_state_[graph.EdgeOf(arc) + 1];
     for (EdgeIndex edge = 0; edge < graph.EdgeCount(); ++edge) first_state_[edge + 1] += first_state_[edge];
@@ -71,6 +73,7 @@ class StreetDissection {
     Part all{std::vector<JunctionIndex>(graph_.JunctionCount()), 0};
     for (JunctionIndex junction = 0; junction < graph_.JunctionCount(); ++junction) all.junctions[junction] = junction;
     Order(std::move(all));
+    ThrowIfCancelled(track_cancel_);
     return std::move(rank_);
   }
 
@@ -99,7 +102,7 @@ class StreetDissection {
         std::vector<uint32_t>(graph_.JunctionCount(), 0), std::vector<uint32_t>(graph_.JunctionCount()), {}, 0};
     std::vector<Part> left{std::move(whole)};
     std::vector<std::future<void>> others;
-    while (!left.empty()) {
+    while (!left.empty() && !IsCancelled(track_cancel_)) {
       const Part part = std::move(left.back());
       left.pop_back();
       for (Part& piece : Split(part, scratch)) {
@@ -456,6 +459,8 @@ class StreetDissection {
   /// By state. Each part writes only its own states, so threads share it.
   std::vector<uint32_t> rank_;
   const DissectionThreads threads_;
+  /// Asked between parts, on every thread.
+  TrackCancel* track_cancel_;
   /// The threads started, this one included.
   std::atomic<int> running_{1};
 };
@@ -463,8 +468,8 @@ class StreetDissection {
 }  // namespace
 
 std::vector<uint32_t> StreetDissectionRanks(const Graph& graph, const StateSteps& states,
-                                            const DissectionThreads& threads) {
-  return StreetDissection(graph, states, threads).Ranks();
+                                            const DissectionThreads& threads, TrackCancel* track_cancel) {
+  return StreetDissection(graph, states, threads, track_cancel).Ranks();
 }
 
 }  // namespace kovu

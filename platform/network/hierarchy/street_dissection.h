@@ -9,6 +9,8 @@
 
 namespace kovu {
 
+class TrackCancel;
+
 /// The states of a search on the graph, as the hierarchy is built over them: each lies on one arc, and steps join them.
 struct StateSteps {
   std::span<const Arc> arc;              ///< By state.
@@ -30,8 +32,9 @@ struct DissectionThreads {
 /// Parts of the street network are cut by the fewest states of whole streets, found as the least cut between the first
 /// and the last fifth of the part's junctions along one of several directions (inertial flow). The states of the cut
 /// streets, both directions and the turns pending on them together, rank above both sides, which are ordered alike;
-/// parts of a few streets are ordered by METIS. The order depends on the graph alone.
+/// parts of a few streets are ordered by METIS. The order depends on the graph alone. Throws E_ABORT once
+/// `track_cancel` asks it to stop.
 std::vector<uint32_t> StreetDissectionRanks(const Graph& graph, const StateSteps& states,
-                                            const DissectionThreads& threads = {});
+                                            const DissectionThreads& threads = {}, TrackCancel* track_cancel = nullptr);
 
 }  // namespace kovu

@@ -1,12 +1,18 @@
 #include <gmock/gmock.h>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/framework/files.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/network/builder/graph_builder.h"
 #include "platform/network/openlr_cache.h"
 #include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
@@ -305,6 +311,63 @@ TEST(Build, ACancelledOrUndoneBuildLeavesTheEarlierNetwork) {
     town->Build();
   }
   expect_earlier();
+}
+
+// Where every junction meets every other, the hierarchy of the turns outgrows any memory. Such a build fails with its
+// reason before it takes the memory, not when the system ends it, and the earlier network stays. A limit of the
+// address space plays the small computer, in a child of its own.
+TEST(Build, ANetworkTooDenseForTheMemoryFailsWithItsReasonAndLeavesTheEarlierOne) {
+  constexpr int kCorners = 90;
+  const auto corner = [](int i) {
+    const double angle = 2 * std::numbers::pi * i / kCorners;
+    return Vertex{1000 * std::cos(angle), 1000 * std::sin(angle)};
+  };
+  Survey survey;
+  for (int i = 0; i < kCorners; ++i) survey.Line(L"S", {corner(i), corner((i + 1) % kCorners)});
+  const Ref<NetworkDataset> network = survey.Build("none", "<EdgeSource name='S'/>");
+  for (int i = 0; i < kCorners; ++i) {
+    for (int j = i + 2; j < kCorners; ++j) {
+      if (j != (i + kCorners - 1) % kCorners) survey.Line(L"S", {corner(i), corner(j)});
+    }
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlimit limit{.rlim_cur = pages * sysconf(_SC_PAGESIZE) + (64 << 20), .rlim_max = RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    const Outcome outcome = OutcomeOf([&] { network->Build(); });
+    if (outcome.code != E_OUTOFMEMORY) _exit(1);
+    if (outcome.description.find("cannot be built in the memory") == std::string::npos) _exit(2);
+    _exit(SizeOf(network) == std::pair(kCorners, kCorners) ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+/// Lets the work go on, and counts how often it was asked.
+class CountPolls final : public TrackCancel {
+ public:
+  bool Continue() override {
+    ++polls_;
+    return true;
+  }
+  int polls() const { return polls_; }
+
+ private:
+  int polls_ = 0;
+};
+
+// The files are written once the graph is made, the route index among them, which can take as long again. A cancel
+// that comes meanwhile still leaves the earlier network.
+TEST(Build, ACancelThatComesOnceTheGraphIsMadeLeavesTheEarlierNetwork) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  town->SourceTable(1)->GetRow(2)->Delete();
+  const auto making_the_graph = Make<CountPolls>();
+  network_builder::BuildGraph(*town.workspace(), town->schema(), 1, making_the_graph.get());
+  EXPECT_FAILS(E_ABORT, town->Build(Make<CancelAfter>(making_the_graph->polls())));
+  EXPECT_EQ(SizeOf(OpenNetworkDataset(town->CatalogPath())), std::pair(3, 2));
 }
 
 TEST(Build, ABuildClearsAwayTheDraftsOfAKilledOne) {

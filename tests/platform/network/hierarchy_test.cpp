@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/framework/files.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/network/hierarchy/hierarchy.h"
 #include "platform/network/word_layout.h"
 #include "platform/store/catalog.h"
@@ -200,6 +201,31 @@ TEST(Hierarchy, ContentsThatBreakItsRulesAreDamagedEvenUnderAGoodChecksum) {
     ResealedFile file(bytes);
     make(file);
     EXPECT_FAILS(kGraphFileDamaged, Hierarchy(graph, file.Resealed())) << change;
+  }
+}
+
+/// Answers that the work may go on a given number of times, and counts how often it was asked.
+class StopAfter final : public TrackCancel {
+ public:
+  explicit StopAfter(int answers) : answers_(answers) {}
+  bool Continue() override { return ++polls_ <= answers_; }
+  int polls() const { return polls_; }
+
+ private:
+  int answers_;
+  std::atomic<int> polls_ = 0;
+};
+
+// Ordering and contracting a large network takes seconds, so Ctrl-C is heeded while they run, at any point.
+TEST(Hierarchy, ARequestToStopIsHeededWhileItIsMade) {
+  const TestNetwork town(MapOf(10, 20));
+  const Graph& graph = town->graph();
+  const auto unstopped = Make<StopAfter>(std::numeric_limits<int>::max());
+  EXPECT_EQ(EncodeHierarchy(graph, unstopped.get()), EncodeHierarchy(graph));
+  const int polls = unstopped->polls();
+  ASSERT_GT(polls, 3);
+  for (const int answers : {0, 1, polls / 2, polls - 1}) {
+    EXPECT_FAILS(E_ABORT, EncodeHierarchy(graph, Make<StopAfter>(answers).get())) << answers;
   }
 }
 

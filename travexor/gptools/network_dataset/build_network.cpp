@@ -52,6 +52,9 @@ void Build(NetworkDataset& network, gp::Execution& run) {
     if (code == kSchemaLockConflict || code == store_error::kLocked) run.messages.Add(gp::Error(msg::kCannotLock));
     if (code == kSchemaTooNew) run.messages.Add(gp::Error(msg::kNetworkSchemaTooNew));
     throw;
+  } catch (const std::bad_alloc&) {
+    run.messages.Add(gp::Error(msg::kBuildFailed));
+    throw HrException(E_OUTOFMEMORY, L"The computer has too little memory free to build the network.");
   }
 }
 

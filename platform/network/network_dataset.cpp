@@ -126,7 +126,7 @@ void DeleteRecord(Workspace& workspace, const DatasetRecord& record) {
   const std::filesystem::path route_index =
       workspace.Kind() == WorkspaceKind::kMemory
           ? std::filesystem::path()
-          : ToPath(RouteIndexBasePathText(workspace.Path(), workspace.Kind() == WorkspaceKind::kFolder, record.name));
+          : ToPath(RouteIndexBasePathText(workspace.Path(), workspace.Kind(), record.name));
   DeleteNetwork(workspace, record.name, record.id, BuildRecord::FromText(record.state).hash, route_index);
 }
 

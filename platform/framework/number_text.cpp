@@ -39,6 +39,8 @@ double LeadingDouble(std::wstring_view text) {
 
 std::wstring FormatDouble(double value) { return FromUtf8(fmt::format("{}", value)); }
 
+std::wstring FormatDoubleForDisplay(double value) { return FromUtf8(fmt::format("{:.15g}", value)); }
+
 std::wstring FormatFixed(double value, int decimals) { return FromUtf8(fmt::format("{:.{}f}", value, decimals)); }
 
 }  // namespace kovu

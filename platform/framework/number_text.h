@@ -17,6 +17,9 @@ double LeadingDouble(std::wstring_view text);
 
 /// The shortest text that reads back as the same value.
 std::wstring FormatDouble(double value);
+/// At most 15 significant digits, as a value is shown to people, so that the error in the last bit of a sum does not
+/// show: 4.999999999999999 gives "5" and 1.8749999999999998 "1.875".
+std::wstring FormatDoubleForDisplay(double value);
 std::wstring FormatFixed(double value, int decimals);
 
 }  // namespace kovu

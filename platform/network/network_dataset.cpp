@@ -89,23 +89,25 @@ bool IsServiceAreaIndexTable(std::wstring_view name, int32_t network_id) {
          EndsWithNoCase(table, kSuffix);
 }
 
-std::filesystem::path FastTrafficFolderOf(Workspace& workspace, std::wstring_view network) {
-  return workspace.SideFile(std::wstring(network) + L"_FastTraffic");
+std::filesystem::path FastTrafficFolderOf(Workspace& workspace, const NetworkSchema& network) {
+  return workspace.SideFile(network.FastTrafficName());
 }
 
-/// The record and what the network keeps beside it: the tables known by its name or number, the document of its
-/// service-area index and the files of its builds, route index and fast-traffic display. Only tables go, whatever
-/// else shares their names. Files cannot be put back, so within an edit session, which may yet be undone, they stay.
+/// The record and what the network keeps beside it: the tables known by its name or number (its junctions, its
+/// fast-traffic display class, its OpenLR cache and its service-area index), the document of that index and the files
+/// of its builds, route index and fast-traffic display. Only tables go, whatever else shares their names. Files cannot
+/// be put back, so within an edit session, which may yet be undone, they stay.
 void DeleteNetwork(Workspace& workspace, const std::wstring& name, int32_t id, uint32_t build_hash,
                    const std::filesystem::path& route_index) {
   EditScope edit(&workspace);
   workspace.DeleteCatalogEntry(name, DatasetType::kNetworkDataset);
   NetworkSchema named;
   named.name = name;
-  const std::wstring junctions = named.SystemJunctionName(), cache = OpenLrCacheTableName(id);
+  const std::wstring junctions = named.SystemJunctionName(), display = named.FastTrafficName(),
+                     cache = OpenLrCacheTableName(id);
   for (const CatalogEntry& entry : workspace.Datasets()) {
     if (!entry.IsTable()) continue;
-    if (EqualsNoCase(entry.name, junctions) || EqualsNoCase(entry.name, cache) ||
+    if (EqualsNoCase(entry.name, junctions) || EqualsNoCase(entry.name, display) || EqualsNoCase(entry.name, cache) ||
         IsServiceAreaIndexTable(entry.name, id)) {
       workspace.DeleteDataset(entry.name, entry.type);
     }
@@ -118,7 +120,7 @@ void DeleteNetwork(Workspace& workspace, const std::wstring& name, int32_t id, u
     files.Remove(build_hash);
     RemoveRouteIndex(route_index);
     std::error_code ignored;
-    std::filesystem::remove_all(FastTrafficFolderOf(workspace, name), ignored);
+    std::filesystem::remove_all(FastTrafficFolderOf(workspace, named), ignored);
   }
 }
 
@@ -127,7 +129,7 @@ void DeleteRecord(Workspace& workspace, const DatasetRecord& record) {
   const std::filesystem::path route_index =
       workspace.Kind() == WorkspaceKind::kMemory
           ? std::filesystem::path()
-          : ToPath(RouteIndexBasePathText(workspace.Path(), workspace.Kind() == WorkspaceKind::kFolder, record.name));
+          : ToPath(RouteIndexBasePathText(workspace.Path(), workspace.Kind(), record.name));
   DeleteNetwork(workspace, record.name, record.id, BuildRecord::FromText(record.state).hash, route_index);
 }
 
@@ -337,9 +339,7 @@ std::filesystem::path NetworkDataset::BuildErrorFile() const {
   return BuildFiles(*workspace_, id_).ErrorPath(build_.hash);
 }
 
-std::filesystem::path NetworkDataset::FastTrafficFolder() const {
-  return FastTrafficFolderOf(*workspace_, schema_->name);
-}
+std::filesystem::path NetworkDataset::FastTrafficFolder() const { return FastTrafficFolderOf(*workspace_, *schema_); }
 
 const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
   if (!graph_file_) {

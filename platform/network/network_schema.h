@@ -169,6 +169,8 @@ struct NetworkSchema {
   int32_t HierarchyLevelOf(double value) const;
 
   std::wstring SystemJunctionName() const { return name + L"_Junctions"; }
+  /// The name of the class that the network's traffic is drawn from, and of the folder of its display files.
+  std::wstring FastTrafficName() const { return name + L"_FastTraffic"; }
 
   /// Makes a schema that was put together or changed in code whole: adds the system junction source, moves the turn
   /// sources to the end, gives restrictions their usage parameter, and numbers sources and attributes.

@@ -180,9 +180,11 @@ Ref<Table> Workspace::CreateTable(TableDefinition definition) {
   Atomically([&] {
     CheckNewName(definition.name, definition.feature_dataset);
     for (Field& field : definition.fields) {
-      if (field.type != FieldType::kGeometry || field.geometry.spatial_reference || definition.feature_dataset.empty())
+      Ref<SpatialReference>& reference = field.geometry.spatial_reference;
+      if (field.type != FieldType::kGeometry || (reference && !reference->IsUnknown()) ||
+          definition.feature_dataset.empty())
         continue;
-      field.geometry.spatial_reference = FeatureDatasetReference(definition.feature_dataset);
+      if (Ref<SpatialReference> shared = FeatureDatasetReference(definition.feature_dataset)) reference = shared;
     }
     table = AddTable(MakeTableSchema(definition));
   });

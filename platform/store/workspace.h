@@ -90,7 +90,8 @@ class Workspace : public virtual IUnknown {
   Ref<Table> FindTableByClassId(int32_t class_id);
   /// Throws store_error::kTableNotFound.
   Ref<Table> OpenTable(std::wstring_view name);
-  /// Throws store_error::kAlreadyExists if the name is taken.
+  /// Throws store_error::kAlreadyExists if the name is taken. In a feature dataset a shape field without a spatial
+  /// reference, or with an unknown one, takes that of the dataset.
   Ref<Table> CreateTable(TableDefinition definition);
 
   Ref<FeatureDataset> OpenFeatureDataset(std::wstring_view name);

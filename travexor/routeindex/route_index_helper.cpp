@@ -39,7 +39,7 @@ std::optional<std::filesystem::path> GetHelperIndexFolder(const NetworkDescripti
   const std::wstring path = workspace->Path();
   if (path.empty()) throw HrException(E_UNEXPECTED);
   // A file database is a folder, "city.lms", but no folder workspace: its index folder is "city.rix".
-  return ToPath(RouteIndexFolderText(path, /*folder_workspace=*/false, network.name));
+  return ToPath(RouteIndexFolderText(path, WorkspaceKind::kFileDatabase, network.name));
 }
 
 std::filesystem::path GetHelperTravelModeFilePath(const std::filesystem::path& folder, std::wstring_view network) {

@@ -18,28 +18,32 @@ std::wstring WithSeparator(std::wstring_view text) {
 
 }  // namespace
 
-std::wstring RouteIndexFolderText(std::wstring_view workspace_path, bool folder_workspace,
+std::wstring RouteIndexFolderText(std::wstring_view workspace_path, WorkspaceKind kind,
                                   std::wstring_view dataset_name) {
   std::wstring folder;
-  if (folder_workspace) {
-    folder = WithSeparator(workspace_path) + std::wstring(dataset_name);
-  } else {
-    folder = workspace_path.substr(0, workspace_path.rfind(L'.'));
+  switch (kind) {
+    case WorkspaceKind::kFolder:
+      folder = WithSeparator(workspace_path) + std::wstring(dataset_name);
+      break;
+    case WorkspaceKind::kMobileDatabase:
+      folder = workspace_path;
+      break;
+    default:
+      folder = workspace_path.substr(0, workspace_path.rfind(L'.'));
+      break;
   }
   return folder + L".rix";
 }
 
-std::wstring RouteIndexBasePathText(std::wstring_view workspace_path, bool folder_workspace,
+std::wstring RouteIndexBasePathText(std::wstring_view workspace_path, WorkspaceKind kind,
                                     std::wstring_view dataset_name) {
-  return WithSeparator(RouteIndexFolderText(workspace_path, folder_workspace, dataset_name)) +
-         std::wstring(dataset_name);
+  return WithSeparator(RouteIndexFolderText(workspace_path, kind, dataset_name)) + std::wstring(dataset_name);
 }
 
 std::filesystem::path GetRouteIndexFolder(const NetworkDataset& network) {
   const Ref<Workspace> workspace = network.GetWorkspace();
   if (workspace->Kind() == WorkspaceKind::kMemory) return {};
-  return ToPath(
-      RouteIndexFolderText(workspace->Path(), workspace->Kind() == WorkspaceKind::kFolder, network.schema().name));
+  return ToPath(RouteIndexFolderText(workspace->Path(), workspace->Kind(), network.schema().name));
 }
 
 void RemoveRouteIndex(const std::filesystem::path& base) {
@@ -54,8 +58,7 @@ void RemoveRouteIndex(const std::filesystem::path& base) {
 std::filesystem::path GetRouteIndexBasePath(const NetworkDataset& network) {
   const Ref<Workspace> workspace = network.GetWorkspace();
   if (workspace->Kind() == WorkspaceKind::kMemory) return {};
-  return ToPath(
-      RouteIndexBasePathText(workspace->Path(), workspace->Kind() == WorkspaceKind::kFolder, network.schema().name));
+  return ToPath(RouteIndexBasePathText(workspace->Path(), workspace->Kind(), network.schema().name));
 }
 
 }  // namespace kovu

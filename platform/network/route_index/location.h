@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/store/workspace.h"
+
 namespace kovu {
 
 class NetworkDataset;
@@ -11,12 +13,12 @@ class NetworkDataset;
 /// Where the route index of a network lies: a folder named with ".rix" beside its database, holding files whose names
 /// are the base path followed by an extension. The build writes them, the classic solves read them.
 ///
-/// For a folder workspace the folder is the workspace path, a separator and the dataset name; for any other the
-/// workspace path is cut at its last "." (of the whole path, not only of its last part). A backslash counts as a
-/// separator.
-std::wstring RouteIndexFolderText(std::wstring_view workspace_path, bool folder_workspace,
-                                  std::wstring_view dataset_name);
-std::wstring RouteIndexBasePathText(std::wstring_view workspace_path, bool folder_workspace,
+/// For a folder workspace the folder is the workspace path, a separator and the dataset name. For a file database the
+/// workspace path is cut at its last "." (of the whole path, not only of its last part): "town.lms" gives "town.rix".
+/// A single-file database keeps its extension, "town.gpkg" giving "town.gpkg.rix", so that the networks of "town.lms"
+/// and "town.gpkg" in one folder never share index files. A backslash counts as a separator.
+std::wstring RouteIndexFolderText(std::wstring_view workspace_path, WorkspaceKind kind, std::wstring_view dataset_name);
+std::wstring RouteIndexBasePathText(std::wstring_view workspace_path, WorkspaceKind kind,
                                     std::wstring_view dataset_name);
 
 /// Empty for a network in memory, which has no place for files.

@@ -53,6 +53,16 @@ TEST(NumberText, TakesOnlyWholeNumbersUnlessAskedForTheLeadingOne) {
   EXPECT_EQ(LeadingDouble(L"km"), 0);
 }
 
+TEST(NumberText, ShowsAtMostFifteenDigitsWhereTheShortestTextKeepsThemAll) {
+  const std::pair<double, const wchar_t*> cases[] = {
+      {4.999999999999999, L"5"},   {1.8749999999999998, L"1.875"},
+      {0.1 + 0.2, L"0.3"},         {2.5, L"2.5"},
+      {1234567.25, L"1234567.25"}, {1e308, L"1e+308"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(FormatDoubleForDisplay(value), text) << FormatDouble(value);
+  EXPECT_EQ(FormatDouble(4.999999999999999), L"4.999999999999999");
+}
+
 TEST(DelimitedList, SplitsAtEachDelimiter) {
   using Items = std::vector<std::wstring>;
   EXPECT_EQ(DelimitedList(L" a ;;b,c;", L";,"), (Items{L"a", L"b", L"c"}));

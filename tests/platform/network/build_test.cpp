@@ -512,9 +512,9 @@ std::filesystem::path WriteFastTrafficRows(const NetworkDataset& network) {
   return rows;
 }
 
-// The files of its build, its route index and its fast-traffic display, and the tables and metadata of its
-// service-area index and of its OpenLR cache, which are known by its name or its number, go with a deleted network,
-// however it is deleted; another network's index and a table of another name stay.
+// The files of its build, its route index and its fast-traffic display, its display class, and the tables and
+// metadata of its service-area index and of its OpenLR cache, which are known by its name or its number, go with a
+// deleted network, however it is deleted; another network's index and a table of another name stay.
 TEST(NetworkDataset, TakesWhatIsItsOwnWithItWhenItIsDeleted) {
   const std::pair<const char*, void (*)(const TestNetwork&)> ways[] = {
       {"by itself", [](const TestNetwork& town) { town->Delete(); }},
@@ -539,13 +539,17 @@ TEST(NetworkDataset, TakesWhatIsItsOwnWithItWhenItIsDeleted) {
     for (const std::wstring& name : {own, other, unlike}) {
       workspace.CreateTable({.name = name, .fields = {MakeIdField(L"OID"), MakeShapeField({GeometryType::kPolygon})}});
     }
+    const std::wstring display = town->schema().FastTrafficName();
+    workspace.CreateTable(
+        {.name = display, .fields = {MakeIdField(L"OID"), MakeShapeField({GeometryType::kPolyline})}});
     town->StoreServiceAreaIndexMetadata(*PropertySet::Of({{L"BLOBFields", L"TS1"}}));
 
     remove(town);
     for (const std::filesystem::path& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
     EXPECT_FALSE(std::filesystem::exists(index.parent_path())) << "an empty folder of indexes";
     EXPECT_FALSE(std::filesystem::exists(town->FastTrafficFolder()));
-    for (const std::wstring& gone : {std::wstring(L"Streets_ND"), std::wstring(L"Streets_ND_Junctions"), own, cache}) {
+    for (const std::wstring& gone :
+         {std::wstring(L"Streets_ND"), std::wstring(L"Streets_ND_Junctions"), display, own, cache}) {
       EXPECT_FALSE(workspace.Contains(gone)) << gone;
     }
     EXPECT_TRUE(workspace.Contains(other));

@@ -91,6 +91,35 @@ TEST_F(GeoPackage, AnotherProgramsTablesAreInMain) {
   EXPECT_THAT(Output("ogrinfo -so " + File() + " Streets"), HasSubstr("Feature Count: 837"));
 }
 
+// A class made in a feature dataset, whether GDAL's "main" or one of ours, without a coordinate system or with an
+// unknown one takes the dataset's; one that names a system keeps it.
+TEST_F(GeoPackage, AClassInAFeatureDatasetTakesItsSystemUnlessItNamesOne) {
+  SKIP_WITHOUT_TEST_DATA();
+  fs::create_directory(FileOf(L"city.lms"));
+  WriteFile(File(), ReadFile(TestData() / "streets/moscow.gpkg"));
+  const Ref<Workspace> city = OpenWorkspace(PathOf(L"city.lms"));
+  city->CreateFeatureDataset(L"Ours", Utm().get());
+  struct Case {
+    const wchar_t* feature_dataset;
+    Ref<SpatialReference> asked;
+    int32_t code;
+  };
+  const Case cases[] = {{L"main", nullptr, 32637},
+                        {L"main", SpatialReference::Unknown(), 32637},
+                        {L"main", SpatialReference::Wgs84(), 4326},
+                        {L"Ours", SpatialReference::Unknown(), 32632},
+                        {L"Ours", SpatialReference::Wgs84(), 4326}};
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::wstring name = Format(L"Made{}", ++number);
+    city->CreateTable({.name = name,
+                       .fields = {MakeIdField(), MakeShapeField({GeometryType::kPoint, c.asked})},
+                       .feature_dataset = c.feature_dataset});
+    EXPECT_EQ(OpenWorkspace(PathOf(L"city.lms"))->OpenTable(name)->GetSpatialReference()->FactoryCode(), c.code)
+        << name;
+  }
+}
+
 TEST_F(GeoPackage, GdalReadsWhatWeWrite) {
   using enum FieldType;
   const Ref<Table> stops = NewStops(3000);

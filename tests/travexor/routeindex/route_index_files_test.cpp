@@ -93,23 +93,25 @@ TEST(MemoryMappedFile, MapsAnyOffsetChecksTheRangeAndCloses) {
   }
 }
 
-TEST(RouteIndexLocation, CutsAtTheLastDotOfTheWholePath) {
+TEST(RouteIndexLocation, CutsAFileDatabasePathAtTheLastDotOfTheWholePath) {
   struct Case {
     std::wstring_view path;
-    bool folder;
+    WorkspaceKind kind;
     std::wstring_view folder_text;
   };
   const Case cases[] = {
-      {L"/data/city.lms", false, L"/data/city.rix"},
-      {L"D:\\a.b\\c", false, L"D:\\a.rix"},
-      {L"/data", false, L"/data.rix"},
-      {L"/data/shapes", true, L"/data/shapes/N.rix"},
-      {L"/data/shapes/", true, L"/data/shapes/N.rix"},
-      {L"D:\\data\\shapes\\", true, L"D:\\data\\shapes\\N.rix"},
+      {L"/data/city.lms", WorkspaceKind::kFileDatabase, L"/data/city.rix"},
+      {L"D:\\a.b\\c", WorkspaceKind::kFileDatabase, L"D:\\a.rix"},
+      {L"/data", WorkspaceKind::kFileDatabase, L"/data.rix"},
+      {L"/data/city.gpkg", WorkspaceKind::kMobileDatabase, L"/data/city.gpkg.rix"},
+      {L"/data/city.loomstore", WorkspaceKind::kMobileDatabase, L"/data/city.loomstore.rix"},
+      {L"/data/shapes", WorkspaceKind::kFolder, L"/data/shapes/N.rix"},
+      {L"/data/shapes/", WorkspaceKind::kFolder, L"/data/shapes/N.rix"},
+      {L"D:\\data\\shapes\\", WorkspaceKind::kFolder, L"D:\\data\\shapes\\N.rix"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(RouteIndexFolderText(c.path, c.folder, L"N"), c.folder_text) << std::wstring(c.path);
-  EXPECT_EQ(RouteIndexBasePathText(L"/data/city.lms", false, L"N"), L"/data/city.rix/N");
+    EXPECT_EQ(RouteIndexFolderText(c.path, c.kind, L"N"), c.folder_text) << std::wstring(c.path);
+  EXPECT_EQ(RouteIndexBasePathText(L"/data/city.lms", WorkspaceKind::kFileDatabase, L"N"), L"/data/city.rix/N");
   EXPECT_EQ(RouteIndexFile(ToPath(L"/x/city.rix/N"), ".aix.1"), std::filesystem::path("/x/city.rix/N.aix.1"));
 }
 

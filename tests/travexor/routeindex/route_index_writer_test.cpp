@@ -248,6 +248,30 @@ TEST(RouteIndexWriter, ARebuildReplacesTheIndexAndNoMarkedModeWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(plain.Base().parent_path()));
 }
 
+TEST(RouteIndexWriter, NetworksOfOneNameInADatabaseFolderAndAGeoPackageBesideItKeepTheirOwnIndexes) {
+  const TemporaryFolder folder;
+  const auto build = [&](const char* database, const Streets& streets) {
+    return Streets(streets)
+        .Adapt([](NetworkSchema& schema, Workspace&) { schema.indexed_travel_modes = {L"Driving Distance"}; })
+        .Build(CreateWorkspace(PathText(folder.path() / database)));
+  };
+  const TestNetwork in_folder = build("town.lms", Streets(R"(
+      A---B---C)"));
+  const TestNetwork in_file = build("town.gpkg", Streets(R"(
+      A---B)"));
+  ASSERT_EQ(in_folder->schema().name, in_file->schema().name);
+  const std::filesystem::path folder_base = GetRouteIndexBasePath(*in_folder.network());
+  const std::filesystem::path file_base = GetRouteIndexBasePath(*in_file.network());
+  EXPECT_EQ(folder_base.parent_path().filename(), "town.rix");
+  EXPECT_EQ(file_base.parent_path().filename(), "town.gpkg.rix");
+  for (const auto& [network, base] : {std::pair{&in_folder, folder_base}, std::pair{&in_file, file_base}}) {
+    RouteIndexFiles index;
+    std::vector<std::wstring> messages;
+    ASSERT_TRUE(OpenRouteIndexFiles(index, base, messages));
+    EXPECT_EQ(index.build_time(), (*network)->BuildHash());
+  }
+}
+
 TEST(RouteIndexWriter, TurnsOfMoreThanTwoEdgesKeepEveryModeOutAndTheOldIndexGoes) {
   // The example town has turns of three edges.
   const TemporaryFolder folder;

@@ -6,6 +6,7 @@
 #include "platform/geoprocessing/decode.h"
 #include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
+#include "platform/store/feature_dataset.h"
 #include "platform/store/table.h"
 #include "travexor/gptools/framework/parameter_tables.h"
 #include "travexor/gptools/network_dataset/traffic_tool_support.h"
@@ -39,6 +40,21 @@ Ref<Table> TimeZonesOf(const gp::Parameter& zones, gp::Environment& environment)
   return table;
 }
 
+/// The vendors' incident fields, whose points are in WGS 84. In a feature dataset with a coordinate system of its own
+/// the class takes that one, as every class made there does, and the points are projected into it as they are written.
+std::vector<Field> IncidentFieldsAt(const std::wstring& path) {
+  std::vector<Field> fields = CreateIncidentFields();
+  const CatalogPathParts parts = SplitCatalogPath(path);
+  if (parts.feature_dataset.empty()) return fields;
+  const Ref<SpatialReference> shared =
+      OpenWorkspace(parts.workspace)->OpenFeatureDataset(parts.feature_dataset)->GetSpatialReference();
+  if (!shared || shared->IsUnknown()) return fields;
+  for (Field& field : fields) {
+    if (field.type == FieldType::kGeometry) field.geometry.spatial_reference = shared;
+  }
+  return fields;
+}
+
 /// The feature class that is there, or a new one with the provider's incident fields. The update replaces every
 /// feature of a class that is there, so the class must be one of points and no source of a network.
 Ref<Table> OpenOrCreateIncidents(const std::wstring& path, gp::Environment& environment, bool& created) {
@@ -56,7 +72,7 @@ Ref<Table> OpenOrCreateIncidents(const std::wstring& path, gp::Environment& envi
     }
   }
   created = true;
-  return CreateTable(path, {.name = SplitCatalogPath(path).name, .fields = CreateIncidentFields()});
+  return CreateTable(path, {.name = SplitCatalogPath(path).name, .fields = IncidentFieldsAt(path)});
 }
 
 }  // namespace

@@ -164,8 +164,8 @@ void GPRZServiceAreaSolverResult::FinishRow(int32_t output, const std::vector<Ou
   const Variant& id = values[facility];
   const auto found = id.HasValue() ? names->find(id.ToInt32()) : names->end();
   if (found == names->end() || !found->second.IsText()) return;
-  values[name] = found->second.ToString() + L" : " + FormatDouble(values[from].ToDouble()) + L" - " +
-                 FormatDouble(values[to].ToDouble());
+  values[name] = found->second.ToString() + L" : " + FormatDoubleForDisplay(values[from].ToDouble()) + L" - " +
+                 FormatDoubleForDisplay(values[to].ToDouble());
 }
 
 }  // namespace kovu

@@ -130,7 +130,8 @@ void RuntimeServiceAreaRowWriter::WritePolygon(const ServiceAreaPolygonRecord& r
   if (!record.polygon || record.polygon->IsEmpty()) return;
   const PolygonFieldIndexes& fields = polygons_->fields;
   Row& row = polygons_->cursor.buffer();
-  const std::wstring range = FormatDouble(record.from_break) + L" - " + FormatDouble(record.to_break);
+  const std::wstring range =
+      FormatDoubleForDisplay(record.from_break) + L" - " + FormatDoubleForDisplay(record.to_break);
   if (record.facility >= 0) {
     const ServiceAreaFacility& facility = facilities_[record.facility];
     row.Set(fields.facility, facility.object_id);

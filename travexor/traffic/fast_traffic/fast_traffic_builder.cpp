@@ -134,7 +134,7 @@ class FastTrafficBuilder {
     if (schema.network_type != NetworkType::kDatabase) {
       throw HrException(E_INVALIDARG, L"Fast-traffic data is made for networks in a database.");
     }
-    display_name_ = schema.name + L"_FastTraffic";
+    display_name_ = schema.FastTrafficName();
     for (const NetworkSource& source : schema.sources) {
       if (source.element_type() != ElementType::kEdge) continue;
       const Ref<Table> features = network_.SourceTable(source.id);

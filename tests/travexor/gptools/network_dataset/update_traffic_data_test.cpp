@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/framework/files.h"
+#include "platform/framework/gzip.h"
 #include "platform/framework/settings.h"
 #include "platform/geoprocessing/factories.h"
 #include "platform/store/catalog.h"
+#include "platform/store/feature_dataset.h"
 #include "platform/store/table.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/streets/streets.h"
@@ -208,6 +210,54 @@ TEST_F(UpdateTrafficIncidentsTool, ReplacesNoStreetsOfANetworkNorAClassOfOtherSh
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_THAT(outcome.Log(), HasSubstr(c.reason));
     EXPECT_EQ(table->RowCount(), rows);
+  }
+}
+
+// A new class in a feature dataset takes the dataset's coordinate system, into which the points are projected; one
+// made in the database itself is in WGS 84, as the vendors give the points.
+TEST_F(UpdateTrafficIncidentsTool, ANewClassInAFeatureDatasetTakesItsCoordinateSystem) {
+  const TemporaryFolder feeds;
+  std::filesystem::create_directories(feeds.path() / "incidents");
+  WriteFile(feeds.path() / "incidents/south.xml.gz",
+            Gzip("<TRAFFICML_INCIDENTS TIMESTAMP='03/01/2024 10:05:00' TIMESTAMP_GMT_OFFSET='100'><TRAFFIC_ITEM>"
+                 "<START_TIME>03/01/2024 10:00:00</START_TIME><END_TIME>03/01/2024 11:00:00</END_TIME>"
+                 "<TRAFFIC_ITEM_TYPE_DESC>CONSTRUCTION</TRAFFIC_ITEM_TYPE_DESC><LOCATION><GEOLOC><ORIGIN>"
+                 "<LONGITUDE>9.5</LONGITUDE><LATITUDE>47.1</LATITUDE></ORIGIN></GEOLOC></LOCATION></TRAFFIC_ITEM>"
+                 "</TRAFFICML_INCIDENTS>"));
+  const SelfSignedCertificate certificate;
+  const LocalServer server("traffic_feeds.py",
+                           {"--folder", feeds.path().string(), "--user", "u", "--password", "p", "--certificate",
+                            certificate.certificate().string(), "--key", certificate.key().string()});
+  const ScopedSetting trust(kTrafficKey, L"TrustedCertificates", Json(PathText(certificate.certificate())));
+  WriteFile(folder_.path() / "served.xml",
+            "<TrafficProviders><UpdateTrafficIncidents><provider name='Navteq' "
+            "clsid='kovuTravexor.NavteqTrafficProvider'><region name='South'><feed url='" +
+                server.Address(true) +
+                "/incidents/south.xml.gz'/></region></provider></UpdateTrafficIncidents>"
+                "</TrafficProviders>");
+  const ScopedSetting providers(kTrafficKey, L"ProvidersFile", Json(PathText(folder_.path() / "served.xml")));
+  OpenWorkspace(PathText(database_path()))->CreateFeatureDataset(L"Alps", SpatialReference::FromCode(32632).get());
+
+  const std::tuple<std::wstring, std::wstring, int32_t> cases[] = {{Path(L"Alps"), L"InAlps", 32632},
+                                                                   {PathText(database_path()), L"Plain", 4326}};
+  for (const auto& [location, name, code] : cases) {
+    const ToolOutcome outcome = RunTool(L"UpdateTrafficIncidents",
+                                        {{L"provider", L"Navteq"},
+                                         {L"user_name", L"u"},
+                                         {L"password", L"p"},
+                                         {L"regions", L"South"},
+                                         {L"incidents_feature_class_location", location},
+                                         {L"incidents_feature_class_name", name}},
+                                        environment_);
+    ASSERT_TRUE(outcome.succeeded) << outcome.Log();
+    const Ref<Table> incidents = OpenTable(location + L"/" + name);
+    EXPECT_EQ(incidents->GetSpatialReference()->FactoryCode(), code) << name;
+    const Ref<Row> incident = incidents->GetRow(1);
+    const Ref<Geometry> point = incident->Shape();
+    EXPECT_EQ(point->Position().x > 1000, code == 32632) << name;
+    point->Project(SpatialReference::Wgs84());
+    EXPECT_NEAR(point->Position().x, 9.5, 1e-7) << name;
+    EXPECT_NEAR(point->Position().y, 47.1, 1e-7) << name;
   }
 }
 

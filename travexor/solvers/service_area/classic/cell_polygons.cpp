@@ -154,7 +154,7 @@ class CellPolygonRows {
             mode_ == PolygonMode::kOverlapping || k - 1 >= result.breaks.size() ? built(k - 1) : result.breaks[k - 1];
       }
       Row& row = cursor_.buffer();
-      const std::wstring range = FormatDouble(from) + L" - " + FormatDouble(to);
+      const std::wstring range = FormatDoubleForDisplay(from) + L" - " + FormatDoubleForDisplay(to);
       if (mode_ == PolygonMode::kMerged || result.facility < 0) {
         row.Set(facility_field_, Variant::Null());
         row.Set(name_field_, range);

@@ -29,7 +29,7 @@ void TinPolygonWriter::Write(const PolygonEntries& entries) {
   for (const PolygonEntry& entry : entries) {
     if (!entry.polygon || entry.polygon->IsEmpty()) continue;
     Row& row = cursor.buffer();
-    std::wstring name = FormatDouble(entry.from_break) + L" - " + FormatDouble(entry.to_break);
+    std::wstring name = FormatDoubleForDisplay(entry.from_break) + L" - " + FormatDoubleForDisplay(entry.to_break);
     if (entry.facility == -1) {
       row.Set(facility_field_, Variant::Null());
     } else {

@@ -26,7 +26,8 @@ TEST(TinPolygonWriter, WritesOneNamedRowPerPolygon) {
   const std::map<int32_t, std::wstring> names{{7, L"Depot"}};
   const auto square = MakePolygon({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
   TinPolygonWriter writer(*table, names);
-  writer.Write({{7, 5, 10, square}, {8, 0, 5, square}, {-1, 0, 2.5, square}, {7, 0, 1, nullptr}});
+  // A break as the network's costs add up to it, short of 5 in its last bit, is named as 5.
+  writer.Write({{7, 5, 10, square}, {8, 0, 4.999999999999999, square}, {-1, 0, 2.5, square}, {7, 0, 1, nullptr}});
   ASSERT_EQ(table->RowCount(), 3);
   std::vector<std::wstring> written;
   for (int64_t id = 1; id <= 3; ++id) {

@@ -54,10 +54,10 @@ TRAVEXOR_MESSAGE(4822, UnexpectedFieldValue, L"Unexpected value for field: %1");
 TRAVEXOR_MESSAGE(8063, NoMemoryForRouteShape, L"There is insufficient available memory to make the route shape.");
 
 // Also of the scripting objects and of snapping to roads.
-TRAVEXOR_MESSAGE(4618, TooManyInputRows, L"The input has %1 rows, more than the limit of %2.");
+TRAVEXOR_MESSAGE(4618, TooManyInputRows, L"Table being loaded exceeds limit of %1 records.");
 TRAVEXOR_MESSAGE(4619, InvalidMessageSeverity, L"Invalid message severity value.");
 TRAVEXOR_MESSAGE(4622, NetworkHasNoTravelModes, L"Network has no travel modes.");
-TRAVEXOR_MESSAGE(4623, NegativeRowLimit, L"The row limit cannot be negative.");
+TRAVEXOR_MESSAGE(4623, NegativeRowLimit, L"Limit value cannot be negative.");
 TRAVEXOR_MESSAGE(4786, DuplicateSources, L"The list cannot contain duplicate items.");
 TRAVEXOR_MESSAGE(4787, ToleranceUnitsNotDistance, L"Search tolerance must be in distance units.");
 TRAVEXOR_MESSAGE(4790, NegativeTolerance, L"Search tolerance value cannot be negative.");

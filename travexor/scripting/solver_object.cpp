@@ -796,7 +796,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     const Ref<Table> table = InputClass(input_class);
     const std::wstring name = InputClassName(input_class);
     const int64_t rows = input->RowCount();
-    if (rows > row_limit) throw HrException(kRowLimitExceeded, Message::TooManyInputRows(rows, row_limit));
+    if (rows > row_limit) throw HrException(kRowLimitExceeded, Message::TooManyInputRows(row_limit));
     // Without mappings of the script's own, the default ones are made from the input's fields.
     if (!mappings) CheckCandidateFieldTypes(*input->GetFields());
 

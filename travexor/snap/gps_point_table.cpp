@@ -45,7 +45,7 @@ void GPSPointTable::Load(Table& input, int32_t limit, SnapToRoadsTimings& timing
   if (limit < 0) throw HrException(E_UNEXPECTED, Message::NegativeRowLimit());
   if (limit != kNoRowLimit) {
     const int64_t count = input.RowCount();
-    if (count > limit) throw HrException(kTooManyRows, Message::TooManyInputRows(count, limit));
+    if (count > limit) throw HrException(kTooManyRows, Message::TooManyInputRows(limit));
   }
   const Ref<Cursor> cursor = input.Search();
   const Ref<Fields> fields = Make<Fields>(cursor->GetFields().List());

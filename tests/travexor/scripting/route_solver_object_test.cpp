@@ -230,7 +230,12 @@ TEST(RouteSolverObject, RefusesWhatItCannotDo) {
   const TestNetwork town = Streets(kTown).Build();
   const Ref<GPRZRouteSolver> route = RouteOn(town);
   EXPECT_EQ(route->Load(7, GappedPoints(town, "A"), nullptr, false, kNoRowLimit), E_INVALIDARG);
-  EXPECT_EQ(route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, 1), static_cast<HRESULT>(0x80045123));
+  const Outcome too_many = OutcomeOf([&] { return route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, 1); });
+  EXPECT_EQ(too_many.code, static_cast<HRESULT>(0x80045123));
+  EXPECT_EQ(too_many.description, "Table being loaded exceeds limit of 1 records.");
+  const Outcome negative = OutcomeOf([&] { return route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, -1); });
+  EXPECT_EQ(negative.code, E_UNEXPECTED);
+  EXPECT_EQ(negative.description, "Limit value cannot be negative.");
   EXPECT_EQ(route->put_TravelModeName(L"No such mode"), E_INVALIDARG);
   EXPECT_EQ(route->put_PathCosts(nullptr), E_INVALIDARG);
   EXPECT_EQ(route->put_PathCosts(Create<IGPRZPathCosts>(CLSID_GPRZPathCosts)), E_FAIL);

@@ -61,11 +61,11 @@ void candidate_routes(const Plan& plan, int client, std::vector<int>& routes, st
 Ruin_recreate::Ruin_recreate(const Instance& instance, double mean_removed, int max_string)
     : instance_(instance), mean_removed_(mean_removed), max_string_(max_string), stamp_(instance.vehicle_count(), -1) {}
 
-std::vector<int> Ruin_recreate::run(Plan& plan, Random& random) {
+std::vector<int> Ruin_recreate::run(Plan& plan, Random& random, const std::function<bool()>& stop) {
   std::vector<int> removed = ruin(plan, random);
   std::vector<int> waiting = plan.unassigned();
   sort_for_insertion(plan, waiting, random);
-  recreate(plan, waiting, &random, false);
+  recreate(plan, waiting, &random, false, stop);
   return removed;
 }
 
@@ -139,9 +139,17 @@ void Ruin_recreate::sort_for_insertion(const Plan& plan, std::vector<int>& clien
   }
 }
 
-std::vector<int> Ruin_recreate::recreate(Plan& plan, std::vector<int> clients, Random* random, bool only_feasible) {
+std::vector<int> Ruin_recreate::recreate(Plan& plan, std::vector<int> clients, Random* random, bool only_feasible,
+                                         const std::function<bool()>& stop) {
   std::vector<int> left;
-  for (int client : clients) {
+  for (auto next = clients.begin(); next != clients.end(); ++next) {
+    // Every order that the plan leaves out is tried again, so with a fleet too small for the orders a single pass
+    // can take seconds.
+    if (stop && stop()) {
+      left.insert(left.end(), next, clients.end());
+      break;
+    }
+    const int client = *next;
     candidate_routes(plan, client, routes_, stamp_, ++mark_);
     const Insertion best = best_insertion(plan, client, routes_, random, random ? kBlinkRate : 0);
     const bool worth = best.route >= 0 && best.delta < instance_.unassigned_cost && (best.feasible || !only_feasible);

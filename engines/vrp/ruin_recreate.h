@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -32,11 +33,14 @@ class Ruin_recreate {
  public:
   Ruin_recreate(const Instance& instance, double mean_removed, int max_string);
 
-  /// Answers the orders that were taken out and put back (or left out, when nothing can take them).
-  std::vector<int> run(Plan& plan, Random& random);
+  /// Answers the orders that were taken out and put back (or left out, when nothing can take them). `stop` is asked
+  /// before each order is put back; once it answers true the rest stay out, and the plan is only fit to be dropped.
+  std::vector<int> run(Plan& plan, Random& random, const std::function<bool()>& stop = {});
 
-  /// Inserts the orders in the given order where they cost least; answers those it could not place.
-  std::vector<int> recreate(Plan& plan, std::vector<int> clients, Random* random, bool only_feasible);
+  /// Inserts the orders in the given order where they cost least; answers those it could not place, and those it did
+  /// not try because `stop` answered true.
+  std::vector<int> recreate(Plan& plan, std::vector<int> clients, Random* random, bool only_feasible,
+                            const std::function<bool()>& stop = {});
 
  private:
   std::vector<int> ruin(Plan& plan, Random& random);

@@ -56,12 +56,12 @@ class Worker {
 
   /// Runs `count` iterations unless `stop` is raised; `progress` tells how far the whole search is, from 0 to 1.
   void run(int64_t count, const std::atomic<bool>& stop, const std::function<double(int64_t)>& progress) {
+    const std::function<bool()> halt = [&stop] { return stop.load(std::memory_order_relaxed); };
     if (!polished_) {
       // First a descent that keeps every constraint, from a plan that may still be far from good.
       Plan polished = current_;
       const Penalties normal = polished.penalties();
       polished.set_penalties({kStrict, kStrict, kStrict});
-      const auto halt = [&stop] { return stop.load(std::memory_order_relaxed); };
       Local_search(polished, settings_.verify, halt).run(all_clients());
       polished.set_penalties(normal);
       if (polished.feasible() && polished.better_than(current_)) current_ = polished;
@@ -69,7 +69,7 @@ class Worker {
       leg_cost_ = mean_leg_cost(current_);
       polished_ = true;
     }
-    for (int64_t k = 0; k < count && !stop.load(std::memory_order_relaxed); ++k) iterate(progress(done_++));
+    for (int64_t k = 0; k < count && !halt(); ++k) iterate(progress(done_++), halt);
   }
 
   const Plan& best() const { return best_; }
@@ -89,19 +89,22 @@ class Worker {
 
   /// The current plan stays feasible: a candidate that breaks a relaxed constraint is searched again with penalties
   /// ten times as high, as in hybrid genetic search, and dropped if that does not mend it.
-  void iterate(double progress) {
+  /// An iteration that `halt` ends early leaves the current and the best plan as they were.
+  void iterate(double progress, const std::function<bool()>& halt) {
     candidate_ = current_;
     const double temperature =
         leg_cost_ * kStartTemperature * std::pow(kEndTemperature / kStartTemperature, std::clamp(progress, 0.0, 1.0));
     const double threshold = -temperature * std::log(std::uniform_real_distribution<double>(1e-12, 1)(random_));
-    std::vector<int> touched = ruin_.run(candidate_, random_);
+    std::vector<int> touched = ruin_.run(candidate_, random_, halt);
+    if (halt()) return;
     // Local search is dear; it only polishes candidates that recreation alone brought close to acceptance.
     const double margin = kPolishMargin * std::abs(current_.objective());
     if (candidate_.objective() < current_.objective() + threshold + margin) {
-      Local_search(candidate_, settings_.verify).run(touched);
+      Local_search(candidate_, settings_.verify, halt).run(touched);
     }
     count_feasibility(candidate_);
-    if (!repair(candidate_, touched)) return after_iteration();
+    if (!repair(candidate_, touched, halt)) return after_iteration();
+    if (halt()) return;
 
     if (candidate_.better_than(best_)) best_ = candidate_;
     if (candidate_.objective() < current_.objective() + threshold) std::swap(current_, candidate_);
@@ -113,14 +116,14 @@ class Worker {
   }
 
   /// Makes `plan` feasible if a search with higher penalties can; false when it stays infeasible.
-  bool repair(Plan& plan, std::vector<int> touched) const {
+  bool repair(Plan& plan, std::vector<int> touched, const std::function<bool()>& halt) const {
     if (plan.feasible()) return true;
     for (const Route_state& route : plan.routes()) {
       if (!route.price.feasible()) touched.insert(touched.end(), route.clients.begin(), route.clients.end());
     }
     const Penalties normal = plan.penalties();
     plan.set_penalties({normal.warp * kRepairFactor, normal.load * kRepairFactor, normal.distance * kRepairFactor});
-    Local_search(plan, settings_.verify).run(touched);
+    Local_search(plan, settings_.verify, halt).run(touched);
     plan.set_penalties(normal);
     return plan.feasible();
   }

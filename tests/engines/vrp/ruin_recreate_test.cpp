@@ -37,5 +37,25 @@ TEST(RuinRecreate, AnOrderWhoseNeighboursRideOnRoutesThatCannotTakeItFindsTheOne
   EXPECT_EQ(plan.route_of(special_client), instance.vehicle_of(equipped.id));
 }
 
+// With a fleet too small for its orders, every recreation tries each order left out again, which can take seconds; a
+// search that must end asks before every order.
+TEST(RuinRecreate, RecreationStopsWhenToldAndAnswersTheOrdersNotTried) {
+  Test_problem input;
+  const Depot& home = input.depot({0, 0});
+  for (int k = 1; k <= 4; ++k) input.order({static_cast<double>(k), 0}, 1);
+  input.route(home);
+  input.problem.set_impedance_calc_config({.largest_node = static_cast<int32_t>(input.calc.nodes.size()) - 1});
+  input.problem.FinalizeProblem();
+  const Instance instance(input.problem, 2);
+  Plan plan(instance, {});
+  Ruin_recreate recreation(instance, 10, 10);
+  int questions = 0;
+  const auto stop_at_third = [&questions] { return ++questions == 3; };
+  EXPECT_EQ(recreation.recreate(plan, {3, 1, 0, 2}, nullptr, true, stop_at_third), (std::vector{0, 2}));
+  EXPECT_EQ(questions, 3);
+  EXPECT_EQ(plan.route(0).clients.size(), 2u);
+  EXPECT_EQ(plan.route_of(0), -1);
+}
+
 }  // namespace
 }  // namespace VRP::Testing

@@ -51,7 +51,9 @@ Violation_flags Insertion_evaluator::try_position(const Stop& stop, int position
     return flags;
   }
   result.objective = route_.value_of(result.stats, result.totals);
+#ifdef TRAVEXOR_VRP_VERIFY_INSERTIONS
   assert(equals_full_evaluation(stop, position, result));
+#endif
   return cost_exceeds(result.objective, bound) ? Violation::kRejected : 0;
 }
 

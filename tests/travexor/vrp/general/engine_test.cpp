@@ -6,6 +6,7 @@
 
 #include "tests/travexor/vrp/general/random_problem.h"
 #include "tests/travexor/vrp/general/solution_checker.h"
+#include "travexor/vrp/general/insertion_evaluator.h"
 #include "travexor/vrp/stages/stages.h"
 
 namespace VRP::Testing {
@@ -257,6 +258,39 @@ TEST(RouteEvaluation, AnEarlierScheduleDoesNotCountAgainstAnOutboundTime) {
   sequence.remove_stop(1);
   sequence.insert_stop(1, General::Stop::of_order(*solve.folder().find_order(2)));
   EXPECT_EQ(sequence.evaluate(), 0u);
+}
+
+/// A zone that takes every order and counts how often it is asked.
+struct Counting_zone final : Route::Zone {
+  double penalty_at(Point) const override {
+    ++questions;
+    return 0;
+  }
+  mutable int questions = 0;
+};
+
+TEST(RouteEvaluation, TryingAnInsertionLeavesTheRestOfTheRouteUnexamined) {
+#ifdef TRAVEXOR_VRP_VERIFY_INSERTIONS
+  GTEST_SKIP() << "This build checks every trial against evaluating the whole route.";
+#endif
+  Street street({10, 20, 30, 40, 50, 60, 70, 80});
+  Counting_zone zone;
+  street.van.zone = &zone;
+  street.preassign_all();
+  const Order& newcomer = street.order({35, 5});
+  Solve solve(street);
+  ASSERT_EQ(solve.load(), Status::kOk);
+  const General::Route_record& route = solve.folder().routes()[0];
+  const General::Route_sequence& sequence = route.sequence();
+  const General::Stop stop = General::Stop::of_order(*solve.folder().find_order(newcomer.id));
+  General::Insertion_evaluator evaluator(route, sequence);
+  const int before = zone.questions;
+  for (int position = 1; position < sequence.size(); ++position) {
+    General::Route_evaluation trial{.stats = sequence.order_stats()};
+    EXPECT_EQ(evaluator.try_position(stop, position, kInfiniteCost, trial), 0u) << "position " << position;
+  }
+  // Each trial works from what the route keeps of itself; a full evaluation would ask about all eight orders again.
+  EXPECT_EQ(zone.questions, before);
 }
 
 }  // namespace

@@ -99,6 +99,13 @@ void SetObjective(SolveSession& session, const VRPSettings& settings, VRP::Probl
     FailEngine(L"SetObjectiveParameters: set_penalty_cost_params", VRP::Status::kInvalidArgument);
 }
 
+/// Warns of each reason for which the engine refuses the problem; tells whether there is any.
+bool WarnOfIncompatibilities(SolveSession& session, const VRP::Engine& engine, const VRP::Problem& problem) {
+  const std::vector<std::wstring> reasons = engine.incompatibilities(problem);
+  for (const std::wstring& reason : reasons) session.messages().AddWarning(reason, E_FAIL);
+  return !reasons.empty();
+}
+
 VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engine& engine, const VRP::Problem& problem,
                                                 const TrackCancelInterrupt& interrupt) {
   VRP::Create_result created = engine.create_environment(problem, &interrupt);
@@ -108,6 +115,8 @@ VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engi
     case VRP::Status::kNotImplemented:
       throw HrException(vrp_error::kEngineError, Message::VrpEngineNotImplemented(engine.name()));
     case VRP::Status::kUnsupportedProblem:
+      // An engine may refuse the problem before it is asked why; its reasons are still what the user needs.
+      WarnOfIncompatibilities(session, engine, problem);
       throw HrException(vrp_error::kEngineError, Message::VrpEngineRefusesProblem(engine.name()));
     case VRP::Status::kOutOfMemory:
       throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
@@ -115,10 +124,9 @@ VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engi
       FailEngine(L"Could not create environment.", created.status);
   }
   if (!created.object) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
-  if (session.tuning().GetSolverSettingBool(settings_key::kVRPSolver, L"VrpCheckCompatibility", true)) {
-    const std::vector<std::wstring> reasons = engine.incompatibilities(problem);
-    for (const std::wstring& reason : reasons) session.messages().AddWarning(reason, E_FAIL);
-    if (!reasons.empty()) throw HrException(vrp_error::kEngineError, Message::VrpEngineRefusesProblem(engine.name()));
+  if (session.tuning().GetSolverSettingBool(settings_key::kVRPSolver, L"VrpCheckCompatibility", true) &&
+      WarnOfIncompatibilities(session, engine, problem)) {
+    throw HrException(vrp_error::kEngineError, Message::VrpEngineRefusesProblem(engine.name()));
   }
   SolverOverrides overrides(session);
   const VRP::Status_report initialized = created.object->initialize(overrides);

@@ -573,6 +573,19 @@ TEST(VRPSolver, TheEngineLibraryOfTheInstallationSolvesWhenAnEngineIsNamed) {
   EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D5));
 }
 
+TEST(VRPSolver, TheEngineLibrarySaysWhyItRefusesAProblem) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"}, {L"ServiceTime", 15.0}, {L"MaxCumulWorkTime", 60.0}});
+  fleet.Override(L"VrpEngine", L"MediumDensity");
+  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D5));
+  std::vector<std::wstring> warnings;
+  for (const GPMessage& message : fleet.messages().All()) {
+    if (message.severity == Severity::kWarning) warnings.push_back(message.text);
+  }
+  EXPECT_THAT(warnings, testing::Contains(L"The engine MediumDensity does not schedule breaks."));
+}
+
 TEST(VRPSolver, ReportsItsSolveAtTheDiagnosticLevelAndAppendsALineToTheLogOfTheSettings) {
   const PrivateSettings settings;
   const TemporaryFolder folder;

@@ -352,10 +352,8 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   if (!partial && solution->summary().assigned_order_count == 0 && order_count > 0) {
     throw HrException(vrp_error::kNoOrdersRouted, Message::VRPNoOrdersRouted);
   }
-  const bool draws_paths = settings.output_lines == OutputLineType::kTrueShape ||
-                           settings.output_lines == OutputLineType::kTrueShapeWithMeasure;
   std::optional<InternalRoutes> paths;
-  if (draws_paths) paths.emplace(session);
+  if (solver.FollowsRoutes()) paths.emplace(session);
   const CopyBackCounts counts =
       CopyBack(session, settings, clock, inputs, *solution, paths ? &*paths : nullptr, partial);
   const Ref<RZVRPResult> result = Make<RZVRPResult>();
@@ -364,7 +362,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   Check(Require<IRZContextEdit>(&session.context())->putref_Result(result));
   if (paths && !counts.routes_with_stops.empty()) {
     paths->Solve(&*result);
-    WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
+    if (solver.DrawsTrueShapes()) WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
   }
   Check(result->put_HasValidResult(true));
   if (!partial && counts.unassigned_orders > 0) {

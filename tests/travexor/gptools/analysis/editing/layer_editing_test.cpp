@@ -130,7 +130,7 @@ TEST_F(LayerEditing, ACostMatrixHasNeitherDirectionsNorTraversedFeatures) {
 }
 
 TEST_F(LayerEditing, AFleetWithoutRouteLinesSaysWhyItHasNoDirections) {
-  ASSERT_SUCCEEDS(MakeLayer(L"MakeVehicleRoutingProblemAnalysisLayer", {{L"line_shape", L"STRAIGHT_LINES"}}, L"Fleet"));
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeVehicleRoutingProblemAnalysisLayer", {{L"line_shape", L"NO_LINES"}}, L"Fleet"));
   const ToolOutcome directions = Run(L"Directions", {{L"in_network_analysis_layer", L"Fleet"},
                                                      {L"file_type", L"TEXT"},
                                                      {L"out_directions_file", PathText(folder_.path() / "report")}});

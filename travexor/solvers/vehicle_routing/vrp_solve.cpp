@@ -99,6 +99,13 @@ void SetObjective(SolveSession& session, const VRPSettings& settings, VRP::Probl
     FailEngine(L"SetObjectiveParameters: set_penalty_cost_params", VRP::Status::kInvalidArgument);
 }
 
+/// Warns of each reason for which the engine refuses the problem; tells whether there is any.
+bool WarnOfIncompatibilities(SolveSession& session, const VRP::Engine& engine, const VRP::Problem& problem) {
+  const std::vector<std::wstring> reasons = engine.incompatibilities(problem);
+  for (const std::wstring& reason : reasons) session.messages().AddWarning(reason, E_FAIL);
+  return !reasons.empty();
+}
+
 VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engine& engine, const VRP::Problem& problem,
                                                 const TrackCancelInterrupt& interrupt) {
   VRP::Create_result created = engine.create_environment(problem, &interrupt);
@@ -108,6 +115,8 @@ VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engi
     case VRP::Status::kNotImplemented:
       throw HrException(vrp_error::kEngineError, Message::VrpEngineNotImplemented(engine.name()));
     case VRP::Status::kUnsupportedProblem:
+      // An engine may refuse the problem before it is asked why; its reasons are still what the user needs.
+      WarnOfIncompatibilities(session, engine, problem);
       throw HrException(vrp_error::kEngineError, Message::VrpEngineRefusesProblem(engine.name()));
     case VRP::Status::kOutOfMemory:
       throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
@@ -115,10 +124,9 @@ VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engi
       FailEngine(L"Could not create environment.", created.status);
   }
   if (!created.object) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
-  if (session.tuning().GetSolverSettingBool(settings_key::kVRPSolver, L"VrpCheckCompatibility", true)) {
-    const std::vector<std::wstring> reasons = engine.incompatibilities(problem);
-    for (const std::wstring& reason : reasons) session.messages().AddWarning(reason, E_FAIL);
-    if (!reasons.empty()) throw HrException(vrp_error::kEngineError, Message::VrpEngineRefusesProblem(engine.name()));
+  if (session.tuning().GetSolverSettingBool(settings_key::kVRPSolver, L"VrpCheckCompatibility", true) &&
+      WarnOfIncompatibilities(session, engine, problem)) {
+    throw HrException(vrp_error::kEngineError, Message::VrpEngineRefusesProblem(engine.name()));
   }
   SolverOverrides overrides(session);
   const VRP::Status_report initialized = created.object->initialize(overrides);
@@ -344,10 +352,8 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   if (!partial && solution->summary().assigned_order_count == 0 && order_count > 0) {
     throw HrException(vrp_error::kNoOrdersRouted, Message::VRPNoOrdersRouted);
   }
-  const bool draws_paths = settings.output_lines == OutputLineType::kTrueShape ||
-                           settings.output_lines == OutputLineType::kTrueShapeWithMeasure;
   std::optional<InternalRoutes> paths;
-  if (draws_paths) paths.emplace(session);
+  if (solver.FollowsRoutes()) paths.emplace(session);
   const CopyBackCounts counts =
       CopyBack(session, settings, clock, inputs, *solution, paths ? &*paths : nullptr, partial);
   const Ref<RZVRPResult> result = Make<RZVRPResult>();
@@ -356,7 +362,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   Check(Require<IRZContextEdit>(&session.context())->putref_Result(result));
   if (paths && !counts.routes_with_stops.empty()) {
     paths->Solve(&*result);
-    WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
+    if (solver.DrawsTrueShapes()) WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
   }
   Check(result->put_HasValidResult(true));
   if (!partial && counts.unassigned_orders > 0) {

@@ -73,10 +73,17 @@ HRESULT RZVRPSolver::put_AccumulateAttributeNames(StringArray* names) {
   return RZSolverWithDirections::put_AccumulateAttributeNames(names);
 }
 
+bool RZVRPSolver::DrawsTrueShapes() const {
+  return settings_.output_lines == OutputLineType::kTrueShape ||
+         settings_.output_lines == OutputLineType::kTrueShapeWithMeasure;
+}
+
+bool RZVRPSolver::FollowsRoutes() const {
+  return DrawsTrueShapes() || (settings_.output_lines == OutputLineType::kStraight && directions().enabled);
+}
+
 HRESULT RZVRPSolver::get_NoTraversalReason(int32_t* message) {
-  const bool has_paths = settings_.output_lines == OutputLineType::kTrueShape ||
-                         settings_.output_lines == OutputLineType::kTrueShapeWithMeasure;
-  return Give(message, has_paths ? 0 : gp::msg::kFleetHasNoLines);
+  return Give(message, FollowsRoutes() ? 0 : gp::msg::kFleetHasNoLines);
 }
 
 HRESULT RZVRPSolver::put_InternalODCostMatrixType(ODCostMatrixType type) {

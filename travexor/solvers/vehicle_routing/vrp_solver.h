@@ -21,6 +21,10 @@ class RZVRPSolver final : public Implements<RZSolverWithDirections, IRZVRPSolver
   RZVRPSolver();
 
   const VRPSettings& settings() const { return settings_; }
+  /// Whether the routes are drawn along the streets.
+  bool DrawsTrueShapes() const;
+  /// Whether a solve follows each route by a route solve: for its true shape, or for the directions of straight lines.
+  bool FollowsRoutes() const;
 
   /// Makes the engine of each solve from the solve's memory resource, in place of the one that the settings choose;
   /// for a test that needs an engine of its own. None by default.

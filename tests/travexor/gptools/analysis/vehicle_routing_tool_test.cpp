@@ -226,6 +226,35 @@ TEST_F(VehicleRoutingTool, EachServiceLimitHoldsAtItsValueAndStopsTheRunJustBelo
   }
 }
 
+TEST_F(VehicleRoutingTool, ALineBarrierCannotScaleCostsAndItsRefusalNamesWhatCan) {
+  AddBarriers(town_);
+  const auto barrier_type = [&](std::wstring_view table, int32_t type) {
+    for (Row& barrier : OpenTable(Path(table))->Update()) {
+      barrier.Set(L"BarrierType", type);
+      barrier.Store();
+    }
+  };
+  const auto solve = [&] {
+    return Solve({{L"line_barriers", Path(L"Lines")}, {L"polygon_barriers", Path(L"Squares")}});
+  };
+  barrier_type(L"Lines", 1);
+  const ToolOutcome scaling = solve();
+  EXPECT_FALSE(scaling.succeeded);
+  ASSERT_THAT(scaling.Codes(), testing::Contains(msg::kLineBarrierTypeRestriction)) << scaling.Log();
+  EXPECT_THAT(scaling.Log(), testing::HasSubstr("a polygon barrier of BarrierType 1"));
+  // An added cost is no way out: lines and polygons take none.
+  barrier_type(L"Lines", 2);
+  const ToolOutcome adding = solve();
+  ASSERT_TRUE(adding.succeeded) << adding.Log();
+  EXPECT_EQ(Output(adding, L"solve_succeeded"), L"false");
+  // The polygon scales.
+  barrier_type(L"Lines", 0);
+  barrier_type(L"Squares", 1);
+  const ToolOutcome polygon = solve();
+  ASSERT_TRUE(polygon.succeeded) << polygon.Log();
+  EXPECT_EQ(Output(polygon, L"solve_succeeded"), L"true") << polygon.Log();
+}
+
 TEST_F(VehicleRoutingTool, AProblemThatCannotBeSolvedStillWritesItsOutputsAndSaysWhy) {
   // The orders lie further from the streets than the search goes.
   const Ref<Table> orders = OpenTable(Path(L"Orders"));

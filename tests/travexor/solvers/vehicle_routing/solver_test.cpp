@@ -9,6 +9,9 @@
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/vehicle_routing/fleet.h"
 #include "tests/travexor/solvers/vehicle_routing/forwarding_engine.h"
+#include "travexor/context/class_table.h"
+#include "travexor/interfaces/vrp_result.h"
+#include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/road_connections.h"
@@ -542,6 +545,35 @@ TEST(VRPSolver, AnOrderWithoutUTurnsIsServedFromOneSideAndPassed) {
   EXPECT_EQ(Town().LettersOn(*route->Shape()), "ABCBA");
 }
 
+TEST(VRPSolver, StraightRoutesKeepTheirLinesAndFollowTheStreetsForTheirDirectionsOnly) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  ASSERT_OK(fleet.Solve());
+  const std::string streets = Town().LettersOn(*fleet.Rows(L"Routes").front()->Shape());
+  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kStraight);
+  // The line of the route solve that directions describe; null without one.
+  const auto followed = [&]() -> Ref<Geometry> {
+    const auto result = As<IRZVRPResult>(Get(&fleet.context(), &IRZContext::get_Result));
+    const Ref<IRZContext> routes = result ? Get(result, &IRZVRPResult::get_InternalRouteContext) : nullptr;
+    const Ref<Table> table = routes ? GetContextClassTable(routes, kRoutesClass) : nullptr;
+    if (!table) return nullptr;
+    for (Row& row : table->Search()) return row.ShapeCopy();
+    return nullptr;
+  };
+  ASSERT_OK(fleet.Solve());
+  const Ref<Row> route = fleet.Rows(L"Routes").front();
+  ASSERT_TRUE(route->Shape());
+  EXPECT_EQ(Town().LettersOn(*route->Shape()), "ABCDEA");
+  const Ref<Geometry> path = followed();
+  ASSERT_TRUE(path);
+  EXPECT_EQ(Town().LettersOn(*path), streets);
+
+  Check(fleet.settings<RZVRPSolver>()->put_DirectionsEnabled(false));
+  ASSERT_OK(fleet.Solve());
+  EXPECT_FALSE(followed());
+  EXPECT_EQ(Town().LettersOn(*fleet.Rows(L"Routes").front()->Shape()), "ABCDEA");
+}
+
 TEST(VRPSolver, OrdersWithoutUTurnsOnOneStreetAreServedBeforeTheVanTurnsBeyondThem) {
   // Midway from B to C and from C to D: the van turns at D, whichever way it serves each, and at neither order.
   Fleet fleet("");
@@ -571,6 +603,19 @@ TEST(VRPSolver, TheEngineLibraryOfTheInstallationSolvesWhenAnEngineIsNamed) {
   // A name that VrpEngines.json does not list.
   fleet.Override(L"VrpEngine", L"mediumdensity");
   EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D5));
+}
+
+TEST(VRPSolver, TheEngineLibrarySaysWhyItRefusesAProblem) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"}, {L"ServiceTime", 15.0}, {L"MaxCumulWorkTime", 60.0}});
+  fleet.Override(L"VrpEngine", L"MediumDensity");
+  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D5));
+  std::vector<std::wstring> warnings;
+  for (const GPMessage& message : fleet.messages().All()) {
+    if (message.severity == Severity::kWarning) warnings.push_back(message.text);
+  }
+  EXPECT_THAT(warnings, testing::Contains(L"The engine MediumDensity does not schedule breaks."));
 }
 
 TEST(VRPSolver, ReportsItsSolveAtTheDiagnosticLevelAndAppendsALineToTheLogOfTheSettings) {

@@ -198,6 +198,7 @@ void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<AnalysisMapLayer> layer = RequireAnalysisLayer(*parameters[kLayer].value, run.environment);
   const Ref<IRZSolver> solver = SolverOf(*layer);
   if (HasNoFleetPaths(solver)) {
+    run.messages.Add(gp::Error(msg::kFleetHasNoLines));
     throw gp::ToolError(gp::Error(msg::kCannotGenerateDirections), E_INVALIDARG);
   }
   const bool is_solved = RestoreLayerResult(*layer);

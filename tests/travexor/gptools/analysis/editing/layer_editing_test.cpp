@@ -129,6 +129,18 @@ TEST_F(LayerEditing, ACostMatrixHasNeitherDirectionsNorTraversedFeatures) {
               ElementsAre(msg::kSolverNotSupported));
 }
 
+TEST_F(LayerEditing, AFleetWithoutRouteLinesSaysWhyItHasNoDirections) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeVehicleRoutingProblemAnalysisLayer", {{L"line_shape", L"NO_LINES"}}, L"Fleet"));
+  const ToolOutcome directions = Run(L"Directions", {{L"in_network_analysis_layer", L"Fleet"},
+                                                     {L"file_type", L"TEXT"},
+                                                     {L"out_directions_file", PathText(folder_.path() / "report")}});
+  EXPECT_THAT(directions.Codes(), ElementsAre(msg::kFleetHasNoLines, msg::kCannotGenerateDirections));
+  EXPECT_THAT(Run(L"CopyTraversedSourceFeatures",
+                  {{L"input_network_analysis_layer", L"Fleet"}, {L"output_location", out_->Path()}})
+                  .Codes(),
+              ElementsAre(msg::kFleetHasNoLines));
+}
+
 TEST_F(LayerEditing, DirectionsFollowTheLayerAndKeepTheirUnits) {
   EXPECT_THAT(Report({{L"report_units", L"Meters"}}), HasSubstr("200.0 meters"));
   ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));

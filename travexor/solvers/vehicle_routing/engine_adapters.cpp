@@ -50,7 +50,11 @@ bool SolverOverrides::get_bool(std::wstring_view name, bool& value) {
 
 bool TrackCancelInterrupt::is_interrupted() const {
   if (cancelled_ || !cancel_) return cancelled_;
-  if (++polls_ % kPollsPerCheck == 0) cancelled_ = IsCancelled(cancel_);
+  const auto now = std::chrono::steady_clock::now();
+  if (++polls_ % kPollsPerCheck == 0 || now - checked_ >= kLongestWithoutCheck) {
+    checked_ = now;
+    cancelled_ = IsCancelled(cancel_);
+  }
   return cancelled_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "travexor/solvers/framework/solve/solve_session.h"
@@ -29,9 +30,12 @@ class SolverOverrides final : public VRP::Environment::Solver_overrides {
   SolveSession& session_;
 };
 
-/// The engine asks very often whether to stop; the cancel tracker is asked only now and then.
+/// The engine asks very often whether to stop, or only every few milliseconds; the cancel tracker is asked at every
+/// 256th question, or once some time has passed since it was last asked, whichever comes first.
 class TrackCancelInterrupt final : public VRP::Environment::Interrupt {
  public:
+  static constexpr std::chrono::milliseconds kLongestWithoutCheck{50};
+
   explicit TrackCancelInterrupt(TrackCancel* cancel) : cancel_(cancel) {}
   bool is_interrupted() const override;
 
@@ -39,6 +43,7 @@ class TrackCancelInterrupt final : public VRP::Environment::Interrupt {
   static constexpr uint32_t kPollsPerCheck = 256;
   TrackCancel* cancel_;
   mutable uint32_t polls_ = 0;
+  mutable std::chrono::steady_clock::time_point checked_ = std::chrono::steady_clock::now();
   mutable bool cancelled_ = false;
 };
 

@@ -1,6 +1,7 @@
 // Vehicle routing solves on drawn streets whose blocks take a minute each.
 
 #include <functional>
+#include <thread>
 
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
@@ -13,6 +14,7 @@
 #include "travexor/interfaces/vrp_result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/solvers/vehicle_routing/engine_adapters.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/road_connections.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
@@ -21,6 +23,17 @@ namespace kovu::test {
 namespace {
 
 using testing::ElementsAre;
+
+// The MediumDensity engine asks whether to stop only every few milliseconds; a cancel is still seen soon after it
+// comes, not only after hundreds of questions.
+TEST(VRPSolver, SeesACancelSoonEvenWhereTheEngineAsksSeldom) {
+  const auto cancel = Make<TrackCancel>();
+  const vrp::TrackCancelInterrupt interrupt(cancel.get());
+  EXPECT_FALSE(interrupt.is_interrupted());
+  cancel->Cancel();
+  std::this_thread::sleep_for(vrp::TrackCancelInterrupt::kLongestWithoutCheck + std::chrono::milliseconds(5));
+  EXPECT_TRUE(interrupt.is_interrupted());
+}
 
 TEST(VRPSolver, ServesAStreetInOneRoundTrip) {
   Fleet fleet("BCDE");

@@ -1,6 +1,7 @@
 #include "travexor/gptools/analysis/solve/directions_classes.h"
 
 #include "platform/com/class_registry.h"
+#include "platform/network/network_description.h"
 #include "platform/store/edit_scope.h"
 #include "travexor/gptools/helpers/tool_steps.h"
 #include "travexor/interfaces/class_ids/directions.h"
@@ -43,7 +44,9 @@ void RewriteDirectionsClasses(AnalysisMapLayer& layer, IRZDirectionsEngine& engi
   const Ref<IRZResult> result = Get(context, &IRZContext::get_Result);
   const auto fleet = As<IRZVRPResult>(result);
   const bool has_paths = result && !(fleet && !Get(fleet, &IRZVRPResult::get_InternalRouteContext));
-  if (has_paths && Get(settings, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) {
+  const Ref<NetworkDescription> network = layer.GetNetworkElement();
+  if (has_paths && network && network->directions &&
+      Get(settings, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) {
     const HRESULT code = Guard([&] {
       const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
       PrepareDirectionsFeatureClasses(layer, engine, *output);

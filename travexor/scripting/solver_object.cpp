@@ -1128,12 +1128,17 @@ void GPRZRouteAndDirectionsSolverBase::DescribeRoutes(GPRZSolverResultBase& resu
   Workspace* tables = result.outputs();
   Check(engine->CreateDirectionFeatureOutputs(tables, L"", L"", context(), output));
   if (text == DirectionsText::kWritten) Check(engine->CreateDirectionsTextOutput(tables, L"", context(), output));
-  const Ref<Messages> messages = Make<Messages>();
+  // What the description says, such as the language that it fell back to, joins the solve's messages.
+  Ref<Messages> messages;
+  Check(result.GetMessages(MessageFilter::kAll, &messages));
+  if (!messages) messages = Make<Messages>();
+  const size_t solve_messages = messages->All().size();
   const HRESULT described = engine->GenerateContextDirections(nullptr, context(), nullptr, output, messages);
   if (Failed(described)) {
     const std::vector<GPMessage> reasons = messages->All();
-    throw HrException(described, reasons.empty() ? ErrorDescription(described) : reasons.back().text);
+    throw HrException(described, reasons.size() > solve_messages ? reasons.back().text : ErrorDescription(described));
   }
+  Check(result.SetMessages(messages));
 }
 
 void GPRZRouteAndDirectionsSolverBase::PrepareDirections() {

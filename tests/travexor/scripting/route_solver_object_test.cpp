@@ -212,6 +212,16 @@ TEST(RouteSolverObject, DescribesItsRoutesInTablesOfTheResult) {
   ASSERT_NE(text, texts.fields.end());
   EXPECT_THAT(texts.rows.front()[static_cast<size_t>(text - texts.fields.begin())].ToString(),
               testing::HasSubstr(L"Start"));
+
+  // A language that the directions lack falls back to the default one, and the result says so.
+  ASSERT_OK(route->put_DirectionsLanguage(L"xx"));
+  const Ref<GPRZRouteSolverResult> fallen_back = SolveRoute(*route);
+  ASSERT_TRUE(Get(fallen_back, &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_GT(Get(fallen_back, &IGPRZResultOutputs::get_Count, kDirections), 2);
+  Ref<Messages> warnings;
+  ASSERT_OK(fallen_back->GetMessages(MessageFilter::kWarnings, &warnings));
+  ASSERT_TRUE(warnings);
+  EXPECT_THAT(warnings->All(), testing::Contains(testing::Field(&GPMessage::text, testing::HasSubstr(L"xx"))));
 }
 
 TEST(RouteSolverObject, WorksInAnAnalysisContextItIsGiven) {

@@ -1,5 +1,6 @@
 #include "travexor/gptools/analysis/editing/copy_traversed_source_features.h"
 
+#include "platform/com/class_registry.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/network/network_description.h"
 #include "platform/store/catalog.h"
@@ -9,11 +10,13 @@
 #include "travexor/gptools/analysis/editing/layer_parameters.h"
 #include "travexor/gptools/analysis/editing/messages.h"
 #include "travexor/gptools/analysis/editing/traversed_source_writer.h"
+#include "travexor/gptools/analysis/solve/directions_classes.h"
 #include "travexor/gptools/framework/layer_results.h"
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/output_classes.h"
 #include "travexor/gptools/framework/parameter_tables.h"
 #include "travexor/gptools/framework/utilities.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 
@@ -120,8 +123,10 @@ void GPRZCopyTraversedSourceFeatures::UpdateMessages(gp::Parameters& parameters,
 
 void GPRZCopyTraversedSourceFeatures::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<AnalysisMapLayer> layer = RequireAnalysisLayer(*parameters[kLayer].value, run.environment);
-  if (!RestoreLayerResult(*layer) || !LayerHasTraversedEdges(*layer)) {
+  const bool is_solved = RestoreLayerResult(*layer);
+  if (!is_solved || !LayerHasTraversedEdges(*layer)) {
     Check(SolveLayerInEditSession(*layer, *parameters[kOutputLayer].value, run));
+    if (!is_solved) RewriteDirectionsClasses(*layer, *Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine), run);
   }
   const Ref<IRZContext> routes = RouteContextOf(*layer);
   const auto result = As<IRZTraversalResult>(routes ? Get(routes, &IRZContext::get_Result) : nullptr);

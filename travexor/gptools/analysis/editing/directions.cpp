@@ -11,6 +11,7 @@
 #include "travexor/gptools/analysis/editing/layer_parameters.h"
 #include "travexor/gptools/analysis/editing/messages.h"
 #include "travexor/gptools/analysis/editing/table_edits.h"
+#include "travexor/gptools/analysis/solve/directions_classes.h"
 #include "travexor/gptools/framework/directions_keywords.h"
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/parameter_checks.h"
@@ -204,6 +205,7 @@ void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const bool is_solved = RestoreLayerResult(*layer);
   if (ApplyToSolver(parameters, *Require<SolverSettings>(solver)) || !is_solved) {
     Check(SolveLayerInEditSession(*layer, *parameters[kOutput].value, run));
+    RewriteDirectionsClasses(*layer, Engine(), run);
   }
 
   const auto directions = Create<IRZStreetDirectionsContainer>(CLSID_RZStreetDirectionsContainer);

@@ -1,6 +1,12 @@
 #include "travexor/gptools/analysis/solve/directions_classes.h"
 
+#include "platform/com/class_registry.h"
+#include "platform/network/network_description.h"
 #include "platform/store/edit_scope.h"
+#include "travexor/gptools/helpers/tool_steps.h"
+#include "travexor/interfaces/class_ids/directions.h"
+#include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/vrp_result.h"
 
 namespace kovu {
 
@@ -27,6 +33,29 @@ void PrepareDirectionsFeatureClasses(AnalysisMapLayer& layer, IRZDirectionsEngin
   Check(engine.CreateDirectionFeatureOutputs(names.feature_dataset, names.points, names.lines, &layer.Context(),
                                              &output));
   both.Commit();
+}
+
+void RewriteDirectionsClasses(AnalysisMapLayer& layer, IRZDirectionsEngine& engine, gp::Execution& run) {
+  IRZContext& context = layer.Context();
+  const auto settings = As<IRZSolverDirectionsDefinition>(Get(context, &IRZContext::get_Solver));
+  if (!settings) return;
+  EditScope edit(&layer.GetWorkspace());
+  EmptyDirectionsClasses(layer);
+  const Ref<IRZResult> result = Get(context, &IRZContext::get_Result);
+  const auto fleet = As<IRZVRPResult>(result);
+  const bool has_paths = result && !(fleet && !Get(fleet, &IRZVRPResult::get_InternalRouteContext));
+  const Ref<NetworkDescription> network = layer.GetNetworkElement();
+  if (has_paths && network && network->directions &&
+      Get(settings, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) {
+    const HRESULT code = Guard([&] {
+      const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+      PrepareDirectionsFeatureClasses(layer, engine, *output);
+      Check(engine.GenerateContextDirections(nullptr, &context, &run.track_cancel, output, &run.messages));
+    });
+    if (code == E_ABORT) throw HrException(E_ABORT);
+    if (Failed(code)) run.messages.Add(WithReason(gp::Warning(gp::msg::kDirectionsFailed), code));
+  }
+  edit.Commit();
 }
 
 }  // namespace kovu

@@ -148,6 +148,29 @@ TEST_F(LayerEditing, DirectionsFollowTheLayerAndKeepTheirUnits) {
   EXPECT_THAT(Report({{L"report_time", L"NO_REPORT_TIME"}}), AllOf(HasSubstr("400.0 meters"), Not(HasSubstr(" min"))));
 }
 
+TEST_F(LayerEditing, ToolsThatSolveAgainRewriteTheLayersDirectionPointsAndLines) {
+  const auto line_minutes = [&] {
+    double minutes = 0;
+    for (const std::wstring& value : Column(*Reopen()->DirectionLines(), L"Minutes")) minutes += std::stod(value);
+    return minutes;
+  };
+  const std::vector<std::pair<const char*, std::function<bool()>>> tools = {
+      {"Directions", [&] { return Report().starts_with("West - East"); }},
+      {"CopyTraversedSourceFeatures", [&] { return CopyTraversed({}, true).succeeded; }},
+  };
+  for (const auto& [tool, solve_again] : tools) {
+    SCOPED_TRACE(tool);
+    ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"4"));
+    ASSERT_NEAR(SolvedMinutes(), 2, 1e-6);
+    EXPECT_NEAR(line_minutes(), 2, 1e-6);
+
+    ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));
+    ASSERT_TRUE(solve_again());
+    EXPECT_NEAR(line_minutes(), 4.25, 1e-6);
+    EXPECT_THAT(Column(*Reopen()->DirectionPoints(), L"DisplayText"), Contains(HasSubstr(L"Turn right onto BD")));
+  }
+}
+
 TEST_F(LayerEditing, DirectionsDescribeTheSelectedRoutesThroughTheUsersStyleSheet) {
   for (const std::wstring name : {L"One", L"Two"}) {
     ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"field_mappings", L"RouteName # " + name}})));

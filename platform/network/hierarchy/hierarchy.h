@@ -117,8 +117,9 @@ class Hierarchy : public HierarchyArrays {
 };
 
 /// Orders the graph by nested dissection and contracts it: the contents of its hierarchy file, the same bytes on every
-/// build of the same graph. A graph whose hierarchy would need more memory than the process can have is refused with
-/// E_OUTOFMEMORY and its reason before it takes that memory. Throws E_ABORT once `track_cancel` asks it to stop.
+/// build of the same graph. A graph whose hierarchy, by an estimate of what its build holds at its height, would need
+/// more memory than the process can have is refused with E_OUTOFMEMORY and its reason as soon as the contraction shows
+/// it, before most of that memory is taken. Throws E_ABORT once `track_cancel` asks it to stop.
 std::vector<std::byte> EncodeHierarchy(const Graph& graph, TrackCancel* track_cancel = nullptr);
 
 }  // namespace kovu

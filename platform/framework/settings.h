@@ -31,8 +31,9 @@ std::wstring GetRegString(std::wstring_view key, std::wstring_view name, std::ws
 
 /// Why a settings file that is there is not used: it is no JSON object, or cannot be read. Empty when all are used.
 std::vector<std::wstring> SettingsFileProblems();
-/// The values that were read as a number and are none, such as "ThreadCount": "lots", each told once: the readers
-/// went on with their defaults. Empties the list.
+/// The values that their readers could not use as they were written, each told once: settings read as a number that
+/// are none, such as "ThreadCount": "lots", and service properties of yes or no that hold neither. The readers went on
+/// with their defaults, or with false. Empties the list.
 std::vector<std::wstring> TakeUnusableSettings();
 /// Tells once, through TakeUnusableSettings, of a value that its reader could not use as it was written and read as its
 /// default or as false.

@@ -1,6 +1,7 @@
 #include "platform/network/attribute_values.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -23,25 +24,55 @@ struct ZoneChange {
   double after = 0;
 };
 
-/// The changes of a zone's offset from 1900 to 2200.
-std::vector<ZoneChange> ChangesOf(const TimeZone& zone) {
-  const OleDate first = *OleDate::FromCivil({1900, 1, 1});
-  const double last = OleDate::FromCivil({2200, 1, 1})->days;
-  std::vector<ZoneChange> changes;
-  double offset = zone.OffsetMinutes(first);
-  for (std::optional<OleDate> change = zone.NextChange(first); change && change->days < last;
-       change = zone.NextChange(*change)) {
-    const double after = zone.OffsetMinutes(*change);
-    changes.push_back({change->days, offset, after});
-    offset = after;
+/// The changes of a zone's offset from 1900 to 2200, in the order of time, and where to begin to look for those after
+/// a moment: every edge that a search with a time of day relaxes asks, so a look must not search them all.
+class ZoneChanges {
+ public:
+  explicit ZoneChanges(const TimeZone& zone) {
+    const OleDate first = *OleDate::FromCivil({1900, 1, 1});
+    const double last = OleDate::FromCivil({2200, 1, 1})->days;
+    double offset = zone.OffsetMinutes(first);
+    for (std::optional<OleDate> change = zone.NextChange(first); change && change->days < last;
+         change = zone.NextChange(*change)) {
+      const double after = zone.OffsetMinutes(*change);
+      changes_.push_back({change->days, offset, after});
+      offset = after;
+    }
+    if (changes_.empty()) return;
+    first_day_ = std::floor(changes_.front().utc);
+    const auto buckets = static_cast<size_t>((changes_.back().utc - first_day_) / kBucketDays) + 1;
+    for (size_t bucket = 0, change = 0; bucket < buckets; ++bucket) {
+      while (changes_[change].utc < first_day_ + static_cast<double>(bucket) * kBucketDays) ++change;
+      first_in_bucket_.push_back(static_cast<uint32_t>(change));
+    }
   }
-  return changes;
-}
+
+  bool empty() const { return changes_.empty(); }
+  const std::vector<ZoneChange>& all() const { return changes_; }
+
+  /// The first change after `utc`, or the end.
+  std::vector<ZoneChange>::const_iterator After(double utc) const {
+    const double bucket = (utc - first_day_) / kBucketDays;
+    if (!(bucket < static_cast<double>(first_in_bucket_.size()))) return changes_.end();
+    if (bucket < 0) return changes_.begin();
+    auto change = changes_.begin() + first_in_bucket_[static_cast<size_t>(bucket)];
+    while (change != changes_.end() && change->utc <= utc) ++change;
+    return change;
+  }
+
+ private:
+  /// Clocks change a few times a year at the most, so a bucket holds few changes.
+  static constexpr double kBucketDays = 32;
+
+  std::vector<ZoneChange> changes_;
+  double first_day_ = 0;
+  std::vector<uint32_t> first_in_bucket_;  ///< The first change at or after the start of each bucket.
+};
 
 /// The jump of the local clock within `minutes` of travel from `when`, where daylight saving time begins or ends. The
 /// profiles follow the local clock; until it jumps, the way goes as it would without the jump, so it is enough to know
 /// whether a change lies within the time that the way takes without it.
-std::optional<ClockShift> ClockShiftWithin(const TimeZone& zone, std::span<const ZoneChange> changes, When when,
+std::optional<ClockShift> ClockShiftWithin(const TimeZone& zone, const ZoneChanges& changes, When when,
                                            double minutes) {
   if (changes.empty() || !std::isfinite(minutes)) return std::nullopt;
   const bool backward = when.direction == TimeDirection::kBackward;
@@ -49,16 +80,16 @@ std::optional<ClockShift> ClockShiftWithin(const TimeZone& zone, std::span<const
   double start = when.utc;
   if (start <= 0) {
     // An offset is less than a day, so the local time tells whether a change lies near before it is converted.
-    const auto near = std::ranges::upper_bound(changes, when.time - 1 - (backward ? span : 0), {}, &ZoneChange::utc);
-    if (near == changes.end() || near->utc > when.time + 1 + (backward ? 0 : span)) return std::nullopt;
+    const auto near = changes.After(when.time - 1 - (backward ? span : 0));
+    if (near == changes.all().end() || near->utc > when.time + 1 + (backward ? 0 : span)) return std::nullopt;
     start = zone.ToUtc({when.time}).days;
   }
-  const auto later = std::ranges::upper_bound(changes, start, {}, &ZoneChange::utc);
+  const auto later = changes.After(start);
   if (!backward) {
-    if (later == changes.end() || later->utc >= start + span) return std::nullopt;
+    if (later == changes.all().end() || later->utc >= start + span) return std::nullopt;
     return ClockShift{.after = (later->utc - start) * kMinutesPerDay, .minutes = later->after - later->before};
   }
-  if (later == changes.begin()) return std::nullopt;
+  if (later == changes.all().begin()) return std::nullopt;
   const ZoneChange& change = *std::prev(later);
   if (change.utc <= start - span) return std::nullopt;
   return ClockShift{.after = (start - change.utc) * kMinutesPerDay, .minutes = change.before - change.after};
@@ -136,8 +167,10 @@ size_t PlaceOf(const NetworkAttribute& attribute, const AttributeParameter& para
 /// Looked up on first use, since most solves have no time of day.
 struct AttributeValues::Zones {
   std::once_flag once;
+  /// Set once the rest is: a look at a loaded table then costs no more than reading it.
+  std::atomic<bool> loaded = false;
   std::vector<TimeZone> by_id;
-  std::vector<std::vector<ZoneChange>> changes;  ///< By zone, in the order of time.
+  std::vector<ZoneChanges> changes;  ///< By zone.
 };
 
 BadParameterValue::BadParameterValue(const NetworkParameterValue& value)
@@ -273,8 +306,9 @@ double AttributeValues::HistoricalTrafficValue(const Plan& plan, const Step& ste
   const double free_flow = graph_->free_flow_minutes[record] * share;
   double minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, when);
   if (const int32_t zone = TimeZoneOfArc(arc)) {
-    const TimeZone& time_zone = Zone(zone);  // loads the changes too
-    if (const std::optional<ClockShift> shift = ClockShiftWithin(time_zone, zones_->changes[zone - 1], when, minutes))
+    const Zones& zones = LoadedZones();
+    if (const std::optional<ClockShift> shift =
+            ClockShiftWithin(zones.by_id[zone - 1], zones.changes[zone - 1], when, minutes))
       minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, when, *shift);
   }
   return minutes * 60 * plan.units_per_second;
@@ -442,13 +476,19 @@ const TimeZone& AttributeValues::Zone(int32_t zone_id) const {
   if (zone_id < 1 || static_cast<size_t>(zone_id) > schema_->time_zones.size()) {
     throw HrException(E_INVALIDARG, Format(L"The network has no time zone with the ID {}.", zone_id));
   }
+  return LoadedZones().by_id[zone_id - 1];
+}
+
+const AttributeValues::Zones& AttributeValues::LoadedZones() const {
+  if (zones_->loaded.load(std::memory_order_acquire)) return *zones_;
   std::call_once(zones_->once, [&] {
     std::vector<TimeZone> zones;
     for (const std::wstring& name : schema_->time_zones) zones.push_back(TimeZone::Named(name));
-    for (const TimeZone& zone : zones) zones_->changes.push_back(ChangesOf(zone));
+    for (const TimeZone& zone : zones) zones_->changes.emplace_back(zone);
     zones_->by_id = std::move(zones);
+    zones_->loaded.store(true, std::memory_order_release);
   });
-  return zones_->by_id[zone_id - 1];
+  return *zones_;
 }
 
 double AttributeValues::UtcToLocal(int32_t zone_id, double utc) const {

@@ -156,6 +156,8 @@ class AttributeValues {
   double LiveTrafficValue(const Plan& plan, const Step& step, Arc arc, double share, When when) const;
   double TurnDelay(const Plan& plan, const TurnDelayEvaluator& delays, Arc from, Arc to) const;
   const TimeZone& Zone(int32_t zone_id) const;
+  /// The zones of the network, looked up on the first call.
+  const Zones& LoadedZones() const;
 
   std::shared_ptr<const Graph> graph_;
   std::shared_ptr<const NetworkSchema> schema_;

@@ -41,10 +41,12 @@ TEST(AttributeValues, TrafficFollowsTheLocalClockWhereItJumps) {
   night[1] = 0.5;
   night[2] = 0.2;
   night[3] = 0.25;
-  const TestNetwork town =
-      Streets("A---B").Minutes("AB", 10).Traffic("AB", night).TimeZone(L"Europe/Berlin").TrafficEveryDay().Build();
-  const auto at = [](int month, int day, int hour, int minute) {
-    return OleDate::FromCivil({2027, month, day, hour, minute})->days;
+  const auto town_in = [&](std::wstring_view zone) {
+    return Streets("A---B").Minutes("AB", 10).Traffic("AB", night).TimeZone(zone).TrafficEveryDay().Build();
+  };
+  const TestNetwork town = town_in(L"Europe/Berlin");
+  const auto at = [](int month, int day, int hour, int minute, int year = 2027) {
+    return OleDate::FromCivil({year, month, day, hour, minute})->days;
   };
   struct Case {
     const char* what;
@@ -68,6 +70,17 @@ TEST(AttributeValues, TrafficFollowsTheLocalClockWhereItJumps) {
   const int32_t id = town.AttributeId(L"TravelTime");
   for (const Case& test : cases) {
     EXPECT_NEAR(town->values().Value(town.EdgeOf("AB"), id, test.when), test.minutes, 1e-6) << test.what;
+  }
+
+  // Moscow's clocks went back for good on 26 October 2014, from 02:00 to 01:00, and have not changed since.
+  const TestNetwork moscow = town_in(L"Europe/Moscow");
+  const Case moscow_cases[] = {
+      {"back into 01:00 for good: half speed throughout", {at(10, 26, 1, 55, 2014)}, 20},
+      {"a year later, when nothing changes", {at(10, 26, 1, 55, 2015)}, 5 + 37.5},
+      {"on the day on which Berlin changes, long after Moscow's last change", {at(10, 31, 2, 55)}, 5 + 36},
+  };
+  for (const Case& test : moscow_cases) {
+    EXPECT_NEAR(moscow->values().Value(moscow.EdgeOf("AB"), id, test.when), test.minutes, 1e-6) << test.what;
   }
 }
 

@@ -79,6 +79,21 @@ void MoveFieldMapping(IRZClassFieldMap& mapping, std::wstring_view source, std::
   Check(mapping.put_DefaultValue(target, value));
 }
 
+/// As MoveFieldMapping, unless the input gives the target's own field and nothing for the property: a table whose
+/// column bears the class's name for the field, such as "Cutoff_Minutes", keeps it.
+void MoveFieldMappingUnlessGivenAsItself(IRZClassFieldMap& mapping, const Fields* input, std::wstring_view source,
+                                         std::wstring_view target) {
+  const auto given = [&](std::wstring_view property) {
+    const std::wstring mapped = MappedName(mapping, property);
+    return !mapped.empty() && input->Find(mapped) >= 0;
+  };
+  if (input && Has(mapping, target) && given(target) && !given(source) && !DefaultOf(mapping, source).HasValue()) {
+    mapping.RemoveField(source);
+    return;
+  }
+  MoveFieldMapping(mapping, source, target);
+}
+
 template <size_t N>
 void MoveFirstCarrying(IRZClassFieldMap& mapping, const Candidate (&candidates)[N], const Fields* input,
                        std::wstring_view target) {
@@ -121,8 +136,8 @@ Ref<IRZClassFieldMap> AdjustInputFieldMapping(IRZClassFieldMap& mapping, const F
   const std::wstring& impedance = mode.impedance_attribute;
   MoveFirstCarrying(map, kTimeCandidates, input, Prefixed(kAttrPrefix, mode.time_attribute));
   MoveFirstCarrying(map, kDistanceCandidates, input, Prefixed(kAttrPrefix, mode.distance_attribute));
-  MoveFieldMapping(map, L"Breaks", L"Breaks_" + impedance);
-  MoveFieldMapping(map, L"Cutoff", L"Cutoff_" + impedance);
+  MoveFieldMappingUnlessGivenAsItself(map, input, L"Breaks", L"Breaks_" + impedance);
+  MoveFieldMappingUnlessGivenAsItself(map, input, L"Cutoff", L"Cutoff_" + impedance);
   if (UnitsOfAttribute(network, impedance) == Units::kUnknown) {
     MoveFirstCarrying(map, kCostCandidates, input, Prefixed(kAttrPrefix, impedance));
   } else {

@@ -173,6 +173,28 @@ TEST(ODCostMatrixSolverObject, AnswersInTheUnitsOfTheScriptByExactFactorsWithABa
   }
 }
 
+// A script gives an origin's cutoff as "Cutoff", or by the name that the class has for it.
+TEST(ODCostMatrixSolverObject, TakesAnOriginsCutoffByEitherName) {
+  for (const std::wstring field : {L"Cutoff", L"Cutoff_Minutes"}) {
+    SCOPED_TRACE(ToUtf8(field));
+    const Ref<Table> origins = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+        {L"Origins",
+         {MakeShapeField({GeometryType::kPoint, Town()->GetSpatialReference()}),
+          {L"Name", FieldType::kString},
+          {field, FieldType::kDouble}}});
+    origins->Insert({{L"Shape", Town().Point('A')}, {L"Name", L"A"}, {field, 2.5}});
+    const auto od = Make<GPRZODCostMatrixSolver>();
+    Check(od->Initialize(Town().network(), nullptr, nullptr));
+    Check(od->Load(kOrigins, origins, nullptr, false, kNoRowLimit));
+    Check(od->Load(kDestinations, GappedPoints("CDH"), nullptr, false, kNoRowLimit));
+    Ref<IGPRZSolverResult> result;
+    Check(od->Solve(&result));
+    // C lies 2 minutes from A, D 3 and H 4: only C is within the cutoff.
+    EXPECT_THAT(Lines(*Require<GPRZODCostMatrixSolverResult>(result), {L"DestinationOID"}),
+                testing::ElementsAre(testing::ElementsAre(Variant(2))));
+  }
+}
+
 TEST(ODCostMatrixSolverObject, RefusesBadSettingsAndBadTables) {
   const Solved od = SolveMatrix("A", "B");
   EXPECT_EQ(od.solver->put_DefaultTargetDestinationCount(Variant(-1)), E_FAIL);

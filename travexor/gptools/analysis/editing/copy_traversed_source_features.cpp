@@ -126,7 +126,10 @@ void GPRZCopyTraversedSourceFeatures::Execute(gp::Parameters& parameters, gp::Ex
   const bool is_solved = RestoreLayerResult(*layer);
   if (!is_solved || !LayerHasTraversedEdges(*layer)) {
     Check(SolveLayerInEditSession(*layer, *parameters[kOutputLayer].value, run));
-    if (!is_solved) RewriteDirectionsClasses(*layer, *Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine), run);
+    if (!is_solved) {
+      const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+      for (GPMessage& said : RewriteDirectionsClasses(*layer, *engine, run)) run.messages.Add(std::move(said));
+    }
   }
   const Ref<IRZContext> routes = RouteContextOf(*layer);
   const auto result = As<IRZTraversalResult>(routes ? Get(routes, &IRZContext::get_Result) : nullptr);

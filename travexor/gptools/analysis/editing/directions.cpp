@@ -205,7 +205,8 @@ void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const bool is_solved = RestoreLayerResult(*layer);
   if (ApplyToSolver(parameters, *Require<SolverSettings>(solver)) || !is_solved) {
     Check(SolveLayerInEditSession(*layer, *parameters[kOutput].value, run));
-    RewriteDirectionsClasses(*layer, Engine(), run);
+    // The description of the report below tells what the engine says of these routes.
+    (void)RewriteDirectionsClasses(*layer, Engine(), run);
   }
 
   const auto directions = Create<IRZStreetDirectionsContainer>(CLSID_RZStreetDirectionsContainer);

@@ -171,6 +171,27 @@ TEST_F(LayerEditing, ToolsThatSolveAgainRewriteTheLayersDirectionPointsAndLines)
   }
 }
 
+TEST_F(LayerEditing, ASolveAgainTellsWhatTheDirectionsSayOnce) {
+  const auto said_of_xx = [](const ToolOutcome& outcome) {
+    return std::ranges::count_if(outcome.messages, [](const GPMessage& message) {
+      return message.severity == Severity::kWarning && message.text.find(L"xx") != std::wstring::npos;
+    });
+  };
+  ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));
+  const ToolOutcome directions = Run(L"Directions",
+                                     OnLayer({{L"file_type", L"TEXT"},
+                                              {L"out_directions_file", PathText(folder_.path() / "report")},
+                                              {L"language", L"xx"}}),
+                                     true);
+  ASSERT_SUCCEEDS(directions);
+  EXPECT_EQ(said_of_xx(directions), 1) << directions.Log();
+
+  ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"4"));
+  const ToolOutcome copied = CopyTraversed({}, true);
+  ASSERT_SUCCEEDS(copied);
+  EXPECT_EQ(said_of_xx(copied), 1) << copied.Log();
+}
+
 TEST_F(LayerEditing, DirectionsDescribeTheSelectedRoutesThroughTheUsersStyleSheet) {
   for (const std::wstring name : {L"One", L"Two"}) {
     ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"field_mappings", L"RouteName # " + name}})));

@@ -109,6 +109,15 @@ HRESULT SolveLayerInEditSession(AnalysisMapLayer& layer, const gp::Value& output
   return code;
 }
 
+void AfterSolvingAgain(AnalysisMapLayer& layer, bool solved_again, const std::function<void()>& rest) {
+  try {
+    rest();
+  } catch (...) {
+    if (solved_again) (void)Guard([&] { InvalidateKeptResult(layer); });
+    throw;
+  }
+}
+
 Ref<Table> GetContextEditTarget(IRZContext& context) {
   const auto classes = MembersOf<Table>(Get(context, &IRZContext::get_Classes));
   if (classes.empty()) throw gp::ToolError(msg::kCannotStartEditing);

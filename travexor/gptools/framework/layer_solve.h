@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "platform/geoprocessing/tool.h"
@@ -16,6 +17,11 @@ namespace kovu {
 /// solve wrote is undone. `output` must be the value of an analysis layer. The answer is the solve's code; what keeps
 /// it from starting throws.
 HRESULT SolveLayerInEditSession(AnalysisMapLayer& layer, const gp::Value& output, gp::Execution& run);
+
+/// Does what a tool goes on to do with the layer, which it has solved again when `solved_again`. A run that fails is
+/// undone with the rows of that solve, so that the solve's result is then no longer kept for the layer either, and the
+/// next tool solves again rather than describe routes that the layer does not hold.
+void AfterSolvingAgain(AnalysisMapLayer& layer, bool solved_again, const std::function<void()>& rest);
 
 /// Solves the layer's context as it stands, keeping its traversal result, with no cancel. After a successful solve the
 /// layer's symbology and kept result follow the context. S_FALSE for a null layer or one whose data cannot be opened;

@@ -124,21 +124,25 @@ void GPRZCopyTraversedSourceFeatures::UpdateMessages(gp::Parameters& parameters,
 void GPRZCopyTraversedSourceFeatures::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<AnalysisMapLayer> layer = RequireAnalysisLayer(*parameters[kLayer].value, run.environment);
   const bool is_solved = RestoreLayerResult(*layer);
-  if (!is_solved || !LayerHasTraversedEdges(*layer)) {
-    Check(SolveLayerInEditSession(*layer, *parameters[kOutputLayer].value, run));
-    if (!is_solved) RewriteDirectionsClasses(*layer, *Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine), run);
-  }
-  const Ref<IRZContext> routes = RouteContextOf(*layer);
-  const auto result = As<IRZTraversalResult>(routes ? Get(routes, &IRZContext::get_Result) : nullptr);
-  if (!result) throw gp::ToolError(gp::Error(msg::kSolverHasNoTraversal), E_UNEXPECTED);
-  Check(Require<IRZTraversalResultEdit>(result)->PopulateElementShapes({}, &run.track_cancel));
+  const bool solves_again = !is_solved || !LayerHasTraversedEdges(*layer);
+  if (solves_again) Check(SolveLayerInEditSession(*layer, *parameters[kOutputLayer].value, run));
+  AfterSolvingAgain(*layer, solves_again, [&] {
+    if (!is_solved) {
+      const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+      for (GPMessage& said : RewriteDirectionsClasses(*layer, *engine, run)) run.messages.Add(std::move(said));
+    }
+    const Ref<IRZContext> routes = RouteContextOf(*layer);
+    const auto result = As<IRZTraversalResult>(routes ? Get(routes, &IRZContext::get_Result) : nullptr);
+    if (!result) throw gp::ToolError(gp::Error(msg::kSolverHasNoTraversal), E_UNEXPECTED);
+    Check(Require<IRZTraversalResultEdit>(result)->PopulateElementShapes({}, &run.track_cancel));
 
-  const Ref<Workspace> workspace = Require<Workspace>(WorkspaceOf(parameters[kLocation], run.environment));
-  EditScope edit(workspace);
-  for (const Output& output : kOutputs) {
-    WriteTraversedSourceClass(*result, output.type, *workspace, parameters[output.dataset].Text(), run);
-  }
-  edit.Commit();
+    const Ref<Workspace> workspace = Require<Workspace>(WorkspaceOf(parameters[kLocation], run.environment));
+    EditScope edit(workspace);
+    for (const Output& output : kOutputs) {
+      WriteTraversedSourceClass(*result, output.type, *workspace, parameters[output.dataset].Text(), run);
+    }
+    edit.Commit();
+  });
 }
 
 }  // namespace kovu

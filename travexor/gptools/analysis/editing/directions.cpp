@@ -203,24 +203,26 @@ void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
     throw gp::ToolError(gp::Error(msg::kCannotGenerateDirections), E_INVALIDARG);
   }
   const bool is_solved = RestoreLayerResult(*layer);
-  if (ApplyToSolver(parameters, *Require<SolverSettings>(solver)) || !is_solved) {
-    Check(SolveLayerInEditSession(*layer, *parameters[kOutput].value, run));
-    RewriteDirectionsClasses(*layer, Engine(), run);
-  }
+  const bool solves_again = ApplyToSolver(parameters, *Require<SolverSettings>(solver)) || !is_solved;
+  if (solves_again) Check(SolveLayerInEditSession(*layer, *parameters[kOutput].value, run));
 
-  const auto directions = Create<IRZStreetDirectionsContainer>(CLSID_RZStreetDirectionsContainer);
-  const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
-  Check(output->putref_StreetDirectionsContainer(directions));
-  Check(output->put_ReportTimes(parameters[kReportTime].Bool()));
-  ExplainFailure(run.messages, msg::kCannotGenerateDirections, [&] {
-    Check(Engine().GenerateContextDirections(CollectSelectedRoutes(*layer), &layer->Context(), &run.track_cancel,
-                                             output, &run.messages));
+  AfterSolvingAgain(*layer, solves_again, [&] {
+    // The description of the report below tells what the engine says of these routes.
+    if (solves_again) (void)RewriteDirectionsClasses(*layer, Engine(), run);
+    const auto directions = Create<IRZStreetDirectionsContainer>(CLSID_RZStreetDirectionsContainer);
+    const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+    Check(output->putref_StreetDirectionsContainer(directions));
+    Check(output->put_ReportTimes(parameters[kReportTime].Bool()));
+    ExplainFailure(run.messages, msg::kCannotGenerateDirections, [&] {
+      Check(Engine().GenerateContextDirections(CollectSelectedRoutes(*layer), &layer->Context(), &run.track_cancel,
+                                               output, &run.messages));
+    });
+
+    const std::filesystem::path style_sheet = parameters[kStyleSheet].IsEmpty()
+                                                  ? parameters[kFileType].Choice(kReportFormats).value().StyleSheet()
+                                                  : ToPath(parameters[kStyleSheet].Text());
+    WriteDirectionsReport(*directions, style_sheet, ToPath(parameters[kFile].Text()), run.messages);
   });
-
-  const std::filesystem::path style_sheet = parameters[kStyleSheet].IsEmpty()
-                                                ? parameters[kFileType].Choice(kReportFormats).value().StyleSheet()
-                                                : ToPath(parameters[kStyleSheet].Text());
-  WriteDirectionsReport(*directions, style_sheet, ToPath(parameters[kFile].Text()), run.messages);
   parameters[kOutput].value = gp::MakeLayerValue(*layer);
   if (carto::Map& map = run.environment.GetMap(); !map.IsWritable()) {
     map.LeaveUnsaved();

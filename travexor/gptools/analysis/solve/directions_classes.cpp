@@ -35,27 +35,31 @@ void PrepareDirectionsFeatureClasses(AnalysisMapLayer& layer, IRZDirectionsEngin
   both.Commit();
 }
 
-void RewriteDirectionsClasses(AnalysisMapLayer& layer, IRZDirectionsEngine& engine, gp::Execution& run) {
+std::vector<GPMessage> RewriteDirectionsClasses(AnalysisMapLayer& layer, IRZDirectionsEngine& engine,
+                                                gp::Execution& run) {
   IRZContext& context = layer.Context();
   const auto settings = As<IRZSolverDirectionsDefinition>(Get(context, &IRZContext::get_Solver));
-  if (!settings) return;
+  if (!settings) return {};
   EditScope edit(&layer.GetWorkspace());
   EmptyDirectionsClasses(layer);
   const Ref<IRZResult> result = Get(context, &IRZContext::get_Result);
   const auto fleet = As<IRZVRPResult>(result);
   const bool has_paths = result && !(fleet && !Get(fleet, &IRZVRPResult::get_InternalRouteContext));
   const Ref<NetworkDescription> network = layer.GetNetworkElement();
+  // What the engine says is the caller's to tell, which may describe the same routes again.
+  const Ref<Messages> said = Make<Messages>();
   if (has_paths && network && network->directions &&
       Get(settings, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) {
     const HRESULT code = Guard([&] {
       const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
       PrepareDirectionsFeatureClasses(layer, engine, *output);
-      Check(engine.GenerateContextDirections(nullptr, &context, &run.track_cancel, output, &run.messages));
+      Check(engine.GenerateContextDirections(nullptr, &context, &run.track_cancel, output, said));
     });
     if (code == E_ABORT) throw HrException(E_ABORT);
     if (Failed(code)) run.messages.Add(WithReason(gp::Warning(gp::msg::kDirectionsFailed), code));
   }
   edit.Commit();
+  return said->All();
 }
 
 }  // namespace kovu

@@ -15,7 +15,8 @@ void PrepareDirectionsFeatureClasses(AnalysisMapLayer& layer, IRZDirectionsEngin
 
 /// After a tool other than Solve has solved the layer again: empties them, and describes the new routes into them when
 /// the solver writes directions, so that they never describe the routes of an earlier solve. A failure to describe the
-/// routes is a warning with its reason.
-void RewriteDirectionsClasses(AnalysisMapLayer& layer, IRZDirectionsEngine& engine, gp::Execution& run);
+/// routes is a warning with its reason. Gives what the engine said as it described them.
+std::vector<GPMessage> RewriteDirectionsClasses(AnalysisMapLayer& layer, IRZDirectionsEngine& engine,
+                                                gp::Execution& run);
 
 }  // namespace kovu

@@ -171,6 +171,41 @@ TEST_F(LayerEditing, ToolsThatSolveAgainRewriteTheLayersDirectionPointsAndLines)
   }
 }
 
+TEST_F(LayerEditing, ASolveAgainTellsWhatTheDirectionsSayOnce) {
+  const auto said_of_xx = [](const ToolOutcome& outcome) {
+    return std::ranges::count_if(outcome.messages, [](const GPMessage& message) {
+      return message.severity == Severity::kWarning && message.text.find(L"xx") != std::wstring::npos;
+    });
+  };
+  ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));
+  const ToolOutcome directions = Run(L"Directions",
+                                     OnLayer({{L"file_type", L"TEXT"},
+                                              {L"out_directions_file", PathText(folder_.path() / "report")},
+                                              {L"language", L"xx"}}),
+                                     true);
+  ASSERT_SUCCEEDS(directions);
+  EXPECT_EQ(said_of_xx(directions), 1) << directions.Log();
+
+  ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"4"));
+  const ToolOutcome copied = CopyTraversed({}, true);
+  ASSERT_SUCCEEDS(copied);
+  EXPECT_EQ(said_of_xx(copied), 1) << copied.Log();
+}
+
+TEST_F(LayerEditing, AReportThatFailsAfterASolveAgainLeavesTheNextRunToSolve) {
+  ASSERT_NEAR(SolvedMinutes(), 2, 1e-6);
+  ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));
+  WriteFile(folder_.path() / "bad.xsl", "not a style sheet");
+  ASSERT_THAT(Report({{L"stylesheet", PathText(folder_.path() / "bad.xsl")}}), HasSubstr("Start tag expected"));
+
+  // That run is undone with its solve's rows; the next describes and writes the routes of a solve that it keeps.
+  EXPECT_THAT(Report(), HasSubstr("Turn right onto BD"));
+  EXPECT_EQ(Column(L"Routes", L"Total_Minutes"), Texts{L"4.25"});
+  double minutes = 0;
+  for (const std::wstring& value : Column(*Reopen()->DirectionLines(), L"Minutes")) minutes += std::stod(value);
+  EXPECT_NEAR(minutes, 4.25, 1e-6);
+}
+
 TEST_F(LayerEditing, DirectionsDescribeTheSelectedRoutesThroughTheUsersStyleSheet) {
   for (const std::wstring name : {L"One", L"Two"}) {
     ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({{L"field_mappings", L"RouteName # " + name}})));

@@ -50,8 +50,11 @@ bool SolverOverrides::get_bool(std::wstring_view name, bool& value) {
 
 bool TrackCancelInterrupt::is_interrupted() const {
   if (cancelled_ || !cancel_) return cancelled_;
+  ++polls_;
+  // The built-in engine asks from its inner loops, so even the clock is read only at every eighth question.
+  if (polls_ % kPollsPerClock != 0) return cancelled_;
   const auto now = std::chrono::steady_clock::now();
-  if (++polls_ % kPollsPerCheck == 0 || now - checked_ >= kLongestWithoutCheck) {
+  if (polls_ % kPollsPerCheck == 0 || now - checked_ >= kLongestWithoutCheck) {
     checked_ = now;
     cancelled_ = IsCancelled(cancel_);
   }

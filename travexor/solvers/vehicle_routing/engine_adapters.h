@@ -31,7 +31,7 @@ class SolverOverrides final : public VRP::Environment::Solver_overrides {
 };
 
 /// The engine asks very often whether to stop, or only every few milliseconds; the cancel tracker is asked at every
-/// 256th question, or once some time has passed since it was last asked, whichever comes first.
+/// 256th question, or at an eighth once some time has passed since it was last asked, whichever comes first.
 class TrackCancelInterrupt final : public VRP::Environment::Interrupt {
  public:
   static constexpr std::chrono::milliseconds kLongestWithoutCheck{50};
@@ -41,6 +41,7 @@ class TrackCancelInterrupt final : public VRP::Environment::Interrupt {
 
  private:
   static constexpr uint32_t kPollsPerCheck = 256;
+  static constexpr uint32_t kPollsPerClock = 8;
   TrackCancel* cancel_;
   mutable uint32_t polls_ = 0;
   mutable std::chrono::steady_clock::time_point checked_ = std::chrono::steady_clock::now();

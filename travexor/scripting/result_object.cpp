@@ -19,6 +19,7 @@
 #include "platform/network/travel_mode.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
+#include "platform/store/edit_scope.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/helpers/route_data_files.h"
@@ -601,6 +602,8 @@ void GPRZSolverResultBase::WriteRows(std::wstring_view path, const Table& table,
     definition.fields.push_back(shape);
   }
   const Ref<Table> target = CreateTable(path, std::move(definition));
+  // One transaction for all the rows: committing each on its own takes minutes for a million.
+  WriteBatch batch(*target);
   const Ref<Row> buffer = target->CreateRowBuffer();
   for (size_t row = 0; row < rows.rows.size(); ++row) {
     for (size_t field = 0; field < rows.fields.size(); ++field) {
@@ -614,6 +617,7 @@ void GPRZSolverResultBase::WriteRows(std::wstring_view path, const Table& table,
     }
     target->Insert(*buffer);
   }
+  batch.Finish();
 }
 
 HRESULT GPRZSolverResultBase::SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,

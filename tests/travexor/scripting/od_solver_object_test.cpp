@@ -28,6 +28,7 @@ constexpr int32_t kOrigins = static_cast<int32_t>(ODCostMatrixInput::kOrigins);
 constexpr int32_t kDestinations = static_cast<int32_t>(ODCostMatrixInput::kDestinations);
 constexpr int32_t kBarriers = static_cast<int32_t>(ODCostMatrixInput::kBarriers);
 constexpr int32_t kLines = static_cast<int32_t>(ODCostMatrixOutput::kLines);
+constexpr int32_t kOriginsOut = static_cast<int32_t>(ODCostMatrixOutput::kOrigins);
 
 const TestNetwork& Town() {
   static const TestNetwork town = Streets(R"(
@@ -103,6 +104,40 @@ TEST(ODCostMatrixSolverObject, GivesTheCostsOfThePlainDijkstraWithTheScriptsIds)
     EXPECT_NEAR(line[2].ToDouble(), expected->cost, 1e-9) << from << to;
   }
   EXPECT_EQ(lines[0][3].ToInt32(), 1);
+}
+
+/// The transactions that a GeoPackage's write-ahead log holds: its frames that end a commit. The log stays while the
+/// database is held open.
+int CommitsInLog(const std::filesystem::path& database) {
+  std::ifstream log(database.string() + "-wal", std::ios::binary);
+  const auto read32 = [](const unsigned char* bytes) {
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+  };
+  unsigned char header[32];
+  if (!log.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+  const uint32_t page_size = read32(header + 8);
+  std::vector<char> page(page_size);
+  int commits = 0;
+  unsigned char frame[24];
+  while (log.read(reinterpret_cast<char*>(frame), sizeof frame) && log.read(page.data(), page_size)) {
+    // A frame of an earlier pass over the log has other salts.
+    if (std::equal(frame + 8, frame + 16, header + 16) && read32(frame + 4) != 0) ++commits;
+  }
+  return commits;
+}
+
+TEST(ODCostMatrixSolverObject, ExportsEachOutputInOneTransaction) {
+  const Solved od = SolveMatrix("AHCDEFGB", "DEGBACFH");
+  const TemporaryFolder folder;
+  const std::filesystem::path database = folder.path() / "out.gpkg";
+  const Ref<Workspace> held = CreateWorkspace(database.wstring());
+  for (const auto& [output, name, rows] : {std::tuple{kLines, L"Lines", 64}, {kOriginsOut, L"Origins", 8}}) {
+    const int before = CommitsInLog(database);
+    ASSERT_OK(od.result->Export(output, (database / name).wstring()));
+    EXPECT_EQ(OpenTable((database / name).wstring())->RowCount(), rows) << name;
+    // Making the table takes a commit or two; the rows take one between them.
+    EXPECT_LT(CommitsInLog(database) - before, 5) << name;
+  }
 }
 
 TEST(ODCostMatrixSolverObject, CountsEveryLineOnceWhereverItIsRead) {

@@ -6,6 +6,7 @@
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/scripting/cursors/result_search_cursor.h"
@@ -356,6 +357,8 @@ HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view p
       lines.WantShapes();
     }
     const Ref<Table> target = CreateTable(path, std::move(definition));
+    // One transaction for all the lines: committing each on its own takes minutes for a million.
+    WriteBatch batch(*target);
     const Ref<Row> buffer = target->CreateRowBuffer();
     std::vector<Variant> values;
     Ref<Geometry> shape;
@@ -369,6 +372,7 @@ HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view p
       if (line_shape == 1) buffer->SetShape(shape);
       target->Insert(*buffer);
     }
+    batch.Finish();
   });
 }
 

@@ -405,11 +405,12 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     web::response<web::string_body> response{static_cast<web::status>(reply.status), request.version()};
     response.set(web::field::server, "travexor-server");
     response.set(web::field::content_type, reply.content_type);
-    response.keep_alive(request.keep_alive());
+    // A worker that ran out of memory serves no further request, on this connection or another.
+    response.keep_alive(request.keep_alive() && !router.RanOutOfMemory());
     response.body() = reply.body;
     response.prepare_payload();
     web::write(socket, response, error);
-    if (error || !response.keep_alive() || router.RanOutOfMemory()) return;
+    if (error || !response.keep_alive()) return;
   }
 }
 

@@ -214,10 +214,21 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
     return {200, std::string(kSoapContentType), WriteSoapEnvelope(answer)};
   } catch (...) {
     const HRESULT code = HResultFromCurrentException();
+    if (code == E_OUTOFMEMORY) {
+      NoteOutOfMemory(call.target);
+      return {503, std::string(kSoapContentType), WriteSoapFault(false, code, kOutOfMemoryReason)};
+    }
     const std::optional<ErrorInfo> info = GetErrorInfo();
     return {500, std::string(kSoapContentType),
             WriteSoapFault(false, code, FailureDescription(code, info ? info->description : L""))};
   }
+}
+
+void ServiceRouter::NoteOutOfMemory(std::string_view target) {
+  ran_out_of_memory_ = true;
+  // Only the start of the address, which itself may be what took the memory.
+  const std::string_view path = target.substr(0, std::min(target.find('?'), size_t{200}));
+  Log(Format(L"the request to {} ran out of memory; the worker ends after its answer", FromUtf8(path)));
 }
 
 HttpReply ServiceRouter::Handle(const HttpCall& call) {
@@ -263,6 +274,10 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
     return JsonReply(RestErrorAnswer(kNothingHere, Format(L"There is no service \"{}\".", std::wstring(service))));
   } catch (...) {
     const HRESULT code = HResultFromCurrentException();
+    if (code == E_OUTOFMEMORY) {
+      NoteOutOfMemory(call.target);
+      return JsonReply(RestErrorAnswer(503, code, kOutOfMemoryReason));
+    }
     const std::optional<ErrorInfo> info = GetErrorInfo();
     return JsonReply(RestErrorAnswer(code == E_FAIL ? E_INVALIDARG : code, info ? info->description : L""));
   }
@@ -390,7 +405,8 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     web::response<web::string_body> response{static_cast<web::status>(reply.status), request.version()};
     response.set(web::field::server, "travexor-server");
     response.set(web::field::content_type, reply.content_type);
-    response.keep_alive(request.keep_alive());
+    // A worker that ran out of memory serves no further request, on this connection or another.
+    response.keep_alive(request.keep_alive() && !router.RanOutOfMemory());
     response.body() = reply.body;
     response.prepare_payload();
     web::write(socket, response, error);
@@ -436,6 +452,7 @@ void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config)
     if (error) continue;
     ServeConnection(socket, router, config);
     socket.shutdown(tcp::socket::shutdown_both, error);
+    if (router.RanOutOfMemory()) _exit(kOutOfMemoryExitStatus);
   }
 }
 

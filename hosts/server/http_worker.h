@@ -38,6 +38,10 @@ class ServiceRouter {
 
   HttpReply Handle(const HttpCall& call);
 
+  /// Whether a request ran out of memory while it was answered. The process may keep the memory that it took, and
+  /// another request would fail for want of it: the worker ends once the answer is sent.
+  bool RanOutOfMemory() const { return ran_out_of_memory_; }
+
  private:
   struct Published;
 
@@ -47,10 +51,20 @@ class ServiceRouter {
   /// directly in the folder is served, anything else is not found.
   HttpReply AnswerOutputFile(std::string_view below);
   std::wstring PrivilegesOf(std::wstring token) const;
+  /// Logs that the request to `target` ran out of memory, and has the worker end after its answer.
+  void NoteOutOfMemory(std::string_view target);
 
   const ServerConfig& config_;
   std::vector<std::unique_ptr<Published>> services_;
+  bool ran_out_of_memory_ = false;
 };
+
+/// The exit status of a worker that ended after a request ran out of memory.
+inline constexpr int kOutOfMemoryExitStatus = 4;
+
+/// What a client is told when its request ran out of memory, with status 503.
+inline constexpr std::wstring_view kOutOfMemoryReason =
+    L"The answer was too large for the server's memory. Ask for less, such as fewer locations or no lines.";
 
 /// A request past its limit gets this much longer to stop by itself before its worker is ended with SIGALRM.
 inline constexpr int kRequestGraceSeconds = 5;

@@ -36,7 +36,8 @@ void RequestStop(int) { stop_requested = 1; }
 constexpr auto kShortLife = std::chrono::seconds(1);
 
 /// The exit status of a worker that could not open its services, another would fail the same way: that of a
-/// configuration error, apart from the 1 of a worker that failed later and the 3 of one that the server object ended.
+/// configuration error, apart from the 1 of a worker that failed later, the 3 of one that the server object ended and
+/// the 4 of one whose request ran out of memory.
 constexpr int kCannotOpenServices = 78;
 
 int Listen(const ServerConfig& config) {
@@ -99,6 +100,8 @@ std::wstring WorkerEndLine(pid_t pid, int status, const ServerConfig& config) {
         L"was ended: a request ran past requestTimeLimitMilliseconds ({}) and {} s more, and its client, if still "
         L"connected, was answered 503",
         config.request_time_limit.count(), kRequestGraceSeconds);
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryExitStatus) {
+    why = L"ended after a request ran out of memory, so as not to hold that memory";
   } else if (WIFSIGNALED(status)) {
     why = Format(L"was ended by signal {} ({})", WTERMSIG(status), FromUtf8(strsignal(WTERMSIG(status))));
   } else {

@@ -274,12 +274,14 @@ XmlNode XmlNode::SelectFirst(std::wstring_view xpath) const {
 
 XmlNode XmlNode::AddChild(std::wstring_view name, std::wstring_view text) {
   XmlNode child(xmlNewChild(node_, nullptr, XmlText(name), nullptr));
+  // The library says only on its own error output that it ran out of memory, and would go on without the element.
+  if (node_ && !child) throw HrException(E_OUTOFMEMORY);
   child.AddText(text);
   return child;
 }
 
 XmlNode& XmlNode::SetAttribute(std::wstring_view name, std::wstring_view value) {
-  xmlSetProp(node_, XmlText(name), XmlText(value));
+  if (!xmlSetProp(node_, XmlText(name), XmlText(value)) && node_) throw HrException(E_OUTOFMEMORY);
   return *this;
 }
 
@@ -300,6 +302,7 @@ XmlDocument::XmlDocument(xmlDoc* document) : document_(document, xmlFreeDoc) {}
 XmlDocument::XmlDocument(std::wstring_view root_name) : document_(nullptr, xmlFreeDoc) {
   StartLibrary();
   document_.reset(xmlNewDoc(nullptr));
+  if (!document_) throw HrException(E_OUTOFMEMORY);
   document_->encoding = xmlCharStrdup("UTF-8");
   xmlDocSetRootElement(document_.get(), xmlNewDocNode(document_.get(), nullptr, XmlText(root_name), nullptr));
 }
@@ -323,7 +326,9 @@ XmlNode XmlDocument::Root() const { return XmlNode(xmlDocGetRootElement(document
 
 std::wstring XmlDocument::ToString(bool indent) const {
   const auto buffer = Own(xmlBufferCreate(), xmlBufferFree);
-  xmlNodeDump(buffer.get(), document_.get(), xmlDocGetRootElement(document_.get()), 0, indent);
+  if (xmlNodeDump(buffer.get(), document_.get(), xmlDocGetRootElement(document_.get()), 0, indent) < 0) {
+    throw HrException(E_OUTOFMEMORY);
+  }
   return TextOf(xmlBufferContent(buffer.get()));
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace kovu::server {
 namespace {
@@ -64,6 +66,46 @@ TEST(AnswerTimeOutOn, TellsTheClientThatItsRequestRanPastTheTimeLimit) {
   const Ending hung_up = RequestThatOutlivesItsTime(true, true);
   EXPECT_TRUE(WIFSIGNALED(hung_up.status) && WTERMSIG(hung_up.status) == SIGALRM)
       << (WIFSIGNALED(hung_up.status) ? strsignal(WTERMSIG(hung_up.status)) : "not signalled");
+}
+
+/// The bytes of address space that this process has mapped.
+rlim_t MappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t worker = fork();
+  if (worker == 0) {
+    close(ends[0]);
+    ServerConfig config;
+    ServiceRouter router(config);
+    HttpCall call;
+    // Its address alone, read as wide text, needs far more than the worker is left.
+    call.target = "/arcgis/rest/services/" + std::string(64u << 20, 'a');
+    const rlimit limit{MappedBytes() + (128u << 20), RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &limit);
+    const HttpReply reply = router.Handle(call);
+    const std::string told =
+        std::to_string(reply.status) + (router.RanOutOfMemory() ? " ends " : " serves ") + reply.body;
+    (void)!write(ends[1], told.data(), told.size());
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string told;
+  char buffer[512];
+  for (ssize_t part; (part = read(ends[0], buffer, sizeof buffer)) > 0;) told.append(buffer, part);
+  close(ends[0]);
+  int status = 0;
+  waitpid(worker, &status, 0);
+  EXPECT_TRUE(told.starts_with("503 ends ")) << told;
+  EXPECT_NE(told.find(R"("code":503)"), std::string::npos) << told;
+  EXPECT_NE(told.find("The answer was too large for the server's memory."), std::string::npos) << told;
+  EXPECT_NE(told.find("0x8007000E"), std::string::npos) << told;
 }
 
 }  // namespace

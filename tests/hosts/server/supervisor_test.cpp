@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "hosts/server/http_worker.h"
 #include "platform/com/utf8.h"
 
 namespace kovu::server {
@@ -33,6 +34,8 @@ TEST(WorkerEndLine, SaysWhyTheWorkerEnded) {
        "still connected, was answered 503; starting another"},
       {StatusOfAChildThat([] { raise(SIGKILL); }), "worker 7 was ended by signal 9 (Killed); starting another"},
       {StatusOfAChildThat([] { _exit(1); }), "worker 7 ended with status 1; starting another"},
+      {StatusOfAChildThat([] { _exit(kOutOfMemoryExitStatus); }),
+       "worker 7 ended after a request ran out of memory, so as not to hold that memory; starting another"},
   };
   for (const Case& c : cases) EXPECT_EQ(ToUtf8(WorkerEndLine(7, c.status, config)), c.says);
 }

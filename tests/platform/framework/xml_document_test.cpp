@@ -1,6 +1,7 @@
 #include "platform/framework/xml_document.h"
 
 #include <gmock/gmock.h>
+#include <libxml/xmlmemory.h>
 
 #include "platform/framework/files.h"
 #include "tests/support/basics/failures.h"
@@ -62,6 +63,37 @@ TEST(XmlDocument, IsBuiltSavedAndTransformed) {
     <x:output method="text" encoding="ISO-8859-1"/>
     <x:template match="/"><x:value-of select="//Step/@n"/>:<x:value-of select="//Step"/></x:template></x:stylesheet>)");
   EXPECT_EQ(XmlDocument::Load(folder.path() / "route.xml").Transform(folder.path() / "sheet.xsl"), L"\"1\":A & é");
+}
+
+void* NoMemory(size_t) { return nullptr; }
+void* NoMemoryAgain(void*, size_t) { return nullptr; }
+char* NoCopy(const char*) { return nullptr; }
+
+TEST(XmlDocument, BuildingFailsForWantOfMemoryRatherThanLeaveOutWhatItCouldNotBuild) {
+  XmlDocument document(L"answer");
+  XmlNode root = document.Root();
+  xmlFreeFunc free_memory = nullptr;
+  xmlMallocFunc allocate = nullptr;
+  xmlReallocFunc reallocate = nullptr;
+  xmlStrdupFunc copy = nullptr;
+  xmlMemGet(&free_memory, &allocate, &reallocate, &copy);
+  xmlMemSetup(free_memory, NoMemory, NoMemoryAgain, NoCopy);
+  const auto outcome = [](auto build) {
+    try {
+      build();
+      return S_OK;
+    } catch (const HrException& error) {
+      return error.Code();
+    }
+  };
+  const HRESULT child = outcome([&] { root.AddChild(L"line"); });
+  const HRESULT attribute = outcome([&] { root.SetAttribute(L"count", L"1"); });
+  const HRESULT text = outcome([&] { (void)document.ToString(); });
+  xmlMemSetup(free_memory, allocate, reallocate, copy);
+  EXPECT_EQ(child, E_OUTOFMEMORY);
+  EXPECT_EQ(attribute, E_OUTOFMEMORY);
+  EXPECT_EQ(text, E_OUTOFMEMORY);
+  EXPECT_EQ(document.ToString(), L"<answer/>");
 }
 
 TEST(XmlDocument, StyleSheetReadsOnlyItsOwnFolder) {

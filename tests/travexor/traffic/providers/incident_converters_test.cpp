@@ -102,6 +102,9 @@ TEST(TomTomIncidentConverter, NamesTheIncidentTypeAndTheSeverity) {
   };
   const Case cases[] = {
       {Record("Foo"), L"Foo"},
+      // The providers' own category for a vehicle standing in the road is the one written with an underscore.
+      {Record("VehicleObstruction"), L"DISABLED_VEHICLE"},
+      {Record("PoorEnvironmentConditions"), L"WEATHER"},
       {Record("NetworkManagement", "<networkManagementType>roadClosed</networkManagementType>"), L"ROAD_CLOSURE"},
       {Record("NetworkManagement", "<networkManagementType>laneClosures</networkManagementType>"), L"LANE_RESTRICTION"},
       {Record("Activities", "<authorityOperationType>x</authorityOperationType><publicEventType>y</publicEventType>"),

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
@@ -285,7 +286,25 @@ XmlNode& XmlNode::SetAttribute(std::wstring_view name, std::wstring_view value) 
   return *this;
 }
 
-void XmlNode::AddText(std::wstring_view text) { xmlNodeAddContent(node_, XmlText(text)); }
+void XmlNode::AddText(std::wstring_view text) {
+  const XmlText content(text);
+  if (!node_ || text.empty() || node_->type != XML_ELEMENT_NODE) {
+    xmlNodeAddContent(node_, content);
+    return;
+  }
+  // The library would go on without text that it has no memory for, so what it makes is checked.
+  if (xmlNode* last = node_->last; last && last->type == XML_TEXT_NODE) {
+    const int joined = xmlStrlen(last->content) + xmlStrlen(content);
+    xmlNodeAddContent(last, content);
+    if (xmlStrlen(last->content) != joined) throw HrException(E_OUTOFMEMORY);
+    return;
+  }
+  xmlNode* added = xmlNewDocText(node_->doc, content);
+  if (added && !added->content) xmlFreeNode(std::exchange(added, nullptr));
+  if (!added) throw HrException(E_OUTOFMEMORY);
+  // With no text before it to join, the node is linked as it is.
+  xmlAddChild(node_, added);
+}
 
 void XmlNode::DeclareNamespace(std::wstring_view prefix, std::wstring_view uri) {
   const XmlText name(prefix);

@@ -69,6 +69,20 @@ class ZoneChanges {
   std::vector<uint32_t> first_in_bucket_;  ///< The first change at or after the start of each bucket.
 };
 
+/// A local time given without its moment, within a day of a change of the clocks, with its moment. A time in the hour
+/// that the clocks skip is read an hour later, as 03:30 for 02:30, so that its profile is that of the hour that the
+/// clocks show then; one in the hour that they repeat is the first of the two.
+When WithMomentNearChange(const TimeZone& zone, const ZoneChanges& changes, When when) {
+  if (when.utc > 0 || changes.empty()) return when;
+  const auto near = changes.After(when.time - 1);
+  if (near == changes.all().end() || near->utc > when.time + 1) return when;
+  when.utc = zone.ToUtc({when.time}).days;
+  // Elsewhere the way there and back may change the last bits of the time.
+  const double local = zone.ToLocal({when.utc}).days;
+  if (std::abs(local - when.time) * kMinutesPerDay > 0.5) when.time = local;
+  return when;
+}
+
 /// The jump of the local clock within `minutes` of travel from `when`, where daylight saving time begins or ends. The
 /// profiles follow the local clock; until it jumps, the way goes as it would without the jump, so it is enough to know
 /// whether a change lies within the time that the way takes without it.
@@ -304,12 +318,17 @@ double AttributeValues::HistoricalTrafficValue(const Plan& plan, const Step& ste
   const uint32_t record = when.IsGiven() && !graph_->arc_traffic.empty() ? graph_->arc_traffic[arc] : kNoIndex;
   if (record == kNoIndex) return neutral * step.argument;
   const double free_flow = graph_->free_flow_minutes[record] * share;
-  double minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, when);
+  double minutes = 0;
   if (const int32_t zone = TimeZoneOfArc(arc)) {
     const Zones& zones = LoadedZones();
-    if (const std::optional<ClockShift> shift =
-            ClockShiftWithin(zones.by_id[zone - 1], zones.changes[zone - 1], when, minutes))
-      minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, when, *shift);
+    const TimeZone& time_zone = zones.by_id[zone - 1];
+    const ZoneChanges& changes = zones.changes[zone - 1];
+    const When at = WithMomentNearChange(time_zone, changes, when);
+    minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, at);
+    if (const std::optional<ClockShift> shift = ClockShiftWithin(time_zone, changes, at, minutes))
+      minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, at, *shift);
+  } else {
+    minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, when);
   }
   return minutes * 60 * plan.units_per_second;
 }

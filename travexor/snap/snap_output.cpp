@@ -4,6 +4,7 @@
 
 #include "platform/framework/text.h"
 #include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
 #include "platform/store/name_rules.h"
 #include "travexor/snap/messages.h"
 
@@ -138,6 +139,8 @@ void WriteSnappedPoints(const SnapToRoadsResultBuilder& builder, std::wstring_vi
 
   const Ref<Table> output = CreateSnapToRoadsOutputClass(path, schema);
   if (builder.point_results.empty()) return;
+  // One transaction for all the points: committing each on its own takes minutes for a long track.
+  WriteBatch batch(*output);
   const Ref<Row> buffer = output->CreateRowBuffer();
   const auto set = [&](int field, Variant value) {
     if (field >= 0) buffer->Set(schema.fields()[static_cast<size_t>(field)].name, std::move(value));
@@ -180,6 +183,7 @@ void WriteSnappedPoints(const SnapToRoadsResultBuilder& builder, std::wstring_vi
     set(confidence, Variant(result.confidence));
     output->Insert(*buffer);
   }
+  batch.Finish();
 }
 
 void WriteSnappedLines(SnapToRoadsResultBuilder& builder, std::wstring_view path,
@@ -201,6 +205,7 @@ void WriteSnappedLines(SnapToRoadsResultBuilder& builder, std::wstring_view path
 
   const Ref<Table> output = CreateSnapToRoadsOutputClass(path, schema);
   if (builder.line_pieces.empty()) return;
+  WriteBatch batch(*output);
   const Ref<Row> buffer = output->CreateRowBuffer();
   const auto set = [&](int field, Variant value) {
     if (field >= 0) buffer->Set(schema.fields()[static_cast<size_t>(field)].name, std::move(value));
@@ -226,6 +231,7 @@ void WriteSnappedLines(SnapToRoadsResultBuilder& builder, std::wstring_view path
     buffer->SetShape(BuildLinePieceShape(builder, piece, reference).get());
     output->Insert(*buffer);
   }
+  batch.Finish();
 }
 
 }  // namespace kovu::snap

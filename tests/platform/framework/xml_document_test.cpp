@@ -72,6 +72,8 @@ char* NoCopy(const char*) { return nullptr; }
 TEST(XmlDocument, BuildingFailsForWantOfMemoryRatherThanLeaveOutWhatItCouldNotBuild) {
   XmlDocument document(L"answer");
   XmlNode root = document.Root();
+  XmlNode named = root.AddChild(L"name", L"Depot");
+  XmlNode cost = root.AddChild(L"cost");
   xmlFreeFunc free_memory = nullptr;
   xmlMallocFunc allocate = nullptr;
   xmlReallocFunc reallocate = nullptr;
@@ -88,12 +90,20 @@ TEST(XmlDocument, BuildingFailsForWantOfMemoryRatherThanLeaveOutWhatItCouldNotBu
   };
   const HRESULT child = outcome([&] { root.AddChild(L"line"); });
   const HRESULT attribute = outcome([&] { root.SetAttribute(L"count", L"1"); });
+  // The values of a serialized answer are the text of their elements, alone or after text that is there already.
+  const HRESULT value = outcome([&] { cost.AddText(L"12.5"); });
+  const HRESULT more_value = outcome([&] { named.AddText(L" North"); });
   const HRESULT text = outcome([&] { (void)document.ToString(); });
   xmlMemSetup(free_memory, allocate, reallocate, copy);
   EXPECT_EQ(child, E_OUTOFMEMORY);
   EXPECT_EQ(attribute, E_OUTOFMEMORY);
+  EXPECT_EQ(value, E_OUTOFMEMORY);
+  EXPECT_EQ(more_value, E_OUTOFMEMORY);
   EXPECT_EQ(text, E_OUTOFMEMORY);
-  EXPECT_EQ(document.ToString(), L"<answer/>");
+  EXPECT_EQ(document.ToString(), L"<answer><name>Depot</name><cost/></answer>");
+  named.AddText(L" North");
+  cost.AddText(L"12.5");
+  EXPECT_EQ(document.ToString(), L"<answer><name>Depot North</name><cost>12.5</cost></answer>");
 }
 
 TEST(XmlDocument, StyleSheetReadsOnlyItsOwnFolder) {

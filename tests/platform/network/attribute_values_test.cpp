@@ -66,6 +66,12 @@ TEST(AttributeValues, TrafficFollowsTheLocalClockWhereItJumps) {
       {"out of the hour that repeats, at 03:00 of winter time",
        {at(10, 31, 2, 55), TimeDirection::kForward, at(10, 31, 1, 55)},
        5 + 36},
+      {"from 02:30 in the hour that is skipped, which is 03:30: a quarter, then full speed from 04:00",
+       {at(3, 28, 2, 30)},
+       30 + 2.5},
+      {"back from 02:30 in the hour that is skipped: a quarter to 03:00, then back into 01:59 at half speed",
+       {at(3, 28, 2, 30), TimeDirection::kBackward},
+       30 + 5},
   };
   const int32_t id = town.AttributeId(L"TravelTime");
   for (const Case& test : cases) {

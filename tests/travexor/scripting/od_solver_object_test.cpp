@@ -10,6 +10,7 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
+#include "tests/support/basics/write_ahead_log.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "travexor/interfaces/class_ids/scripting.h"
@@ -104,26 +105,6 @@ TEST(ODCostMatrixSolverObject, GivesTheCostsOfThePlainDijkstraWithTheScriptsIds)
     EXPECT_NEAR(line[2].ToDouble(), expected->cost, 1e-9) << from << to;
   }
   EXPECT_EQ(lines[0][3].ToInt32(), 1);
-}
-
-/// The transactions that a GeoPackage's write-ahead log holds: its frames that end a commit. The log stays while the
-/// database is held open.
-int CommitsInLog(const std::filesystem::path& database) {
-  std::ifstream log(database.string() + "-wal", std::ios::binary);
-  const auto read32 = [](const unsigned char* bytes) {
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-  };
-  unsigned char header[32];
-  if (!log.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
-  const uint32_t page_size = read32(header + 8);
-  std::vector<char> page(page_size);
-  int commits = 0;
-  unsigned char frame[24];
-  while (log.read(reinterpret_cast<char*>(frame), sizeof frame) && log.read(page.data(), page_size)) {
-    // A frame of an earlier pass over the log has other salts.
-    if (std::equal(frame + 8, frame + 16, header + 16) && read32(frame + 4) != 0) ++commits;
-  }
-  return commits;
 }
 
 TEST(ODCostMatrixSolverObject, ExportsEachOutputInOneTransaction) {

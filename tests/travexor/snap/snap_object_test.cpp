@@ -6,6 +6,7 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
+#include "tests/support/basics/write_ahead_log.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/snap/gps_track.h"
 #include "travexor/interfaces/class_ids/context.h"
@@ -133,6 +134,32 @@ TEST(SnapToRoadsObject, WritesSnappedPointsAndLinesCutAtTheEndsOfTheTrack) {
   for (Row& row : lines->Search()) length += row.Shape()->Length();
   EXPECT_NEAR(length, 80 + 100 + 50, 0.5);
   EXPECT_THROW(result->Export(352, database + L"/Other"), SnapToRoadsError);
+}
+
+// A track of many points is written as fast as a few: each output takes one transaction, not one for each row.
+TEST(SnapToRoadsObject, ExportsEachOutputInOneTransaction) {
+  std::vector<GpsFix> track;
+  for (const std::string_view street : {"AB", "BE", "EF"}) {
+    for (int step = 1; step < 20; ++step) {
+      track.push_back({.point = Town().Point(street, step / 20.0, 5)->Position(), .seconds = 2.0 * track.size()});
+    }
+  }
+  const auto snap = SnapObject(*Town().network(), track);
+  snap->SetReturnLines(true);
+  const auto result = Solve(*snap);
+  ASSERT_TRUE(result->GetSolveSucceeded());
+
+  const TemporaryFolder folder;
+  const std::filesystem::path database = folder.path() / "out.gpkg";
+  const Ref<Workspace> held = CreateWorkspace(database.wstring());
+  for (const auto& [output, name, rows] :
+       {std::tuple{kSnapOutputPoints, L"Snapped", 57}, {kSnapOutputLines, L"Lines", 3}}) {
+    const int before = CommitsInLog(database);
+    result->Export(output, (database / name).wstring());
+    EXPECT_EQ(OpenTable((database / name).wstring())->RowCount(), rows) << ToUtf8(name);
+    // Making the table takes a commit or two; the rows take one between them.
+    EXPECT_LT(CommitsInLog(database) - before, 5) << ToUtf8(name);
+  }
 }
 
 }  // namespace

@@ -45,7 +45,12 @@ bool AllDemandsCovered(const Model& model, std::span<const NearestPair> first) {
   const Problem& problem = model.problem;
   for (int32_t d = 0; d < problem.DemandCount(); ++d) {
     if (first[d].cost == model.uncovered_cost) continue;
-    if (first[d].facility == -1) return false;
+    if (first[d].facility == -1) {
+      // A search of one facility leaves a demand point that costs as much there as anywhere without a facility. One
+      // that no facility covers keeps nothing from being covered.
+      if (model.cost.RowDefault(d) == model.uncovered_cost && model.cost.StoredCells(d).empty()) continue;
+      return false;
+    }
     const double impedance = problem.Impedance(first[d].facility, d);
     if (impedance < 0) return false;
     if (problem.type == ProblemType::kMaximizeCoverageMinimizeFacilities &&

@@ -261,6 +261,27 @@ TEST(MaximizeCoverageMinimizeFacilities, UsesTheFewestFacilitiesThatCoverAllCove
   }
 }
 
+TEST(MaximizeCoverageMinimizeFacilities, OneFacilityCoversAllBesideDemandThatNoneCovers) {
+  // Facility 1 covers the first three demand points, and nothing covers the rest: the fourth lies beyond every cutoff,
+  // and the fourth and fifth in one group have no facility that serves both.
+  for (const bool group : {false, true}) {
+    Problem problem;
+    problem.type = ProblemType::kMaximizeCoverageMinimizeFacilities;
+    problem.facilities.resize(3);
+    for (int32_t d = 0; d < 5; ++d) problem.demand_points.push_back({.weight = 1.0, .cutoff = 10.0});
+    problem.reached = {{{0, 4.0}, {1, 5.0}},
+                       {{1, 6.0}},
+                       {{1, 7.0}, {2, 3.0}},
+                       {{0, group ? 2.0 : 50.0}, {1, 50.0}},
+                       {{2, group ? 2.0 : 50.0}}};
+    if (group) problem.demand_points[3].group = problem.demand_points[4].group = 0;
+    Model model(problem);
+    const Solution solution = SolveProblem(model, nullptr);
+    EXPECT_EQ(solution.allocation.facilities, std::vector<int32_t>{1}) << group;
+    EXPECT_TRUE(AllDemandsCovered(model, solution.allocation.first)) << group;
+  }
+}
+
 TEST(SolveProblem, GivesTheSameAnswerTwice) {
   const Problem problem = RandomProblem({.p = 4, .seed = 5});
   Model first_model(problem);

@@ -642,8 +642,10 @@ std::vector<ServiceAreaJob> BuildFacilityJobs(const ServiceAreaEngineContext& co
   const bool searched_alone =
       (!settings.WantsPolygons() || polygons_overlap) && (!settings.WantsLines() || settings.overlap_lines);
   const uint64_t size = JobSize(searched_alone, context.job_budget, context.default_breaks, facilities.size());
+  // Facilities searched together set out at one moment, which in local time only those of one time zone share (the
+  // solve refuses others before); in UTC or without a time, the areas of neighbouring zones meet as any others do.
   std::vector<int32_t> zones;
-  for (const ServiceAreaFacility& facility : facilities) zones.push_back(facility.time_zone);
+  for (const ServiceAreaFacility& facility : facilities) zones.push_back(searched_alone ? facility.time_zone : 0);
   return SplitIntoJobs(zones, size);
 }
 

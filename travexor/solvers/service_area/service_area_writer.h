@@ -19,8 +19,8 @@ struct RuntimeServiceAreaResult {
   Stopwatch timer;
 };
 
-/// The located facilities cut into jobs: by time zone, and where each is searched alone, by the job budget of the
-/// impedance's unit at the largest default break.
+/// The located facilities cut into jobs. Where each is searched alone: by time zone, and by the job budget of the
+/// impedance's unit at the largest default break; otherwise all make one job.
 std::vector<ServiceAreaJob> BuildFacilityJobs(const ServiceAreaEngineContext& context,
                                               std::span<const ServiceAreaFacility> facilities);
 

@@ -443,6 +443,59 @@ TEST(ServiceAreaSolver, AFacilityMeetsTheTrafficOfTheTimeItsDelayEnds) {
   }
 }
 
+/// The streets east of C lie in London.
+void LondonFromC(NetworkSchema& schema, Workspace&) {
+  schema.time_zones.push_back(L"Europe/London");
+  std::ranges::find(schema.attributes, L"TimeZone", &NetworkAttribute::name)
+      ->evaluators.push_back(
+          {.source = L"Streets", .evaluator = FieldEvaluator{L"1 if !Name! in ('AB', 'BC') else 2"}});
+}
+
+TEST(ServiceAreaSolver, FacilitiesOfTwoTimeZonesShareOneSearchWhereTheirAreasMayNotOverlap) {
+  // A in Vaduz and E in London each reach the whole street within four minutes. Without a time or at a time in UTC,
+  // each of them takes the two streets nearer to it, and merged polygons are one, which ends with the street at two
+  // minutes.
+  const TestNetwork town = Streets("A---B---C---D---E").TimeZone(L"Europe/Vaduz").Adapt(LondonFromC).Build();
+  for (const SolvePath path : kBothPaths) {
+    for (const bool timed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << path << (timed ? " in UTC" : " without a time"));
+      const auto prepare = [&](ServiceArea& area) {
+        area.UsePath(path);
+        if (timed) {
+          Check(area->put_TimeOfDay(Date(6, 2, 8)));
+          Check(area->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+          Check(area->put_TimeOfDayIsUTC(true));
+        }
+        area.AddPlace(L"Facilities", town, town.At('A'), {{L"Name", L"A"}});
+        area.AddPlace(L"Facilities", town, town.At('E'), {{L"Name", L"E"}});
+      };
+      ServiceArea lines(town, {4});
+      prepare(lines);
+      Check(lines->put_OutputLines(OutputLineType::kTrueShape));
+      Check(lines->put_OverlapLines(false));
+      Check(lines->put_OutputPolygons(OutputPolygonType::kSimplified));
+      Check(lines->put_OverlapPolygons(false));
+      ASSERT_OK(lines.Solve());
+      EXPECT_NEAR(lines.ReachedMeters(), 400, 1e-6);
+      const double middle = town.Point('C')->Position().x;
+      for (const auto& [facility, from, to, vertices] : lines.LineRows()) {
+        EXPECT_LE(to, 2 + 1e-9) << facility;
+        EXPECT_EQ(vertices.front().x < middle, facility == 1);
+      }
+      GeosCheck geos;
+      const std::vector<Ref<Row>> split = lines.Rows(L"SAPolygons");
+      ASSERT_EQ(split.size(), 2u);
+      EXPECT_LT(geos.SharedArea(*split[0]->Shape(), *split[1]->Shape()), 1e-6);
+
+      ServiceArea merged(town, {4});
+      prepare(merged);
+      Check(merged->put_MergeSimilarPolygonRanges(true));
+      ASSERT_OK(merged.Solve());
+      EXPECT_THAT(merged.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"0 - 2"));
+    }
+  }
+}
+
 TEST(ServiceAreaSolver, PolygonsAreValidRingsThatHoldTheJunctionsWithinTheirBreak) {
   for (const bool rings : {true, false}) {
     ServiceArea area(Grid(), {1, 2});

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -366,6 +368,21 @@ bool IsSoapRequest(const web::request_parser<web::string_body>& parser, const Se
   return FromUtf8(parser.get().target()).starts_with(config.root + L"/services/");
 }
 
+/// Reads and drops what the client still sends, for a while, before the connection closes: closing with its request
+/// unread would reset the connection, and a client still sending would lose the answer.
+void DrainBeforeClosing(tcp::socket& socket) {
+  beast::error_code error;
+  socket.shutdown(tcp::socket::shutdown_send, error);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kIdleSeconds);
+  std::array<char, 65536> dropped;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd waiting{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
+    if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0) return;
+    if (recv(socket.native_handle(), dropped.data(), dropped.size(), 0) <= 0) return;
+  }
+}
+
 /// Answers a request that was not read whole with an error body, before the connection closes.
 void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool soap) {
   web::response<web::string_body> refusal{status, 11};
@@ -376,6 +393,7 @@ void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool
   refusal.prepare_payload();
   beast::error_code error;
   web::write(socket, refusal, error);
+  if (!error) DrainBeforeClosing(socket);
 }
 
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {

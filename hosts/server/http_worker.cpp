@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -34,6 +36,7 @@ namespace beast = boost::beast;
 namespace web = boost::beast::http;
 using boost::asio::ip::tcp;
 
+constexpr std::string_view kJsonContentType = "application/json; charset=utf-8";
 /// A keep-alive connection that stays silent this long is closed, so that it does not hold its worker.
 constexpr int kIdleSeconds = 5;
 /// What a request for an address that the server does not serve fails with: the file is not found.
@@ -46,7 +49,7 @@ void Log(std::wstring_view line) {
 }
 
 HttpReply JsonReply(const RestAnswer& answer) {
-  return {answer.status, "application/json; charset=utf-8",
+  return {answer.status, std::string(kJsonContentType),
           answer.verbatim.empty() ? answer.body.ToUtf8() : answer.verbatim};
 }
 
@@ -328,15 +331,32 @@ volatile std::sig_atomic_t timed_soap = 0;
 std::string time_out_answer;
 std::string soap_time_out_answer;
 
-void AnswerTimedOutRequest(int signal_number) {
+/// Writes a whole answer to the connection of the request in hand, if any, as far as its client takes it.
+void SendToTimedSocket(const std::string& answer) {
   const int socket = timed_socket;
-  const std::string& answer = timed_soap ? soap_time_out_answer : time_out_answer;
   for (size_t written = 0; socket >= 0 && written < answer.size();) {
-    // A client that has gone must not end the worker by SIGPIPE before the signal that says why it ends.
+    // A client that has gone must not end the worker by SIGPIPE before it says why it ends.
     const ssize_t part = send(socket, answer.data() + written, answer.size() - written, MSG_NOSIGNAL);
     if (part <= 0) break;
     written += static_cast<size_t>(part);
   }
+}
+
+/// The bytes of an answer with status 503 after which the connection closes.
+std::string UnavailableAnswer(std::string_view content_type, std::string body) {
+  web::response<web::string_body> answer{web::status::service_unavailable, 11};
+  answer.set(web::field::server, "travexor-server");
+  answer.set(web::field::content_type, content_type);
+  answer.body() = std::move(body);
+  answer.keep_alive(false);
+  answer.prepare_payload();
+  std::ostringstream bytes;
+  bytes << answer;
+  return bytes.str();
+}
+
+void AnswerTimedOutRequest(int signal_number) {
+  SendToTimedSocket(timed_soap ? soap_time_out_answer : time_out_answer);
   // The worker still ends by the signal, so that the supervisor can tell why.
   signal(signal_number, SIG_DFL);
   raise(signal_number);
@@ -348,16 +368,32 @@ bool IsSoapRequest(const web::request_parser<web::string_body>& parser, const Se
   return FromUtf8(parser.get().target()).starts_with(config.root + L"/services/");
 }
 
+/// Reads and drops what the client still sends, for a while, before the connection closes: closing with its request
+/// unread would reset the connection, and a client still sending would lose the answer.
+void DrainBeforeClosing(tcp::socket& socket) {
+  beast::error_code error;
+  socket.shutdown(tcp::socket::shutdown_send, error);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kIdleSeconds);
+  std::array<char, 65536> dropped;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd waiting{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
+    if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0) return;
+    if (recv(socket.native_handle(), dropped.data(), dropped.size(), 0) <= 0) return;
+  }
+}
+
 /// Answers a request that was not read whole with an error body, before the connection closes.
 void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool soap) {
   web::response<web::string_body> refusal{status, 11};
-  refusal.set(web::field::content_type, soap ? std::string(kSoapContentType) : "application/json; charset=utf-8");
+  refusal.set(web::field::content_type, std::string(soap ? kSoapContentType : kJsonContentType));
   refusal.body() = soap ? WriteSoapFault(true, E_INVALIDARG, reason)
                         : RestErrorAnswer(static_cast<int>(status), E_INVALIDARG, reason).body.ToUtf8();
   refusal.keep_alive(false);
   refusal.prepare_payload();
   beast::error_code error;
   web::write(socket, refusal, error);
+  if (!error) DrainBeforeClosing(socket);
 }
 
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
@@ -419,27 +455,25 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
 void AnswerTimeOutOn(int socket, bool soap) {
   if (time_out_answer.empty()) {
     constexpr std::wstring_view kReason = L"The request ran past the server's time limit and was ended.";
-    constexpr web::status kStatus = web::status::service_unavailable;
-    const auto prepared = [](std::string_view content_type, std::string body) {
-      web::response<web::string_body> answer{kStatus, 11};
-      answer.set(web::field::server, "travexor-server");
-      answer.set(web::field::content_type, content_type);
-      answer.body() = std::move(body);
-      answer.keep_alive(false);
-      answer.prepare_payload();
-      std::ostringstream bytes;
-      bytes << answer;
-      return bytes.str();
-    };
-    time_out_answer = prepared("application/json; charset=utf-8",
-                               RestErrorAnswer(static_cast<int>(kStatus), E_ABORT, kReason).body.ToUtf8());
-    soap_time_out_answer = prepared(kSoapContentType, WriteSoapFault(false, E_ABORT, kReason));
+    time_out_answer = UnavailableAnswer(kJsonContentType, RestErrorAnswer(503, E_ABORT, kReason).body.ToUtf8());
+    soap_time_out_answer = UnavailableAnswer(kSoapContentType, WriteSoapFault(false, E_ABORT, kReason));
     struct sigaction handler {};
     handler.sa_handler = AnswerTimedOutRequest;
     sigaction(SIGALRM, &handler, nullptr);
   }
   timed_soap = soap ? 1 : 0;
   timed_socket = socket;
+}
+
+void EndWorker(int exit_status, HRESULT code, std::wstring_view reason) {
+  try {
+    SendToTimedSocket(timed_soap
+                          ? UnavailableAnswer(kSoapContentType, WriteSoapFault(false, code, reason))
+                          : UnavailableAnswer(kJsonContentType, RestErrorAnswer(503, code, reason).body.ToUtf8()));
+  } catch (...) {
+    // Even so little memory may be wanting; the client then finds its connection closed.
+  }
+  _exit(exit_status);
 }
 
 void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config) {

@@ -59,6 +59,8 @@ class ServiceRouter {
   bool ran_out_of_memory_ = false;
 };
 
+/// The exit status of a worker whose server object could not go on, such as one that could not put a layer back.
+inline constexpr int kFailedFastExitStatus = 3;
 /// The exit status of a worker that ended after a request ran out of memory.
 inline constexpr int kOutOfMemoryExitStatus = 4;
 
@@ -72,6 +74,10 @@ inline constexpr int kRequestGraceSeconds = 5;
 /// From now on a request that outlives its time, which SIGALRM tells, is answered on `socket` with status 503 before
 /// the worker ends by that signal, as a SOAP fault when `soap`; -1 answers no one.
 void AnswerTimeOutOn(int socket, bool soap = false);
+
+/// Answers the request in hand, if any, with status 503, `code` and `reason` in its client's form, and ends the worker
+/// with `exit_status`: for a server object that must not serve on.
+[[noreturn]] void EndWorker(int exit_status, HRESULT code, std::wstring_view reason);
 
 /// Serves connections that `listening` accepts until the process ends. Each request must end within the
 /// configured time; one that does not takes the process with it, and the supervisor starts another.

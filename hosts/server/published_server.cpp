@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <iostream>
 
+#include "hosts/server/http_worker.h"
 #include "platform/cartography/map_server.h"
 #include "platform/cartography/network_dataset_layer.h"
 #include "platform/com/error.h"
@@ -24,6 +24,7 @@
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/analysis_map_layer.h"
+#include "travexor/server/messages.h"
 #include "travexor/server/rest/solve_request.h"
 #include "travexor/server/server.h"
 
@@ -125,7 +126,14 @@ HRESULT ServiceHost::Log(ServerLogLevel level, std::wstring_view source, int32_t
 
 HRESULT ServiceHost::FailFast(std::wstring_view text, int32_t code) {
   if (log_) log_(Format(L"ending the worker: {} ({})", text, code));
-  std::_Exit(3);
+  // The client hears why before the worker ends, and that another takes its place.
+  if (code == kOutOfMemoryLogCode) {
+    EndWorker(
+        kOutOfMemoryExitStatus, E_OUTOFMEMORY,
+        Format(L"{} The request needed more memory than the server has; ask for less, such as fewer locations.", text));
+  }
+  EndWorker(kFailedFastExitStatus, E_UNEXPECTED,
+            Format(L"{} The service starts afresh; send the request again.", text));
 }
 
 HRESULT ServiceHost::get_RequestCancel(Ref<TrackCancel>* cancel) {

@@ -9,6 +9,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+
+#include "hosts/server/published_server.h"
 
 namespace kovu::server {
 namespace {
@@ -18,17 +21,15 @@ struct Ending {
   std::string answer;
 };
 
-/// How a worker whose request outlives its time ends, and what the client at the other end of a socket pair reads: the
-/// worker answers on its end if `answered`, and the client may have gone before that.
-Ending RequestThatOutlivesItsTime(bool answered, bool client_gone = false, bool soap = false) {
+/// How a worker ends when `end` runs in it during a request whose client is at the other end of a socket pair, and what
+/// that client reads; the client may have gone before that.
+Ending WorkerThatEnds(const std::function<void(int socket)>& end, bool client_gone = false) {
   int ends[2];
   EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   if (client_gone) close(ends[0]);
   const pid_t worker = fork();
   if (worker == 0) {
-    AnswerTimeOutOn(ends[1], soap);
-    if (!answered) AnswerTimeOutOn(-1);
-    raise(SIGALRM);
+    end(ends[1]);
     _exit(0);
   }
   close(ends[1]);
@@ -39,6 +40,17 @@ Ending RequestThatOutlivesItsTime(bool answered, bool client_gone = false, bool 
   for (ssize_t part; (part = read(ends[0], buffer, sizeof buffer)) > 0;) ending.answer.append(buffer, part);
   close(ends[0]);
   return ending;
+}
+
+/// How a worker whose request outlives its time ends: it answers on its end if `answered`.
+Ending RequestThatOutlivesItsTime(bool answered, bool client_gone = false, bool soap = false) {
+  return WorkerThatEnds(
+      [&](int socket) {
+        AnswerTimeOutOn(socket, soap);
+        if (!answered) AnswerTimeOutOn(-1);
+        raise(SIGALRM);
+      },
+      client_gone);
 }
 
 TEST(AnswerTimeOutOn, TellsTheClientThatItsRequestRanPastTheTimeLimit) {
@@ -66,6 +78,40 @@ TEST(AnswerTimeOutOn, TellsTheClientThatItsRequestRanPastTheTimeLimit) {
   const Ending hung_up = RequestThatOutlivesItsTime(true, true);
   EXPECT_TRUE(WIFSIGNALED(hung_up.status) && WTERMSIG(hung_up.status) == SIGALRM)
       << (WIFSIGNALED(hung_up.status) ? strsignal(WTERMSIG(hung_up.status)) : "not signalled");
+}
+
+TEST(ServiceHost, AnswersTheRequestInHandBeforeItsServerObjectEndsTheWorker) {
+  struct Case {
+    int32_t code;
+    bool soap;
+    int exit_status;
+    std::string told;
+  };
+  const Case cases[] = {
+      {13022, false, kOutOfMemoryExitStatus, R"("code":503,"message":"RZLayer [Matrix]: Could not allocate)"},
+      {13022, true, kOutOfMemoryExitStatus, "<faultstring>RZLayer [Matrix]: Could not allocate"},
+      {13021, false, kFailedFastExitStatus, R"(send the request again.","details":["0x8000FFFF"])"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::wstring> log;
+    const Ending ending = WorkerThatEnds([&](int socket) {
+      ServiceHost host(ServiceConfig{}, {}, [&](std::wstring_view line) { log.emplace_back(line); });
+      AnswerTimeOutOn(socket, c.soap);
+      host.FailFast(L"RZLayer [Matrix]: Could not allocate enough contiguous memory.", c.code);
+    });
+    EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == c.exit_status) << ending.status;
+    EXPECT_TRUE(ending.answer.starts_with("HTTP/1.1 503")) << ending.answer;
+    EXPECT_NE(ending.answer.find(c.told), std::string::npos) << ending.answer;
+    EXPECT_NE(ending.answer.find(c.soap ? "text/xml" : "application/json"), std::string::npos) << ending.answer;
+    EXPECT_NE(ending.answer.find("Connection: close"), std::string::npos) << ending.answer;
+  }
+  // With no request in hand, the worker just ends.
+  const Ending between = WorkerThatEnds([](int) {
+    AnswerTimeOutOn(-1);
+    ServiceHost(ServiceConfig{}, {}, nullptr).FailFast(L"RZLayer [Matrix]: Connections to the data are stale.", 13019);
+  });
+  EXPECT_TRUE(WIFEXITED(between.status) && WEXITSTATUS(between.status) == kFailedFastExitStatus) << between.status;
+  EXPECT_EQ(between.answer, "");
 }
 
 /// The bytes of address space that this process has mapped.

@@ -875,9 +875,11 @@ class ServerTest(unittest.TestCase):
                 self.assertEqual(body["error"]["code"], expected)
                 self.assertTrue(body["error"]["message"])
         # Refusals that the host makes itself carry their status in their body too.
-        status, body = self.call("/networkLayers/Route/solve", {"stops": "x" * 200000}, post=True)
-        self.assertEqual(status, 413)
-        self.assertEqual(body["error"]["code"], 413)
+        # A client still sending a body far larger than the sockets' buffers reads the refusal too.
+        for size in (200000, 8000000):
+            status, body = self.call("/networkLayers/Route/solve", {"stops": "x" * size}, post=True)
+            self.assertEqual(status, 413)
+            self.assertEqual(body["error"]["code"], 413)
         # An address too long to read is refused with a way on, not by closing the connection.
         status, body = self.call("/networkLayers/Route/solve", {"stops": "536100,5220100;" * 1000})
         self.assertEqual(status, 431)

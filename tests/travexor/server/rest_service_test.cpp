@@ -3,6 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <new>
+
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/geometry_json.h"
 #include "platform/geometry/spatial_reference.h"
@@ -62,6 +65,7 @@ class TwoBlocksService final : public PublishedService {
     return CloneThroughStream(static_cast<IRZServerSolverParams*>(parameters.get()));
   }
   Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment&, TrackCancel&) override {
+    if (fails_to_solve) fails_to_solve();
     Analysis route(town_.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
     for (const auto& [class_name, locations] : request.inputs) {
       if (!locations) continue;
@@ -97,6 +101,8 @@ class TwoBlocksService final : public PublishedService {
   std::optional<Json> portal_modes;
   /// Whether the last solve was asked for directions, which the server refuses on a network without them.
   bool asked_for_directions = false;
+  /// Throws what a solve fails with, when set.
+  std::function<void()> fails_to_solve;
 
  private:
   TestNetwork town_;
@@ -281,6 +287,20 @@ TEST_F(RestServiceTest, AnswersBadRequestsWithErrorBodies) {
     EXPECT_EQ(answer.body[L"error"][L"code"].AsInt64(), c.status);
     EXPECT_FALSE(answer.body[L"error"][L"message"].AsString().empty());
   }
+}
+
+TEST_F(RestServiceTest, LeavesASolveThatRanOutOfMemoryToTheHostAndAnswersOtherFailures) {
+  const std::wstring solve = L"networkLayers/Route/solve";
+  const std::wstring stops = Format(LR"({{"stops":"{};{}"}})", Point('A'), Point('B'));
+  service_.fails_to_solve = [] { throw std::bad_alloc(); };
+  EXPECT_THROW(Answer(solve, stops), std::bad_alloc);
+  service_.fails_to_solve = [] { throw HrException(E_OUTOFMEMORY); };
+  EXPECT_THROW(Answer(solve, stops), HrException);
+
+  service_.fails_to_solve = [] { throw HrException(E_FAIL, L"The solve broke."); };
+  const RestAnswer failed = Answer(solve, stops);
+  EXPECT_EQ(failed.status, 500);
+  EXPECT_EQ(failed.body[L"error"][L"message"].AsString(), L"The solve broke.");
 }
 
 std::vector<std::wstring> FieldNames(const Json& record_set) {

@@ -106,6 +106,8 @@ RestAnswer RestService::Answer(const RestCall& call) {
     throw HrException(kNotFound, Format(L"Layer [{}] has no operation \"{}\".", layer, operation));
   } catch (...) {
     const HRESULT code = HResultFromCurrentException();
+    // The host answers this one itself: a process that ran out of memory may still hold it, and must stop serving.
+    if (code == E_OUTOFMEMORY) throw;
     std::optional<ErrorInfo> info = GetErrorInfo();
     return RestErrorAnswer(code, info ? info->description : std::wstring());
   }

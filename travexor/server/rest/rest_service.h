@@ -50,7 +50,7 @@ class RestService {
  public:
   RestService(PublishedService& service, RestOptions options) : service_(service), options_(std::move(options)) {}
 
-  /// Never throws: every failure becomes an error answer.
+  /// Every failure becomes an error answer, except running out of memory, which is thrown for the host to answer.
   RestAnswer Answer(const RestCall& call);
 
  private:

@@ -83,6 +83,21 @@ TEST_F(DirectionsCommand, LaterRunsKeepTheTimesOfAnotherTimeAttribute) {
   }
 }
 
+TEST_F(DirectionsCommand, AFleetIsTimedByItsScheduleOnly) {
+  ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L",
+              "default_date=2026-06-01");
+  ASSERT_RUNS(project_, "AddLocations", "L", "Depots", "city.lms/Home");
+  ASSERT_RUNS(project_, "AddLocations", "L", "Orders", "city.lms/Work", "field_mappings=ServiceTime # 2");
+  ASSERT_RUNS(project_, "AddLocations", "L", "Routes", "city.lms/Home",
+              "field_mappings=Name # Van;StartDepotName # Home;EndDepotName # Home");
+  ASSERT_RUNS(project_, "Solve", "L");
+  // Another attribute would tell the drive alone, without the service time.
+  const ProgramResult refused =
+      project_.Run({"Directions", "L", "TEXT", "other", "Meters", "time_attribute=TravelTime"});
+  EXPECT_EQ(refused.status, 1) << refused;
+  EXPECT_THAT(Report("TEXT", "report.txt"), HasSubstr("Service time: 2 minutes"));
+}
+
 TEST_F(DirectionsCommand, SolvesAClosestFacilityLayerFirst) {
   ASSERT_RUNS(project_, "MakeClosestFacilityAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
   ASSERT_RUNS(project_, "AddLocations", "L", "Incidents", "city.lms/Home");

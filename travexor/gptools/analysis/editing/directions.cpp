@@ -77,10 +77,11 @@ void UpdateOutputFile(gp::Parameters& parameters, const gp::Environment& environ
   file.SetText(PathText(path.replace_extension(ToPath(format->extension))));
 }
 
-/// Where times decide the solution, they can only be reported in its impedance.
+/// Where times decide the solution, they can only be reported in its impedance. A fleet's schedule always does.
 bool IsTimeAttributeFixed(IRZSolver* solver) {
   const auto kind = As<IRZSolverKind>(solver);
-  return kind && Get(kind, &IRZSolverKind::get_TimesFollowImpedance);
+  return kind && (Get(kind, &IRZSolverKind::get_TimesFollowImpedance) ||
+                  Get(kind, &IRZSolverKind::get_RouteFamily) == RouteFamily::kFleet);
 }
 
 /// A fleet without lines has no paths to describe.

@@ -77,11 +77,10 @@ void UpdateOutputFile(gp::Parameters& parameters, const gp::Environment& environ
   file.SetText(PathText(path.replace_extension(ToPath(format->extension))));
 }
 
-/// Where times decide the solution, they can only be reported in its impedance. A fleet's schedule always does.
+/// Where times decide the solution, as a fleet's schedule always does, they can only be reported in its impedance.
 bool IsTimeAttributeFixed(IRZSolver* solver) {
   const auto kind = As<IRZSolverKind>(solver);
-  return kind && (Get(kind, &IRZSolverKind::get_TimesFollowImpedance) ||
-                  Get(kind, &IRZSolverKind::get_RouteFamily) == RouteFamily::kFleet);
+  return kind && Get(kind, &IRZSolverKind::get_TimesFollowImpedance);
 }
 
 /// A fleet without lines has no paths to describe.

@@ -1,4 +1,5 @@
 #include <unistd.h>
+#include <array>
 
 #include <gmock/gmock.h>
 
@@ -15,16 +16,19 @@ namespace fs = std::filesystem;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 
-/// "Home" and "Work" lie 250 m apart by road.
+/// "Home" and "Work" lie 250 m apart by road. The network's times in traffic, "TravelTime", are those in free flow.
 class DirectionsCommand : public ::testing::Test {
  protected:
   DirectionsCommand() {
+    std::array<double, 24> free_flow;
+    free_flow.fill(1);
     const TestNetwork town = Streets(R"(
         A---B---C
             |
             D---E)")
                                  .Name("ABC", L"High Street")
                                  .Name("BD", L"Mühle & Söhne Lane")
+                                 .Traffic("ABC", free_flow)
                                  .Build(CreateWorkspace(project_ / "city.lms"));
     for (const auto& [name, point] : {std::pair(L"Home", town.Point('A')), std::pair(L"Work", town.Point("DE"))}) {
       const Field shape = MakeShapeField({GeometryType::kPoint, town->GetSpatialReference()});
@@ -60,6 +64,38 @@ TEST_F(DirectionsCommand, WritesTextXmlAndHtml) {
 
   ASSERT_RUNS(project_, "Directions", "L");
   EXPECT_TRUE(std::filesystem::exists(project_.path() / "L_Directions.xml"));
+}
+
+TEST_F(DirectionsCommand, LaterRunsKeepTheTimesOfAnotherTimeAttribute) {
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
+  for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+  ASSERT_RUNS(project_, "Solve", "L");
+  // The first run solves again for the new attribute; the next ones describe that solve, which the layer keeps.
+  const std::vector<std::string> times{"time_attribute=TravelTime", "time_attribute=TravelTime",
+                                       "report_time=REPORT_TIME"};
+  for (size_t run = 0; run < times.size(); ++run) {
+    SCOPED_TRACE(run);
+    const std::string report = "report" + std::to_string(run);
+    ASSERT_RUNS(project_, "Directions", "L", "TEXT", report, "Meters", times[run]);
+    EXPECT_THAT(ReadFile(project_.path() / (report + ".txt")),
+                AllOf(HasSubstr("Turn right onto Mühle & Söhne Lane (100.0 meters, 1 minute)"),
+                      HasSubstr("Total time: 3 minutes")));
+  }
+}
+
+TEST_F(DirectionsCommand, AFleetIsTimedByItsScheduleOnly) {
+  ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L",
+              "default_date=2026-06-01");
+  ASSERT_RUNS(project_, "AddLocations", "L", "Depots", "city.lms/Home");
+  ASSERT_RUNS(project_, "AddLocations", "L", "Orders", "city.lms/Work", "field_mappings=ServiceTime # 2");
+  ASSERT_RUNS(project_, "AddLocations", "L", "Routes", "city.lms/Home",
+              "field_mappings=Name # Van;StartDepotName # Home;EndDepotName # Home");
+  ASSERT_RUNS(project_, "Solve", "L");
+  // Another attribute would tell the drive alone, without the service time.
+  const ProgramResult refused =
+      project_.Run({"Directions", "L", "TEXT", "other", "Meters", "time_attribute=TravelTime"});
+  EXPECT_EQ(refused.status, 1) << refused;
+  EXPECT_THAT(Report("TEXT", "report.txt"), HasSubstr("Service time: 2 minutes"));
 }
 
 TEST_F(DirectionsCommand, SolvesAClosestFacilityLayerFirst) {

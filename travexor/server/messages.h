@@ -198,6 +198,9 @@ TRAVEXOR_MESSAGE(33039, InvalidPropertySet,
 TRAVEXOR_MESSAGE(33040, PropertyNotMapped,
                  L"Input property [%1] could not be mapped to a valid field type or was not specified in the first "
                  L"PropertySet which is used to define the input fields.");
+TRAVEXOR_MESSAGE(
+    33041, NotADirectionsTimeAttribute,
+    L"The value %1 of DirectionsTimeAttributeName is not a cost attribute of the network in units of time.");
 TRAVEXOR_MESSAGE(7105, CannotReachServer, L"Could not access RZServer.");
 TRAVEXOR_MESSAGE(155, WorldIndexInitialized, L"World index initialized to use [%1].[%2] and default to [%3] region.");
 TRAVEXOR_MESSAGE(156, NotInOneRegion, L"The input points are not all located within a single region.");

@@ -1,5 +1,6 @@
 #include "travexor/server/service_limits.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cwchar>
 
@@ -151,6 +152,24 @@ void CheckDirectionsKeywords(const RequestDirections& directions) {
   }
   if (directions.output_type < 0 || directions.output_type > 4) {
     throw HrException(E_INVALIDARG, Message::UnknownKeyword(directions.output_type, L"DirectionsOutputType"));
+  }
+}
+
+void CheckDirectionsChoices(RequestDirections& directions, IRZContext& context) {
+  if (!directions.style.empty()) {
+    const std::wstring_view styles[] = {kDesktopDirectionsStyle, kNavigationDirectionsStyle, kCampusDirectionsStyle};
+    const auto style =
+        std::ranges::find_if(styles, [&](std::wstring_view name) { return EqualsNoCase(name, directions.style); });
+    if (style == std::end(styles)) {
+      throw HrException(E_INVALIDARG, Message::UnknownKeyword(L"[" + directions.style + L"]", L"DirectionsStyleName"));
+    }
+    directions.style = *style;
+  }
+  const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
+  if (directions.time_attribute.empty() || !network) return;
+  const NetworkAttribute* time = network->FindAttribute(directions.time_attribute);
+  if (!time || time->usage != AttributeUsage::kCost || !IsTimeUnit(time->units)) {
+    throw HrException(E_INVALIDARG, Message::NotADirectionsTimeAttribute(L"[" + directions.time_attribute + L"]"));
   }
 }
 

@@ -64,6 +64,9 @@ void LoadDirectionsSettings(ObjectStream& stream, RequestDirections& directions)
 void ReadDirectionsSettings(IRZSolver& solver, RequestDirections& directions);
 /// Fails for a units or output-type code that is none of its keywords.
 void CheckDirectionsKeywords(const RequestDirections& directions);
+/// Fails for a style that the directions do not have, and for a time attribute that is not a cost of the context's
+/// network in units of time; a style is given its own spelling.
+void CheckDirectionsChoices(RequestDirections& directions, IRZContext& context);
 /// Fails for an output-line code that is none of its keywords.
 void CheckOutputLinesKeyword(OutputLineType lines);
 /// Onto the solver; an empty text keeps the solver's own. Directions are drawn in `output`.

@@ -250,6 +250,17 @@ TEST(RestService, ASolveOnANetworkWithoutDirectionsAsksForThemOnlyWhereTheReques
   }
 }
 
+TEST_F(RestServiceTest, DirectionFeatureSetsComeWithTheDirectionsThatTheyDescribe) {
+  for (const auto& [member, asked] : {std::pair{L"false", false}, {L"true", true}}) {
+    const RestAnswer answer =
+        Answer(L"networkLayers/Route/solve",
+               Format(LR"({{"stops":"{};{}","returnDirections":{},"directionsOutputType":"kovuDOTFeatureSets"}})",
+                      Point('A'), Point('F'), member));
+    ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
+    EXPECT_EQ(service_.asked_for_directions, asked) << member;
+  }
+}
+
 TEST_F(RestServiceTest, RoundsTheAnswersCoordinatesToTheRequestedDecimals) {
   const auto first_x = [&](std::wstring_view extra) {
     const RestAnswer answer = Answer(L"networkLayers/Route/solve",

@@ -943,6 +943,30 @@ TEST_F(ServerTest, AWordThatNoKeywordHasIsRefusedBeforeTheSolve) {
   }
 }
 
+TEST_F(ServerTest, ADirectionsStyleOrTimeAttributeThatDirectionsCannotUseIsRefusedBeforeTheSolve) {
+  const Ref<RZServer> server = Start();
+  const auto asking = [&](std::wstring_view style, std::wstring_view time) {
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->put_ReturnDirections(true));
+    Check(request->put_DirectionsStyleName(style));
+    Check(request->put_DirectionsTimeAttributeName(time));
+    return Refusal(*server, *request);
+  };
+  const std::tuple<std::wstring_view, std::wstring_view, const char*> refused[] = {
+      {L"Bogus", L"", "[Bogus] of DirectionsStyleName"},
+      {L"", L"Meters", "[Meters] of DirectionsTimeAttributeName"},
+      {L"", L"Bogus", "[Bogus] of DirectionsTimeAttributeName"},
+  };
+  for (const auto& [style, time, named] : refused) {
+    SCOPED_TRACE(named);
+    const auto [code, text] = asking(style, time);
+    EXPECT_EQ(code, E_INVALIDARG);
+    EXPECT_THAT(ToUtf8(text), HasSubstr(named));
+  }
+  // Names are matched in any case, as the layer's own are.
+  EXPECT_OK(asking(L"rz campus", L"walktime").first);
+}
+
 TEST_F(ServerTest, TheNetworkOfALayerIsDescribedWithItsAttributesSourcesAndTravelModes) {
   const Ref<RZServer> server = Start();
   Ref<IUnknown> found;

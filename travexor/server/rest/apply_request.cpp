@@ -84,7 +84,8 @@ void ApplyDirectionsAndTraversal(const RestSolveRequest& request, Params& params
   Check(params.put_ReturnTraversedEdges(answer.traversed_edges));
   Check(params.put_ReturnTraversedJunctions(answer.traversed_junctions));
   Check(params.put_ReturnTraversedTurns(answer.traversed_turns));
-  Check(params.put_ReturnCompactDirections(answer.directions && !answer.direction_feature_sets));
+  // Feature sets are written beside the compact directions, which the answer then leaves out.
+  Check(params.put_ReturnCompactDirections(answer.directions));
   const DirectionsRequest& directions = request.directions;
   if (!directions.language.empty()) Check(params.put_DirectionsLanguage(directions.language));
   if (!directions.style_name.empty()) Check(params.put_DirectionsStyleName(directions.style_name));

@@ -25,7 +25,8 @@ const SolverTraits kTraits{.kind = SolverKind::kLastMileDelivery,
                            .output_class = kRoutesClass,
                            .stream_versions = {{.common = 5, .written_from = 330}},
                            .has_time_fields = true,
-                           .can_use_hierarchy = true};
+                           .can_use_hierarchy = true,
+                           .times_follow_impedance = true};
 
 constexpr double kFirstDate = 25569.0;  // 1970-01-01
 constexpr double kLastDate = 2958464.99999;

@@ -29,7 +29,8 @@ const SolverTraits kTraits{.kind = SolverKind::kVRP,
                                                {.common = 5, .written_from = 102}},
                            .has_time_fields = true,
                            .lends_time_of_day = false,
-                           .traversal = SolverTraits::Traversal::kNotSupported};
+                           .traversal = SolverTraits::Traversal::kNotSupported,
+                           .times_follow_impedance = true};
 
 /// OLE dates of 1970-01-01 and 9999-12-30.
 constexpr double kFirstUsableDate = 25569;

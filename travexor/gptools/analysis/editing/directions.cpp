@@ -13,6 +13,7 @@
 #include "travexor/gptools/analysis/editing/table_edits.h"
 #include "travexor/gptools/analysis/solve/directions_classes.h"
 #include "travexor/gptools/framework/directions_keywords.h"
+#include "travexor/gptools/framework/layer_results.h"
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/parameter_checks.h"
 #include "travexor/gptools/framework/utilities.h"
@@ -76,7 +77,7 @@ void UpdateOutputFile(gp::Parameters& parameters, const gp::Environment& environ
   file.SetText(PathText(path.replace_extension(ToPath(format->extension))));
 }
 
-/// Where times decide the solution, they can only be reported in its impedance.
+/// Where times decide the solution, as a fleet's schedule always does, they can only be reported in its impedance.
 bool IsTimeAttributeFixed(IRZSolver* solver) {
   const auto kind = As<IRZSolverKind>(solver);
   return kind && Get(kind, &IRZSolverKind::get_TimesFollowImpedance);
@@ -207,8 +208,13 @@ void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
   if (solves_again) Check(SolveLayerInEditSession(*layer, *parameters[kOutput].value, run));
 
   AfterSolvingAgain(*layer, solves_again, [&] {
-    // The description of the report below tells what the engine says of these routes.
-    if (solves_again) (void)RewriteDirectionsClasses(*layer, Engine(), run);
+    if (solves_again) {
+      // Later runs describe this solve too, not the one kept before, which may lack the values of a new time
+      // attribute.
+      (void)Guard([&] { KeepLayerResult(*layer, layer->Context()); });
+      // The description of the report below tells what the engine says of these routes.
+      (void)RewriteDirectionsClasses(*layer, Engine(), run);
+    }
     const auto directions = Create<IRZStreetDirectionsContainer>(CLSID_RZStreetDirectionsContainer);
     const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
     Check(output->putref_StreetDirectionsContainer(directions));

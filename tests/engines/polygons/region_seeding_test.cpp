@@ -2,36 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <new>
 
 #include "engines/polygons/cell_polygon_builder.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KOVU_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KOVU_SANITIZED 1
-#endif
-#endif
-
-#ifndef KOVU_SANITIZED
-#define KOVU_FAILS_ALLOCATIONS 1
-namespace {
-/// An allocation of exactly this many bytes fails, once; 0 for none.
-std::atomic<size_t> fail_allocation_of{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  size_t armed = size;
-  if (size != 0 && fail_allocation_of.compare_exchange_strong(armed, 0)) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-#endif
+#include "tests/support/basics/failing_allocations.h"
 
 namespace kovu {
 namespace {
@@ -166,10 +140,10 @@ TEST(RegionSeeding, AConsumedSetThatCannotBeHadIsAnError) {
   region.Reset(window.CellCount());
   RegionSeeding seeding(window, Envelope{50, 50, 70, 70});
   Recording builder;
-  fail_allocation_of = 777 * sizeof(uint32_t);
+  test::fail_allocation_of = 777 * sizeof(uint32_t);
   EXPECT_THROW(seeding.BuildRegionsForBreak(region, elements, 5, false, builder), std::bad_alloc);
-  EXPECT_EQ(fail_allocation_of, 0u) << "the consumed set was asked for";
-  fail_allocation_of = 0;
+  EXPECT_EQ(test::fail_allocation_of, 0u) << "the consumed set was asked for";
+  test::fail_allocation_of = 0;
   EXPECT_TRUE(builder.calls.empty());
   EXPECT_EQ(region.Count(), 0);
 #endif

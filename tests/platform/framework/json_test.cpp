@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/framework/json_writer.h"
+#include "tests/support/basics/failing_allocations.h"
 #include "tests/support/basics/failures.h"
 
 namespace kovu {
@@ -27,6 +28,24 @@ TEST(Json, ReadsMembersAsTheirTypes) {
   EXPECT_FAILS(E_INVALIDARG, json.Get<bool>(L"names"));
   EXPECT_FAILS(E_INVALIDARG, json[L"names"][1]);
 }
+
+#ifdef KOVU_FAILS_ALLOCATIONS
+TEST(Json, ACopyThatRunsOutOfMemoryThrowsAndLeavesTheValueWhole) {
+  // Each text has its own size, so that only the copy of the middle one fails, inside an array in an object.
+  Json json;
+  json.Set(L"texts",
+           std::vector<std::wstring>{std::wstring(1000, L'a'), std::wstring(1001, L'b'), std::wstring(1002, L'c')});
+  for (int round = 0; round < 3; ++round) {
+    test::fail_allocation_of = 1002 * sizeof(wchar_t);
+    EXPECT_THROW({ const Json copy(json); }, std::bad_alloc);
+    EXPECT_EQ(test::fail_allocation_of, 0u) << "the middle text was copied";
+  }
+  test::fail_allocation_of = 0;
+  const Json copy(json);
+  EXPECT_EQ(copy, json);
+  EXPECT_EQ(copy[L"texts"][1].AsString(), std::wstring(1001, L'b'));
+}
+#endif
 
 TEST(Json, RefusesBadText) {
   EXPECT_NE(test::OutcomeOf([] { Json::Parse(L"{\n\"a\" 1}"); }).description.find("line 2, column 5"),

@@ -350,6 +350,8 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
 
   const int32_t order_count = static_cast<int32_t>(inputs.orders.size());
   if (!partial && solution->summary().assigned_order_count == 0 && order_count > 0) {
+    // The failure points to the orders' ViolatedConstraint fields, so they say why.
+    WriteUnassignedOrders(session, inputs, *solution);
     throw HrException(vrp_error::kNoOrdersRouted, Message::VRPNoOrdersRouted);
   }
   std::optional<InternalRoutes> paths;

@@ -349,10 +349,19 @@ TEST(VRPSolver, ARouteWithoutAPlacedDepotIsRefusedOnANetworkOfTimeZones) {
   }
 }
 
-TEST(VRPSolver, FailsWhenNoOrderCanBeRouted) {
-  Fleet fleet("F");
-  fleet.Van(L"Van", 10);
-  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450E6));
+// The failure sends the user to the orders' ViolatedConstraint fields, so they say why each order was left out.
+TEST(VRPSolver, FailsWhenNoOrderCanBeRoutedAndSaysWhyOfEachOrder) {
+  Fleet unreachable("F");
+  unreachable.Van(L"Van", 10);
+  EXPECT_EQ(unreachable.Solve(), MakeHResult(0x800450E6));
+  EXPECT_THAT(unreachable.Violations(), ElementsAre(10));
+
+  Fleet small("BC");
+  small.Van(L"Van", 0.5);
+  EXPECT_EQ(small.Solve(), MakeHResult(0x800450E6));
+  EXPECT_THAT(small.Violations(), ElementsAre(1, 1));
+  const int32_t not_reached = static_cast<int32_t>(LocationStatus::kNotReached);
+  EXPECT_THAT(small.Column<int32_t>(L"Orders", L"Status"), ElementsAre(not_reached, not_reached));
 }
 
 TEST(VRPSolver, ABadValueFailsTheSolveAfterEveryRowIsRead) {

@@ -144,6 +144,10 @@ TRAVEXOR_MESSAGE(8282, VRPRenewalSequencesOfOrder,
                  L"of %4 (Name = \"%5\").");
 TRAVEXOR_MESSAGE(8304, VRPEmptyRouteHardWindow,
                  L"%1 (Name = \"%2\") has a %3 or %4 hard time window violation in its empty state.");
+TRAVEXOR_MESSAGE(8306, VRPEmptyRouteTravelBetweenBreaks,
+                 L"%1 (Name = \"%2\") has a %3 MaxTravelTimeBetweenBreaks violation in its empty state.");
+TRAVEXOR_MESSAGE(8311, VRPEmptyRouteWorkBeforeBreak,
+                 L"%1 (Name = \"%2\") has a %3 MaxCumulWorkTime violation in its empty state.");
 TRAVEXOR_MESSAGE(8307, VRPPreassignmentViolations,
                  L"Constraint violations detected while loading pre-assigned %1, %2 and %3.");
 TRAVEXOR_MESSAGE(8314, VRPPreassignedRenewalUnreachable,

@@ -232,6 +232,9 @@ class EnginePass {
     warn(kMaxTotalDistance, Message::VrpEmptyRouteMaxDistance(kRoutesClass, route.name));
     warn(kUnreachable, Message::VrpEndDepotUnreachable(kRoutesClass, route.name));
     warn(kHardTimeWindow, Message::VRPEmptyRouteHardWindow(kRoutesClass, route.name, kDepotsClass, kBreaksClass));
+    warn(kMaxTravelTimeBetweenBreaks,
+         Message::VRPEmptyRouteTravelBetweenBreaks(kRoutesClass, route.name, kBreaksClass));
+    warn(kMaxCumulWorkTime, Message::VRPEmptyRouteWorkBeforeBreak(kRoutesClass, route.name, kBreaksClass));
   }
 
   SolveSession& session_;

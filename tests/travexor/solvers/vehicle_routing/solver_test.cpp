@@ -172,6 +172,41 @@ TEST(VRPSolver, ABreakTakenPartwayAlongADriveLiesOnTheRoad) {
   EXPECT_TRUE(near(rest->ShapeCopy(), Town().Point('E')));
 }
 
+// The failure sends the user to the messages that name the routes, so each break limit that an empty route cannot
+// keep has one.
+TEST(VRPSolver, ARouteWhoseBreaksCannotKeepTheirLimitsEvenWithoutOrdersIsNamed) {
+  struct Case {
+    const char* limit;
+    std::function<void(Fleet&)> van;
+    const wchar_t* field;
+    int32_t code;
+  };
+  const Case kCases[] = {
+      {"work before the break",
+       [](Fleet& f) {
+         f.Van(L"Van", 10, {{L"StartDepotServiceTime", 5.0}});
+       },
+       L"MaxCumulWorkTime", 14},
+      {"travel between breaks",
+       [](Fleet& f) {
+         f.Van(L"Van", 10, {{L"EndDepotName", L"End"}});
+       },
+       L"MaxTravelTimeBetweenBreaks", 13},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.limit);
+    Fleet fleet("B");
+    fleet.AddPlace(L"Depots", Town(), Town().At('E'), {{L"Name", L"End"}});
+    c.van(fleet);
+    fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"}, {L"ServiceTime", 5.0}, {c.field, 1.0}});
+    EXPECT_EQ(fleet.Solve(), solver_error::kRoutesViolateConstraints);
+    EXPECT_EQ(fleet.CountMessages(std::wstring(L"Routes (Name = \"Van\") has a Breaks ") + c.field +
+                                  L" violation in its empty state."),
+              1);
+    EXPECT_THAT(fleet.Column<int32_t>(L"Routes", L"ViolatedConstraint_1"), ElementsAre(c.code));
+  }
+}
+
 TEST(VRPSolver, ASmallVanServesAStreetByRenewingOnItsWay) {
   Fleet fleet("BCDE");
   fleet.Van(L"Van", 2);

@@ -361,6 +361,40 @@ TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
   EXPECT_NEAR(at(route, L"StartTime"), Date(3, 29, 0, 30), 1e-7);
 }
 
+// A route without depots starts where its first order is, so its times and those of its breaks are local to the
+// orders; when they lie in two zones that is ambiguous, and the input is refused.
+TEST(VRPSolver, ARouteWithoutDepotsKeepsTheTimeOfItsOrders) {
+  static const TestNetwork zones = TwoZones();
+  const auto van_at_vaduz = [](Analysis& fleet) {
+    fleet.UseTravelMode(L"Driving Time");
+    fleet.AddPlace(L"Orders", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+    const auto start = Variant(OleDate{Date(6, 1, 8)});
+    fleet.AddUnlocated(L"Routes", nullptr,
+                       {{L"Name", L"Van"}, {L"EarliestStartTime", start}, {L"LatestStartTime", start}});
+    fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                    {L"ServiceTime", 5.0},
+                                    {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})},
+                                    {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 9, 10)})},
+                                    {L"MaxViolationTime", 0.0}});
+  };
+  Analysis vaduz(zones.network(), Make<RZVRPSolver>());
+  van_at_vaduz(vaduz);
+  ASSERT_OK(vaduz.Solve());
+  const Ref<Row> order = vaduz.Rows(L"Orders").front();
+  EXPECT_NEAR(order->Value(L"ArriveTime").ToDouble(), Date(6, 1, 8), 1e-7);
+  EXPECT_NEAR(order->Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 6), 1e-7);
+  EXPECT_NEAR(vaduz.Rows(L"Routes").front()->Value(L"StartTime").ToDouble(), Date(6, 1, 8), 1e-7);
+  EXPECT_NEAR(vaduz.Rows(L"Breaks").front()->Value(L"DepartTimeUTC").ToDouble(), Date(6, 1, 7, 5), 1e-7);
+
+  Analysis both(zones.network(), Make<RZVRPSolver>());
+  van_at_vaduz(both);
+  both.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+  EXPECT_EQ(both.Solve(), vrp_error::kInvalidInput);
+  EXPECT_EQ(both.CountMessages(
+                L"Orders has orders that are in different time zones and Routes has routes with virtual start depots."),
+            1);
+}
+
 // A route whose depots are unknown or unlocated is refused by its own message also where stops keep local times; its
 // start time, which no depot places in a zone, must not fail the solve first.
 TEST(VRPSolver, ARouteWithoutAPlacedDepotIsRefusedOnANetworkOfTimeZones) {

@@ -77,6 +77,10 @@ TRAVEXOR_MESSAGE(8291, VRPPairQuantitiesDiffer,
 TRAVEXOR_MESSAGE(8294, VRPPairOnSeparateRoutes, L"%1 (%2) has orders that are pre-assigned to separate routes.");
 TRAVEXOR_MESSAGE(8295, VRPPairOutOfOrder, L"%1 (%2) has pre-assigned orders that violate order precedence.");
 TRAVEXOR_MESSAGE(8296, VRPTransitNotPositive, L"%1 (%2) has a zero or negative MaxTransitTime value.");
+TRAVEXOR_MESSAGE(8437, VRPStartZoneAmbiguous,
+                 L"%1 has orders that are in different time zones and %2 has routes with virtual start depots.  The "
+                 L"time zone for the start time of each of those routes is ambiguous since it depends on the first "
+                 L"assigned order.");
 TRAVEXOR_MESSAGE(8439, VRPTravelBetweenBreaksNotPositive,
                  L"%1 (%2) has a zero or negative MaxTravelTimeBetweenBreaks value.");
 TRAVEXOR_MESSAGE(8441, VRPWorkTimeNotPositive, L"%1 (%2) has a zero or negative MaxCumulWorkTime value.");
@@ -144,6 +148,10 @@ TRAVEXOR_MESSAGE(8282, VRPRenewalSequencesOfOrder,
                  L"of %4 (Name = \"%5\").");
 TRAVEXOR_MESSAGE(8304, VRPEmptyRouteHardWindow,
                  L"%1 (Name = \"%2\") has a %3 or %4 hard time window violation in its empty state.");
+TRAVEXOR_MESSAGE(8306, VRPEmptyRouteTravelBetweenBreaks,
+                 L"%1 (Name = \"%2\") has a %3 MaxTravelTimeBetweenBreaks violation in its empty state.");
+TRAVEXOR_MESSAGE(8311, VRPEmptyRouteWorkBeforeBreak,
+                 L"%1 (Name = \"%2\") has a %3 MaxCumulWorkTime violation in its empty state.");
 TRAVEXOR_MESSAGE(8307, VRPPreassignmentViolations,
                  L"Constraint violations detected while loading pre-assigned %1, %2 and %3.");
 TRAVEXOR_MESSAGE(8314, VRPPreassignedRenewalUnreachable,

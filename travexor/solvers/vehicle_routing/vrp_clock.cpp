@@ -38,6 +38,14 @@ double Clock::ToUtc(double value, std::wstring_view class_name, const LocationRe
   return ConvertLocationTime(network_, class_name, location, local);
 }
 
+std::optional<double> Clock::ToUtcShared(double value, std::wstring_view class_name,
+                                         std::span<const LocationRecord> locations) const {
+  if (units_.input_is_utc || locations.empty()) return ToUtc(value, class_name, LocationRecord{});
+  const double local = value < 1 ? value + units_.default_day : value;
+  if (!LocationsShareTimeZone(network_, locations, local)) return std::nullopt;
+  return ToUtc(value, class_name, locations.front());
+}
+
 double Clock::ToLocal(double utc, std::wstring_view class_name, const LocationRecord& location) const {
   if (units_.input_is_utc || !location.HasElement()) return utc;
   return ConvertLocationTimeBack(network_, class_name, location, utc);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "travexor/search/location_record.h"
@@ -30,6 +32,9 @@ class Clock {
 
   /// The UTC moment of a date field's value, local at `location`.
   double ToUtc(double value, std::wstring_view class_name, const LocationRecord& location) const;
+  /// The UTC moment of a date field's value, local at all of `locations`; none when they are not in one zone then.
+  std::optional<double> ToUtcShared(double value, std::wstring_view class_name,
+                                    std::span<const LocationRecord> locations) const;
   /// The local date at `location` of a UTC moment.
   double ToLocal(double utc, std::wstring_view class_name, const LocationRecord& location) const;
 

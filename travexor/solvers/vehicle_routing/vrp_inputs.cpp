@@ -150,6 +150,8 @@ struct Reading {
   const EngineCoordinates& coordinates;
   bool any_bad = false;
   int capacity_count = 0;
+  /// Where the times of a route without depots are local: at its orders, which share one time zone.
+  LocationRecord orders_place;
   double SecondsPerField() const { return settings.SecondsPerTimeUnit(); }
 };
 
@@ -283,8 +285,10 @@ struct PendingOrder {
 };
 
 struct PendingRoute {
-  double earliest_start = 0;  ///< UTC.
+  double earliest_start = 0;  ///< UTC; as given, until the orders are read, on a route without depots.
   double latest_start = 0;
+  /// Without depots, the route starts at its first order: its start times are local to the orders.
+  bool starts_at_orders = false;
   double start_service = 0;
   double end_service = 0;
   double delay = 0;
@@ -406,6 +410,31 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   return pending;
 }
 
+/// The start times of the routes without depots are local to the orders, which must share a time zone at them; so are
+/// the windows of their breaks.
+void PlaceStartsAtOrders(Reading& reading, std::vector<PendingRoute>& routes) {
+  std::vector<LocationRecord> places;
+  for (const OrderInput& order : reading.inputs.orders) places.push_back(order.location);
+  if (!places.empty()) reading.orders_place = places.front();
+  bool ambiguous = false;
+  for (PendingRoute& route : routes) {
+    if (!route.starts_at_orders) continue;
+    for (double* start : {&route.earliest_start, &route.latest_start}) {
+      const std::optional<double> utc = reading.clock.ToUtcShared(*start, kRoutesClass, places);
+      if (!utc) {
+        ambiguous = true;
+        continue;
+      }
+      *start = *utc;
+      reading.clock.Note(*start);
+    }
+  }
+  if (!ambiguous) return;
+  reading.session.messages().AddWarning(
+      Message::VRPStartZoneAmbiguous(std::wstring(kOrdersClass), std::wstring(kRoutesClass)), E_FAIL);
+  reading.any_bad = true;
+}
+
 std::vector<PendingRoute> ReadRoutes(Reading& reading) {
   Inputs& inputs = reading.inputs;
   std::vector<PendingRoute> pending;
@@ -429,11 +458,12 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     route.start_depot = depot(L"StartDepotName", Message::VrpUnknownStartDepot);
     route.end_depot = depot(L"EndDepotName", Message::VrpUnknownEndDepot);
     PendingRoute limits;
+    limits.starts_at_orders = !route.clock_depot();
     const LocationRecord at = route.clock_depot() ? route.clock_depot()->location : LocationRecord{};
     const auto start_time = [&](std::wstring_view field, double fallback) {
       const double value = reader.Number(field).value_or(fallback);
-      const double utc = route.clock_depot() ? reading.clock.ToUtc(value, kRoutesClass, at)
-                                             : (value < 1 ? reading.clock.ToUtc(value, kRoutesClass, at) : value);
+      if (limits.starts_at_orders) return value;
+      const double utc = reading.clock.ToUtc(value, kRoutesClass, at);
       reading.clock.Note(utc);
       return utc;
     };
@@ -786,7 +816,7 @@ void AddBreaks(Reading& reading) {
     const std::optional<double> duration = reader.Duration(L"ServiceTime", field_seconds);
     if (!duration || *duration <= 0) return reader.RefuseRow(Message::VRPServiceTimeNotPositive);
     engine_break.duration = reading.clock.Duration(*duration);
-    const LocationRecord at = route->clock_depot() ? route->clock_depot()->location : LocationRecord{};
+    const LocationRecord at = route->clock_depot() ? route->clock_depot()->location : reading.orders_place;
     const PendingWindow window{
         .first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kRoutesClass, at),
         .max_violation = reader.Duration(L"MaxViolationTime", field_seconds)};
@@ -1084,8 +1114,9 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   inputs.routes_table = session.GetInputClass(kRoutesClass);
   Reading reading{session, settings, clock, inputs, coordinates};
   const std::vector<PendingDepot> depots = ReadDepots(reading);
-  const std::vector<PendingRoute> routes = ReadRoutes(reading);
+  std::vector<PendingRoute> routes = ReadRoutes(reading);
   const std::vector<PendingOrder> orders = ReadOrders(reading);
+  PlaceStartsAtOrders(reading, routes);
   session.RequireValidLocations();
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   if (inputs.routes.empty()) {

@@ -454,6 +454,10 @@ CopyBackCounts CopyBack(SolveSession& session, const VRPSettings& settings, cons
   return counts;
 }
 
+void WriteUnassignedOrders(SolveSession& session, const Inputs& inputs, const VRP::Solution& solution) {
+  WriteUnassigned(session, inputs, solution.export_unassigned_orders(), false);
+}
+
 }  // namespace kovu::vrp
 
 namespace kovu::vrp {

@@ -29,6 +29,10 @@ struct CopyBackCounts {
 CopyBackCounts CopyBack(SolveSession& session, const VRPSettings& settings, const Clock& clock, const Inputs& inputs,
                         const VRP::Solution& solution, InternalRoutes* paths, bool partial);
 
+/// Writes why each order that the solution leaves out could not be routed, as CopyBack does: for a solve that routes
+/// no order at all and so copies nothing else back.
+void WriteUnassignedOrders(SolveSession& session, const Inputs& inputs, const VRP::Solution& solution);
+
 /// Gives each route the shape of its path.
 void WriteRouteShapes(const Inputs& inputs, const InternalRoutes& paths, const std::vector<int32_t>& route_ids);
 

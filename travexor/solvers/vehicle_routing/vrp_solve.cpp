@@ -232,6 +232,9 @@ class EnginePass {
     warn(kMaxTotalDistance, Message::VrpEmptyRouteMaxDistance(kRoutesClass, route.name));
     warn(kUnreachable, Message::VrpEndDepotUnreachable(kRoutesClass, route.name));
     warn(kHardTimeWindow, Message::VRPEmptyRouteHardWindow(kRoutesClass, route.name, kDepotsClass, kBreaksClass));
+    warn(kMaxTravelTimeBetweenBreaks,
+         Message::VRPEmptyRouteTravelBetweenBreaks(kRoutesClass, route.name, kBreaksClass));
+    warn(kMaxCumulWorkTime, Message::VRPEmptyRouteWorkBeforeBreak(kRoutesClass, route.name, kBreaksClass));
   }
 
   SolveSession& session_;
@@ -350,6 +353,8 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
 
   const int32_t order_count = static_cast<int32_t>(inputs.orders.size());
   if (!partial && solution->summary().assigned_order_count == 0 && order_count > 0) {
+    // The failure points to the orders' ViolatedConstraint fields, so they say why.
+    WriteUnassignedOrders(session, inputs, *solution);
     throw HrException(vrp_error::kNoOrdersRouted, Message::VRPNoOrdersRouted);
   }
   std::optional<InternalRoutes> paths;

@@ -172,6 +172,41 @@ TEST(VRPSolver, ABreakTakenPartwayAlongADriveLiesOnTheRoad) {
   EXPECT_TRUE(near(rest->ShapeCopy(), Town().Point('E')));
 }
 
+// The failure sends the user to the messages that name the routes, so each break limit that an empty route cannot
+// keep has one.
+TEST(VRPSolver, ARouteWhoseBreaksCannotKeepTheirLimitsEvenWithoutOrdersIsNamed) {
+  struct Case {
+    const char* limit;
+    std::function<void(Fleet&)> van;
+    const wchar_t* field;
+    int32_t code;
+  };
+  const Case kCases[] = {
+      {"work before the break",
+       [](Fleet& f) {
+         f.Van(L"Van", 10, {{L"StartDepotServiceTime", 5.0}});
+       },
+       L"MaxCumulWorkTime", 14},
+      {"travel between breaks",
+       [](Fleet& f) {
+         f.Van(L"Van", 10, {{L"EndDepotName", L"End"}});
+       },
+       L"MaxTravelTimeBetweenBreaks", 13},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.limit);
+    Fleet fleet("B");
+    fleet.AddPlace(L"Depots", Town(), Town().At('E'), {{L"Name", L"End"}});
+    c.van(fleet);
+    fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"}, {L"ServiceTime", 5.0}, {c.field, 1.0}});
+    EXPECT_EQ(fleet.Solve(), solver_error::kRoutesViolateConstraints);
+    EXPECT_EQ(fleet.CountMessages(std::wstring(L"Routes (Name = \"Van\") has a Breaks ") + c.field +
+                                  L" violation in its empty state."),
+              1);
+    EXPECT_THAT(fleet.Column<int32_t>(L"Routes", L"ViolatedConstraint_1"), ElementsAre(c.code));
+  }
+}
+
 TEST(VRPSolver, ASmallVanServesAStreetByRenewingOnItsWay) {
   Fleet fleet("BCDE");
   fleet.Van(L"Van", 2);
@@ -326,6 +361,40 @@ TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
   EXPECT_NEAR(at(route, L"StartTime"), Date(3, 29, 0, 30), 1e-7);
 }
 
+// A route without depots starts where its first order is, so its times and those of its breaks are local to the
+// orders; when they lie in two zones that is ambiguous, and the input is refused.
+TEST(VRPSolver, ARouteWithoutDepotsKeepsTheTimeOfItsOrders) {
+  static const TestNetwork zones = TwoZones();
+  const auto van_at_vaduz = [](Analysis& fleet) {
+    fleet.UseTravelMode(L"Driving Time");
+    fleet.AddPlace(L"Orders", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+    const auto start = Variant(OleDate{Date(6, 1, 8)});
+    fleet.AddUnlocated(L"Routes", nullptr,
+                       {{L"Name", L"Van"}, {L"EarliestStartTime", start}, {L"LatestStartTime", start}});
+    fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                    {L"ServiceTime", 5.0},
+                                    {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})},
+                                    {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 9, 10)})},
+                                    {L"MaxViolationTime", 0.0}});
+  };
+  Analysis vaduz(zones.network(), Make<RZVRPSolver>());
+  van_at_vaduz(vaduz);
+  ASSERT_OK(vaduz.Solve());
+  const Ref<Row> order = vaduz.Rows(L"Orders").front();
+  EXPECT_NEAR(order->Value(L"ArriveTime").ToDouble(), Date(6, 1, 8), 1e-7);
+  EXPECT_NEAR(order->Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 6), 1e-7);
+  EXPECT_NEAR(vaduz.Rows(L"Routes").front()->Value(L"StartTime").ToDouble(), Date(6, 1, 8), 1e-7);
+  EXPECT_NEAR(vaduz.Rows(L"Breaks").front()->Value(L"DepartTimeUTC").ToDouble(), Date(6, 1, 7, 5), 1e-7);
+
+  Analysis both(zones.network(), Make<RZVRPSolver>());
+  van_at_vaduz(both);
+  both.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+  EXPECT_EQ(both.Solve(), vrp_error::kInvalidInput);
+  EXPECT_EQ(both.CountMessages(
+                L"Orders has orders that are in different time zones and Routes has routes with virtual start depots."),
+            1);
+}
+
 // A route whose depots are unknown or unlocated is refused by its own message also where stops keep local times; its
 // start time, which no depot places in a zone, must not fail the solve first.
 TEST(VRPSolver, ARouteWithoutAPlacedDepotIsRefusedOnANetworkOfTimeZones) {
@@ -349,10 +418,19 @@ TEST(VRPSolver, ARouteWithoutAPlacedDepotIsRefusedOnANetworkOfTimeZones) {
   }
 }
 
-TEST(VRPSolver, FailsWhenNoOrderCanBeRouted) {
-  Fleet fleet("F");
-  fleet.Van(L"Van", 10);
-  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450E6));
+// The failure sends the user to the orders' ViolatedConstraint fields, so they say why each order was left out.
+TEST(VRPSolver, FailsWhenNoOrderCanBeRoutedAndSaysWhyOfEachOrder) {
+  Fleet unreachable("F");
+  unreachable.Van(L"Van", 10);
+  EXPECT_EQ(unreachable.Solve(), MakeHResult(0x800450E6));
+  EXPECT_THAT(unreachable.Violations(), ElementsAre(10));
+
+  Fleet small("BC");
+  small.Van(L"Van", 0.5);
+  EXPECT_EQ(small.Solve(), MakeHResult(0x800450E6));
+  EXPECT_THAT(small.Violations(), ElementsAre(1, 1));
+  const int32_t not_reached = static_cast<int32_t>(LocationStatus::kNotReached);
+  EXPECT_THAT(small.Column<int32_t>(L"Orders", L"Status"), ElementsAre(not_reached, not_reached));
 }
 
 TEST(VRPSolver, ABadValueFailsTheSolveAfterEveryRowIsRead) {

@@ -1,6 +1,9 @@
 """Routes and closest facilities through the package, against the known costs and with the script's own IDs."""
 
 import datetime
+import os
+import shutil
+import subprocess
 import unittest
 
 import travexor
@@ -93,6 +96,28 @@ class RoutesTest(unittest.TestCase):
             self.assertEqual(str(raised.exception), text)
         route.travelMode = travexor.NetworkDataset(self.network).default_travel_mode
         self.assertEqual(route.travelMode.name, "Driving Time")
+
+    def test_a_solve_on_a_network_edited_since_its_build_says_so(self):
+        folder = os.path.join(temporary_folder(self), "edited.lms")
+        shutil.copytree(os.path.dirname(os.path.dirname(self.network)), folder)
+        network = os.path.join(folder, "main", "Streets_ND")
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route = travexor.Route(network)
+        route.load(travexor.RouteInputDataType.STOPS, table)
+
+        def warnings():
+            result = route.solve()
+            self.assertTrue(result.solveSucceeded, result.solverMessages())
+            return [code for _, code, _ in result.solverMessages(travexor.MessageSeverity.WARNING)]
+
+        self.assertNotIn(30344, warnings())
+        data = ogr.Open(os.path.join(folder, "data.gpkg"), update=1)
+        data.ExecuteSQL("UPDATE Streets SET Minutes = Minutes * 2")
+        data = None
+        self.assertIn(30344, warnings())
+        # A build by the command line, which the solve takes up, leaves nothing to warn of.
+        subprocess.run([os.environ["TRAVEXOR_CLI"], "BuildNetwork", network], check=True, capture_output=True)
+        self.assertNotIn(30344, warnings())
 
     def test_the_closest_facility_is_the_cheapest_known_one(self):
         folder = temporary_folder(self)

@@ -105,15 +105,21 @@ class ElementCursor {
 Ref<const Geometry> AreaFromPython(const py::object& area, const NetworkDataset& network) {
   if (area.is_none()) return nullptr;
   std::vector<Vertex> ring;
-  const py::sequence items = area.cast<py::sequence>();
-  if (items.size() == 4 && !py::isinstance<py::sequence>(items[0])) {
-    const auto [x0, y0, x1, y1] = area.cast<std::array<double, 4>>();
-    ring = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-  } else {
-    for (const py::handle point : items) {
-      const auto [x, y] = point.cast<std::pair<double, double>>();
-      ring.push_back({x, y});
+  try {
+    if (py::isinstance<py::str>(area)) throw py::cast_error();
+    const py::sequence items = area.cast<py::sequence>();
+    if (items.size() == 4 && !py::isinstance<py::sequence>(items[0])) {
+      const auto [x0, y0, x1, y1] = area.cast<std::array<double, 4>>();
+      ring = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    } else {
+      for (const py::handle point : items) {
+        if (py::isinstance<py::str>(point) || py::len(point) != 2) throw py::cast_error();
+        const auto [x, y] = point.cast<std::pair<double, double>>();
+        ring.push_back({x, y});
+      }
     }
+  } catch (const py::builtin_exception&) {
+    throw py::type_error("An area_of_interest is an extent (xmin, ymin, xmax, ymax) or a ring of (x, y) pairs.");
   }
   return MakePolygon(ring, network.GetSpatialReference());
 }
@@ -182,6 +188,14 @@ T Property(const PythonNetworkDataset& self) {
 
 }  // namespace
 
+std::wstring NetworkPathOf(const py::handle& network) {
+  if (py::isinstance<py::str>(network)) return network.cast<std::wstring>();
+  if (py::isinstance<PythonNetworkDataset>(network)) return network.cast<const PythonNetworkDataset&>().path();
+  throw py::type_error(
+      "A network is given by its catalog path, such as 'city.lms/main/Streets_ND', or as a "
+      "NetworkDataset.");
+}
+
 void AddNetworkDataset(py::module_& module) {
   AddIntEnum(module, "ElementType", {{"JUNCTION", 1}, {"EDGE", 2}, {"TURN", 3}});
 
@@ -224,7 +238,11 @@ void AddNetworkDataset(py::module_& module) {
           "source_catalog_path",
           [](const PythonNetworkDataset& self, int32_t source_id) {
             Ref<IGPRZCatalogPath> path;
-            Call(self.object().get_SourceCatalogPath(source_id, &path));
+            const HRESULT code = self.object().get_SourceCatalogPath(source_id, &path);
+            if (Failed(code) && !self.network().schema().FindSource(source_id)) {
+              throw HrException(code, L"The network has no source with the ID " + std::to_wstring(source_id) + L".");
+            }
+            Call(code);
             std::optional<std::wstring> text;
             Call(path->get_CatalogPath(&text));
             return text;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/python/network.h"
 #include "hosts/python/values.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/utf8.h"
@@ -242,17 +243,25 @@ class InsertCursor {
   /// A point from (x, y) or (x, y, z); a line or polygon from a list of them.
   Variant ShapeFromPython(const py::handle value) const {
     if (value.is_none()) return Variant::Null();
-    const auto vertex = [](const py::handle point) {
-      const py::sequence xyz = point.cast<py::sequence>();
+    const bool point = geometry_type_ == static_cast<int32_t>(GeometryType::kPoint);
+    const auto vertex = [](const py::handle given) {
+      if (py::isinstance<py::str>(given)) throw py::cast_error();
+      const py::sequence xyz = given.cast<py::sequence>();
+      if (xyz.size() != 2 && xyz.size() != 3) throw py::cast_error();
       return Vertex{xyz[0].cast<double>(), xyz[1].cast<double>(), xyz.size() > 2 ? xyz[2].cast<double>() : kNoOrdinate};
     };
-    const py::sequence items = value.cast<py::sequence>();
-    if (geometry_type_ == static_cast<int32_t>(GeometryType::kPoint))
-      return Variant(MakePoint(vertex(value), reference_));
-    std::vector<Vertex> vertices;
-    for (const py::handle point : items) vertices.push_back(vertex(point));
-    return geometry_type_ == static_cast<int32_t>(GeometryType::kPolygon) ? Variant(MakePolygon(vertices, reference_))
-                                                                          : Variant(MakePolyline(vertices, reference_));
+    try {
+      if (point) return Variant(MakePoint(vertex(value), reference_));
+      if (py::isinstance<py::str>(value)) throw py::cast_error();
+      std::vector<Vertex> vertices;
+      for (const py::handle given : value.cast<py::sequence>()) vertices.push_back(vertex(given));
+      return geometry_type_ == static_cast<int32_t>(GeometryType::kPolygon)
+                 ? Variant(MakePolygon(vertices, reference_))
+                 : Variant(MakePolyline(vertices, reference_));
+    } catch (const py::builtin_exception&) {
+      throw py::type_error(point ? "A point is given as (x, y) or (x, y, z), or as None."
+                                 : "A line or polygon is given as a list of (x, y) or (x, y, z) points, or as None.");
+    }
   }
 
   Ref<IGPRZSolverInsertCursor> cursor_;
@@ -280,8 +289,7 @@ class SolverObject {
   SolverObject(const Guid& class_id, const py::object& network, std::optional<int32_t> schema_version = std::nullopt)
       : solver_(Create<IGPRZSolver>(class_id)) {
     inputs_ = Require<IGPRZAnalysisInputs>(solver_);
-    const std::wstring path = py::isinstance<py::str>(network) ? network.cast<std::wstring>()
-                                                               : network.attr("catalogPath").cast<std::wstring>();
+    const std::wstring path = NetworkPathOf(network);
     const Ref<IUnknown> source = OpenNetworkDataSource(path);
     if (schema_version) {
       Call(Require<IGPRZVersionedSolver>(solver_)->InitializeWithVersion(source, nullptr, *schema_version));

@@ -58,6 +58,14 @@ class NetworkDatasetTest(unittest.TestCase):
         with self.assertRaises(travexor.Error) as raised:
             list(self.network.edge_cursor(["EID"], eids=[1, 2, 99999]))
         self.assertEqual(str(raised.exception), "Invalid EID: 99999")
+        with self.assertRaises(travexor.Error) as raised:
+            self.network.source_catalog_path(99)
+        self.assertEqual(str(raised.exception), "The network has no source with the ID 99.")
+        for area in ("x", [(1.0, 2.0), (3.0,)], (1.0, 2.0, 3.0, "x")):
+            with self.assertRaises(TypeError) as raised:
+                self.network.edge_cursor(["EID"], area_of_interest=area)
+            self.assertEqual(str(raised.exception),
+                             "An area_of_interest is an extent (xmin, ymin, xmax, ymax) or a ring of (x, y) pairs.")
 
     def test_edges_come_in_both_directions(self):
         rows = list(self.network.edge_cursor(["EID", "DIRECTION"], attribute_names=["Meters"]))

@@ -97,6 +97,25 @@ class RoutesTest(unittest.TestCase):
         route.travelMode = travexor.NetworkDataset(self.network).default_travel_mode
         self.assertEqual(route.travelMode.name, "Driving Time")
 
+    def test_inputs_of_the_wrong_kind_raise_type_errors_that_say_so(self):
+        network_text = "A network is given by its catalog path, such as 'city.lms/main/Streets_ND', or as a NetworkDataset."
+        point_text = "A point is given as (x, y) or (x, y, z), or as None."
+        line_text = "A line or polygon is given as a list of (x, y) or (x, y, z) points, or as None."
+        route = travexor.Route(travexor.NetworkDataset(self.network))
+        stops, lines = travexor.RouteInputDataType.STOPS, travexor.RouteInputDataType.LINE_BARRIERS
+        for refused, text in (
+                (lambda: travexor.Route(None), network_text),
+                (lambda: travexor.ClosestFacility(3), network_text),
+                (lambda: travexor.SnapToRoads(None), network_text),
+                (lambda: route.insertCursor(stops, ["SHAPE@XY"]).insertRow(["POINT (1 2)"]), point_text),
+                (lambda: route.insertCursor(stops, ["SHAPE@XY"]).insertRow([(1.0,)]), point_text),
+                (lambda: route.insertCursor(stops, ["SHAPE@XY"]).insertRow([5]), point_text),
+                (lambda: route.insertCursor(lines, ["SHAPE@"]).insertRow([[(1.0, 2.0), "x"]]), line_text)):
+            with self.assertRaises(TypeError) as raised:
+                refused()
+            self.assertEqual(str(raised.exception), text)
+        self.assertEqual(route.count(stops), 0)
+
     def test_a_solve_on_a_network_edited_since_its_build_says_so(self):
         folder = os.path.join(temporary_folder(self), "edited.lms")
         shutil.copytree(os.path.dirname(os.path.dirname(self.network)), folder)

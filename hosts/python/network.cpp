@@ -1,6 +1,8 @@
 #include "hosts/python/network.h"
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,11 +70,24 @@ py::object FieldValue(const NetworkElementRow& row, NetworkElementField field) {
   return py::none();
 }
 
+/// The turns that the calls on one network dataset object take: the network and its database serve one thread at a
+/// time, and a script may share the object, and its cursors, between threads.
+using Turns = std::shared_ptr<std::mutex>;
+
+/// Runs `work` without the GIL, in its turn. The work touches no Python object.
+template <class Work>
+auto InTurn(const Turns& turns, Work&& work) {
+  py::gil_scoped_release unlocked;
+  const std::lock_guard held(*turns);
+  return work();
+}
+
 /// Rows as tuples: the fields in the order asked for, then the values of the attributes named.
 class ElementCursor {
  public:
-  ElementCursor(Ref<IGPRZNetworkElementCursor> cursor, const std::optional<std::vector<std::wstring>>& names)
-      : cursor_(std::move(cursor)) {
+  ElementCursor(Ref<IGPRZNetworkElementCursor> cursor, const std::optional<std::vector<std::wstring>>& names,
+                Turns turns)
+      : cursor_(std::move(cursor)), turns_(std::move(turns)) {
     for (const std::wstring& name : names.value_or(std::vector<std::wstring>{})) {
       for (const auto& [known, field] : kFieldNames) {
         if (known == name) fields_.push_back(field);
@@ -81,11 +96,7 @@ class ElementCursor {
   }
 
   py::tuple Next() {
-    HRESULT code;
-    {
-      py::gil_scoped_release unlocked;
-      code = cursor_->NextRow(&row_);
-    }
+    const HRESULT code = InTurn(turns_, [&] { return cursor_->NextRow(&row_); });
     if (Call(code) == S_FALSE) throw py::stop_iteration();
     py::tuple values(fields_.size() + row_.attribute_values.size());
     size_t i = 0;
@@ -96,6 +107,7 @@ class ElementCursor {
 
  private:
   Ref<IGPRZNetworkElementCursor> cursor_;
+  Turns turns_;
   std::vector<NetworkElementField> fields_;
   NetworkElementRow row_;
 };
@@ -136,10 +148,11 @@ class PythonNetworkDataset {
   IGPRZNetworkDataset& object() const { return *object_; }
   const std::wstring& path() const { return path_; }
   const NetworkDataset& network() const { return *network_; }
+  const Turns& turns() const { return turns_; }
 
   py::dict TravelModes() const {
     py::dict modes;
-    for (const TravelModeSettings& mode : network_->schema().travel_modes) {
+    for (const TravelModeSettings& mode : Schema().travel_modes) {
       modes[py::cast(mode.name)] = py::cast(Make<TravelMode>(mode));
     }
     return modes;
@@ -148,14 +161,15 @@ class PythonNetworkDataset {
   /// The unit numbers of the network's attributes, by name.
   py::dict AttributeUnits() const {
     py::dict units;
-    for (const NetworkAttribute& attribute : network_->schema().attributes) {
+    for (const NetworkAttribute& attribute : Schema().attributes) {
       units[py::cast(attribute.name)] = static_cast<int32_t>(attribute.units);
     }
     return units;
   }
 
   Ref<TravelMode> DefaultTravelMode() const {
-    const TravelModeSettings* mode = network_->schema().FindTravelMode(network_->schema().default_travel_mode);
+    const NetworkSchema schema = Schema();
+    const TravelModeSettings* mode = schema.FindTravelMode(schema.default_travel_mode);
     return mode ? Make<TravelMode>(*mode) : nullptr;
   }
 
@@ -168,21 +182,27 @@ class PythonNetworkDataset {
     NetworkElementQuery query{std::move(field_names), std::move(attribute_names), time,
                               std::move(eids),        std::move(travel_mode),     AreaFromPython(area, *network_)};
     Ref<IGPRZNetworkElementCursor> cursor;
-    Call((object_.get()->*create)(query, &cursor));
-    return ElementCursor(std::move(cursor), query.field_names);
+    Call(InTurn(turns_, [&] { return (object_.get()->*create)(query, &cursor); }));
+    return ElementCursor(std::move(cursor), query.field_names, turns_);
   }
 
  private:
+  /// A copy: a build in another thread may replace the network's description.
+  NetworkSchema Schema() const {
+    return InTurn(turns_, [&] { return network_->schema(); });
+  }
+
   std::wstring path_;
   Ref<NetworkDataset> network_;
   Ref<IGPRZNetworkDataset> object_;
+  Turns turns_ = std::make_shared<std::mutex>();
 };
 
 /// A getter of the network dataset object, as a read-only Python property.
 template <class T, HRESULT (IGPRZNetworkDataset::*Getter)(T*)>
 T Property(const PythonNetworkDataset& self) {
   T value{};
-  Call((self.object().*Getter)(&value));
+  Call(InTurn(self.turns(), [&] { return (self.object().*Getter)(&value); }));
   return value;
 }
 
@@ -237,15 +257,17 @@ void AddNetworkDataset(py::module_& module) {
       .def(
           "source_catalog_path",
           [](const PythonNetworkDataset& self, int32_t source_id) {
-            Ref<IGPRZCatalogPath> path;
-            const HRESULT code = self.object().get_SourceCatalogPath(source_id, &path);
-            if (Failed(code) && !self.network().schema().FindSource(source_id)) {
-              throw HrException(code, L"The network has no source with the ID " + std::to_wstring(source_id) + L".");
-            }
-            Call(code);
-            std::optional<std::wstring> text;
-            Call(path->get_CatalogPath(&text));
-            return text;
+            return InTurn(self.turns(), [&] {
+              Ref<IGPRZCatalogPath> path;
+              const HRESULT code = self.object().get_SourceCatalogPath(source_id, &path);
+              if (Failed(code) && !self.network().schema().FindSource(source_id)) {
+                throw HrException(code, L"The network has no source with the ID " + std::to_wstring(source_id) + L".");
+              }
+              Call(code);
+              std::optional<std::wstring> text;
+              Call(path->get_CatalogPath(&text));
+              return text;
+            });
           },
           py::arg("source_id"))
       .def("edge_cursor", cursor_arguments(&IGPRZNetworkDataset::CreateEdgeCursor), py::arg("field_names") = py::none(),
@@ -270,13 +292,10 @@ void AddNetworkDataset(py::module_& module) {
           [](PythonNetworkDataset& self, const std::wstring& catalog_path,
              std::optional<std::wstring> custom_evaluators, std::optional<std::wstring> custom_directions, bool rebuild,
              std::optional<std::wstring> service_id) {
-            HRESULT code;
-            {
-              py::gil_scoped_release unlocked;
-              code = self.object().UpdateNetworkDefinition(catalog_path, custom_evaluators, custom_directions, rebuild,
+            Call(InTurn(self.turns(), [&] {
+              return self.object().UpdateNetworkDefinition(catalog_path, custom_evaluators, custom_directions, rebuild,
                                                            service_id);
-            }
-            Call(code);
+            }));
           },
           py::arg("catalog_path") = L"", py::arg("custom_evaluators") = py::none(),
           py::arg("custom_directions") = py::none(), py::arg("rebuild") = false, py::arg("service_id") = py::none())
@@ -284,12 +303,8 @@ void AddNetworkDataset(py::module_& module) {
           "export_csv_files",
           [](PythonNetworkDataset& self, const std::wstring& folder, std::optional<OleDate> time,
              Ref<TravelMode> travel_mode) {
-            HRESULT code;
-            {
-              py::gil_scoped_release unlocked;
-              code = self.object().ExportCSVFiles(folder, time.value_or(OleDate{}), travel_mode);
-            }
-            Call(code);
+            Call(InTurn(self.turns(),
+                        [&] { return self.object().ExportCSVFiles(folder, time.value_or(OleDate{}), travel_mode); }));
           },
           py::arg("folder"), py::arg("time") = py::none(), py::arg("travel_mode") = py::none());
 }

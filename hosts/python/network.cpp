@@ -2,7 +2,6 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,18 +67,6 @@ py::object FieldValue(const NetworkElementRow& row, NetworkElementField field) {
       return VariantToPython(row.distance);
   }
   return py::none();
-}
-
-/// The turns that the calls on one network dataset object take: the network and its database serve one thread at a
-/// time, and a script may share the object, and its cursors, between threads.
-using Turns = std::shared_ptr<std::mutex>;
-
-/// Runs `work` without the GIL, in its turn. The work touches no Python object.
-template <class Work>
-auto InTurn(const Turns& turns, Work&& work) {
-  py::gil_scoped_release unlocked;
-  const std::lock_guard held(*turns);
-  return work();
 }
 
 /// Rows as tuples: the fields in the order asked for, then the values of the attributes named.
@@ -195,7 +182,7 @@ class PythonNetworkDataset {
   std::wstring path_;
   Ref<NetworkDataset> network_;
   Ref<IGPRZNetworkDataset> object_;
-  Turns turns_ = std::make_shared<std::mutex>();
+  Turns turns_ = MakeTurns();
 };
 
 /// A getter of the network dataset object, as a read-only Python property.

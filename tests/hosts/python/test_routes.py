@@ -4,6 +4,8 @@ import datetime
 import os
 import shutil
 import subprocess
+import threading
+import time
 import unittest
 
 import travexor
@@ -137,6 +139,35 @@ class RoutesTest(unittest.TestCase):
         # A build by the command line, which the solve takes up, leaves nothing to warn of.
         subprocess.run([os.environ["TRAVEXOR_CLI"], "BuildNetwork", network], check=True, capture_output=True)
         self.assertNotIn(30344, warnings())
+
+    def test_threads_may_share_a_solver_object(self):
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route = travexor.Route(self.network)
+        route.load(travexor.RouteInputDataType.STOPS, table)
+        totals, failures = [], []
+
+        def work():
+            try:
+                for _ in range(100):
+                    result = route.solve()
+                    self.assertTrue(result.solveSucceeded, result.solverMessages())
+                    totals.extend(total for total, in rows(result, travexor.RouteOutputDataType.ROUTES,
+                                                           ["Total_Minutes"]))
+                    self.assertEqual(route.count(travexor.RouteInputDataType.STOPS), 2)
+            except Exception as failure:  # reported by the main thread
+                failures.append(failure)
+
+        threads = [threading.Thread(target=work, daemon=True) for _ in range(2)]
+        for thread in threads:
+            thread.start()
+        deadline = time.monotonic() + 120
+        for thread in threads:
+            thread.join(max(0.0, deadline - time.monotonic()))
+        self.assertFalse(any(thread.is_alive() for thread in threads), "a thread hangs")
+        self.assertEqual(failures, [])
+        self.assertEqual(len(totals), 200)
+        for total in totals:
+            self.assertAlmostEqual(total, self.costs[("Driving Time", "P1", "P5")], places=5)
 
     def test_the_closest_facility_is_the_cheapest_known_one(self):
         folder = temporary_folder(self)

@@ -3,16 +3,13 @@
 import datetime
 import math
 import os
-import shutil
 import subprocess
-import threading
-import time
 import unittest
 
 from osgeo import ogr
 
 import travexor
-from built_networks import built_network, data_folder, known_costs, temporary_folder
+from built_networks import built_network, data_folder, edited_copy, known_costs, run_in_threads, temporary_folder
 from edge_dijkstra import EdgeSearch
 
 
@@ -114,32 +111,16 @@ class NetworkDatasetTest(unittest.TestCase):
     def test_threads_may_share_the_object(self):
         # On a network edited since its build each export asks the database about the network and fails at once,
         # so the threads ask it all the time.
-        folder = os.path.join(temporary_folder(self), "edited.lms")
-        shutil.copytree(os.path.dirname(os.path.dirname(self.path)), folder)
-        data = ogr.Open(os.path.join(folder, "data.gpkg"), update=1)
-        data.ExecuteSQL("UPDATE Streets SET Minutes = Minutes * 2")
-        data = None
-        network = travexor.NetworkDataset(os.path.join(folder, "main", "Streets_ND"))
-        failures = []
+        network = travexor.NetworkDataset(edited_copy(self, self.path))
 
         def work(output):
-            try:
-                for _ in range(300):
-                    with self.assertRaises(travexor.Error) as raised:
-                        network.export_csv_files(output)
-                    self.assertIn("is not built, or its sources have changed", str(raised.exception))
-                    self.assertFalse(network.built)
-            except Exception as failure:  # reported by the main thread
-                failures.append(failure)
+            for _ in range(300):
+                with self.assertRaises(travexor.Error) as raised:
+                    network.export_csv_files(output)
+                self.assertIn("is not built, or its sources have changed", str(raised.exception))
+                self.assertFalse(network.built)
 
-        threads = [threading.Thread(target=work, args=(temporary_folder(self),), daemon=True) for _ in range(2)]
-        for thread in threads:
-            thread.start()
-        deadline = time.monotonic() + 120
-        for thread in threads:
-            thread.join(max(0.0, deadline - time.monotonic()))
-        self.assertFalse(any(thread.is_alive() for thread in threads), "a thread hangs")
-        self.assertEqual(failures, [])
+        run_in_threads(self, work, [temporary_folder(self) for _ in range(2)])
 
     def test_the_csv_files_open_in_gdal(self):
         folder = temporary_folder(self)

@@ -2,15 +2,12 @@
 
 import datetime
 import os
-import shutil
 import subprocess
-import threading
-import time
 import unittest
 
 import travexor
 from osgeo import ogr
-from built_networks import built_network, gapped_places, known_costs, temporary_folder
+from built_networks import built_network, edited_copy, gapped_places, known_costs, run_in_threads, temporary_folder
 
 
 def rows(result, output, fields):
@@ -100,7 +97,8 @@ class RoutesTest(unittest.TestCase):
         self.assertEqual(route.travelMode.name, "Driving Time")
 
     def test_inputs_of_the_wrong_kind_raise_type_errors_that_say_so(self):
-        network_text = "A network is given by its catalog path, such as 'city.lms/main/Streets_ND', or as a NetworkDataset."
+        network_text = ("A network is given by its catalog path, such as 'city.lms/main/Streets_ND', "
+                        "or as a NetworkDataset.")
         point_text = "A point is given as (x, y) or (x, y, z), or as None."
         line_text = "A line or polygon is given as a list of (x, y) or (x, y, z) points, or as None."
         route = travexor.Route(travexor.NetworkDataset(self.network))
@@ -119,9 +117,7 @@ class RoutesTest(unittest.TestCase):
         self.assertEqual(route.count(stops), 0)
 
     def test_a_solve_on_a_network_edited_since_its_build_says_so(self):
-        folder = os.path.join(temporary_folder(self), "edited.lms")
-        shutil.copytree(os.path.dirname(os.path.dirname(self.network)), folder)
-        network = os.path.join(folder, "main", "Streets_ND")
+        network = edited_copy(self, self.network)
         table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
         route = travexor.Route(network)
         route.load(travexor.RouteInputDataType.STOPS, table)
@@ -131,11 +127,10 @@ class RoutesTest(unittest.TestCase):
             self.assertTrue(result.solveSucceeded, result.solverMessages())
             return [code for _, code, _ in result.solverMessages(travexor.MessageSeverity.WARNING)]
 
-        self.assertNotIn(30344, warnings())
-        data = ogr.Open(os.path.join(folder, "data.gpkg"), update=1)
-        data.ExecuteSQL("UPDATE Streets SET Minutes = Minutes * 2")
-        data = None
         self.assertIn(30344, warnings())
+        fresh = travexor.Route(self.network)
+        fresh.load(travexor.RouteInputDataType.STOPS, table)
+        self.assertNotIn(30344, [code for _, code, _ in fresh.solve().solverMessages()])
         # A build by the command line, which the solve takes up, leaves nothing to warn of.
         subprocess.run([os.environ["TRAVEXOR_CLI"], "BuildNetwork", network], check=True, capture_output=True)
         self.assertNotIn(30344, warnings())
@@ -144,27 +139,16 @@ class RoutesTest(unittest.TestCase):
         table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
         route = travexor.Route(self.network)
         route.load(travexor.RouteInputDataType.STOPS, table)
-        totals, failures = [], []
+        totals = []
 
-        def work():
-            try:
-                for _ in range(100):
-                    result = route.solve()
-                    self.assertTrue(result.solveSucceeded, result.solverMessages())
-                    totals.extend(total for total, in rows(result, travexor.RouteOutputDataType.ROUTES,
-                                                           ["Total_Minutes"]))
-                    self.assertEqual(route.count(travexor.RouteInputDataType.STOPS), 2)
-            except Exception as failure:  # reported by the main thread
-                failures.append(failure)
+        def work(solves):
+            for _ in range(solves):
+                result = route.solve()
+                self.assertTrue(result.solveSucceeded, result.solverMessages())
+                totals.extend(total for total, in rows(result, travexor.RouteOutputDataType.ROUTES, ["Total_Minutes"]))
+                self.assertEqual(route.count(travexor.RouteInputDataType.STOPS), 2)
 
-        threads = [threading.Thread(target=work, daemon=True) for _ in range(2)]
-        for thread in threads:
-            thread.start()
-        deadline = time.monotonic() + 120
-        for thread in threads:
-            thread.join(max(0.0, deadline - time.monotonic()))
-        self.assertFalse(any(thread.is_alive() for thread in threads), "a thread hangs")
-        self.assertEqual(failures, [])
+        run_in_threads(self, work, [100, 100])
         self.assertEqual(len(totals), 200)
         for total in totals:
             self.assertAlmostEqual(total, self.costs[("Driving Time", "P1", "P5")], places=5)

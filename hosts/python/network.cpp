@@ -1,6 +1,7 @@
 #include "hosts/python/network.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,8 +72,9 @@ py::object FieldValue(const NetworkElementRow& row, NetworkElementField field) {
 /// Rows as tuples: the fields in the order asked for, then the values of the attributes named.
 class ElementCursor {
  public:
-  ElementCursor(Ref<IGPRZNetworkElementCursor> cursor, const std::optional<std::vector<std::wstring>>& names)
-      : cursor_(std::move(cursor)) {
+  ElementCursor(Ref<IGPRZNetworkElementCursor> cursor, const std::optional<std::vector<std::wstring>>& names,
+                Turns turns)
+      : cursor_(std::move(cursor)), turns_(std::move(turns)) {
     for (const std::wstring& name : names.value_or(std::vector<std::wstring>{})) {
       for (const auto& [known, field] : kFieldNames) {
         if (known == name) fields_.push_back(field);
@@ -81,11 +83,7 @@ class ElementCursor {
   }
 
   py::tuple Next() {
-    HRESULT code;
-    {
-      py::gil_scoped_release unlocked;
-      code = cursor_->NextRow(&row_);
-    }
+    const HRESULT code = InTurn(turns_, [&] { return cursor_->NextRow(&row_); });
     if (Call(code) == S_FALSE) throw py::stop_iteration();
     py::tuple values(fields_.size() + row_.attribute_values.size());
     size_t i = 0;
@@ -96,6 +94,7 @@ class ElementCursor {
 
  private:
   Ref<IGPRZNetworkElementCursor> cursor_;
+  Turns turns_;
   std::vector<NetworkElementField> fields_;
   NetworkElementRow row_;
 };
@@ -105,15 +104,21 @@ class ElementCursor {
 Ref<const Geometry> AreaFromPython(const py::object& area, const NetworkDataset& network) {
   if (area.is_none()) return nullptr;
   std::vector<Vertex> ring;
-  const py::sequence items = area.cast<py::sequence>();
-  if (items.size() == 4 && !py::isinstance<py::sequence>(items[0])) {
-    const auto [x0, y0, x1, y1] = area.cast<std::array<double, 4>>();
-    ring = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-  } else {
-    for (const py::handle point : items) {
-      const auto [x, y] = point.cast<std::pair<double, double>>();
-      ring.push_back({x, y});
+  try {
+    if (py::isinstance<py::str>(area)) throw py::cast_error();
+    const py::sequence items = area.cast<py::sequence>();
+    if (items.size() == 4 && !py::isinstance<py::sequence>(items[0])) {
+      const auto [x0, y0, x1, y1] = area.cast<std::array<double, 4>>();
+      ring = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    } else {
+      for (const py::handle point : items) {
+        if (py::isinstance<py::str>(point) || py::len(point) != 2) throw py::cast_error();
+        const auto [x, y] = point.cast<std::pair<double, double>>();
+        ring.push_back({x, y});
+      }
     }
+  } catch (const py::builtin_exception&) {
+    throw py::type_error("An area_of_interest is an extent (xmin, ymin, xmax, ymax) or a ring of (x, y) pairs.");
   }
   return MakePolygon(ring, network.GetSpatialReference());
 }
@@ -130,10 +135,11 @@ class PythonNetworkDataset {
   IGPRZNetworkDataset& object() const { return *object_; }
   const std::wstring& path() const { return path_; }
   const NetworkDataset& network() const { return *network_; }
+  const Turns& turns() const { return turns_; }
 
   py::dict TravelModes() const {
     py::dict modes;
-    for (const TravelModeSettings& mode : network_->schema().travel_modes) {
+    for (const TravelModeSettings& mode : Schema().travel_modes) {
       modes[py::cast(mode.name)] = py::cast(Make<TravelMode>(mode));
     }
     return modes;
@@ -142,14 +148,15 @@ class PythonNetworkDataset {
   /// The unit numbers of the network's attributes, by name.
   py::dict AttributeUnits() const {
     py::dict units;
-    for (const NetworkAttribute& attribute : network_->schema().attributes) {
+    for (const NetworkAttribute& attribute : Schema().attributes) {
       units[py::cast(attribute.name)] = static_cast<int32_t>(attribute.units);
     }
     return units;
   }
 
   Ref<TravelMode> DefaultTravelMode() const {
-    const TravelModeSettings* mode = network_->schema().FindTravelMode(network_->schema().default_travel_mode);
+    const NetworkSchema schema = Schema();
+    const TravelModeSettings* mode = schema.FindTravelMode(schema.default_travel_mode);
     return mode ? Make<TravelMode>(*mode) : nullptr;
   }
 
@@ -162,25 +169,39 @@ class PythonNetworkDataset {
     NetworkElementQuery query{std::move(field_names), std::move(attribute_names), time,
                               std::move(eids),        std::move(travel_mode),     AreaFromPython(area, *network_)};
     Ref<IGPRZNetworkElementCursor> cursor;
-    Call((object_.get()->*create)(query, &cursor));
-    return ElementCursor(std::move(cursor), query.field_names);
+    Call(InTurn(turns_, [&] { return (object_.get()->*create)(query, &cursor); }));
+    return ElementCursor(std::move(cursor), query.field_names, turns_);
   }
 
  private:
+  /// A copy: a build in another thread may replace the network's description.
+  NetworkSchema Schema() const {
+    return InTurn(turns_, [&] { return network_->schema(); });
+  }
+
   std::wstring path_;
   Ref<NetworkDataset> network_;
   Ref<IGPRZNetworkDataset> object_;
+  Turns turns_ = MakeTurns();
 };
 
 /// A getter of the network dataset object, as a read-only Python property.
 template <class T, HRESULT (IGPRZNetworkDataset::*Getter)(T*)>
 T Property(const PythonNetworkDataset& self) {
   T value{};
-  Call((self.object().*Getter)(&value));
+  Call(InTurn(self.turns(), [&] { return (self.object().*Getter)(&value); }));
   return value;
 }
 
 }  // namespace
+
+std::wstring NetworkPathOf(const py::handle& network) {
+  if (py::isinstance<py::str>(network)) return network.cast<std::wstring>();
+  if (py::isinstance<PythonNetworkDataset>(network)) return network.cast<const PythonNetworkDataset&>().path();
+  throw py::type_error(
+      "A network is given by its catalog path, such as 'city.lms/main/Streets_ND', or as a "
+      "NetworkDataset.");
+}
 
 void AddNetworkDataset(py::module_& module) {
   AddIntEnum(module, "ElementType", {{"JUNCTION", 1}, {"EDGE", 2}, {"TURN", 3}});
@@ -223,11 +244,17 @@ void AddNetworkDataset(py::module_& module) {
       .def(
           "source_catalog_path",
           [](const PythonNetworkDataset& self, int32_t source_id) {
-            Ref<IGPRZCatalogPath> path;
-            Call(self.object().get_SourceCatalogPath(source_id, &path));
-            std::optional<std::wstring> text;
-            Call(path->get_CatalogPath(&text));
-            return text;
+            return InTurn(self.turns(), [&] {
+              Ref<IGPRZCatalogPath> path;
+              const HRESULT code = self.object().get_SourceCatalogPath(source_id, &path);
+              if (Failed(code) && !self.network().schema().FindSource(source_id)) {
+                throw HrException(code, L"The network has no source with the ID " + std::to_wstring(source_id) + L".");
+              }
+              Call(code);
+              std::optional<std::wstring> text;
+              Call(path->get_CatalogPath(&text));
+              return text;
+            });
           },
           py::arg("source_id"))
       .def("edge_cursor", cursor_arguments(&IGPRZNetworkDataset::CreateEdgeCursor), py::arg("field_names") = py::none(),
@@ -252,13 +279,10 @@ void AddNetworkDataset(py::module_& module) {
           [](PythonNetworkDataset& self, const std::wstring& catalog_path,
              std::optional<std::wstring> custom_evaluators, std::optional<std::wstring> custom_directions, bool rebuild,
              std::optional<std::wstring> service_id) {
-            HRESULT code;
-            {
-              py::gil_scoped_release unlocked;
-              code = self.object().UpdateNetworkDefinition(catalog_path, custom_evaluators, custom_directions, rebuild,
+            Call(InTurn(self.turns(), [&] {
+              return self.object().UpdateNetworkDefinition(catalog_path, custom_evaluators, custom_directions, rebuild,
                                                            service_id);
-            }
-            Call(code);
+            }));
           },
           py::arg("catalog_path") = L"", py::arg("custom_evaluators") = py::none(),
           py::arg("custom_directions") = py::none(), py::arg("rebuild") = false, py::arg("service_id") = py::none())
@@ -266,12 +290,8 @@ void AddNetworkDataset(py::module_& module) {
           "export_csv_files",
           [](PythonNetworkDataset& self, const std::wstring& folder, std::optional<OleDate> time,
              Ref<TravelMode> travel_mode) {
-            HRESULT code;
-            {
-              py::gil_scoped_release unlocked;
-              code = self.object().ExportCSVFiles(folder, time.value_or(OleDate{}), travel_mode);
-            }
-            Call(code);
+            Call(InTurn(self.turns(),
+                        [&] { return self.object().ExportCSVFiles(folder, time.value_or(OleDate{}), travel_mode); }));
           },
           py::arg("folder"), py::arg("time") = py::none(), py::arg("travel_mode") = py::none());
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/python/network.h"
 #include "hosts/python/values.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/gp_messages.h"
@@ -68,8 +69,7 @@ class SnapToRoads {
   SnapToRoads(const py::object& network, std::optional<int32_t> output_coordinate_system)
       : snap_(Create<IGPRZSnapToRoads>(CLSID_GPRZSnapToRoads)) {
     if (!snap_) throw HrException(E_UNEXPECTED, L"The module has no snap-to-roads object.");
-    const std::wstring path = py::isinstance<py::str>(network) ? network.cast<std::wstring>()
-                                                               : network.attr("catalogPath").cast<std::wstring>();
+    const std::wstring path = NetworkPathOf(network);
     Ref<PropertySet> environment = Make<PropertySet>();
     if (output_coordinate_system) {
       environment->SetProperty(L"outputCoordinateSystem",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/python/network.h"
 #include "hosts/python/values.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/utf8.h"
@@ -206,9 +207,12 @@ class Result {
 /// lets go of the class when it ends.
 class InsertCursor {
  public:
-  explicit InsertCursor(Ref<IGPRZSolverInsertCursor> cursor) : cursor_(std::move(cursor)) {
+  InsertCursor(Ref<IGPRZSolverInsertCursor> cursor, Turns turns)
+      : cursor_(std::move(cursor)), turns_(std::move(turns)) {
     int32_t count = 0;
-    Call(cursor_->DescribeFields(&count, &token_position_, nullptr, &geometry_type_, &reference_));
+    Call(InTurn(turns_, [&] {
+      return cursor_->DescribeFields(&count, &token_position_, nullptr, &geometry_type_, &reference_);
+    }));
     row_.resize(static_cast<size_t>(count));
   }
 
@@ -222,18 +226,18 @@ class InsertCursor {
       row_[i] = static_cast<int32_t>(i) == token_position_ ? ShapeFromPython(values[i]) : VariantFromPython(values[i]);
     }
     int32_t id = 0;
-    Call(cursor_->InsertRow(row_, &id));
+    Call(InTurn(turns_, [&] { return cursor_->InsertRow(row_, &id); }));
     return id;
   }
   void Flush() {
-    if (cursor_) Call(cursor_->Flush());
+    if (cursor_) Call(InTurn(turns_, [&] { return cursor_->Flush(); }));
   }
   /// Rows go in when the block ends normally; after a failure inside it they are dropped.
   void Exit(const py::object& failure) {
     if (failure.is_none()) {
       Flush();
     } else if (cursor_) {
-      Call(cursor_->Discard());
+      Call(InTurn(turns_, [&] { return cursor_->Discard(); }));
     }
     cursor_ = nullptr;
   }
@@ -242,20 +246,29 @@ class InsertCursor {
   /// A point from (x, y) or (x, y, z); a line or polygon from a list of them.
   Variant ShapeFromPython(const py::handle value) const {
     if (value.is_none()) return Variant::Null();
-    const auto vertex = [](const py::handle point) {
-      const py::sequence xyz = point.cast<py::sequence>();
+    const bool point = geometry_type_ == static_cast<int32_t>(GeometryType::kPoint);
+    const auto vertex = [](const py::handle given) {
+      if (py::isinstance<py::str>(given)) throw py::cast_error();
+      const py::sequence xyz = given.cast<py::sequence>();
+      if (xyz.size() != 2 && xyz.size() != 3) throw py::cast_error();
       return Vertex{xyz[0].cast<double>(), xyz[1].cast<double>(), xyz.size() > 2 ? xyz[2].cast<double>() : kNoOrdinate};
     };
-    const py::sequence items = value.cast<py::sequence>();
-    if (geometry_type_ == static_cast<int32_t>(GeometryType::kPoint))
-      return Variant(MakePoint(vertex(value), reference_));
-    std::vector<Vertex> vertices;
-    for (const py::handle point : items) vertices.push_back(vertex(point));
-    return geometry_type_ == static_cast<int32_t>(GeometryType::kPolygon) ? Variant(MakePolygon(vertices, reference_))
-                                                                          : Variant(MakePolyline(vertices, reference_));
+    try {
+      if (point) return Variant(MakePoint(vertex(value), reference_));
+      if (py::isinstance<py::str>(value)) throw py::cast_error();
+      std::vector<Vertex> vertices;
+      for (const py::handle given : value.cast<py::sequence>()) vertices.push_back(vertex(given));
+      return geometry_type_ == static_cast<int32_t>(GeometryType::kPolygon)
+                 ? Variant(MakePolygon(vertices, reference_))
+                 : Variant(MakePolyline(vertices, reference_));
+    } catch (const py::builtin_exception&) {
+      throw py::type_error(point ? "A point is given as (x, y) or (x, y, z), or as None."
+                                 : "A line or polygon is given as a list of (x, y) or (x, y, z) points, or as None.");
+    }
   }
 
   Ref<IGPRZSolverInsertCursor> cursor_;
+  Turns turns_;
   std::vector<Variant> row_;
   int32_t token_position_ = -1;
   int32_t geometry_type_ = 0;
@@ -280,8 +293,7 @@ class SolverObject {
   SolverObject(const Guid& class_id, const py::object& network, std::optional<int32_t> schema_version = std::nullopt)
       : solver_(Create<IGPRZSolver>(class_id)) {
     inputs_ = Require<IGPRZAnalysisInputs>(solver_);
-    const std::wstring path = py::isinstance<py::str>(network) ? network.cast<std::wstring>()
-                                                               : network.attr("catalogPath").cast<std::wstring>();
+    const std::wstring path = NetworkPathOf(network);
     const Ref<IUnknown> source = OpenNetworkDataSource(path);
     if (schema_version) {
       Call(Require<IGPRZVersionedSolver>(solver_)->InitializeWithVersion(source, nullptr, *schema_version));
@@ -290,54 +302,62 @@ class SolverObject {
     }
   }
 
-  template <class I>
-  I& As() const {
-    return *Require<I>(solver_);
+  /// Calls `work` with the interface `I` of the solver object, in its turn.
+  template <class I, class Work>
+  auto WithSolver(Work&& work) const {
+    I& solver = *Require<I>(solver_);
+    return InTurn(turns_, [&] { return work(solver); });
   }
-  IGPRZSolver& solver() const { return *solver_; }
 
   void SetTravelMode(const py::object& mode) {
     if (py::isinstance<py::str>(mode)) {
-      Call(solver_->put_TravelModeName(mode.cast<std::wstring>()));
+      const std::wstring name = mode.cast<std::wstring>();
+      Call(InTurn(turns_, [&] { return solver_->put_TravelModeName(name); }));
     } else if (!py::isinstance<TravelMode>(mode)) {
       throw HrException(E_INVALIDARG, L"A travel mode is given as a TravelMode or by its name.");
     } else {
-      Call(solver_->putref_TravelMode(mode.cast<TravelMode*>()));
+      TravelMode* const given = mode.cast<TravelMode*>();
+      Call(InTurn(turns_, [&] { return solver_->putref_TravelMode(given); }));
     }
   }
   Ref<TravelMode> GetTravelMode() const {
     Ref<TravelMode> mode;
-    Call(solver_->get_TravelMode(&mode));
+    Call(InTurn(turns_, [&] { return solver_->get_TravelMode(&mode); }));
     return mode;
   }
   void Load(int32_t input, const std::wstring& table, bool append, std::optional<int32_t> max_count) {
-    Call(inputs_->Load(input, OpenTable(table), nullptr, append, max_count.value_or(kNoRowLimit)));
+    Call(InTurn(turns_, [&] {
+      return inputs_->Load(input, OpenTable(table), nullptr, append, max_count.value_or(kNoRowLimit));
+    }));
   }
   int32_t Count(int32_t input) const {
     int32_t count = 0;
-    Call(inputs_->get_Count(input, &count));
+    Call(InTurn(turns_, [&] { return inputs_->get_Count(input, &count); }));
     return count;
   }
   std::vector<std::wstring> FieldNames(int32_t input, bool use_location_fields) const {
     Ref<StringArray> names;
-    Call(inputs_->get_FieldMappingNames(input, use_location_fields, &names));
+    Call(InTurn(turns_, [&] { return inputs_->get_FieldMappingNames(input, use_location_fields, &names); }));
     return names ? names->Items() : std::vector<std::wstring>{};
   }
   InsertCursor Insert(int32_t input, const std::vector<std::wstring>& field_names, bool append) {
     Ref<IGPRZSolverInsertCursor> cursor;
-    Call(inputs_->InsertCursor(input, Make<StringArray>(field_names), append, &cursor));
-    return InsertCursor(std::move(cursor));
+    Call(InTurn(turns_, [&] { return inputs_->InsertCursor(input, Make<StringArray>(field_names), append, &cursor); }));
+    return InsertCursor(std::move(cursor), turns_);
   }
   Result Solve() {
     Ref<IGPRZSolverResult> result;
     HRESULT code;
     {
       const CancelOnInterrupt interruptible;
-      Call(inputs_->putref_TrackCancel(interruptible.track_cancel()));
-      py::gil_scoped_release unlocked;
-      code = inputs_->Solve(&result);
+      code = InTurn(turns_, [&] {
+        // The tracker belongs to this solve: a solve of another thread waits for its turn to set its own.
+        const HRESULT tracked = inputs_->putref_TrackCancel(interruptible.track_cancel());
+        const HRESULT solved = Failed(tracked) ? tracked : inputs_->Solve(&result);
+        (void)inputs_->putref_TrackCancel(nullptr);
+        return solved;
+      });
     }
-    Call(inputs_->putref_TrackCancel(nullptr));
     Call(code);
     return Result(std::move(result));
   }
@@ -345,6 +365,7 @@ class SolverObject {
  private:
   Ref<IGPRZSolver> solver_;
   Ref<IGPRZAnalysisInputs> inputs_;
+  Turns turns_ = MakeTurns();
 };
 
 /// A solver object of one analysis kind, by its class ID.
@@ -377,10 +398,12 @@ void AddProperty(Type& type, const char* name) {
       name,
       [](const SolverObject& self) {
         T value{};
-        Call((self.As<I>().*Getter)(&value));
+        Call(self.WithSolver<I>([&](I& solver) { return (solver.*Getter)(&value); }));
         return value;
       },
-      [name](SolverObject& self, T value) { CallSetter(name, (self.As<I>().*Setter)(value)); });
+      [name](SolverObject& self, T value) {
+        CallSetter(name, self.WithSolver<I>([&](I& solver) { return (solver.*Setter)(value); }));
+      });
 }
 
 }  // namespace
@@ -583,11 +606,11 @@ void AddSolvers(py::module_& module) {
       "defaultImpedanceCutoffs",
       [](const SolverObject& self) {
         Ref<DoubleArray> breaks;
-        Call(self.As<S>().get_BreakValues(&breaks));
+        Call(self.WithSolver<S>([&](S& solver) { return solver.get_BreakValues(&breaks); }));
         return breaks ? breaks->Items() : std::vector<double>{};
       },
       [](SolverObject& self, const std::vector<double>& breaks) {
-        Call(self.As<S>().put_BreakValues(Make<DoubleArray>(breaks)));
+        Call(self.WithSolver<S>([&](S& solver) { return solver.put_BreakValues(Make<DoubleArray>(breaks)); }));
       });
   AddProperty<S, int32_t, &S::get_PolygonsForMultipleFacilities, int32_t, &S::put_PolygonsForMultipleFacilities>(
       area, "geometryAtOverlap");

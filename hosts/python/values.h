@@ -5,6 +5,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <memory>
+#include <mutex>
+
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
 #include "platform/com/ref.h"
@@ -17,6 +20,19 @@ namespace kovu::python {
 inline HRESULT Call(HRESULT code) {
   if (Failed(code)) throw HrException(code);
   return code;
+}
+
+/// The turns that the calls on one object of the module take: a network, an analysis and their databases serve one
+/// thread at a time, and a script may share the object, and what it hands out, between threads.
+using Turns = std::shared_ptr<std::mutex>;
+inline Turns MakeTurns() { return std::make_shared<std::mutex>(); }
+
+/// Runs `work` without the GIL, in its turn. The work touches no Python object.
+template <class Work>
+auto InTurn(const Turns& turns, Work&& work) {
+  pybind11::gil_scoped_release unlocked;
+  const std::lock_guard held(*turns);
+  return work();
 }
 
 /// Makes travexor.Error and turns every failure that reaches Python into it.

@@ -16,6 +16,7 @@
 #include "platform/geometry/geodesic.h"
 #include "platform/geoprocessing/environment.h"
 #include "platform/geoprocessing/tool.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/cursor.h"
@@ -996,6 +997,9 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
     }
   } else {
     outcome = solver_->Solve(context_, messages, track_cancel_.get(), &partial);
+    // A solve on an old build may use roads that are gone; it goes ahead, but says so. The solve has taken up a
+    // build made since the object was, so the state is asked after it.
+    if (network_ && network_->State() == NetworkState::kStale) messages->Add(gp::Warning(gp::msg::kNetworkStale));
   }
   if (Failed(outcome)) {
     const std::wstring text = ErrorDescription(outcome);

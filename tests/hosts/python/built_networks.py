@@ -6,6 +6,8 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
+import time
 import unittest
 
 from osgeo import ogr
@@ -54,6 +56,38 @@ def temporary_folder(test):
     folder = tempfile.mkdtemp(prefix="travexor-python-")
     test.addCleanup(shutil.rmtree, folder, True)
     return folder
+
+
+def edited_copy(test, network):
+    """The catalog path of a copy of a built network whose streets have been edited since its build."""
+    folder = os.path.join(temporary_folder(test), "edited.lms")
+    shutil.copytree(os.path.dirname(os.path.dirname(network)), folder)
+    database = os.path.join(folder, "data.gpkg")
+    data = ogr.Open(database, update=1)
+    data.ExecuteSQL("UPDATE Streets SET Minutes = Minutes * 2")
+    data = None
+    return os.path.join(folder, "main", "Streets_ND")
+
+
+def run_in_threads(test, work, arguments, seconds=120):
+    """Runs work(argument) on a thread of its own for each argument, and fails the test on what a thread raised or on
+    a thread that is not done after the seconds given."""
+    failures = []
+
+    def run(argument):
+        try:
+            work(argument)
+        except Exception as failure:  # reported by the test's own thread
+            failures.append(failure)
+
+    threads = [threading.Thread(target=run, args=(argument,), daemon=True) for argument in arguments]
+    for thread in threads:
+        thread.start()
+    deadline = time.monotonic() + seconds
+    for thread in threads:
+        thread.join(max(0.0, deadline - time.monotonic()))
+    test.assertFalse(any(thread.is_alive() for thread in threads), "a thread hangs")
+    test.assertEqual(failures, [])
 
 
 def gapped_places(folder, names=None):

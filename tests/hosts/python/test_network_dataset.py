@@ -9,7 +9,7 @@ import unittest
 from osgeo import ogr
 
 import travexor
-from built_networks import built_network, data_folder, known_costs, temporary_folder
+from built_networks import built_network, data_folder, edited_copy, known_costs, run_in_threads, temporary_folder
 from edge_dijkstra import EdgeSearch
 
 
@@ -58,6 +58,14 @@ class NetworkDatasetTest(unittest.TestCase):
         with self.assertRaises(travexor.Error) as raised:
             list(self.network.edge_cursor(["EID"], eids=[1, 2, 99999]))
         self.assertEqual(str(raised.exception), "Invalid EID: 99999")
+        with self.assertRaises(travexor.Error) as raised:
+            self.network.source_catalog_path(99)
+        self.assertEqual(str(raised.exception), "The network has no source with the ID 99.")
+        for area in ("x", [(1.0, 2.0), (3.0,)], (1.0, 2.0, 3.0, "x")):
+            with self.assertRaises(TypeError) as raised:
+                self.network.edge_cursor(["EID"], area_of_interest=area)
+            self.assertEqual(str(raised.exception),
+                             "An area_of_interest is an extent (xmin, ymin, xmax, ymax) or a ring of (x, y) pairs.")
 
     def test_edges_come_in_both_directions(self):
         rows = list(self.network.edge_cursor(["EID", "DIRECTION"], attribute_names=["Meters"]))
@@ -99,6 +107,20 @@ class NetworkDatasetTest(unittest.TestCase):
         near = list(self.network.junction_cursor(["EID"], area_of_interest=(x - 500, y - 500, x + 500, y + 500)))
         self.assertTrue(0 < len(near) < len(everywhere))
         self.assertTrue(set(near) <= set(everywhere))
+
+    def test_threads_may_share_the_object(self):
+        # On a network edited since its build each export asks the database about the network and fails at once,
+        # so the threads ask it all the time.
+        network = travexor.NetworkDataset(edited_copy(self, self.path))
+
+        def work(output):
+            for _ in range(300):
+                with self.assertRaises(travexor.Error) as raised:
+                    network.export_csv_files(output)
+                self.assertIn("is not built, or its sources have changed", str(raised.exception))
+                self.assertFalse(network.built)
+
+        run_in_threads(self, work, [temporary_folder(self) for _ in range(2)])
 
     def test_the_csv_files_open_in_gdal(self):
         folder = temporary_folder(self)

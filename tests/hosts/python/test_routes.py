@@ -1,11 +1,13 @@
 """Routes and closest facilities through the package, against the known costs and with the script's own IDs."""
 
 import datetime
+import os
+import subprocess
 import unittest
 
 import travexor
 from osgeo import ogr
-from built_networks import built_network, gapped_places, known_costs, temporary_folder
+from built_networks import built_network, edited_copy, gapped_places, known_costs, run_in_threads, temporary_folder
 
 
 def rows(result, output, fields):
@@ -93,6 +95,63 @@ class RoutesTest(unittest.TestCase):
             self.assertEqual(str(raised.exception), text)
         route.travelMode = travexor.NetworkDataset(self.network).default_travel_mode
         self.assertEqual(route.travelMode.name, "Driving Time")
+
+    def test_inputs_of_the_wrong_kind_raise_type_errors_that_say_so(self):
+        network_text = ("A network is given by its catalog path, such as 'city.lms/main/Streets_ND', "
+                        "or as a NetworkDataset.")
+        point_text = "A point is given as (x, y) or (x, y, z), or as None."
+        line_text = "A line or polygon is given as a list of (x, y) or (x, y, z) points, or as None."
+        route = travexor.Route(travexor.NetworkDataset(self.network))
+        stops, lines = travexor.RouteInputDataType.STOPS, travexor.RouteInputDataType.LINE_BARRIERS
+        for refused, text in (
+                (lambda: travexor.Route(None), network_text),
+                (lambda: travexor.ClosestFacility(3), network_text),
+                (lambda: travexor.SnapToRoads(None), network_text),
+                (lambda: route.insertCursor(stops, ["SHAPE@XY"]).insertRow(["POINT (1 2)"]), point_text),
+                (lambda: route.insertCursor(stops, ["SHAPE@XY"]).insertRow([(1.0,)]), point_text),
+                (lambda: route.insertCursor(stops, ["SHAPE@XY"]).insertRow([5]), point_text),
+                (lambda: route.insertCursor(lines, ["SHAPE@"]).insertRow([[(1.0, 2.0), "x"]]), line_text)):
+            with self.assertRaises(TypeError) as raised:
+                refused()
+            self.assertEqual(str(raised.exception), text)
+        self.assertEqual(route.count(stops), 0)
+
+    def test_a_solve_on_a_network_edited_since_its_build_says_so(self):
+        network = edited_copy(self, self.network)
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route = travexor.Route(network)
+        route.load(travexor.RouteInputDataType.STOPS, table)
+
+        def warnings():
+            result = route.solve()
+            self.assertTrue(result.solveSucceeded, result.solverMessages())
+            return [code for _, code, _ in result.solverMessages(travexor.MessageSeverity.WARNING)]
+
+        self.assertIn(30344, warnings())
+        fresh = travexor.Route(self.network)
+        fresh.load(travexor.RouteInputDataType.STOPS, table)
+        self.assertNotIn(30344, [code for _, code, _ in fresh.solve().solverMessages()])
+        # A build by the command line, which the solve takes up, leaves nothing to warn of.
+        subprocess.run([os.environ["TRAVEXOR_CLI"], "BuildNetwork", network], check=True, capture_output=True)
+        self.assertNotIn(30344, warnings())
+
+    def test_threads_may_share_a_solver_object(self):
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route = travexor.Route(self.network)
+        route.load(travexor.RouteInputDataType.STOPS, table)
+        totals = []
+
+        def work(solves):
+            for _ in range(solves):
+                result = route.solve()
+                self.assertTrue(result.solveSucceeded, result.solverMessages())
+                totals.extend(total for total, in rows(result, travexor.RouteOutputDataType.ROUTES, ["Total_Minutes"]))
+                self.assertEqual(route.count(travexor.RouteInputDataType.STOPS), 2)
+
+        run_in_threads(self, work, [100, 100])
+        self.assertEqual(len(totals), 200)
+        for total in totals:
+            self.assertAlmostEqual(total, self.costs[("Driving Time", "P1", "P5")], places=5)
 
     def test_the_closest_facility_is_the_cheapest_known_one(self):
         folder = temporary_folder(self)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -12,6 +13,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
 #include "platform/network/travel_mode.h"
+#include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/streets.h"
@@ -349,6 +351,20 @@ TEST(NetworkCsvExport, CutsLargeKindsIntoChunksThatMeetWithoutOverlap) {
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "Edges_4.csv"));
   EXPECT_EQ(Lines(ReadFile(folder.path() / "Junctions_2.csv")).size(), 1 + 2u);
   EXPECT_EQ(Lines(ReadFile(folder.path() / "Turns.csv")).size(), 1u);
+}
+
+TEST(NetworkCsvExport, RefusesABuildThatItsSourcesHaveOutgrown) {
+  const TemporaryFolder folder;
+  const std::filesystem::path city = folder.path() / "city.lms";
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(city)));
+  const std::string edit =
+      "ogrinfo -q " + (city / "data.gpkg").string() + " -sql \"DELETE FROM Streets WHERE Name = 'BC'\"";
+  ASSERT_EQ(std::system(edit.c_str()), 0);
+  const Outcome outcome =
+      OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles((folder.path() / "out").wstring(), {}, nullptr); });
+  EXPECT_EQ(outcome.code, E_FAIL);
+  EXPECT_THAT(outcome.description, HasSubstr("is not built, or its sources have changed"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "out"));
 }
 
 TEST(NetworkCsvExport, FailsWhenAFileCannotBeWritten) {

@@ -7,6 +7,7 @@
 #include "platform/framework/json.h"
 #include "platform/network/travel_mode.h"
 #include "travexor/scripting/network/catalog_path.h"
+#include "travexor/scripting/network/messages.h"
 #include "travexor/scripting/network/network_csv_export.h"
 #include "travexor/scripting/network/travel_mode_access.h"
 
@@ -140,7 +141,9 @@ HRESULT GPRZNetworkDataset::ExportCSVFiles(std::wstring_view folder, OleDate tim
     NetworkDataset& network = Network();
     const std::filesystem::path path = ToPath(folder);
     std::filesystem::create_directories(path);
-    if (network.State() != NetworkState::kBuilt) return;
+    // Nothing is written for an old build, and the script is told so rather than left with an empty folder.
+    if (network.State() != NetworkState::kBuilt)
+      throw HrException(E_FAIL, Message::NetworkNotBuiltForExport(network.schema().name));
     if (travel_mode) ApplyTravelModeParameterValues(travel_mode->settings(), network);
     ExportNetworkCsv(network, path, time);
   });

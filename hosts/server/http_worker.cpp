@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -323,6 +324,29 @@ bool NextRequestArrives(tcp::socket& socket, const beast::flat_buffer& buffer) {
   return poll(&waiting, 1, kIdleSeconds * 1000) > 0;
 }
 
+/// Reads one request whole, or fails with `beast::error::timeout` when it has not all come within `limit`: a client
+/// that sends slowly, or stops partway, must not hold the worker. The socket reads without blocking meanwhile, since a
+/// blocking read would wait for ever.
+void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, web::request_parser<web::string_body>& parser,
+                 std::chrono::milliseconds limit, beast::error_code& error) {
+  // As long a limit as poll can wait, which no clock overflows.
+  const auto deadline = std::chrono::steady_clock::now() + std::min(limit, std::chrono::milliseconds(INT32_MAX));
+  socket.non_blocking(true, error);
+  if (error) return;
+  for (;;) {
+    web::read(socket, buffer, parser, error);
+    if (error != boost::asio::error::would_block) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd waiting{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
+    if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) == 0) {
+      error = beast::error::timeout;
+      break;
+    }
+  }
+  beast::error_code restored;
+  socket.non_blocking(false, restored);
+}
+
 /// The connection whose request is being handled, and the answers that it gets if the request outlives its time: one
 /// for REST and one for SOAP clients. No byte of the request's own answer has gone out by then: that is written only
 /// once the request is handled.
@@ -404,7 +428,12 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     web::request_parser<web::string_body> parser;
     parser.body_limit(config.max_request_bytes);
     beast::error_code error;
-    web::read(socket, buffer, parser, error);
+    ReadRequest(socket, buffer, parser, config.request_time_limit, error);
+    if (error == beast::error::timeout) {
+      Refuse(socket, web::status::request_timeout, L"The request did not arrive whole within the server's time limit.",
+             IsSoapRequest(parser, config));
+      return;
+    }
     if (error == web::error::body_limit) {
       Refuse(socket, web::status::payload_too_large, L"The request is larger than this server takes.",
              IsSoapRequest(parser, config));

@@ -1,15 +1,18 @@
 #include "hosts/server/http_worker.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <string_view>
 
 #include "hosts/server/published_server.h"
 
@@ -152,6 +155,56 @@ TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd)
   EXPECT_NE(told.find(R"("code":503)"), std::string::npos) << told;
   EXPECT_NE(told.find("The answer was too large for the server's memory."), std::string::npos) << told;
   EXPECT_NE(told.find("0x8007000E"), std::string::npos) << told;
+}
+
+/// What a client reads until the worker closes the connection, for ten seconds at the most.
+std::string ReadUntilClosed(int client) {
+  const timeval wait{.tv_sec = 10, .tv_usec = 0};
+  setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t part; (part = recv(client, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, part);
+  return answer;
+}
+
+TEST(RunWorker, AnswersAClientThatStopsPartwayThroughItsRequestAndServesTheNext) {
+  const int listening = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, 4), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const pid_t worker = fork();
+  if (worker == 0) {
+    ServerConfig config;
+    config.request_time_limit = std::chrono::milliseconds(300);
+    ServiceRouter router(config);
+    RunWorker(listening, router, config);
+  }
+  const auto client_sending = [&](std::string_view text) {
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(send(client, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+    return client;
+  };
+  // One client stops within its headers, the other within its body; neither closes its connection.
+  for (const std::string_view part : {"POST /arcgis/rest/services/x HTTP/1.1\r\nHost: here\r\n",
+                                      "POST /arcgis/rest/services/x HTTP/1.1\r\nHost: here\r\nContent-Length: "
+                                      "100\r\n\r\nstops="}) {
+    const int slow = client_sending(part);
+    const std::string answer = ReadUntilClosed(slow);
+    close(slow);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 408")) << answer;
+    EXPECT_NE(answer.find("did not arrive whole within the server's time limit"), std::string::npos) << answer;
+  }
+  const int next = client_sending("GET /elsewhere HTTP/1.1\r\nHost: here\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(ReadUntilClosed(next).find("There is nothing at this address."), std::string::npos);
+  close(next);
+  kill(worker, SIGTERM);
+  waitpid(worker, nullptr, 0);
+  close(listening);
 }
 
 }  // namespace

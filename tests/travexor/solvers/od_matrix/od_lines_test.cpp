@@ -2,8 +2,10 @@
 
 #include <fstream>
 
+#include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
 #include "travexor/solvers/od_matrix/errors.h"
@@ -92,6 +94,17 @@ TEST_P(MatrixOnBothPaths, ReportsOriginsThatAreUnlocatedOrReachNothing) {
   EXPECT_EQ(apart.Solve(), solver_error::kNoSolution);
   EXPECT_EQ(apart.CountMessages(L"found for"), 100);
   EXPECT_EQ(HighStreet(GetParam(), "A", "").Solve(), solver_error::kTooFewLocations);
+}
+
+TEST(MatrixInAWorkspace, TooFewLocationsNamesTheClassesAndNotTheirTables) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "analysis.lms"));
+  MatrixAnalysis od(HighStreet::Town().network(), *workspace);
+  od.AddPlace(L"Origins", HighStreet::Town(), HighStreet::Town().At('A'));
+  ASSERT_NE(od.table(L"Origins")->Name(), L"Origins");
+  EXPECT_EQ(od.Solve(), solver_error::kTooFewLocations);
+  EXPECT_EQ(GetErrorInfo().value().description,
+            L"Insufficient number of valid locations in \"Origins\" or \"Destinations\".");
 }
 
 TEST_P(MatrixOnBothPaths, RefusesBothOutputsNeitherAndAMissingField) {

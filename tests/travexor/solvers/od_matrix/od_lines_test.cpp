@@ -96,15 +96,24 @@ TEST_P(MatrixOnBothPaths, ReportsOriginsThatAreUnlocatedOrReachNothing) {
   EXPECT_EQ(HighStreet(GetParam(), "A", "").Solve(), solver_error::kTooFewLocations);
 }
 
-TEST(MatrixInAWorkspace, TooFewLocationsNamesTheClassesAndNotTheirTables) {
+TEST(MatrixInAWorkspace, MessagesNameTheClassesAndNotTheirTables) {
   const TemporaryFolder folder;
   const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "analysis.lms"));
   MatrixAnalysis od(HighStreet::Town().network(), *workspace);
+  od.UsePath(SolvePath::kClassic);
   od.AddPlace(L"Origins", HighStreet::Town(), HighStreet::Town().At('A'));
   ASSERT_NE(od.table(L"Origins")->Name(), L"Origins");
   EXPECT_EQ(od.Solve(), solver_error::kTooFewLocations);
   EXPECT_EQ(GetErrorInfo().value().description,
             L"Insufficient number of valid locations in \"Origins\" or \"Destinations\".");
+
+  od.AddPlace(L"Destinations", HighStreet::Town(), HighStreet::Town().At('B'));
+  od.KeepLocations();
+  od.Edit(L"Destinations", 1, {{L"Shape", Variant::Null()}});
+  ASSERT_OK(od.Solve());
+  EXPECT_EQ(od.CountMessages(L"One or more \"Lines\" has an empty geometry due to an empty geometry in "
+                             L"\"Destinations\"."),
+            1);
 }
 
 TEST_P(MatrixOnBothPaths, RefusesBothOutputsNeitherAndAMissingField) {

@@ -52,7 +52,7 @@ Inputs PrepareInputs(SolveSession& session, const ODCostMatrixSettings& settings
                 session.ValidateLocationsBeforeSolve(*destinations)};
   if (!session.ValidatePairsBeforeSearch(inputs.origins, inputs.destinations)) {
     throw HrException(solver_error::kTooFewLocations,
-                      Message::TooFewOriginsOrDestinations(origins->Name(), destinations->Name()));
+                      Message::TooFewOriginsOrDestinations(origins->AliasName(), destinations->AliasName()));
   }
   CheckStartTime(session, inputs.origins);
   return inputs;

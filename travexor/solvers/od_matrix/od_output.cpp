@@ -104,7 +104,7 @@ Ref<Geometry> RZODCostMatrixOutput::LineBetween(const LineEnd& from, const LineE
 }
 
 void RZODCostMatrixOutput::ReportEmptyShapes() const {
-  const std::wstring lines = lines_.table().Name();
+  const std::wstring lines = lines_.table().AliasName();
   if (origin_shape_missing_) job_.session.Warn(S_OK, Message::StraightLineEmpty(lines, job_.origins.Name()));
   if (destination_shape_missing_) job_.session.Warn(S_OK, Message::StraightLineEmpty(lines, job_.destinations.Name()));
 }

@@ -12,6 +12,12 @@ class FacilityAnalysis : public Analysis {
     Check((*this)->put_UseHierarchy(false));
   }
 
+  /// With its classes kept in a workspace, under table names of their own.
+  FacilityAnalysis(NetworkDataset* network, Workspace& workspace)
+      : Analysis(network, Make<RZClosestFacilitySolver>(), workspace) {
+    Check((*this)->put_UseHierarchy(false));
+  }
+
   RZClosestFacilitySolver* operator->() const { return settings<RZClosestFacilitySolver>(); }
 
   template <class T = double>

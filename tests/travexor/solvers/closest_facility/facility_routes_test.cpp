@@ -1,8 +1,10 @@
 // What a solve writes and reports, on one street whose blocks take a minute each.
 
+#include "platform/framework/files.h"
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/xml_serialize.h"
+#include "platform/store/catalog.h"
 #include "tests/support/solving/stream_versions.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/closest_facility/facility_analysis.h"
@@ -132,6 +134,23 @@ TEST_P(FacilityOnBothPaths, ReportsUnreachedIncidentsAndAvoidedRoads) {
   EXPECT_EQ(cf.Solve(), solver_error::kNoSolution);
   EXPECT_EQ(cf.CountMessages(L"found for"), 2);
   EXPECT_EQ(HighStreet(GetParam(), "A", "").Solve(), solver_error::kTooFewLocations);
+}
+
+TEST(FacilityInAWorkspace, AnEmptyLineIsReportedByTheClassesNames) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "analysis.lms"));
+  FacilityAnalysis cf(Town().network(), *workspace);
+  cf.UsePath(SolvePath::kClassic);
+  cf->put_OutputLines(OutputLineType::kStraight);
+  cf.AddPlace(L"Incidents", Town(), Town().At('A'));
+  cf.AddPlace(L"Facilities", Town(), Town().At('C'));
+  cf.KeepLocations();
+  cf.Edit(L"Incidents", 1, {{L"Shape", Variant::Null()}});
+  ASSERT_NE(cf.table(L"CFRoutes")->Name(), L"CFRoutes");
+  ASSERT_OK(cf.Solve());
+  EXPECT_EQ(cf.CountMessages(L"One or more \"Routes\" has an empty geometry due to an empty geometry in "
+                             L"\"Incidents\"."),
+            1);
 }
 
 TEST_P(FacilityOnBothPaths, ACancelAtAnyPointAbortsAndLeavesNoRoutes) {

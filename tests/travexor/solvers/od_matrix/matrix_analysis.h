@@ -18,6 +18,12 @@ class MatrixAnalysis : public Analysis {
     Check((*this)->put_UseHierarchy(false));
   }
 
+  /// With its classes kept in a workspace, under table names of their own.
+  MatrixAnalysis(NetworkDataset* network, Workspace& workspace)
+      : Analysis(network, Make<RZODCostMatrixSolver>(), workspace) {
+    Check((*this)->put_UseHierarchy(false));
+  }
+
   RZODCostMatrixSolver* operator->() const { return settings<RZODCostMatrixSolver>(); }
 
   void KeepMatrix(ODCostMatrixType type) {

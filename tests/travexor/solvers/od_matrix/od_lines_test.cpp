@@ -2,8 +2,10 @@
 
 #include <fstream>
 
+#include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
 #include "travexor/solvers/od_matrix/errors.h"
@@ -92,6 +94,26 @@ TEST_P(MatrixOnBothPaths, ReportsOriginsThatAreUnlocatedOrReachNothing) {
   EXPECT_EQ(apart.Solve(), solver_error::kNoSolution);
   EXPECT_EQ(apart.CountMessages(L"found for"), 100);
   EXPECT_EQ(HighStreet(GetParam(), "A", "").Solve(), solver_error::kTooFewLocations);
+}
+
+TEST(MatrixInAWorkspace, MessagesNameTheClassesAndNotTheirTables) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "analysis.lms"));
+  MatrixAnalysis od(HighStreet::Town().network(), *workspace);
+  od.UsePath(SolvePath::kClassic);
+  od.AddPlace(L"Origins", HighStreet::Town(), HighStreet::Town().At('A'));
+  ASSERT_NE(od.table(L"Origins")->Name(), L"Origins");
+  EXPECT_EQ(od.Solve(), solver_error::kTooFewLocations);
+  EXPECT_EQ(GetErrorInfo().value().description,
+            L"Insufficient number of valid locations in \"Origins\" or \"Destinations\".");
+
+  od.AddPlace(L"Destinations", HighStreet::Town(), HighStreet::Town().At('B'));
+  od.KeepLocations();
+  od.Edit(L"Destinations", 1, {{L"Shape", Variant::Null()}});
+  ASSERT_OK(od.Solve());
+  EXPECT_EQ(od.CountMessages(L"One or more \"Lines\" has an empty geometry due to an empty geometry in "
+                             L"\"Destinations\"."),
+            1);
 }
 
 TEST_P(MatrixOnBothPaths, RefusesBothOutputsNeitherAndAMissingField) {

@@ -37,12 +37,13 @@ void RouteShapes::BuildStraightLines(Table& routes) {
 }
 
 void RouteShapes::ReportMissingEdges() const {
-  if (edge_missing_) job_.session.Warn(S_OK, Message::TrueShapeMissing(job_.routes->Name()));
+  if (edge_missing_) job_.session.Warn(S_OK, Message::TrueShapeMissing(job_.routes->AliasName()));
 }
 
 void RouteShapes::ReportMissingPoints() const {
-  if (start_missing_) job_.session.Warn(S_OK, Message::StraightLineEmpty(job_.routes->Name(), job_.Starts().Name()));
-  if (end_missing_) job_.session.Warn(S_OK, Message::StraightLineEmpty(job_.routes->Name(), job_.Ends().Name()));
+  const std::wstring& routes = job_.routes->AliasName();
+  if (start_missing_) job_.session.Warn(S_OK, Message::StraightLineEmpty(routes, job_.Starts().Name()));
+  if (end_missing_) job_.session.Warn(S_OK, Message::StraightLineEmpty(routes, job_.Ends().Name()));
 }
 
 }  // namespace kovu::cf

@@ -164,9 +164,11 @@ std::optional<Traversal_result> find_timed_leg(Target_search& search, std::span<
 }  // namespace
 
 std::optional<Traversal_result> find_leg(Search_space& space, std::span<const Search_location> origins,
-                                         std::span<const Search_location> destinations) {
+                                         std::span<const Search_location> destinations, size_t solve_legs) {
   const Cost_model& model = space.model;
-  if (Hierarchy_query* query = space.hierarchy.serving(model, {}, 1)) return query->find_leg(origins, destinations);
+  if (Hierarchy_query* query = space.hierarchy.serving(model, {}, std::max<size_t>(solve_legs, 1))) {
+    return query->find_leg(origins, destinations);
+  }
   std::optional<Traversal_result> result;
   if (!model.is_timed()) {
     result = Two_way_search(space).run(endpoints_of(model.graph(), origins, Role::origin),

@@ -5,10 +5,11 @@
 namespace kovu::rz {
 
 std::optional<Traversal_result> Rt_search::search(std::span<const Search_location> origins,
-                                                  std::span<const Search_location> destinations, Search_time time) {
+                                                  std::span<const Search_location> destinations, Search_time time,
+                                                  size_t solve_legs) {
   const Search_timer timer(space().metrics);
   space().model.set_time(time);
-  return find_leg(space(), origins, destinations);
+  return find_leg(space(), origins, destinations, solve_legs);
 }
 
 }  // namespace kovu::rz

@@ -14,9 +14,12 @@ class Rt_search : public Graph_search {
  public:
   using Graph_search::Graph_search;
 
-  /// The best path from any of the origins to any of the destinations, or nothing when there is none.
+  /// The best path from any of the origins to any of the destinations, or nothing when there is none. `solve_legs` is
+  /// the number of legs of the whole solve that this one is one of, 0 when it stands alone; a solve of enough legs
+  /// customizes the hierarchy where it serves, and its legs then take it.
   std::optional<Traversal_result> search(std::span<const Search_location> origins,
-                                         std::span<const Search_location> destinations, Search_time time = {});
+                                         std::span<const Search_location> destinations, Search_time time = {},
+                                         size_t solve_legs = 0);
 };
 
 }  // namespace kovu::rz

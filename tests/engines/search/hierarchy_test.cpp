@@ -957,15 +957,22 @@ TEST(Hierarchy, TheEngineAnswersThroughItWhereItServesAndCustomizesATravelModeOn
     view.set_hierarchy(town->SharedHierarchy());
     const auto& locations = trial.locations;
     const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
-    // So few searches do not pay for customizing; once customized, the travel mode serves them too.
+    // So few searches do not pay for customizing; a route of enough legs does, and once customized, the travel mode
+    // serves them all.
     const Cost_model model(view, trial.Impedance());
     Rt_search first(view, trial.Impedance());
-    first.search(locations, locations);
+    first.search(locations, locations, {}, plain_searches_worth_customizing - 1);
     EXPECT_EQ(first.metrics().hierarchy_searches, 0);
     EXPECT_FALSE(is_customized(model, {}));
-    serving_metric(model, {});
-    serving_metric(model, meters);
+    const auto of_many = first.search(locations, locations, {}, plain_searches_worth_customizing);
+    EXPECT_EQ(first.metrics().hierarchy_searches, 1);
     EXPECT_TRUE(is_customized(model, {}));
+    const auto plain_leg = Rt_search(plain, trial.Impedance()).search(locations, locations);
+    ASSERT_EQ(of_many.has_value(), plain_leg.has_value());
+    if (of_many) {
+      EXPECT_NEAR(of_many->cost.value, plain_leg->cost.value, kCostTolerance);
+    }
+    serving_metric(model, meters);
 
     Rt_search routes(view, trial.Impedance());
     Rt_search plain_routes(plain, trial.Impedance());
@@ -1058,6 +1065,13 @@ TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {
   view.set_hierarchy(town->SharedHierarchy());
   const int32_t travel_time = town.AttributeId(L"TravelTime");
   const std::vector<Search_location> places{{{.junction = 0}}, {{.junction = town->graph().JunctionCount() - 1}}};
+  // Nor does a route of many legs customize the travel mode for such a time.
+  Rt_search many(view, travel_time);
+  many.search({&places[0], 1}, {&places[1], 1}, Search_time::depart_at(TimeOfDay{45000.3}),
+              plain_searches_worth_customizing);
+  EXPECT_EQ(many.metrics().hierarchy_searches, 0);
+  EXPECT_EQ(many.metrics().plain_for_time_of_day, 1);
+  EXPECT_FALSE(is_customized(Cost_model(view, travel_time), {}));
   serving_metric(Cost_model(view, travel_time), {});
   serving_metric(Cost_model(view, town.AttributeId(L"Minutes")), {});
   Rt_search routes(view, travel_time);
@@ -1088,8 +1102,9 @@ TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {
   tn::View closed = view;
   closed.set_road_closures({0}, 2);
   Rt_search around(closed, travel_time);
-  around.search({&places[0], 1}, {&places[1], 1});
+  around.search({&places[0], 1}, {&places[1], 1}, {}, plain_searches_worth_customizing);
   EXPECT_EQ(around.metrics().hierarchy_searches, 0);
+  EXPECT_EQ(around.metrics().plain_for_road_closures, 1);
 }
 
 }  // namespace

@@ -31,11 +31,11 @@ void PrepareAndSolveRoute(const RouteJob& job, RouteDriver& driver, RouteRequest
 
 }  // namespace
 
-RouteDriver::RouteDriver(const RouteJob& job, int64_t steps)
+RouteDriver::RouteDriver(const RouteJob& job, int64_t steps, size_t legs)
     : job_(job),
       session_(job.session()),
       progressor_(session_.cancel()),
-      search_(MakeLegSearch(job)),
+      search_(MakeLegSearch(job, legs)),
       routes_(session_.GetInputClass(kRoutesClass)),
       output_(job, *routes_) {
   progressor_->Start(steps + job.settings().WritesTrueShapes());
@@ -138,7 +138,9 @@ void RouteDriver::WriteRouteShapes() {
 }
 
 void SolveAllRoutes(const RouteJob& job, std::span<RouteRequest> routes) {
-  RouteDriver driver(job, std::ssize(routes));
+  size_t legs = 0;
+  for (const RouteRequest& route : routes) legs += std::max<size_t>(route.stops.size(), 1) - 1;
+  RouteDriver driver(job, std::ssize(routes), legs);
   for (RouteRequest& route : routes) {
     driver.Announce(route);
     PrepareAndSolveRoute(job, driver, route);

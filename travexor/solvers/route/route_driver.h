@@ -12,8 +12,9 @@ namespace kovu::route {
 /// Searches and writes routes whose stops are in order, and shows the progress.
 class RouteDriver {
  public:
-  /// The progressor gets `steps`, and one more for true shapes.
-  RouteDriver(const RouteJob& job, int64_t steps);
+  /// The progressor gets `steps`, and one more for true shapes. `legs` is the number of legs that the driver will
+  /// search, 0 where it is not known.
+  RouteDriver(const RouteJob& job, int64_t steps, size_t legs);
 
   LegSearch& search() { return *search_; }
   void Announce(const RouteRequest& route);

@@ -1,5 +1,6 @@
 // Routes against costs that were found by other means.
 
+#include "engines/search/hierarchy_use.h"
 #include "platform/com/class_registry.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
@@ -104,6 +105,50 @@ TEST(RouteThroughTheHierarchy, AgreesWithThePlainDijkstraOnceAMatrixHasCustomize
     ++found;
   }
   EXPECT_GT(found, 10);
+}
+
+// A route in the given order of enough legs customizes the travel mode for them, on a network object that nothing has
+// customized, and keeps the costs of the plain search. At a time of day that its costs depend on it keeps the plain
+// search.
+TEST(RouteThroughTheHierarchy, CustomizesTheTravelModeForARouteOfManyLegsInTheGivenOrder) {
+  std::mt19937 random(6);
+  const TestNetwork town(RandomStreetMap(random, {.turn_delays = true, .traffic = true}));
+  MapRules barred = RandomSolverRules(random, town.map());
+  barred.time.reset();
+  const MapRules cases[] = {barred, {.u_turns = 0}, {.impedance = MapCost::kTravelTime, .time = Date(3, 4, 8, 30)}};
+  for (size_t index = 0; index < std::size(cases); ++index) {
+    const MapRules& rules = cases[index];
+    SCOPED_TRACE(testing::Message() << "case " << index);
+    // The stops go round places each reachable from the one before, so that the route is whole.
+    std::vector<MapPlace> places{RandomPlace(random, town.map())};
+    while (places.size() < 8) {
+      const MapPlace place = RandomPlace(random, town.map());
+      if (PlainDijkstra(town.map(), rules, places.back(), place) &&
+          (places.size() < 7 || PlainDijkstra(town.map(), rules, place, places.front()))) {
+        places.push_back(place);
+      }
+    }
+    std::vector<MapPlace> stops;
+    for (size_t stop = 0; stop <= rz::plain_searches_worth_customizing; ++stop) stops.push_back(places[stop % 8]);
+    const auto solve = [&](const TestNetwork& network, SolvePath path) {
+      RouteAnalysis route(network.network(), path);
+      ApplyRules(route, network, rules);
+      if (rules.time) route.StartAt(*rules.time);
+      route.Override(L"ReturnPerformanceMetrics", 1);
+      for (const MapPlace& stop : stops) route.AddPlace(L"Stops", network, stop);
+      EXPECT_OK(route.Solve());
+      std::vector<double> costs;
+      for (const Ref<Row>& row : route.Rows(L"Stops")) {
+        costs.push_back(row->Value(L"Cumul_" + ImpedanceName(rules)).ToDouble());
+      }
+      return std::pair(costs, route.Metric(L"NetworkHierarchySearches"));
+    };
+    const auto [costs, hierarchy_searches] = solve(TestNetwork(town.map()), SolvePath::kEngine);
+    EXPECT_EQ(hierarchy_searches, rules.time ? 0 : std::ssize(stops) - 1);
+    EXPECT_THAT(costs, AreNear(solve(town, SolvePath::kClassic).first, 1e-6));
+    ASSERT_EQ(costs.size(), stops.size());
+    EXPECT_GT(costs.back(), 0);
+  }
 }
 
 /// What the directions of a solved context tell, route after route and step after step.

@@ -38,13 +38,14 @@ class LegSearch : public LegCosts {
   virtual std::optional<Leg> FindLeg(const Stop& from, const Stop& to, std::optional<TimeOfDay> departure) = 0;
 };
 
-std::unique_ptr<LegSearch> MakeRuntimeLegSearch(const RouteJob& job);
+/// `legs` is the number of legs that the solve will search, 0 where it is not known.
+std::unique_ptr<LegSearch> MakeRuntimeLegSearch(const RouteJob& job, size_t legs);
 /// Over the route index where one serves the solve.
 std::unique_ptr<LegSearch> MakeClassicLegSearch(const RouteJob& job);
 std::unique_ptr<LegSearch> MakeClassicSearchWithoutIndex(const RouteJob& job);
 
-inline std::unique_ptr<LegSearch> MakeLegSearch(const RouteJob& job) {
-  return job.session().UseRuntime() ? MakeRuntimeLegSearch(job) : MakeClassicLegSearch(job);
+inline std::unique_ptr<LegSearch> MakeLegSearch(const RouteJob& job, size_t legs) {
+  return job.session().UseRuntime() ? MakeRuntimeLegSearch(job, legs) : MakeClassicLegSearch(job);
 }
 
 }  // namespace kovu::route

@@ -10,8 +10,8 @@ namespace {
 
 class RouteSearchContext final : public LegSearch {
  public:
-  explicit RouteSearchContext(const RouteJob& job)
-      : job_(job), engine_(job.session()), cutoff_(job.session().tuning().GetRouteCutoff()) {}
+  RouteSearchContext(const RouteJob& job, size_t legs)
+      : job_(job), engine_(job.session()), cutoff_(job.session().tuning().GetRouteCutoff()), legs_(legs) {}
 
   ~RouteSearchContext() override {
     engine_.AddMetrics(routes_.metrics());
@@ -58,7 +58,7 @@ class RouteSearchContext final : public LegSearch {
 
   std::optional<rz::Traversal_result> SolveRouteOnRuntime(const LocationRecord& from, const LocationRecord& to,
                                                           rz::Search_time time) {
-    return routes_.search(BuildRouteSearchLocations({&from, 1}), BuildRouteSearchLocations({&to, 1}), time);
+    return routes_.search(BuildRouteSearchLocations({&from, 1}), BuildRouteSearchLocations({&to, 1}), time, legs_);
   }
 
   std::optional<TimeOfDay> ComputeDepartureForArrival(const Stop& from, const Stop& to, TimeOfDay arrival) {
@@ -70,14 +70,16 @@ class RouteSearchContext final : public LegSearch {
   const RouteJob& job_;
   Solve_base engine_;
   double cutoff_;
+  // Enough legs in the solve pay for customizing the hierarchy, where it serves.
+  size_t legs_;
   rz::Rt_search routes_{engine_.view(), engine_.impedance_id(), engine_.cancel()};
   std::optional<rz::Od_search> matrices_;
 };
 
 }  // namespace
 
-std::unique_ptr<LegSearch> MakeRuntimeLegSearch(const RouteJob& job) {
-  return std::make_unique<RouteSearchContext>(job);
+std::unique_ptr<LegSearch> MakeRuntimeLegSearch(const RouteJob& job, size_t legs) {
+  return std::make_unique<RouteSearchContext>(job, legs);
 }
 
 }  // namespace kovu::route

@@ -21,7 +21,8 @@ class TourSolver {
         session_(job.session()),
         settings_(job.settings()),
         engine_(engine),
-        driver_(job, kStepsPerRoute * route_count),
+        // A tour's legs take the hierarchy once its matrix has customized it.
+        driver_(job, kStepsPerRoute * route_count, 0),
         matrix_(job),
         sequence_(job) {}
 

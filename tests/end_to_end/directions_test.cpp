@@ -88,6 +88,23 @@ TEST_F(DirectionsCommand, LaterRunsKeepTheTimesOfAnotherTimeAttribute) {
   }
 }
 
+TEST_F(DirectionsCommand, TraversedFeaturesOfALayerSolvedByTheCopyAreCopiedLaterWithoutASolve) {
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L",
+              "time_of_day=2026-06-01T08:00:00");
+  for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+  // Every solve tells its start time; only the first run has to solve.
+  for (const std::string run : {"1", "2", "3"}) {
+    SCOPED_TRACE(run);
+    const std::string output = "traversed" + run + ".lms";
+    ASSERT_TRUE(CreateWorkspace(project_ / output));
+    const ProgramResult copied = project_.Run({"CopyTraversedSourceFeatures", "L", output, "Edges", "Junctions",
+                                               "Turns"});
+    ASSERT_EQ(copied.status, 0) << copied;
+    EXPECT_EQ(copied.err.find("Start time:") != std::string::npos, run == "1") << copied;
+    EXPECT_EQ(OpenWorkspace(project_ / output)->OpenTable(L"Edges")->RowCount(), 3);
+  }
+}
+
 TEST_F(DirectionsCommand, AFleetIsTimedByItsScheduleOnly) {
   ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L",
               "default_date=2026-06-01");

@@ -97,8 +97,8 @@ TEST_F(DirectionsCommand, TraversedFeaturesOfALayerSolvedByTheCopyAreCopiedLater
     SCOPED_TRACE(run);
     const std::string output = "traversed" + run + ".lms";
     ASSERT_TRUE(CreateWorkspace(project_ / output));
-    const ProgramResult copied = project_.Run({"CopyTraversedSourceFeatures", "L", output, "Edges", "Junctions",
-                                               "Turns"});
+    const ProgramResult copied =
+        project_.Run({"CopyTraversedSourceFeatures", "L", output, "Edges", "Junctions", "Turns"});
     ASSERT_EQ(copied.status, 0) << copied;
     EXPECT_EQ(copied.err.find("Start time:") != std::string::npos, run == "1") << copied;
     EXPECT_EQ(OpenWorkspace(project_ / output)->OpenTable(L"Edges")->RowCount(), 3);
@@ -155,22 +155,23 @@ TEST_F(DirectionsCommand, UsesTheLastSolveOfAProjectThatCannotBeWritten) {
 TEST(DirectionsFailure, LeavesTheSolvedRoutesWithoutDirections) {
   const ProjectFolder project;
   // A table read from text may well take positions of 0 and 1 for integers.
-  const TestNetwork town = Streets("A---B---C")
-                               .Adapt([](NetworkSchema& schema, Workspace& tables) {
-                                 std::vector<Field> signs{MakeShapeField({GeometryType::kPolyline})};
-                                 for (const wchar_t* name : {L"ExitName", L"Branch0", L"Branch0Dir", L"Branch0Lng",
-                                                             L"Toward0", L"Toward0Lng"})
-                                   signs.push_back({name, FieldType::kString});
-                                 tables.CreateTable({L"Signs", signs});
-                                 std::vector<Field> streets;
-                                 for (const wchar_t* name : {L"SignpostID", L"Sequence", L"EdgeFCID", L"EdgeFID",
-                                                             L"EdgeFrmPos", L"EdgeToPos"})
-                                   streets.push_back({name, FieldType::kInteger});
-                                 tables.CreateTable({L"SignStreets", streets});
-                                 schema.directions->signpost_class = L"Signs";
-                                 schema.directions->signpost_streets_table = L"SignStreets";
-                               })
-                               .Build(CreateWorkspace(project / "city.lms"));
+  const TestNetwork town =
+      Streets("A---B---C")
+          .Adapt([](NetworkSchema& schema, Workspace& tables) {
+            std::vector<Field> signs{MakeShapeField({GeometryType::kPolyline})};
+            for (const wchar_t* name :
+                 {L"ExitName", L"Branch0", L"Branch0Dir", L"Branch0Lng", L"Toward0", L"Toward0Lng"})
+              signs.push_back({name, FieldType::kString});
+            tables.CreateTable({L"Signs", signs});
+            std::vector<Field> streets;
+            for (const wchar_t* name :
+                 {L"SignpostID", L"Sequence", L"EdgeFCID", L"EdgeFID", L"EdgeFrmPos", L"EdgeToPos"})
+              streets.push_back({name, FieldType::kInteger});
+            tables.CreateTable({L"SignStreets", streets});
+            schema.directions->signpost_class = L"Signs";
+            schema.directions->signpost_streets_table = L"SignStreets";
+          })
+          .Build(CreateWorkspace(project / "city.lms"));
   AddPlaces(town, {{L"Home", town.Point('A')}, {L"Work", town.Point('C')}});
   ASSERT_RUNS(project, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
   for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project, "AddLocations", "L", "Stops", stop);

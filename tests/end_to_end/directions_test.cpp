@@ -16,6 +16,16 @@ namespace fs = std::filesystem;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 
+/// Point classes of one place each, beside the network.
+void AddPlaces(const TestNetwork& town, const std::vector<std::pair<const wchar_t*, Ref<Geometry>>>& places) {
+  for (const auto& [name, point] : places) {
+    const Field shape = MakeShapeField({GeometryType::kPoint, town->GetSpatialReference()});
+    town.workspace()
+        ->CreateTable({name, {shape, {L"Name", FieldType::kString}}})
+        ->Insert({{L"Shape", point}, {L"Name", name}});
+  }
+}
+
 /// "Home" and "Work" lie 250 m apart by road. The network's times in traffic, "TravelTime", are those in free flow.
 class DirectionsCommand : public ::testing::Test {
  protected:
@@ -30,12 +40,7 @@ class DirectionsCommand : public ::testing::Test {
                                  .Name("BD", L"Mühle & Söhne Lane")
                                  .Traffic("ABC", free_flow)
                                  .Build(CreateWorkspace(project_ / "city.lms"));
-    for (const auto& [name, point] : {std::pair(L"Home", town.Point('A')), std::pair(L"Work", town.Point("DE"))}) {
-      const Field shape = MakeShapeField({GeometryType::kPoint, town->GetSpatialReference()});
-      town.workspace()
-          ->CreateTable({name, {shape, {L"Name", FieldType::kString}}})
-          ->Insert({{L"Shape", point}, {L"Name", name}});
-    }
+    AddPlaces(town, {{L"Home", town.Point('A')}, {L"Work", town.Point("DE")}});
   }
 
   std::string Report(const std::string& type, const std::string& file) const {
@@ -80,6 +85,23 @@ TEST_F(DirectionsCommand, LaterRunsKeepTheTimesOfAnotherTimeAttribute) {
     EXPECT_THAT(ReadFile(project_.path() / (report + ".txt")),
                 AllOf(HasSubstr("Turn right onto Mühle & Söhne Lane (100.0 meters, 1 minute)"),
                       HasSubstr("Total time: 3 minutes")));
+  }
+}
+
+TEST_F(DirectionsCommand, TraversedFeaturesOfALayerSolvedByTheCopyAreCopiedLaterWithoutASolve) {
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L",
+              "time_of_day=2026-06-01T08:00:00");
+  for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+  // Every solve tells its start time; only the first run has to solve.
+  for (const std::string run : {"1", "2", "3"}) {
+    SCOPED_TRACE(run);
+    const std::string output = "traversed" + run + ".lms";
+    ASSERT_TRUE(CreateWorkspace(project_ / output));
+    const ProgramResult copied =
+        project_.Run({"CopyTraversedSourceFeatures", "L", output, "Edges", "Junctions", "Turns"});
+    ASSERT_EQ(copied.status, 0) << copied;
+    EXPECT_EQ(copied.err.find("Start time:") != std::string::npos, run == "1") << copied;
+    EXPECT_EQ(OpenWorkspace(project_ / output)->OpenTable(L"Edges")->RowCount(), 3);
   }
 }
 
@@ -128,6 +150,41 @@ TEST_F(DirectionsCommand, UsesTheLastSolveOfAProjectThatCannotBeWritten) {
   };
   EXPECT_EXIT(directions_as_nobody(), ::testing::ExitedWithCode(0), "");
   set_all(fs::perms(0755), fs::perms(0644));
+}
+
+TEST(DirectionsFailure, LeavesTheSolvedRoutesWithoutDirections) {
+  const ProjectFolder project;
+  // A table read from text may well take positions of 0 and 1 for integers.
+  const TestNetwork town =
+      Streets("A---B---C")
+          .Adapt([](NetworkSchema& schema, Workspace& tables) {
+            std::vector<Field> signs{MakeShapeField({GeometryType::kPolyline})};
+            for (const wchar_t* name :
+                 {L"ExitName", L"Branch0", L"Branch0Dir", L"Branch0Lng", L"Toward0", L"Toward0Lng"})
+              signs.push_back({name, FieldType::kString});
+            tables.CreateTable({L"Signs", signs});
+            std::vector<Field> streets;
+            for (const wchar_t* name :
+                 {L"SignpostID", L"Sequence", L"EdgeFCID", L"EdgeFID", L"EdgeFrmPos", L"EdgeToPos"})
+              streets.push_back({name, FieldType::kInteger});
+            tables.CreateTable({L"SignStreets", streets});
+            schema.directions->signpost_class = L"Signs";
+            schema.directions->signpost_streets_table = L"SignStreets";
+          })
+          .Build(CreateWorkspace(project / "city.lms"));
+  AddPlaces(town, {{L"Home", town.Point('A')}, {L"Work", town.Point('C')}});
+  ASSERT_RUNS(project, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
+  for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project, "AddLocations", "L", "Stops", stop);
+
+  const ProgramResult solved = project.Run({"Solve", "L"});
+  EXPECT_EQ(solved.status, 1) << solved;
+  EXPECT_THAT(solved.err, AllOf(HasSubstr("Invalid type for field EdgeFrmPos in source SignStreets."),
+                                HasSubstr("030192: Directions could not be generated.")));
+  const ProgramResult routes = project.Run({"export", "L/Routes"});
+  EXPECT_THAT(routes.out, HasSubstr("Home - Work")) << routes;
+  const ProgramResult points = project.Run({"export", "L/Direction Points"});
+  EXPECT_EQ(points.status, 0) << points;
+  EXPECT_EQ(std::ranges::count(points.out, '\n'), 1) << points;
 }
 
 }  // namespace

@@ -111,6 +111,8 @@ HRESULT SolveLayerInEditSession(AnalysisMapLayer& layer, const gp::Value& output
 
 void AfterSolvingAgain(AnalysisMapLayer& layer, bool solved_again, const std::function<void()>& rest) {
   try {
+    // A layer that cannot keep it is solved again by the next tool, which is only slower.
+    if (solved_again) (void)Guard([&] { KeepLayerResult(layer, layer.Context()); });
     rest();
   } catch (...) {
     if (solved_again) (void)Guard([&] { InvalidateKeptResult(layer); });

@@ -18,9 +18,10 @@ namespace kovu {
 /// it from starting throws.
 HRESULT SolveLayerInEditSession(AnalysisMapLayer& layer, const gp::Value& output, gp::Execution& run);
 
-/// Does what a tool goes on to do with the layer, which it has solved again when `solved_again`. A run that fails is
-/// undone with the rows of that solve, so that the solve's result is then no longer kept for the layer either, and the
-/// next tool solves again rather than describe routes that the layer does not hold.
+/// Does what a tool goes on to do with the layer, which it has solved again when `solved_again`. That solve's result is
+/// then kept for the layer, as Solve keeps its own, so that later runs use it rather than solve once more. A run that
+/// fails is undone with the rows of that solve, so that its result is then no longer kept either, and the next tool
+/// solves again rather than describe routes that the layer does not hold.
 void AfterSolvingAgain(AnalysisMapLayer& layer, bool solved_again, const std::function<void()>& rest);
 
 /// Solves the layer's context as it stands, keeping its traversal result, with no cancel. After a successful solve the

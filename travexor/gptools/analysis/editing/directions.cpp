@@ -208,13 +208,8 @@ void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
   if (solves_again) Check(SolveLayerInEditSession(*layer, *parameters[kOutput].value, run));
 
   AfterSolvingAgain(*layer, solves_again, [&] {
-    if (solves_again) {
-      // Later runs describe this solve too, not the one kept before, which may lack the values of a new time
-      // attribute.
-      (void)Guard([&] { KeepLayerResult(*layer, layer->Context()); });
-      // The description of the report below tells what the engine says of these routes.
-      (void)RewriteDirectionsClasses(*layer, Engine(), run);
-    }
+    // The description of the report below tells what the engine says of these routes.
+    if (solves_again) (void)RewriteDirectionsClasses(*layer, Engine(), run);
     const auto directions = Create<IRZStreetDirectionsContainer>(CLSID_RZStreetDirectionsContainer);
     const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
     Check(output->putref_StreetDirectionsContainer(directions));

@@ -4,6 +4,7 @@
 #include "platform/framework/json.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/network/network_dataset.h"
+#include "platform/store/errors.h"
 #include "platform/store/workspace.h"
 #include "travexor/base/solver_overrides_json.h"
 #include "travexor/gptools/analysis/messages.h"
@@ -61,6 +62,8 @@ Ref<Messages> WithoutErrors(Messages& messages) {
   });
 }
 
+bool IsWriteFailure(HRESULT code) { return code == store_error::kStorage || code == store_error::kLocked; }
+
 /// A solve on an old build may use roads that are gone; it goes ahead, but says so.
 void WarnIfNetworkIsStale(AnalysisMapLayer& layer, Messages& messages) {
   const Ref<NetworkDataset> dataset = layer.GetNetworkDataset();
@@ -116,7 +119,6 @@ void GPRZSolve::Validate(gp::Parameters& parameters, bool update_values, gp::Env
 }
 
 void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
-  const size_t earlier_messages = run.messages.size();
   parameters[kSucceeded].Set(false);
   const Ref<AnalysisMapLayer> layer = RequireAnalysisLayer(*parameters[kLayer].value, run.environment);
   IRZContext& context = layer->Context();
@@ -139,26 +141,32 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
 
   std::optional<EditScope> edit;
   RunStep(gp::Error(msg::kCannotStartEditing), [&] { edit.emplace(GetContextEditTarget(context)->GetWorkspace()); });
-  const bool wants_directions = PrepareDirections(*layer, *solver, run.messages);
+  const HRESULT prepared = PrepareDirections(*layer, *solver, run.messages);
   Check(Require<IRZContextEdit>(&context)->putref_Result(nullptr));
   Check(solver->UpdateContext(&context, network, nullptr));
 
   const bool terminate = parameters[kTerminate].IsEmpty() || parameters[kTerminate].Bool();
   const Ref<Messages> solve_messages = terminate ? Ref<Messages>(&run.messages) : WithoutErrors(run.messages);
   gp::Execution solve_run{run.environment, *solve_messages, run.track_cancel};
+  const size_t solve_messages_start = run.messages.size();
   const HRESULT solved = on_service ? SolveOnService(*layer, solve_run, directions_engine_.get())
                                     : SolveWithoutClassEvents(*solver, context, solve_run);
   ReportSolveResult(solved, run.messages, terminate ? SolveFailure::kFailsTheTool : SolveFailure::kOnlyWarns,
                     ErrorDetail::kAppendSolversText);
-  const HRESULT described = !on_service && Succeeded(solved) && wants_directions ? WriteDirections(context, run) : S_OK;
+  const bool solve_failed = HoldsError(run.messages, solve_messages_start);
+  const HRESULT described = !on_service && Succeeded(solved) && prepared == S_OK ? WriteDirections(context, run) : S_OK;
+  // Directions that cannot be made fail the run, but not the solve: the routes stay, without directions. A database
+  // that cannot be written fails the solve too, as it would fail to save it.
+  const bool keeps_solve = !solve_failed && !IsWriteFailure(prepared) && !IsWriteFailure(described);
 
   // The rows and the layer's settings are saved together, so a failure of either is the solve's.
   const HRESULT saved = solved == E_ABORT || described == E_ABORT ? E_ABORT : Guard([&] {
+    if (Failed(described)) EmptyDirectionsClasses(*layer);
     KeepLayerResult(*layer, context);
     edit->Commit();
     settings.Finish(Succeeded(solved));
-    // A run that has failed already is undone by the runner.
-    if (!HoldsError(run.messages, earlier_messages)) run.environment.SaveMap();
+    // The runner undoes a run that has failed, so a solve that is kept is saved here.
+    if (keeps_solve) run.environment.SaveMap();
   });
   if (Failed(saved)) {
     const GPMessage failure = WithReason(gp::Error(msg::kCannotSaveEdits), saved);
@@ -170,17 +178,17 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   parameters[kSucceeded].Set(Succeeded(solved) && Succeeded(described));
 }
 
-bool GPRZSolve::PrepareDirections(AnalysisMapLayer& layer, IRZSolver& solver, Messages& messages) {
+HRESULT GPRZSolve::PrepareDirections(AnalysisMapLayer& layer, IRZSolver& solver, Messages& messages) {
   const auto directions = As<IRZSolverDirectionsDefinition>(&solver);
-  if (!directions) return false;
+  if (!directions) return S_FALSE;
   EmptyDirectionsClasses(layer);
-  if (!Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) return false;
+  if (!Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) return S_FALSE;
 
   if (!directions_engine_) directions_engine_ = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
   if (!directions_output_) directions_output_ = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
   const HRESULT code = Guard([&] { PrepareDirectionsFeatureClasses(layer, *directions_engine_, *directions_output_); });
   if (Failed(code)) messages.Add(WithReason(gp::Error(msg::kDirectionsFailed), code));
-  return Succeeded(code);
+  return code;
 }
 
 HRESULT GPRZSolve::WriteDirections(IRZContext& context, gp::Execution& run) const {

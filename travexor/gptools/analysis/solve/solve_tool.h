@@ -28,8 +28,9 @@ class GPRZSolve final : public GPRZFunctionBase {
   static constexpr std::wstring_view kSucceeded = L"solve_succeeded";
   static constexpr std::wstring_view kOverrides = L"overrides";
 
-  /// Removes the layer's directions, and answers whether new ones are to be written.
-  bool PrepareDirections(AnalysisMapLayer& layer, IRZSolver& solver, Messages& messages);
+  /// Removes the layer's directions. S_OK when new ones are to be written, S_FALSE when none are wanted, and the
+  /// failure that keeps them from being written, which it reports.
+  HRESULT PrepareDirections(AnalysisMapLayer& layer, IRZSolver& solver, Messages& messages);
   HRESULT WriteDirections(IRZContext& context, gp::Execution& run) const;
 
   /// Made when first needed, and kept, since the engine holds the texts of directions.

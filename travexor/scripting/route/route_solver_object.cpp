@@ -215,7 +215,8 @@ Ref<IGPRZSolverResult> GPRZRouteSolver::CreateResult() {
   const Ref<GPRZRouteSolverResult> result = Make<GPRZRouteSolverResult>();
   // The result keeps the map as it is now; a later load, which may start it anew, leaves this one.
   const std::shared_ptr<InputOidMap> ids = InputOidsOf(L"Stops");
-  result->SetRouteItems(ids ? std::make_shared<const InputOidMap>(*ids) : nullptr, allow_save_route_data());
+  result->SetRouteItems(ids ? std::make_shared<const InputOidMap>(*ids) : nullptr, allow_save_route_data(),
+                        {.edges = return_edges_, .junctions = return_junctions_, .turns = return_turns_});
   return result;
 }
 

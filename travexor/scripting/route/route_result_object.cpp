@@ -38,6 +38,9 @@ constexpr TraversalOutput kTraversalOutputs[] = {
     {RouteOutput::kRouteTurns, ElementType::kTurn, L"RouteTurnID"},
 };
 
+/// Where a routing service's job gives the route edges; it gives no junctions or turns.
+constexpr size_t kServiceRouteEdges = 2;
+
 const TraversalOutput* TraversalOutputOf(int32_t output) {
   for (const TraversalOutput& traversal : kTraversalOutputs) {
     if (static_cast<int32_t>(traversal.output) == output) return &traversal;
@@ -97,11 +100,19 @@ bool GPRZRouteSolverResult::Asked(ElementType type) const {
 }
 
 Ref<Table> GPRZRouteSolverResult::TraversedElements(int32_t output) const {
-  // A service's job gives no junctions or turns, and its route edges are not asked for.
-  if (IsServiceResult()) throw HrException(E_FAIL, Message::OutputDataTypeNotSupported());
+  if (IsServiceResult()) {
+    if (output != static_cast<int32_t>(RouteOutput::kRouteEdges))
+      throw HrException(E_FAIL, Message::OutputDataTypeNotSupported());
+    return ServiceOutputTable(kServiceRouteEdges);
+  }
   Ref<Table> table = OutputTable(output);
   if (!table) throw HrException(E_FAIL, Message::OutputNeedsSolve());
   return table;
+}
+
+GPRZSolverResultBase::OutputRows GPRZRouteSolverResult::ReadTraversalOutput(int32_t output) const {
+  // A service's edges come with the fields that it gives them.
+  return IsServiceResult() ? ServiceOutputRows(kServiceRouteEdges, {}) : ReadOutput(output);
 }
 
 HRESULT GPRZRouteSolverResult::OnSolveSucceeded() {
@@ -135,7 +146,11 @@ HRESULT GPRZRouteSolverResult::get_Count(int32_t output, int32_t* count) {
   if (!count) return E_POINTER;
   return Guard([&] {
     *count = 0;
-    if (IsServiceResult() || !Asked(traversal->type)) return;
+    if (!Asked(traversal->type)) return;
+    if (IsServiceResult()) {
+      if (traversal->type == ElementType::kEdge) *count = CountServiceOutputRows(kServiceRouteEdges);
+      return;
+    }
     *count = static_cast<int32_t>(TraversedElements(output)->RowCount());
   });
 }
@@ -146,53 +161,68 @@ HRESULT GPRZRouteSolverResult::Export(int32_t output, std::wstring_view path) {
   return Guard([&] {
     if (path.empty()) throw HrException(E_INVALIDARG);
     if (!context()) throw HrException(E_UNEXPECTED);
-    const Ref<Table> table = !IsServiceResult() && Asked(traversal->type) ? OutputTable(output) : nullptr;
+    if (IsServiceResult() && traversal->type != ElementType::kEdge)
+      throw HrException(E_FAIL, Message::OutputDataTypeNotSupported());
+    Ref<Table> table;
+    if (Asked(traversal->type))
+      table = IsServiceResult() ? ServiceOutputTable(kServiceRouteEdges) : OutputTable(output);
     if (!table) {
       WriteEmptyOutput(path,
                        traversal->type == ElementType::kJunction ? GeometryType::kPoint : GeometryType::kPolyline);
       return;
     }
-    WriteRows(path, *table, ReadOutput(output));
+    WriteRows(path, *table, ReadTraversalOutput(output));
   });
 }
 
 HRESULT GPRZRouteSolverResult::get_Extent(int32_t output, Envelope* extent) {
   const TraversalOutput* traversal = TraversalOutputOf(output);
-  if (output != kAllOutputs && (!traversal || Asked(traversal->type)))
-    return GPRZSolverResultBase::get_Extent(output, extent);
+  if (output != kAllOutputs && !traversal) return GPRZSolverResultBase::get_Extent(output, extent);
   return Guard([&] {
     if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded)) throw HrException(E_FAIL, Message::ExtentNeedsSolve());
     if (!extent) throw HrException(E_POINTER);
     *extent = Envelope();
-    if (output != kAllOutputs) return;
-    // The union leaves out the traversal outputs that were not asked for.
-    for (const int32_t code : OutputCodes()) {
+    const auto add = [&](int32_t code) {
       const TraversalOutput* part = TraversalOutputOf(code);
-      if (part && !Asked(part->type)) continue;
       Envelope one;
-      Check(GPRZSolverResultBase::get_Extent(code, &one));
+      // The union leaves out the traversal outputs that were not asked for, and a service's junctions and turns.
+      if (part && (!Asked(part->type) || (IsServiceResult() && part->type != ElementType::kEdge))) return;
+      if (part && IsServiceResult()) {
+        one = ServiceOutputExtent(kServiceRouteEdges);
+      } else {
+        Check(GPRZSolverResultBase::get_Extent(code, &one));
+      }
       if (!one.IsEmpty()) extent->Add(one);
-    }
+    };
+    if (output != kAllOutputs) return add(output);
+    // An output whose extent cannot be had leaves the union of the others.
+    for (const int32_t code : OutputCodes()) (void)kovu::Guard([&] { add(code); });
   });
 }
 
 HRESULT GPRZRouteSolverResult::get_FieldNames(int32_t output, Ref<StringArray>* names) {
   if (!names) return E_POINTER;
   *names = nullptr;
-  if (TraversalOutputOf(output)) {
-    if (const HRESULT refused = Guard([&] { TraversedElements(output); }); Failed(refused)) return refused;
-  }
-  return GPRZSolverResultBase::get_FieldNames(output, names);
+  if (!TraversalOutputOf(output)) return GPRZSolverResultBase::get_FieldNames(output, names);
+  return Guard([&] {
+    TraversedElements(output);
+    if (IsServiceResult()) {
+      *names = ServiceOutputFieldNames(kServiceRouteEdges);
+      return;
+    }
+    Check(GPRZSolverResultBase::get_FieldNames(output, names));
+  });
 }
 
 HRESULT GPRZRouteSolverResult::SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,
                                             Ref<IGPRZSolverResultSearchCursor>* cursor) {
   if (!cursor) return E_POINTER;
   *cursor = nullptr;
-  if (TraversalOutputOf(output)) {
-    if (const HRESULT refused = Guard([&] { TraversedElements(output); }); Failed(refused)) return refused;
-  }
-  return GPRZSolverResultBase::SearchCursor(output, field_names, where, cursor);
+  if (!TraversalOutputOf(output)) return GPRZSolverResultBase::SearchCursor(output, field_names, where, cursor);
+  return Guard([&] {
+    const Ref<Table> elements = TraversedElements(output);
+    *cursor = OpenCursor(elements.get(), ReadTraversalOutput(output), field_names, where);
+  });
 }
 
 std::pair<Units, Units> GPRZRouteSolverResult::MeasureUnits(int32_t output) const {

@@ -47,8 +47,9 @@ class GPRZRouteSolverResult final : public Implements<GPRZSolverResultBase, IGPR
 
  private:
   bool Asked(ElementType type) const;
-  /// The kept traversed elements of a traversal output; throws when the solve left none.
+  /// The traversed elements of a traversal output, kept or given by the service; throws when the solve left none.
   Ref<Table> TraversedElements(int32_t output) const;
+  OutputRows ReadTraversalOutput(int32_t output) const;
   void AddTraversalOutputFields(int32_t output, std::vector<OutputField>& fields) const;
 
   std::shared_ptr<const OidIdMap> stop_ids_ = MakeOidIdMap(nullptr);

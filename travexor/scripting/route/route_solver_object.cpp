@@ -8,6 +8,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/store/cursor.h"
 #include "platform/store/table.h"
+#include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/path_costs.h"
@@ -38,7 +39,14 @@ void GPRZRouteSolver::SetAnalysisDefaults() {
   Check(Route().put_PreserveFirstStop(false));
   Check(Route().put_PreserveLastStop(false));
   SetRouteDefaults();
-  return_edges_ = return_junctions_ = return_turns_ = true;
+  // A service sends the traversed elements only when asked, as an output of its own.
+  return_edges_ = return_junctions_ = return_turns_ = !IsService();
+}
+
+void GPRZRouteSolver::SetAnalysisTaskParameters(TaskRequest& request) const {
+  request.SetIfPresent(L"Populate_Route_Edges", TaskValueKind::kBoolean, return_edges_);
+  request.SetIfPresent(L"Populate_Route_Junctions", TaskValueKind::kBoolean, return_junctions_);
+  request.SetIfPresent(L"Populate_Route_Turns", TaskValueKind::kBoolean, return_turns_);
 }
 
 HRESULT GPRZRouteSolver::get_FindBestSequence(bool* find) {

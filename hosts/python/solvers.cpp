@@ -507,14 +507,14 @@ void AddSolvers(py::module_& module) {
   AddIntEnum(module, "RouteInputDataType",
              {{"STOPS", 0}, {"POINT_BARRIERS", 1}, {"LINE_BARRIERS", 2}, {"POLYGON_BARRIERS", 3}});
   AddIntEnum(module, "RouteOutputDataType",
-             {{"ROUTES", 0},
-              {"DIRECTIONS", 1},
-              {"STOPS", 2},
-              {"POINT_BARRIERS", 3},
-              {"LINE_BARRIERS", 4},
-              {"POLYGON_BARRIERS", 5},
-              {"DIRECTION_POINTS", 6},
-              {"DIRECTION_LINES", 7}});
+             {{"STOPS", 0},
+              {"ROUTES", 1},
+              {"ROUTE_EDGES", 2},
+              {"DIRECTION_POINTS", 3},
+              {"DIRECTION_LINES", 4},
+              {"DIRECTIONS", 5},
+              {"ROUTE_JUNCTIONS", 6},
+              {"ROUTE_TURNS", 7}});
   AddIntEnum(module, "RouteShapeType",
              {{"NONE", 0}, {"STRAIGHT_LINE", 1}, {"TRUE_SHAPE", 2}, {"TRUE_SHAPE_WITH_MEASURES", 3}});
   AddIntEnum(
@@ -548,6 +548,9 @@ void AddSolvers(py::module_& module) {
   AddProperty<R, bool, &R::get_FindBestSequence, bool, &R::put_FindBestSequence>(route, "findBestSequence");
   AddProperty<R, bool, &R::get_PreserveFirstStop, bool, &R::put_PreserveFirstStop>(route, "preserveFirstStop");
   AddProperty<R, bool, &R::get_PreserveLastStop, bool, &R::put_PreserveLastStop>(route, "preserveLastStop");
+  AddProperty<R, bool, &R::get_ReturnRouteEdges, bool, &R::put_ReturnRouteEdges>(route, "returnRouteEdges");
+  AddProperty<R, bool, &R::get_ReturnRouteJunctions, bool, &R::put_ReturnRouteJunctions>(route, "returnRouteJunctions");
+  AddProperty<R, bool, &R::get_ReturnRouteTurns, bool, &R::put_ReturnRouteTurns>(route, "returnRouteTurns");
   AddProperty<R, bool, &R::get_ReturnToStart, bool, &R::put_ReturnToStart>(route, "returnToStart");
   AddProperty<R, int32_t, &R::get_RouteShapeType, int32_t, &R::put_RouteShapeType>(route, "routeShapeType");
   add_directions(route);

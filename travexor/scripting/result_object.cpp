@@ -372,7 +372,7 @@ void GPRZSolverResultBase::KeepOutputs() {
   outputs_ = CreateMemoryWorkspace(L"Result");
   for (const int32_t output : OutputCodes()) {
     const std::wstring name = OutputClassName(output);
-    const auto source = FindMember<Table>(Get(context_, &IRZContext::get_Classes), name);
+    const Ref<Table> source = OutputSource(output);
     // The direction tables are not classes of the context; the solve writes them into the copies.
     if (!source || outputs_->Contains(name)) continue;
     TableDefinition definition{.name = name};
@@ -388,6 +388,10 @@ void GPRZSolverResultBase::KeepOutputs() {
       copy->InsertKeepingId(*buffer);
     }
   }
+}
+
+Ref<Table> GPRZSolverResultBase::OutputSource(int32_t output) const {
+  return FindMember<Table>(Get(context_, &IRZContext::get_Classes), OutputClassName(output));
 }
 
 Ref<Table> GPRZSolverResultBase::OutputTable(int32_t output) const {
@@ -588,14 +592,26 @@ GPRZSolverResultBase::OutputRows GPRZSolverResultBase::StoredRows(Table& table) 
   return out;
 }
 
+Ref<SpatialReference> GPRZSolverResultBase::OutputSpatialReference(Ref<SpatialReference> fallback) const {
+  if (environment_) {
+    const Variant setting = environment_->GetProperty(L"outputCoordinateSystem");
+    if (const auto chosen = As<SpatialReference>(setting.GetObject())) return chosen;
+  }
+  return fallback;
+}
+
+void GPRZSolverResultBase::WriteEmptyOutput(std::wstring_view path, GeometryType type) const {
+  const auto dataset = As<NetworkDataset>(network_);
+  Field shape{.name = L"Shape", .type = FieldType::kGeometry};
+  shape.geometry = {.type = type,
+                    .spatial_reference = OutputSpatialReference(dataset ? dataset->GetSpatialReference() : nullptr)};
+  (void)CreateTable(path, {.fields = {{.name = L"ObjectID", .type = FieldType::kOid}, std::move(shape)}});
+}
+
 void GPRZSolverResultBase::WriteRows(std::wstring_view path, const Table& table, const OutputRows& rows) const {
   TableDefinition definition;
   for (const OutputField& field : rows.fields) definition.fields.push_back(field.field);
-  Ref<SpatialReference> reference = table.GetSpatialReference();
-  if (environment_) {
-    const Variant setting = environment_->GetProperty(L"outputCoordinateSystem");
-    if (const auto chosen = As<SpatialReference>(setting.GetObject())) reference = chosen;
-  }
+  const Ref<SpatialReference> reference = OutputSpatialReference(table.GetSpatialReference());
   if (table.IsFeatureClass()) {
     Field shape = (*table.GetFields())[table.GetFields()->ShapeIndex()];
     shape.geometry.spatial_reference = reference;

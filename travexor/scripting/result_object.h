@@ -97,6 +97,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
  protected:
   /// The analysis class behind an output; empty for a code that the analysis does not know.
   virtual std::wstring OutputClassName(int32_t output) const = 0;
+  /// What KeepOutputs copies for an output: by default the context's class of its name; null for none.
+  virtual Ref<Table> OutputSource(int32_t output) const;
   /// The outputs in ascending order, for the extent of all.
   virtual std::vector<int32_t> OutputCodes() const = 0;
   /// Whether its analysis can be saved only as a layer package, which holds the data, and not as a layer file.
@@ -141,6 +143,10 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// Writes the rows into a new table at `path`, the shapes in the output coordinate system; `table` is the output
   /// that they were read from, which gives the shape field.
   void WriteRows(std::wstring_view path, const Table& table, const OutputRows& rows) const;
+  /// The environment's "outputCoordinateSystem", else `fallback`.
+  Ref<SpatialReference> OutputSpatialReference(Ref<SpatialReference> fallback) const;
+  /// Writes at `path` a feature class of `type` that has only "ObjectID" and "Shape", in the output coordinate system.
+  void WriteEmptyOutput(std::wstring_view path, GeometryType type) const;
   /// A script's cursor over rows read from `table` (null when it has none).
   static Ref<IGPRZSolverResultSearchCursor> OpenCursor(const Table* table, OutputRows rows, StringArray* field_names,
                                                        std::wstring_view where);

@@ -73,6 +73,11 @@ class RoutesTest(unittest.TestCase):
         self.assertEqual(rows(result, travexor.RouteOutputDataType.STOPS, ["Name", "Bearing", "BearingTol"]),
                          [("P1", 90.0, 45.0), ("P5", None, 45.0)])
 
+    def test_the_route_outputs_are_numbered_as_scripts_know_them(self):
+        self.assertEqual({kind.name: kind.value for kind in travexor.RouteOutputDataType},
+                         {"STOPS": 0, "ROUTES": 1, "ROUTE_EDGES": 2, "DIRECTION_POINTS": 3, "DIRECTION_LINES": 4,
+                          "DIRECTIONS": 5, "ROUTE_JUNCTIONS": 6, "ROUTE_TURNS": 7})
+
     def test_refused_values_raise_errors_that_say_so(self):
         route = travexor.Route(self.network)
         for refused in (lambda: route.count(99), lambda: route.fieldNames(99),

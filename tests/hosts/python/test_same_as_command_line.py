@@ -235,6 +235,55 @@ class SameAsCommandLineTest(unittest.TestCase):
                 else:
                     self.assertEqual(str(value), text, where)
 
+    def test_route_edges_are_those_that_the_command_line_copies_from_its_traversal(self):
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5", "P12"})
+        project = temporary_folder(self)
+        self.command_line(project, "MakeRouteAnalysisLayer", self.network, "layer_name=Layer")
+        self.command_line(project, "AddLocations", "in_network_analysis_layer=Layer", "sub_layer=Stops",
+                          f"in_table={table}")
+        self.command_line(project, "Solve", "Layer")
+        copies = os.path.join(temporary_folder(self), "traversed.gpkg")
+        created = ogr.GetDriverByName("GPKG").CreateDataSource(copies)
+        created = None
+        self.command_line(project, "CopyTraversedSourceFeatures", "input_network_analysis_layer=Layer",
+                          f"output_location={copies}")
+        time = travexor.NetworkDataset(self.network).default_travel_mode.time_attribute_name
+        traversed = ogr.Open(copies)
+        copied = [(feature.GetField("SourceName"), feature.GetField("Attr_" + time),
+                   feature.GetField("Cumul_" + time))
+                  for feature in traversed.GetLayerByName("Edges")]
+
+        route = travexor.Route(self.network)
+        route.returnRouteJunctions = False
+        route.load(travexor.RouteInputDataType.STOPS, table)
+        result = route.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        edges = travexor.RouteOutputDataType.ROUTE_EDGES
+        with result.searchCursor(edges, ["SourceName", "Attr_Minutes", "Cumul_Minutes"]) as cursor:
+            package = list(cursor)
+        self.assertGreater(len(copied), 10)
+        self.assertEqual(result.count(edges), len(copied))
+        self.assertEqual([name for name, _, _ in package], [name for name, _, _ in copied])
+        for (_, cost, total), (_, copied_cost, copied_total) in zip(package, copied):
+            self.assertTrue(relative_close(cost, copied_cost), (cost, copied_cost))
+            self.assertTrue(relative_close(total, copied_total), (total, copied_total))
+        names = result.fieldNames(edges)
+        self.assertIn("RouteEdgeID", names)
+        self.assertNotIn("EID", names)
+        self.assertNotIn("SourceID", names)
+
+        # The junctions and turns are there; the junctions, not asked for, export as an output of no fields.
+        self.assertGreater(len(result.fieldNames(travexor.RouteOutputDataType.ROUTE_TURNS)), 0)
+        self.assertEqual(result.count(travexor.RouteOutputDataType.ROUTE_JUNCTIONS), 0)
+        database = os.path.join(temporary_folder(self), "out.gpkg")
+        result.export(travexor.RouteOutputDataType.ROUTE_JUNCTIONS, database + "/Junctions")
+        result.export(edges, database + "/Edges")
+        exported = ogr.Open(database)
+        junctions = exported.GetLayerByName("Junctions")
+        self.assertEqual((junctions.GetFeatureCount(), junctions.GetLayerDefn().GetFieldCount()), (0, 0))
+        self.assertEqual(junctions.GetGeomType(), ogr.wkbPoint)
+        self.assertEqual(exported.GetLayerByName("Edges").GetFeatureCount(), len(copied))
+
     def test_each_kind_gives_the_rows_of_the_command_line(self):
         for kind in KINDS:
             with self.subTest(kind.name):

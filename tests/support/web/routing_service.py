@@ -140,6 +140,8 @@ ROUTE_PARAMETERS = [
     value_input("Directions_Style_Name", "GPString", "NA Desktop"),
     *outputs("Solve_Succeeded", "Output_Routes", "Output_Route_Edges", "Output_Directions", "Output_Stops",
              "Output_Network_Analysis_Layer", "Output_Route_Data", PACKAGE),
+    # After the outputs, so that the inputs that the other tasks share keep their places.
+    value_input("Populate_Route_Edges", "GPBoolean", False),
 ]
 
 ECHO_PARAMETERS = [
@@ -409,7 +411,17 @@ def find_routes(service, inputs):
         solved_stops = [({"Name": n, "Sequence": s, "Cumul_Minutes": m, "Cumul_Miles": k / KILOMETERS_PER_MILE,
                           "Cumul_Kilometers": k, "ORIG_FID": local_ids[i]},
                          {"x": xy[0], "y": xy[1]}) for i, (n, s, m, k, xy) in enumerate(rows)]
+    edges = {}
+    if given(inputs, "Populate_Route_Edges"):
+        with result.searchCursor(travexor.RouteOutputDataType.ROUTE_EDGES,
+                                 ["SourceName", "RouteEdgeID", "Attr_Minutes", "SHAPE@"]) as rows:
+            edges["Output_Route_Edges"] = renumbered(
+                [({"SourceName": n, "RouteEdgeID": e, "Attr_Minutes": m},
+                  {"paths": [[list(v) for v in shape]]} if shape else None) for n, e, m, shape in rows],
+                [{"name": "SourceName", "type": "String"}, {"name": "RouteEdgeID", "type": "Integer"},
+                 {"name": "Attr_Minutes", "type": "Double"}], "Polyline")
     return {
+        **edges,
         "Solve_Succeeded": True,
         "Output_Routes": renumbered(routes, [{"name": "Name", "type": "String"}, *doubles("Total_")], "Polyline"),
         "Output_Stops": renumbered(solved_stops, [{"name": "Name", "type": "String"},

@@ -18,7 +18,16 @@ constexpr int32_t kBarriers = static_cast<int32_t>(RouteInput::kBarriers);
 constexpr int32_t kRoutes = static_cast<int32_t>(RouteOutput::kRoutes);
 constexpr int32_t kStopsOut = static_cast<int32_t>(RouteOutput::kStops);
 
-class RouteAgainstTools : public ScriptingProject {};
+class RouteAgainstTools : public ScriptingProject {
+ protected:
+  /// The result gives no barriers: they are read from the context that it solved.
+  static std::vector<int32_t> BarrierStatuses(const GPRZRouteSolverResult& result) {
+    const Ref<Table> barriers = FindMember<Table>(Get(result.context(), &IRZContext::get_Classes), L"Barriers");
+    std::vector<int32_t> statuses;
+    for (const Row& row : barriers->Search()) statuses.push_back(row.Int(barriers->FieldIndex(L"Status")));
+    return statuses;
+  }
+};
 
 TEST_F(RouteAgainstTools, GivesTheRowsOfTheLayerTools) {
   const std::wstring places = Places(L"Places", {"AB", "EF", "DE"});
@@ -54,7 +63,7 @@ TEST_F(RouteAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {
   EXPECT_DOUBLE_EQ(Value(*imperial, kRoutes, L"Total_Hours"), 2.75 / 60);
   EXPECT_DOUBLE_EQ(Value(*imperial, kRoutes, L"Total_Minutes"), 2.75);
   EXPECT_DOUBLE_EQ(Value(*imperial, kRoutes, L"Total_Miles"), Value(*metric, kRoutes, L"Total_Kilometers") / 1.609344);
-  EXPECT_EQ(Get(metric, &IGPRZResultOutputs::get_Count, static_cast<int32_t>(RouteOutput::kPointBarriers)), 1);
+  EXPECT_EQ(BarrierStatuses(*metric).size(), 1u);
 }
 
 TEST_F(RouteAgainstTools, ExportsWhatTheScriptSeesAndEachSolveKeepsItsOwnRows) {
@@ -111,7 +120,7 @@ TEST_F(RouteAgainstTools, AClassWithLocateSettingsOfItsOwnIsLocatedByThem) {
   ASSERT_OK(route->Load(kBarriers, OpenTable(places), nullptr, false, kNoRowLimit));
   const Ref<GPRZRouteSolverResult> result = Solve<GPRZRouteSolverResult>(*route);
   EXPECT_THAT(Column(*result, kStopsOut, L"Status"), ElementsAre(L"1", L"1"));
-  EXPECT_THAT(Column(*result, static_cast<int32_t>(RouteOutput::kPointBarriers), L"Status"), ElementsAre(L"0", L"0"));
+  EXPECT_THAT(BarrierStatuses(*result), ElementsAre(0, 0));
 
   // Back to the object's own settings.
   ASSERT_OK(route->SetLocateSettingsOverrides(kStops, nullptr, true, kNoToleranceSet, Units::kUnknown));

@@ -1,12 +1,15 @@
 #include <gmock/gmock.h>
 
 #include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
 #include "platform/geometry/geodesic.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/class_ids/solvers.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/result.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/interfaces/scripting/path_costs.h"
@@ -222,6 +225,79 @@ TEST(RouteSolverObject, DescribesItsRoutesInTablesOfTheResult) {
   ASSERT_OK(fallen_back->GetMessages(MessageFilter::kWarnings, &warnings));
   ASSERT_TRUE(warnings);
   EXPECT_THAT(warnings->All(), testing::Contains(testing::Field(&GPMessage::text, testing::HasSubstr(L"xx"))));
+}
+
+std::vector<std::wstring> TextsOf(GPRZSolverResultBase& result, int32_t output, std::wstring_view field) {
+  const GPRZSolverResultBase::OutputRows rows = result.ReadOutput(output);
+  const auto at = std::ranges::find_if(rows.fields, [&](const auto& f) { return f.field.name == field; });
+  if (at == rows.fields.end()) throw HrException(E_INVALIDARG, Format(L"no field {}", field));
+  std::vector<std::wstring> column;
+  for (const auto& row : rows.rows) column.push_back(row[static_cast<size_t>(at - rows.fields.begin())].ToString());
+  return column;
+}
+
+TEST(RouteSolverObject, GivesTheEdgesJunctionsAndTurnsThatItsRoutesPass) {
+  constexpr int32_t kEdges = static_cast<int32_t>(RouteOutput::kRouteEdges);
+  constexpr int32_t kJunctions = static_cast<int32_t>(RouteOutput::kRouteJunctions);
+  constexpr int32_t kTurns = static_cast<int32_t>(RouteOutput::kRouteTurns);
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->put_ReturnRouteJunctions(false));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  // The edges are those of the traversal result, under the network's names of their sources.
+  const auto traversal = Require<IRZTraversalResultQuery>(Get(result->context(), &IRZContext::get_Result));
+  const Ref<Table> traversed = Get(traversal, &IRZTraversalResultQuery::get_ElementClass, ElementType::kEdge);
+  ASSERT_EQ(traversed->RowCount(), 3);
+  EXPECT_EQ(Get(result, &IGPRZResultOutputs::get_Count, kEdges), 3);
+  std::vector<std::wstring> sources;
+  for (const Row& row : traversed->Search()) {
+    sources.push_back(town->schema().FindSource(row.Int(traversed->FieldIndex(L"SourceID")))->name);
+  }
+  EXPECT_EQ(TextsOf(*result, kEdges, L"SourceName"), sources);
+  EXPECT_THAT(ColumnOf(*result, kEdges, L"Attr_Minutes"), ElementsAre(1, 1, 1));
+  EXPECT_THAT(ColumnOf(*result, kEdges, L"Cumul_Minutes"), ElementsAre(1, 2, 3));
+  EXPECT_THAT(ColumnOf(*result, kRoutes, L"Total_Minutes"), ElementsAre(3));
+  for (const auto& [output, id] :
+       {std::pair(kEdges, L"RouteEdgeID"), {kJunctions, L"RouteJunctionID"}, {kTurns, L"RouteTurnID"}}) {
+    const std::vector<std::wstring> names = Get(result, &IGPRZResultOutputs::get_FieldNames, output)->Items();
+    EXPECT_THAT(names, testing::IsSupersetOf({std::wstring(id), std::wstring(L"SourceName")}));
+    EXPECT_THAT(names, testing::Not(testing::Contains(L"SourceID")));
+    EXPECT_THAT(names, testing::Not(testing::Contains(L"EID")));
+  }
+
+  // Junctions were not asked for: none are counted or exported, though the traversal still has them.
+  EXPECT_EQ(Get(result, &IGPRZResultOutputs::get_Count, kJunctions), 0);
+  EXPECT_GT(result->ReadOutput(kJunctions).rows.size(), 0u);
+  const TemporaryFolder folder;
+  const std::wstring out = PathText(folder.path() / "out.gpkg");
+  ASSERT_OK(result->Export(kJunctions, out + L"/Junctions"));
+  ASSERT_OK(result->Export(kEdges, out + L"/Edges"));
+  const Ref<Table> empty = OpenTable(out + L"/Junctions");
+  EXPECT_EQ(empty->RowCount(), 0);
+  std::vector<std::wstring> fields;
+  for (const Field& field : *empty->GetFields()) fields.push_back(field.name);
+  EXPECT_THAT(fields, testing::UnorderedElementsAre(L"ObjectID", L"Shape"));
+  EXPECT_EQ(empty->GetFields()->GetGeometryDef()->type, GeometryType::kPoint);
+  const Ref<Table> edges = OpenTable(out + L"/Edges");
+  EXPECT_EQ(edges->RowCount(), 3);
+  EXPECT_GE(edges->FindField(L"RouteEdgeID"), 0);
+  EXPECT_LT(edges->FindField(L"EID"), 0);
+
+  // Asked for none, the traversal outputs have nothing to give.
+  const Ref<GPRZRouteSolver> plain = RouteOn(town);
+  for (const auto put : {&GPRZRouteSolver::put_ReturnRouteEdges, &GPRZRouteSolver::put_ReturnRouteJunctions,
+                         &GPRZRouteSolver::put_ReturnRouteTurns}) {
+    ASSERT_OK(((*plain).*put)(false));
+  }
+  ASSERT_OK(plain->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> bare = SolveRoute(*plain);
+  EXPECT_EQ(Get(bare, &IGPRZResultOutputs::get_Count, kEdges), 0);
+  Ref<StringArray> names;
+  EXPECT_EQ(bare->get_FieldNames(kEdges, &names), E_FAIL);
+  EXPECT_EQ(Get(result, &IGPRZResultOutputs::get_Count, kEdges), 3) << "an earlier result keeps its own edges";
 }
 
 TEST(RouteSolverObject, WorksInAnAnalysisContextItIsGiven) {

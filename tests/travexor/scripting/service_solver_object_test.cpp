@@ -179,6 +179,48 @@ TEST_F(ServiceSolverObject, ARouteSolvedOnTheServiceHasTheRowsOfTheSameRouteSolv
   EXPECT_EQ(routes[0].at(L"Total_Minutes"), Format(L"{:.6f}", 4.0));
 }
 
+TEST_F(ServiceSolverObject, AServiceGivesRouteEdgesOnlyWhenAskedForThem) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  constexpr int32_t kEdges = static_cast<int32_t>(RouteOutput::kRouteEdges);
+  constexpr int32_t kJunctions = static_cast<int32_t>(RouteOutput::kRouteJunctions);
+  const Ref<GPRZRouteSolverResult> here = Solve(town_.network(), Points("AC"));
+  const auto route = kovu::Make<GPRZRouteSolver>();
+  ASSERT_OK(route->Initialize(Service(), nullptr, nullptr));
+  EXPECT_FALSE(Get(route, &IGPRZRouteSolver::get_ReturnRouteEdges)) << "a service's default";
+  ASSERT_OK(route->Load(kStops, Points("AC"), nullptr, false, kNoRowLimit));
+  const auto solve = [&] {
+    Ref<IGPRZSolverResult> result;
+    Check(route->Solve(&result));
+    return Require<GPRZRouteSolverResult>(result);
+  };
+  const Ref<GPRZRouteSolverResult> without = solve();
+  ASSERT_TRUE(Get(without, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*without);
+  EXPECT_EQ(Get(without, &IGPRZResultOutputs::get_Count, kEdges), 0);
+  const std::wstring out = PathText(folder_.path() / "out.gpkg");
+  ASSERT_OK(without->Export(kEdges, out + L"/NoEdges"));
+  EXPECT_EQ(OpenTable(out + L"/NoEdges")->RowCount(), 0);
+
+  ASSERT_OK(route->put_ReturnRouteEdges(true));
+  const Ref<GPRZRouteSolverResult> there = solve();
+  ASSERT_TRUE(Get(there, &IGPRZSolverResult::get_SolveSucceeded)) << Log(*there);
+  const std::vector<std::wstring> fields{L"SourceName", L"RouteEdgeID", L"Attr_Minutes"};
+  Ref<IGPRZSolverResultSearchCursor> cursor;
+  ASSERT_OK(there->SearchCursor(kEdges, nullptr, L"", &cursor));
+  EXPECT_EQ(Get(there, &IGPRZResultOutputs::get_Count, kEdges), Get(here, &IGPRZResultOutputs::get_Count, kEdges));
+  EXPECT_THAT(Get(there, &IGPRZResultOutputs::get_FieldNames, kEdges)->Items(), testing::IsSupersetOf(fields));
+  ASSERT_OK(there->Export(kEdges, out + L"/Edges"));
+  const Ref<Table> exported = OpenTable(out + L"/Edges");
+  std::vector<std::wstring> names;
+  for (const Row& row : exported->Search()) names.push_back(row.Text(exported->FieldIndex(L"SourceName")));
+  std::vector<std::wstring> local_names;
+  for (const auto& row : Read(*here, kEdges, {L"SourceName"})) local_names.push_back(row.at(L"SourceName"));
+  EXPECT_EQ(names, local_names);
+  // It gives no junctions.
+  EXPECT_EQ(Get(there, &IGPRZResultOutputs::get_Count, kJunctions), 0);
+  Ref<StringArray> junction_fields;
+  EXPECT_EQ(there->get_FieldNames(kJunctions, &junction_fields), E_FAIL);
+}
+
 template <class Solver>
 Ref<GPRZSolverBase> Make() {
   return kovu::Make<Solver>();

@@ -64,15 +64,16 @@ struct IGPRZRouteDataResult : virtual IUnknown {
 // Route
 
 enum class RouteInput : int32_t { kStops = 0, kBarriers = 1, kPolylineBarriers = 2, kPolygonBarriers = 3 };
+/// The traversal outputs hold the edges, junctions and turns that the routes pass, when the solver asked for them.
 enum class RouteOutput : int32_t {
-  kRoutes = 0,
-  kDirections = 1,
-  kStops = 2,
-  kPointBarriers = 3,
-  kPolylineBarriers = 4,
-  kPolygonBarriers = 5,
-  kDirectionPoints = 6,
-  kDirectionLines = 7,
+  kStops = 0,
+  kRoutes = 1,
+  kRouteEdges = 2,
+  kDirectionPoints = 3,
+  kDirectionLines = 4,
+  kDirections = 5,
+  kRouteJunctions = 6,
+  kRouteTurns = 7,
 };
 
 struct IGPRZRouteSolver : virtual IGPRZAnalysisInputs {

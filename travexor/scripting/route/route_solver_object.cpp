@@ -8,6 +8,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/store/cursor.h"
 #include "platform/store/table.h"
+#include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/path_costs.h"
@@ -38,7 +39,14 @@ void GPRZRouteSolver::SetAnalysisDefaults() {
   Check(Route().put_PreserveFirstStop(false));
   Check(Route().put_PreserveLastStop(false));
   SetRouteDefaults();
-  return_edges_ = return_junctions_ = return_turns_ = true;
+  // A service sends the traversed elements only when asked, as an output of its own.
+  return_edges_ = return_junctions_ = return_turns_ = !IsService();
+}
+
+void GPRZRouteSolver::SetAnalysisTaskParameters(TaskRequest& request) const {
+  request.SetIfPresent(L"Populate_Route_Edges", TaskValueKind::kBoolean, return_edges_);
+  request.SetIfPresent(L"Populate_Route_Junctions", TaskValueKind::kBoolean, return_junctions_);
+  request.SetIfPresent(L"Populate_Route_Turns", TaskValueKind::kBoolean, return_turns_);
 }
 
 HRESULT GPRZRouteSolver::get_FindBestSequence(bool* find) {
@@ -215,7 +223,8 @@ Ref<IGPRZSolverResult> GPRZRouteSolver::CreateResult() {
   const Ref<GPRZRouteSolverResult> result = Make<GPRZRouteSolverResult>();
   // The result keeps the map as it is now; a later load, which may start it anew, leaves this one.
   const std::shared_ptr<InputOidMap> ids = InputOidsOf(L"Stops");
-  result->SetRouteItems(ids ? std::make_shared<const InputOidMap>(*ids) : nullptr, allow_save_route_data());
+  result->SetRouteItems(ids ? std::make_shared<const InputOidMap>(*ids) : nullptr, allow_save_route_data(),
+                        {.edges = return_edges_, .junctions = return_junctions_, .turns = return_turns_});
   return result;
 }
 

@@ -39,6 +39,7 @@ class GPRZRouteSolver final : public Implements<GPRZRouteAndDirectionsSolverBase
   void SetAnalysisDefaults() override;
   Ref<IGPRZSolverResult> CreateResult() override;
   void PrepareSolve() override;
+  void SetAnalysisTaskParameters(TaskRequest& request) const override;
   std::vector<Field> GetExtraFields(std::wstring_view class_name, bool for_service) const override;
   std::wstring InputIdField(std::wstring_view class_name) const override;
   std::vector<std::wstring> GetPrimaryInputClassNames() const override { return {L"Stops"}; }

@@ -83,12 +83,15 @@ class ElementCursor {
   }
 
   py::tuple Next() {
-    const HRESULT code = InTurn(turns_, [&] { return cursor_->NextRow(&row_); });
+    // A row of this call's own: another thread that shares the cursor may take the next row while this one becomes
+    // a tuple.
+    NetworkElementRow row;
+    const HRESULT code = InTurn(turns_, [&] { return cursor_->NextRow(&row); });
     if (Call(code) == S_FALSE) throw py::stop_iteration();
-    py::tuple values(fields_.size() + row_.attribute_values.size());
+    py::tuple values(fields_.size() + row.attribute_values.size());
     size_t i = 0;
-    for (const NetworkElementField field : fields_) values[i++] = FieldValue(row_, field);
-    for (const Variant& value : row_.attribute_values) values[i++] = VariantToPython(value);
+    for (const NetworkElementField field : fields_) values[i++] = FieldValue(row, field);
+    for (const Variant& value : row.attribute_values) values[i++] = VariantToPython(value);
     return values;
   }
 
@@ -96,7 +99,6 @@ class ElementCursor {
   Ref<IGPRZNetworkElementCursor> cursor_;
   Turns turns_;
   std::vector<NetworkElementField> fields_;
-  NetworkElementRow row_;
 };
 
 /// The area of interest: a polygon given by its ring of (x, y) pairs, or an extent (xmin, ymin, xmax, ymax), in the

@@ -213,31 +213,36 @@ class InsertCursor {
     Call(InTurn(turns_, [&] {
       return cursor_->DescribeFields(&count, &token_position_, nullptr, &geometry_type_, &reference_);
     }));
-    row_.resize(static_cast<size_t>(count));
+    field_count_ = static_cast<size_t>(count);
   }
+
+  // Each call works on its own row and its own hold on the cursor: threads that share the cursor fill their rows
+  // while another's row goes in, and may close the cursor meanwhile.
 
   /// The row's ID in the input class.
   int32_t Insert(const py::sequence& values) {
-    if (!cursor_) throw HrException(E_UNEXPECTED, L"The cursor has been closed.");
-    if (values.size() != row_.size()) {
-      throw HrException(E_INVALIDARG, Format(L"A row needs {} values.", row_.size()));
+    const Ref<IGPRZSolverInsertCursor> cursor = cursor_;
+    if (!cursor) throw HrException(E_UNEXPECTED, L"The cursor has been closed.");
+    if (values.size() != field_count_) {
+      throw HrException(E_INVALIDARG, Format(L"A row needs {} values.", field_count_));
     }
-    for (size_t i = 0; i < row_.size(); ++i) {
-      row_[i] = static_cast<int32_t>(i) == token_position_ ? ShapeFromPython(values[i]) : VariantFromPython(values[i]);
+    std::vector<Variant> row(field_count_);
+    for (size_t i = 0; i < row.size(); ++i) {
+      row[i] = static_cast<int32_t>(i) == token_position_ ? ShapeFromPython(values[i]) : VariantFromPython(values[i]);
     }
     int32_t id = 0;
-    Call(InTurn(turns_, [&] { return cursor_->InsertRow(row_, &id); }));
+    Call(InTurn(turns_, [&] { return cursor->InsertRow(row, &id); }));
     return id;
   }
   void Flush() {
-    if (cursor_) Call(InTurn(turns_, [&] { return cursor_->Flush(); }));
+    if (const Ref<IGPRZSolverInsertCursor> cursor = cursor_) Call(InTurn(turns_, [&] { return cursor->Flush(); }));
   }
   /// Rows go in when the block ends normally; after a failure inside it they are dropped.
   void Exit(const py::object& failure) {
     if (failure.is_none()) {
       Flush();
-    } else if (cursor_) {
-      Call(InTurn(turns_, [&] { return cursor_->Discard(); }));
+    } else if (const Ref<IGPRZSolverInsertCursor> cursor = cursor_) {
+      Call(InTurn(turns_, [&] { return cursor->Discard(); }));
     }
     cursor_ = nullptr;
   }
@@ -269,7 +274,7 @@ class InsertCursor {
 
   Ref<IGPRZSolverInsertCursor> cursor_;
   Turns turns_;
-  std::vector<Variant> row_;
+  size_t field_count_ = 0;
   int32_t token_position_ = -1;
   int32_t geometry_type_ = 0;
   Ref<SpatialReference> reference_;

@@ -122,6 +122,20 @@ class NetworkDatasetTest(unittest.TestCase):
 
         run_in_threads(self, work, [temporary_folder(self) for _ in range(2)])
 
+    def test_threads_may_share_a_cursor(self):
+        # Each row goes to exactly one of the threads that read the cursor, whole.
+        fields, attributes = ["EID", "SOURCEOID", "FROMPOSITION", "TOPOSITION"], ["Meters", "Minutes"]
+        alone = sorted(self.network.edge_cursor(fields, attribute_names=attributes))
+        for _ in range(3):
+            cursor = self.network.edge_cursor(fields, attribute_names=attributes)
+            taken = {}
+
+            def work(thread):
+                taken[thread] = list(cursor)
+
+            run_in_threads(self, work, range(4))
+            self.assertEqual(sorted(row for rows in taken.values() for row in rows), alone)
+
     def test_the_csv_files_open_in_gdal(self):
         folder = temporary_folder(self)
         self.network.export_csv_files(folder, travel_mode=self.network.travel_modes["Trucking Time"])

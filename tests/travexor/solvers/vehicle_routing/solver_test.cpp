@@ -395,6 +395,76 @@ TEST(VRPSolver, ARouteWithoutDepotsKeepsTheTimeOfItsOrders) {
             1);
 }
 
+// A route that ends at a depot but has none to start from starts at its first order, so its start times are local to
+// the orders, not to its end depot; where the orders lie in two zones that is ambiguous.
+TEST(VRPSolver, ARouteWithOnlyAnEndDepotStartsInTheTimeOfItsOrders) {
+  static const TestNetwork zones = TwoZones();
+  const auto van_to_vaduz = [](Analysis& fleet) {
+    fleet.UseTravelMode(L"Driving Time");
+    fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+    fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+    const auto start = Variant(OleDate{Date(6, 1, 8)});
+    fleet.AddUnlocated(
+        L"Routes", nullptr,
+        {{L"Name", L"Van"}, {L"EndDepotName", L"Vaduz"}, {L"EarliestStartTime", start}, {L"LatestStartTime", start}});
+  };
+  Analysis london(zones.network(), Make<RZVRPSolver>());
+  van_to_vaduz(london);
+  ASSERT_OK(london.Solve());
+  const Ref<Row> order = london.Rows(L"Orders").front();
+  const Ref<Row> route = london.Rows(L"Routes").front();
+  // 08:00 in London is 07:00 UTC in summer; in Vaduz it would be 06:00.
+  EXPECT_NEAR(order->Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 7), 1e-7);
+  EXPECT_NEAR(order->Value(L"ArriveTime").ToDouble(), Date(6, 1, 8), 1e-7);
+  EXPECT_NEAR(route->Value(L"StartTime").ToDouble(), Date(6, 1, 8), 1e-7);
+  EXPECT_NEAR(route->Value(L"EndTimeUTC").ToDouble(), Date(6, 1, 10), 1e-7);
+  EXPECT_NEAR(route->Value(L"EndTime").ToDouble(), Date(6, 1, 12), 1e-7);
+
+  Analysis both(zones.network(), Make<RZVRPSolver>());
+  van_to_vaduz(both);
+  both.AddPlace(L"Orders", zones, zones.At('A'), {{L"Name", L"Schaan"}});
+  EXPECT_EQ(both.Solve(), vrp_error::kInvalidInput);
+  EXPECT_EQ(both.CountMessages(
+                L"Orders has orders that are in different time zones and Routes has routes with virtual start depots."),
+            1);
+}
+
+// A break may be taken at any depot or order of its route, so the window of a time-window break is local to them all:
+// where they lie in two zones it is ambiguous, unless the input's times are UTC.
+TEST(VRPSolver, RefusesATimeWindowBreakWhereDepotsAndOrdersLieInTwoZones) {
+  static const TestNetwork zones = TwoZones();
+  for (const bool utc : {false, true}) {
+    SCOPED_TRACE(utc);
+    const auto solver = Make<RZVRPSolver>();
+    solver->put_InputDateTimeFieldsAreUTC(utc);
+    Analysis fleet(zones.network(), solver);
+    fleet.UseTravelMode(L"Driving Time");
+    fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+    fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+    const auto start = Variant(OleDate{Date(6, 1, 6)});
+    fleet.AddUnlocated(L"Routes", nullptr,
+                       {{L"Name", L"Van"},
+                        {L"StartDepotName", L"Vaduz"},
+                        {L"EndDepotName", L"Vaduz"},
+                        {L"EarliestStartTime", start},
+                        {L"LatestStartTime", start}});
+    fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                    {L"ServiceTime", 5.0},
+                                    {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 7)})},
+                                    {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 12)})}});
+    const std::wstring ambiguous =
+        L"Depots and Orders have depots and orders that are in different time zones and Breaks has breaks with time "
+        L"windows.";
+    if (utc) {
+      ASSERT_OK(fleet.Solve());
+      EXPECT_EQ(fleet.CountMessages(ambiguous), 0);
+    } else {
+      EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
+      EXPECT_EQ(fleet.CountMessages(ambiguous), 1);
+    }
+  }
+}
+
 // A route whose depots are unknown or unlocated is refused by its own message also where stops keep local times; its
 // start time, which no depot places in a zone, must not fail the solve first.
 TEST(VRPSolver, ARouteWithoutAPlacedDepotIsRefusedOnANetworkOfTimeZones) {

@@ -118,10 +118,11 @@ struct Inputs {
   /// Whether an order allows no U-turn, so that its side is chosen between passes of the engine.
   bool has_no_u_turn_orders = false;
   const DepotInput* DepotById(int32_t id) const;
-  /// Where the orders are: a route without a start depot starts at its first order, so its start times and the times
-  /// of its breaks are local there; where they are local, the orders share one time zone.
+  /// Where the orders are, which share one time zone where times are local: a route without a start depot starts at
+  /// its first order.
   LocationRecord orders_place;
-  /// Where a route's start times and the times of its breaks are local: at its start depot, or else at its orders.
+  /// Where a route's start times are local, and the times of a break of it that has no place of its own: at its start
+  /// depot, or else at its orders.
   const LocationRecord& ClockPlaceOf(const RouteInput& route) const {
     return route.start_depot ? route.start_depot->location : orders_place;
   }

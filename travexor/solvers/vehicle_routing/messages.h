@@ -112,6 +112,10 @@ TRAVEXOR_MESSAGE(8470, VRPHalfOpenWindowStart,
 TRAVEXOR_MESSAGE(8512, VRPInboundAfterOutbound,
                  L"%1 (%2) has an InboundArriveTime value that is later than its OutboundDepartTime value.");
 TRAVEXOR_MESSAGE(8513, VRPValueWithoutOther, L"%1 (%2) has a %3 value but does not have a %4 value.");
+TRAVEXOR_MESSAGE(8531, VRPBreakZoneAmbiguous,
+                 L"%1 and %2 have depots and orders that are in different time zones and %3 has breaks with time "
+                 L"windows.  The time zone for each time-window break is ambiguous since it depends on the location of "
+                 L"the break.");
 TRAVEXOR_MESSAGE(8648, VRPOvertimeStartNotPositive, L"%1 (%2) has a zero or negative OvertimeStartTime value.");
 
 TRAVEXOR_MESSAGE(8636, VRPSpecialtyWithSpace, L"%1 (%2) has a SpecialtyName value that contains white space.");

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <set>
+#include <span>
 
 #include "platform/framework/settings.h"
 #include "platform/geometry/geometry.h"
@@ -150,8 +151,8 @@ struct Reading {
   const EngineCoordinates& coordinates;
   bool any_bad = false;
   int capacity_count = 0;
-  /// Where the times of a route without depots are local: at its orders, which share one time zone.
-  LocationRecord orders_place;
+  /// The depots and the orders, whose time zone the windows of breaks are local to.
+  std::vector<LocationRecord> depot_and_order_places;
   double SecondsPerField() const { return settings.SecondsPerTimeUnit(); }
 };
 
@@ -285,9 +286,9 @@ struct PendingOrder {
 };
 
 struct PendingRoute {
-  double earliest_start = 0;  ///< UTC; as given, until the orders are read, on a route without depots.
+  double earliest_start = 0;  ///< UTC; as given, until the orders are read, on a route without a start depot.
   double latest_start = 0;
-  /// Without depots, the route starts at its first order: its start times are local to the orders.
+  /// Without a start depot, the route starts at its first order: its start times are local to the orders.
   bool starts_at_orders = false;
   double start_service = 0;
   double end_service = 0;
@@ -410,12 +411,16 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   return pending;
 }
 
-/// The start times of the routes without depots are local to the orders, which must share a time zone at them; so are
-/// the windows of their breaks.
+/// The start times of the routes without a start depot are local to the orders, which must share a time zone at them.
 void PlaceStartsAtOrders(Reading& reading, std::vector<PendingRoute>& routes) {
   std::vector<LocationRecord> places;
   for (const OrderInput& order : reading.inputs.orders) places.push_back(order.location);
-  if (!places.empty()) reading.orders_place = places.front();
+  if (!places.empty()) reading.inputs.orders_place = places.front();
+  // A depot without an element is refused elsewhere.
+  for (const DepotInput& depot : reading.inputs.depots) {
+    if (depot.location.HasElement()) reading.depot_and_order_places.push_back(depot.location);
+  }
+  reading.depot_and_order_places.insert(reading.depot_and_order_places.end(), places.begin(), places.end());
   bool ambiguous = false;
   for (PendingRoute& route : routes) {
     if (!route.starts_at_orders) continue;
@@ -458,8 +463,8 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     route.start_depot = depot(L"StartDepotName", Message::VrpUnknownStartDepot);
     route.end_depot = depot(L"EndDepotName", Message::VrpUnknownEndDepot);
     PendingRoute limits;
-    limits.starts_at_orders = !route.clock_depot();
-    const LocationRecord at = route.clock_depot() ? route.clock_depot()->location : LocationRecord{};
+    limits.starts_at_orders = !route.start_depot;
+    const LocationRecord at = route.start_depot ? route.start_depot->location : LocationRecord{};
     const auto start_time = [&](std::wstring_view field, double fallback) {
       const double value = reader.Number(field).value_or(fallback);
       if (limits.starts_at_orders) return value;
@@ -804,6 +809,7 @@ void AddBreaks(Reading& reading) {
   };
   std::map<int32_t, std::map<int32_t, Listed>> by_route;  // route -> precedence -> break
   std::optional<KindOfRow> class_kind;
+  bool breaks_ambiguous = false;
   ForEachRow(reading, kBreaksClass, [&](RowReader& reader) {
     const RouteInput* route = FindRouteOfRow(inputs, reader);
     if (!route) return;
@@ -816,7 +822,17 @@ void AddBreaks(Reading& reading) {
     const std::optional<double> duration = reader.Duration(L"ServiceTime", field_seconds);
     if (!duration || *duration <= 0) return reader.RefuseRow(Message::VRPServiceTimeNotPositive);
     engine_break.duration = reading.clock.Duration(*duration);
-    const LocationRecord at = route->clock_depot() ? route->clock_depot()->location : reading.orders_place;
+    // Where a break is taken depends on the solution, so its window is local to all the depots and orders, which must
+    // share a time zone then.
+    const std::span<const LocationRecord> places = reading.depot_and_order_places;
+    for (const std::wstring_view field : {L"TimeWindowStart", L"TimeWindowEnd"}) {
+      const std::optional<double> value = reader.Number(field);
+      if (value && !reading.clock.ToUtcShared(*value, kRoutesClass, places)) {
+        breaks_ambiguous = true;
+        return;
+      }
+    }
+    const LocationRecord at = places.empty() ? LocationRecord{} : places.front();
     const PendingWindow window{
         .first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kRoutesClass, at),
         .max_violation = reader.Duration(L"MaxViolationTime", field_seconds)};
@@ -855,6 +871,13 @@ void AddBreaks(Reading& reading) {
                                                     std::to_wstring(listed->second.engine_break.id)));
     }
   });
+  if (breaks_ambiguous) {
+    reading.session.messages().AddWarning(
+        Message::VRPBreakZoneAmbiguous(std::wstring(kDepotsClass), std::wstring(kOrdersClass),
+                                       std::wstring(kBreaksClass)),
+        E_FAIL);
+    reading.any_bad = true;
+  }
   for (auto& [route_id, breaks] : by_route) {
     VRP::Route& route = *problem.find_route(route_id);
     RouteInput& input = *inputs.RouteById(route_id);

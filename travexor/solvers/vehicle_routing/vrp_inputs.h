@@ -60,8 +60,6 @@ struct RouteInput {
   std::wstring name;
   const DepotInput* start_depot = nullptr;
   const DepotInput* end_depot = nullptr;
-  /// Where its times are local: its start depot, or else its end depot.
-  const DepotInput* clock_depot() const { return start_depot ? start_depot : end_depot; }
   /// In the order of their Precedence, as the engine route has them.
   std::vector<SequencedBreak> breaks;
   /// The ViolatedConstraint codes that its empty state or its pre-assignment breaks; 0 while it has none. A route
@@ -120,6 +118,14 @@ struct Inputs {
   /// Whether an order allows no U-turn, so that its side is chosen between passes of the engine.
   bool has_no_u_turn_orders = false;
   const DepotInput* DepotById(int32_t id) const;
+  /// Where the orders are, which share one time zone where times are local: a route without a start depot starts at
+  /// its first order.
+  LocationRecord orders_place;
+  /// Where a route's start times are local, and the times of a break of it that has no place of its own: at its start
+  /// depot, or else at its orders.
+  const LocationRecord& ClockPlaceOf(const RouteInput& route) const {
+    return route.start_depot ? route.start_depot->location : orders_place;
+  }
 };
 
 /// Where the costs between the depots and orders come from.

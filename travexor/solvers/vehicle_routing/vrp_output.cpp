@@ -207,8 +207,7 @@ void RouteCopy::WriteBreak(const VRP::Stop_export& stop, const RouteInput& route
     WriteTiming(writer, place->second.class_name, place->second.location, Violations::kWritten);
     if (place->second.point) row->SetShape(place->second.point);
   } else {
-    const LocationRecord at = route.clock_depot() ? route.clock_depot()->location : LocationRecord{};
-    WriteTiming(writer, kRoutesClass, at, Violations::kWritten);
+    WriteTiming(writer, kRoutesClass, inputs_.ClockPlaceOf(route), Violations::kWritten);
   }
   row->Store();
   break_service_ += clock_.ToField(stop.service_time);

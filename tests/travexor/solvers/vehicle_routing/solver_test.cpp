@@ -361,6 +361,18 @@ TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
   EXPECT_NEAR(at(route, L"StartTime"), Date(3, 29, 0, 30), 1e-7);
 }
 
+// An order at `other`, in the other zone than those of `fleet`, makes the start times of a route without a start
+// depot ambiguous.
+void ExpectStartZoneAmbiguous(const TestNetwork& zones, const std::function<void(Analysis&)>& fleet, char other) {
+  Analysis both(zones.network(), Make<RZVRPSolver>());
+  fleet(both);
+  both.AddPlace(L"Orders", zones, zones.At(other), {{L"Name", L"Elsewhere"}});
+  EXPECT_EQ(both.Solve(), vrp_error::kInvalidInput);
+  EXPECT_EQ(both.CountMessages(
+                L"Orders has orders that are in different time zones and Routes has routes with virtual start depots."),
+            1);
+}
+
 // A route without depots starts where its first order is, so its times and those of its breaks are local to the
 // orders; when they lie in two zones that is ambiguous, and the input is refused.
 TEST(VRPSolver, ARouteWithoutDepotsKeepsTheTimeOfItsOrders) {
@@ -386,13 +398,66 @@ TEST(VRPSolver, ARouteWithoutDepotsKeepsTheTimeOfItsOrders) {
   EXPECT_NEAR(vaduz.Rows(L"Routes").front()->Value(L"StartTime").ToDouble(), Date(6, 1, 8), 1e-7);
   EXPECT_NEAR(vaduz.Rows(L"Breaks").front()->Value(L"DepartTimeUTC").ToDouble(), Date(6, 1, 7, 5), 1e-7);
 
-  Analysis both(zones.network(), Make<RZVRPSolver>());
-  van_at_vaduz(both);
-  both.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
-  EXPECT_EQ(both.Solve(), vrp_error::kInvalidInput);
-  EXPECT_EQ(both.CountMessages(
-                L"Orders has orders that are in different time zones and Routes has routes with virtual start depots."),
-            1);
+  ExpectStartZoneAmbiguous(zones, van_at_vaduz, 'C');
+}
+
+// A route that ends at a depot but has none to start from starts at its first order, so its start times are local to
+// the orders, not to its end depot; where the orders lie in two zones that is ambiguous.
+TEST(VRPSolver, ARouteWithOnlyAnEndDepotStartsInTheTimeOfItsOrders) {
+  static const TestNetwork zones = TwoZones();
+  const auto van_to_vaduz = [](Analysis& fleet) {
+    fleet.UseTravelMode(L"Driving Time");
+    fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+    fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+    const auto start = Variant(OleDate{Date(6, 1, 8)});
+    fleet.AddUnlocated(
+        L"Routes", nullptr,
+        {{L"Name", L"Van"}, {L"EndDepotName", L"Vaduz"}, {L"EarliestStartTime", start}, {L"LatestStartTime", start}});
+  };
+  Analysis london(zones.network(), Make<RZVRPSolver>());
+  van_to_vaduz(london);
+  ASSERT_OK(london.Solve());
+  const Ref<Row> order = london.Rows(L"Orders").front();
+  const Ref<Row> route = london.Rows(L"Routes").front();
+  // 08:00 in London is 07:00 UTC in summer; in Vaduz it would be 06:00. The drive back takes three hours.
+  const std::tuple<const Ref<Row>&, std::wstring_view, double> kTimes[] = {{order, L"ArriveTimeUTC", Date(6, 1, 7)},
+                                                                           {order, L"ArriveTime", Date(6, 1, 8)},
+                                                                           {route, L"StartTime", Date(6, 1, 8)},
+                                                                           {route, L"EndTimeUTC", Date(6, 1, 10)},
+                                                                           {route, L"EndTime", Date(6, 1, 12)}};
+  for (const auto& [row, field, date] : kTimes)
+    EXPECT_NEAR(row->Value(field).ToDouble(), date, 1e-7) << std::wstring(field);
+
+  ExpectStartZoneAmbiguous(zones, van_to_vaduz, 'A');
+}
+
+// A break may be taken at any depot or order of its route, so the window of a time-window break is local to them all:
+// where they lie in two zones it is ambiguous, unless the input's times are UTC.
+TEST(VRPSolver, RefusesATimeWindowBreakWhereDepotsAndOrdersLieInTwoZones) {
+  static const TestNetwork zones = TwoZones();
+  for (const bool utc : {false, true}) {
+    SCOPED_TRACE(utc);
+    const auto solver = Make<RZVRPSolver>();
+    solver->put_InputDateTimeFieldsAreUTC(utc);
+    Analysis fleet(zones.network(), solver);
+    fleet.UseTravelMode(L"Driving Time");
+    fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+    fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+    fleet.AddUnlocated(L"Routes", nullptr, {{L"Name", L"Van"}, {L"StartDepotName", L"Vaduz"}});
+    // From 09:00 to 12:00.
+    fleet.table(L"Breaks")->Insert(
+        {{L"RouteName", L"Van"}, {L"ServiceTime", 5.0}, {L"TimeWindowStart", 0.375}, {L"TimeWindowEnd", 0.5}});
+    const std::wstring ambiguous =
+        L"Depots and Orders have depots and orders that are in different time zones and Breaks has breaks with time "
+        L"windows.";
+    if (utc) {
+      ASSERT_OK(fleet.Solve());
+      EXPECT_EQ(fleet.CountMessages(ambiguous), 0);
+    } else {
+      EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
+      EXPECT_EQ(fleet.CountMessages(ambiguous), 1);
+    }
+  }
 }
 
 // A route whose depots are unknown or unlocated is refused by its own message also where stops keep local times; its

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -38,14 +40,15 @@ namespace web = boost::beast::http;
 using boost::asio::ip::tcp;
 
 constexpr std::string_view kJsonContentType = "application/json; charset=utf-8";
-/// A keep-alive connection that stays silent this long is closed, so that it does not hold its worker.
-constexpr int kIdleSeconds = 5;
 /// What a request for an address that the server does not serve fails with: the file is not found.
 constexpr HRESULT kNothingHere = static_cast<HRESULT>(0x80070002);
 
+/// A line of the log as it is written, naming the worker.
+std::string LogLine(std::wstring_view line) { return ToUtf8(Format(L"[{}] {}\n", getpid(), line)); }
+
 /// One write for each line, so that the lines of workers that log at once do not run into one another.
 void Log(std::wstring_view line) {
-  const std::string text = ToUtf8(Format(L"[{}] {}\n", getpid(), line));
+  const std::string text = LogLine(line);
   (void)!write(STDERR_FILENO, text.data(), text.size());
 }
 
@@ -316,12 +319,80 @@ HttpReply ServiceRouter::AnswerOutputFile(std::string_view below) {
 
 namespace {
 
+/// A time to wait as poll takes it.
+int PollMilliseconds(std::chrono::milliseconds wait) {
+  return static_cast<int>(std::clamp<int64_t>(wait.count(), 0, INT32_MAX));
+}
+
+/// How sending to a client ended.
+enum class Sent { whole, client_gone, client_stalled };
+
+/// Sends `parts` one after the other, as fast as the client takes them, and gives up once the client has taken
+/// nothing for `idle_ms`: one that does not read must not hold the worker, while a slow one still gets all. Whether the
+/// socket blocks does not matter. Calls only what a signal handler may.
+Sent SendWhole(int socket, iovec* parts, size_t count, int idle_ms) {
+  while (count > 0) {
+    if (parts->iov_len == 0) {
+      ++parts;
+      --count;
+      continue;
+    }
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = count;
+    // A client that has gone must not end the worker by SIGPIPE.
+    const ssize_t sent = sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      for (size_t left = static_cast<size_t>(sent); left > 0;) {
+        const size_t taken = std::min(left, parts->iov_len);
+        parts->iov_base = static_cast<char*>(parts->iov_base) + taken;
+        parts->iov_len -= taken;
+        left -= taken;
+        if (parts->iov_len == 0) {
+          ++parts;
+          --count;
+        }
+      }
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Sent::client_gone;
+    pollfd waiting{.fd = socket, .events = POLLOUT, .revents = 0};
+    const int ready = poll(&waiting, 1, idle_ms);
+    if (ready == 0) return Sent::client_stalled;
+    if (ready < 0 && errno != EINTR) return Sent::client_gone;
+  }
+  return Sent::whole;
+}
+
+/// What the log says of a client that stopped taking its answer.
+std::wstring StalledClientLine(std::chrono::milliseconds idle_limit) {
+  return Format(L"a client took nothing of its answer for {} ms; its connection is closed", idle_limit.count());
+}
+
+/// The bytes of an answer's status line and headers.
+std::string HeaderBytes(const web::response<web::string_body>& answer) {
+  std::ostringstream bytes;
+  bytes << answer.base();
+  return bytes.str();
+}
+
+/// Sends a whole answer, giving up on a client that takes none of it for `idle_limit`; the log says so. Whether
+/// the client got it all.
+bool SendAnswer(tcp::socket& socket, web::response<web::string_body>& answer, std::chrono::milliseconds idle_limit) {
+  std::string header = HeaderBytes(answer);
+  std::array<iovec, 2> parts{{{header.data(), header.size()}, {answer.body().data(), answer.body().size()}}};
+  const Sent sent = SendWhole(socket.native_handle(), parts.data(), parts.size(), PollMilliseconds(idle_limit));
+  if (sent == Sent::client_stalled) Log(StalledClientLine(idle_limit));
+  return sent == Sent::whole;
+}
+
 /// Whether the client sends its next request before the connection has been idle too long. The socket's own receive
 /// timeout cannot do this: a blocking read that times out goes on waiting without one.
-bool NextRequestArrives(tcp::socket& socket, const beast::flat_buffer& buffer) {
+bool NextRequestArrives(tcp::socket& socket, const beast::flat_buffer& buffer, std::chrono::milliseconds idle_limit) {
   if (buffer.size() > 0) return true;
   pollfd waiting{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
-  return poll(&waiting, 1, kIdleSeconds * 1000) > 0;
+  return poll(&waiting, 1, PollMilliseconds(idle_limit)) > 0;
 }
 
 /// Reads one request whole, or fails with `beast::error::timeout` when it has not all come within `limit`: a client
@@ -352,18 +423,23 @@ void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, web::request_p
 /// once the request is handled.
 volatile std::sig_atomic_t timed_socket = -1;
 volatile std::sig_atomic_t timed_soap = 0;
+/// How long its client may take nothing of that answer, and what the log then says.
+volatile std::sig_atomic_t timed_idle_ms = 0;
+std::string timed_stalled_line;
 std::string time_out_answer;
 std::string soap_time_out_answer;
 
-/// Writes a whole answer to the connection of the request in hand, if any, as far as its client takes it.
+/// Writes a whole answer to the connection of the request in hand, if any, as far as its client takes it. Safe in a
+/// signal handler.
 void SendToTimedSocket(const std::string& answer) {
   const int socket = timed_socket;
-  for (size_t written = 0; socket >= 0 && written < answer.size();) {
-    // A client that has gone must not end the worker by SIGPIPE before it says why it ends.
-    const ssize_t part = send(socket, answer.data() + written, answer.size() - written, MSG_NOSIGNAL);
-    if (part <= 0) break;
-    written += static_cast<size_t>(part);
+  if (socket < 0) return;
+  const int saved_errno = errno;
+  iovec part{const_cast<char*>(answer.data()), answer.size()};
+  if (SendWhole(socket, &part, 1, timed_idle_ms) == Sent::client_stalled) {
+    (void)!write(STDERR_FILENO, timed_stalled_line.data(), timed_stalled_line.size());
   }
+  errno = saved_errno;
 }
 
 /// The bytes of an answer with status 503 after which the connection closes.
@@ -374,9 +450,7 @@ std::string UnavailableAnswer(std::string_view content_type, std::string body) {
   answer.body() = std::move(body);
   answer.keep_alive(false);
   answer.prepare_payload();
-  std::ostringstream bytes;
-  bytes << answer;
-  return bytes.str();
+  return HeaderBytes(answer) + answer.body();
 }
 
 void AnswerTimedOutRequest(int signal_number) {
@@ -394,10 +468,10 @@ bool IsSoapRequest(const web::request_parser<web::string_body>& parser, const Se
 
 /// Reads and drops what the client still sends, for a while, before the connection closes: closing with its request
 /// unread would reset the connection, and a client still sending would lose the answer.
-void DrainBeforeClosing(tcp::socket& socket) {
+void DrainBeforeClosing(tcp::socket& socket, std::chrono::milliseconds idle_limit) {
   beast::error_code error;
   socket.shutdown(tcp::socket::shutdown_send, error);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kIdleSeconds);
+  const auto deadline = std::chrono::steady_clock::now() + idle_limit;
   std::array<char, 65536> dropped;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -408,42 +482,41 @@ void DrainBeforeClosing(tcp::socket& socket) {
 }
 
 /// Answers a request that was not read whole with an error body, before the connection closes.
-void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool soap) {
+void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool soap,
+            std::chrono::milliseconds idle_limit) {
   web::response<web::string_body> refusal{status, 11};
   refusal.set(web::field::content_type, std::string(soap ? kSoapContentType : kJsonContentType));
   refusal.body() = soap ? WriteSoapFault(true, E_INVALIDARG, reason)
                         : RestErrorAnswer(static_cast<int>(status), E_INVALIDARG, reason).body.ToUtf8();
   refusal.keep_alive(false);
   refusal.prepare_payload();
-  beast::error_code error;
-  web::write(socket, refusal, error);
-  if (!error) DrainBeforeClosing(socket);
+  if (SendAnswer(socket, refusal, idle_limit)) DrainBeforeClosing(socket, idle_limit);
 }
 
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
   const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
   beast::flat_buffer buffer;
   for (;;) {
-    if (!NextRequestArrives(socket, buffer)) return;
+    if (!NextRequestArrives(socket, buffer, config.idle_limit)) return;
     web::request_parser<web::string_body> parser;
     parser.body_limit(config.max_request_bytes);
     beast::error_code error;
     ReadRequest(socket, buffer, parser, config.request_time_limit, error);
     if (error == beast::error::timeout) {
       Refuse(socket, web::status::request_timeout, L"The request did not arrive whole within the server's time limit.",
-             IsSoapRequest(parser, config));
+             IsSoapRequest(parser, config), config.idle_limit);
       return;
     }
     if (error == web::error::body_limit) {
       Refuse(socket, web::status::payload_too_large, L"The request is larger than this server takes.",
-             IsSoapRequest(parser, config));
+             IsSoapRequest(parser, config), config.idle_limit);
       return;
     }
     if (error == web::error::header_limit) {
       Refuse(socket, web::status::request_header_fields_too_large,
              L"The request's address and headers are longer than this server takes. Send the parameters as the "
              L"form body of a POST.",
-             IsSoapRequest(parser, config));
+             IsSoapRequest(parser, config), config.idle_limit);
       return;
     }
     if (error) return;
@@ -460,9 +533,9 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     }
     call.forwarded_proto = std::string(request["X-Forwarded-Proto"]);
     call.body = request.body();
-    AnswerTimeOutOn(socket.native_handle(), IsSoapRequest(parser, config));
+    AnswerTimeOutOn(socket.native_handle(), IsSoapRequest(parser, config), config.idle_limit);
     alarm(static_cast<unsigned>(limit_seconds));
-    const HttpReply reply = router.Handle(call);
+    HttpReply reply = router.Handle(call);
     alarm(0);
     AnswerTimeOutOn(-1);
     // The solve went on with the default of each setting that it could not use; the administrator hears of it once.
@@ -472,16 +545,15 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     response.set(web::field::content_type, reply.content_type);
     // A worker that ran out of memory serves no further request, on this connection or another.
     response.keep_alive(request.keep_alive() && !router.RanOutOfMemory());
-    response.body() = reply.body;
+    response.body() = std::move(reply.body);
     response.prepare_payload();
-    web::write(socket, response, error);
-    if (error || !response.keep_alive()) return;
+    if (!SendAnswer(socket, response, config.idle_limit) || !response.keep_alive()) return;
   }
 }
 
 }  // namespace
 
-void AnswerTimeOutOn(int socket, bool soap) {
+void AnswerTimeOutOn(int socket, bool soap, std::chrono::milliseconds idle_limit) {
   if (time_out_answer.empty()) {
     constexpr std::wstring_view kReason = L"The request ran past the server's time limit and was ended.";
     time_out_answer = UnavailableAnswer(kJsonContentType, RestErrorAnswer(503, E_ABORT, kReason).body.ToUtf8());
@@ -489,6 +561,10 @@ void AnswerTimeOutOn(int socket, bool soap) {
     struct sigaction handler {};
     handler.sa_handler = AnswerTimedOutRequest;
     sigaction(SIGALRM, &handler, nullptr);
+  }
+  if (socket >= 0) {
+    timed_stalled_line = LogLine(StalledClientLine(idle_limit));
+    timed_idle_ms = PollMilliseconds(idle_limit);
   }
   timed_soap = soap ? 1 : 0;
   timed_socket = socket;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,8 +73,9 @@ inline constexpr std::wstring_view kOutOfMemoryReason =
 inline constexpr int kRequestGraceSeconds = 5;
 
 /// From now on a request that outlives its time, which SIGALRM tells, is answered on `socket` with status 503 before
-/// the worker ends by that signal, as a SOAP fault when `soap`; -1 answers no one.
-void AnswerTimeOutOn(int socket, bool soap = false);
+/// the worker ends by that signal, as a SOAP fault when `soap`; -1 answers no one. A client that takes nothing of that
+/// answer for `idle_limit` is given up.
+void AnswerTimeOutOn(int socket, bool soap = false, std::chrono::milliseconds idle_limit = kIdleLimit);
 
 /// Answers the request in hand, if any, with status 503, `code` and `reason` in its client's form, and ends the worker
 /// with `exit_status`: for a server object that must not serve on.

@@ -34,6 +34,9 @@ struct KnownUser {
   std::vector<std::wstring> privileges;
 };
 
+/// How long a connection may stay idle before it is closed.
+inline constexpr std::chrono::milliseconds kIdleLimit{5'000};
+
 struct ServerConfig {
   uint16_t port = 0;
   /// The part of the URL before "/rest/services", such as "/travexor"; empty for none.
@@ -44,6 +47,9 @@ struct ServerConfig {
   /// A request that takes longer is cancelled; one that will not stop ends its worker, which is then replaced.
   std::chrono::milliseconds request_time_limit{60'000};
   size_t max_request_bytes = 8u << 20;
+  /// A connection on which nothing moves for this long is closed, so that it does not hold its worker: one whose client
+  /// sends no next request, or takes none of its answer, or sends on for so long after a refusal.
+  std::chrono::milliseconds idle_limit = kIdleLimit;
   /// Hosts from which inputs given by URL may be fetched; none when empty.
   std::vector<std::wstring> fetch_hosts;
   /// Users by token, from the file that the configuration names.

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string_view>
+#include <thread>
 
 #include "hosts/server/published_server.h"
 
@@ -37,7 +38,11 @@ Ending WorkerThatEnds(const std::function<void(int socket)>& end, bool client_go
   }
   close(ends[1]);
   Ending ending;
-  waitpid(worker, &ending.status, 0);
+  // A worker stuck in its ending is ended, and reads as ended by SIGKILL.
+  for (int waited_ms = 0; waitpid(worker, &ending.status, WNOHANG) == 0; waited_ms += 10) {
+    if (waited_ms == 10'000) kill(worker, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   if (client_gone) return ending;
   char buffer[512];
   for (ssize_t part; (part = read(ends[0], buffer, sizeof buffer)) > 0;) ending.answer.append(buffer, part);
@@ -45,11 +50,22 @@ Ending WorkerThatEnds(const std::function<void(int socket)>& end, bool client_go
   return ending;
 }
 
-/// How a worker whose request outlives its time ends: it answers on its end if `answered`.
-Ending RequestThatOutlivesItsTime(bool answered, bool client_gone = false, bool soap = false) {
+/// Fills the buffers of a connection whose other end reads nothing, and answers what it sent.
+std::string FillUnread(int socket) {
+  const std::string part(4096, 'x');
+  std::string sent;
+  for (ssize_t taken; (taken = send(socket, part.data(), part.size(), MSG_DONTWAIT)) > 0;) sent.append(part, 0, taken);
+  return sent;
+}
+
+/// How a worker whose request outlives its time ends: it answers on its end if `answered`. The client has read
+/// nothing of an earlier answer when `unread`, and gives up on it after a short while.
+Ending RequestThatOutlivesItsTime(bool answered, bool client_gone = false, bool soap = false,
+                                  std::string* unread = nullptr) {
   return WorkerThatEnds(
       [&](int socket) {
-        AnswerTimeOutOn(socket, soap);
+        if (unread) *unread = FillUnread(socket);
+        AnswerTimeOutOn(socket, soap, std::chrono::milliseconds(100));
         if (!answered) AnswerTimeOutOn(-1);
         raise(SIGALRM);
       },
@@ -81,6 +97,14 @@ TEST(AnswerTimeOutOn, TellsTheClientThatItsRequestRanPastTheTimeLimit) {
   const Ending hung_up = RequestThatOutlivesItsTime(true, true);
   EXPECT_TRUE(WIFSIGNALED(hung_up.status) && WTERMSIG(hung_up.status) == SIGALRM)
       << (WIFSIGNALED(hung_up.status) ? strsignal(WTERMSIG(hung_up.status)) : "not signalled");
+
+  // Nor does one that reads nothing: the worker gives up on it and ends all the same.
+  std::string unread;
+  const Ending not_reading = RequestThatOutlivesItsTime(true, false, false, &unread);
+  EXPECT_TRUE(WIFSIGNALED(not_reading.status) && WTERMSIG(not_reading.status) == SIGALRM)
+      << (WIFSIGNALED(not_reading.status) ? strsignal(WTERMSIG(not_reading.status)) : "not signalled");
+  EXPECT_TRUE(not_reading.answer.starts_with(std::string(4096, 'x'))) << not_reading.answer.substr(0, 100);
+  EXPECT_EQ(not_reading.answer.find("HTTP/1.1 503"), std::string::npos);
 }
 
 TEST(ServiceHost, AnswersTheRequestInHandBeforeItsServerObjectEndsTheWorker) {
@@ -157,54 +181,136 @@ TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd)
   EXPECT_NE(told.find("0x8007000E"), std::string::npos) << told;
 }
 
-/// What a client reads until the worker closes the connection, for ten seconds at the most.
-std::string ReadUntilClosed(int client) {
+/// What a client reads until the worker closes the connection, waiting ten seconds at the most for each part and
+/// `pause` after it.
+std::string ReadUntilClosed(int client, std::chrono::milliseconds pause = {}) {
   const timeval wait{.tv_sec = 10, .tv_usec = 0};
   setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   std::string answer;
   char buffer[4096];
-  for (ssize_t part; (part = recv(client, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, part);
+  for (ssize_t part; (part = recv(client, buffer, sizeof buffer, 0)) > 0;) {
+    answer.append(buffer, part);
+    std::this_thread::sleep_for(pause);
+  }
   return answer;
 }
 
-TEST(RunWorker, AnswersAClientThatStopsPartwayThroughItsRequestAndServesTheNext) {
-  const int listening = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listening, 4), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const pid_t worker = fork();
-  if (worker == 0) {
-    ServerConfig config;
-    config.request_time_limit = std::chrono::milliseconds(300);
-    ServiceRouter router(config);
-    RunWorker(listening, router, config);
+/// A worker that serves on a port of the loopback address, each connection that it accepts sending through a buffer of
+/// `send_buffer` bytes when given; it ends with the test, which can read its log.
+class Worker {
+ public:
+  explicit Worker(const ServerConfig& config, int send_buffer = 0) {
+    listening_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (send_buffer > 0) setsockopt(listening_, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+    address_.sin_family = AF_INET;
+    address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(listening_, reinterpret_cast<sockaddr*>(&address_), sizeof address_), 0);
+    EXPECT_EQ(listen(listening_, 4), 0);
+    socklen_t length = sizeof address_;
+    EXPECT_EQ(getsockname(listening_, reinterpret_cast<sockaddr*>(&address_), &length), 0);
+    EXPECT_EQ(pipe(log_), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(log_[1], STDERR_FILENO);
+      ServiceRouter router(config);
+      RunWorker(listening_, router, config);
+    }
+    close(log_[1]);
   }
-  const auto client_sending = [&](std::string_view text) {
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() {
+    Stop();
+    close(log_[0]);
+    close(listening_);
+  }
+
+  /// A client that has sent `text`, receiving through a buffer of `receive_buffer` bytes when given.
+  int ClientSending(std::string_view text, int receive_buffer = 0) const {
     const int client = socket(AF_INET, SOCK_STREAM, 0);
-    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (receive_buffer > 0) setsockopt(client, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    EXPECT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&address_), sizeof address_), 0);
     EXPECT_EQ(send(client, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
     return client;
-  };
+  }
+
+  /// Ends the worker and answers what it logged.
+  std::string Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = 0;
+    }
+    std::string log;
+    char buffer[4096];
+    for (ssize_t part; (part = read(log_[0], buffer, sizeof buffer)) > 0;) log.append(buffer, part);
+    return log;
+  }
+
+ private:
+  int listening_ = -1;
+  sockaddr_in address_{};
+  int log_[2] = {-1, -1};
+  pid_t pid_ = 0;
+};
+
+TEST(RunWorker, AnswersAClientThatStopsPartwayThroughItsRequestAndServesTheNext) {
+  ServerConfig config;
+  config.request_time_limit = std::chrono::milliseconds(300);
+  Worker worker(config);
   // One client stops within its headers, the other within its body; neither closes its connection.
   for (const std::string_view part : {"POST /arcgis/rest/services/x HTTP/1.1\r\nHost: here\r\n",
                                       "POST /arcgis/rest/services/x HTTP/1.1\r\nHost: here\r\nContent-Length: "
                                       "100\r\n\r\nstops="}) {
-    const int slow = client_sending(part);
+    const int slow = worker.ClientSending(part);
     const std::string answer = ReadUntilClosed(slow);
     close(slow);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 408")) << answer;
     EXPECT_NE(answer.find("did not arrive whole within the server's time limit"), std::string::npos) << answer;
   }
-  const int next = client_sending("GET /elsewhere HTTP/1.1\r\nHost: here\r\nConnection: close\r\n\r\n");
+  const int next = worker.ClientSending("GET /elsewhere HTTP/1.1\r\nHost: here\r\nConnection: close\r\n\r\n");
   EXPECT_NE(ReadUntilClosed(next).find("There is nothing at this address."), std::string::npos);
   close(next);
-  kill(worker, SIGTERM);
-  waitpid(worker, nullptr, 0);
-  close(listening);
+}
+
+TEST(RunWorker, GivesUpOnAClientThatTakesNoneOfItsAnswersYetServesASlowReaderWhole) {
+  ServerConfig config;
+  config.idle_limit = std::chrono::milliseconds(400);
+  constexpr int kBuffer = 4096;
+  Worker worker(config, kBuffer);
+  // Each answer names the service that is not there, some 7 KB; a client asks for several before it reads any.
+  std::string name(7000, 'n');
+  for (size_t i = 0; i < name.size(); i += 100) name[i] = static_cast<char>('a' + i / 100 % 26);
+  const auto asking = [&](int count) {
+    std::string requests;
+    for (int i = 1; i <= count; ++i) {
+      requests += "GET /rest/services/" + name + "/RZServer HTTP/1.1\r\nHost: here\r\n";
+      requests += i == count ? "Connection: close\r\n\r\n" : "\r\n";
+    }
+    return requests;
+  };
+  const auto answers_in = [&](const std::string& text) {
+    int count = 0;
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++count;
+    return count;
+  };
+
+  // This client reads nothing of answers that fill its connection many times over; the next is served all the same.
+  const int stalled = worker.ClientSending(asking(32), kBuffer);
+  const int slow = worker.ClientSending(asking(12), kBuffer);
+  // It reads a little at a time, for longer than the worker waits on a client that takes nothing.
+  const std::string answer = ReadUntilClosed(slow, std::chrono::milliseconds(40));
+  close(slow);
+  EXPECT_EQ(answers_in(answer), 12) << answer.size();
+  EXPECT_TRUE(answer.ends_with("}")) << answer.substr(answer.size() - std::min<size_t>(answer.size(), 200));
+
+  // The one that read nothing has lost the rest of its answers.
+  EXPECT_LT(answers_in(ReadUntilClosed(stalled)), 32);
+  close(stalled);
+  const std::string log = worker.Stop();
+  EXPECT_NE(log.find("a client took nothing of its answer for 400 ms; its connection is closed"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("took nothing", log.find("took nothing") + 1), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1116,7 +1116,8 @@ void GPRZRouteAndDirectionsSolverBase::SetRouteDefaults() {
   Check(put_DirectionsLanguage(L"en"));
   Check(put_DirectionsDistanceUnits(distance_units_));
   Check(put_ReturnDirections(false));
-  allow_save_route_data_ = true;
+  // On a service, route data is saved only when the script asks for it.
+  allow_save_route_data_ = !IsService();
 }
 
 void GPRZRouteAndDirectionsSolverBase::FinishResult(GPRZSolverResultBase& result) {

@@ -74,6 +74,7 @@ BEHAVIOURS = {
     "old_version": {"rest_version": "10.8", "data_file": "zip"},
     "newer_field_types": {"rest_version": 11.2},
     "task_without_stops": {"missing_inputs": ("Stops",)},
+    "task_without_route_turns": {"missing_inputs": ("Populate_Route_Turns",)},
     "hostile_zip": {"rest_version": "10.8", "data_file": "hostile_zip"},
     "hostile_url": {"rest_version": "10.8", "data_file": "hostile_url"},
     "no_helper_services": {"helper_services": ("routingUtilities",)},
@@ -142,6 +143,8 @@ ROUTE_PARAMETERS = [
              "Output_Network_Analysis_Layer", "Output_Route_Data", PACKAGE),
     # After the outputs, so that the inputs that the other tasks share keep their places.
     value_input("Populate_Route_Edges", "GPBoolean", False),
+    value_input("Populate_Route_Junctions", "GPBoolean", False),
+    value_input("Populate_Route_Turns", "GPBoolean", False),
 ]
 
 ECHO_PARAMETERS = [

@@ -300,6 +300,28 @@ TEST(RouteSolverObject, GivesTheEdgesJunctionsAndTurnsThatItsRoutesPass) {
   EXPECT_EQ(Get(result, &IGPRZResultOutputs::get_Count, kEdges), 3) << "an earlier result keeps its own edges";
 }
 
+TEST(RouteSolverObject, GivesTheCostsOfOtherAttributesOfTraversedElementsAmongTheirOwnFields) {
+  constexpr int32_t kEdges = static_cast<int32_t>(RouteOutput::kRouteEdges);
+  std::array<double, 24> unchanged;
+  unchanged.fill(1.0);
+  const TestNetwork town = Streets(kTown).Traffic("ABC", unchanged).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->put_AccumulateAttributeNames(Make<StringArray>(std::vector<std::wstring>{L"TravelTime"})));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AC"), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  // The element class's own fields come first, in its order, the accumulated costs among them.
+  const std::vector<std::wstring> names = Get(result, &IGPRZResultOutputs::get_FieldNames, kEdges)->Items();
+  const auto at = [&](std::wstring_view name) { return std::ranges::find(names, name) - names.begin(); };
+  const auto source_name = at(L"SourceName");
+  ASSERT_LT(source_name, std::ssize(names));
+  EXPECT_LT(at(L"Attr_TravelTime"), source_name);
+  EXPECT_LT(at(L"Cumul_TravelTime"), source_name);
+  EXPECT_LT(at(L"RouteEdgeID"), at(L"Attr_Minutes"));
+  EXPECT_THAT(ColumnOf(*result, kEdges, L"Cumul_TravelTime"), ElementsAre(1, 2));
+}
+
 TEST(RouteSolverObject, WorksInAnAnalysisContextItIsGiven) {
   const TestNetwork town = Streets(kTown).Build();
   Analysis analysis(town.network(), Create<IRZSolver>(CLSID_RZRouteSolver));

@@ -187,6 +187,7 @@ TEST_F(ServiceSolverObject, AServiceGivesRouteEdgesOnlyWhenAskedForThem) {
   const auto route = kovu::Make<GPRZRouteSolver>();
   ASSERT_OK(route->Initialize(Service(), nullptr, nullptr));
   EXPECT_FALSE(Get(route, &IGPRZRouteSolver::get_ReturnRouteEdges)) << "a service's default";
+  EXPECT_FALSE(Get(route, &IGPRZRouteAndDirectionsSolver::get_AllowSaveRouteData)) << "a service's default";
   ASSERT_OK(route->Load(kStops, Points("AC"), nullptr, false, kNoRowLimit));
   const auto solve = [&] {
     Ref<IGPRZSolverResult> result;
@@ -199,6 +200,7 @@ TEST_F(ServiceSolverObject, AServiceGivesRouteEdgesOnlyWhenAskedForThem) {
   const std::wstring out = PathText(folder_.path() / "out.gpkg");
   ASSERT_OK(without->Export(kEdges, out + L"/NoEdges"));
   EXPECT_EQ(OpenTable(out + L"/NoEdges")->RowCount(), 0);
+  EXPECT_EQ(without->SaveRouteData(PathText(folder_.path() / "route.zip")), E_FAIL) << "not allowed by default";
 
   ASSERT_OK(route->put_ReturnRouteEdges(true));
   const Ref<GPRZRouteSolverResult> there = solve();
@@ -814,6 +816,10 @@ TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
       {"refused", gp::E_JOB_REFUSED, false, 0, 0, L"The job could not be given to the routing service"},
       // No job can be asked of a task that takes no stops: the solve cannot run.
       {"task_without_stops", E_FAIL, false, 0, 0, L"The routing service could not be reached (-2147467259): "},
+      // Nor of a task that cannot be told whether to give the turns.
+      {"task_without_route_turns", E_UNEXPECTED, false, 0, 0,
+       L"The layer could not be turned into a request of the routing service (-2147418113): The task \"FindRoutes\" "
+       L"of the routing service has no input \"Populate_Route_Turns\"."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.behaviour);

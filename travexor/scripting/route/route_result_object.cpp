@@ -1,5 +1,7 @@
 #include "travexor/scripting/route/route_result_object.h"
 
+#include <algorithm>
+
 #include "platform/store/names.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
@@ -245,6 +247,30 @@ void GPRZRouteSolverResult::AddTraversalOutputFields(int32_t output, std::vector
   const std::wstring time = time_attribute(), distance = distance_attribute(), impedance = impedance_attribute();
   const Units tu = output_time_units(), du = output_distance_units();
   const Units ta = time_attribute_units(), da = distance_attribute_units();
+  // The element class's own fields keep their order, with the costs of the other attributes that the solve
+  // accumulated among them, as they are stored; the names and units that scripts read follow.
+  if (const Ref<Table> elements = OutputTable(output)) {
+    const auto keeps_cost = [&](std::wstring_view name) {
+      for (const std::wstring_view prefix : {kAttrPrefix, kCumulPrefix}) {
+        if (!StartsWithNoCase(name, prefix)) continue;
+        const std::wstring_view attribute = name.substr(prefix.size());
+        return !EqualsNoCase(attribute, time) && !EqualsNoCase(attribute, distance) &&
+               !(impedance_units() == Units::kUnknown && EqualsNoCase(attribute, impedance));
+      }
+      return false;
+    };
+    std::vector<OutputField> ordered;
+    for (const Field& field : *elements->GetFields()) {
+      const auto copied = std::ranges::find_if(
+          fields, [&](const OutputField& kept) { return EqualsNoCase(kept.field.name, field.name); });
+      if (copied != fields.end()) {
+        ordered.push_back(std::move(*copied));
+      } else if (keeps_cost(field.name)) {
+        AddOutputField(ordered, field.name, field.name).field.default_value = Variant(0.0);
+      }
+    }
+    fields = std::move(ordered);
+  }
   OutputField& source_name =
       AddOutputField(fields, L"SourceName", kSourceIDField, Units::kUnknown, Units::kUnknown, FieldType::kString);
   source_name.field.length = 255;
@@ -266,18 +292,6 @@ void GPRZRouteSolverResult::AddTraversalOutputFields(int32_t output, std::vector
   if (impedance_units() == Units::kUnknown) {
     for (const std::wstring_view prefix : {kAttrPrefix, kCumulPrefix}) {
       AddOutputField(fields, Prefixed(prefix, L"Other"), Prefixed(prefix, impedance));
-    }
-  }
-  // The costs of the other attributes that the solve accumulated stay as they are stored.
-  const Ref<Table> elements = OutputTable(output);
-  if (!elements) return;
-  for (const Field& field : *elements->GetFields()) {
-    for (const std::wstring_view prefix : {kAttrPrefix, kCumulPrefix}) {
-      if (!StartsWithNoCase(field.name, prefix)) continue;
-      const std::wstring_view attribute = std::wstring_view(field.name).substr(prefix.size());
-      if (EqualsNoCase(attribute, time) || EqualsNoCase(attribute, distance)) continue;
-      if (impedance_units() == Units::kUnknown && EqualsNoCase(attribute, impedance)) continue;
-      AddOutputField(fields, field.name, field.name).field.default_value = Variant(0.0);
     }
   }
 }

@@ -44,9 +44,9 @@ void GPRZRouteSolver::SetAnalysisDefaults() {
 }
 
 void GPRZRouteSolver::SetAnalysisTaskParameters(TaskRequest& request) const {
-  request.SetIfPresent(L"Populate_Route_Edges", TaskValueKind::kBoolean, return_edges_);
-  request.SetIfPresent(L"Populate_Route_Junctions", TaskValueKind::kBoolean, return_junctions_);
-  request.SetIfPresent(L"Populate_Route_Turns", TaskValueKind::kBoolean, return_turns_);
+  request.Set(L"Populate_Route_Edges", TaskValueKind::kBoolean, return_edges_);
+  request.Set(L"Populate_Route_Junctions", TaskValueKind::kBoolean, return_junctions_);
+  request.Set(L"Populate_Route_Turns", TaskValueKind::kBoolean, return_turns_);
 }
 
 HRESULT GPRZRouteSolver::get_FindBestSequence(bool* find) {

@@ -22,7 +22,8 @@ constexpr int kDemandPoints = 14;
 struct RandomAllocation {
   explicit RandomAllocation(unsigned seed)
       : random(seed),
-        town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1})),
+        // Traffic gives the rules a travel time and mostly a time of day, at which the solver must search.
+        town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1, .traffic = seed % 3 == 0})),
         rules(RandomSolverRules(random, town.map())),
         analysis(town.network(), Make<RZLocationAllocationSolver>()) {
     ApplyRules(analysis, town, rules);

@@ -22,7 +22,8 @@ constexpr int kDemandPoints = 14;
 struct RandomAllocation {
   explicit RandomAllocation(unsigned seed)
       : random(seed),
-        town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1})),
+        // Traffic gives most rules a travel time and a time of day, at which the solver must search.
+        town(RandomStreetMap(random, {.turn_delays = seed % 2 == 1, .traffic = seed % 3 != 2})),
         rules(RandomSolverRules(random, town.map())),
         analysis(town.network(), Make<RZLocationAllocationSolver>()) {
     ApplyRules(analysis, town, rules);
@@ -93,7 +94,8 @@ TEST(LocationAllocationSolver, AllocatesByThePlainDijkstraInBothDirections) {
     const bool coverage = seed % 3 == 2;
     const double cutoff =
         coverage ? (la.rules.impedance == MapCost::kMeters ? 900 : 16) : std::numeric_limits<double>::max();
-    la->put_TravelDirection(seed % 2 == 0 ? TravelDirection::kFromFacility : TravelDirection::kToFacility);
+    // Towns in traffic at a time on a weekday go each way: seeds 0 and 4 from the facilities, 6 to them.
+    la->put_TravelDirection(seed % 4 < 2 ? TravelDirection::kFromFacility : TravelDirection::kToFacility);
     la->put_NumberFacilitiesToLocate(2);
     if (coverage) {
       la->put_ProblemType(LocationAllocationProblemType::kMaximizeCoverage);

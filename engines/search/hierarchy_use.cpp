@@ -92,4 +92,9 @@ Hierarchy_query* Hierarchy_searches::serving(const Cost_model& model, std::span<
   return query_.get();
 }
 
+bool Hierarchy_searches::customize(const Cost_model& model, std::span<const int32_t> accumulated_ids,
+                                   size_t plain_searches) {
+  return plain_searches >= plain_searches_worth_customizing && serving_metric(model, accumulated_ids, cancel_);
+}
+
 }  // namespace kovu::rz

@@ -34,6 +34,10 @@ class Hierarchy_searches {
   /// plain_searches_worth_customizing plain searches. Good until the next call. Counts in the metrics the runs that it
   /// would have answered but for the time of day or road closures.
   Hierarchy_query* serving(const Cost_model& model, std::span<const int32_t> accumulated_ids, size_t plain_searches);
+  /// Customizes the travel mode ahead of runs that together stand for this many plain searches, where the hierarchy
+  /// serves the model and the count pays for it, so that the runs take it however few searches each stands for.
+  /// Whether it is customized; counts nothing in the metrics.
+  bool customize(const Cost_model& model, std::span<const int32_t> accumulated_ids, size_t plain_searches);
 
  private:
   Metrics& metrics_;

@@ -20,6 +20,11 @@ class Rt_search : public Graph_search {
   std::optional<Traversal_result> search(std::span<const Search_location> origins,
                                          std::span<const Search_location> destinations, Search_time time = {},
                                          size_t solve_legs = 0);
+
+  /// Customizes the hierarchy ahead of a solve that stands for this many plain searches at this time, where it serves
+  /// and the count pays for it. The solve's searches over the same travel mode then take it, on this object and on
+  /// others, each still searching plainly where its own time of day or road closures keep the hierarchy out.
+  bool customize_for(size_t solve_searches, Search_time time = {});
 };
 
 }  // namespace kovu::rz

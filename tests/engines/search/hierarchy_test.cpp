@@ -1071,6 +1071,7 @@ TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {
               plain_searches_worth_customizing);
   EXPECT_EQ(many.metrics().hierarchy_searches, 0);
   EXPECT_EQ(many.metrics().plain_for_time_of_day, 1);
+  EXPECT_FALSE(many.customize_for(plain_searches_worth_customizing, Search_time::depart_at(TimeOfDay{45000.3})));
   EXPECT_FALSE(is_customized(Cost_model(view, travel_time), {}));
   serving_metric(Cost_model(view, travel_time), {});
   serving_metric(Cost_model(view, town.AttributeId(L"Minutes")), {});
@@ -1104,7 +1105,29 @@ TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {
   Rt_search around(closed, travel_time);
   around.search({&places[0], 1}, {&places[1], 1}, {}, plain_searches_worth_customizing);
   EXPECT_EQ(around.metrics().hierarchy_searches, 0);
+  EXPECT_FALSE(around.customize_for(plain_searches_worth_customizing));
   EXPECT_EQ(around.metrics().plain_for_road_closures, 1);
+}
+
+// A solve whose searches are each too few to pay for customizing, but enough together, customizes the travel mode
+// ahead of them, and then a matrix of a few places takes it.
+TEST(Hierarchy, ASolveOfEnoughSearchesCustomizesAheadForItsSmallOnes) {
+  std::mt19937 random(9);
+  const TestNetwork town(RandomStreetMap(random, {.turn_delays = true}));
+  const std::vector<Search_location> locations = RandomLocationsOnStreets(random, town, 6);
+  const int32_t minutes = town.AttributeId(L"Minutes");
+  const tn::View plain(town->values());
+  tn::View view = plain;
+  view.set_hierarchy(town->SharedHierarchy());
+  Rt_search routes(view, minutes);
+  EXPECT_FALSE(routes.customize_for(plain_searches_worth_customizing - 1));
+  EXPECT_FALSE(is_customized(Cost_model(view, minutes), {}));
+  EXPECT_TRUE(routes.customize_for(plain_searches_worth_customizing));
+  EXPECT_TRUE(is_customized(Cost_model(view, minutes), {}));
+  EXPECT_EQ(routes.metrics().hierarchy_searches, 0);
+  Od_search matrices(tn::View(view), minutes);
+  ExpectSameMatrices(matrices.run(locations, locations), Od_search(plain, minutes).run(locations, locations));
+  EXPECT_GT(matrices.metrics().hierarchy_searches, 0);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace kovu::route {
 class RouteDriver {
  public:
   /// The progressor gets `steps`, and one more for true shapes. `legs` is the number of legs that the driver will
-  /// search, 0 where it is not known.
+  /// search, or of all plain searches of the solve where it makes more than its legs; 0 where it is not known.
   RouteDriver(const RouteJob& job, int64_t steps, size_t legs);
 
   LegSearch& search() { return *search_; }

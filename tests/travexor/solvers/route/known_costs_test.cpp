@@ -107,27 +107,40 @@ TEST(RouteThroughTheHierarchy, AgreesWithThePlainDijkstraOnceAMatrixHasCustomize
   EXPECT_GT(found, 10);
 }
 
+/// Places that each reach the first and are reached from it, so that a route among them is whole in any order. A first
+/// place that too few others share a part of the network with is given up for another.
+std::vector<MapPlace> PlacesThatReachEachOther(std::mt19937& random, const StreetMap& map, const MapRules& rules,
+                                               size_t count) {
+  for (;;) {
+    std::vector<MapPlace> places{RandomPlace(random, map)};
+    for (size_t tries = 0; tries < 4 * count && places.size() < count; ++tries) {
+      const MapPlace place = RandomPlace(random, map);
+      if (PlainDijkstra(map, rules, places.front(), place) && PlainDijkstra(map, rules, place, places.front())) {
+        places.push_back(place);
+      }
+    }
+    if (places.size() == count) return places;
+  }
+}
+
+/// The rules that the hierarchy serves, and a time of day that the costs depend on, which keeps the plain search.
+std::vector<MapRules> RulesForTheHierarchy(std::mt19937& random, const StreetMap& map) {
+  MapRules barred = RandomSolverRules(random, map);
+  barred.time.reset();
+  return {barred, {.u_turns = 0}, {.impedance = MapCost::kTravelTime, .time = Date(3, 4, 8, 30)}};
+}
+
 // A route in the given order of enough legs customizes the travel mode for them, on a network object that nothing has
 // customized, and keeps the costs of the plain search. At a time of day that its costs depend on it keeps the plain
 // search.
 TEST(RouteThroughTheHierarchy, CustomizesTheTravelModeForARouteOfManyLegsInTheGivenOrder) {
   std::mt19937 random(6);
   const TestNetwork town(RandomStreetMap(random, {.turn_delays = true, .traffic = true}));
-  MapRules barred = RandomSolverRules(random, town.map());
-  barred.time.reset();
-  const MapRules cases[] = {barred, {.u_turns = 0}, {.impedance = MapCost::kTravelTime, .time = Date(3, 4, 8, 30)}};
+  const std::vector<MapRules> cases = RulesForTheHierarchy(random, town.map());
   for (size_t index = 0; index < std::size(cases); ++index) {
     const MapRules& rules = cases[index];
     SCOPED_TRACE(testing::Message() << "case " << index);
-    // The stops go round places each reachable from the one before, so that the route is whole.
-    std::vector<MapPlace> places{RandomPlace(random, town.map())};
-    while (places.size() < 8) {
-      const MapPlace place = RandomPlace(random, town.map());
-      if (PlainDijkstra(town.map(), rules, places.back(), place) &&
-          (places.size() < 7 || PlainDijkstra(town.map(), rules, place, places.front()))) {
-        places.push_back(place);
-      }
-    }
+    const std::vector<MapPlace> places = PlacesThatReachEachOther(random, town.map(), rules, 8);
     std::vector<MapPlace> stops;
     for (size_t stop = 0; stop <= rz::plain_searches_worth_customizing; ++stop) stops.push_back(places[stop % 8]);
     const auto solve = [&](const TestNetwork& network, SolvePath path) {
@@ -148,6 +161,56 @@ TEST(RouteThroughTheHierarchy, CustomizesTheTravelModeForARouteOfManyLegsInTheGi
     EXPECT_THAT(costs, AreNear(solve(town, SolvePath::kClassic).first, 1e-6));
     ASSERT_EQ(costs.size(), stops.size());
     EXPECT_GT(costs.back(), 0);
+  }
+}
+
+// Routes in the best order whose matrices and legs are each too few to customize the travel mode, but enough together,
+// customize it before the first matrix, and keep the costs of the plain search. One route fewer, or a time of day that
+// the costs depend on, keeps the plain search.
+TEST(RouteThroughTheHierarchy, CustomizesTheTravelModeForRoutesInTheBestOrderThatMakeEnoughSearchesTogether) {
+  std::mt19937 random(7);
+  const TestNetwork town(RandomStreetMap(random, {.turn_delays = true, .traffic = true}));
+  const std::vector<MapRules> rules_for_the_hierarchy = RulesForTheHierarchy(random, town.map());
+  // A route of ten stops makes a matrix from ten of them and nine legs: 14 routes make 266 searches, 13 make 247.
+  constexpr int kStops = 10;
+  constexpr int kEnoughRoutes = 14;
+  static_assert(kEnoughRoutes * (2 * kStops - 1) >= rz::plain_searches_worth_customizing);
+  static_assert((kEnoughRoutes - 1) * (2 * kStops - 1) < rz::plain_searches_worth_customizing);
+  struct Case {
+    MapRules rules;
+    int routes;
+  };
+  std::vector<Case> cases{{rules_for_the_hierarchy[0], kEnoughRoutes - 1}};
+  for (const MapRules& rules : rules_for_the_hierarchy) cases.push_back({rules, kEnoughRoutes});
+  for (size_t index = 0; index < cases.size(); ++index) {
+    const auto& [rules, routes] = cases[index];
+    SCOPED_TRACE(testing::Message() << "case " << index);
+    std::vector<MapPlace> places = PlacesThatReachEachOther(random, town.map(), rules, kStops);
+    std::vector<std::pair<std::wstring, MapPlace>> stops;
+    for (int route = 0; route < routes; ++route) {
+      std::ranges::shuffle(places, random);
+      for (const MapPlace& place : places) stops.emplace_back(std::to_wstring(route), place);
+    }
+    const auto solve = [&](const TestNetwork& network, SolvePath path) {
+      RouteAnalysis route(network.network(), path);
+      ApplyRules(route, network, rules);
+      route.Reorder(false, false);
+      if (rules.time) route.StartAt(*rules.time);
+      route.Override(L"ReturnPerformanceMetrics", 1);
+      for (const auto& [name, place] : stops) route.AddPlace(L"Stops", network, place, {{L"RouteName", name}});
+      EXPECT_OK(route.Solve());
+      return std::pair(Totals(route, ImpedanceName(rules)), route.Metric(L"NetworkHierarchySearches"));
+    };
+    const auto [totals, hierarchy_searches] = solve(TestNetwork(town.map()), SolvePath::kEngine);
+    const bool customizes = routes == kEnoughRoutes && !rules.time;
+    EXPECT_EQ(hierarchy_searches, customizes ? routes * (kStops - 1) : 0);
+    const std::map<std::wstring, double> expected = solve(town, SolvePath::kClassic).first;
+    ASSERT_EQ(totals.size(), static_cast<size_t>(routes));
+    ASSERT_EQ(expected.size(), totals.size());
+    for (const auto& [name, total] : totals) {
+      EXPECT_NEAR(total, expected.at(name), 1e-6 * (1 + total)) << "route " << name;
+      EXPECT_GT(total, 0);
+    }
   }
 }
 

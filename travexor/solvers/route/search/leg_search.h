@@ -38,7 +38,8 @@ class LegSearch : public LegCosts {
   virtual std::optional<Leg> FindLeg(const Stop& from, const Stop& to, std::optional<TimeOfDay> departure) = 0;
 };
 
-/// `legs` is the number of legs that the solve will search, 0 where it is not known.
+/// `legs` is the number of legs that the solve will search, or of all its plain searches where it makes more; 0 where
+/// it is not known.
 std::unique_ptr<LegSearch> MakeRuntimeLegSearch(const RouteJob& job, size_t legs);
 /// Over the route index where one serves the solve.
 std::unique_ptr<LegSearch> MakeClassicLegSearch(const RouteJob& job);

@@ -8,10 +8,20 @@
 namespace kovu::route {
 namespace {
 
+/// A time of the solve's legs, which tells whether their costs depend on it.
+rz::Search_time AnyLegTime(const RouteJob& job) {
+  if (!job.time().IsUsed()) return {};
+  return rz::Search_time::depart_at(TimeOfDay{job.session().ResolveTimeOfDay(job.time().time_of_day)});
+}
+
 class RouteSearchContext final : public LegSearch {
  public:
   RouteSearchContext(const RouteJob& job, size_t legs)
-      : job_(job), engine_(job.session()), cutoff_(job.session().tuning().GetRouteCutoff()), legs_(legs) {}
+      : job_(job), engine_(job.session()), cutoff_(job.session().tuning().GetRouteCutoff()), legs_(legs) {
+    // Customized first, so that the searches that the solve makes before its legs take the hierarchy too; not where
+    // the legs' time of day keeps it from them.
+    routes_.customize_for(legs_, AnyLegTime(job));
+  }
 
   ~RouteSearchContext() override {
     engine_.AddMetrics(routes_.metrics());
@@ -70,7 +80,7 @@ class RouteSearchContext final : public LegSearch {
   const RouteJob& job_;
   Solve_base engine_;
   double cutoff_;
-  // Enough legs in the solve pay for customizing the hierarchy, where it serves.
+  // Enough searches in the solve pay for customizing the hierarchy, where it serves.
   size_t legs_;
   rz::Rt_search routes_{engine_.view(), engine_.impedance_id(), engine_.cancel()};
   std::optional<rz::Od_search> matrices_;

@@ -14,15 +14,26 @@ namespace {
 /// The matrix, the order and the search.
 constexpr int64_t kStepsPerRoute = 3;
 
+/// A tour's matrix searches from each of its nodes, and then its legs are searched.
+size_t SearchesOf(std::span<const RouteRequest> routes) {
+  size_t searches = 0;
+  for (const RouteRequest& route : routes) {
+    const auto sides = static_cast<size_t>(std::ranges::count_if(route.stops, &Stop::NeedsSide));
+    searches += route.stops.size() + 2 * sides + std::max<size_t>(route.stops.size(), 1) - 1;
+  }
+  return searches;
+}
+
 class TourSolver {
  public:
-  TourSolver(const RouteJob& job, TourEngine& engine, int64_t route_count)
+  /// `searches` is the number of plain searches that all the tours stand for: enough of them customize the hierarchy
+  /// before the first matrix, and the matrices and legs then take it.
+  TourSolver(const RouteJob& job, TourEngine& engine, int64_t route_count, size_t searches)
       : job_(job),
         session_(job.session()),
         settings_(job.settings()),
         engine_(engine),
-        // A tour's legs take the hierarchy once its matrix has customized it.
-        driver_(job, kStepsPerRoute * route_count, 0),
+        driver_(job, kStepsPerRoute * route_count, searches),
         matrix_(job),
         sequence_(job) {}
 
@@ -136,7 +147,7 @@ class TourSolver {
 }  // namespace
 
 void FindBestSequence(const RouteJob& job, TourEngine& engine, std::span<RouteRequest> routes) {
-  TourSolver solver(job, engine, std::ssize(routes));
+  TourSolver solver(job, engine, std::ssize(routes), SearchesOf(routes));
   for (RouteRequest& route : routes) solver.SolveOneTour(route);
   solver.Finish();
 }

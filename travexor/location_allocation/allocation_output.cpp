@@ -71,8 +71,9 @@ AllocationOutput BuildAllocationOutput(const Model& model, const Solution& solut
   AllocationOutput output;
   output.facilities.resize(problem.facilities.size());
   output.demand_points.resize(problem.demand_points.size());
-  if (solution.allocation.facilities.empty()) return output;
-  for (const Entry& entry : Entries(problem, solution)) {
+  const std::vector<Entry> entries =
+      solution.allocation.facilities.empty() ? std::vector<Entry>{} : Entries(problem, solution);
+  for (const Entry& entry : entries) {
     const DemandPoint& demand = problem.demand_points[entry.demand];
     const double impedance = problem.Impedance(entry.facility, entry.demand);
     if (impedance < 0 || impedance > demand.cutoff) continue;

@@ -117,6 +117,9 @@ Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettin
   solution.iterations =
       settings.iterations.value_or(DefaultIterationCount(problem.type, problem.FacilityCount(), problem.DemandCount()));
   solution.statistics.facilities_located = problem.facilities_to_locate;
+  // No facility reaches any demand point within its cutoff, as when barriers cut them all off: nothing can be
+  // allocated, whichever facilities were chosen.
+  if (!model.any_within_cutoff) return solution;
   switch (problem.type) {
     case ProblemType::kMinimizeWeightedImpedance:
     case ProblemType::kMaximizeAttendance: {

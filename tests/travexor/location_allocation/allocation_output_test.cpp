@@ -75,5 +75,32 @@ TEST(AllocationOutput, CapacitatedCoverageWeighsEachLineByItsImpedance) {
   }
 }
 
+TEST(AllocationOutput, NothingWithinReachLeavesEveryDemandPointUnallocated) {
+  // As when barriers cut every demand point off: whatever the type and the number to locate, the solve allocates
+  // nothing, and all the weight is unallocated.
+  for (const ProblemType type : {ProblemType::kMinimizeWeightedImpedance, ProblemType::kMaximizeCoverage,
+                                 ProblemType::kMaximizeCoverageMinimizeFacilities, ProblemType::kMaximizeAttendance,
+                                 ProblemType::kMaximizeMarketShare, ProblemType::kTargetMarketShare,
+                                 ProblemType::kMaximizeCapacitatedCoverage}) {
+    for (const int32_t p : {1, 2}) {
+      SCOPED_TRACE(static_cast<int>(type) * 10 + p);
+      Problem problem;
+      problem.type = type;
+      problem.facilities_to_locate = p;
+      problem.facilities = {{.capacity = 5.0}, {.capacity = 5.0}, {.capacity = 5.0}};
+      problem.demand_points = {{.weight = 2.0, .cutoff = 10.0}, {.weight = 3.0, .cutoff = 10.0}};
+      problem.reached = {{}, {}};
+      Model model(problem);
+      const Solution solution = SolveProblem(model, nullptr);
+      const AllocationOutput output = BuildAllocationOutput(model, solution);
+      EXPECT_TRUE(output.lines.empty());
+      EXPECT_EQ(output.allocated_weight, 0.0);
+      EXPECT_EQ(output.unallocated_weight, 5.0);
+      EXPECT_EQ(output.chosen_count, 0);
+      for (const DemandOutput& demand : output.demand_points) EXPECT_EQ(demand.facility, -1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::location_allocation

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "platform/com/error.h"
 #include "platform/framework/json_writer.h"
@@ -18,22 +17,7 @@ Json::Json(std::wstring_view text) : value_(std::wstring(text)) {}
 
 Json::Json(const wchar_t* text) : value_(std::wstring(text)) {}
 
-namespace {
-
-/// A copy of `from`, made in place: the variant's own copy, in the standard library that the project builds with,
-/// destroys an alternative that it never finished when copying one throws, as a copy that runs out of memory does.
-template <class Variant, size_t... kIndex>
-Variant CopyOf(const Variant& from, std::index_sequence<kIndex...>) {
-  using Make = Variant (*)(const Variant&);
-  static constexpr Make kMakers[] = {
-      [](const Variant& value) { return Variant(std::in_place_index<kIndex>, std::get<kIndex>(value)); }...};
-  return kMakers[from.index()](from);
-}
-
-}  // namespace
-
-Json::Json(const Json& other)
-    : value_(CopyOf(other.value_, std::make_index_sequence<std::variant_size_v<decltype(value_)>>())) {}
+Json::Json(const Json& other) = default;
 
 Json::Json(Json&& other) noexcept = default;
 

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/framework/copy_safe_variant.h"
+
 namespace kovu {
 
 /// A JSON value. Objects keep their members in the order in which they were added; names match exactly.
@@ -119,7 +121,7 @@ class Json {
  private:
   [[noreturn]] static void ThrowExpected(std::wstring_view kind);
 
-  std::variant<std::monostate, bool, int64_t, double, std::wstring, Items, Members> value_;
+  CopySafeVariant<std::monostate, bool, int64_t, double, std::wstring, Items, Members> value_;
 };
 
 template <class T>

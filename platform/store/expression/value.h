@@ -6,13 +6,15 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/framework/copy_safe_variant.h"
+
 /// The values of expressions and the rules that convert and compare them. The conversions are SQLite's, so that a
 /// where clause selects the same rows whether it runs there or here; the other dialects bring rules of their own.
 namespace kovu::expr {
 
 using Null = std::monostate;
 /// A where clause has no booleans (its truth is 1 or 0), a field expression neither integers nor booleans.
-using Value = std::variant<Null, bool, int64_t, double, std::wstring>;
+using Value = CopySafeVariant<Null, bool, int64_t, double, std::wstring>;
 
 /// What a column makes of the value it is compared with.
 enum class Affinity { kNone, kNumeric, kText };

@@ -5,6 +5,7 @@
 #include "platform/framework/text.h"
 #include "platform/store/expression/evaluate.h"
 #include "platform/store/expression/parse.h"
+#include "tests/support/basics/failing_allocations.h"
 #include "tests/support/basics/failures.h"
 
 namespace kovu::expr {
@@ -136,6 +137,37 @@ TEST(ExpressionCore, StatementsKeepVariablesAndStopAtReturn) {
   EXPECT_EQ(ErrorOf(L"var x = x", dialect), L"9: there is no variable \"x\"");
   EXPECT_EQ(ErrorOf(L"{ 1", dialect), L"4: \"}\" is expected");
 }
+
+#ifdef KOVU_FAILS_ALLOCATIONS
+TEST(ExpressionCore, ACopyThatRunsOutOfMemoryThrowsAndLeavesBothValuesWhole) {
+  // Each text has its own size, so that only the copy of the long one fails.
+  const std::wstring text(1000, L'a');
+  const size_t text_bytes = (text.size() + 1) * sizeof(wchar_t);
+  const Value value(text);
+  const auto copy_fails = [&](auto copy) {
+    test::fail_allocation_of = text_bytes;
+    EXPECT_THROW(copy(), std::bad_alloc);
+    EXPECT_EQ(test::fail_allocation_of, 0u) << "the text was copied";
+    test::fail_allocation_of = 0;
+  };
+  for (int round = 0; round < 3; ++round) copy_fails([&] { const Value copy(value); });
+
+  const std::vector<Value> row = {int64_t{7}, value, 2.5};
+  copy_fails([&] { const std::vector<Value> copy(row); });
+  Value number(int64_t{5});
+  Value other_text(std::wstring(L"short"));
+  copy_fails([&] { number = value; });
+  copy_fails([&] { other_text = value; });
+  EXPECT_EQ(number, Value(int64_t{5}));
+  EXPECT_EQ(other_text, Value(L"short"));
+
+  const Tree tree = Parse(L"!name!", kToy);
+  copy_fails([&] { Evaluate(tree, std::span(&value, 1), kToy.semantics); });
+  EXPECT_EQ(Evaluate(tree, std::span(&value, 1), kToy.semantics), value);
+  EXPECT_EQ(row, (std::vector<Value>{int64_t{7}, text, 2.5}));
+  EXPECT_EQ(Value(value), Value(text));
+}
+#endif
 
 }  // namespace
 }  // namespace kovu::expr

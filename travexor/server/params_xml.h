@@ -33,8 +33,7 @@ void AddKeyword(XMLSerializeData& data, std::wstring_view name, const Table& tab
   data.Add(name, std::wstring(KeywordOf(table, static_cast<Stored>(value))));
 }
 
-/// A keyword read without regard to case; one that the table lacks reads as kUnlistedName, which the checks before
-/// a solve refuse.
+/// A keyword read without regard to case; one that the table lacks reads as kUnlistedName.
 template <class Table, class Value>
 void ReadKeyword(const XMLSerializeData& data, std::wstring_view name, const Table& table, Value& value) {
   std::wstring word;
@@ -44,13 +43,25 @@ void ReadKeyword(const XMLSerializeData& data, std::wstring_view name, const Tab
   value = found ? static_cast<Value>(*found) : static_cast<Value>(kUnlistedName);
 }
 
-/// A keyword into a setting of the solver. A solver that refuses the value, as it refuses a word that no row has,
-/// fails the read with E_INVALIDARG and the element's name.
+/// A keyword of a request, read without regard to case. A word that the table lacks is refused with E_INVALIDARG, the
+/// word and the element's name, since the client has nothing else to find it by.
+template <class Table, class Value>
+void ReadRequestKeyword(const XMLSerializeData& data, std::wstring_view name, const Table& table, Value& value) {
+  std::wstring word;
+  if (!data.Read(name, word)) return;
+  using Stored = decltype(std::ranges::range_value_t<Table>::value);
+  const std::optional<Stored> found = FindKeywordValue(table, word);
+  if (!found) throw HrException(E_INVALIDARG, Message::UnknownKeyword(L"[" + word + L"]", name));
+  value = static_cast<Value>(*found);
+}
+
+/// A keyword of a request into a setting of the solver. A solver that refuses the value fails the read with
+/// E_INVALIDARG and the element's name.
 template <class Table, class Interface, class Value>
 void ReadKeywordSetting(const XMLSerializeData& data, std::wstring_view name, const Table& table, Interface& settings,
                         HRESULT (Interface::*get)(Value*), HRESULT (Interface::*put)(Value)) {
   Value value = Get(&settings, get);
-  ReadKeyword(data, name, table, value);
+  ReadRequestKeyword(data, name, table, value);
   if (Failed((settings.*put)(value))) {
     throw HrException(E_INVALIDARG, Message::UnknownKeyword(static_cast<int32_t>(value), name));
   }
@@ -94,7 +105,7 @@ inline void AddDirectionsMembers(XMLSerializeData& data, const RequestDirections
 }
 inline void ReadDirectionsMembers(const XMLSerializeData& data, RequestDirections& directions) {
   data.Read(L"DirectionsLanguage", directions.language);
-  ReadKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions.length_units);
+  ReadRequestKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions.length_units);
   data.Read(L"DirectionsTimeAttributeName", directions.time_attribute);
 }
 
@@ -104,7 +115,7 @@ inline void AddDirectionsStyleMembers(XMLSerializeData& data, const RequestDirec
   data.Add(L"DirectionsStyleName", directions.style);
 }
 inline void ReadDirectionsStyleMembers(const XMLSerializeData& data, RequestDirections& directions) {
-  ReadKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions.output_type);
+  ReadRequestKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions.output_type);
   data.Read(L"DirectionsStyleName", directions.style);
 }
 

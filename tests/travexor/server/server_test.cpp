@@ -929,7 +929,7 @@ TEST_F(ServerTest, AWordThatNoKeywordHasIsRefusedBeforeTheSolve) {
       {MatrixRequest(*server, {L"Hospital"}), L"MatrixResultType"},
       {MatrixRequest(*server, {L"Hospital"}), L"SnapToleranceUnits"},
   };
-  // The word is refused where the request is read into a solver's setting, else where it is checked.
+  // The word is refused, by itself, where the request is read.
   for (const auto& [request, element] : cases) {
     SCOPED_TRACE(ToUtf8(element));
     std::pair<HRESULT, std::wstring> refusal;
@@ -939,7 +939,8 @@ TEST_F(ServerTest, AWordThatNoKeywordHasIsRefusedBeforeTheSolve) {
       refusal = {error.Code(), error.GetErrorDescription()};
     }
     EXPECT_EQ(refusal.first, E_INVALIDARG);
-    EXPECT_THAT(ToUtf8(refusal.second), HasSubstr(ToUtf8(element)));
+    EXPECT_EQ(ToUtf8(refusal.second),
+              "The value [kovuNoSuchWord] of " + ToUtf8(element) + " is not one of its keywords.");
   }
 }
 

@@ -1260,6 +1260,12 @@ TEST_F(ServerTest, UnknownLayersAndMissingInputsAreClearErrors) {
   EXPECT_EQ(server->Solve(nullptr, &results), E_INVALIDARG);
   const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
   EXPECT_EQ(server->Solve(request, nullptr), E_INVALIDARG);
+  // Route parameters sent to a closest-facility layer name the parameters that the layer takes.
+  ASSERT_OK(request->put_RZLayerName(L"Closest"));
+  EXPECT_EQ(server->Solve(request, &results), E_NOINTERFACE);
+  EXPECT_EQ(ToUtf8(GetErrorInfo()->description),
+            "The parameters of the request are not of the kind of layer [Closest], which takes "
+            "RZServerClosestFacilityParams.");
 
   std::vector<std::wstring> names;
   ASSERT_OK(server->get_AnalysisLayerNames(&names));

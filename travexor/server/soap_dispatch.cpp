@@ -47,9 +47,17 @@ std::optional<bool> Switch(const XMLSerializeData& request, std::wstring_view na
   return value;
 }
 
+/// The answer of an operation. A result that the documents of the request's version cannot hold, such as the
+/// parameters of a cost-matrix layer in those before release 10.0, is refused rather than answered by nothing.
 SoapMessage Answer(std::wstring_view operation, DocumentVersion version, const IUnknown* result) {
   SoapMessage response(std::wstring(operation) + L"Response", version);
-  response.Parameters().Add(L"Result", result);
+  XMLSerializeData answer = response.Parameters();
+  answer.Add(L"Result", result);
+  if (result && !answer.Has(L"Result")) {
+    throw HrException(E_INVALIDARG,
+                      Format(L"The documents of \"{}\" cannot hold the answer of {}: ask in those of a later version.",
+                             XmlNamespaceUtil::MapVersionToNamespace(version), operation));
+  }
   return response;
 }
 

@@ -839,6 +839,24 @@ TEST_F(ServerTest, SoapOperationsAreFoundByTheirNameInAnyCase) {
   EXPECT_EQ(GetErrorInfo()->description, L"Missing parameter.: SolverParams");
 }
 
+TEST_F(ServerTest, AnAnswerThatTheDocumentsOfTheRequestCannotHoldIsRefused) {
+  const Ref<RZServer> server = Start();
+  // Cost-matrix layers are newer than the documents of release 9.3, and as old as those of 10.0.
+  SoapMessage older(L"GetSolverParameters", 3);
+  older.Parameters().Add(L"RZLayerName", std::wstring(L"Matrix"));
+  auto [code, response] = Exchange(*server, older);
+  EXPECT_EQ(code, E_INVALIDARG);
+  EXPECT_FALSE(response);
+  EXPECT_EQ(GetErrorInfo()->description,
+            L"The documents of \"urn:kovu:lumarq:schemas:3\" cannot hold the answer of GetSolverParameters: ask in "
+            L"those of a later version.");
+  SoapMessage newer(L"GetSolverParameters", 4);
+  newer.Parameters().Add(L"RZLayerName", std::wstring(L"Matrix"));
+  std::tie(code, response) = Exchange(*server, newer);
+  ASSERT_OK(code);
+  EXPECT_TRUE(response->Parameters().Get<Ref<RZServerODCostMatrixParams>>(L"Result"));
+}
+
 TEST_F(ServerTest, ASoapClientGetsTheParametersOfALayerAndSolvesThem) {
   const Ref<RZServer> server = Start();
   SoapMessage ask(L"GetSolverParameters2");

@@ -31,10 +31,14 @@ constexpr LayerKindName kLayerKindNames[] = {
     {L"kovuRZServerODCostMatrixLayer", ServerLayerKind::kODCostMatrix},
 };
 
+bool Holds(const std::wstring&) { return true; }
+bool Holds(const Ref<IUnknown>& object) { return object != nullptr; }
+
+/// An element that the request must have. A nil object is missing as much as an absent one.
 template <class T>
 T Required(const XMLSerializeData& request, std::wstring_view name, std::wstring_view type_name = {}) {
   T value{};
-  if (!request.Read(name, value, type_name)) {
+  if (!request.Read(name, value, type_name) || !Holds(value)) {
     throw HrException(kMissingParameter, std::wstring(Message::MissingParameter) + L": " + std::wstring(name));
   }
   return value;

@@ -834,9 +834,14 @@ TEST_F(ServerTest, SoapOperationsAreFoundByTheirNameInAnyCase) {
     std::tie(code, response) = Exchange(*server, SoapMessage(name));
     EXPECT_EQ(code, kUnsupportedRequest) << ToUtf8(name);
   }
-  std::tie(code, response) = Exchange(*server, SoapMessage(L"Solve"));
-  EXPECT_EQ(code, kMissingParameter);
-  EXPECT_EQ(GetErrorInfo()->description, L"Missing parameter.: SolverParams");
+  // Parameters that are absent, or nil.
+  for (const bool nil : {false, true}) {
+    SoapMessage solve(L"Solve");
+    if (nil) solve.Parameters().Add(L"SolverParams", static_cast<const IUnknown*>(nullptr));
+    std::tie(code, response) = Exchange(*server, solve);
+    EXPECT_EQ(code, kMissingParameter);
+    EXPECT_EQ(GetErrorInfo()->description, L"Missing parameter.: SolverParams");
+  }
 }
 
 TEST_F(ServerTest, AnAnswerThatTheDocumentsOfTheRequestCannotHoldIsRefused) {

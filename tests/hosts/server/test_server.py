@@ -716,6 +716,23 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(error.exception.code, 500)
         self.assertTrue(error.exception.headers["Content-Type"].startswith("text/xml"))
         self.assertIn(b"<faultcode>soap:VersionMismatch</faultcode>", error.exception.read())
+        # A header entry that must be understood is refused, unless it is for another node.
+        names = "<GetRZLayerNames><LayerType>kovuRZServerRouteLayer</LayerType></GetRZLayerNames>"
+        for actor, status in (("", 500), (' s:actor="urn:another-node"', 200)):
+            with self.subTest(actor=actor):
+                headed = ('<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Header>'
+                          f'<w:Security xmlns:w="urn:security" s:mustUnderstand="1"{actor}/></s:Header>'
+                          f'<s:Body>{names}</s:Body></s:Envelope>')
+                request = urllib.request.Request(url, data=headed.encode(), headers={"Content-Type": "text/xml"})
+                try:
+                    with urllib.request.urlopen(request, timeout=60) as answer:
+                        code, body = answer.status, answer.read()
+                except urllib.error.HTTPError as error:
+                    code, body = error.code, error.read()
+                self.assertEqual(code, status, body)
+                if status == 500:
+                    self.assertIn(b"<faultcode>soap:MustUnderstand</faultcode>", body)
+                    self.assertIn(b"Security", body)
 
     def test_compressed_directions_decode_to_the_routes_shape(self):
         answer = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)})

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "platform/com/calls.h"
+#include "platform/com/error.h"
 #include "platform/com/ole_date.h"
 #include "platform/framework/keywords.h"
 #include "platform/framework/xml_serialize.h"
@@ -73,12 +74,18 @@ void AddSetting(XMLSerializeData& data, std::wstring_view name, Interface& setti
   data.Add(name, Get(&settings, get));
 }
 
-/// The element, when there is one, into the setting.
+/// The element, when there is one, into the setting. A value that the solver refuses fails the read with the value
+/// as it was written, the element's name and the solver's reason.
 template <class Interface, class T>
 void ReadSetting(const XMLSerializeData& data, std::wstring_view name, Interface& settings,
                  HRESULT (Interface::*put)(T)) {
   std::remove_cvref_t<T> value{};
-  if (data.Read(name, value)) Check((settings.*put)(value));
+  if (!data.Read(name, value)) return;
+  if (const HRESULT code = (settings.*put)(value); Failed(code)) {
+    const std::wstring reason = ErrorDescription(code);
+    throw HrException(code, Message::ValueRefused(L"[" + data.Get<std::wstring>(name) + L"]", name,
+                                                  reason.empty() ? std::wstring(L"it is out of range.") : reason));
+  }
 }
 
 inline void AddLocations(XMLSerializeData& data, std::wstring_view name, const Ref<IRZServerLocations>& locations) {

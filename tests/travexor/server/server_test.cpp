@@ -923,10 +923,10 @@ TEST_F(ServerTest, ALayersParametersTellTheInputFieldsOfItsClasses) {
   EXPECT_EQ(again.at(L"Stops").at(L"Sequence").ToInt32(), 1);
 }
 
-TEST_F(ServerTest, AWordThatNoKeywordHasIsRefusedBeforeTheSolve) {
+TEST_F(ServerTest, AWordThatNoKeywordHasOrAValueThatTheSolverRefusesIsRefusedWithIt) {
   const Ref<RZServer> server = Start();
-  // Each request as a client sends it, with one element that holds a word of no table.
-  const auto with_word = [&](const IUnknown& request, std::wstring_view element) {
+  // Each request as a client sends it, with one element that holds this text.
+  const auto with_text = [&](const IUnknown& request, std::wstring_view element, std::wstring_view text) {
     XmlDocument document = ObjectToXml(&request);
     for (XmlNode node : document.Root().Children()) {
       if (node.Name() == element) {
@@ -934,36 +934,49 @@ TEST_F(ServerTest, AWordThatNoKeywordHasIsRefusedBeforeTheSolve) {
         break;
       }
     }
-    document.Root().AddChild(element, L"kovuNoSuchWord");
+    document.Root().AddChild(element, text);
     return Require<IRZServerSolverParams>(ObjectFromXml(XmlDocument::Parse(document.ToString())));
   };
   const Ref<RZServerClosestFacilityParams> closest =
       Require<RZServerClosestFacilityParams>(Get(server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
   Check(closest->putref_Facilities(Places(L"Stops", {L"Depot"})));
   Check(closest->putref_Incidents(Places(L"Stops", {L"School"})));
-  const std::pair<Ref<IUnknown>, std::wstring_view> cases[] = {
-      {RouteRequest(*server, {L"Depot", L"School"}), L"RestrictUTurns"},
-      {RouteRequest(*server, {L"Depot", L"School"}), L"OutputLines"},
-      {RouteRequest(*server, {L"Depot", L"School"}), L"DirectionsLengthUnits"},
-      {closest, L"TravelDirection"},
-      {closest, L"TimeOfDayUsage"},
-      {AreaRequest(*server, {1}), L"OutputPolygons"},
-      {AreaRequest(*server, {1}), L"TrimPolygonDistanceUnits"},
-      {MatrixRequest(*server, {L"Hospital"}), L"MatrixResultType"},
-      {MatrixRequest(*server, {L"Hospital"}), L"SnapToleranceUnits"},
+  const std::wstring_view word = L"kovuNoSuchWord";
+  const auto unknown = [](std::string_view element) {
+    return "The value [kovuNoSuchWord] of " + std::string(element) + " is not one of its keywords.";
   };
-  // The word is refused, by itself, where the request is read.
-  for (const auto& [request, element] : cases) {
-    SCOPED_TRACE(ToUtf8(element));
+  struct Case {
+    Ref<IUnknown> request;
+    std::wstring_view element;
+    std::wstring_view text;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {RouteRequest(*server, {L"Depot", L"School"}), L"RestrictUTurns", word, unknown("RestrictUTurns")},
+      {RouteRequest(*server, {L"Depot", L"School"}), L"OutputLines", word, unknown("OutputLines")},
+      {RouteRequest(*server, {L"Depot", L"School"}), L"DirectionsLengthUnits", word, unknown("DirectionsLengthUnits")},
+      {closest, L"TravelDirection", word, unknown("TravelDirection")},
+      {closest, L"TimeOfDayUsage", word, unknown("TimeOfDayUsage")},
+      {AreaRequest(*server, {1}), L"OutputPolygons", word, unknown("OutputPolygons")},
+      {AreaRequest(*server, {1}), L"TrimPolygonDistanceUnits", word, unknown("TrimPolygonDistanceUnits")},
+      {MatrixRequest(*server, {L"Hospital"}), L"MatrixResultType", word, unknown("MatrixResultType")},
+      {MatrixRequest(*server, {L"Hospital"}), L"SnapToleranceUnits", word, unknown("SnapToleranceUnits")},
+      {closest, L"DefaultTargetFacilityCount", L"-1",
+       "The value [-1] of DefaultTargetFacilityCount is refused: Invalid argument."},
+      {AreaRequest(*server, {1}), L"TrimPolygonDistance", L"-1",
+       "The value [-1] of TrimPolygonDistance is refused: Invalid argument."},
+  };
+  // The text is refused, by itself, where the request is read.
+  for (const Case& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.element));
     std::pair<HRESULT, std::wstring> refusal;
     try {
-      refusal = Refusal(*server, *with_word(*request, element));
+      refusal = Refusal(*server, *with_text(*test.request, test.element, test.text));
     } catch (const HrException& error) {
       refusal = {error.Code(), error.GetErrorDescription()};
     }
     EXPECT_EQ(refusal.first, E_INVALIDARG);
-    EXPECT_EQ(ToUtf8(refusal.second),
-              "The value [kovuNoSuchWord] of " + ToUtf8(element) + " is not one of its keywords.");
+    EXPECT_EQ(ToUtf8(refusal.second), test.refusal);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/cartography/map.h"
 #include "platform/cartography/map_server.h"
 #include "platform/cartography/table_view.h"
+#include "platform/com/ole_date.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
@@ -54,6 +55,7 @@
 #include "travexor/server/server_properties.h"
 #include "travexor/server/server_proxy.h"
 #include "travexor/server/service_area_params.h"
+#include "travexor/server/service_limits.h"
 #include "travexor/server/service_requests.h"
 #include "travexor/server/travel_mode_json.h"
 #include "travexor/server/world_index.h"
@@ -1339,6 +1341,33 @@ TEST(MapLookups, ATableIsFoundByTheLayersPlaceOrByItsName) {
     SCOPED_TRACE(ToUtf8(key));
     const Ref<Table> found = FindTableInMap(*map, key);
     EXPECT_EQ(found, expected ? tables[expected] : nullptr);
+  }
+}
+
+TEST(IsoDateTimes, ReadTheirFractionAndZoneOrAreRefused) {
+  const auto at = [](int hour, int minute, double second) {
+    return OleDate::FromCivil({2026, 3, 2, hour, minute, 0})->days + second / kSecondsPerDay;
+  };
+  struct Case {
+    std::wstring_view text;
+    double date;
+    bool utc;
+  };
+  const Case cases[] = {
+      {L"2026-03-02T09:00:00", at(9, 0, 0), false},       {L"2026-03-02T09:00:00Z", at(9, 0, 0), true},
+      {L"2026-03-02T09:00:00.25", at(9, 0, 0.25), false}, {L"2026-03-02T09:00:00.5Z", at(9, 0, 0.5), true},
+      {L"2026-03-02T10:30:00+01:30", at(9, 0, 0), true},  {L"2026-03-02T07:00:00.5-02:00", at(9, 0, 0.5), true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.text));
+    const IsoDateTime read = ParseIsoDateTime(test.text);
+    EXPECT_NEAR(read.date, test.date, 1e-9);
+    EXPECT_EQ(read.is_utc, test.utc);
+  }
+  for (const std::wstring_view text :
+       {L"2026-03-02T09:00:00 tomorrow", L"2026-03-02T09:00:00+1", L"2026-03-02T09:00:00.", L"2026-03-02 09:00:00",
+        L"2026-02-30T09:00:00", L"0001-01-01T00:00:00"}) {
+    EXPECT_THROW(ParseIsoDateTime(text), HrException) << ToUtf8(text);
   }
 }
 

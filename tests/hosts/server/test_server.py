@@ -652,6 +652,33 @@ class ServerTest(unittest.TestCase):
         for total in totals[1:]:
             self.assertAlmostEqual(total, totals[0], places=9)
 
+    def test_soap_answers_are_valid_by_the_schema_of_the_description(self):
+        import zeep
+        from lxml import etree
+        answers = []
+
+        class Keep(zeep.Plugin):
+            def ingress(self, envelope, http_headers, operation):
+                answers.append(envelope.find("{http://schemas.xmlsoap.org/soap/envelope/}Body")[0])
+                return envelope, http_headers
+
+        url = self.address + SOAP_SERVICE
+        service = zeep.Client(url + "?wsdl", plugins=[Keep()]).service
+        service.GetRZLayerNames(LayerType="kovuRZServerRouteLayer")
+        service.GetNetworkDescription(RZLayerName="Route")
+        service.GetSolverParameters2(RZLayerName="ODCostMatrix", LayerToken="", PopulateRZClasses=False)
+        soap_solve(service, "Route", {"Stops": WEST_AND_EAST}, {"ReturnDirections": "true"}, FlowdownMetering=True,
+                   ReturnDirectionFeatureSets=True, returnTraversedEdges=True)
+        soap_solve(service, "ServiceArea", {"Facilities": [MIDDLE]}, ReturnDirectionFeatureSets=True)
+        with urllib.request.urlopen(url + "?wsdl", timeout=60) as answer:
+            description = etree.fromstring(answer.read())
+        schema = description.find("{http://schemas.xmlsoap.org/wsdl/}types/{http://www.w3.org/2001/XMLSchema}schema")
+        schema = etree.XMLSchema(etree.fromstring(etree.tostring(schema)))
+        self.assertEqual(len(answers), 7)
+        for answer in answers:
+            with self.subTest(etree.QName(answer).localname):
+                self.assertTrue(schema.validate(etree.fromstring(etree.tostring(answer))), schema.error_log)
+
     def test_a_soap_solve_that_asks_for_the_map_answers_a_picture_of_it(self):
         """By default a picture of 100 by 100 pixels; one of another size when the image description asks. Either
         shows the streets and the route over white."""

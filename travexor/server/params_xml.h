@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ranges>
 #include <string_view>
 #include <type_traits>
@@ -34,26 +35,39 @@ void AddKeyword(XMLSerializeData& data, std::wstring_view name, const Table& tab
   data.Add(name, std::wstring(KeywordOf(table, static_cast<Stored>(value))));
 }
 
+/// The word of an element and the value that the table gives it without regard to case, none when the table lacks
+/// it; nothing when there is no such element.
+template <class Table>
+struct KeywordElement {
+  using Stored = decltype(std::ranges::range_value_t<Table>::value);
+  std::wstring word;
+  std::optional<Stored> value;
+};
+template <class Table>
+std::optional<KeywordElement<Table>> ReadKeywordElement(const XMLSerializeData& data, std::wstring_view name,
+                                                        const Table& table) {
+  KeywordElement<Table> element;
+  if (!data.Read(name, element.word)) return std::nullopt;
+  element.value = FindKeywordValue(table, element.word);
+  return element;
+}
+
 /// A keyword read without regard to case; one that the table lacks reads as kUnlistedName.
 template <class Table, class Value>
 void ReadKeyword(const XMLSerializeData& data, std::wstring_view name, const Table& table, Value& value) {
-  std::wstring word;
-  if (!data.Read(name, word)) return;
-  using Stored = decltype(std::ranges::range_value_t<Table>::value);
-  const std::optional<Stored> found = FindKeywordValue(table, word);
-  value = found ? static_cast<Value>(*found) : static_cast<Value>(kUnlistedName);
+  if (const auto element = ReadKeywordElement(data, name, table)) {
+    value = element->value ? static_cast<Value>(*element->value) : static_cast<Value>(kUnlistedName);
+  }
 }
 
 /// A keyword of a request, read without regard to case. A word that the table lacks is refused with E_INVALIDARG, the
 /// word and the element's name, since the client has nothing else to find it by.
 template <class Table, class Value>
 void ReadRequestKeyword(const XMLSerializeData& data, std::wstring_view name, const Table& table, Value& value) {
-  std::wstring word;
-  if (!data.Read(name, word)) return;
-  using Stored = decltype(std::ranges::range_value_t<Table>::value);
-  const std::optional<Stored> found = FindKeywordValue(table, word);
-  if (!found) throw HrException(E_INVALIDARG, Message::UnknownKeyword(L"[" + word + L"]", name));
-  value = static_cast<Value>(*found);
+  if (const auto element = ReadKeywordElement(data, name, table)) {
+    if (!element->value) throw HrException(E_INVALIDARG, Message::UnknownKeyword(L"[" + element->word + L"]", name));
+    value = static_cast<Value>(*element->value);
+  }
 }
 
 /// A keyword of a request into a setting of the solver. A solver that refuses the value fails the read with

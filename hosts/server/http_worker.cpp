@@ -203,6 +203,8 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
     request.emplace(ReadSoapEnvelope(call.body));
   } catch (const SoapVersionMismatch& error) {
     return {500, std::string(kSoapContentType), WriteSoapVersionMismatch(error.GetErrorDescription())};
+  } catch (const SoapMustUnderstand& error) {
+    return {500, std::string(kSoapContentType), WriteSoapMustUnderstand(error.GetErrorDescription())};
   } catch (const HrException& error) {
     return {400, std::string(kSoapContentType), WriteSoapFault(true, error.Code(), error.GetErrorDescription())};
   }

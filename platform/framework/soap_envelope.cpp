@@ -18,8 +18,42 @@ namespace {
 constexpr std::wstring_view kEnvelopeNamespace = L"http://schemas.xmlsoap.org/soap/envelope/";
 /// Where the later version of SOAP puts its envelope, and its header block that names the envelopes a node reads.
 constexpr std::wstring_view kLaterEnvelopeNamespace = L"http://www.w3.org/2003/05/soap-envelope";
+/// The actor of a header entry meant for whichever node reads the envelope first, as one without an actor is.
+constexpr std::wstring_view kNextActor = L"http://schemas.xmlsoap.org/soap/actor/next";
+
+/// The first header entry for this node that says it must be understood.
+XmlNode FirstMustUnderstand(const XmlNode& envelope) {
+  const XmlNode header = envelope.Child(L"Header");
+  if (!header) return {};
+  for (const XmlNode& entry : header.Children()) {
+    const std::optional<std::wstring> actor = entry.Attribute(L"actor");
+    if (entry.Attribute(L"mustUnderstand") == L"1" && (!actor || *actor == kNextActor)) return entry;
+  }
+  return {};
+}
+
+std::string WriteFault(std::wstring_view code, std::wstring_view text, std::optional<HRESULT> error) {
+  XmlDocument document(L"soap:Envelope");
+  XmlNode envelope = document.Root();
+  envelope.DeclareNamespace(L"soap", kEnvelopeNamespace);
+  XmlNode fault = envelope.AddChild(L"soap:Body").AddChild(L"soap:Fault");
+  fault.AddChild(L"faultcode", code);
+  fault.AddChild(L"faultstring", text.empty() ? std::wstring(L"The request failed.") : std::wstring(text));
+  if (error) {
+    XmlNode detail = fault.AddChild(L"detail").AddChild(L"ErrorCode", std::to_wstring(static_cast<int32_t>(*error)));
+    detail.DeclareNamespace(L"", std::wstring(c_xml_ns_kovu));
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ToUtf8(document.ToString());
+}
 
 }  // namespace
+
+SoapMustUnderstand::SoapMustUnderstand(std::wstring_view header)
+    : HrException(E_INVALIDARG, Format(L"The header entry \"{}\" must be understood, and this service reads no "
+                                       L"header entries.",
+                                       header)) {}
+
+SoapMustUnderstand::~SoapMustUnderstand() = default;
 
 SoapVersionMismatch::SoapVersionMismatch(std::wstring_view envelope_namespace)
     : HrException(E_INVALIDARG,
@@ -36,6 +70,9 @@ SoapMessage ReadSoapEnvelope(std::string_view bytes) {
   const XmlNode envelope = document.Root();
   if (envelope.Name() == L"Envelope" && envelope.Namespace() != kEnvelopeNamespace) {
     throw SoapVersionMismatch(envelope.Namespace());
+  }
+  if (envelope.Name() == L"Envelope") {
+    if (const XmlNode entry = FirstMustUnderstand(envelope)) throw SoapMustUnderstand(entry.Name());
   }
   const XmlNode body = envelope.Name() == L"Envelope" ? envelope.Child(L"Body") : XmlNode();
   const std::vector<XmlNode> operations = body ? body.Children() : std::vector<XmlNode>();
@@ -62,15 +99,11 @@ std::string WriteSoapEnvelope(SoapMessage& message) {
 }
 
 std::string WriteSoapFault(bool client_fault, HRESULT code, std::wstring_view text) {
-  XmlDocument document(L"soap:Envelope");
-  XmlNode envelope = document.Root();
-  envelope.DeclareNamespace(L"soap", kEnvelopeNamespace);
-  XmlNode fault = envelope.AddChild(L"soap:Body").AddChild(L"soap:Fault");
-  fault.AddChild(L"faultcode", client_fault ? L"soap:Client" : L"soap:Server");
-  fault.AddChild(L"faultstring", text.empty() ? std::wstring(L"The request failed.") : std::wstring(text));
-  XmlNode error = fault.AddChild(L"detail").AddChild(L"ErrorCode", std::to_wstring(static_cast<int32_t>(code)));
-  error.DeclareNamespace(L"", std::wstring(c_xml_ns_kovu));
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ToUtf8(document.ToString());
+  return WriteFault(client_fault ? L"soap:Client" : L"soap:Server", text, code);
+}
+
+std::string WriteSoapMustUnderstand(std::wstring_view text) {
+  return WriteFault(L"soap:MustUnderstand", text, std::nullopt);
 }
 
 std::string WriteSoapVersionMismatch(std::wstring_view text) {

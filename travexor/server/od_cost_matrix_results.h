@@ -13,6 +13,8 @@ namespace kovu {
 class RZServerODCostMatrixResults final : public Implements<RZServerSolverResults, IRZServerODCostMatrixResults> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZServerODCostMatrixResults, L"RZServerODCostMatrixResults"};
+  /// The documents of release 10.0, the first that knew cost matrices.
+  static constexpr DocumentVersion kFirstDocument = 4;
 
   HRESULT get_ODLines(Ref<Table>* lines) override { return Give(lines, od_lines_); }
   HRESULT get_Origins(Ref<Table>* origins) override { return Give(origins, origins_); }
@@ -25,8 +27,10 @@ class RZServerODCostMatrixResults final : public Implements<RZServerSolverResult
   HRESULT get_DestinationOIDIndex(Ref<LongArray>* ids) override { return Give(ids, destination_ids_); }
   HRESULT get_CostAttributeNameIndex(Ref<StringArray>* names) override { return Give(names, attribute_names_); }
 
-  bool IsSupportedAtVersion(DocumentVersion version) const override { return version >= 4; }
-  std::wstring MinNamespaceSupported() const override { return XmlNamespaceUtil::MapVersionToNamespace(10); }
+  bool IsSupportedAtVersion(DocumentVersion version) const override { return version >= kFirstDocument; }
+  std::wstring MinNamespaceSupported() const override {
+    return XmlNamespaceUtil::MapVersionToNamespace(kFirstDocument);
+  }
 
   void Save(ObjectStream& stream) const override;
   /// Refuses matrix sizes that the stream cannot hold.

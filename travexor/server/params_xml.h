@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <ranges>
 #include <string_view>
 #include <type_traits>
 
 #include "platform/com/calls.h"
+#include "platform/com/error.h"
 #include "platform/com/ole_date.h"
 #include "platform/framework/keywords.h"
 #include "platform/framework/xml_serialize.h"
@@ -33,24 +35,48 @@ void AddKeyword(XMLSerializeData& data, std::wstring_view name, const Table& tab
   data.Add(name, std::wstring(KeywordOf(table, static_cast<Stored>(value))));
 }
 
-/// A keyword read without regard to case; one that the table lacks reads as kUnlistedName, which the checks before
-/// a solve refuse.
-template <class Table, class Value>
-void ReadKeyword(const XMLSerializeData& data, std::wstring_view name, const Table& table, Value& value) {
-  std::wstring word;
-  if (!data.Read(name, word)) return;
+/// The word of an element and the value that the table gives it without regard to case, none when the table lacks
+/// it; nothing when there is no such element.
+template <class Table>
+struct KeywordElement {
   using Stored = decltype(std::ranges::range_value_t<Table>::value);
-  const std::optional<Stored> found = FindKeywordValue(table, word);
-  value = found ? static_cast<Value>(*found) : static_cast<Value>(kUnlistedName);
+  std::wstring word;
+  std::optional<Stored> value;
+};
+template <class Table>
+std::optional<KeywordElement<Table>> ReadKeywordElement(const XMLSerializeData& data, std::wstring_view name,
+                                                        const Table& table) {
+  KeywordElement<Table> element;
+  if (!data.Read(name, element.word)) return std::nullopt;
+  element.value = FindKeywordValue(table, element.word);
+  return element;
 }
 
-/// A keyword into a setting of the solver. A solver that refuses the value, as it refuses a word that no row has,
-/// fails the read with E_INVALIDARG and the element's name.
+/// A keyword read without regard to case; one that the table lacks reads as kUnlistedName.
+template <class Table, class Value>
+void ReadKeyword(const XMLSerializeData& data, std::wstring_view name, const Table& table, Value& value) {
+  if (const auto element = ReadKeywordElement(data, name, table)) {
+    value = element->value ? static_cast<Value>(*element->value) : static_cast<Value>(kUnlistedName);
+  }
+}
+
+/// A keyword of a request, read without regard to case. A word that the table lacks is refused with E_INVALIDARG, the
+/// word and the element's name, since the client has nothing else to find it by.
+template <class Table, class Value>
+void ReadRequestKeyword(const XMLSerializeData& data, std::wstring_view name, const Table& table, Value& value) {
+  if (const auto element = ReadKeywordElement(data, name, table)) {
+    if (!element->value) throw HrException(E_INVALIDARG, Message::UnknownKeyword(L"[" + element->word + L"]", name));
+    value = static_cast<Value>(*element->value);
+  }
+}
+
+/// A keyword of a request into a setting of the solver. A solver that refuses the value fails the read with
+/// E_INVALIDARG and the element's name.
 template <class Table, class Interface, class Value>
 void ReadKeywordSetting(const XMLSerializeData& data, std::wstring_view name, const Table& table, Interface& settings,
                         HRESULT (Interface::*get)(Value*), HRESULT (Interface::*put)(Value)) {
   Value value = Get(&settings, get);
-  ReadKeyword(data, name, table, value);
+  ReadRequestKeyword(data, name, table, value);
   if (Failed((settings.*put)(value))) {
     throw HrException(E_INVALIDARG, Message::UnknownKeyword(static_cast<int32_t>(value), name));
   }
@@ -62,12 +88,18 @@ void AddSetting(XMLSerializeData& data, std::wstring_view name, Interface& setti
   data.Add(name, Get(&settings, get));
 }
 
-/// The element, when there is one, into the setting.
+/// The element, when there is one, into the setting. A value that the solver refuses fails the read with the value
+/// as it was written, the element's name and the solver's reason.
 template <class Interface, class T>
 void ReadSetting(const XMLSerializeData& data, std::wstring_view name, Interface& settings,
                  HRESULT (Interface::*put)(T)) {
   std::remove_cvref_t<T> value{};
-  if (data.Read(name, value)) Check((settings.*put)(value));
+  if (!data.Read(name, value)) return;
+  if (const HRESULT code = (settings.*put)(value); Failed(code)) {
+    const std::wstring reason = ErrorDescription(code);
+    throw HrException(code, Message::ValueRefused(L"[" + data.Get<std::wstring>(name) + L"]", name,
+                                                  reason.empty() ? std::wstring(L"it is out of range.") : reason));
+  }
 }
 
 inline void AddLocations(XMLSerializeData& data, std::wstring_view name, const Ref<IRZServerLocations>& locations) {
@@ -94,7 +126,7 @@ inline void AddDirectionsMembers(XMLSerializeData& data, const RequestDirections
 }
 inline void ReadDirectionsMembers(const XMLSerializeData& data, RequestDirections& directions) {
   data.Read(L"DirectionsLanguage", directions.language);
-  ReadKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions.length_units);
+  ReadRequestKeyword(data, L"DirectionsLengthUnits", kServerUnitsNames, directions.length_units);
   data.Read(L"DirectionsTimeAttributeName", directions.time_attribute);
 }
 
@@ -104,7 +136,7 @@ inline void AddDirectionsStyleMembers(XMLSerializeData& data, const RequestDirec
   data.Add(L"DirectionsStyleName", directions.style);
 }
 inline void ReadDirectionsStyleMembers(const XMLSerializeData& data, RequestDirections& directions) {
-  ReadKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions.output_type);
+  ReadRequestKeyword(data, L"DirectionsOutputType", kServerDirectionsOutputTypeNames, directions.output_type);
   data.Read(L"DirectionsStyleName", directions.style);
 }
 

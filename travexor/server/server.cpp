@@ -50,21 +50,24 @@ namespace {
 constexpr std::wstring_view kConstructSource = L"RZServer.Construct";
 constexpr std::wstring_view kParametersSource = L"RZServer.GetSolverParameters";
 
-/// The solver kinds that a service publishes, with their parameter and answer classes.
+/// The solver kinds that a service publishes, with their parameter and answer classes and the type name of the
+/// parameters in their XML form.
 struct PublishedKind {
   ServerLayerKind kind;
   Guid solver;
   Guid parameters;
   Guid results;
+  std::wstring_view parameters_type;
 };
 const PublishedKind kPublishedKinds[] = {
-    {ServerLayerKind::kRoute, CLSID_RZRouteSolver, CLSID_RZServerRouteParams, CLSID_RZServerRouteResults},
+    {ServerLayerKind::kRoute, CLSID_RZRouteSolver, CLSID_RZServerRouteParams, CLSID_RZServerRouteResults,
+     L"RZServerRouteParams"},
     {ServerLayerKind::kClosestFacility, CLSID_RZClosestFacilitySolver, CLSID_RZServerClosestFacilityParams,
-     CLSID_RZServerClosestFacilityResults},
+     CLSID_RZServerClosestFacilityResults, L"RZServerClosestFacilityParams"},
     {ServerLayerKind::kServiceArea, CLSID_RZServiceAreaSolver, CLSID_RZServerServiceAreaParams,
-     CLSID_RZServerServiceAreaResults},
+     CLSID_RZServerServiceAreaResults, L"RZServerServiceAreaParams"},
     {ServerLayerKind::kODCostMatrix, CLSID_RZODCostMatrixSolver, CLSID_RZServerODCostMatrixParams,
-     CLSID_RZServerODCostMatrixResults},
+     CLSID_RZServerODCostMatrixResults, L"RZServerODCostMatrixParams"},
 };
 
 constexpr double kAreaTransparencyPercent = 50;
@@ -527,7 +530,7 @@ HRESULT RZServer::SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerS
   const Ref<IRZSolver> solver = Get(original, &IRZContext::get_Solver);
   const PublishedKind& kind = RequireKind(*solver);
   if (!AnswersKind(parameters, kind.kind) || !As<IRZServerSolverParamsImpl>(&parameters)) {
-    throw HrException(E_NOINTERFACE);
+    throw HrException(E_NOINTERFACE, Message::ParametersOfAnotherKind(layer_name, kind.parameters_type));
   }
 
   const bool save_layer = Get(&parameters, &IRZServerSolverParams::get_SaveLayerOnServer);

@@ -337,12 +337,39 @@ IsoDateTime ParseIsoDateTime(std::wstring_view text) {
   const auto integer = [&](size_t at) {
     return static_cast<int>(std::wcstol(std::wstring(text.substr(at)).c_str(), nullptr, 10));
   };
-  const double seconds = std::wcstod(std::wstring(text.substr(17)).c_str(), nullptr);
+  const auto digits = [&](size_t at, size_t count) {
+    return at + count <= text.size() &&
+           std::all_of(text.begin() + at, text.begin() + at + count, [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+  };
+  // Then a fraction of the second, and "Z" or an offset from UTC such as "+01:00", each when given, and nothing else.
+  size_t at = 19;
+  double fraction = 0;
+  if (at < text.size() && text[at] == '.') {
+    size_t end = at + 1;
+    while (digits(end, 1)) ++end;
+    if (end == at + 1) throw invalid();
+    fraction = std::wcstod((L"0" + std::wstring(text.substr(at, end - at))).c_str(), nullptr);
+    at = end;
+  }
+  bool utc = false;
+  int offset_minutes = 0;
+  if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
+    utc = true;
+    ++at;
+  } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    if (!digits(at + 1, 2) || at + 3 >= text.size() || text[at + 3] != ':' || !digits(at + 4, 2)) throw invalid();
+    offset_minutes = (text[at] == '-' ? -1 : 1) * (integer(at + 1) * 60 + integer(at + 4));
+    utc = true;
+    at += 6;
+  }
+  if (at != text.size()) throw invalid();
   const std::optional<OleDate> date =
-      OleDate::FromCivil({integer(0), integer(5), integer(8), integer(11), integer(14), static_cast<int>(seconds)});
-  if (!date) throw invalid();
-  const double fraction = seconds - static_cast<int>(seconds);
-  return {date->days + fraction / kSecondsPerDay, text.size() == 20 && (text[19] == 'Z' || text[19] == 'z')};
+      OleDate::FromCivil({integer(0), integer(5), integer(8), integer(11), integer(14), integer(17)});
+  if (!date) {
+    throw HrException(E_INVALIDARG,
+                      L"\"" + std::wstring(text) + L"\" is no date and time of the years 100 to 9999 that exists.");
+  }
+  return {date->days + (fraction - offset_minutes * 60.0) / kSecondsPerDay, utc};
 }
 
 }  // namespace kovu

@@ -111,7 +111,8 @@ void CopyAttributeParameterValues(IRZAttributeParameterValueArray* source, IRZSo
 /// Drops the accumulated and restriction attributes and the parameter values that the network lacks, and says so.
 void RemoveUnknownNetworkAttributes(const NetworkDescription& network, IRZSolver& solver, Messages* messages);
 
-/// An ISO date-time text of the form 2020-05-01T08:30:15.5, with an optional "Z" that makes it UTC.
+/// An ISO date-time text of the form 2020-05-01T08:30:15.5, with an optional "Z" that makes it UTC, or an offset
+/// such as "+02:00", which makes it the same moment in UTC.
 struct IsoDateTime {
   double date = 0;
   bool is_utc = false;

@@ -31,10 +31,14 @@ constexpr LayerKindName kLayerKindNames[] = {
     {L"kovuRZServerODCostMatrixLayer", ServerLayerKind::kODCostMatrix},
 };
 
+bool Holds(const std::wstring&) { return true; }
+bool Holds(const Ref<IUnknown>& object) { return object != nullptr; }
+
+/// An element that the request must have. A nil object is missing as much as an absent one.
 template <class T>
 T Required(const XMLSerializeData& request, std::wstring_view name, std::wstring_view type_name = {}) {
   T value{};
-  if (!request.Read(name, value, type_name)) {
+  if (!request.Read(name, value, type_name) || !Holds(value)) {
     throw HrException(kMissingParameter, std::wstring(Message::MissingParameter) + L": " + std::wstring(name));
   }
   return value;
@@ -47,9 +51,17 @@ std::optional<bool> Switch(const XMLSerializeData& request, std::wstring_view na
   return value;
 }
 
+/// The answer of an operation. A result that the documents of the request's version cannot hold, such as the
+/// parameters of a cost-matrix layer in those before release 10.0, is refused rather than answered by nothing.
 SoapMessage Answer(std::wstring_view operation, DocumentVersion version, const IUnknown* result) {
   SoapMessage response(std::wstring(operation) + L"Response", version);
-  response.Parameters().Add(L"Result", result);
+  XMLSerializeData answer = response.Parameters();
+  answer.Add(L"Result", result);
+  if (result && !answer.Has(L"Result")) {
+    throw HrException(E_INVALIDARG,
+                      Format(L"The documents of \"{}\" cannot hold the answer of {}: ask in those of a later version.",
+                             XmlNamespaceUtil::MapVersionToNamespace(version), operation));
+  }
   return response;
 }
 

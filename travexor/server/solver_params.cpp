@@ -299,7 +299,7 @@ void RZServerSolverParams::DeserializeMembers(const XMLSerializeData& data) {
   data.Read(L"RZLayerName", layer_name_);
   data.Read(L"SnapTolerance", snap_tolerance_);
   data.Read(L"MaxSnapTolerance", max_snap_tolerance_);
-  ReadKeyword(data, L"SnapToleranceUnits", kServerLinearUnitsNames, snap_tolerance_units_);
+  ReadRequestKeyword(data, L"SnapToleranceUnits", kServerLinearUnitsNames, snap_tolerance_units_);
   data.Read(L"RZClassCandidateFieldMaps", candidate_field_maps_, L"ArrayOfRZClassCandidateFieldMap");
   data.Read(L"ReturnMap", return_map_);
   data.Read(L"MapDescription", map_description_, L"MapDescription");
@@ -383,7 +383,7 @@ HRESULT RZServerSolverParams::InitializeFromLayer(IRZLayer* layer, IRZServerHost
   });
 }
 
-// A keyword that the request's reader did not know reaches here as a number outside its table, such as E_FAIL.
+// A keyword put through the object's interfaces or read from its stream reaches here as a number outside its table.
 void RZServerSolverParams::CheckKeywords() const {
   const auto refuse_unless = [](bool known, int32_t value, std::wstring_view name) {
     if (!known) throw HrException(E_INVALIDARG, Message::UnknownKeyword(value, name));

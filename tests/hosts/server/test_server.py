@@ -652,6 +652,33 @@ class ServerTest(unittest.TestCase):
         for total in totals[1:]:
             self.assertAlmostEqual(total, totals[0], places=9)
 
+    def test_soap_answers_are_valid_by_the_schema_of_the_description(self):
+        import zeep
+        from lxml import etree
+        answers = []
+
+        class Keep(zeep.Plugin):
+            def ingress(self, envelope, http_headers, operation):
+                answers.append(envelope.find("{http://schemas.xmlsoap.org/soap/envelope/}Body")[0])
+                return envelope, http_headers
+
+        url = self.address + SOAP_SERVICE
+        service = zeep.Client(url + "?wsdl", plugins=[Keep()]).service
+        service.GetRZLayerNames(LayerType="kovuRZServerRouteLayer")
+        service.GetNetworkDescription(RZLayerName="Route")
+        service.GetSolverParameters2(RZLayerName="ODCostMatrix", LayerToken="", PopulateRZClasses=False)
+        soap_solve(service, "Route", {"Stops": WEST_AND_EAST}, {"ReturnDirections": "true"}, FlowdownMetering=True,
+                   ReturnDirectionFeatureSets=True, returnTraversedEdges=True)
+        soap_solve(service, "ServiceArea", {"Facilities": [MIDDLE]}, ReturnDirectionFeatureSets=True)
+        with urllib.request.urlopen(url + "?wsdl", timeout=60) as answer:
+            description = etree.fromstring(answer.read())
+        schema = description.find("{http://schemas.xmlsoap.org/wsdl/}types/{http://www.w3.org/2001/XMLSchema}schema")
+        schema = etree.XMLSchema(etree.fromstring(etree.tostring(schema)))
+        self.assertEqual(len(answers), 7)
+        for answer in answers:
+            with self.subTest(etree.QName(answer).localname):
+                self.assertTrue(schema.validate(etree.fromstring(etree.tostring(answer))), schema.error_log)
+
     def test_a_soap_solve_that_asks_for_the_map_answers_a_picture_of_it(self):
         """By default a picture of 100 by 100 pixels; one of another size when the image description asks. Either
         shows the streets and the route over white."""
@@ -716,6 +743,23 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(error.exception.code, 500)
         self.assertTrue(error.exception.headers["Content-Type"].startswith("text/xml"))
         self.assertIn(b"<faultcode>soap:VersionMismatch</faultcode>", error.exception.read())
+        # A header entry that must be understood is refused, unless it is for another node.
+        names = "<GetRZLayerNames><LayerType>kovuRZServerRouteLayer</LayerType></GetRZLayerNames>"
+        for actor, status in (("", 500), (' s:actor="urn:another-node"', 200)):
+            with self.subTest(actor=actor):
+                headed = ('<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Header>'
+                          f'<w:Security xmlns:w="urn:security" s:mustUnderstand="1"{actor}/></s:Header>'
+                          f'<s:Body>{names}</s:Body></s:Envelope>')
+                request = urllib.request.Request(url, data=headed.encode(), headers={"Content-Type": "text/xml"})
+                try:
+                    with urllib.request.urlopen(request, timeout=60) as answer:
+                        code, body = answer.status, answer.read()
+                except urllib.error.HTTPError as error:
+                    code, body = error.code, error.read()
+                self.assertEqual(code, status, body)
+                if status == 500:
+                    self.assertIn(b"<faultcode>soap:MustUnderstand</faultcode>", body)
+                    self.assertIn(b"Security", body)
 
     def test_compressed_directions_decode_to_the_routes_shape(self):
         answer = self.solve({"stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)})

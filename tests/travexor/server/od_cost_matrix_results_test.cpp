@@ -129,8 +129,13 @@ TEST_F(ODResultsTest, StreamsAndXmlKeepTheMatrix) {
   const auto copy = Require<RZServerODCostMatrixResults>(LoadObject(saved));
   EXPECT_EQ(SaveObject(copy), saved);
   EXPECT_EQ(MatrixOf(*copy), MatrixOf(*results));
-  const auto from_xml = Require<RZServerODCostMatrixResults>(ObjectFromXml(ObjectToXml(results)));
-  EXPECT_EQ(MatrixOf(*from_xml), MatrixOf(*results));
+  // Documents hold the results from those of release 10.0 on, the first that knew cost matrices.
+  for (const DocumentVersion version : {kCurrentDocumentVersion, DocumentVersion{7}, DocumentVersion{4}}) {
+    SCOPED_TRACE(version);
+    const auto from_xml = Require<RZServerODCostMatrixResults>(ObjectFromXml(ObjectToXml(results, version)));
+    EXPECT_EQ(MatrixOf(*from_xml), MatrixOf(*results));
+  }
+  EXPECT_THROW(ObjectToXml(results, 3), HrException);
   EXPECT_FALSE(LoadObject(SaveObject(results, 3)));
 
   const Ref<RZServerODCostMatrixResults> without = Fill(false);

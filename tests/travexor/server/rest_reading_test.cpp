@@ -383,7 +383,7 @@ TEST(ClosestFacilityParams, TheUsageOfTheTimeComesWithIt) {
   }
 }
 
-TEST(ClosestFacilityAndODCostMatrixParams, AValueOutOfRangeIsRefusedByItsMember) {
+TEST(KindParams, AValueOutOfRangeIsRefusedByItsMember) {
   struct Case {
     const Guid& solver;
     std::wstring_view input;
@@ -396,6 +396,7 @@ TEST(ClosestFacilityAndODCostMatrixParams, AValueOutOfRangeIsRefusedByItsMember)
       {CLSID_RZODCostMatrixSolver, LR"({"defaultCutoff":"NaN"})", "\"defaultCutoff\" cannot be NaN."},
       {CLSID_RZODCostMatrixSolver, LR"({"defaultTargetDestinationCount":-3})",
        "\"defaultTargetDestinationCount\" cannot be -3."},
+      {CLSID_RZServiceAreaSolver, LR"({"trimPolygonDistance":-1})", "\"trimPolygonDistance\" cannot be -1."},
   };
   for (const Case& c : cases) {
     const test::Outcome outcome = test::OutcomeOf([&] { KindRequest(c.solver, c.input); });

@@ -14,6 +14,7 @@
 #include "platform/cartography/map.h"
 #include "platform/cartography/map_server.h"
 #include "platform/cartography/table_view.h"
+#include "platform/com/ole_date.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
@@ -54,6 +55,7 @@
 #include "travexor/server/server_properties.h"
 #include "travexor/server/server_proxy.h"
 #include "travexor/server/service_area_params.h"
+#include "travexor/server/service_limits.h"
 #include "travexor/server/service_requests.h"
 #include "travexor/server/travel_mode_json.h"
 #include "travexor/server/world_index.h"
@@ -834,9 +836,32 @@ TEST_F(ServerTest, SoapOperationsAreFoundByTheirNameInAnyCase) {
     std::tie(code, response) = Exchange(*server, SoapMessage(name));
     EXPECT_EQ(code, kUnsupportedRequest) << ToUtf8(name);
   }
-  std::tie(code, response) = Exchange(*server, SoapMessage(L"Solve"));
-  EXPECT_EQ(code, kMissingParameter);
-  EXPECT_EQ(GetErrorInfo()->description, L"Missing parameter.: SolverParams");
+  // Parameters that are absent, or nil.
+  for (const bool nil : {false, true}) {
+    SoapMessage solve(L"Solve");
+    if (nil) solve.Parameters().Add(L"SolverParams", static_cast<const IUnknown*>(nullptr));
+    std::tie(code, response) = Exchange(*server, solve);
+    EXPECT_EQ(code, kMissingParameter);
+    EXPECT_EQ(GetErrorInfo()->description, L"Missing parameter.: SolverParams");
+  }
+}
+
+TEST_F(ServerTest, AnAnswerThatTheDocumentsOfTheRequestCannotHoldIsRefused) {
+  const Ref<RZServer> server = Start();
+  // Cost-matrix layers are newer than the documents of release 9.3, and as old as those of 10.0.
+  SoapMessage older(L"GetSolverParameters", 3);
+  older.Parameters().Add(L"RZLayerName", std::wstring(L"Matrix"));
+  auto [code, response] = Exchange(*server, older);
+  EXPECT_EQ(code, E_INVALIDARG);
+  EXPECT_FALSE(response);
+  EXPECT_EQ(GetErrorInfo()->description,
+            L"The documents of \"urn:kovu:lumarq:schemas:3\" cannot hold the answer of GetSolverParameters: ask in "
+            L"those of a later version.");
+  SoapMessage newer(L"GetSolverParameters", 4);
+  newer.Parameters().Add(L"RZLayerName", std::wstring(L"Matrix"));
+  std::tie(code, response) = Exchange(*server, newer);
+  ASSERT_OK(code);
+  EXPECT_TRUE(response->Parameters().Get<Ref<RZServerODCostMatrixParams>>(L"Result"));
 }
 
 TEST_F(ServerTest, ASoapClientGetsTheParametersOfALayerAndSolvesThem) {
@@ -900,10 +925,10 @@ TEST_F(ServerTest, ALayersParametersTellTheInputFieldsOfItsClasses) {
   EXPECT_EQ(again.at(L"Stops").at(L"Sequence").ToInt32(), 1);
 }
 
-TEST_F(ServerTest, AWordThatNoKeywordHasIsRefusedBeforeTheSolve) {
+TEST_F(ServerTest, AWordThatNoKeywordHasOrAValueThatTheSolverRefusesIsRefusedWithIt) {
   const Ref<RZServer> server = Start();
-  // Each request as a client sends it, with one element that holds a word of no table.
-  const auto with_word = [&](const IUnknown& request, std::wstring_view element) {
+  // Each request as a client sends it, with one element that holds this text.
+  const auto with_text = [&](const IUnknown& request, std::wstring_view element, std::wstring_view text) {
     XmlDocument document = ObjectToXml(&request);
     for (XmlNode node : document.Root().Children()) {
       if (node.Name() == element) {
@@ -911,35 +936,49 @@ TEST_F(ServerTest, AWordThatNoKeywordHasIsRefusedBeforeTheSolve) {
         break;
       }
     }
-    document.Root().AddChild(element, L"kovuNoSuchWord");
+    document.Root().AddChild(element, text);
     return Require<IRZServerSolverParams>(ObjectFromXml(XmlDocument::Parse(document.ToString())));
   };
   const Ref<RZServerClosestFacilityParams> closest =
       Require<RZServerClosestFacilityParams>(Get(server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
   Check(closest->putref_Facilities(Places(L"Stops", {L"Depot"})));
   Check(closest->putref_Incidents(Places(L"Stops", {L"School"})));
-  const std::pair<Ref<IUnknown>, std::wstring_view> cases[] = {
-      {RouteRequest(*server, {L"Depot", L"School"}), L"RestrictUTurns"},
-      {RouteRequest(*server, {L"Depot", L"School"}), L"OutputLines"},
-      {RouteRequest(*server, {L"Depot", L"School"}), L"DirectionsLengthUnits"},
-      {closest, L"TravelDirection"},
-      {closest, L"TimeOfDayUsage"},
-      {AreaRequest(*server, {1}), L"OutputPolygons"},
-      {AreaRequest(*server, {1}), L"TrimPolygonDistanceUnits"},
-      {MatrixRequest(*server, {L"Hospital"}), L"MatrixResultType"},
-      {MatrixRequest(*server, {L"Hospital"}), L"SnapToleranceUnits"},
+  const std::wstring_view word = L"kovuNoSuchWord";
+  const auto unknown = [](std::string_view element) {
+    return "The value [kovuNoSuchWord] of " + std::string(element) + " is not one of its keywords.";
   };
-  // The word is refused where the request is read into a solver's setting, else where it is checked.
-  for (const auto& [request, element] : cases) {
-    SCOPED_TRACE(ToUtf8(element));
+  struct Case {
+    Ref<IUnknown> request;
+    std::wstring_view element;
+    std::wstring_view text;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {RouteRequest(*server, {L"Depot", L"School"}), L"RestrictUTurns", word, unknown("RestrictUTurns")},
+      {RouteRequest(*server, {L"Depot", L"School"}), L"OutputLines", word, unknown("OutputLines")},
+      {RouteRequest(*server, {L"Depot", L"School"}), L"DirectionsLengthUnits", word, unknown("DirectionsLengthUnits")},
+      {closest, L"TravelDirection", word, unknown("TravelDirection")},
+      {closest, L"TimeOfDayUsage", word, unknown("TimeOfDayUsage")},
+      {AreaRequest(*server, {1}), L"OutputPolygons", word, unknown("OutputPolygons")},
+      {AreaRequest(*server, {1}), L"TrimPolygonDistanceUnits", word, unknown("TrimPolygonDistanceUnits")},
+      {MatrixRequest(*server, {L"Hospital"}), L"MatrixResultType", word, unknown("MatrixResultType")},
+      {MatrixRequest(*server, {L"Hospital"}), L"SnapToleranceUnits", word, unknown("SnapToleranceUnits")},
+      {closest, L"DefaultTargetFacilityCount", L"-1",
+       "The value [-1] of DefaultTargetFacilityCount is refused: Invalid argument."},
+      {AreaRequest(*server, {1}), L"TrimPolygonDistance", L"-1",
+       "The value [-1] of TrimPolygonDistance is refused: Invalid argument."},
+  };
+  // The text is refused, by itself, where the request is read.
+  for (const Case& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.element));
     std::pair<HRESULT, std::wstring> refusal;
     try {
-      refusal = Refusal(*server, *with_word(*request, element));
+      refusal = Refusal(*server, *with_text(*test.request, test.element, test.text));
     } catch (const HrException& error) {
       refusal = {error.Code(), error.GetErrorDescription()};
     }
     EXPECT_EQ(refusal.first, E_INVALIDARG);
-    EXPECT_THAT(ToUtf8(refusal.second), HasSubstr(ToUtf8(element)));
+    EXPECT_EQ(ToUtf8(refusal.second), test.refusal);
   }
 }
 
@@ -1259,6 +1298,12 @@ TEST_F(ServerTest, UnknownLayersAndMissingInputsAreClearErrors) {
   EXPECT_EQ(server->Solve(nullptr, &results), E_INVALIDARG);
   const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
   EXPECT_EQ(server->Solve(request, nullptr), E_INVALIDARG);
+  // Route parameters sent to a closest-facility layer name the parameters that the layer takes.
+  ASSERT_OK(request->put_RZLayerName(L"Closest"));
+  EXPECT_EQ(server->Solve(request, &results), E_NOINTERFACE);
+  EXPECT_EQ(ToUtf8(GetErrorInfo()->description),
+            "The parameters of the request are not of the kind of layer [Closest], which takes "
+            "RZServerClosestFacilityParams.");
 
   std::vector<std::wstring> names;
   ASSERT_OK(server->get_AnalysisLayerNames(&names));
@@ -1296,6 +1341,33 @@ TEST(MapLookups, ATableIsFoundByTheLayersPlaceOrByItsName) {
     SCOPED_TRACE(ToUtf8(key));
     const Ref<Table> found = FindTableInMap(*map, key);
     EXPECT_EQ(found, expected ? tables[expected] : nullptr);
+  }
+}
+
+TEST(IsoDateTimes, ReadTheirFractionAndZoneOrAreRefused) {
+  const auto at = [](int hour, int minute, double second) {
+    return OleDate::FromCivil({2026, 3, 2, hour, minute, 0})->days + second / kSecondsPerDay;
+  };
+  struct Case {
+    std::wstring_view text;
+    double date;
+    bool utc;
+  };
+  const Case cases[] = {
+      {L"2026-03-02T09:00:00", at(9, 0, 0), false},       {L"2026-03-02T09:00:00Z", at(9, 0, 0), true},
+      {L"2026-03-02T09:00:00.25", at(9, 0, 0.25), false}, {L"2026-03-02T09:00:00.5Z", at(9, 0, 0.5), true},
+      {L"2026-03-02T10:30:00+01:30", at(9, 0, 0), true},  {L"2026-03-02T07:00:00.5-02:00", at(9, 0, 0.5), true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.text));
+    const IsoDateTime read = ParseIsoDateTime(test.text);
+    EXPECT_NEAR(read.date, test.date, 1e-9);
+    EXPECT_EQ(read.is_utc, test.utc);
+  }
+  for (const std::wstring_view text :
+       {L"2026-03-02T09:00:00 tomorrow", L"2026-03-02T09:00:00+1", L"2026-03-02T09:00:00.", L"2026-03-02 09:00:00",
+        L"2026-02-30T09:00:00", L"0001-01-01T00:00:00"}) {
+    EXPECT_THROW(ParseIsoDateTime(text), HrException) << ToUtf8(text);
   }
 }
 

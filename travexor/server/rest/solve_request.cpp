@@ -414,7 +414,7 @@ void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IR
   ApplyFlag(input, L"splitPolygonsAtBreaks", [&](bool value) { return solver.put_SplitPolygonsAtBreaks(value); });
   ApplyFlag(input, L"trimOuterPolygon", [&](bool value) { return solver.put_TrimOuterPolygon(value); });
   if (const Json& distance = input[L"trimPolygonDistance"]; distance.IsNumber()) {
-    Check(solver.put_TrimPolygonDistance(distance.AsDouble()));
+    PutMember(input, L"trimPolygonDistance", [&] { return solver.put_TrimPolygonDistance(distance.AsDouble()); });
   }
   if (const std::wstring text = Text(input, L"trimPolygonDistanceUnits"); !text.empty()) {
     Check(solver.put_TrimPolygonDistanceUnits(

@@ -31,10 +31,6 @@ std::pair<Ref<RZServerTravelModeArray>, std::wstring> GetNetworkTravelModes(cons
   return {modes, index >= 0 ? std::to_wstring(index + 1) : std::wstring()};
 }
 
-int32_t TrafficSupportOf(const NetworkSchema& network) {
-  return (network.traffic ? 1 : 0) + (network.live_traffic ? 2 : 0);
-}
-
 }  // namespace
 
 Ref<IRZServerNetworkDescription> RZServer::DescribeNetwork(std::wstring_view layer_name, bool per_request) {

@@ -25,19 +25,6 @@ constexpr EnumerationName kElevationModels[] = {
     {L"kovuNEMZCoordinates", 2},
 };
 
-/// The time-neutral attribute of the attribute's traffic, from the first edge source that names one.
-std::wstring TimeNeutralAttributeOf(const NetworkAttribute& attribute, const NetworkSchema& network) {
-  for (const NetworkSource& source : network.sources) {
-    if (source.type != NetworkSourceType::kEdgeFeature) continue;
-    if (const Evaluator* evaluator = attribute.EvaluatorFor(source)) {
-      if (const auto* traffic = std::get_if<TrafficEvaluator>(evaluator); traffic) {
-        if (!traffic->time_neutral_attribute.empty()) return traffic->time_neutral_attribute;
-      }
-    }
-  }
-  return {};
-}
-
 ElementType ElementTypeOf(NetworkSourceType type) {
   switch (type) {
     case NetworkSourceType::kEdgeFeature:
@@ -54,6 +41,22 @@ std::vector<std::wstring> ItemsOf(const Ref<StringArray>& names) {
 }
 
 }  // namespace
+
+int32_t TrafficSupportOf(const NetworkSchema& network) {
+  return (network.traffic ? 1 : 0) + (network.live_traffic ? 2 : 0);
+}
+
+std::wstring TimeNeutralAttributeOf(const NetworkAttribute& attribute, const NetworkSchema& network) {
+  for (const NetworkSource& source : network.sources) {
+    if (source.type != NetworkSourceType::kEdgeFeature) continue;
+    if (const Evaluator* evaluator = attribute.EvaluatorFor(source)) {
+      if (const auto* traffic = std::get_if<TrafficEvaluator>(evaluator); traffic) {
+        if (!traffic->time_neutral_attribute.empty()) return traffic->time_neutral_attribute;
+      }
+    }
+  }
+  return {};
+}
 
 Ref<RZServerNetworkSource> RZServerNetworkSource::Describe(const NetworkSource& source) {
   const auto value = Make<RZServerNetworkSource>();

@@ -20,6 +20,12 @@ struct NetworkAttribute;
 struct TravelModeSettings;
 struct NetworkSchema;
 
+/// The network's traffic support: 1 with historical traffic, 2 with live traffic, 3 with both, else 0.
+int32_t TrafficSupportOf(const NetworkSchema& network);
+/// The time-neutral attribute of the attribute's traffic, from the first edge source that names one; empty for an
+/// attribute whose values come from no traffic.
+std::wstring TimeNeutralAttributeOf(const NetworkAttribute& attribute, const NetworkSchema& network);
+
 /// What the values have in common: persistence, and the oldest documents that hold them.
 template <class Own, DocumentVersion kOldest>
 class ServerValue : public ZFCloneBase<Unknown, Own, IXMLSerialize, IDocumentVersionSupport, IXMLVersionSupport> {

@@ -32,10 +32,13 @@ using testing::Not;
 class TwoBlocksService final : public PublishedService {
  public:
   explicit TwoBlocksService(bool with_directions = true)
-      : town_(with_directions ? Streets(kTwoBlocks).Build()
-                              : Streets(kTwoBlocks)
-                                    .Adapt([](NetworkSchema& schema, Workspace&) { schema.directions.reset(); })
-                                    .Build()),
+      : TwoBlocksService(with_directions
+                             ? Streets(kTwoBlocks).Build()
+                             : Streets(kTwoBlocks)
+                                   .Adapt([](NetworkSchema& schema, Workspace&) { schema.directions.reset(); })
+                                   .Build()) {}
+  explicit TwoBlocksService(TestNetwork town)
+      : town_(std::move(town)),
         published_(town_.network(), Create<IRZSolver>(CLSID_RZRouteSolver)),
         properties_(ServerProperties({{L"LogRestSolveParameters", L"true"},
                                       {L"Route_MaxStops", L"50"},
@@ -190,6 +193,7 @@ TEST_F(RestServiceTest, DescribesALayerByItsSettingsItsNetworkAndItsKind) {
   EXPECT_EQ(members.back(), L"serviceLimits");
   EXPECT_EQ(route.body[L"snapToleranceUnits"].AsString(), L"kovuMeters");
   EXPECT_TRUE(route.body[L"startTime"].IsNull());
+  EXPECT_EQ(route.body[L"trafficSupport"].AsString(), L"kovuNTSNone");
   EXPECT_TRUE(route.body[L"hasM"].AsBool());
   EXPECT_FALSE(route.body[L"hasZ"].AsBool());
   EXPECT_EQ(route.body[L"hierarchyMaxValues"].size(),
@@ -212,6 +216,30 @@ TEST_F(RestServiceTest, DescribesALayerByItsSettingsItsNetworkAndItsKind) {
   const Json& fields = streets.body[L"networkDataset"][L"networkSources"][0][L"fields"];
   EXPECT_TRUE(std::any_of(fields.items().begin(), fields.items().end(),
                           [](const Json& field) { return field[L"name"].AsString() == L"Name"; }));
+}
+
+TEST(RestService, ALayerOnANetworkWithTrafficSaysSoWhereItsAttributesFollowTheTraffic) {
+  std::array<double, 24> rush{};
+  rush.fill(1.0);
+  rush[8] = 0.5;
+  TwoBlocksService service(Streets(kTwoBlocks).Traffic("ABC", rush).Build());
+  RestService rest(service, {});
+  for (const std::wstring_view layer : {L"networkLayers/Route", L"networkLayers/Streets"}) {
+    const RestAnswer answer = rest.Answer({std::wstring(layer), L"{}", L"json"});
+    ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
+    if (layer == L"networkLayers/Route") {
+      EXPECT_EQ(answer.body[L"trafficSupport"].AsString(), L"kovuNTSHistorical");
+    }
+    for (const Json& attribute : answer.body[L"networkDataset"][L"networkAttributes"].items()) {
+      const bool traffic = attribute[L"name"].AsString() == L"TravelTime";
+      EXPECT_EQ(attribute[L"trafficSupport"].AsString(), traffic ? L"kovuNTSHistorical" : L"kovuNTSNone")
+          << attribute.ToUtf8();
+      EXPECT_EQ(attribute.Has(L"timeNeutralAttributeName"), traffic) << attribute.ToUtf8();
+      if (traffic) {
+        EXPECT_EQ(attribute[L"timeNeutralAttributeName"].AsString(), L"Minutes");
+      }
+    }
+  }
 }
 
 TEST_F(RestServiceTest, SolvesARouteAndAnswersItsRecordSets) {

@@ -22,6 +22,7 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/server/enumeration_names.h"
+#include "travexor/server/network_values.h"
 #include "travexor/server/rest/service_limits.h"
 #include "travexor/server/travel_mode_json.h"
 
@@ -137,7 +138,10 @@ Json AttributeParameterValuesJson(const Ref<IUnknown>& settings, const NetworkDe
   return values;
 }
 
-Json NetworkAttributeJson(const NetworkAttribute& attribute, const NoCaseMap<std::wstring>& usage) {
+/// An attribute reports the network's traffic support where its values come from traffic, with the attribute that
+/// holds its values without a time of day.
+Json NetworkAttributeJson(const NetworkAttribute& attribute, const NetworkDescription& network,
+                          const NoCaseMap<std::wstring>& usage) {
   Json json = Json::Object();
   json.Set(L"name", attribute.name)
       .Set(L"dataType", Word(kServerAttributeDataTypeNames, static_cast<int32_t>(attribute.data_type)))
@@ -148,7 +152,9 @@ Json NetworkAttributeJson(const NetworkAttribute& attribute, const NoCaseMap<std
   json.Set(L"parameterNames", std::move(parameters));
   const auto found = usage.find(attribute.name);
   json.Set(L"restrictionUsageParameterName", found != usage.end() ? Json(found->second) : Json());
-  json.Set(L"trafficSupport", Word(kServerTrafficSupportNames, 0));
+  const std::wstring time_neutral = TimeNeutralAttributeOf(attribute, network);
+  json.Set(L"trafficSupport", Word(kServerTrafficSupportNames, time_neutral.empty() ? 0 : TrafficSupportOf(network)));
+  if (!time_neutral.empty()) json.Set(L"timeNeutralAttributeName", time_neutral);
   return json;
 }
 
@@ -161,7 +167,7 @@ Json NetworkDatasetJson(const NetworkDescription& description, const NetworkData
   const NoCaseMap<std::wstring> usage = RestrictionUsageParameters(description);
   Json attributes = Json::Array();
   for (const NetworkAttribute& attribute : description.attributes)
-    attributes.Add(NetworkAttributeJson(attribute, usage));
+    attributes.Add(NetworkAttributeJson(attribute, description, usage));
   json.Set(L"networkAttributes", std::move(attributes));
   Json sources = Json::Array();
   bool with_fields = network != nullptr;
@@ -253,7 +259,7 @@ Json CommonMembers(const AnalysisLayerSource& layer, const NetworkDescription& n
   description.Set(L"networkDataset", NetworkDatasetJson(network, nullptr));
   description.Set(L"hasM", true).Set(L"hasZ", network.elevation_model == ElevationModel::kZCoordinates);
   PutTravelModes(description, network);
-  description.Set(L"trafficSupport", Word(kServerTrafficSupportNames, 0));
+  description.Set(L"trafficSupport", Word(kServerTrafficSupportNames, TrafficSupportOf(network)));
   PutOutputGeneralization(description, layer);
   return description;
 }

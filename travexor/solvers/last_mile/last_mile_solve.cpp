@@ -755,19 +755,23 @@ class Writer {
 
   /// Where the engine waited, or took a break on the way, the route solve's stop waits for the time at which the
   /// engine began its service, so that the times agree. Elsewhere the route solve keeps its own arrival, which differs
-  /// from the engine's by the rounding of the costs alone, and so tells of no wait that the solve did not have.
-  void AddPathStop(const RouteEntry& route, const VRP::Stop_export& stop, bool after_break,
-                   std::wstring_view class_name, int32_t object_id, const std::wstring& name, int32_t sequence,
-                   StopRole role, int32_t role_id, std::optional<CurbApproach> curb_approach) {
+  /// from the engine's by the rounding of the costs alone, and so tells of no wait that the solve did not have. The
+  /// route's delay of a drive to another place is spent at the stop where that drive begins, as the route solve
+  /// knows no delay of its own.
+  void AddPathStop(const RouteEntry& route, const VRP::Stop_export& stop, const VRP::Stop_export* next,
+                   bool after_break, std::wstring_view class_name, int32_t object_id, const std::wstring& name,
+                   int32_t sequence, StopRole role, int32_t role_id, std::optional<CurbApproach> curb_approach) {
     if (!paths_) return;
     const bool held = stop.wait_time.value > 0 || after_break;
+    const bool drives_on = next && stop.node >= 0 && next->node >= 0 && stop.node != next->node;
+    const VRP::Duration delay = drives_on ? route.impedance->leg_delay() : VRP::Duration{};
     paths_->Add({.route = route.name,
                  .class_name = class_name,
                  .object_id = object_id,
                  .name = name,
                  .sequence = sequence,
                  .window_start = held ? std::optional(UtcOf(stop.service_start)) : std::nullopt,
-                 .service = stop.service_time.value,
+                 .service = (stop.service_time + delay).value,
                  .role = role,
                  .role_id = role_id,
                  .curb_approach = curb_approach});
@@ -857,6 +861,7 @@ class Writer {
     bool after_break = false;  // Since the route solve's last stop.
     for (size_t k = 0; k < route.stops.size(); ++k) {
       const VRP::Stop_export& stop = route.stops[k];
+      const VRP::Stop_export* next = k + 1 < route.stops.size() ? &route.stops[k + 1] : nullptr;
       const int32_t sequence = sequences[k];
       const VRP::Duration arrive = stop.service_start - stop.wait_time;
       const VRP::Duration depart = stop.service_start + stop.service_time;
@@ -877,7 +882,7 @@ class Writer {
         WriteViolations(*order_row, 0);
         order_row->Store();
         path.push_back(PointOf(*orders_, stop.id));
-        AddPathStop(entry, stop, after_break, kOrdersClass, stop.id, order.name, stop.sequence - unplaced,
+        AddPathStop(entry, stop, next, after_break, kOrdersClass, stop.id, order.name, stop.sequence - unplaced,
                     StopRole::kOrder, stop.id, order.curb_state);
         after_break = false;
       } else if (stop.kind == VRP::Stop_kind::kDepot) {
@@ -904,7 +909,7 @@ class Writer {
         const auto visit_id = static_cast<int32_t>(visits.Insert());
         if (depot) {
           path.push_back(PointOf(*depots_, stop.id));
-          AddPathStop(entry, stop, after_break, kDepotsClass, stop.id, depot->name, stop.sequence - unplaced,
+          AddPathStop(entry, stop, next, after_break, kDepotsClass, stop.id, depot->name, stop.sequence - unplaced,
                       StopRole::kDepotVisit, visit_id, std::nullopt);
           after_break = false;
         }

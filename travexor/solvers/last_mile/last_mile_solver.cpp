@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/framework/files.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "platform/network/network_description.h"
 #include "travexor/base/enum_names.h"
 #include "travexor/context/class_table.h"
@@ -65,6 +66,11 @@ HRESULT RZLastMileDeliverySolver::CreateContext(NetworkDescription* element, std
 HRESULT RZLastMileDeliverySolver::UpdateContext(IRZContext* context, NetworkDescription* element, Messages* messages) {
   if (const HRESULT code = CheckTimeCostAttribute(element); Failed(code)) return code;
   return RZSolverWithDirections::UpdateContext(context, element, messages);
+}
+
+HRESULT RZLastMileDeliverySolver::get_NoTraversalReason(int32_t* message) {
+  const bool has_paths = settings_.output_lines == OutputLineType::kTrueShapeWithMeasure || directions().enabled;
+  return Give(message, has_paths ? 0 : gp::msg::kDeliveryHasNoPaths);
 }
 
 HRESULT RZLastMileDeliverySolver::put_AccumulateAttributeNames(StringArray* names) {

@@ -36,6 +36,9 @@ class RZLastMileDeliverySolver final : public Implements<RZSolverWithDirections,
     return Keep(definition_.ignore_invalid_locations, ignore);
   }
   HRESULT ApplyTravelMode(IRZContext* context, const TravelMode* mode) override;
+  /// The routes have paths along the streets, and so traversed elements, where they are drawn along them or
+  /// described by directions.
+  HRESULT get_NoTraversalReason(int32_t* message) override;
 
   HRESULT get_TimeUnits(Units* units) override { return Give(units, settings_.time_units); }
   HRESULT put_TimeUnits(Units units) override;

@@ -53,8 +53,10 @@ class BreakPlacer {
     std::optional<CurbApproach> curb_approach;
   };
   Neighbour ReadRowAroundBreak(const VRP::Route& route, const VRP::Stop_export& stop) const;
-  BreakPlace At(std::wstring_view class_name, int32_t object_id, const LocationRecord& location) const {
-    return {session_.GetInputClass(class_name)->GetRow(object_id)->ShapeCopy(), class_name, location};
+  BreakPlace At(std::wstring_view class_name, int32_t object_id, const LocationRecord& location,
+                std::optional<CurbApproach> curb_approach) const {
+    return {session_.GetInputClass(class_name)->GetRow(object_id)->ShapeCopy(), class_name, object_id, location,
+            curb_approach};
   }
 
   SolveSession& session_;
@@ -128,7 +130,7 @@ void BreakPlacer::Walk(const VRP::Route_export& exported) {
       if (beside.kind == VRP::Stop_kind::kDepot && beside.id == VRP::Depot::kVirtualId)
         FailInternal(L"FindBreaksRZLocation: break between virtual depots");
       const Neighbour row = ReadRowAroundBreak(*route, beside);
-      places_[stop->id] = At(row.class_name, row.object_id, row.location);
+      places_[stop->id] = At(row.class_name, row.object_id, row.location, row.curb_approach);
     }
     cursor = static_cast<size_t>(after - stops.begin());
   }
@@ -160,6 +162,19 @@ void BreakPlacer::PlacePartwayBreaks(const Clock& clock) {
   const int to_field = edges->FieldIndex(kToPositionField);
   const int eid_field = edges->FieldIndex(kEIDField);
   const int oid_field = edges->FieldIndex(kSourceOIDField);
+  const int source_field = edges->FieldIndex(kSourceIDField);
+  // The traversal numbers its sources apart from the network: its "ND_Streets" is the network's "Streets".
+  const auto network_source = [&](int32_t traversal_source) {
+    Ref<IRZTraversalResultSource> source;
+    Check(result->get_SourceByID(traversal_source, &source));
+    const std::wstring name = source ? Get(source, &IRZTraversalResultSource::get_Name) : std::wstring();
+    const NetworkSource* found =
+        name.starts_with(kNetworkSourcePrefix)
+            ? session_.network().schema().FindSource(std::wstring_view(name).substr(kNetworkSourcePrefix.size()))
+            : nullptr;
+    if (!found) FailInternal(L"FindBreaksRZLocation: cannot find network source");
+    return found->id;
+  };
   for (const Row& route : routes->Search()) {
     session_.ThrowIfCancelled();
     const auto found = std::ranges::find(partway_breaks_, static_cast<int32_t>(route.Id()), &PartwayBreak::break_id);
@@ -167,7 +182,8 @@ void BreakPlacer::PlacePartwayBreaks(const Clock& clock) {
     const double total = route.Double(total_field);
     // The engine may count a delay on a leg between stops at one place: the break lies where the drive begins.
     if (total == 0.0) {
-      places_[found->break_id] = At(found->from.class_name, found->from.object_id, found->from_location);
+      places_[found->break_id] =
+          At(found->from.class_name, found->from.object_id, found->from_location, found->from.curb_approach);
       continue;
     }
     const double target = total * found->relative_position;
@@ -192,13 +208,17 @@ void BreakPlacer::PlacePartwayBreaks(const Clock& clock) {
     // The element's shape runs from its from-position to its to-position, so the point lies at the share of it that
     // comes before the break.
     LocationRecord location;
+    location.source_id = network_source(edge->Int(source_field, -1));
     location.source_oid = edge->Int(oid_field, -1);
     location.source_position = position;
     location.element_type = ElementType::kEdge;
     location.element_id = edge->Int(eid_field, 0);
     location.along = to >= from;
     location.against = to < from;
-    places_[found->break_id] = {shape->PointAt(beyond < 1.0 ? 1.0 - beyond : 0.0), kBreaksClass, location};
+    places_[found->break_id] = {.point = shape->PointAt(beyond < 1.0 ? 1.0 - beyond : 0.0),
+                                .class_name = kBreaksClass,
+                                .object_id = found->break_id,
+                                .location = location};
   }
 }
 

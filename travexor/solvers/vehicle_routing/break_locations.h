@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "platform/geometry/geometry.h"
@@ -16,7 +17,10 @@ namespace kovu::vrp {
 struct BreakPlace {
   Ref<Geometry> point;
   std::wstring_view class_name;  ///< Of the row `location` comes from; Breaks for a place on the road.
+  int32_t object_id = -1;        ///< Of that row.
   LocationRecord location;
+  /// The side of the stop it is taken at, where the solve chose one.
+  std::optional<CurbApproach> curb_approach;
 };
 
 /// The places of the breaks of every route without violations, by the object IDs of their rows. The engine says only

@@ -70,10 +70,19 @@ void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult* result) {
     const Ref<Row> source = session_.GetInputClass(stop.class_name)->GetRow(stop.object_id);
     Row& row = inserted.buffer();
     row.SetShape(source->Shape());
-    for (const std::wstring_view field : kNetworkLocationFields) row.Set(field, source->Value(field));
+    if (stop.location) {
+      row.Set(kSourceIDField, stop.location->source_id);
+      row.Set(kSourceOIDField, stop.location->source_oid);
+      row.Set(kPosAlongField, stop.location->source_position);
+      row.Set(kSideOfEdgeField, static_cast<int32_t>(stop.location->side));
+    } else {
+      for (const std::wstring_view field : kNetworkLocationFields) row.Set(field, source->Value(field));
+    }
     if (curb >= 0) {
+      const bool has_curb = source->FindField(kCurbApproachField) >= 0;
       row.Set(curb, stop.curb_approach ? Variant(static_cast<int32_t>(*stop.curb_approach))
-                                       : source->Value(kCurbApproachField));
+                    : has_curb         ? source->Value(kCurbApproachField)
+                                       : Variant(static_cast<int32_t>(CurbApproach::kEitherSide)));
     }
     if (name >= 0) row.Set(name, stop.name);
     row.Set(route, stop.route);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "travexor/interfaces/vrp_result.h"
+#include "travexor/search/location_record.h"
 #include "travexor/solvers/framework/solve/barrier_loader.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 
@@ -34,6 +35,8 @@ class InternalRoutes {
     int32_t role_id = 0;  ///< The row of Orders, DepotVisits or Breaks.
     /// The side it is served from, where the solve chose it; otherwise the row's CurbApproach.
     std::optional<CurbApproach> curb_approach;
+    /// Where it lies on the network, when the row does not say, as for a break on the road.
+    std::optional<LocationRecord> location;
   };
 
   /// `barrier_units`: for barrier classes whose cost fields are fixed ones, in these units, rather than one a

@@ -12,6 +12,7 @@
 #include "travexor/schema/field_names.h"
 #include "travexor/schema/violated_constraints.h"
 #include "travexor/solvers/vehicle_routing/break_locations.h"
+#include "travexor/solvers/vehicle_routing/messages.h"
 
 namespace kovu::vrp {
 namespace {
@@ -84,9 +85,11 @@ class RouteCopy {
   const LocationRecord* PlaceOf(const VRP::Stop_export& stop) const;
   void WriteBreak(const VRP::Stop_export& stop, const RouteInput& route);
   void NoteRenewal(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot);
-  void AddPathStop(const VRP::Stop_export& stop, const RouteInput& route, std::wstring_view class_name,
-                   int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last,
-                   std::optional<CurbApproach> curb_approach = std::nullopt);
+  void AddPathStop(const VRP::Route_export& exported, const VRP::Stop_export& stop, const RouteInput& route,
+                   std::wstring_view class_name, int32_t object_id, const std::wstring& name, StopRole role,
+                   int32_t role_id, std::optional<CurbApproach> curb_approach = std::nullopt,
+                   std::optional<LocationRecord> location = std::nullopt);
+  double DelayAfter(const VRP::Route_export& exported, const VRP::Stop_export& stop, const RouteInput& route) const;
   void WriteTotals(const VRP::Route_export& route, Row& row, const LocationRecord* start, const LocationRecord* end);
 
   SolveSession& session_;
@@ -98,7 +101,7 @@ class RouteCopy {
   InternalRoutes* paths_;
   const std::map<int32_t, BreakPlace>& break_places_;
   int32_t path_sequence_ = 0;
-  /// A break lies between the path's last stop and its next, which the path does not stop for.
+  /// A break lies between the path's last stop and its next.
   bool break_before_path_stop_ = false;
   Timing timing_;
   double order_service_ = 0;
@@ -157,26 +160,43 @@ void RouteCopy::WriteOrder(const VRP::Stop_export& stop, const RouteInput& route
   if (order->location.has_point) line_.push_back({order->location.x, order->location.y});
 }
 
-void RouteCopy::AddPathStop(const VRP::Stop_export& stop, const RouteInput& route, std::wstring_view class_name,
-                            int32_t object_id, const std::wstring& name, StopRole role, int32_t role_id, bool last,
-                            std::optional<CurbApproach> curb_approach) {
+/// The share of the route's delay of a drive that is spent at a stop, in impedance units. A drive between two places
+/// takes the delay once, also where breaks lie along it: each of them and the stop where the drive begins spend the
+/// share of the delay from where it lies to the next of them, so that the path reaches each one when the engine does.
+double RouteCopy::DelayAfter(const VRP::Route_export& exported, const VRP::Stop_export& stop,
+                             const RouteInput& route) const {
+  const auto at = exported.stops.begin() + (&stop - exported.stops.data());
+  const auto is_break = [](const VRP::Stop_export& other) { return other.kind == VRP::Stop_kind::kBreak; };
+  const auto before = std::find_if_not(std::make_reverse_iterator(at + 1), exported.stops.rend(), is_break);
+  const auto after = std::find_if_not(at + 1, exported.stops.end(), is_break);
+  if (before == exported.stops.rend() || after == exported.stops.end()) return 0;
+  if (before->node < 0 || after->node < 0 || before->node == after->node) return 0;
+  const double from = is_break(stop) ? stop.relative_position : 0.0;
+  const double to = at + 1 != exported.stops.end() && is_break(*(at + 1)) ? (at + 1)->relative_position : 1.0;
+  return inputs_.route_costs[&route - inputs_.routes.data()]->leg_delay().value * (to - from);
+}
+
+void RouteCopy::AddPathStop(const VRP::Route_export& exported, const VRP::Stop_export& stop, const RouteInput& route,
+                            std::wstring_view class_name, int32_t object_id, const std::wstring& name, StopRole role,
+                            int32_t role_id, std::optional<CurbApproach> curb_approach,
+                            std::optional<LocationRecord> location) {
   if (!paths_) return;
   // Where the engine waited, or took a break on the way, service begins when the path gets there no sooner than the
   // engine said, so that the times agree. Elsewhere the path keeps its own arrival, which differs from the engine's by
   // the rounding of the costs alone, and so tells of no wait that the solve did not have.
   const bool held = stop.wait_time.value > 0 || break_before_path_stop_;
   break_before_path_stop_ = false;
-  const VRP::Duration delay = last ? VRP::Duration{} : inputs_.route_costs[&route - inputs_.routes.data()]->leg_delay();
   paths_->Add({.route = route.name,
                .class_name = class_name,
                .object_id = object_id,
                .name = name,
                .sequence = ++path_sequence_,
                .window_start = held ? std::optional(clock_.ToUtcDate(stop.service_start)) : std::nullopt,
-               .service = (stop.service_time + delay).value,
+               .service = stop.service_time.value + DelayAfter(exported, stop, route),
                .role = role,
                .role_id = role_id,
-               .curb_approach = curb_approach});
+               .curb_approach = curb_approach,
+               .location = std::move(location)});
   // The path starts when the route reaches its start depot, and waits there as the engine did.
   if (path_sequence_ == 1)
     paths_->StartRoute(route.name, clock_.ToUtcDate(stop.service_start - stop.wait_time), route.object_id);
@@ -320,14 +340,13 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
   for (const VRP::Stop_export& stop : route.stops) {
     session_.ThrowIfCancelled();
     Advance(stop);
-    const bool last = &stop == &route.stops.back();
     switch (stop.kind) {
       case VRP::Stop_kind::kOrder: {
         WriteOrder(stop, *input);
         ++routed;
         const OrderInput& order = *inputs_.OrderById(stop.id);
         last_place = &order.location;
-        AddPathStop(stop, *input, kOrdersClass, order.object_id, order.name, StopRole::kOrder, order.object_id, last,
+        AddPathStop(route, stop, *input, kOrdersClass, order.object_id, order.name, StopRole::kOrder, order.object_id,
                     order.side);
         break;
       }
@@ -337,7 +356,7 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
           const int32_t visit = WriteVisit(stop, *input, depot, depot->location);
           if (stop.kind == VRP::Stop_kind::kRenewal) NoteRenewal(stop, *input, *depot);
           last_place = &depot->location;
-          AddPathStop(stop, *input, kDepotsClass, depot->object_id, depot->name, StopRole::kDepotVisit, visit, last);
+          AddPathStop(route, stop, *input, kDepotsClass, depot->object_id, depot->name, StopRole::kDepotVisit, visit);
         } else if (stop.kind == VRP::Stop_kind::kDepot) {
           const bool start = &stop == &route.stops.front();
           const auto placed = [this](const VRP::Stop_export& other) { return PlaceOf(other) != nullptr; };
@@ -354,7 +373,15 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
         break;
       case VRP::Stop_kind::kBreak:
         WriteBreak(stop, *input);
-        break_before_path_stop_ = true;
+        // The path stops for the break where it lies; without a place, the next stop waits for the break's end.
+        if (const auto place = break_places_.find(stop.id); place != break_places_.end()) {
+          AddPathStop(route, stop, *input, place->second.class_name, place->second.object_id,
+                      std::wstring(Message::VRPBreakStopName.text), StopRole::kBreak, stop.id,
+                      place->second.curb_approach,
+                      place->second.class_name == kBreaksClass ? std::optional(place->second.location) : std::nullopt);
+        } else {
+          break_before_path_stop_ = true;
+        }
         break;
     }
     if (!first_place) first_place = last_place;

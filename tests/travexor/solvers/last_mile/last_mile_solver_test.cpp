@@ -3,9 +3,13 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "platform/geometry/geometry.h"
 #include "tests/support/solving/analysis.h"
+#include "travexor/context/class_table.h"
+#include "travexor/interfaces/vrp_result.h"
+#include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/last_mile/last_mile_solver.h"
 
@@ -110,6 +114,30 @@ TEST(LastMileSolver, ARouteStartsWhenItComesToItsDepotAndEndsWhenItLeavesItsLast
   };
   EXPECT_NEAR(local(L"StartTime"), Date(5, 4, 8), 1e-6);
   EXPECT_NEAR(local(L"EndTime"), Date(5, 4, 8, 14), 1e-6);
+}
+
+TEST(LastMileSolver, TheRouteThatDirectionsDescribeReachesEachOrderWhenTheSolveDoes) {
+  // Three minutes to park and leave again at each place: the drives to C, to E and home take 2, 2 and 4 minutes and
+  // a delay each.
+  LastMile lmd("CE", "A");
+  lmd.AddRoute(L"Van", 'A', {{L"ArriveDepartDelay", 3.0}});
+  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  ASSERT_OK(lmd.Solve());
+  EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTime"), AreNear({17}));
+  const auto result = As<IRZVRPResult>(Get(&lmd.context(), &IRZContext::get_Result));
+  ASSERT_TRUE(result);
+  const Ref<IRZContext> paths = Get(result, &IRZVRPResult::get_InternalRouteContext);
+  ASSERT_TRUE(paths);
+  std::map<std::wstring, double> reached;
+  for (Row& stop : GetContextClassTable(paths, kStopsClass)->Search()) {
+    reached[stop.Text(stop.FindField(L"Name"))] = stop.Value(L"ArriveTimeUTC").ToDouble();
+  }
+  for (const Ref<Row>& order : lmd.Rows(L"Orders")) {
+    const auto arrive = As<TimestampOffset>(order->Value(L"ArriveTime").GetObject());
+    ASSERT_TRUE(arrive);
+    const std::wstring name = order->Text(order->FindField(L"Name"));
+    EXPECT_NEAR(reached[name], arrive->Utc().days, 1e-6) << ToUtf8(name);
+  }
 }
 
 TEST(LastMileSolver, ARouteWithoutAStartDepotStartsAtItsFirstOrderInItsTimeZone) {

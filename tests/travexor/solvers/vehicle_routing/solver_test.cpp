@@ -1,6 +1,7 @@
 // Vehicle routing solves on drawn streets whose blocks take a minute each.
 
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "platform/store/catalog.h"
@@ -132,6 +133,55 @@ TEST(VRPSolver, ARouteWithoutAnEndDepotEndsWithAVisitThatHasNoDepot) {
     EXPECT_NEAR(visits[1]->Value(field).ToDouble(),
                 order->Value(std::wstring(L"Depart") + std::wstring(field.substr(6))).ToDouble(), 1e-9)
         << ToUtf8(field);
+  }
+}
+
+TEST(VRPSolver, TheRouteThatDirectionsDescribeStopsForEachBreakAndReachesEachStopWhenTheSolveDoes) {
+  struct Case {
+    const char* name;
+    std::function<void(Fleet&, int32_t)> rest;
+  };
+  const Case kCases[] = {
+      {"on the road, within four minutes of travel",
+       [](Fleet& f, int32_t rest) {
+         f.Edit(L"Breaks", rest, {{L"ServiceTime", 5.0}, {L"MaxTravelTimeBetweenBreaks", 4.0}, {L"IsPaid", 1}});
+       }},
+      {"at the order, once its window opens",
+       [](Fleet& f, int32_t rest) {
+         f.Edit(L"Breaks", rest,
+                {{L"ServiceTime", 5.0},
+                 {L"TimeWindowStart", OleDate{Date(6, 1, 8, 10)}},
+                 {L"TimeWindowEnd", OleDate{Date(6, 1, 8, 11)}},
+                 {L"MaxViolationTime", 0.0}});
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    // Two minutes to park and leave again at each place.
+    Fleet fleet("E");
+    fleet.Van(L"Van", 10, {{L"EndDepotName", Variant::Null()}, {L"ArriveDepartDelay", 2.0}});
+    const int32_t rest = fleet.AddUnlocated(L"Breaks", nullptr, {{L"RouteName", L"Van"}});
+    c.rest(fleet, rest);
+    fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+    ASSERT_OK(fleet.Solve());
+    const auto result = As<IRZVRPResult>(Get(&fleet.context(), &IRZContext::get_Result));
+    ASSERT_TRUE(result);
+    const Ref<IRZContext> paths = Get(result, &IRZVRPResult::get_InternalRouteContext);
+    ASSERT_TRUE(paths);
+    std::map<StopRole, std::pair<int32_t, double>> reached;
+    for (Row& stop : GetContextClassTable(paths, kStopsClass)->Search()) {
+      StopRole role{};
+      int32_t role_id = 0;
+      Check(result->GetStopRole(stop.Id32(), &role, &role_id));
+      reached[role] = {role_id, stop.Value(L"ArriveTimeUTC").ToDouble()};
+    }
+    ASSERT_TRUE(reached.contains(StopRole::kBreak));
+    for (const auto& [role, class_name] :
+         {std::pair(StopRole::kBreak, L"Breaks"), std::pair(StopRole::kOrder, L"Orders")}) {
+      const Ref<Row> row = fleet.Rows(class_name).front();
+      EXPECT_EQ(reached[role].first, row->Id32()) << ToUtf8(class_name);
+      EXPECT_NEAR(reached[role].second, row->Value(L"ArriveTimeUTC").ToDouble(), 1e-6) << ToUtf8(class_name);
+    }
   }
 }
 

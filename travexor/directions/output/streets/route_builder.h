@@ -33,7 +33,8 @@ class RouteDirectionsBuilder {
   static double ComputeGeneralBearing(const DirectionItem& item, const Geometry* line);
   static Ref<Geometry> EnvelopeOf(const Geometry& shape);
   static void AddTexts(IDirectionStepImpl& step, const TypedTexts& texts);
-  static void PutArrival(IDirectionStepImpl& step, double utc, const element_base& place);
+  /// `offset` in days.
+  static void PutArrival(IDirectionStepImpl& step, double utc, double offset);
 
  private:
   Ref<IDirectionManeuverImpl> BuildDirection(const DirectionItem& item);

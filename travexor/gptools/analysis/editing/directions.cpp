@@ -83,11 +83,11 @@ bool IsTimeAttributeFixed(IRZSolver* solver) {
   return kind && Get(kind, &IRZSolverKind::get_TimesFollowImpedance);
 }
 
-/// A fleet without lines has no paths to describe.
-bool HasNoFleetPaths(IRZSolver* solver) {
+/// Why a fleet has no paths to describe, as when it draws no lines; 0 when it has them, and for other kinds.
+int32_t WhyNoFleetPaths(IRZSolver* solver) {
   const auto kind = As<IRZSolverKind>(solver);
-  return kind && Get(kind, &IRZSolverKind::get_RouteFamily) == RouteFamily::kFleet &&
-         Get(kind, &IRZSolverKind::get_NoTraversalReason) == msg::kFleetHasNoLines;
+  if (!kind || Get(kind, &IRZSolverKind::get_RouteFamily) != RouteFamily::kFleet) return 0;
+  return Get(kind, &IRZSolverKind::get_NoTraversalReason);
 }
 
 void ResetTimeParameters(gp::Parameters& parameters, AnalysisMapLayer& layer) {
@@ -199,8 +199,8 @@ void GPRZDirections::Validate(gp::Parameters& parameters, bool update_values, gp
 void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<AnalysisMapLayer> layer = RequireAnalysisLayer(*parameters[kLayer].value, run.environment);
   const Ref<IRZSolver> solver = SolverOf(*layer);
-  if (HasNoFleetPaths(solver)) {
-    run.messages.Add(gp::Error(msg::kFleetHasNoLines));
+  if (const int32_t reason = WhyNoFleetPaths(solver)) {
+    run.messages.Add(gp::Error(reason));
     throw gp::ToolError(gp::Error(msg::kCannotGenerateDirections), E_INVALIDARG);
   }
   const bool is_solved = RestoreLayerResult(*layer);

@@ -141,6 +141,27 @@ TEST_F(LayerEditing, AFleetWithoutRouteLinesSaysWhyItHasNoDirections) {
               ElementsAre(msg::kFleetHasNoLines));
 }
 
+TEST_F(LayerEditing, ALastMileLayerHasTraversedFeaturesWhereItsRoutesFollowTheStreets) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeLastMileDeliveryAnalysisLayer",
+                            {{L"line_shape", L"STRAIGHT_LINES"}, {L"generate_directions_on_solve", L"NO_DIRECTIONS"}},
+                            L"Straight"));
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeLastMileDeliveryAnalysisLayer", {}, L"Along"));
+  const auto copy = [&](std::wstring_view layer) {
+    return Run(L"CopyTraversedSourceFeatures",
+               {{L"input_network_analysis_layer", std::wstring(layer)}, {L"output_location", out_->Path()}}, true)
+        .Codes();
+  };
+  EXPECT_THAT(copy(L"Straight"), ElementsAre(msg::kDeliveryHasNoPaths));
+  EXPECT_THAT(Run(L"Directions", {{L"in_network_analysis_layer", L"Straight"},
+                                  {L"file_type", L"TEXT"},
+                                  {L"out_directions_file", PathText(folder_.path() / "report")}})
+                  .Codes(),
+              ElementsAre(msg::kDeliveryHasNoPaths, msg::kCannotGenerateDirections));
+  // The layer without orders cannot be solved, but it is not refused for want of paths.
+  EXPECT_THAT(copy(L"Along"),
+              testing::AllOf(Not(Contains(msg::kDeliveryHasNoPaths)), Not(Contains(msg::kSolverHasNoTraversal))));
+}
+
 TEST_F(LayerEditing, DirectionsFollowTheLayerAndKeepTheirUnits) {
   EXPECT_THAT(Report({{L"report_units", L"Meters"}}), HasSubstr("200.0 meters"));
   ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));

@@ -37,10 +37,8 @@ ItemMeasures ComputeRouteMeasures(directions_route& route, const OutputUnits& un
 const item_span* LastTraveledSpan(const DirectionItem& item);
 
 double ElementUTCOffsetDays(const element_base& element);
-/// Local in the offset of the item's own time: a stop is left at another one where its service spans a change of the
-/// clocks.
 inline double LocalArrivalTime(const DirectionItem& item) {
-  return item.arrival_time + item.arrival_utc_offset / kMinutesPerDay;
+  return item.arrival_time + ElementUTCOffsetDays(item.position.element());
 }
 
 }  // namespace kovu::DirectionsX

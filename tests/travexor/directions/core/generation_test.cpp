@@ -90,25 +90,6 @@ TEST(Generation, LocalEndTimeIsCountedBackFrom) {
   EXPECT_EQ(trip.items.back().arrival_utc_offset, 120);
 }
 
-TEST(Generation, AStopWhoseServiceSpansAChangeOfTheClocksIsLeftInTheNewTime) {
-  // Ten minutes at the shop, reached a minute after noon; summer time begins five minutes after noon.
-  FakeNetwork network({{0, L"Main", road, {}, 1000, {}, {.zone = 60}},
-                       {0, L"Main", road, {}, 1000, {}, {.stop = L"Shop", .zone = 60}}});
-  network.summer_time_from = kNoon + 5 * kMinute;
-  network.edit = [](directions_route& route) {
-    const position shop = route.first_junction().next_junction();
-    for (position at = shop; at; at = at.next()) at.element().accumulated_time += 10;
-  };
-  Trip trip;
-  trip.Generate(network);
-  ASSERT_THAT(trip.Sentences(), testing::Contains("Leave Shop"));
-  for (const DirectionItem& item : trip.items) {
-    SCOPED_TRACE(ToUtf8(item.display_text));
-    const double minutes = (item.arrival_time - kNoon) / kMinute;
-    EXPECT_EQ(item.arrival_utc_offset, minutes < 5 ? 60 : 120) << minutes;
-  }
-}
-
 TEST(Generation, WithoutTimesOrVoiceItemsHaveNeither) {
   FakeNetwork network(kCorner);
   Trip trip;

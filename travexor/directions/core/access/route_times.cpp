@@ -46,12 +46,8 @@ void StampElementTimes(directions_route& route, double start_time, data_access& 
     element_properties& properties = at.element().properties;
     properties.utc_offset = zone ? data.utc_offset_minutes(*zone, arrival) : 0;
     properties.estimated_arrival_time = arrival;
-    const double reached = arrival;
     arrival = start_time + RouteTimeToDays(at);
     properties.estimated_depart_time = arrival;
-    // Time passes at a junction only where it is a stop.
-    const bool stayed = !at.is_edge() && arrival != reached;
-    properties.depart_utc_offset = zone && stayed ? data.utc_offset_minutes(*zone, arrival) : *properties.utc_offset;
   }
 }
 

@@ -7,9 +7,7 @@ zoned_time JunctionArrivalTime(const junction_element& junction) {
 }
 
 zoned_time JunctionDepartTime(const junction_element& junction) {
-  const element_properties& properties = junction.properties;
-  return {properties.estimated_depart_time.value_or(0),
-          properties.depart_utc_offset.value_or(properties.utc_offset.value_or(0))};
+  return {junction.properties.estimated_depart_time.value_or(0), junction.properties.utc_offset.value_or(0)};
 }
 
 zoned_time InterpolatedElementTime(const edge_element& edge, double fraction) {

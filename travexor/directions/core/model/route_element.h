@@ -110,9 +110,7 @@ struct element_properties {
   std::optional<double> arrive_time;
   std::optional<double> wait;  ///< In the route's time unit, as is `violation`.
   std::optional<double> violation;
-  std::optional<double> utc_offset;  ///< Minutes, when the element is reached.
-  /// Minutes, when it is left: a stop whose service spans a change of the clocks is left at another offset.
-  std::optional<double> depart_utc_offset;
+  std::optional<double> utc_offset;  ///< Minutes.
   std::optional<int64_t> origin_id;  ///< The object ID of the input row that a stop was loaded from.
   std::optional<int32_t> timezone_id;
   std::optional<double> estimated_arrival_time;  ///< UTC, as is `estimated_depart_time`.

@@ -58,9 +58,7 @@ class PointLineRows final : public DirectionsWriter {
     PutTexts(item, row);
     if (outputs_.ShowLevels()) PutOptionalValue(row, fields.level, element.properties.level);
     if (has_times) {
-      // The offset of the item's own time: a stop is left at another one where its service spans a change of the
-      // clocks.
-      if (element.properties.utc_offset) PutFieldValue(row, fields.arrival_utc_offset, item.arrival_utc_offset);
+      PutOptionalValue(row, fields.arrival_utc_offset, element.properties.utc_offset);
       PutFieldValue(row, fields.arrival_time, OleDate{item.arrival_time});
     }
     row.SetShape(geometry_.MakeElementPoint(item));

@@ -39,14 +39,14 @@ Ref<IDirectionManeuverImpl> RouteDirectionsBuilder::BuildDirection(const Directi
   Check(direction->put_ManeuverType(ManeuverTypeOf(item.point_type)));
   Check(direction->put_Length(measures.length));
   Check(direction->put_Time(measures.time));
-  PutArrival(*direction, item.arrival_time, item.arrival_utc_offset / kMinutesPerDay);
+  PutArrival(*direction, item.arrival_time, item.position.element());
   return direction;
 }
 
 void RouteDirectionsBuilder::AddEvent(const DirectionItem& item, IDirectionManeuverImpl* direction) {
   if (!direction) throw HrException(E_UNEXPECTED, L"An event comes before the first maneuver of its route.");
   const auto event = Create<IRZStreetDirectionEventImpl>(CLSID_RZStreetDirectionEvent);
-  PutArrival(*event, item.arrival_time, item.arrival_utc_offset / kMinutesPerDay);
+  PutArrival(*event, item.arrival_time, item.position.element());
   Check(event->putref_Point(MakeManeuverPoint(item)));
   AddTexts(*event, wording_.DirectionEventTexts(item));
 
@@ -103,7 +103,8 @@ void RouteDirectionsBuilder::AddTexts(IDirectionStepImpl& step, const TypedTexts
   for (const auto& [text, type] : texts) Check(step.AddString(text, type));
 }
 
-void RouteDirectionsBuilder::PutArrival(IDirectionStepImpl& step, double utc, double offset) {
+void RouteDirectionsBuilder::PutArrival(IDirectionStepImpl& step, double utc, const element_base& place) {
+  const double offset = ElementUTCOffsetDays(place);
   Check(step.put_ETA(OleDate{utc + offset}));
   Check(step.put_UTCOffset(offset));
 }

@@ -33,8 +33,7 @@ class RouteDirectionsBuilder {
   static double ComputeGeneralBearing(const DirectionItem& item, const Geometry* line);
   static Ref<Geometry> EnvelopeOf(const Geometry& shape);
   static void AddTexts(IDirectionStepImpl& step, const TypedTexts& texts);
-  /// `offset` in days.
-  static void PutArrival(IDirectionStepImpl& step, double utc, double offset);
+  static void PutArrival(IDirectionStepImpl& step, double utc, const element_base& place);
 
  private:
   Ref<IDirectionManeuverImpl> BuildDirection(const DirectionItem& item);

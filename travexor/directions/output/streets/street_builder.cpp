@@ -75,7 +75,7 @@ class StreetRouteBuilder final : public RouteDirectionsBuilder {
     Check(summary->put_Length(totals.length));
     Check(summary->put_Time(totals.time));
     if (const position end = route().last_junction(); end && end.element().properties.estimated_arrival_time) {
-      PutArrival(*summary, *end.element().properties.estimated_arrival_time, ElementUTCOffsetDays(end.element()));
+      PutArrival(*summary, *end.element().properties.estimated_arrival_time, end.element());
     }
     if (envelope) Check(summary->putref_Envelope(envelope));
     return summary;

@@ -34,12 +34,10 @@ TypedText Sentence(const DirectionItem& item) {
 }
 
 /// 0 when it is not known.
-double LocalTimeAt(position junction, std::optional<double> element_properties::*time,
-                   std::optional<double> element_properties::*offset) {
+double LocalTimeAt(position junction, std::optional<double> element_properties::*time) {
   if (!junction) return 0;
-  const element_properties& properties = junction.element().properties;
-  const std::optional<double>& utc = properties.*time;
-  return utc ? *utc + (properties.*offset).value_or(0) / kMinutesPerDay : 0;
+  const std::optional<double>& utc = junction.element().properties.*time;
+  return utc ? *utc + ElementUTCOffsetDays(junction.element()) : 0;
 }
 
 }  // namespace
@@ -93,10 +91,8 @@ TypedTexts RouteWording::SummaryTexts(const ItemMeasures& totals) const {
   }
   const double violation = TotalAtStops(&element_properties::violation);
   const double wait = TotalAtStops(&element_properties::wait);
-  const double start = LocalTimeAt(route_.first_junction(), &element_properties::estimated_arrival_time,
-                                   &element_properties::utc_offset);
-  const double finish = LocalTimeAt(route_.last_junction(), &element_properties::estimated_depart_time,
-                                    &element_properties::depart_utc_offset);
+  const double start = LocalTimeAt(route_.first_junction(), &element_properties::estimated_arrival_time);
+  const double finish = LocalTimeAt(route_.last_junction(), &element_properties::estimated_depart_time);
   if (violation > 0) summarize(formatter_.FormatTotalViolationTime(violation));
   if (wait > 0) summarize(formatter_.FormatTotalWaitTime(wait));
   if (start > 0) summarize(formatter_.FormatStartTime(start));

@@ -97,7 +97,12 @@ class TurnReader {
     TurnFeature turn{end == L"Y", {}};
     for (const EdgeFields& fields : edge_fields_) {
       if (row.Int(fields.class_id) <= 0) break;
-      turn.steps.push_back({row.Int(fields.class_id), row.Int64(fields.oid, -1), row.Double(fields.position, 0.5)});
+      const double position = row.Double(fields.position, 0.5);
+      // Outside the feature the position picks no edge, and the feature itself would be blamed.
+      if (!(position >= 0 && position <= 1)) {
+        throw BadFeature{Format(L"Edge{}Pos is not between 0 and 1.", turn.steps.size() + 1)};
+      }
+      turn.steps.push_back({row.Int(fields.class_id), row.Int64(fields.oid, -1), position});
     }
     if (turn.steps.size() < 2 || turn.steps.size() > kMostTurnEdges) throw BadFeature{L"A turn has 2 to 50 edges."};
     features_.turns.push_back(std::move(turn));

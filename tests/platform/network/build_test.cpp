@@ -230,6 +230,8 @@ TEST(Build, TurnsThatASearchCouldNotFollowGoToTheErrorFile) {
   EXPECT_THAT(edited(L"Edge1End", L"N"), HasSubstr("Edge 2 of the turn does not connect"));
   EXPECT_THAT(edited(L"Edge2FID", 999), HasSubstr("Edge 2 of the turn is not in the network"));
   EXPECT_THAT(edited(L"Edge2FCID", {}), HasSubstr("2 to 50 edges"));
+  EXPECT_THAT(edited(L"Edge2Pos", 1.5), HasSubstr("ObjectID: 1, Edge2Pos is not between 0 and 1."));
+  EXPECT_THAT(edited(L"Edge1Pos", -0.25), HasSubstr("Edge1Pos is not between 0 and 1."));
   EXPECT_THAT(errors(Streets(kLadder).BanTurn("ABF").BanTurn("ABF")), HasSubstr("ObjectID: 2, Another turn follows"));
   EXPECT_EQ(errors(Streets(kLadder).BanTurn("ABFE").BanTurn("CBF")),
             "SourceName: Turns, ObjectID: 1, One of the turn's interior edges is the first or last edge of a turn.\n");

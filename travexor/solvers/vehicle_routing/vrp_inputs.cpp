@@ -411,6 +411,28 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   return pending;
 }
 
+/// A point barrier needs a shape, and closes the traffic of one side or of both: "No U-turn" and the values above it
+/// are for stops. Either makes the input invalid; a barrier that is merely not located is left out by the matrix.
+void CheckPointBarriers(Reading& reading) {
+  const Ref<Table> barriers = reading.session.GetInputClass(kBarriersClass);
+  if (!barriers) return;
+  const int curb_field = barriers->FindField(kCurbApproachField);
+  RandomAccessCursor rows(*barriers);
+  for (const int64_t id : barriers->SelectIds()) {
+    const Ref<Row> row = rows.Get(id);
+    RowReader reader(reading.session, kBarriersClass, *row, reading.any_bad);
+    reader.Identify(fmt::format(L"ObjectID = {}", id));
+    const Ref<Geometry> shape = row->Shape();
+    if (!shape || shape->IsEmpty()) {
+      reader.RefuseRow(Message::VrpRowUnlocated);
+      WriteLocationStatus(*row, LocationStatus::kNotLocated);
+    } else if (curb_field >= 0 && row->Value(curb_field).TryInt32().value_or(0) > 2) {
+      reader.RefuseRow(Message::VrpInvalidCurbApproach);
+      WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
+    }
+  }
+}
+
 /// The start times of the routes without a start depot are local to the orders, which must share a time zone at them.
 void PlaceStartsAtOrders(Reading& reading, std::vector<PendingRoute>& routes) {
   std::vector<LocationRecord> places;
@@ -1140,6 +1162,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   std::vector<PendingRoute> routes = ReadRoutes(reading);
   const std::vector<PendingOrder> orders = ReadOrders(reading);
   PlaceStartsAtOrders(reading, routes);
+  CheckPointBarriers(reading);
   session.RequireValidLocations();
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   if (inputs.routes.empty()) {

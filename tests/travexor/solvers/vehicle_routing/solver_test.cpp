@@ -622,6 +622,29 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
   }
 }
 
+TEST(VRPSolver, APointBarrierWithoutAShapeOrWithTheCurbApproachOfAStopIsRefused) {
+  const int32_t unlocated = static_cast<int32_t>(LocationStatus::kNotLocated);
+  const int32_t invalid = static_cast<int32_t>(LocationStatus::kInvalidFieldValues);
+  Fleet shapeless("BC");
+  shapeless.Van(L"Van", 10);
+  shapeless.AddUnlocated(L"Barriers", nullptr, {{L"Name", L"Gate"}});
+  shapeless.ExpectRefused(L"Barriers (ObjectID = 1) is unlocated.");
+  EXPECT_THAT(shapeless.Column<int32_t>(L"Barriers", L"Status"), ElementsAre(unlocated));
+
+  Fleet no_u_turn("BC");
+  no_u_turn.Van(L"Van", 10);
+  no_u_turn.Add(L"Barriers", Town().Point("DE"), {{L"CurbApproach", 3}});
+  no_u_turn.ExpectRefused(L"Barriers (ObjectID = 1) has an invalid CurbApproach value.");
+  EXPECT_THAT(no_u_turn.Column<int32_t>(L"Barriers", L"Status"), ElementsAre(invalid));
+
+  // Either side or one side is a barrier's own.
+  Fleet sides("BC");
+  sides.Van(L"Van", 10);
+  for (const int32_t curb : {0, 1, 2}) sides.Add(L"Barriers", Town().Point("DE"), {{L"CurbApproach", curb}});
+  ASSERT_OK(sides.Solve());
+  EXPECT_THAT(sides.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
+}
+
 TEST(VRPSolver, BreaksOfTwoKindsAreRefusedByName) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10);

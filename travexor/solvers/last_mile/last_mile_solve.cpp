@@ -898,10 +898,10 @@ class Writer {
         Set(visit, kRouteNameField, entry.name);
         Set(visit, kSequenceField, sequence);
         Set(visit, L"ServiceTime", stop.service_time.value);
-        Set(visit, L"FromPrevTravelTime", start ? Variant::Null() : Variant(stop.leg_travel_time.value));
-        Set(visit, L"FromPrevDistance", start ? Variant::Null() : Variant(stop.leg_distance.value));
-        Set(visit, L"ArriveTime", start ? Variant::Null() : LocalTime(arrive, place, class_name));
-        Set(visit, L"DepartTime", start ? LocalTime(depart, place, class_name) : Variant::Null());
+        Set(visit, L"FromPrevTravelTime", stop.leg_travel_time.value);
+        Set(visit, L"FromPrevDistance", stop.leg_distance.value);
+        Set(visit, L"ArriveTime", LocalTime(arrive, place, class_name));
+        Set(visit, L"DepartTime", LocalTime(depart, place, class_name));
         for (int d = 0; d < lmp_.dimension_count; ++d) {
           Set(visit, kLoadedQuantityFields[d], stop.loaded[d]);
           Set(visit, kUnloadedQuantityFields[d], stop.unloaded[d]);

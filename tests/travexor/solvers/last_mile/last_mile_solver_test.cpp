@@ -114,6 +114,18 @@ TEST(LastMileSolver, ARouteStartsWhenItComesToItsDepotAndEndsWhenItLeavesItsLast
   };
   EXPECT_NEAR(local(L"StartTime"), Date(5, 4, 8), 1e-6);
   EXPECT_NEAR(local(L"EndTime"), Date(5, 4, 8, 14), 1e-6);
+  // Each visit tells when the van comes and when it leaves: loading 08:00 to 08:06, unloading 08:10 to 08:14.
+  const std::vector<Ref<Row>> visits = lmd.Rows(L"DepotVisits");
+  ASSERT_EQ(visits.size(), 2u);
+  const auto at = [](const Ref<Row>& visit, std::wstring_view field) {
+    const auto time = As<TimestampOffset>(visit->Value(visit->FindField(field)).GetObject());
+    return time ? time->Local().days : -1.0;
+  };
+  EXPECT_NEAR(at(visits[0], L"ArriveTime"), Date(5, 4, 8), 1e-6);
+  EXPECT_NEAR(at(visits[0], L"DepartTime"), Date(5, 4, 8, 6), 1e-6);
+  EXPECT_NEAR(at(visits[1], L"ArriveTime"), Date(5, 4, 8, 10), 1e-6);
+  EXPECT_NEAR(at(visits[1], L"DepartTime"), Date(5, 4, 8, 14), 1e-6);
+  EXPECT_THAT(lmd.Column<double>(L"DepotVisits", L"FromPrevTravelTime"), AreNear({0, 2}));
 }
 
 TEST(LastMileSolver, TheRouteThatDirectionsDescribeReachesEachOrderWhenTheSolveDoes) {

@@ -917,9 +917,8 @@ class Writer {
         after_break = after_break || stop.kind == VRP::Stop_kind::kBreak;
         continue;
       }
-      if (stop.sequence - unplaced == 1 && paths_) {
-        paths_->StartRoute(entry.name, UtcOf(stop.service_start), route.route_id);
-      }
+      // The route solve starts when the route comes to its first stop, and waits there as the engine did.
+      if (stop.sequence - unplaced == 1 && paths_) paths_->StartRoute(entry.name, UtcOf(arrive), route.route_id);
       // A route runs from its coming to the first depot until it leaves the last, its service there done; without
       // a depot, from its first order until its last, in the time zone of each.
       if (k == 0) Set(*row, L"StartTime", LocalTime(arrive, start_place, kRoutesClass));

@@ -898,10 +898,10 @@ class Writer {
         Set(visit, kRouteNameField, entry.name);
         Set(visit, kSequenceField, sequence);
         Set(visit, L"ServiceTime", stop.service_time.value);
-        Set(visit, L"FromPrevTravelTime", start ? Variant::Null() : Variant(stop.leg_travel_time.value));
-        Set(visit, L"FromPrevDistance", start ? Variant::Null() : Variant(stop.leg_distance.value));
-        Set(visit, L"ArriveTime", start ? Variant::Null() : LocalTime(arrive, place, class_name));
-        Set(visit, L"DepartTime", start ? LocalTime(depart, place, class_name) : Variant::Null());
+        Set(visit, L"FromPrevTravelTime", stop.leg_travel_time.value);
+        Set(visit, L"FromPrevDistance", stop.leg_distance.value);
+        Set(visit, L"ArriveTime", LocalTime(arrive, place, class_name));
+        Set(visit, L"DepartTime", LocalTime(depart, place, class_name));
         for (int d = 0; d < lmp_.dimension_count; ++d) {
           Set(visit, kLoadedQuantityFields[d], stop.loaded[d]);
           Set(visit, kUnloadedQuantityFields[d], stop.unloaded[d]);
@@ -917,9 +917,8 @@ class Writer {
         after_break = after_break || stop.kind == VRP::Stop_kind::kBreak;
         continue;
       }
-      if (stop.sequence - unplaced == 1 && paths_) {
-        paths_->StartRoute(entry.name, UtcOf(stop.service_start), route.route_id);
-      }
+      // The route solve starts when the route comes to its first stop, and waits there as the engine did.
+      if (stop.sequence - unplaced == 1 && paths_) paths_->StartRoute(entry.name, UtcOf(arrive), route.route_id);
       // A route runs from its coming to the first depot until it leaves the last, its service there done; without
       // a depot, from its first order until its last, in the time zone of each.
       if (k == 0) Set(*row, L"StartTime", LocalTime(arrive, start_place, kRoutesClass));

@@ -114,29 +114,64 @@ TEST(LastMileSolver, ARouteStartsWhenItComesToItsDepotAndEndsWhenItLeavesItsLast
   };
   EXPECT_NEAR(local(L"StartTime"), Date(5, 4, 8), 1e-6);
   EXPECT_NEAR(local(L"EndTime"), Date(5, 4, 8, 14), 1e-6);
+  // Each visit tells when the van comes and when it leaves: loading 08:00 to 08:06, unloading 08:10 to 08:14.
+  const std::vector<Ref<Row>> visits = lmd.Rows(L"DepotVisits");
+  ASSERT_EQ(visits.size(), 2u);
+  const auto at = [](const Ref<Row>& visit, std::wstring_view field) {
+    const auto time = As<TimestampOffset>(visit->Value(visit->FindField(field)).GetObject());
+    return time ? time->Local().days : -1.0;
+  };
+  EXPECT_NEAR(at(visits[0], L"ArriveTime"), Date(5, 4, 8), 1e-6);
+  EXPECT_NEAR(at(visits[0], L"DepartTime"), Date(5, 4, 8, 6), 1e-6);
+  EXPECT_NEAR(at(visits[1], L"ArriveTime"), Date(5, 4, 8, 10), 1e-6);
+  EXPECT_NEAR(at(visits[1], L"DepartTime"), Date(5, 4, 8, 14), 1e-6);
+  EXPECT_THAT(lmd.Column<double>(L"DepotVisits", L"FromPrevTravelTime"), AreNear({0, 2}));
 }
 
 TEST(LastMileSolver, TheRouteThatDirectionsDescribeReachesEachOrderWhenTheSolveDoes) {
-  // Three minutes to park and leave again at each place: the drives to C, to E and home take 2, 2 and 4 minutes and
-  // a delay each.
-  LastMile lmd("CE", "A");
-  lmd.AddRoute(L"Van", 'A', {{L"ArriveDepartDelay", 3.0}});
-  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
-  ASSERT_OK(lmd.Solve());
-  EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTime"), AreNear({17}));
-  const auto result = As<IRZVRPResult>(Get(&lmd.context(), &IRZContext::get_Result));
-  ASSERT_TRUE(result);
-  const Ref<IRZContext> paths = Get(result, &IRZVRPResult::get_InternalRouteContext);
-  ASSERT_TRUE(paths);
-  std::map<std::wstring, double> reached;
-  for (Row& stop : GetContextClassTable(paths, kStopsClass)->Search()) {
-    reached[stop.Text(stop.FindField(L"Name"))] = stop.Value(L"ArriveTimeUTC").ToDouble();
-  }
-  for (const Ref<Row>& order : lmd.Rows(L"Orders")) {
-    const auto arrive = As<TimestampOffset>(order->Value(L"ArriveTime").GetObject());
-    ASSERT_TRUE(arrive);
-    const std::wstring name = order->Text(order->FindField(L"Name"));
-    EXPECT_NEAR(reached[name], arrive->Utc().days, 1e-6) << ToUtf8(name);
+  struct Case {
+    const char* name;
+    const char* orders;
+    std::function<void(LastMile&)> plan;
+    double total_time;
+  };
+  const Case kCases[] = {
+      // The drives to C, to E and home take 2, 2 and 4 minutes and a delay each.
+      {"three minutes to park and leave again at each place", "CE",
+       [](LastMile& lmd) {
+         lmd.AddRoute(L"Van", 'A', {{L"ArriveDepartDelay", 3.0}});
+       },
+       17},
+      // The route starts at C at eight and waits there until C opens at nine; then 2 minutes home.
+      {"no start depot, and the order opens at nine", "C",
+       [](LastMile& lmd) {
+         const int32_t van = lmd.AddRoute(L"Van", 'A');
+         lmd.Edit(L"Routes", van, {{L"StartDepotName", Variant::Null()}});
+         lmd.Edit(L"Orders", lmd.Rows(L"Orders").front()->Id32(), {{L"TimeWindowStart", OleDate{Date(5, 4, 9)}}});
+       },
+       62},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LastMile lmd(c.orders, "A");
+    c.plan(lmd);
+    ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+    ASSERT_OK(lmd.Solve());
+    EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTime"), AreNear({c.total_time}));
+    const auto result = As<IRZVRPResult>(Get(&lmd.context(), &IRZContext::get_Result));
+    ASSERT_TRUE(result);
+    const Ref<IRZContext> paths = Get(result, &IRZVRPResult::get_InternalRouteContext);
+    ASSERT_TRUE(paths);
+    std::map<std::wstring, double> reached;
+    for (Row& stop : GetContextClassTable(paths, kStopsClass)->Search()) {
+      reached[stop.Text(stop.FindField(L"Name"))] = stop.Value(L"ArriveTimeUTC").ToDouble();
+    }
+    for (const Ref<Row>& order : lmd.Rows(L"Orders")) {
+      const auto arrive = As<TimestampOffset>(order->Value(L"ArriveTime").GetObject());
+      ASSERT_TRUE(arrive);
+      const std::wstring name = order->Text(order->FindField(L"Name"));
+      EXPECT_NEAR(reached[name], arrive->Utc().days, 1e-6) << ToUtf8(name);
+    }
   }
 }
 

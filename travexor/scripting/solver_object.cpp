@@ -903,6 +903,18 @@ Units GPRZSolverBase::ImpedanceUnits() const {
                                                 : Units::kUnknown;
 }
 
+void GPRZSolverBase::AccumulateTravelModeTimeAndDistance() {
+  std::vector<std::wstring> names;
+  if (const Ref<StringArray> asked = Get(definition_.get(), &IRZSolverDefinition::get_AccumulateAttributeNames)) {
+    names = asked->Items();
+  }
+  for (const std::wstring& name : {travel_mode_->time_attribute, travel_mode_->distance_attribute}) {
+    const bool known = std::ranges::any_of(names, [&](const std::wstring& kept) { return EqualsNoCase(kept, name); });
+    if (!name.empty() && !known && schema().FindAttribute(name)) names.push_back(name);
+  }
+  Check(definition_->put_AccumulateAttributeNames(Make<StringArray>(std::move(names))));
+}
+
 void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions) {
   if (conversions.empty()) return;
   std::vector<std::pair<int, std::pair<Units, Units>>> fields;

@@ -764,7 +764,8 @@ HRESULT GPRZSolverBase::InsertCursor(int32_t input_class, StringArray* field_nam
     if (!field_names) throw HrException(E_INVALIDARG);
     const Ref<Table> table = InputClass(input_class);
     const auto opened = Make<GPRZSolverInsertCursor>();
-    opened->Initialize(*this, input_class, *table, field_names->Items(), append);
+    opened->Initialize(*this, input_class, *table, ExtraFieldsOf(InputClassName(input_class), false),
+                       field_names->Items(), append);
     *cursor = opened;
   });
 }

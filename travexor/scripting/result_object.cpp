@@ -568,7 +568,13 @@ HRESULT GPRZSolverResultBase::Export(int32_t output, std::wstring_view path) {
   return Guard([&] {
     if (path.empty()) throw HrException(E_INVALIDARG);
     const Ref<Table> table = OutputTable(output);
-    if (!table) throw HrException(E_FAIL, Message::OutputNeedsSolve());
+    if (!table) {
+      // A solve that succeeded lacks only the direction tables that it was not asked for.
+      const std::wstring name = OutputClassName(output);
+      const bool directions = name == L"Directions" || name == L"DirectionPoints" || name == L"DirectionLines";
+      if (directions && solve_succeeded_) throw HrException(E_FAIL, Message::DirectionsNotReturned());
+      throw HrException(E_FAIL, Message::OutputNeedsSolve());
+    }
     WriteRows(path, *table, ReadOutput(output));
   });
 }

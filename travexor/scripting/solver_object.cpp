@@ -764,7 +764,8 @@ HRESULT GPRZSolverBase::InsertCursor(int32_t input_class, StringArray* field_nam
     if (!field_names) throw HrException(E_INVALIDARG);
     const Ref<Table> table = InputClass(input_class);
     const auto opened = Make<GPRZSolverInsertCursor>();
-    opened->Initialize(*this, input_class, *table, field_names->Items(), append);
+    opened->Initialize(*this, input_class, *table, ExtraFieldsOf(InputClassName(input_class), false),
+                       field_names->Items(), append);
     *cursor = opened;
   });
 }
@@ -901,6 +902,18 @@ void GPRZSolverBase::LocateByBearing(std::wstring_view class_name, const Table& 
 Units GPRZSolverBase::ImpedanceUnits() const {
   return travel_mode_ && (network_ || service_) ? UnitsOfAttribute(schema(), travel_mode_->impedance_attribute)
                                                 : Units::kUnknown;
+}
+
+void GPRZSolverBase::AccumulateTravelModeTimeAndDistance() {
+  std::vector<std::wstring> names;
+  if (const Ref<StringArray> asked = Get(definition_.get(), &IRZSolverDefinition::get_AccumulateAttributeNames)) {
+    names = asked->Items();
+  }
+  for (const std::wstring& name : {travel_mode_->time_attribute, travel_mode_->distance_attribute}) {
+    const bool known = std::ranges::any_of(names, [&](const std::wstring& kept) { return EqualsNoCase(kept, name); });
+    if (!name.empty() && !known && schema().FindAttribute(name)) names.push_back(name);
+  }
+  Check(definition_->put_AccumulateAttributeNames(Make<StringArray>(std::move(names))));
 }
 
 void GPRZSolverBase::ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions) {

@@ -158,6 +158,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual bool MovesFixedNamesToAttributeFields() const { return true; }
   /// The units of the travel mode's impedance attribute; unknown without one.
   Units ImpedanceUnits() const;
+  /// Adds the travel mode's time and distance attributes to what the solver accumulates, for the outputs whose fields
+  /// give them whatever the script accumulates.
+  void AccumulateTravelModeTimeAndDistance();
   /// The point classes whose extent the analysis spans.
   virtual std::vector<std::wstring> GetPrimaryInputClassNames() const = 0;
   /// The analysis's default cutoff in the script's units; empty for none.

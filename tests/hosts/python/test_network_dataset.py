@@ -3,13 +3,15 @@
 import datetime
 import math
 import os
+import shutil
 import subprocess
 import unittest
 
 from osgeo import ogr
 
 import travexor
-from built_networks import built_network, data_folder, edited_copy, known_costs, run_in_threads, temporary_folder
+from built_networks import (built_network, data_folder, edited_copy, known_costs, run, run_in_threads,
+                            temporary_folder)
 from edge_dijkstra import EdgeSearch
 
 
@@ -150,6 +152,20 @@ class NetworkDatasetTest(unittest.TestCase):
         self.assertEqual(first.GetField("EID"), "1")
         self.assertEqual(float(first.GetField("Meters")), round(next(iter(
             self.network.edge_cursor(["EID"], attribute_names=["Meters"])))[1], 4))
+
+    def test_a_network_never_built_says_so(self):
+        database = os.path.join(temporary_folder(self), "unbuilt.lms")
+        os.mkdir(database)
+        streets = os.path.join(data_folder(), "streets")
+        shutil.copy(os.path.join(streets, "liechtenstein.gpkg"), os.path.join(database, "data.gpkg"))
+        run("CreateNetworkDatasetFromTemplate", os.path.join(streets, "liechtenstein.xml"), database + "/main")
+        network = travexor.NetworkDataset(database + "/main/Streets_ND")
+        self.assertFalse(network.built)
+        with self.assertRaises(travexor.Error) as raised:
+            network.edge_cursor(["EID"])
+        self.assertIn("has not been built", str(raised.exception))
+        with self.assertRaises(travexor.Error):
+            network.export_csv_files(temporary_folder(self))
 
 
 if __name__ == "__main__":

@@ -73,8 +73,11 @@ TEST_F(LocationAllocationAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFac
   EXPECT_THAT(Column(*metric, kDemandOut, L"Cutoff"), ElementsAre(L"", L""));
   ASSERT_THAT(Column(*metric, kLines, L"Total_Minutes"), ElementsAre(L"1"));
   EXPECT_DOUBLE_EQ(std::stod(Column(*imperial, kLines, L"Total_Hours").at(0)), 1.0 / 60);
-  // A time impedance leaves the lines without distances.
-  EXPECT_THAT(Column(*imperial, kLines, L"Total_Miles"), ElementsAre(L""));
+  // A time impedance still gives each line the travel mode's distance, though the script accumulates nothing.
+  const auto kilometers = Column(*metric, kLines, L"Total_Kilometers");
+  ASSERT_THAT(kilometers, ElementsAre(testing::Not(L"")));
+  EXPECT_GT(std::stod(kilometers.at(0)), 0);
+  EXPECT_DOUBLE_EQ(std::stod(Column(*imperial, kLines, L"Total_Miles").at(0)), std::stod(kilometers.at(0)) / 1.609344);
 }
 
 TEST_F(LocationAllocationAgainstTools, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {

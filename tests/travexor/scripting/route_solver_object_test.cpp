@@ -203,6 +203,13 @@ TEST(RouteSolverObject, DescribesItsRoutesInTablesOfTheResult) {
   constexpr int32_t kDirections = static_cast<int32_t>(RouteOutput::kDirections);
   constexpr int32_t kPoints = static_cast<int32_t>(RouteOutput::kDirectionPoints);
   EXPECT_EQ(Get(plain, &IGPRZResultOutputs::get_Count, kDirections), 0);
+  // The solve succeeded: its export of directions tells what it lacks, not that it failed.
+  const TemporaryFolder folder;
+  const std::wstring out = PathText(folder.path() / "out.gpkg");
+  for (const int32_t output : {kDirections, kPoints}) {
+    ASSERT_EQ(plain->Export(output, out + L"/Directions"), E_FAIL);
+    EXPECT_THAT(ToUtf8(ErrorDescription(E_FAIL)), testing::HasSubstr("set the returnDirections property to True"));
+  }
 
   ASSERT_OK(route->put_ReturnDirections(true));
   const Ref<GPRZRouteSolverResult> described = SolveRoute(*route);

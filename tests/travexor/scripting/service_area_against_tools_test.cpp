@@ -1,4 +1,5 @@
 #include "tests/travexor/scripting/scripting_project.h"
+#include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/scripting/service_area/service_area_result_object.h"
 #include "travexor/scripting/service_area/service_area_solver_object.h"
 
@@ -106,6 +107,17 @@ TEST_F(ServiceAreaAgainstTools, AFacilitysOwnBreaksAreInTheScriptsUnits) {
   EXPECT_THAT(Column(*result, kFacilitiesOut, L"Breaks"), ElementsAre(L"0.025 0.05", L""));
   const auto inside = FindMember<Table>(Get(object->context(), &IRZContext::get_Classes), L"Facilities");
   EXPECT_EQ(inside->GetRow(1)->Text(inside->FieldIndex(L"Breaks_Minutes")), L"1.5 3");
+
+  // An insert cursor takes the same list of breaks as a text.
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_OK(object->InsertCursor(
+      kFacilities, Make<StringArray>(std::vector<std::wstring>{L"SHAPE@", L"Name", L"Breaks"}), false, &cursor));
+  int32_t id = 0;
+  ASSERT_OK(cursor->InsertRow({Variant(town_.Point("AB", 0.5, 5)), Variant(L"AB"), Variant(L"0.025 0.05")}, &id));
+  cursor = nullptr;  // letting go loads the row
+  const Ref<Result> inserted = Solve<Result>(*object);
+  EXPECT_THAT(Column(*inserted, kPolygons, L"Name"),
+              ElementsAre(testing::StartsWith(L"AB : 0.025 - 0.041666"), L"AB : 0 - 0.025"));
 }
 
 TEST_F(ServiceAreaAgainstTools, KeepsItsSettingsWithinBounds) {

@@ -91,7 +91,7 @@ struct IGPRZNetworkDataset : virtual IUnknown {
   virtual HRESULT Initialize(IUnknown* network_dataset) = 0;
   virtual HRESULT get_NetworkDataset(Ref<IUnknown>* network_dataset) = 0;
 
-  /// False only for a network whose sources or description changed since it was built.
+  /// True for a built network; false for one never built and for one whose sources or description changed since.
   virtual HRESULT get_StatusFlag(bool* built) = 0;
   /// In UTC.
   virtual HRESULT get_BuildTime(OleDate* time) = 0;

@@ -21,6 +21,7 @@ GPRZSolverInsertCursor::~GPRZSolverInsertCursor() {
 }
 
 void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t input_class, const Table& analysis_class,
+                                        const std::vector<Field>& extra_fields,
                                         const std::vector<std::wstring>& field_names, bool append) {
   if (field_names.empty()) throw HrException(E_INVALIDARG);
   Ref<StringArray> allowed;
@@ -42,10 +43,15 @@ void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t inp
       continue;
     }
     const int known = class_fields.Find(name);
+    const auto extra =
+        std::ranges::find_if(extra_fields, [&](const Field& given) { return EqualsNoCase(given.name, name); });
     Field field{.name = name, .type = FieldType::kDouble};
     if (known >= 0) {
       field.type = class_fields[known].type;
       field.length = class_fields[known].length;
+    } else if (extra != extra_fields.end()) {
+      field.type = extra->type;
+      field.length = extra->length;
     } else if (name.find(L"Name") != std::wstring::npos) {
       field.type = FieldType::kString;
     }

@@ -20,9 +20,10 @@ class GPRZSolverInsertCursor final : public Implements<Unknown, IGPRZSolverInser
 
   ~GPRZSolverInsertCursor() override;
 
-  /// Throws 4616 for a name that the class does not take, or a second geometry token.
+  /// Throws 4616 for a name that the class does not take, or a second geometry token. `extra_fields` are those that a
+  /// script may write beyond the class's own, such as "Breaks", with the types that their values take.
   void Initialize(IGPRZAnalysisInputs& solver, int32_t input_class, const Table& analysis_class,
-                  const std::vector<std::wstring>& field_names, bool append);
+                  const std::vector<Field>& extra_fields, const std::vector<std::wstring>& field_names, bool append);
 
   HRESULT DescribeFields(int32_t* field_count, int32_t* token_position, std::wstring* token, int32_t* geometry_type,
                          Ref<SpatialReference>* spatial_reference) override;

@@ -188,6 +188,9 @@ void GPRZLocationAllocationSolver::PrepareSolve() {
     cutoff = ConvertToImpedanceUnits(cutoff.ToDouble(), *travel_mode(), schema(), {time_units_, distance_units_});
   }
   Check(LocationAllocation().put_DefaultCutoff(cutoff));
+  // The lines give the travel mode's time and distance, whatever the script accumulates; a service's task writes its
+  // own lines.
+  if (!IsService()) AccumulateTravelModeTimeAndDistance();
 }
 
 Ref<IGPRZSolverResult> GPRZLocationAllocationSolver::CreateResult() {

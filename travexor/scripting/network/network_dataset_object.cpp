@@ -41,7 +41,8 @@ HRESULT GPRZNetworkDataset::get_NetworkDataset(Ref<IUnknown>* network_dataset) {
 }
 
 HRESULT GPRZNetworkDataset::get_StatusFlag(bool* built) {
-  return Guard([&] { Out(built) = Network().State() != NetworkState::kStale; });
+  // Neither a network whose sources changed since its build nor one never built can be read or exported.
+  return Guard([&] { Out(built) = Network().State() == NetworkState::kBuilt; });
 }
 
 HRESULT GPRZNetworkDataset::get_BuildTime(OleDate* time) {

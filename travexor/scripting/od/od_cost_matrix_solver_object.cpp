@@ -106,16 +106,7 @@ void GPRZODCostMatrixSolver::PrepareSolve() {
   if (IsService()) return;
 
   // The lines give the travel mode's time and distance, whatever the script accumulates.
-  IRZSolverDefinition* const definition = &SolverAs<IRZSolverDefinition>();
-  std::vector<std::wstring> names;
-  if (const Ref<StringArray> asked = Get(definition, &IRZSolverDefinition::get_AccumulateAttributeNames)) {
-    names = asked->Items();
-  }
-  for (const std::wstring& name : {travel_mode()->time_attribute, travel_mode()->distance_attribute}) {
-    const bool known = std::ranges::any_of(names, [&](const std::wstring& kept) { return EqualsNoCase(kept, name); });
-    if (!name.empty() && !known && schema().FindAttribute(name)) names.push_back(name);
-  }
-  Check(definition->put_AccumulateAttributeNames(Make<StringArray>(std::move(names))));
+  AccumulateTravelModeTimeAndDistance();
 }
 
 void GPRZODCostMatrixSolver::SetAnalysisTaskParameters(TaskRequest& request) const {

@@ -26,8 +26,11 @@ XmlNode FirstMustUnderstand(const XmlNode& envelope) {
   const XmlNode header = envelope.Child(L"Header");
   if (!header) return {};
   for (const XmlNode& entry : header.Children()) {
-    const std::optional<std::wstring> actor = entry.Attribute(L"actor");
-    if (entry.Attribute(L"mustUnderstand") == L"1" && (!actor || *actor == kNextActor)) return entry;
+    // Only the envelope's own attributes say so: an entry's attributes of another namespace, or of none, are its own.
+    const std::optional<std::wstring> actor = entry.Attribute(L"actor", kEnvelopeNamespace);
+    if (entry.Attribute(L"mustUnderstand", kEnvelopeNamespace) == L"1" && (!actor || *actor == kNextActor)) {
+      return entry;
+    }
   }
   return {};
 }

@@ -229,6 +229,12 @@ std::optional<std::wstring> XmlNode::Attribute(std::wstring_view name) const {
   return value ? std::optional(TakeAttribute(value, wanted, node_)) : std::nullopt;
 }
 
+std::optional<std::wstring> XmlNode::Attribute(std::wstring_view name, std::wstring_view attribute_namespace) const {
+  const XmlText wanted(name);
+  xmlChar* value = xmlGetNsProp(node_, wanted, XmlText(attribute_namespace));
+  return value ? std::optional(TakeAttribute(value, wanted, node_)) : std::nullopt;
+}
+
 std::vector<std::pair<std::wstring, std::wstring>> XmlNode::Attributes() const {
   std::vector<std::pair<std::wstring, std::wstring>> attributes;
   if (!node_ || node_->type != XML_ELEMENT_NODE) return attributes;

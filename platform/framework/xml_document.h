@@ -43,7 +43,10 @@ class XmlNode {
   /// The namespace of the element's own name; empty when it is in none.
   std::wstring Namespace() const;
 
+  /// The attribute of that name, whatever its namespace.
   std::optional<std::wstring> Attribute(std::wstring_view name) const;
+  /// The attribute of that name in that namespace.
+  std::optional<std::wstring> Attribute(std::wstring_view name, std::wstring_view attribute_namespace) const;
   std::vector<std::pair<std::wstring, std::wstring>> Attributes() const;
 
   /// The child elements.

@@ -112,10 +112,12 @@ inline void ReadLocations(const XMLSerializeData& data, std::wstring_view name, 
 
 inline void AddDate(XMLSerializeData& data, std::wstring_view name, double date) { data.Add(name, OleDate{date}); }
 
-/// An ISO date-time text; a final "Z" makes it UTC.
-void ReadIsoDate(const XMLSerializeData& data, std::wstring_view name, double& date, bool* utc);
+/// An ISO date-time text, when the document has the element.
+std::optional<IsoDateTime> ReadIsoDate(const XMLSerializeData& data, std::wstring_view name);
 
-/// "TimeOfDay", "TimeOfDayUsage" and "TimeOfDayIsUTC", where the document has them; a time with a final "Z" is UTC.
+/// "TimeOfDay", "TimeOfDayUsage" and "TimeOfDayIsUTC", where the document has them. A time that gives its zone is UTC
+/// unless "TimeOfDayIsUTC" says otherwise: as UTC it is the moment that it names, and as a local time it keeps its
+/// clock time.
 void ReadTimeOfDay(const XMLSerializeData& data, IRZTimeAwareSolverSettings& settings);
 
 /// The directions members of every document, which follow "ReturnDirections".

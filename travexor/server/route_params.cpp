@@ -221,11 +221,9 @@ void RZServerRouteParams::Deserialize(const XMLSerializeData& data) {
   ReadKeywordSetting(data, L"OutputLines", kServerOutputLineNames, *route, &IRZRouteSolver::get_OutputLines,
                      &IRZRouteSolver::put_OutputLines);
   ReadSetting(data, L"UseStartTime", *route, &IRZRouteSolver::put_UseStartTime);
-  double start = Get(route, &IRZRouteSolver::get_StartTime);
-  bool utc = false;
-  ReadIsoDate(data, L"StartTime", start, &utc);
-  Check(route->put_StartTime(start));
-  Check(time->put_TimeOfDayIsUTC(utc));
+  const std::optional<IsoDateTime> start = ReadIsoDate(data, L"StartTime");
+  if (start) Check(route->put_StartTime(start->date));
+  Check(time->put_TimeOfDayIsUTC(start && start->is_utc));
   data.Read(L"ReturnCompactDirections", returns_.compact_directions);
   ReadDirectionsStyleMembers(data, directions_);
   ReadLocations(data, L"PolygonBarriers", polygon_barriers_);
@@ -234,6 +232,8 @@ void RZServerRouteParams::Deserialize(const XMLSerializeData& data) {
   data.Read(L"ReturnPolylineBarriers", returns_.polyline_barriers);
   ReadSetting(data, L"TimeOfDayIsUTC", *time, &IRZTimeAwareSolverSettings::put_TimeOfDayIsUTC);
   ReadSetting(data, L"InputDateTimeFieldsAreUTC", *time, &IRZTimeAwareSolverSettings::put_InputDateTimeFieldsAreUTC);
+  // The start keeps its clock time where the request says that it is local, as TimeOfDay does.
+  if (start) Check(route->put_StartTime(start->In(Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC))));
 }
 
 }  // namespace kovu

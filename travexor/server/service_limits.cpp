@@ -329,19 +329,25 @@ void ApplyTravelMode(RZServerSolverParams& params, IRZContext& context) {
   Check(definition->ApplyTravelMode(&context, mode));
 }
 
-IsoDateTime ParseIsoDateTime(std::wstring_view text) {
-  const auto invalid = [&] { return HrException(E_INVALIDARG, L"\"" + std::wstring(text) + L"\" is no ISO date."); };
-  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') {
-    throw invalid();
-  }
-  const auto integer = [&](size_t at) {
-    return static_cast<int>(std::wcstol(std::wstring(text.substr(at)).c_str(), nullptr, 10));
-  };
+IsoDateTime ParseIsoDateTime(std::wstring_view written) {
+  // The white space around it is none of the date's, as in any date of an XML document.
+  const std::wstring_view text = Trim(written);
+  const auto invalid = [&] { return HrException(E_INVALIDARG, L"\"" + std::wstring(written) + L"\" is no ISO date."); };
   const auto digits = [&](size_t at, size_t count) {
     return at + count <= text.size() &&
            std::all_of(text.begin() + at, text.begin() + at + count, [](wchar_t c) { return c >= L'0' && c <= L'9'; });
   };
-  // Then a fraction of the second, and "Z" or an offset from UTC such as "+01:00", each when given, and nothing else.
+  const auto integer = [&](size_t at, size_t count) {
+    int value = 0;
+    for (size_t i = at; i < at + count; ++i) value = value * 10 + (text[i] - L'0');
+    return value;
+  };
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+      !digits(0, 4) || !digits(5, 2) || !digits(8, 2) || !digits(11, 2) || !digits(14, 2) || !digits(17, 2)) {
+    throw invalid();
+  }
+  // Then a fraction of the second, and "Z" or an offset from UTC such as "+01:00", "+0100" or "+01", each when given,
+  // and nothing else.
   size_t at = 19;
   double fraction = 0;
   if (at < text.size() && text[at] == '.') {
@@ -351,25 +357,35 @@ IsoDateTime ParseIsoDateTime(std::wstring_view text) {
     fraction = std::wcstod((L"0" + std::wstring(text.substr(at, end - at))).c_str(), nullptr);
     at = end;
   }
-  bool utc = false;
+  bool zoned = false;
   int offset_minutes = 0;
   if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
-    utc = true;
+    zoned = true;
     ++at;
   } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    if (!digits(at + 1, 2) || at + 3 >= text.size() || text[at + 3] != ':' || !digits(at + 4, 2)) throw invalid();
-    offset_minutes = (text[at] == '-' ? -1 : 1) * (integer(at + 1) * 60 + integer(at + 4));
-    utc = true;
-    at += 6;
+    const int sign = text[at] == '-' ? -1 : 1;
+    if (!digits(at + 1, 2)) throw invalid();
+    const int hours = integer(at + 1, 2);
+    int minutes = 0;
+    at += 3;
+    if (at < text.size()) {
+      if (text[at] == ':') ++at;
+      if (!digits(at, 2)) throw invalid();
+      minutes = integer(at, 2);
+      at += 2;
+    }
+    if (hours > 23 || minutes > 59) throw invalid();
+    offset_minutes = sign * (hours * 60 + minutes);
+    zoned = true;
   }
   if (at != text.size()) throw invalid();
   const std::optional<OleDate> date =
-      OleDate::FromCivil({integer(0), integer(5), integer(8), integer(11), integer(14), integer(17)});
+      OleDate::FromCivil({integer(0, 4), integer(5, 2), integer(8, 2), integer(11, 2), integer(14, 2), integer(17, 2)});
   if (!date) {
     throw HrException(E_INVALIDARG,
-                      L"\"" + std::wstring(text) + L"\" is no date and time of the years 100 to 9999 that exists.");
+                      L"\"" + std::wstring(written) + L"\" is no date and time of the years 100 to 9999 that exists.");
   }
-  return {date->days + (fraction - offset_minutes * 60.0) / kSecondsPerDay, utc};
+  return {date->days + fraction / kSecondsPerDay, zoned, offset_minutes};
 }
 
 }  // namespace kovu

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/com/ole_date.h"
 #include "platform/com/ref.h"
 #include "platform/com/variant.h"
 #include "platform/framework/units.h"
@@ -111,11 +112,18 @@ void CopyAttributeParameterValues(IRZAttributeParameterValueArray* source, IRZSo
 /// Drops the accumulated and restriction attributes and the parameter values that the network lacks, and says so.
 void RemoveUnknownNetworkAttributes(const NetworkDescription& network, IRZSolver& solver, Messages* messages);
 
-/// An ISO date-time text of the form 2020-05-01T08:30:15.5, with an optional "Z" that makes it UTC, or an offset
-/// such as "+02:00", which makes it the same moment in UTC.
+/// An ISO date-time text of the form 2020-05-01T08:30:15.5, with an optional "Z" or offset from UTC such as "+02:00".
 struct IsoDateTime {
+  /// The date and the clock time as written.
   double date = 0;
+  /// Whether the text gives its zone, by "Z" or an offset: the time is then UTC unless the request says otherwise.
   bool is_utc = false;
+  /// Minutes ahead of UTC of the clock that the text gives.
+  int offset_minutes = 0;
+
+  /// The date as a time of UTC, the moment that the text names; else as a local time, which keeps the clock time of
+  /// the text, as for a date with a "Z".
+  double In(bool utc) const { return utc ? date - offset_minutes / kMinutesPerDay : date; }
 };
 /// Throws E_INVALIDARG for another form.
 IsoDateTime ParseIsoDateTime(std::wstring_view text);

@@ -12,6 +12,7 @@
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/params_xml.h"
 #include "travexor/server/server.h"
 
 // The SOAP operations of the service: each reads its request's elements, calls the operation of the same name, and
@@ -151,7 +152,15 @@ SoapMessage RZServer::SoapSolve(const XMLSerializeData& request) {
 
   const bool metering = Switch(request, L"FlowdownMetering").value_or(false);
   if (const auto time = As<IRZTimeAwareSolverSettings>(parameters)) {
-    if (const std::optional<bool> utc = Switch(request, L"TimeOfDayIsUTC")) Check(time->put_TimeOfDayIsUTC(*utc));
+    if (const std::optional<bool> utc = Switch(request, L"TimeOfDayIsUTC")) {
+      Check(time->put_TimeOfDayIsUTC(*utc));
+      // A time of the parameters that gave its zone is read again in the zone that the request gives now.
+      const XMLSerializeData written(request.Element().Child(L"SolverParams"), request.Version());
+      const bool route = static_cast<bool>(As<IRZServerRouteParams>(parameters));
+      if (const std::optional<IsoDateTime> date = ReadIsoDate(written, route ? L"StartTime" : L"TimeOfDay")) {
+        Check(time->put_TimeOfDay(date->In(*utc)));
+      }
+    }
     if (const std::optional<bool> utc = Switch(request, L"InputDateTimeFieldsAreUTC")) {
       Check(time->put_InputDateTimeFieldsAreUTC(*utc));
     }

@@ -203,23 +203,22 @@ void RZServerSolverParams::ApplyForceHierarchyLimit(std::wstring_view kind, IRZS
   ApplyForceHierarchyDistance(threshold, units, context, messages, first_class, second_class, cutoff, host);
 }
 
-void ReadIsoDate(const XMLSerializeData& data, std::wstring_view name, double& date, bool* utc) {
+std::optional<IsoDateTime> ReadIsoDate(const XMLSerializeData& data, std::wstring_view name) {
   std::wstring text;
-  if (!data.Read(name, text)) return;
-  const IsoDateTime parsed = ParseIsoDateTime(text);
-  date = parsed.date;
-  if (utc) *utc = parsed.is_utc;
+  if (!data.Read(name, text)) return std::nullopt;
+  return ParseIsoDateTime(text);
 }
 
 void ReadTimeOfDay(const XMLSerializeData& data, IRZTimeAwareSolverSettings& settings) {
-  double time = Get(&settings, &IRZTimeAwareSolverSettings::get_TimeOfDay);
-  bool utc = Get(&settings, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC);
-  ReadIsoDate(data, L"TimeOfDay", time, &utc);
-  Check(settings.put_TimeOfDay(time));
-  Check(settings.put_TimeOfDayIsUTC(utc));
+  const std::optional<IsoDateTime> time = ReadIsoDate(data, L"TimeOfDay");
+  if (time) {
+    Check(settings.put_TimeOfDay(time->date));
+    Check(settings.put_TimeOfDayIsUTC(time->is_utc));
+  }
   ReadKeywordSetting(data, L"TimeOfDayUsage", kServerTimeOfDayUsageNames, settings,
                      &IRZTimeAwareSolverSettings::get_TimeOfDayUsage, &IRZTimeAwareSolverSettings::put_TimeOfDayUsage);
   ReadSetting(data, L"TimeOfDayIsUTC", settings, &IRZTimeAwareSolverSettings::put_TimeOfDayIsUTC);
+  if (time) Check(settings.put_TimeOfDay(time->In(Get(&settings, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC))));
 }
 
 // The solver settings are written as members of their own, as clients know them, from the solver that holds them.

@@ -743,12 +743,16 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(error.exception.code, 500)
         self.assertTrue(error.exception.headers["Content-Type"].startswith("text/xml"))
         self.assertIn(b"<faultcode>soap:VersionMismatch</faultcode>", error.exception.read())
-        # A header entry that must be understood is refused, unless it is for another node.
+        # A header entry that must be understood is refused, unless it is for another node. Only the envelope's own
+        # attributes say so; those of the entry's namespace, or of none, are the entry's.
         names = "<GetRZLayerNames><LayerType>kovuRZServerRouteLayer</LayerType></GetRZLayerNames>"
-        for actor, status in (("", 500), (' s:actor="urn:another-node"', 200)):
-            with self.subTest(actor=actor):
+        for attributes, status in ((' s:mustUnderstand="1"', 500),
+                                   (' s:mustUnderstand="1" s:actor="urn:another-node"', 200),
+                                   (' s:mustUnderstand="1" w:actor="urn:another-node"', 500),
+                                   (' mustUnderstand="1"', 200), (' w:mustUnderstand="1"', 200)):
+            with self.subTest(attributes=attributes):
                 headed = ('<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Header>'
-                          f'<w:Security xmlns:w="urn:security" s:mustUnderstand="1"{actor}/></s:Header>'
+                          f'<w:Security xmlns:w="urn:security"{attributes}/></s:Header>'
                           f'<s:Body>{names}</s:Body></s:Envelope>')
                 request = urllib.request.Request(url, data=headed.encode(), headers={"Content-Type": "text/xml"})
                 try:

@@ -268,6 +268,31 @@ std::vector<double> Breaks(const RestSolveRequest& request) {
   return breaks ? std::vector<double>(breaks->begin(), breaks->end()) : std::vector<double>{};
 }
 
+TEST(KindParams, ATimeWithAnOffsetKeepsItsClockTimeUnlessItIsUtc) {
+  const double eight = OleDate::FromCivil({2026, 6, 1, 8, 0, 0})->days;
+  const double six = OleDate::FromCivil({2026, 6, 1, 6, 0, 0})->days;
+  const struct {
+    Guid solver;
+    std::wstring_view input;
+    double time;
+  } cases[] = {
+      {CLSID_RZRouteSolver, LR"({"startTime":"2026-06-01T08:00:00+02:00"})", eight},
+      {CLSID_RZRouteSolver, LR"({"startTime":"2026-06-01T08:00:00+02:00","startTimeIsUTC":false})", eight},
+      {CLSID_RZRouteSolver, LR"({"startTime":"2026-06-01T08:00:00+02:00","startTimeIsUTC":true})", six},
+      {CLSID_RZRouteSolver, LR"({"arriveTime":"2026-06-01T08:00:00+02:00"})", eight},
+      {CLSID_RZRouteSolver, LR"({"arriveTime":"2026-06-01T08:00:00+02:00","arriveTimeIsUTC":true})", six},
+      {CLSID_RZServiceAreaSolver, LR"({"timeOfDay":"2026-06-01T08:00:00+02:00"})", eight},
+      {CLSID_RZServiceAreaSolver, LR"({"timeOfDay":"2026-06-01T08:00:00+02:00","timeOfDayIsUTC":true})", six},
+      {CLSID_RZClosestFacilitySolver, LR"({"timeOfDay":"2026-06-01T08:00:00+02:00","timeOfDayIsUTC":"false"})", eight},
+  };
+  for (const auto& c : cases) {
+    const RestSolveRequest request = KindRequest(c.solver, c.input);
+    double time = 0;
+    ASSERT_OK(Require<IRZTimeAwareSolverSettings>(request.parameters)->get_TimeOfDay(&time));
+    EXPECT_NEAR(time, c.time, 1e-9) << ToUtf8(c.input);
+  }
+}
+
 TEST(ServiceAreaParams, ReadBreaksAndShapesAndTheTimeOfTheTravelsDirection) {
   const RestSolveRequest plain = KindRequest(CLSID_RZServiceAreaSolver, LR"({"facilities":"1,2"})");
   EXPECT_TRUE(plain.answer.sa_polygons);

@@ -892,6 +892,34 @@ TEST_F(ServerTest, ASoapClientGetsTheParametersOfALayerAndSolvesThem) {
   EXPECT_FALSE(elements.Has(L"DirectionPoints"));
 }
 
+TEST_F(ServerTest, ASolvesTimeOfDayIsUtcReadsTheTimeOfItsParametersInThatZone) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> route = RouteRequest(*server, {L"Depot", L"School"});
+  Check(Require<IRZRouteSolver>(route)->put_UseStartTime(true));
+  const double eight = OleDate::FromCivil({2026, 6, 1, 8, 0, 0})->days;
+  const double six = OleDate::FromCivil({2026, 6, 1, 6, 0, 0})->days;
+  for (const auto& [utc, start] : {std::pair(false, eight), std::pair(true, six)}) {
+    SCOPED_TRACE(utc);
+    SoapMessage solve(L"Solve");
+    solve.Parameters().Add(L"SolverParams", static_cast<const IUnknown*>(route.get())).Add(L"TimeOfDayIsUTC", utc);
+    // The parameters as a client writes them: their start with its offset, and no TimeOfDayIsUTC of their own.
+    XmlNode written = solve.Parameters().Element().Child(L"SolverParams");
+    written.Child(L"StartTime").Remove();
+    written.Child(L"TimeOfDayIsUTC").Remove();
+    written.AddChild(L"StartTime", L"2026-06-01T08:00:00+02:00");
+    const auto [solved, answer] = Exchange(*server, solve);
+    ASSERT_OK(solved);
+    const auto results = Require<IRZServerRouteResults>(answer->Parameters().Get<Ref<IUnknown>>(L"Result"));
+    const Ref<Table> routes = Get(results, &IRZServerRouteResults::get_Routes);
+    int count = 0;
+    for (const Row& row : routes->Search()) {
+      EXPECT_NEAR(row.Value(utc ? L"StartTimeUTC" : L"StartTime").ToDate().days, start, 1e-9);
+      ++count;
+    }
+    EXPECT_EQ(count, 1);
+  }
+}
+
 /// The input fields of each input class, from a layer's parameters: class name to field names and defaults.
 std::map<std::wstring, std::map<std::wstring, Variant>> InputFields(IRZServerSolverParams& parameters) {
   std::map<std::wstring, std::map<std::wstring, Variant>> classes;
@@ -1352,22 +1380,79 @@ TEST(IsoDateTimes, ReadTheirFractionAndZoneOrAreRefused) {
     std::wstring_view text;
     double date;
     bool utc;
+    double in_utc;
   };
   const Case cases[] = {
-      {L"2026-03-02T09:00:00", at(9, 0, 0), false},       {L"2026-03-02T09:00:00Z", at(9, 0, 0), true},
-      {L"2026-03-02T09:00:00.25", at(9, 0, 0.25), false}, {L"2026-03-02T09:00:00.5Z", at(9, 0, 0.5), true},
-      {L"2026-03-02T10:30:00+01:30", at(9, 0, 0), true},  {L"2026-03-02T07:00:00.5-02:00", at(9, 0, 0.5), true},
+      {L"2026-03-02T09:00:00", at(9, 0, 0), false, at(9, 0, 0)},
+      {L"2026-03-02T09:00:00Z", at(9, 0, 0), true, at(9, 0, 0)},
+      {L"2026-03-02T09:00:00.25", at(9, 0, 0.25), false, at(9, 0, 0.25)},
+      {L"2026-03-02T09:00:00.5Z", at(9, 0, 0.5), true, at(9, 0, 0.5)},
+      {L"2026-03-02T10:30:00+01:30", at(10, 30, 0), true, at(9, 0, 0)},
+      {L"2026-03-02T07:00:00.5-02:00", at(7, 0, 0.5), true, at(9, 0, 0.5)},
+      // The other forms of an offset, and the white space that an XML document may put around a date.
+      {L"2026-03-02T10:30:00+0130", at(10, 30, 0), true, at(9, 0, 0)},
+      {L"2026-03-02T11:00:00+02", at(11, 0, 0), true, at(9, 0, 0)},
+      {L"\n  2026-03-02T09:00:00Z \n", at(9, 0, 0), true, at(9, 0, 0)},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(ToUtf8(test.text));
     const IsoDateTime read = ParseIsoDateTime(test.text);
     EXPECT_NEAR(read.date, test.date, 1e-9);
     EXPECT_EQ(read.is_utc, test.utc);
+    EXPECT_NEAR(read.In(true), test.in_utc, 1e-9);
+    EXPECT_NEAR(read.In(false), test.date, 1e-9);
   }
   for (const std::wstring_view text :
-       {L"2026-03-02T09:00:00 tomorrow", L"2026-03-02T09:00:00+1", L"2026-03-02T09:00:00.", L"2026-03-02 09:00:00",
+       {L"2026-03-02T09:00:00 tomorrow", L"2026-03-02T09:00:00+1", L"2026-03-02T09:00:00+01:0",
+        L"2026-03-02T09:00:00+25:00", L"2026-03-02T09:00:00.", L"2026-03-02 09:00:00", L"2026-03-02T09:0x:00",
         L"2026-02-30T09:00:00", L"0001-01-01T00:00:00"}) {
     EXPECT_THROW(ParseIsoDateTime(text), HrException) << ToUtf8(text);
+  }
+}
+
+TEST_F(ServerTest, ARequestsTimeThatGivesItsZoneIsThatMomentInUtcUnlessTheRequestSaysItIsLocal) {
+  const Ref<RZServer> server = Start();
+  // A request as a client sends it, with these texts in place of its own elements.
+  const auto with_texts = [&](const IUnknown& request,
+                              std::initializer_list<std::pair<std::wstring_view, std::wstring_view>> texts) {
+    XmlDocument document = ObjectToXml(&request);
+    for (const auto& [element, text] : texts) {
+      for (XmlNode node : document.Root().Children()) {
+        if (node.Name() == element) {
+          node.Remove();
+          break;
+        }
+      }
+      if (!text.empty()) document.Root().AddChild(element, text);
+    }
+    return Require<IRZTimeAwareSolverSettings>(ObjectFromXml(XmlDocument::Parse(document.ToString())));
+  };
+  const double eight = OleDate::FromCivil({2026, 6, 1, 8, 0, 0})->days;
+  const double six = OleDate::FromCivil({2026, 6, 1, 6, 0, 0})->days;
+  struct Case {
+    std::wstring_view date;
+    std::wstring_view utc;  // the request's TimeOfDayIsUTC; none when empty
+    double time;
+    bool is_utc;
+  };
+  const Case cases[] = {
+      {L"2026-06-01T08:00:00+02:00", L"", six, true},
+      {L"2026-06-01T08:00:00+02:00", L"true", six, true},
+      // A client that echoes the layer's TimeOfDayIsUTC of false meant the clock time that it wrote.
+      {L"2026-06-01T08:00:00+02:00", L"false", eight, false},
+      {L"2026-06-01T08:00:00.000Z", L"", eight, true},
+      {L"2026-06-01T08:00:00Z", L"false", eight, false},
+      {L"2026-06-01T08:00:00", L"true", eight, true},
+  };
+  const Ref<IUnknown> requests[] = {RouteRequest(*server, {L"Depot", L"School"}), AreaRequest(*server, {1})};
+  for (const Ref<IUnknown>& request : requests) {
+    const std::wstring_view element = As<IRZServerRouteParams>(request) ? L"StartTime" : L"TimeOfDay";
+    for (const Case& test : cases) {
+      SCOPED_TRACE(ToUtf8(std::wstring(element) + L" " + std::wstring(test.date) + L" " + std::wstring(test.utc)));
+      const auto settings = with_texts(*request, {{element, test.date}, {L"TimeOfDayIsUTC", test.utc}});
+      EXPECT_NEAR(Get(settings, &IRZTimeAwareSolverSettings::get_TimeOfDay), test.time, 1e-9);
+      EXPECT_EQ(Get(settings, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC), test.is_utc);
+    }
   }
 }
 

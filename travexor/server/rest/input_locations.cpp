@@ -22,24 +22,12 @@ bool LooksLikeShape(const Json& geometry) {
   return false;
 }
 
-std::optional<OleDate> DateOfText(const std::wstring& text, bool utc) {
-  if (utc) return ParseIsoDate(text);
-  // The wall-clock time: the offset is dropped rather than applied.
-  std::wstring_view clock = text;
-  const size_t time = clock.find(L'T');
-  if (time != std::wstring_view::npos) {
-    const size_t offset = clock.find_first_of(L"Z+-", time);
-    if (offset != std::wstring_view::npos) clock = clock.substr(0, offset);
-  }
-  return ParseIsoDate(clock);
-}
-
 Variant AttributeValue(std::wstring_view name, const Json& value, const DateTimeFields* dates) {
   if (value.IsNull()) return Variant::Null();
   if (value.IsObject() || value.IsArray()) return Variant(value.ToString());
   const bool is_date = dates && dates->names.contains(std::wstring(name));
   if (is_date && value.IsString()) {
-    if (const std::optional<OleDate> date = DateOfText(value.AsString(), dates->utc)) return Variant(*date);
+    if (const std::optional<OleDate> date = RestDateOfText(value.AsString(), dates->utc)) return Variant(*date);
   }
   if (is_date && value.IsInteger()) return Variant(OleDate::FromUnixMilliseconds(value.AsInt64()));
   return VariantFromJson(value);
@@ -74,6 +62,18 @@ RestLocations FetchedFeatureSet(const Json& object, const LocationReading& readi
 }
 
 }  // namespace
+
+std::optional<OleDate> RestDateOfText(std::wstring_view text, bool utc) {
+  if (utc) return ParseIsoDate(text);
+  // The wall-clock time: the offset is dropped rather than applied.
+  std::wstring_view clock = text;
+  const size_t time = clock.find(L'T');
+  if (time != std::wstring_view::npos) {
+    const size_t offset = clock.find_first_of(L"Z+-", time);
+    if (offset != std::wstring_view::npos) clock = clock.substr(0, offset);
+  }
+  return ParseIsoDate(clock);
+}
 
 RestLocations ReadRestPointList(std::wstring_view text) {
   RestLocations locations;

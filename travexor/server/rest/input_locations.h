@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/com/ole_date.h"
 #include "platform/com/ref.h"
 #include "platform/framework/json.h"
 #include "platform/framework/property_set.h"
@@ -45,6 +46,10 @@ struct DateTimeFields {
   /// A date with an offset becomes the same instant in UTC; otherwise its wall-clock time is kept.
   bool utc = false;
 };
+
+/// A date of a request's text: with `utc`, a date with an offset is the same instant in UTC; otherwise the offset is
+/// dropped rather than applied, and the date keeps the wall-clock time that it gives.
+std::optional<OleDate> RestDateOfText(std::wstring_view text, bool utc);
 
 /// Fetches the JSON that a URL serves. The host decides which hosts it reaches; a refused or failed fetch throws.
 using FeatureSetFetcher = std::function<Json(std::wstring_view url, std::wstring_view token)>;

@@ -7,7 +7,6 @@
 #include "platform/com/calls.h"
 #include "platform/com/error.h"
 #include "platform/framework/arrays.h"
-#include "platform/framework/date_text.h"
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/property_set.h"
@@ -125,10 +124,12 @@ double NowUtc() {
   return OleDate::FromUnixMilliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count()).days;
 }
 
-std::optional<double> DateOf(const Json& value) {
+/// Milliseconds since 1970, or a text. A text's offset from UTC names its moment where the time is UTC; as a local
+/// time the text keeps its clock time, as the dates of the inputs do.
+std::optional<double> DateOf(const Json& value, bool utc) {
   if (value.IsInteger()) return OleDate::FromUnixMilliseconds(value.AsInt64()).days;
   if (value.IsString()) {
-    if (const std::optional<OleDate> date = ParseIsoDate(value.AsString())) return date->days;
+    if (const std::optional<OleDate> date = RestDateOfText(value.AsString(), utc)) return date->days;
     if (const std::optional<OleDate> date = OleDate::Parse(value.AsString())) return date->days;
   }
   return std::nullopt;
@@ -230,9 +231,13 @@ void ReadRouteTimes(const Json& input, IRZRouteSolver& route, IRZTimeAwareSolver
     Check(time.put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
     Check(time.put_TimeOfDay(date));
   };
+  // Whether a time is UTC: by its flag, else as the layer's time is.
+  const auto utc_by = [&](std::wstring_view flag) {
+    return Flag(input, flag).value_or(Get(&time, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC));
+  };
   const Json& start = input[L"startTime"];
   if (!start.IsNull() && !(start.IsString() && start.AsString().empty())) {
-    if (const std::optional<double> date = DateOf(start)) {
+    if (const std::optional<double> date = DateOf(start, utc_by(L"startTimeIsUTC"))) {
       use(*date);
       ApplyFlag(input, L"startTimeIsUTC", [&](bool utc) { return time.put_TimeOfDayIsUTC(utc); });
     } else if (start.IsString() && EqualsNoCase(start.AsString(), L"now")) {
@@ -241,7 +246,7 @@ void ReadRouteTimes(const Json& input, IRZRouteSolver& route, IRZTimeAwareSolver
     }
     return;
   }
-  const std::optional<double> arrive = DateOf(input[L"arriveTime"]);
+  const std::optional<double> arrive = DateOf(input[L"arriveTime"], utc_by(L"arriveTimeIsUTC"));
   if (!arrive) return;
   use(*arrive);
   ApplyFlag(input, L"arriveTimeIsUTC", [&](bool utc) { return time.put_TimeOfDayIsUTC(utc); });
@@ -301,7 +306,7 @@ TimeOfDayOutcome ReadTimeOfDay(const Json& input, IRZTimeAwareSolverSettings& ti
     return TimeOfDayOutcome::kSet;
   }
   if (text.empty()) return TimeOfDayOutcome::kUnchanged;
-  if (const std::optional<double> date = DateOf(value)) {
+  if (const std::optional<double> date = DateOf(value, Get(&time, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC))) {
     Check(time.put_TimeOfDay(*date));
     return TimeOfDayOutcome::kSet;
   }

@@ -62,6 +62,12 @@ TEST_F(NetworkInParts, TheBuildWarnsOfPartsThatNoRoadJoins) {
   const ProgramResult split = project_.Run({"BuildNetwork", "city.lms/main/Streets_ND"});
   EXPECT_EQ(split.status, 0) << split;
   EXPECT_THAT(split.err, HasSubstr("WARNING 030378: 2 connected parts; the largest holds 5 of 7 edges."));
+
+  // Streets that GDAL brought over from an empty layer, or through a filter that let nothing pass.
+  streets->DeleteAllRows();
+  const ProgramResult empty = project_.Run({"BuildNetwork", "city.lms/main/Streets_ND"});
+  EXPECT_EQ(empty.status, 0) << empty;
+  EXPECT_THAT(empty.err, HasSubstr("WARNING 030383: The network has no edges"));
 }
 
 struct OutsideEdit {

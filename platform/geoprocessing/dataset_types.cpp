@@ -80,6 +80,20 @@ GPMessage CheckGeometryType(const Value& value, const Domain& domain, Environmen
   return wrong;
 }
 
+/// A database in place of one of its tables, as "city.gpkg" for "city.gpkg/Places", is a slip that names its tables.
+std::wstring TablesOf(const Value& value, Workspace& workspace) {
+  std::vector<std::wstring> names;
+  for (const CatalogEntry& entry : workspace.Datasets()) {
+    if (entry.IsTable()) names.push_back(entry.name);
+  }
+  if (names.empty()) return L" It is a database that holds no tables.";
+  constexpr size_t kNamed = 8;
+  const size_t more = names.size() > kNamed ? names.size() - kNamed : 0;
+  names.resize(names.size() - more);
+  return Format(L" It is a database: name one of its tables after it, as in \"{}/{}\". Its tables are {}{}.",
+                value.GetAsText(), names.front(), Join(names, L", "), more ? Format(L" and {} more", more) : L"");
+}
+
 class PathType final : public Object, public DataType {
  public:
   PathType(std::wstring_view name, std::wstring_view display_name, fs::file_type kind)
@@ -135,10 +149,15 @@ class CatalogType final : public Object, public DataType {
     if (kTakesLayers && parameter.IsOutput()) return {};
 
     const Ref<carto::Layer> layer = DecodeLayer(value, environment);
-    const Thing thing = layer ? ThingOf(layer) : ThingOf(environment.FindData(CatalogPathOf(value)));
+    const std::optional<CatalogItem> item = layer ? std::nullopt : environment.FindData(CatalogPathOf(value));
+    const Thing thing = layer ? ThingOf(layer) : ThingOf(item);
     if (parameter.IsOutput()) return CheckOutput(value, thing != kNothing, environment);
     if (thing == kNothing) return Missing(value, parameter);
-    if ((thing & things_) == 0) return WrongType(value);
+    if ((thing & things_) == 0) {
+      GPMessage wrong = WrongType(value);
+      if (thing == kWorkspace && (things_ & (kFeatures | kRows)) != 0) wrong.text += TablesOf(value, *item->workspace);
+      return wrong;
+    }
     if (layer && !layer->IsValid()) return Error(msg::kCannotOpen, CatalogPathOf(value));
     return CheckGeometryType(value, parameter.domain, environment);
   }

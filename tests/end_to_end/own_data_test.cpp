@@ -62,6 +62,12 @@ TEST_F(NetworkInParts, TheBuildWarnsOfPartsThatNoRoadJoins) {
   const ProgramResult split = project_.Run({"BuildNetwork", "city.lms/main/Streets_ND"});
   EXPECT_EQ(split.status, 0) << split;
   EXPECT_THAT(split.err, HasSubstr("WARNING 030378: 2 connected parts; the largest holds 5 of 7 edges."));
+
+  // Streets that GDAL brought over from an empty layer, or through a filter that let nothing pass.
+  streets->DeleteAllRows();
+  const ProgramResult empty = project_.Run({"BuildNetwork", "city.lms/main/Streets_ND"});
+  EXPECT_EQ(empty.status, 0) << empty;
+  EXPECT_THAT(empty.err, HasSubstr("WARNING 030383: The network has no edges"));
 }
 
 struct OutsideEdit {
@@ -244,6 +250,7 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
   WriteFile(project_.path() / "coordinates.csv", "Name,x,y\n\"A\nstop\"," + stop + "\nB,,\nC,abc,2\n");
   WriteFile(project_.path() / "times.csv",
             "Name,x,y,TimeWindowStart\nEarly," + stop + ",10:00\nBlank,,,\nLate," + stop + ",25:00\n");
+  WriteFile(project_.path() / "semicolons.csv", "Name;x;y\nStop;" + std::to_string(at.x) + ";1\n");
   WriteFile(project_.path() / "latin.csv", "Name,x,y\nStop," + stop +
                                                "\nSch\xF6ne Stra\xDF"
                                                "e," +
@@ -253,6 +260,7 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
            std::pair("coordinates.csv" + options, "line 5 has \"abc\" in x, which is not a number."),
            {"times.csv" + options, "ObjectID 4 in \"times.csv\" holds \"25:00\" in TimeWindowStart, which does not"},
            {"latin.csv" + options, "line 3 is not UTF-8. Save the file as UTF-8."},
+           {"semicolons.csv" + options, "Its columns are Name;x;y. Its fields are read between commas"},
            {"stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y", "name the coordinate system"},
            {"stops.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", "no column lon. Its columns are"},
            {"stops.csv?X=x", "there is no option \"X\""},

@@ -57,6 +57,7 @@ TEST_F(TurnTools, ACreatedTurnClassJoinsTheNetwork) {
       {"CreateTurnFeatureClass", "city.lms/main", "MoreTurns", "in_network_dataset=city.lms/main/Streets_ND"});
   ASSERT_EQ(created.status, 0) << created;
   EXPECT_EQ(created.out, "out_turn_features=city.lms/main/MoreTurns\n");
+  EXPECT_THAT(created.err, HasSubstr("WARNING 030384: The turns are a source of the network \"Streets_ND\" now"));
   EXPECT_NE(OpenNetworkDataset(project_ / "city.lms/main/Streets_ND")->schema().FindSource(L"MoreTurns"), nullptr);
   EXPECT_EQ(project_.Run({"CreateTurnFeatureClass", "city.lms/main", "MoreTurns"}).status, 1);
 

@@ -142,7 +142,13 @@ int ColumnNamed(std::wstring_view name, const std::vector<std::wstring>& header,
     const auto found = std::ranges::find_if(header, [&](const std::wstring& h) { return EqualsNoCase(h, candidate); });
     if (found != header.end()) return static_cast<int>(found - header.begin());
   }
-  Refuse(name, Format(L"it has no column {}. Its columns are {}.", Join(candidates, L" or "), Join(header, L", ")));
+  std::wstring reason =
+      Format(L"it has no column {}. Its columns are {}.", Join(candidates, L" or "), Join(header, L", "));
+  // A file saved with semicolons or tabs between its fields reads as one column.
+  if (header.size() == 1 && header.front().find_first_of(L";\t") != std::wstring::npos) {
+    reason += L" Its fields are read between commas, and its header has none: save it with commas between them.";
+  }
+  Refuse(name, reason);
 }
 
 /// The coordinate in the record's column, none for an empty cell. One that is not a number is refused, since the point

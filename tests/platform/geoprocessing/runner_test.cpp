@@ -120,6 +120,14 @@ TEST_F(Runner, RefusesAWrongValueWithOneMessageOnItsParameter) {
   EXPECT_FALSE(outcome.parameters[3].Bool());
 }
 
+TEST_F(Runner, NamesTheTablesOfADatabaseGivenInPlaceOfOne) {
+  const auto tool = ToolWith({{L"table", {}, TableViewType()}});
+  const auto outcome = test::RunTool(*tool, {{L"table", town_.workspace()->Path()}}, environment_);
+  EXPECT_THAT(outcome.Codes(), ElementsAre(840));
+  EXPECT_THAT(outcome.Log(), HasSubstr("It is a database: name one of its tables after it, as in \""));
+  EXPECT_THAT(outcome.Log(), HasSubstr("Its tables are Streets"));
+}
+
 TEST_F(Runner, ThrowsForAnArgumentThatNoParameterTakes) {
   const auto tool = ToolWith({{L"input", {}, StringType()}, {L"output", {}, StringType(), kDerived}});
   using Arguments = std::vector<Argument>;

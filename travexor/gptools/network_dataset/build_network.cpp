@@ -108,6 +108,8 @@ std::wstring CountText(uint32_t count) {
 /// Parts that no road joins are usually a fault in the sources, and show only as routes that are not found.
 void ReportConnectedParts(const NetworkDataset& network, Messages& messages) {
   const ConnectedParts parts = FindConnectedParts(network.graph());
+  // A solve on it would fail as on a network that was never built.
+  if (parts.edges == 0) return messages.Add(gp::Warning(msg::kNetworkWithoutEdges));
   if (parts.count <= 1) return;
   messages.Add(gp::Warning(msg::kNetworkInParts, CountText(parts.count), CountText(parts.largest_edges),
                            CountText(parts.edges)));

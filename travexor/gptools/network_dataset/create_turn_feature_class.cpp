@@ -169,6 +169,8 @@ void GPRZCreateTurnFeatureClass::Execute(gp::Parameters& parameters, gp::Executi
     run.messages.Add(gp::Error(msg::kCannotCreateTurnClass, place));
     Check(created);
   }
+  // The network's last build has no place for the new source.
+  if (network) run.messages.Add(gp::Warning(msg::kTurnSourceNeedsBuild, network->name));
   parameters[kOutput].SetText(path);
 }
 

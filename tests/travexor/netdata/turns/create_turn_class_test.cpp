@@ -39,7 +39,7 @@ TEST(CreateTurnFeatureClass, MakesATurnSourceThatTheNetworkReads) {
                                        {L"in_template_feature_class", sample->CatalogPath()}},
                                       environment);
   ASSERT_TRUE(created.succeeded) << created.Log();
-  EXPECT_THAT(created.Codes(Severity::kWarning), ElementsAre(30084));
+  EXPECT_THAT(created.Codes(Severity::kWarning), ElementsAre(30084, gp::msg::kTurnSourceNeedsBuild));
   EXPECT_EQ(created.Text(L"out_turn_features"), FeatureDatasetOf(town) + L"/MoreTurns");
 
   const Ref<Table> turns = town.workspace()->OpenTable(L"MoreTurns");

@@ -63,12 +63,21 @@ void ProposeFieldMappings(RZClassDefinition& target, const Fields& input, RZClas
   RemoveLocationFieldMappings(map);
 }
 
-/// The loader passes over such an entry, which would hide a slip of the pen.
-void WarnOfMissingInputFields(gp::Parameter& mappings, const Fields& input) {
-  for (const FieldMapEntry& entry : Require<RZClassFieldMap>(mappings.value)->Entries()) {
+std::wstring FieldNames(const Fields& fields) {
+  return Join(fields.List() | std::views::transform(&Field::name), L", ");
+}
+
+/// The loader passes over an entry whose field the sublayer or the input lacks, which would hide a slip of the pen.
+void WarnOfMissingFields(gp::Parameter& mappings, const RZClassDefinition& target, const Fields& input) {
+  const Ref<Fields> fields = target.GetFields();
+  const std::vector<FieldMapEntry>& entries = Require<RZClassFieldMap>(mappings.value)->Entries();
+  for (const FieldMapEntry& entry : entries) {
+    if (fields->Find(entry.field) >= 0) continue;
+    return mappings.SetWarning(msg::kSublayerFieldMissing, entry.field, target.Name(), FieldNames(*fields));
+  }
+  for (const FieldMapEntry& entry : entries) {
     if (entry.mapped_field.empty() || input.Find(entry.mapped_field) >= 0) continue;
-    return mappings.SetWarning(msg::kFieldMissing, entry.mapped_field,
-                               Join(input.List() | std::views::transform(&Field::name), L", "));
+    return mappings.SetWarning(msg::kFieldMissing, entry.mapped_field, FieldNames(input));
   }
 }
 
@@ -79,7 +88,7 @@ bool ValidateFieldMappings(gp::Parameters& parameters, RZClassDefinition& target
   if (const gp::TableView input = gp::DecodeTableView(*parameters[kInput].value, environment)) {
     const bool is_outdated = is_new_input && environment.run_mode == gp::RunMode::kDialog;
     if (map.Entries().empty() || is_outdated) ProposeFieldMappings(target, *input.table->GetFields(), map);
-    WarnOfMissingInputFields(parameters[kFieldMappings], *input.table->GetFields());
+    WarnOfMissingFields(parameters[kFieldMappings], target, *input.table->GetFields());
   }
   LocationFieldCheck check = CheckLocationFieldMappings(map, target.Name());
   if (check.problem && !update_values) check.problem->severity = Severity::kError;

@@ -59,6 +59,10 @@ TEST_F(AddLocations, FieldMappingsReplaceTheDefaultOnes) {
   EXPECT_NEAR(SolvedMinutes(), 7, 1e-6);
   EXPECT_THAT(Run(L"AddLocations", Loading({{L"field_mappings", L"Name Nmae #"}})).Codes(Severity::kWarning),
               ElementsAre(msg::kFieldMissing));
+  // A field that the sublayer lacks is passed over too, as a misspelt one or a list of quantities would be.
+  const ToolOutcome unknown = Run(L"AddLocations", Loading({{L"field_mappings", L"Name Rank #;Attr_Minutess # 2.5"}}));
+  EXPECT_THAT(unknown.Codes(Severity::kWarning), ElementsAre(msg::kSublayerFieldMissing));
+  EXPECT_THAT(unknown.Log(), HasSubstr("no field \"Attr_Minutess\""));
 }
 
 TEST_F(AddLocations, SnapsBesideTheStreet) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/com/ole_date.h"
 #include "platform/framework/text.h"
 
 namespace kovu::network_builder {
@@ -19,6 +20,14 @@ ProfileIndexes AddProfiles(BuildContext& build, const HistoricalTraffic& traffic
     throw HrException(E_INVALIDARG,
                       Format(L"In \"{}\" the last time slice comes before the first.", traffic.profile_table));
   }
+  // The slices past midnight would never be used: most often the table has shorter slices than the template says.
+  const int slices = last - first + 1;
+  if (traffic.first_slice_minute + int64_t{slices} * traffic.slice_minutes > static_cast<int64_t>(kMinutesPerDay)) {
+    throw HrException(
+        E_INVALIDARG,
+        Format(L"In \"{}\" {} time slices of {} minutes from {:02}:{:02} run past midnight.", traffic.profile_table,
+               slices, traffic.slice_minutes, traffic.first_slice_minute / 60, traffic.first_slice_minute % 60));
+  }
   ProfileIndexes indexes;
   std::vector<double> factors;
   ForEachRow(build, *table, [&](const Row& row) {
@@ -30,7 +39,7 @@ ProfileIndexes AddProfiles(BuildContext& build, const HistoricalTraffic& traffic
     indexes.emplace(row.Id(), indexes.size());
     factors.insert(factors.end(), profile.begin(), profile.end());
   });
-  build.graph().slices_per_profile = last - first + 1;
+  build.graph().slices_per_profile = slices;
   build.graph().speed_factors = build.Keep(std::move(factors));
   return indexes;
 }

@@ -17,6 +17,7 @@
 #include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/star_search.h"
 #include "tests/support/streets/streets.h"
 
@@ -198,6 +199,30 @@ TEST(Build, BadFeaturesAreListedAndSkippedOrClosed) {
   EXPECT_EQ(values.Value(network->EdgeAt(1, 3, 0.5), 1, 0.2, 0.2), kNotTraversable);
   EXPECT_EQ(values.Value(network->EdgeAt(1, 4, 0.5), 1), 0.5);
   EXPECT_TRUE(values.ToVariant(2, values.Value(network->EdgeById(1), 2)).IsNull());
+}
+
+TEST(Build, HistoricalTrafficWhoseSlicesRunPastMidnightIsRefused) {
+  struct Case {
+    int32_t start;
+    int32_t slice_minutes;
+    std::string message;
+  };
+  for (const Case& c : {Case{0, 60, ""}, Case{0, 15, ""}, Case{60, 15, ""},
+                        Case{0, 90, "In \"Profiles\" 24 time slices of 90 minutes from 00:00 run past midnight."},
+                        Case{360, 60, "In \"Profiles\" 24 time slices of 60 minutes from 06:00 run past midnight."}}) {
+    std::mt19937 random(1);
+    const Outcome outcome = OutcomeOf([&] {
+      TestNetwork(RandomStreetMap(random, {.columns = 2, .rows = 2, .traffic = true}), nullptr,
+                  [&](NetworkSchema& schema, Workspace&) {
+                    schema.traffic->first_slice_minute = c.start;
+                    schema.traffic->slice_minutes = c.slice_minutes;
+                  });
+    });
+    EXPECT_EQ(outcome.code, c.message.empty() ? S_OK : E_INVALIDARG) << c.start << " " << c.slice_minutes;
+    if (!c.message.empty()) {
+      EXPECT_EQ(outcome.description, c.message);
+    }
+  }
 }
 
 constexpr std::string_view kLadder = R"(

@@ -72,6 +72,13 @@ double Degrees(const std::vector<uint8_t>& bytes, size_t at) {
   return (value - sign * 0.5) * kDegreesPerUnit;
 }
 
+/// A point of a feed, unless its coordinates lie off the earth: such a point could only be written as it is in WGS 84,
+/// and could not be projected at all.
+std::optional<IncidentPoint> PointOnTheEarth(double longitude, double latitude) {
+  if (!(std::abs(longitude) <= 180 && std::abs(latitude) <= 90)) return std::nullopt;
+  return IncidentPoint{longitude, latitude};
+}
+
 /// The number at the start of a text: an optional sign, digits, "." and digits; 0 for none.
 double LeadingDecimal(std::wstring_view text) {
   size_t end = 0;
@@ -147,7 +154,7 @@ std::optional<IncidentPoint> OpenLrFirstPoint(std::wstring_view base64) {
     bytes.insert(bytes.end(), last, last + count - 1);
   }
   if (bytes.size() < 7) return std::nullopt;
-  return IncidentPoint{Degrees(bytes, 1), Degrees(bytes, 4)};
+  return PointOnTheEarth(Degrees(bytes, 1), Degrees(bytes, 4));
 }
 
 std::optional<OleDate> ParseTrafficMlTime(std::wstring_view text) {
@@ -367,7 +374,10 @@ void NavteqIncidentConverter::FinishItem() {
   }
   const double longitude = LeadingDecimal(item.longitude);
   const double latitude = LeadingDecimal(item.latitude);
-  if (longitude != 0 && latitude != 0) output.Put(fields_->shape, IncidentPoint{longitude, latitude});
+  if (longitude != 0 && latitude != 0) {
+    if (const std::optional<IncidentPoint> point = PointOnTheEarth(longitude, latitude))
+      output.Put(fields_->shape, *point);
+  }
   output.FlushIncidentRow();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <limits>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
@@ -28,9 +29,10 @@ std::wstring Required(const SaxAttributes& attributes, std::wstring_view element
   return *value;
 }
 
-double RequiredDecimal(const SaxAttributes& attributes, std::wstring_view element, std::wstring_view name) {
+/// A speed, which the speed files keep as a float.
+double RequiredSpeed(const SaxAttributes& attributes, std::wstring_view element, std::wstring_view name) {
   const std::optional<double> value = ParseDecimal(Required(attributes, element, name));
-  if (!value) Malformed(element, name);
+  if (!value || !(std::abs(*value) <= std::numeric_limits<float>::max())) Malformed(element, name);
   return *value;
 }
 
@@ -141,8 +143,8 @@ void TrafficMlFlowConverter::ReadCurrentFlow(const SaxAttributes& attributes, bo
   }
   closed_ = *jam == kClosedJamFactor;
   if (closed_) return;
-  double speed = RequiredDecimal(attributes, L"CF", L"SP");
-  if (speed == -1) speed = RequiredDecimal(attributes, L"CF", L"FF");
+  double speed = RequiredSpeed(attributes, L"CF", L"SP");
+  if (speed == -1) speed = RequiredSpeed(attributes, L"CF", L"FF");
   current_speed_ = ToMilesPerHour(speed);
 }
 
@@ -250,7 +252,7 @@ NavteqRealtimePredictiveConverter::NavteqRealtimePredictiveConverter() {
   predicted.OnEnter([this](const SaxAttributes&) { return prediction_seen_ = true; });
   predicted.AddChild(L"P").OnEnter([this](const SaxAttributes& attributes) {
     if (!in_tmc_set_) return true;
-    const double speed = RequiredDecimal(attributes, L"P", L"SU");
+    const double speed = RequiredSpeed(attributes, L"P", L"SU");
     const int64_t offset = RequiredWhole(attributes, L"P", L"PO");
     AddPrediction({creation_time_.days + offset / kMinutesPerDay}, speed);
     return true;
@@ -319,7 +321,7 @@ Navteq32RealtimePredictiveConverter::Navteq32RealtimePredictiveConverter() {
   predicted.OnEnter([this](const SaxAttributes&) { return prediction_seen_ = true; });
   predicted.AddChild(L"P").OnEnter([this](const SaxAttributes& attributes) {
     if (!in_tmc_set_) return true;
-    const double speed = RequiredDecimal(attributes, L"P", L"SP");
+    const double speed = RequiredSpeed(attributes, L"P", L"SP");
     const int64_t minutes = RequiredWhole(attributes, L"P", L"UT");
     AddPrediction({prediction_base_.days + minutes / kMinutesPerDay}, speed);
     return true;

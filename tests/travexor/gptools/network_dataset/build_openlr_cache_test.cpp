@@ -154,6 +154,24 @@ TEST_F(BuildOpenLRCache, AFailedBuildNamesTheFeedsOrTheEntriesAtFault) {
       << misconfigured.Log();
 }
 
+TEST_F(BuildOpenLRCache, AServiceWithoutAFeedForTheNetworkSaysSo) {
+  TdsFeedServer server({{.id = "north", .locations = {town_.main_street()[0]}}});
+  const TrafficManagerConfigFile config(server.Url());
+  const std::filesystem::path index = server.folder() / "service" / "feed_info.tds";
+  for (const std::string& text :
+       {std::string("version: 1"),
+        std::string(R"(version: 2 feed_info { feed_id: "north" file_name_ff: "north_ff.tds" slice_count: 4 })")}) {
+    WriteTdsFile(index, "tds_proto.Feed_info_group", text);
+    const ToolOutcome outcome = Run();
+    EXPECT_FALSE(outcome.succeeded);
+    ASSERT_GE(outcome.messages.size(), 2u) << outcome.Log();
+    EXPECT_EQ(outcome.messages[1].text,
+              L"Failed to get data for build OpenLR locations cache: the traffic service lists no feed over the "
+              L"network, or its feed_info.tds is of a newer version")
+        << text;
+  }
+}
+
 TEST_F(BuildOpenLRCache, WithLoggingOnItAlsoWritesWhatItDecodedBesideTheNetwork) {
   const PrivateSettings settings;
   const ScopedSetting logging(L"Software\\KOVU\\Loomstore\\NetworkDataset", L"OpenlrCacheLogging", Json(1));

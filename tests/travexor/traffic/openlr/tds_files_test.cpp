@@ -48,7 +48,7 @@ std::vector<std::string> Decoded(const TdsFileSpeed& file, uint32_t slice_count)
   return lines;
 }
 
-TEST_F(TdsFiles, SpeedFileGivesOnlyLocationsWithEverySliceAndWrapsHighSpeeds) {
+TEST_F(TdsFiles, SpeedFileGivesOnlyLocationsWithEverySliceAndHoldsHighSpeedsAt255) {
   TdsFileSpeed file;
   EXPECT_EQ(file.size(), 0);
   std::ifstream in = Encoded("tds_proto.Speed_group", R"(
@@ -59,10 +59,12 @@ TEST_F(TdsFiles, SpeedFileGivesOnlyLocationsWithEverySliceAndWrapsHighSpeeds) {
               speed_section { prediction_minutes: 0 offset_meters: 0 speed_value_kmph: 300 }
               speed_section { prediction_minutes: 0 offset_meters: 120 speed_value_kmph: 30 }
               speed_section { prediction_minutes: 15 speed_value_kmph: 255 }
-              speed_section { prediction_minutes: 30 speed_value_kmph: 0 } })");
+              speed_section { prediction_minutes: 30 speed_value_kmph: 0 }
+              speed_section { prediction_minutes: 30 offset_meters: 200 speed_value_kmph: 256 } })");
   ASSERT_TRUE(file.Read(in));
   EXPECT_EQ(file.size(), 2);
-  EXPECT_EQ(Decoded(file, 3), std::vector<std::string>{std::string(kSecond) + ": 0/0/44 0/120/30 15/0/255 30/0/0"});
+  EXPECT_EQ(Decoded(file, 3),
+            std::vector<std::string>{std::string(kSecond) + ": 0/0/255 0/120/30 15/0/255 30/0/0 30/200/255"});
   EXPECT_EQ(Decoded(file, 2), std::vector<std::string>{std::string(kFirst) + ": 0/0/40 15/0/41"});
 }
 

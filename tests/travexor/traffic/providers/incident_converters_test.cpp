@@ -128,6 +128,14 @@ TEST(OpenLrFirstPoint, NeedsSevenBytesOfBase64) {
   for (std::wstring_view none : {L"CwAAAQAA", L"CwAA AQAAAf8=", L""}) EXPECT_FALSE(OpenLrFirstPoint(none));
 }
 
+TEST(OpenLrFirstPoint, LeavesOutALatitudeBeyondThePoles) {
+  // 0x400000 is 90 degrees, 0x7fffff nearly 180.
+  EXPECT_NEAR(OpenLrFirstPoint(L"C4AAAEAAAAA=")->x, -180, 1e-4);
+  EXPECT_NEAR(OpenLrFirstPoint(L"C4AAAEAAAAA=")->y, 90, 1e-4);
+  EXPECT_FALSE(OpenLrFirstPoint(L"CwAAAEAAAQA="));
+  EXPECT_FALSE(OpenLrFirstPoint(L"CwAAAH///wA="));
+}
+
 std::string TrafficMl(const std::string& items, const std::string& offset = "-500") {
   return "<TRAFFICML_INCIDENTS TIMESTAMP='03/01/2024 10:05:00' TIMESTAMP_GMT_OFFSET='" + offset + "'>" + items +
          "</TRAFFICML_INCIDENTS>";
@@ -174,6 +182,18 @@ TEST(NavteqIncidentConverter, RefusesABadHeaderOrItemTime) {
                    "<TRAFFIC_ITEM><START_TIME>13/01/2024 10:00:00</START_TIME><END_TIME>x</END_TIME></TRAFFIC_ITEM>")),
                HrException);
   EXPECT_EQ(Convert<NavteqIncidentConverter>(TrafficMl("", "530")).rows.size(), 0u);
+}
+
+TEST(NavteqIncidentConverter, LeavesOutAPointOffTheEarth) {
+  const std::pair<std::string, std::string> points[] = {{"12.5", "91"}, {"180.5", "47"}, {std::string(400, '9'), "47"}};
+  for (const auto& [longitude, latitude] : points) {
+    const Incidents incidents = Convert<NavteqIncidentConverter>(TrafficMl(
+        "<TRAFFIC_ITEM><START_TIME>03/01/2024 10:00:00</START_TIME><END_TIME>03/01/2024 11:00:00</END_TIME>"
+        "<LOCATION><GEOLOC><ORIGIN><LONGITUDE>" +
+        longitude + "</LONGITUDE><LATITUDE>" + latitude + "</LATITUDE></ORIGIN></GEOLOC></LOCATION></TRAFFIC_ITEM>"));
+    ASSERT_EQ(incidents.rows.size(), 1u);
+    EXPECT_EQ(incidents.At(0, L"SHAPE"), IncidentValue()) << longitude << " " << latitude;
+  }
 }
 
 TEST(IncidentFile, ACutFileHoldsTheRowsBeforeTheCut) {

@@ -128,6 +128,24 @@ TEST(Navteq32RealtimePredictiveConverter, TakesTheFirstPredictionAfterEachSliceM
   EXPECT_THROW(Convert(converter, Newer("", "<FI><TMC PC='1' QD='+-'/></FI>")), HrException);
 }
 
+TEST(TrafficMlFlowConverter, RefusesASpeedThatNoFloatHolds) {
+  // 1e39 and 1e400 would be kept as an infinite speed.
+  for (const std::string& digits : {"1" + std::string(39, '0'), std::string(400, '9')}) {
+    NavteqRealtimePredictiveConverter older;
+    Navteq32RealtimePredictiveConverter newer;
+    EXPECT_THROW(Convert(older, Older("", "<FI ID='1' QD='+'><CF JF='1' SP='" + digits + "'/></FI>")), HrException);
+    EXPECT_THROW(Convert(older, Older("", "<FI ID='1' QD='+'><PF><P SU='" + digits + "' PO='5'/></PF></FI>")),
+                 HrException);
+    EXPECT_THROW(Convert(newer, Newer("", "<FI><TMC PC='1' QD='+'/><CF JF='1' SP='-1' FF='" + digits + "'/></FI>")),
+                 HrException);
+    EXPECT_THROW(Convert(newer, Newer("", "<FI><TMC PC='1' QD='+'/><PF><P SP='" + digits + "' UT='5'/></PF></FI>")),
+                 HrException);
+  }
+  Navteq32RealtimePredictiveConverter newer;
+  EXPECT_THAT(Convert(newer, Newer("", "<FI><TMC PC='1' QD='+'/><CF JF='1' SP='99999'/></FI>")).records,
+              ElementsAre(Pair(L"D01N00001", ElementsAre(99999, -1)), Pair(L"D01-00001", ElementsAre(99999, -1))));
+}
+
 TEST(TrafficMlFlowConverter, TheWindowGivesTheSlices) {
   const std::pair<double, size_t> cases[] = {{0.25, 24}, {0.02, 2}, {0.01, 1}, {1.0, 48}, {0.0, 1}};
   for (const auto& [window, slices] : cases) {

@@ -116,11 +116,15 @@ DecodeStat OpenLrCacheBuilder::BuildOpenLrCache(const TrafficConfig& config, Tra
     }
   }
   if (runners.empty()) {
-    // The warnings of the feeds end with the build, so the failure names them.
-    throw Exception(ErrorCode::kNoCacheBuildData, {},
-                    unread.empty() ? std::wstring()
-                                   : (unread.size() == 1 ? L"the feed " : L"the feeds ") + Join(unread, L", ") +
-                                         L" could not be read");
+    // The warnings of the feeds end with the build, so the failure names them. Without a feed record, the indexes of
+    // the services listed no feed that meets the network, or were of a newer version, whose feeds are not read.
+    std::wstring why;
+    if (records.empty()) {
+      why = L"the traffic service lists no feed over the network, or its feed_info.tds is of a newer version";
+    } else if (!unread.empty()) {
+      why = (unread.size() == 1 ? L"the feed " : L"the feeds ") + Join(unread, L", ") + L" could not be read";
+    }
+    throw Exception(ErrorCode::kNoCacheBuildData, {}, why);
   }
 
   NetworkCache cache;

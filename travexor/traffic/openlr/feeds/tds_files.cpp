@@ -2,6 +2,7 @@
 
 #include <google/protobuf/arena.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -125,7 +126,9 @@ void TdsFileSpeed::DecodeSpeeds(const FeedHeader& header, std::function<void(con
       record.speeds[section.prediction_minutes()].push_back({
           .offset_meters = section.offset_meters(),
           .prediction_minutes = section.prediction_minutes(),
-          .speed_kmph = static_cast<uint8_t>(section.speed_value_kmph()),  // above 255 km/h it wraps
+          // A record holds at most 255 km/h; a faster speed is kept as 255, as its low bits alone would make 256 km/h
+          // a standstill.
+          .speed_kmph = static_cast<uint8_t>(std::min(section.speed_value_kmph(), uint32_t{255})),
       });
     }
     if (record.speeds.size() == header.slice_count) speed(record);

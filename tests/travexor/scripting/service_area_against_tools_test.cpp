@@ -12,6 +12,7 @@ constexpr int32_t kFacilities = static_cast<int32_t>(ServiceAreaInput::kFaciliti
 constexpr int32_t kBarriers = static_cast<int32_t>(ServiceAreaInput::kBarriers);
 constexpr int32_t kPolygons = static_cast<int32_t>(ServiceAreaOutput::kPolygons);
 constexpr int32_t kFacilitiesOut = static_cast<int32_t>(ServiceAreaOutput::kFacilities);
+constexpr int32_t kLines = static_cast<int32_t>(ServiceAreaOutput::kLines);
 
 using Result = GPRZServiceAreaSolverResult;
 
@@ -72,6 +73,24 @@ TEST_F(ServiceAreaAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnl
   EXPECT_THAT(Column(*imperial, kPolygons, L"Name"),
               ElementsAre(testing::StartsWith(L"AB : 0.025 - 0.045833"), L"AB : 0 - 0.025",
                           testing::StartsWith(L"EF : 0.025 - 0.041666"), L"EF : 0 - 0.025"));
+}
+
+TEST_F(ServiceAreaAgainstTools, LinesGiveTheTravelModesTimeAndDistanceThoughTheScriptAccumulatesNothing) {
+  const auto object = Script<GPRZServiceAreaSolver>(Units::kMinutes, Units::kKilometers);
+  ASSERT_OK(object->put_OutputType(0));
+  ASSERT_OK(object->put_BreakValues(Make<DoubleArray>(std::vector{1.5})));
+  ASSERT_OK(object->Load(kFacilities, OpenTable(facilities_), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_GT(Get(result, &IGPRZResultOutputs::get_Count, kLines), 0);
+  const auto minutes = Column(*result, kLines, L"ToCumul_Minutes");
+  const auto from = Column(*result, kLines, L"FromCumul_Kilometers");
+  const auto to = Column(*result, kLines, L"ToCumul_Kilometers");
+  const auto miles = Column(*result, kLines, L"ToCumul_Miles");
+  for (size_t i = 0; i < to.size(); ++i) {
+    ASSERT_FALSE(minutes[i].empty() || from[i].empty() || to[i].empty() || miles[i].empty()) << i;
+    EXPECT_GT(std::stod(to[i]), std::stod(from[i])) << i;
+    EXPECT_DOUBLE_EQ(std::stod(miles[i]), std::stod(to[i]) / 1.609344) << i;
+  }
 }
 
 TEST_F(ServiceAreaAgainstTools, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {

@@ -219,6 +219,8 @@ void GPRZServiceAreaSolver::PrepareSolve() {
     converted->push_back(ConvertToImpedanceUnits(value, *travel_mode(), schema(), {time_units_, distance_units_}));
   }
   Check(ServiceArea().put_DefaultBreaks(converted));
+  // The lines give the travel mode's time and distance, whatever the script accumulates.
+  if (!IsService()) AccumulateTravelModeTimeAndDistance();
 }
 
 HRESULT GPRZServiceAreaSolver::Solve(Ref<IGPRZSolverResult>* result) {

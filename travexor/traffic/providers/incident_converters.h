@@ -86,7 +86,8 @@ class NavteqIncidentConverter {
 std::filesystem::path ConvertIncidents(const std::filesystem::path& folder,
                                        const std::function<void(IncidentFileWriter&)>& convert);
 
-/// The first point of a binary OpenLR location given as Base64, in degrees; none for a text that is no such location.
+/// The first point of a binary OpenLR location given as Base64, in degrees; none for a text that is no such location,
+/// or whose point lies off the earth.
 std::optional<IncidentPoint> OpenLrFirstPoint(std::wstring_view base64);
 
 /// "month/day/year hours:minutes:seconds", anything after the seconds ignored.

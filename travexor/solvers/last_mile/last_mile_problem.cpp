@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwctype>
 #include <ranges>
+#include <set>
 #include <span>
 #include <tuple>
 
@@ -12,6 +13,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/framework/vrp/messages.h"
@@ -496,6 +498,38 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
   }
 }
 
+/// A point barrier must be located, and closes the traffic of one side or of both: "No U-turn" is for orders. Answers
+/// the barriers that are refused.
+std::set<int32_t> CheckBarrierLocations(SolveSession& session, LastMileProblem& lmp) {
+  const Ref<Table> table = session.GetInputClass(kBarriersClass);
+  RowReader reader(session, lmp, *table);
+  const LocationReader locations(session.network(), *table);
+  std::set<int32_t> refused;
+  for (Row& row : table->Update()) {
+    const std::wstring text = RowText({}, row.Id());
+    const std::optional<int32_t> curb = reader.Integer(row, kCurbApproachField);
+    if (!locations.Read(row)) {
+      WriteLocationStatus(row, LocationStatus::kNotLocated);
+      reader.Warn(Message::VrpRowUnlocated, {reader.class_name(), text});
+    } else if (curb && (*curb < 0 || *curb > 2)) {
+      reader.Warn(Message::VrpInvalidCurbApproach, {reader.class_name(), text});
+    } else {
+      continue;
+    }
+    refused.insert(row.Id32());
+  }
+  return refused;
+}
+
+/// The barriers that lie on no element of the network as it is now: it has changed since they were located.
+void CheckBarrierElements(SolveSession& session, LastMileProblem& lmp, const std::set<int32_t>& refused) {
+  const Ref<Table> table = session.GetInputClass(kBarriersClass);
+  RowReader reader(session, lmp, *table);
+  for (const int32_t id : MarkLocationsWithoutElement(session.network(), *table, refused)) {
+    reader.Warn(Message::VrpNoNetworkElement, {reader.class_name(), RowText({}, id)});
+  }
+}
+
 int32_t SpecialtyId(LastMileProblem& lmp, const std::wstring& name) {
   return lmp.specialty_ids.emplace(name, static_cast<int32_t>(lmp.specialty_ids.size())).first->second;
 }
@@ -628,6 +662,7 @@ void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& 
   ReadZones(session, lmp);
   ReadRoutes(session, lmp);
   ReadOrders(session, lmp, orders);
+  CheckBarrierElements(session, lmp, CheckBarrierLocations(session, lmp));
   ReadSpecialties(session, lmp);
   CheckPreAssigned(session, lmp);
   if (lmp.invalid_input) throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);

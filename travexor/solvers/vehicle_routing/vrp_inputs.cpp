@@ -412,16 +412,20 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
 }
 
 /// A point barrier needs a shape, and closes the traffic of one side or of both: "No U-turn" and the values above it
-/// are for stops. Either makes the input invalid; a barrier that is merely not located is left out by the matrix.
+/// are for stops. A barrier must also lie on an element of the network as it is now, or the network has changed
+/// since it was located. Each fault makes the input invalid; a barrier that is merely not located is left out by the
+/// matrix.
 void CheckPointBarriers(Reading& reading) {
   const Ref<Table> barriers = reading.session.GetInputClass(kBarriersClass);
   if (!barriers) return;
   const int curb_field = barriers->FindField(kCurbApproachField);
+  const auto identity = [](int64_t id) { return fmt::format(L"ObjectID = {}", id); };
+  std::set<int32_t> refused;
   RandomAccessCursor rows(*barriers);
   for (const int64_t id : barriers->SelectIds()) {
     const Ref<Row> row = rows.Get(id);
     RowReader reader(reading.session, kBarriersClass, *row, reading.any_bad);
-    reader.Identify(fmt::format(L"ObjectID = {}", id));
+    reader.Identify(identity(id));
     const Ref<Geometry> shape = row->Shape();
     if (!shape || shape->IsEmpty()) {
       reader.RefuseRow(Message::VrpRowUnlocated);
@@ -430,6 +434,12 @@ void CheckPointBarriers(Reading& reading) {
       reader.RefuseRow(Message::VrpInvalidCurbApproach);
       WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
     }
+    if (reader.bad()) refused.insert(row->Id32());
+  }
+  for (const int32_t id : MarkLocationsWithoutElement(reading.session.network(), *barriers, refused)) {
+    reading.session.messages().AddWarning(Message::VrpNoNetworkElement(std::wstring(kBarriersClass), identity(id)),
+                                          E_FAIL);
+    reading.any_bad = true;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/geometry/geometry.h"
 #include "tests/support/solving/analysis.h"
 #include "travexor/context/class_table.h"
+#include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/vrp_result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/errors.h"
@@ -99,6 +100,36 @@ TEST(LastMileSolver, APointBarrierAddsItsTimeInTheAnalysissUnitsEachTimeARoutePa
     ASSERT_OK(lmd.Solve());
     EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({9 / minutes}));
   }
+}
+
+TEST(LastMileSolver, APointBarrierThatIsNotLocatedOffTheNetworkOrForStopsFailsTheSolveNamingIt) {
+  LastMile lmd("C", "A");
+  lmd.AddRoute(L"Van", 'A');
+  // Either side, one side, or none said.
+  for (const Variant& curb : {Variant(0), Variant(1), Variant(2), Variant::Null()}) {
+    lmd.Add(L"Barriers", Town().Point("EF"), {{L"CurbApproach", curb}});
+  }
+  ASSERT_OK(lmd.Solve());
+  EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
+
+  lmd.Add(L"Barriers", Town().Point("DE"), {{L"CurbApproach", 3}});
+  // The street that it was put on is gone, and it may not be moved.
+  lmd.Edit(L"Barriers", lmd.Add(L"Barriers", Town().Point("DE")), {{L"SourceOID", 999}});
+  Require<IRZLocatorDefinition>(Get(lmd.context(), &IRZContext::get_Locator))->put_AllowAutoRelocate(false);
+  EXPECT_EQ(lmd.Solve(), solver_error::kInvalidInputRows);
+  EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = 5) has an invalid CurbApproach value."), 1);
+  EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = 6) location does not have a corresponding network element.  "
+                              L"The network dataset needs to be rebuilt."),
+            1);
+  EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = "), 2);
+  EXPECT_EQ(lmd.Column<int32_t>(L"Barriers", L"Status").back(),
+            static_cast<int32_t>(LocationStatus::kElementNotLocated));
+
+  lmd.table(L"Barriers")->DeleteRows({.where = L"ObjectID > 4"});
+  lmd.AddUnlocated(L"Barriers", nullptr);
+  EXPECT_EQ(lmd.Solve(), solver_error::kInvalidInputRows);
+  EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = 7) is unlocated."), 1);
+  EXPECT_EQ(lmd.Column<int32_t>(L"Barriers", L"Status").back(), static_cast<int32_t>(LocationStatus::kNotLocated));
 }
 
 TEST(LastMileSolver, ARouteStartsWhenItComesToItsDepotAndEndsWhenItLeavesItsLastOne) {

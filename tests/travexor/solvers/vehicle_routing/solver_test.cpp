@@ -12,6 +12,7 @@
 #include "tests/travexor/solvers/vehicle_routing/fleet.h"
 #include "tests/travexor/solvers/vehicle_routing/forwarding_engine.h"
 #include "travexor/context/class_table.h"
+#include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/vrp_result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
@@ -622,7 +623,7 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
   }
 }
 
-TEST(VRPSolver, APointBarrierWithoutAShapeOrWithTheCurbApproachOfAStopIsRefused) {
+TEST(VRPSolver, APointBarrierWithoutAShapeOffTheNetworkOrWithTheCurbApproachOfAStopIsRefused) {
   const int32_t unlocated = static_cast<int32_t>(LocationStatus::kNotLocated);
   const int32_t invalid = static_cast<int32_t>(LocationStatus::kInvalidFieldValues);
   Fleet shapeless("BC");
@@ -636,6 +637,19 @@ TEST(VRPSolver, APointBarrierWithoutAShapeOrWithTheCurbApproachOfAStopIsRefused)
   no_u_turn.Add(L"Barriers", Town().Point("DE"), {{L"CurbApproach", 3}});
   no_u_turn.ExpectRefused(L"Barriers (ObjectID = 1) has an invalid CurbApproach value.");
   EXPECT_THAT(no_u_turn.Column<int32_t>(L"Barriers", L"Status"), ElementsAre(invalid));
+
+  // The street that the barrier was put on is gone, and it may not be moved.
+  Fleet elsewhere("BC");
+  elsewhere.Van(L"Van", 10);
+  elsewhere.Add(L"Barriers", Town().Point("DE"), {{L"CurbApproach", 4}});
+  elsewhere.Edit(L"Barriers", elsewhere.Add(L"Barriers", Town().Point("DE")), {{L"SourceOID", 999}});
+  Require<IRZLocatorDefinition>(Get(elsewhere.context(), &IRZContext::get_Locator))->put_AllowAutoRelocate(false);
+  elsewhere.ExpectRefused(
+      L"Barriers (ObjectID = 2) location does not have a corresponding network element.  The network dataset needs "
+      L"to be rebuilt.");
+  EXPECT_EQ(elsewhere.CountMessages(L"Barriers (ObjectID = 1) has an invalid CurbApproach value."), 1);
+  EXPECT_THAT(elsewhere.Column<int32_t>(L"Barriers", L"Status"),
+              ElementsAre(invalid, static_cast<int32_t>(LocationStatus::kElementNotLocated)));
 
   // Either side or one side is a barrier's own.
   Fleet sides("BC");

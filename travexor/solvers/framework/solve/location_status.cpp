@@ -186,6 +186,22 @@ void LocationStatusChecker::Warn(HRESULT code, const std::wstring& warning) {
   if (messages_) messages_->AddWarning(warning, code);
 }
 
+std::vector<int32_t> MarkLocationsWithoutElement(const NetworkDataset& network, Table& table,
+                                                 const std::set<int32_t>& skipped) {
+  const LocationReader reader(network, table);
+  std::vector<int32_t> marked;
+  for (Row& row : table.Update()) {
+    if (skipped.contains(row.Id32())) continue;
+    const std::optional<LocationRecord> record = reader.Read(row);
+    if (!record) continue;
+    const NetworkSource* source = network.schema().FindSource(record->source_id);
+    if (record->HasElement() && source && source->locatable) continue;
+    WriteLocationStatus(row, LocationStatus::kElementNotLocated);
+    marked.push_back(row.Id32());
+  }
+  return marked;
+}
+
 std::wstring LocationName(const Row& row) { return NameOr(row, Message::UnnamedLocation); }
 
 std::wstring GetRowDisplayName(const Row& row) { return NameOr(row, Message::RowByObjectId); }

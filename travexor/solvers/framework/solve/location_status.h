@@ -63,6 +63,11 @@ class LocationStatusChecker {
   std::wstring class_name_;
 };
 
+/// Gives the rows of `table` that are located, but on no element of the network as it is now or on a source that is not
+/// located on, the status of a location without element; leaves out the rows of `skipped`. Answers their object IDs.
+std::vector<int32_t> MarkLocationsWithoutElement(const NetworkDataset& network, Table& table,
+                                                 const std::set<int32_t>& skipped = {});
+
 /// Reads location records from the rows of one class, and changes nothing.
 class LocationReader {
  public:

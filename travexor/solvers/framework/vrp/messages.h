@@ -78,6 +78,9 @@ TRAVEXOR_MESSAGE(8169, VrpAllRoutesExcluded, L"All %1 are excluded from the solv
 TRAVEXOR_MESSAGE(8170, VrpAllOrdersExcluded, L"All %1 are excluded from or will be unassigned by the solve operation.");
 TRAVEXOR_MESSAGE(8171, VrpInsufficientInput, L"Insufficient valid input in the RZ classes.");
 TRAVEXOR_MESSAGE(8174, VrpRowUnlocated, L"%1 (%2) is unlocated.");
+TRAVEXOR_MESSAGE(8175, VrpNoNetworkElement,
+                 L"%1 (%2) location does not have a corresponding network element.  The network dataset needs to be "
+                 L"rebuilt.");
 TRAVEXOR_MESSAGE(8177, VrpInvalidCurbApproach, L"%1 (%2) has an invalid CurbApproach value.");
 TRAVEXOR_MESSAGE(8179, VrpNoName, L"%1 (%2) does not have a Name value.");
 TRAVEXOR_MESSAGE(8181, VrpEmptyGeometry, L"%1 (%2) has an empty geometry.");

@@ -153,6 +153,10 @@ void ReadDepots(SolveSession& session, LastMileProblem& lmp, const Locations& lo
   for (const Row& row : table->Search()) {
     const std::wstring name = reader.Name(row, lmp.depot_names, Message::LastMileDepotNameSpaces);
     if (name.empty()) continue;
+    // A route turns around at its depots, so a depot cannot forbid that.
+    if (const std::optional<int32_t> curb = reader.Integer(row, kCurbApproachField); curb && (*curb < 0 || *curb > 2))
+      reader.Warn(*curb == 3 ? Message::VrpNoUTurnDepot : Message::VrpInvalidCurbApproach,
+                  {reader.class_name(), RowText(name, row.Id())});
     DepotEntry& entry = lmp.depots[row.Id32()];
     entry.id = row.Id32();
     entry.name = name;

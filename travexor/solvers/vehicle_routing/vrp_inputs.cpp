@@ -83,6 +83,10 @@ class RowReader {
     if (index < 0 || row_.IsNull(index)) return std::nullopt;
     return row_.Double(index);
   }
+  std::optional<int32_t> Integer(std::wstring_view field) const {
+    const int index = row_.FindField(field);
+    return index < 0 ? std::nullopt : row_.Value(index).TryInt32();
+  }
   std::wstring Text(std::wstring_view field) const {
     const int index = row_.FindField(field);
     return index < 0 ? std::wstring() : row_.Text(index);
@@ -318,6 +322,9 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
          .hard = true}};
     CheckWindows(reader, window.window);
     AddName(inputs.depot_by_name, first_rows, reader, depot.name, inputs.depots.size());
+    // A route turns around at its depots, so a depot cannot forbid that.
+    if (const std::optional<int32_t> curb = reader.Integer(kCurbApproachField); curb && (*curb < 0 || *curb > 2))
+      reader.RefuseRow(*curb == 3 ? Message::VrpNoUTurnDepot : Message::VrpInvalidCurbApproach);
     reader.MarkStatus();
     if (reader.bad()) continue;
     inputs.depots.push_back(std::move(depot));

@@ -132,6 +132,27 @@ TEST(LastMileSolver, APointBarrierThatIsNotLocatedOffTheNetworkOrForStopsFailsTh
   EXPECT_EQ(lmd.Column<int32_t>(L"Barriers", L"Status").back(), static_cast<int32_t>(LocationStatus::kNotLocated));
 }
 
+TEST(LastMileSolver, ADepotThatForbidsUTurnsOrHasACurbApproachOutOfRangeFailsTheSolveNamingIt) {
+  LastMile lmd("C", "A");
+  lmd.AddRoute(L"Van", 'A');
+  for (const Variant& curb : {Variant(0), Variant(1), Variant(2), Variant::Null()}) {
+    lmd.Edit(L"Depots", 1, {{L"CurbApproach", curb}});
+    ASSERT_OK(lmd.Solve());
+    EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
+  }
+
+  // The Status of a depot is left as it was.
+  for (const int32_t curb : {3, 4, -1}) {
+    const std::wstring_view warning = curb == 3 ? L"Depots (Name = \"A\") has a CurbApproach value of NoUTurn."
+                                                : L"Depots (Name = \"A\") has an invalid CurbApproach value.";
+    lmd.Edit(L"Depots", 1, {{L"CurbApproach", curb}});
+    EXPECT_EQ(lmd.Solve(), solver_error::kInvalidInputRows) << curb;
+    EXPECT_EQ(lmd.CountMessages(warning), 1) << curb;
+    EXPECT_EQ(lmd.CountMessages(L"Depots (Name = \"A\")"), 1) << curb;
+    EXPECT_THAT(lmd.Column<int32_t>(L"Depots", L"Status"), ElementsAre(0));
+  }
+}
+
 TEST(LastMileSolver, ARouteStartsWhenItComesToItsDepotAndEndsWhenItLeavesItsLastOne) {
   LastMile lmd("C", "A");
   lmd.AddRoute(L"Van", 'A', {{L"StartDepotServiceTime", 6.0}, {L"EndDepotServiceTime", 4.0}});

@@ -659,6 +659,34 @@ TEST(VRPSolver, APointBarrierWithoutAShapeOffTheNetworkOrWithTheCurbApproachOfAS
   EXPECT_THAT(sides.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
 }
 
+TEST(VRPSolver, ADepotMayNotForbidUTurnsNorHaveACurbApproachOutOfRange) {
+  const struct {
+    int32_t curb;
+    std::wstring_view warning;
+  } refusals[] = {
+      {3, L"Depots (Name = \"Home\") has a CurbApproach value of NoUTurn."},
+      {4, L"Depots (Name = \"Home\") has an invalid CurbApproach value."},
+      {-1, L"Depots (Name = \"Home\") has an invalid CurbApproach value."},
+  };
+  for (const auto& [curb, warning] : refusals) {
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.Edit(L"Depots", 1, {{L"CurbApproach", curb}});
+    fleet.ExpectRefused(warning);
+    EXPECT_EQ(fleet.CountMessages(L"Depots (Name = \"Home\")"), 1) << curb;
+    EXPECT_THAT(fleet.Column<int32_t>(L"Depots", L"Status"),
+                ElementsAre(static_cast<int32_t>(LocationStatus::kInvalidFieldValues)));
+  }
+
+  for (const Variant& curb : {Variant(0), Variant(1), Variant(2), Variant::Null()}) {
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.Edit(L"Depots", 1, {{L"CurbApproach", curb}});
+    ASSERT_OK(fleet.Solve());
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
+  }
+}
+
 TEST(VRPSolver, BreaksOfTwoKindsAreRefusedByName) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10);

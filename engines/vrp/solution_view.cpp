@@ -130,11 +130,18 @@ Violation_flags Solution_view::why_unassigned(int client) const {
   // An order that keeps its route is kept out by that route; any other by what every route has against it.
   const int assigned = instance.vehicle_of(instance.clients[client].assigned_route);
   Violation_flags common = ~Violation_flags{0};
+  Violation_flags each = 0;  // What the routes have against it, when each has something but no one thing is common.
+  bool allowed = false;
   for (int v = 0; v < instance.vehicle_count(); ++v) {
-    if (assigned < 0 || v == assigned) common &= instance.incompatibility(v, client);
+    if (assigned >= 0 && v != assigned) continue;
+    const Violation_flags against = instance.incompatibility(v, client);
+    common &= against;
+    each |= against;
+    allowed = allowed || !against;
   }
   if (common & ~Violation::kAssignment) return common & ~Violation::kAssignment;
   if (common) return common;
+  if (!allowed) return each & ~Violation::kAssignment;
   // Every route could serve it alone: what the cheapest place breaks.
   const Plan& plan = environment_.plan();
   std::vector<int> routes(instance.vehicle_count());

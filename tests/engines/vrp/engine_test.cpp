@@ -134,6 +134,20 @@ TEST(MediumDensity, AnOrderThatNoVanCanLeaveIsLeftOutAsUnreachable) {
   EXPECT_THAT(solve.solution().export_unassigned_orders().orders, ElementsAre(Pair(2, Violation::kUnreachable)));
 }
 
+TEST(MediumDensity, AnOrderThatEachVanRefusesForAReasonOfItsOwnSaysBoth) {
+  Town town({{1, 0}});
+  // The first van has the order's specialty but cannot drive back from it; the second, from a depot of its own, lacks
+  // the specialty.
+  town.van().add_specialty(8);
+  town.route(town.depot({2, 0})).add_specialty(7);
+  town[1].add_specialty(8);
+  town.calc.odd_legs[{town[1].node, town.home.node}] = Impedance::unreachable();
+  Md_solve solve(town);
+  ASSERT_EQ(solve.run(), Status::kOk);
+  EXPECT_THAT(solve.solution().export_unassigned_orders().orders,
+              ElementsAre(Pair(1, Violation::kUnreachable | Violation::kSpecialty)));
+}
+
 TEST(MediumDensity, LoadedRoutesKeepTheirSequenceOrReportWhatTheyBreak) {
   Town town({{3, 0}, {1, 0}, {2, 0}, {-5, 0}, {-6, 0}});
   Route& first = town.van(10);

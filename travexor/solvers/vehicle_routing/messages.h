@@ -75,6 +75,9 @@ TRAVEXOR_MESSAGE(8290, VRPPairSecondPicksUp,
                  L"%1 (%2) has a SecondOrderName value for an order with a nonzero PickupQuantities value.");
 TRAVEXOR_MESSAGE(8291, VRPPairQuantitiesDiffer,
                  L"%1 (%2) has orders where the PickupQuantities value is not equal to the DeliveryQuantities value.");
+TRAVEXOR_MESSAGE(8523, VRPPairFirstAnchored, L"%1 (%2) has a first order with an anchor first/last AssignmentRule.");
+TRAVEXOR_MESSAGE(8524, VRPPairSecondAnchored, L"%1 (%2) has a second order with an anchor first/last AssignmentRule.");
+TRAVEXOR_MESSAGE(8643, VRPPairRulesDiffer, L"%1 (%2) has orders with different AssignmentRule.");
 TRAVEXOR_MESSAGE(8294, VRPPairOnSeparateRoutes, L"%1 (%2) has orders that are pre-assigned to separate routes.");
 TRAVEXOR_MESSAGE(8295, VRPPairOutOfOrder, L"%1 (%2) has pre-assigned orders that violate order precedence.");
 TRAVEXOR_MESSAGE(8296, VRPTransitNotPositive, L"%1 (%2) has a zero or negative MaxTransitTime value.");

@@ -355,7 +355,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
       }
     }
     if (order.rule == OrderRule::kExclude) {
-      // Known by name, so that a pair with it is left out rather than refused.
+      // Known by name, so that a pair of it and an order in the solve is refused for their rules, not as unknown.
       const std::wstring name = reader.Text(kNameField);
       if (!IsBlank(name)) inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
       inputs.excluded_orders.push_back(record.object_id);
@@ -1033,12 +1033,43 @@ struct PairedOrder {
   OrderInput* input = nullptr;
   VRP::Order* order = nullptr;
   bool unplaced = false;  ///< Left out for its place.
+
+  /// Its AssignmentRule; none for an order left out for its place.
+  std::optional<OrderRule> rule() const {
+    if (unplaced) return std::nullopt;
+    if (!order) return OrderRule::kExclude;
+    if (order->anchor_rule != VRP::Anchor_rule::kNone)
+      return order->anchor_rule == VRP::Anchor_rule::kFirst ? OrderRule::kAnchorFirst : OrderRule::kAnchorLast;
+    switch (order->assignment_rule) {
+      case VRP::Assignment_rule::kPreserveRouteAndSequence:
+        return OrderRule::kPreserveRouteAndSequence;
+      case VRP::Assignment_rule::kPreserveRoute:
+        return OrderRule::kPreserveRoute;
+      case VRP::Assignment_rule::kFree:
+        break;
+    }
+    return OrderRule::kOverride;
+  }
 };
+
+bool IsAnchor(std::optional<OrderRule> rule) {
+  return rule == OrderRule::kAnchorFirst || rule == OrderRule::kAnchorLast;
+}
+
+/// Both orders of a pair keep to one AssignmentRule, which anchors neither: a pickup that keeps its route while its
+/// delivery does not, or that stays out of the solve, would leave the delivery served without it.
+void CheckPairedRules(RowReader& reader, const PairedOrder& first, const PairedOrder& second) {
+  const std::optional<OrderRule> pickup = first.rule();
+  const std::optional<OrderRule> delivery = second.rule();
+  if (IsAnchor(pickup)) reader.RefuseRow(Message::VRPPairFirstAnchored);
+  if (IsAnchor(delivery)) reader.RefuseRow(Message::VRPPairSecondAnchored);
+  if (pickup && delivery && !IsAnchor(pickup) && !IsAnchor(delivery) && *pickup != *delivery)
+    reader.RefuseRow(Message::VRPPairRulesDiffer);
+}
 
 /// Pre-assigned orders of a pair must keep one route, the pickup before the delivery where both have a Sequence.
 void CheckPairedPlaces(RowReader& reader, const PairedOrder& first, const PairedOrder& second) {
-  if (first.order->anchor_rule != VRP::Anchor_rule::kNone || second.order->anchor_rule != VRP::Anchor_rule::kNone)
-    return;
+  if (IsAnchor(first.rule()) || IsAnchor(second.rule())) return;
   const OrderInput& pickup = *first.input;
   const OrderInput& delivery = *second.input;
   if (pickup.route_id < 0 || delivery.route_id < 0) return;
@@ -1058,7 +1089,7 @@ void AddOrderPairs(Reading& reading) {
     const std::wstring second_name = reader.Text(L"SecondOrderName");
     if (!IsBlank(first_name) && !IsBlank(second_name))
       reader.Identify(fmt::format(L"FirstOrderName = \"{}\", SecondOrderName = \"{}\"", first_name, second_name));
-    // An order that is known but left out of the solve has no input, and leaves its pair out too.
+    // An order that is known but excluded or without a place has no input, and leaves its pair out too.
     const auto order_of = [&](const std::wstring& name, const ResourceString& missing, const ResourceString& unknown,
                               const ResourceString& taken) -> std::optional<PairedOrder> {
       if (IsBlank(name)) {
@@ -1094,6 +1125,7 @@ void AddOrderPairs(Reading& reading) {
     if (delivery_picks_up) reader.RefuseRow(Message::VRPPairSecondPicksUp);
     if (pickup && delivery && !pickup_delivers && !delivery_picks_up && pickup->pickup != delivery->dropoff)
       reader.RefuseRow(Message::VRPPairQuantitiesDiffer);
+    if (first && second) CheckPairedRules(reader, *first, *second);
     if (pickup && delivery) CheckPairedPlaces(reader, *first, *second);
     const std::optional<double> transit = reader.Duration(L"MaxTransitTime", reading.SecondsPerField());
     if (transit && *transit == 0) reader.RefuseRow(Message::VRPTransitNotPositive);

@@ -728,6 +728,13 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
     return L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"" + std::wstring(second) + L"\") " +
            std::wstring(text);
   };
+  // B picks up, and one of the pair's orders has an AssignmentRule of its own.
+  const auto ruled = [&](int row, int rule) {
+    return [=](Fleet& f) {
+      picks_up(f);
+      f.Edit(L"Orders", row, {{L"AssignmentRule", rule}});
+    };
+  };
   const Refusal<PairedFleet> cases[] = {
       {"a pickup that also delivers",
        [](Fleet& f) {
@@ -766,6 +773,18 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
          f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"C"}});
        },
        of_pair(L"C", L"has a FirstOrderName value for an order that is already paired.")},
+      // Else the delivery is served without its pickup, or the pickup without its delivery.
+      {"a delivery that keeps its route while its pickup does not",
+       [&](Fleet& f) {
+         picks_up(f);
+         f.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
+       },
+       of_pair(L"D", L"has orders with different AssignmentRule.")},
+      {"a pickup left out of the solve", ruled(1, 0), of_pair(L"D", L"has orders with different AssignmentRule.")},
+      {"an anchored pickup", ruled(1, 4),
+       of_pair(L"D", L"has a first order with an anchor first/last AssignmentRule.")},
+      {"an anchored delivery", ruled(3, 5),
+       of_pair(L"D", L"has a second order with an anchor first/last AssignmentRule.")},
   };
   ExpectEachRefused<PairedFleet>(cases);
 }

@@ -246,6 +246,11 @@ HRESULT GPRZSolverBase::get_TravelMode(Ref<TravelMode>* mode) {
   return travel_mode_ ? S_OK : S_FALSE;
 }
 
+const TravelMode& GPRZSolverBase::RequireTravelMode() const {
+  if (!travel_mode_) throw HrException(E_UNEXPECTED, Message::NetworkHasNoTravelModes());
+  return *travel_mode_;
+}
+
 void GPRZSolverBase::ChooseTravelMode(const TravelMode& mode) {
   CheckTravelMode(mode);
   SelectTravelMode(mode);
@@ -905,11 +910,12 @@ Units GPRZSolverBase::ImpedanceUnits() const {
 }
 
 void GPRZSolverBase::AccumulateTravelModeTimeAndDistance() {
+  const TravelMode& mode = RequireTravelMode();
   std::vector<std::wstring> names;
   if (const Ref<StringArray> asked = Get(definition_.get(), &IRZSolverDefinition::get_AccumulateAttributeNames)) {
     names = asked->Items();
   }
-  for (const std::wstring& name : {travel_mode_->time_attribute, travel_mode_->distance_attribute}) {
+  for (const std::wstring& name : {mode.time_attribute, mode.distance_attribute}) {
     const bool known = std::ranges::any_of(names, [&](const std::wstring& kept) { return EqualsNoCase(kept, name); });
     if (!name.empty() && !known && schema().FindAttribute(name)) names.push_back(name);
   }
@@ -984,7 +990,8 @@ HRESULT GPRZSolverBase::putref_TrackCancel(TrackCancel* track_cancel) {
 }
 
 void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
-  if (!solver_ || !context_ || !travel_mode_) throw HrException(E_UNEXPECTED);
+  if (!solver_ || !context_) throw HrException(E_UNEXPECTED);
+  RequireTravelMode();
   IUnknown* const network = network_ ? static_cast<IUnknown*>(network_.get()) : service_.get();
   Check(result.SetNetwork(network, travel_mode_));
   Check(result.SetOutputUnits(time_units_, distance_units_));

@@ -116,6 +116,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// The REST version of the object's routing service; 0 for a network dataset.
   double GetServiceRestVersion() const;
   const TravelMode* travel_mode() const { return travel_mode_; }
+  /// The object's travel mode; E_UNEXPECTED, naming what is missing, when it has none (a context handed in on a
+  /// network without travel modes).
+  const TravelMode& RequireTravelMode() const;
   const LocateSettingsOverrides& locate_overrides() const { return locate_overrides_; }
   /// The class of an input code; empty for a code that the analysis does not know.
   std::wstring InputClassNameOf(int32_t input_class) const { return InputClassName(input_class); }

@@ -119,7 +119,7 @@ void GPRZClosestFacilitySolver::PrepareSolve() {
 
   Variant cutoff = default_cutoff_;
   if (cutoff.HasValue()) {
-    cutoff = ConvertToImpedanceUnits(cutoff.ToDouble(), *travel_mode(), schema(), {time_units_, distance_units_});
+    cutoff = ConvertToImpedanceUnits(cutoff.ToDouble(), RequireTravelMode(), schema(), {time_units_, distance_units_});
   }
   Check(ClosestFacility().put_DefaultCutoff(cutoff));
   PrepareDirections();

@@ -185,7 +185,7 @@ void GPRZLocationAllocationSolver::AddFixedNameMappings(std::wstring_view, const
 void GPRZLocationAllocationSolver::PrepareSolve() {
   Variant cutoff = default_cutoff_;
   if (cutoff.HasValue()) {
-    cutoff = ConvertToImpedanceUnits(cutoff.ToDouble(), *travel_mode(), schema(), {time_units_, distance_units_});
+    cutoff = ConvertToImpedanceUnits(cutoff.ToDouble(), RequireTravelMode(), schema(), {time_units_, distance_units_});
   }
   Check(LocationAllocation().put_DefaultCutoff(cutoff));
   // The lines give the travel mode's time and distance, whatever the script accumulates; a service's task writes its

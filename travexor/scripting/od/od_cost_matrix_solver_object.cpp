@@ -100,7 +100,7 @@ void GPRZODCostMatrixSolver::PrepareSolve() {
   // A service takes the cutoff in the script's units, which the request names.
   Variant cutoff = default_cutoff_;
   if (cutoff.HasValue() && !IsService()) {
-    cutoff = ConvertToImpedanceUnits(cutoff.ToDouble(), *travel_mode(), schema(), {time_units_, distance_units_});
+    cutoff = ConvertToImpedanceUnits(cutoff.ToDouble(), RequireTravelMode(), schema(), {time_units_, distance_units_});
   }
   Check(ODSolver().put_DefaultCutoff(cutoff));
   if (IsService()) return;

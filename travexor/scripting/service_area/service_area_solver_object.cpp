@@ -212,11 +212,10 @@ void GPRZServiceAreaSolver::AddFixedNameMappings(std::wstring_view, const Table&
 }
 
 void GPRZServiceAreaSolver::PrepareSolve() {
-  if (!travel_mode()) throw HrException(E_UNEXPECTED);
   // The breaks are the script's; the solver takes them in the units of the impedance.
   const Ref<DoubleArray> converted = Make<DoubleArray>();
   for (const double value : *breaks_) {
-    converted->push_back(ConvertToImpedanceUnits(value, *travel_mode(), schema(), {time_units_, distance_units_}));
+    converted->push_back(ConvertToImpedanceUnits(value, RequireTravelMode(), schema(), {time_units_, distance_units_}));
   }
   Check(ServiceArea().put_DefaultBreaks(converted));
   // The lines give the travel mode's time and distance, whatever the script accumulates.
@@ -228,7 +227,7 @@ HRESULT GPRZServiceAreaSolver::Solve(Ref<IGPRZSolverResult>* result) {
   *result = nullptr;
   return Guard([&] {
     RequireInitialized();
-    if (!travel_mode()) throw HrException(E_UNEXPECTED);
+    RequireTravelMode();
     // The polygon detail decides the hierarchy for this solve; the script's travel mode stays as it was.
     int32_t detail = kStandard;
     try {

@@ -54,7 +54,8 @@ std::string WriteFault(std::wstring_view code, std::wstring_view text, std::opti
 SoapMustUnderstand::SoapMustUnderstand(std::wstring_view header)
     : HrException(E_INVALIDARG, Format(L"The header entry \"{}\" must be understood, and this service reads no "
                                        L"header entries.",
-                                       header)) {}
+                                       header)),
+      header_(header) {}
 
 SoapMustUnderstand::~SoapMustUnderstand() = default;
 

@@ -23,6 +23,12 @@ class SoapMustUnderstand : public HrException {
  public:
   explicit SoapMustUnderstand(std::wstring_view header);
   ~SoapMustUnderstand() override;
+
+  /// The name of the entry.
+  const std::wstring& header() const { return header_; }
+
+ private:
+  std::wstring header_;
 };
 
 /// The operation inside an envelope. Throws XmlParseError for a document that is not one, SoapVersionMismatch for an

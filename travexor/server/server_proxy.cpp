@@ -259,8 +259,15 @@ HRESULT RZServerIP::SendMessage(const SoapMessage& request, std::optional<SoapMe
       throw HrException(kCannotReachServer,
                         Format(L"{} answered HTTP {} without a SOAP envelope.", service_url_, answer.status));
     }
-    // A fault throws its own code and text.
-    response->emplace(ReadSoapEnvelope(answer.body));
+    // A fault throws its own code and text. The envelope reader speaks for a service that was sent a header entry;
+    // here the entry came in the remote service's answer.
+    try {
+      response->emplace(ReadSoapEnvelope(answer.body));
+    } catch (const SoapMustUnderstand& refused) {
+      throw HrException(refused.Code(), Format(L"The answer of {} carries the header entry \"{}\", which must be "
+                                               L"understood, and this client does not understand it.",
+                                               service_url_, refused.header()));
+    }
   });
 }
 

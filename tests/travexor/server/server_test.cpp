@@ -1629,6 +1629,8 @@ class SoapOverHttp {
   std::wstring Url() const { return Root() + L"/services/town/RZServer"; }
   /// The bodies of the requests so far.
   std::vector<std::string> requests;
+  /// A header that the answers carry, unless empty.
+  std::string answer_header;
 
  private:
   void Serve(ISoapRequestHandler& server) {
@@ -1649,6 +1651,7 @@ class SoapOverHttp {
         std::optional<SoapMessage> answer;
         Check(server.HandleSoapRequest(ReadSoapEnvelope(request.body()), &answer));
         response.body() = WriteSoapEnvelope(*answer);
+        response.body().insert(response.body().find("<soap:Body>"), answer_header);
       } catch (...) {
         const HRESULT code = HResultFromCurrentException();
         const std::optional<ErrorInfo> info = GetErrorInfo();
@@ -1754,6 +1757,19 @@ TEST_F(ServerTest, AnInternetProxyAsksTheServerObjectAtItsServiceUrl) {
   ASSERT_OK(proxy->GetSolverParameters(L"Route", &parameters));
   EXPECT_THAT(service.requests.back(), HasSubstr("xmlns=\"urn:kovu:lumarq:schemas:5\""));
   EXPECT_TRUE(As<RZServerRouteParams>(parameters));
+
+  // An answer with a header entry that must be understood is refused, as the remote service's.
+  service.answer_header =
+      "<soap:Header><t:Trace xmlns:t=\"urn:trace\" soap:mustUnderstand=\"1\">7</t:Trace></soap:Header>";
+  EXPECT_TRUE(Failed(proxy->GetSolverParameters(L"Route", &parameters)));
+  const std::optional<ErrorInfo> refused = GetErrorInfo();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(ToUtf8(refused->description),
+            ToUtf8(Format(L"The answer of {} carries the header entry \"Trace\", which must be understood, and this "
+                          L"client does not understand it.",
+                          service.Url())));
+  service.answer_header.clear();
+  ASSERT_OK(proxy->GetSolverParameters(L"Route", &parameters));
 
   ASSERT_OK(proxy->put_Timeout(0));
   EXPECT_EQ(Get(proxy, &RZServerIP::get_Timeout), -1);

@@ -306,6 +306,16 @@ struct PendingRoute {
   std::optional<double> max_distance;  ///< In the distance fields.
 };
 
+/// The rows that could not be placed, and have no location record.
+std::vector<Ref<Row>> UnplacedRows(const ClassLocations& located, RandomAccessCursor& rows) {
+  std::vector<Ref<Row>> unplaced;
+  for (const int32_t id : located.invalid) {
+    if (std::ranges::find(located.records, id, &LocationRecord::object_id) == located.records.end())
+      unplaced.push_back(rows.Get(id));
+  }
+  return unplaced;
+}
+
 std::vector<PendingDepot> ReadDepots(Reading& reading) {
   Inputs& inputs = reading.inputs;
   ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.depots_table);
@@ -329,6 +339,14 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
     if (reader.bad()) continue;
     inputs.depots.push_back(std::move(depot));
     pending.push_back(window);
+  }
+  // A depot that could not be placed is refused even where invalid locations are ignored: a route that names it would
+  // otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well.
+  for (const Ref<Row>& row : UnplacedRows(located, rows)) {
+    RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
+    reader.RefuseRow(Message::VrpRowUnlocated);
+    const std::wstring name = reader.Text(kNameField);
+    if (!IsBlank(name)) inputs.depot_by_name.try_emplace(NameKey(name), SIZE_MAX);
   }
   // Names that did not end up in the list point nowhere.
   for (auto& [name, index] : inputs.depot_by_name) index = std::min(index, inputs.depots.size());
@@ -406,9 +424,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     pending.push_back(std::move(order));
   }
   // Orders left out for their places are known by name, so that a pair with one is left out rather than refused.
-  for (const int32_t id : located.invalid) {
-    if (std::ranges::find(located.records, id, &LocationRecord::object_id) != located.records.end()) continue;
-    const Ref<Row> row = rows.Get(id);
+  for (const Ref<Row>& row : UnplacedRows(located, rows)) {
     const int field = row->FindField(kNameField);
     const std::wstring name = field >= 0 ? row->Text(field) : std::wstring();
     if (IsBlank(name)) continue;
@@ -496,7 +512,8 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
       const std::wstring name = reader.Text(field);
       if (IsBlank(name)) return nullptr;
       const DepotInput* found = inputs.FindDepot(name);
-      if (!found) reader.RefuseRow(unknown);
+      // A depot that was refused has been reported already: that end of the route is left without a depot.
+      if (!found && !inputs.depot_by_name.contains(NameKey(name))) reader.RefuseRow(unknown);
       return found;
     };
     route.start_depot = depot(L"StartDepotName", Message::VrpUnknownStartDepot);

@@ -149,6 +149,8 @@ TEST(LastMileSolver, ADepotThatForbidsUTurnsOrHasACurbApproachOutOfRangeFailsThe
     EXPECT_EQ(lmd.Solve(), solver_error::kInvalidInputRows) << curb;
     EXPECT_EQ(lmd.CountMessages(warning), 1) << curb;
     EXPECT_EQ(lmd.CountMessages(L"Depots (Name = \"A\")"), 1) << curb;
+    // The van that names it is not told that the depot is unknown.
+    EXPECT_EQ(lmd.CountMessages(L"Routes (Name = \"Van\")"), 0) << curb;
     EXPECT_THAT(lmd.Column<int32_t>(L"Depots", L"Status"), ElementsAre(0));
   }
 }

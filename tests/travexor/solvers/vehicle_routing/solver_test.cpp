@@ -528,9 +528,10 @@ TEST(VRPSolver, ARouteWithoutAPlacedDepotIsRefusedOnANetworkOfTimeZones) {
                        {{L"Name", L"Lost"}, {L"StartDepotName", L"Nowhere"}, {L"EndDepotName", L"Nowhere"}});
     EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D2));
     EXPECT_EQ(fleet.CountMessages(L"The network has no junction"), 0);
-    if (!unlocated) {
-      EXPECT_EQ(fleet.CountMessages(L"has a StartDepotName value for an unknown depot."), 1);
-    }
+    // A depot that cannot be placed is refused by its own message; the route that names it is not told it is unknown.
+    EXPECT_EQ(fleet.CountMessages(L"Depots (Name = \"Nowhere\") is unlocated."), unlocated ? 1 : 0);
+    EXPECT_EQ(fleet.CountMessages(L"has a StartDepotName value for an unknown depot."), unlocated ? 0 : 1);
+    EXPECT_EQ(fleet.CountMessages(L"has an EndDepotName value for an unknown depot."), unlocated ? 0 : 1);
   }
 }
 
@@ -674,6 +675,8 @@ TEST(VRPSolver, ADepotMayNotForbidUTurnsNorHaveACurbApproachOutOfRange) {
     fleet.Edit(L"Depots", 1, {{L"CurbApproach", curb}});
     fleet.ExpectRefused(warning);
     EXPECT_EQ(fleet.CountMessages(L"Depots (Name = \"Home\")"), 1) << curb;
+    // The van that names it is not told that the depot is unknown.
+    EXPECT_EQ(fleet.CountMessages(L"Routes (Name = \"Van\")"), 0) << curb;
     EXPECT_THAT(fleet.Column<int32_t>(L"Depots", L"Status"),
                 ElementsAre(static_cast<int32_t>(LocationStatus::kInvalidFieldValues)));
   }
@@ -684,6 +687,20 @@ TEST(VRPSolver, ADepotMayNotForbidUTurnsNorHaveACurbApproachOutOfRange) {
     fleet.Edit(L"Depots", 1, {{L"CurbApproach", curb}});
     ASSERT_OK(fleet.Solve());
     EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
+  }
+}
+
+// Where invalid locations are ignored, an order without a place is left out, but a depot without one is refused.
+TEST(VRPSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgnored) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named);
+    Fleet fleet("BC");
+    const int32_t van = fleet.Van(L"Van", 10);
+    if (named) fleet.Edit(L"Routes", van, {{L"EndDepotName", L"Yard"}});
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    fleet.AddUnlocated(L"Depots", nullptr, {{L"Name", L"Yard"}});
+    fleet.ExpectRefused(L"Depots (Name = \"Yard\") is unlocated.");
+    EXPECT_EQ(fleet.CountMessages(L"Routes (Name = \"Van\")"), 0);
   }
 }
 

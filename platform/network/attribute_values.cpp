@@ -83,30 +83,35 @@ When WithMomentNearChange(const TimeZone& zone, const ZoneChanges& changes, When
   return when;
 }
 
-/// The jump of the local clock within `minutes` of travel from `when`, where daylight saving time begins or ends. The
-/// profiles follow the local clock; until it jumps, the way goes as it would without the jump, so it is enough to know
-/// whether a change lies within the time that the way takes without it.
-std::optional<ClockShift> ClockShiftWithin(const TimeZone& zone, const ZoneChanges& changes, When when,
-                                           double minutes) {
-  if (changes.empty() || !std::isfinite(minutes)) return std::nullopt;
+/// Adds to `shifts` the jumps of the local clock, where daylight saving time begins or ends, within `minutes` of
+/// travel from `when` that come after those that it holds; false when there are no more. The profiles follow the local
+/// clock; until it jumps, the way goes as it would without the jump, so the jumps met are those within the time that
+/// the way takes with the jumps found so far.
+bool AddClockShiftsWithin(const TimeZone& zone, const ZoneChanges& changes, When when, double minutes,
+                          std::vector<ClockShift>& shifts) {
+  if (changes.empty() || !std::isfinite(minutes)) return false;
   const bool backward = when.direction == TimeDirection::kBackward;
   const double span = minutes / kMinutesPerDay;
   double start = when.utc;
   if (start <= 0) {
     // An offset is less than a day, so the local time tells whether a change lies near before it is converted.
     const auto near = changes.After(when.time - 1 - (backward ? span : 0));
-    if (near == changes.all().end() || near->utc > when.time + 1 + (backward ? 0 : span)) return std::nullopt;
+    if (near == changes.all().end() || near->utc > when.time + 1 + (backward ? 0 : span)) return false;
     start = zone.ToUtc({when.time}).days;
   }
-  const auto later = changes.After(start);
+  const std::vector<ZoneChange>& all = changes.all();
+  // The changes before the start lie below this one, those after it from here on.
+  const auto after_start = static_cast<size_t>(changes.After(start) - all.begin());
+  const size_t known = shifts.size();
   if (!backward) {
-    if (later == changes.all().end() || later->utc >= start + span) return std::nullopt;
-    return ClockShift{.after = (later->utc - start) * kMinutesPerDay, .minutes = later->after - later->before};
+    for (size_t i = after_start + known; i < all.size() && all[i].utc < start + span; ++i)
+      shifts.push_back({.after = (all[i].utc - start) * kMinutesPerDay, .minutes = all[i].after - all[i].before});
+  } else {
+    for (size_t i = after_start - known; i > 0 && all[i - 1].utc > start - span; --i)
+      shifts.push_back(
+          {.after = (start - all[i - 1].utc) * kMinutesPerDay, .minutes = all[i - 1].before - all[i - 1].after});
   }
-  if (later == changes.all().begin()) return std::nullopt;
-  const ZoneChange& change = *std::prev(later);
-  if (change.utc <= start - span) return std::nullopt;
-  return ClockShift{.after = (start - change.utc) * kMinutesPerDay, .minutes = change.before - change.after};
+  return shifts.size() > known;
 }
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
@@ -325,8 +330,9 @@ double AttributeValues::HistoricalTrafficValue(const Plan& plan, const Step& ste
     const ZoneChanges& changes = zones.changes[zone - 1];
     const When at = WithMomentNearChange(time_zone, changes, when);
     minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, at);
-    if (const std::optional<ClockShift> shift = ClockShiftWithin(time_zone, changes, at, minutes))
-      minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, at, *shift);
+    std::vector<ClockShift> shifts;
+    while (AddClockShiftsWithin(time_zone, changes, at, minutes, shifts))
+      minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, at, shifts);
   } else {
     minutes = MinutesInTraffic(*graph_, *schema_->traffic, record, free_flow, when);
   }

@@ -51,7 +51,7 @@ double MinuteOfWeek(double time) { return std::fmod(time + kDaysPerWeek - 1, kDa
 }  // namespace
 
 double MinutesInTraffic(const Graph& graph, const HistoricalTraffic& traffic, uint32_t record, double free_flow_minutes,
-                        When when, ClockShift shift) {
+                        When when, std::span<const ClockShift> shifts) {
   if (!std::isfinite(free_flow_minutes) || !std::isfinite(when.time)) return free_flow_minutes;
   const Week week(graph, traffic, record);
   const bool forward = when.direction == TimeDirection::kForward;
@@ -62,17 +62,18 @@ double MinutesInTraffic(const Graph& graph, const HistoricalTraffic& traffic, ui
     if (forward && clock >= kMinutesPerWeek) clock = 0;
     if (!forward && clock <= 0) clock = kMinutesPerWeek;
     const Period period = week.At(static_cast<int>(forward ? clock : std::ceil(clock) - 1));
-    const bool shifts = shift.after - elapsed < (forward ? period.end - clock : clock - period.begin);
-    const double minutes = shifts    ? std::max(0.0, shift.after - elapsed)
+    const ClockShift shift = shifts.empty() ? ClockShift{} : shifts.front();
+    const bool jumps = shift.after - elapsed < (forward ? period.end - clock : clock - period.begin);
+    const double minutes = jumps     ? std::max(0.0, shift.after - elapsed)
                            : forward ? period.end - clock
                                      : clock - period.begin;
     if (remaining <= minutes * period.factor) return elapsed + remaining / period.factor;
     remaining -= minutes * period.factor;
     elapsed += minutes;
-    if (shifts) {
+    if (jumps) {
       clock =
           std::fmod((forward ? clock + minutes : clock - minutes) + shift.minutes + kMinutesPerWeek, kMinutesPerWeek);
-      shift = {};
+      shifts = shifts.subspan(1);
     } else {
       clock = forward ? period.end : period.begin;
     }

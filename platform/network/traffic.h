@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "platform/network/attribute_values.h"
 
@@ -16,8 +17,8 @@ struct ClockShift {
 
 /// The minutes that it takes at a given time to cover what takes `free_flow_minutes` in free flow, on the edges of one
 /// traffic record. The speed changes as the clock passes from slice to slice, which is why leaving later never means
-/// arriving earlier.
+/// arriving earlier. `shifts` are the jumps of the clock on the way, in the order in which it meets them.
 double MinutesInTraffic(const Graph& graph, const HistoricalTraffic& traffic, uint32_t record, double free_flow_minutes,
-                        When when, ClockShift shift = {});
+                        When when, std::span<const ClockShift> shifts = {});
 
 }  // namespace kovu

@@ -90,6 +90,23 @@ TEST(AttributeValues, TrafficFollowsTheLocalClockWhereItJumps) {
   }
 }
 
+TEST(AttributeValues, AWayThatTakesDaysFollowsEveryJumpOfTheClock) {
+  // Half speed from 02:00 to 03:00 every night, on a way that takes twelve days.
+  std::array<double, 24> night;
+  night.fill(1);
+  night[2] = 0.5;
+  const TestNetwork town =
+      Streets("A---B").Minutes("AB", 16'920).Traffic("AB", night).TimeZone(L"Europe/Vienna").TrafficEveryDay().Build();
+  const auto at = [](int day, int hour) { return OleDate::FromCivil({1945, 4, day, hour})->days; };
+  // Vienna's summer time of 1945 began on 2 April, skipping that night's 02:00 to 03:00, and ended on 12 April, when
+  // that hour came twice. So the way passes twelve slow hours from noon on 1 April to noon on 13 April, as it would
+  // without either jump, and each costs 30 minutes.
+  const int32_t id = town.AttributeId(L"TravelTime");
+  EXPECT_NEAR(town->values().Value(town.EdgeOf("AB"), id, {at(1, 12)}), 16'920 + 12 * 30, 1e-6);
+  EXPECT_NEAR(town->values().Value(town.EdgeOf("AB"), id, {at(13, 12), TimeDirection::kBackward}), 16'920 + 12 * 30,
+              1e-6);
+}
+
 TEST(AttributeValues, LeavingLaterNeverMeansArrivingEarlierEvenWhenScaled) {
   const TestNetwork town =
       Streets("A---B")

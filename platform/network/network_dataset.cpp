@@ -222,12 +222,16 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
 
   const BuildFiles files(*workspace_, id_);
   files.RemoveAllBut(build_.hash);
+  // The route index has one place for every build, so the new one is written aside, and takes the place of the
+  // earlier build's only once the new build is in.
+  RouteIndexDraft route_index;
+  std::wstring errors = built.errors;
   try {
     WriteFile(files.GraphPath(build.hash), {reinterpret_cast<const char*>(built.graph.data()), built.graph.size()});
     WriteFile(files.HierarchyPath(build.hash),
               {reinterpret_cast<const char*>(built.hierarchy.data()), built.hierarchy.size()});
-    std::wstring errors = built.errors;
-    for (const std::wstring& refusal : WriteBuiltRouteIndex(built, build.hash)) errors += refusal + L"\n";
+    route_index = WriteBuiltRouteIndex(built, build.hash, track_cancel);
+    for (const std::wstring& refusal : route_index.refusals()) errors += refusal + L"\n";
     if (!errors.empty()) WriteFile(files.ErrorPath(build.hash), ToUtf8(errors));
     if (!schema_->live_feed_settings.empty()) {
       const CoverageBitmap coverage = EdgeCoverage();
@@ -235,7 +239,7 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
                 {reinterpret_cast<const char*>(coverage.bytes().data()), coverage.bytes().size()});
       EnsureOpenLrCacheTable(*workspace_, id_);
     }
-    // Writing the route index takes as long as the graph: a cancel that came meanwhile still keeps the earlier build.
+    // A cancel that came after the last look of the route index's writer still keeps the earlier build.
     ThrowIfCancelled(track_cancel);
     Store(*schema_, build);
     edit.Commit();
@@ -243,17 +247,25 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
     files.Remove(build.hash);
     throw;
   }
+  // The build is in whether or not its index can follow; where it cannot, the error file says so, and the tool warns.
+  if (const std::optional<std::wstring> failure = route_index.Install()) {
+    try {
+      WriteFile(files.ErrorPath(build.hash), ToUtf8(errors + *failure + L"\n"));
+    } catch (const HrException&) {
+      // A disk that took the build but not this line: the solves still say that the index does not fit.
+    }
+  }
   // An edit session around this one may still be undone, and then the earlier build is needed again.
   if (!workspace_->IsBeingEdited()) files.Remove(build_.hash);
   Refresh();
 }
 
-std::vector<std::wstring> NetworkDataset::WriteBuiltRouteIndex(const network_builder::BuiltNetwork& built,
-                                                               uint32_t build_hash) const {
+RouteIndexDraft NetworkDataset::WriteBuiltRouteIndex(const network_builder::BuiltNetwork& built, uint32_t build_hash,
+                                                     TrackCancel* track_cancel) const {
   if (schema_->indexed_travel_modes.empty()) return {};
   const auto graph = std::make_shared<const Graph>(std::span<const std::byte>(built.graph));
   const Hierarchy hierarchy(*graph, built.hierarchy);
-  return WriteRouteIndex(GetRouteIndexBasePath(*this), schema_, graph, hierarchy, build_hash);
+  return WriteRouteIndex(GetRouteIndexBasePath(*this), schema_, graph, hierarchy, build_hash, track_cancel);
 }
 
 void NetworkDataset::Delete() {

@@ -31,6 +31,7 @@ class Hierarchy;
 class LiveSpeeds;
 class LiveTrafficFolder;
 class PropertySet;
+class RouteIndexDraft;
 class TrackCancel;
 
 /// An open network dataset. It keeps the build that it found on opening, until it is built or refreshed itself, and it
@@ -142,8 +143,10 @@ class NetworkDataset final : public Object, public Dataset {
  private:
   void Adopt(const DatasetRecord& record);
   CoverageBitmap EdgeCoverage() const;
-  /// For the travel modes that the schema marks; says why any of them could not be indexed.
-  std::vector<std::wstring> WriteBuiltRouteIndex(const network_builder::BuiltNetwork& built, uint32_t build_hash) const;
+  /// The drafts of the route index of the travel modes that the schema marks, with why any of them could not be
+  /// indexed.
+  RouteIndexDraft WriteBuiltRouteIndex(const network_builder::BuiltNetwork& built, uint32_t build_hash,
+                                       TrackCancel* track_cancel) const;
   void Store(const NetworkSchema& schema, const BuildRecord& build);
   const std::shared_ptr<AttributeValues>& LoadedValues() const;
   std::shared_ptr<const std::vector<uint32_t>> ReadLiveTrafficKeys(const Graph& graph) const;

@@ -1,5 +1,7 @@
 #include "platform/network/route_index/location.h"
 
+#include <algorithm>
+
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/network_schema.h"
@@ -46,8 +48,25 @@ std::filesystem::path GetRouteIndexFolder(const NetworkDataset& network) {
   return ToPath(RouteIndexFolderText(workspace->Path(), workspace->Kind(), network.schema().name));
 }
 
+void RemoveRouteIndexDrafts(const std::filesystem::path& base) {
+  if (base.empty()) return;
+  std::error_code failed;
+  for (std::filesystem::directory_iterator entry(base.parent_path(), failed), end; !failed && entry != end;
+       entry.increment(failed)) {
+    // A draft that is being written has a name of its own that begins with the draft's.
+    const std::string& name = entry->path().native();
+    if (std::ranges::any_of(kRouteIndexExtensions, [&](std::string_view extension) {
+          return name.starts_with(RouteIndexDraftFile(base, extension).native());
+        })) {
+      std::error_code ignored;
+      std::filesystem::remove(entry->path(), ignored);
+    }
+  }
+}
+
 void RemoveRouteIndex(const std::filesystem::path& base) {
   if (base.empty()) return;
+  RemoveRouteIndexDrafts(base);
   std::error_code ignored;
   for (const std::string_view extension : kRouteIndexExtensions)
     std::filesystem::remove(RouteIndexFile(base, extension), ignored);

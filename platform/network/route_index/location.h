@@ -30,12 +30,20 @@ inline std::filesystem::path RouteIndexFile(const std::filesystem::path& base, s
   return std::filesystem::path(base.native() + std::string(extension));
 }
 
+/// Where a build writes a file of the index before the file takes the place of the one that `RouteIndexFile` names.
+/// Readers never open it.
+inline std::filesystem::path RouteIndexDraftFile(const std::filesystem::path& base, std::string_view extension) {
+  return std::filesystem::path(base.native() + std::string(extension) + ".draft");
+}
+
 /// The extensions of the files of an index, its travel-mode file first: without it nothing of the index opens.
 inline constexpr std::string_view kRouteIndexExtensions[] = {".tix",   ".iix", ".eix", ".wix",        ".aix.0",
                                                              ".aix.1", ".lix", ".pix", ".graph.iperm"};
 
-/// Removes the files of the index at `base`, and its folder where nothing else is left in it. Files that are not
-/// there are no error.
+/// Removes the files of the index at `base`, its drafts, and its folder where nothing else is left in it. Files that
+/// are not there are no error.
 void RemoveRouteIndex(const std::filesystem::path& base);
+/// Removes the drafts of the index at `base`, also those half written by a build that was killed. Throws nothing.
+void RemoveRouteIndexDrafts(const std::filesystem::path& base);
 
 }  // namespace kovu

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <ranges>
+#include <utility>
 
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
+#include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/network/route_index/index_costs.h"
 #include "platform/network/route_index/location.h"
 
@@ -22,6 +26,9 @@ using route_index::ModeCosts;
 constexpr uint32_t kImpassableCode = 0x7F7FFFFF;
 constexpr uint64_t kMagic = 4;
 constexpr uint64_t kTravelModeFileVersion = 0x30000;
+/// How many vertices, arcs or elements a loop goes through between two looks at the cancel: on New York about a
+/// hundredth of a second's work.
+constexpr size_t kStepsBetweenPolls = 1 << 14;
 
 enum ViaCode : uint32_t { kViaJunction = 0, kViaTurn = 2, kViaShortcut = 3 };
 enum DirectionBit : uint32_t { kLeaves = 1, kArrives = 2 };
@@ -84,8 +91,9 @@ struct Customized {
 
 class IndexWriter {
  public:
-  IndexWriter(const Graph& graph, const Hierarchy& hierarchy, std::vector<IndexedMode>& modes)
-      : graph_(graph), hierarchy_(hierarchy), modes_(modes) {
+  IndexWriter(const Graph& graph, const Hierarchy& hierarchy, std::vector<IndexedMode>& modes,
+              TrackCancel* track_cancel)
+      : graph_(graph), hierarchy_(hierarchy), modes_(modes), track_cancel_(track_cancel) {
     for (IndexedMode& mode : modes_) {
       mode.first_weight = weight_count_;
       weight_count_ += static_cast<uint32_t>(mode.costs->WeightCount());
@@ -96,6 +104,7 @@ class IndexWriter {
     NumberEdges();
     FindVias();
     for (const IndexedMode& mode : modes_) customized_.push_back(Customize(*mode.costs));
+    ThrowIfCancelled(track_cancel_);
     NumberShortcuts();
     WriteAdjacencies();
   }
@@ -112,6 +121,11 @@ class IndexWriter {
   std::string TravelModeFile(uint32_t build_hash) const;
 
  private:
+  /// Throws E_ABORT once the build is cancelled, looking at every kStepsBetweenPolls-th step of a loop.
+  void Poll(size_t step) const {
+    if (step % kStepsBetweenPolls == 0) ThrowIfCancelled(track_cancel_);
+  }
+
   /// The arc that step `i` of vertex `u` leads onto.
   Arc StepTarget(uint32_t vertex, size_t i) const {
     return graph_.first_arc[graph_.head[hierarchy_.vertex_arc[vertex]]] + static_cast<Arc>(i);
@@ -126,6 +140,7 @@ class IndexWriter {
   const Graph& graph_;
   const Hierarchy& hierarchy_;
   std::vector<IndexedMode>& modes_;
+  TrackCancel* track_cancel_;
   uint32_t weight_count_ = 0;
 
   std::vector<uint32_t> index_edge_;  ///< By graph arc.
@@ -163,6 +178,7 @@ void IndexWriter::FindVias() {
   }
   if (graph_.TurnCount() == 0) turns_.push_back({kNoIndex, kNoIndex});
   for (const uint32_t vertex : std::views::iota(uint32_t{0}, h.VertexCount())) {
+    Poll(vertex);
     const Arc from = h.vertex_arc[vertex];
     const std::span<const uint32_t> steps = h.StepArcs(vertex);
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -189,6 +205,7 @@ Customized IndexWriter::Customize(const ModeCosts& costs) const {
   result.through_middle.assign(2 * size_t{h.ArcCount()}, 0);
   const auto cost = [&](size_t directed) { return std::span(result.costs).subspan(directed * weights, weights); };
   for (const uint32_t vertex : std::views::iota(uint32_t{0}, h.VertexCount())) {
+    Poll(vertex);
     const std::span<const uint32_t> steps = h.StepArcs(vertex);
     for (size_t i = 0; i < steps.size(); ++i) {
       if (steps[i] == kNoIndex) continue;
@@ -202,6 +219,7 @@ Customized IndexWriter::Customize(const ModeCosts& costs) const {
   // Lowest vertex first: the arcs down from a vertex are final once every vertex below it has been through.
   std::vector<double> middle(weights);
   for (const uint32_t w : std::views::iota(uint32_t{0}, h.VertexCount())) {
+    Poll(w);
     const Arc arc = h.vertex_arc[w];
     for (size_t k = 0; k < weights; ++k) middle[k] = costs.ArcCost(k, arc);
     if (middle[0] >= kImpassable) continue;
@@ -233,6 +251,7 @@ Customized IndexWriter::Customize(const ModeCosts& costs) const {
 void IndexWriter::NumberShortcuts() {
   shortcut_of_.assign(step_via_.size(), kNoIndex);
   for (size_t directed = 0; directed < step_via_.size(); ++directed) {
+    Poll(directed);
     const bool needed = std::ranges::any_of(customized_, [&](const Customized& c) {
       return c.through_middle[directed] != 0 || (step_via_[directed].code == kViaShortcut &&
                                                  c.costs[directed * (c.costs.size() / step_via_.size())] < kImpassable);
@@ -258,6 +277,7 @@ void IndexWriter::WriteAdjacencies() {
     if (shortcut_of_[directed] != kNoIndex) entry(kViaShortcut, shortcut_of_[directed]);
   };
   for (const uint32_t u : std::views::iota(uint32_t{0}, h.VertexCount())) {
+    Poll(u);
     const Arc edge = h.vertex_arc[u];
     for (const uint32_t arc : h.ArcsUp(u)) {
       const Arc neighbour = h.vertex_arc[h.arc_high[arc]];
@@ -274,6 +294,7 @@ void IndexWriter::WriteAdjacencies() {
     std::vector<uint64_t> all;
     std::vector<uint32_t> offsets;
     for (std::vector<uint64_t>& list : entries[storage]) {
+      Poll(offsets.size());
       // By neighbour, which the searches merge on.
       std::ranges::sort(list, {}, [](uint64_t entry) { return (entry >> 34) & 0x0FFFFFFF; });
       offsets.push_back(static_cast<uint32_t>(all.size()));
@@ -375,6 +396,7 @@ std::string IndexWriter::WeightFile() const {
   for (size_t m = 0; m < modes_.size(); ++m) {
     for (size_t k = 0; k < modes_[m].costs->WeightCount(); ++k) {
       for (int kind = 0; kind < 4; ++kind) {
+        ThrowIfCancelled(track_cancel_);
         const std::vector<uint32_t> codes = Codes(m, k, kind);
         const bool varies = !constant(codes);
         if (varies) file.All(codes);
@@ -465,42 +487,96 @@ std::vector<int32_t> WeightAttributes(const NetworkSchema& schema, const TravelM
 
 }  // namespace
 
-std::vector<std::wstring> WriteRouteIndex(const std::filesystem::path& base,
-                                          const std::shared_ptr<const NetworkSchema>& schema,
-                                          const std::shared_ptr<const Graph>& graph, const Hierarchy& hierarchy,
-                                          uint32_t build_hash) {
-  std::vector<std::wstring> refusals;
-  if (schema->indexed_travel_modes.empty() || base.empty()) return refusals;
+RouteIndexDraft::RouteIndexDraft(RouteIndexDraft&& other) noexcept
+    : base_(std::exchange(other.base_, {})), written_(other.written_), refusals_(std::move(other.refusals_)) {}
+
+RouteIndexDraft& RouteIndexDraft::operator=(RouteIndexDraft&& other) noexcept {
+  if (this != &other) {
+    RouteIndexDraft old(std::move(*this));
+    base_ = std::exchange(other.base_, {});
+    written_ = other.written_;
+    refusals_ = std::move(other.refusals_);
+  }
+  return *this;
+}
+
+RouteIndexDraft::~RouteIndexDraft() {
+  if (base_.empty() || !written_) return;
+  try {
+    RemoveRouteIndexDrafts(base_);
+  } catch (...) {
+    // The next build clears away what is left.
+  }
+}
+
+std::optional<std::wstring> RouteIndexDraft::Install() {
+  if (base_.empty()) return std::nullopt;
+  const std::filesystem::path base = std::exchange(base_, {});
+  const auto failure = [&](const std::filesystem::path& file, const std::error_code& error) {
+    RemoveRouteIndexDrafts(base);
+    return Format(
+        L"The route index could not be put in place, and classic solves search without one until the next "
+        L"build: \"{}\": {}.",
+        PathText(file), FromUtf8(error.message()));
+  };
+  std::error_code error;
+  // Without its travel-mode file nothing of an index opens, so while the others change there is none.
+  const std::filesystem::path modes = RouteIndexFile(base, kRouteIndexExtensions[0]);
+  std::filesystem::remove(modes, error);
+  if (error) return failure(modes, error);
+  if (!written_) {
+    RemoveRouteIndex(base);
+    return std::nullopt;
+  }
+  for (const std::string_view extension : kRouteIndexExtensions | std::views::drop(1)) {
+    std::filesystem::rename(RouteIndexDraftFile(base, extension), RouteIndexFile(base, extension), error);
+    if (error) return failure(RouteIndexFile(base, extension), error);
+  }
+  std::filesystem::rename(RouteIndexDraftFile(base, kRouteIndexExtensions[0]), modes, error);
+  if (error) return failure(modes, error);
+  return std::nullopt;
+}
+
+RouteIndexDraft WriteRouteIndex(const std::filesystem::path& base, const std::shared_ptr<const NetworkSchema>& schema,
+                                const std::shared_ptr<const Graph>& graph, const Hierarchy& hierarchy,
+                                uint32_t build_hash, TrackCancel* track_cancel) {
+  RouteIndexDraft draft;
+  if (schema->indexed_travel_modes.empty() || base.empty()) return draft;
   std::vector<IndexedMode> modes;
   for (const std::wstring& name : schema->indexed_travel_modes) {
+    ThrowIfCancelled(track_cancel);
     const TravelModeSettings* mode = schema->FindTravelMode(name);
     if (!mode) continue;
     auto values = std::make_unique<AttributeValues>(graph, schema);
     values->SetParameterValues(mode->parameter_values);
     if (std::optional<std::wstring> refusal = ModeCosts::Refusal(*values, *mode)) {
-      refusals.push_back(std::move(*refusal));
+      draft.refusals_.push_back(std::move(*refusal));
       continue;
     }
     auto costs = std::make_unique<ModeCosts>(*values, *mode, WeightAttributes(*schema, *mode));
     modes.push_back({mode, std::move(values), std::move(costs)});
   }
-  const auto file = [&](std::string_view extension) { return RouteIndexFile(base, extension); };
-  // Without its travel-mode file nothing of an index opens, so while the others change there is none.
+  draft.base_ = base;
+  if (modes.empty()) return draft;
   std::filesystem::create_directories(base.parent_path());
-  std::filesystem::remove(file(".tix"));
-  if (modes.empty()) return refusals;
-  IndexWriter writer(*graph, hierarchy, modes);
+  RemoveRouteIndexDrafts(base);  // of a build that was killed
+  draft.written_ = true;
+  IndexWriter writer(*graph, hierarchy, modes, track_cancel);
   writer.Run();
-  WriteFile(file(".iix"), writer.IdMapFile());
-  WriteFile(file(".eix"), writer.ElementFile());
-  WriteFile(file(".wix"), writer.WeightFile());
-  WriteFile(file(".aix.0"), writer.AdjacencyFile(0));
-  WriteFile(file(".aix.1"), writer.AdjacencyFile(1));
-  WriteFile(file(".lix"), writer.LabelFile());
-  WriteFile(file(".pix"), writer.PathWeightFile());
-  WriteFile(file(".graph.iperm"), writer.RankFile());
-  WriteFile(file(".tix"), writer.TravelModeFile(build_hash));
-  return refusals;
+  const auto write = [&](std::string_view extension, const std::function<std::string()>& content) {
+    ThrowIfCancelled(track_cancel);
+    WriteFile(RouteIndexDraftFile(base, extension), content());
+  };
+  write(".iix", [&] { return writer.IdMapFile(); });
+  write(".eix", [&] { return writer.ElementFile(); });
+  write(".wix", [&] { return writer.WeightFile(); });
+  write(".aix.0", [&] { return writer.AdjacencyFile(0); });
+  write(".aix.1", [&] { return writer.AdjacencyFile(1); });
+  write(".lix", [&] { return writer.LabelFile(); });
+  write(".pix", [&] { return writer.PathWeightFile(); });
+  write(".graph.iperm", [&] { return writer.RankFile(); });
+  write(".tix", [&] { return writer.TravelModeFile(build_hash); });
+  return draft;
 }
 
 }  // namespace kovu

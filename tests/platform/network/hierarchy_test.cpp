@@ -11,6 +11,7 @@
 #include "platform/network/word_layout.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/stop_after.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/test_network.h"
 
@@ -203,18 +204,6 @@ TEST(Hierarchy, ContentsThatBreakItsRulesAreDamagedEvenUnderAGoodChecksum) {
     EXPECT_FAILS(kGraphFileDamaged, Hierarchy(graph, file.Resealed())) << change;
   }
 }
-
-/// Answers that the work may go on a given number of times, and counts how often it was asked.
-class StopAfter final : public TrackCancel {
- public:
-  explicit StopAfter(int answers) : answers_(answers) {}
-  bool Continue() override { return ++polls_ <= answers_; }
-  int polls() const { return polls_; }
-
- private:
-  int answers_;
-  std::atomic<int> polls_ = 0;
-};
 
 // Ordering and contracting a large network takes seconds, so Ctrl-C is heeded while they run, at any point.
 TEST(Hierarchy, ARequestToStopIsHeededWhileItIsMade) {

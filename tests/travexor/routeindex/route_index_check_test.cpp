@@ -2,14 +2,19 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
+#include <limits>
+#include <map>
 #include <thread>
 
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/basics/stop_after.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/routeindex/route_index_cache.h"
 
@@ -48,7 +53,7 @@ class IndexedStreets {
   RouteIndexUse Check(const SolverTravelSettings& settings = DrivingTime(), bool explain = true) const {
     return CheckRouteIndexUsable(*network_.network(), settings, explain);
   }
-  const NetworkDataset& network() const { return *network_.network(); }
+  NetworkDataset& network() const { return *network_.network(); }
   Workspace& workspace() const { return *network_.workspace(); }
 
  private:
@@ -70,6 +75,58 @@ TEST(RouteIndexCheck, AFittingIndexGivesItsWeightsAndIsOpenedOnce) {
   EXPECT_THAT(use.messages, IsEmpty());
   EXPECT_EQ(streets.Check().slot, use.slot);
   EXPECT_EQ(CachedRouteIndex(use.slot).build_time(), streets.network().BuildHash());
+}
+
+/// The bytes of each file in the folder of the network's route index, by name.
+std::map<std::string, std::string> IndexFolder(const NetworkDataset& network) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(GetRouteIndexFolder(network)))
+    files[entry.path().filename()] = ReadFile(entry.path());
+  return files;
+}
+
+/// Runs SQL on the database of a workspace, beside the workspace's own connection.
+void RunSql(const Workspace& workspace, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(ToUtf8(workspace.Path() + L"/data.gpkg").c_str(), &db), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+}
+
+// The index has one place for all builds of its network. A build that is cancelled at any point, also while it writes
+// its index, or that fails once its index is written, leaves the earlier index whole and in use; the next build that
+// succeeds puts its own in place, and clears away the drafts of one that was killed.
+TEST(RouteIndexCheck, ABuildThatIsCancelledOrFailsLeavesTheEarlierIndexInUse) {
+  const IndexedStreets streets;
+  NetworkDataset& network = streets.network();
+  const auto unstopped = Make<test::StopAfter>(std::numeric_limits<int>::max());
+  network.Build(unstopped.get());
+  const uint32_t kept = network.BuildHash();
+  const std::map<std::string, std::string> index = IndexFolder(network);
+  ASSERT_EQ(index.size(), std::size(kRouteIndexExtensions));
+  for (int answers = 0; answers < unstopped->polls(); ++answers) {
+    EXPECT_FAILS(E_ABORT, network.Build(Make<test::StopAfter>(answers).get())) << answers;
+    EXPECT_TRUE(IndexFolder(network) == index) << "cancelled after " << answers << " of " << unstopped->polls();
+  }
+  RunSql(streets.workspace(),
+         "CREATE TRIGGER refuse BEFORE INSERT ON travexor_records BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  EXPECT_NE(test::OutcomeOf([&] { network.Build(); }).code, S_OK);
+  RunSql(streets.workspace(), "DROP TRIGGER refuse");
+  EXPECT_TRUE(IndexFolder(network) == index) << "failed";
+  EXPECT_EQ(OpenNetworkDataset(network.CatalogPath())->BuildHash(), kept);
+  const RouteIndexUse use = streets.Check();
+  ASSERT_TRUE(use.usable()) << (use.messages.empty() ? L"" : use.messages.front());
+  EXPECT_EQ(CachedRouteIndex(use.slot).build_time(), kept);
+
+  const std::filesystem::path base = GetRouteIndexBasePath(network);
+  for (const char* killed : {".wix.draft", ".tix.draft.4242-0.tmp"}) WriteFile(base.native() + killed, "half");
+  network.Build();
+  std::vector<std::wstring> messages;
+  RouteIndexFiles rebuilt;
+  ASSERT_TRUE(OpenRouteIndexFiles(rebuilt, base, messages));
+  EXPECT_EQ(rebuilt.build_time(), network.BuildHash());
+  EXPECT_NE(rebuilt.build_time(), kept);
+  EXPECT_EQ(IndexFolder(network).size(), std::size(kRouteIndexExtensions));
 }
 
 TEST(RouteIndexCheck, TwoThreadsOpenAndReadOneIndexAtOnce) {

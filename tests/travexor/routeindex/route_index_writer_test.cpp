@@ -248,6 +248,26 @@ TEST(RouteIndexWriter, ARebuildReplacesTheIndexAndNoMarkedModeWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(plain.Base().parent_path()));
 }
 
+// The new build is in by the time its index takes the old one's place. Where it cannot, the error file says why, and no
+// index is left that mixes the two builds.
+TEST(RouteIndexWriter, AnIndexThatCannotBePutInPlaceIsNamedInTheErrorFileAndNoneIsLeft) {
+  IndexedNetwork town(Streets(R"(
+      A---B---C)"),
+                      {L"Driving Distance"});
+  const std::filesystem::path weights = RouteIndexFile(town.Base(), ".wix");
+  std::filesystem::remove(weights);
+  std::filesystem::create_directories(weights / "in the way");
+  town.network()->Build();
+  EXPECT_EQ(town.network()->State(), NetworkState::kBuilt);
+  EXPECT_THAT(town.BuildErrors(),
+              ::testing::ElementsAre(L"The route index could not be put in place, and classic solves search without "
+                                     L"one until the next build: \"" +
+                                     PathText(weights) + L"\": Is a directory."));
+  EXPECT_FALSE(std::filesystem::exists(RouteIndexFile(town.Base(), ".tix")));
+  for (const auto& entry : std::filesystem::directory_iterator(town.Base().parent_path()))
+    EXPECT_EQ(entry.path().native().find(".draft"), std::string::npos) << entry.path();
+}
+
 TEST(RouteIndexWriter, NetworksOfOneNameInADatabaseFolderAndAGeoPackageBesideItKeepTheirOwnIndexes) {
   const TemporaryFolder folder;
   const auto build = [&](const char* database, const Streets& streets) {

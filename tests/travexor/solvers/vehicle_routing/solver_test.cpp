@@ -690,17 +690,28 @@ TEST(VRPSolver, ADepotMayNotForbidUTurnsNorHaveACurbApproachOutOfRange) {
   }
 }
 
-// Where invalid locations are ignored, an order without a place is left out, but a depot without one is refused.
+// Where invalid locations are ignored, an order without a place is left out, but a depot without one is refused. One
+// whose curb approach is out of range, which keeps it from being placed as it is loaded, is told of that too.
 TEST(VRPSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgnored) {
-  for (const bool named : {false, true}) {
-    SCOPED_TRACE(named);
+  const struct {
+    bool named;
+    Variant curb;
+    LocationStatus status;
+  } kCases[] = {{false, Variant::Null(), LocationStatus::kNotLocated},
+                {true, Variant::Null(), LocationStatus::kNotLocated},
+                {true, Variant(4), LocationStatus::kInvalidFieldValues}};
+  for (const auto& [named, curb, status] : kCases) {
+    SCOPED_TRACE(testing::Message() << named << (curb.IsNull() ? " without a curb approach" : " of curb approach 4"));
     Fleet fleet("BC");
     const int32_t van = fleet.Van(L"Van", 10);
     if (named) fleet.Edit(L"Routes", van, {{L"EndDepotName", L"Yard"}});
     fleet.settings()->put_IgnoreInvalidLocations(true);
-    fleet.AddUnlocated(L"Depots", nullptr, {{L"Name", L"Yard"}});
+    fleet.AddUnlocated(L"Depots", nullptr, {{L"Name", L"Yard"}, {L"CurbApproach", curb}});
     fleet.ExpectRefused(L"Depots (Name = \"Yard\") is unlocated.");
+    EXPECT_EQ(fleet.CountMessages(L"Depots (Name = \"Yard\") has an invalid CurbApproach value."),
+              curb.IsNull() ? 0 : 1);
     EXPECT_EQ(fleet.CountMessages(L"Routes (Name = \"Van\")"), 0);
+    EXPECT_EQ(fleet.Column<int32_t>(L"Depots", L"Status").back(), static_cast<int32_t>(status));
   }
 }
 

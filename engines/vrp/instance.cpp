@@ -176,6 +176,7 @@ void Instance::price_unassigned() {
     }
   }
   unassigned_cost = 2 * dearest + 1;
+  kept_route_unassigned_cost = unassigned_cost * (client_count() + 1);
 }
 
 int Instance::client_of(int32_t order_id) const {

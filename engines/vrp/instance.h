@@ -107,6 +107,14 @@ class Instance {
   bool has_soft_windows = false;
   double lateness_rate = 0;    ///< Cost of a unit of time served late in a soft window.
   double unassigned_cost = 0;  ///< Of each order left out; more than any order can cost to serve.
+  /// Of an order left out that must keep its route: more than all the others left out, so that no search serves them
+  /// in its place.
+  double kept_route_unassigned_cost = 0;
+
+  bool keeps_route(int client) const { return clients[client].assigned_route >= 0; }
+  double cost_of_leaving_out(int client) const {
+    return keeps_route(client) ? kept_route_unassigned_cost : unassigned_cost;
+  }
 
  private:
   void add_places(const Problem& problem);

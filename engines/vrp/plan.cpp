@@ -131,8 +131,22 @@ std::vector<int> Plan::unassigned() const {
 
 int Plan::unassigned_count() const { return static_cast<int>(std::ranges::count(route_of_, -1)); }
 
+int Plan::unassigned_kept_route_count() const {
+  int count = 0;
+  for (int c = 0; c < static_cast<int>(route_of_.size()); ++c) count += route_of_[c] < 0 && instance_->keeps_route(c);
+  return count;
+}
+
+double Plan::left_out_cost() const {
+  double sum = 0;
+  for (int c = 0; c < static_cast<int>(route_of_.size()); ++c) {
+    if (route_of_[c] < 0) sum += instance_->cost_of_leaving_out(c);
+  }
+  return sum;
+}
+
 double Plan::objective() const {
-  double sum = instance_->unassigned_cost * unassigned_count();
+  double sum = left_out_cost();
   for (const Route_state& route : routes_) sum += route.price.total();
   return sum;
 }
@@ -150,6 +164,9 @@ bool Plan::feasible() const {
 }
 
 bool Plan::better_than(const Plan& other) const {
+  const int kept = unassigned_kept_route_count();
+  const int their_kept = other.unassigned_kept_route_count();
+  if (kept != their_kept) return kept < their_kept;
   const int mine = unassigned_count();
   const int theirs = other.unassigned_count();
   if (mine != theirs) return mine < theirs;

@@ -60,11 +60,15 @@ class Plan {
 
   std::vector<int> unassigned() const;
   int unassigned_count() const;
+  /// Of the orders that must keep their routes.
+  int unassigned_kept_route_count() const;
+  /// The price of the orders left out.
+  double left_out_cost() const;
   /// Cost and penalties of all routes, and the price of the orders left out.
   double objective() const;
   double cost() const;
   bool feasible() const;
-  /// Better: fewer orders left out, then feasible, then cheaper.
+  /// Better: fewer orders left out that must keep their routes, then fewer left out, then feasible, then cheaper.
   bool better_than(const Plan& other) const;
 
   /// Checks that the cached price of route r equals `predicted`; used where incremental pricing is verified.

@@ -65,6 +65,8 @@ std::vector<int> Ruin_recreate::run(Plan& plan, Random& random, const std::funct
   std::vector<int> removed = ruin(plan, random);
   std::vector<int> waiting = plan.unassigned();
   sort_for_insertion(plan, waiting, random);
+  // Orders that must keep their routes go back first, before others take their room.
+  std::ranges::stable_partition(waiting, [&](int client) { return instance_.keeps_route(client); });
   recreate(plan, waiting, &random, false, stop);
   return removed;
 }
@@ -152,7 +154,8 @@ std::vector<int> Ruin_recreate::recreate(Plan& plan, std::vector<int> clients, R
     const int client = *next;
     candidate_routes(plan, client, routes_, stamp_, ++mark_);
     const Insertion best = best_insertion(plan, client, routes_, random, random ? kBlinkRate : 0);
-    const bool worth = best.route >= 0 && best.delta < instance_.unassigned_cost && (best.feasible || !only_feasible);
+    const bool worth =
+        best.route >= 0 && best.delta < instance_.cost_of_leaving_out(client) && (best.feasible || !only_feasible);
     if (worth) {
       plan.insert(best.route, best.position, client);
     } else {

@@ -93,7 +93,7 @@ Solution_summary Solution_view::summary() const {
     summary.total_violation_time += route.violation_time.value;
     summary.total_wait_time += route.wait_time.value;
   }
-  summary.objective_value = summary.total_cost + environment_.instance().unassigned_cost * plan.unassigned_count();
+  summary.objective_value = summary.total_cost + plan.left_out_cost();
   return summary;
 }
 

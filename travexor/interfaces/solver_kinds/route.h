@@ -44,6 +44,9 @@ struct IRZRouteSolverImpl : virtual IUnknown {
   virtual HRESULT GetStartTimeParts(int32_t* weekday, double* date, double* fraction) = 0;
   virtual HRESULT RunRouteIndexCheck() = 0;
   virtual HRESULT put_AllowRouteIndex(bool allow) = 0;
+  /// Off: the legs are searched and measured without a time of day, as a cost matrix without one prices them, though
+  /// the stops are reached at the start times and windows. Not saved.
+  virtual HRESULT put_CostsFollowTimeOfDay(bool follow) = 0;
 };
 
 }  // namespace kovu

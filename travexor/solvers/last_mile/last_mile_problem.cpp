@@ -150,9 +150,15 @@ class RowReader {
 void ReadDepots(SolveSession& session, LastMileProblem& lmp, const Locations& locations) {
   const Ref<Table> table = session.GetInputClass(kDepotsClass);
   RowReader reader(session, lmp, *table);
-  for (const Row& row : table->Search()) {
+  for (Row& row : table->Update()) {
     const std::wstring name = reader.Name(row, lmp.depot_names, Message::LastMileDepotNameSpaces);
     if (name.empty()) continue;
+    const auto located = locations.find(row.Id32());
+    // A route that names it would otherwise start or end nowhere; invalid locations may be ignored for orders only.
+    if (located == locations.end()) {
+      MarkUnplaced(row);
+      reader.Warn(Message::VrpRowUnlocated, {reader.class_name(), RowText(name, row.Id())});
+    }
     // A route turns around at its depots, so a depot cannot forbid that.
     if (const std::optional<int32_t> curb = reader.Integer(row, kCurbApproachField); curb && (*curb < 0 || *curb > 2))
       reader.Warn(*curb == 3 ? Message::VrpNoUTurnDepot : Message::VrpInvalidCurbApproach,
@@ -160,7 +166,6 @@ void ReadDepots(SolveSession& session, LastMileProblem& lmp, const Locations& lo
     DepotEntry& entry = lmp.depots[row.Id32()];
     entry.id = row.Id32();
     entry.name = name;
-    const auto located = locations.find(entry.id);
     if (located != locations.end()) entry.location = located->second;
     entry.depot = lmp.problem->add_depot(entry.id);
     if (!entry.depot) kReports.Fail(E_OUTOFMEMORY, L"ProcessDepots: out of memory");

@@ -55,7 +55,7 @@ bool RouteDriver::SolveRoutes(const RouteRequest& route) {
   const std::vector<Visit> visits = Schedule(route, legs);
   // The engine follows the clock of time windows too, so the totals must.
   if (!visits.empty() && session_.UseRuntime()) start = visits.front().utc.arrive;
-  output_.WriteRows(route, legs, visits, start);
+  output_.WriteRows(route, legs, visits, job_.CostTime(start));
   WarnOfLaterDays(route, visits);
   ++solved_count_;
   return true;
@@ -73,7 +73,7 @@ std::vector<Leg> RouteDriver::FindLegs(const RouteRequest& route, std::optional<
                job_.ImpedanceUnitsToDays(ImpedanceUnits{from.ServiceTime()});
     }
 
-    std::optional<Leg> leg = search_->FindLeg(from, to, clock);
+    std::optional<Leg> leg = search_->FindLeg(from, to, job_.CostTime(clock));
     if (!leg) {
       job_.ReportNoPath(route, from, to);
       break;

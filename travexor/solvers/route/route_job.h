@@ -47,6 +47,12 @@ class RouteJob {
   std::optional<TimeOfDay> UtcStart(const RouteRequest& route) const;
   /// The same in impedance units; kNoTime also when the impedance is no time.
   double StartInImpedanceUnits(const RouteRequest& route) const;
+  /// Whether legs and paths cost what they do at the time at which they are driven.
+  bool CostsFollowTimeOfDay() const { return settings_.costs_follow_time_of_day; }
+  /// The time at which a leg or a path driven at `time` is priced: none where costs do not follow the time of day.
+  std::optional<TimeOfDay> CostTime(std::optional<TimeOfDay> time) const {
+    return CostsFollowTimeOfDay() ? time : std::nullopt;
+  }
 
   std::wstring GetStopName(int32_t object_id) const;
   /// Marks `to` as not reached, and the solution as partial.

@@ -17,6 +17,9 @@ struct RouteSettings {
   bool use_time_windows = false;
   bool create_traversal_result = true;
   bool allows_route_index = true;
+  /// Whether a leg costs what it does at the time at which it is driven. An owner whose plan priced its legs without a
+  /// time of day turns it off, so that its routes keep the plan's ways and times while their stops keep its clock.
+  bool costs_follow_time_of_day = true;
   OutputLineType output_lines = OutputLineType::kTrueShapeWithMeasure;
 
   bool WritesShapes() const { return output_lines != OutputLineType::kNone; }

@@ -64,6 +64,7 @@ class RZRouteSolver final : public Implements<RZSolverWithDirections, IRZRouteSo
   }
   HRESULT RunRouteIndexCheck() override;
   HRESULT put_AllowRouteIndex(bool allow) override { return Keep(settings_.allows_route_index, allow); }
+  HRESULT put_CostsFollowTimeOfDay(bool follow) override { return Keep(settings_.costs_follow_time_of_day, follow); }
 
  private:
   static TimeOfDayUsage UsageOf(bool use_start_time) {

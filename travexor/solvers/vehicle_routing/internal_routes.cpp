@@ -43,6 +43,9 @@ void InternalRoutes::Configure(RZSolver& solver) {
     time.usage = TimeOfDayUsage::kStartTime;
   }
   const auto owned = Require<IRZRouteSolverImpl>(&solver);
+  // The plan priced every leg without a time of day, so the paths are found and measured so too, and reach each stop
+  // when the plan does, whatever traffic the network knows.
+  Check(owned->put_CostsFollowTimeOfDay(false));
   Check(owned->ClearRouteStartTimes());
   for (const Start& start : starts_) Check(owned->AddRouteStartTime(start.route, start.utc, start.route_id));
   if (auto* owner = dynamic_cast<RZSolverWithDirections*>(&session_.solver()))

@@ -316,6 +316,14 @@ std::vector<Ref<Row>> UnplacedRows(const ClassLocations& located, RandomAccessCu
   return unplaced;
 }
 
+/// A route turns around at its depots, so a depot cannot forbid that. Tells whether the row is refused for it.
+bool RefuseDepotCurbApproach(RowReader& reader) {
+  const std::optional<int32_t> curb = reader.Integer(kCurbApproachField);
+  if (!curb || (*curb >= 0 && *curb <= 2)) return false;
+  reader.RefuseRow(*curb == 3 ? Message::VrpNoUTurnDepot : Message::VrpInvalidCurbApproach);
+  return true;
+}
+
 std::vector<PendingDepot> ReadDepots(Reading& reading) {
   Inputs& inputs = reading.inputs;
   ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.depots_table);
@@ -332,9 +340,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
          .hard = true}};
     CheckWindows(reader, window.window);
     AddName(inputs.depot_by_name, first_rows, reader, depot.name, inputs.depots.size());
-    // A route turns around at its depots, so a depot cannot forbid that.
-    if (const std::optional<int32_t> curb = reader.Integer(kCurbApproachField); curb && (*curb < 0 || *curb > 2))
-      reader.RefuseRow(*curb == 3 ? Message::VrpNoUTurnDepot : Message::VrpInvalidCurbApproach);
+    RefuseDepotCurbApproach(reader);
     reader.MarkStatus();
     if (reader.bad()) continue;
     inputs.depots.push_back(std::move(depot));
@@ -342,11 +348,14 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   }
   // A depot that could not be placed is refused even where invalid locations are ignored: a route that names it would
   // otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well.
+  // Its curb approach is told of too: one out of range keeps the locator from placing the row in the first place.
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
     RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
     reader.RefuseRow(Message::VrpRowUnlocated);
+    MarkUnplaced(*row);
     const std::wstring name = reader.Text(kNameField);
     if (!IsBlank(name)) inputs.depot_by_name.try_emplace(NameKey(name), SIZE_MAX);
+    if (RefuseDepotCurbApproach(reader)) WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
   }
   // Names that did not end up in the list point nowhere.
   for (auto& [name, index] : inputs.depot_by_name) index = std::min(index, inputs.depots.size());

@@ -155,6 +155,24 @@ TEST(LastMileSolver, ADepotThatForbidsUTurnsOrHasACurbApproachOutOfRangeFailsThe
   }
 }
 
+// A route that names a depot without a place would start or end nowhere, so such a depot is refused also where
+// invalid locations are ignored.
+TEST(LastMileSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgnored) {
+  for (const bool starts_there : {false, true}) {
+    SCOPED_TRACE(starts_there);
+    LastMile lmd("C", "A");
+    const int32_t van = lmd.AddRoute(L"Van", 'A');
+    lmd.Edit(L"Routes", van, {{L"EndDepotName", L"Yard"}});
+    if (starts_there) lmd.Edit(L"Routes", van, {{L"StartDepotName", L"Yard"}});
+    lmd.settings()->put_IgnoreInvalidLocations(true);
+    lmd.AddUnlocated(L"Depots", nullptr, {{L"Name", L"Yard"}});
+    EXPECT_EQ(lmd.Solve(), solver_error::kInvalidInputRows);
+    EXPECT_EQ(lmd.CountMessages(L"Depots (Name = \"Yard\") is unlocated."), 1);
+    EXPECT_EQ(lmd.CountMessages(L"Routes (Name = \"Van\")"), 0);
+    EXPECT_EQ(lmd.Column<int32_t>(L"Depots", L"Status").back(), static_cast<int32_t>(LocationStatus::kNotLocated));
+  }
+}
+
 TEST(LastMileSolver, ARouteStartsWhenItComesToItsDepotAndEndsWhenItLeavesItsLastOne) {
   LastMile lmd("C", "A");
   lmd.AddRoute(L"Van", 'A', {{L"StartDepotServiceTime", 6.0}, {L"EndDepotServiceTime", 4.0}});

@@ -315,6 +315,24 @@ TEST(VRPPreassignment, APreserveRouteOrderThatCannotBeInsertedIsNotReached) {
   EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0, 0));
 }
 
+// A van that has room for two of four orders keeps the far one that must ride with it, though serving the two nearest
+// would cost less, with either engine; so the order keeps its RouteName, and the next solve takes it again.
+TEST(VRPPreassignment, AnOrderThatKeepsItsRouteIsNotLeftOutForCheaperOnes) {
+  for (const std::wstring_view engine : {L"", L"MediumDensity"}) {
+    SCOPED_TRACE(ToUtf8(engine));
+    PreassignedFleet fleet("BCDE");
+    fleet.Van(L"Van", 2);
+    fleet.KeepRoute(4, L"Van");
+    if (!engine.empty()) fleet.Override(L"VrpEngine", Variant(std::wstring(engine)));
+    for (int solve = 0; solve < 2; ++solve) {
+      ASSERT_OK(fleet.Solve()) << solve;
+      EXPECT_EQ(fleet.Column<std::wstring>(L"Orders", L"RouteName").back(), L"Van") << solve;
+      EXPECT_EQ(fleet.Column<int32_t>(L"Orders", L"Status").back(), 0) << solve;
+      EXPECT_THAT(fleet.Column<double>(L"Routes", L"OrderCount"), AreNear({2})) << solve;
+    }
+  }
+}
+
 /// What goes wrong with the loader: none can be made, or one of its calls fails with a status.
 struct LoaderFault {
   std::string_view name;

@@ -186,6 +186,45 @@ TEST(VRPSolver, TheRouteThatDirectionsDescribeStopsForEachBreakAndReachesEachSto
   }
 }
 
+// The plan prices every leg without a time of day, so the route drawn along the streets keeps its way and its times
+// also where the rush hour would send it around.
+TEST(VRPSolver, TheDrawnRouteKeepsTheWaysAndTimesOfThePlanInTheRushHour) {
+  std::array<double, 24> speeds;
+  speeds.fill(1);
+  speeds[8] = 0.25;
+  // From 08:00 to 09:00 the two blocks from A to C take eight minutes, and the four around take four.
+  const TestNetwork town = Streets(R"(
+      A---B---C
+      |       |
+      D---E---F)")
+                               .Traffic("ABC", speeds)
+                               .TrafficEveryDay()
+                               .Build();
+  for (const SolvePath path : kBothPaths) {
+    SCOPED_TRACE(path);
+    Fleet fleet(town, "C");
+    fleet.UsePath(path);
+    fleet.settings()->put_ImpedanceAttributeName(L"TravelTime");
+    const Variant eight = OleDate{Date(6, 1, 8)};
+    fleet.Van(L"Van", 10,
+              {{L"EarliestStartTime", eight}, {L"LatestStartTime", eight}, {L"EndDepotName", Variant::Null()}});
+    ASSERT_OK(fleet.Solve());
+    const Ref<Row> order = fleet.Rows(L"Orders").front();
+    EXPECT_NEAR(order->Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 8, 2), 1e-6);
+    EXPECT_EQ(town.LettersOn(*fleet.Rows(L"Routes").front()->Shape()), "ABC");
+    const auto result = As<IRZVRPResult>(Get(&fleet.context(), &IRZContext::get_Result));
+    const Ref<IRZContext> paths = Get(result, &IRZVRPResult::get_InternalRouteContext);
+    ASSERT_TRUE(paths);
+    for (Row& stop : GetContextClassTable(paths, kStopsClass)->Search()) {
+      StopRole role{};
+      int32_t role_id = 0;
+      Check(result->GetStopRole(stop.Id32(), &role, &role_id));
+      if (role != StopRole::kOrder) continue;
+      EXPECT_NEAR(stop.Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 8, 2), 1e-6) << "where the path reaches C";
+    }
+  }
+}
+
 TEST(VRPSolver, ABreakTakenPartwayAlongADriveLiesOnTheRoad) {
   // After two and a half minutes of the four to E, where the route ends, the driver must rest: midway from C to D.
   Fleet fleet("E");
@@ -690,17 +729,28 @@ TEST(VRPSolver, ADepotMayNotForbidUTurnsNorHaveACurbApproachOutOfRange) {
   }
 }
 
-// Where invalid locations are ignored, an order without a place is left out, but a depot without one is refused.
+// Where invalid locations are ignored, an order without a place is left out, but a depot without one is refused. One
+// whose curb approach is out of range, which keeps it from being placed as it is loaded, is told of that too.
 TEST(VRPSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgnored) {
-  for (const bool named : {false, true}) {
-    SCOPED_TRACE(named);
+  const struct {
+    bool named;
+    Variant curb;
+    LocationStatus status;
+  } kCases[] = {{false, Variant::Null(), LocationStatus::kNotLocated},
+                {true, Variant::Null(), LocationStatus::kNotLocated},
+                {true, Variant(4), LocationStatus::kInvalidFieldValues}};
+  for (const auto& [named, curb, status] : kCases) {
+    SCOPED_TRACE(testing::Message() << named << (curb.IsNull() ? " without a curb approach" : " of curb approach 4"));
     Fleet fleet("BC");
     const int32_t van = fleet.Van(L"Van", 10);
     if (named) fleet.Edit(L"Routes", van, {{L"EndDepotName", L"Yard"}});
     fleet.settings()->put_IgnoreInvalidLocations(true);
-    fleet.AddUnlocated(L"Depots", nullptr, {{L"Name", L"Yard"}});
+    fleet.AddUnlocated(L"Depots", nullptr, {{L"Name", L"Yard"}, {L"CurbApproach", curb}});
     fleet.ExpectRefused(L"Depots (Name = \"Yard\") is unlocated.");
+    EXPECT_EQ(fleet.CountMessages(L"Depots (Name = \"Yard\") has an invalid CurbApproach value."),
+              curb.IsNull() ? 0 : 1);
     EXPECT_EQ(fleet.CountMessages(L"Routes (Name = \"Van\")"), 0);
+    EXPECT_EQ(fleet.Column<int32_t>(L"Depots", L"Status").back(), static_cast<int32_t>(status));
   }
 }
 

@@ -214,6 +214,12 @@ void WriteLocationStatus(Row& row, LocationStatus status) {
   row.Store();
 }
 
+void MarkUnplaced(Row& row) {
+  const int field = row.FindField(kStatusField);
+  if (field >= 0 && row.Value(field).TryInt32().value_or(0) == static_cast<int32_t>(LocationStatus::kOk))
+    WriteLocationStatus(row, LocationStatus::kNotLocated);
+}
+
 void PropagateInternalLocationStatus(Table& input_class, Table& internal_class,
                                      const std::unordered_map<int32_t, int32_t>& inputs,
                                      const std::set<int32_t>& took_part, Messages* messages) {

@@ -100,6 +100,8 @@ std::wstring LocationName(const Row& row);
 
 /// Stores the row, unless it has that status already or its class has none.
 void WriteLocationStatus(Row& row, LocationStatus status);
+/// Marks a row that could not be placed as not located, unless its status already says why it cannot be used.
+void MarkUnplaced(Row& row);
 
 /// The row's name, or "OID 7".
 std::wstring GetRowDisplayName(const Row& row);

@@ -10,7 +10,7 @@ namespace {
 
 /// A time of the solve's legs, which tells whether their costs depend on it.
 rz::Search_time AnyLegTime(const RouteJob& job) {
-  if (!job.time().IsUsed()) return {};
+  if (!job.time().IsUsed() || !job.CostsFollowTimeOfDay()) return {};
   return rz::Search_time::depart_at(TimeOfDay{job.session().ResolveTimeOfDay(job.time().time_of_day)});
 }
 
@@ -29,7 +29,7 @@ class RouteSearchContext final : public LegSearch {
   }
 
   std::optional<Leg> FindLeg(const Stop& from, const Stop& to, std::optional<TimeOfDay> departure) override {
-    if (!departure && job_.MeasuresTime() && to.window.HasEnd()) {
+    if (!departure && job_.MeasuresTime() && to.window.HasEnd() && job_.CostsFollowTimeOfDay()) {
       departure = ComputeDepartureForArrival(from, to, TimeOfDay{to.window.end});
     }
     const std::optional<rz::Traversal_result> path =

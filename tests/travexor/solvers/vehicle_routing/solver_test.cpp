@@ -802,6 +802,32 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
        of_pair(L"D", L"has a first order with an anchor first/last AssignmentRule.")},
       {"an anchored delivery", ruled(3, 5),
        of_pair(L"D", L"has a second order with an anchor first/last AssignmentRule.")},
+      {"an anchored pickup paired with an unknown order",
+       [&](Fleet& f) {
+         ruled(1, 4)(f);
+         f.Edit(L"OrderPairs", 1, {{L"SecondOrderName", L"Z"}});
+       },
+       of_pair(L"Z", L"has a first order with an anchor first/last AssignmentRule.")},
+      // An order without a place keeps its rule where invalid locations are ignored.
+      {"a pickup without a place whose delivery keeps its route",
+       [&](Fleet& f) {
+         picks_up(f);
+         f.settings()->put_IgnoreInvalidLocations(true);
+         f.AddUnlocated(L"Orders", nullptr, {{L"Name", L"X"}, {L"PickupQuantity_1", 1.0}});
+         f.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+         f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"X"}, {L"SecondOrderName", L"C"}});
+       },
+       L"OrderPairs (FirstOrderName = \"X\", SecondOrderName = \"C\") has orders with different AssignmentRule."},
+      {"an anchored delivery without a place",
+       [&](Fleet& f) {
+         picks_up(f);
+         f.settings()->put_IgnoreInvalidLocations(true);
+         f.AddUnlocated(L"Orders", nullptr, {{L"Name", L"X"}, {L"AssignmentRule", 5}});
+         f.Edit(L"Orders", 2, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+         f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"C"}, {L"SecondOrderName", L"X"}});
+       },
+       L"OrderPairs (FirstOrderName = \"C\", SecondOrderName = \"X\") has a second order with an anchor first/last "
+       L"AssignmentRule."},
   };
   ExpectEachRefused<PairedFleet>(cases);
 }

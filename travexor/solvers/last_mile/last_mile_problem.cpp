@@ -150,9 +150,15 @@ class RowReader {
 void ReadDepots(SolveSession& session, LastMileProblem& lmp, const Locations& locations) {
   const Ref<Table> table = session.GetInputClass(kDepotsClass);
   RowReader reader(session, lmp, *table);
-  for (const Row& row : table->Search()) {
+  for (Row& row : table->Update()) {
     const std::wstring name = reader.Name(row, lmp.depot_names, Message::LastMileDepotNameSpaces);
     if (name.empty()) continue;
+    // Invalid locations that are ignored are those of orders: a route that names a depot without one would start or
+    // end somewhere else.
+    if (!locations.contains(row.Id32())) {
+      WriteLocationStatus(row, LocationStatus::kNotLocated);
+      reader.Warn(Message::VrpRowUnlocated, {reader.class_name(), RowText(name, row.Id())});
+    }
     // A route turns around at its depots, so a depot cannot forbid that.
     if (const std::optional<int32_t> curb = reader.Integer(row, kCurbApproachField); curb && (*curb < 0 || *curb > 2))
       reader.Warn(*curb == 3 ? Message::VrpNoUTurnDepot : Message::VrpInvalidCurbApproach,

@@ -155,6 +155,23 @@ TEST(LastMileSolver, ADepotThatForbidsUTurnsOrHasACurbApproachOutOfRangeFailsThe
   }
 }
 
+// Where invalid locations are ignored, an order without a place is left out, but a depot without one is refused.
+TEST(LastMileSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgnored) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named);
+    LastMile lmd("C", "A");
+    const int32_t van = lmd.AddRoute(L"Van", 'A');
+    if (named) lmd.Edit(L"Routes", van, {{L"EndDepotName", L"Yard"}});
+    lmd.settings()->put_IgnoreInvalidLocations(true);
+    lmd.AddUnlocated(L"Depots", nullptr, {{L"Name", L"Yard"}});
+    EXPECT_EQ(lmd.Solve(), solver_error::kInvalidInputRows);
+    EXPECT_EQ(lmd.CountMessages(L"Depots (Name = \"Yard\") is unlocated."), 1);
+    EXPECT_EQ(lmd.CountMessages(L"Routes (Name = \"Van\")"), 0);
+    EXPECT_THAT(lmd.Column<int32_t>(L"Depots", L"Status"),
+                ElementsAre(0, static_cast<int32_t>(LocationStatus::kNotLocated)));
+  }
+}
+
 TEST(LastMileSolver, ARouteStartsWhenItComesToItsDepotAndEndsWhenItLeavesItsLastOne) {
   LastMile lmd("C", "A");
   lmd.AddRoute(L"Van", 'A', {{L"StartDepotServiceTime", 6.0}, {L"EndDepotServiceTime", 4.0}});

@@ -347,6 +347,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
     RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
     reader.RefuseRow(Message::VrpRowUnlocated);
+    WriteLocationStatus(*row, LocationStatus::kNotLocated);
     const std::wstring name = reader.Text(kNameField);
     if (!IsBlank(name)) inputs.depot_by_name.try_emplace(NameKey(name), SIZE_MAX);
   }

@@ -701,6 +701,8 @@ TEST(VRPSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgno
     fleet.AddUnlocated(L"Depots", nullptr, {{L"Name", L"Yard"}});
     fleet.ExpectRefused(L"Depots (Name = \"Yard\") is unlocated.");
     EXPECT_EQ(fleet.CountMessages(L"Routes (Name = \"Van\")"), 0);
+    EXPECT_THAT(fleet.Column<int32_t>(L"Depots", L"Status"),
+                ElementsAre(0, static_cast<int32_t>(LocationStatus::kNotLocated)));
   }
 }
 

@@ -338,7 +338,12 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
     if (const std::optional<int32_t> curb = reader.Integer(kCurbApproachField); curb && (*curb < 0 || *curb > 2))
       reader.RefuseRow(*curb == 3 ? Message::VrpNoUTurnDepot : Message::VrpInvalidCurbApproach);
     reader.MarkStatus();
-    if (reader.bad()) continue;
+    if (reader.bad()) {
+      // Its name points nowhere, not at the next depot that takes its place in the list.
+      const auto named = inputs.depot_by_name.find(NameKey(depot.name));
+      if (named != inputs.depot_by_name.end() && named->second == inputs.depots.size()) named->second = SIZE_MAX;
+      continue;
+    }
     inputs.depots.push_back(std::move(depot));
     pending.push_back(window);
   }
@@ -351,8 +356,6 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
     const std::wstring name = reader.Text(kNameField);
     if (!IsBlank(name)) inputs.depot_by_name.try_emplace(NameKey(name), SIZE_MAX);
   }
-  // Names that did not end up in the list point nowhere.
-  for (auto& [name, index] : inputs.depot_by_name) index = std::min(index, inputs.depots.size());
   return pending;
 }
 

@@ -690,6 +690,25 @@ TEST(VRPSolver, ADepotMayNotForbidUTurnsNorHaveACurbApproachOutOfRange) {
   }
 }
 
+// Not the depot after it, which takes its place in the list of depots.
+TEST(VRPSolver, ARouteThatNamesARefusedDepotHasNoDepotAtThatEnd) {
+  static const TestNetwork zones = TwoZones();
+  Analysis fleet(zones.network(), Make<RZVRPSolver>());
+  fleet.UseTravelMode(L"Driving Time");
+  const int32_t blocked = fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Blocked"}});
+  fleet.Edit(L"Depots", blocked, {{L"CurbApproach", 3}});
+  fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+  fleet.AddPlace(L"Orders", zones, zones.At('A'), {{L"Name", L"Here"}});
+  fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+  fleet.AddUnlocated(L"Routes", nullptr, {{L"Name", L"Van"}, {L"StartDepotName", L"Blocked"}});
+  EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
+  EXPECT_EQ(fleet.CountMessages(L"Depots (Name = \"Blocked\") has a CurbApproach value of NoUTurn."), 1);
+  // So it starts at its orders, whose zones differ.
+  EXPECT_EQ(fleet.CountMessages(
+                L"Orders has orders that are in different time zones and Routes has routes with virtual start depots."),
+            1);
+}
+
 // Where invalid locations are ignored, an order without a place is left out, but a depot without one is refused.
 TEST(VRPSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgnored) {
   for (const bool named : {false, true}) {

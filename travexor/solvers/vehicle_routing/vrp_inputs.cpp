@@ -463,7 +463,8 @@ void CheckPointBarriers(Reading& reading) {
     if (!shape || shape->IsEmpty()) {
       reader.RefuseRow(Message::VrpRowUnlocated);
       WriteLocationStatus(*row, LocationStatus::kNotLocated);
-    } else if (curb_field >= 0 && row->Value(curb_field).TryInt32().value_or(0) > 2) {
+    }
+    if (curb_field >= 0 && row->Value(curb_field).TryInt32().value_or(0) > 2) {
       reader.RefuseRow(Message::VrpInvalidCurbApproach);
       WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
     }

@@ -127,8 +127,12 @@ TEST(LastMileSolver, APointBarrierThatIsNotLocatedOffTheNetworkOrForStopsFailsTh
 
   lmd.table(L"Barriers")->DeleteRows({.where = L"ObjectID > 4"});
   lmd.AddUnlocated(L"Barriers", nullptr);
+  // Each of its faults is told.
+  lmd.AddUnlocated(L"Barriers", nullptr, {{L"CurbApproach", 3}});
   EXPECT_EQ(lmd.Solve(), solver_error::kInvalidInputRows);
   EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = 7) is unlocated."), 1);
+  EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = 8) is unlocated."), 1);
+  EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = 8) has an invalid CurbApproach value."), 1);
   EXPECT_EQ(lmd.Column<int32_t>(L"Barriers", L"Status").back(), static_cast<int32_t>(LocationStatus::kNotLocated));
 }
 

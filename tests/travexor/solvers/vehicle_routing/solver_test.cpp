@@ -630,8 +630,12 @@ TEST(VRPSolver, APointBarrierWithoutAShapeOffTheNetworkOrWithTheCurbApproachOfAS
   Fleet shapeless("BC");
   shapeless.Van(L"Van", 10);
   shapeless.AddUnlocated(L"Barriers", nullptr, {{L"Name", L"Gate"}});
+  // Each of its faults is told.
+  shapeless.AddUnlocated(L"Barriers", nullptr, {{L"CurbApproach", 3}});
   shapeless.ExpectRefused(L"Barriers (ObjectID = 1) is unlocated.");
-  EXPECT_THAT(shapeless.Column<int32_t>(L"Barriers", L"Status"), ElementsAre(unlocated));
+  EXPECT_EQ(shapeless.CountMessages(L"Barriers (ObjectID = 2) is unlocated."), 1);
+  EXPECT_EQ(shapeless.CountMessages(L"Barriers (ObjectID = 2) has an invalid CurbApproach value."), 1);
+  EXPECT_THAT(shapeless.Column<int32_t>(L"Barriers", L"Status"), ElementsAre(unlocated, invalid));
 
   Fleet no_u_turn("BC");
   no_u_turn.Van(L"Van", 10);

@@ -836,7 +836,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
 
 Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_name, Table& target, const Table& input,
                                                      IRZClassFieldMap* given, RZClassLoader& loader) const {
-  if (!travel_mode_) throw HrException(E_UNEXPECTED);
+  const TravelMode& mode = RequireTravelMode();
   const Ref<IRZClassFieldMap> map = given ? Ref<IRZClassFieldMap>(CloneOf(Require<RZClassFieldMap>(given)))
                                           : Get(&loader, &RZClassLoader::get_FieldMap);
   // The fixed names that the input has, so that they can move to the fields of the travel mode's attributes.
@@ -861,9 +861,7 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   }
   AddFixedNameMappings(class_name, input, *map);
   const Ref<IRZClassFieldMap> adjusted =
-      MovesFixedNamesToAttributeFields()
-          ? AdjustInputFieldMapping(*map, input.GetFields().get(), *travel_mode_, schema())
-          : map;
+      MovesFixedNamesToAttributeFields() ? AdjustInputFieldMapping(*map, input.GetFields().get(), mode, schema()) : map;
   // The classes have no bearing fields of their own: they get them when a script gives bearings.
   if (std::wstring source; adjusted->get_MappedFieldName(std::wstring(kBearingField), &source) == S_OK &&
                            !source.empty() && input.FindField(source) >= 0) {

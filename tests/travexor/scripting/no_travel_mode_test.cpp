@@ -5,9 +5,12 @@
 #include "tests/support/solving/analysis.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
+#include "travexor/scripting/last_mile/last_mile_solver_object.h"
 #include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
 #include "travexor/scripting/od/od_cost_matrix_solver_object.h"
+#include "travexor/scripting/route/route_solver_object.h"
 #include "travexor/scripting/service_area/service_area_solver_object.h"
+#include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
 
 namespace kovu::test {
 namespace {
@@ -50,6 +53,10 @@ TEST(SolverObjectWithoutTravelMode, RefusesToSolveNamingWhatIsMissing) {
       {"closest facility", CLSID_RZClosestFacilitySolver, MakeObject<GPRZClosestFacilitySolver>,
        [](GPRZSolverBase& cf) { return dynamic_cast<GPRZClosestFacilitySolver&>(cf).put_DefaultCutoff(10.0); }},
       {"service area", CLSID_RZServiceAreaSolver, MakeObject<GPRZServiceAreaSolver>, nullptr},
+      {"route", CLSID_RZRouteSolver, MakeObject<GPRZRouteSolver>, nullptr},
+      // Its check that the travel mode's impedance is a time comes first.
+      {"vehicle routing", CLSID_RZVRPSolver, MakeObject<GPRZVehicleRoutingProblemSolver>, nullptr},
+      {"last-mile delivery", CLSID_RZLastMileDeliverySolver, MakeObject<GPRZLastMileDeliverySolver>, nullptr},
   };
   for (const ModelessCase& each : cases) {
     for (const bool with_cutoff : {false, true}) {
@@ -68,6 +75,18 @@ TEST(SolverObjectWithoutTravelMode, RefusesToSolveNamingWhatIsMissing) {
       EXPECT_EQ(solved.description, "Network has no travel modes.");
     }
   }
+}
+
+// Loading maps the input's fields to those of the travel mode's attributes.
+TEST(SolverObjectWithoutTravelMode, RefusesToLoadNamingWhatIsMissing) {
+  Analysis analysis(ModelessTown().network(), Create<IRZSolver>(CLSID_RZODCostMatrixSolver));
+  const Ref<GPRZODCostMatrixSolver> od = Make<GPRZODCostMatrixSolver>();
+  ASSERT_OK(od->Initialize(&analysis.context(), nullptr, nullptr));
+  const auto origins = static_cast<int32_t>(ODCostMatrixInput::kOrigins);
+  const Outcome loaded =
+      OutcomeOf([&] { return od->Load(origins, analysis.table(L"Origins").get(), nullptr, false, 10); });
+  EXPECT_EQ(loaded.code, E_UNEXPECTED);
+  EXPECT_EQ(loaded.description, "Network has no travel modes.");
 }
 
 TEST(SolverObjectWithoutTravelMode, StillNeedsTheNetworkToHaveOneWithoutAContext) {

@@ -111,11 +111,7 @@ void GPRZVehicleRoutingProblemSolver::SetAnalysisDefaults() {
   Check(VehicleRouting().put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
 }
 
-void GPRZVehicleRoutingProblemSolver::CheckTimeImpedance() const {
-  const TravelMode* mode = travel_mode();
-  if (!mode) throw HrException(E_UNEXPECTED);
-  RequireTimeImpedance(*mode);
-}
+void GPRZVehicleRoutingProblemSolver::CheckTimeImpedance() const { RequireTimeImpedance(RequireTravelMode()); }
 
 void GPRZVehicleRoutingProblemSolver::CheckTravelMode(const TravelMode& mode) const { RequireTimeImpedance(mode); }
 

@@ -516,16 +516,15 @@ std::set<int32_t> CheckBarrierLocations(SolveSession& session, LastMileProblem& 
   std::set<int32_t> refused;
   for (Row& row : table->Update()) {
     const std::wstring text = RowText({}, row.Id());
-    const std::optional<int32_t> curb = reader.Integer(row, kCurbApproachField);
-    if (!locations.Read(row)) {
+    const bool located = locations.Read(row).has_value();
+    if (!located) {
       WriteLocationStatus(row, LocationStatus::kNotLocated);
       reader.Warn(Message::VrpRowUnlocated, {reader.class_name(), text});
-    } else if (curb && (*curb < 0 || *curb > 2)) {
-      reader.Warn(Message::VrpInvalidCurbApproach, {reader.class_name(), text});
-    } else {
-      continue;
     }
-    refused.insert(row.Id32());
+    const std::optional<int32_t> curb = reader.Integer(row, kCurbApproachField);
+    const bool curb_refused = curb && (*curb < 0 || *curb > 2);
+    if (curb_refused) reader.Warn(Message::VrpInvalidCurbApproach, {reader.class_name(), text});
+    if (!located || curb_refused) refused.insert(row.Id32());
   }
   return refused;
 }

@@ -157,6 +157,8 @@ struct Reading {
   int capacity_count = 0;
   /// The depots and the orders, whose time zone the windows of breaks are local to.
   std::vector<LocationRecord> depot_and_order_places;
+  /// The AssignmentRule of each order left out for its place, as invalid locations are ignored, by upper-cased name.
+  std::map<std::wstring, OrderRule> unplaced_orders;
   double SecondsPerField() const { return settings.SecondsPerTimeUnit(); }
 };
 
@@ -342,7 +344,12 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
     AddName(inputs.depot_by_name, first_rows, reader, depot.name, inputs.depots.size());
     RefuseDepotCurbApproach(reader);
     reader.MarkStatus();
-    if (reader.bad()) continue;
+    if (reader.bad()) {
+      // Its name points nowhere, not at the next depot that takes its place in the list.
+      const auto named = inputs.depot_by_name.find(NameKey(depot.name));
+      if (named != inputs.depot_by_name.end() && named->second == inputs.depots.size()) named->second = SIZE_MAX;
+      continue;
+    }
     inputs.depots.push_back(std::move(depot));
     pending.push_back(window);
   }
@@ -357,9 +364,18 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
     if (!IsBlank(name)) inputs.depot_by_name.try_emplace(NameKey(name), SIZE_MAX);
     if (RefuseDepotCurbApproach(reader)) WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
   }
-  // Names that did not end up in the list point nowhere.
-  for (auto& [name, index] : inputs.depot_by_name) index = std::min(index, inputs.depots.size());
   return pending;
+}
+
+/// An AssignmentRule out of range is passed over, with a warning, for the default.
+OrderRule ReadOrderRule(const RowReader& reader) {
+  const std::optional<double> rule = reader.Number(L"AssignmentRule");
+  if (!rule) return OrderRule::kOverride;
+  if (*rule < 0 || *rule > 5 || *rule != std::floor(*rule)) {
+    reader.Warn(Message::VrpInvalidOrderRule(reader.class_name(), reader.identity()));
+    return OrderRule::kOverride;
+  }
+  return static_cast<OrderRule>(static_cast<int32_t>(*rule));
 }
 
 std::vector<PendingOrder> ReadOrders(Reading& reading) {
@@ -372,15 +388,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   for (const LocationRecord& record : located.records) {
     const Ref<Row> row = rows.Get(record.object_id);
     RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
-    PendingOrder order;
-    const std::optional<double> rule = reader.Number(L"AssignmentRule");
-    if (rule) {
-      if (*rule < 0 || *rule > 5 || *rule != std::floor(*rule)) {
-        reader.Warn(Message::VrpInvalidOrderRule(reader.class_name(), reader.identity()));
-      } else {
-        order.rule = static_cast<OrderRule>(static_cast<int32_t>(*rule));
-      }
-    }
+    PendingOrder order{.rule = ReadOrderRule(reader)};
     if (order.rule == OrderRule::kExclude) {
       // Known by name, so that a pair of it and an order in the solve is refused for their rules, not as unknown.
       const std::wstring name = reader.Text(kNameField);
@@ -432,13 +440,14 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     inputs.orders.push_back(std::move(input));
     pending.push_back(std::move(order));
   }
-  // Orders left out for their places are known by name, so that a pair with one is left out rather than refused.
+  // Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
+  // keep their rules, which their pairs must share.
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
-    const int field = row->FindField(kNameField);
-    const std::wstring name = field >= 0 ? row->Text(field) : std::wstring();
+    const RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
+    const std::wstring name = reader.Text(kNameField);
     if (IsBlank(name)) continue;
     inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
-    inputs.unplaced_orders.insert(NameKey(name));
+    reading.unplaced_orders.try_emplace(NameKey(name), ReadOrderRule(reader));
   }
   return pending;
 }
@@ -462,7 +471,8 @@ void CheckPointBarriers(Reading& reading) {
     if (!shape || shape->IsEmpty()) {
       reader.RefuseRow(Message::VrpRowUnlocated);
       WriteLocationStatus(*row, LocationStatus::kNotLocated);
-    } else if (curb_field >= 0 && row->Value(curb_field).TryInt32().value_or(0) > 2) {
+    }
+    if (curb_field >= 0 && row->Value(curb_field).TryInt32().value_or(0) > 2) {
       reader.RefuseRow(Message::VrpInvalidCurbApproach);
       WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
     }
@@ -1059,11 +1069,11 @@ struct PairedOrder {
   OrderInput* input = nullptr;
   VRP::Order* order = nullptr;
   bool unplaced = false;  ///< Left out for its place.
+  /// The AssignmentRule of an order without input: as given for one left out for its place.
+  OrderRule left_out_rule = OrderRule::kExclude;
 
-  /// Its AssignmentRule; none for an order left out for its place.
-  std::optional<OrderRule> rule() const {
-    if (unplaced) return std::nullopt;
-    if (!order) return OrderRule::kExclude;
+  OrderRule rule() const {
+    if (!order) return left_out_rule;
     if (order->anchor_rule != VRP::Anchor_rule::kNone)
       return order->anchor_rule == VRP::Anchor_rule::kFirst ? OrderRule::kAnchorFirst : OrderRule::kAnchorLast;
     switch (order->assignment_rule) {
@@ -1078,18 +1088,18 @@ struct PairedOrder {
   }
 };
 
-bool IsAnchor(std::optional<OrderRule> rule) {
-  return rule == OrderRule::kAnchorFirst || rule == OrderRule::kAnchorLast;
-}
+bool IsAnchor(OrderRule rule) { return rule == OrderRule::kAnchorFirst || rule == OrderRule::kAnchorLast; }
 
 /// Both orders of a pair keep to one AssignmentRule, which anchors neither: a pickup that keeps its route while its
-/// delivery does not, or that stays out of the solve, would leave the delivery served without it.
-void CheckPairedRules(RowReader& reader, const PairedOrder& first, const PairedOrder& second) {
-  const std::optional<OrderRule> pickup = first.rule();
-  const std::optional<OrderRule> delivery = second.rule();
-  if (IsAnchor(pickup)) reader.RefuseRow(Message::VRPPairFirstAnchored);
-  if (IsAnchor(delivery)) reader.RefuseRow(Message::VRPPairSecondAnchored);
-  if (pickup && delivery && !IsAnchor(pickup) && !IsAnchor(delivery) && *pickup != *delivery)
+/// delivery does not, or that stays out of the solve, would leave the delivery served without it. An anchored order is
+/// told of also where the other order is unknown.
+void CheckPairedRules(RowReader& reader, const std::optional<PairedOrder>& first,
+                      const std::optional<PairedOrder>& second) {
+  const std::optional<OrderRule> pickup = first ? std::optional(first->rule()) : std::nullopt;
+  const std::optional<OrderRule> delivery = second ? std::optional(second->rule()) : std::nullopt;
+  if (pickup && IsAnchor(*pickup)) reader.RefuseRow(Message::VRPPairFirstAnchored);
+  if (delivery && IsAnchor(*delivery)) reader.RefuseRow(Message::VRPPairSecondAnchored);
+  if (pickup && delivery && !IsAnchor(*pickup) && !IsAnchor(*delivery) && *pickup != *delivery)
     reader.RefuseRow(Message::VRPPairRulesDiffer);
 }
 
@@ -1128,8 +1138,11 @@ void AddOrderPairs(Reading& reading) {
         return std::nullopt;
       }
       if (!paired.insert(found->first).second) reader.RefuseRow(taken);
-      if (found->second >= inputs.orders.size())
-        return PairedOrder{.unplaced = inputs.unplaced_orders.contains(found->first)};
+      if (found->second >= inputs.orders.size()) {
+        const auto unplaced = reading.unplaced_orders.find(found->first);
+        if (unplaced == reading.unplaced_orders.end()) return PairedOrder{};
+        return PairedOrder{.unplaced = true, .left_out_rule = unplaced->second};
+      }
       OrderInput& input = inputs.orders[found->second];
       return PairedOrder{&input, problem.find_order(input.object_id)};
     };
@@ -1151,7 +1164,7 @@ void AddOrderPairs(Reading& reading) {
     if (delivery_picks_up) reader.RefuseRow(Message::VRPPairSecondPicksUp);
     if (pickup && delivery && !pickup_delivers && !delivery_picks_up && pickup->pickup != delivery->dropoff)
       reader.RefuseRow(Message::VRPPairQuantitiesDiffer);
-    if (first && second) CheckPairedRules(reader, *first, *second);
+    CheckPairedRules(reader, first, second);
     if (pickup && delivery) CheckPairedPlaces(reader, *first, *second);
     const std::optional<double> transit = reader.Duration(L"MaxTransitTime", reading.SecondsPerField());
     if (transit && *transit == 0) reader.RefuseRow(Message::VRPTransitNotPositive);

@@ -4,7 +4,6 @@
 #include <memory>
 #include <memory_resource>
 #include <optional>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -94,8 +93,6 @@ struct Inputs {
   std::map<std::wstring, size_t> route_by_name;
   /// Orders whose AssignmentRule leaves them out, by object ID.
   std::vector<int32_t> excluded_orders;
-  /// Orders left out for their places, as invalid locations are ignored, by upper-cased name.
-  std::set<std::wstring> unplaced_orders;
   /// The orders, by the route they keep (-1 for none), then by Sequence (-1 for none), then by object ID: those that
   /// keep their route lie together, in the order of their places.
   std::vector<const OrderInput*> orders_by_route;

@@ -127,8 +127,12 @@ TEST(LastMileSolver, APointBarrierThatIsNotLocatedOffTheNetworkOrForStopsFailsTh
 
   lmd.table(L"Barriers")->DeleteRows({.where = L"ObjectID > 4"});
   lmd.AddUnlocated(L"Barriers", nullptr);
+  // Each of its faults is told.
+  lmd.AddUnlocated(L"Barriers", nullptr, {{L"CurbApproach", 3}});
   EXPECT_EQ(lmd.Solve(), solver_error::kInvalidInputRows);
   EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = 7) is unlocated."), 1);
+  EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = 8) is unlocated."), 1);
+  EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = 8) has an invalid CurbApproach value."), 1);
   EXPECT_EQ(lmd.Column<int32_t>(L"Barriers", L"Status").back(), static_cast<int32_t>(LocationStatus::kNotLocated));
 }
 
@@ -155,21 +159,22 @@ TEST(LastMileSolver, ADepotThatForbidsUTurnsOrHasACurbApproachOutOfRangeFailsThe
   }
 }
 
-// A route that names a depot without a place would start or end nowhere, so such a depot is refused also where
-// invalid locations are ignored.
+// A route that names a depot without a place would start or end nowhere; where invalid locations are ignored, an
+// order without a place is left out, but a depot without one is refused, named by a route or not.
 TEST(LastMileSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgnored) {
-  for (const bool starts_there : {false, true}) {
-    SCOPED_TRACE(starts_there);
+  for (const int named_ends : {0, 1, 2}) {
+    SCOPED_TRACE(named_ends);
     LastMile lmd("C", "A");
     const int32_t van = lmd.AddRoute(L"Van", 'A');
-    lmd.Edit(L"Routes", van, {{L"EndDepotName", L"Yard"}});
-    if (starts_there) lmd.Edit(L"Routes", van, {{L"StartDepotName", L"Yard"}});
+    if (named_ends >= 1) lmd.Edit(L"Routes", van, {{L"EndDepotName", L"Yard"}});
+    if (named_ends == 2) lmd.Edit(L"Routes", van, {{L"StartDepotName", L"Yard"}});
     lmd.settings()->put_IgnoreInvalidLocations(true);
     lmd.AddUnlocated(L"Depots", nullptr, {{L"Name", L"Yard"}});
     EXPECT_EQ(lmd.Solve(), solver_error::kInvalidInputRows);
     EXPECT_EQ(lmd.CountMessages(L"Depots (Name = \"Yard\") is unlocated."), 1);
     EXPECT_EQ(lmd.CountMessages(L"Routes (Name = \"Van\")"), 0);
-    EXPECT_EQ(lmd.Column<int32_t>(L"Depots", L"Status").back(), static_cast<int32_t>(LocationStatus::kNotLocated));
+    EXPECT_THAT(lmd.Column<int32_t>(L"Depots", L"Status"),
+                ElementsAre(0, static_cast<int32_t>(LocationStatus::kNotLocated)));
   }
 }
 

@@ -669,8 +669,12 @@ TEST(VRPSolver, APointBarrierWithoutAShapeOffTheNetworkOrWithTheCurbApproachOfAS
   Fleet shapeless("BC");
   shapeless.Van(L"Van", 10);
   shapeless.AddUnlocated(L"Barriers", nullptr, {{L"Name", L"Gate"}});
+  // Each of its faults is told.
+  shapeless.AddUnlocated(L"Barriers", nullptr, {{L"CurbApproach", 3}});
   shapeless.ExpectRefused(L"Barriers (ObjectID = 1) is unlocated.");
-  EXPECT_THAT(shapeless.Column<int32_t>(L"Barriers", L"Status"), ElementsAre(unlocated));
+  EXPECT_EQ(shapeless.CountMessages(L"Barriers (ObjectID = 2) is unlocated."), 1);
+  EXPECT_EQ(shapeless.CountMessages(L"Barriers (ObjectID = 2) has an invalid CurbApproach value."), 1);
+  EXPECT_THAT(shapeless.Column<int32_t>(L"Barriers", L"Status"), ElementsAre(unlocated, invalid));
 
   Fleet no_u_turn("BC");
   no_u_turn.Van(L"Van", 10);
@@ -729,6 +733,25 @@ TEST(VRPSolver, ADepotMayNotForbidUTurnsNorHaveACurbApproachOutOfRange) {
   }
 }
 
+// Not the depot after it, which takes its place in the list of depots.
+TEST(VRPSolver, ARouteThatNamesARefusedDepotHasNoDepotAtThatEnd) {
+  static const TestNetwork zones = TwoZones();
+  Analysis fleet(zones.network(), Make<RZVRPSolver>());
+  fleet.UseTravelMode(L"Driving Time");
+  const int32_t blocked = fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Blocked"}});
+  fleet.Edit(L"Depots", blocked, {{L"CurbApproach", 3}});
+  fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+  fleet.AddPlace(L"Orders", zones, zones.At('A'), {{L"Name", L"Here"}});
+  fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+  fleet.AddUnlocated(L"Routes", nullptr, {{L"Name", L"Van"}, {L"StartDepotName", L"Blocked"}});
+  EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
+  EXPECT_EQ(fleet.CountMessages(L"Depots (Name = \"Blocked\") has a CurbApproach value of NoUTurn."), 1);
+  // So it starts at its orders, whose zones differ.
+  EXPECT_EQ(fleet.CountMessages(
+                L"Orders has orders that are in different time zones and Routes has routes with virtual start depots."),
+            1);
+}
+
 // Where invalid locations are ignored, an order without a place is left out, but a depot without one is refused. One
 // whose curb approach is out of range, which keeps it from being placed as it is loaded, is told of that too.
 TEST(VRPSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgnored) {
@@ -750,7 +773,7 @@ TEST(VRPSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgno
     EXPECT_EQ(fleet.CountMessages(L"Depots (Name = \"Yard\") has an invalid CurbApproach value."),
               curb.IsNull() ? 0 : 1);
     EXPECT_EQ(fleet.CountMessages(L"Routes (Name = \"Van\")"), 0);
-    EXPECT_EQ(fleet.Column<int32_t>(L"Depots", L"Status").back(), static_cast<int32_t>(status));
+    EXPECT_THAT(fleet.Column<int32_t>(L"Depots", L"Status"), ElementsAre(0, static_cast<int32_t>(status)));
   }
 }
 
@@ -852,6 +875,32 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
        of_pair(L"D", L"has a first order with an anchor first/last AssignmentRule.")},
       {"an anchored delivery", ruled(3, 5),
        of_pair(L"D", L"has a second order with an anchor first/last AssignmentRule.")},
+      {"an anchored pickup paired with an unknown order",
+       [&](Fleet& f) {
+         ruled(1, 4)(f);
+         f.Edit(L"OrderPairs", 1, {{L"SecondOrderName", L"Z"}});
+       },
+       of_pair(L"Z", L"has a first order with an anchor first/last AssignmentRule.")},
+      // An order without a place keeps its rule where invalid locations are ignored.
+      {"a pickup without a place whose delivery keeps its route",
+       [&](Fleet& f) {
+         picks_up(f);
+         f.settings()->put_IgnoreInvalidLocations(true);
+         f.AddUnlocated(L"Orders", nullptr, {{L"Name", L"X"}, {L"PickupQuantity_1", 1.0}});
+         f.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+         f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"X"}, {L"SecondOrderName", L"C"}});
+       },
+       L"OrderPairs (FirstOrderName = \"X\", SecondOrderName = \"C\") has orders with different AssignmentRule."},
+      {"an anchored delivery without a place",
+       [&](Fleet& f) {
+         picks_up(f);
+         f.settings()->put_IgnoreInvalidLocations(true);
+         f.AddUnlocated(L"Orders", nullptr, {{L"Name", L"X"}, {L"AssignmentRule", 5}});
+         f.Edit(L"Orders", 2, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+         f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"C"}, {L"SecondOrderName", L"X"}});
+       },
+       L"OrderPairs (FirstOrderName = \"C\", SecondOrderName = \"X\") has a second order with an anchor first/last "
+       L"AssignmentRule."},
   };
   ExpectEachRefused<PairedFleet>(cases);
 }

@@ -525,6 +525,23 @@ void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool
   }
 }
 
+/// Whether a Host header's value is a host name or address, with its port if any, as the authority of a URL gives it;
+/// answers name addresses by it.
+bool IsHostAndPort(std::string_view host) {
+  constexpr std::string_view kMarks = "-._~%!$&'()*+,;=:[]";
+  return std::ranges::all_of(host, [&](unsigned char c) { return std::isalnum(c) || kMarks.find(c) != kMarks.npos; });
+}
+
+/// Why a request's Host header cannot be served, or null: HTTP/1.1 asks for exactly one, while a client of HTTP/1.0
+/// may name none.
+const wchar_t* HostProblem(const web::request<web::string_body>& request) {
+  const size_t hosts = request.count(web::field::host);
+  if (hosts > 1) return L"The request names more than one host.";
+  if (hosts == 0 && request.version() >= 11) return L"A request of HTTP/1.1 must name its host in a Host header.";
+  if (!IsHostAndPort(request[web::field::host])) return L"The request's Host header is no host name or address.";
+  return nullptr;
+}
+
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
   const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
   beast::flat_buffer buffer;
@@ -553,13 +570,18 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     }
     if (error) return;
     const web::request<web::string_body>& request = parser.get();
+    if (const wchar_t* problem = HostProblem(request)) {
+      Refuse(socket, web::status::bad_request, problem, IsSoapRequest(parser, config), config);
+      return;
+    }
     HttpCall call;
     call.method = std::string(request.method_string());
     call.target = std::string(request.target());
     call.content_type = std::string(request[web::field::content_type]);
     call.authorization = std::string(request[web::field::authorization]);
     call.host = std::string(request[web::field::host]);
-    // A client of HTTP/1.0 may name no host; the addresses in its answers then name this server as it reached it.
+    // A client of HTTP/1.0 may name no host, or any client an empty one; the addresses in its answers then name this
+    // server as it reached it.
     if (const tcp::endpoint local = socket.local_endpoint(error); call.host.empty() && !error) {
       call.host = local.address().to_string() + ":" + std::to_string(local.port());
     }

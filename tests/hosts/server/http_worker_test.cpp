@@ -361,5 +361,37 @@ TEST(RunWorker, GivesUpOnAClientThatTakesItsAnswersAFewBytesAtATime) {
   EXPECT_EQ(log.find("took nothing"), std::string::npos) << log;
 }
 
+TEST(RunWorker, RefusesARequestOfHttp11ThatDoesNotNameOneHost) {
+  ServerConfig config;
+  Worker worker(config);
+  struct Case {
+    std::string_view request;
+    std::string_view status;
+    std::string_view told;
+  };
+  const Case cases[] = {
+      {"GET /elsewhere HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 400", "must name its host"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400", "more than one host"},
+      {"GET /elsewhere HTTP/1.0\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400", "more than one host"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: there/x?\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: a b\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      // A SOAP client reads a fault.
+      {"GET /services/x/RZServer?wsdl HTTP/1.1\r\n\r\n", "HTTP/1.1 400", "<faultstring>A request of HTTP/1.1"},
+      // Those that name one are served, and so is a client of HTTP/1.0 that names none.
+      {"GET /elsewhere HTTP/1.0\r\n\r\n", "HTTP/1.0 404", "There is nothing at this address."},
+      {"GET /elsewhere HTTP/1.1\r\nHost: 127.0.0.1:8081\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+      {"GET /elsewhere HTTP/1.1\r\nHost: [::1]:8081\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+  };
+  for (const Case& c : cases) {
+    const int client = worker.ClientSending(c.request);
+    const std::string answer = ReadUntilClosed(client);
+    close(client);
+    EXPECT_TRUE(answer.starts_with(c.status)) << c.request << answer;
+    EXPECT_NE(answer.find(c.told), std::string::npos) << c.request << answer;
+  }
+}
+
 }  // namespace
 }  // namespace kovu::server

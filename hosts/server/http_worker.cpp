@@ -327,12 +327,15 @@ int PollMilliseconds(std::chrono::milliseconds wait) {
 }
 
 /// How sending to a client ended.
-enum class Sent { whole, client_gone, client_stalled };
+enum class Sent { whole, client_gone, client_stalled, client_too_slow };
+
+using Clock = std::chrono::steady_clock;
 
 /// Sends `parts` one after the other, as fast as the client takes them, and gives up once the client has taken
-/// nothing for `idle_ms`: one that does not read must not hold the worker, while a slow one still gets all. Whether the
-/// socket blocks does not matter. Calls only what a signal handler may.
-Sent SendWhole(int socket, iovec* parts, size_t count, int idle_ms) {
+/// nothing for `idle_ms`, or has not taken all by `deadline`: one that does not read, or reads a byte now and then,
+/// must not hold the worker, while a slow one still gets all. Whether the socket blocks does not matter. Calls only
+/// what a signal handler may.
+Sent SendWhole(int socket, iovec* parts, size_t count, int idle_ms, Clock::time_point deadline) {
   while (count > 0) {
     if (parts->iov_len == 0) {
       ++parts;
@@ -359,18 +362,34 @@ Sent SendWhole(int socket, iovec* parts, size_t count, int idle_ms) {
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Sent::client_gone;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return Sent::client_too_slow;
     pollfd waiting{.fd = socket, .events = POLLOUT, .revents = 0};
-    const int ready = poll(&waiting, 1, idle_ms);
-    if (ready == 0) return Sent::client_stalled;
+    const int ready = poll(&waiting, 1, std::min(idle_ms, PollMilliseconds(left)));
+    if (ready == 0) return left.count() > idle_ms ? Sent::client_stalled : Sent::client_too_slow;
     if (ready < 0 && errno != EINTR) return Sent::client_gone;
   }
   return Sent::whole;
+}
+
+/// The slowest that a client may take a large answer, beyond the time that any answer may take.
+constexpr size_t kSlowestReaderBytesPerSecond = 64 << 10;
+
+/// By when a client must have taken an answer of `size` bytes whose sending begins now: within the time that a request
+/// may take, and longer for a large answer.
+Clock::time_point AnswerDeadline(size_t size, std::chrono::milliseconds time_limit) {
+  const auto reading = std::chrono::milliseconds(size * 1000 / kSlowestReaderBytesPerSecond);
+  // Bounded, so that no clock overflows.
+  return Clock::now() + std::min(time_limit + reading, std::chrono::milliseconds(INT32_MAX));
 }
 
 /// What the log says of a client that stopped taking its answer.
 std::wstring StalledClientLine(std::chrono::milliseconds idle_limit) {
   return Format(L"a client took nothing of its answer for {} ms; its connection is closed", idle_limit.count());
 }
+
+/// What the log says of a client that took so long over its answer that it was given up.
+constexpr std::wstring_view kSlowClientLine = L"a client took its answer too slowly; its connection is closed";
 
 /// The bytes of an answer's status line and headers.
 std::string HeaderBytes(const web::response<web::string_body>& answer) {
@@ -379,13 +398,18 @@ std::string HeaderBytes(const web::response<web::string_body>& answer) {
   return bytes.str();
 }
 
-/// Sends a whole answer, giving up on a client that takes none of it for `idle_limit`; the log says so. Whether
-/// the client got it all.
-bool SendAnswer(tcp::socket& socket, web::response<web::string_body>& answer, std::chrono::milliseconds idle_limit) {
+/// Sends a whole answer, giving up on a client that takes none of it for `idle_limit`, or that has not taken it all
+/// within `time_limit` and the time that the slowest reader allowed would need for it; the log says so. Whether the
+/// client got it all.
+bool SendAnswer(tcp::socket& socket, web::response<web::string_body>& answer, std::chrono::milliseconds idle_limit,
+                std::chrono::milliseconds time_limit) {
   std::string header = HeaderBytes(answer);
   std::array<iovec, 2> parts{{{header.data(), header.size()}, {answer.body().data(), answer.body().size()}}};
-  const Sent sent = SendWhole(socket.native_handle(), parts.data(), parts.size(), PollMilliseconds(idle_limit));
+  const size_t size = header.size() + answer.body().size();
+  const Sent sent = SendWhole(socket.native_handle(), parts.data(), parts.size(), PollMilliseconds(idle_limit),
+                              AnswerDeadline(size, time_limit));
   if (sent == Sent::client_stalled) Log(StalledClientLine(idle_limit));
+  if (sent == Sent::client_too_slow) Log(kSlowClientLine);
   return sent == Sent::whole;
 }
 
@@ -428,6 +452,7 @@ volatile std::sig_atomic_t timed_soap = 0;
 /// How long its client may take nothing of that answer, and what the log then says.
 volatile std::sig_atomic_t timed_idle_ms = 0;
 std::string timed_stalled_line;
+std::string timed_slow_line;
 std::string time_out_answer;
 std::string soap_time_out_answer;
 
@@ -438,8 +463,12 @@ void SendToTimedSocket(const std::string& answer) {
   if (socket < 0) return;
   const int saved_errno = errno;
   iovec part{const_cast<char*>(answer.data()), answer.size()};
-  if (SendWhole(socket, &part, 1, timed_idle_ms) == Sent::client_stalled) {
+  // The worker is ending: its client gets as long for this short answer as it may take nothing.
+  const Sent sent = SendWhole(socket, &part, 1, timed_idle_ms, Clock::now() + std::chrono::milliseconds(timed_idle_ms));
+  if (sent == Sent::client_stalled) {
     (void)!write(STDERR_FILENO, timed_stalled_line.data(), timed_stalled_line.size());
+  } else if (sent == Sent::client_too_slow) {
+    (void)!write(STDERR_FILENO, timed_slow_line.data(), timed_slow_line.size());
   }
   errno = saved_errno;
 }
@@ -484,15 +513,33 @@ void DrainBeforeClosing(tcp::socket& socket, std::chrono::milliseconds idle_limi
 }
 
 /// Answers a request that was not read whole with an error body, before the connection closes.
-void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool soap,
-            std::chrono::milliseconds idle_limit) {
+void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool soap, const ServerConfig& config) {
   web::response<web::string_body> refusal{status, 11};
   refusal.set(web::field::content_type, std::string(soap ? kSoapContentType : kJsonContentType));
   refusal.body() = soap ? WriteSoapFault(true, E_INVALIDARG, reason)
                         : RestErrorAnswer(static_cast<int>(status), E_INVALIDARG, reason).body.ToUtf8();
   refusal.keep_alive(false);
   refusal.prepare_payload();
-  if (SendAnswer(socket, refusal, idle_limit)) DrainBeforeClosing(socket, idle_limit);
+  if (SendAnswer(socket, refusal, config.idle_limit, config.request_time_limit)) {
+    DrainBeforeClosing(socket, config.idle_limit);
+  }
+}
+
+/// Whether a Host header's value is a host name or address, with its port if any, as the authority of a URL gives it;
+/// answers name addresses by it.
+bool IsHostAndPort(std::string_view host) {
+  constexpr std::string_view kMarks = "-._~%!$&'()*+,;=:[]";
+  return std::ranges::all_of(host, [&](unsigned char c) { return std::isalnum(c) || kMarks.find(c) != kMarks.npos; });
+}
+
+/// Why a request's Host header cannot be served, or null: HTTP/1.1 asks for exactly one, while a client of HTTP/1.0
+/// may name none.
+const wchar_t* HostProblem(const web::request<web::string_body>& request) {
+  const size_t hosts = request.count(web::field::host);
+  if (hosts > 1) return L"The request names more than one host.";
+  if (hosts == 0 && request.version() >= 11) return L"A request of HTTP/1.1 must name its host in a Host header.";
+  if (!IsHostAndPort(request[web::field::host])) return L"The request's Host header is no host name or address.";
+  return nullptr;
 }
 
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
@@ -506,30 +553,35 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     ReadRequest(socket, buffer, parser, config.request_time_limit, error);
     if (error == beast::error::timeout) {
       Refuse(socket, web::status::request_timeout, L"The request did not arrive whole within the server's time limit.",
-             IsSoapRequest(parser, config), config.idle_limit);
+             IsSoapRequest(parser, config), config);
       return;
     }
     if (error == web::error::body_limit) {
       Refuse(socket, web::status::payload_too_large, L"The request is larger than this server takes.",
-             IsSoapRequest(parser, config), config.idle_limit);
+             IsSoapRequest(parser, config), config);
       return;
     }
     if (error == web::error::header_limit) {
       Refuse(socket, web::status::request_header_fields_too_large,
              L"The request's address and headers are longer than this server takes. Send the parameters as the "
              L"form body of a POST.",
-             IsSoapRequest(parser, config), config.idle_limit);
+             IsSoapRequest(parser, config), config);
       return;
     }
     if (error) return;
     const web::request<web::string_body>& request = parser.get();
+    if (const wchar_t* problem = HostProblem(request)) {
+      Refuse(socket, web::status::bad_request, problem, IsSoapRequest(parser, config), config);
+      return;
+    }
     HttpCall call;
     call.method = std::string(request.method_string());
     call.target = std::string(request.target());
     call.content_type = std::string(request[web::field::content_type]);
     call.authorization = std::string(request[web::field::authorization]);
     call.host = std::string(request[web::field::host]);
-    // A client of HTTP/1.0 may name no host; the addresses in its answers then name this server as it reached it.
+    // A client of HTTP/1.0 may name no host, or any client an empty one; the addresses in its answers then name this
+    // server as it reached it.
     if (const tcp::endpoint local = socket.local_endpoint(error); call.host.empty() && !error) {
       call.host = local.address().to_string() + ":" + std::to_string(local.port());
     }
@@ -549,7 +601,7 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     response.keep_alive(request.keep_alive() && !router.RanOutOfMemory());
     response.body() = std::move(reply.body);
     response.prepare_payload();
-    if (!SendAnswer(socket, response, config.idle_limit) || !response.keep_alive()) return;
+    if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit) || !response.keep_alive()) return;
   }
 }
 
@@ -566,6 +618,7 @@ void AnswerTimeOutOn(int socket, bool soap, std::chrono::milliseconds idle_limit
   }
   if (socket >= 0) {
     timed_stalled_line = LogLine(StalledClientLine(idle_limit));
+    timed_slow_line = LogLine(kSlowClientLine);
     timed_idle_ms = PollMilliseconds(idle_limit);
   }
   timed_soap = soap ? 1 : 0;

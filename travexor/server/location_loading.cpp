@@ -247,7 +247,13 @@ int32_t LoadRows(const LocationLoadRequest& request, std::wstring_view class_nam
   Check(definition_of_locator->put_ExcludeRestrictedElements(exclude_restricted));
   // The solve tells the request of what it finds in the network, such as a barrier that is not located, when it looks
   // at the network itself; the look taken here for each class that keeps off restricted elements would repeat it.
-  if (exclude_restricted) Check(locator->PrepareNavigator(request.context, nullptr, request.cancel));
+  // Only a look that fails tells what it found, since that is why, such as an impedance that the network lacks.
+  if (exclude_restricted) {
+    const auto found = Make<Messages>();
+    const HRESULT prepared = locator->PrepareNavigator(request.context, found, request.cancel);
+    if (Failed(prepared) && request.messages) request.messages->Append(*found);
+    Check(prepared);
+  }
   Check(loader->putref_Locator(locator));
 
   int32_t read = 0;

@@ -159,7 +159,7 @@ TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd)
     ServiceRouter router(config);
     HttpCall call;
     // Its address alone, read as wide text, needs far more than the worker is left.
-    call.target = "/arcgis/rest/services/" + std::string(64u << 20, 'a');
+    call.target = "/rest/services/" + std::string(64u << 20, 'a');
     const rlimit limit{MappedBytes() + (128u << 20), RLIM_INFINITY};
     setrlimit(RLIMIT_AS, &limit);
     const HttpReply reply = router.Handle(call);
@@ -181,14 +181,14 @@ TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd)
   EXPECT_NE(told.find("0x8007000E"), std::string::npos) << told;
 }
 
-/// What a client reads until the worker closes the connection, waiting ten seconds at the most for each part and
-/// `pause` after it.
-std::string ReadUntilClosed(int client, std::chrono::milliseconds pause = {}) {
+/// What a client reads until the worker closes the connection, `chunk` bytes at the most at a time, waiting ten seconds
+/// at the most for each part and `pause` after it.
+std::string ReadUntilClosed(int client, std::chrono::milliseconds pause = {}, size_t chunk = 4096) {
   const timeval wait{.tv_sec = 10, .tv_usec = 0};
   setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   std::string answer;
   char buffer[4096];
-  for (ssize_t part; (part = recv(client, buffer, sizeof buffer, 0)) > 0;) {
+  for (ssize_t part; (part = recv(client, buffer, std::min(chunk, sizeof buffer), 0)) > 0;) {
     answer.append(buffer, part);
     std::this_thread::sleep_for(pause);
   }
@@ -259,8 +259,8 @@ TEST(RunWorker, AnswersAClientThatStopsPartwayThroughItsRequestAndServesTheNext)
   config.request_time_limit = std::chrono::milliseconds(300);
   Worker worker(config);
   // One client stops within its headers, the other within its body; neither closes its connection.
-  for (const std::string_view part : {"POST /arcgis/rest/services/x HTTP/1.1\r\nHost: here\r\n",
-                                      "POST /arcgis/rest/services/x HTTP/1.1\r\nHost: here\r\nContent-Length: "
+  for (const std::string_view part : {"POST /rest/services/x HTTP/1.1\r\nHost: here\r\n",
+                                      "POST /rest/services/x HTTP/1.1\r\nHost: here\r\nContent-Length: "
                                       "100\r\n\r\nstops="}) {
     const int slow = worker.ClientSending(part);
     const std::string answer = ReadUntilClosed(slow);
@@ -311,6 +311,86 @@ TEST(RunWorker, GivesUpOnAClientThatTakesNoneOfItsAnswersYetServesASlowReaderWho
   EXPECT_NE(log.find("a client took nothing of its answer for 400 ms; its connection is closed"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("took nothing", log.find("took nothing") + 1), std::string::npos) << log;
+}
+
+/// Requests for `count` answers of some 7 KB each, which name a service that is not there, sent before any is read.
+struct LargeAnswers {
+  std::string name = [] {
+    std::string name(7000, 'n');
+    for (size_t i = 0; i < name.size(); i += 100) name[i] = static_cast<char>('a' + i / 100 % 26);
+    return name;
+  }();
+
+  std::string Asking(int count) const {
+    std::string requests;
+    for (int i = 1; i <= count; ++i) {
+      requests += "GET /rest/services/" + name + "/RZServer HTTP/1.1\r\nHost: here\r\n";
+      requests += i == count ? "Connection: close\r\n\r\n" : "\r\n";
+    }
+    return requests;
+  }
+
+  int AnswersIn(const std::string& text) const {
+    int count = 0;
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++count;
+    return count;
+  }
+};
+
+TEST(RunWorker, GivesUpOnAClientThatTakesItsAnswersAFewBytesAtATime) {
+  ServerConfig config;
+  config.idle_limit = std::chrono::milliseconds(2'000);
+  config.request_time_limit = std::chrono::milliseconds(300);
+  constexpr int kBuffer = 4096;
+  Worker worker(config, kBuffer);
+  const LargeAnswers large;
+  // This client is never idle for long, yet needs some 8 s for answers that it may take in half a second each.
+  const int trickling = worker.ClientSending(large.Asking(12), kBuffer);
+  const auto started = std::chrono::steady_clock::now();
+  const std::string answer = ReadUntilClosed(trickling, std::chrono::milliseconds(100), 1024);
+  close(trickling);
+  EXPECT_LT(large.AnswersIn(answer), 12) << answer.size();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+
+  // The worker serves the next client.
+  const int next = worker.ClientSending("GET /elsewhere HTTP/1.1\r\nHost: here\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(ReadUntilClosed(next).find("There is nothing at this address."), std::string::npos);
+  close(next);
+  const std::string log = worker.Stop();
+  EXPECT_NE(log.find("a client took its answer too slowly; its connection is closed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("took nothing"), std::string::npos) << log;
+}
+
+TEST(RunWorker, RefusesARequestOfHttp11ThatDoesNotNameOneHost) {
+  ServerConfig config;
+  Worker worker(config);
+  struct Case {
+    std::string_view request;
+    std::string_view status;
+    std::string_view told;
+  };
+  const Case cases[] = {
+      {"GET /elsewhere HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 400", "must name its host"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400", "more than one host"},
+      {"GET /elsewhere HTTP/1.0\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400", "more than one host"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: there/x?\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: a b\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      // A SOAP client reads a fault.
+      {"GET /services/x/RZServer?wsdl HTTP/1.1\r\n\r\n", "HTTP/1.1 400", "<faultstring>A request of HTTP/1.1"},
+      // Those that name one are served, and so is a client of HTTP/1.0 that names none.
+      {"GET /elsewhere HTTP/1.0\r\n\r\n", "HTTP/1.0 404", "There is nothing at this address."},
+      {"GET /elsewhere HTTP/1.1\r\nHost: 127.0.0.1:8081\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+      {"GET /elsewhere HTTP/1.1\r\nHost: [::1]:8081\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+  };
+  for (const Case& c : cases) {
+    const int client = worker.ClientSending(c.request);
+    const std::string answer = ReadUntilClosed(client);
+    close(client);
+    EXPECT_TRUE(answer.starts_with(c.status)) << c.request << answer;
+    EXPECT_NE(answer.find(c.told), std::string::npos) << c.request << answer;
+  }
 }
 
 }  // namespace

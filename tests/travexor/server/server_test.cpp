@@ -1034,6 +1034,26 @@ TEST_F(ServerTest, ADirectionsStyleOrTimeAttributeThatDirectionsCannotUseIsRefus
   EXPECT_OK(asking(L"rz campus", L"walktime").first);
 }
 
+TEST_F(ServerTest, AnImpedanceThatTheNetworkCannotUseIsRefusedWithWhy) {
+  const Ref<RZServer> server = Start();
+  // Stops that keep off restricted elements have the network looked at as they are loaded, before the solve.
+  const Ref<IRZServerLocations> stops = Places(L"Stops", {L"Depot", L"School"});
+  Check(stops->put_DoNotLocateOnRestrictedElements(true));
+  const std::pair<std::wstring_view, const char*> refused[] = {
+      {L"Bogus", "Unable to find attribute Bogus.  Invalid context."},
+      {L"Oneway", "Invalid attribute usage type for Oneway.  Invalid context."},
+  };
+  for (const auto& [impedance, why] : refused) {
+    SCOPED_TRACE(ToUtf8(impedance));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->putref_Stops(stops));
+    Check(Require<IRZSolverDefinition>(request)->put_ImpedanceAttributeName(impedance));
+    const auto [code, text] = Refusal(*server, *request);
+    EXPECT_TRUE(Failed(code));
+    EXPECT_EQ(ToUtf8(text), why);
+  }
+}
+
 TEST_F(ServerTest, TheNetworkOfALayerIsDescribedWithItsAttributesSourcesAndTravelModes) {
   const Ref<RZServer> server = Start();
   Ref<IUnknown> found;

@@ -9,7 +9,7 @@ from http.server import BaseHTTPRequestHandler
 import serving
 
 TASK = "/server/rest/services/Traffic/GPServer/NorthAmericaTrafficFeed/execute"
-FEED_LOCATION = "https://internal.example:7443/arcgis/rest/directories/traffic/feeds"
+FEED_LOCATION = "https://internal.example:7443/gis/rest/directories/traffic/feeds"
 
 
 def main():

@@ -31,7 +31,7 @@ ErrorCode FailureOf(const std::function<void()>& sign_on) {
 
 TEST(RebaseServiceUrl, KeepsTheAnnouncedHostAndWebPath) {
   EXPECT_EQ(RebaseServiceUrl(L"https://portal.example/server/rest/services/Traffic/GPServer",
-                             L"https://internal:7443/arcgis/rest/directories/traffic"),
+                             L"https://internal:7443/gis/rest/directories/traffic"),
             L"https://portal.example/server/rest/directories/traffic");
   EXPECT_EQ(RebaseServiceUrl(L"https://portal.example/server/rest/services", L"https://cdn.example/traffic/feeds"),
             L"https://cdn.example/traffic/feeds");

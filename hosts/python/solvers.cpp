@@ -197,6 +197,33 @@ class Result {
     if (!od) throw HrException(E_NOINTERFACE, L"Only the results of cost matrices have this.");
     return *od;
   }
+  /// The costs between the places of a cost matrix or of a fleet's solve.
+  PathCosts Costs() const {
+    Ref<IGPRZPathCosts> costs;
+    if (const auto od = As<IGPRZODCostMatrixSolverResult>(result_)) {
+      Call(od->get_PathCosts(&costs));
+    } else if (const auto fleet = As<IGPRZVehicleRoutingProblemSolverResult>(result_)) {
+      Call(fleet->get_PathCosts(&costs));
+    } else if (const auto last_mile = As<IGPRZLastMileDeliverySolverResult>(result_)) {
+      if (const HRESULT code = last_mile->get_PathCosts(&costs); code == E_NOTIMPL) {
+        throw HrException(code, L"A last-mile delivery solve keeps no path costs.");
+      } else {
+        Call(code);
+      }
+    } else {
+      throw HrException(E_NOINTERFACE, L"Only the results of cost matrices and vehicle routing have this.");
+    }
+    return PathCosts(std::move(costs));
+  }
+  void SaveRouteData(const std::wstring& path) const {
+    // Each analysis that makes routes answers its own interface, which holds the route data's.
+    Ref<IGPRZRouteDataResult> routes = As<IGPRZRouteSolverResult>(result_);
+    if (!routes) routes = As<IGPRZClosestFacilitySolverResult>(result_);
+    if (!routes) routes = As<IGPRZVehicleRoutingProblemSolverResult>(result_);
+    if (!routes) routes = As<IGPRZLastMileDeliverySolverResult>(result_);
+    if (!routes) throw HrException(E_NOINTERFACE, L"Only the results of analyses that make routes have this.");
+    Call(routes->SaveRouteData(path));
+  }
 
  private:
   Ref<IGPRZSolverResult> result_;
@@ -324,6 +351,15 @@ class SolverObject {
       TravelMode* const given = mode.cast<TravelMode*>();
       Call(InTurn(turns_, [&] { return solver_->putref_TravelMode(given); }));
     }
+  }
+  std::vector<std::wstring> AccumulatedAttributes() const {
+    Ref<StringArray> names;
+    Call(InTurn(turns_, [&] { return solver_->get_AccumulateAttributeNames(&names); }));
+    return names ? names->Items() : std::vector<std::wstring>{};
+  }
+  void SetAccumulatedAttributes(const std::vector<std::wstring>& names) {
+    const Ref<StringArray> given = Make<StringArray>(names);
+    Call(InTurn(turns_, [&] { return solver_->put_AccumulateAttributeNames(given); }));
   }
   Ref<TravelMode> GetTravelMode() const {
     Ref<TravelMode> mode;
@@ -455,12 +491,8 @@ void AddSolvers(py::module_& module) {
       .def("export", &Result::Export, py::arg("output_type"), py::arg("output"))
       .def("searchCursor", &Result::Cursor, py::arg("output_type"), py::arg("field_names") = py::none(),
            py::arg("where_clause") = L"")
-      .def("pathCosts",
-           [](const Result& self) {
-             Ref<IGPRZPathCosts> costs;
-             Call(self.ODResult().get_PathCosts(&costs));
-             return PathCosts(std::move(costs));
-           })
+      .def("pathCosts", &Result::Costs)
+      .def("saveRouteData", &Result::SaveRouteData, py::arg("output"))
       .def(
           "toArrowTable",
           [](const Result& self, int32_t output, const std::vector<std::wstring>& field_names,
@@ -476,6 +508,8 @@ void AddSolvers(py::module_& module) {
 
   py::class_<SolverObject> solver(module, "SolverObject", "What the solver objects of every analysis share.");
   solver.def_property("travelMode", &SolverObject::GetTravelMode, &SolverObject::SetTravelMode)
+      .def_property("accumulateAttributes", &SolverObject::AccumulatedAttributes,
+                    &SolverObject::SetAccumulatedAttributes)
       .def("load", &SolverObject::Load, py::arg("input_type"), py::arg("input_data"), py::arg("append") = true,
            py::arg("max_count") = py::none())
       .def("count", &SolverObject::Count, py::arg("input_type"))

@@ -366,9 +366,16 @@ class SolverObject {
     Call(InTurn(turns_, [&] { return solver_->get_TravelMode(&mode); }));
     return mode;
   }
-  void Load(int32_t input, const std::wstring& table, bool append, std::optional<int32_t> max_count) {
+  /// With `use_location_fields`, rows that give "SourceID", "SourceOID", "PosAlong" and "SideOfEdge" lie there.
+  void Load(int32_t input, const std::wstring& table, bool append, std::optional<int32_t> max_count,
+            bool use_location_fields) {
+    const Ref<Table> rows = OpenTable(table);
     Call(InTurn(turns_, [&] {
-      return inputs_->Load(input, OpenTable(table), nullptr, append, max_count.value_or(kNoRowLimit));
+      Ref<IRZClassFieldMap> mappings;
+      if (use_location_fields) {
+        if (const HRESULT made = inputs_->FieldMappings(input, true, rows, &mappings); Failed(made)) return made;
+      }
+      return inputs_->Load(input, rows, mappings, append, max_count.value_or(kNoRowLimit));
     }));
   }
   int32_t Count(int32_t input) const {
@@ -511,7 +518,7 @@ void AddSolvers(py::module_& module) {
       .def_property("accumulateAttributes", &SolverObject::AccumulatedAttributes,
                     &SolverObject::SetAccumulatedAttributes)
       .def("load", &SolverObject::Load, py::arg("input_type"), py::arg("input_data"), py::arg("append") = true,
-           py::arg("max_count") = py::none())
+           py::arg("max_count") = py::none(), py::arg("use_location_fields") = false)
       .def("count", &SolverObject::Count, py::arg("input_type"))
       .def("fieldNames", &SolverObject::FieldNames, py::arg("input_type"), py::arg("use_location_fields") = false)
       .def("insertCursor", &SolverObject::Insert, py::arg("input_type"), py::arg("field_names"),

@@ -8,6 +8,7 @@ import unittest
 import travexor
 from osgeo import ogr
 from built_networks import built_network, edited_copy, gapped_places, known_costs, run_in_threads, temporary_folder
+from edge_dijkstra import EdgeSearch
 
 
 def rows(result, output, fields):
@@ -38,6 +39,45 @@ class RoutesTest(unittest.TestCase):
         expected = self.costs[("Driving Time", "P1", "P5")]
         self.assertAlmostEqual(totals[travexor.TimeUnits.MINUTES], expected, places=5)
         self.assertAlmostEqual(totals[travexor.TimeUnits.HOURS] * 60, totals[travexor.TimeUnits.MINUTES], places=9)
+
+    def test_a_point_barrier_given_by_its_network_location_closes_a_junction(self):
+        stops, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route = travexor.Route(self.network)
+        route.load(travexor.RouteInputDataType.STOPS, stops)
+        result = route.solve()
+        junctions = rows(result, travexor.RouteOutputDataType.ROUTE_JUNCTIONS, ["RouteJunctionID"])
+        [(junction,)] = junctions[len(junctions) // 2:len(junctions) // 2 + 1]
+        network = travexor.NetworkDataset(self.network)
+        [(source, oid)] = network.junction_cursor(["SOURCEID", "SOURCEOID"], eids=[junction])
+
+        path = os.path.join(temporary_folder(self), "barriers.gpkg")
+        database = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+        layer = database.CreateLayer("Closed", None, ogr.wkbNone)
+        for name in ("SourceID", "SourceOID", "PosAlong", "SideOfEdge"):
+            layer.CreateField(ogr.FieldDefn(name, ogr.OFTReal if name == "PosAlong" else ogr.OFTInteger))
+        feature = ogr.Feature(layer.GetLayerDefn())
+        for name, value in (("SourceID", source), ("SourceOID", oid), ("PosAlong", 0.0), ("SideOfEdge", 1)):
+            feature.SetField(name, value)
+        layer.CreateFeature(feature)
+        database = None
+        barriers = travexor.RouteInputDataType.POINT_BARRIERS
+        # Rows without shapes are placed by their location fields only when the script says so.
+        with self.assertRaisesRegex(travexor.Error, "have location fields"):
+            route.load(barriers, path + "/Closed")
+        route.load(barriers, path + "/Closed", use_location_fields=True)
+        self.assertEqual(route.count(barriers), 1)
+
+        closed = route.solve()
+        self.assertTrue(closed.solveSucceeded, closed.solverMessages())
+        passed = rows(closed, travexor.RouteOutputDataType.ROUTE_JUNCTIONS, ["RouteJunctionID"])
+        self.assertNotIn((junction,), passed)
+        # Our own search, with no way on from the junction, finds the same cost.
+        search = EdgeSearch(network, route.travelMode)
+        search.leaving[junction] = []
+        ends = rows(closed, travexor.RouteOutputDataType.STOPS, ["SourceOID", "PosAlong"])
+        [(total,)] = rows(closed, travexor.RouteOutputDataType.ROUTES, ["Total_Minutes"])
+        self.assertGreater(total, self.costs[("Driving Time", "P1", "P5")] + 1e-6)
+        self.assertAlmostEqual(total, search.cost(ends[0], ends[1]), places=6)
 
     def test_a_time_of_day_is_local_unless_it_is_given_in_utc(self):
         table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})

@@ -33,21 +33,21 @@ namespace py = pybind11;
 namespace kovu::python {
 namespace {
 
-/// Set by Ctrl-C while a solve on the main thread runs. The handler sets this flag and nothing else: a signal may reach
-/// any thread at any moment, also while the solve's tracker is being let go.
+/// Set by Ctrl-C while a solve or a load on the main thread runs. The handler sets this flag and nothing else: a signal
+/// may reach any thread at any moment, also while the call's tracker is being let go.
 std::atomic<bool> interrupt_taken = false;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void TakeInterrupt(int) { interrupt_taken = true; }
 
-/// Stops the solve once Ctrl-C has been taken.
+/// Stops the call once Ctrl-C has been taken.
 class InterruptTracker final : public TrackCancel {
  public:
   bool Continue() override { return !interrupt_taken && TrackCancel::Continue(); }
 };
 
-/// While it lives, Ctrl-C cancels a solve on the main thread instead of waiting for its end. Once the solve has
-/// stopped, the signal goes on to Python's own handler, which raises KeyboardInterrupt as it always does. A solve on
+/// While it lives, Ctrl-C cancels a solve or a load on the main thread instead of waiting for its end. Once it has
+/// stopped, the signal goes on to Python's own handler, which raises KeyboardInterrupt as it always does. A call on
 /// another thread, or while SIGINT is ignored, is left alone. Made with the GIL held.
 class CancelOnInterrupt {
  public:
@@ -370,13 +370,16 @@ class SolverObject {
   void Load(int32_t input, const std::wstring& table, bool append, std::optional<int32_t> max_count,
             bool use_location_fields) {
     const Ref<Table> rows = OpenTable(table);
-    Call(InTurn(turns_, [&] {
+    const HRESULT code = Interruptibly([&] {
       Ref<IRZClassFieldMap> mappings;
       if (use_location_fields) {
         if (const HRESULT made = inputs_->FieldMappings(input, true, rows, &mappings); Failed(made)) return made;
       }
       return inputs_->Load(input, rows, mappings, append, max_count.value_or(kNoRowLimit));
-    }));
+    });
+    // Ctrl-C raises KeyboardInterrupt here; a handler of the script's own that lets the load go on hears of it.
+    if (code == E_ABORT && PyErr_CheckSignals() != 0) throw py::error_already_set();
+    Call(code);
   }
   int32_t Count(int32_t input) const {
     int32_t count = 0;
@@ -395,22 +398,24 @@ class SolverObject {
   }
   Result Solve() {
     Ref<IGPRZSolverResult> result;
-    HRESULT code;
-    {
-      const CancelOnInterrupt interruptible;
-      code = InTurn(turns_, [&] {
-        // The tracker belongs to this solve: a solve of another thread waits for its turn to set its own.
-        const HRESULT tracked = inputs_->putref_TrackCancel(interruptible.track_cancel());
-        const HRESULT solved = Failed(tracked) ? tracked : inputs_->Solve(&result);
-        (void)inputs_->putref_TrackCancel(nullptr);
-        return solved;
-      });
-    }
-    Call(code);
+    Call(Interruptibly([&] { return inputs_->Solve(&result); }));
     return Result(std::move(result));
   }
 
  private:
+  /// Runs `work` in its turn, cancelled by Ctrl-C on the main thread.
+  template <class Work>
+  HRESULT Interruptibly(Work&& work) {
+    const CancelOnInterrupt interruptible;
+    return InTurn(turns_, [&] {
+      // The tracker belongs to this call: a call of another thread waits for its turn to set its own.
+      const HRESULT tracked = inputs_->putref_TrackCancel(interruptible.track_cancel());
+      const HRESULT done = Failed(tracked) ? tracked : work();
+      (void)inputs_->putref_TrackCancel(nullptr);
+      return done;
+    });
+  }
+
   Ref<IGPRZSolver> solver_;
   Ref<IGPRZAnalysisInputs> inputs_;
   Turns turns_ = MakeTurns();

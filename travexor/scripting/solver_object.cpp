@@ -835,7 +835,15 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     Check(context_->GetClassLocator(name, &class_locator, &is_default));
     if (class_locator && !is_default && !at_mapped_locations) Check(loader->putref_Locator(class_locator));
     int32_t read = 0, located = 0;
-    Check(loader->Load(input->Search(), nullptr, &read, &located));
+    if (const HRESULT loaded = loader->Load(input->Search(), track_cancel_.get(), &read, &located); loaded == E_ABORT) {
+      // Rows left without their units converted and their input IDs would mislead the solve.
+      std::vector<int64_t> added = table->SelectIds();
+      std::erase_if(added, [&](int64_t id) { return id < first_new_row; });
+      table->DeleteRows({.ids = std::move(added)});
+      throw HrException(E_ABORT, Message::LoadCancelled());
+    } else {
+      Check(loaded);
+    }
     ConvertLoadedValues(*table, first_new_row, conversions);
     RecordInputIds(name, *table, first_new_row);
     MarkSolverStateChanged();

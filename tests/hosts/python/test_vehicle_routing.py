@@ -166,7 +166,44 @@ def many_orders(folder, count):
     return path + "/Orders"
 
 
+def pressing_ctrl_c(work):
+    """What work() returns or raises, while another thread presses Ctrl-C until work is done, so that one press
+    comes while it runs."""
+    done = threading.Event()
+
+    def press_ctrl_c():
+        while not done.wait(0.02):
+            signal.raise_signal(signal.SIGINT)
+
+    presser = threading.Thread(target=press_ctrl_c)
+    presser.start()
+    try:
+        return work()
+    finally:
+        done.set()
+        presser.join()
+
+
 class InterruptTest(unittest.TestCase):
+    def test_ctrl_c_cancels_a_running_load_which_keeps_none_of_its_rows(self):
+        inputs = travexor.VehicleRoutingProblemInputDataType
+        orders = many_orders(temporary_folder(self), 5000)
+        vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"))
+        vrp.load(inputs.ORDERS, orders)
+        with self.assertRaises(KeyboardInterrupt):
+            pressing_ctrl_c(lambda: vrp.load(inputs.ORDERS, orders))
+        self.assertEqual(vrp.count(inputs.ORDERS), 5000)
+        # A handler of the script's own hears of it, and the load says that it was cancelled.
+        taken = []
+        previous = signal.signal(signal.SIGINT, lambda number, frame: taken.append(number))
+        self.addCleanup(signal.signal, signal.SIGINT, previous)
+        with self.assertRaisesRegex(travexor.Error, "cancelled"):
+            pressing_ctrl_c(lambda: vrp.load(inputs.ORDERS, orders, append=False))
+        self.assertTrue(taken)
+        self.assertEqual(vrp.count(inputs.ORDERS), 0)
+        vrp.load(inputs.ORDERS, orders)
+        self.assertEqual(vrp.count(inputs.ORDERS), 5000)
+
     def test_ctrl_c_cancels_a_running_solve_and_reaches_the_python_handler(self):
         inputs = travexor.VehicleRoutingProblemInputDataType
         vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"))
@@ -178,20 +215,7 @@ class InterruptTest(unittest.TestCase):
         taken = []
         previous = signal.signal(signal.SIGINT, lambda number, frame: taken.append(number))
         self.addCleanup(signal.signal, signal.SIGINT, previous)
-        solved = threading.Event()
-
-        def press_ctrl_c():
-            # Until the solve returns, so that one press comes while it runs.
-            while not solved.wait(0.02):
-                signal.raise_signal(signal.SIGINT)
-
-        presser = threading.Thread(target=press_ctrl_c)
-        presser.start()
-        try:
-            result = vrp.solve()
-        finally:
-            solved.set()
-            presser.join()
+        result = pressing_ctrl_c(vrp.solve)
         self.assertFalse(result.solveSucceeded)
         errors = [text for _, _, text in result.solverMessages(travexor.MessageSeverity.ERROR)]
         self.assertTrue(any("cancel" in text.lower() for text in errors), errors)

@@ -231,11 +231,11 @@ class Result {
 };
 
 /// Rows for one input class, one list of values at a time, in the order of the fields named. A context manager that
-/// lets go of the class when it ends.
+/// lets go of the class when it ends. `zoned` reads the datetimes of the rows that know their zone.
 class InsertCursor {
  public:
-  InsertCursor(Ref<IGPRZSolverInsertCursor> cursor, Turns turns)
-      : cursor_(std::move(cursor)), turns_(std::move(turns)) {
+  InsertCursor(Ref<IGPRZSolverInsertCursor> cursor, Turns turns, ZonedTime zoned)
+      : cursor_(std::move(cursor)), turns_(std::move(turns)), zoned_(zoned) {
     int32_t count = 0;
     Call(InTurn(turns_, [&] {
       return cursor_->DescribeFields(&count, &token_position_, nullptr, &geometry_type_, &reference_);
@@ -255,7 +255,8 @@ class InsertCursor {
     }
     std::vector<Variant> row(field_count_);
     for (size_t i = 0; i < row.size(); ++i) {
-      row[i] = static_cast<int32_t>(i) == token_position_ ? ShapeFromPython(values[i]) : VariantFromPython(values[i]);
+      row[i] = static_cast<int32_t>(i) == token_position_ ? ShapeFromPython(values[i])
+                                                          : VariantFromPython(values[i], zoned_);
     }
     int32_t id = 0;
     Call(InTurn(turns_, [&] { return cursor->InsertRow(row, &id); }));
@@ -301,6 +302,7 @@ class InsertCursor {
 
   Ref<IGPRZSolverInsertCursor> cursor_;
   Turns turns_;
+  ZonedTime zoned_;
   size_t field_count_ = 0;
   int32_t token_position_ = -1;
   int32_t geometry_type_ = 0;
@@ -316,6 +318,14 @@ Ref<IUnknown> OpenNetworkDataSource(const std::wstring& path) {
     return address;
   }
   return OpenNetworkDataset(path);
+}
+
+/// A setting that refused its value. A refusal that says nothing of its own names the setting.
+void CallSetter(const char* name, HRESULT code) {
+  if (!Failed(code)) return;
+  HrException refusal(code);
+  if (!refusal.GetErrorDescription().empty() || code == E_INVALIDARG) throw refusal;
+  throw HrException(code, Format(L"The setting \"{}\" does not take this value.", FromUtf8(name)));
 }
 
 /// What every solver object has; each kind's class adds its own.
@@ -394,7 +404,28 @@ class SolverObject {
   InsertCursor Insert(int32_t input, const std::vector<std::wstring>& field_names, bool append) {
     Ref<IGPRZSolverInsertCursor> cursor;
     Call(InTurn(turns_, [&] { return inputs_->InsertCursor(input, Make<StringArray>(field_names), append, &cursor); }));
-    return InsertCursor(std::move(cursor), turns_);
+    return InsertCursor(std::move(cursor), turns_, TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock);
+  }
+  /// A datetime that knows its zone is that moment where the time of day is in UTC, and its own clock where the time
+  /// of day is local; the zone chosen later reads it again.
+  void SetTimeOfDay(const py::object& time) {
+    time_of_day_ = time;
+    const Variant value = VariantFromPython(time, TimeOfDayInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock);
+    CallSetter("timeOfDay", InTurn(turns_, [&] { return solver_->put_TimeOfDay(value); }));
+  }
+  Variant GetTimeOfDay() const {
+    Variant time;
+    Call(InTurn(turns_, [&] { return solver_->get_TimeOfDay(&time); }));
+    return time;
+  }
+  void SetTimeZoneForTimeOfDay(int32_t zone) {
+    CallSetter("timeZoneForTimeOfDay", InTurn(turns_, [&] { return solver_->put_TimeZoneForTimeOfDay(zone); }));
+    if (!time_of_day_.is_none()) SetTimeOfDay(time_of_day_);
+  }
+  int32_t GetTimeZoneForTimeOfDay() const {
+    int32_t zone = 0;
+    Call(InTurn(turns_, [&] { return solver_->get_TimeZoneForTimeOfDay(&zone); }));
+    return zone;
   }
   Result Solve() {
     Ref<IGPRZSolverResult> result;
@@ -416,9 +447,27 @@ class SolverObject {
     });
   }
 
+  bool TimeOfDayInUtc() const {
+    int32_t zone = 0;
+    return Succeeded(InTurn(turns_, [&] { return solver_->get_TimeZoneForTimeOfDay(&zone); })) && zone == 1;
+  }
+  /// Whether the time fields of the input rows are in UTC; those of an analysis without the setting are local.
+  bool TimeFieldsInUtc() const {
+    int32_t zone = 0;
+    const auto read = [&](auto* solver) {
+      if (solver) Call(InTurn(turns_, [&] { return solver->get_TimeZoneForTimeFields(&zone); }));
+    };
+    read(As<IGPRZRouteSolver>(solver_).get());
+    read(As<IGPRZVehicleRoutingProblemSolver>(solver_).get());
+    read(As<IGPRZLastMileDeliverySolver>(solver_).get());
+    return zone == 1;
+  }
+
   Ref<IGPRZSolver> solver_;
   Ref<IGPRZAnalysisInputs> inputs_;
   Turns turns_ = MakeTurns();
+  /// The time of day as the script gave it, to be read again in another zone.
+  py::object time_of_day_ = py::none();
 };
 
 /// A solver object of one analysis kind, by its class ID.
@@ -435,14 +484,6 @@ using LocationAllocation = AnalysisSolver<CLSID_GPRZLocationAllocationSolver>;
 using ServiceArea = AnalysisSolver<CLSID_GPRZServiceAreaSolver>;
 using VehicleRoutingProblem = AnalysisSolver<CLSID_GPRZVehicleRoutingProblemSolver>;
 using LastMileDelivery = AnalysisSolver<CLSID_GPRZLastMileDeliverySolver>;
-
-/// A setting that refused its value. A refusal that says nothing of its own names the setting.
-void CallSetter(const char* name, HRESULT code) {
-  if (!Failed(code)) return;
-  HrException refusal(code);
-  if (!refusal.GetErrorDescription().empty() || code == E_INVALIDARG) throw refusal;
-  throw HrException(code, Format(L"The setting \"{}\" does not take this value.", FromUtf8(name)));
-}
 
 /// A read and write Python property of one getter and setter pair of an interface.
 template <class I, class T, HRESULT (I::*Getter)(T*), class Argument, HRESULT (I::*Setter)(Argument), class Type>
@@ -540,10 +581,9 @@ void AddSolvers(py::module_& module) {
       solver, "searchTolerance");
   AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_SearchToleranceUnits, Units,
               &IGPRZSolver::put_SearchToleranceUnits>(solver, "searchToleranceUnits");
-  AddProperty<IGPRZSolver, Variant, &IGPRZSolver::get_TimeOfDay, const Variant&, &IGPRZSolver::put_TimeOfDay>(
-      solver, "timeOfDay");
-  AddProperty<IGPRZSolver, int32_t, &IGPRZSolver::get_TimeZoneForTimeOfDay, int32_t,
-              &IGPRZSolver::put_TimeZoneForTimeOfDay>(solver, "timeZoneForTimeOfDay");
+  solver.def_property("timeOfDay", &SolverObject::GetTimeOfDay, &SolverObject::SetTimeOfDay)
+      .def_property("timeZoneForTimeOfDay", &SolverObject::GetTimeZoneForTimeOfDay,
+                    &SolverObject::SetTimeZoneForTimeOfDay);
 
   py::class_<ODCostMatrix, SolverObject> od(module, "ODCostMatrix", "The costs from origins to destinations.");
   od.def(py::init<const py::object&>(), py::arg("network"));
@@ -604,6 +644,8 @@ void AddSolvers(py::module_& module) {
   AddProperty<R, bool, &R::get_ReturnRouteTurns, bool, &R::put_ReturnRouteTurns>(route, "returnRouteTurns");
   AddProperty<R, bool, &R::get_ReturnToStart, bool, &R::put_ReturnToStart>(route, "returnToStart");
   AddProperty<R, int32_t, &R::get_RouteShapeType, int32_t, &R::put_RouteShapeType>(route, "routeShapeType");
+  AddProperty<R, int32_t, &R::get_TimeZoneForTimeFields, int32_t, &R::put_TimeZoneForTimeFields>(
+      route, "timeZoneForTimeFields");
   add_directions(route);
 
   py::class_<ClosestFacility, SolverObject> closest(module, "ClosestFacility",

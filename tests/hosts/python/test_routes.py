@@ -99,6 +99,36 @@ class RoutesTest(unittest.TestCase):
         with self.assertRaises(travexor.Error):
             travexor.Route(self.network).timeZoneForTimeOfDay = 2
 
+    def test_a_datetime_that_knows_its_zone_keeps_its_clock_where_times_are_local_and_its_moment_where_utc(self):
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        local, utc = travexor.TimeZoneUsage.LOCAL_TIME_AT_LOCATIONS, travexor.TimeZoneUsage.UTC
+        vaduz, greenwich = datetime.timezone(datetime.timedelta(hours=2)), datetime.timezone.utc
+        at = lambda hour, zone=None: datetime.datetime(2026, 7, 2, hour, 0, tzinfo=zone)
+        # The time given, the zone chosen after it, and the route's start in local time and in UTC.
+        for given, zone, start in ((at(8, vaduz), local, (at(8), at(6))), (at(8, vaduz), utc, (at(8), at(6))),
+                                   (at(6, greenwich), utc, (at(8), at(6))), (at(6, greenwich), local, (at(6), at(4)))):
+            with self.subTest(given=given, zone=zone):
+                route = travexor.Route(self.network)
+                route.timeOfDay = given
+                route.timeZoneForTimeOfDay = zone
+                route.load(travexor.RouteInputDataType.STOPS, table)
+                result = route.solve()
+                self.assertTrue(result.solveSucceeded)
+                self.assertEqual(rows(result, travexor.RouteOutputDataType.ROUTES, ["StartTime", "StartTimeUTC"]),
+                                 [start])
+        # So are the time fields of the rows, as the object reads them when the cursor opens.
+        source = ogr.Open(table.rsplit("/", 1)[0])
+        places = [place.GetGeometryRef().GetPoint_2D() for place in source.GetLayer(0)]
+        for zone, stored in ((local, at(8)), (utc, at(6))):
+            route = travexor.Route(self.network)
+            route.timeZoneForTimeFields = zone
+            with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY", "TimeWindowStart"]) as cursor:
+                for place in places:
+                    cursor.insertRow([place, at(8, vaduz)])
+            result = route.solve()
+            self.assertTrue(result.solveSucceeded, result.solverMessages())
+            self.assertEqual(rows(result, travexor.RouteOutputDataType.STOPS, ["TimeWindowStart"]), [(stored,)] * 2)
+
     def test_a_script_may_give_its_stops_bearings(self):
         route = travexor.Route(self.network)
         stops = travexor.RouteInputDataType.STOPS

@@ -33,21 +33,21 @@ namespace py = pybind11;
 namespace kovu::python {
 namespace {
 
-/// Set by Ctrl-C while a solve on the main thread runs. The handler sets this flag and nothing else: a signal may reach
-/// any thread at any moment, also while the solve's tracker is being let go.
+/// Set by Ctrl-C while a solve or a load on the main thread runs. The handler sets this flag and nothing else: a signal
+/// may reach any thread at any moment, also while the call's tracker is being let go.
 std::atomic<bool> interrupt_taken = false;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void TakeInterrupt(int) { interrupt_taken = true; }
 
-/// Stops the solve once Ctrl-C has been taken.
+/// Stops the call once Ctrl-C has been taken.
 class InterruptTracker final : public TrackCancel {
  public:
   bool Continue() override { return !interrupt_taken && TrackCancel::Continue(); }
 };
 
-/// While it lives, Ctrl-C cancels a solve on the main thread instead of waiting for its end. Once the solve has
-/// stopped, the signal goes on to Python's own handler, which raises KeyboardInterrupt as it always does. A solve on
+/// While it lives, Ctrl-C cancels a solve or a load on the main thread instead of waiting for its end. Once it has
+/// stopped, the signal goes on to Python's own handler, which raises KeyboardInterrupt as it always does. A call on
 /// another thread, or while SIGINT is ignored, is left alone. Made with the GIL held.
 class CancelOnInterrupt {
  public:
@@ -197,6 +197,33 @@ class Result {
     if (!od) throw HrException(E_NOINTERFACE, L"Only the results of cost matrices have this.");
     return *od;
   }
+  /// The costs between the places of a cost matrix or of a fleet's solve.
+  PathCosts Costs() const {
+    Ref<IGPRZPathCosts> costs;
+    if (const auto od = As<IGPRZODCostMatrixSolverResult>(result_)) {
+      Call(od->get_PathCosts(&costs));
+    } else if (const auto fleet = As<IGPRZVehicleRoutingProblemSolverResult>(result_)) {
+      Call(fleet->get_PathCosts(&costs));
+    } else if (const auto last_mile = As<IGPRZLastMileDeliverySolverResult>(result_)) {
+      if (const HRESULT code = last_mile->get_PathCosts(&costs); code == E_NOTIMPL) {
+        throw HrException(code, L"A last-mile delivery solve keeps no path costs.");
+      } else {
+        Call(code);
+      }
+    } else {
+      throw HrException(E_NOINTERFACE, L"Only the results of cost matrices and vehicle routing have this.");
+    }
+    return PathCosts(std::move(costs));
+  }
+  void SaveRouteData(const std::wstring& path) const {
+    // Each analysis that makes routes answers its own interface, which holds the route data's.
+    Ref<IGPRZRouteDataResult> routes = As<IGPRZRouteSolverResult>(result_);
+    if (!routes) routes = As<IGPRZClosestFacilitySolverResult>(result_);
+    if (!routes) routes = As<IGPRZVehicleRoutingProblemSolverResult>(result_);
+    if (!routes) routes = As<IGPRZLastMileDeliverySolverResult>(result_);
+    if (!routes) throw HrException(E_NOINTERFACE, L"Only the results of analyses that make routes have this.");
+    Call(routes->SaveRouteData(path));
+  }
 
  private:
   Ref<IGPRZSolverResult> result_;
@@ -204,11 +231,11 @@ class Result {
 };
 
 /// Rows for one input class, one list of values at a time, in the order of the fields named. A context manager that
-/// lets go of the class when it ends.
+/// lets go of the class when it ends. `zoned` reads the datetimes of the rows that know their zone.
 class InsertCursor {
  public:
-  InsertCursor(Ref<IGPRZSolverInsertCursor> cursor, Turns turns)
-      : cursor_(std::move(cursor)), turns_(std::move(turns)) {
+  InsertCursor(Ref<IGPRZSolverInsertCursor> cursor, Turns turns, ZonedTime zoned)
+      : cursor_(std::move(cursor)), turns_(std::move(turns)), zoned_(zoned) {
     int32_t count = 0;
     Call(InTurn(turns_, [&] {
       return cursor_->DescribeFields(&count, &token_position_, nullptr, &geometry_type_, &reference_);
@@ -228,7 +255,8 @@ class InsertCursor {
     }
     std::vector<Variant> row(field_count_);
     for (size_t i = 0; i < row.size(); ++i) {
-      row[i] = static_cast<int32_t>(i) == token_position_ ? ShapeFromPython(values[i]) : VariantFromPython(values[i]);
+      row[i] = static_cast<int32_t>(i) == token_position_ ? ShapeFromPython(values[i])
+                                                          : VariantFromPython(values[i], zoned_);
     }
     int32_t id = 0;
     Call(InTurn(turns_, [&] { return cursor->InsertRow(row, &id); }));
@@ -274,6 +302,7 @@ class InsertCursor {
 
   Ref<IGPRZSolverInsertCursor> cursor_;
   Turns turns_;
+  ZonedTime zoned_;
   size_t field_count_ = 0;
   int32_t token_position_ = -1;
   int32_t geometry_type_ = 0;
@@ -289,6 +318,14 @@ Ref<IUnknown> OpenNetworkDataSource(const std::wstring& path) {
     return address;
   }
   return OpenNetworkDataset(path);
+}
+
+/// A setting that refused its value. A refusal that says nothing of its own names the setting.
+void CallSetter(const char* name, HRESULT code) {
+  if (!Failed(code)) return;
+  HrException refusal(code);
+  if (!refusal.GetErrorDescription().empty() || code == E_INVALIDARG) throw refusal;
+  throw HrException(code, Format(L"The setting \"{}\" does not take this value.", FromUtf8(name)));
 }
 
 /// What every solver object has; each kind's class adds its own.
@@ -325,15 +362,34 @@ class SolverObject {
       Call(InTurn(turns_, [&] { return solver_->putref_TravelMode(given); }));
     }
   }
+  std::vector<std::wstring> AccumulatedAttributes() const {
+    Ref<StringArray> names;
+    Call(InTurn(turns_, [&] { return solver_->get_AccumulateAttributeNames(&names); }));
+    return names ? names->Items() : std::vector<std::wstring>{};
+  }
+  void SetAccumulatedAttributes(const std::vector<std::wstring>& names) {
+    const Ref<StringArray> given = Make<StringArray>(names);
+    Call(InTurn(turns_, [&] { return solver_->put_AccumulateAttributeNames(given); }));
+  }
   Ref<TravelMode> GetTravelMode() const {
     Ref<TravelMode> mode;
     Call(InTurn(turns_, [&] { return solver_->get_TravelMode(&mode); }));
     return mode;
   }
-  void Load(int32_t input, const std::wstring& table, bool append, std::optional<int32_t> max_count) {
-    Call(InTurn(turns_, [&] {
-      return inputs_->Load(input, OpenTable(table), nullptr, append, max_count.value_or(kNoRowLimit));
-    }));
+  /// With `use_location_fields`, rows that give "SourceID", "SourceOID", "PosAlong" and "SideOfEdge" lie there.
+  void Load(int32_t input, const std::wstring& table, bool append, std::optional<int32_t> max_count,
+            bool use_location_fields) {
+    const Ref<Table> rows = OpenTable(table);
+    const HRESULT code = Interruptibly([&] {
+      Ref<IRZClassFieldMap> mappings;
+      if (use_location_fields) {
+        if (const HRESULT made = inputs_->FieldMappings(input, true, rows, &mappings); Failed(made)) return made;
+      }
+      return inputs_->Load(input, rows, mappings, append, max_count.value_or(kNoRowLimit));
+    });
+    // Ctrl-C raises KeyboardInterrupt here; a handler of the script's own that lets the load go on hears of it.
+    if (code == E_ABORT && PyErr_CheckSignals() != 0) throw py::error_already_set();
+    Call(code);
   }
   int32_t Count(int32_t input) const {
     int32_t count = 0;
@@ -348,29 +404,70 @@ class SolverObject {
   InsertCursor Insert(int32_t input, const std::vector<std::wstring>& field_names, bool append) {
     Ref<IGPRZSolverInsertCursor> cursor;
     Call(InTurn(turns_, [&] { return inputs_->InsertCursor(input, Make<StringArray>(field_names), append, &cursor); }));
-    return InsertCursor(std::move(cursor), turns_);
+    return InsertCursor(std::move(cursor), turns_, TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock);
+  }
+  /// A datetime that knows its zone is that moment where the time of day is in UTC, and its own clock where the time
+  /// of day is local; the zone chosen later reads it again.
+  void SetTimeOfDay(const py::object& time) {
+    time_of_day_ = time;
+    const Variant value = VariantFromPython(time, TimeOfDayInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock);
+    CallSetter("timeOfDay", InTurn(turns_, [&] { return solver_->put_TimeOfDay(value); }));
+  }
+  Variant GetTimeOfDay() const {
+    Variant time;
+    Call(InTurn(turns_, [&] { return solver_->get_TimeOfDay(&time); }));
+    return time;
+  }
+  void SetTimeZoneForTimeOfDay(int32_t zone) {
+    CallSetter("timeZoneForTimeOfDay", InTurn(turns_, [&] { return solver_->put_TimeZoneForTimeOfDay(zone); }));
+    if (!time_of_day_.is_none()) SetTimeOfDay(time_of_day_);
+  }
+  int32_t GetTimeZoneForTimeOfDay() const {
+    int32_t zone = 0;
+    Call(InTurn(turns_, [&] { return solver_->get_TimeZoneForTimeOfDay(&zone); }));
+    return zone;
   }
   Result Solve() {
     Ref<IGPRZSolverResult> result;
-    HRESULT code;
-    {
-      const CancelOnInterrupt interruptible;
-      code = InTurn(turns_, [&] {
-        // The tracker belongs to this solve: a solve of another thread waits for its turn to set its own.
-        const HRESULT tracked = inputs_->putref_TrackCancel(interruptible.track_cancel());
-        const HRESULT solved = Failed(tracked) ? tracked : inputs_->Solve(&result);
-        (void)inputs_->putref_TrackCancel(nullptr);
-        return solved;
-      });
-    }
-    Call(code);
+    Call(Interruptibly([&] { return inputs_->Solve(&result); }));
     return Result(std::move(result));
   }
 
  private:
+  /// Runs `work` in its turn, cancelled by Ctrl-C on the main thread.
+  template <class Work>
+  HRESULT Interruptibly(Work&& work) {
+    const CancelOnInterrupt interruptible;
+    return InTurn(turns_, [&] {
+      // The tracker belongs to this call: a call of another thread waits for its turn to set its own.
+      const HRESULT tracked = inputs_->putref_TrackCancel(interruptible.track_cancel());
+      const HRESULT done = Failed(tracked) ? tracked : work();
+      (void)inputs_->putref_TrackCancel(nullptr);
+      return done;
+    });
+  }
+
+  bool TimeOfDayInUtc() const {
+    int32_t zone = 0;
+    return Succeeded(InTurn(turns_, [&] { return solver_->get_TimeZoneForTimeOfDay(&zone); })) && zone == 1;
+  }
+  /// Whether the time fields of the input rows are in UTC; those of an analysis without the setting are local.
+  bool TimeFieldsInUtc() const {
+    int32_t zone = 0;
+    const auto read = [&](auto* solver) {
+      if (solver) Call(InTurn(turns_, [&] { return solver->get_TimeZoneForTimeFields(&zone); }));
+    };
+    read(As<IGPRZRouteSolver>(solver_).get());
+    read(As<IGPRZVehicleRoutingProblemSolver>(solver_).get());
+    read(As<IGPRZLastMileDeliverySolver>(solver_).get());
+    return zone == 1;
+  }
+
   Ref<IGPRZSolver> solver_;
   Ref<IGPRZAnalysisInputs> inputs_;
   Turns turns_ = MakeTurns();
+  /// The time of day as the script gave it, to be read again in another zone.
+  py::object time_of_day_ = py::none();
 };
 
 /// A solver object of one analysis kind, by its class ID.
@@ -387,14 +484,6 @@ using LocationAllocation = AnalysisSolver<CLSID_GPRZLocationAllocationSolver>;
 using ServiceArea = AnalysisSolver<CLSID_GPRZServiceAreaSolver>;
 using VehicleRoutingProblem = AnalysisSolver<CLSID_GPRZVehicleRoutingProblemSolver>;
 using LastMileDelivery = AnalysisSolver<CLSID_GPRZLastMileDeliverySolver>;
-
-/// A setting that refused its value. A refusal that says nothing of its own names the setting.
-void CallSetter(const char* name, HRESULT code) {
-  if (!Failed(code)) return;
-  HrException refusal(code);
-  if (!refusal.GetErrorDescription().empty() || code == E_INVALIDARG) throw refusal;
-  throw HrException(code, Format(L"The setting \"{}\" does not take this value.", FromUtf8(name)));
-}
 
 /// A read and write Python property of one getter and setter pair of an interface.
 template <class I, class T, HRESULT (I::*Getter)(T*), class Argument, HRESULT (I::*Setter)(Argument), class Type>
@@ -455,12 +544,8 @@ void AddSolvers(py::module_& module) {
       .def("export", &Result::Export, py::arg("output_type"), py::arg("output"))
       .def("searchCursor", &Result::Cursor, py::arg("output_type"), py::arg("field_names") = py::none(),
            py::arg("where_clause") = L"")
-      .def("pathCosts",
-           [](const Result& self) {
-             Ref<IGPRZPathCosts> costs;
-             Call(self.ODResult().get_PathCosts(&costs));
-             return PathCosts(std::move(costs));
-           })
+      .def("pathCosts", &Result::Costs)
+      .def("saveRouteData", &Result::SaveRouteData, py::arg("output"))
       .def(
           "toArrowTable",
           [](const Result& self, int32_t output, const std::vector<std::wstring>& field_names,
@@ -476,8 +561,10 @@ void AddSolvers(py::module_& module) {
 
   py::class_<SolverObject> solver(module, "SolverObject", "What the solver objects of every analysis share.");
   solver.def_property("travelMode", &SolverObject::GetTravelMode, &SolverObject::SetTravelMode)
+      .def_property("accumulateAttributes", &SolverObject::AccumulatedAttributes,
+                    &SolverObject::SetAccumulatedAttributes)
       .def("load", &SolverObject::Load, py::arg("input_type"), py::arg("input_data"), py::arg("append") = true,
-           py::arg("max_count") = py::none())
+           py::arg("max_count") = py::none(), py::arg("use_location_fields") = false)
       .def("count", &SolverObject::Count, py::arg("input_type"))
       .def("fieldNames", &SolverObject::FieldNames, py::arg("input_type"), py::arg("use_location_fields") = false)
       .def("insertCursor", &SolverObject::Insert, py::arg("input_type"), py::arg("field_names"),
@@ -494,10 +581,9 @@ void AddSolvers(py::module_& module) {
       solver, "searchTolerance");
   AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_SearchToleranceUnits, Units,
               &IGPRZSolver::put_SearchToleranceUnits>(solver, "searchToleranceUnits");
-  AddProperty<IGPRZSolver, Variant, &IGPRZSolver::get_TimeOfDay, const Variant&, &IGPRZSolver::put_TimeOfDay>(
-      solver, "timeOfDay");
-  AddProperty<IGPRZSolver, int32_t, &IGPRZSolver::get_TimeZoneForTimeOfDay, int32_t,
-              &IGPRZSolver::put_TimeZoneForTimeOfDay>(solver, "timeZoneForTimeOfDay");
+  solver.def_property("timeOfDay", &SolverObject::GetTimeOfDay, &SolverObject::SetTimeOfDay)
+      .def_property("timeZoneForTimeOfDay", &SolverObject::GetTimeZoneForTimeOfDay,
+                    &SolverObject::SetTimeZoneForTimeOfDay);
 
   py::class_<ODCostMatrix, SolverObject> od(module, "ODCostMatrix", "The costs from origins to destinations.");
   od.def(py::init<const py::object&>(), py::arg("network"));
@@ -558,6 +644,8 @@ void AddSolvers(py::module_& module) {
   AddProperty<R, bool, &R::get_ReturnRouteTurns, bool, &R::put_ReturnRouteTurns>(route, "returnRouteTurns");
   AddProperty<R, bool, &R::get_ReturnToStart, bool, &R::put_ReturnToStart>(route, "returnToStart");
   AddProperty<R, int32_t, &R::get_RouteShapeType, int32_t, &R::put_RouteShapeType>(route, "routeShapeType");
+  AddProperty<R, int32_t, &R::get_TimeZoneForTimeFields, int32_t, &R::put_TimeZoneForTimeFields>(
+      route, "timeZoneForTimeFields");
   add_directions(route);
 
   py::class_<ClosestFacility, SolverObject> closest(module, "ClosestFacility",

@@ -75,11 +75,13 @@ py::object TimestampToPython(const TimestampOffset& timestamp) {
 
 }  // namespace
 
-OleDate DateFromPython(py::handle value) {
+OleDate DateFromPython(py::handle value, ZonedTime zoned) {
   py::object date = py::reinterpret_borrow<py::object>(value);
-  if (!date.attr("tzinfo").is_none()) {
+  // A date or a time of day alone has no zone to read.
+  if (py::hasattr(date, "tzinfo") && !date.attr("tzinfo").is_none() && !date.attr("utcoffset")().is_none() &&
+      zoned == ZonedTime::kMomentInUtc) {
     const py::object utc = py::module_::import("datetime").attr("timezone").attr("utc");
-    date = date.attr("astimezone")(utc).attr("replace")(py::arg("tzinfo") = py::none());
+    date = date.attr("astimezone")(utc);
   }
   const CivilTime civil{date.attr("year").cast<int>(),
                         date.attr("month").cast<int>(),
@@ -119,7 +121,7 @@ py::object VariantToPython(const Variant& value) {
   }
 }
 
-Variant VariantFromPython(py::handle value) {
+Variant VariantFromPython(py::handle value, ZonedTime zoned) {
   if (value.is_none()) return Variant::Null();
   if (py::isinstance<py::bool_>(value)) return Variant(value.cast<bool>());
   if (py::isinstance<py::int_>(value)) {
@@ -129,7 +131,7 @@ Variant VariantFromPython(py::handle value) {
   }
   if (py::isinstance<py::float_>(value)) return Variant(value.cast<double>());
   if (py::isinstance<py::str>(value)) return Variant(FromUtf8(value.cast<std::string>()));
-  if (py::hasattr(value, "timetuple")) return Variant(DateFromPython(value));
+  if (py::hasattr(value, "timetuple")) return Variant(DateFromPython(value, zoned));
   throw HrException(E_INVALIDARG, L"A value must be None, a number, a text or a datetime.");
 }
 

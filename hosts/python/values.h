@@ -42,11 +42,16 @@ void AddErrors(pybind11::module_& module);
 void AddIntEnum(pybind11::module_& module, const char* name,
                 std::initializer_list<std::pair<const char*, int>> members);
 
+/// How a datetime that knows its zone is read: as that moment in UTC, or by its own clock, as the time of day that it
+/// shows where it is. A naive datetime is taken as it stands either way.
+enum class ZonedTime { kMomentInUtc, kOwnClock };
+
 pybind11::object DateToPython(OleDate date);
-OleDate DateFromPython(pybind11::handle value);
+OleDate DateFromPython(pybind11::handle value, ZonedTime zoned = ZonedTime::kMomentInUtc);
 
 pybind11::object VariantToPython(const Variant& value);
-Variant VariantFromPython(pybind11::handle value);
+/// A datetime that knows its zone is read by its own clock unless `zoned` says otherwise.
+Variant VariantFromPython(pybind11::handle value, ZonedTime zoned = ZonedTime::kOwnClock);
 
 }  // namespace kovu::python
 
@@ -55,7 +60,7 @@ PYBIND11_DECLARE_HOLDER_TYPE(T, kovu::Ref<T>, true);
 
 namespace pybind11::detail {
 
-/// A naive datetime is taken as it stands; one with a zone is converted to UTC.
+/// A naive datetime is taken as it stands; one with a zone is converted to UTC. The times of networks are in UTC.
 template <>
 struct type_caster<kovu::OleDate> {
   PYBIND11_TYPE_CASTER(kovu::OleDate, const_name("datetime.datetime"));

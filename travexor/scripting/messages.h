@@ -35,6 +35,7 @@ TRAVEXOR_MESSAGE(4793, SearchSourcesSupersedeQuery,
 TRAVEXOR_MESSAGE(4792, UnexpectedLocateSettingsError, L"Unexpected error applying locate settings JSON.");
 TRAVEXOR_MESSAGE(4655, TravelModeNotTimeBased, L"Travel mode does not have a time based impedance attribute.");
 TRAVEXOR_MESSAGE(4791, InputNotLocatable, L"Input data type is not locatable.");
+TRAVEXOR_MESSAGE(4855, LoadCancelled, L"The load was cancelled, and none of its rows were kept.");
 TRAVEXOR_MESSAGE(4854, DirectionsNotReturned,
                  L"The solve returned no directions: set the returnDirections property to True and solve again.");
 TRAVEXOR_MESSAGE(4817, DirectionOutputsNeedReturnDirections,

@@ -44,6 +44,7 @@
 #include "travexor/locating/class_field_map.h"
 #include "travexor/locating/class_loader.h"
 #include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
 #include "travexor/scripting/cursors/insert_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
@@ -811,6 +812,13 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     Check(loader->InitializeFromContext(context_, name, input));
     const Ref<IRZClassFieldMap> map = LoadingMapping(name, *table, *input, mappings, *loader);
     MapInputIds(name, *table, *input, *map);
+    // The script's own mappings that give each row its network location place it there, as AddLocations does.
+    const bool at_mapped_locations = mappings && network_ && MapsNetworkLocation(*map, *input);
+    if (at_mapped_locations) {
+      RZClassFieldMap& fields = *Require<RZClassFieldMap>(map);
+      Check(loader->putref_Locator(CreateLocationFieldsLocator(fields, *network_, Make<Messages>())));
+      RemoveLocationFieldMappings(fields);
+    }
     Check(loader->putref_FieldMap(map));
     LocateByBearing(name, *input, *map, *loader);
     const UnitConversions conversions =
@@ -825,12 +833,28 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     Ref<IRZLocator> class_locator;
     bool is_default = true;
     Check(context_->GetClassLocator(name, &class_locator, &is_default));
-    if (class_locator && !is_default) Check(loader->putref_Locator(class_locator));
+    if (class_locator && !is_default && !at_mapped_locations) Check(loader->putref_Locator(class_locator));
     int32_t read = 0, located = 0;
-    Check(loader->Load(input->Search(), nullptr, &read, &located));
+    if (const HRESULT loaded = loader->Load(input->Search(), track_cancel_.get(), &read, &located); loaded == E_ABORT) {
+      // Rows left without their units converted and their input IDs would mislead the solve.
+      std::vector<int64_t> added = table->SelectIds();
+      std::erase_if(added, [&](int64_t id) { return id < first_new_row; });
+      table->DeleteRows({.ids = std::move(added)});
+      throw HrException(E_ABORT, Message::LoadCancelled());
+    } else {
+      Check(loaded);
+    }
     ConvertLoadedValues(*table, first_new_row, conversions);
     RecordInputIds(name, *table, first_new_row);
     MarkSolverStateChanged();
+  });
+}
+
+bool GPRZSolverBase::MapsNetworkLocation(IRZClassFieldMap& map, const Table& input) {
+  return std::ranges::all_of(kNetworkLocationFields, [&](std::wstring_view name) {
+    std::wstring mapped;
+    return map.get_MappedFieldName(std::wstring(name), &mapped) == S_OK && !mapped.empty() &&
+           input.FindField(mapped) >= 0;
   });
 }
 

@@ -231,6 +231,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// mode's attribute fields. A script's bearings add their fields to the class.
   Ref<IRZClassFieldMap> LoadingMapping(std::wstring_view class_name, Table& target, const Table& input,
                                        IRZClassFieldMap* given, RZClassLoader& loader) const;
+  /// The mapping gives all four fields of a network location from fields of `input`.
+  static bool MapsNetworkLocation(IRZClassFieldMap& map, const Table& input);
   /// Has the loader place each input point on a street that runs the way the point's mapped bearing says.
   void LocateByBearing(std::wstring_view class_name, const Table& input, IRZClassFieldMap& map,
                        RZClassLoader& loader) const;

@@ -8,6 +8,7 @@ import unittest
 import travexor
 from osgeo import ogr
 from built_networks import built_network, edited_copy, gapped_places, known_costs, run_in_threads, temporary_folder
+from edge_dijkstra import EdgeSearch
 
 
 def rows(result, output, fields):
@@ -39,6 +40,45 @@ class RoutesTest(unittest.TestCase):
         self.assertAlmostEqual(totals[travexor.TimeUnits.MINUTES], expected, places=5)
         self.assertAlmostEqual(totals[travexor.TimeUnits.HOURS] * 60, totals[travexor.TimeUnits.MINUTES], places=9)
 
+    def test_a_point_barrier_given_by_its_network_location_closes_a_junction(self):
+        stops, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route = travexor.Route(self.network)
+        route.load(travexor.RouteInputDataType.STOPS, stops)
+        result = route.solve()
+        junctions = rows(result, travexor.RouteOutputDataType.ROUTE_JUNCTIONS, ["RouteJunctionID"])
+        [(junction,)] = junctions[len(junctions) // 2:len(junctions) // 2 + 1]
+        network = travexor.NetworkDataset(self.network)
+        [(source, oid)] = network.junction_cursor(["SOURCEID", "SOURCEOID"], eids=[junction])
+
+        path = os.path.join(temporary_folder(self), "barriers.gpkg")
+        database = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+        layer = database.CreateLayer("Closed", None, ogr.wkbNone)
+        for name in ("SourceID", "SourceOID", "PosAlong", "SideOfEdge"):
+            layer.CreateField(ogr.FieldDefn(name, ogr.OFTReal if name == "PosAlong" else ogr.OFTInteger))
+        feature = ogr.Feature(layer.GetLayerDefn())
+        for name, value in (("SourceID", source), ("SourceOID", oid), ("PosAlong", 0.0), ("SideOfEdge", 1)):
+            feature.SetField(name, value)
+        layer.CreateFeature(feature)
+        database = None
+        barriers = travexor.RouteInputDataType.POINT_BARRIERS
+        # Rows without shapes are placed by their location fields only when the script says so.
+        with self.assertRaisesRegex(travexor.Error, "have location fields"):
+            route.load(barriers, path + "/Closed")
+        route.load(barriers, path + "/Closed", use_location_fields=True)
+        self.assertEqual(route.count(barriers), 1)
+
+        closed = route.solve()
+        self.assertTrue(closed.solveSucceeded, closed.solverMessages())
+        passed = rows(closed, travexor.RouteOutputDataType.ROUTE_JUNCTIONS, ["RouteJunctionID"])
+        self.assertNotIn((junction,), passed)
+        # Our own search, with no way on from the junction, finds the same cost.
+        search = EdgeSearch(network, route.travelMode)
+        search.leaving[junction] = []
+        ends = rows(closed, travexor.RouteOutputDataType.STOPS, ["SourceOID", "PosAlong"])
+        [(total,)] = rows(closed, travexor.RouteOutputDataType.ROUTES, ["Total_Minutes"])
+        self.assertGreater(total, self.costs[("Driving Time", "P1", "P5")] + 1e-6)
+        self.assertAlmostEqual(total, search.cost(ends[0], ends[1]), places=6)
+
     def test_a_time_of_day_is_local_unless_it_is_given_in_utc(self):
         table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
         starts = {}
@@ -58,6 +98,36 @@ class RoutesTest(unittest.TestCase):
                          (datetime.datetime(2026, 7, 2, 10, 0), datetime.datetime(2026, 7, 2, 8, 0)))
         with self.assertRaises(travexor.Error):
             travexor.Route(self.network).timeZoneForTimeOfDay = 2
+
+    def test_a_datetime_that_knows_its_zone_keeps_its_clock_where_times_are_local_and_its_moment_where_utc(self):
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        local, utc = travexor.TimeZoneUsage.LOCAL_TIME_AT_LOCATIONS, travexor.TimeZoneUsage.UTC
+        vaduz, greenwich = datetime.timezone(datetime.timedelta(hours=2)), datetime.timezone.utc
+        at = lambda hour, zone=None: datetime.datetime(2026, 7, 2, hour, 0, tzinfo=zone)
+        # The time given, the zone chosen after it, and the route's start in local time and in UTC.
+        for given, zone, start in ((at(8, vaduz), local, (at(8), at(6))), (at(8, vaduz), utc, (at(8), at(6))),
+                                   (at(6, greenwich), utc, (at(8), at(6))), (at(6, greenwich), local, (at(6), at(4)))):
+            with self.subTest(given=given, zone=zone):
+                route = travexor.Route(self.network)
+                route.timeOfDay = given
+                route.timeZoneForTimeOfDay = zone
+                route.load(travexor.RouteInputDataType.STOPS, table)
+                result = route.solve()
+                self.assertTrue(result.solveSucceeded)
+                self.assertEqual(rows(result, travexor.RouteOutputDataType.ROUTES, ["StartTime", "StartTimeUTC"]),
+                                 [start])
+        # So are the time fields of the rows, as the object reads them when the cursor opens.
+        source = ogr.Open(table.rsplit("/", 1)[0])
+        places = [place.GetGeometryRef().GetPoint_2D() for place in source.GetLayer(0)]
+        for zone, stored in ((local, at(8)), (utc, at(6))):
+            route = travexor.Route(self.network)
+            route.timeZoneForTimeFields = zone
+            with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY", "TimeWindowStart"]) as cursor:
+                for place in places:
+                    cursor.insertRow([place, at(8, vaduz)])
+            result = route.solve()
+            self.assertTrue(result.solveSucceeded, result.solverMessages())
+            self.assertEqual(rows(result, travexor.RouteOutputDataType.STOPS, ["TimeWindowStart"]), [(stored,)] * 2)
 
     def test_a_script_may_give_its_stops_bearings(self):
         route = travexor.Route(self.network)

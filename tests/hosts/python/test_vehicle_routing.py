@@ -1,14 +1,21 @@
-"""Vehicle routing through the package: the service's outputs of schema 1 agree with the classes of schema 2."""
+"""Vehicle routing through the package: the service's outputs of schema 1 agree with the classes of schema 2, and a
+solve's costs between its places are those of the network."""
 
+import datetime
+import json
 import os
 import random
 import signal
+import subprocess
 import threading
 import unittest
 
 import travexor
-from built_networks import built_network, data_folder, gapped_places, temporary_folder
+from built_networks import built_network, data_folder, gapped_places, known_costs, temporary_folder
 from osgeo import ogr
+
+ARROW_READER = os.path.join(os.path.dirname(__file__), "..", "..", "support", "arrow", "read_arrow.mjs")
+E_NOTIMPL = -2147467263
 
 # Schema 1 numbers its inputs and outputs from 0.
 ORDERS, DEPOTS, ROUTES = 0, 1, 2
@@ -66,6 +73,78 @@ class VehicleRoutingTest(unittest.TestCase):
         self.assertIn("ViolatedConstraints", first.fieldNames(UNASSIGNED_STOPS))
 
 
+def read_arrow(path):
+    return json.loads(subprocess.run(["node", ARROW_READER, path], check=True, capture_output=True, text=True).stdout)
+
+
+class FleetCostsTest(unittest.TestCase):
+    def solve(self, solver, inputs, folder):
+        """A depot at P1, two vans and the orders P2 to P9 (P8 lies where no street of the rest reaches)."""
+        depots, _ = gapped_places(folder, {"P1"})
+        solver.load(inputs.DEPOTS, depots)
+        orders, _ = gapped_places(temporary_folder(self), {f"P{i}" for i in range(2, 10)})
+        solver.load(inputs.ORDERS, orders)
+        with solver.insertCursor(inputs.ROUTES, ["Name", "StartDepotName", "EndDepotName"]) as routes:
+            for van in ("Van 1", "Van 2"):
+                routes.insertRow([van, "P1", "P1"])
+        result = solver.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        return result
+
+    def test_a_vehicle_routing_result_gives_the_times_between_its_places(self):
+        inputs, outputs = travexor.VehicleRoutingProblemInputDataType, travexor.VehicleRoutingProblemOutputDataType
+        vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"))
+        # The travel mode's distance, and only one attribute: the solve keeps one distance.
+        self.assertEqual(vrp.accumulateAttributes, ["Meters"])
+        with self.assertRaisesRegex(travexor.Error, "only one accumulate attribute"):
+            vrp.accumulateAttributes = ["Meters", "Minutes"]
+        vrp.accumulateAttributes = ["Meters"]
+        result = self.solve(vrp, inputs, temporary_folder(self))
+
+        folder = temporary_folder(self)
+        costs = result.pathCosts()
+        self.assertIsNotNone(costs.network_build_time)
+        costs.write_arrow_files(folder, "locations", "costs")
+        locations = read_arrow(os.path.join(folder, "locations.arrow"))["columns"]
+        pairs = read_arrow(os.path.join(folder, "costs.arrow"))["columns"]
+        places = {}
+        for output in (outputs.ORDERS, outputs.DEPOTS):
+            with result.searchCursor(output, ["Name", "SourceOID", "PosAlong"]) as rows:
+                places.update({(oid, round(along, 9)): name for name, oid, along in rows})
+        names = {i: places[(oid, round(along, 9))] for i, oid, along in
+                 zip(locations["ID"], locations["SourceOID"], locations["PosAlong"])}
+        self.assertEqual(sorted(names.values(), key=lambda name: int(name[1:])), [f"P{i}" for i in range(1, 10)])
+        known = known_costs("liechtenstein")
+        found = set()
+        for origin, destination, seconds in zip(pairs["OriginID"], pairs["DestinationID"], pairs["Seconds"]):
+            pair = (names[origin], names[destination])
+            if pair[0] == pair[1]:
+                continue
+            found.add(pair)
+            expected = known[("Driving Time", *pair)]
+            self.assertLess(abs(seconds / 60 - expected), 1e-5 + 1e-5 * expected, pair)
+        # Every pair that a street joins, and no other.
+        self.assertEqual(found, {(a, b) for a in names.values() for b in names.values()
+                                 if a != b and ("Driving Time", a, b) in known})
+
+        archive = os.path.join(folder, "routes.7z")
+        result.saveRouteData(archive)
+        self.assertGreater(os.path.getsize(archive), 0)
+
+    def test_a_last_mile_result_has_no_path_costs(self):
+        inputs = travexor.LastMileDeliveryInputDataType
+        last_mile = travexor.LastMileDelivery(built_network("liechtenstein"))
+        last_mile.earliestRouteStartDate = datetime.datetime(2026, 6, 1)
+        last_mile.earliestRouteStartTime = datetime.datetime(1899, 12, 30, 8, 0)
+        last_mile.maxRouteTotalTime = 480.0
+        result = self.solve(last_mile, inputs, temporary_folder(self))
+        with self.assertRaises(travexor.Error) as raised:
+            result.pathCosts()
+        self.assertEqual(raised.exception.code, E_NOTIMPL)
+        with self.assertRaisesRegex(travexor.Error, "allowSaveRouteData"):
+            result.saveRouteData(os.path.join(temporary_folder(self), "routes.7z"))
+
+
 def many_orders(folder, count):
     """COUNT orders scattered around the test data's places, in a GeoPackage of our own."""
     source = ogr.Open(os.path.join(data_folder(), "streets", "liechtenstein.gpkg"))
@@ -87,7 +166,44 @@ def many_orders(folder, count):
     return path + "/Orders"
 
 
+def pressing_ctrl_c(work):
+    """What work() returns or raises, while another thread presses Ctrl-C until work is done, so that one press
+    comes while it runs."""
+    done = threading.Event()
+
+    def press_ctrl_c():
+        while not done.wait(0.02):
+            signal.raise_signal(signal.SIGINT)
+
+    presser = threading.Thread(target=press_ctrl_c)
+    presser.start()
+    try:
+        return work()
+    finally:
+        done.set()
+        presser.join()
+
+
 class InterruptTest(unittest.TestCase):
+    def test_ctrl_c_cancels_a_running_load_which_keeps_none_of_its_rows(self):
+        inputs = travexor.VehicleRoutingProblemInputDataType
+        orders = many_orders(temporary_folder(self), 5000)
+        vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"))
+        vrp.load(inputs.ORDERS, orders)
+        with self.assertRaises(KeyboardInterrupt):
+            pressing_ctrl_c(lambda: vrp.load(inputs.ORDERS, orders))
+        self.assertEqual(vrp.count(inputs.ORDERS), 5000)
+        # A handler of the script's own hears of it, and the load says that it was cancelled.
+        taken = []
+        previous = signal.signal(signal.SIGINT, lambda number, frame: taken.append(number))
+        self.addCleanup(signal.signal, signal.SIGINT, previous)
+        with self.assertRaisesRegex(travexor.Error, "cancelled"):
+            pressing_ctrl_c(lambda: vrp.load(inputs.ORDERS, orders, append=False))
+        self.assertTrue(taken)
+        self.assertEqual(vrp.count(inputs.ORDERS), 0)
+        vrp.load(inputs.ORDERS, orders)
+        self.assertEqual(vrp.count(inputs.ORDERS), 5000)
+
     def test_ctrl_c_cancels_a_running_solve_and_reaches_the_python_handler(self):
         inputs = travexor.VehicleRoutingProblemInputDataType
         vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"))
@@ -99,20 +215,7 @@ class InterruptTest(unittest.TestCase):
         taken = []
         previous = signal.signal(signal.SIGINT, lambda number, frame: taken.append(number))
         self.addCleanup(signal.signal, signal.SIGINT, previous)
-        solved = threading.Event()
-
-        def press_ctrl_c():
-            # Until the solve returns, so that one press comes while it runs.
-            while not solved.wait(0.02):
-                signal.raise_signal(signal.SIGINT)
-
-        presser = threading.Thread(target=press_ctrl_c)
-        presser.start()
-        try:
-            result = vrp.solve()
-        finally:
-            solved.set()
-            presser.join()
+        result = pressing_ctrl_c(vrp.solve)
         self.assertFalse(result.solveSucceeded)
         errors = [text for _, _, text in result.solverMessages(travexor.MessageSeverity.ERROR)]
         self.assertTrue(any("cancel" in text.lower() for text in errors), errors)

@@ -76,11 +76,15 @@ TEST_F(VehicleRoutingObject, SolvesSchemaTwoOnTheClassesAndKeepsEarlierResults) 
   EXPECT_EQ(count, 1);
   EXPECT_EQ(Column(*result, kRoutesOut, L"TotalTime"), first);
 
-  // The solver keeps no cost matrix once its solve is over, so there are no path costs to give.
+  // The first result still gives the costs between its depot and orders, on its network's build.
   Ref<IGPRZPathCosts> costs;
-  EXPECT_EQ(result->get_PathCosts(&costs), E_FAIL);
-  EXPECT_EQ(ErrorDescription(E_FAIL), L"Result is not available.");
-  EXPECT_FALSE(costs);
+  ASSERT_OK(result->get_PathCosts(&costs));
+  ASSERT_TRUE(costs);
+  int32_t build_time = 0;
+  ASSERT_OK(costs->get_NetworkBuildTime(&build_time));
+  EXPECT_EQ(build_time, town_->BuildTime());
+  const TemporaryFolder folder;
+  EXPECT_OK(costs->WriteArrowFiles(folder.path().wstring(), L"locations", L"costs", 100));
 }
 
 TEST_F(VehicleRoutingObject, ItsDirectionsTellOfWaitingOnlyWhereTheRouteWaits) {

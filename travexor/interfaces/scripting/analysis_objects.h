@@ -32,7 +32,8 @@ struct IGPRZAnalysisInputs : virtual IUnknown {
                                              double tolerance, Units tolerance_units) = 0;
   /// A new result, also when the analysis failed: its SolveSucceeded tells.
   virtual HRESULT Solve(Ref<IGPRZSolverResult>* result) = 0;
-  /// The later solves stop, as cancelled, once `track_cancel` says so; null for solves that run to their end.
+  /// The later solves and loads stop, as cancelled, once `track_cancel` says so; null for those that run to their
+  /// end. A load so stopped keeps none of its rows.
   virtual HRESULT putref_TrackCancel(TrackCancel* track_cancel) = 0;
 };
 

@@ -128,6 +128,7 @@ std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::ve
   if (performance_metrics_.empty()) FindPerformanceMetrics(true, messages, &performance_metrics_);
   const Ref<RZODCostMatrixResult> matrix = As<RZODCostMatrixResult>(Get(context, &IRZContext::get_Result));
   if (!matrix) throw HrException(E_UNEXPECTED, Message::InternalMatrixNotLoaded);
+  if (fill == Fill::kRows) solved_ = matrix;
   const std::vector<std::wstring>& names = matrix->AttributeNames();
   const auto column_of = [&](std::wstring_view name) -> std::optional<uint32_t> {
     const auto found = std::ranges::find_if(names, [&](const std::wstring& n) { return EqualsNoCase(n, name); });

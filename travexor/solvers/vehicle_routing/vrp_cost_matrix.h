@@ -51,6 +51,8 @@ class InternalCostMatrix {
   const std::wstring& general_message() const { return general_message_; }
   const std::wstring& performance_metrics() const { return performance_metrics_; }
   bool has_distance() const { return has_distance_; }
+  /// The cost matrix that the first of the solves made, for a result to hand out; none for an engine's own costs.
+  const Ref<RZODCostMatrixResult>& solved() const { return solved_; }
 
  private:
   /// Which rows a fill writes.
@@ -69,6 +71,7 @@ class InternalCostMatrix {
   std::wstring general_message_;
   std::wstring performance_metrics_;
   CachedCosts costs_;
+  Ref<RZODCostMatrixResult> solved_;
 };
 
 }  // namespace kovu::vrp

@@ -11,6 +11,7 @@ HRESULT RZVRPResult::Create(std::wstring_view name, IRZContextHelper* helper, bo
   if (!helper) return E_INVALIDARG;
   name_ = name;
   helper_ = helper;
+  cost_matrix_ = nullptr;
   route_context_ = nullptr;
   roles_.clear();
   return S_OK;
@@ -48,8 +49,9 @@ HRESULT RZVRPResult::put_HasValidResult(bool valid) {
 }
 
 HRESULT RZVRPResult::get_InternalODCostMatrixResult(Ref<IRZResult>* result) {
-  // The cost matrix lives only while a solve builds its problem.
-  return result ? (*result = nullptr, E_UNEXPECTED) : E_POINTER;
+  if (!result) return E_POINTER;
+  *result = cost_matrix_;
+  return cost_matrix_ ? S_OK : E_UNEXPECTED;
 }
 
 HRESULT RZVRPResult::GetStopRole(int32_t stop_id, StopRole* role, int32_t* role_id) {

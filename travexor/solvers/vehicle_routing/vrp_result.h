@@ -11,9 +11,9 @@
 
 namespace kovu {
 
-/// What a vehicle routing solve leaves in its context: the internal route context that holds the routes' paths along
-/// the network, and which row of Orders, DepotVisits or Breaks each of its stops stands for. A fleet's result is not
-/// kept between commands; they solve again.
+/// What a vehicle routing solve leaves in its context: the cost matrix between its depots and orders, the internal
+/// route context that holds the routes' paths along the network, and which row of Orders, DepotVisits or Breaks each
+/// of its stops stands for. A fleet's result is not kept between commands; they solve again.
 class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZVRPResult, L"RZVRPResult"};
@@ -33,6 +33,8 @@ class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult> {
   HRESULT get_InternalRouteContext(Ref<IRZContext>* context) override { return Give(context, route_context_); }
   HRESULT GetStopRole(int32_t stop_id, StopRole* role, int32_t* role_id) override;
 
+  /// The costs between the depots and orders of the solve; null when the engine brought its own.
+  void SetCostMatrix(Ref<IRZResult> matrix) { cost_matrix_ = std::move(matrix); }
   /// Replaces the route context of the previous solve, and forgets its stops.
   void SetRouteContext(Ref<IRZContext> context);
   /// Throws for a stop that has a role already.
@@ -42,6 +44,7 @@ class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult> {
   std::wstring name_;
   Ref<IRZContextHelper> helper_;
   bool is_valid_ = false;
+  Ref<IRZResult> cost_matrix_;
   Ref<IRZContext> route_context_;
   std::map<int32_t, std::pair<StopRole, int32_t>> roles_;
 };

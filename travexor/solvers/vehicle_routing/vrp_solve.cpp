@@ -364,6 +364,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   const Ref<RZVRPResult> result = Make<RZVRPResult>();
   Check(
       result->Create(Get(&session.context(), &IRZContext::get_Name), Make<RZContextHelper>(&session.context()), false));
+  result->SetCostMatrix(inputs.matrix->solved());
   Check(Require<IRZContextEdit>(&session.context())->putref_Result(result));
   if (paths && !counts.routes_with_stops.empty()) {
     paths->Solve(&*result);

@@ -252,7 +252,9 @@ class LocationLoad {
       Check(loader->putref_FieldMap(map));
       return loader;
     }
-    Check(loader->putref_Locator(check.use_location_fields ? MakeFieldLocator(*map) : MakeSearchLocator()));
+    Check(loader->putref_Locator(check.use_location_fields
+                                     ? CreateLocationFieldsLocator(*map, *network_, &run_.messages)
+                                     : MakeSearchLocator()));
     RemoveLocationFieldMappings(*map);
     Check(loader->putref_FieldMap(map));
     if (parameters_[kSnap].Bool()) {
@@ -272,17 +274,6 @@ class LocationLoad {
       Check(locator->PrepareNavigator(&layer_->Context(), &run_.messages, &run_.track_cancel));
     Check(locator->putref_NetworkDataset(network_, &run_.messages));
     navigator_ = Require<RZLocator>(locator)->Navigator();
-    return locator;
-  }
-
-  Ref<IRZLocator> MakeFieldLocator(const RZClassFieldMap& map) const {
-    const Ref<IRZLocatorAgent> agent = CreateLocationFieldsAgent(map);
-    const Ref<RZLocator> locator = Make<RZLocator>();
-    Check(locator->put_MaxSnapTolerance(0));
-    Check(locator->putref_NetworkDataset(network_, &run_.messages));
-    while (!locator->Agents().empty()) Check(locator->RemoveLocatorAgent(0));
-    Check(agent->putref_NetworkDataset(network_, &run_.messages));
-    Check(locator->AddLocatorAgent(agent));
     return locator;
   }
 

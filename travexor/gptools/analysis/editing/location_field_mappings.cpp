@@ -3,6 +3,7 @@
 #include "platform/geoprocessing/tool_messages.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
 #include "travexor/locating/location_fields_agent.h"
+#include "travexor/locating/locator.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 
@@ -90,6 +91,17 @@ Ref<IRZLocatorAgent> CreateLocationFieldsAgent(const RZClassFieldMap& map) {
     }
   }
   return agent;
+}
+
+Ref<IRZLocator> CreateLocationFieldsLocator(const RZClassFieldMap& map, NetworkDataset& network, Messages* messages) {
+  const Ref<IRZLocatorAgent> agent = CreateLocationFieldsAgent(map);
+  const Ref<RZLocator> locator = Make<RZLocator>();
+  Check(locator->put_MaxSnapTolerance(0));
+  Check(locator->putref_NetworkDataset(&network, messages));
+  while (!locator->Agents().empty()) Check(locator->RemoveLocatorAgent(0));
+  Check(agent->putref_NetworkDataset(&network, messages));
+  Check(locator->AddLocatorAgent(agent));
+  return locator;
 }
 
 }  // namespace kovu

@@ -26,4 +26,7 @@ void RemoveLocationFieldMappings(RZClassFieldMap& map);
 /// The agent that reads the mapped fields. Throws for a location field that has an entry but no input field.
 Ref<IRZLocatorAgent> CreateLocationFieldsAgent(const RZClassFieldMap& map);
 
+/// A locator on `network` that reads each row's location from the mapped fields and searches for nothing.
+Ref<IRZLocator> CreateLocationFieldsLocator(const RZClassFieldMap& map, NetworkDataset& network, Messages* messages);
+
 }  // namespace kovu

@@ -7,6 +7,7 @@
 #include "platform/framework/track_cancel.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/solving/two_zones.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/location_allocation/location_allocation_solver.h"
@@ -256,20 +257,12 @@ TEST(LocationAllocationSolver, MeetsTheTrafficOfTheTimeOfDayAsAStartOrAnArrivalA
   }
 }
 
-/// The streets east of C lie in London.
-void LondonFromC(NetworkSchema& schema, Workspace&) {
-  schema.time_zones.push_back(L"Europe/London");
-  std::ranges::find(schema.attributes, L"TimeZone", &NetworkAttribute::name)
-      ->evaluators.push_back(
-          {.source = L"Streets", .evaluator = FieldEvaluator{L"1 if !Name! in ('AB', 'BC') else 2"}});
-}
-
 TEST(LocationAllocationSolver, ALocalTimeNeedsTheFacilitiesInOneZoneWhereTheyAreReached) {
-  const TestNetwork town = Streets("A---B---C---D---E").TimeZone(L"Europe/Vaduz").Adapt(LondonFromC).Build();
+  const TestNetwork town = TwoZones();
   const std::wstring kSeveralZones =
       L"\"Destinations\" has destinations that are in different time zones.  The OD cost matrix solver does not "
       L"support destinations in different time zones when using the TimeOfDay as an end time.";
-  // The demand points all lie in Vaduz, where the time of day does not apply; the facilities do not.
+  // The demand point lies in Vaduz, where the time of day does not apply; of the facilities, C lies in London.
   for (const bool utc : {false, true}) {
     SCOPED_TRACE(utc);
     Analysis la(town.network(), Make<RZLocationAllocationSolver>());
@@ -278,8 +271,8 @@ TEST(LocationAllocationSolver, ALocalTimeNeedsTheFacilitiesInOneZoneWhereTheyAre
     Check(solver->put_TimeOfDay(Date(1, 5, 8)));
     Check(solver->put_TimeOfDayUsage(TimeOfDayUsage::kEndTime));
     Check(solver->put_TimeOfDayIsUTC(utc));
-    for (const char letter : std::string_view("AE")) la.AddPlace(L"Facilities", town, town.At(letter));
-    for (const char letter : std::string_view("AB")) la.AddPlace(L"DemandPoints", town, town.At(letter));
+    for (const char letter : std::string_view("AC")) la.AddPlace(L"Facilities", town, town.At(letter));
+    la.AddPlace(L"DemandPoints", town, town.At('A'));
     const Outcome outcome = OutcomeOf([&] { return la.Solve(); });
     EXPECT_EQ(outcome.code, utc ? S_OK : MakeHResult(0x80045115));
     EXPECT_EQ(outcome.description, utc ? "" : ToUtf8(kSeveralZones));

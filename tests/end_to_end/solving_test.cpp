@@ -138,6 +138,25 @@ TEST_F(Solving, ALocationAllocationChoosesTheShopOfLeastTotalTime) {
   ASSERT_RUNS(project_, "draw", "LA", "la.png");
 }
 
+// Toward the facilities the time of day is the arrival there; the streets have no traffic, so each line costs the
+// least time from its home to its shop. The streets lead from the shops to P2 and P6 but not back, so those get none.
+TEST_F(Solving, ALocationAllocationTowardTheShopsSolvesForAnArrivalAtThem) {
+  CopyPlaces(L"Homes", {1, 2, 6, 7, 54});
+  CopyPlaces(L"Shops", {3, 4, 5});
+  ASSERT_RUNS(project_, "MakeLocationAllocationAnalysisLayer", Network(), "layer_name=LA",
+              "travel_direction=TO_FACILITIES", "time_of_day=2026-06-03T08:00", "number_of_facilities_to_find=2");
+  AddPlaces("LA", "Facilities", "Shops");
+  AddPlaces("LA", "Demand Points", "Homes");
+  ASSERT_RUNS(project_, "Solve", "LA");
+  const std::vector<ExportedRow> lines = Export("LA/Lines");
+  std::vector<std::wstring> homes;
+  for (const ExportedRow& line : lines) {
+    ExpectKnownCost(L"Driving Time", line, L"Total_Minutes");
+    homes.push_back(Split(line.at(L"Name"), L' ').at(0));
+  }
+  EXPECT_THAT(homes, testing::UnorderedElementsAre(L"P1", L"P7", L"P54"));
+}
+
 TEST_F(Solving, ADeletedLayerLeavesNoTableAndTheOtherStillSolves) {
   const auto datasets = [&] {
     std::vector<std::wstring> names;

@@ -12,7 +12,9 @@
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/location_allocation/messages.h"
 
 namespace kovu::la {
 namespace {
@@ -82,9 +84,11 @@ void InternalCostMatrix::Run() {
   {
     const Stopwatch::Lap lap(session_.metrics().search);
     bool partial = false;
-    const HRESULT outcome = solver_->RunSolve(context_, Make<Messages>(), session_.cancel(), &partial);
+    const auto messages = Make<Messages>();
+    const HRESULT outcome = solver_->RunSolve(context_, messages, session_.cancel(), &partial);
     if (outcome == E_ABORT) throw HrException(outcome);
     Check(outcome);
+    PassOnMessages(*messages);
   }
   matrix_ = As<RZODCostMatrixResult>(Get(context_, &IRZContext::get_Result));
   if (!matrix_) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
@@ -102,6 +106,20 @@ void InternalCostMatrix::Run() {
   }
   for (const LocationRecord& record : inputs_.demand.records)
     demand_index_.push_back(index_of(record, !from_facilities));
+}
+
+/// Plain notes go to the solve's messages at once; those of the route index wait for its end. The rest are dropped.
+void InternalCostMatrix::PassOnMessages(const Messages& messages) {
+  for (const GPMessage& message : messages.All()) {
+    if (message.severity == Severity::kInformative && message.code == 0) {
+      session_.messages().Add(message);
+    } else if (message.code == solver_error::kRouteIndexNotUsed) {
+      if (route_index_messages_->empty()) {
+        route_index_messages_->AddWarning(Message::RouteIndexMessagesOfCostMatrix, solver_error::kRouteIndexNotUsed);
+      }
+      route_index_messages_->Add(message);
+    }
+  }
 }
 
 void InternalCostMatrix::FillReached(location_allocation::Problem& problem) const {

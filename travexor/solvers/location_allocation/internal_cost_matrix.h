@@ -20,11 +20,15 @@ class InternalCostMatrix {
   std::optional<double> Cost(int32_t facility, int32_t demand, uint32_t attribute) const;
   /// The accumulated attributes other than the impedance, in the matrix's order.
   std::vector<std::wstring> OtherAttributes() const;
+  /// What the matrix's solve said of its route index, under a heading; empty when it said nothing. The solve passes
+  /// them on at its end.
+  const Messages& RouteIndexMessages() const { return *route_index_messages_; }
 
  private:
   void Configure();
   void AddLocations(std::wstring_view class_name, const ClassLocations& locations) const;
   void Run();
+  void PassOnMessages(const Messages& messages);
 
   SolveSession& session_;
   const LocationAllocationSettings& settings_;
@@ -35,6 +39,7 @@ class InternalCostMatrix {
   uint32_t impedance_index_ = 0;
   std::vector<int32_t> facility_index_;
   std::vector<int32_t> demand_index_;
+  Ref<Messages> route_index_messages_ = Make<Messages>();
 };
 
 }  // namespace kovu::la

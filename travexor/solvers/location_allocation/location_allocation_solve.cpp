@@ -336,6 +336,10 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
   log.Open(static_cast<double>(std::clock() - matrix_clock) / CLOCKS_PER_SEC, from_facilities,
            from_facilities ? facility_count : demand_count, from_facilities ? demand_count : facility_count);
 
+  if (session.cancel()) {
+    if (const Ref<StepProgressor> progressor = session.cancel()->Progressor())
+      progressor->SetMessage(Message::EditingCostMatrix);
+  }
   const std::clock_t build_clock = std::clock();
   location_allocation::Model model(inputs.problem);
   const double build_seconds = static_cast<double>(std::clock() - build_clock) / CLOCKS_PER_SEC;
@@ -354,6 +358,7 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
   ReportSums(written, solution);
   ReportSolutionMessages(written);
   ReportPerformance(session, matrix_time.Seconds(), heuristic_time.Seconds());
+  session.messages().Append(costs.RouteIndexMessages());
 }
 
 }  // namespace kovu::la

@@ -33,6 +33,10 @@ TRAVEXOR_MESSAGE(8431, SumOfUnallocatedWeight, L"Sum of valid unallocated weight
 TRAVEXOR_MESSAGE(8432, ChosenFacilityCount, L"Number of chosen facilities in solution: %1.");
 TRAVEXOR_MESSAGE(8423, MarketShareAttained, L"Market share attained: %1 percent.");
 TRAVEXOR_MESSAGE(8426, MarketShareNotReached, L"Unable to obtain the requested market share of %1 percent.");
+TRAVEXOR_MESSAGE(8454, EditingCostMatrix,
+                 L"Editing OD Cost Matrix values for use in Location-Allocation problem type.");
+TRAVEXOR_MESSAGE(8891, RouteIndexMessagesOfCostMatrix,
+                 L"Route index messages when generating OD cost matrix for location-allocation solver: ");
 TRAVEXOR_MESSAGE(8455, NoneWithinCutoff,
                  L"No entries in \"%1\" could reach any entry in \"%2\", possibly due to the presence of a cutoff.");
 

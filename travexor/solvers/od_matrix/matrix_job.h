@@ -33,6 +33,10 @@ struct MatrixJob {
   std::wstring search_text;
 
   bool UsesTimeOfDay() const { return session.solver().UsesTimeOfDay(); }
+  /// Whether the time of day is the arrival at the destinations rather than the start at the origins.
+  bool ArrivesAtTimeOfDay() const { return session.solver().time().usage == TimeOfDayUsage::kEndTime; }
+  /// The locations at which the time of day applies.
+  const Side& TimedSide() const { return ArrivesAtTimeOfDay() ? destinations : origins; }
   bool UsesHierarchy() const { return session.definition().hierarchy.use; }
 
   /// Enters the locations that the matrix does not have yet, and fills both indexes.

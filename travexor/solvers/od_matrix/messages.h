@@ -21,6 +21,9 @@ TRAVEXOR_MESSAGE(8347, NeitherODLinesNorMatrix,
 TRAVEXOR_MESSAGE(8486, OriginsInSeveralTimeZones,
                  L"\"%1\" has origins that are in different time zones.  The OD cost matrix solver does not support "
                  L"origins in different time zones when using TimeOfDay.");
+TRAVEXOR_MESSAGE(8890, DestinationsInSeveralTimeZones,
+                 L"\"%1\" has destinations that are in different time zones.  The OD cost matrix solver does not "
+                 L"support destinations in different time zones when using the TimeOfDay as an end time.");
 TRAVEXOR_MESSAGE(8487, ODEndTimeNotSupported,
                  L"The OD cost matrix solver does not support using the TimeOfDay as an end time.");
 

@@ -24,14 +24,17 @@ ValueFields ResolveOriginLimits(SolveSession& session, const ODCostMatrixSetting
           .default_target_count = settings.TargetCount()};
 }
 
-void CheckStartTime(SolveSession& session, const ClassLocations& origins) {
+/// Only a solver that works for another, such as location-allocation toward its facilities, takes the time of day
+/// as the arrival at the destinations.
+void CheckTimeOfDay(SolveSession& session, const ClassLocations& origins, const ClassLocations& destinations) {
   const TimeSettings& time = session.solver().time();
-  if (time.usage == TimeOfDayUsage::kEndTime) {
+  const bool arrives = time.usage == TimeOfDayUsage::kEndTime;
+  if (arrives && !session.solver().owner()) {
     throw HrException(od_error::kEndTimeNotSupported, Message::ODEndTimeNotSupported);
   }
-  if (time.IsUsed() && !time.is_utc && !session.LocationsShareTimeZone(origins)) {
-    throw HrException(od_error::kSeveralTimeZones, Message::OriginsInSeveralTimeZones(origins.Name()));
-  }
+  if (!time.IsUsed() || time.is_utc || session.LocationsShareTimeZone(arrives ? destinations : origins)) return;
+  throw HrException(od_error::kSeveralTimeZones, arrives ? Message::DestinationsInSeveralTimeZones(destinations.Name())
+                                                         : Message::OriginsInSeveralTimeZones(origins.Name()));
 }
 
 }  // namespace
@@ -54,7 +57,7 @@ Inputs PrepareInputs(SolveSession& session, const ODCostMatrixSettings& settings
     throw HrException(solver_error::kTooFewLocations,
                       Message::TooFewOriginsOrDestinations(origins->AliasName(), destinations->AliasName()));
   }
-  CheckStartTime(session, inputs.origins);
+  CheckTimeOfDay(session, inputs.origins, inputs.destinations);
   return inputs;
 }
 

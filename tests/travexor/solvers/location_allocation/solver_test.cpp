@@ -4,8 +4,12 @@
 
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/framework/track_cancel.h"
+#include "tests/support/basics/failures.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/solving/two_zones.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
+#include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/location_allocation/location_allocation_solver.h"
 
 namespace kovu::test {
@@ -41,6 +45,17 @@ TEST(LocationAllocationSolver, ChoosesTheMedianOfAStreet) {
   EXPECT_THAT(la.Column<std::wstring>(L"LALines", L"Name"),
               ElementsAre(L"C - A", L"C - B", L"C - C", L"C - D", L"C - E"));
   EXPECT_THAT(la.Column<double>(L"LALines", L"Total_Minutes"), AreNear({2, 1, 0, 1, 2}));
+}
+
+TEST(LocationAllocationSolver, TellsItsProgressorWhenItTurnsFromTheCostMatrixToTheProblem) {
+  std::vector<std::wstring> texts;
+  const auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
+    if (texts.empty() || texts.back() != state.message) texts.push_back(state.message);
+  });
+  const auto cancel = Make<TrackCancel>(progressor);
+  LocationAllocation la("ACE", "ABCDE");
+  ASSERT_OK(la.Solve(cancel.get()));
+  EXPECT_THAT(texts, testing::Contains(L"Editing OD Cost Matrix values for use in Location-Allocation problem type."));
 }
 
 /// Everything a solve wrote.
@@ -183,6 +198,85 @@ TEST(LocationAllocationSolver, AppendsABlockToItsLogForEverySolve) {
   EXPECT_THAT(log, testing::HasSubstr("\n3 choose fewest possible to cover (3 were located)\n"));
   EXPECT_THAT(log, testing::ContainsRegex("Default cutoff: 1797693[0-9]+\\.000000"));
   EXPECT_EQ(std::ranges::count(log, '\n'), 2 * 30);
+}
+
+// From 8 the street goes at half speed, two minutes a block. A block takes the speed of the time at which the search
+// meets it: where it is entered, leaving A at 7:58, so that the first two blocks take a minute each; where it is left,
+// arriving at A at 8:02, so that only the last block takes two. Taken as a start at the demand points, 8:02 would
+// give 2, 4 and 6.
+TEST(LocationAllocationSolver, MeetsTheTrafficOfTheTimeOfDayAsAStartOrAnArrivalAtTheFacilities) {
+  std::array<double, 24> speeds;
+  speeds.fill(1);
+  speeds[8] = 0.5;
+  const TestNetwork town = Streets("A---B---C---D").Traffic("ABCD", speeds).Traffic("DCBA", speeds).Build();
+  // The inner cost matrix tells why it passes over the route index; that comes at the end of the solve.
+  const ScopedSetting explain(settings_key::kRouteIndex, L"LogIndexUsage", 1);
+  const std::wstring kIndexHeading =
+      L"Route index messages when generating OD cost matrix for location-allocation "
+      L"solver: ";
+  struct Case {
+    TravelDirection direction;
+    TimeOfDayUsage usage;
+    double time;
+    std::vector<double> minutes;
+  };
+  for (const auto& [direction, usage, time, minutes] :
+       {Case{TravelDirection::kFromFacility, TimeOfDayUsage::kStartTime, Date(1, 5, 7, 58), {1, 2, 4}},
+        Case{TravelDirection::kToFacility, TimeOfDayUsage::kEndTime, Date(1, 5, 8, 2), {2, 3, 4}}}) {
+    for (const SolvePath path : kBothPaths) {
+      SCOPED_TRACE(testing::Message() << path << (direction == TravelDirection::kToFacility ? " toward" : " away"));
+      Analysis la(town.network(), Make<RZLocationAllocationSolver>(), path);
+      const auto solver = la.settings<RZLocationAllocationSolver>();
+      Check(solver->put_ImpedanceAttributeName(L"TravelTime"));
+      Check(solver->put_TravelDirection(direction));
+      Check(solver->put_TimeOfDay(time));
+      Check(solver->put_TimeOfDayUsage(usage));
+      la.AddPlace(L"Facilities", town, town.At('A'), {{L"Name", L"A"}});
+      for (const char letter : std::string_view("BCD")) {
+        la.AddPlace(L"DemandPoints", town, town.At(letter), {{L"Name", std::wstring(1, letter)}});
+      }
+      ASSERT_OK(la.Solve());
+      EXPECT_THAT(la.Column<double>(L"LALines", L"Total_TravelTime"), AreNear(minutes));
+      EXPECT_THAT(la.Column<double>(L"Facilities", L"Total_TravelTime"),
+                  AreNear({minutes[0] + minutes[1] + minutes[2]}));
+      const std::vector<GPMessage> messages = la.messages().All();
+      const auto heading = std::ranges::find(messages, kIndexHeading, &GPMessage::text);
+      if (path == SolvePath::kClassic) {
+        ASSERT_NE(heading, messages.end());
+        EXPECT_EQ(heading->severity, Severity::kWarning);
+        EXPECT_EQ(heading->code, solver_error::kRouteIndexNotUsed);
+        // The heading and what the matrix said close the messages.
+        ASSERT_EQ(std::distance(heading, messages.end()), 3);
+        EXPECT_EQ(heading[1].text,
+                  L"A start or end time is not supported when the time attribute on your travel mode uses traffic.");
+        EXPECT_EQ(heading[2].code, solver_error::kRouteIndexNotUsed);
+      } else {
+        EXPECT_EQ(heading, messages.end());
+      }
+    }
+  }
+}
+
+TEST(LocationAllocationSolver, ALocalTimeNeedsTheFacilitiesInOneZoneWhereTheyAreReached) {
+  const TestNetwork town = TwoZones();
+  const std::wstring kSeveralZones =
+      L"\"Destinations\" has destinations that are in different time zones.  The OD cost matrix solver does not "
+      L"support destinations in different time zones when using the TimeOfDay as an end time.";
+  // The demand point lies in Vaduz, where the time of day does not apply; of the facilities, C lies in London.
+  for (const bool utc : {false, true}) {
+    SCOPED_TRACE(utc);
+    Analysis la(town.network(), Make<RZLocationAllocationSolver>());
+    const auto solver = la.settings<RZLocationAllocationSolver>();
+    Check(solver->put_TravelDirection(TravelDirection::kToFacility));
+    Check(solver->put_TimeOfDay(Date(1, 5, 8)));
+    Check(solver->put_TimeOfDayUsage(TimeOfDayUsage::kEndTime));
+    Check(solver->put_TimeOfDayIsUTC(utc));
+    for (const char letter : std::string_view("AC")) la.AddPlace(L"Facilities", town, town.At(letter));
+    la.AddPlace(L"DemandPoints", town, town.At('A'));
+    const Outcome outcome = OutcomeOf([&] { return la.Solve(); });
+    EXPECT_EQ(outcome.code, utc ? S_OK : MakeHResult(0x80045115));
+    EXPECT_EQ(outcome.description, utc ? "" : ToUtf8(kSeveralZones));
+  }
 }
 
 TEST(LocationAllocationSolver, ReportsTheTimesOfItsMatrixAndItsHeuristicWhenAskedTo) {

@@ -48,8 +48,9 @@ std::vector<Pass> PlanPasses(const MatrixJob& job) {
     passes = {{job.origins.records, destinations.first(split), /*reverse=*/true},
               {job.origins.records, destinations.subspan(split)}};
   } else {
-    passes = {{job.origins.Known(), job.destinations.New()},
-              {job.origins.New(), destinations, IsCheaperInReverse(job)}};
+    // A search meets the time of day where it starts, so an arrival is searched from the destinations.
+    passes = {{job.origins.Known(), job.destinations.New(), job.ArrivesAtTimeOfDay()},
+              {job.origins.New(), destinations, job.ArrivesAtTimeOfDay() || IsCheaperInReverse(job)}};
   }
   std::erase_if(passes, [](const Pass& pass) { return pass.origins.empty() || pass.destinations.empty(); });
   return passes;
@@ -70,7 +71,7 @@ class ClassicMatrixSearch {
         search_(job.session.LoadBarriersForSearch(SearchDirection::kAlongTravel),
                 ClassicSearchSettings(job.session, AttributeIds(job.session))),
         request_(ClassicSearchRequest(job.session)) {
-    request_.StartTime = TimeOfDay{job.session.UtcTimeOfDay(job.origins.Name(), job.origins.records.front())};
+    request_.StartTime = TimeOfDay{job.session.UtcTimeOfDay(job.TimedSide().Name(), job.TimedSide().records.front())};
     request_.ResultRows = job.matrix.get();
     request_.progressor = progressor;
   }

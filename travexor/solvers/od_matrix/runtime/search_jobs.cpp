@@ -75,7 +75,7 @@ class JobRunner {
 
     // The jobs share out one stage, and the stage as a whole decides whether the hierarchy pays.
     const rz::Od_settings settings{
-        engine_.AccumulatedIds(), engine_.SearchTime(job_.origins.Name(), job_.origins.records.front()),
+        engine_.AccumulatedIds(), engine_.SearchTime(job_.TimedSide().Name(), job_.TimedSide().records.front()),
         ChooseSide(stage, origins, destinations), std::min(origins.size(), destinations.size())};
     const int32_t rounds = settings.side == rz::Search_side::origins ? kRounds : 1;
     for (const Chunk& chunk : PartitionIntoChunks(stage.job_count * rounds, std::ssize(origins))) {

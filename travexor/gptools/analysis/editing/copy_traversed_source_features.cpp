@@ -129,7 +129,11 @@ void GPRZCopyTraversedSourceFeatures::Execute(gp::Parameters& parameters, gp::Ex
   AfterSolvingAgain(*layer, solves_again, [&] {
     if (!is_solved) {
       const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
-      for (GPMessage& said : RewriteDirectionsClasses(*layer, *engine, run)) run.messages.Add(std::move(said));
+      // Directions that cannot be written leave the routes, and the elements that they traverse, to be copied.
+      for (GPMessage& said : RewriteDirectionsClasses(*layer, *engine, run)) {
+        if (said.severity == Severity::kError) said.severity = Severity::kWarning;
+        run.messages.Add(std::move(said));
+      }
     }
     const Ref<IRZContext> routes = RouteContextOf(*layer);
     const auto result = As<IRZTraversalResult>(routes ? Get(routes, &IRZContext::get_Result) : nullptr);

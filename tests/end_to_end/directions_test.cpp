@@ -105,6 +105,24 @@ TEST_F(DirectionsCommand, TraversedFeaturesOfALayerSolvedByTheCopyAreCopiedLater
   }
 }
 
+TEST_F(DirectionsCommand, TraversedFeaturesAreNamedAsTheirLocationIs) {
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
+  for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+  ASSERT_TRUE(CreateWorkspace(project_ / "traversed.lms"));
+  // A table cannot lie in a feature dataset: the turns of one go into its database.
+  const std::pair<std::string, std::string> locations[] = {{"traversed.lms", "traversed.lms"},
+                                                           {"city.lms/main", "city.lms"}};
+  for (const auto& [location, database] : locations) {
+    SCOPED_TRACE(location);
+    const ProgramResult copied = project_.Run({"CopyTraversedSourceFeatures", "L", location, "E", "J", "T"});
+    ASSERT_EQ(copied.status, 0) << copied;
+    EXPECT_THAT(copied.out, AllOf(HasSubstr("edge_features=" + location + "/E\n"),
+                                  HasSubstr("junction_features=" + location + "/J\n"),
+                                  HasSubstr("turn_table=" + database + "/T\n")));
+  }
+  EXPECT_TRUE(OpenWorkspace(project_ / "city.lms")->FindTable(L"T"));
+}
+
 TEST_F(DirectionsCommand, AFleetIsTimedByItsScheduleOnly) {
   ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L",
               "default_date=2026-06-01");

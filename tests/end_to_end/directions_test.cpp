@@ -105,6 +105,24 @@ TEST_F(DirectionsCommand, TraversedFeaturesOfALayerSolvedByTheCopyAreCopiedLater
   }
 }
 
+TEST_F(DirectionsCommand, TraversedFeaturesAreNamedAsTheirLocationIs) {
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
+  for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+  ASSERT_TRUE(CreateWorkspace(project_ / "traversed.lms"));
+  // A table cannot lie in a feature dataset: the turns of one go into its database.
+  const std::pair<std::string, std::string> locations[] = {{"traversed.lms", "traversed.lms"},
+                                                           {"city.lms/main", "city.lms"}};
+  for (const auto& [location, database] : locations) {
+    SCOPED_TRACE(location);
+    const ProgramResult copied = project_.Run({"CopyTraversedSourceFeatures", "L", location, "E", "J", "T"});
+    ASSERT_EQ(copied.status, 0) << copied;
+    EXPECT_THAT(copied.out, AllOf(HasSubstr("edge_features=" + location + "/E\n"),
+                                  HasSubstr("junction_features=" + location + "/J\n"),
+                                  HasSubstr("turn_table=" + database + "/T\n")));
+  }
+  EXPECT_TRUE(OpenWorkspace(project_ / "city.lms")->FindTable(L"T"));
+}
+
 TEST_F(DirectionsCommand, AFleetIsTimedByItsScheduleOnly) {
   ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L",
               "default_date=2026-06-01");
@@ -152,39 +170,57 @@ TEST_F(DirectionsCommand, UsesTheLastSolveOfAProjectThatCannotBeWritten) {
   set_all(fs::perms(0755), fs::perms(0644));
 }
 
-TEST(DirectionsFailure, LeavesTheSolvedRoutesWithoutDirections) {
-  const ProjectFolder project;
-  // A table read from text may well take positions of 0 and 1 for integers.
-  const TestNetwork town =
-      Streets("A---B---C")
-          .Adapt([](NetworkSchema& schema, Workspace& tables) {
-            std::vector<Field> signs{MakeShapeField({GeometryType::kPolyline})};
-            for (const wchar_t* name :
-                 {L"ExitName", L"Branch0", L"Branch0Dir", L"Branch0Lng", L"Toward0", L"Toward0Lng"})
-              signs.push_back({name, FieldType::kString});
-            tables.CreateTable({L"Signs", signs});
-            std::vector<Field> streets;
-            for (const wchar_t* name :
-                 {L"SignpostID", L"Sequence", L"EdgeFCID", L"EdgeFID", L"EdgeFrmPos", L"EdgeToPos"})
-              streets.push_back({name, FieldType::kInteger});
-            tables.CreateTable({L"SignStreets", streets});
-            schema.directions->signpost_class = L"Signs";
-            schema.directions->signpost_streets_table = L"SignStreets";
-          })
-          .Build(CreateWorkspace(project / "city.lms"));
-  AddPlaces(town, {{L"Home", town.Point('A')}, {L"Work", town.Point('C')}});
-  ASSERT_RUNS(project, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
-  for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project, "AddLocations", "L", "Stops", stop);
+/// A town whose signpost streets have integer positions, on which every run of the directions fails.
+class DirectionsFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A table read from text may well take positions of 0 and 1 for integers.
+    const TestNetwork town =
+        Streets("A---B---C")
+            .Adapt([](NetworkSchema& schema, Workspace& tables) {
+              std::vector<Field> signs{MakeShapeField({GeometryType::kPolyline})};
+              for (const wchar_t* name :
+                   {L"ExitName", L"Branch0", L"Branch0Dir", L"Branch0Lng", L"Toward0", L"Toward0Lng"})
+                signs.push_back({name, FieldType::kString});
+              tables.CreateTable({L"Signs", signs});
+              std::vector<Field> streets;
+              for (const wchar_t* name :
+                   {L"SignpostID", L"Sequence", L"EdgeFCID", L"EdgeFID", L"EdgeFrmPos", L"EdgeToPos"})
+                streets.push_back({name, FieldType::kInteger});
+              tables.CreateTable({L"SignStreets", streets});
+              schema.directions->signpost_class = L"Signs";
+              schema.directions->signpost_streets_table = L"SignStreets";
+            })
+            .Build(CreateWorkspace(project_ / "city.lms"));
+    AddPlaces(town, {{L"Home", town.Point('A')}, {L"Work", town.Point('C')}});
+    ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
+    for (const char* stop : {"city.lms/Home", "city.lms/Work"})
+      ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+  }
 
-  const ProgramResult solved = project.Run({"Solve", "L"});
+  ProjectFolder project_;
+};
+
+TEST_F(DirectionsFailure, LeavesTheSolvedRoutesWithoutDirections) {
+  const ProgramResult solved = project_.Run({"Solve", "L"});
   EXPECT_EQ(solved.status, 1) << solved;
   EXPECT_THAT(solved.err, AllOf(HasSubstr("Invalid type for field EdgeFrmPos in source SignStreets."),
                                 HasSubstr("030192: Directions could not be generated.")));
-  const ProgramResult routes = project.Run({"export", "L/Routes"});
+  const ProgramResult routes = project_.Run({"export", "L/Routes"});
   EXPECT_THAT(routes.out, HasSubstr("Home - Work")) << routes;
-  const ProgramResult points = project.Run({"export", "L/Direction Points"});
+  const ProgramResult points = project_.Run({"export", "L/Direction Points"});
   EXPECT_EQ(points.status, 0) << points;
   EXPECT_EQ(std::ranges::count(points.out, '\n'), 1) << points;
+}
+
+TEST_F(DirectionsFailure, DoesNotFailTheCopyOfTraversedFeatures) {
+  ASSERT_TRUE(CreateWorkspace(project_ / "traversed.lms"));
+  const ProgramResult copied = project_.Run({"CopyTraversedSourceFeatures", "L", "traversed.lms"});
+  EXPECT_EQ(copied.status, 0) << copied;
+  EXPECT_THAT(copied.err, AllOf(HasSubstr("WARNING: Invalid type for field EdgeFrmPos in source SignStreets."),
+                                ::testing::Not(HasSubstr("ERROR"))));
+  EXPECT_EQ(OpenWorkspace(project_ / "traversed.lms")->OpenTable(L"Edges")->RowCount(), 2);
+  EXPECT_THAT(project_.Run({"export", "L/Routes"}).out, HasSubstr("Home - Work"));
 }
 
 }  // namespace

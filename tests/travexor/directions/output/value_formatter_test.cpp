@@ -26,6 +26,7 @@ TEST_F(ValueFormatter, LengthsSwitchUnitsAndDecimals) {
                                                           {kMiles, 9.96, "10.0 miles"},
                                                           {kMiles, 12.4, "12 miles"},
                                                           {kKilometers, 0.5, "500 meters"},
+                                                          {kKilometers, 0.99999999, "1000 meters"},
                                                           {kKilometers, 0.0004, "less than 1 meter"},
                                                           {kKilometers, 15.25, "15.3 kilometers"},
                                                           {kKilometers, 25.5, "26 kilometers"},

@@ -430,6 +430,7 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
       {L"MakeServiceAreaLayer", {L"default_break_values", L"5 fast"}, 30043},
       {L"MakeServiceAreaLayer", {L"poly_trim_value", L"0 Meters"}, 30163},
       {L"MakeServiceAreaLayer", {L"line_type", L"STRAIGHT_LINES"}, 800},
+      {L"MakeVehicleRoutingProblemAnalysisLayer", {L"travel_mode", L"Driving Distance"}, 30246},
   };
   for (const auto& [tool, argument, number] : cases) {
     SCOPED_TRACE(ToUtf8(tool + L" " + argument.name + L"=" + argument.text));

@@ -41,11 +41,23 @@ constexpr Output kOutputs[] = {
     {ElementType::kTurn, kTurnName, kTurns, Message::DefaultTurnsName, &TraversalFields::turns},
 };
 
-/// Null when the location is not there or cannot be opened, which the standard validation reports.
-Ref<Workspace> WorkspaceOf(const gp::Parameter& location, gp::Environment& environment) {
+/// None when the location is not there or cannot be opened, which the standard validation reports.
+std::optional<CatalogItem> LocationOf(const gp::Parameter& location, gp::Environment& environment) {
   std::optional<CatalogItem> item;
   Guard([&] { item = environment.FindData(gp::CatalogPathOf(*location.value)); });
+  return item;
+}
+
+Ref<Workspace> WorkspaceOf(const gp::Parameter& location, gp::Environment& environment) {
+  const std::optional<CatalogItem> item = LocationOf(location, environment);
   return item ? item->workspace : nullptr;
+}
+
+/// The path of the workspace that holds the feature dataset at `path`, written as `path` is.
+std::wstring HoldingWorkspacePath(std::wstring_view path) {
+  const size_t end = path.find_last_not_of(L"/\\");
+  const size_t separator = path.find_last_of(L"/\\", end);
+  return std::wstring(path.substr(0, separator == std::wstring_view::npos ? 0 : separator));
 }
 
 /// None are known for a layer that keeps no traversal as it stands.
@@ -95,14 +107,16 @@ void GPRZCopyTraversedSourceFeatures::UpdateParameters(gp::Parameters& parameter
     if (parameters[output.name].IsEmpty()) parameters[output.name].Set(output.default_name);
   }
   parameters[kOutputLayer].CopyValue(parameters[kLayer]);
-  const Ref<Workspace> workspace = WorkspaceOf(location, environment);
-  if (!workspace) return;
+  const std::optional<CatalogItem> item = LocationOf(location, environment);
+  if (!item) return;
+  const Ref<Workspace>& workspace = item->workspace;
 
   const TraversalFields traversal = TraversalFieldsOf(parameters[kLayer], environment);
+  const std::wstring path = gp::CatalogPathOf(*location.value);
   for (const Output& output : kOutputs) {
     // A table cannot lie in a feature dataset.
     const std::wstring container =
-        output.type == ElementType::kTurn ? workspace->Path() : gp::CatalogPathOf(*location.value);
+        output.type == ElementType::kTurn && item->dataset ? HoldingWorkspacePath(path) : path;
     const Ref<gp::DataElement> dataset = Make<gp::DataElement>();
     dataset->SetName(container + L"/" + parameters[output.name].Text());
     if (const Ref<Fields>& fields = traversal.*output.fields) {
@@ -129,7 +143,11 @@ void GPRZCopyTraversedSourceFeatures::Execute(gp::Parameters& parameters, gp::Ex
   AfterSolvingAgain(*layer, solves_again, [&] {
     if (!is_solved) {
       const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
-      for (GPMessage& said : RewriteDirectionsClasses(*layer, *engine, run)) run.messages.Add(std::move(said));
+      // Directions that cannot be written leave the routes, and the elements that they traverse, to be copied.
+      for (GPMessage& said : RewriteDirectionsClasses(*layer, *engine, run)) {
+        if (said.severity == Severity::kError) said.severity = Severity::kWarning;
+        run.messages.Add(std::move(said));
+      }
     }
     const Ref<IRZContext> routes = RouteContextOf(*layer);
     const auto result = As<IRZTraversalResult>(routes ? Get(routes, &IRZContext::get_Result) : nullptr);

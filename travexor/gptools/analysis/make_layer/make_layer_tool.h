@@ -41,6 +41,8 @@ class MakeLayerTool : public GPRZFunctionBase {
   }
   /// In memory, and apart from that of the layer. Null without a network.
   IRZContext* ToolContext() const { return context_; }
+  /// That of the network parameter; null while it names none.
+  const NetworkDescription* Network() const { return network_.get(); }
   /// The routing service that the network parameter names, when it names a portal.
   const ServiceNetworkSource& Service() const { return service_; }
 

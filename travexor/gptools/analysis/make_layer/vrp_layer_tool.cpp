@@ -9,6 +9,7 @@
 #include "travexor/gptools/framework/network_defaults.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/framework/standard_parameters.h"
+#include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/solver_keywords.h"
 #include "travexor/solvers/framework/definition/time_settings.h"
 
@@ -88,6 +89,13 @@ void GPRZMakeVehicleRoutingProblemAnalysisLayer::LayerConfigurationHook(gp::Para
 }
 
 void GPRZMakeVehicleRoutingProblemAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {
+  // A fleet keeps its schedule by its impedance, so that must be a time.
+  if (const NetworkDescription* network = Network(); network && !network->IsService()) {
+    if (const int32_t problem = CheckVRPTravelModes(*network)) parameters[kNetwork].SetError(problem);
+    const Ref<TravelMode> mode = FindTravelModeByName(*parameters[kTravelMode].value, network, ModeKinds::kAny);
+    if (mode && (mode->settings().impedance_attribute.empty() || !IsTimeBased(mode->settings())))
+      parameters[kTravelMode].SetError(gp::msg::kTravelModeNotTimeBased);
+  }
   CheckDefaultDate(parameters[kDefaultDate]);
 }
 

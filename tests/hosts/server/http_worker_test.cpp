@@ -273,46 +273,6 @@ TEST(RunWorker, AnswersAClientThatStopsPartwayThroughItsRequestAndServesTheNext)
   close(next);
 }
 
-TEST(RunWorker, GivesUpOnAClientThatTakesNoneOfItsAnswersYetServesASlowReaderWhole) {
-  ServerConfig config;
-  config.idle_limit = std::chrono::milliseconds(400);
-  constexpr int kBuffer = 4096;
-  Worker worker(config, kBuffer);
-  // Each answer names the service that is not there, some 7 KB; a client asks for several before it reads any.
-  std::string name(7000, 'n');
-  for (size_t i = 0; i < name.size(); i += 100) name[i] = static_cast<char>('a' + i / 100 % 26);
-  const auto asking = [&](int count) {
-    std::string requests;
-    for (int i = 1; i <= count; ++i) {
-      requests += "GET /rest/services/" + name + "/RZServer HTTP/1.1\r\nHost: here\r\n";
-      requests += i == count ? "Connection: close\r\n\r\n" : "\r\n";
-    }
-    return requests;
-  };
-  const auto answers_in = [&](const std::string& text) {
-    int count = 0;
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++count;
-    return count;
-  };
-
-  // This client reads nothing of answers that fill its connection many times over; the next is served all the same.
-  const int stalled = worker.ClientSending(asking(32), kBuffer);
-  const int slow = worker.ClientSending(asking(12), kBuffer);
-  // It reads a little at a time, for longer than the worker waits on a client that takes nothing.
-  const std::string answer = ReadUntilClosed(slow, std::chrono::milliseconds(40));
-  close(slow);
-  EXPECT_EQ(answers_in(answer), 12) << answer.size();
-  EXPECT_TRUE(answer.ends_with("}")) << answer.substr(answer.size() - std::min<size_t>(answer.size(), 200));
-
-  // The one that read nothing has lost the rest of its answers.
-  EXPECT_LT(answers_in(ReadUntilClosed(stalled)), 32);
-  close(stalled);
-  const std::string log = worker.Stop();
-  EXPECT_NE(log.find("a client took nothing of its answer for 400 ms; its connection is closed"), std::string::npos)
-      << log;
-  EXPECT_EQ(log.find("took nothing", log.find("took nothing") + 1), std::string::npos) << log;
-}
-
 /// Requests for `count` answers of some 7 KB each, which name a service that is not there, sent before any is read.
 struct LargeAnswers {
   std::string name = [] {
@@ -336,6 +296,31 @@ struct LargeAnswers {
     return count;
   }
 };
+
+TEST(RunWorker, GivesUpOnAClientThatTakesNoneOfItsAnswersYetServesASlowReaderWhole) {
+  ServerConfig config;
+  config.idle_limit = std::chrono::milliseconds(400);
+  constexpr int kBuffer = 4096;
+  Worker worker(config, kBuffer);
+  const LargeAnswers large;
+
+  // This client reads nothing of answers that fill its connection many times over; the next is served all the same.
+  const int stalled = worker.ClientSending(large.Asking(32), kBuffer);
+  const int slow = worker.ClientSending(large.Asking(12), kBuffer);
+  // It reads a little at a time, for longer than the worker waits on a client that takes nothing.
+  const std::string answer = ReadUntilClosed(slow, std::chrono::milliseconds(40));
+  close(slow);
+  EXPECT_EQ(large.AnswersIn(answer), 12) << answer.size();
+  EXPECT_TRUE(answer.ends_with("}")) << answer.substr(answer.size() - std::min<size_t>(answer.size(), 200));
+
+  // The one that read nothing has lost the rest of its answers.
+  EXPECT_LT(large.AnswersIn(ReadUntilClosed(stalled)), 32);
+  close(stalled);
+  const std::string log = worker.Stop();
+  EXPECT_NE(log.find("a client took nothing of its answer for 400 ms; its connection is closed"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("took nothing", log.find("took nothing") + 1), std::string::npos) << log;
+}
 
 TEST(RunWorker, GivesUpOnAClientThatTakesItsAnswersAFewBytesAtATime) {
   ServerConfig config;

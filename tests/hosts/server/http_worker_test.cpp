@@ -322,14 +322,14 @@ TEST(RunWorker, GivesUpOnAClientThatTakesNoneOfItsAnswersYetServesASlowReaderWho
   EXPECT_EQ(log.find("took nothing", log.find("took nothing") + 1), std::string::npos) << log;
 }
 
-TEST(RunWorker, GivesUpOnAClientThatTakesItsAnswersAFewBytesAtATime) {
+TEST(RunWorker, GivesUpOnAClientThatTakesItsAnswersAFewBytesAtATimeYetServesASteadyReaderWhole) {
   ServerConfig config;
   config.idle_limit = std::chrono::milliseconds(2'000);
-  config.request_time_limit = std::chrono::milliseconds(300);
+  config.request_time_limit = std::chrono::milliseconds(20);
   constexpr int kBuffer = 4096;
   Worker worker(config, kBuffer);
   const LargeAnswers large;
-  // This client is never idle for long, yet needs some 8 s for answers that it may take in half a second each.
+  // This client is never idle for long, yet needs some 8 s for answers that it may take in an eighth of a second each.
   const int trickling = worker.ClientSending(large.Asking(12), kBuffer);
   const auto started = std::chrono::steady_clock::now();
   const std::string answer = ReadUntilClosed(trickling, std::chrono::milliseconds(100), 1024);
@@ -337,12 +337,16 @@ TEST(RunWorker, GivesUpOnAClientThatTakesItsAnswersAFewBytesAtATime) {
   EXPECT_LT(large.AnswersIn(answer), 12) << answer.size();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 
-  // The worker serves the next client.
-  const int next = worker.ClientSending("GET /elsewhere HTTP/1.1\r\nHost: here\r\nConnection: close\r\n\r\n");
-  EXPECT_NE(ReadUntilClosed(next).find("There is nothing at this address."), std::string::npos);
-  close(next);
+  // The next client takes some 200 KB a second: each answer takes it longer than a request may, but far less than that
+  // and a second more for each 64 KB.
+  const int steady = worker.ClientSending(large.Asking(12), kBuffer);
+  const std::string steady_answer = ReadUntilClosed(steady, std::chrono::milliseconds(5), 1024);
+  close(steady);
+  EXPECT_EQ(large.AnswersIn(steady_answer), 12) << steady_answer.size();
   const std::string log = worker.Stop();
-  EXPECT_NE(log.find("a client took its answer too slowly; its connection is closed"), std::string::npos) << log;
+  const std::string_view too_slow = "a client took its answer too slowly; its connection is closed";
+  EXPECT_NE(log.find(too_slow), std::string::npos) << log;
+  EXPECT_EQ(log.find(too_slow, log.find(too_slow) + 1), std::string::npos) << log;
   EXPECT_EQ(log.find("took nothing"), std::string::npos) << log;
 }
 

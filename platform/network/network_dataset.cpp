@@ -113,10 +113,10 @@ void DeleteNetwork(Workspace& workspace, const std::wstring& name, int32_t id, u
     }
   }
   workspace.DeleteDocument(ServiceAreaIndexDocument(id));
-  const BuildFiles files(workspace, id);
-  files.RemoveAllBut(build_hash);
   edit.Commit();
   if (!workspace.IsBeingEdited()) {
+    const BuildFiles files(workspace, id);
+    files.RemoveAllBut(build_hash);
     files.Remove(build_hash);
     RemoveRouteIndex(route_index);
     std::error_code ignored;
@@ -206,6 +206,8 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
   if (!schema_->buildable) {
     throw HrException(kNetworkNotBuildable, Format(L"The network dataset \"{}\" cannot be built.", CatalogPath()));
   }
+  // The build that an edit session around this one began with may be needed again, and it need not be the latest.
+  const bool keeps_earlier_builds = workspace_->IsBeingEdited();
   EditScope edit(workspace_);
   Refresh();
   BuildFiles(*workspace_, id_).RemoveDrafts();
@@ -221,7 +223,7 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
   IndexGuidanceTables(*workspace_, *schema_);
 
   const BuildFiles files(*workspace_, id_);
-  files.RemoveAllBut(build_.hash);
+  if (!keeps_earlier_builds) files.RemoveAllBut(build_.hash);
   // The route index has one place for every build, so the new one is written aside, and takes the place of the
   // earlier build's only once the new build is in.
   RouteIndexDraft route_index;
@@ -255,8 +257,7 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
       // A disk that took the build but not this line: the solves still say that the index does not fit.
     }
   }
-  // An edit session around this one may still be undone, and then the earlier build is needed again.
-  if (!workspace_->IsBeingEdited()) files.Remove(build_.hash);
+  if (!keeps_earlier_builds) files.Remove(build_.hash);
   Refresh();
 }
 

@@ -273,46 +273,6 @@ TEST(RunWorker, AnswersAClientThatStopsPartwayThroughItsRequestAndServesTheNext)
   close(next);
 }
 
-TEST(RunWorker, GivesUpOnAClientThatTakesNoneOfItsAnswersYetServesASlowReaderWhole) {
-  ServerConfig config;
-  config.idle_limit = std::chrono::milliseconds(400);
-  constexpr int kBuffer = 4096;
-  Worker worker(config, kBuffer);
-  // Each answer names the service that is not there, some 7 KB; a client asks for several before it reads any.
-  std::string name(7000, 'n');
-  for (size_t i = 0; i < name.size(); i += 100) name[i] = static_cast<char>('a' + i / 100 % 26);
-  const auto asking = [&](int count) {
-    std::string requests;
-    for (int i = 1; i <= count; ++i) {
-      requests += "GET /rest/services/" + name + "/RZServer HTTP/1.1\r\nHost: here\r\n";
-      requests += i == count ? "Connection: close\r\n\r\n" : "\r\n";
-    }
-    return requests;
-  };
-  const auto answers_in = [&](const std::string& text) {
-    int count = 0;
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++count;
-    return count;
-  };
-
-  // This client reads nothing of answers that fill its connection many times over; the next is served all the same.
-  const int stalled = worker.ClientSending(asking(32), kBuffer);
-  const int slow = worker.ClientSending(asking(12), kBuffer);
-  // It reads a little at a time, for longer than the worker waits on a client that takes nothing.
-  const std::string answer = ReadUntilClosed(slow, std::chrono::milliseconds(40));
-  close(slow);
-  EXPECT_EQ(answers_in(answer), 12) << answer.size();
-  EXPECT_TRUE(answer.ends_with("}")) << answer.substr(answer.size() - std::min<size_t>(answer.size(), 200));
-
-  // The one that read nothing has lost the rest of its answers.
-  EXPECT_LT(answers_in(ReadUntilClosed(stalled)), 32);
-  close(stalled);
-  const std::string log = worker.Stop();
-  EXPECT_NE(log.find("a client took nothing of its answer for 400 ms; its connection is closed"), std::string::npos)
-      << log;
-  EXPECT_EQ(log.find("took nothing", log.find("took nothing") + 1), std::string::npos) << log;
-}
-
 /// Requests for `count` answers of some 7 KB each, which name a service that is not there, sent before any is read.
 struct LargeAnswers {
   std::string name = [] {
@@ -337,14 +297,39 @@ struct LargeAnswers {
   }
 };
 
-TEST(RunWorker, GivesUpOnAClientThatTakesItsAnswersAFewBytesAtATime) {
+TEST(RunWorker, GivesUpOnAClientThatTakesNoneOfItsAnswersYetServesASlowReaderWhole) {
   ServerConfig config;
-  config.idle_limit = std::chrono::milliseconds(2'000);
-  config.request_time_limit = std::chrono::milliseconds(300);
+  config.idle_limit = std::chrono::milliseconds(400);
   constexpr int kBuffer = 4096;
   Worker worker(config, kBuffer);
   const LargeAnswers large;
-  // This client is never idle for long, yet needs some 8 s for answers that it may take in half a second each.
+
+  // This client reads nothing of answers that fill its connection many times over; the next is served all the same.
+  const int stalled = worker.ClientSending(large.Asking(32), kBuffer);
+  const int slow = worker.ClientSending(large.Asking(12), kBuffer);
+  // It reads a little at a time, for longer than the worker waits on a client that takes nothing.
+  const std::string answer = ReadUntilClosed(slow, std::chrono::milliseconds(40));
+  close(slow);
+  EXPECT_EQ(large.AnswersIn(answer), 12) << answer.size();
+  EXPECT_TRUE(answer.ends_with("}")) << answer.substr(answer.size() - std::min<size_t>(answer.size(), 200));
+
+  // The one that read nothing has lost the rest of its answers.
+  EXPECT_LT(large.AnswersIn(ReadUntilClosed(stalled)), 32);
+  close(stalled);
+  const std::string log = worker.Stop();
+  EXPECT_NE(log.find("a client took nothing of its answer for 400 ms; its connection is closed"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("took nothing", log.find("took nothing") + 1), std::string::npos) << log;
+}
+
+TEST(RunWorker, GivesUpOnAClientThatTakesItsAnswersAFewBytesAtATimeYetServesASteadyReaderWhole) {
+  ServerConfig config;
+  config.idle_limit = std::chrono::milliseconds(2'000);
+  config.request_time_limit = std::chrono::milliseconds(20);
+  constexpr int kBuffer = 4096;
+  Worker worker(config, kBuffer);
+  const LargeAnswers large;
+  // This client is never idle for long, yet needs some 8 s for answers that it may take in an eighth of a second each.
   const int trickling = worker.ClientSending(large.Asking(12), kBuffer);
   const auto started = std::chrono::steady_clock::now();
   const std::string answer = ReadUntilClosed(trickling, std::chrono::milliseconds(100), 1024);
@@ -352,12 +337,16 @@ TEST(RunWorker, GivesUpOnAClientThatTakesItsAnswersAFewBytesAtATime) {
   EXPECT_LT(large.AnswersIn(answer), 12) << answer.size();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 
-  // The worker serves the next client.
-  const int next = worker.ClientSending("GET /elsewhere HTTP/1.1\r\nHost: here\r\nConnection: close\r\n\r\n");
-  EXPECT_NE(ReadUntilClosed(next).find("There is nothing at this address."), std::string::npos);
-  close(next);
+  // The next client takes some 200 KB a second: each answer takes it longer than a request may, but far less than that
+  // and a second more for each 64 KB.
+  const int steady = worker.ClientSending(large.Asking(12), kBuffer);
+  const std::string steady_answer = ReadUntilClosed(steady, std::chrono::milliseconds(5), 1024);
+  close(steady);
+  EXPECT_EQ(large.AnswersIn(steady_answer), 12) << steady_answer.size();
   const std::string log = worker.Stop();
-  EXPECT_NE(log.find("a client took its answer too slowly; its connection is closed"), std::string::npos) << log;
+  const std::string_view too_slow = "a client took its answer too slowly; its connection is closed";
+  EXPECT_NE(log.find(too_slow), std::string::npos) << log;
+  EXPECT_EQ(log.find(too_slow, log.find(too_slow) + 1), std::string::npos) << log;
   EXPECT_EQ(log.find("took nothing"), std::string::npos) << log;
 }
 

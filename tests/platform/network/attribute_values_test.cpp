@@ -105,6 +105,26 @@ TEST(AttributeValues, AWayThatTakesDaysFollowsEveryJumpOfTheClock) {
   EXPECT_NEAR(town->values().Value(town.EdgeOf("AB"), id, {at(1, 12)}), 16'920 + 12 * 30, 1e-6);
   EXPECT_NEAR(town->values().Value(town.EdgeOf("AB"), id, {at(13, 12), TimeDirection::kBackward}), 16'920 + 12 * 30,
               1e-6);
+
+  // Recife kept summer time in 2000 only from midnight on 8 October to midnight on 15 October, when 23:00 to midnight
+  // came twice. A way of 10,415 minutes in free flow, slow from 23:00 to midnight, leaves at noon on 7 October. On a
+  // clock that never jumps it would arrive at 22:50 on 14 October, before summer time ends; but the clock runs an hour
+  // ahead from 8 October, so the way reaches that night's slow hour, and so the end of summer time too, which repeats
+  // it. Seven slow nights cover 7 * 15 minutes in 7 hours, the two slow hours of 14 October 30 minutes, and the last
+  // 20 minutes at full speed end at 00:20 on 15 October.
+  std::array<double, 24> late;
+  late.fill(1);
+  late[23] = 0.25;
+  const TestNetwork recife =
+      Streets("A---B").Minutes("AB", 10'415).Traffic("AB", late).TimeZone(L"America/Recife").TrafficEveryDay().Build();
+  const auto in_2000 = [](int day, int hour, int minute) {
+    return OleDate::FromCivil({2000, 10, day, hour, minute})->days;
+  };
+  // The hour that the clock skipped came again.
+  const double takes = 7.5 * 24 * 60 + 20;
+  EXPECT_NEAR(recife->values().Value(recife.EdgeOf("AB"), id, {in_2000(7, 12, 0)}), takes, 1e-6);
+  EXPECT_NEAR(recife->values().Value(recife.EdgeOf("AB"), id, {in_2000(15, 0, 20), TimeDirection::kBackward}), takes,
+              1e-6);
 }
 
 TEST(AttributeValues, LeavingLaterNeverMeansArrivingEarlierEvenWhenScaled) {

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "platform/framework/files.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/network/build_record.h"
 #include "platform/network/builder/graph_builder.h"
 #include "platform/network/openlr_cache.h"
 #include "platform/network/route_index/location.h"
@@ -683,6 +685,42 @@ TEST(NetworkDataset, DeletedByItsWorkspaceInAnEditSessionFollowsTheSession) {
   EXPECT_FALSE(workspace.Contains(L"Streets_ND"));
   EXPECT_FALSE(workspace.Contains(L"Streets_ND_Junctions"));
   EXPECT_NO_THROW(CreateNetworkDataset(*workspace.OpenFeatureDataset(L"main"), schema)->Build());
+}
+
+// The files of the build that an edit session began with stay until the session is saved, whatever is built or
+// deleted inside it: undone, the session brings that build back whole.
+TEST(NetworkDataset, BuiltAgainOrDeletedInAnEditSessionThatIsUndoneKeepsTheBuildItBeganWith) {
+  const std::function<void(NetworkDataset&)> changes[] = {
+      [](NetworkDataset& network) {
+        network.Build();
+        network.Build();
+      },
+      [](NetworkDataset& network) {
+        network.Build();
+        network.Delete();
+      },
+  };
+  for (const auto& change : changes) {
+    const TemporaryFolder folder;
+    const TestNetwork town = IndexedTown(folder);
+    Workspace& workspace = *town.workspace();
+    const uint32_t began_with = town->BuildHash();
+    workspace.StartEditing();
+    change(*OpenNetworkDataset(workspace, L"Streets_ND"));
+    workspace.StopEditing(false);
+    const Ref<NetworkDataset> network = OpenNetworkDataset(workspace, L"Streets_ND");
+    EXPECT_EQ(network->BuildHash(), began_with);
+    // This process still has the graph open; another would not find it.
+    const BuildFiles files(workspace, network->Id());
+    EXPECT_TRUE(std::filesystem::exists(files.GraphPath(began_with)));
+    EXPECT_TRUE(std::filesystem::exists(files.HierarchyPath(began_with)));
+    // The next build outside a session keeps only its own.
+    network->Build();
+    int graphs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(files.GraphPath(0).parent_path()))
+      graphs += entry.path().extension() == ".graph" ? 1 : 0;
+    EXPECT_EQ(graphs, 1);
+  }
 }
 
 }  // namespace

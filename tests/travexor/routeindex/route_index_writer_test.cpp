@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <queue>
+#include <set>
 
 #include "examples/town/town.h"
 #include "platform/framework/files.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
@@ -246,6 +249,43 @@ TEST(RouteIndexWriter, ARebuildReplacesTheIndexAndNoMarkedModeWritesNothing) {
       A---B)"),
                              {});
   EXPECT_FALSE(std::filesystem::exists(plain.Base().parent_path()));
+}
+
+/// Notes how many drafts of the index at `base` there are each time that it is asked whether the work may go on.
+class CountingDrafts final : public TrackCancel {
+ public:
+  explicit CountingDrafts(std::filesystem::path base) : base_(std::move(base)) {}
+
+  bool Continue() override {
+    size_t drafts = 0;
+    for (const std::string_view extension : kRouteIndexExtensions)
+      drafts += std::filesystem::exists(RouteIndexDraftFile(base_, extension)) ? 1 : 0;
+    const std::scoped_lock lock(mutex_);
+    seen_.insert(drafts);
+    return true;
+  }
+  std::set<size_t> seen() const {
+    const std::scoped_lock lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::filesystem::path base_;
+  mutable std::mutex mutex_;
+  std::set<size_t> seen_;
+};
+
+// The writer looks at the cancel before each file of the index too, so that a cancel does not wait for a large index
+// to be written whole.
+TEST(RouteIndexWriter, LooksAtTheCancelBeforeEachFile) {
+  IndexedNetwork town(Streets(R"(
+      A---B---C)"),
+                      {L"Driving Distance"});
+  const auto counting = Make<CountingDrafts>(town.Base());
+  town.network()->Build(counting.get());
+  std::set<size_t> each;
+  for (size_t drafts = 0; drafts <= std::size(kRouteIndexExtensions); ++drafts) each.insert(drafts);
+  EXPECT_EQ(counting->seen(), each);
 }
 
 // The new build is in by the time its index takes the old one's place. Where it cannot, the error file says why, and no

@@ -77,7 +77,7 @@ std::vector<int32_t> StartingSelection(int32_t p, std::span<const CapacitatedFac
 }  // namespace
 
 CapacitatedCoverageResult SolveMaximizeCapacitatedCoverage(const Model& model, TrackCancel* track_cancel,
-                                                           int32_t iterations) {
+                                                           const HeuristicProgress& progress, int32_t iterations) {
   const Problem& problem = model.problem;
   const int32_t n = problem.FacilityCount();
   const int32_t p = problem.facilities_to_locate;
@@ -102,6 +102,7 @@ CapacitatedCoverageResult SolveMaximizeCapacitatedCoverage(const Model& model, T
                                             RandomGenerator(n)};
   CapacitatedCoverageResult best;
   const int32_t starts = trivial ? 1 : iterations;
+  progress.Locating(starts);
   for (int32_t i = 0; i < starts; ++i) {
     CapacitatedCoverageSearch search(p, model.coverage, facilities, weights, track_cancel,
                                      model.interaction ? &*model.interaction : nullptr);
@@ -124,6 +125,7 @@ CapacitatedCoverageResult SolveMaximizeCapacitatedCoverage(const Model& model, T
     }
     const CoverageTotals totals =
         p == 1 && required_count != 1 ? search.ImproveSingleFacility() : search.Improve(selection);
+    progress.Step();
     const bool better = i == 0 || totals.covered - best.totals.covered > kCutoffTolerance ||
                         (totals.covered == best.totals.covered && totals.cost < best.totals.cost);
     if (better) {

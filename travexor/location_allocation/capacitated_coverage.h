@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "travexor/location_allocation/capacitated_coverage_search.h"
+#include "travexor/location_allocation/heuristic_progress.h"
 #include "travexor/location_allocation/model.h"
 
 namespace kovu {
@@ -24,6 +25,6 @@ struct CapacitatedCoverageResult {
 /// capacities, and among equal coverage the least weighted impedance; each demand point goes whole to one facility
 /// that covers it. A multi-start search from greedy randomised selections over a ranking of the facilities.
 CapacitatedCoverageResult SolveMaximizeCapacitatedCoverage(const Model& model, TrackCancel* track_cancel,
-                                                           int32_t iterations);
+                                                           const HeuristicProgress& progress, int32_t iterations);
 
 }  // namespace kovu::location_allocation

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/com/error.h"
+#include "platform/framework/track_cancel.h"
 #include "travexor/base/paged_array.h"
 
 namespace kovu::location_allocation {
@@ -34,7 +35,7 @@ double GreedyAlpha(int32_t iteration, int32_t iterations) {
 
 GraspSearch::GraspSearch(int32_t p, uint32_t seed_base, int32_t iterations, std::span<const uint8_t> required,
                          int32_t demand_count, const SparseRowMatrix& cost, std::span<const ReachSet> reach,
-                         TrackCancel* track_cancel, const GraspSettings& settings)
+                         TrackCancel* track_cancel, const GraspSettings& settings, StepProgressor* progressor)
     : p_(p),
       seed_base_(seed_base),
       iterations_(iterations),
@@ -42,6 +43,7 @@ GraspSearch::GraspSearch(int32_t p, uint32_t seed_base, int32_t iterations, std:
       required_(required.begin(), required.end()),
       reach_(reach),
       track_cancel_(track_cancel),
+      progressor_(progressor),
       settings_(settings) {
   if (p < 1 || n_ < 1 || reach.size() != required.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
   settings_.elite_pool_size = std::max(settings_.elite_pool_size, 4);
@@ -106,6 +108,7 @@ void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, bool relinking
   statistics.greedy_starts = !random_starts;
   if (!random_starts) InitializeStartGains();
   for (int32_t i = 0; i < iterations_; ++i) {
+    if (i > 0 && progressor_) progressor_->Step();
     RandomGenerator generator(static_cast<uint32_t>(i + 1) * seed_base_);
     std::clock_t start = std::clock();
     std::vector<int32_t> solution = random_starts ? RandomStart(n_, p_, required_, generator)
@@ -168,6 +171,7 @@ void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, bool relinking
     statistics.relinking_time += SecondsSince(start);
     UpdateElitePool(solution, objective, statistics);
   }
+  if (progressor_) progressor_->Step();
   statistics.pool_creation_time += SecondsSince(pool_start);
 }
 

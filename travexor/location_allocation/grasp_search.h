@@ -13,8 +13,9 @@
 #include "travexor/location_allocation/swap_local_search.h"
 
 namespace kovu {
+class StepProgressor;
 class TrackCancel;
-}
+}  // namespace kovu
 
 namespace kovu::location_allocation {
 
@@ -43,10 +44,11 @@ struct Allocation {
 /// enumeration.
 class GraspSearch {
  public:
-  /// `required` has one flag per facility; `cost` and `reach` are the model's.
+  /// `required` has one flag per facility; `cost` and `reach` are the model's. `progressor`, when there is one, is
+  /// stepped once for each iteration.
   GraspSearch(int32_t p, uint32_t seed_base, int32_t iterations, std::span<const uint8_t> required,
               int32_t demand_count, const SparseRowMatrix& cost, std::span<const ReachSet> reach,
-              TrackCancel* track_cancel, const GraspSettings& settings = {});
+              TrackCancel* track_cancel, const GraspSettings& settings = {}, StepProgressor* progressor = nullptr);
 
   /// The best solution found. `stop_value`: stop as soon as a local optimum leaves no demand point at its row default
   /// unless its cost equals this value; DBL_MAX never stops early.
@@ -86,6 +88,7 @@ class GraspSearch {
   int32_t required_count_ = 0;
   std::span<const ReachSet> reach_;
   TrackCancel* track_cancel_;
+  StepProgressor* progressor_;
   GraspSettings settings_;
   std::vector<DemandCostRow> rows_;
   std::vector<PoolSolution> pool_;

@@ -18,10 +18,10 @@ void CheckLocatable(const Problem& problem, int32_t p) {
 
 }  // namespace
 
-std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, int32_t iterations,
-                                            uint32_t seed_base, int32_t p, const std::vector<int32_t>* required,
-                                            bool relinking, double stop_value, HeuristicStatistics& statistics,
-                                            const GraspSettings& settings) {
+std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, StepProgressor* progressor,
+                                            int32_t iterations, uint32_t seed_base, int32_t p,
+                                            const std::vector<int32_t>* required, bool relinking, double stop_value,
+                                            HeuristicStatistics& statistics, const GraspSettings& settings) {
   const Problem& problem = model.problem;
   CheckLocatable(problem, p);
   std::vector<uint8_t> flags(problem.facilities.size());
@@ -35,7 +35,7 @@ std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* tra
   if (std::ranges::count(flags, 1) > p) throw HrException(E_INVALIDARG, L"Invalid argument.");
   if (problem.FacilityCount() == p || required_count == p) iterations = 1;
   GraspSearch search(p, seed_base, iterations, flags, problem.DemandCount(), model.cost, model.reach, track_cancel,
-                     settings);
+                     settings, progressor);
   Allocation allocation = search.Solve(statistics, relinking, stop_value);
   if (!(allocation.objective < DBL_MAX)) return std::nullopt;
   return allocation;
@@ -61,11 +61,16 @@ bool AllDemandsCovered(const Model& model, std::span<const NearestPair> first) {
   return true;
 }
 
-Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, int32_t iterations,
-                                HeuristicStatistics& statistics, const GraspSettings& settings) {
+Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, const HeuristicProgress& progress,
+                                int32_t iterations, HeuristicStatistics& statistics, const GraspSettings& settings) {
   const Problem& problem = model.problem;
   const bool fewest = problem.type == ProblemType::kMaximizeCoverageMinimizeFacilities;
   const int32_t n = problem.FacilityCount();
+  if (fewest) {
+    progress.Estimating(BisectionSteps(n));
+  } else {
+    progress.Locating(iterations);
+  }
   const int32_t lower = std::max(1, RequiredCount(problem));
   Allocation result;
   int32_t k = problem.facilities_to_locate;
@@ -80,7 +85,7 @@ Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, i
       if (middle == n || middle == 0) break;
       HeuristicStatistics trial;
       const std::optional<Allocation> found =
-          RunGraspHeuristic(model, track_cancel, 32, static_cast<uint32_t>(n * middle), middle, nullptr, false,
+          RunGraspHeuristic(model, track_cancel, nullptr, 32, static_cast<uint32_t>(n * middle), middle, nullptr, false,
                             model.uncovered_cost, trial, settings);
       if (found && AllDemandsCovered(model, found->first)) {
         result = *found;
@@ -90,13 +95,20 @@ Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, i
       } else {
         low = middle + 1;
       }
+      progress.Step();
     }
     k = best != -1 && best_covered ? best : high;
   }
   int32_t passes = fewest ? 32 : iterations;
-  while (k >= lower) {
-    const std::optional<Allocation> found = RunGraspHeuristic(model, track_cancel, passes, static_cast<uint32_t>(n), k,
-                                                              nullptr, true, DBL_MAX, statistics, settings);
+  for (int32_t pass = 1; k >= lower; ++pass) {
+    if (fewest) {
+      progress.Refining(pass, passes);
+    } else {
+      progress.Locating(passes);
+    }
+    const std::optional<Allocation> found =
+        RunGraspHeuristic(model, track_cancel, progress.progressor(), passes, static_cast<uint32_t>(n), k, nullptr,
+                          true, DBL_MAX, statistics, settings);
     const bool accepted = found && (!fewest || AllDemandsCovered(model, found->first) || k == n);
     if (accepted) {
       statistics.facilities_located = k;
@@ -111,7 +123,8 @@ Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, i
   return result;
 }
 
-Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettings& settings) {
+Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettings& settings,
+                      const ProgressNames& names) {
   const Problem& problem = model.problem;
   Solution solution;
   solution.iterations =
@@ -120,28 +133,33 @@ Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettin
   // No facility reaches any demand point within its cutoff, as when barriers cut them all off: nothing can be
   // allocated, whichever facilities were chosen.
   if (!model.any_within_cutoff) return solution;
+  const DetachedProgressor detached(track_cancel);
+  const HeuristicProgress progress(detached.get(), names);
   switch (problem.type) {
     case ProblemType::kMinimizeWeightedImpedance:
     case ProblemType::kMaximizeAttendance: {
+      progress.Locating(solution.iterations);
       std::optional<Allocation> found =
-          RunGraspHeuristic(model, track_cancel, solution.iterations, static_cast<uint32_t>(problem.FacilityCount()),
-                            problem.facilities_to_locate, nullptr, true, DBL_MAX, solution.statistics, settings.grasp);
+          RunGraspHeuristic(model, track_cancel, progress.progressor(), solution.iterations,
+                            static_cast<uint32_t>(problem.FacilityCount()), problem.facilities_to_locate, nullptr, true,
+                            DBL_MAX, solution.statistics, settings.grasp);
       if (found) solution.allocation = std::move(*found);
       break;
     }
     case ProblemType::kMaximizeCoverage:
     case ProblemType::kMaximizeCoverageMinimizeFacilities:
       solution.allocation =
-          RunCoverageHeuristic(model, track_cancel, solution.iterations, solution.statistics, settings.grasp);
+          RunCoverageHeuristic(model, track_cancel, progress, solution.iterations, solution.statistics, settings.grasp);
       break;
     case ProblemType::kMaximizeMarketShare:
     case ProblemType::kTargetMarketShare:
-      solution.market_share = RunMarketShareHeuristic(model, track_cancel, solution.iterations, solution.statistics);
+      solution.market_share =
+          RunMarketShareHeuristic(model, track_cancel, progress, solution.iterations, solution.statistics);
       solution.allocation.facilities = solution.market_share.facilities;
       solution.allocation.objective = solution.market_share.captured;
       break;
     case ProblemType::kMaximizeCapacitatedCoverage:
-      solution.capacitated = SolveMaximizeCapacitatedCoverage(model, track_cancel, solution.iterations);
+      solution.capacitated = SolveMaximizeCapacitatedCoverage(model, track_cancel, progress, solution.iterations);
       solution.allocation.facilities = solution.capacitated.facilities;
       solution.allocation.objective = solution.capacitated.totals.cost;
       break;

@@ -8,13 +8,15 @@
 
 #include "travexor/location_allocation/capacitated_coverage.h"
 #include "travexor/location_allocation/grasp_search.h"
+#include "travexor/location_allocation/heuristic_progress.h"
 #include "travexor/location_allocation/heuristic_statistics.h"
 #include "travexor/location_allocation/market_share.h"
 #include "travexor/location_allocation/model.h"
 
 namespace kovu {
+class StepProgressor;
 class TrackCancel;
-}
+}  // namespace kovu
 
 namespace kovu::location_allocation {
 
@@ -37,20 +39,24 @@ struct SolveSettings {
   GraspSettings grasp;
 };
 
-/// Runs the heuristic of the problem's type on a built model.
-Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettings& settings = {});
+/// Runs the heuristic of the problem's type on a built model. While it runs, the progressor of `track_cancel` shows
+/// what it does, in the words of `names`; at the end it is hidden.
+Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettings& settings = {},
+                      const ProgressNames& names = {});
 
 /// Locates p facilities once with the GRASP search. `required` lists the facilities that every solution holds; none
-/// takes the problem's required facilities. Nothing when the search found no finite objective.
-std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, int32_t iterations,
-                                            uint32_t seed_base, int32_t p, const std::vector<int32_t>* required,
-                                            bool relinking, double stop_value, HeuristicStatistics& statistics,
-                                            const GraspSettings& settings = {});
+/// takes the problem's required facilities. Nothing when the search found no finite objective. `progressor`, when
+/// there is one, is stepped once for each iteration.
+std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, StepProgressor* progressor,
+                                            int32_t iterations, uint32_t seed_base, int32_t p,
+                                            const std::vector<int32_t>* required, bool relinking, double stop_value,
+                                            HeuristicStatistics& statistics, const GraspSettings& settings = {});
 
 /// Maximize coverage locates the given number of facilities; maximize coverage and minimize facilities bisects the
 /// number that covers every coverable demand point, then refines it downward.
-Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, int32_t iterations,
-                                HeuristicStatistics& statistics, const GraspSettings& settings = {});
+Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, const HeuristicProgress& progress,
+                                int32_t iterations, HeuristicStatistics& statistics,
+                                const GraspSettings& settings = {});
 
 /// Whether every demand point has a facility within its cutoff (or none can have one).
 bool AllDemandsCovered(const Model& model, std::span<const NearestPair> first);

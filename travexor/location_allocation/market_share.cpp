@@ -207,16 +207,17 @@ Located ReoptimizeMonopolyFacilities(Model& model, TrackCancel* track_cancel, st
     model.impedance_ceiling = 2.0 * model.largest_cost;
     HeuristicStatistics own_statistics;
     std::optional<Allocation> placed =
-        RunGraspHeuristic(model, track_cancel, 32, static_cast<uint32_t>(model.problem.FacilityCount()), p, &fixed,
-                          true, DBL_MAX, own_statistics);
+        RunGraspHeuristic(model, track_cancel, nullptr, 32, static_cast<uint32_t>(model.problem.FacilityCount()), p,
+                          &fixed, true, DBL_MAX, own_statistics);
     if (placed) selection = std::move(placed->facilities);
   }
   MarketShareSearch search(model, track_cancel, std::move(selection));
   return {search.CapturedDemand(), search.Selected(), search.Allocations(), true};
 }
 
-Located LocateMarketShareFacilities(Model& model, TrackCancel* track_cancel, int32_t iterations, int32_t p,
-                                    double target, HeuristicStatistics& statistics) {
+/// `progressor`, when there is one, is stepped once for each iteration.
+Located LocateMarketShareFacilities(Model& model, TrackCancel* track_cancel, StepProgressor* progressor,
+                                    int32_t iterations, int32_t p, double target, HeuristicStatistics& statistics) {
   const Problem& problem = model.problem;
   const int32_t n = problem.FacilityCount();
   if (p < 1) throw HrException(E_UNEXPECTED, L"Unexpected error.");
@@ -245,6 +246,7 @@ Located LocateMarketShareFacilities(Model& model, TrackCancel* track_cancel, int
     } else {
       trial.allocations = search.Allocations();
     }
+    if (progressor) progressor->Step();
     if (!best.found || trial.captured > best.captured) {
       best = std::move(trial);
       if (best.captured >= target) break;
@@ -254,8 +256,8 @@ Located LocateMarketShareFacilities(Model& model, TrackCancel* track_cancel, int
 }
 
 /// The fewest facilities whose captured weight reaches the target share; the best share seen when none does.
-Located SearchTargetMarketShare(Model& model, TrackCancel* track_cancel, int32_t iterations, double total,
-                                HeuristicStatistics& statistics) {
+Located SearchTargetMarketShare(Model& model, TrackCancel* track_cancel, const HeuristicProgress& progress,
+                                int32_t iterations, double total, HeuristicStatistics& statistics) {
   const Problem& problem = model.problem;
   const int32_t n = problem.FacilityCount();
   const auto count_of = [&](FacilityType type) {
@@ -278,7 +280,8 @@ Located SearchTargetMarketShare(Model& model, TrackCancel* track_cancel, int32_t
   // never try them all when there are no competitors, and then miss a target that only all of them reach.
   if (low <= movable) {
     while (k <= movable && k != 0) {
-      const Located trial = LocateMarketShareFacilities(model, track_cancel, 1, k, weight_of(target_share), statistics);
+      const Located trial =
+          LocateMarketShareFacilities(model, track_cancel, nullptr, 1, k, weight_of(target_share), statistics);
       if (trial.captured > largest) {
         largest = trial.captured;
         largest_k = k;
@@ -289,6 +292,7 @@ Located SearchTargetMarketShare(Model& model, TrackCancel* track_cancel, int32_t
       } else {
         low = k + 1;
       }
+      progress.Step();
       if (low > high) break;
       k = static_cast<int32_t>((high + low) * 0.5);
     }
@@ -300,6 +304,7 @@ Located SearchTargetMarketShare(Model& model, TrackCancel* track_cancel, int32_t
     const auto half = static_cast<int32_t>(movable * 0.5);
     if (largest_k > movable * 0.5 && largest_k > lower) {
       base = 4;
+      progress.Estimating(BisectionSteps(movable - half));
       int32_t found = -1;
       low = half;
       high = movable;
@@ -307,13 +312,14 @@ Located SearchTargetMarketShare(Model& model, TrackCancel* track_cancel, int32_t
         k = static_cast<int32_t>((low + high) * 0.5);
         if (k > movable || k == 0) break;
         const Located trial =
-            LocateMarketShareFacilities(model, track_cancel, 4, k, weight_of(target_share), statistics);
+            LocateMarketShareFacilities(model, track_cancel, nullptr, 4, k, weight_of(target_share), statistics);
         if (trial.captured >= weight_of(target_share)) {
           found = k;
           high = k - 1;
         } else {
           low = k + 1;
         }
+        progress.Step();
       }
       if (found != -1 && found < largest_k) best = found;
     }
@@ -323,8 +329,10 @@ Located SearchTargetMarketShare(Model& model, TrackCancel* track_cancel, int32_t
   int32_t last_k = -1;
   double last_captured = 0.0;
   k = best;
-  while (k >= lower) {
-    Located trial = LocateMarketShareFacilities(model, track_cancel, passes, k, DBL_MAX, statistics);
+  for (int32_t pass = 1; k >= lower; ++pass) {
+    progress.Refining(pass, passes);
+    Located trial =
+        LocateMarketShareFacilities(model, track_cancel, progress.progressor(), passes, k, DBL_MAX, statistics);
     if (trial.captured >= weight_of(target_share) || k == best) {
       retry = k == best && passes < iterations;
       if (!(k == last_k && last_captured > trial.captured)) {
@@ -355,14 +363,21 @@ double Captured(double own, double competing, double weight) {
   return std::min(weight, std::max(0.0, own / (own + competing) * weight));
 }
 
-MarketShareResult RunMarketShareHeuristic(Model& model, TrackCancel* track_cancel, int32_t iterations,
-                                          HeuristicStatistics& statistics) {
+MarketShareResult RunMarketShareHeuristic(Model& model, TrackCancel* track_cancel, const HeuristicProgress& progress,
+                                          int32_t iterations, HeuristicStatistics& statistics) {
   const Problem& problem = model.problem;
+  const bool targets = problem.type == ProblemType::kTargetMarketShare;
+  if (targets) {
+    const auto competitors = std::ranges::count(problem.facilities, FacilityType::kCompetitor, &Facility::type);
+    progress.Estimating(BisectionSteps(problem.FacilityCount() - static_cast<int32_t>(competitors)));
+  } else {
+    progress.Locating(iterations);
+  }
   double total = 0.0;
   for (const DemandPoint& demand : problem.demand_points) total += demand.weight;
-  const Located located = problem.type == ProblemType::kTargetMarketShare
-                              ? SearchTargetMarketShare(model, track_cancel, iterations, total, statistics)
-                              : LocateMarketShareFacilities(model, track_cancel, iterations,
+  const Located located = targets
+                              ? SearchTargetMarketShare(model, track_cancel, progress, iterations, total, statistics)
+                              : LocateMarketShareFacilities(model, track_cancel, progress.progressor(), iterations,
                                                             problem.facilities_to_locate, DBL_MAX, statistics);
   MarketShareResult result{located.facilities, located.captured, located.captured * 100.0 / total, located.allocations};
   return result;

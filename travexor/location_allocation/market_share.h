@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "travexor/location_allocation/heuristic_progress.h"
 #include "travexor/location_allocation/heuristic_statistics.h"
 #include "travexor/location_allocation/model.h"
 
@@ -31,8 +32,8 @@ struct MarketShareResult {
 /// Maximize market share locates the problem's number of facilities; target market share the fewest whose captured
 /// weight reaches the target share. Demand is shared with the competitors by the gravity model: a demand point goes to
 /// the chosen facilities in the ratio of their attraction to all attraction.
-MarketShareResult RunMarketShareHeuristic(Model& model, TrackCancel* track_cancel, int32_t iterations,
-                                          HeuristicStatistics& statistics);
+MarketShareResult RunMarketShareHeuristic(Model& model, TrackCancel* track_cancel, const HeuristicProgress& progress,
+                                          int32_t iterations, HeuristicStatistics& statistics);
 
 /// The weight captured of `weight` with own attraction `own` against the competitors' `competing`.
 double Captured(double own, double competing, double weight);

@@ -345,8 +345,8 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
   const double build_seconds = static_cast<double>(std::clock() - build_clock) / CLOCKS_PER_SEC;
   ReportUnreachedLocations(session, inputs, model, from_facilities);
   Stopwatch heuristic_time = Stopwatch::Started();
-  const location_allocation::Solution solution =
-      location_allocation::SolveProblem(model, session.cancel(), ReadHeuristicSettings(inputs.problem));
+  const location_allocation::Solution solution = location_allocation::SolveProblem(
+      model, session.cancel(), ReadHeuristicSettings(inputs.problem), {inputs.facilities.Name(), inputs.demand.Name()});
   heuristic_time.Stop();
   log.WriteSolution(DescribeForLog(session, settings, inputs.problem, model, solution, build_seconds));
 

@@ -1,6 +1,7 @@
 // Location-allocation solves on drawn streets whose blocks take a minute each.
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
@@ -56,6 +57,79 @@ TEST(LocationAllocationSolver, TellsItsProgressorWhenItTurnsFromTheCostMatrixToT
   LocationAllocation la("ACE", "ABCDE");
   ASSERT_OK(la.Solve(cancel.get()));
   EXPECT_THAT(texts, testing::Contains(L"Editing OD Cost Matrix values for use in Location-Allocation problem type."));
+}
+
+/// What a progressor showed after the cost matrix: each text with the position and the maximum that it came to, a new
+/// entry whenever the text changes or its steps start over.
+using Shown = std::vector<std::tuple<std::wstring, int64_t, int64_t>>;
+
+TEST(LocationAllocationSolver, ShowsEachSearchOfItsHeuristicOnTheProgressor) {
+  const std::wstring kLocating = L"Locating Facilities";
+  const std::wstring kEstimating = L"Estimating number of Facilities needed to cover Demand Points";
+  auto refining = [](int pass) {
+    return L"Refining number of Facilities needed to cover Demand Points (iteration " + std::to_wstring(pass) + L")";
+  };
+  struct Case {
+    Problem type;
+    Shown shown;
+  };
+  // Each iteration of a search is a step; the coverage types locate a single facility without iterations.
+  // Coverage, within a minute of B and D: the bisection tries 3, 1 and 2; the refinement covers all with 2, then
+  // fails with 1 at 32, 64 and 128 iterations. Target share, with a competitor at C that keeps 99 percent out of
+  // reach: the bisection tries 2, 3 and 4; a second one, from 2, finds no fewer than 4 for the best share seen; the
+  // refinement takes all 4 (a single iteration), doubles its iterations on 3 up to 64, and takes all 4 again.
+  const Case kCases[] = {
+      {Problem::kMinimizeWeightedImpedance, {{kLocating, 128, 128}}},
+      {Problem::kMaximizeCoverage, {{kLocating, 128, 128}}},
+      {Problem::kMaximizeCoverageMinimizeFacilities,
+       {{kEstimating, 3, 3}, {refining(1), 32, 32}, {refining(2), 0, 32}, {refining(3), 0, 64}, {refining(4), 0, 128}}},
+      {Problem::kMaximizeAttendance, {{kLocating, 128, 128}}},
+      {Problem::kMaximizeMarketShare, {{kLocating, 64, 64}}},
+      {Problem::kTargetMarketShare,
+       {{kEstimating, 2, 2},
+        {kEstimating, 1, 1},
+        {refining(1), 1, 8},
+        {refining(2), 8, 8},
+        {refining(3), 16, 16},
+        {refining(4), 32, 32},
+        {refining(5), 64, 64},
+        {refining(6), 1, 64}}},
+      {Problem::kMaximizeCapacitatedCoverage, {{kLocating, 64, 64}}},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(static_cast<int>(test.type));
+    std::optional<Shown> shown;
+    bool visible = true;
+    const auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
+      visible = state.visible;
+      if (!shown) {
+        if (state.message == L"Editing OD Cost Matrix values for use in Location-Allocation problem type.")
+          shown.emplace();
+        return;
+      }
+      // A new text comes before the range of its steps.
+      if (shown->empty() || std::get<0>(shown->back()) != state.message) {
+        shown->emplace_back(state.message, 0, 0);
+        return;
+      }
+      if (state.position < std::get<1>(shown->back())) shown->emplace_back();
+      shown->back() = {state.message, state.position, state.maximum};
+    });
+    const auto cancel = Make<TrackCancel>(progressor);
+    LocationAllocation la("ABCDE", "ABCDEDCBA");
+    la->put_ProblemType(test.type);
+    la->put_NumberFacilitiesToLocate(2);
+    la->put_DefaultCutoff(test.type == Problem::kMaximizeCoverageMinimizeFacilities ? 1.0 : 2.5);
+    la->put_DefaultCapacity(3.0);
+    if (test.type == Problem::kTargetMarketShare) {
+      la->put_TargetMarketSharePercentage(99.0);
+      la.Edit(L"Facilities", 3, {{L"FacilityType", 2}});
+    }
+    ASSERT_OK(la.Solve(cancel.get()));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, test.shown);
+    EXPECT_FALSE(visible);
+  }
 }
 
 /// Everything a solve wrote.

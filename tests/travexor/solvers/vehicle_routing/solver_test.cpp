@@ -186,28 +186,41 @@ TEST(VRPSolver, TheRouteThatDirectionsDescribeStopsForEachBreakAndReachesEachSto
   }
 }
 
-// The plan prices every leg without a time of day, so the route drawn along the streets keeps its way and its times
-// also where the rush hour would send it around.
-TEST(VRPSolver, TheDrawnRouteKeepsTheWaysAndTimesOfThePlanInTheRushHour) {
-  std::array<double, 24> speeds;
-  speeds.fill(1);
-  speeds[8] = 0.25;
-  // From 08:00 to 09:00 the two blocks from A to C take eight minutes, and the four around take four.
-  const TestNetwork town = Streets(R"(
+/// From 08:00 to 09:00 the two blocks from A to C take eight minutes, and the four around take four.
+const TestNetwork& RushHourTown() {
+  static const TestNetwork town = [] {
+    std::array<double, 24> speeds;
+    speeds.fill(1);
+    speeds[8] = 0.25;
+    return Streets(R"(
       A---B---C
       |       |
       D---E---F)")
-                               .Traffic("ABC", speeds)
-                               .TrafficEveryDay()
-                               .Build();
+        .Traffic("ABC", speeds)
+        .TrafficEveryDay()
+        .Build();
+  }();
+  return town;
+}
+
+/// An order at C in the rush-hour town, for a van that leaves home at eight and does not come back.
+class RushHourFleet : public Fleet {
+ public:
+  explicit RushHourFleet(SolvePath path) : Fleet(RushHourTown(), "C") {
+    UsePath(path);
+    settings()->put_ImpedanceAttributeName(L"TravelTime");
+    const Variant eight = OleDate{Date(6, 1, 8)};
+    Van(L"Van", 10, {{L"EarliestStartTime", eight}, {L"LatestStartTime", eight}, {L"EndDepotName", Variant::Null()}});
+  }
+};
+
+// The plan prices every leg without a time of day, so the route drawn along the streets keeps its way and its times
+// also where the rush hour would send it around.
+TEST(VRPSolver, TheDrawnRouteKeepsTheWaysAndTimesOfThePlanInTheRushHour) {
+  const TestNetwork& town = RushHourTown();
   for (const SolvePath path : kBothPaths) {
     SCOPED_TRACE(path);
-    Fleet fleet(town, "C");
-    fleet.UsePath(path);
-    fleet.settings()->put_ImpedanceAttributeName(L"TravelTime");
-    const Variant eight = OleDate{Date(6, 1, 8)};
-    fleet.Van(L"Van", 10,
-              {{L"EarliestStartTime", eight}, {L"LatestStartTime", eight}, {L"EndDepotName", Variant::Null()}});
+    RushHourFleet fleet(path);
     ASSERT_OK(fleet.Solve());
     const Ref<Row> order = fleet.Rows(L"Orders").front();
     EXPECT_NEAR(order->Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 8, 2), 1e-6);
@@ -222,6 +235,25 @@ TEST(VRPSolver, TheDrawnRouteKeepsTheWaysAndTimesOfThePlanInTheRushHour) {
       if (role != StopRole::kOrder) continue;
       EXPECT_NEAR(stop.Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 8, 2), 1e-6) << "where the path reaches C";
     }
+  }
+}
+
+// A rest taken partway lies on the way of the plan, where the drive of the plan reaches it, also in the rush hour.
+TEST(VRPSolver, ABreakTakenPartwayInTheRushHourLiesOnTheWayOfThePlan) {
+  for (const SolvePath path : kBothPaths) {
+    SCOPED_TRACE(path);
+    RushHourFleet fleet(path);
+    fleet.table(L"Breaks")->Insert(
+        {{L"RouteName", L"Van"}, {L"ServiceTime", 5.0}, {L"MaxTravelTimeBetweenBreaks", 1.5}, {L"IsPaid", 1}});
+    fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+    ASSERT_OK(fleet.Solve());
+    const Ref<Row> rest = fleet.Rows(L"Breaks").front();
+    // A minute and a half from home.
+    EXPECT_NEAR(rest->Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 8, 1) + 30 / 86400.0, 1e-6);
+    const Vertex at = rest->Shape()->Position();
+    const Vertex midway = RushHourTown().Point("BC")->Position();
+    EXPECT_LT(std::hypot(at.x - midway.x, at.y - midway.y), 0.01) << "midway from B to C";
+    EXPECT_NEAR(fleet.Rows(L"Orders").front()->Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 8, 7), 1e-6);
   }
 }
 

@@ -153,25 +153,31 @@ void ReadDepots(SolveSession& session, LastMileProblem& lmp, const Locations& lo
   for (Row& row : table->Update()) {
     const std::wstring name = reader.Name(row, lmp.depot_names, Message::LastMileDepotNameSpaces);
     if (name.empty()) continue;
+    const std::wstring text = RowText(name, row.Id());
+    const Ref<Geometry> shape = row.Shape();
+    const bool has_point = shape && !shape->IsEmpty();
+    if (!has_point) reader.Warn(Message::VrpEmptyGeometry, {reader.class_name(), text});
     const auto located = locations.find(row.Id32());
     // A route that names it would otherwise start or end nowhere; invalid locations may be ignored for orders only.
     if (located == locations.end()) {
       MarkUnplaced(row);
-      reader.Warn(Message::VrpRowUnlocated, {reader.class_name(), RowText(name, row.Id())});
+      reader.Warn(Message::VrpRowUnlocated, {reader.class_name(), text});
     }
     // A route turns around at its depots, so a depot cannot forbid that.
-    if (const std::optional<int32_t> curb = reader.Integer(row, kCurbApproachField); curb && (*curb < 0 || *curb > 2))
-      reader.Warn(*curb == 3 ? Message::VrpNoUTurnDepot : Message::VrpInvalidCurbApproach,
-                  {reader.class_name(), RowText(name, row.Id())});
+    const std::optional<int32_t> curb = reader.Integer(row, kCurbApproachField);
+    const bool curb_refused = curb && (*curb < 0 || *curb > 2);
+    if (curb_refused)
+      reader.Warn(*curb == 3 ? Message::VrpNoUTurnDepot : Message::VrpInvalidCurbApproach, {reader.class_name(), text});
+    // A refused depot keeps its name, so that a route that names it is not told of an unknown depot, but no route can
+    // start or end there.
+    if (located == locations.end() || curb_refused) continue;
     DepotEntry& entry = lmp.depots[row.Id32()];
     entry.id = row.Id32();
     entry.name = name;
-    if (located != locations.end()) entry.location = located->second;
+    entry.location = located->second;
     entry.depot = lmp.problem->add_depot(entry.id);
     if (!entry.depot) kReports.Fail(E_OUTOFMEMORY, L"ProcessDepots: out of memory");
-    if (const Ref<Geometry> shape = row.Shape(); shape && !shape->IsEmpty()) {
-      entry.depot->location = lmp.units.coordinates.ToEngine(shape->Position());
-    }
+    if (has_point) entry.depot->location = lmp.units.coordinates.ToEngine(shape->Position());
   }
 }
 
@@ -186,9 +192,12 @@ void ReadZones(SolveSession& session, LastMileProblem& lmp) {
   }
 }
 
+/// None for a depot that was refused as well as for an unknown name.
 const DepotEntry* FindDepot(const LastMileProblem& lmp, const std::wstring& name) {
   const auto found = lmp.depot_names.find(name);
-  return found == lmp.depot_names.end() ? nullptr : &lmp.depots.at(found->second);
+  if (found == lmp.depot_names.end()) return nullptr;
+  const auto entry = lmp.depots.find(found->second);
+  return entry == lmp.depots.end() ? nullptr : &entry->second;
 }
 
 void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, Row& row, RouteEntry& entry) {
@@ -208,13 +217,13 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
     warn(Message::LastMileStartDepotNameSpaces);
   } else if (!start.empty()) {
     entry.start_depot = FindDepot(lmp, start);
-    if (!entry.start_depot) warn(Message::VrpUnknownStartDepot);
+    if (!lmp.depot_names.contains(start)) warn(Message::VrpUnknownStartDepot);
   }
   if (HasSurroundingSpace(end)) {
     warn(Message::LastMileEndDepotNameSpaces);
   } else if (!end.empty()) {
     entry.end_depot = FindDepot(lmp, end);
-    if (!entry.end_depot) warn(Message::VrpUnknownEndDepot);
+    if (!lmp.depot_names.contains(end)) warn(Message::VrpUnknownEndDepot);
   }
   const std::optional<VRP::Duration> start_service = reader.Duration(row, L"StartDepotServiceTime", text);
   const std::optional<VRP::Duration> end_service = reader.Duration(row, L"EndDepotServiceTime", text);

@@ -102,6 +102,11 @@ class RowReader {
   void RefuseRow(const ResourceString& message, const More&... more) {
     Refuse(message(class_name(), identity_, std::wstring(more)...));
   }
+  /// Fails the solve for the row without holding its values bad, so that its status stays as it is.
+  void FailInput(const ResourceString& message) {
+    session_.messages().AddWarning(message(class_name(), identity_), E_FAIL);
+    any_bad_ = true;
+  }
   /// Warns about a value that the row does without.
   void Warn(const std::wstring& text) const { session_.messages().AddWarning(text); }
   /// For what no row message says: a value that the engine refuses.
@@ -318,6 +323,12 @@ std::vector<Ref<Row>> UnplacedRows(const ClassLocations& located, RandomAccessCu
   return unplaced;
 }
 
+/// Depots and orders are drawn, and zones and the engine place them, by their points.
+bool HasNoPoint(const Row& row) {
+  const Ref<Geometry> shape = row.Shape();
+  return !shape || shape->IsEmpty();
+}
+
 /// A route turns around at its depots, so a depot cannot forbid that. Tells whether the row is refused for it.
 bool RefuseDepotCurbApproach(RowReader& reader) {
   const std::optional<int32_t> curb = reader.Integer(kCurbApproachField);
@@ -342,6 +353,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
          .hard = true}};
     CheckWindows(reader, window.window);
     AddName(inputs.depot_by_name, first_rows, reader, depot.name, inputs.depots.size());
+    if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
     RefuseDepotCurbApproach(reader);
     reader.MarkStatus();
     if (reader.bad()) {
@@ -358,6 +370,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   // Its curb approach is told of too: one out of range keeps the locator from placing the row in the first place.
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
     RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
+    if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
     reader.RefuseRow(Message::VrpRowUnlocated);
     MarkUnplaced(*row);
     const std::wstring name = reader.Text(kNameField);
@@ -401,6 +414,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
                     .max_violation = reader.Duration(L"MaxViolationTime", field_seconds),
                     .max_violation2 = reader.Duration(L"MaxViolationTime2", field_seconds)};
     CheckWindows(reader, order.window);
+    if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
     order.service_time = reader.Duration(L"ServiceTime", field_seconds).value_or(0);
     if (const auto inbound = reader.Number(L"InboundArriveTime")) {
       order.inbound = reading.clock.ToUtc(*inbound, kOrdersClass, record);
@@ -443,11 +457,17 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   // Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
   // keep their rules, which their pairs must share.
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
-    const RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
+    RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
     const std::wstring name = reader.Text(kNameField);
     if (IsBlank(name)) continue;
     inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
-    reading.unplaced_orders.try_emplace(NameKey(name), ReadOrderRule(reader));
+    const OrderRule rule = ReadOrderRule(reader);
+    reading.unplaced_orders.try_emplace(NameKey(name), rule);
+    // Left out for its place, an order is still refused for having none to draw.
+    if (rule != OrderRule::kExclude && HasNoPoint(*row)) {
+      reader.RefuseRow(Message::VrpEmptyGeometry);
+      reader.MarkStatus();
+    }
   }
   return pending;
 }

@@ -159,6 +159,23 @@ TEST(LastMileSolver, ADepotThatForbidsUTurnsOrHasACurbApproachOutOfRangeFailsThe
   }
 }
 
+// A depot is drawn, and placed by the engine, at its point: one without fails the solve though it has a place.
+TEST(LastMileSolver, ADepotWithoutAPointFailsTheSolve) {
+  LastMile lmd("C", "A");
+  lmd.AddRoute(L"Van", 'A');
+  // A new shape clears the place, which is then given back.
+  const Ref<Row> depot = lmd.table(L"Depots")->GetRow(1);
+  const Variant source = depot->Value(L"SourceID"), oid = depot->Value(L"SourceOID"), along = depot->Value(L"PosAlong");
+  depot->SetShape(nullptr);
+  depot->Store();
+  lmd.Edit(L"Depots", 1, {{L"SourceID", source}, {L"SourceOID", oid}, {L"PosAlong", along}, {L"SideOfEdge", 1}});
+  EXPECT_EQ(lmd.Solve(), solver_error::kInvalidInputRows);
+  EXPECT_EQ(lmd.CountMessages(L"Depots (Name = \"A\") has an empty geometry."), 1);
+  EXPECT_EQ(lmd.CountMessages(L"Depots (Name = \"A\")"), 1);
+  EXPECT_EQ(lmd.CountMessages(L"Routes (Name = \"Van\")"), 0);
+  EXPECT_THAT(lmd.Column<int32_t>(L"Depots", L"Status"), ElementsAre(0));
+}
+
 // A route that names a depot without a place would start or end nowhere; where invalid locations are ignored, an
 // order without a place is left out, but a depot without one is refused, named by a route or not.
 TEST(LastMileSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgnored) {

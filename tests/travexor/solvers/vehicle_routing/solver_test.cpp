@@ -26,6 +26,9 @@ namespace {
 
 using testing::ElementsAre;
 
+/// A point that no street comes near, where an order has no place.
+Ref<Geometry> OffTheMap() { return MakePoint({1e6, 1e6}, Town()->GetSpatialReference()); }
+
 // The MediumDensity engine asks whether to stop only every few milliseconds; a cancel is still seen soon after it
 // comes, not only after hundreds of questions.
 TEST(VRPSolver, SeesACancelSoonEvenWhereTheEngineAsksSeldom) {
@@ -186,28 +189,41 @@ TEST(VRPSolver, TheRouteThatDirectionsDescribeStopsForEachBreakAndReachesEachSto
   }
 }
 
-// The plan prices every leg without a time of day, so the route drawn along the streets keeps its way and its times
-// also where the rush hour would send it around.
-TEST(VRPSolver, TheDrawnRouteKeepsTheWaysAndTimesOfThePlanInTheRushHour) {
-  std::array<double, 24> speeds;
-  speeds.fill(1);
-  speeds[8] = 0.25;
-  // From 08:00 to 09:00 the two blocks from A to C take eight minutes, and the four around take four.
-  const TestNetwork town = Streets(R"(
+/// From 08:00 to 09:00 the two blocks from A to C take eight minutes, and the four around take four.
+const TestNetwork& RushHourTown() {
+  static const TestNetwork town = [] {
+    std::array<double, 24> speeds;
+    speeds.fill(1);
+    speeds[8] = 0.25;
+    return Streets(R"(
       A---B---C
       |       |
       D---E---F)")
-                               .Traffic("ABC", speeds)
-                               .TrafficEveryDay()
-                               .Build();
+        .Traffic("ABC", speeds)
+        .TrafficEveryDay()
+        .Build();
+  }();
+  return town;
+}
+
+/// An order at C in the rush-hour town, for a van that leaves home at eight and does not come back.
+class RushHourFleet : public Fleet {
+ public:
+  explicit RushHourFleet(SolvePath path) : Fleet(RushHourTown(), "C") {
+    UsePath(path);
+    settings()->put_ImpedanceAttributeName(L"TravelTime");
+    const Variant eight = OleDate{Date(6, 1, 8)};
+    Van(L"Van", 10, {{L"EarliestStartTime", eight}, {L"LatestStartTime", eight}, {L"EndDepotName", Variant::Null()}});
+  }
+};
+
+// The plan prices every leg without a time of day, so the route drawn along the streets keeps its way and its times
+// also where the rush hour would send it around.
+TEST(VRPSolver, TheDrawnRouteKeepsTheWaysAndTimesOfThePlanInTheRushHour) {
+  const TestNetwork& town = RushHourTown();
   for (const SolvePath path : kBothPaths) {
     SCOPED_TRACE(path);
-    Fleet fleet(town, "C");
-    fleet.UsePath(path);
-    fleet.settings()->put_ImpedanceAttributeName(L"TravelTime");
-    const Variant eight = OleDate{Date(6, 1, 8)};
-    fleet.Van(L"Van", 10,
-              {{L"EarliestStartTime", eight}, {L"LatestStartTime", eight}, {L"EndDepotName", Variant::Null()}});
+    RushHourFleet fleet(path);
     ASSERT_OK(fleet.Solve());
     const Ref<Row> order = fleet.Rows(L"Orders").front();
     EXPECT_NEAR(order->Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 8, 2), 1e-6);
@@ -222,6 +238,25 @@ TEST(VRPSolver, TheDrawnRouteKeepsTheWaysAndTimesOfThePlanInTheRushHour) {
       if (role != StopRole::kOrder) continue;
       EXPECT_NEAR(stop.Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 8, 2), 1e-6) << "where the path reaches C";
     }
+  }
+}
+
+// A rest taken partway lies on the way of the plan, where the drive of the plan reaches it, also in the rush hour.
+TEST(VRPSolver, ABreakTakenPartwayInTheRushHourLiesOnTheWayOfThePlan) {
+  for (const SolvePath path : kBothPaths) {
+    SCOPED_TRACE(path);
+    RushHourFleet fleet(path);
+    fleet.table(L"Breaks")->Insert(
+        {{L"RouteName", L"Van"}, {L"ServiceTime", 5.0}, {L"MaxTravelTimeBetweenBreaks", 1.5}, {L"IsPaid", 1}});
+    fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+    ASSERT_OK(fleet.Solve());
+    const Ref<Row> rest = fleet.Rows(L"Breaks").front();
+    // A minute and a half from home.
+    EXPECT_NEAR(rest->Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 8, 1) + 30 / 86400.0, 1e-6);
+    const Vertex at = rest->Shape()->Position();
+    const Vertex midway = RushHourTown().Point("BC")->Position();
+    EXPECT_LT(std::hypot(at.x - midway.x, at.y - midway.y), 0.01) << "midway from B to C";
+    EXPECT_NEAR(fleet.Rows(L"Orders").front()->Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 8, 7), 1e-6);
   }
 }
 
@@ -777,6 +812,61 @@ TEST(VRPSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgno
   }
 }
 
+// A depot or an order is drawn, and placed by the engine and by zones, at its point: one without, though it has a place
+// on the network, fails the solve. An order is refused for it also where it is left out for having no place, unless it
+// stays out of the solve.
+TEST(VRPSolver, ADepotOrAnOrderWithoutAPointFailsTheSolve) {
+  // A new shape clears the place, which is then given back.
+  const auto erase_point = [](Fleet& f, std::wstring_view class_name, int32_t id) {
+    const Ref<Row> row = f.table(class_name)->GetRow(id);
+    const Variant source = row->Value(L"SourceID"), oid = row->Value(L"SourceOID"), along = row->Value(L"PosAlong");
+    row->SetShape(nullptr);
+    row->Store();
+    f.Edit(class_name, id, {{L"SourceID", source}, {L"SourceOID", oid}, {L"PosAlong", along}, {L"SideOfEdge", 1}});
+    return id;
+  };
+  const auto nowhere = [](Fleet& f, int32_t rule) {
+    f.settings()->put_IgnoreInvalidLocations(true);
+    return f.AddUnlocated(L"Orders", nullptr, {{L"Name", L"X"}, {L"AssignmentRule", rule}});
+  };
+  const struct {
+    const char* name;
+    std::function<int32_t(Fleet&)> setup;  // the row without a point
+    std::wstring_view class_name;
+    std::wstring_view warning;  // none for a solve that succeeds
+    LocationStatus status;
+  } kCases[] = {
+      // The depot's own values are good: its status stays as it is.
+      {"a depot", [&](Fleet& f) { return erase_point(f, L"Depots", 1); }, L"Depots",
+       L"Depots (Name = \"Home\") has an empty geometry.", LocationStatus::kOk},
+      {"an order", [&](Fleet& f) { return erase_point(f, L"Orders", 1); }, L"Orders",
+       L"Orders (Name = \"B\") has an empty geometry.", LocationStatus::kInvalidFieldValues},
+      {"an order without a place either", [&](Fleet& f) { return nowhere(f, 3); }, L"Orders",
+       L"Orders (Name = \"X\") has an empty geometry.", LocationStatus::kInvalidFieldValues},
+      {"an order that stays out of the solve",
+       [&](Fleet& f) {
+         f.Edit(L"Orders", 1, {{L"AssignmentRule", 0}});
+         return erase_point(f, L"Orders", 1);
+       },
+       L"Orders", L"", LocationStatus::kOk},
+      {"an order without a place either that stays out of the solve", [&](Fleet& f) { return nowhere(f, 0); },
+       L"Orders", L"", LocationStatus::kOk},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    const int32_t id = c.setup(fleet);
+    if (c.warning.empty()) {
+      ASSERT_OK(fleet.Solve());
+      EXPECT_EQ(fleet.CountMessages(L"has an empty geometry."), 0);
+    } else {
+      fleet.ExpectRefused(c.warning);
+    }
+    EXPECT_EQ(fleet.table(c.class_name)->GetRow(id)->Value(L"Status").TryInt32(), static_cast<int32_t>(c.status));
+  }
+}
+
 TEST(VRPSolver, BreaksOfTwoKindsAreRefusedByName) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10);
@@ -886,7 +976,7 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
        [&](Fleet& f) {
          picks_up(f);
          f.settings()->put_IgnoreInvalidLocations(true);
-         f.AddUnlocated(L"Orders", nullptr, {{L"Name", L"X"}, {L"PickupQuantity_1", 1.0}});
+         f.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"PickupQuantity_1", 1.0}});
          f.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
          f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"X"}, {L"SecondOrderName", L"C"}});
        },
@@ -895,7 +985,7 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
        [&](Fleet& f) {
          picks_up(f);
          f.settings()->put_IgnoreInvalidLocations(true);
-         f.AddUnlocated(L"Orders", nullptr, {{L"Name", L"X"}, {L"AssignmentRule", 5}});
+         f.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"AssignmentRule", 5}});
          f.Edit(L"Orders", 2, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
          f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"C"}, {L"SecondOrderName", L"X"}});
        },
@@ -912,7 +1002,7 @@ TEST(VRPSolver, APairWithAnOrderWithoutAPlaceIsLeftOutWhereInvalidLocationsAreIg
     Fleet fleet("BC");
     fleet.Van(L"Van", 10);
     fleet.settings()->put_IgnoreInvalidLocations(true);
-    fleet.AddUnlocated(L"Orders", nullptr, {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+    fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
     fleet.Edit(L"Orders", pickup_placed ? 1 : 3,
                {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
     fleet.table(L"OrderPairs")

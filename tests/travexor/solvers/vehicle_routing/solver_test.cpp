@@ -1249,9 +1249,9 @@ class ProblemWatchingEngine final : public ForwardingEngine {
   std::function<void()> watch_;
 };
 
-// A result keeps the costs of its solve for its clients. The next solve of the context lets go of them before it
-// measures its own, so that a fleet does not hold two cost matrices at once.
-TEST(VRPSolver, LetsGoOfTheCostsOfThePreviousSolveBeforeItMeasuresItsOwn) {
+// A result keeps the costs of its solve for its clients, without the inner context that measured them. The next solve
+// of the context lets go of them before it measures its own, so that a fleet does not hold two cost matrices at once.
+TEST(VRPSolver, KeepsTheCostsOfItsSolveApartFromTheirContextAndLetsGoOfThemAtTheNext) {
   Fleet fleet("BCDE");
   fleet.Van(L"Van", 10);
   ASSERT_OK(fleet.Solve());
@@ -1260,6 +1260,10 @@ TEST(VRPSolver, LetsGoOfTheCostsOfThePreviousSolveBeforeItMeasuresItsOwn) {
   Ref<IRZResult> costs;
   ASSERT_OK(first->get_InternalODCostMatrixResult(&costs));
   ASSERT_TRUE(costs);
+  // The inner context of the matrix went with the solve, and the matrix knows it.
+  Ref<IRZContext> inner;
+  ASSERT_OK(costs->get_Context(&inner));
+  EXPECT_FALSE(inner);
   costs = nullptr;
 
   std::optional<HRESULT> kept_by_first;

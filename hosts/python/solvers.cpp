@@ -409,9 +409,10 @@ class SolverObject {
   /// A datetime that knows its zone is that moment where the time of day is in UTC, and its own clock where the time
   /// of day is local; the zone chosen later reads it again.
   void SetTimeOfDay(const py::object& time) {
-    time_of_day_ = time;
     const Variant value = VariantFromPython(time, TimeOfDayInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock);
     CallSetter("timeOfDay", InTurn(turns_, [&] { return solver_->put_TimeOfDay(value); }));
+    // Only a time that the solver took is read again; a refused one leaves the one before it.
+    time_of_day_ = time;
   }
   Variant GetTimeOfDay() const {
     Variant time;

@@ -116,6 +116,13 @@ class RoutesTest(unittest.TestCase):
                 self.assertTrue(result.solveSucceeded)
                 self.assertEqual(rows(result, travexor.RouteOutputDataType.ROUTES, ["StartTime", "StartTimeUTC"]),
                                  [start])
+        # A time that the route refuses leaves the one before it, which the zone chosen later reads again.
+        route = travexor.Route(self.network)
+        route.timeOfDay = at(8, vaduz)
+        with self.assertRaisesRegex(travexor.Error, "before Jan. 1, 1970"):
+            route.timeOfDay = datetime.datetime(1960, 1, 1, tzinfo=vaduz)
+        route.timeZoneForTimeOfDay = utc
+        self.assertEqual(route.timeOfDay, at(6))
         # So are the time fields of the rows, as the object reads them when the cursor opens.
         source = ogr.Open(table.rsplit("/", 1)[0])
         places = [place.GetGeometryRef().GetPoint_2D() for place in source.GetLayer(0)]

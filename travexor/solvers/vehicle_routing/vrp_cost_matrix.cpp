@@ -8,6 +8,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/network/network_description.h"
 #include "platform/store/insert_cursor.h"
+#include "travexor/context/context_helper.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"
@@ -128,7 +129,11 @@ std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::ve
   if (performance_metrics_.empty()) FindPerformanceMetrics(true, messages, &performance_metrics_);
   const Ref<RZODCostMatrixResult> matrix = As<RZODCostMatrixResult>(Get(context, &IRZContext::get_Result));
   if (!matrix) throw HrException(E_UNEXPECTED, Message::InternalMatrixNotLoaded);
-  if (fill == Fill::kRows) solved_ = matrix;
+  if (fill == Fill::kRows) {
+    // The result keeps the matrix after its context, which goes with this solve, so it must not point there.
+    Check(matrix->Bind(Make<RZContextHelper>()));
+    solved_ = matrix;
+  }
   const std::vector<std::wstring>& names = matrix->AttributeNames();
   const auto column_of = [&](std::wstring_view name) -> std::optional<uint32_t> {
     const auto found = std::ranges::find_if(names, [&](const std::wstring& n) { return EqualsNoCase(n, name); });

@@ -316,6 +316,9 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   CheckAccumulateAttributes(session);
   RefusePathOverrides(session);
   const EngineCoordinates coordinates = ReadEngineCoordinates(session);
+  // The costs that the previous result keeps for its clients go before this solve measures its own.
+  if (const auto previous = As<RZVRPResult>(Get(&session.context(), &IRZContext::get_Result)))
+    previous->SetCostMatrix(nullptr);
 
   // The configuration is read at every solve, also when the built-in engine is chosen.
   const auto configuration = ReadEngineConfiguration(ResourceFolder() / "VrpEngines.json");

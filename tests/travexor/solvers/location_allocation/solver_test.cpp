@@ -274,10 +274,9 @@ TEST(LocationAllocationSolver, AppendsABlockToItsLogForEverySolve) {
   EXPECT_EQ(std::ranges::count(log, '\n'), 2 * 30);
 }
 
-// From 8 the street goes at half speed, two minutes a block. A block takes the speed of the time at which the search
-// meets it: where it is entered, leaving A at 7:58, so that the first two blocks take a minute each; where it is left,
-// arriving at A at 8:02, so that only the last block takes two. Taken as a start at the demand points, 8:02 would
-// give 2, 4 and 6.
+// From 8 the street goes at half speed, two minutes a block. Leaving A at 7:58, the first two blocks are driven before
+// 8 and take a minute each, the third takes two. Arriving at A at 8:02, only the last block is driven after 8. Taken as
+// a start at the demand points, 8:02 would give 2, 4 and 6.
 TEST(LocationAllocationSolver, MeetsTheTrafficOfTheTimeOfDayAsAStartOrAnArrivalAtTheFacilities) {
   std::array<double, 24> speeds;
   speeds.fill(1);

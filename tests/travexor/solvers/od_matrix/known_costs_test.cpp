@@ -1,13 +1,19 @@
 // Matrices against costs that were found by other means.
 
+#include <cmath>
+#include <set>
+
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/failures.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
+#include "tests/support/streets/streets.h"
 #include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
+#include "travexor/solvers/od_matrix/errors.h"
 
 namespace kovu::test {
 namespace {
@@ -271,6 +277,121 @@ TEST(MatrixOnRealStreets, HasTheKnownCostsAndTheSameLengthsOnBothPaths) {
     ExpectSameCosts(analysis.LineCosts(mode.impedance_attribute), expected);
     ExpectSameCosts(analysis.LineCosts(mode.distance_attribute), lengths);
   }
+}
+
+/// A street of a drawing in one direction of travel: its minutes without traffic and its speed factors by the hour.
+struct TimedLink {
+  char from;
+  char to;
+  double minutes;
+  std::array<double, 24> speeds;
+};
+
+/// The latest minute of the day at which a trip along `link` can set out and still reach its end at `arrival`. The
+/// trip is driven back from its end, each hour at that hour's speed.
+double LatestStart(const TimedLink& link, double arrival) {
+  double clock = arrival;
+  double left = link.minutes;
+  while (true) {
+    const int hour = static_cast<int>(std::ceil(clock / 60)) - 1;
+    const double speed = link.speeds[hour % 24];
+    const double available = clock - hour * 60.0;
+    if (left <= available * speed) return clock - left / speed;
+    left -= available * speed;
+    clock = hour * 60.0;
+  }
+}
+
+/// Minutes from each junction to `destination` for a trip that arrives there at `arrival`: a plain Dijkstra that goes
+/// back in time from the destination, settling the junction that can set out latest first.
+std::map<char, double> MinutesToArriveBy(const std::vector<TimedLink>& links, char destination, double arrival) {
+  std::map<char, double> latest{{destination, arrival}};
+  std::set<char> settled;
+  for (;;) {
+    char next = 0;
+    for (const auto& [junction, start] : latest) {
+      if (!settled.contains(junction) && (next == 0 || start > latest[next])) next = junction;
+    }
+    if (next == 0) break;
+    settled.insert(next);
+    for (const TimedLink& link : links) {
+      if (link.to != next || settled.contains(link.from)) continue;
+      const double start = LatestStart(link, latest[next]);
+      if (!latest.contains(link.from) || start > latest[link.from]) latest[link.from] = start;
+    }
+  }
+  std::map<char, double> minutes;
+  for (const auto& [junction, start] : latest) minutes[junction] = arrival - start;
+  return minutes;
+}
+
+/// Streets of 8 to 55 minutes, each direction with a rush hour of its own, so that trips cross several hours.
+struct RushHourTown {
+  RushHourTown() : network(Draw(links)) {}
+
+  static TestNetwork Draw(std::vector<TimedLink>& links) {
+    constexpr std::array<std::array<double, 3>, 5> kRushes = {
+        {{0.9, 0.6, 0.35}, {0.8, 0.5, 0.25}, {0.7, 1, 0.6}, {1, 0.3, 0.75}, {0.55, 0.85, 0.4}}};
+    const std::pair<std::string_view, double> streets[] = {{"AB", 25}, {"BC", 40}, {"DE", 35}, {"EF", 10},
+                                                           {"GH", 50}, {"HI", 15}, {"AD", 20}, {"DG", 45},
+                                                           {"BE", 30}, {"EH", 12}, {"CF", 55}, {"FI", 8}};
+    Streets drawing(R"(
+        A---B---C
+        |   |   |
+        D---E---F
+        |   |   |
+        G---H---I)");
+    drawing.OneWay("EF");
+    for (size_t i = 0; i < std::size(streets); ++i) {
+      const auto& [path, minutes] = streets[i];
+      drawing.Minutes(path, minutes);
+      for (const bool against : {false, true}) {
+        TimedLink link{path[against ? 1 : 0], path[against ? 0 : 1], minutes, {}};
+        link.speeds.fill(1);
+        const std::array<double, 3>& rush = kRushes[(2 * i + against) % kRushes.size()];
+        std::copy(rush.begin(), rush.end(), link.speeds.begin() + 6);
+        drawing.Traffic(std::string{link.from, link.to}, link.speeds);
+        if (!(against && path == "EF")) links.push_back(link);
+      }
+    }
+    return drawing.Build();
+  }
+
+  std::vector<TimedLink> links;
+  TestNetwork network;
+};
+
+// Only a solver that works for another, such as location-allocation toward its facilities, takes the time of day as
+// the arrival at the destinations: each column then holds the trips that reach its destination at that time.
+TEST_P(MatrixOnBothPaths, AnInnerMatrixArrivesAtEveryDestinationAtTheTimeOfDay) {
+  const RushHourTown town;
+  const auto owner = Make<RZODCostMatrixSolver>();
+  const double arrival = Date(1, 5, 8, 47) + 30.0 / 86400;  // A Monday, 8:47:30.
+  constexpr std::string_view kOrigins = "ABDFHI";
+  constexpr std::string_view kDestinations = "CGE";
+  MatrixAnalysis matrix(town.network.network(), GetParam());
+  matrix->SetOwner(owner.get());
+  matrix.KeepMatrix(ODCostMatrixType::kFull);
+  ASSERT_OK(matrix->put_ImpedanceAttributeName(L"TravelTime"));
+  ASSERT_OK(matrix->put_TimeOfDay(arrival));
+  matrix->time().usage = TimeOfDayUsage::kEndTime;
+  for (const char letter : kOrigins) matrix.AddPlace(L"Origins", town.network, town.network.At(letter));
+  for (const char letter : kDestinations) matrix.AddPlace(L"Destinations", town.network, town.network.At(letter));
+  ASSERT_OK(matrix.Solve());
+
+  MatrixAnalysis::Costs expected;
+  for (int32_t to = 0; to < std::ssize(kDestinations); ++to) {
+    const std::map<char, double> minutes = MinutesToArriveBy(town.links, kDestinations[to], 8 * 60 + 47.5);
+    for (int32_t from = 0; from < std::ssize(kOrigins); ++from)
+      expected[{from + 1, to + 1}] = minutes.at(kOrigins[from]);
+  }
+  ExpectSameCosts(matrix.MatrixCosts(), expected);
+
+  // A matrix of its own takes an end time no more at its solve than at its setting.
+  matrix->SetOwner(nullptr);
+  const Outcome refused = OutcomeOf([&] { return matrix.Solve(); });
+  EXPECT_EQ(refused.code, od_error::kEndTimeNotSupported);
+  EXPECT_EQ(refused.description, "The OD cost matrix solver does not support using the TimeOfDay as an end time.");
 }
 
 }  // namespace

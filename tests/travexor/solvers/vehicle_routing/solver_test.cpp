@@ -1323,6 +1323,54 @@ void UseCounting(Fleet& fleet, StageCountingEngine::Made& made, bool interrupts)
   });
 }
 
+/// The built-in engine, which calls `watch` when it is handed a problem whose costs have been measured.
+class ProblemWatchingEngine final : public ForwardingEngine {
+ public:
+  ProblemWatchingEngine(std::pmr::memory_resource* resource, std::function<void()> watch)
+      : ForwardingEngine(resource, L"Watching"), watch_(std::move(watch)) {}
+
+  VRP::Create_result create_environment(const VRP::Problem& problem,
+                                        const VRP::Environment::Interrupt* interrupt) override {
+    watch_();
+    return ForwardingEngine::create_environment(problem, interrupt);
+  }
+
+ private:
+  std::function<void()> watch_;
+};
+
+// A result keeps the costs of its solve for its clients, without the inner context that measured them. The next solve
+// of the context lets go of them before it measures its own, so that a fleet does not hold two cost matrices at once.
+TEST(VRPSolver, KeepsTheCostsOfItsSolveApartFromTheirContextAndLetsGoOfThemAtTheNext) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  ASSERT_OK(fleet.Solve());
+  const auto first = As<IRZVRPResult>(Get(&fleet.context(), &IRZContext::get_Result));
+  ASSERT_TRUE(first);
+  Ref<IRZResult> costs;
+  ASSERT_OK(first->get_InternalODCostMatrixResult(&costs));
+  ASSERT_TRUE(costs);
+  // The inner context of the matrix went with the solve, and the matrix knows it.
+  Ref<IRZContext> inner;
+  ASSERT_OK(costs->get_Context(&inner));
+  EXPECT_FALSE(inner);
+  costs = nullptr;
+
+  std::optional<HRESULT> kept_by_first;
+  fleet.settings<RZVRPSolver>()->set_engine_maker([&](std::pmr::memory_resource* resource) {
+    return std::make_unique<ProblemWatchingEngine>(resource, [&] {
+      Ref<IRZResult> kept;
+      kept_by_first = first->get_InternalODCostMatrixResult(&kept);
+    });
+  });
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(kept_by_first, E_UNEXPECTED);
+  const auto second = As<IRZVRPResult>(Get(&fleet.context(), &IRZContext::get_Result));
+  ASSERT_NE(second, first);
+  ASSERT_OK(second->get_InternalODCostMatrixResult(&costs));
+  EXPECT_TRUE(costs);
+}
+
 TEST(VRPSolver, ShowsTheStagesOfTheEngineOnTheProgressorAndImprovesUnlessOnlyConstructionIsAsked) {
   for (const int32_t construction_only : {0, 1}) {
     SCOPED_TRACE(construction_only);

@@ -178,6 +178,28 @@ TEST_F(MakeLayerTools, AVehicleRoutingLayerKeepsItsUnitsDateAndKeywords) {
               ElementsAre(800));
 }
 
+TEST_F(MakeLayerTools, AVehicleRoutingLayerNeedsATravelModeTimedByItsImpedance) {
+  const std::pair<void (*)(NetworkSchema&), int32_t> cases[] = {
+      {[](NetworkSchema& schema) { schema.travel_modes.clear(); }, 30253},
+      {[](NetworkSchema& schema) {
+         for (TravelModeSettings& mode : schema.travel_modes) mode.impedance_attribute = mode.distance_attribute;
+       },
+       30242},
+  };
+  for (const auto& [adapt, code] : cases) {
+    SCOPED_TRACE(code);
+    const TestNetwork network = Streets("A---B")
+                                    .Adapt([&](NetworkSchema& schema, Workspace&) { adapt(schema); })
+                                    .Build(CreateWorkspace(PathText(folder_.path() / "other.lms")));
+    const ToolOutcome made = Run(L"MakeVehicleRoutingProblemAnalysisLayer",
+                                 {{L"network_data_source", network->CatalogPath()}, {L"layer_name", L"F"}});
+    EXPECT_THAT(made.Codes(), testing::Contains(code)) << made.Log();
+    EXPECT_EQ(made.parameters.Find(L"network_data_source")->message.code, code);
+    EXPECT_FALSE(Reopen(L"F"));
+    std::filesystem::remove_all(folder_.path() / "other.lms");
+  }
+}
+
 TEST_F(MakeLayerTools, AnOlderRouteLayerKeepsItsAttributesAndKeywords) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeRouteLayer", {{L"find_best_order", L"FIND_BEST_ORDER"},
                                                 {L"ordering_type", L"PRESERVE_FIRST"},

@@ -307,17 +307,20 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(CellSet& set
     marking.reached = std::max(marking.reached, record.to_cost);
     Cells().PartCells(record, window, part_cells_);
     if (part_cells_.empty()) continue;
-    // A range that the search stopped at the break gives up its last cells to the trim, which grows them back; the
-    // polygon then ends where the search did. The cell where the range starts stays, so that a facility whose
-    // ranges all end within the trim of it still has its polygon.
+    // A range that the search stopped at the break gives up its last cells, those within the trim of where it ends,
+    // to the trim, which grows them back; the polygon then ends where the search did. They are measured from that end:
+    // where a street winds, as many cells from the other end could reach farther back than the trim grows. The cell
+    // where the range starts stays, so that a facility whose ranges all end within the trim of it still has its
+    // polygon.
     if (shorten_break_ends && record.to_cost == break_value) {
       size_t kept = 1;
       if (part_cells_.size() > trimCells_) {
-        const int64_t f = part_cells_.front();
+        const int64_t end = part_cells_.back();
         size_t k = 1;
         for (; k < part_cells_.size(); ++k) {
-          const double dc = static_cast<double>(window.ColumnIn(part_cells_[k]) - window.ColumnIn(f));
-          const double dr = static_cast<double>(window.RowIn(part_cells_[k]) - window.RowIn(f));
+          const int64_t cell = part_cells_[part_cells_.size() - 1 - k];
+          const double dc = static_cast<double>(window.ColumnIn(cell) - window.ColumnIn(end));
+          const double dr = static_cast<double>(window.RowIn(cell) - window.RowIn(end));
           if (static_cast<uint32_t>(std::hypot(dc, dr)) >= trimCells_) break;
         }
         if (k < part_cells_.size()) kept = part_cells_.size() - k;

@@ -128,7 +128,8 @@ IndexedEdgeCells::IndexedEdgeCells(std::unordered_map<uint32_t, const IndexTable
           },
           resolution == Resolution::kCoarse ? grids.Coarse() : grids.Fine()) {}
 
-IndexedEdgeCells::IndexedEdgeCells(ChainReader read, const CellGrid& grid) : read_(std::move(read)), grid_(grid) {}
+IndexedEdgeCells::IndexedEdgeCells(ChainReader read, const CellGrid& grid, Ends ends)
+    : read_(std::move(read)), grid_(grid), ends_(ends) {}
 
 const std::vector<ChainCell>& IndexedEdgeCells::FeatureCells(uint32_t source_id, uint32_t oid) const {
   const auto key = std::pair{source_id, oid};
@@ -146,41 +147,72 @@ size_t PlaceOnChain(const std::vector<ChainCell>& chain, double position, ChainC
   return chain[estimate] == cell ? estimate : NearestPlaceOnChain(chain, position, cell, estimate);
 }
 
+double CellDistance(ChainCell a, ChainCell b) {
+  return std::hypot(static_cast<double>(a.first) - static_cast<double>(b.first),
+                    static_cast<double>(a.second) - static_cast<double>(b.second));
+}
+
+// The places on the chain nearest each of the positions (0 to 1 along the feature), by length along the chain. A
+// chain steps one side of a cell at a time, so a diagonal takes more steps a metre than a straight run: the length is
+// measured between every few cells instead, which follows the line within a cell.
+std::pair<size_t, size_t> PlacesByLength(const std::vector<ChainCell>& chain, double from, double to) {
+  constexpr size_t kStride = 4;
+  const size_t last = chain.size() - 1;
+  std::vector<double> along(chain.size(), 0.0);
+  for (size_t k = 1; k <= last; ++k) {
+    const size_t anchor = (k - 1) / kStride * kStride;
+    along[k] = along[anchor] + CellDistance(chain[anchor], chain[k]);
+  }
+  const double length = along[last];
+  const auto place = [&](double position) {
+    if (length <= 0) return std::min(last, static_cast<size_t>(std::clamp(position, 0.0, 1.0) * last));
+    const double wanted = std::clamp(position, 0.0, 1.0) * length;
+    const auto above = std::lower_bound(along.begin(), along.end(), wanted);
+    if (above == along.end()) return last;
+    const auto k = static_cast<size_t>(above - along.begin());
+    return k > 0 && wanted - along[k - 1] < *above - wanted ? k - 1 : k;
+  };
+  return {place(from), place(to)};
+}
+
+}  // namespace
+
 /// The places on the chain of the record's from and to ends.
-std::pair<size_t, size_t> PartPlaces(const std::vector<ChainCell>& chain, const ServiceAreaLineRecord& record,
-                                     const CellGrid& grid) {
-  const ChainCell from_cell{grid.Column(record.from_x), grid.Row(record.from_y)};
-  const ChainCell to_cell{grid.Column(record.to_x), grid.Row(record.to_y)};
+std::pair<size_t, size_t> IndexedEdgeCells::PartPlaces(const std::vector<ChainCell>& chain,
+                                                       const ServiceAreaLineRecord& record) const {
+  if (ends_ == Ends::kByPosition) {
+    return PlacesByLength(chain, record.from_source_position, record.to_source_position);
+  }
+  const ChainCell from_cell{grid_.Column(record.from_x), grid_.Row(record.from_y)};
+  const ChainCell to_cell{grid_.Column(record.to_x), grid_.Row(record.to_y)};
   return {PlaceOnChain(chain, record.from_source_position, from_cell),
           PlaceOnChain(chain, record.to_source_position, to_cell)};
 }
 
 /// The record's ends and the cells of its part of the chain.
-Envelope ChainPartExtent(const std::vector<ChainCell>& chain, const ServiceAreaLineRecord& record,
-                         const CellGrid& grid) {
+Envelope IndexedEdgeCells::ChainPartExtent(const std::vector<ChainCell>& chain,
+                                           const ServiceAreaLineRecord& record) const {
   Envelope extent;
   extent.Add(Vertex{record.from_x, record.from_y});
   extent.Add(Vertex{record.to_x, record.to_y});
   if (chain.empty()) return extent;
-  const auto [from, to] = PartPlaces(chain, record, grid);
+  const auto [from, to] = PartPlaces(chain, record);
   for (size_t k = std::min(from, to); k <= std::max(from, to); ++k) {
     // The middle of the cell, which a window round the envelope then holds whatever the rounding.
-    extent.Add(Vertex{grid.origin_x + (chain[k].first + 0.5) * grid.cell_size,
-                      grid.origin_y + (chain[k].second + 0.5) * grid.cell_size});
+    extent.Add(Vertex{grid_.origin_x + (chain[k].first + 0.5) * grid_.cell_size,
+                      grid_.origin_y + (chain[k].second + 0.5) * grid_.cell_size});
   }
   return extent;
 }
 
-}  // namespace
-
 Envelope IndexedEdgeCells::PartExtent(const ServiceAreaLineRecord& record) const {
-  return ChainPartExtent(FeatureCells(record.source_id, record.source_oid), record, grid_);
+  return ChainPartExtent(FeatureCells(record.source_id, record.source_oid), record);
 }
 
 Envelope IndexedEdgeCells::PartExtentOnce(const ServiceAreaLineRecord& record) const {
   const auto kept = chains_.find({record.source_id, record.source_oid});
-  if (kept != chains_.end()) return ChainPartExtent(kept->second, record, grid_);
-  return ChainPartExtent(read_(record.source_id, record.source_oid), record, grid_);
+  if (kept != chains_.end()) return ChainPartExtent(kept->second, record);
+  return ChainPartExtent(read_(record.source_id, record.source_oid), record);
 }
 
 void IndexedEdgeCells::PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
@@ -188,7 +220,7 @@ void IndexedEdgeCells::PartCells(const ServiceAreaLineRecord& record, const Cell
   cells.clear();
   const std::vector<ChainCell>& chain = FeatureCells(record.source_id, record.source_oid);
   if (chain.empty()) return EdgeCells::PartCells(record, window, cells);
-  const auto [from, to] = PartPlaces(chain, record, window.Grid());
+  const auto [from, to] = PartPlaces(chain, record);
   // In order from the record's from end.
   const int step = from <= to ? 1 : -1;
   for (size_t k = from;; k += step) {

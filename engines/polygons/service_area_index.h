@@ -83,6 +83,12 @@ size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, Ch
 class IndexedEdgeCells : public EdgeCells {
  public:
   enum class Resolution { kCoarse, kFine };
+  /// How a part's ends are found on its feature's chain. `kAtPoints`: by the position along the feature, unless the
+  /// chain holds the cell of the end's point elsewhere, nearer the position; the points lie on the feature's line.
+  /// `kByPosition`: by the position alone, measured along the chain, for points that may lie off the line, such as
+  /// those on the straight line between an edge's junctions. A curved street passes the cell of such a point where
+  /// the point is not.
+  enum class Ends { kAtPoints, kByPosition };
   /// The chain of a feature on the grid, empty where the index holds none.
   using ChainReader = std::function<std::vector<ChainCell>(uint32_t source_id, uint32_t oid)>;
 
@@ -90,7 +96,7 @@ class IndexedEdgeCells : public EdgeCells {
   IndexedEdgeCells(std::unordered_map<uint32_t, const IndexTable*> tables, const IndexGrids& grids,
                    Resolution resolution);
   /// Chains as `read` gives them, on `grid`.
-  IndexedEdgeCells(ChainReader read, const CellGrid& grid);
+  IndexedEdgeCells(ChainReader read, const CellGrid& grid, Ends ends = Ends::kAtPoints);
 
   const CellGrid& Grid() const { return grid_; }
   void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
@@ -104,8 +110,12 @@ class IndexedEdgeCells : public EdgeCells {
   const std::vector<ChainCell>& FeatureCells(uint32_t source_id, uint32_t oid) const;
 
  private:
+  std::pair<size_t, size_t> PartPlaces(const std::vector<ChainCell>& chain, const ServiceAreaLineRecord& record) const;
+  Envelope ChainPartExtent(const std::vector<ChainCell>& chain, const ServiceAreaLineRecord& record) const;
+
   ChainReader read_;
   CellGrid grid_;
+  Ends ends_;
   mutable std::map<std::pair<uint32_t, uint32_t>, std::vector<ChainCell>> chains_;
 };
 

@@ -16,8 +16,10 @@ Envelope extent_of(const Graph& graph) {
 
 }  // namespace
 
-Sa_index::Sa_index(const Graph& graph, double cell_size) : graph_(graph) {
-  grid_ = CellGrid::Around(extent_of(graph), cell_size > 0 ? cell_size : 1);
+Sa_index::Sa_index(const Graph& graph, double cell_size) : graph_(graph), grid_(grid_around(graph, cell_size)) {}
+
+CellGrid Sa_index::grid_around(const Graph& graph, double cell_size) {
+  return CellGrid::Around(extent_of(graph), cell_size > 0 ? cell_size : 1);
 }
 
 Sa_index::Sa_index(const Graph& graph, const CellGrid& grid, const EdgeCells& stored)

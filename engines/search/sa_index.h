@@ -10,12 +10,15 @@ namespace kovu::rz {
 
 /// The raster that service-area polygons are drawn on, laid over a graph, and the cells that its edges pass through.
 /// The grid is that of a stored index over the graph's extent (`CellGrid::Around`). Edges are straight between their
-/// junctions in the graph, unless a stored index gives their cells, reached or not. One thread at a time.
+/// junctions in the graph, unless the cells that it is given, a stored index's or those of the streets' shapes, say
+/// where they run, reached or not. One thread at a time.
 class Sa_index : public EdgeCells {
  public:
   /// `cell_size` in map units.
   Sa_index(const Graph& graph, double cell_size);
-  /// On a stored index's grid, which gives the cells of reached edges; `stored` outlives this object.
+  /// The grid that the first constructor lays over the graph.
+  static CellGrid grid_around(const Graph& graph, double cell_size);
+  /// On `grid`, whose cells of edges `stored` gives, as a stored index does; `stored` outlives this object.
   Sa_index(const Graph& graph, const CellGrid& grid, const EdgeCells& stored);
 
   const CellGrid& grid() const { return grid_; }

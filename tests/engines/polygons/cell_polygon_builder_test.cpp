@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "engines/polygons/service_area_index.h"
 #include "tests/engines/polygons/geos_check.h"
 
 namespace kovu {
@@ -349,6 +350,57 @@ TEST(CellPolygonBuilder, RangesThatEndAtTheBreakGiveUpTheirEndsButNoArea) {
     EXPECT_EQ(result.polygons[0]->PartCount(), 1u);
     for (const double x : {-kSpacing, kSpacing}) EXPECT_TRUE(geos.Contains(*result.polygons[0], x, 0)) << x;
   }
+}
+
+/// Cells along a line of several vertices for the record of one street, and straight between the ends for the others.
+class WindingCells : public EdgeCells {
+ public:
+  WindingCells(uint32_t oid, std::vector<Vertex> line, const CellGrid& grid)
+      : oid_(oid), line_(std::move(line)), grid_(grid) {}
+
+  void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
+                 std::vector<int64_t>& cells) const override {
+    if (record.source_oid != oid_) return EdgeCells::PartCells(record, window, cells);
+    cells.clear();
+    for (const ChainCell& cell : RasterizeLine(line_, grid_)) cells.push_back(window.Local(cell.first, cell.second));
+  }
+  Envelope PartExtent(const ServiceAreaLineRecord& record) const override {
+    return record.source_oid == oid_ ? Envelope::Of(line_) : EdgeCells::PartExtent(record);
+  }
+
+ private:
+  uint32_t oid_;
+  std::vector<Vertex> line_;
+  CellGrid grid_;
+};
+
+// A street that the search stopped at the break winds within the trim of where it starts, then runs 400 m east to the
+// break: its end gives up the cells within the trim of it, which the trim grows back, so that the polygon still
+// reaches the break, and no more of it. Ten short streets at the start make the shortening count.
+TEST(CellPolygonBuilder, AWindingRangeThatEndsAtTheBreakGivesUpOnlyTheTrimAtItsEnd) {
+  const CellGrid grid{kGrid.origin_x, kGrid.origin_y, 10};
+  constexpr double kTrim = 40;  // four cells
+  const std::vector<Vertex> winding{{0, 0}, {0, 25}, {10, 25}, {10, 0}, {20, 0}, {20, 25}, {20, 0}, {420, 0}};
+  std::vector<ServiceAreaLineRecord> records;
+  for (uint32_t oid = 1; oid <= 11; ++oid) {
+    ServiceAreaLineRecord record;
+    const bool street = oid == 1;
+    record.from_cost = 0, record.to_cost = street ? 100 : 5;
+    record.to_x = street ? 420 : -20, record.to_y = street ? 0 : -2.0 * oid;
+    record.to_source_position = 1;
+    record.facility_id = record.sequence = 1;
+    record.source_id = 1, record.source_oid = oid;
+    records.push_back(record);
+  }
+  const WindingCells cells(1, winding, grid);
+  CellPolygonBuilder builder({.grid = grid, .trim_distance = kTrim, .edge_cells = &cells});
+  FacilityPolygonResult result{.breaks = {100}};
+  builder.GenerateOverlapping(records, false, false, result);
+  ASSERT_EQ(result.polygons.size(), 1u);
+  ASSERT_TRUE(result.polygons[0]);
+  test::GeosCheck geos;
+  EXPECT_TRUE(geos.Contains(*result.polygons[0], 410, 0)) << "a cell short of the break";
+  EXPECT_FALSE(geos.Contains(*result.polygons[0], 420 + kTrim, 0)) << "a trim beyond it";
 }
 
 /// Five by five junctions 100 m apart, blocks of a minute each but the four streets at the middle junction M, which

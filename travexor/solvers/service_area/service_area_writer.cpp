@@ -226,18 +226,23 @@ struct PolygonSettings {
 
 /// The raster that polygons are drawn on, and their builder. Each thread has its own.
 struct Raster {
-  Raster(const Graph& graph, double cell, const PolygonSettings& settings)
-      : index(graph, cell), generator(graph, index, settings.trim, 0.0, settings.cancel, settings.excluded_sources) {
+  /// On a grid laid for the solve, with the cells of the streets' shapes.
+  Raster(const Graph& graph, double cell, const StreetShapes& streets, const PolygonSettings& settings)
+      : street_cells(std::in_place, streets, rz::Sa_index::grid_around(graph, cell)),
+        index(graph, rz::Sa_index::grid_around(graph, cell), *street_cells),
+        generator(graph, index, settings.trim, 0.0, settings.cancel, settings.excluded_sources) {
     AddBarriers(settings);
   }
-  /// On the stored index's grid, with the cells of its rows.
+  /// On the stored index's grid, with the cells of its rows. The engine places the ends of parts on the straight line
+  /// between an edge's junctions, which a curved street does not follow: they are found on its chain by position.
   Raster(const Graph& graph, const StoredIndexCells& stored, const PolygonSettings& settings)
-      : cells(std::in_place, stored.LoadedReader(), stored.Grid()),
+      : cells(std::in_place, stored.LoadedReader(), stored.Grid(), IndexedEdgeCells::Ends::kByPosition),
         index(graph, cells->Grid(), *cells),
         generator(graph, index, settings.trim, 0.0, settings.cancel, settings.excluded_sources) {
     AddBarriers(settings);
   }
 
+  std::optional<StreetCells> street_cells;
   std::optional<IndexedEdgeCells> cells;
   rz::Sa_index index;
   rz::Sa_generator generator;
@@ -686,16 +691,19 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
     polygon_settings.excluded_sources = SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources);
     if (outputs.detailed) polygon_settings.closed_areas = AreasClosedToTravel(session, reference);
   }
-  const MakeRaster make_raster = [&] {
-    return stored ? std::make_unique<Raster>(graph, *stored, polygon_settings)
-                  : std::make_unique<Raster>(graph, cell, polygon_settings);
-  };
   RuntimeServiceAreaRowWriter writer(session, settings, located);
   RuntimeServiceAreaResult outcome;
   std::optional<StreetShapes> streets;
+  if (settings.WantsLines() || (settings.WantsPolygons() && !stored)) streets.emplace(session.network(), graph);
+  // Without an index, polygons take the cells of the streets where they run, as an index would give them: those that
+  // do not run straight between their junctions are read before any thread draws.
+  if (settings.WantsPolygons() && !stored) streets->ReadBent(reference ? reference->RadiansPerUnit() : 0, threads);
+  const MakeRaster make_raster = [&] {
+    return stored ? std::make_unique<Raster>(graph, *stored, polygon_settings)
+                  : std::make_unique<Raster>(graph, cell, *streets, polygon_settings);
+  };
   std::optional<LineCutter> cutter;
   if (settings.WantsLines()) {
-    streets.emplace(session.network(), graph);
     cutter.emplace(settings, graph, *streets, writer.LinesReference(), writer.LinesStoreMeasures(),
                    writer.AccumulatedCount(), writer.LinesAhead());
   }
@@ -727,6 +735,7 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
       };
       // A search whose parts come as it goes tells early when it reaches most.
       const PartStream* stream = task.Streams(outputs) ? result.shared_stream.get() : nullptr;
+      if (streets->AllRead()) return;
       std::optional<bool> decided;
       streets->ReadAll([&] {
         if (!decided && stream && reaches_most(stream->EdgesPut())) decided = true;

@@ -1,12 +1,31 @@
 #include "travexor/solvers/service_area/street_shapes.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+#include "engines/polygons/service_area_index.h"
+#include "platform/geometry/curve.h"
 #include "platform/store/read_in_place.h"
 #include "travexor/solvers/framework/messages.h"
 
 namespace kovu::sa {
+namespace {
+
+/// How far from the line between its junctions an edge may set out and still be taken as straight.
+constexpr double kStraightDegrees = 0.5;
+/// Beyond one in this many edges, reading the bent streets by ID costs more than reading all.
+constexpr EdgeIndex kStreetsByIdBeforeAll = 8;
+
+}  // namespace
 
 StreetShapes::StreetShapes(const NetworkDataset& network, const Graph& graph)
-    : network_(network), graph_(graph), of_edge_(graph.EdgeCount()), read_(graph.EdgeCount(), 0) {}
+    : network_(network),
+      graph_(graph),
+      of_edge_(graph.EdgeCount()),
+      read_(graph.EdgeCount(), 0),
+      bent_(graph.EdgeCount(), 0) {}
 
 Ref<Table> StreetShapes::SourceTable(int32_t source) const {
   Ref<Table> table = network_.SourceTable(source);
@@ -42,6 +61,55 @@ void StreetShapes::Read(std::span<const EdgeIndex> edges) {
   }
 }
 
+const Geometry* StreetShapes::BentOf(int32_t source, int64_t oid) const {
+  for (const EdgeIndex edge : graph_.EdgesOfFeature(source, oid)) {
+    if (bent_[edge]) return of_edge_[edge].get();
+  }
+  return nullptr;
+}
+
+void StreetShapes::ReadBent(double radians_per_unit, int threads) {
+  // As the network's build measures where an edge sets out, in degrees clockwise from north.
+  const auto azimuth = [&](const JunctionPoint& from, const JunctionPoint& to) {
+    const double east = (to.x - from.x) * std::cos(from.y * radians_per_unit);
+    return std::atan2(east, to.y - from.y) * 180 / std::numbers::pi;
+  };
+  const auto toward = [](double heading, double wanted) {
+    return std::abs(std::remainder(heading - wanted, 360.0)) <= kStraightDegrees;
+  };
+  const auto is_bent = [&](EdgeIndex edge) {
+    const Arc along = graph_.along_arc[edge];
+    const JunctionPoint& tail = graph_.junction_point[graph_.Tail(along)];
+    const JunctionPoint& head = graph_.junction_point[graph_.head[along]];
+    return (tail.x == head.x && tail.y == head.y) || !toward(graph_.start_azimuth[along], azimuth(tail, head)) ||
+           !toward(graph_.start_azimuth[graph_.opposite[along]], azimuth(head, tail));
+  };
+  // The graph is looked at edge by edge, in shares of all threads; only the streets are read on this one.
+  const EdgeIndex count = graph_.EdgeCount();
+  const auto shares = static_cast<EdgeIndex>(std::clamp<int64_t>(threads, 1, std::max<EdgeIndex>(count / 4096, 1)));
+  std::vector<std::vector<EdgeIndex>> found(shares);
+  {
+    std::vector<std::jthread> team;
+    for (EdgeIndex share = 0; share < shares; ++share) {
+      team.emplace_back([&, share] {
+        const EdgeIndex end = static_cast<EdgeIndex>(uint64_t{count} * (share + 1) / shares);
+        for (auto edge = static_cast<EdgeIndex>(uint64_t{count} * share / shares); edge < end; ++edge) {
+          if (is_bent(edge)) found[share].push_back(edge);
+        }
+      });
+    }
+  }
+  std::vector<EdgeIndex> bent;
+  for (const std::vector<EdgeIndex>& edges : found) bent.insert(bent.end(), edges.begin(), edges.end());
+  // Reading a street by its ID costs several times what one pass over all of them costs a street.
+  if (bent.size() > count / kStreetsByIdBeforeAll) {
+    ReadAll();
+  } else {
+    Read(bent);
+  }
+  for (const EdgeIndex edge : bent) bent_[edge] = 1;
+}
+
 void StreetShapes::ReadAll(const std::function<bool()>& go_on) {
   // Often enough to stop within a millisecond or so, seldom enough to cost nothing.
   constexpr EdgeIndex kEdgesBetweenAsking = 4096;
@@ -62,6 +130,8 @@ void StreetShapes::ReadAll(const std::function<bool()>& go_on) {
     };
     for (EdgeIndex edge = first; edge < end; ++edge) {
       if (go_on && edge % kEdgesBetweenAsking == 0 && !go_on()) return;
+      // What is read stays as it was: threads may be reading it.
+      if (read_[edge]) continue;
       const int64_t oid = graph_.edge_oid[edge];
       while (feature && feature->Id() < oid) next();
       const bool found = feature && feature->Id() == oid;
@@ -71,6 +141,27 @@ void StreetShapes::ReadAll(const std::function<bool()>& go_on) {
     first = end;
   }
   all_read_ = true;
+}
+
+void StreetCells::PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
+                            std::vector<int64_t>& cells) const {
+  const Geometry* street = streets_.BentOf(static_cast<int32_t>(record.source_id), record.source_oid);
+  if (!street || street->IsEmpty()) return EdgeCells::PartCells(record, window, cells);
+  stretch_.clear();
+  AppendSubCurve(street->Curve(), record.from_source_position, record.to_source_position, stretch_);
+  cells.clear();
+  for (const ChainCell& cell : RasterizeLine(stretch_, grid_)) {
+    const int64_t local = window.Local(cell.first, cell.second);
+    if (local >= 0 && (cells.empty() || cells.back() != local)) cells.push_back(local);
+  }
+}
+
+Envelope StreetCells::PartExtent(const ServiceAreaLineRecord& record) const {
+  const Geometry* street = streets_.BentOf(static_cast<int32_t>(record.source_id), record.source_oid);
+  if (!street || street->IsEmpty()) return EdgeCells::PartExtent(record);
+  stretch_.clear();
+  AppendSubCurve(street->Curve(), record.from_source_position, record.to_source_position, stretch_);
+  return Envelope::Of(stretch_);
 }
 
 }  // namespace kovu::sa

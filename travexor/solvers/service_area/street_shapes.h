@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "engines/polygons/edge_cells.h"
 #include "platform/network/graph.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/random_access_cursor.h"
@@ -26,10 +27,18 @@ class StreetShapes {
   /// until then stay read.
   void ReadAll(const std::function<bool()>& go_on = {});
   bool AllRead() const { return all_read_; }
+  /// Reads the streets that may not run straight between their junctions, before any thread asks `BentOf`: those of
+  /// the edges that, at either end, do not set out toward the other junction. `radians_per_unit` is the network's, 0
+  /// where it is projected; the edges are looked at on up to `threads` threads. A street whose both ends point at each
+  /// other, however it runs between them, is taken as straight.
+  void ReadBent(double radians_per_unit, int threads);
 
   /// The shape of the edge's street, once read; null where the feature is gone or has no shape.
   const Geometry* Of(EdgeIndex edge) const { return of_edge_[edge].get(); }
   bool IsRead(EdgeIndex edge) const { return read_[edge] != 0; }
+  /// The shape of a source's feature where `ReadBent` read it; null for the others. Any number of threads may ask
+  /// while the streets are read further.
+  const Geometry* BentOf(int32_t source, int64_t oid) const;
 
  private:
   /// The edges of one feature lie side by side, sorted by source, object ID and position.
@@ -41,9 +50,28 @@ class StreetShapes {
   const Graph& graph_;
   std::vector<Ref<Geometry>> of_edge_;
   std::vector<uint8_t> read_;
+  /// 1 where `ReadBent` read the edge's street, which is kept from then on.
+  std::vector<uint8_t> bent_;
   /// The sources that streets were looked up in, by ID.
   std::map<int32_t, RandomAccessCursor> sources_;
   bool all_read_ = false;
+};
+
+/// The cells of reached parts where their streets run, on a grid laid for a solve on a network without a stored
+/// index: those of the stretch of the street between the part's positions, as an index on that grid would give them.
+/// Where `ReadBent` took a street as straight, the cells run straight between the part's ends. One thread at a time.
+class StreetCells : public EdgeCells {
+ public:
+  StreetCells(const StreetShapes& streets, const CellGrid& grid) : streets_(streets), grid_(grid) {}
+
+  void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
+                 std::vector<int64_t>& cells) const override;
+  Envelope PartExtent(const ServiceAreaLineRecord& record) const override;
+
+ private:
+  const StreetShapes& streets_;
+  CellGrid grid_;
+  mutable std::vector<Vertex> stretch_;
 };
 
 }  // namespace kovu::sa

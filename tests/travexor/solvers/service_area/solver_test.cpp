@@ -998,5 +998,57 @@ TEST(ServiceAreaSolver, EachFacilitysPolygonFollowsTheStoredCellsNearIt) {
   }
 }
 
+// BC winds far from the line between its junctions: 30 m east along the road, 300 m north, east and back south. A
+// break a quarter of the way along it falls on the way north, while the point a quarter of the way from B to C lies on
+// the first stretch, where the street starts. With the index and without it, the polygon follows the street to the
+// break and no further.
+TEST(ServiceAreaSolver, PolygonsFollowACurvedStreetToTheBreakWithAndWithoutTheIndex) {
+  constexpr double kEast = 30, kNorth = 300;
+  const TemporaryFolder folder;
+  const TestNetwork town =
+      Streets("A---B---C")
+          .Adapt([&](NetworkSchema&, Workspace& tables) {
+            // BC is digitized from B, east of where AB starts.
+            const Ref<Table> streets = tables.OpenTable(L"Streets");
+            int64_t bc_id = 0;
+            double west = -1e300;
+            const Ref<Cursor> rows = streets->Search();
+            for (Row& row : *rows) {
+              if (row.Shape()->Vertices().front().x > west) {
+                west = row.Shape()->Vertices().front().x, bc_id = row.Id();
+              }
+            }
+            const Ref<Row> bc = streets->GetRow(bc_id);
+            const Vertex b = bc->Shape()->Vertices().front(), c = bc->Shape()->Vertices().back();
+            bc->SetShape(
+                MakePolyline({b, {b.x + kEast, b.y}, {b.x + kEast, b.y + kNorth}, {c.x, c.y + kNorth}, c}).get());
+            bc->Store();
+          })
+          .Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
+  const Junction b = town.JunctionOf('B');
+  // 700 m long, BC still takes a minute: the break at 1.25 minutes lies 175 m along it, 145 m north of B.
+  const auto polygon = [&] {
+    ServiceArea area(town, {1.25});
+    Check(area->put_TrimPolygonDistance(5));
+    area.AddPlace(L"Facilities", town, town.At('A'));
+    EXPECT_OK(area.Solve());
+    const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+    return rows.size() == 1 ? rows[0]->ShapeCopy() : nullptr;
+  };
+  GeosCheck geos;
+  const auto check = [&](const char* how) {
+    const Ref<Geometry> area = polygon();
+    ASSERT_TRUE(area) << how;
+    EXPECT_TRUE(geos.Valid(*area)) << how << ": " << geos.Reason();
+    EXPECT_TRUE(geos.Contains(*area, b.X() + kEast, b.Y() + 125)) << how;
+    EXPECT_FALSE(geos.Contains(*area, b.X() + kEast, b.Y() + 170 + 25)) << how;
+    EXPECT_FALSE(geos.Contains(*area, b.X() + 50, b.Y())) << how << ": the line between the junctions";
+  };
+  check("without the index");
+  sa::NetworkServiceAreaIndex index(*town.network());
+  index.Rebuild();
+  check("with the index");
+}
+
 }  // namespace
 }  // namespace kovu::test

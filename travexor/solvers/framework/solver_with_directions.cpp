@@ -49,7 +49,8 @@ void RZSolverWithDirections::SaveDirectionsSettings(IRZSolverDirectionsDefinitio
 void RZSolverWithDirections::FillDirectionsSettingsFromNetwork(const NetworkDescription* network) {
   if (!network) return;
   const std::optional<NetworkDirections>& offered = network->directions;
-  if (!offered || (offered->length_attribute.empty() && !network->IsService())) {
+  // Directions that name no length are still the network's: writing them says what is missing.
+  if (!offered) {
     directions_.enabled = false;
     return;
   }

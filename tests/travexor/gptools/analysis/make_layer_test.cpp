@@ -425,6 +425,8 @@ TEST_F(MakeLayerTools, AnOlderMatrixLayerKeepsItsKeywords) {
 TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
   TravelModeSettings boat = *town_->schema().FindTravelMode(L"Driving Time");
   boat.impedance_attribute = L"Knots";
+  TravelModeSettings measured = *town_->schema().FindTravelMode(L"Driving Distance");
+  measured.name = L"Measured";
   const std::tuple<std::wstring, gp::Argument, int32_t> cases[] = {
       {L"MakeRouteAnalysisLayer", {L"travel_mode", L"Flying"}, 800},
       {L"MakeRouteAnalysisLayer", {L"travel_mode", boat.ToJson().ToString()}, 30232},
@@ -453,6 +455,8 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
       {L"MakeServiceAreaLayer", {L"poly_trim_value", L"0 Meters"}, 30163},
       {L"MakeServiceAreaLayer", {L"line_type", L"STRAIGHT_LINES"}, 800},
       {L"MakeVehicleRoutingProblemAnalysisLayer", {L"travel_mode", L"Driving Distance"}, 30246},
+      {L"MakeLastMileDeliveryAnalysisLayer", {L"travel_mode", L"Driving Distance"}, 800},
+      {L"MakeLastMileDeliveryAnalysisLayer", {L"travel_mode", measured.ToJson().ToString()}, 30246},
   };
   for (const auto& [tool, argument, number] : cases) {
     SCOPED_TRACE(ToUtf8(tool + L" " + argument.name + L"=" + argument.text));

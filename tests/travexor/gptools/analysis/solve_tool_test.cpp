@@ -4,6 +4,7 @@
 
 #include "tests/travexor/gptools/analysis/town_project.h"
 #include "travexor/base/solver_overrides_json.h"
+#include "travexor/gptools/framework/layer_results.h"
 
 namespace kovu::test {
 namespace {
@@ -35,6 +36,12 @@ class SolveTool : public TownProject {
     const Ref<Cursor> routes = Reopen()->FindClassTable(L"Routes")->Search();
     while (const Ref<Row> route = routes->Next()) minutes.push_back(*route->Value(L"Total_Minutes").TryDouble());
     return minutes;
+  }
+
+  /// Whether the next tool of this process finds the layer solved.
+  bool NextToolFindsASolve() const {
+    gp::Environment environment(folder_.path());
+    return RestoreLayerResult(*As<AnalysisMapLayer>(environment.FindLayer(L"L")));
   }
 };
 
@@ -114,6 +121,24 @@ TEST_F(SolveTool, EditsThatCannotBeSavedAreNoSuccess) {
   EXPECT_THAT(RouteMinutes(), IsEmpty());
   EXPECT_FALSE(result.parameters.Find(L"solve_succeeded")->Bool());
   EXPECT_THAT(messages->All(), Contains(::testing::Field(&GPMessage::code, 30009)));
+}
+
+TEST_F(SolveTool, ARunThatFailsAfterTheSolveLeavesNoResultForTheNextTool) {
+  MakeRoute("AE");
+  ASSERT_SUCCEEDS(Solve());
+  ASSERT_TRUE(NextToolFindsASolve());
+  AddStop('C');
+  Reopen()->FindClassTable(L"Stops")->Insert({{L"Sequence", 4}});
+  // The run fails once the routes are solved and written, so that they are undone.
+  gp::Environment environment(folder_.path());
+  const Ref<Messages> messages = Make<Messages>([&](const GPMessage& message) {
+    if (message.code == 30025) messages->Add(gp::Error(gp::msg::kSolveFailed));
+  });
+  const auto cancel = Make<TrackCancel>();
+  gp::Execution run{environment, *messages, *cancel};
+  EXPECT_FALSE(gp::RunTool(*gp::FindTool(L"Solve"), {{L"in_network_analysis_layer", L"L"}}, run).succeeded);
+  EXPECT_EQ(RouteMinutes(), std::vector{3.0});
+  EXPECT_FALSE(NextToolFindsASolve());
 }
 
 TEST_F(SolveTool, ACancelAtAnyMomentLeavesRowsAndSettingsAsTheyWere) {

@@ -157,5 +157,18 @@ TEST(RouteSolver, FollowsItsContextToANetworkWithOtherCosts) {
   }
 }
 
+TEST(RouteSolver, KeepsDirectionsOnANetworkWhoseDirectionsNameNoLength) {
+  const TestNetwork town =
+      Streets(kHighStreet)
+          .Adapt([](NetworkSchema& schema, Workspace&) { schema.directions->length_attribute.clear(); })
+          .Build();
+  RouteAnalysis route(town.network());
+  Check(route->put_DirectionsEnabled(true));
+  Get(route.operator->(), &RZRouteSolver::CreateContext, town->Describe(), L"Again");
+  EXPECT_TRUE(Get(route.operator->(), &RZRouteSolver::get_DirectionsEnabled));
+  // That of the travel mode.
+  EXPECT_EQ(Get(route.operator->(), &RZRouteSolver::get_DirectionsLengthAttributeName), L"Meters");
+}
+
 }  // namespace
 }  // namespace kovu::test

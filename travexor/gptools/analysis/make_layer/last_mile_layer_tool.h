@@ -28,6 +28,8 @@ class GPRZMakeLastMileDeliveryAnalysisLayer final : public TravelModeLayerTool {
   static constexpr std::wstring_view kIgnoreInvalid = L"ignore_invalid_locations";
   static constexpr std::wstring_view kLineShape = L"line_shape";
 
+  /// Routes keep their schedules by their impedance.
+  ModeKinds OfferedTravelModes() const override { return ModeKinds::kTimeBasedOnly; }
   void LayerConfigurationHook(gp::Parameters& parameters) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };

@@ -5,6 +5,7 @@
 #include "travexor/gptools/analysis/messages.h"
 #include "travexor/gptools/framework/network_defaults.h"
 #include "travexor/gptools/framework/parameter_readers.h"
+#include "travexor/gptools/helpers/result_messages.h"
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/solvers/framework/definition/value_lists.h"
@@ -81,7 +82,8 @@ void TravelModeLayerTool::FollowNetwork(gp::Parameters& parameters, const Networ
   }
   if (!changed) return;
 
-  TravelModeChoices modes = ListTravelModeNames(*network, {.add_custom = true});
+  const bool time_based = OfferedTravelModes() == ModeKinds::kTimeBasedOnly;
+  TravelModeChoices modes = ListTravelModeNames(*network, {.add_custom = true, .time_based_only = time_based});
   mode.domain.keywords = std::move(modes.names);
   if (!mode.altered) mode.SetText(modes.default_name);
   if (gp::Parameter* accumulate = parameters.Find(kAccumulateAttributes)) {
@@ -114,6 +116,12 @@ void TravelModeLayerTool::CheckCommonParameters(gp::Parameters& parameters, cons
   if (const Ref<TravelMode> mode = FindTravelModeByName(*parameters[kTravelMode].value, network, ModeKinds::kAny)) {
     ReportTravelModeError(*mode, *network, parameters[kTravelMode]);
     NoteCutoffUnits(parameters, GetTravelModeUnitsText(*mode, *network));
+  }
+  // A mode that is not offered is named among those that are; one given as JSON is told why.
+  if (OfferedTravelModes() == ModeKinds::kTimeBasedOnly && !parameters[kTravelMode].HasError()) {
+    Ref<TravelMode> mode;
+    ReportRZResult(parameters[kTravelMode],
+                   ResolveTravelModeParameter(parameters[kTravelMode], network, mode, ModeKinds::kTimeBasedOnly));
   }
 }
 

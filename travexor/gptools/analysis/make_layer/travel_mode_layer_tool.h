@@ -1,6 +1,7 @@
 #pragma once
 
 #include "travexor/gptools/analysis/make_layer/make_layer_tool.h"
+#include "travexor/gptools/framework/parameter_readers.h"
 
 namespace kovu {
 
@@ -16,6 +17,9 @@ class TravelModeLayerTool : public MakeLayerTool {
   /// Puts the tool's keyword parameters into its solver, after the travel mode and the settings that every such tool
   /// shares; see layer_settings.h. It ends at the first that is refused.
   virtual void LayerConfigurationHook(gp::Parameters& parameters) = 0;
+
+  /// The network's travel modes that the tool offers; a time-based tool's impedance must be its time.
+  virtual ModeKinds OfferedTravelModes() const { return ModeKinds::kAny; }
 
   /// What "time_of_day" means when it is given; nothing for a tool that applies it itself.
   virtual std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const { return std::nullopt; }

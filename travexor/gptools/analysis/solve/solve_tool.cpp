@@ -168,6 +168,8 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
     // The runner undoes a run that has failed, so a solve that is kept is saved here.
     if (keeps_solve) run.environment.SaveMap();
   });
+  // A run that fails is undone, and a later tool of this process must not describe the rows that it wrote.
+  if (saved != E_ABORT && (Failed(saved) || !keeps_solve)) (void)Guard([&] { InvalidateKeptResult(*layer); });
   if (Failed(saved)) {
     const GPMessage failure = WithReason(gp::Error(msg::kCannotSaveEdits), saved);
     Require<IRZContextEdit>(&context)->ContextChanged();

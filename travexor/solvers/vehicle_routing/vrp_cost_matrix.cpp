@@ -191,7 +191,10 @@ std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::ve
 InternalCostMatrix::InternalCostMatrix(const std::vector<VRP::InjectedCost>& records,
                                        const std::vector<int32_t>& depot_nodes, double time_grain,
                                        double distance_factor, const std::optional<PartialMatrix>& partial)
-    : time_grain_(time_grain), distance_factor_(distance_factor), has_distance_(distance_factor > 0) {
+    : time_grain_(time_grain),
+      distance_factor_(distance_factor),
+      has_distance_(distance_factor > 0),
+      supplied_by_engine_(true) {
   // The origins must be numbered 0, 1, ... in runs, one run each.
   int32_t count = 0;
   for (size_t k = 0; k < records.size(); ++k) {

@@ -53,6 +53,7 @@ class InternalCostMatrix {
   bool has_distance() const { return has_distance_; }
   /// The cost matrix that the first of the solves made, for a result to hand out; none for an engine's own costs.
   const Ref<RZODCostMatrixResult>& solved() const { return solved_; }
+  bool supplied_by_engine() const { return supplied_by_engine_; }
 
  private:
   /// Which rows a fill writes.
@@ -67,6 +68,7 @@ class InternalCostMatrix {
   double time_grain_ = 1;
   double distance_factor_ = 0;
   bool has_distance_ = false;
+  bool supplied_by_engine_ = false;
   double seconds_ = 0;
   std::wstring general_message_;
   std::wstring performance_metrics_;

@@ -42,6 +42,7 @@ HRESULT RZVRPResult::get_Properties(Ref<PropertySet>* properties) {
 HRESULT RZVRPResult::put_HasValidResult(bool valid) {
   return Guard([&] {
     is_valid_ = valid;
+    if (cost_matrix_) Check(cost_matrix_->put_HasValidResult(valid));
     if (!route_context_) return;
     if (const Ref<IRZResult> inner = Get(route_context_, &IRZContext::get_Result))
       Check(inner->put_HasValidResult(valid));

@@ -13,7 +13,8 @@ namespace kovu {
 
 /// What a vehicle routing solve leaves in its context: the cost matrix between its depots and orders, the internal
 /// route context that holds the routes' paths along the network, and which row of Orders, DepotVisits or Breaks each
-/// of its stops stands for. A fleet's result is not kept between commands; they solve again.
+/// of its stops stands for. The context keeps one result over its solves: each solve marks it not valid as it starts,
+/// and valid once it has written its outputs. A fleet's result is not kept between commands; they solve again.
 class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZVRPResult, L"RZVRPResult"};
@@ -27,6 +28,7 @@ class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult> {
   HRESULT get_Context(Ref<IRZContext>* context) override;
   HRESULT get_Properties(Ref<PropertySet>* properties) override;
   HRESULT get_HasValidResult(bool* valid) override { return Give(valid, is_valid_); }
+  /// The results of the cost matrix and of the route context follow.
   HRESULT put_HasValidResult(bool valid) override;
 
   HRESULT get_InternalODCostMatrixResult(Ref<IRZResult>* result) override;

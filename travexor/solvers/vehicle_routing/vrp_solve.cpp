@@ -80,6 +80,40 @@ constexpr VrpSolverReports kReports(L"SolversLib\\RZVRPSolver");
   throw HrException(vrp_error::kEngineError, kReports.EngineErrorText(status, step, where.line()));
 }
 
+/// A solve outdates the result that the context has from the one before: it answers as not valid, and so do the
+/// results of its cost matrix and route context, and it lets go of them and of its stops before this solve measures
+/// its own costs, so that a fleet never holds two cost matrices at once.
+void InvalidatePreviousResult(IRZContext& context) {
+  const auto previous = As<RZVRPResult>(Get(&context, &IRZContext::get_Result));
+  if (!previous) return;
+  Check(previous->put_HasValidResult(false));
+  previous->SetCostMatrix(nullptr);
+  previous->SetRouteContext(nullptr);
+}
+
+/// The first solve of a context gives it its result, which later solves take over. It holds the costs of this solve
+/// from now on, and stays not valid until the outputs are written.
+Ref<RZVRPResult> CreateVRPResult(IRZContext& context, const InternalCostMatrix& matrix) {
+  Ref<RZVRPResult> result = As<RZVRPResult>(Get(&context, &IRZContext::get_Result));
+  if (!result) {
+    result = Make<RZVRPResult>();
+    Check(result->Create(Get(&context, &IRZContext::get_Name), Make<RZContextHelper>(&context), false));
+    Check(Require<IRZContextEdit>(&context)->putref_Result(result));
+  }
+  // Only an engine's own costs, or a problem without places, leave no matrix to keep.
+  if (!matrix.supplied_by_engine() && matrix.node_count() > 0 && !matrix.solved())
+    kReports.Fail(E_UNEXPECTED, L"CreateVRPResult: missing internal OD cost matrix context");
+  result->SetCostMatrix(matrix.solved());
+  return result;
+}
+
+/// The route context, if the routes were driven along the network, is the result's already.
+void MarkVRPResultAsValid(IRZContext& context) {
+  const auto result = As<RZVRPResult>(Get(&context, &IRZContext::get_Result));
+  if (!result) kReports.Fail(E_UNEXPECTED, L"MarkVRPResultAsValid: no VRP result");
+  Check(result->put_HasValidResult(true));
+}
+
 void SetObjective(SolveSession& session, const VRPSettings& settings, VRP::Problem& problem) {
   problem.FinalizeProblem();
   const double seed_points = session.tuning().GetSolverSettingDouble(settings_key::kVRPSolver, L"VrpRSPPenaltyFactor",
@@ -310,15 +344,13 @@ EngineOutcome RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environ
 
 void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   const VRPSettings& settings = solver.settings();
+  InvalidatePreviousResult(session.context());
   PrepareContextForSolve(session.context());
   session.RequireValidContext();
   ValidateSettings(session, settings);
   CheckAccumulateAttributes(session);
   RefusePathOverrides(session);
   const EngineCoordinates coordinates = ReadEngineCoordinates(session);
-  // The costs that the previous result keeps for its clients go before this solve measures its own.
-  if (const auto previous = As<RZVRPResult>(Get(&session.context(), &IRZContext::get_Result)))
-    previous->SetCostMatrix(nullptr);
 
   // The configuration is read at every solve, also when the built-in engine is chosen.
   const auto configuration = ReadEngineConfiguration(ResourceFolder() / "VrpEngines.json");
@@ -332,6 +364,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   Clock clock = MakeClock(session, solver);
   Inputs inputs =
       BuildProblem(session, settings, clock, ChooseCostSource(session, settings, engine), coordinates, &pool);
+  const Ref<RZVRPResult> result = CreateVRPResult(session.context(), *inputs.matrix);
   SetObjective(session, settings, *inputs.problem);
   if (engine.name() == kWastePickupEngine) UpdateOrderRoadConnectionInfo(session, coordinates, inputs);
   const TrackCancelInterrupt interrupt(session.cancel());
@@ -364,16 +397,11 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   if (solver.FollowsRoutes()) paths.emplace(session);
   const CopyBackCounts counts =
       CopyBack(session, settings, clock, inputs, *solution, paths ? &*paths : nullptr, partial);
-  const Ref<RZVRPResult> result = Make<RZVRPResult>();
-  Check(
-      result->Create(Get(&session.context(), &IRZContext::get_Name), Make<RZContextHelper>(&session.context()), false));
-  result->SetCostMatrix(inputs.matrix->solved());
-  Check(Require<IRZContextEdit>(&session.context())->putref_Result(result));
   if (paths && !counts.routes_with_stops.empty()) {
     paths->Solve(&*result);
     if (solver.DrawsTrueShapes()) WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
   }
-  Check(result->put_HasValidResult(true));
+  MarkVRPResultAsValid(session.context());
   if (!partial && counts.unassigned_orders > 0) {
     session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, vrp_error::kInvalidInput);
   }

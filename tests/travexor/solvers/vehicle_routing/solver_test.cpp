@@ -1323,21 +1323,77 @@ void UseCounting(Fleet& fleet, StageCountingEngine::Made& made, bool interrupts)
   });
 }
 
-/// The built-in engine, which calls `watch` when it is handed a problem whose costs have been measured.
+/// The built-in engine, which calls `watch` when it is handed a problem whose costs have been measured, and then
+/// takes the problem or answers `refusal`.
 class ProblemWatchingEngine final : public ForwardingEngine {
  public:
-  ProblemWatchingEngine(std::pmr::memory_resource* resource, std::function<void()> watch)
-      : ForwardingEngine(resource, L"Watching"), watch_(std::move(watch)) {}
+  ProblemWatchingEngine(std::pmr::memory_resource* resource, std::function<void()> watch,
+                        VRP::Status refusal = VRP::Status::kOk)
+      : ForwardingEngine(resource, L"Watching"), watch_(std::move(watch)), refusal_(refusal) {}
 
   VRP::Create_result create_environment(const VRP::Problem& problem,
                                         const VRP::Environment::Interrupt* interrupt) override {
     watch_();
+    if (refusal_ != VRP::Status::kOk) return {.status = refusal_};
     return ForwardingEngine::create_environment(problem, interrupt);
   }
 
  private:
   std::function<void()> watch_;
+  VRP::Status refusal_;
 };
+
+// The context keeps one result over its solves. From the start of the next solve until one succeeds, it answers as
+// not valid and hands out no routes, so that nobody takes the routes of the solve before for those of the solve that
+// runs or failed; the results of the costs and routes that it kept say so too.
+TEST(VRPSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOneSucceeds) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+  ASSERT_OK(fleet.Solve());
+  const Ref<IRZResult> result = Get(&fleet.context(), &IRZContext::get_Result);
+  const auto kept = As<IRZVRPResult>(result);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(Get(result, &IRZResult::get_HasValidResult));
+  const Ref<IRZContext> first_paths = Get(kept, &IRZVRPResult::get_InternalRouteContext);
+  ASSERT_TRUE(first_paths);
+  const Ref<IRZResult> first_routes = Get(first_paths, &IRZContext::get_Result);
+  Ref<IRZResult> first_costs;
+  ASSERT_OK(kept->get_InternalODCostMatrixResult(&first_costs));
+  EXPECT_TRUE(Get(first_routes, &IRZResult::get_HasValidResult));
+  EXPECT_TRUE(Get(first_costs, &IRZResult::get_HasValidResult));
+
+  // Whether the result is valid, has routes, and whether the routes and the costs of the first solve are valid.
+  using Seen = std::array<bool, 4>;
+  const auto look = [&] {
+    return Seen{Get(result, &IRZResult::get_HasValidResult),
+                Get(kept, &IRZVRPResult::get_InternalRouteContext) != nullptr,
+                Get(first_routes, &IRZResult::get_HasValidResult), Get(first_costs, &IRZResult::get_HasValidResult)};
+  };
+  std::vector<Seen> seen;
+  // The engine is made before the costs are measured, and handed the problem after.
+  fleet.settings<RZVRPSolver>()->set_engine_maker([&](std::pmr::memory_resource* resource) {
+    seen.push_back(look());
+    return std::make_unique<ProblemWatchingEngine>(
+        resource, [&] { seen.push_back(look()); }, VRP::Status::kNotImplemented);
+  });
+  EXPECT_EQ(fleet.Solve(), vrp_error::kEngineError);
+  seen.push_back(look());
+  EXPECT_THAT(seen, ElementsAre(Seen{}, Seen{}, Seen{}));
+  EXPECT_EQ(Get(&fleet.context(), &IRZContext::get_Result), result);
+
+  fleet.settings<RZVRPSolver>()->set_engine_maker(nullptr);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(Get(&fleet.context(), &IRZContext::get_Result), result);
+  EXPECT_TRUE(Get(result, &IRZResult::get_HasValidResult));
+  const Ref<IRZContext> paths = Get(kept, &IRZVRPResult::get_InternalRouteContext);
+  ASSERT_TRUE(paths);
+  EXPECT_NE(paths, first_paths);
+  EXPECT_TRUE(Get(Get(paths, &IRZContext::get_Result), &IRZResult::get_HasValidResult));
+  Ref<IRZResult> costs;
+  ASSERT_OK(kept->get_InternalODCostMatrixResult(&costs));
+  EXPECT_TRUE(Get(costs, &IRZResult::get_HasValidResult));
+}
 
 // A result keeps the costs of its solve for its clients, without the inner context that measured them. The next solve
 // of the context lets go of them before it measures its own, so that a fleet does not hold two cost matrices at once.
@@ -1357,17 +1413,17 @@ TEST(VRPSolver, KeepsTheCostsOfItsSolveApartFromTheirContextAndLetsGoOfThemAtThe
   costs = nullptr;
 
   std::optional<HRESULT> kept_by_first;
+  // The engine is made before the second solve measures its costs.
   fleet.settings<RZVRPSolver>()->set_engine_maker([&](std::pmr::memory_resource* resource) {
-    return std::make_unique<ProblemWatchingEngine>(resource, [&] {
-      Ref<IRZResult> kept;
-      kept_by_first = first->get_InternalODCostMatrixResult(&kept);
-    });
+    Ref<IRZResult> kept;
+    kept_by_first = first->get_InternalODCostMatrixResult(&kept);
+    return std::make_unique<ForwardingEngine>(resource, L"Forwarding");
   });
   ASSERT_OK(fleet.Solve());
   EXPECT_EQ(kept_by_first, E_UNEXPECTED);
-  const auto second = As<IRZVRPResult>(Get(&fleet.context(), &IRZContext::get_Result));
-  ASSERT_NE(second, first);
-  ASSERT_OK(second->get_InternalODCostMatrixResult(&costs));
+  // The context's one result now keeps the costs of the second solve.
+  ASSERT_EQ(As<IRZVRPResult>(Get(&fleet.context(), &IRZContext::get_Result)), first);
+  ASSERT_OK(first->get_InternalODCostMatrixResult(&costs));
   EXPECT_TRUE(costs);
 }
 

@@ -15,7 +15,6 @@
 #include "platform/store/insert_cursor.h"
 #include "platform/store/random_access_cursor.h"
 #include "travexor/context/class_table.h"
-#include "travexor/context/context_helper.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"
@@ -957,6 +956,7 @@ Locations Located(SolveSession& session, std::wstring_view class_name) {
 
 void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solver) {
   using namespace lmd;
+  InvalidatePreviousResult(session.context());
   PrepareContextForSolve(session.context());
   SolveUnits units = CheckSettings(session, solver);
   CheckAccumulateAttributes(session);
@@ -983,6 +983,7 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   if (configured != VRP::Status::kOk) {
     throw HrException(kReports.EngineError(configured, L"InitializeImpedanceCalcs: set_impedance_calc_config"));
   }
+  const Ref<RZVRPResult> result = TakeOverOrCreateResult(session.context());
   const bool zoned = std::ranges::any_of(problem.routes() | std::views::values,
                                          [](const VRP::Route& route) { return route.zone != nullptr; });
   kReports.Check(problem.set_objective_params({.spatial_clustering = true,
@@ -1038,10 +1039,6 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
     throw HrException(kReports.EngineError(unassigned.status, L"InternalSolve: solution.export_unassigned_orders"));
   }
   // Routes get their paths from a route solve of their stops, which directions also describe.
-  const Ref<RZVRPResult> result = Make<RZVRPResult>();
-  Check(
-      result->Create(Get(&session.context(), &IRZContext::get_Name), Make<RZContextHelper>(&session.context()), false));
-  Check(Require<IRZContextEdit>(&session.context())->putref_Result(result));
   const bool routed = unassigned.orders.size() < problem.orders().size();
   const bool true_shapes = units.settings.output_lines == OutputLineType::kTrueShapeWithMeasure;
   const bool directions = Get(Require<IRZSolverDirectionsDefinition>(&session.solver()),
@@ -1068,7 +1065,7 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
       }
     }
   }
-  Check(result->put_HasValidResult(true));
+  MarkVRPResultAsValid(session.context(), kReports);
   if (!unassigned.orders.empty()) {
     session.MarkPartial();
     session.messages().Add(Severity::kWarning, kSomeOrdersNotRouted, Message::VrpSomeOrdersNotRouted);

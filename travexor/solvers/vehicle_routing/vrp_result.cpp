@@ -1,6 +1,7 @@
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
 
 #include "platform/framework/property_set.h"
+#include "travexor/context/context_helper.h"
 #include "travexor/solvers/framework/messages.h"
 
 namespace kovu {
@@ -72,6 +73,28 @@ void RZVRPResult::SetRouteContext(Ref<IRZContext> context) {
 void RZVRPResult::AddStopRole(int32_t stop_id, StopRole role, int32_t role_id) {
   if (stop_id < 1 || role_id < 1) throw HrException(E_INVALIDARG);
   if (!roles_.try_emplace(stop_id, role, role_id).second) throw HrException(E_UNEXPECTED);
+}
+
+void InvalidatePreviousResult(IRZContext& context) {
+  const auto previous = As<RZVRPResult>(Get(&context, &IRZContext::get_Result));
+  if (!previous) return;
+  Check(previous->put_HasValidResult(false));
+  previous->SetCostMatrix(nullptr);
+  previous->SetRouteContext(nullptr);
+}
+
+Ref<RZVRPResult> TakeOverOrCreateResult(IRZContext& context) {
+  if (Ref<RZVRPResult> result = As<RZVRPResult>(Get(&context, &IRZContext::get_Result))) return result;
+  const Ref<RZVRPResult> result = Make<RZVRPResult>();
+  Check(result->Create(Get(&context, &IRZContext::get_Name), Make<RZContextHelper>(&context), false));
+  Check(Require<IRZContextEdit>(&context)->putref_Result(result));
+  return result;
+}
+
+void MarkVRPResultAsValid(IRZContext& context, const VrpSolverReports& reports) {
+  const auto result = As<RZVRPResult>(Get(&context, &IRZContext::get_Result));
+  if (!result) reports.Fail(E_UNEXPECTED, L"MarkVRPResultAsValid: no VRP result");
+  Check(result->put_HasValidResult(true));
 }
 
 }  // namespace kovu

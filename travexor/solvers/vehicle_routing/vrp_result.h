@@ -8,6 +8,7 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/interfaces/vrp_result.h"
+#include "travexor/solvers/framework/vrp/solver_reports.h"
 
 namespace kovu {
 
@@ -50,5 +51,15 @@ class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult> {
   Ref<IRZContext> route_context_;
   std::map<int32_t, std::pair<StopRole, int32_t>> roles_;
 };
+
+/// The lifecycle of the result over the solves of a context, for the solvers that leave one. A solve first outdates
+/// the result of the one before: it answers as not valid, and so do the results of its cost matrix and route context,
+/// and it lets go of them and of its stops, so that no client takes the old routes for this solve's.
+void InvalidatePreviousResult(IRZContext& context);
+/// The context's result, which a later solve takes over; the first solve gives the context a new one. Either stays
+/// not valid until MarkVRPResultAsValid.
+Ref<RZVRPResult> TakeOverOrCreateResult(IRZContext& context);
+/// Ends a successful solve; a context without a result is the solver's own fault.
+void MarkVRPResultAsValid(IRZContext& context, const VrpSolverReports& reports);
 
 }  // namespace kovu

@@ -8,7 +8,6 @@
 
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
-#include "travexor/context/context_helper.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
@@ -80,38 +79,15 @@ constexpr VrpSolverReports kReports(L"SolversLib\\RZVRPSolver");
   throw HrException(vrp_error::kEngineError, kReports.EngineErrorText(status, step, where.line()));
 }
 
-/// A solve outdates the result that the context has from the one before: it answers as not valid, and so do the
-/// results of its cost matrix and route context, and it lets go of them and of its stops before this solve measures
-/// its own costs, so that a fleet never holds two cost matrices at once.
-void InvalidatePreviousResult(IRZContext& context) {
-  const auto previous = As<RZVRPResult>(Get(&context, &IRZContext::get_Result));
-  if (!previous) return;
-  Check(previous->put_HasValidResult(false));
-  previous->SetCostMatrix(nullptr);
-  previous->SetRouteContext(nullptr);
-}
-
 /// The first solve of a context gives it its result, which later solves take over. It holds the costs of this solve
 /// from now on, and stays not valid until the outputs are written.
 Ref<RZVRPResult> CreateVRPResult(IRZContext& context, const InternalCostMatrix& matrix) {
-  Ref<RZVRPResult> result = As<RZVRPResult>(Get(&context, &IRZContext::get_Result));
-  if (!result) {
-    result = Make<RZVRPResult>();
-    Check(result->Create(Get(&context, &IRZContext::get_Name), Make<RZContextHelper>(&context), false));
-    Check(Require<IRZContextEdit>(&context)->putref_Result(result));
-  }
+  const Ref<RZVRPResult> result = TakeOverOrCreateResult(context);
   // Only an engine's own costs, or a problem without places, leave no matrix to keep.
   if (!matrix.supplied_by_engine() && matrix.node_count() > 0 && !matrix.solved())
     kReports.Fail(E_UNEXPECTED, L"CreateVRPResult: missing internal OD cost matrix context");
   result->SetCostMatrix(matrix.solved());
   return result;
-}
-
-/// The route context, if the routes were driven along the network, is the result's already.
-void MarkVRPResultAsValid(IRZContext& context) {
-  const auto result = As<RZVRPResult>(Get(&context, &IRZContext::get_Result));
-  if (!result) kReports.Fail(E_UNEXPECTED, L"MarkVRPResultAsValid: no VRP result");
-  Check(result->put_HasValidResult(true));
 }
 
 void SetObjective(SolveSession& session, const VRPSettings& settings, VRP::Problem& problem) {
@@ -401,7 +377,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
     paths->Solve(&*result);
     if (solver.DrawsTrueShapes()) WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
   }
-  MarkVRPResultAsValid(session.context());
+  MarkVRPResultAsValid(session.context(), kReports);
   if (!partial && counts.unassigned_orders > 0) {
     session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, vrp_error::kInvalidInput);
   }

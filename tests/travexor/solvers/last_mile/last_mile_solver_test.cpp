@@ -1,12 +1,16 @@
 // Last-mile solves on drawn streets whose blocks take a minute each, so that the time between two places is the number
 // of blocks between them.
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 
+#include "platform/framework/track_cancel.h"
 #include "platform/geometry/geometry.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/solving/routing_result.h"
 #include "travexor/context/class_table.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/vrp_result.h"
@@ -389,6 +393,84 @@ TEST(LastMileSolver, FailsEverySolveWithoutTheEngineLibrary) {
   }
   lmd.solver()->SetEngineLibrary({});
   EXPECT_OK(lmd.Solve());
+}
+
+/// Calls `poll` at each poll of a solve, and cancels it at poll number `cancel_at`.
+class PollWatch final : public TrackCancel {
+ public:
+  PollWatch(std::function<void()> poll, int cancel_at)
+      : TrackCancel(Make<StepProgressor>()), poll_(std::move(poll)), left_(cancel_at) {}
+  bool Continue() override {
+    poll_();
+    return left_-- > 0;
+  }
+
+ private:
+  std::function<void()> poll_;
+  std::atomic<int> left_;
+};
+
+// The context keeps one result over its solves. From the start of the next solve until one succeeds, it answers as
+// not valid and hands out no routes; the results of the routes that it kept say so too.
+TEST(LastMileSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOneSucceeds) {
+  LastMile lmd("BCE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  std::atomic<int> polls = 0;
+  ASSERT_OK(lmd.Solve(Make<PollWatch>([&] { ++polls; }, std::numeric_limits<int>::max())));
+  ASSERT_GT(polls, 2);
+  const RoutingResult first(lmd.context());
+  const Ref<IRZResult>& result = first.result;
+  const Ref<IRZVRPResult>& kept = first.routing;
+  ASSERT_TRUE(first.paths);
+  EXPECT_TRUE(Get(result, &IRZResult::get_HasValidResult));
+  EXPECT_TRUE(Get(first.routes, &IRZResult::get_HasValidResult));
+
+  // Whether the result is valid, has routes, and whether the routes of the first solve are valid.
+  const auto stale = [&] {
+    return Get(result, &IRZResult::get_HasValidResult) || Get(kept, &IRZVRPResult::get_InternalRouteContext) ||
+           Get(first.routes, &IRZResult::get_HasValidResult);
+  };
+  // Looked at throughout a solve that is cancelled halfway, and after it. The polls of the framework come before the
+  // solver starts; from its start on, no poll sees the routes of the first solve.
+  std::atomic<int> looked = 0;
+  std::atomic<int> first_outdated = 0;
+  std::atomic<int> stale_later = 0;
+  const int halfway = polls / 2;
+  EXPECT_EQ(lmd.Solve(Make<PollWatch>(
+                [&] {
+                  const int poll = ++looked;
+                  if (!stale()) {
+                    int none = 0;
+                    first_outdated.compare_exchange_strong(none, poll);
+                  } else if (first_outdated > 0) {
+                    ++stale_later;
+                  }
+                },
+                halfway)),
+            E_ABORT);
+  EXPECT_EQ(looked, halfway + 1);
+  EXPECT_GT(first_outdated, 0);
+  EXPECT_LT(first_outdated, halfway);
+  EXPECT_EQ(stale_later, 0);
+  EXPECT_FALSE(stale());
+  EXPECT_EQ(Get(&lmd.context(), &IRZContext::get_Result), result);
+
+  // A solve that fails as it starts leaves it not valid too.
+  ASSERT_OK(lmd.Solve());
+  lmd.solver()->SetEngineLibrary("/nonexistent/libtravexorvrpengines.so");
+  EXPECT_EQ(lmd.Solve(), solver_error::kEngineFailure);
+  EXPECT_FALSE(Get(result, &IRZResult::get_HasValidResult));
+  EXPECT_FALSE(Get(kept, &IRZVRPResult::get_InternalRouteContext));
+
+  lmd.solver()->SetEngineLibrary({});
+  ASSERT_OK(lmd.Solve());
+  const RoutingResult last(lmd.context());
+  EXPECT_EQ(last.result, result);
+  EXPECT_TRUE(Get(result, &IRZResult::get_HasValidResult));
+  ASSERT_TRUE(last.paths);
+  EXPECT_NE(last.paths, first.paths);
+  EXPECT_TRUE(Get(last.routes, &IRZResult::get_HasValidResult));
 }
 
 TEST(LastMileSolver, KeepsAValidPreassignedSequence) {

@@ -8,6 +8,7 @@
 #include "tests/support/basics/failures.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/solving/routing_result.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/vehicle_routing/fleet.h"
 #include "tests/travexor/solvers/vehicle_routing/forwarding_engine.h"
@@ -1351,16 +1352,14 @@ TEST(VRPSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOneSucc
   fleet.Van(L"Van", 10);
   fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
   ASSERT_OK(fleet.Solve());
-  const Ref<IRZResult> result = Get(&fleet.context(), &IRZContext::get_Result);
-  const auto kept = As<IRZVRPResult>(result);
-  ASSERT_TRUE(kept);
+  const RoutingResult first(fleet.context());
+  const Ref<IRZResult>& result = first.result;
+  const Ref<IRZVRPResult>& kept = first.routing;
+  ASSERT_TRUE(first.paths);
   EXPECT_TRUE(Get(result, &IRZResult::get_HasValidResult));
-  const Ref<IRZContext> first_paths = Get(kept, &IRZVRPResult::get_InternalRouteContext);
-  ASSERT_TRUE(first_paths);
-  const Ref<IRZResult> first_routes = Get(first_paths, &IRZContext::get_Result);
   Ref<IRZResult> first_costs;
   ASSERT_OK(kept->get_InternalODCostMatrixResult(&first_costs));
-  EXPECT_TRUE(Get(first_routes, &IRZResult::get_HasValidResult));
+  EXPECT_TRUE(Get(first.routes, &IRZResult::get_HasValidResult));
   EXPECT_TRUE(Get(first_costs, &IRZResult::get_HasValidResult));
 
   // Whether the result is valid, has routes, and whether the routes and the costs of the first solve are valid.
@@ -1368,7 +1367,7 @@ TEST(VRPSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOneSucc
   const auto look = [&] {
     return Seen{Get(result, &IRZResult::get_HasValidResult),
                 Get(kept, &IRZVRPResult::get_InternalRouteContext) != nullptr,
-                Get(first_routes, &IRZResult::get_HasValidResult), Get(first_costs, &IRZResult::get_HasValidResult)};
+                Get(first.routes, &IRZResult::get_HasValidResult), Get(first_costs, &IRZResult::get_HasValidResult)};
   };
   std::vector<Seen> seen;
   // The engine is made before the costs are measured, and handed the problem after.
@@ -1384,12 +1383,12 @@ TEST(VRPSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOneSucc
 
   fleet.settings<RZVRPSolver>()->set_engine_maker(nullptr);
   ASSERT_OK(fleet.Solve());
-  EXPECT_EQ(Get(&fleet.context(), &IRZContext::get_Result), result);
+  const RoutingResult last(fleet.context());
+  EXPECT_EQ(last.result, result);
   EXPECT_TRUE(Get(result, &IRZResult::get_HasValidResult));
-  const Ref<IRZContext> paths = Get(kept, &IRZVRPResult::get_InternalRouteContext);
-  ASSERT_TRUE(paths);
-  EXPECT_NE(paths, first_paths);
-  EXPECT_TRUE(Get(Get(paths, &IRZContext::get_Result), &IRZResult::get_HasValidResult));
+  ASSERT_TRUE(last.paths);
+  EXPECT_NE(last.paths, first.paths);
+  EXPECT_TRUE(Get(last.routes, &IRZResult::get_HasValidResult));
   Ref<IRZResult> costs;
   ASSERT_OK(kept->get_InternalODCostMatrixResult(&costs));
   EXPECT_TRUE(Get(costs, &IRZResult::get_HasValidResult));

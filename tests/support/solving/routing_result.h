@@ -1,0 +1,24 @@
+#pragma once
+
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/result.h"
+#include "travexor/interfaces/vrp_result.h"
+
+namespace kovu::test {
+
+/// What a fleet's or a last-mile solve left in its context when it was looked at: the result, and the internal route
+/// context that holds the routes' paths, with that context's own result. Each is null where there is none.
+struct RoutingResult {
+  explicit RoutingResult(IRZContext& context)
+      : result(Get(&context, &IRZContext::get_Result)), routing(As<IRZVRPResult>(result)) {
+    if (routing) paths = Get(routing, &IRZVRPResult::get_InternalRouteContext);
+    if (paths) routes = Get(paths, &IRZContext::get_Result);
+  }
+
+  Ref<IRZResult> result;
+  Ref<IRZVRPResult> routing;
+  Ref<IRZContext> paths;
+  Ref<IRZResult> routes;
+};
+
+}  // namespace kovu::test

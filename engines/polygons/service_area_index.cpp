@@ -154,14 +154,16 @@ double CellDistance(ChainCell a, ChainCell b) {
 
 // The places on the chain nearest each of the positions (0 to 1 along the feature), by length along the chain. A
 // chain steps one side of a cell at a time, so a diagonal takes more steps a metre than a straight run: the length is
-// measured between every few cells instead, which follows the line within a cell.
+// measured between every few cells instead, which follows the line within a cell. Where the chain turns back within
+// those few cells, the length keeps what it had reached, so that it never falls along the chain and the search by it
+// holds.
 std::pair<size_t, size_t> PlacesByLength(const std::vector<ChainCell>& chain, double from, double to) {
   constexpr size_t kStride = 4;
   const size_t last = chain.size() - 1;
   std::vector<double> along(chain.size(), 0.0);
   for (size_t k = 1; k <= last; ++k) {
     const size_t anchor = (k - 1) / kStride * kStride;
-    along[k] = along[anchor] + CellDistance(chain[anchor], chain[k]);
+    along[k] = std::max(along[k - 1], along[anchor] + CellDistance(chain[anchor], chain[k]));
   }
   const double length = along[last];
   const auto place = [&](double position) {

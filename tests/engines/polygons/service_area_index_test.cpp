@@ -132,5 +132,28 @@ TEST(IndexedEdgeCells, TakesThePartOfTheStoredChainThatARecordCovers) {
   EXPECT_EQ(cells, expected);
 }
 
+// A road that climbs in switchbacks five cells wide, row after row. Where a part's end is found by its position along
+// the chain, the chain's turns back do not shorten the way to it.
+TEST(IndexedEdgeCells, FindsAPartsEndOnASwitchbackByItsPosition) {
+  const CellGrid grid = kGrids.Coarse();
+  std::vector<ChainCell> chain;
+  for (int row = 0; row < 4; ++row) {
+    for (int k = 0; k < 5; ++k) {
+      const int column = row % 2 == 0 ? k : 4 - k;
+      chain.emplace_back(grid.Column((column + 0.5) * grid.cell_size), grid.Row((row + 0.5) * grid.cell_size));
+    }
+  }
+  const IndexedEdgeCells indexed([&](uint32_t, uint32_t) { return chain; }, grid, IndexedEdgeCells::Ends::kByPosition);
+  const CellWindow window(grid, Envelope{0, 0, 125, 100}, 4);
+  ServiceAreaLineRecord record;
+  record.source_id = 1, record.source_oid = 4;
+  // Twelve and a bit steps of the chain's nineteen.
+  record.from_source_position = 0, record.to_source_position = 0.64;
+  std::vector<int64_t> cells;
+  indexed.PartCells(record, window, cells);
+  ASSERT_EQ(cells.size(), 13u);
+  EXPECT_EQ(cells.back(), window.Local(chain[12].first, chain[12].second));
+}
+
 }  // namespace
 }  // namespace kovu

@@ -62,6 +62,7 @@ void StreetShapes::Read(std::span<const EdgeIndex> edges) {
 }
 
 const Geometry* StreetShapes::BentOf(int32_t source, int64_t oid) const {
+  if (!any_bent_) return nullptr;
   for (const EdgeIndex edge : graph_.EdgesOfFeature(source, oid)) {
     if (bent_[edge]) return of_edge_[edge].get();
   }
@@ -108,6 +109,7 @@ void StreetShapes::ReadBent(double radians_per_unit, int threads) {
     Read(bent);
   }
   for (const EdgeIndex edge : bent) bent_[edge] = 1;
+  any_bent_ = !bent.empty();
 }
 
 void StreetShapes::ReadAll(const std::function<bool()>& go_on) {

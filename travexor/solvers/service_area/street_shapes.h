@@ -52,6 +52,8 @@ class StreetShapes {
   std::vector<uint8_t> read_;
   /// 1 where `ReadBent` read the edge's street, which is kept from then on.
   std::vector<uint8_t> bent_;
+  /// Whether `bent_` marks any edge: where none is bent, no part need look its street up.
+  bool any_bent_ = false;
   /// The sources that streets were looked up in, by ID.
   std::map<int32_t, RandomAccessCursor> sources_;
   bool all_read_ = false;

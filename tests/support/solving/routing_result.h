@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/interfaces/vrp_result.h"
@@ -20,5 +22,17 @@ struct RoutingResult {
   Ref<IRZContext> paths;
   Ref<IRZResult> routes;
 };
+
+/// After a solve that succeeded: the context kept `result` and it is valid again, with valid routes of their own rather
+/// than those of `earlier`.
+inline void ExpectTheSameResultWithNewRoutes(IRZContext& context, const Ref<IRZResult>& result,
+                                             const RoutingResult& earlier) {
+  const RoutingResult last(context);
+  EXPECT_EQ(last.result, result);
+  EXPECT_TRUE(Get(result, &IRZResult::get_HasValidResult));
+  ASSERT_TRUE(last.paths);
+  EXPECT_NE(last.paths, earlier.paths);
+  EXPECT_TRUE(Get(last.routes, &IRZResult::get_HasValidResult));
+}
 
 }  // namespace kovu::test

@@ -465,12 +465,7 @@ TEST(LastMileSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOn
 
   lmd.solver()->SetEngineLibrary({});
   ASSERT_OK(lmd.Solve());
-  const RoutingResult last(lmd.context());
-  EXPECT_EQ(last.result, result);
-  EXPECT_TRUE(Get(result, &IRZResult::get_HasValidResult));
-  ASSERT_TRUE(last.paths);
-  EXPECT_NE(last.paths, first.paths);
-  EXPECT_TRUE(Get(last.routes, &IRZResult::get_HasValidResult));
+  ExpectTheSameResultWithNewRoutes(lmd.context(), result, first);
 }
 
 TEST(LastMileSolver, KeepsAValidPreassignedSequence) {

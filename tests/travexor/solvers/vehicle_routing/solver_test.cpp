@@ -1383,12 +1383,7 @@ TEST(VRPSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOneSucc
 
   fleet.settings<RZVRPSolver>()->set_engine_maker(nullptr);
   ASSERT_OK(fleet.Solve());
-  const RoutingResult last(fleet.context());
-  EXPECT_EQ(last.result, result);
-  EXPECT_TRUE(Get(result, &IRZResult::get_HasValidResult));
-  ASSERT_TRUE(last.paths);
-  EXPECT_NE(last.paths, first.paths);
-  EXPECT_TRUE(Get(last.routes, &IRZResult::get_HasValidResult));
+  ExpectTheSameResultWithNewRoutes(fleet.context(), result, first);
   Ref<IRZResult> costs;
   ASSERT_OK(kept->get_InternalODCostMatrixResult(&costs));
   EXPECT_TRUE(Get(costs, &IRZResult::get_HasValidResult));

@@ -35,4 +35,14 @@ inline void ExpectTheSameResultWithNewRoutes(IRZContext& context, const Ref<IRZR
   EXPECT_TRUE(Get(last.routes, &IRZResult::get_HasValidResult));
 }
 
+/// After a solve that failed or was cancelled: the context kept the result of `earlier`, which answers as not valid and
+/// hands out no routes of the failed solve; at most those of `earlier`, which answer as not valid too.
+inline void ExpectTheSameResultWithoutRoutesOfItsOwn(IRZContext& context, const RoutingResult& earlier) {
+  const RoutingResult now(context);
+  EXPECT_EQ(now.result, earlier.result);
+  EXPECT_FALSE(Get(earlier.result, &IRZResult::get_HasValidResult));
+  EXPECT_TRUE(!now.paths || now.paths == earlier.paths);
+  EXPECT_FALSE(earlier.routes && Get(earlier.routes, &IRZResult::get_HasValidResult));
+}
+
 }  // namespace kovu::test

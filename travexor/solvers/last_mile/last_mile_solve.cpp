@@ -983,7 +983,7 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   if (configured != VRP::Status::kOk) {
     throw HrException(kReports.EngineError(configured, L"InitializeImpedanceCalcs: set_impedance_calc_config"));
   }
-  const Ref<RZVRPResult> result = TakeOverOrCreateResult(session.context());
+  TakeOverOrCreateResult(session.context());
   const bool zoned = std::ranges::any_of(problem.routes() | std::views::values,
                                          [](const VRP::Route& route) { return route.zone != nullptr; });
   kReports.Check(problem.set_objective_params({.spatial_clustering = true,
@@ -1053,7 +1053,7 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   }
   if (paths && !paths->empty()) {
     const Stopwatch::Lap lap(session.metrics().write_shapes);
-    paths->Solve(&*result);
+    paths->Solve();
     lmp.statistics.route_metrics = paths->performance_metrics();
     if (true_shapes) {
       const Ref<Table> output_routes = session.GetInputClass(kRoutesClass);
@@ -1065,7 +1065,7 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
       }
     }
   }
-  MarkVRPResultAsValid(session.context(), kReports);
+  MarkVRPResultAsValid(session.context(), kReports, paths ? &*paths : nullptr);
   if (!unassigned.orders.empty()) {
     session.MarkPartial();
     session.messages().Add(Severity::kWarning, kSomeOrdersNotRouted, Message::VrpSomeOrdersNotRouted);

@@ -146,7 +146,7 @@ void BreakPlacer::PlacePartwayBreaks(const Clock& clock) {
     paths.Add(partway.to);
     paths.StartRoute(partway.from.route, clock.ToUtcDate(departures_[k]), partway.break_id);
   }
-  const Ref<IRZContext> context = paths.Solve(nullptr);
+  const Ref<IRZContext> context = paths.Solve();
   const Ref<RZTraversalResult> result = As<RZTraversalResult>(Get(context, &IRZContext::get_Result));
   const Ref<Table> routes = GetContextClassTable(context, kRoutesClass);
   Table* edges = result ? result->ElementClass(ElementType::kEdge) : nullptr;

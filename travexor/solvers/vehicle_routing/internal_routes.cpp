@@ -56,7 +56,7 @@ void InternalRoutes::Configure(RZSolver& solver) {
                              barrier_units_ ? barrier_units_->meters : 0));
 }
 
-void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult* result) {
+void InternalRoutes::WriteStops(IRZContext& context) {
   const Ref<Table> table = GetContextClassTable(&context, kStopsClass);
   if (!table) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   const std::wstring service_field = Prefixed(kAttrPrefix, std::wstring(session_.impedance().name));
@@ -67,6 +67,7 @@ void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult* result) {
   const int end = table->FindField(L"TimeWindowEnd");
   const int service = table->FindField(service_field);
   const int curb = table->FindField(kCurbApproachField);
+  roles_.clear();
   InsertCursor inserted(*table);
   for (const Stop& stop : stops_) {
     session_.ThrowIfCancelled();
@@ -96,13 +97,12 @@ void InternalRoutes::WriteStops(IRZContext& context, RZVRPResult* result) {
     if (start >= 0) row.Set(start, date(stop.window_start));
     if (end >= 0) row.Set(end, date(stop.window_end));
     if (service >= 0) row.Set(service, stop.service);
-    const auto id = static_cast<int32_t>(inserted.Insert());
-    if (result) result->AddStopRole(id, stop.role, stop.role_id);
+    roles_.push_back({static_cast<int32_t>(inserted.Insert()), stop.role, stop.role_id});
   }
   inserted.Flush();
 }
 
-Ref<IRZContext> InternalRoutes::Solve(RZVRPResult* result) {
+Ref<IRZContext> InternalRoutes::Solve() {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZRouteSolver);
   solver->SetOwner(&session_.solver());
   IRZContext& owner = session_.context();
@@ -115,8 +115,7 @@ Ref<IRZContext> InternalRoutes::Solve(RZVRPResult* result) {
   Check(solver->UpdateContext(context_, network, messages));
   const auto locator = Require<IClone>(Get(owner, &IRZContext::get_Locator));
   Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
-  if (result) result->SetRouteContext(context_);
-  WriteStops(*context_, result);
+  WriteStops(*context_);
   const Stopwatch::Lap lap(session_.metrics().search);
   bool partial = false;
   const HRESULT outcome = solver->RunSolve(context_, messages, session_.cancel(), &partial);
@@ -124,6 +123,11 @@ Ref<IRZContext> InternalRoutes::Solve(RZVRPResult* result) {
   Check(outcome);
   FindPerformanceMetrics(true, messages, &performance_metrics_);
   return context_;
+}
+
+void InternalRoutes::HandTo(RZVRPResult& result) const {
+  result.SetRouteContext(context_);
+  for (const Role& stop : roles_) result.AddStopRole(stop.stop_id, stop.role, stop.role_id);
 }
 
 Ref<Geometry> InternalRoutes::ShapeOf(int32_t route_id) const {

@@ -48,8 +48,10 @@ class InternalRoutes {
   /// The route's row in the context's Routes keeps the object ID of its row in the fleet's Routes.
   void StartRoute(const std::wstring& route, double utc_start, int32_t route_id);
 
-  /// Solves the routes; the context then holds their paths, and `result`, if given, which row each stop stands for.
-  Ref<IRZContext> Solve(RZVRPResult* result);
+  /// Solves the routes; the context then holds their paths.
+  Ref<IRZContext> Solve();
+  /// Gives the result the context of the solved routes, none before a solve, and which row each stop stands for.
+  void HandTo(RZVRPResult& result) const;
   /// The performance metrics of the solve, when it returned them.
   const std::wstring& performance_metrics() const { return performance_metrics_; }
   /// The shape of the route of that object ID; null when it has none.
@@ -57,7 +59,7 @@ class InternalRoutes {
 
  private:
   void Configure(RZSolver& solver);
-  void WriteStops(IRZContext& context, RZVRPResult* result);
+  void WriteStops(IRZContext& context);
 
   SolveSession& session_;
   std::optional<SharedBarriers::FieldUnits> barrier_units_;
@@ -69,6 +71,12 @@ class InternalRoutes {
   };
   std::vector<Start> starts_;
   Ref<IRZContext> context_;
+  struct Role {
+    int32_t stop_id;
+    StopRole role;
+    int32_t role_id;
+  };
+  std::vector<Role> roles_;
   std::wstring performance_metrics_;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/framework/property_set.h"
 #include "travexor/context/context_helper.h"
 #include "travexor/solvers/framework/messages.h"
+#include "travexor/solvers/vehicle_routing/internal_routes.h"
 
 namespace kovu {
 
@@ -91,9 +92,10 @@ Ref<RZVRPResult> TakeOverOrCreateResult(IRZContext& context) {
   return result;
 }
 
-void MarkVRPResultAsValid(IRZContext& context, const VrpSolverReports& reports) {
+void MarkVRPResultAsValid(IRZContext& context, const VrpSolverReports& reports, const vrp::InternalRoutes* paths) {
   const auto result = As<RZVRPResult>(Get(&context, &IRZContext::get_Result));
   if (!result) reports.Fail(E_UNEXPECTED, L"MarkVRPResultAsValid: no VRP result");
+  if (paths) paths->HandTo(*result);
   Check(result->put_HasValidResult(true));
 }
 

@@ -10,6 +10,10 @@
 #include "travexor/interfaces/vrp_result.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
 
+namespace kovu::vrp {
+class InternalRoutes;
+}
+
 namespace kovu {
 
 /// What a vehicle routing solve leaves in its context: the cost matrix between its depots and orders, the internal
@@ -59,7 +63,9 @@ void InvalidatePreviousResult(IRZContext& context);
 /// The context's result, which a later solve takes over; the first solve gives the context a new one. Either stays
 /// not valid until MarkVRPResultAsValid.
 Ref<RZVRPResult> TakeOverOrCreateResult(IRZContext& context);
-/// Ends a successful solve; a context without a result is the solver's own fault.
-void MarkVRPResultAsValid(IRZContext& context, const VrpSolverReports& reports);
+/// Ends a successful solve: the result takes the route context of `paths`, if they were solved, and answers as valid.
+/// Only then, so that a solve that fails or is cancelled while its routes are solved leaves no routes of its own. A
+/// context without a result is the solver's own fault.
+void MarkVRPResultAsValid(IRZContext& context, const VrpSolverReports& reports, const vrp::InternalRoutes* paths);
 
 }  // namespace kovu

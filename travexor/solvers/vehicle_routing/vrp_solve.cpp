@@ -81,13 +81,12 @@ constexpr VrpSolverReports kReports(L"SolversLib\\RZVRPSolver");
 
 /// The first solve of a context gives it its result, which later solves take over. It holds the costs of this solve
 /// from now on, and stays not valid until the outputs are written.
-Ref<RZVRPResult> CreateVRPResult(IRZContext& context, const InternalCostMatrix& matrix) {
+void CreateVRPResult(IRZContext& context, const InternalCostMatrix& matrix) {
   const Ref<RZVRPResult> result = TakeOverOrCreateResult(context);
   // Only an engine's own costs, or a problem without places, leave no matrix to keep.
   if (!matrix.supplied_by_engine() && matrix.node_count() > 0 && !matrix.solved())
     kReports.Fail(E_UNEXPECTED, L"CreateVRPResult: missing internal OD cost matrix context");
   result->SetCostMatrix(matrix.solved());
-  return result;
 }
 
 void SetObjective(SolveSession& session, const VRPSettings& settings, VRP::Problem& problem) {
@@ -340,7 +339,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   Clock clock = MakeClock(session, solver);
   Inputs inputs =
       BuildProblem(session, settings, clock, ChooseCostSource(session, settings, engine), coordinates, &pool);
-  const Ref<RZVRPResult> result = CreateVRPResult(session.context(), *inputs.matrix);
+  CreateVRPResult(session.context(), *inputs.matrix);
   SetObjective(session, settings, *inputs.problem);
   if (engine.name() == kWastePickupEngine) UpdateOrderRoadConnectionInfo(session, coordinates, inputs);
   const TrackCancelInterrupt interrupt(session.cancel());
@@ -374,10 +373,10 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   const CopyBackCounts counts =
       CopyBack(session, settings, clock, inputs, *solution, paths ? &*paths : nullptr, partial);
   if (paths && !counts.routes_with_stops.empty()) {
-    paths->Solve(&*result);
+    paths->Solve();
     if (solver.DrawsTrueShapes()) WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
   }
-  MarkVRPResultAsValid(session.context(), kReports);
+  MarkVRPResultAsValid(session.context(), kReports, paths ? &*paths : nullptr);
   if (!partial && counts.unassigned_orders > 0) {
     session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, vrp_error::kInvalidInput);
   }

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <map>
 
 #include "platform/framework/track_cancel.h"
@@ -395,19 +394,14 @@ TEST(LastMileSolver, FailsEverySolveWithoutTheEngineLibrary) {
   EXPECT_OK(lmd.Solve());
 }
 
-/// Calls `poll` at each poll of a solve, and cancels it at poll number `cancel_at`.
+/// Asks `go_on` at each poll of a solve, which is cancelled at the first poll that it answers false.
 class PollWatch final : public TrackCancel {
  public:
-  PollWatch(std::function<void()> poll, int cancel_at)
-      : TrackCancel(Make<StepProgressor>()), poll_(std::move(poll)), left_(cancel_at) {}
-  bool Continue() override {
-    poll_();
-    return left_-- > 0;
-  }
+  explicit PollWatch(std::function<bool()> go_on) : TrackCancel(Make<StepProgressor>()), go_on_(std::move(go_on)) {}
+  bool Continue() override { return go_on_(); }
 
  private:
-  std::function<void()> poll_;
-  std::atomic<int> left_;
+  std::function<bool()> go_on_;
 };
 
 // The context keeps one result over its solves. From the start of the next solve until one succeeds, it answers as
@@ -417,7 +411,7 @@ TEST(LastMileSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOn
   lmd.AddRoute(L"Van", 'A');
   ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
   std::atomic<int> polls = 0;
-  ASSERT_OK(lmd.Solve(Make<PollWatch>([&] { ++polls; }, std::numeric_limits<int>::max())));
+  ASSERT_OK(lmd.Solve(Make<PollWatch>([&] { return ++polls > 0; })));
   ASSERT_GT(polls, 2);
   const RoutingResult first(lmd.context());
   const Ref<IRZResult>& result = first.result;
@@ -437,18 +431,17 @@ TEST(LastMileSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOn
   std::atomic<int> first_outdated = 0;
   std::atomic<int> stale_later = 0;
   const int halfway = polls / 2;
-  EXPECT_EQ(lmd.Solve(Make<PollWatch>(
-                [&] {
-                  const int poll = ++looked;
-                  if (!stale()) {
-                    int none = 0;
-                    first_outdated.compare_exchange_strong(none, poll);
-                  } else if (first_outdated > 0) {
-                    ++stale_later;
-                  }
-                },
-                halfway)),
-            E_ABORT);
+  const auto cancelled_halfway = Make<PollWatch>([&] {
+    const int poll = ++looked;
+    if (!stale()) {
+      int none = 0;
+      first_outdated.compare_exchange_strong(none, poll);
+    } else if (first_outdated > 0) {
+      ++stale_later;
+    }
+    return poll <= halfway;
+  });
+  EXPECT_EQ(lmd.Solve(cancelled_halfway), E_ABORT);
   EXPECT_EQ(looked, halfway + 1);
   EXPECT_GT(first_outdated, 0);
   EXPECT_LT(first_outdated, halfway);
@@ -466,6 +459,32 @@ TEST(LastMileSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOn
   lmd.solver()->SetEngineLibrary({});
   ASSERT_OK(lmd.Solve());
   ExpectTheSameResultWithNewRoutes(lmd.context(), result, first);
+}
+
+// A solve cancelled while its routes are driven along the network leaves the result not valid, and without those
+// routes, which are half made.
+TEST(LastMileSolver, ASolveCancelledWhileItsRoutesAreDrivenLeavesItsResultWithoutThem) {
+  LastMile lmd("BCE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  ASSERT_OK(lmd.Solve());
+  const RoutingResult first(lmd.context());
+  ASSERT_TRUE(first.paths);
+
+  // The solve empties DepotVisits as it starts and writes them before it drives the routes, whose first stop it polls
+  // at next.
+  bool emptied = false;
+  const auto cancelled_on_the_way = Make<PollWatch>([&] {
+    const bool none = lmd.Rows(L"DepotVisits").empty();
+    emptied = emptied || none;
+    return none || !emptied;
+  });
+  EXPECT_EQ(lmd.Solve(cancelled_on_the_way), E_ABORT);
+  EXPECT_FALSE(lmd.Rows(L"DepotVisits").empty());
+  ExpectTheSameResultWithoutRoutesOfItsOwn(lmd.context(), first);
+
+  ASSERT_OK(lmd.Solve());
+  ExpectTheSameResultWithNewRoutes(lmd.context(), first.result, first);
 }
 
 TEST(LastMileSolver, KeepsAValidPreassignedSequence) {

@@ -1389,6 +1389,19 @@ TEST(VRPSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOneSucc
   EXPECT_TRUE(Get(costs, &IRZResult::get_HasValidResult));
 }
 
+// Wherever a solve is cancelled, also while its routes are driven along the network, the result answers as not valid
+// and hands out no routes of that solve, which could be half made.
+TEST(VRPSolver, ASolveCancelledAtAnyPollLeavesItsResultWithoutRoutesOfItsOwn) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+  ASSERT_OK(fleet.Solve());
+  const RoutingResult first(fleet.context());
+  ASSERT_TRUE(first.paths);
+  EXPECT_GT(fleet.CancelAtEachPoll([&] { ExpectTheSameResultWithoutRoutesOfItsOwn(fleet.context(), first); }), 5);
+  ExpectTheSameResultWithNewRoutes(fleet.context(), first.result, first);
+}
+
 // A result keeps the costs of its solve for its clients, without the inner context that measured them. The next solve
 // of the context lets go of them before it measures its own, so that a fleet does not hold two cost matrices at once.
 TEST(VRPSolver, KeepsTheCostsOfItsSolveApartFromTheirContextAndLetsGoOfThemAtTheNext) {

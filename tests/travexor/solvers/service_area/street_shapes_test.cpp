@@ -94,5 +94,44 @@ TEST(StreetShapes, OfAStreetCutIntoSeveralEdgesAreOneAndOfOneDeletedSinceTheBuil
   }
 }
 
+// A pass that stops between two edges of one street leaves the first read; reading the second then reads the street
+// again, but the first keeps the shape that it had, which other threads may be cutting lines out of.
+TEST(StreetShapes, WhatAStoppedPassReadStaysAsItWasWhenTheRestOfItsStreetIsRead) {
+  // The pass asks whether to go on every 4096 edges: streets of one edge each up to there, then one of two edges, cut
+  // by a spur that ends halfway along it.
+  constexpr int kSingles = 4095;
+  StreetMap map;
+  const auto node = [&](double x, double y) {
+    map.nodes.push_back({.x = 500'000 + x, .y = 5'200'000 + y});
+    return static_cast<int>(map.nodes.size() - 1);
+  };
+  const auto street = [&](std::vector<int> nodes) {
+    map.streets.push_back({.oid = static_cast<int64_t>(map.streets.size() + 1), .nodes = std::move(nodes)});
+    map.streets.back().minutes.fill(1);
+  };
+  for (int single = 0; single < kSingles; ++single) {
+    const double x = 100.0 * (single % 64), y = 100.0 * (single / 64);
+    street({node(x, y), node(x + 50, y)});
+  }
+  const int middle = node(50, -200);
+  street({node(0, -200), middle, node(100, -200)});
+  street({middle, node(50, -300)});
+  const TestNetwork town(map);
+  const Graph& graph = town->graph();
+  const EdgeIndex first = kSingles, second = kSingles + 1;
+  ASSERT_EQ(graph.edge_oid[first], graph.edge_oid[second]);
+
+  StreetShapes read(*town.network(), graph);
+  int asked = 0;
+  read.ReadAll([&] { return asked++ == 0; });
+  ASSERT_TRUE(read.IsRead(first));
+  ASSERT_FALSE(read.IsRead(second));
+  const Geometry* kept = read.Of(first);
+  const std::vector<EdgeIndex> rest{second};
+  read.Read(rest);
+  EXPECT_EQ(read.Of(first), kept);
+  EXPECT_EQ(Points(read.Of(second)), Points(kept));
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -3,7 +3,10 @@
 #include "travexor/solvers/service_area/street_shapes.h"
 
 #include <numeric>
+#include <set>
 
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
 #include "platform/store/table.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/streets/real_streets.h"
@@ -131,6 +134,91 @@ TEST(StreetShapes, WhatAStoppedPassReadStaysAsItWasWhenTheRestOfItsStreetIsRead)
   read.Read(rest);
   EXPECT_EQ(read.Of(first), kept);
   EXPECT_EQ(Points(read.Of(second)), Points(kept));
+}
+
+/// The vertices of a street of the drawing, by its letters: those of its nodes, with `between` after the one at the
+/// letter `after`.
+std::vector<Vertex> Drawn(const StreetMap& map, std::string_view letters, char after = 0,
+                          std::vector<Vertex> between = {}) {
+  std::vector<Vertex> line;
+  for (const char letter : letters) {
+    const auto node = std::ranges::find(map.nodes, letter, &MapNode::letter);
+    line.push_back({node->x, node->y});
+    if (letter == after) line.insert(line.end(), between.begin(), between.end());
+  }
+  return line;
+}
+
+/// The object ID of the street that runs through exactly these letters.
+int64_t StreetId(const StreetMap& map, std::string_view letters) {
+  for (const MapStreet& street : map.streets) {
+    std::string through;
+    for (const int node : street.nodes) through += map.nodes[node].letter;
+    if (through == letters) return street.oid;
+  }
+  throw std::invalid_argument("no street " + std::string(letters));
+}
+
+// The streets whose ends do not set out toward each other are read, and only theirs; one that runs straight through
+// a vertex between its junctions is not. With few of them they are read by ID, with many all in one pass, from a
+// network in memory as from one in a GeoPackage.
+TEST(StreetShapes, ReadBentTakesTheStreetsThatLeaveTheLineBetweenTheirJunctions) {
+  struct Case {
+    const char* what;
+    std::vector<std::string_view> bent;
+    bool all_read;
+  };
+  const Case cases[] = {
+      {"none bent", {}, false},
+      {"one bent among many, and a bend on one edge of a street of several", {"GH", "KLMNO"}, false},
+      {"most of two rows bent", {"AB", "BC", "DE", "FG", "GH", "HI", "IJ"}, true},
+  };
+  const TemporaryFolder folder;
+  int made = 0;
+  for (const Case& test : cases) {
+    for (const char* kind : {"", ".gpkg", ".lms"}) {
+      SCOPED_TRACE(std::string(test.what) + " " + kind);
+      Streets streets = GridStreets().Join("KLMNO");
+      const StreetMap map = streets.map();
+      streets.Adapt([&](NetworkSchema&, Workspace& tables) {
+        const Ref<Table> table = tables.OpenTable(L"Streets");
+        const auto reshape = [&](std::string_view letters, std::vector<Vertex> line) {
+          const Ref<Row> row = table->GetRow(StreetId(map, letters));
+          row->SetShape(MakePolyline(line, row->Shape()->GetSpatialReference()).get());
+          row->Store();
+        };
+        // Straight, through a vertex halfway.
+        const std::vector<Vertex> cd = Drawn(map, "CD");
+        reshape("CD", Drawn(map, "CD", 'C', {{(cd[0].x + cd[1].x) / 2, cd[0].y}}));
+        for (const std::string_view letters : test.bent) {
+          // Out of line 30 m halfway along its first edge, or halfway from M to N.
+          const char after = letters.size() > 2 ? 'M' : letters[0];
+          const Vertex start = Drawn(map, std::string(1, after))[0];
+          reshape(letters, Drawn(map, letters, after, {{start.x + 50, start.y + 30}}));
+        }
+      });
+      const Ref<Workspace> workspace =
+          *kind ? CreateWorkspace(PathText(folder.path() / (std::to_string(++made) + kind))) : nullptr;
+      const TestNetwork town = streets.Build(workspace);
+      const Graph& graph = town->graph();
+      StreetShapes read(*town.network(), graph);
+      read.ReadBent(0, 2);
+      EXPECT_EQ(read.AllRead(), test.all_read);
+
+      std::set<int64_t> bent;
+      for (const std::string_view letters : test.bent) bent.insert(StreetId(map, letters));
+      const Ref<Table> table = town->SourceTable(TestNetwork::kStreetsSource);
+      for (EdgeIndex edge = 0; edge < graph.EdgeCount(); ++edge) {
+        const int64_t oid = graph.edge_oid[edge];
+        const Geometry* shape = read.BentOf(TestNetwork::kStreetsSource, oid);
+        EXPECT_EQ(Points(shape), bent.contains(oid) ? Points(table->GetRow(oid)->Shape().get()) : Points(nullptr))
+            << "street " << oid;
+        if (!test.all_read) {
+          EXPECT_EQ(read.IsRead(edge), bent.contains(oid)) << "street " << oid;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

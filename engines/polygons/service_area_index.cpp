@@ -177,16 +177,29 @@ std::pair<size_t, size_t> PlacesByLength(const std::vector<ChainCell>& chain, do
   return {place(from), place(to)};
 }
 
+// The place of the point's cell where the chain holds it within a couple of places of `estimate`, the nearest; else
+// the estimate. The length along the chain runs between the middles of its cells, which is not quite the line's, so
+// that on a straight street the estimate falls up to two places from the cell that the point lies in.
+size_t AtPointNear(const std::vector<ChainCell>& chain, size_t estimate, ChainCell cell) {
+  constexpr size_t kSlack = 2;
+  for (size_t step = 0; step <= kSlack; ++step) {
+    if (estimate >= step && chain[estimate - step] == cell) return estimate - step;
+    if (estimate + step < chain.size() && chain[estimate + step] == cell) return estimate + step;
+  }
+  return estimate;
+}
+
 }  // namespace
 
 /// The places on the chain of the record's from and to ends.
 std::pair<size_t, size_t> IndexedEdgeCells::PartPlaces(const std::vector<ChainCell>& chain,
                                                        const ServiceAreaLineRecord& record) const {
-  if (ends_ == Ends::kByPosition) {
-    return PlacesByLength(chain, record.from_source_position, record.to_source_position);
-  }
   const ChainCell from_cell{grid_.Column(record.from_x), grid_.Row(record.from_y)};
   const ChainCell to_cell{grid_.Column(record.to_x), grid_.Row(record.to_y)};
+  if (ends_ == Ends::kByPosition) {
+    const auto [from, to] = PlacesByLength(chain, record.from_source_position, record.to_source_position);
+    return {AtPointNear(chain, from, from_cell), AtPointNear(chain, to, to_cell)};
+  }
   return {PlaceOnChain(chain, record.from_source_position, from_cell),
           PlaceOnChain(chain, record.to_source_position, to_cell)};
 }

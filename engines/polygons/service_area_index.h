@@ -85,9 +85,10 @@ class IndexedEdgeCells : public EdgeCells {
   enum class Resolution { kCoarse, kFine };
   /// How a part's ends are found on its feature's chain. `kAtPoints`: by the position along the feature, unless the
   /// chain holds the cell of the end's point elsewhere, nearer the position; the points lie on the feature's line.
-  /// `kByPosition`: by the position alone, measured along the chain, for points that may lie off the line, such as
-  /// those on the straight line between an edge's junctions. A curved street passes the cell of such a point where
-  /// the point is not.
+  /// `kByPosition`: by the position, measured along the chain, for points that may lie off the line, such as those on
+  /// the straight line between an edge's junctions; the cell of the end's point is taken only where the chain holds it
+  /// within a couple of places of that, as it does where the street runs straight. A curved street passes the cell of
+  /// such a point where the point is not.
   enum class Ends { kAtPoints, kByPosition };
   /// The chain of a feature on the grid, empty where the index holds none.
   using ChainReader = std::function<std::vector<ChainCell>(uint32_t source_id, uint32_t oid)>;

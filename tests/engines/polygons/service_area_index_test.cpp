@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "engines/polygons/cell_polygon_builder.h"
 #include "tests/engines/polygons/geos_check.h"
@@ -130,6 +131,33 @@ TEST(IndexedEdgeCells, TakesThePartOfTheStoredChainThatARecordCovers) {
   std::vector<int64_t> expected;
   for (const double x : {100.0, 75.0, 50.0, 25.0}) expected.push_back(window.LocalAt(x, 0));
   EXPECT_EQ(cells, expected);
+}
+
+// Where a street runs straight, the engine's end points lie on it, and a part found by its position ends in the cell
+// of its end point, whatever the street's heading and wherever the point falls in its cell.
+TEST(IndexedEdgeCells, EndsAPartOnAStraightStreetInTheCellOfItsEndPointWhenFoundByPosition) {
+  const CellGrid grid = kGrids.Coarse();
+  const CellWindow window(grid, Envelope{-100, -100, 500, 500}, 4);
+  for (double degrees = 0; degrees < 90; degrees += 7.5) {
+    const double radians = degrees * std::numbers::pi / 180;
+    const Vertex start{3.3, 7.1}, end{start.x + 400 * std::cos(radians), start.y + 400 * std::sin(radians)};
+    const std::vector<ChainCell> chain = RasterizeLine(std::vector{start, end}, grid);
+    const IndexedEdgeCells indexed([&](uint32_t, uint32_t) { return chain; }, grid,
+                                   IndexedEdgeCells::Ends::kByPosition);
+    for (int percent = 1; percent < 100; ++percent) {
+      SCOPED_TRACE(testing::Message() << degrees << " degrees, " << percent << " %");
+      ServiceAreaLineRecord record;
+      record.source_id = 1, record.source_oid = 4;
+      record.from_source_position = 0, record.to_source_position = percent / 100.0;
+      record.from_x = start.x, record.from_y = start.y;
+      record.to_x = start.x + (end.x - start.x) * percent / 100,
+      record.to_y = start.y + (end.y - start.y) * percent / 100;
+      std::vector<int64_t> cells;
+      indexed.PartCells(record, window, cells);
+      ASSERT_FALSE(cells.empty());
+      EXPECT_EQ(cells.back(), window.LocalAt(record.to_x, record.to_y));
+    }
+  }
 }
 
 // A road that climbs in switchbacks five cells wide, row after row. Where a part's end is found by its position along

@@ -42,6 +42,8 @@ void StreetShapes::Keep(EdgeIndex edge, const Ref<Geometry>& shape) {
   EdgeIndex first = edge;
   while (first > 0 && same_feature(first - 1)) --first;
   for (EdgeIndex other = first; other < graph_.EdgeCount() && same_feature(other); ++other) {
+    // A pass that stopped within the feature read its first edges, and threads may be reading them.
+    if (read_[other]) continue;
     of_edge_[other] = shape;
     read_[other] = 1;
   }

@@ -37,6 +37,8 @@ struct Entry {
 };
 
 constexpr double kSameCost = 1e-12;
+/// Fractions of an edge closer than this are one place on it.
+constexpr double kSamePlace = 1e-12;
 
 /// Who travels onto an arc: a facility, by the way of a label of the tree of its limit, or from its own place on the
 /// arc without one.
@@ -207,7 +209,17 @@ class Edge_parts {
     }
     std::erase_if(cuts, [](double y) { return !(y >= 0 && y <= 1); });
     std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    // Cuts a hair apart are one, or the piece between them would be a sliver of no length: an entry's place worked
+    // out from the other direction, or a crossing next to the end of the edge. The ends of the edge win.
+    size_t kept = 0;
+    for (const double y : cuts) {
+      if (kept > 0 && y - cuts[kept - 1] <= kSamePlace) {
+        if (y == 1) cuts[kept - 1] = 1;
+        continue;
+      }
+      cuts[kept++] = y;
+    }
+    cuts.resize(kept);
     const Entry* last = nullptr;
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
       const double a = cuts[i], b = cuts[i + 1], middle = (a + b) / 2;

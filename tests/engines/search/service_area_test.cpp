@@ -1,6 +1,7 @@
 // The service-area search against the plain Dijkstra, point by point along every street. The points lie inside
 // the streets: a junction is reached without a part when no edge can be travelled from it. Where facilities have
-// limits of their own, a point goes to the nearest of those that reach it within theirs.
+// limits of their own, a point goes to the nearest of those that reach it within theirs. No part is a sliver of no
+// length.
 
 #include <random>
 
@@ -75,7 +76,11 @@ TEST_P(ServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
       Sa_search search(view, impedance);
       const std::vector<ServiceAreaEdge> parts =
           search.run(facilities, ImpedanceUnits{limit}, {.from_facility = from_facility, .limits = limits});
-      for (const ServiceAreaEdge& part : parts) EXPECT_LE(part.from_cost.value, part.to_cost.value + kTolerance);
+      for (const ServiceAreaEdge& part : parts) {
+        EXPECT_LE(part.from_cost.value, part.to_cost.value + kTolerance);
+        EXPECT_GT(std::abs(part.to - part.from), 1e-9)
+            << "seed " << seed << ": a sliver of an edge from " << part.from << " to " << part.to;
+      }
       for (size_t s = 0; s < town.map().streets.size(); ++s) {
         for (const double position : {0.02, 0.11, 0.5, 0.83, 0.98}) {
           const MapPlace point{.street = static_cast<int>(s), .position = position};

@@ -837,22 +837,19 @@ class ServiceAreaNetworkSearch::Impl {
   }
 
   /// The part in question is halved until the cost meets the budget or the bounds stop moving. An evaluation that
-  /// fails counts as within it.
+  /// fails counts as within it. Where the bounds meet at a step of the cost, as at a cost added at a point that
+  /// carries it past the budget, the near bound is the end: the far one lies past the step.
   double FindReachableFraction(const ArcRange& range, double cutoff) const {
     const double start = range.from, stop = range.to;
     const double budget = cutoff - range.from_cost;
-    double near = start, far = stop, mid = start;
-    while (near != far) {
-      mid = (near + far) / 2;
+    double near = start, far = stop;
+    for (;;) {
+      const double mid = (near + far) / 2;
+      if (mid == near || mid == far) return near;
       const double cost = EdgeCost(range.arc, start, mid, range.from_cost).value_or(-1.0);
-      if (cost >= budget || mid == near) {
-        if (cost <= budget || far == mid) break;
-        far = mid;
-      } else {
-        near = mid;
-      }
+      if (cost == budget) return mid;
+      (cost > budget ? far : near) = mid;
     }
-    return mid;
   }
 
   /// Whether `range` runs to the end of its arc and passes the junction there within the cutoff.

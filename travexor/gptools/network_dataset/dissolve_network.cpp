@@ -79,6 +79,8 @@ void GPRZDissolveNetwork::Validate(gp::Parameters& parameters, bool update_value
 void GPRZDissolveNetwork::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<NetworkDescription> description = RequireNetworkElement(parameters[kNetwork], run.environment);
   const Ref<NetworkDataset> network = OpenNetworkDataset(description->catalog_path);
+  // The chains follow the build's edges and turns, so streets edited or renumbered since are joined as they were.
+  if (network->State() == NetworkState::kStale) run.messages.Add(gp::Warning(msg::kNetworkStale));
   const std::wstring location = parameters[kWorkspace].Text();
   const Ref<Workspace> output = OpenOutput(location);
   if (const std::wstring problem = CheckDissolveOutput(*network, *output); !problem.empty()) {

@@ -34,9 +34,16 @@ std::optional<std::wstring> NodesTableBeside(std::wstring_view lines_path) {
   return PathText(nodes);
 }
 
-/// The output, in the folder, database or feature dataset of the line features.
-std::wstring OutputPath(std::wstring_view lines_path, std::wstring_view name) {
-  const std::wstring path = PathText(ToPath(lines_path).parent_path() / ToPath(name));
+/// The output, in the folder, database or feature dataset of the line features. A database finds a class by its name
+/// alone, so "city.lms/Streets" may name streets that lie in "city.lms/main": the turns then go beside them there.
+std::wstring OutputPath(std::wstring_view lines_path, const Table* lines, std::wstring_view name) {
+  fs::path folder = ToPath(lines_path).parent_path();
+  const CatalogPathParts parts = lines ? SplitCatalogPath(lines_path) : CatalogPathParts();
+  if (parts.kind != WorkspaceKind::kFolder && parts.feature_dataset.empty()) {
+    const std::wstring feature_dataset = lines->Entry().feature_dataset;
+    if (!feature_dataset.empty()) folder /= ToPath(feature_dataset);
+  }
+  const std::wstring path = PathText(folder / ToPath(name));
   return ExtensionOf(lines_path) == L".shp" && !EndsWithNoCase(path, L".shp") ? path + L".shp" : path;
 }
 
@@ -110,7 +117,8 @@ void GPRZTurnTableToTurnFeatureClass::Validate(gp::Parameters& parameters, bool 
   }
   const std::wstring name = parameters[kName].Text();
   if (update_values && !lines_path.empty() && !name.empty()) {
-    const std::wstring output = OutputPath(lines_path, name);
+    const gp::TableView opened = gp::DecodeFeatureLayer(*lines.value, environment);
+    const std::wstring output = OutputPath(lines_path, opened.table.get(), name);
     parameters[kOutput].SetText(output);
     MarkExistingOutput(parameters[kName], output, environment);
   }
@@ -119,7 +127,8 @@ void GPRZTurnTableToTurnFeatureClass::Validate(gp::Parameters& parameters, bool 
 void GPRZTurnTableToTurnFeatureClass::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const gp::TableView turn_table = Open(parameters[kTurnTable], run.environment, false);
   const gp::TableView lines = Open(parameters[kLines], run.environment, true);
-  const std::wstring output = OutputPath(gp::CatalogPathOf(*parameters[kLines].value), parameters[kName].Text());
+  const std::wstring output =
+      OutputPath(gp::CatalogPathOf(*parameters[kLines].value), lines.table.get(), parameters[kName].Text());
   const Ref<IGPNetworkDatasetUtilities2> utilities = CreateNetworkDatasetUtilities();
   TurnAttributePlan carried;
   Check(utilities->PlanTurnTableAttributes(turn_table.table, &carried));

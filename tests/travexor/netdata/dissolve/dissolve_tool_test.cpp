@@ -12,7 +12,9 @@
 namespace kovu::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::Not;
 
 /// The street network in a database of its own, as a user would have it.
 class DissolveTool : public ::testing::Test {
@@ -68,6 +70,22 @@ TEST_F(DissolveTool, RefusesAnOutputThatIsNoFileDatabase) {
 
 namespace kovu::test {
 namespace {
+
+TEST_F(DissolveTool, WarnsOfStreetsThatChangedSinceTheBuild) {
+  const ToolOutcome fresh = RunTool(
+      L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", Output()}}, environment_);
+  ASSERT_TRUE(fresh.succeeded) << fresh.Log();
+  EXPECT_THAT(fresh.Codes(Severity::kWarning), Not(Contains(30344)));
+
+  // The build's edges and turns no longer say how the streets meet.
+  input_->OpenTable(L"Streets")->DeleteRows({.ids = std::vector<int64_t>{2}});
+  const std::filesystem::path again = folder_.path() / "again.lms";
+  std::filesystem::create_directory(again);
+  const ToolOutcome stale =
+      RunTool(L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", PathText(again)}},
+              environment_);
+  EXPECT_THAT(stale.Codes(Severity::kWarning), Contains(30344)) << stale.Log();
+}
 
 TEST_F(DissolveTool, AnEmptyFolderNamedLikeADatabaseBecomesOne) {
   const std::filesystem::path fresh = folder_.path() / "fresh.lms";

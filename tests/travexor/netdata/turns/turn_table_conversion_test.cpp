@@ -58,10 +58,11 @@ class TurnTableConversion : public ::testing::Test {
 
   std::wstring Path(std::string_view name) const { return PathText(folder_.path() / name); }
 
-  ToolOutcome Convert(const Ref<TrackCancel>& cancel = Make<TrackCancel>(), std::wstring nodes = L"#") {
+  ToolOutcome Convert(const Ref<TrackCancel>& cancel = Make<TrackCancel>(), std::wstring nodes = L"#",
+                      std::string_view streets = "city.lms/main/Streets") {
     return RunTool(*Require<gp::Tool>(gp::FindTool(L"TurnTableToTurnFeatureClass")),
                    {{L"in_turn_table", Path("turns.dbf")},
-                    {L"in_reference_line_features", Path("city.lms/main/Streets")},
+                    {L"in_reference_line_features", Path(streets)},
                     {L"out_feature_class_name", L"Turns"},
                     {L"reference_nodes_table", std::move(nodes)}},
                    environment_, cancel);
@@ -127,6 +128,13 @@ TEST_F(TurnTableConversion, GivesATurnForEachRowThatMeetsAtAJunction) {
   ASSERT_TRUE(built.succeeded) << built.Log();
   EXPECT_THAT(built.Codes(Severity::kWarning), Not(Contains(30116)));
   EXPECT_EQ(OpenNetworkDataset(Path("city.lms/main/ND"))->ElementCount(ElementType::kTurn), 3);
+}
+
+TEST_F(TurnTableConversion, PutsTheTurnsBesideStreetsNamedWithoutTheirFeatureDataset) {
+  const ToolOutcome converted = Convert(Make<TrackCancel>(), L"#", "city.lms/Streets");
+  ASSERT_TRUE(converted.succeeded) << converted.Log();
+  EXPECT_EQ(converted.Text(L"out_turn_features"), Path("city.lms/main/Turns"));
+  EXPECT_EQ(OpenTable(Path("city.lms/main/Turns"))->Entry().feature_dataset, L"main");
 }
 
 TEST_F(TurnTableConversion, TellsTheEndsOfTwoStreetsThatMeetTwiceByTheirJunctions) {

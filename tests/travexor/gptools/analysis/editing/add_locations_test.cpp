@@ -65,6 +65,23 @@ TEST_F(AddLocations, FieldMappingsReplaceTheDefaultOnes) {
   EXPECT_THAT(unknown.Log(), HasSubstr("no field \"Attr_Minutess\""));
 }
 
+TEST_F(AddLocations, ANullStaysNullInAWholeNumberField) {
+  const Ref<Table> places =
+      city_.workspace()->CreateTable({L"Unranked",
+                                      {MakeShapeField({GeometryType::kPoint, city_->GetSpatialReference()}),
+                                       {L"Rank"},
+                                       {L"Level", FieldType::kSmallInteger}}});
+  places->Insert({{L"Shape", city_.Point("AB", 0.5)}});
+  places->Insert({{L"Shape", city_.Point("CF", 0.5)}, {L"Rank", 0}, {L"Level", 0}});
+  for (const auto& [field, type] : {std::pair{L"Rank", L"LONG"}, {L"Level", L"SHORT"}}) {
+    ASSERT_SUCCEEDS(Run(L"AddFieldToAnalysisLayer",
+                        OnLayer({{L"sub_layer", L"Stops"}, {L"field_name", field}, {L"field_type", type}})));
+  }
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({}, L"Unranked")));
+  EXPECT_EQ(Column(L"Stops", L"Rank"), (Texts{L"", L"0"}));
+  EXPECT_EQ(Column(L"Stops", L"Level"), (Texts{L"", L"0"}));
+}
+
 TEST_F(AddLocations, SnapsBesideTheStreet) {
   ASSERT_SUCCEEDS(
       Run(L"AddLocations", Loading({{L"snap_to_position_along_network", L"SNAP"}, {L"snap_offset", L"3 Meters"}})));

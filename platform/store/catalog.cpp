@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/com/calls.h"
 #include "platform/framework/files.h"
 #include "platform/store/folder/folder_workspace.h"
 #include "platform/store/folder/text_tables.h"
@@ -188,8 +189,15 @@ Ref<Table> CreateTable(std::wstring_view path, TableDefinition definition) {
                          EndsWithNoCase(parts.workspace, L".gpkg") && !FindWorkspace(parts);
   definition.name = parts.name;
   definition.feature_dataset = parts.feature_dataset;
-  return (make_file ? CreateWorkspace(parts.workspace) : OpenWorkspace(parts.workspace))
-      ->CreateTable(std::move(definition));
+  if (!make_file) return OpenWorkspace(parts.workspace)->CreateTable(std::move(definition));
+  // The file goes again with a table that cannot be made, so that a failed export leaves no empty database behind.
+  const Ref<Workspace> workspace = CreateWorkspace(parts.workspace);
+  try {
+    return workspace->CreateTable(std::move(definition));
+  } catch (const HrException&) {
+    (void)Guard([&] { workspace->Delete(); });
+    throw;
+  }
 }
 
 }  // namespace kovu

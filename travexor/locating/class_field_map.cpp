@@ -27,7 +27,9 @@ GPMessage Rejection(std::wstring_view reason) { return {Severity::kError, E_FAIL
 
 Variant TypedDefault(const Field& field) {
   Variant value = field.default_value;
-  if (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger)
+  // A field without a default has none in the map either: an empty value converted would be a 0 that stands in for
+  // every null of the input.
+  if (value.HasValue() && (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger))
     value.TryChangeType(field.ValueType());
   return value;
 }

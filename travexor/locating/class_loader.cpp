@@ -92,6 +92,8 @@ class ClassLoad {
     return placer_.CountsAsLocated(placement);
   }
 
+  const std::vector<std::wstring>& CutTextFields() const { return filler_.CutTextFields(); }
+
   /// Throws what failed the last row, if anything did.
   void Finish() {
     rows_.Flush();
@@ -202,6 +204,7 @@ HRESULT RZClassLoader::LoadEx(Cursor* input, TrackCancel* cancel, const LoadOpti
   if (!row_count || !located_count) return E_POINTER;
   if (!input) return E_INVALIDARG;
   if (!settings_.target) return E_FAIL;
+  cut_text_fields_.clear();
   const HRESULT outcome = Guard([&] {
     CheckInput(input->GetFields());
     ClassLoad load(settings_, options, numbering_, input->GetFields());
@@ -213,6 +216,7 @@ HRESULT RZClassLoader::LoadEx(Cursor* input, TrackCancel* cancel, const LoadOpti
       *located_count += load.Add(row, *row_count);
       if ((cancelled = IsCancelled(cancel))) break;
     }
+    cut_text_fields_ = load.CutTextFields();
     load.Finish();
     return cancelled ? E_ABORT : S_OK;
   });

@@ -21,6 +21,8 @@ class RZClassLoader final : public Implements<Unknown, IRZClassLoader, IRZGPSPoi
   /// A row that cannot be located or filled is left out; that fails the load only when it is the last one.
   HRESULT LoadEx(Cursor* input, TrackCancel* cancel, const LoadOptions& options, int32_t* row_count,
                  int32_t* located_count);
+  /// The text fields of the class of which the last load cut a value to the field's length.
+  const std::vector<std::wstring>& CutTextFields() const { return cut_text_fields_; }
   /// Call it once the locator is set. Null removes them.
   void SetExtraFieldCopies(std::shared_ptr<const ExtraFieldCopies> copies);
 
@@ -54,6 +56,7 @@ class RZClassLoader final : public Implements<Unknown, IRZClassLoader, IRZGPSPoi
 
   LoadSettings settings_;
   RowNumbering numbering_;
+  std::vector<std::wstring> cut_text_fields_;
   Ref<IRZClassHelper> class_helper_ = Make<RZClassHelper>();
 };
 

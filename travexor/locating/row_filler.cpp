@@ -129,7 +129,12 @@ void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, int64_t row_
   if (const auto time = As<TimestampOffset>(value.GetObject()); time && field.type == FieldType::kDate) {
     value = settings_.dates_are_utc ? time->Utc() : time->Local();
   }
-  if (TrySet(buffer, plan.field, CutToLength(value, field))) return;
+  Variant fitted = CutToLength(value, field);
+  if (fitted.IsText() && fitted.Text().size() < value.Text().size() &&
+      std::ranges::find(cut_text_fields_, field.name) == cut_text_fields_.end()) {
+    cut_text_fields_.push_back(field.name);
+  }
+  if (TrySet(buffer, plan.field, std::move(fitted))) return;
   // The default stands in only for a value of its own; one that the input gives is not lost unseen.
   if (is_given)
     throw UnsuitableValue(input, row_number, plan.input_field, value.TryString().value_or(L"?"), field.name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "travexor/locating/load_settings.h"
@@ -17,6 +18,8 @@ class RowFiller {
   /// field refuses throws locating_error::kInvalidFieldValue, naming the row by its ObjectID, or by `row_number`,
   /// counted from 1, in an input without them.
   void WriteRowValues(const Row& input, int64_t row_number, Row& buffer, IRZLocation* location, bool snap_shape);
+  /// The text fields of which a value was cut to the field's length, in the order of the first cut.
+  const std::vector<std::wstring>& CutTextFields() const { return cut_text_fields_; }
 
  private:
   enum class Role { kPlain, kName, kStatus, kShape, kGroup, kSequence };
@@ -40,6 +43,7 @@ class RowFiller {
   RowNumbering& numbering_;
   MappedFieldSource group_source_;
   std::vector<FieldPlan> plans_;
+  std::vector<std::wstring> cut_text_fields_;
 };
 
 /// Whether the row is of a shapefile or a dBASE table, which hold an empty text as one blank.

@@ -836,6 +836,15 @@ TEST_F(GeoPackage, WhatIsNoDatabaseIsNamed) {
   EXPECT_FAILS(store_error::kWorkspaceExists, CreateWorkspace(PathOf(L"text.gpkg")));
 }
 
+TEST_F(GeoPackage, ATableThatCannotBeMadeLeavesNoFileMadeForIt) {
+  EXPECT_FAILS(store_error::kDatasetNotFound, CreateTable(PathOf(L"new.gpkg/Missing/Stops"), Stops()));
+  EXPECT_FALSE(fs::exists(FileOf(L"new.gpkg")));
+  // A database that was there keeps its tables.
+  CreateTable(PathOf(L"old.gpkg/Stops"), Stops());
+  EXPECT_FAILS(store_error::kAlreadyExists, CreateTable(PathOf(L"old.gpkg/Stops"), Stops()));
+  EXPECT_EQ(OpenTable(PathOf(L"old.gpkg/Stops"))->RowCount(), 0);
+}
+
 TEST_F(GeoPackage, AnEmptyFolderNamedLikeADatabaseBecomesOne) {
   fs::create_directory(FileOf(L"city.lms"));
   CreateWorkspace(PathOf(L"city.lms"))->CreateTable(Stops());

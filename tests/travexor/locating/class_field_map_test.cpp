@@ -52,13 +52,17 @@ TEST(FieldMapText, StrayApostrophesAreCharactersAndBadItemsAreRejected) {
 
 TEST(FieldMap, UpdatingKeepsTheChoicesThatStillFit) {
   const auto fields = [](std::vector<Field> list) { return Make<Fields>(list); };
-  const auto definition = Make<RZClassDefinition>(RZClassDefinition::Header{L"Stops"},
-                                                  fields({{L"Name", FieldType::kString}, {L"Rank"}, {L"Note"}}));
+  const auto definition = Make<RZClassDefinition>(
+      RZClassDefinition::Header{L"Stops"},
+      fields({{L"Name", FieldType::kString}, {L"Rank"}, {L"Note"}, {.name = L"Level", .default_value = 2.0}}));
   definition->putref_FieldStringArray(L"Name", {L"Label", L"Address"});
   definition->putref_FieldStringArray(L"Rank", {L"Rank"});
+  definition->putref_FieldStringArray(L"Level", {L"Level"});
   const auto map = Make<RZClassFieldMap>();
-  ASSERT_OK(map->CreateMapping(definition, fields({{L"ADDRESS"}, {L"Label"}, {L"rank"}, {L"Note"}})));
-  EXPECT_EQ(map->GetAsText(), L"Name Label #;Rank Rank 0");
+  ASSERT_OK(map->CreateMapping(definition, fields({{L"ADDRESS"}, {L"Label"}, {L"rank"}, {L"Note"}, {L"Level"}})));
+  // A whole number without a default of its own gets none, so that a null of the input stays null.
+  EXPECT_EQ(map->GetAsText(), L"Name Label #;Rank Rank #;Level Level 2");
+  EXPECT_EQ(map->FindEntry(L"Level")->default_value.Type(), VT_I4);
 
   map->put_DefaultValue(L"Gone", 5);
   map->put_DefaultValue(L"RANK", 3);

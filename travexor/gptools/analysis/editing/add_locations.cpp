@@ -190,6 +190,7 @@ class LocationLoad {
     });
     KeepEdits(edit, run_.messages);
 
+    WarnOfCutTexts(loader->CutTextFields());
     ReportLocatedCount(located, read, run_.messages);
     KeepStagedLocator(*staged_, class_name_, *layer_);
     MarkLayerChanged(*layer_);
@@ -207,7 +208,7 @@ class LocationLoad {
     }
   }
 
-  void WarnOfLosses() const {
+  void WarnOfLosses() {
     if (input_.table->IsFeatureClass()) {
       ReportElevationMismatch(*input_.table, element_->schema(), target_, run_.messages);
       WarnOfUnknownCoordinateSystem();
@@ -220,9 +221,20 @@ class LocationLoad {
         continue;
       if (fields[to].length > 0 && fields[to].length < InputFields()[from].length) {
         run_.messages.Add(gp::Warning(msg::kTextFieldShorter, fields[to].name, fields[to].length));
+        short_text_fields_.push_back(fields[to].name);
       }
     }
     WarnOfRetiredSwitches(parameters_[kMatchType], parameters_[kExcludeRestricted], run_.messages);
+  }
+
+  /// A text field of the input whose length is not known, as in a GeoPackage or a CSV file, is warned of once the
+  /// load has cut one of its texts.
+  void WarnOfCutTexts(const std::vector<std::wstring>& cut) const {
+    const Fields& fields = *target_->GetFields();
+    for (const std::wstring& name : cut) {
+      if (std::ranges::find(short_text_fields_, name) != short_text_fields_.end()) continue;
+      run_.messages.Add(gp::Warning(msg::kTextFieldShorter, name, fields[fields.Find(name)].length));
+    }
   }
 
   /// The settings that the user changed and the service takes no notice of.
@@ -322,6 +334,8 @@ class LocationLoad {
   const Ref<NetworkDataset> network_;
   const gp::TableView input_;
   Ref<IRZNavigator> navigator_;
+  /// Those that WarnOfLosses found shorter than their input fields.
+  std::vector<std::wstring> short_text_fields_;
 };
 
 }  // namespace

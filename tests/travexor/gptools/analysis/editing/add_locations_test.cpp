@@ -65,6 +65,41 @@ TEST_F(AddLocations, FieldMappingsReplaceTheDefaultOnes) {
   EXPECT_THAT(unknown.Log(), HasSubstr("no field \"Attr_Minutess\""));
 }
 
+TEST_F(AddLocations, ANullStaysNullInAWholeNumberField) {
+  const Ref<Table> places =
+      city_.workspace()->CreateTable({L"Unranked",
+                                      {MakeShapeField({GeometryType::kPoint, city_->GetSpatialReference()}),
+                                       {L"Rank"},
+                                       {L"Level", FieldType::kSmallInteger}}});
+  places->Insert({{L"Shape", city_.Point("AB", 0.5)}});
+  places->Insert({{L"Shape", city_.Point("CF", 0.5)}, {L"Rank", 0}, {L"Level", 0}});
+  for (const auto& [field, type] : {std::pair{L"Rank", L"LONG"}, {L"Level", L"SHORT"}}) {
+    ASSERT_SUCCEEDS(Run(L"AddFieldToAnalysisLayer",
+                        OnLayer({{L"sub_layer", L"Stops"}, {L"field_name", field}, {L"field_type", type}})));
+  }
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({}, L"Unranked")));
+  EXPECT_EQ(Column(L"Stops", L"Rank"), (Texts{L"", L"0"}));
+  EXPECT_EQ(Column(L"Stops", L"Level"), (Texts{L"", L"0"}));
+}
+
+TEST_F(AddLocations, WarnsOnceOfTextsCutToTheirField) {
+  const std::wstring long_name(600, L'\u00fc');
+  // A GeoPackage or a CSV file tells no length, and one of a length is warned of before the load.
+  for (const int32_t length : {0, 600}) {
+    const std::wstring table = L"Long" + std::to_wstring(length);
+    city_.workspace()
+        ->CreateTable({table,
+                       {MakeShapeField({GeometryType::kPoint, city_->GetSpatialReference()}),
+                        {.name = L"Name", .type = FieldType::kString, .length = length}}})
+        ->Insert({{L"Shape", city_.Point("AB", 0.5)}, {L"Name", long_name}});
+    const ToolOutcome cut = Run(L"AddLocations", Loading({{L"append", L"CLEAR"}}, table));
+    EXPECT_THAT(cut.Codes(Severity::kWarning), ElementsAre(msg::kTextFieldShorter)) << length;
+    EXPECT_EQ(Column(L"Stops", L"Name"), (Texts{long_name.substr(0, 500)}));
+  }
+  // Texts that fit are loaded without a word.
+  EXPECT_THAT(Run(L"AddLocations", Loading()).Codes(Severity::kWarning), ElementsAre());
+}
+
 TEST_F(AddLocations, SnapsBesideTheStreet) {
   ASSERT_SUCCEEDS(
       Run(L"AddLocations", Loading({{L"snap_to_position_along_network", L"SNAP"}, {L"snap_offset", L"3 Meters"}})));

@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
-#include <fstream>
 
 #include "platform/cartography/map.h"
 #include "platform/network/network_dataset.h"
@@ -25,13 +24,6 @@ void CreateRealNetwork(const ProjectFolder& project, const std::string& name) {
                    "network_dataset_template=" + (TestData() / "streets" / (name + ".xml")).string(),
                    "output_feature_dataset=city.lms/main"});
   ASSERT_EQ(created.out, "output_network=city.lms/main/Streets_ND\n") << created;
-}
-
-bool CatchesInterrupts(pid_t process) {
-  std::ifstream status("/proc/" + std::to_string(process) + "/status");
-  std::string word;
-  while (status >> word && word != "SigCgt:") continue;
-  return status >> word && (std::stoull(word, nullptr, 16) >> (SIGINT - 1) & 1) != 0;
 }
 
 TEST(RealNetwork, IsCreatedAndBuiltByTwoCommands) {
@@ -222,12 +214,12 @@ TEST_F(NetworkTools, CtrlCDuringABuildKeepsTheEarlierOne) {
   // The program waits for this lock, so the signal arrives before it has built anything.
   std::optional<SchemaLock> lock(network->GetWorkspace());
   RunningProgram build(project_.path(), {"BuildNetwork", "city.lms/main/Streets_ND"});
-  for (int tries = 0; tries < 1000 && !CatchesInterrupts(build.pid()); ++tries) usleep(5000);
+  build.AwaitInterruptHandler();
   kill(build.pid(), SIGINT);
   lock.reset();
 
   const ProgramResult result = build.Wait();
-  EXPECT_EQ(result.status, 128 + SIGINT) << "as shells expect of an interrupted command";
+  EXPECT_EQ(result.signal, SIGINT) << "as shells expect of an interrupted command";
   EXPECT_THAT(result.err, HasSubstr("Cancelled function"));
   EXPECT_FALSE(network->Refresh());
 }

@@ -224,6 +224,39 @@ TEST_F(NetworkTools, CtrlCDuringABuildKeepsTheEarlierOne) {
   EXPECT_FALSE(network->Refresh());
 }
 
+TEST_F(NetworkTools, CommandsOnOneNetworkAtOnceTakeTurns) {
+  const auto at_once = [&](const std::vector<std::string>& arguments) {
+    RunningProgram programs[] = {
+        {project_.path(), arguments}, {project_.path(), arguments}, {project_.path(), arguments}};
+    std::vector<ProgramResult> results;
+    for (RunningProgram& program : programs) results.push_back(program.Wait());
+    return results;
+  };
+  int created = 0;
+  for (const ProgramResult& result : at_once({"CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/main"})) {
+    if (result.status == 0) {
+      ++created;
+      continue;
+    }
+    // As a create after the first one says.
+    EXPECT_THAT(result.err, HasSubstr("The dataset \"Streets_ND\" already exists.")) << result;
+  }
+  EXPECT_EQ(created, 1);
+  for (int round = 0; round < 3; ++round) {
+    for (const ProgramResult& result : at_once({"BuildNetwork", "city.lms/main/Streets_ND"})) {
+      EXPECT_EQ(result.status, 0) << result;
+    }
+  }
+  EXPECT_EQ(OpenNetworkDataset(project_ / "city.lms/main/Streets_ND")->ElementCount(ElementType::kEdge), 5);
+  // Each build removes the one before it, and none is left half made.
+  std::vector<std::string> builds;
+  for (const auto& entry : fs::directory_iterator(project_.path() / "city.lms")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("data.gpkg")) builds.push_back(name);
+  }
+  EXPECT_THAT(builds, testing::UnorderedElementsAre(testing::EndsWith(".graph"), testing::EndsWith(".hierarchy")));
+}
+
 TEST(Help, ListsToolsByToolsetAndParametersWithTheirKeywords) {
   const ProjectFolder project;
   EXPECT_THAT(project.Run({"tools"}).out, HasSubstr("Network Dataset\n  BuildNetwork "));

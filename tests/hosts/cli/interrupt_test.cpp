@@ -14,11 +14,13 @@ namespace {
 using std::chrono::steady_clock;
 
 /// A child that takes signals as the program does, and either answers the request to stop or never looks at it.
-/// SIGINT may be ignored from its start, as in a command that a script runs in the background.
+/// SIGINT may be ignored from its start, as in a command that a script runs in the background; otherwise both signals
+/// start as in the foreground, whatever the test was started with.
 pid_t StartWork(bool answers, bool ignores_interrupts = false) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  if (ignores_interrupts) signal(SIGINT, SIG_IGN);
+  signal(SIGINT, ignores_interrupts ? SIG_IGN : SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
   const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
   const StopOnSignal stop(*track_cancel);
   while (!answers || track_cancel->Continue()) pause();

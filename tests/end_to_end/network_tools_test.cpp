@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using NetworkTools = SmallCity;
 
 void CreateRealNetwork(const ProjectFolder& project, const std::string& name) {
@@ -225,6 +226,12 @@ TEST_F(NetworkTools, CtrlCDuringABuildKeepsTheEarlierOne) {
 }
 
 TEST_F(NetworkTools, CommandsOnOneNetworkAtOnceTakeTurns) {
+  // A travel mode with a route index, which each build writes aside and puts in place once its build is in.
+  WriteFile(project_.path() / "indexed.xml", R"(<NetworkDataset name="Streets_ND">
+  <Sources><EdgeSource name="Streets" connectivity="endpoints"/></Sources>
+  <Attributes><Cost name="Meters" units="Meters"><Field source="Streets">!Shape!</Field></Cost></Attributes>
+  <TravelModes><TravelMode name="Walk" type="WALK" impedance="Meters" distance="Meters" routeIndex="true"/></TravelModes>
+</NetworkDataset>)");
   const auto at_once = [&](const std::vector<std::string>& arguments) {
     RunningProgram programs[] = {
         {project_.path(), arguments}, {project_.path(), arguments}, {project_.path(), arguments}};
@@ -233,7 +240,7 @@ TEST_F(NetworkTools, CommandsOnOneNetworkAtOnceTakeTurns) {
     return results;
   };
   int created = 0;
-  for (const ProgramResult& result : at_once({"CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/main"})) {
+  for (const ProgramResult& result : at_once({"CreateNetworkDatasetFromTemplate", "indexed.xml", "city.lms/main"})) {
     if (result.status == 0) {
       ++created;
       continue;
@@ -245,6 +252,7 @@ TEST_F(NetworkTools, CommandsOnOneNetworkAtOnceTakeTurns) {
   for (int round = 0; round < 3; ++round) {
     for (const ProgramResult& result : at_once({"BuildNetwork", "city.lms/main/Streets_ND"})) {
       EXPECT_EQ(result.status, 0) << result;
+      EXPECT_THAT(result.err, Not(HasSubstr("WARNING"))) << result;
     }
   }
   EXPECT_EQ(OpenNetworkDataset(project_ / "city.lms/main/Streets_ND")->ElementCount(ElementType::kEdge), 5);
@@ -255,6 +263,7 @@ TEST_F(NetworkTools, CommandsOnOneNetworkAtOnceTakeTurns) {
     if (!name.starts_with("data.gpkg")) builds.push_back(name);
   }
   EXPECT_THAT(builds, testing::UnorderedElementsAre(testing::EndsWith(".graph"), testing::EndsWith(".hierarchy")));
+  EXPECT_TRUE(fs::exists(project_.path() / "city.rix/Streets_ND.tix")) << "the route index of the last build";
 }
 
 TEST(Help, ListsToolsByToolsetAndParametersWithTheirKeywords) {

@@ -1,9 +1,11 @@
 #include "hosts/cli/interrupt.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 
 namespace kovu::cli {
 namespace {
@@ -14,19 +16,6 @@ constexpr unsigned kTerminationGraceSeconds = 3;
 std::atomic<TrackCancel*> interruptible = nullptr;
 volatile std::sig_atomic_t first_signal = 0;
 
-[[noreturn]] void EndNow(int signal) { _exit(128 + signal); }
-
-void OnGraceOver(int) { EndNow(first_signal); }
-
-void OnSignal(int signal) {
-  if (first_signal != 0) EndNow(signal);
-  first_signal = signal;
-  TrackCancel* track_cancel = interruptible;
-  if (!track_cancel) EndNow(signal);
-  track_cancel->Cancel();
-  if (signal == SIGTERM) alarm(kTerminationGraceSeconds);
-}
-
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -34,19 +23,53 @@ void Handle(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
+/// Ends the process as `signal` would have without a handler. Safe in a signal handler.
+[[noreturn]] void EndBy(int signal) {
+  Handle(signal, SIG_DFL);
+  sigset_t taken;
+  sigemptyset(&taken);
+  sigaddset(&taken, signal);
+  // Within its own handler the signal waits until it is let through.
+  pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // The status that a shell shows either way, should the signal not have ended it.
+}
+
+void OnGraceOver(int) { EndBy(first_signal); }
+
+void OnSignal(int signal) {
+  if (first_signal != 0) EndBy(signal);
+  first_signal = signal;
+  TrackCancel* track_cancel = interruptible;
+  if (!track_cancel) EndBy(signal);
+  track_cancel->Cancel();
+  if (signal == SIGTERM) alarm(kTerminationGraceSeconds);
+}
+
+bool IsIgnored(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
   interruptible = &track_cancel;
   Handle(SIGALRM, OnGraceOver);
-  for (const int signal : {SIGINT, SIGTERM}) Handle(signal, OnSignal);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    if (!IsIgnored(signal)) Handle(signal, OnSignal);
+  }
 }
 
-// A signal that comes later still ends the program with its status, and a pending grace still runs out.
+// A signal that comes later still ends the program, and a pending grace still runs out.
 StopOnSignal::~StopOnSignal() { interruptible = nullptr; }
 
 int InterruptingSignal() { return first_signal; }
 
-int ExitStatusAfterSignals(int status) { return first_signal != 0 ? 128 + first_signal : status; }
+int EndAfterSignals(int status) {
+  if (first_signal == 0) return status;
+  std::fflush(nullptr);
+  EndBy(first_signal);
+}
 
 }  // namespace kovu::cli

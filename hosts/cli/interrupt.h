@@ -5,8 +5,8 @@
 namespace kovu::cli {
 
 /// Turns SIGINT and SIGTERM into a request to stop the work, while it lives. A second signal ends the process at once,
-/// and so does a SIGTERM that the work has not answered within a few seconds; either way the exit status is 128 plus
-/// the signal.
+/// and so does a SIGTERM that the work has not answered within a few seconds. A signal that the program was started
+/// with ignored, as a shell starts a command in the background of a script, stays ignored.
 class StopOnSignal {
  public:
   explicit StopOnSignal(TrackCancel& track_cancel);
@@ -18,7 +18,9 @@ class StopOnSignal {
 /// The first SIGINT or SIGTERM that the program has taken, or 0.
 int InterruptingSignal();
 
-/// The exit status of a command that ended with `status`: 128 plus the signal if one interrupted it.
-int ExitStatusAfterSignals(int status);
+/// Gives `status` back, the exit status of a command; but a command that a signal interrupted ends here, once its
+/// output is written, by that signal. Shells see the status 128 plus the signal either way, and a script stops at a
+/// command that a signal ended, where it would go on after one that exited.
+int EndAfterSignals(int status);
 
 }  // namespace kovu::cli

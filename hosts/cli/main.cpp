@@ -2,5 +2,5 @@
 #include "hosts/cli/interrupt.h"
 
 int main(int argc, char** argv) {
-  return kovu::cli::ExitStatusAfterSignals(static_cast<int>(kovu::cli::RunCommandLine(argc, argv)));
+  return kovu::cli::EndAfterSignals(static_cast<int>(kovu::cli::RunCommandLine(argc, argv)));
 }

@@ -39,6 +39,9 @@ class BuildFiles {
   /// The cells of the extent that the edges pass through, for a network that takes live feeds.
   std::filesystem::path CoveragePath(uint32_t hash) const;
 
+  /// Where they lie.
+  std::filesystem::path Folder() const { return prefix_.parent_path(); }
+
   void Remove(uint32_t hash) const;
   /// Clears away what interrupted builds, and builds inside edit sessions, have left. Needs the write lock.
   void RemoveAllBut(uint32_t hash) const;

@@ -6,6 +6,7 @@
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
+#include "platform/framework/folder_lock.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
@@ -225,7 +226,10 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
   const BuildFiles files(*workspace_, id_);
   if (!keeps_earlier_builds) files.RemoveAllBut(build_.hash);
   // The route index has one place for every build, so the new one is written aside, and takes the place of the
-  // earlier build's only once the new build is in.
+  // earlier build's only once the new build is in. Until then the next build waits here, where it would otherwise
+  // take the drafts for those of a killed build and clear them away.
+  std::optional<FolderLock> installing_route_index;
+  if (!schema_->indexed_travel_modes.empty()) installing_route_index.emplace(files.Folder());
   RouteIndexDraft route_index;
   std::wstring errors = built.errors;
   try {
@@ -257,6 +261,7 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
       // A disk that took the build but not this line: the solves still say that the index does not fit.
     }
   }
+  installing_route_index.reset();
   if (!keeps_earlier_builds) files.Remove(build_.hash);
   Refresh();
 }

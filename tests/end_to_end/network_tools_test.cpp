@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
-#include <fstream>
 
 #include "platform/cartography/map.h"
 #include "platform/network/network_dataset.h"
@@ -15,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using NetworkTools = SmallCity;
 
 void CreateRealNetwork(const ProjectFolder& project, const std::string& name) {
@@ -25,13 +25,6 @@ void CreateRealNetwork(const ProjectFolder& project, const std::string& name) {
                    "network_dataset_template=" + (TestData() / "streets" / (name + ".xml")).string(),
                    "output_feature_dataset=city.lms/main"});
   ASSERT_EQ(created.out, "output_network=city.lms/main/Streets_ND\n") << created;
-}
-
-bool CatchesInterrupts(pid_t process) {
-  std::ifstream status("/proc/" + std::to_string(process) + "/status");
-  std::string word;
-  while (status >> word && word != "SigCgt:") continue;
-  return status >> word && (std::stoull(word, nullptr, 16) >> (SIGINT - 1) & 1) != 0;
 }
 
 TEST(RealNetwork, IsCreatedAndBuiltByTwoCommands) {
@@ -222,14 +215,55 @@ TEST_F(NetworkTools, CtrlCDuringABuildKeepsTheEarlierOne) {
   // The program waits for this lock, so the signal arrives before it has built anything.
   std::optional<SchemaLock> lock(network->GetWorkspace());
   RunningProgram build(project_.path(), {"BuildNetwork", "city.lms/main/Streets_ND"});
-  for (int tries = 0; tries < 1000 && !CatchesInterrupts(build.pid()); ++tries) usleep(5000);
+  build.AwaitInterruptHandler();
   kill(build.pid(), SIGINT);
   lock.reset();
 
   const ProgramResult result = build.Wait();
-  EXPECT_EQ(result.status, 128 + SIGINT) << "as shells expect of an interrupted command";
+  EXPECT_EQ(result.signal, SIGINT) << "as shells expect of an interrupted command";
   EXPECT_THAT(result.err, HasSubstr("Cancelled function"));
   EXPECT_FALSE(network->Refresh());
+}
+
+TEST_F(NetworkTools, CommandsOnOneNetworkAtOnceTakeTurns) {
+  // A travel mode with a route index, which each build writes aside and puts in place once its build is in.
+  WriteFile(project_.path() / "indexed.xml", R"(<NetworkDataset name="Streets_ND">
+  <Sources><EdgeSource name="Streets" connectivity="endpoints"/></Sources>
+  <Attributes><Cost name="Meters" units="Meters"><Field source="Streets">!Shape!</Field></Cost></Attributes>
+  <TravelModes><TravelMode name="Walk" type="WALK" impedance="Meters" distance="Meters" routeIndex="true"/></TravelModes>
+</NetworkDataset>)");
+  const auto at_once = [&](const std::vector<std::string>& arguments) {
+    RunningProgram programs[] = {
+        {project_.path(), arguments}, {project_.path(), arguments}, {project_.path(), arguments}};
+    std::vector<ProgramResult> results;
+    for (RunningProgram& program : programs) results.push_back(program.Wait());
+    return results;
+  };
+  int created = 0;
+  for (const ProgramResult& result : at_once({"CreateNetworkDatasetFromTemplate", "indexed.xml", "city.lms/main"})) {
+    if (result.status == 0) {
+      ++created;
+      continue;
+    }
+    // As a create after the first one says.
+    EXPECT_THAT(result.err, HasSubstr("The dataset \"Streets_ND\" already exists.")) << result;
+  }
+  EXPECT_EQ(created, 1);
+  for (int round = 0; round < 3; ++round) {
+    for (const ProgramResult& result : at_once({"BuildNetwork", "city.lms/main/Streets_ND"})) {
+      EXPECT_EQ(result.status, 0) << result;
+      EXPECT_THAT(result.err, Not(HasSubstr("WARNING"))) << result;
+    }
+  }
+  EXPECT_EQ(OpenNetworkDataset(project_ / "city.lms/main/Streets_ND")->ElementCount(ElementType::kEdge), 5);
+  // Each build removes the one before it, and none is left half made.
+  std::vector<std::string> builds;
+  for (const auto& entry : fs::directory_iterator(project_.path() / "city.lms")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("data.gpkg")) builds.push_back(name);
+  }
+  EXPECT_THAT(builds, testing::UnorderedElementsAre(testing::EndsWith(".graph"), testing::EndsWith(".hierarchy")));
+  EXPECT_TRUE(fs::exists(project_.path() / "city.rix/Streets_ND.tix")) << "the route index of the last build";
 }
 
 TEST(Help, ListsToolsByToolsetAndParametersWithTheirKeywords) {

@@ -1,7 +1,6 @@
 // What an analyst meets on data of their own: results that would be wrong say so, and exports open elsewhere.
 
 #include <csignal>
-#include <random>
 #include <thread>
 
 #include "platform/framework/text.h"
@@ -355,15 +354,19 @@ TEST_F(SolvedRoute, AnInterruptedCommandExitsAsShellsExpect) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_RUNS(project_, "Solve", "Trip");
   const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
-  std::mt19937 random(1);
   int interrupted = 0;
-  for (int attempt = 0; attempt < 30 && interrupted < 3; ++attempt) {
+  // From the moment that the program handles Ctrl-C, at points further into its work: the first signal always comes
+  // while it runs, whatever the timing of the first solve on a busy machine.
+  for (const double share : {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.8, 1.0}) {
     RunningProgram program(project_.path(), {"Solve", "Trip"});
-    std::this_thread::sleep_for(duration * std::uniform_real_distribution(0.4, 1.0)(random));
+    program.AwaitInterruptHandler();
+    std::this_thread::sleep_for(duration * share);
     kill(program.pid(), SIGINT);
     const ProgramResult result = program.Wait();
-    EXPECT_THAT(result.status, testing::AnyOf(0, 130)) << result;
-    interrupted += result.status == 130;
+    if (result.status == 0) continue;  // Done before the signal came.
+    // Ended by the signal itself, so that a script around it stops too.
+    EXPECT_EQ(result.signal, SIGINT) << result;
+    ++interrupted;
   }
   EXPECT_GT(interrupted, 0);
   ASSERT_RUNS(project_, "Solve", "Trip");

@@ -14,16 +14,20 @@ namespace {
 using std::chrono::steady_clock;
 
 /// A child that takes signals as the program does, and either answers the request to stop or never looks at it.
-pid_t StartWork(bool answers) {
+/// SIGINT may be ignored from its start, as in a command that a script runs in the background; otherwise both signals
+/// start as in the foreground, whatever the test was started with.
+pid_t StartWork(bool answers, bool ignores_interrupts = false) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  signal(SIGINT, ignores_interrupts ? SIG_IGN : SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
   const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
   const StopOnSignal stop(*track_cancel);
   while (!answers || track_cancel->Continue()) pause();
-  _exit(ExitStatusAfterSignals(1));
+  _exit(EndAfterSignals(1));
 }
 
-/// The exit status, and how long the child took after the first signal.
+/// The signal that ended the child, and how long it took after the first signal sent.
 std::pair<int, double> EndOf(pid_t pid, std::initializer_list<int> signals) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // Until the child has set its handlers.
   const auto start = steady_clock::now();
@@ -33,22 +37,26 @@ std::pair<int, double> EndOf(pid_t pid, std::initializer_list<int> signals) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status)) << status;
-  return {WEXITSTATUS(status), std::chrono::duration<double>(steady_clock::now() - start).count()};
+  EXPECT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+  return {WIFSIGNALED(status) ? WTERMSIG(status) : 0,
+          std::chrono::duration<double>(steady_clock::now() - start).count()};
 }
 
-TEST(StopOnSignal, EndsWorkThatDoesNotAnswerAndGivesTheStatusOfTheSignal) {
+TEST(StopOnSignal, EndsWorkThatDoesNotAnswerAndEndsByTheSignal) {
   const auto [answered, answered_seconds] = EndOf(StartWork(true), {SIGINT});
-  EXPECT_EQ(answered, 130);
+  EXPECT_EQ(answered, SIGINT);
   const auto [twice, twice_seconds] = EndOf(StartWork(false), {SIGINT, SIGINT});
-  EXPECT_EQ(twice, 130);
+  EXPECT_EQ(twice, SIGINT);
   EXPECT_LT(twice_seconds, 1);
   const auto [term_then_int, seconds] = EndOf(StartWork(false), {SIGTERM, SIGINT});
-  EXPECT_EQ(term_then_int, 130) << "the second signal's status";
+  EXPECT_EQ(term_then_int, SIGINT) << "the second signal";
   // Like `timeout`, which sends one SIGTERM and waits.
   const auto [terminated, terminated_seconds] = EndOf(StartWork(false), {SIGTERM});
-  EXPECT_EQ(terminated, 143);
+  EXPECT_EQ(terminated, SIGTERM);
   EXPECT_LT(terminated_seconds, 5);
+  // The Ctrl-C meant for the script's foreground neither stops the work nor counts as the first signal.
+  const auto [in_background, background_seconds] = EndOf(StartWork(true, true), {SIGINT, SIGINT, SIGTERM});
+  EXPECT_EQ(in_background, SIGTERM);
 }
 
 }  // namespace

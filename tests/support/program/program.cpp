@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <fstream>
 #include <system_error>
 
 namespace kovu::test {
@@ -22,16 +24,37 @@ RunningProgram::RunningProgram(const std::filesystem::path& folder, std::vector<
   for (const auto& [descriptor, name] : {std::pair(STDOUT_FILENO, "out"), std::pair(STDERR_FILENO, "err")}) {
     posix_spawn_file_actions_addopen(&actions, descriptor, (streams_.path() / name).c_str(), O_WRONLY | O_CREAT, 0600);
   }
-  const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t taken;
+  sigemptyset(&taken);
+  for (const int signal : {SIGINT, SIGTERM}) sigaddset(&taken, signal);
+  posix_spawnattr_setsigdefault(&attributes, &taken);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const int error = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::system_error(error, std::generic_category(), TRAVEXOR_PROGRAM);
+}
+
+void RunningProgram::AwaitInterruptHandler() const {
+  for (int tries = 0; tries < 1000; ++tries) {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("State:") && line.find('Z') != line.npos) return;
+      if (line.starts_with("SigCgt:") && (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0) return;
+    }
+    usleep(5000);
+  }
 }
 
 ProgramResult RunningProgram::Wait() {
   int status = 0;
   rusage usage{};
   wait4(pid_, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(streams_.path() / "out"),
+  const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + signal, signal, ReadFile(streams_.path() / "out"),
           ReadFile(streams_.path() / "err"), static_cast<double>(usage.ru_maxrss) / 1024};
 }
 

@@ -15,6 +15,8 @@ namespace kovu::test {
 struct ProgramResult {
   /// 128 and the signal's number when a signal ended it.
   int status;
+  /// The signal that ended it, or 0 when it exited, even with 128 and more.
+  int signal;
   std::string out;
   std::string err;
   double peak_megabytes;
@@ -24,12 +26,16 @@ struct ProgramResult {
   }
 };
 
-/// The real `travexor` program in a process of its own, with `folder` as its current folder.
+/// The real `travexor` program in a process of its own, with `folder` as its current folder. It takes SIGINT and
+/// SIGTERM as a command in the foreground does, whatever the test was started with.
 class RunningProgram {
  public:
   RunningProgram(const std::filesystem::path& folder, std::vector<std::string> arguments);
 
   pid_t pid() const { return pid_; }
+  /// Waits, for a few seconds at most, until the program handles SIGINT itself or has ended, so that a signal sent
+  /// then reaches its work.
+  void AwaitInterruptHandler() const;
   ProgramResult Wait();
 
  private:

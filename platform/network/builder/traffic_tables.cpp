@@ -67,8 +67,7 @@ class JoinReader {
     if (!(minutes >= 0) || !std::isfinite(minutes)) throw BadFeature{L"The free-flow minutes are missing or negative."};
     const std::vector<uint32_t> week = ProfilesOf(row);
     const size_t records_before = free_flow_minutes_.size();
-    for (const EdgeIndex edge :
-         graph_.EdgesOfFeature(build_.EdgeSourceOfClass(row.Int(class_field_)), row.Int64(oid_field_))) {
+    for (const EdgeIndex edge : graph_.EdgesOfFeature(EdgeSourceOf(row), row.Int64(oid_field_))) {
       const double middle = (graph_.edge_from[edge] + graph_.edge_to[edge]) / 2;
       if (!(middle >= std::min(from, to) && middle < std::max(from, to))) continue;
       arc_traffic_[graph_.ArcOf(edge, to < from)] = static_cast<uint32_t>(free_flow_minutes_.size());
@@ -85,6 +84,14 @@ class JoinReader {
   }
 
  private:
+  int32_t EdgeSourceOf(const Row& row) const {
+    if (row.IsNull(class_field_)) throw BadFeature{L"EdgeFCID is empty."};
+    const int32_t class_id = row.Int(class_field_);
+    const int32_t source = build_.EdgeSourceOfClass(class_id);
+    if (source == 0) throw BadFeature{Format(L"EdgeFCID {} is the class of no edge source of the network.", class_id)};
+    return source;
+  }
+
   std::vector<uint32_t> ProfilesOf(const Row& row) const {
     std::vector<uint32_t> week;
     for (const int field : day_fields_) {

@@ -227,6 +227,26 @@ TEST(Build, HistoricalTrafficWhoseSlicesRunPastMidnightIsRefused) {
   }
 }
 
+TEST(Build, TrafficRowsThatMatchNoEdgeGoToTheErrorFileWithTheValueAtFault) {
+  std::array<double, 24> steady;
+  steady.fill(1);
+  const auto errors = [&](const wchar_t* field, Variant value) {
+    const TestNetwork town = Streets("A---B---C")
+                                 .Traffic("AB", steady)
+                                 .Adapt([&](NetworkSchema& schema, Workspace& tables) {
+                                   const Ref<Row> row = tables.OpenTable(schema.traffic->join_table)->GetRow(1);
+                                   row->Set(field, value);
+                                   row->Store();
+                                 })
+                                 .Build();
+    return BuildErrors(*town.network());
+  };
+  EXPECT_EQ(errors(L"EdgeFCID", 77),
+            "SourceName: Traffic, ObjectID: 1, EdgeFCID 77 is the class of no edge source of the network.\n");
+  EXPECT_THAT(errors(L"EdgeFCID", {}), HasSubstr("ObjectID: 1, EdgeFCID is empty."));
+  EXPECT_THAT(errors(L"EdgeFID", 999), HasSubstr("ObjectID: 1, The row matches no edge of the network."));
+}
+
 constexpr std::string_view kLadder = R"(
     A---B---C---D
         |   |   |

@@ -430,22 +430,27 @@ class RouteCheck:
         return None
 
     def check_depot_window(self, stop, place):
+        """A route leaves its start depot, and begins any other visit of a depot, within one of the depot's windows."""
         depot = self.problem.depots.get(text(stop["row"], "DepotName"))
         if depot is None:
             return
         day = self.clock.local_day(stop["begins"], place)
-        start = self.clock.input_to_utc(depot.get("TimeWindowStart"), place, day)
-        end = self.clock.input_to_utc(depot.get("TimeWindowEnd"), place, day)
-        visit = int(stop["row"]["VisitType"])
-        moment = stop["depart"] if visit == 1 else stop["arrive"]
-        if start or end:
-            Findings.seen["depot windows"] += 1
-        if start:
-            self.found.expect(moment >= start - CLOCK_SLACK, self.say(stop, f"the depot is visited at {moment}, "
-                                                                            "before its window"))
-        if end:
-            self.found.expect(moment <= end + CLOCK_SLACK, self.say(stop, f"the depot is visited at {moment}, "
-                                                                          "after its window"))
+        windows = []
+        for suffix in ("", "2"):
+            start = self.clock.input_to_utc(depot.get("TimeWindowStart" + suffix), place, day)
+            end = self.clock.input_to_utc(depot.get("TimeWindowEnd" + suffix), place, day)
+            if start or end:
+                windows.append((start, end))
+        if not windows:
+            return
+        Findings.seen["depot windows"] += 1
+        if len(windows) > 1:
+            Findings.seen["second depot windows"] += 1
+        moment = stop["depart"] if int(stop["row"]["VisitType"]) == 1 else stop["begins"]
+        inside = [(start, end) for start, end in windows
+                  if (not start or moment >= start - CLOCK_SLACK) and (not end or moment <= end + CLOCK_SLACK)]
+        spans = " or ".join(f"{start or '...'} to {end or '...'}" for start, end in windows)
+        self.found.expect(inside, self.say(stop, f"the depot is visited at {moment}, outside its window {spans}"))
 
 
 def curb_states(row):

@@ -300,6 +300,10 @@ def vrp_problem(rng, seed, town, tables, day, day_start, window_base):
     depots = [{"shape": point(town.place()), "Name": name} for name in ("North", "South")]
     # The vans of the north must be back within six hours.
     depots[0].update(TimeWindowStart=stamp(day_start), TimeWindowEnd=stamp(day_start + datetime.timedelta(hours=6)))
+    # Those of the south leave early, and renew or come back after a gap; on the day of the change its times exist.
+    hours = [window_base + datetime.timedelta(minutes=m) for m in (90, 180, 720)]
+    depots[1].update(TimeWindowStart=stamp(day_start), TimeWindowEnd=stamp(hours[0]), TimeWindowStart2=stamp(hours[1]),
+                     TimeWindowEnd2=stamp(hours[2]))
     renews = seed % 3 != 2
     routes, breaks, renewals = [], [], []
     break_kind = seed % 3

@@ -27,7 +27,8 @@ const SolverTraits kTraits{.kind = SolverKind::kLastMileDelivery,
                            .stream_versions = {{.common = 5, .written_from = 330}},
                            .has_time_fields = true,
                            .can_use_hierarchy = true,
-                           .times_follow_impedance = true};
+                           .times_follow_impedance = true,
+                           .names_barriers_off_the_network = true};
 
 constexpr double kFirstDate = 25569.0;  // 1970-01-01
 constexpr double kLastDate = 2958464.99999;

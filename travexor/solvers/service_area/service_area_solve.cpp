@@ -42,9 +42,15 @@ CutoffFields CheckCutoffFields(SolveSession& session, const ServiceAreaSettings&
   return fields;
 }
 
+/// What becomes of a facility whose own breaks hold a word that is no number.
+enum class UnreadableBreaks {
+  kTakeTheDefaults,  ///< On the classic searches, without a word.
+  kFailTheSolve,     ///< On the engine's search, which then does not start.
+};
+
 /// Every facility's breaks: its own field's where it has one, else the default ones.
 std::vector<BreakValues> ReadFacilityBreaks(const ClassLocations& facilities, int breaks_field,
-                                            const BreakValues& defaults) {
+                                            const BreakValues& defaults, UnreadableBreaks unreadable) {
   std::vector<BreakValues> breaks;
   for (const LocationRecord& record : facilities.records) {
     BreakValues own = defaults;
@@ -52,8 +58,13 @@ std::vector<BreakValues> ReadFacilityBreaks(const ClassLocations& facilities, in
       const Ref<Row> row = facilities.table->GetRow(record.object_id);
       if (row && !row->IsNull(breaks_field)) {
         const std::wstring text = row->Text(breaks_field);
-        if (const std::optional<BreakValues> parsed = ParseBreakValues(text); parsed && parsed->largest > 0) {
+        const std::optional<BreakValues> parsed = ParseBreakValues(text);
+        if (parsed && parsed->largest > 0) {
           own = *parsed;
+        } else if (!parsed && !Trim(text).empty() && unreadable == UnreadableBreaks::kFailTheSolve) {
+          throw HrException(sa_error::kInvalidBreaks,
+                            Format(L"\"{}\" of \"{}\" in \"{}\" holds \"{}\", which is no list of numbers.",
+                                   row->GetFields()[breaks_field].name, LocationName(*row), facilities.Name(), text));
         }
       }
     }
@@ -163,13 +174,14 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   }
   if (result) Check(Require<IRZContextEdit>(&context)->putref_Result(result));
 
-  const std::vector<BreakValues> breaks = ReadFacilityBreaks(facilities, fields.breaks, defaults);
-  CheckFacilityDelays(session, facilities, breaks);
-
   // Generalized polygons come from a hierarchical search, and without the engine every search is a classic one.
   const bool classic = !session.UseRuntime();
   // The hierarchy with simplified polygons takes the TIN path, whichever search would serve otherwise.
   const bool tin = session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified;
+  const std::vector<BreakValues> breaks =
+      ReadFacilityBreaks(facilities, fields.breaks, defaults,
+                         tin || classic ? UnreadableBreaks::kTakeTheDefaults : UnreadableBreaks::kFailTheSolve);
+  CheckFacilityDelays(session, facilities, breaks);
   Stopwatch polygon_generation;
   // The classic polygon paths search as they go; their searches are reported apart.
   const auto time_polygons = [&](auto write) {

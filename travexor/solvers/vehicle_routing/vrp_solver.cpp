@@ -30,7 +30,8 @@ const SolverTraits kTraits{.kind = SolverKind::kVRP,
                            .has_time_fields = true,
                            .lends_time_of_day = false,
                            .traversal = SolverTraits::Traversal::kNotSupported,
-                           .times_follow_impedance = true};
+                           .times_follow_impedance = true,
+                           .names_barriers_off_the_network = true};
 
 /// OLE dates of 1970-01-01 and 9999-12-30.
 constexpr double kFirstUsableDate = 25569;

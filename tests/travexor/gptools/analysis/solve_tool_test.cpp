@@ -101,6 +101,31 @@ TEST_F(SolveTool, TheLayerSaysWhetherAStopWithoutAPlaceHaltsUnlessTheCallDoes) {
   EXPECT_EQ(RouteMinutes(), std::vector{3.0});
 }
 
+TEST_F(SolveTool, ASolveThatFailsKeepsTheStatusesThatTellWhichStopIsAtFault) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeRouteAnalysisLayer", {{L"ignore_invalid_locations", L"HALT"}}));
+  const Ref<Table> places = town_.workspace()->CreateTable(
+      {L"Places", {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()})}});
+  for (const char letter : {'A', 'E'}) places->Insert({{L"Shape", town_.Point(letter)}});
+  ASSERT_SUCCEEDS(Run(L"AddLocations", {{L"in_network_analysis_layer", L"L"},
+                                        {L"sub_layer", L"Stops"},
+                                        {L"in_table", town_.workspace()->Path() + L"/Places"},
+                                        {L"allow_auto_relocate", L"NO_ALLOW"}}));
+  ASSERT_SUCCEEDS(Solve());
+  // The second stop's street is gone, and the stop may not be moved.
+  const Ref<Row> moved = Reopen()->FindClassTable(L"Stops")->GetRow(2);
+  moved->Set(L"SourceOID", 999);
+  moved->Store();
+
+  EXPECT_FALSE(Solve().succeeded);
+  std::vector<int32_t> statuses;
+  for (const Row& stop : Reopen()->FindClassTable(L"Stops")->Search()) {
+    statuses.push_back(stop.Value(L"Status").TryInt32().value_or(-1));
+  }
+  EXPECT_EQ(statuses, (std::vector<int32_t>{0, static_cast<int32_t>(LocationStatus::kElementNotLocated)}));
+  EXPECT_THAT(RouteMinutes(), IsEmpty());
+  EXPECT_FALSE(NextToolFindsASolve());
+}
+
 TEST_F(SolveTool, EditsThatCannotBeSavedAreNoSuccess) {
   MakeRoute("AE");
   gp::Environment environment(folder_.path());

@@ -125,6 +125,7 @@ TEST(LastMileSolver, APointBarrierThatIsNotLocatedOffTheNetworkOrForStopsFailsTh
                               L"The network dataset needs to be rebuilt."),
             1);
   EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = "), 2);
+  EXPECT_EQ(lmd.CountMessages(L"corresponding network element"), 1) << "told once, by the delivery's own check";
   EXPECT_EQ(lmd.Column<int32_t>(L"Barriers", L"Status").back(),
             static_cast<int32_t>(LocationStatus::kElementNotLocated));
 

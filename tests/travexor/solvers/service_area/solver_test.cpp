@@ -350,6 +350,33 @@ TEST(ServiceAreaSolver, DetailedPolygonsWithTheHierarchyAreRefusedOnlyOnTheClass
 }
 
 // The block between G, H, L and M is closed to travel; no street runs in it. Simplified polygons keep it.
+// A facility's own breaks with a word among them stop the engine's search, which names them; the classic searches take
+// the default breaks instead.
+TEST(ServiceAreaSolver, OwnBreaksThatAreNoNumbersFailOnlyTheEnginesSearch) {
+  for (const wchar_t* text : {L"1 two 3", L"1,x", L"[1,x]"}) {
+    for (const SolvePath path : kBothPaths) {
+      SCOPED_TRACE(testing::Message() << ToUtf8(text) << " " << path);
+      ServiceAreaAnalysis area(Grid(), {2}, path);
+      Check(area->put_OutputLines(OutputLineType::kTrueShape));
+      Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+      area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}, {L"Breaks_Minutes", text}});
+      if (path == SolvePath::kEngine) {
+        EXPECT_EQ(area.Solve(), MakeHResult(0x8004502F));
+        EXPECT_EQ(GetErrorInfo().value().description,
+                  Format(L"\"Breaks_Minutes\" of \"Middle\" in \"Facilities\" holds \"{}\", which is no list of "
+                         L"numbers.",
+                         text));
+        EXPECT_TRUE(area.Rows(L"SALines").empty());
+      } else {
+        ASSERT_OK(area.Solve());
+        const std::vector<double> reached = area.Column<double>(L"SALines", L"ToCumul_Minutes");
+        ASSERT_FALSE(reached.empty());
+        EXPECT_NEAR(std::ranges::max(reached), 2, 1e-9) << "the default break";
+      }
+    }
+  }
+}
+
 TEST(ServiceAreaSolver, DetailedPolygonsLeaveOutTheAreasClosedToTravel) {
   const Vertex g = Grid().Point('G')->Position(), m = Grid().Point('M')->Position();
   const double x = (g.x + m.x) / 2, y = (g.y + m.y) / 2;

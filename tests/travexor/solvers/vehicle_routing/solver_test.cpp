@@ -728,6 +728,7 @@ TEST(VRPSolver, APointBarrierWithoutAShapeOffTheNetworkOrWithTheCurbApproachOfAS
       L"Barriers (ObjectID = 2) location does not have a corresponding network element.  The network dataset needs "
       L"to be rebuilt.");
   EXPECT_EQ(elsewhere.CountMessages(L"Barriers (ObjectID = 1) has an invalid CurbApproach value."), 1);
+  EXPECT_EQ(elsewhere.CountMessages(L"corresponding network element"), 1) << "told once, by the fleet's own check";
   EXPECT_THAT(elsewhere.Column<int32_t>(L"Barriers", L"Status"),
               ElementsAre(invalid, static_cast<int32_t>(LocationStatus::kElementNotLocated)));
 

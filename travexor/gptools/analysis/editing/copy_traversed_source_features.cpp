@@ -53,10 +53,16 @@ Ref<Workspace> WorkspaceOf(const gp::Parameter& location, gp::Environment& envir
   return item ? item->workspace : nullptr;
 }
 
+/// Without the separators that may end it, so that a name joins it with one.
+std::wstring LocationPath(const gp::Parameter& location) {
+  std::wstring path = gp::CatalogPathOf(*location.value);
+  path.erase(path.find_last_not_of(L"/\\") + 1);
+  return path;
+}
+
 /// The path of the workspace that holds the feature dataset at `path`, written as `path` is.
 std::wstring HoldingWorkspacePath(std::wstring_view path) {
-  const size_t end = path.find_last_not_of(L"/\\");
-  const size_t separator = path.find_last_of(L"/\\", end);
+  const size_t separator = path.find_last_of(L"/\\");
   return std::wstring(path.substr(0, separator == std::wstring_view::npos ? 0 : separator));
 }
 
@@ -112,7 +118,7 @@ void GPRZCopyTraversedSourceFeatures::UpdateParameters(gp::Parameters& parameter
   const Ref<Workspace>& workspace = item->workspace;
 
   const TraversalFields traversal = TraversalFieldsOf(parameters[kLayer], environment);
-  const std::wstring path = gp::CatalogPathOf(*location.value);
+  const std::wstring path = LocationPath(location);
   for (const Output& output : kOutputs) {
     // A table cannot lie in a feature dataset.
     const std::wstring container =

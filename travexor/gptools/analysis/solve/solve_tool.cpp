@@ -157,7 +157,10 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const HRESULT described = !on_service && Succeeded(solved) && prepared == S_OK ? WriteDirections(context, run) : S_OK;
   // Directions that cannot be made fail the run, but not the solve: the routes stay, without directions. A database
   // that cannot be written fails the solve too, as it would fail to save it.
-  const bool keeps_solve = !solve_failed && !IsWriteFailure(prepared) && !IsWriteFailure(described);
+  const bool writes = !IsWriteFailure(solved) && !IsWriteFailure(prepared) && !IsWriteFailure(described);
+  const bool keeps_solve = !solve_failed && writes;
+  // A solver that fails keeps the statuses that its checks wrote, so that the rows at fault can be seen.
+  const bool keeps_rows = keeps_solve || (Failed(solved) && writes);
 
   // The rows and the layer's settings are saved together, so a failure of either is the solve's.
   const HRESULT saved = solved == E_ABORT || described == E_ABORT ? E_ABORT : Guard([&] {
@@ -165,8 +168,8 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
     KeepLayerResult(*layer, context);
     edit->Commit();
     settings.Finish(Succeeded(solved));
-    // The runner undoes a run that has failed, so a solve that is kept is saved here.
-    if (keeps_solve) run.environment.SaveMap();
+    // The runner undoes a run that has failed, so the rows that are kept are saved here.
+    if (keeps_rows) run.environment.SaveMap();
   });
   // A run that fails is undone, and a later tool of this process must not describe the rows that it wrote.
   if (saved != E_ABORT && (Failed(saved) || !keeps_solve)) (void)Guard([&] { InvalidateKeptResult(*layer); });

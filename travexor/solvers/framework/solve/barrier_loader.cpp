@@ -133,6 +133,7 @@ class BarrierLoader {
     const int full_edge_field = NeededField(table, kFullEdgeField, kBarriersClass);
     const std::vector<CostField> cost_fields = CollectBarrierCostFields(table, kAddedCostFields);
     LocationStatusChecker checker(session_.network(), table, &session_.messages(), session_.cancel());
+    if (session_.solver().traits().names_barriers_off_the_network) checker.LeaveRowsOffTheNetworkUntold();
     RandomAccessCursor rows(table);
     for (const LocationRecord& place : checker.ValidateClassLocations().records) {
       if (!place.HasElement()) continue;

@@ -125,13 +125,15 @@ ClassLocations LocationStatusChecker::ValidateClassLocations(const ValueFields& 
     if (!record) {
       Warn(solver_error::kLocationNotLocated, Message::LocationUnlocated(LocationName(row), class_name_));
     } else if (source && !source->locatable) {
-      Reject(row, LocationStatus::kElementNotLocated, solver_error::kUnlocatableSource,
-             Message::LocationOnUnlocatableSource(LocationName(row), class_name_));
+      WriteLocationStatus(row, LocationStatus::kElementNotLocated);
+      if (tells_of_rows_off_the_network_) {
+        Warn(solver_error::kUnlocatableSource, Message::LocationOnUnlocatableSource(LocationName(row), class_name_));
+      }
     } else {
       is_valid = ReadValues(row, fields, *record) && record->HasElement();
       locations.records.push_back(*record);
       if (!record->HasElement()) WriteLocationStatus(row, LocationStatus::kElementNotLocated);
-      if (!record->HasElement() && !std::exchange(told_to_rebuild, true)) {
+      if (!record->HasElement() && tells_of_rows_off_the_network_ && !std::exchange(told_to_rebuild, true)) {
         Warn(solver_error::kLocationNotLocated, Message::LocationWithoutElement(LocationName(row), class_name_));
       }
     }

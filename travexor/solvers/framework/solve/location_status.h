@@ -46,6 +46,9 @@ class LocationStatusChecker {
   LocationStatusChecker(const NetworkDataset& network, Table& table, Messages* messages, TrackCancel* cancel);
 
   ClassLocations ValidateClassLocations(const ValueFields& fields = {});
+  /// Rows that lie on no element, or on a source that is not located on, still get their status, but no warning: the
+  /// caller tells of each.
+  void LeaveRowsOffTheNetworkUntold() { tells_of_rows_off_the_network_ = false; }
 
   /// Finds the records that restrictions, barriers or the impedance shut in, and narrows those that can be reached in
   /// only one direction to it.
@@ -61,6 +64,7 @@ class LocationStatusChecker {
   Messages* messages_;
   TrackCancel* cancel_;
   std::wstring class_name_;
+  bool tells_of_rows_off_the_network_ = true;
 };
 
 /// Gives the rows of `table` that are located, but on no element of the network as it is now or on a source that is not

@@ -99,6 +99,23 @@ TEST_F(LayerEditing, TraversedFeaturesGoToTheProjectUnlessToldOtherwise) {
   EXPECT_EQ(OpenTable(outcome.Text(L"output_location") + L"/Edges")->RowCount(), 3);
 }
 
+TEST_F(LayerEditing, ALocationThatEndsInASeparatorNamesTheOutputsAsOneWithout) {
+  out_->CreateFeatureDataset(L"main", city_->GetSpatialReference());
+  const std::wstring workspace = out_->Path();
+  const std::wstring dataset = workspace + L"/main";
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {workspace + L"/", workspace}, {workspace + L"\\", workspace}, {dataset + L"//", dataset}};
+  for (const auto& [location, container] : cases) {
+    SCOPED_TRACE(ToUtf8(location));
+    const ToolOutcome copied = Run(L"CopyTraversedSourceFeatures",
+                                   {{L"input_network_analysis_layer", L"L"}, {L"output_location", location}}, true);
+    ASSERT_SUCCEEDS(copied);
+    EXPECT_EQ(copied.Text(L"edge_features"), container + L"/Edges");
+    EXPECT_EQ(copied.Text(L"turn_table"), workspace + L"/Turns");
+    EXPECT_EQ(OpenTable(copied.Text(L"edge_features"))->RowCount(), 3);
+  }
+}
+
 TEST_F(LayerEditing, RefusedOutputNamesCostNoData) {
   ASSERT_SUCCEEDS(CopyTraversed());
   EXPECT_THAT(CopyTraversed().Codes(), Contains(msg::kDatasetExists));

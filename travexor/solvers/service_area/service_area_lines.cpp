@@ -23,11 +23,11 @@ void Prefetch(const Column& column, size_t index) {
   if (column.bytes) __builtin_prefetch(&column.bytes[index]);
 }
 
-/// Where along the arc of the part its cost is `cost`.
-double FractionAt(const ServiceAreaEdge& part, double cost) {
+/// How far along the part, from 0 to 1, its cost is `cost`; `flat` where its cost does not grow, as on a stretch that
+/// costs nothing, which a line then covers whole.
+double ShareAt(const ServiceAreaEdge& part, double cost, double flat) {
   const double span = (part.to_cost - part.from_cost).value;
-  const double t = span > 0 ? (cost - part.from_cost.value) / span : 0;
-  return part.from + std::clamp(t, 0.0, 1.0) * (part.to - part.from);
+  return span > 0 ? std::clamp((cost - part.from_cost.value) / span, 0.0, 1.0) : flat;
 }
 
 }  // namespace
@@ -133,18 +133,18 @@ void LineCutter::AddLine(const ServiceAreaEdge& part, double from_cost, double t
   line.to_cost = to_cost;
   line.source = static_cast<int32_t>(graph_.edge_source[edge]);
   line.oid = graph_.edge_oid[edge];
-  line.from_position = FeaturePosition(part.arc, FractionAt(part, from_cost));
-  line.to_position = FeaturePosition(part.arc, FractionAt(part, to_cost));
+  const double from_share = ShareAt(part, from_cost, 0), to_share = ShareAt(part, to_cost, 1);
+  line.from_position = FeaturePosition(part.arc, part.from + from_share * (part.to - part.from));
+  line.to_position = FeaturePosition(part.arc, part.from + to_share * (part.to - part.from));
   // Every attribute grows evenly along a part, as its cost does.
-  const double span = (part.to_cost - part.from_cost).value;
-  const auto total_at = [&](size_t k, double cost) {
+  const auto total_at = [&](size_t k, double share) {
     if (2 * k + 1 >= part.totals.size()) return kNoTotal;
     const double from = part.totals[2 * k].value, to = part.totals[2 * k + 1].value;
-    return span > 0 ? from + (cost - part.from_cost.value) / span * (to - from) : from;
+    return from + share * (to - from);
   };
   for (size_t k = 0; k < accumulated_; ++k) {
-    out.totals.push_back(total_at(k, from_cost));
-    out.totals.push_back(total_at(k, to_cost));
+    out.totals.push_back(total_at(k, from_share));
+    out.totals.push_back(total_at(k, to_share));
   }
   Ref<Geometry> shape = Shape(streets_.Of(edge), line.from_position, line.to_position, from_cost, to_cost);
   if (!ahead_) {

@@ -290,6 +290,38 @@ TEST(ClassicLines, EndBeforeACostAddedPastTheBreakAsTheEnginesDo) {
   EXPECT_EQ(lines[1], lines[0]);
 }
 
+TEST(ClassicLines, CoverAStretchThatCostsNothingAsTheEnginesDo) {
+  // From M, H is a minute away and the middle of GH half a minute more; a polygon then makes GH cost nothing for
+  // 30 m, and the break lies 5 m past it. Along those 30 m the cost stays, but the metres grow.
+  const Vertex g = Grid().Point('G')->Position();
+  const Ref<Geometry> free = MakePolygon(
+      {{g.x + 20, g.y - 10}, {g.x + 50, g.y - 10}, {g.x + 50, g.y + 10}, {g.x + 20, g.y + 10}, {g.x + 20, g.y - 10}},
+      Grid().network()->GetSpatialReference());
+  std::vector<std::vector<LineKey>> lines;
+  for (const SolvePath path : kBothPaths) {
+    SCOPED_TRACE(path);
+    ServiceAreaAnalysis area(Grid(), {1.55}, path);
+    area.Accumulate({L"Meters"});
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"M"}});
+    area.Add(L"PolygonBarriers", free.get(), {{L"BarrierType", 1}, {L"Attr_Minutes", 0.0}});
+    ASSERT_OK(area.Solve());
+    double free_metres = 0;
+    for (const Ref<Row>& row : area.Rows(L"SALines")) {
+      const auto value = [&](std::wstring_view field) { return row->Double(row->GetFields().IndexOf(field)); };
+      if (value(L"FromCumul_Minutes") == value(L"ToCumul_Minutes")) {
+        free_metres += std::abs(value(L"ToPosition") - value(L"FromPosition")) * 100;
+        EXPECT_NEAR(value(L"ToCumul_Meters") - value(L"FromCumul_Meters"), 30, kTolerance);
+        EXPECT_NEAR(row->Shape()->Length(), 30, kTolerance);
+      }
+    }
+    EXPECT_NEAR(free_metres, 30, kTolerance);
+    lines.push_back(LinesOf(area, L"Minutes", L"Meters"));
+  }
+  EXPECT_EQ(lines[1], lines[0]);
+}
+
 TEST(ClassicLines, AFacilityThatReachesNothingIsToldOf) {
   ServiceAreaAnalysis area(Grid(), {1.5}, SolvePath::kClassic);
   Check(area->put_OutputLines(OutputLineType::kTrueShape));

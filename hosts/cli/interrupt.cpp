@@ -37,12 +37,12 @@ void Handle(int signal, void (*handler)(int)) {
 
 void OnGraceOver(int) { EndBy(first_signal); }
 
+// Once the work is over the first signal waits for the end of the command, so that its results are written, and the
+// files and databases it used are closed, before the program ends by it.
 void OnSignal(int signal) {
   if (first_signal != 0) EndBy(signal);
   first_signal = signal;
-  TrackCancel* track_cancel = interruptible;
-  if (!track_cancel) EndBy(signal);
-  track_cancel->Cancel();
+  if (TrackCancel* track_cancel = interruptible) track_cancel->Cancel();
   if (signal == SIGTERM) alarm(kTerminationGraceSeconds);
 }
 
@@ -55,13 +55,15 @@ bool IsIgnored(int signal) {
 
 StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
   interruptible = &track_cancel;
+  // Work that begins after a signal, such as the report of a failure, is asked to stop at once.
+  if (first_signal != 0) track_cancel.Cancel();
   Handle(SIGALRM, OnGraceOver);
   for (const int signal : {SIGINT, SIGTERM}) {
     if (!IsIgnored(signal)) Handle(signal, OnSignal);
   }
 }
 
-// A signal that comes later still ends the program, and a pending grace still runs out.
+// A signal that comes later ends the program at the end of the command, and a pending grace still runs out.
 StopOnSignal::~StopOnSignal() { interruptible = nullptr; }
 
 int InterruptingSignal() { return first_signal; }

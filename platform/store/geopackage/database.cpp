@@ -1,5 +1,10 @@
 #include "platform/store/geopackage/database.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/com/calls.h"
 #include "platform/framework/files.h"
 #include "platform/store/geopackage/contents.h"
@@ -49,6 +54,18 @@ Ref<Database> Database::Open(const fs::path& path, WorkspaceKind kind) {
 }
 
 Ref<Database> Database::CreateNew(const fs::path& path, WorkspaceKind kind) {
+  // The file is made here or not at all: one that another process made since the caller looked is not this call's to
+  // fill, nor to remove when it fails.
+  const fs::path file = FileOf(path, kind);
+  const int made = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (made < 0) {
+    const int error = errno;
+    if (error == EEXIST)
+      throw HrException(store_error::kWorkspaceExists, Format(L"\"{}\" already exists.", PathText(path)));
+    throw HrException(store_error::kStorage, Format(L"\"{}\" cannot be created: {}.", PathText(path),
+                                                    FromUtf8(std::generic_category().message(error))));
+  }
+  close(made);
   try {
     auto database = Make<Database>(path, kind, Mode::kCreate);
     // Programs look for the marks in the file itself, so they are set before there is a log. An empty file has nothing

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 namespace kovu::cli {
@@ -57,6 +58,31 @@ TEST(StopOnSignal, EndsWorkThatDoesNotAnswerAndEndsByTheSignal) {
   // The Ctrl-C meant for the script's foreground neither stops the work nor counts as the first signal.
   const auto [in_background, background_seconds] = EndOf(StartWork(true, true), {SIGINT, SIGINT, SIGTERM});
   EXPECT_EQ(in_background, SIGTERM);
+}
+
+TEST(StopOnSignal, ASignalAfterTheWorkWaitsForItsResults) {
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(output[0]);
+    dup2(output[1], STDOUT_FILENO);
+    signal(SIGINT, SIG_DFL);
+    {
+      const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+      const StopOnSignal stop(*track_cancel);
+    }
+    pause();  // The signal comes while the command is printing its results, which a pipe buffers.
+    std::fputs("output_layer=Trip\n", stdout);
+    _exit(EndAfterSignals(0));
+  }
+  close(output[1]);
+  const auto [interrupted, seconds] = EndOf(pid, {SIGINT});
+  EXPECT_EQ(interrupted, SIGINT);
+  char read_back[64] = {};
+  EXPECT_EQ(read(output[0], read_back, sizeof read_back - 1), 18);
+  EXPECT_STREQ(read_back, "output_layer=Trip\n");
+  close(output[0]);
 }
 
 }  // namespace

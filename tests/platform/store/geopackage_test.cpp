@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/store/attribute_index.h"
+#include "platform/store/geopackage/database.h"
 #include "platform/store/geopackage/spatial_index.h"
 #include "platform/store/read_in_place.h"
 #include "platform/store/row_loader.h"
@@ -842,6 +843,11 @@ TEST_F(GeoPackage, ATableThatCannotBeMadeLeavesNoFileMadeForIt) {
   // A database that was there keeps its tables.
   CreateTable(PathOf(L"old.gpkg/Stops"), Stops());
   EXPECT_FAILS(store_error::kAlreadyExists, CreateTable(PathOf(L"old.gpkg/Stops"), Stops()));
+  EXPECT_EQ(OpenTable(PathOf(L"old.gpkg/Stops"))->RowCount(), 0);
+  // Nor when another process made it after the caller looked and before the database was begun: the file that is
+  // found then is not this call's to remove.
+  EXPECT_FAILS(store_error::kWorkspaceExists,
+               geopackage::Database::CreateNew(FileOf(L"old.gpkg"), WorkspaceKind::kMobileDatabase));
   EXPECT_EQ(OpenTable(PathOf(L"old.gpkg/Stops"))->RowCount(), 0);
 }
 

@@ -10,6 +10,11 @@ using testing::ElementsAre;
 
 constexpr double kNoWay = std::numeric_limits<double>::infinity();
 
+constexpr std::string_view kSquare = R"(
+    A---B
+    |   |
+    C---D)";
+
 double CostBetween(const StreetMap& map, const MapRules& rules, const MapPlace& from, const MapPlace& to) {
   const std::optional<MapAnswer> answer = PlainDijkstra(map, rules, from, to);
   return answer ? answer->cost : kNoWay;
@@ -130,12 +135,7 @@ TEST_P(RouteOnBothPaths, TimeWindowsChangeTheOrderAndAreKept) {
 }
 
 TEST_P(RouteOnBothPaths, OrdersStopsThatAllowNoUTurnByTheWayRound) {
-  const TestNetwork town = Streets(R"(
-      A---B
-      |   |
-      C---D)")
-                               .NoUTurns()
-                               .Build();
+  const TestNetwork town = Streets(kSquare).NoUTurns().Build();
   RouteAnalysis route(town.network(), GetParam());
   route.Reorder(/*preserve_first=*/true, /*preserve_last=*/true);
   route.AddStops(town, "A");
@@ -148,6 +148,23 @@ TEST_P(RouteOnBothPaths, OrdersStopsThatAllowNoUTurnByTheWayRound) {
   EXPECT_EQ(route.OfStops(L"Sequence")[2], 3);
   for (const size_t stop : {1, 2, 3}) {
     EXPECT_EQ(route.OfStops(L"ArriveCurbApproach")[stop], route.OfStops(L"DepartCurbApproach")[stop]);
+  }
+}
+
+TEST_P(RouteOnBothPaths, OrdersStopsThatAllowNoUTurnWhenTheyEndTheRoute) {
+  const TestNetwork town = Streets(kSquare).NoUTurns().Build();
+  for (const bool preserve_first : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "preserve first " << preserve_first);
+    RouteAnalysis route(town.network(), GetParam());
+    route.Reorder(preserve_first, /*preserve_last=*/false);
+    route.AddStop(town.Point("AC", 0.1, 5), {{L"CurbApproach", 3}});
+    route.AddStop(town.Point("BD", 0.5, 5), {{L"CurbApproach", 3}});
+    route.AddStop(town.Point("AB", 0.1, 5), {{L"CurbApproach", 3}});
+    route.AddStop(town.Point("CD", 0.5, 5), {{L"CurbApproach", 3}});
+    ASSERT_OK(route.Solve());
+    EXPECT_EQ(route.OfRoutes(L"StopCount")[0], 4);
+    const std::vector<double> sequence = route.OfStops(L"Sequence");
+    EXPECT_EQ(std::set(sequence.begin(), sequence.end()), std::set<double>({1, 2, 3, 4}));
   }
 }
 

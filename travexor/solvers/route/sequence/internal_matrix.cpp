@@ -123,7 +123,13 @@ void InternalODCostMatrixProblem::TakeMatrix() {
 int32_t InternalODCostMatrixProblem::NodeOf(const LocationRecord& stop, CurbApproach curb_approach) const {
   LocationKey key = LocationKey::Of(stop);
   key.CurbApproach = curb_approach;
-  const int32_t node = matrix_->GetOriginIndex(key);
+  int32_t node = matrix_->GetOriginIndex(key);
+  if (node < 0 && curb_approach == CurbApproach::kEitherSide) {
+    // A stop that allows no U-turn was loaded as such, with its two sides beside it; where it ends the tour it may be
+    // approached from either side, which is what its own place in the matrix is.
+    key.CurbApproach = CurbApproach::kNoUTurn;
+    node = matrix_->GetOriginIndex(key);
+  }
   if (node < 0) ReportInternalError(E_UNEXPECTED, L"SolveOneTour: Cannot find stop in matrix object");
   return node;
 }

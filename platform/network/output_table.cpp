@@ -42,45 +42,44 @@ bool RequireReplaceable(std::wstring_view path, const CatalogPathParts& parts) {
   return true;
 }
 
-/// What else a shapefile of that stem may have had, which a new one without them must not inherit.
-bool IsShapefileCompanion(const fs::path& file) {
-  static const std::set<std::wstring> kExtensions{L".prj", L".cpg", L".sbn", L".sbx", L".qix", L".xml"};
+/// The files that a table of a folder may be kept in, with its stem.
+bool IsTableFile(const fs::path& file) {
+  static const std::set<std::wstring> kExtensions{L".shp", L".shx", L".dbf", L".prj",
+                                                  L".cpg", L".sbn", L".sbx", L".qix"};
   return kExtensions.contains(ToLower(PathText(file.extension())));
 }
 
-/// The new files are made in a folder of their own beside the old ones, then renamed over them one by one.
+/// The new files are made in a folder of their own beside the old ones, then renamed over them one by one. Files of the
+/// old table that the new one lacks, such as the shapes of a shapefile that becomes a dBASE table, go after that.
 void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefinition definition,
                       const std::function<void(Table&)>& fill) {
+  const std::wstring stem = PathText(ToPath(name).stem());
   // No extension, so that the folder is not taken for a table.
-  const fs::path draft = folder / (L".draft-" + PathText(ToPath(name).stem()));
+  const fs::path draft = folder / (L".draft-" + stem);
   std::error_code ignored;
   fs::remove_all(draft, ignored);
   fs::create_directory(draft);
+  std::vector<fs::path> written;
   try {
     {
       const Ref<Table> table = CreateTable(PathText(draft / ToPath(name)), std::move(definition));
       fill(*table);
     }
-    std::vector<fs::path> written;
     for (const fs::directory_entry& entry : fs::directory_iterator(draft)) written.push_back(entry.path().filename());
-    const bool shapefile =
-        std::ranges::any_of(written, [](const fs::path& file) { return EndsWithNoCase(PathText(file), L".shp"); });
-    if (shapefile) {
-      const std::wstring stem = PathText(written.front().stem());
-      for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        const fs::path file = entry.path().filename();
-        if (EqualsNoCase(PathText(file.stem()), stem) && IsShapefileCompanion(file) &&
-            std::ranges::find(written, file) == written.end()) {
-          fs::remove(entry.path());
-        }
-      }
-    }
     for (const fs::path& file : written) fs::rename(draft / file, folder / file);
   } catch (...) {
     fs::remove_all(draft, ignored);
     throw;
   }
   fs::remove_all(draft, ignored);
+  std::vector<fs::path> stale;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const fs::path file = entry.path().filename();
+    if (EqualsNoCase(PathText(file.stem()), stem) && IsTableFile(file) &&
+        std::ranges::find(written, file) == written.end())
+      stale.push_back(entry.path());
+  }
+  for (const fs::path& file : stale) fs::remove(file, ignored);
 }
 
 }  // namespace

@@ -87,6 +87,12 @@ TEST_F(OutputTable, ReplacesATableOfEachKind) {
     WriteOutputTable(path, Schema(place.with_shape), Writer({L"new"}));
     EXPECT_THAT(Names(path), ElementsAre(L"new"));
   }
+  // A shapefile that becomes a dBASE table keeps none of its shapes.
+  WriteOutputTable(At("files/Mixed.shp"), Schema(true), Writer({L"old"}));
+  WriteOutputTable(At("files/mixed"), Schema(false), Writer({L"new"}));
+  EXPECT_THAT(Names(At("files/mixed.dbf")), ElementsAre(L"new"));
+  EXPECT_FALSE(fs::exists(folder_.path() / "files/Mixed.shp"));
+  EXPECT_FALSE(fs::exists(folder_.path() / "files/Mixed.dbf"));
   const Ref<Workspace> memory = CreateMemoryWorkspace();
   const std::wstring in_memory = memory->Path() + L"/Stops";
   WriteOutputTable(in_memory, Schema(true), Writer({L"old"}));

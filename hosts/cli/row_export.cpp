@@ -6,8 +6,7 @@
 #include "platform/framework/files.h"
 #include "platform/geometry/geometry_json.h"
 #include "platform/geometry/topology.h"
-#include "platform/network/source_guard.h"
-#include "platform/store/catalog.h"
+#include "platform/network/output_table.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/iso_date.h"
 #include "platform/store/table.h"
@@ -125,40 +124,30 @@ void WriteGeoJson(Cursor& rows, std::ostream& out, TrackCancel* track_cancel) {
 
 void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstring_view name,
                      const Ref<SpatialReference>& output) {
-  const std::wstring path = PathText(file);
-  const Ref<Workspace> workspace = std::filesystem::exists(file) ? OpenWorkspace(path) : CreateWorkspace(path);
-  EditScope edit(workspace);
-  if (const std::optional<CatalogEntry> taken = workspace->Find(name)) {
-    // A network, or a feature dataset with all that it holds, is no export.
-    if (!taken->IsTable()) {
-      throw HrException(store_error::kAlreadyExists,
-                        Format(L"\"{}\" holds \"{}\", which is no table and which an export does not replace. Export "
-                               L"into another GeoPackage.",
-                               path, taken->name));
-    }
-    RequireNoNetworkSource(*workspace, taken->name);
-    workspace->DeleteDataset(name);
-  }
   const Fields& fields = rows.GetFields();
-  const Ref<Table> table = workspace->CreateTable({std::wstring(name), ExportedFields(fields, output)});
-  const Ref<Row> buffer = table->CreateRowBuffer();
-  const int shape_field = fields.ShapeIndex();
-  for (const Row& row : rows) {
-    for (int i = 0; i < fields.Count(); ++i) {
-      if (i != shape_field && fields[i].type != FieldType::kOid) buffer->Set(fields[i].name, row.Value(i));
-    }
-    if (shape_field >= 0) {
-      Ref<Geometry> shape = row.Shape() ? row.ShapeCopy() : nullptr;
-      if (shape && output) {
-        shape->Project(output);
-        // A ring that passes a hair beside one of its own vertices may cross it in another system.
-        if (shape->IsArea()) shape = Simplified(*shape);
-      }
-      buffer->SetShape(shape.get());
-    }
-    table->Insert(*buffer);
-  }
-  edit.Commit();
+  WriteOutputTable(PathText(file / ToPath(name)), {std::wstring(name), ExportedFields(fields, output)},
+                   [&](Table& table) {
+                     WriteBatch batch(table);
+                     const Ref<Row> buffer = table.CreateRowBuffer();
+                     const int shape_field = fields.ShapeIndex();
+                     for (const Row& row : rows) {
+                       for (int i = 0; i < fields.Count(); ++i) {
+                         if (i != shape_field && fields[i].type != FieldType::kOid)
+                           buffer->Set(fields[i].name, row.Value(i));
+                       }
+                       if (shape_field >= 0) {
+                         Ref<Geometry> shape = row.Shape() ? row.ShapeCopy() : nullptr;
+                         if (shape && output) {
+                           shape->Project(output);
+                           // A ring that passes a hair beside one of its own vertices may cross it in another system.
+                           if (shape->IsArea()) shape = Simplified(*shape);
+                         }
+                         buffer->SetShape(shape.get());
+                       }
+                       table.Insert(*buffer);
+                     }
+                     batch.Finish();
+                   });
 }
 
 }  // namespace kovu::cli

@@ -16,6 +16,7 @@
 #include "platform/geoprocessing/gp_server.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/network_description.h"
+#include "platform/network/output_table.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
@@ -611,7 +612,7 @@ void GPRZSolverResultBase::WriteEmptyOutput(std::wstring_view path, GeometryType
   Field shape{.name = L"Shape", .type = FieldType::kGeometry};
   shape.geometry = {.type = type,
                     .spatial_reference = OutputSpatialReference(dataset ? dataset->GetSpatialReference() : nullptr)};
-  (void)CreateTable(path, {.fields = {{.name = L"ObjectID", .type = FieldType::kOid}, std::move(shape)}});
+  WriteOutputTable(path, {.fields = {{.name = L"ObjectID", .type = FieldType::kOid}, std::move(shape)}}, [](Table&) {});
 }
 
 void GPRZSolverResultBase::WriteRows(std::wstring_view path, const Table& table, const OutputRows& rows) const {
@@ -623,23 +624,24 @@ void GPRZSolverResultBase::WriteRows(std::wstring_view path, const Table& table,
     shape.geometry.spatial_reference = reference;
     definition.fields.push_back(shape);
   }
-  const Ref<Table> target = CreateTable(path, std::move(definition));
-  // One transaction for all the rows: committing each on its own takes minutes for a million.
-  WriteBatch batch(*target);
-  const Ref<Row> buffer = target->CreateRowBuffer();
-  for (size_t row = 0; row < rows.rows.size(); ++row) {
-    for (size_t field = 0; field < rows.fields.size(); ++field) {
-      if (rows.fields[field].field.type != FieldType::kOid)
-        buffer->Set(rows.fields[field].field.name, rows.rows[row][field]);
+  WriteOutputTable(path, std::move(definition), [&](Table& target) {
+    // One transaction for all the rows: committing each on its own takes minutes for a million.
+    WriteBatch batch(target);
+    const Ref<Row> buffer = target.CreateRowBuffer();
+    for (size_t row = 0; row < rows.rows.size(); ++row) {
+      for (size_t field = 0; field < rows.fields.size(); ++field) {
+        if (rows.fields[field].field.type != FieldType::kOid)
+          buffer->Set(rows.fields[field].field.name, rows.rows[row][field]);
+      }
+      if (!rows.shapes.empty()) {
+        Ref<Geometry> shape = rows.shapes[row];
+        if (shape && reference) shape->Project(reference);
+        buffer->SetShape(shape);
+      }
+      target.Insert(*buffer);
     }
-    if (!rows.shapes.empty()) {
-      Ref<Geometry> shape = rows.shapes[row];
-      if (shape && reference) shape->Project(reference);
-      buffer->SetShape(shape);
-    }
-    target->Insert(*buffer);
-  }
-  batch.Finish();
+    batch.Finish();
+  });
 }
 
 HRESULT GPRZSolverResultBase::SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,

@@ -140,8 +140,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
 
   /// Every field but the shape, and every row, of a table as it is stored.
   static OutputRows StoredRows(Table& table);
-  /// Writes the rows into a new table at `path`, the shapes in the output coordinate system; `table` is the output
-  /// that they were read from, which gives the shape field.
+  /// Writes the rows into a table at `path`, which replaces one that is there (WriteOutputTable); the shapes in the
+  /// output coordinate system; `table` is the output that they were read from, which gives the shape field.
   void WriteRows(std::wstring_view path, const Table& table, const OutputRows& rows) const;
   /// The environment's "outputCoordinateSystem", else `fallback`.
   Ref<SpatialReference> OutputSpatialReference(Ref<SpatialReference> fallback) const;

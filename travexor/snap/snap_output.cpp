@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/framework/text.h"
+#include "platform/network/output_table.h"
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/name_rules.h"
@@ -41,8 +42,9 @@ Field ShapeOf(GeometryType type, const Ref<SpatialReference>& reference) {
   return MakeShapeField(GeometryDef{.type = type, .spatial_reference = reference});
 }
 
-/// Replaces whatever is at the path.
-Ref<Table> CreateSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& schema) {
+/// Writes the class at the path with `fill`; it replaces a table that is there (WriteOutputTable).
+void WriteSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& schema,
+                                 const std::function<void(Table&)>& fill) {
   if (path.empty()) throw HrException(E_INVALIDARG);
   const CatalogPathParts parts = SplitCatalogPath(path);
   // A GeoPackage that is not there yet is made.
@@ -53,10 +55,7 @@ Ref<Table> CreateSnapToRoadsOutputClass(std::wstring_view path, const OutputSche
   if (parts.name.empty() || !IsValidTableName(parts.name)) {
     throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
   }
-  if (const std::optional<CatalogItem> existing = FindCatalogItem(path); existing && existing->dataset) {
-    OpenDataset(path)->Delete();
-  }
-  return CreateTable(path, TableDefinition{.name = parts.name, .fields = schema.fields()});
+  WriteOutputTable(path, TableDefinition{.name = parts.name, .fields = schema.fields()}, fill);
 }
 
 Variant Scaled(const Variant& value, double share) {
@@ -137,53 +136,55 @@ void WriteSnappedPoints(const SnapToRoadsResultBuilder& builder, std::wstring_vi
                                                                      : Variant::Null());
   }
 
-  const Ref<Table> output = CreateSnapToRoadsOutputClass(path, schema);
-  if (builder.point_results.empty()) return;
-  // One transaction for all the points: committing each on its own takes minutes for a long track.
-  WriteBatch batch(*output);
-  const Ref<Row> buffer = output->CreateRowBuffer();
-  const auto set = [&](int field, Variant value) {
-    if (field >= 0) buffer->Set(schema.fields()[static_cast<size_t>(field)].name, std::move(value));
-  };
-  for (const SnappedPointResult& result : builder.point_results) {
-    buffer->Reset();
-    if (result.row >= builder.points.size()) throw HrException(E_UNEXPECTED);
-    const GPSPointRow& row = builder.points.rows()[result.row];
-    const CandidateLocation& location = result.location;
-    set(source_id, Variant(location.sid));
-    set(source_oid, Variant(location.oid));
-    set(position, Variant(location.position_along_feature));
-    set(side, Variant(location.side_of_edge));
+  WriteSnapToRoadsOutputClass(path, schema, [&](Table& output) {
+    // One transaction for all the points: committing each on its own takes minutes for a long track.
+    WriteBatch batch(output);
+    const Ref<Row> buffer = output.CreateRowBuffer();
+    const auto set = [&](int field, Variant value) {
+      if (field >= 0) buffer->Set(schema.fields()[static_cast<size_t>(field)].name, std::move(value));
+    };
+    for (const SnappedPointResult& result : builder.point_results) {
+      buffer->Reset();
+      if (result.row >= builder.points.size()) throw HrException(E_UNEXPECTED);
+      const GPSPointRow& row = builder.points.rows()[result.row];
+      const CandidateLocation& location = result.location;
+      set(source_id, Variant(location.sid));
+      set(source_oid, Variant(location.oid));
+      set(position, Variant(location.position_along_feature));
+      set(side, Variant(location.side_of_edge));
 
-    Ref<Geometry> shape = result.confidence > 0 ? MakePoint({location.x, location.y}, builder.network_reference)
-                          : row.point           ? row.point->Copy()
-                                                : Make<Geometry>(GeometryType::kPoint, reference);
-    if (reference) shape->Project(reference);
-    buffer->SetShape(shape.get());
+      Ref<Geometry> shape = result.confidence > 0 ? MakePoint({location.x, location.y}, builder.network_reference)
+                            : row.point           ? row.point->Copy()
+                                                  : Make<Geometry>(GeometryType::kPoint, reference);
+      if (reference) shape->Project(reference);
+      buffer->SetShape(shape.get());
 
-    const bool has_line = result.confidence > 0 && result.line_index;
-    set(line_id, has_line ? Variant(static_cast<int64_t>(*result.line_index + 1)) : Variant::Null());
+      const bool has_line = result.confidence > 0 && result.line_index;
+      set(line_id, has_line ? Variant(static_cast<int64_t>(*result.line_index + 1)) : Variant::Null());
 
-    const Fields& row_fields = *builder.points.PositionsOf(row).fields;
-    for (const auto& [name, field] : input_positions) {
-      if (field < 0) continue;
-      const int from = row_fields.Find(name);
-      if (from >= 0 && static_cast<size_t>(from) < row.values.size()) set(field, row.values[static_cast<size_t>(from)]);
-    }
-
-    if (!builder.point_properties.empty()) {
-      if (!result.matched) {
-        for (size_t p = 0; p < property_positions.size(); ++p) set(property_positions[p], defaults[p]);
-      } else {
-        const FeatureValues& values = result.travels_along ? builder.point_values_along : builder.point_values_against;
-        const std::vector<Variant>& feature = ValuesOf(values, location.sid, location.oid);
-        for (size_t p = 0; p < property_positions.size(); ++p) set(property_positions[p], feature[p]);
+      const Fields& row_fields = *builder.points.PositionsOf(row).fields;
+      for (const auto& [name, field] : input_positions) {
+        if (field < 0) continue;
+        const int from = row_fields.Find(name);
+        if (from >= 0 && static_cast<size_t>(from) < row.values.size())
+          set(field, row.values[static_cast<size_t>(from)]);
       }
+
+      if (!builder.point_properties.empty()) {
+        if (!result.matched) {
+          for (size_t p = 0; p < property_positions.size(); ++p) set(property_positions[p], defaults[p]);
+        } else {
+          const FeatureValues& values =
+              result.travels_along ? builder.point_values_along : builder.point_values_against;
+          const std::vector<Variant>& feature = ValuesOf(values, location.sid, location.oid);
+          for (size_t p = 0; p < property_positions.size(); ++p) set(property_positions[p], feature[p]);
+        }
+      }
+      set(confidence, Variant(result.confidence));
+      output.Insert(*buffer);
     }
-    set(confidence, Variant(result.confidence));
-    output->Insert(*buffer);
-  }
-  batch.Finish();
+    batch.Finish();
+  });
 }
 
 void WriteSnappedLines(SnapToRoadsResultBuilder& builder, std::wstring_view path,
@@ -203,35 +204,35 @@ void WriteSnappedLines(SnapToRoadsResultBuilder& builder, std::wstring_view path
     property_positions.push_back(schema.Add(property.output_field));
   }
 
-  const Ref<Table> output = CreateSnapToRoadsOutputClass(path, schema);
-  if (builder.line_pieces.empty()) return;
-  WriteBatch batch(*output);
-  const Ref<Row> buffer = output->CreateRowBuffer();
-  const auto set = [&](int field, Variant value) {
-    if (field >= 0) buffer->Set(schema.fields()[static_cast<size_t>(field)].name, std::move(value));
-  };
-  for (const MatchedLinePiece& piece : builder.line_pieces) {
-    buffer->Reset();
-    set(source_id, Variant(std::to_wstring(piece.sid)));
-    set(source_oid, Variant(piece.oid));
-    set(from_position, Variant(piece.from_position));
-    set(to_position, Variant(piece.to_position));
-    if (!builder.line_properties.empty()) {
-      const FeatureValues& values = piece.RunsAlong() ? builder.line_values_along : builder.line_values_against;
-      const std::vector<Variant>& feature = ValuesOf(values, piece.sid, piece.oid);
-      const double share = std::abs(piece.to_position - piece.from_position);
-      for (size_t p = 0; p < property_positions.size(); ++p) {
-        if (property_positions[p] < 0) continue;
-        const Field& field = schema.fields()[static_cast<size_t>(property_positions[p])];
-        const int32_t policy = field.domain ? field.domain->Info().split_policy : 2;
-        set(property_positions[p],
-            policy == kGeometryRatioSplit && share < 1.0 ? Scaled(feature[p], share) : feature[p]);
+  WriteSnapToRoadsOutputClass(path, schema, [&](Table& output) {
+    WriteBatch batch(output);
+    const Ref<Row> buffer = output.CreateRowBuffer();
+    const auto set = [&](int field, Variant value) {
+      if (field >= 0) buffer->Set(schema.fields()[static_cast<size_t>(field)].name, std::move(value));
+    };
+    for (const MatchedLinePiece& piece : builder.line_pieces) {
+      buffer->Reset();
+      set(source_id, Variant(std::to_wstring(piece.sid)));
+      set(source_oid, Variant(piece.oid));
+      set(from_position, Variant(piece.from_position));
+      set(to_position, Variant(piece.to_position));
+      if (!builder.line_properties.empty()) {
+        const FeatureValues& values = piece.RunsAlong() ? builder.line_values_along : builder.line_values_against;
+        const std::vector<Variant>& feature = ValuesOf(values, piece.sid, piece.oid);
+        const double share = std::abs(piece.to_position - piece.from_position);
+        for (size_t p = 0; p < property_positions.size(); ++p) {
+          if (property_positions[p] < 0) continue;
+          const Field& field = schema.fields()[static_cast<size_t>(property_positions[p])];
+          const int32_t policy = field.domain ? field.domain->Info().split_policy : 2;
+          set(property_positions[p],
+              policy == kGeometryRatioSplit && share < 1.0 ? Scaled(feature[p], share) : feature[p]);
+        }
       }
+      buffer->SetShape(BuildLinePieceShape(builder, piece, reference).get());
+      output.Insert(*buffer);
     }
-    buffer->SetShape(BuildLinePieceShape(builder, piece, reference).get());
-    output->Insert(*buffer);
-  }
-  batch.Finish();
+    batch.Finish();
+  });
 }
 
 }  // namespace kovu::snap

@@ -4,6 +4,7 @@ asked for, and path-cost files that come back as they went."""
 import json
 import math
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -77,6 +78,30 @@ class ODCostMatrixTest(unittest.TestCase):
         result.export(LINES, database + "/Lines")
         exported = ogr.Open(database)
         self.assertEqual(exported.GetLayerByName("Lines").GetFeatureCount(), count)
+
+    def test_an_export_replaces_a_table_but_no_source_of_a_network(self):
+        folder = temporary_folder(self)
+        table, _ = gapped_places(folder)
+        result = self.solve(table)
+        database = os.path.join(folder, "out.gpkg")
+        stale = ogr.GetDriverByName("GPKG").CreateDataSource(database)
+        lines = stale.CreateLayer("Lines", geom_type=ogr.wkbNone)
+        lines.CreateField(ogr.FieldDefn("Stale", ogr.OFTInteger))
+        lines.CreateFeature(ogr.Feature(lines.GetLayerDefn()))
+        lines = stale = None
+        result.export(LINES, database + "/Lines")
+        exported = ogr.Open(database)
+        self.assertEqual(exported.GetLayerByName("Lines").GetFeatureCount(), result.count(LINES))
+
+        copy = os.path.join(folder, "copy.lms")
+        shutil.copytree(os.path.dirname(os.path.dirname(self.network)), copy)
+        for path, reason in [(copy + "/Streets", "is a source of the network"),
+                             (copy + "/main", "which is no table"),
+                             (copy + "/main/Streets_ND", "which is no table")]:
+            with self.subTest(path=path), self.assertRaisesRegex(Exception, reason):
+                result.export(LINES, path)
+        streets = ogr.Open(os.path.join(copy, "data.gpkg"))
+        self.assertGreater(streets.GetLayerByName("Streets").GetFeatureCount(), 0)
 
     def test_units_differ_by_exact_factors_with_a_barriers_added_time_and_a_cutoff(self):
         table, ids = gapped_places(temporary_folder(self), {"P1", "P2", "P3", "P4"})

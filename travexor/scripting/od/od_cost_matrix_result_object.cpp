@@ -5,6 +5,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
+#include "platform/network/output_table.h"
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "travexor/interfaces/context.h"
@@ -356,23 +357,24 @@ HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view p
       definition.fields.push_back(MakeShapeField({GeometryType::kPolyline, reference}));
       lines.WantShapes();
     }
-    const Ref<Table> target = CreateTable(path, std::move(definition));
-    // One transaction for all the lines: committing each on its own takes minutes for a million.
-    WriteBatch batch(*target);
-    const Ref<Row> buffer = target->CreateRowBuffer();
-    std::vector<Variant> values;
-    Ref<Geometry> shape;
-    std::vector<int> targets;
-    for (const Field& field : lines.Fields())
-      targets.push_back(field.type == FieldType::kOid ? -1 : target->FindField(field.name));
-    while (lines.Next(values, shape)) {
-      for (size_t k = 0; k < values.size(); ++k) {
-        if (targets[k] >= 0) buffer->Set(targets[k], values[k]);
+    WriteOutputTable(path, std::move(definition), [&](Table& target) {
+      // One transaction for all the lines: committing each on its own takes minutes for a million.
+      WriteBatch batch(target);
+      const Ref<Row> buffer = target.CreateRowBuffer();
+      std::vector<Variant> values;
+      Ref<Geometry> shape;
+      std::vector<int> targets;
+      for (const Field& field : lines.Fields())
+        targets.push_back(field.type == FieldType::kOid ? -1 : target.FindField(field.name));
+      while (lines.Next(values, shape)) {
+        for (size_t k = 0; k < values.size(); ++k) {
+          if (targets[k] >= 0) buffer->Set(targets[k], values[k]);
+        }
+        if (line_shape == 1) buffer->SetShape(shape);
+        target.Insert(*buffer);
       }
-      if (line_shape == 1) buffer->SetShape(shape);
-      target->Insert(*buffer);
-    }
-    batch.Finish();
+      batch.Finish();
+    });
   });
 }
 

@@ -1,0 +1,106 @@
+#include "platform/network/output_table.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
+#include "platform/network/source_guard.h"
+#include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
+#include "platform/store/errors.h"
+#include "platform/store/workspace.h"
+
+namespace kovu {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Throws for what an output may not replace; says whether a table is there to replace.
+bool RequireReplaceable(std::wstring_view path, const CatalogPathParts& parts) {
+  const std::optional<CatalogItem> item = FindCatalogItem(parts.workspace);
+  if (!item || !item->workspace) return false;
+  Workspace& workspace = *item->workspace;
+  if (!parts.feature_dataset.empty() && !workspace.Contains(parts.feature_dataset, DatasetType::kFeatureDataset) &&
+      workspace.Contains(parts.feature_dataset)) {
+    throw HrException(store_error::kDatasetNotFound,
+                      Format(L"\"{}\" in \"{}\" is no feature dataset, so \"{}\" cannot be written into it.",
+                             parts.feature_dataset, workspace.Path(), path));
+  }
+  const std::optional<CatalogEntry> taken = workspace.Find(parts.name);
+  if (!taken) return false;
+  if (!taken->IsTable()) {
+    throw HrException(store_error::kAlreadyExists,
+                      Format(L"\"{}\" names \"{}\", which is no table and which an export does not replace. Give the "
+                             L"output another name or place.",
+                             path, taken->name));
+  }
+  RequireNoNetworkSource(workspace, taken->name);
+  return true;
+}
+
+/// The files that a table of a folder may be kept in, with its stem.
+bool IsTableFile(const fs::path& file) {
+  static const std::set<std::wstring> kExtensions{L".shp", L".shx", L".dbf", L".prj",
+                                                  L".cpg", L".sbn", L".sbx", L".qix"};
+  return kExtensions.contains(ToLower(PathText(file.extension())));
+}
+
+/// The new files are made in a folder of their own beside the old ones, then renamed over them one by one. Files of the
+/// old table that the new one lacks, such as the shapes of a shapefile that becomes a dBASE table, go after that.
+void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefinition definition,
+                      const std::function<void(Table&)>& fill) {
+  const std::wstring stem = PathText(ToPath(name).stem());
+  // No extension, so that the folder is not taken for a table.
+  const fs::path draft = folder / (L".draft-" + stem);
+  std::error_code ignored;
+  fs::remove_all(draft, ignored);
+  fs::create_directory(draft);
+  std::vector<fs::path> written;
+  try {
+    {
+      const Ref<Table> table = CreateTable(PathText(draft / ToPath(name)), std::move(definition));
+      fill(*table);
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(draft)) written.push_back(entry.path().filename());
+    for (const fs::path& file : written) fs::rename(draft / file, folder / file);
+  } catch (...) {
+    fs::remove_all(draft, ignored);
+    throw;
+  }
+  fs::remove_all(draft, ignored);
+  std::vector<fs::path> stale;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const fs::path file = entry.path().filename();
+    if (EqualsNoCase(PathText(file.stem()), stem) && IsTableFile(file) &&
+        std::ranges::find(written, file) == written.end())
+      stale.push_back(entry.path());
+  }
+  for (const fs::path& file : stale) fs::remove(file, ignored);
+}
+
+}  // namespace
+
+void WriteOutputTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill) {
+  CatalogPathParts parts = SplitCatalogPath(path);
+  if (parts.kind == WorkspaceKind::kFolder && parts.name.empty()) {
+    const fs::path bare = ToPath(parts.workspace);
+    parts = {.workspace = PathText(bare.parent_path()), .name = PathText(bare.filename())};
+  }
+  const bool replaces = RequireReplaceable(path, parts);
+  if (parts.kind == WorkspaceKind::kFolder) {
+    if (replaces) return WriteFolderTable(ToPath(parts.workspace), parts.name, std::move(definition), fill);
+    return fill(*CreateTable(path, std::move(definition)));
+  }
+  if (!replaces) return fill(*CreateTable(path, std::move(definition)));
+  const Ref<Workspace> workspace = OpenWorkspace(parts.workspace);
+  EditScope edit(workspace);
+  workspace->DeleteDataset(parts.name);
+  fill(*CreateTable(path, std::move(definition)));
+  edit.Commit();
+}
+
+}  // namespace kovu

@@ -1,0 +1,157 @@
+#include "platform/network/output_table.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
+#include "platform/store/feature_dataset.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/streets/streets.h"
+
+namespace kovu {
+namespace {
+
+using test::OutcomeOf;
+using test::Streets;
+using test::TestNetwork;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace fs = std::filesystem;
+
+TableDefinition Schema(bool with_shape) {
+  TableDefinition definition{.fields = {{.name = L"Name", .type = FieldType::kString, .length = 20}}};
+  if (with_shape) {
+    Field shape{.name = L"Shape", .type = FieldType::kGeometry};
+    shape.geometry.type = GeometryType::kPoint;
+    definition.fields.push_back(std::move(shape));
+  }
+  return definition;
+}
+
+std::function<void(Table&)> Writer(std::vector<std::wstring> names) {
+  return [names](Table& table) {
+    const Ref<Row> buffer = table.CreateRowBuffer();
+    for (const std::wstring& name : names) {
+      buffer->Set(L"Name", Variant(name));
+      table.Insert(*buffer);
+    }
+  };
+}
+
+std::vector<std::wstring> Names(std::wstring_view path) {
+  std::vector<std::wstring> names;
+  const Ref<Table> table = OpenTable(path);
+  for (const Row& row : table->Search()) names.push_back(row.Value(table->FindField(L"Name")).ToString());
+  return names;
+}
+
+/// Every file under `where` with its bytes.
+std::map<fs::path, std::string> Files(const fs::path& where) {
+  std::map<fs::path, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(where)) {
+    if (entry.is_regular_file()) files[entry.path()] = ReadFile(entry.path());
+  }
+  return files;
+}
+
+class OutputTable : public testing::Test {
+ protected:
+  std::wstring At(std::string_view relative) const { return PathText(folder_.path() / relative); }
+
+  TemporaryFolder folder_;
+};
+
+struct Place {
+  const char* path;
+  bool with_shape;
+};
+
+const Place kPlaces[] = {{"a.gpkg/Stops", true},
+                         {"b.lms/Stops", true},
+                         {"c.loomstore/Stops", false},
+                         {"files/stops.shp", true},
+                         {"files/costs.dbf", false}};
+
+TEST_F(OutputTable, ReplacesATableOfEachKind) {
+  fs::create_directory(folder_.path() / "files");
+  (void)CreateWorkspace(At("b.lms"));
+  (void)CreateWorkspace(At("c.loomstore"));
+  for (const Place& place : kPlaces) {
+    SCOPED_TRACE(place.path);
+    const std::wstring path = At(place.path);
+    WriteOutputTable(path, Schema(place.with_shape), Writer({L"old 1", L"old 2"}));
+    WriteOutputTable(path, Schema(place.with_shape), Writer({L"new"}));
+    EXPECT_THAT(Names(path), ElementsAre(L"new"));
+  }
+  // A shapefile that becomes a dBASE table keeps none of its shapes.
+  WriteOutputTable(At("files/Mixed.shp"), Schema(true), Writer({L"old"}));
+  WriteOutputTable(At("files/mixed"), Schema(false), Writer({L"new"}));
+  EXPECT_THAT(Names(At("files/mixed.dbf")), ElementsAre(L"new"));
+  EXPECT_FALSE(fs::exists(folder_.path() / "files/Mixed.shp"));
+  EXPECT_FALSE(fs::exists(folder_.path() / "files/Mixed.dbf"));
+  const Ref<Workspace> memory = CreateMemoryWorkspace();
+  const std::wstring in_memory = memory->Path() + L"/Stops";
+  WriteOutputTable(in_memory, Schema(true), Writer({L"old"}));
+  WriteOutputTable(in_memory, Schema(false), Writer({L"new"}));
+  EXPECT_THAT(Names(in_memory), ElementsAre(L"new"));
+  EXPECT_FALSE(OpenTable(in_memory)->IsFeatureClass());
+}
+
+TEST_F(OutputTable, AFailedReplaceLeavesTheOldTableAsItWas) {
+  fs::create_directory(folder_.path() / "files");
+  (void)CreateWorkspace(At("b.lms"));
+  (void)CreateWorkspace(At("c.loomstore"));
+  const auto failing = [](Table& table) {
+    Writer({L"half"})(table);
+    throw HrException(E_ABORT, L"Cancelled.");
+  };
+  for (const Place& place : kPlaces) {
+    SCOPED_TRACE(place.path);
+    const std::wstring path = At(place.path);
+    WriteOutputTable(path, Schema(place.with_shape), Writer({L"old 1", L"old 2"}));
+    const std::map<fs::path, std::string> before = Files(folder_.path() / "files");
+    EXPECT_FAILS(E_ABORT, WriteOutputTable(path, Schema(place.with_shape), failing));
+    EXPECT_THAT(Names(path), ElementsAre(L"old 1", L"old 2"));
+    EXPECT_EQ(OpenTable(path)->IsFeatureClass(), place.with_shape);
+    // The files of a folder, the draft's among them, are as they were.
+    EXPECT_TRUE(Files(folder_.path() / "files") == before);
+  }
+}
+
+TEST_F(OutputTable, RefusesWhatAnExportDoesNotReplace) {
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(At("town.lms")));
+  const std::wstring streets = town->schema().sources.front().name;
+  const Ref<Workspace> other = CreateWorkspace(At("a.gpkg"));
+  (void)other->CreateFeatureDataset(L"main", nullptr);
+  WriteOutputTable(At("a.gpkg/Stops"), Schema(false), Writer({L"kept"}));
+  struct Case {
+    std::wstring path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {At("town.lms/") + streets, "is a source of the network"},
+      {At("town.lms/") + town->Name(), "which is no table and which an export does not replace"},
+      {At("a.gpkg/main"), "\"main\", which is no table"},
+      {At("a.gpkg/Stops/x"), "\"Stops\" in \"" + ToUtf8(other->Path()) + "\" is no feature dataset"},
+  };
+  const int64_t streets_rows = OpenTable(At("town.lms/") + streets)->RowCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.path));
+    EXPECT_THAT(OutcomeOf([&] { WriteOutputTable(c.path, Schema(false), Writer({L"new"})); }).description,
+                HasSubstr(c.reason));
+  }
+  EXPECT_EQ(OpenTable(At("town.lms/") + streets)->RowCount(), streets_rows);
+  EXPECT_TRUE(OpenDataset(At("town.lms/") + town->Name()));
+  EXPECT_THAT(Names(At("a.gpkg/Stops")), ElementsAre(L"kept"));
+  EXPECT_FALSE(other->Contains(L"x"));
+  // A path through the feature dataset writes into it.
+  WriteOutputTable(At("a.gpkg/main/Lines"), Schema(true), Writer({L"in main"}));
+  EXPECT_EQ(other->Find(L"Lines")->feature_dataset, L"main");
+}
+
+}  // namespace
+}  // namespace kovu

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/framework/text.h"
 
@@ -17,6 +18,19 @@ constexpr double kGap = 7;
 constexpr size_t kMostLegendEntries = 36;
 
 TextSymbol SmallText() { return {.color = kInk, .size = 9}; }
+TextSymbol TitleText() { return {.color = kInk, .size = 15, .font_style = L"Bold"}; }
+
+/// The text, cut short with an ellipsis where it is wider than `width`, so that it ends inside the picture.
+std::wstring Fit(std::wstring_view text, const TextSymbol& symbol, double width) {
+  if (Canvas::Measure(text, symbol).width <= width) return std::wstring(text);
+  const auto shortened = [&](size_t length) { return std::wstring(text.substr(0, length)) + L"\u2026"; };
+  size_t fits = 0, too_long = text.size();
+  while (too_long - fits > 1) {
+    const size_t length = fits + (too_long - fits) / 2;
+    (Canvas::Measure(shortened(length), symbol).width <= width ? fits : too_long) = length;
+  }
+  return shortened(fits);
+}
 
 Symbol Hairline(const Color& color, double width) { return {SymbolKind::kLine, {{SolidStroke{color, width}}}}; }
 
@@ -43,6 +57,7 @@ Canvas ComposeLegend(std::vector<LegendEntry> entries, double width) {
     entries.resize(kMostLegendEntries);
     entries.back() = {.label = Format(L"and {} more", more)};
   }
+  for (LegendEntry& entry : entries) entry.label = Fit(entry.label, SmallText(), width - kSwatch.width - 4 * kGap);
   double longest = 0;
   for (const LegendEntry& entry : entries) longest = std::max(longest, Canvas::Measure(entry.label, SmallText()).width);
   const double column_width = kSwatch.width + longest + 4 * kGap;
@@ -82,7 +97,7 @@ Canvas ComposePicture(const Canvas& map, std::wstring_view title, std::vector<Le
   const PageBox frame{kPageMargin, top, kPageMargin + width, top + height};
 
   Canvas picture({frame.right + kPageMargin, frame.bottom + legend.Size().height + kPageMargin});
-  picture.PaintText(title, {.color = kInk, .size = 15, .font_style = L"Bold"}, {kPageMargin, kPageMargin});
+  picture.PaintText(Fit(title, TitleText(), width), TitleText(), {kPageMargin, kPageMargin});
   picture.PaintCanvas(map, {frame.left, frame.top});
   picture.PaintBox(frame, Hairline(kFrameGray, 0.5));
   if (has_legend) picture.PaintCanvas(legend, {frame.left, frame.bottom + kGap});

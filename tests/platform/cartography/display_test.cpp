@@ -5,6 +5,7 @@
 
 #include "platform/cartography/composite_layer.h"
 #include "platform/cartography/drawing/label_placer.h"
+#include "platform/cartography/drawing/surrounds.h"
 #include "platform/cartography/map.h"
 #include "platform/cartography/network_dataset_layer.h"
 #include "platform/framework/files.h"
@@ -25,11 +26,10 @@ class Image {
   explicit Image(const std::filesystem::path& file) : image_(cairo_image_surface_create_from_png(file.c_str())) {}
   ~Image() { cairo_surface_destroy(image_); }
 
-  /// The bounds of the pixels of a colour above the legend.
-  Envelope Find(const Color& color, const Envelope& within = {0, 0, 1e4, 1e4}) const {
-    constexpr int kLegendPixels = 70;
+  /// The bounds of the pixels of a colour above the legend, or anywhere when `legend_pixels` is 0.
+  Envelope Find(const Color& color, const Envelope& within = {0, 0, 1e4, 1e4}, int legend_pixels = 70) const {
     Envelope bounds;
-    for (int y = 0; y < cairo_image_surface_get_height(image_) - kLegendPixels; ++y) {
+    for (int y = 0; y < cairo_image_surface_get_height(image_) - legend_pixels; ++y) {
       const uint8_t* pixel = cairo_image_surface_get_data(image_) + y * cairo_image_surface_get_stride(image_);
       for (int x = 0; x < cairo_image_surface_get_width(image_); ++x, pixel += 4) {
         const double miss =
@@ -102,6 +102,18 @@ TEST_F(Picture, IsWrittenAsVectorsOrRefused) {
   EXPECT_EQ(XmlDocument::Load(file).Root().Name(), L"svg");
   EXPECT_THAT(ReadFile(file), testing::AllOf(testing::HasSubstr("<path"), testing::Not(testing::HasSubstr("<image"))));
   EXPECT_FAILS(E_INVALIDARG, DrawToFile(*group_, nullptr, folder_.path() / "map.pdf"));
+}
+
+TEST_F(Picture, CutsALongTitleAndLegendShortInsideTheFrame) {
+  const std::wstring name(150, L'W');
+  stops_->Definition().name = name + L" stops";
+  const Image image = Draw({.title = name + L" route"});
+  const Color ink{50, 50, 50};
+  const Envelope title = image.Find(ink, {0, 0, 1e4, 70}, 0), legend = image.Find(ink, {0, 1e3, 1e4, 1e4}, 0);
+  ASSERT_FALSE(title.IsEmpty() || legend.IsEmpty());
+  // The frame's right side is at 708 points; a legend label ends clear of it instead of being cut by it.
+  EXPECT_LE(title.xmax, 2 * (720 - kPageMargin));
+  EXPECT_LE(legend.xmax, 2 * (720 - kPageMargin - 14));
 }
 
 TEST_F(Picture, CopesWithOnePointAndWithNothing) {

@@ -255,7 +255,11 @@ ArrowFileReader::ArrowFileReader(const std::filesystem::path& path) : path_(path
   const int32_t footer_length = LoadAt<int32_t>(bytes, size_ - 10);
   if (footer_length <= 0 || static_cast<size_t>(footer_length) > size_ - 16) Refuse("its footer's length is wrong");
   const size_t footer_start = size_ - 10 - static_cast<size_t>(footer_length);
-  const auto* footer_bytes = reinterpret_cast<const uint8_t*>(bytes.data() + footer_start);
+  // Its tables are read in place, which needs the alignment of their widest values; the file need not give the footer
+  // that, as its length alone fixes where it starts.
+  std::vector<uint64_t> footer_copy((static_cast<size_t>(footer_length) + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+  std::memcpy(footer_copy.data(), bytes.data() + footer_start, static_cast<size_t>(footer_length));
+  const auto* footer_bytes = reinterpret_cast<const uint8_t*>(footer_copy.data());
   flatbuffers::Verifier footer_check(footer_bytes, static_cast<size_t>(footer_length));
   if (!footer_check.VerifyBuffer<fb::Footer>(nullptr)) Refuse("its footer is damaged");
   const fb::Footer* footer = flatbuffers::GetRoot<fb::Footer>(footer_bytes);

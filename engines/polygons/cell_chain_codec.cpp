@@ -1,6 +1,7 @@
 #include "engines/polygons/cell_chain_codec.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace kovu {
 namespace {
@@ -35,19 +36,28 @@ int RunCode(int direction) {
   }
 }
 
+/// A step that would leave the raster's cells, below the first row or column or past the last, is refused.
+void Move(int column_step, int row_step, ChainCell& cell) {
+  const int64_t column = int64_t{cell.first} + column_step, row = int64_t{cell.second} + row_step;
+  if (!std::in_range<uint32_t>(column) || !std::in_range<uint32_t>(row)) {
+    throw std::invalid_argument("A cell chain steps off the raster.");
+  }
+  cell = {static_cast<uint32_t>(column), static_cast<uint32_t>(row)};
+}
+
 void MoveByRun(int run, ChainCell& cell) {
   switch (run) {
     case 10:
-      ++cell.first;
+      Move(1, 0, cell);
       break;
     case 20:
-      ++cell.second;
+      Move(0, 1, cell);
       break;
     case 30:
-      --cell.first;
+      Move(-1, 0, cell);
       break;
     case 40:
-      --cell.second;
+      Move(0, -1, cell);
       break;
     default:
       break;
@@ -145,8 +155,7 @@ std::vector<ChainCell> DecodeCellChain(std::span<const uint8_t> bytes) {
     } else if (r != 0) {
       k = 2;
     }
-    cell.first = static_cast<uint32_t>(int64_t{cell.first} + kColumnStep[d]);
-    cell.second = static_cast<uint32_t>(int64_t{cell.second} + kRowStep[d]);
+    Move(kColumnStep[d], kRowStep[d], cell);
     cells.push_back(cell);
     for (size_t step = 1; step < k; ++step) {
       MoveByRun(r, cell);

@@ -16,7 +16,7 @@ using ChainCell = std::pair<uint32_t, uint32_t>;
 std::vector<uint8_t> EncodeCellChain(std::span<const ChainCell> cells);
 
 /// The chain that `EncodeCellChain` wrote. Throws `std::invalid_argument` for bytes that end inside a cell or a group,
-/// or that hold a lead byte no encoder writes.
+/// that hold a lead byte no encoder writes, or that step off the raster.
 std::vector<ChainCell> DecodeCellChain(std::span<const uint8_t> bytes);
 
 /// Seven bits a byte, lowest first; the top bit says that more follow.

@@ -179,8 +179,11 @@ TrafficTable TrafficTable::FromBytes(std::string_view bytes, const std::filesyst
   table.header_ = PublicHeader(path, file);
   table.keys_.resize(file.row_count);
   table.speeds_.resize(values);
-  std::memcpy(table.keys_.data(), body.data(), table.keys_.size() * sizeof(uint32_t));
-  std::memcpy(table.speeds_.data(), body.data() + table.keys_.size() * sizeof(uint32_t), values * sizeof(float));
+  // A table may have no rows, or rows without slices, whose vectors then have no storage to copy into.
+  if (!table.keys_.empty()) std::memcpy(table.keys_.data(), body.data(), table.keys_.size() * sizeof(uint32_t));
+  if (!table.speeds_.empty()) {
+    std::memcpy(table.speeds_.data(), body.data() + table.keys_.size() * sizeof(uint32_t), values * sizeof(float));
+  }
   if (std::ranges::adjacent_find(table.keys_, std::greater_equal()) != table.keys_.end())
     Damaged(path, L"its keys are out of order");
   return table;

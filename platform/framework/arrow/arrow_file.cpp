@@ -237,13 +237,12 @@ ArrowFileReader::ArrowFileReader(const std::filesystem::path& path) : path_(path
     ::close(descriptor);
     throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" is not a regular file.");
   }
-  size_ = static_cast<size_t>(status.st_size);
-  if (size_ > 0) {
-    data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, descriptor, 0);
-    if (data_ == MAP_FAILED) data_ = nullptr;
-  }
+  const auto size = static_cast<size_t>(status.st_size);
+  void* const data = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0) : nullptr;
   ::close(descriptor);
-  if (size_ > 0 && !data_) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be mapped.");
+  if (data == MAP_FAILED) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be mapped.");
+  mapping_.data = data;
+  mapping_.size = size;
 
   const std::span<const std::byte> bytes = Bytes();
   // Magic and padding, a schema message at the least, the footer's length and the closing magic.
@@ -251,11 +250,15 @@ ArrowFileReader::ArrowFileReader(const std::filesystem::path& path) : path_(path
   const auto magic_at = [&](size_t offset) {
     return std::memcmp(bytes.data() + offset, kMagic.data(), kMagic.size()) == 0;
   };
-  if (size_ < kShortest || !magic_at(0) || !magic_at(size_ - kMagic.size())) Refuse("it is not an Arrow file");
-  const int32_t footer_length = LoadAt<int32_t>(bytes, size_ - 10);
-  if (footer_length <= 0 || static_cast<size_t>(footer_length) > size_ - 16) Refuse("its footer's length is wrong");
-  const size_t footer_start = size_ - 10 - static_cast<size_t>(footer_length);
-  const auto* footer_bytes = reinterpret_cast<const uint8_t*>(bytes.data() + footer_start);
+  if (size < kShortest || !magic_at(0) || !magic_at(size - kMagic.size())) Refuse("it is not an Arrow file");
+  const int32_t footer_length = LoadAt<int32_t>(bytes, size - 10);
+  if (footer_length <= 0 || static_cast<size_t>(footer_length) > size - 16) Refuse("its footer's length is wrong");
+  const size_t footer_start = size - 10 - static_cast<size_t>(footer_length);
+  // Its tables are read in place, which needs the alignment of their widest values; the file need not give the footer
+  // that, as its length alone fixes where it starts.
+  std::vector<uint64_t> footer_copy((static_cast<size_t>(footer_length) + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+  std::memcpy(footer_copy.data(), bytes.data() + footer_start, static_cast<size_t>(footer_length));
+  const auto* footer_bytes = reinterpret_cast<const uint8_t*>(footer_copy.data());
   flatbuffers::Verifier footer_check(footer_bytes, static_cast<size_t>(footer_length));
   if (!footer_check.VerifyBuffer<fb::Footer>(nullptr)) Refuse("its footer is damaged");
   const fb::Footer* footer = flatbuffers::GetRoot<fb::Footer>(footer_bytes);
@@ -293,8 +296,10 @@ ArrowFileReader::ArrowFileReader(const std::filesystem::path& path) : path_(path
   }
 }
 
-ArrowFileReader::~ArrowFileReader() {
-  if (data_) ::munmap(data_, size_);
+ArrowFileReader::~ArrowFileReader() = default;
+
+ArrowFileReader::Mapping::~Mapping() {
+  if (data) ::munmap(data, size);
 }
 
 ArrowBatch ArrowFileReader::ReadBatch(size_t index) const {

@@ -121,12 +121,20 @@ class ArrowFileReader {
     int64_t metadata_length;
     int64_t body_length;
   };
-  std::span<const std::byte> Bytes() const { return {static_cast<const std::byte*>(data_), size_}; }
+  /// The file's bytes, let go of however the reader ends: also when it refuses the file as it opens.
+  struct Mapping {
+    Mapping() = default;
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    ~Mapping();
+    void* data = nullptr;
+    size_t size = 0;
+  };
+  std::span<const std::byte> Bytes() const { return {static_cast<const std::byte*>(mapping_.data), mapping_.size}; }
   [[noreturn]] void Refuse(std::string_view why) const;
 
   std::filesystem::path path_;
-  void* data_ = nullptr;
-  size_t size_ = 0;
+  Mapping mapping_;
   ArrowSchema schema_;
   ArrowMetadata file_metadata_;
   std::vector<Block> batches_;

@@ -48,6 +48,9 @@ TEST(CellChainCodec, RefusesBytesThatEndTooSoonOrWereNeverWritten) {
       {10, 10, 9},    // no direction 9
       {10, 10, 50},   // no run code 50
       {10, 10, 251, 4},
+      {0, 0, 6},                             // south-west of the first cell
+      {0x65, 0, 128},                        // south-east of the first row, and north again
+      {0xff, 0xff, 0xff, 0xff, 0x0f, 3, 1},  // east of the last column
   };
   for (const auto& bytes : broken) EXPECT_THROW(DecodeCellChain(bytes), std::invalid_argument);
 }

@@ -14,9 +14,12 @@
 #include "engines/search/rt_search.h"
 #include "platform/cartography/feature_expression.h"
 #include "platform/cartography/map.h"
+#include "platform/com/calls.h"
 #include "platform/com/class_registry.h"
+#include "platform/framework/arrow/arrow_file.h"
 #include "platform/framework/files.h"
 #include "platform/framework/object_stream.h"
+#include "platform/framework/soap_envelope.h"
 #include "platform/framework/zip_archive.h"
 #include "platform/geoprocessing/data_type.h"
 #include "platform/geoprocessing/environment.h"
@@ -38,6 +41,7 @@
 #include "travexor/directions/core/text/resources.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
+#include "travexor/module/object_map.h"
 #include "travexor/routeindex/index_error.h"
 #include "travexor/server/rest/locate_inputs.h"
 #include "travexor/server/rest/rows_record_set.h"
@@ -530,6 +534,84 @@ void ReadRestSolve(const std::string& input) {
   ReadRestLocateRecordSet(*json, L"inputLocations");
 }
 
+Seeds ArrowSeeds() {
+  const TemporaryFolder folder;
+  const std::filesystem::path path = folder.path() / "costs.arrow";
+  const ArrowSchema schema{
+      {{"From", ArrowType::kUInt32}, {"Step", ArrowType::kInt32}, {"Minutes", ArrowType::kFloat64}},
+      {{"units", "minutes"}}};
+  ArrowFileWriter writer(path, schema, {{"NetworkBuildTime", "17"}});
+  const std::vector<uint32_t> from{1, 2, 3};
+  const std::vector<int32_t> steps{-1, 0, 7};
+  const std::vector<double> minutes{0.5, 2.25, 1e9};
+  const ArrowColumnView columns[] = {std::span<const uint32_t>(from), std::span<const int32_t>(steps),
+                                     std::span<const double>(minutes)};
+  writer.WriteBatch(columns);
+  const ArrowColumnView first[] = {std::span(from).first(1), std::span(steps).first(1), std::span(minutes).first(1)};
+  writer.WriteBatch(first);
+  writer.Close();
+  return {ReadFile(path)};
+}
+/// A table as the path-cost tables are read from a folder: every batch, and every column of each.
+void ReadArrow(const std::string& input) {
+  static const TemporaryFolder folder;
+  WriteFile(folder.path() / "t.arrow", input);
+  const ArrowFileReader reader(folder.path() / "t.arrow");
+  for (size_t i = 0; i < reader.BatchCount(); ++i) {
+    const ArrowBatch batch = reader.ReadBatch(i);
+    for (const ArrowField& field : reader.schema().fields) {
+      const auto rows = [&]<class T>(std::type_identity<T>) { return batch.Values<T>(field.name).size(); };
+      const size_t read = field.type == ArrowType::kUInt32  ? rows(std::type_identity<uint32_t>())
+                          : field.type == ArrowType::kInt32 ? rows(std::type_identity<int32_t>())
+                                                            : rows(std::type_identity<double>());
+      if (read != static_cast<size_t>(batch.rows())) throw std::logic_error("a column of another length");
+    }
+  }
+}
+
+Seeds SoapSeeds() {
+  const auto envelope = [](std::wstring_view operation, const auto& fill) {
+    SoapMessage message{std::wstring(operation)};
+    XMLSerializeData parameters = message.Parameters();
+    fill(parameters);
+    return WriteSoapEnvelope(message);
+  };
+  Seeds seeds = {
+      envelope(L"GetRZLayerNames",
+               [](XMLSerializeData& request) { request.Add(L"LayerType", std::wstring(L"kovuRZServerRouteLayer")); }),
+      envelope(L"Solve", [](XMLSerializeData& request) {
+        request.Add(L"FlowdownMetering", true).Add(L"LocateSettings", std::wstring(L"{\"a\":1}"));
+        request.Add(L"Values", std::vector<double>{1.5, -2});
+      })};
+  // Each class that travels as XML, as the parameter of a request.
+  for (const ClassTable::Row& row : kovuObjectMap.Rows()) {
+    const Ref<Object> object = row.create();
+    if (!Is<IXMLSerialize>(object)) continue;
+    Guard([&] {
+      seeds.push_back(envelope(L"Solve", [&](XMLSerializeData& request) {
+        request.Add(L"SolverParams", static_cast<const IUnknown*>(object.get()));
+      }));
+    });
+  }
+  return seeds;
+}
+/// A request as the service reads it: its envelope, and each parameter as the object or text that it holds, answered
+/// by writing them back.
+void ReadSoapRequest(const std::string& input) {
+  const SoapMessage request = ReadSoapEnvelope(input);
+  SoapMessage answer(request.Name() + L"Response", request.Parameters().Version());
+  XMLSerializeData written = answer.Parameters();
+  for (const XMLSerializeData& parameter : request.Parameters().Items()) {
+    const std::wstring name = parameter.Element().Name();
+    if (parameter.TypeName().empty()) {
+      written.Add(name, parameter.Value<std::wstring>());
+    } else {
+      written.Add(name, parameter.Value<Ref<IUnknown>>().get());
+    }
+  }
+  WriteSoapEnvelope(answer);
+}
+
 constexpr Target kTargets[] = {
     {"template", TemplateSeeds, ReadTemplate},
     {"graph_file", GraphSeeds, ReadGraph},
@@ -555,6 +637,8 @@ constexpr Target kTargets[] = {
     {"datex_incidents", DatexSeeds, ReadDatex},
     {"tds_files", TdsSeeds, ReadTds},
     {"traffic_flow_file", FlowSeeds, ReadFlow},
+    {"arrow_file", ArrowSeeds, ReadArrow},
+    {"soap_request", SoapSeeds, ReadSoapRequest},
 };
 
 }  // namespace

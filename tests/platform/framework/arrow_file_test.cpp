@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
@@ -183,6 +184,27 @@ TEST(ArrowFile, RefusesDamagedFilesWithoutReadingOutsideThem) {
       EXPECT_THAT(ToUtf8(error.GetErrorDescription()), HasSubstr("damaged.arrow"));
     }
   }
+}
+
+// A service that keeps being sent a bad file must not run out of mappings, one left behind at each refusal.
+TEST(ArrowFile, LetsGoOfTheFileItRefuses) {
+  TemporaryFolder folder;
+  const auto good = folder.path() / "good.arrow";
+  const auto bad = folder.path() / "bad.arrow";
+  WritePairs(good);
+  const std::string bytes = ReadFile(good);
+  WriteFile(bad, bytes.substr(0, bytes.size() - 1) + "X");
+  const auto mapped = [](const std::filesystem::path& path) {
+    std::ifstream maps("/proc/self/maps");
+    return std::string(std::istreambuf_iterator<char>(maps), {}).find(path.string()) != std::string::npos;
+  };
+  {
+    const ArrowFileReader open(good);
+    EXPECT_TRUE(mapped(good));
+  }
+  EXPECT_FALSE(mapped(good));
+  EXPECT_THROW(ArrowFileReader{bad}, HrException);
+  EXPECT_FALSE(mapped(bad));
 }
 
 }  // namespace

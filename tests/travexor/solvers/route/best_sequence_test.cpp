@@ -112,6 +112,87 @@ TEST_P(RouteOnBothPaths, SidesOfNoUTurnStopsAreTheCheapestOfAllChoices) {
   }
 }
 
+TEST_P(RouteOnBothPaths, BestSequenceKeepsTheSidesOfStopsWithAnyCurbApproach) {
+  const MapRules rules{.u_turns = 2};
+  for (unsigned seed = 0; seed < 48; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random));
+    std::vector<MapPlace> places = ConnectedPlaces(random, town.map(), rules, 1 + seed % 6);
+    const bool keep_first = seed / 6 & 1;
+    const bool keep_last = seed / 12 & 1;
+    RouteAnalysis route(town.network(), GetParam());
+    route.KeepLocations();
+    route->put_UseHierarchy(false);
+    route->put_RestrictUTurns(UTurnPolicy::kAtDeadEnds);
+    route.Reorder(keep_first, keep_last);
+    // Each stop on a street may be reached from either side, from one (1 and 2), or passed without a U-turn (3).
+    std::vector<int> curbs;
+    for (MapPlace& place : places) {
+      const int curb =
+          place.node >= 0 || place.along != place.against ? 0 : std::min(3, static_cast<int>(random() % 6));
+      if (curb == 1 || curb == 2) place.against = !(place.along = curb == 1);
+      const int32_t id = route.AddPlace(L"Stops", town, place);
+      if (curb == 3) route.Edit(L"Stops", id, {{L"CurbApproach", 3}});
+      curbs.push_back(curb);
+    }
+
+    // A stop is met as it was loaded (0), or along (1) or against (2) its street where it allows no U-turn.
+    const auto met = [&](size_t stop, int side) {
+      MapPlace place = places[stop];
+      if (side != 0) place.against = !(place.along = side == 1);
+      return place;
+    };
+    std::vector<std::array<std::array<double, 3>, 3>> leg_costs(places.size() * places.size());
+    for (size_t from = 0; from < places.size(); ++from) {
+      for (size_t to = 0; to < places.size(); ++to) {
+        for (int out = 0; out < 3; ++out) {
+          for (int in = 0; in < 3; ++in) {
+            const bool needed = (out == 0 || curbs[from] == 3) && (in == 0 || curbs[to] == 3);
+            leg_costs[from * places.size() + to][out][in] =
+                needed ? CostBetween(town.map(), rules, met(from, out), met(to, in)) : kNoWay;
+          }
+        }
+      }
+    }
+    double cheapest = kNoWay;
+    std::vector<size_t> order(places.size());
+    std::iota(order.begin(), order.end(), 0);
+    do {
+      for (unsigned choice = 0; choice < 1u << places.size(); ++choice) {
+        // The ends of the tour are met from either side.
+        const auto side = [&](size_t i) {
+          const bool at_end = i == 0 || i + 1 == order.size();
+          return curbs[order[i]] == 3 && !at_end ? 1 + static_cast<int>(choice >> i & 1) : 0;
+        };
+        double cost = 0;
+        for (size_t i = 1; i < order.size(); ++i) {
+          cost += leg_costs[order[i - 1] * places.size() + order[i]][side(i - 1)][side(i)];
+        }
+        cheapest = std::min(cheapest, cost);
+      }
+    } while (places.size() > 1 && std::next_permutation(order.begin() + keep_first, order.end() - keep_last));
+
+    const HRESULT outcome = route.Solve();
+    if (places.size() == 1) {
+      EXPECT_EQ(outcome, route_error::kNoValidRoute);  // A route has two stops at least.
+      continue;
+    }
+    if (cheapest == kNoWay) continue;
+    ASSERT_OK(outcome);
+    // The sides of no-U-turn stops are chosen after the order, so with them the tour may miss the cheapest one, but it
+    // never costs less than a tour that keeps every side.
+    if (std::ranges::count(curbs, 3) == 0) {
+      EXPECT_NEAR(route.Total(), cheapest, 1e-5);
+    } else {
+      EXPECT_GE(route.Total(), cheapest - 1e-5);
+    }
+    const std::vector<double> sequence = route.OfStops(L"Sequence");
+    EXPECT_TRUE(!keep_first || sequence.front() == 1);
+    EXPECT_TRUE(!keep_last || sequence.back() == places.size());
+  }
+}
+
 TEST_P(RouteOnBothPaths, TimeWindowsChangeTheOrderAndAreKept) {
   const TestNetwork town = Streets(kHighStreet).Minutes("ABCDE", 10).Build();
   for (const bool with_start : {true, false}) {

@@ -111,6 +111,15 @@ CatalogPathParts SplitCatalogPath(std::wstring_view path) {
   return {.workspace = FullPath(prefix.parent_path()), .name = PathText(prefix.filename())};
 }
 
+std::wstring_view WithoutEndSeparators(std::wstring_view path) {
+  const size_t end = path.find_last_not_of(L"/\\");
+  return path.substr(0, end == std::wstring_view::npos ? 0 : end + 1);
+}
+
+std::wstring JoinCatalogPath(std::wstring_view location, std::wstring_view name) {
+  return std::wstring(WithoutEndSeparators(location)) + L"/" + std::wstring(name);
+}
+
 std::optional<CatalogItem> FindCatalogItem(std::wstring_view path) {
   const CatalogPathParts parts = SplitCatalogPath(path);
   CatalogItem item{FindWorkspace(parts)};

@@ -27,6 +27,11 @@ struct CatalogPathParts {
 /// Throws for a ".kxc" connection, since enterprise databases are not supported.
 CatalogPathParts SplitCatalogPath(std::wstring_view path);
 
+/// `path` without the separators that may end it, as a name is joined to it or its extension read.
+std::wstring_view WithoutEndSeparators(std::wstring_view path);
+/// `name` inside `location`, joined by one "/" whatever separators end `location`.
+std::wstring JoinCatalogPath(std::wstring_view location, std::wstring_view name);
+
 /// What a path names.
 struct CatalogItem {
   Ref<Workspace> workspace;

@@ -3,6 +3,7 @@
 #include "platform/geoprocessing/decode.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/turn_class.h"
+#include "platform/store/catalog.h"
 #include "platform/store/errors.h"
 #include "platform/store/feature_dataset.h"
 #include "travexor/gptools/network_dataset/messages.h"
@@ -141,7 +142,7 @@ void GPRZCreateNetworkDataset::Execute(gp::Parameters& parameters, gp::Execution
   AddSources(schema, *dataset, parameters[kSources].List());
   try {
     const Ref<NetworkDataset> network = CreateNetworkDataset(*dataset, std::move(schema));
-    parameters[kOutput].SetText(parameters[kFeatureDataset].Text() + L"/" + network->Name());
+    parameters[kOutput].SetText(JoinCatalogPath(parameters[kFeatureDataset].Text(), network->Name()));
   } catch (const HrException& failure) {
     const bool name_is_taken = failure.Code() == store_error::kAlreadyExists;
     run.messages.Add(gp::Error(name_is_taken ? msg::kNameInDatabase : msg::kCannotCreateNetwork));

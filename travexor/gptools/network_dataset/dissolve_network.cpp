@@ -30,7 +30,7 @@ int32_t InputObstacle(const NetworkSchema& network) {
 
 /// The same for the output: a file database that exists.
 int32_t OutputObstacle(std::wstring_view path) {
-  const std::filesystem::path place = ToPath(path);
+  const std::filesystem::path place = ToPath(WithoutEndSeparators(path));
   if (!place.has_extension()) return msg::kOutputDatabaseMissing;
   if (!EqualsNoCase(PathText(place.extension()), L".lms")) return msg::kWrongWorkspaceType;
   return std::filesystem::is_directory(place) ? 0 : msg::kOutputDatabaseMissing;
@@ -81,7 +81,7 @@ void GPRZDissolveNetwork::Execute(gp::Parameters& parameters, gp::Execution& run
   const Ref<NetworkDataset> network = OpenNetworkDataset(description->catalog_path);
   // The chains follow the build's edges and turns, so streets edited or renumbered since are joined as they were.
   if (network->State() == NetworkState::kStale) run.messages.Add(gp::Warning(msg::kNetworkStale));
-  const std::wstring location = parameters[kWorkspace].Text();
+  const std::wstring location(WithoutEndSeparators(parameters[kWorkspace].Text()));
   const Ref<Workspace> output = OpenOutput(location);
   if (const std::wstring problem = CheckDissolveOutput(*network, *output); !problem.empty()) {
     throw gp::ToolError(GPMessage{Severity::kError, 0, problem});
@@ -97,8 +97,8 @@ void GPRZDissolveNetwork::Execute(gp::Parameters& parameters, gp::Execution& run
   for (const DissolveWarning& warning : summary.warnings) run.messages.AddWarning(warning.text);
   run.messages.AddMessage(Format(L"{} edges became {}.", summary.input_edges, summary.output_edges));
   if (!summary.mapping_file.empty()) run.messages.AddMessage(PathText(summary.mapping_file));
-  parameters[kOutput].SetText(location + L"/" + summary.output->Entry().feature_dataset + L"/" +
-                              summary.output->Name());
+  parameters[kOutput].SetText(
+      JoinCatalogPath(JoinCatalogPath(location, summary.output->Entry().feature_dataset), summary.output->Name()));
 }
 
 }  // namespace kovu

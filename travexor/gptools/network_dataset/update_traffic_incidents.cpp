@@ -22,7 +22,7 @@ std::wstring IncidentsPath(const gp::Parameters& parameters, std::wstring_view l
   const std::wstring place = parameters[location].IsEmpty() ? L"" : gp::CatalogPathOf(*parameters[location].value);
   const std::wstring base = parameters[name].Text();
   if (place.empty() || base.empty()) return {};
-  return place + L"/" + base;
+  return JoinCatalogPath(place, base);
 }
 
 /// Null when the location is not there or cannot be opened.

@@ -72,8 +72,8 @@ struct SolverTraits {
   enum class Traversal { kNotKept, kKept, kNotSupported } traversal = Traversal::kNotKept;
   /// Whether the times of a solve follow the impedance, whatever the settings.
   bool times_follow_impedance = false;
-  /// Whether its solves name every point barrier that lies on no element of the network themselves, so that loading
-  /// the barriers tells of none.
+  /// Whether its solves name every point barrier that is not located or lies on no element of the network
+  /// themselves, so that loading the barriers tells of none.
   bool names_barriers_off_the_network = false;
 };
 

@@ -168,6 +168,12 @@ TEST_F(UpdateTrafficIncidentsTool, OffersItsProvidersNamesItsOutputAndChecksTheZ
     EXPECT_EQ(parameters[L"traffic_incidents"].Text(), Path(L"Incidents"));
     EXPECT_EQ(parameters[L"time_zone_id_field"].message.code, error) << field;
   }
+  // A location that ends in a separator names the class with one.
+  for (const std::wstring separator : {L"/", L"\\", L"//"}) {
+    parameters[L"incidents_feature_class_location"].SetText(PathText(database_path()) + separator);
+    tool->Validate(parameters, true, environment_);
+    EXPECT_EQ(parameters[L"traffic_incidents"].Text(), Path(L"Incidents")) << ToUtf8(separator);
+  }
 }
 
 TEST_F(UpdateTrafficIncidentsTool, ARefusedSignInOrAnUnreachableServerLeavesNoFeatureClass) {

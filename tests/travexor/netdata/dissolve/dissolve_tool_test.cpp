@@ -57,6 +57,14 @@ TEST_F(DissolveTool, WritesTheNetworkAndTheMappingBesideTheDatabase) {
   EXPECT_NE(again.Log().find("already exists in the output workspace"), std::string::npos) << again.Log();
 }
 
+TEST_F(DissolveTool, AnOutputLocationThatEndsInASeparatorNamesTheNetworkWithOne) {
+  const ToolOutcome outcome =
+      RunTool(L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", Output() + L"/"}},
+              environment_);
+  ASSERT_TRUE(outcome.succeeded) << outcome.Log();
+  EXPECT_EQ(outcome.Text(L"out_network_dataset"), Output() + L"/main/Streets_ND");
+}
+
 TEST_F(DissolveTool, RefusesAnOutputThatIsNoFileDatabase) {
   const std::wstring missing = PathText(folder_.path() / "missing.lms");
   EXPECT_THAT(RunTool(L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", missing}},

@@ -118,12 +118,14 @@ TEST_F(TurnTableConversion, GivesATurnForEachRowThatMeetsAtAJunction) {
   EXPECT_DOUBLE_EQ(line.front().x, 75);
   EXPECT_DOUBLE_EQ(line.back().x, 125);
 
-  ASSERT_TRUE(RunTool(L"CreateNetworkDataset",
-                      {{L"feature_dataset", Path("city.lms/main")},
-                       {L"out_name", L"ND"},
-                       {L"source_feature_class_names", L"Streets;Turns"}},
-                      environment_)
-                  .succeeded);
+  // A feature dataset given with a separator at its end names the network with one.
+  const ToolOutcome created = RunTool(L"CreateNetworkDataset",
+                                      {{L"feature_dataset", Path("city.lms/main") + L"/"},
+                                       {L"out_name", L"ND"},
+                                       {L"source_feature_class_names", L"Streets;Turns"}},
+                                      environment_);
+  ASSERT_TRUE(created.succeeded) << created.Log();
+  EXPECT_EQ(created.Text(L"out_network_dataset"), Path("city.lms/main/ND"));
   const ToolOutcome built = RunTool(L"BuildNetwork", {{L"in_network_dataset", Path("city.lms/main/ND")}}, environment_);
   ASSERT_TRUE(built.succeeded) << built.Log();
   EXPECT_THAT(built.Codes(Severity::kWarning), Not(Contains(30116)));

@@ -137,6 +137,7 @@ TEST(LastMileSolver, APointBarrierThatIsNotLocatedOffTheNetworkOrForStopsFailsTh
   EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = 7) is unlocated."), 1);
   EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = 8) is unlocated."), 1);
   EXPECT_EQ(lmd.CountMessages(L"Barriers (ObjectID = 8) has an invalid CurbApproach value."), 1);
+  EXPECT_EQ(lmd.CountMessages(L"is unlocated."), 2) << "told once each, by the delivery's own check";
   EXPECT_EQ(lmd.Column<int32_t>(L"Barriers", L"Status").back(), static_cast<int32_t>(LocationStatus::kNotLocated));
 }
 

@@ -710,6 +710,7 @@ TEST(VRPSolver, APointBarrierWithoutAShapeOffTheNetworkOrWithTheCurbApproachOfAS
   shapeless.ExpectRefused(L"Barriers (ObjectID = 1) is unlocated.");
   EXPECT_EQ(shapeless.CountMessages(L"Barriers (ObjectID = 2) is unlocated."), 1);
   EXPECT_EQ(shapeless.CountMessages(L"Barriers (ObjectID = 2) has an invalid CurbApproach value."), 1);
+  EXPECT_EQ(shapeless.CountMessages(L"is unlocated."), 2) << "told once each, by the fleet's own check";
   EXPECT_THAT(shapeless.Column<int32_t>(L"Barriers", L"Status"), ElementsAre(unlocated, invalid));
 
   Fleet no_u_turn("BC");

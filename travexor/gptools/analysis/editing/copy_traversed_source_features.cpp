@@ -55,9 +55,7 @@ Ref<Workspace> WorkspaceOf(const gp::Parameter& location, gp::Environment& envir
 
 /// Without the separators that may end it, so that a name joins it with one.
 std::wstring LocationPath(const gp::Parameter& location) {
-  std::wstring path = gp::CatalogPathOf(*location.value);
-  path.erase(path.find_last_not_of(L"/\\") + 1);
-  return path;
+  return std::wstring(WithoutEndSeparators(gp::CatalogPathOf(*location.value)));
 }
 
 /// The path of the workspace that holds the feature dataset at `path`, written as `path` is.

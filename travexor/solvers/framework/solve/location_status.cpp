@@ -123,7 +123,9 @@ ClassLocations LocationStatusChecker::ValidateClassLocations(const ValueFields& 
     const NetworkSource* source = record ? network_.schema().FindSource(record->source_id) : nullptr;
     bool is_valid = false;
     if (!record) {
-      Warn(solver_error::kLocationNotLocated, Message::LocationUnlocated(LocationName(row), class_name_));
+      if (tells_of_rows_off_the_network_) {
+        Warn(solver_error::kLocationNotLocated, Message::LocationUnlocated(LocationName(row), class_name_));
+      }
     } else if (source && !source->locatable) {
       WriteLocationStatus(row, LocationStatus::kElementNotLocated);
       if (tells_of_rows_off_the_network_) {

@@ -46,8 +46,8 @@ class LocationStatusChecker {
   LocationStatusChecker(const NetworkDataset& network, Table& table, Messages* messages, TrackCancel* cancel);
 
   ClassLocations ValidateClassLocations(const ValueFields& fields = {});
-  /// Rows that lie on no element, or on a source that is not located on, still get their status, but no warning: the
-  /// caller tells of each.
+  /// Rows that are not located, lie on no element or lie on a source that is not located on get no warning: the caller
+  /// tells of each. The last two still get their status.
   void LeaveRowsOffTheNetworkUntold() { tells_of_rows_off_the_network_ = false; }
 
   /// Finds the records that restrictions, barriers or the impedance shut in, and narrows those that can be reached in

@@ -54,11 +54,12 @@ bool IsTableFile(const fs::path& file) {
 void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefinition definition,
                       const std::function<void(Table&)>& fill) {
   const std::wstring stem = PathText(ToPath(name).stem());
-  // No extension, so that the folder is not taken for a table.
-  const fs::path draft = folder / (L".draft-" + stem);
-  std::error_code ignored;
-  fs::remove_all(draft, ignored);
+  // No extension, so that the folder is not taken for a table. A file or folder of that name is the user's, so the
+  // draft takes the first free name after it.
+  fs::path draft = folder / (L".draft-" + stem);
+  for (int n = 2; fs::exists(fs::symlink_status(draft)); ++n) draft = folder / Format(L".draft-{}-{}", stem, n);
   fs::create_directory(draft);
+  std::error_code ignored;
   std::vector<fs::path> written;
   try {
     {

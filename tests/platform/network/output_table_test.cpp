@@ -153,5 +153,23 @@ TEST_F(OutputTable, RefusesWhatAnExportDoesNotReplace) {
   EXPECT_EQ(other->Find(L"Lines")->feature_dataset, L"main");
 }
 
+TEST_F(OutputTable, AReplaceInAFolderLeavesAFolderOfTheDraftsNameAlone) {
+  const fs::path files = folder_.path() / "files";
+  fs::create_directories(files / ".draft-stops");
+  WriteFile(files / ".draft-stops/mine.txt", "kept");
+  WriteFile(files / ".draft-costs", "kept too");
+  for (const Place& place : {kPlaces[3], kPlaces[4]}) {
+    SCOPED_TRACE(place.path);
+    const std::wstring path = At(place.path);
+    WriteOutputTable(path, Schema(place.with_shape), Writer({L"old"}));
+    WriteOutputTable(path, Schema(place.with_shape), Writer({L"new"}));
+    EXPECT_FAILS(E_ABORT, WriteOutputTable(path, Schema(place.with_shape),
+                                           [](Table&) { throw HrException(E_ABORT, L"Cancelled."); }));
+    EXPECT_THAT(Names(path), ElementsAre(L"new"));
+  }
+  EXPECT_EQ(ReadFile(files / ".draft-stops/mine.txt"), "kept");
+  EXPECT_EQ(ReadFile(files / ".draft-costs"), "kept too");
+}
+
 }  // namespace
 }  // namespace kovu

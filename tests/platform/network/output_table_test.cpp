@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
 #include "platform/store/feature_dataset.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/streets.h"
@@ -169,6 +171,30 @@ TEST_F(OutputTable, AReplaceInAFolderLeavesAFolderOfTheDraftsNameAlone) {
   }
   EXPECT_EQ(ReadFile(files / ".draft-stops/mine.txt"), "kept");
   EXPECT_EQ(ReadFile(files / ".draft-costs"), "kept too");
+}
+
+TEST_F(OutputTable, AReaderOfTheOldTableSeesItWholeUntilItLooksAgain) {
+  for (const char* place : {"a.gpkg/Stops", "b.lms/Stops"}) {
+    SCOPED_TRACE(place);
+    const std::wstring path = At(place);
+    if (std::string_view(place).starts_with("b")) (void)CreateWorkspace(At("b.lms"));
+    WriteOutputTable(path, Schema(true), Writer({L"old 1", L"old 2"}));
+    const Ref<Table> old = OpenTable(path);
+    {
+      const SnapshotScope snapshot(old->GetWorkspace());
+      std::vector<std::wstring> seen;
+      for (const Row& row : old->Search()) {
+        seen.push_back(row.Value(old->FindField(L"Name")).ToString());
+        if (seen.size() == 1) {
+          std::async(std::launch::async, [&] {
+            WriteOutputTable(path, Schema(false), Writer({L"new"}));
+          }).get();
+        }
+      }
+      EXPECT_THAT(seen, ElementsAre(L"old 1", L"old 2"));
+    }
+    EXPECT_THAT(Names(path), ElementsAre(L"new"));
+  }
 }
 
 }  // namespace

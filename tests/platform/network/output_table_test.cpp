@@ -186,14 +186,39 @@ TEST_F(OutputTable, AReaderOfTheOldTableSeesItWholeUntilItLooksAgain) {
       for (const Row& row : old->Search()) {
         seen.push_back(row.Value(old->FindField(L"Name")).ToString());
         if (seen.size() == 1) {
-          std::async(std::launch::async, [&] {
-            WriteOutputTable(path, Schema(false), Writer({L"new"}));
-          }).get();
+          std::async(std::launch::async, [&] { WriteOutputTable(path, Schema(false), Writer({L"new"})); }).get();
         }
       }
       EXPECT_THAT(seen, ElementsAre(L"old 1", L"old 2"));
     }
     EXPECT_THAT(Names(path), ElementsAre(L"new"));
+  }
+}
+
+TEST_F(OutputTable, AFolderTableIsReplacedByItsNameWhateverItsFilesAndNoOtherWithIt) {
+  const fs::path files = folder_.path() / "files";
+  fs::create_directory(files);
+  WriteOutputTable(At("files/a.shp"), Schema(true), Writer({L"other"}));
+  struct Case {
+    const char* old_path;
+    const char* new_path;
+    const char* written;
+    bool with_shape;
+    const char* gone;
+  };
+  const Case cases[] = {{"files/s.dbf", "files/s.shp", "files/s.shp", true, nullptr},
+                        {"files/t.shp", "files/T.DBF", "files/T.DBF", false, "t.shp"},
+                        {"files/a.b", "files/a.b", "files/a.b.dbf", false, "a.b.shp"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.new_path);
+    WriteOutputTable(At(c.old_path), Schema(!c.with_shape), Writer({L"old"}));
+    WriteOutputTable(At(c.new_path), Schema(c.with_shape), Writer({L"new"}));
+    EXPECT_THAT(Names(At(c.written)), ElementsAre(L"new"));
+    EXPECT_EQ(OpenTable(At(c.written))->IsFeatureClass(), c.with_shape);
+    if (c.gone) {
+      EXPECT_FALSE(fs::exists(files / c.gone));
+    }
+    EXPECT_THAT(Names(At("files/a.shp")), ElementsAre(L"other"));
   }
 }
 

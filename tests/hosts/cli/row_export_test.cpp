@@ -3,22 +3,13 @@
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/broken_cursor.h"
 #include "tests/support/basics/failures.h"
 
 namespace kovu::cli {
 namespace {
 
-/// Gives the first row of a table, and then fails.
-class BrokenCursor final : public Cursor {
- public:
-  explicit BrokenCursor(Table& table) : table_(&table) {}
-  Ref<Row> Next() override { return ++calls_ == 1 ? table_->GetRow(1) : throw HrException(store_error::kStorage); }
-  const Fields& GetFields() const override { return *table_->GetFields(); }
-
- private:
-  Ref<Table> table_;
-  int calls_ = 0;
-};
+using test::BrokenCursor;
 
 class RowExport : public ::testing::Test {
  protected:

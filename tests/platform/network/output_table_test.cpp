@@ -107,8 +107,11 @@ TEST_F(OutputTable, AFailedReplaceLeavesTheOldTableAsItWas) {
   fs::create_directory(folder_.path() / "files");
   (void)CreateWorkspace(At("b.lms"));
   (void)CreateWorkspace(At("c.loomstore"));
+  // A writer's own batch, flushed even, commits nothing of a replace before its end.
   const auto failing = [](Table& table) {
+    WriteBatch batch(table);
     Writer({L"half"})(table);
+    batch.Flush();
     throw HrException(E_ABORT, L"Cancelled.");
   };
   for (const Place& place : kPlaces) {

@@ -19,6 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// A table of a folder without the .shp or .dbf of its files: "Stops.dbf" and "Stops.shp" both name "Stops", and
+/// "Stops.2024" is a name of its own.
+std::wstring FolderTableStem(std::wstring_view name) {
+  const fs::path file = ToPath(name);
+  const std::wstring extension = ToLower(PathText(file.extension()));
+  return extension == L".shp" || extension == L".dbf" ? PathText(file.stem()) : std::wstring(name);
+}
+
 /// Throws for what an output may not replace; says whether a table is there to replace.
 bool RequireReplaceable(std::wstring_view path, const CatalogPathParts& parts) {
   const std::optional<CatalogItem> item = FindCatalogItem(parts.workspace);
@@ -30,7 +38,8 @@ bool RequireReplaceable(std::wstring_view path, const CatalogPathParts& parts) {
                       Format(L"\"{}\" in \"{}\" is no feature dataset, so \"{}\" cannot be written into it.",
                              parts.feature_dataset, workspace.Path(), path));
   }
-  const std::optional<CatalogEntry> taken = workspace.Find(parts.name);
+  const std::optional<CatalogEntry> taken =
+      workspace.Find(parts.kind == WorkspaceKind::kFolder ? FolderTableStem(parts.name) : parts.name);
   if (!taken) return false;
   if (!taken->IsTable()) {
     throw HrException(store_error::kAlreadyExists,
@@ -53,12 +62,13 @@ bool IsTableFile(const fs::path& file) {
 /// old table that the new one lacks, such as the shapes of a shapefile that becomes a dBASE table, go after that.
 void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefinition definition,
                       const std::function<void(Table&)>& fill) {
-  const std::wstring stem = PathText(ToPath(name).stem());
-  // No extension, so that the folder is not taken for a table.
-  const fs::path draft = folder / (L".draft-" + stem);
-  std::error_code ignored;
-  fs::remove_all(draft, ignored);
+  const std::wstring stem = FolderTableStem(name);
+  // No extension, so that the folder is not taken for a table. A file or folder of that name is the user's, so the
+  // draft takes the first free name after it.
+  fs::path draft = folder / (L".draft-" + stem);
+  for (int n = 2; fs::exists(fs::symlink_status(draft)); ++n) draft = folder / Format(L".draft-{}-{}", stem, n);
   fs::create_directory(draft);
+  std::error_code ignored;
   std::vector<fs::path> written;
   try {
     {

@@ -1,11 +1,15 @@
 #include "hosts/cli/row_export.h"
 
+#include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/broken_cursor.h"
 #include "tests/support/basics/failures.h"
 
 namespace kovu::cli {
 namespace {
+
+using test::BrokenCursor;
 
 class RowExport : public ::testing::Test {
  protected:
@@ -59,6 +63,20 @@ TEST_F(RowExport, StopsBetweenRowsOnceCancelled) {
     EXPECT_FAILS(E_ABORT, write(*table_->Search(), text, track_cancel.get()));
     EXPECT_EQ(text.str().find("Caf"), std::string::npos);
   }
+}
+
+TEST_F(RowExport, AGeoPackageGetsAllTheRowsOrNone) {
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "out.gpkg";
+  WriteGeoPackage(*table_->Search(), file, L"Old", nullptr);
+  for (const wchar_t* name : {L"Old", L"New"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    BrokenCursor rows(*table_);
+    EXPECT_FAILS(store_error::kStorage, WriteGeoPackage(rows, file, name, nullptr));
+  }
+  const Ref<Workspace> written = OpenWorkspace(PathText(file));
+  EXPECT_EQ(OpenTable(PathText(file / "Old"))->RowCount(), 2);
+  EXPECT_FALSE(written->Contains(L"New"));
 }
 
 }  // namespace

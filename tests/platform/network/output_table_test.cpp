@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
 #include "platform/store/feature_dataset.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/streets.h"
@@ -105,8 +107,11 @@ TEST_F(OutputTable, AFailedReplaceLeavesTheOldTableAsItWas) {
   fs::create_directory(folder_.path() / "files");
   (void)CreateWorkspace(At("b.lms"));
   (void)CreateWorkspace(At("c.loomstore"));
+  // A writer's own batch, flushed even, commits nothing of a replace before its end.
   const auto failing = [](Table& table) {
+    WriteBatch batch(table);
     Writer({L"half"})(table);
+    batch.Flush();
     throw HrException(E_ABORT, L"Cancelled.");
   };
   for (const Place& place : kPlaces) {
@@ -151,6 +156,73 @@ TEST_F(OutputTable, RefusesWhatAnExportDoesNotReplace) {
   // A path through the feature dataset writes into it.
   WriteOutputTable(At("a.gpkg/main/Lines"), Schema(true), Writer({L"in main"}));
   EXPECT_EQ(other->Find(L"Lines")->feature_dataset, L"main");
+}
+
+TEST_F(OutputTable, AReplaceInAFolderLeavesAFolderOfTheDraftsNameAlone) {
+  const fs::path files = folder_.path() / "files";
+  fs::create_directories(files / ".draft-stops");
+  WriteFile(files / ".draft-stops/mine.txt", "kept");
+  WriteFile(files / ".draft-costs", "kept too");
+  for (const Place& place : {kPlaces[3], kPlaces[4]}) {
+    SCOPED_TRACE(place.path);
+    const std::wstring path = At(place.path);
+    WriteOutputTable(path, Schema(place.with_shape), Writer({L"old"}));
+    WriteOutputTable(path, Schema(place.with_shape), Writer({L"new"}));
+    EXPECT_FAILS(E_ABORT, WriteOutputTable(path, Schema(place.with_shape),
+                                           [](Table&) { throw HrException(E_ABORT, L"Cancelled."); }));
+    EXPECT_THAT(Names(path), ElementsAre(L"new"));
+  }
+  EXPECT_EQ(ReadFile(files / ".draft-stops/mine.txt"), "kept");
+  EXPECT_EQ(ReadFile(files / ".draft-costs"), "kept too");
+}
+
+TEST_F(OutputTable, AReaderOfTheOldTableSeesItWholeUntilItLooksAgain) {
+  for (const char* place : {"a.gpkg/Stops", "b.lms/Stops"}) {
+    SCOPED_TRACE(place);
+    const std::wstring path = At(place);
+    if (std::string_view(place).starts_with("b")) (void)CreateWorkspace(At("b.lms"));
+    WriteOutputTable(path, Schema(true), Writer({L"old 1", L"old 2"}));
+    const Ref<Table> old = OpenTable(path);
+    {
+      const SnapshotScope snapshot(old->GetWorkspace());
+      std::vector<std::wstring> seen;
+      for (const Row& row : old->Search()) {
+        seen.push_back(row.Value(old->FindField(L"Name")).ToString());
+        if (seen.size() == 1) {
+          std::async(std::launch::async, [&] { WriteOutputTable(path, Schema(false), Writer({L"new"})); }).get();
+        }
+      }
+      EXPECT_THAT(seen, ElementsAre(L"old 1", L"old 2"));
+    }
+    EXPECT_THAT(Names(path), ElementsAre(L"new"));
+  }
+}
+
+TEST_F(OutputTable, AFolderTableIsReplacedByItsNameWhateverItsFilesAndNoOtherWithIt) {
+  const fs::path files = folder_.path() / "files";
+  fs::create_directory(files);
+  WriteOutputTable(At("files/a.shp"), Schema(true), Writer({L"other"}));
+  struct Case {
+    const char* old_path;
+    const char* new_path;
+    const char* written;
+    bool with_shape;
+    const char* gone;
+  };
+  const Case cases[] = {{"files/s.dbf", "files/s.shp", "files/s.shp", true, nullptr},
+                        {"files/t.shp", "files/T.DBF", "files/T.DBF", false, "t.shp"},
+                        {"files/a.b", "files/a.b", "files/a.b.dbf", false, "a.b.shp"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.new_path);
+    WriteOutputTable(At(c.old_path), Schema(!c.with_shape), Writer({L"old"}));
+    WriteOutputTable(At(c.new_path), Schema(c.with_shape), Writer({L"new"}));
+    EXPECT_THAT(Names(At(c.written)), ElementsAre(L"new"));
+    EXPECT_EQ(OpenTable(At(c.written))->IsFeatureClass(), c.with_shape);
+    if (c.gone) {
+      EXPECT_FALSE(fs::exists(files / c.gone));
+    }
+    EXPECT_THAT(Names(At("files/a.shp")), ElementsAre(L"other"));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/network/forward_star.h"
 #include "platform/store/catalog.h"
 #include "platform/store/errors.h"
+#include "tests/support/basics/broken_cursor.h"
 #include "tests/travexor/locating/test_analysis.h"
 #include "travexor/locating/class_field_map.h"
 #include "travexor/locating/errors.h"
@@ -38,18 +39,6 @@ class CancelAfter final : public TrackCancel {
 
  private:
   int left_;
-};
-
-/// Gives one row, and then fails.
-class BrokenCursor final : public Cursor {
- public:
-  explicit BrokenCursor(Table& table) : table_(&table) {}
-  Ref<Row> Next() override { return ++calls_ == 1 ? table_->GetRow(1) : throw HrException(store_error::kStorage); }
-  const Fields& GetFields() const override { return *table_->GetFields(); }
-
- private:
-  Ref<Table> table_;
-  int calls_ = 0;
 };
 
 /// In memory, and in a database.

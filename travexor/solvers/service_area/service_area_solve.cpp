@@ -28,18 +28,23 @@ void CheckOutputs(SolveSession& session, const ServiceAreaSettings& settings) {
 }
 
 /// The Facilities fields of each facility's delay and of its own breaks. A missing one is warned of, and fails the
-/// solve once the context is checked. Where similar ranges are merged every facility takes the default breaks, so
-/// its own are not read: their field is then -1.
+/// solve once the context is checked.
 struct CutoffFields {
   int added_cost;
   int breaks;
 };
 
-CutoffFields CheckCutoffFields(SolveSession& session, const ServiceAreaSettings& settings, const Table& table) {
-  CutoffFields fields{.added_cost = session.FindAttributeField(table, kFacilitiesClass, L"Attr_"),
-                      .breaks = session.FindAttributeField(table, kFacilitiesClass, L"Breaks_")};
-  if (settings.merge_similar_ranges) fields.breaks = -1;
-  return fields;
+CutoffFields CheckCutoffFields(SolveSession& session, const Table& table) {
+  return {.added_cost = session.FindAttributeField(table, kFacilitiesClass, L"Attr_"),
+          .breaks = session.FindAttributeField(table, kFacilitiesClass, L"Breaks_")};
+}
+
+/// Whether facilities keep their own breaks. The classic searches give every facility the default breaks wherever
+/// similar ranges are merged; the engine's search does so only for merged polygons, which do not overlap (an overlap
+/// that merged polygons would keep is switched off before). Lines alone, with overlap and merging both on, keep them.
+bool ReadsOwnBreaks(const ServiceAreaSettings& settings, bool classic) {
+  if (!settings.merge_similar_ranges) return true;
+  return !classic && settings.overlap_polygons;
 }
 
 /// What becomes of a facility whose own breaks hold a word that is no number.
@@ -147,7 +152,7 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
     throw HrException(sa_error::kInvalidBreaks, Message::InvalidBreakValues);
   }
   const BreakValues defaults = SortedBreaks(settings.default_breaks);
-  const CutoffFields fields = CheckCutoffFields(session, settings, *table);
+  const CutoffFields fields = CheckCutoffFields(session, *table);
   session.RequireValidContext();
   CheckAccumulateAttributes(session);
 
@@ -179,7 +184,7 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   // The hierarchy with simplified polygons takes the TIN path, whichever search would serve otherwise.
   const bool tin = session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified;
   const std::vector<BreakValues> breaks =
-      ReadFacilityBreaks(facilities, fields.breaks, defaults,
+      ReadFacilityBreaks(facilities, ReadsOwnBreaks(settings, tin || classic) ? fields.breaks : -1, defaults,
                          tin || classic ? UnreadableBreaks::kTakeTheDefaults : UnreadableBreaks::kFailTheSolve);
   CheckFacilityDelays(session, facilities, breaks);
   Stopwatch polygon_generation;

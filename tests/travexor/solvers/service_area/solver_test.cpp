@@ -377,6 +377,46 @@ TEST(ServiceAreaSolver, OwnBreaksThatAreNoNumbersFailOnlyTheEnginesSearch) {
   }
 }
 
+// Merging gives every facility the default breaks on the classic searches. The engine's search keeps a facility's own
+// unless merged polygons are asked for; with polygons asked for, merging also switches their overlap off.
+TEST(ServiceAreaSolver, OwnBreaksAreReadAsOverlapAndMergingSay) {
+  for (const SolvePath path : kBothPaths) {
+    for (const bool overlap : {true, false}) {
+      for (const bool merge : {false, true}) {
+        for (const bool polygons : {false, true}) {
+          for (const wchar_t* text : {L"1", L"1 two"}) {
+            SCOPED_TRACE(testing::Message() << path << " overlap " << overlap << " merge " << merge << " polygons "
+                                            << polygons << " " << ToUtf8(text));
+            const bool read = !merge || (path == SolvePath::kEngine && overlap && !polygons);
+            const bool refused = read && path == SolvePath::kEngine && text != std::wstring_view(L"1");
+            ServiceAreaAnalysis area(Grid(), {2}, path);
+            Check(area->put_OverlapPolygons(overlap));
+            Check(area->put_MergeSimilarPolygonRanges(merge));
+            Check(area->put_OutputLines(OutputLineType::kTrueShape));
+            if (!polygons) Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+            area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}, {L"Breaks_Minutes", text}});
+            if (refused) {
+              EXPECT_EQ(area.Solve(), MakeHResult(0x8004502F));
+              EXPECT_TRUE(area.Rows(L"SALines").empty());
+              continue;
+            }
+            ASSERT_OK(area.Solve());
+            const double cutoff = read && text == std::wstring_view(L"1") ? 1 : 2;
+            const std::vector<double> reached = area.Column<double>(L"SALines", L"ToCumul_Minutes");
+            ASSERT_FALSE(reached.empty());
+            EXPECT_NEAR(std::ranges::max(reached), cutoff, 1e-9);
+            if (polygons) {
+              const std::vector<double> breaks = area.Column<double>(L"SAPolygons", L"ToBreak");
+              ASSERT_FALSE(breaks.empty());
+              EXPECT_EQ(std::ranges::max(breaks), cutoff);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ServiceAreaSolver, DetailedPolygonsLeaveOutTheAreasClosedToTravel) {
   const Vertex g = Grid().Point('G')->Position(), m = Grid().Point('M')->Position();
   const double x = (g.x + m.x) / 2, y = (g.y + m.y) / 2;

@@ -55,6 +55,7 @@ bool IsIgnored(int signal) {
 
 StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
   interruptible = &track_cancel;
+  SetLockWaitCancel(&track_cancel);
   // Work that begins after a signal, such as the report of a failure, is asked to stop at once.
   if (first_signal != 0) track_cancel.Cancel();
   Handle(SIGALRM, OnGraceOver);
@@ -64,7 +65,10 @@ StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
 }
 
 // A signal that comes later ends the program at the end of the command, and a pending grace still runs out.
-StopOnSignal::~StopOnSignal() { interruptible = nullptr; }
+StopOnSignal::~StopOnSignal() {
+  SetLockWaitCancel(nullptr);
+  interruptible = nullptr;
+}
 
 int InterruptingSignal() { return first_signal; }
 

@@ -7,7 +7,8 @@ namespace kovu::cli {
 /// Turns SIGINT and SIGTERM into a request to stop the work, while it lives. A second signal ends the process at once,
 /// and so does a SIGTERM that the work has not answered within a few seconds. A signal that comes once the work is over
 /// ends the program after its command (see EndAfterSignals). A signal that the program was started with ignored, as a
-/// shell starts a command in the background of a script, stays ignored.
+/// shell starts a command in the background of a script, stays ignored. Waits for another process's lock stop too
+/// (see SetLockWaitCancel).
 class StopOnSignal {
  public:
   explicit StopOnSignal(TrackCancel& track_cancel);

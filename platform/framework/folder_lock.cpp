@@ -9,15 +9,25 @@
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
 
 namespace kovu {
 
 FolderLock::FolderLock(const std::filesystem::path& folder)
     : descriptor_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-  while (descriptor_ < 0 || flock(descriptor_, LOCK_EX) != 0) {
+  // Tried again every little while rather than waited for, so that a request to stop ends the wait.
+  constexpr useconds_t kPause = 20'000;
+  while (descriptor_ < 0 || flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    if (descriptor_ >= 0 && error == EINTR) continue;
+    const bool held_elsewhere = descriptor_ >= 0 && (error == EWOULDBLOCK || error == EINTR);
+    if (held_elsewhere && !IsLockWaitCancelled()) {
+      usleep(kPause);
+      continue;
+    }
     if (descriptor_ >= 0) close(descriptor_);
+    if (held_elsewhere) {
+      throw HrException(E_ABORT, Format(L"The wait for the folder \"{}\" was cancelled.", PathText(folder)));
+    }
     throw HrException(E_ACCESSDENIED, Format(L"The folder \"{}\" cannot be locked: {}.", PathText(folder),
                                              FromUtf8(std::generic_category().message(error))));
   }

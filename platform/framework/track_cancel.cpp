@@ -1,8 +1,14 @@
 #include "platform/framework/track_cancel.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace kovu {
+namespace {
+
+std::atomic<TrackCancel*> lock_wait_cancel = nullptr;
+
+}  // namespace
 
 template <class Edit>
 void StepProgressor::Change(Edit edit) {
@@ -53,6 +59,9 @@ Ref<StepProgressor> TrackCancel::SetProgressor(Ref<StepProgressor> progressor) {
 void ThrowIfCancelled(TrackCancel* track_cancel) {
   if (IsCancelled(track_cancel)) throw HrException(E_ABORT, L"The operation was cancelled.");
 }
+
+void SetLockWaitCancel(TrackCancel* track_cancel) { lock_wait_cancel = track_cancel; }
+bool IsLockWaitCancelled() { return IsCancelled(lock_wait_cancel); }
 
 DetachedProgressor::DetachedProgressor(TrackCancel* track_cancel)
     : progressor_(track_cancel ? track_cancel->SetProgressor(nullptr) : nullptr) {

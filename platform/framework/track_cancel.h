@@ -75,6 +75,12 @@ inline bool IsCancelled(TrackCancel* track_cancel) { return track_cancel && !tra
 /// Throws E_ABORT.
 void ThrowIfCancelled(TrackCancel* track_cancel);
 
+/// The request to stop that a wait for another process's lock heeds: such waits lie deep in calls that carry no
+/// TrackCancel, so the program names the one of its present command here. Null, as at the start, for none.
+void SetLockWaitCancel(TrackCancel* track_cancel);
+/// Whether a wait for another process's lock should give up, with E_ABORT.
+bool IsLockWaitCancelled();
+
 /// Takes the progressor off a TrackCancel, so that inner operations do not move it; at the end hides it and gives it
 /// back. Without either of them it stands for a progressor that nobody sees.
 class DetachedProgressor {

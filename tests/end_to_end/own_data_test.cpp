@@ -344,6 +344,46 @@ TEST_F(SolvedRoute, AnInputWithoutACoordinateSystemIsSaidToBeTakenAsTheNetworks)
 namespace kovu::test {
 namespace {
 
+/// Another process that takes a lock, with the Python lines `take`, in `folder` and holds it until it is let go.
+class LockHolder {
+ public:
+  LockHolder(const fs::path& folder, const std::string& take) : folder_(folder) {
+    Shell(folder_, "/usr/bin/python3 -c \"import pathlib, time\n" + take +
+                       "\npathlib.Path('locked').touch()\n"
+                       "for _ in range(3000):\n  if pathlib.Path('release').exists(): break\n  time.sleep(0.02)\n"
+                       "pathlib.Path('released').touch()\" &");
+    Await("locked");
+  }
+  LockHolder(const LockHolder&) = delete;
+  ~LockHolder() {
+    WriteFile(folder_ / "release", "");
+    Await("released");
+    for (const char* marker : {"locked", "release", "released"}) fs::remove(folder_ / marker);
+  }
+
+  bool Holds() const { return !fs::exists(folder_ / "released"); }
+
+ private:
+  void Await(const char* marker) const {
+    for (int i = 0; i < 500 && !fs::exists(folder_ / marker); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(folder_ / marker)) << marker;
+  }
+
+  fs::path folder_;
+};
+
+/// Interrupts `program` once its standard error shows `sign`, or at once if `sign` is empty.
+ProgramResult InterruptWhenItSays(RunningProgram& program, const std::string& sign) {
+  program.AwaitInterruptHandler();
+  for (int i = 0; i < 1000 && program.ErrSoFar().find(sign) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(program.pid(), SIGINT);
+  return program.Wait();
+}
+
 TEST(Version, IsShown) {
   const ProgramResult version = ProjectFolder().Run({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -389,6 +429,39 @@ TEST_F(SolvedRoute, ACommandThatWaitsForAnothersLockSaysSoOnce) {
 
   const ProgramResult free = project_.Run({"AddLocations", "Trip", "Stops", "town.lms/Stops"});
   EXPECT_THAT(free.err, Not(HasSubstr(notice)));
+}
+
+TEST_F(SolvedRoute, CtrlCEndsTheWaitForAnothersLock) {
+  const std::string stops = Export("Trip/Stops");
+  {
+    const LockHolder holder(project_.path(),
+                            "import sqlite3\n"
+                            "c = sqlite3.connect('network_analysis.lms/data.gpkg', isolation_level=None)\n"
+                            "c.execute('BEGIN EXCLUSIVE')");
+    RunningProgram waiting(project_.path(), {"AddLocations", "Trip", "Stops", "town.lms/Stops"});
+    const ProgramResult stopped = InterruptWhenItSays(waiting, "Waiting for another command to finish with");
+    EXPECT_EQ(stopped.signal, SIGINT) << stopped;
+    EXPECT_THAT(stopped.err, HasSubstr("Waiting for another command to finish with"));
+    EXPECT_THAT(stopped.err, HasSubstr("Cancelled function"));
+    EXPECT_TRUE(holder.Holds());
+  }
+  EXPECT_EQ(Export("Trip/Stops"), stops);
+}
+
+TEST_F(TownFolder, CtrlCEndsTheWaitForAnothersFolderLock) {
+  ASSERT_RUNS(project_, "BuildNetwork", kNetwork);
+  {
+    // The first layer of a project waits for the lock of its folder, where another command may make one too.
+    const LockHolder holder(project_.path(), "import fcntl, os\nfcntl.flock(os.open('.', os.O_RDONLY), fcntl.LOCK_EX)");
+    RunningProgram waiting(project_.path(), {"MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip"});
+    // Time to reach the lock: a signal before it stops the command elsewhere, and shows less.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ProgramResult stopped = InterruptWhenItSays(waiting, "");
+    EXPECT_EQ(stopped.signal, SIGINT) << stopped;
+    EXPECT_THAT(stopped.err, HasSubstr("Cancelled function"));
+    EXPECT_TRUE(holder.Holds());
+  }
+  EXPECT_FALSE(fs::exists(project_.path() / "network_analysis.lms"));
 }
 
 }  // namespace

@@ -82,7 +82,9 @@ Ref<Database> Database::CreateNew(const fs::path& path, WorkspaceKind kind) {
     return database;
   } catch (const HrException& failure) {
     std::error_code ignored;
-    if (failure.Code() != store_error::kLocked) RemoveFiles(path, kind, ignored);
+    // A file that another process holds locked is in its hands by now, whether this one waited out the lock or was
+    // stopped waiting.
+    if (failure.Code() != store_error::kLocked && failure.Code() != E_ABORT) RemoveFiles(path, kind, ignored);
     throw;
   }
 }

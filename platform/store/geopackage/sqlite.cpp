@@ -10,6 +10,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/store/errors.h"
 #include "platform/store/lock_wait.h"
 #include "platform/store/write_faults.h"
@@ -193,9 +194,14 @@ int Connection::WaitForLock(int attempts) {
   using std::chrono::steady_clock;
   // A moment's wait is common between connections and not worth a word.
   constexpr std::chrono::seconds kNoticeAfter{1};
-  if (attempts == 0) waiting_since_ = steady_clock::now();
+  if (attempts == 0) {
+    waiting_since_ = steady_clock::now();
+    lock_wait_cancelled_ = false;
+  }
   const steady_clock::duration waited = steady_clock::now() - waiting_since_;
   if (waited >= lock_timeout_) return 0;
+  lock_wait_cancelled_ = IsLockWaitCancelled();
+  if (lock_wait_cancelled_) return 0;
   if (waited >= kNoticeAfter) NoteLockWait(file_);
   usleep(static_cast<useconds_t>(std::min(1'000 << std::min(attempts, 6), 50'000)));
   return 1;
@@ -258,6 +264,9 @@ void Connection::Fail() const {
     case SQLITE_NOMEM:
       throw std::bad_alloc();
     case SQLITE_BUSY:
+      if (lock_wait_cancelled_) {
+        throw HrException(E_ABORT, L"The wait for the database \"" + PathText(file_) + L"\" was cancelled.");
+      }
       throw HrException(store_error::kLocked, database + L" is being written by someone else.");
     case SQLITE_CONSTRAINT:
       throw HrException(store_error::kInvalidValue, database + L" refuses the row: " + reason + L".");

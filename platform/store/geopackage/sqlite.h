@@ -159,7 +159,7 @@ class Connection {
 
   /// For a file with nothing in it yet; its first write fixes the size.
   void SetPageSize(int bytes);
-  /// How long to wait for another writer.
+  /// How long to wait for another writer. A wait that is cancelled fails with E_ABORT (see SetLockWaitCancel).
   void SetLockTimeout(std::chrono::milliseconds timeout);
   void EnableTriggers(bool enable);
   /// Switches to the write-ahead log, under which readers and a writer do not block each other. It does nothing while
@@ -189,6 +189,8 @@ class Connection {
   std::chrono::milliseconds lock_timeout_{30'000};
   /// When the wait for the present lock began.
   std::chrono::steady_clock::time_point waiting_since_;
+  /// Whether the present lock's wait gave up at a request to stop (see SetLockWaitCancel).
+  bool lock_wait_cancelled_ = false;
   bool has_write_ahead_log_ = false;
   std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
   std::vector<Statement*> readers_;

@@ -49,6 +49,8 @@ void RunningProgram::AwaitInterruptHandler() const {
   }
 }
 
+std::string RunningProgram::ErrSoFar() const { return ReadFile(streams_.path() / "err"); }
+
 ProgramResult RunningProgram::Wait() {
   int status = 0;
   rusage usage{};

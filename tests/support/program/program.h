@@ -36,6 +36,8 @@ class RunningProgram {
   /// Waits, for a few seconds at most, until the program handles SIGINT itself or has ended, so that a signal sent
   /// then reaches its work.
   void AwaitInterruptHandler() const;
+  /// What it has written to standard error so far.
+  std::string ErrSoFar() const;
   ProgramResult Wait();
 
  private:

@@ -11,10 +11,12 @@ inline GPMessage WithReason(GPMessage message, HRESULT code) {
   return message;
 }
 
-/// Ends the tool with `failure` and its reason when the step throws.
+/// Ends the tool with `failure` and its reason when the step throws; a step that was cancelled only ends it.
 template <class Step>
 void RunStep(GPMessage failure, Step&& step) {
-  if (const HRESULT code = Guard(step); Failed(code)) throw gp::ToolError(WithReason(std::move(failure), code), code);
+  const HRESULT code = Guard(step);
+  if (code == E_ABORT) throw HrException(E_ABORT, ErrorDescription(code));
+  if (Failed(code)) throw gp::ToolError(WithReason(std::move(failure), code), code);
 }
 
 }  // namespace kovu

@@ -58,6 +58,25 @@ void WriteSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& sch
   WriteOutputTable(path, TableDefinition{.name = parts.name, .fields = schema.fields()}, fill);
 }
 
+/// Writes one row of the output for each of `items`, all in one transaction: committing each on its own takes minutes
+/// for a long track. `fill` is given each item, the cleared row and a setter that passes over a field left out (-1).
+template <class Items, class Fill>
+void WriteRows(std::wstring_view path, const OutputSchema& schema, const Items& items, Fill fill) {
+  WriteSnapToRoadsOutputClass(path, schema, [&](Table& output) {
+    WriteBatch batch(output);
+    const Ref<Row> buffer = output.CreateRowBuffer();
+    const auto set = [&](int field, Variant value) {
+      if (field >= 0) buffer->Set(schema.fields()[static_cast<size_t>(field)].name, std::move(value));
+    };
+    for (const auto& item : items) {
+      buffer->Reset();
+      fill(item, *buffer, set);
+      output.Insert(*buffer);
+    }
+    batch.Finish();
+  });
+}
+
 Variant Scaled(const Variant& value, double share) {
   switch (value.Type()) {
     case VT_EMPTY:
@@ -136,54 +155,41 @@ void WriteSnappedPoints(const SnapToRoadsResultBuilder& builder, std::wstring_vi
                                                                      : Variant::Null());
   }
 
-  WriteSnapToRoadsOutputClass(path, schema, [&](Table& output) {
-    // One transaction for all the points: committing each on its own takes minutes for a long track.
-    WriteBatch batch(output);
-    const Ref<Row> buffer = output.CreateRowBuffer();
-    const auto set = [&](int field, Variant value) {
-      if (field >= 0) buffer->Set(schema.fields()[static_cast<size_t>(field)].name, std::move(value));
-    };
-    for (const SnappedPointResult& result : builder.point_results) {
-      buffer->Reset();
-      if (result.row >= builder.points.size()) throw HrException(E_UNEXPECTED);
-      const GPSPointRow& row = builder.points.rows()[result.row];
-      const CandidateLocation& location = result.location;
-      set(source_id, Variant(location.sid));
-      set(source_oid, Variant(location.oid));
-      set(position, Variant(location.position_along_feature));
-      set(side, Variant(location.side_of_edge));
+  WriteRows(path, schema, builder.point_results, [&](const SnappedPointResult& result, Row& buffer, const auto& set) {
+    if (result.row >= builder.points.size()) throw HrException(E_UNEXPECTED);
+    const GPSPointRow& row = builder.points.rows()[result.row];
+    const CandidateLocation& location = result.location;
+    set(source_id, Variant(location.sid));
+    set(source_oid, Variant(location.oid));
+    set(position, Variant(location.position_along_feature));
+    set(side, Variant(location.side_of_edge));
 
-      Ref<Geometry> shape = result.confidence > 0 ? MakePoint({location.x, location.y}, builder.network_reference)
-                            : row.point           ? row.point->Copy()
-                                                  : Make<Geometry>(GeometryType::kPoint, reference);
-      if (reference) shape->Project(reference);
-      buffer->SetShape(shape.get());
+    Ref<Geometry> shape = result.confidence > 0 ? MakePoint({location.x, location.y}, builder.network_reference)
+                          : row.point           ? row.point->Copy()
+                                                : Make<Geometry>(GeometryType::kPoint, reference);
+    if (reference) shape->Project(reference);
+    buffer.SetShape(shape.get());
 
-      const bool has_line = result.confidence > 0 && result.line_index;
-      set(line_id, has_line ? Variant(static_cast<int64_t>(*result.line_index + 1)) : Variant::Null());
+    const bool has_line = result.confidence > 0 && result.line_index;
+    set(line_id, has_line ? Variant(static_cast<int64_t>(*result.line_index + 1)) : Variant::Null());
 
-      const Fields& row_fields = *builder.points.PositionsOf(row).fields;
-      for (const auto& [name, field] : input_positions) {
-        if (field < 0) continue;
-        const int from = row_fields.Find(name);
-        if (from >= 0 && static_cast<size_t>(from) < row.values.size())
-          set(field, row.values[static_cast<size_t>(from)]);
-      }
-
-      if (!builder.point_properties.empty()) {
-        if (!result.matched) {
-          for (size_t p = 0; p < property_positions.size(); ++p) set(property_positions[p], defaults[p]);
-        } else {
-          const FeatureValues& values =
-              result.travels_along ? builder.point_values_along : builder.point_values_against;
-          const std::vector<Variant>& feature = ValuesOf(values, location.sid, location.oid);
-          for (size_t p = 0; p < property_positions.size(); ++p) set(property_positions[p], feature[p]);
-        }
-      }
-      set(confidence, Variant(result.confidence));
-      output.Insert(*buffer);
+    const Fields& row_fields = *builder.points.PositionsOf(row).fields;
+    for (const auto& [name, field] : input_positions) {
+      if (field < 0) continue;
+      const int from = row_fields.Find(name);
+      if (from >= 0 && static_cast<size_t>(from) < row.values.size()) set(field, row.values[static_cast<size_t>(from)]);
     }
-    batch.Finish();
+
+    if (!builder.point_properties.empty()) {
+      if (!result.matched) {
+        for (size_t p = 0; p < property_positions.size(); ++p) set(property_positions[p], defaults[p]);
+      } else {
+        const FeatureValues& values = result.travels_along ? builder.point_values_along : builder.point_values_against;
+        const std::vector<Variant>& feature = ValuesOf(values, location.sid, location.oid);
+        for (size_t p = 0; p < property_positions.size(); ++p) set(property_positions[p], feature[p]);
+      }
+    }
+    set(confidence, Variant(result.confidence));
   });
 }
 
@@ -204,34 +210,24 @@ void WriteSnappedLines(SnapToRoadsResultBuilder& builder, std::wstring_view path
     property_positions.push_back(schema.Add(property.output_field));
   }
 
-  WriteSnapToRoadsOutputClass(path, schema, [&](Table& output) {
-    WriteBatch batch(output);
-    const Ref<Row> buffer = output.CreateRowBuffer();
-    const auto set = [&](int field, Variant value) {
-      if (field >= 0) buffer->Set(schema.fields()[static_cast<size_t>(field)].name, std::move(value));
-    };
-    for (const MatchedLinePiece& piece : builder.line_pieces) {
-      buffer->Reset();
-      set(source_id, Variant(std::to_wstring(piece.sid)));
-      set(source_oid, Variant(piece.oid));
-      set(from_position, Variant(piece.from_position));
-      set(to_position, Variant(piece.to_position));
-      if (!builder.line_properties.empty()) {
-        const FeatureValues& values = piece.RunsAlong() ? builder.line_values_along : builder.line_values_against;
-        const std::vector<Variant>& feature = ValuesOf(values, piece.sid, piece.oid);
-        const double share = std::abs(piece.to_position - piece.from_position);
-        for (size_t p = 0; p < property_positions.size(); ++p) {
-          if (property_positions[p] < 0) continue;
-          const Field& field = schema.fields()[static_cast<size_t>(property_positions[p])];
-          const int32_t policy = field.domain ? field.domain->Info().split_policy : 2;
-          set(property_positions[p],
-              policy == kGeometryRatioSplit && share < 1.0 ? Scaled(feature[p], share) : feature[p]);
-        }
+  WriteRows(path, schema, builder.line_pieces, [&](const MatchedLinePiece& piece, Row& buffer, const auto& set) {
+    set(source_id, Variant(std::to_wstring(piece.sid)));
+    set(source_oid, Variant(piece.oid));
+    set(from_position, Variant(piece.from_position));
+    set(to_position, Variant(piece.to_position));
+    if (!builder.line_properties.empty()) {
+      const FeatureValues& values = piece.RunsAlong() ? builder.line_values_along : builder.line_values_against;
+      const std::vector<Variant>& feature = ValuesOf(values, piece.sid, piece.oid);
+      const double share = std::abs(piece.to_position - piece.from_position);
+      for (size_t p = 0; p < property_positions.size(); ++p) {
+        if (property_positions[p] < 0) continue;
+        const Field& field = schema.fields()[static_cast<size_t>(property_positions[p])];
+        const int32_t policy = field.domain ? field.domain->Info().split_policy : 2;
+        set(property_positions[p],
+            policy == kGeometryRatioSplit && share < 1.0 ? Scaled(feature[p], share) : feature[p]);
       }
-      buffer->SetShape(BuildLinePieceShape(builder, piece, reference).get());
-      output.Insert(*buffer);
     }
-    batch.Finish();
+    buffer.SetShape(BuildLinePieceShape(builder, piece, reference).get());
   });
 }
 

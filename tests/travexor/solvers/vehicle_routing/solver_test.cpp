@@ -1346,14 +1346,19 @@ class ProblemWatchingEngine final : public ForwardingEngine {
   VRP::Status refusal_;
 };
 
+// One van that serves the fleet's orders, its routes drawn along the streets.
+void SolveOneVanAlongTheStreets(Fleet& fleet) {
+  fleet.Van(L"Van", 10);
+  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+  ASSERT_OK(fleet.Solve());
+}
+
 // The context keeps one result over its solves. From the start of the next solve until one succeeds, it answers as
 // not valid and hands out no routes, so that nobody takes the routes of the solve before for those of the solve that
 // runs or failed; the results of the costs and routes that it kept say so too.
 TEST(VRPSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOneSucceeds) {
   Fleet fleet("BCDE");
-  fleet.Van(L"Van", 10);
-  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
-  ASSERT_OK(fleet.Solve());
+  ASSERT_NO_FATAL_FAILURE(SolveOneVanAlongTheStreets(fleet));
   const RoutingResult first(fleet.context());
   const Ref<IRZResult>& result = first.result;
   const Ref<IRZVRPResult>& kept = first.routing;
@@ -1395,9 +1400,7 @@ TEST(VRPSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOneSucc
 // and hands out no routes of that solve, which could be half made.
 TEST(VRPSolver, ASolveCancelledAtAnyPollLeavesItsResultWithoutRoutesOfItsOwn) {
   Fleet fleet("BCDE");
-  fleet.Van(L"Van", 10);
-  fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
-  ASSERT_OK(fleet.Solve());
+  ASSERT_NO_FATAL_FAILURE(SolveOneVanAlongTheStreets(fleet));
   const RoutingResult first(fleet.context());
   ASSERT_TRUE(first.paths);
   EXPECT_GT(fleet.CancelAtEachPoll([&] { ExpectTheSameResultWithoutRoutesOfItsOwn(fleet.context(), first); }), 5);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/framework/date_text.h"
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/geometry/geometry_json.h"
@@ -119,21 +120,97 @@ std::optional<double> NumberIn(std::wstring_view text) {
   return number;
 }
 
-/// Numbers where every value of the column is one, whole numbers where each of them is.
+/// A date in ISO 8601, as "2026-06-01", "2026-06-01T08:00:05", "2026-06-01 08:00:05.250Z" or with an offset such as
+/// "+02:00": what exports write and GPS loggers give. Other forms that a date may take, such as "6/1/2026" or "8:00",
+/// stay texts, since a column of names or codes may hold them.
+std::optional<OleDate> IsoDateIn(std::wstring_view text) {
+  text = Trim(text);
+  size_t at = 0;
+  const auto digits = [&](size_t count) {
+    for (size_t end = at + count; at < end; ++at) {
+      if (at >= text.size() || text[at] < L'0' || text[at] > L'9') return false;
+    }
+    return true;
+  };
+  const auto mark = [&](std::wstring_view marks) {
+    if (at >= text.size() || marks.find(text[at]) == marks.npos) return false;
+    ++at;
+    return true;
+  };
+  if (!digits(4) || !mark(L"-") || !digits(2) || !mark(L"-") || !digits(2)) return std::nullopt;
+  if (mark(L"T ")) {
+    if (!digits(2) || !mark(L":") || !digits(2)) return std::nullopt;
+    if (mark(L":")) {
+      if (!digits(2)) return std::nullopt;
+      if (mark(L".")) {
+        const size_t first = at;
+        while (at < text.size() && text[at] >= L'0' && text[at] <= L'9') ++at;
+        if (at == first) return std::nullopt;
+      }
+    }
+    if (mark(L"+-")) {
+      if (!digits(2) || !mark(L":") || !digits(2)) return std::nullopt;
+    } else {
+      mark(L"Z");
+    }
+  }
+  if (at != text.size()) return std::nullopt;
+  return ParseIsoDate(text);
+}
+
+/// What a column's values, each given as a number or a text, are: numbers where every value of the column is one,
+/// whole numbers where each of them is, dates where each is a date in ISO 8601, and texts otherwise.
+class ColumnTyping {
+ public:
+  void AddNumber(bool whole) {
+    any_ = true;
+    whole_ &= whole;
+    dates_ = false;
+  }
+  void AddText(std::wstring_view text) {
+    any_ = true;
+    numbers_ = false;
+    dates_ &= IsoDateIn(text).has_value();
+  }
+  bool IsText() const { return !numbers_ && !dates_; }
+  FieldType Type() const {
+    if (!any_ || IsText()) return FieldType::kString;
+    if (dates_) return FieldType::kDate;
+    return whole_ ? FieldType::kInteger : FieldType::kDouble;
+  }
+
+ private:
+  bool any_ = false;
+  bool whole_ = true;
+  bool numbers_ = true;
+  bool dates_ = true;
+};
+
 FieldType ColumnType(const std::vector<CsvRecord>& records, size_t column) {
-  bool whole = true;
-  bool any = false;
-  for (size_t row = 1; row < records.size(); ++row) {
+  ColumnTyping typing;
+  for (size_t row = 1; row < records.size() && !typing.IsText(); ++row) {
     const std::vector<std::wstring>& values = records[row].fields;
     if (column >= values.size() || Trim(values[column]).empty()) continue;
     const std::optional<double> number = NumberIn(values[column]);
-    if (!number) return FieldType::kString;
-    any = true;
+    if (!number) {
+      typing.AddText(values[column]);
+      continue;
+    }
     // A whole number beyond 32 bits makes the column one of doubles.
-    whole &= *number == std::trunc(*number) && *number >= std::numeric_limits<int32_t>::min() &&
-             *number <= std::numeric_limits<int32_t>::max();
+    typing.AddNumber(*number == std::trunc(*number) && *number >= std::numeric_limits<int32_t>::min() &&
+                     *number <= std::numeric_limits<int32_t>::max());
   }
-  return !any ? FieldType::kString : whole ? FieldType::kInteger : FieldType::kDouble;
+  return typing.Type();
+}
+
+/// A cell of a column of numbers or dates; one that is empty is null.
+Variant CellValue(std::wstring_view text, FieldType type) {
+  if (type == FieldType::kDate) {
+    const std::optional<OleDate> date = IsoDateIn(text);
+    return date ? Variant(*date) : Variant::Null();
+  }
+  const std::optional<double> number = NumberIn(text);
+  return number ? Variant(*number) : Variant::Null();
 }
 
 int ColumnNamed(std::wstring_view name, const std::vector<std::wstring>& header,
@@ -211,12 +288,8 @@ void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& ta
     for (size_t column = 0; column < header.size(); ++column) {
       const int field = first + static_cast<int>(column);
       const std::wstring value = column < values.size() ? values[column] : L"";
-      if (row->GetFields()[field].type == FieldType::kString) {
-        row->Set(field, value);
-      } else {
-        const std::optional<double> number = NumberIn(value);
-        row->Set(field, number ? Variant(*number) : Variant::Null());
-      }
+      const FieldType type = row->GetFields()[field].type;
+      row->Set(field, type == FieldType::kString ? Variant(value) : CellValue(value, type));
     }
     if (has_points) {
       const std::optional<double> px = CoordinateIn(name, header, records[record], x);
@@ -265,20 +338,23 @@ GeometryType TypeOf(const Json& geometry) {
 }
 
 FieldType JsonFieldType(const std::vector<const Json*>& values) {
-  bool whole = true;
-  bool any = false;
+  ColumnTyping typing;
   for (const Json* value : values) {
     if (!value || value->IsNull()) continue;
-    if (!value->IsNumber()) return FieldType::kString;
-    any = true;
-    whole &= value->IsInteger() && value->AsInt64() == static_cast<int32_t>(value->AsInt64());
+    if (value->IsNumber()) {
+      typing.AddNumber(value->IsInteger() && value->AsInt64() == static_cast<int32_t>(value->AsInt64()));
+    } else {
+      typing.AddText(value->IsString() ? value->AsString() : L"");
+    }
+    if (typing.IsText()) break;
   }
-  return !any ? FieldType::kString : whole ? FieldType::kInteger : FieldType::kDouble;
+  return typing.Type();
 }
 
 Variant JsonValue(const Json* value, FieldType type) {
   if (!value || value->IsNull()) return Variant::Null();
   if (type == FieldType::kString) return value->IsString() ? value->AsString() : value->ToString();
+  if (type == FieldType::kDate) return CellValue(value->AsString(), type);
   return type == FieldType::kInteger ? Variant(static_cast<int32_t>(value->AsInt64())) : Variant(value->AsDouble());
 }
 

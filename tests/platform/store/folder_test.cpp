@@ -1,3 +1,4 @@
+#include "platform/framework/date_text.h"
 #include "tests/platform/store/fixtures.h"
 
 namespace kovu::test {
@@ -93,6 +94,40 @@ TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {
     EXPECT_EQ(row->Shape()->Vertices().front().x, 1) << name;
   }
   EXPECT_EQ(folder->OpenTable(L"in.csv")->Search()->Next()->Value(L"X_1").ToDouble(), 2);
+}
+
+TEST_F(Folder, TextTablesReadDatesInIso8601AsDates) {
+  // Columns: dates in each form, one of them empty; a date beside a text; dates in other forms; whole numbers.
+  WriteFile(FileOf(L"in.csv"),
+            "At,Mixed,Other,Year\n"
+            "2026-06-01T08:00:05,2026-06-01,6/1/2026,2026\n"
+            "2026-06-01 08:00:05.250Z,soon,08:00,2027\n"
+            ",2026-06-02,,\n"
+            "2026-06-01T10:00:05+02:00,2026-06-03,,2028\n");
+  WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "geometry": null,
+     "properties": {"At": "2026-06-01T08:00:05", "Mixed": "2026-06-01", "Other": "6/1/2026", "Year": 2026}},
+    {"type": "Feature", "geometry": null,
+     "properties": {"At": "2026-06-01 08:00:05.250Z", "Mixed": 3, "Other": "08:00", "Year": 2027}},
+    {"type": "Feature", "geometry": null, "properties": {"At": null}},
+    {"type": "Feature", "geometry": null, "properties": {"At": "2026-06-01T10:00:05+02:00"}}]})");
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  for (const wchar_t* name : {L"in.csv", L"in.geojson"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    const Ref<Table> table = folder->OpenTable(name);
+    const Fields& fields = *table->GetFields();
+    EXPECT_EQ(fields[fields.Find(L"At")].type, kDate);
+    EXPECT_EQ(fields[fields.Find(L"Mixed")].type, kString);
+    EXPECT_EQ(fields[fields.Find(L"Other")].type, kString);
+    EXPECT_EQ(fields[fields.Find(L"Year")].type, kInteger);
+    std::vector<std::wstring> dates;
+    for (const Row& row : table->Search()) {
+      const Variant at = row.Value(L"At");
+      dates.push_back(at.HasValue() ? FormatIsoDate(at.ToDate()) : L"null");
+    }
+    EXPECT_THAT(dates, testing::ElementsAre(L"2026-06-01T08:00:05", L"2026-06-01T08:00:05.250", L"null",
+                                            L"2026-06-01T08:00:05"));
+  }
 }
 
 TEST_F(Folder, GeoJsonLinesKeepTheirPartsAndVertices) {

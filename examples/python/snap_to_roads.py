@@ -18,7 +18,8 @@ def main(network, points, output):
     snap.load(points)
     result = snap.solve()
     if not result.solveSucceeded:
-        sys.exit("\n".join(text for _, _, text in result.messages(2)))
+        # The warnings say why, as "Need at least 2 valid points."
+        sys.exit("\n".join(text for _, _, text in result.messages(1) + result.messages(2)))
     result.export(travexor.SnapToRoadsOutput.POINTS, output + "/SnappedPoints")
     result.export(travexor.SnapToRoadsOutput.LINES, output + "/MatchedLines")
     for _, _, text in result.messages(1):

@@ -93,7 +93,8 @@ GPSPointTable GPSPointTable::Copy() const {
 }
 
 GPSPointTable GPSPointTable::WithoutRows() const {
-  if (!fields_) throw HrException(E_UNEXPECTED);
+  // A solve before any load.
+  if (!fields_) throw HrException(E_UNEXPECTED, Message::InsufficientSnapInput());
   GPSPointTable empty;
   empty.loads_ = loads_;
   empty.fields_ = fields_;

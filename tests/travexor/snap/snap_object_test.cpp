@@ -94,7 +94,12 @@ TEST(SnapToRoadsObject, ReportsAFailedSolveThroughItsResult) {
 
   const auto unloaded = Make<GPRZSnapToRoads>();
   unloaded->Initialize(Town().network(), nullptr);
-  EXPECT_THROW(unloaded->SnapToRoadsSolve(), SnapToRoadsError);
+  try {
+    unloaded->SnapToRoadsSolve();
+    ADD_FAILURE() << "a solve before any load succeeded";
+  } catch (const SnapToRoadsError& error) {
+    EXPECT_STREQ(error.what(), "Insufficient valid input loaded for road snapping.");
+  }
   EXPECT_THROW(result->GetMessages(4), SnapToRoadsError);
 }
 

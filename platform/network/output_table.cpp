@@ -106,8 +106,12 @@ void WriteNewTableOutsideATransaction(std::wstring_view path, NewTablePlace plac
     fill(*table);
   } catch (...) {
     const PreserveErrorInfo cause;
-    const Ref<Workspace> workspace = table->GetWorkspace();
-    (void)Guard([&] { place == NewTablePlace::kNewGeoPackage ? workspace->Delete() : table->Delete(); });
+    (void)Guard([&] {
+      const Ref<Workspace> workspace = table->GetWorkspace();
+      table->Delete();
+      // Unless another process has made the GeoPackage since it was looked for, and written into it.
+      if (place == NewTablePlace::kNewGeoPackage && workspace->Datasets().empty()) workspace->Delete();
+    });
     throw;
   }
 }

@@ -7,7 +7,6 @@
 #include "platform/geometry/geometry_json.h"
 #include "platform/geometry/topology.h"
 #include "platform/network/output_table.h"
-#include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/iso_date.h"
 #include "platform/store/table.h"
@@ -125,13 +124,10 @@ void WriteGeoJson(Cursor& rows, std::ostream& out, TrackCancel* track_cancel) {
 
 void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstring_view name,
                      const Ref<SpatialReference>& output) {
-  const std::wstring path = PathText(file);
-  const Ref<Workspace> workspace = std::filesystem::exists(file) ? OpenWorkspace(path) : CreateWorkspace(path);
-  // All the rows or none: a failure leaves neither a part of a new table nor a part of a replaced one.
-  EditScope edit(workspace);
   const Fields& fields = rows.GetFields();
   WriteOutputTable(PathText(file / ToPath(name)), {std::wstring(name), ExportedFields(fields, output)},
                    [&](Table& table) {
+                     WriteBatch batch(table);
                      const Ref<Row> buffer = table.CreateRowBuffer();
                      const int shape_field = fields.ShapeIndex();
                      for (const Row& row : rows) {
@@ -150,8 +146,8 @@ void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstri
                        }
                        table.Insert(*buffer);
                      }
+                     batch.Finish();
                    });
-  edit.Commit();
 }
 
 }  // namespace kovu::cli

@@ -8,6 +8,7 @@
 #include "platform/cartography/definition_json.h"
 #include "platform/cartography/map_file.h"
 #include "platform/com/calls.h"
+#include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/folder_lock.h"
 #include "platform/framework/text.h"
@@ -79,9 +80,12 @@ Ref<Workspace> Map::OpenExistingDatabase() const {
   try {
     return OpenWorkspace(path);
   } catch (const HrException&) {
-    // Another process may be creating it; it holds the lock until it is done.
+    // Another process may be creating it; it holds the lock until it is done. A wait that is stopped says so, rather
+    // than why the database could not be opened before it.
     std::optional<FolderLock> lock;
-    if (Failed(Guard([&] { lock.emplace(project_); }))) throw;
+    const HRESULT locked = Guard([&] { lock.emplace(project_); });
+    if (locked == E_ABORT) throw HrException(E_ABORT, ErrorDescription(E_ABORT));
+    if (Failed(locked)) throw;
     return OpenWorkspace(path);
   }
 }

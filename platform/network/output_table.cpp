@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/com/calls.h"
+#include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/network/source_guard.h"
@@ -92,6 +94,28 @@ void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefin
   for (const fs::path& file : stale) fs::remove(file, ignored);
 }
 
+/// Whether a new table goes into a workspace that is there, or into a GeoPackage that is made for it.
+enum class NewTablePlace { kExistingWorkspace, kNewGeoPackage };
+
+/// Makes and fills a new table where no transaction can hold it: in a folder, or in the GeoPackage that it is the first
+/// table of. A failure takes the table away again, with the GeoPackage made for it.
+void WriteNewTableOutsideATransaction(std::wstring_view path, NewTablePlace place, TableDefinition definition,
+                                      const std::function<void(Table&)>& fill) {
+  Ref<Table> table = CreateTable(path, std::move(definition));
+  try {
+    fill(*table);
+  } catch (...) {
+    const PreserveErrorInfo cause;
+    (void)Guard([&] {
+      const Ref<Workspace> workspace = table->GetWorkspace();
+      table->Delete();
+      // Unless another process has made the GeoPackage since it was looked for, and written into it.
+      if (place == NewTablePlace::kNewGeoPackage && workspace->Datasets().empty()) workspace->Delete();
+    });
+    throw;
+  }
+}
+
 }  // namespace
 
 void WriteOutputTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill) {
@@ -103,12 +127,14 @@ void WriteOutputTable(std::wstring_view path, TableDefinition definition, const 
   const bool replaces = RequireReplaceable(path, parts);
   if (parts.kind == WorkspaceKind::kFolder) {
     if (replaces) return WriteFolderTable(ToPath(parts.workspace), parts.name, std::move(definition), fill);
-    return fill(*CreateTable(path, std::move(definition)));
+    return WriteNewTableOutsideATransaction(path, NewTablePlace::kExistingWorkspace, std::move(definition), fill);
   }
-  if (!replaces) return fill(*CreateTable(path, std::move(definition)));
+  if (!FindCatalogItem(parts.workspace)) {
+    return WriteNewTableOutsideATransaction(path, NewTablePlace::kNewGeoPackage, std::move(definition), fill);
+  }
   const Ref<Workspace> workspace = OpenWorkspace(parts.workspace);
   EditScope edit(workspace);
-  workspace->DeleteDataset(parts.name);
+  if (replaces) workspace->DeleteDataset(parts.name);
   fill(*CreateTable(path, std::move(definition)));
   edit.Commit();
 }

@@ -11,7 +11,8 @@ namespace kovu {
 
 /// Creates the table that `path` names and lets `fill` write its rows. A table that is there already is replaced only
 /// once the new one is whole: in a database or in memory both happen in one transaction, and in a folder the new files
-/// are written beside the old ones and then renamed over them. A failure, or a cancel, leaves what was there as it was.
+/// are written beside the old ones and then renamed over them. A failure, or a cancel, leaves what was there as it was:
+/// no part of a new table, nor the GeoPackage that was made for it.
 /// A network, a feature dataset, or a table that a network takes as a source is never replaced.
 void WriteOutputTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill);
 

@@ -450,18 +450,28 @@ TEST_F(SolvedRoute, CtrlCEndsTheWaitForAnothersLock) {
 
 TEST_F(TownFolder, CtrlCEndsTheWaitForAnothersFolderLock) {
   ASSERT_RUNS(project_, "BuildNetwork", kNetwork);
-  {
-    // The first layer of a project waits for the lock of its folder, where another command may make one too.
-    const LockHolder holder(project_.path(), "import fcntl, os\nfcntl.flock(os.open('.', os.O_RDONLY), fcntl.LOCK_EX)");
-    RunningProgram waiting(project_.path(), {"MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip"});
-    // Time to reach the lock: a signal before it stops the command elsewhere, and shows less.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const ProgramResult stopped = InterruptWhenItSays(waiting, "");
-    EXPECT_EQ(stopped.signal, SIGINT) << stopped;
-    EXPECT_THAT(stopped.err, HasSubstr("Cancelled function"));
-    EXPECT_TRUE(holder.Holds());
+  const fs::path database = project_.path() / "network_analysis.lms/data.gpkg";
+  // The first layer of a project waits for the lock of its folder, where another command may make one too; so does a
+  // command that finds the project's database half made, for its maker.
+  for (const bool half_made : {false, true}) {
+    SCOPED_TRACE(half_made ? "half made" : "none yet");
+    if (half_made) {
+      fs::create_directories(database.parent_path());
+      WriteFile(database, "SQLite format 3");
+    }
+    {
+      const LockHolder holder(project_.path(),
+                              "import fcntl, os\nfcntl.flock(os.open('.', os.O_RDONLY), fcntl.LOCK_EX)");
+      RunningProgram waiting(project_.path(), {"MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip"});
+      // Time to reach the lock: a signal before it stops the command elsewhere, and shows less.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const ProgramResult stopped = InterruptWhenItSays(waiting, "");
+      EXPECT_EQ(stopped.signal, SIGINT) << stopped;
+      EXPECT_THAT(stopped.err, HasSubstr("Cancelled function"));
+      EXPECT_TRUE(holder.Holds());
+    }
+    EXPECT_EQ(fs::exists(database), half_made);
   }
-  EXPECT_FALSE(fs::exists(project_.path() / "network_analysis.lms"));
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ TEST_F(RowExport, StopsBetweenRowsOnceCancelled) {
 TEST_F(RowExport, AGeoPackageGetsAllTheRowsOrNone) {
   const TemporaryFolder folder;
   const std::filesystem::path file = folder.path() / "out.gpkg";
+  BrokenCursor first_rows(*table_);
+  EXPECT_FAILS(store_error::kStorage, WriteGeoPackage(first_rows, file, L"Old", nullptr));
+  EXPECT_FALSE(std::filesystem::exists(file)) << "no empty GeoPackage stays";
   WriteGeoPackage(*table_->Search(), file, L"Old", nullptr);
   for (const wchar_t* name : {L"Old", L"New"}) {
     SCOPED_TRACE(ToUtf8(name));

@@ -60,6 +60,14 @@ std::map<fs::path, std::string> Files(const fs::path& where) {
   return files;
 }
 
+/// Writes a row, flushes the writer's own batch, which commits nothing of an output before its end, and is cancelled.
+void WriteHalfAndCancel(Table& table) {
+  WriteBatch batch(table);
+  Writer({L"half"})(table);
+  batch.Flush();
+  throw HrException(E_ABORT, L"Cancelled.");
+}
+
 class OutputTable : public testing::Test {
  protected:
   std::wstring At(std::string_view relative) const { return PathText(folder_.path() / relative); }
@@ -107,24 +115,34 @@ TEST_F(OutputTable, AFailedReplaceLeavesTheOldTableAsItWas) {
   fs::create_directory(folder_.path() / "files");
   (void)CreateWorkspace(At("b.lms"));
   (void)CreateWorkspace(At("c.loomstore"));
-  // A writer's own batch, flushed even, commits nothing of a replace before its end.
-  const auto failing = [](Table& table) {
-    WriteBatch batch(table);
-    Writer({L"half"})(table);
-    batch.Flush();
-    throw HrException(E_ABORT, L"Cancelled.");
-  };
   for (const Place& place : kPlaces) {
     SCOPED_TRACE(place.path);
     const std::wstring path = At(place.path);
     WriteOutputTable(path, Schema(place.with_shape), Writer({L"old 1", L"old 2"}));
     const std::map<fs::path, std::string> before = Files(folder_.path() / "files");
-    EXPECT_FAILS(E_ABORT, WriteOutputTable(path, Schema(place.with_shape), failing));
+    EXPECT_FAILS(E_ABORT, WriteOutputTable(path, Schema(place.with_shape), WriteHalfAndCancel));
     EXPECT_THAT(Names(path), ElementsAre(L"old 1", L"old 2"));
     EXPECT_EQ(OpenTable(path)->IsFeatureClass(), place.with_shape);
     // The files of a folder, the draft's among them, are as they were.
     EXPECT_TRUE(Files(folder_.path() / "files") == before);
   }
+}
+
+TEST_F(OutputTable, ANewTableThatFailsLeavesNoPartOfItNorAGeoPackageMadeForIt) {
+  fs::create_directory(folder_.path() / "files");
+  (void)CreateWorkspace(At("a.gpkg"));
+  (void)CreateWorkspace(At("b.lms"));
+  (void)CreateWorkspace(At("c.loomstore"));
+  const Ref<Workspace> memory = CreateMemoryWorkspace();
+  std::vector<std::pair<std::wstring, bool>> places{{memory->Path() + L"/Stops", true}, {At("new.gpkg/Stops"), true}};
+  for (const Place& place : kPlaces) places.emplace_back(At(place.path), place.with_shape);
+  for (const auto& [path, with_shape] : places) {
+    SCOPED_TRACE(ToUtf8(path));
+    EXPECT_FAILS(E_ABORT, WriteOutputTable(path, Schema(with_shape), WriteHalfAndCancel));
+    EXPECT_FALSE(FindCatalogItem(path));
+  }
+  EXPECT_FALSE(fs::exists(folder_.path() / "new.gpkg"));
+  EXPECT_TRUE(Files(folder_.path() / "files").empty());
 }
 
 TEST_F(OutputTable, RefusesWhatAnExportDoesNotReplace) {

@@ -1213,7 +1213,8 @@ HRESULT GPRZSolverBase::PutTimeZoneForTimeFields(int32_t zone) {
 Variant GPRZSolverBase::CheckedCutoff(const Variant& cutoff) {
   if (!cutoff.HasValue()) return cutoff;
   const std::optional<double> value = cutoff.TryDouble();
-  if (!value) throw HrException(E_INVALIDARG);
+  // Not a number is no cutoff that a solver could take.
+  if (!value || std::isnan(*value)) throw HrException(E_INVALIDARG);
   if (*value < 0) throw HrException(E_FAIL, Message::ValueCannotBeNegative());
   return *value;
 }

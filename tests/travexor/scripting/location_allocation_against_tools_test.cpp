@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/scripting/location_allocation/location_allocation_result_object.h"
 #include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
@@ -102,6 +104,7 @@ TEST_F(LocationAllocationAgainstTools, KeepsItsSettingsWithinBounds) {
             LocationAllocationProblemType::kMaximizeCoverage);
   EXPECT_EQ(object->put_ProblemType(7), E_UNEXPECTED);
   EXPECT_EQ(object->put_DefaultMeasurementCutoff(-1.0), E_FAIL);
+  EXPECT_EQ(object->put_DefaultMeasurementCutoff(std::numeric_limits<double>::quiet_NaN()), E_INVALIDARG);
   ASSERT_OK(object->put_DefaultMeasurementCutoff(Variant(L"15")));
   EXPECT_EQ(Get(object, &IGPRZLocationAllocationSolver::get_DefaultMeasurementCutoff).ToDouble(), 15.0);
   EXPECT_EQ(object->put_NumberOfFacilitiesToFind(-1), E_FAIL);

@@ -81,10 +81,13 @@ bool IsBlank(const std::wstring& text) {
   return std::ranges::all_of(text, [](wchar_t c) { return std::iswspace(c) != 0; });
 }
 
-std::vector<LocationRecord> ReadDemand(const LocationAllocationSettings& settings, ClassLocations& locations,
-                                       std::vector<DemandPoint>& demand_points, Refusals& refusals) {
+std::vector<LocationRecord> ReadDemand(const LocationAllocationSettings& settings, int cutoff_field,
+                                       ClassLocations& locations, std::vector<DemandPoint>& demand_points,
+                                       Refusals& refusals) {
   Table& table = *locations.table;
   RandomAccessCursor rows(table);
+  const double default_cutoff =
+      settings.default_cutoff.HasValue() ? settings.default_cutoff.ToDouble() : location_allocation::kNoCutoff;
   const int weight_field = table.FindField(L"Weight");
   const int transformation_field = table.FindField(L"ImpedanceTransformation");
   const int parameter_field = table.FindField(L"ImpedanceParameter");
@@ -96,7 +99,7 @@ std::vector<LocationRecord> ReadDemand(const LocationAllocationSettings& setting
   for (const LocationRecord& record : locations.records) {
     const Ref<Row> row = rows.Get(record.object_id);
     const std::wstring name = LocationName(*row);
-    DemandPoint demand{.cutoff = record.cutoff,
+    DemandPoint demand{.cutoff = default_cutoff,
                        .transformation = static_cast<Transformation>(settings.transformation),
                        .parameter = settings.Parameter()};
     if (transformation_field >= 0 && !row->IsNull(transformation_field)) {
@@ -120,6 +123,7 @@ std::vector<LocationRecord> ReadDemand(const LocationAllocationSettings& setting
         demand.group = groups.try_emplace(group, static_cast<int32_t>(groups.size())).first->second;
       }
     }
+    if (!row->IsNull(cutoff_field)) demand.cutoff = row->Double(cutoff_field);
     if (demand.cutoff < 0) {
       refusals.Add(Message::CutoffNegative(class_name, name));
       continue;
@@ -192,14 +196,11 @@ bool Inputs::HasDemandWithoutCutoff() const {
 Inputs ReadInputs(SolveSession& session, const LocationAllocationSettings& settings) {
   const Ref<Table> facilities = session.GetInputClass(kFacilitiesClass);
   const Ref<Table> demand = session.GetInputClass(kDemandPointsClass);
-  const ValueFields demand_fields{
-      .cutoff = session.FindAttributeField(*demand, kDemandPointsClass, L"Cutoff_"),
-      .default_cutoff = settings.default_cutoff.HasValue() ? settings.default_cutoff.ToDouble() : kNoCutoff};
+  // A demand point's own cutoff may be 0, unlike the cutoffs that the location pass reads for other solvers.
+  const int cutoff_field = session.FindAttributeField(*demand, kDemandPointsClass, L"Cutoff_");
   session.RequireValidContext();
   CheckAccumulateAttributes(session);
-  Inputs inputs{session.ValidateLocationsBeforeSolve(*facilities),
-                session.ValidateLocationsBeforeSolve(*demand, demand_fields),
-                {}};
+  Inputs inputs{session.ValidateLocationsBeforeSolve(*facilities), session.ValidateLocationsBeforeSolve(*demand), {}};
   session.RequireValidLocations();
   location_allocation::Problem& problem = inputs.problem;
   problem.type = static_cast<ProblemType>(settings.problem_type);
@@ -208,7 +209,7 @@ Inputs ReadInputs(SolveSession& session, const LocationAllocationSettings& setti
   problem.has_default_cutoff = settings.default_cutoff.HasValue();
   Refusals refusals;
   inputs.facilities.records = ReadFacilities(settings, inputs.facilities, problem.facilities, refusals);
-  inputs.demand.records = ReadDemand(settings, inputs.demand, problem.demand_points, refusals);
+  inputs.demand.records = ReadDemand(settings, cutoff_field, inputs.demand, problem.demand_points, refusals);
   problem.reached.resize(problem.demand_points.size());
   ReportRefusals(session, refusals);
   CheckProblem(session, settings, inputs);

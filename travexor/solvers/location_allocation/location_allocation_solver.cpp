@@ -1,6 +1,7 @@
 #include "travexor/solvers/location_allocation/location_allocation_solver.h"
 
 #include <cfloat>
+#include <cmath>
 #include <type_traits>
 
 #include "travexor/base/enum_names.h"
@@ -85,6 +86,8 @@ HRESULT RZLocationAllocationSolver::put_ImpedanceTransformation(ImpedanceTransfo
 
 HRESULT RZLocationAllocationSolver::put_TransformationParameter(double parameter) {
   if (parameter == 0) return Fail(la_error::kZeroTransformationParameter, Message::ZeroTransformationParameter);
+  // Not a number would make every transformed cost none, which the solve could only report as too large.
+  if (std::isnan(parameter)) return Fail(E_INVALIDARG, Message::InvalidArgument);
   return Keep(settings_.transformation_parameter, parameter);
 }
 

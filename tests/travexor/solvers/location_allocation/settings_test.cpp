@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/object_stream.h"
@@ -62,6 +63,7 @@ TEST(LocationAllocationSettings, RefuseWhatTheyCannotTake) {
   EXPECT_EQ(solver->put_DefaultCutoff(0.0), E_INVALIDARG);
   EXPECT_EQ(solver->put_DefaultCutoff(L"abc"), MakeHResult(0x8004502E));
   EXPECT_EQ(solver->put_TransformationParameter(0.0), MakeHResult(0x800450EA));
+  EXPECT_EQ(solver->put_TransformationParameter(std::numeric_limits<double>::quiet_NaN()), E_INVALIDARG);
   EXPECT_EQ(solver->put_TargetMarketSharePercentage(100.0001), E_INVALIDARG);
   EXPECT_EQ(solver->put_TargetMarketSharePercentage(0.0), E_INVALIDARG);
   EXPECT_EQ(solver->put_DefaultCapacity(0.0), E_INVALIDARG);

@@ -196,6 +196,19 @@ TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {
             1);
 }
 
+TEST(LocationAllocationSolver, CoversADemandPointWhoseOwnCutoffIsZeroAndRefusesANegativeOne) {
+  LocationAllocation la("ACE", "ABCDE");
+  la->put_ProblemType(Problem::kMaximizeCoverage);
+  la->put_DefaultCutoff(1.0);
+  // Only a facility where it lies covers A, and its weight outweighs the two demand points that C or E would cover.
+  la.Edit(L"DemandPoints", 1, {{L"Cutoff_Minutes", 0.0}, {L"Weight", 5.0}});
+  la.Edit(L"DemandPoints", 2, {{L"Cutoff_Minutes", -1.0}});
+  ASSERT_OK(la.Solve());
+  EXPECT_EQ(la.CountMessages(L"Demand Points (Name = \"B\") has a cutoff that is less than zero."), 1);
+  EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"Status"), ElementsAre(0, 0, 0, 0, 0));
+  EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"FacilityID"), ElementsAre(1, -1, -1, -1, -1));
+}
+
 TEST(LocationAllocationSolver, NamesTheDemandThatSomeFacilitiesCannotReach) {
   static const TestNetwork islands = Streets("A---B---C   X---Y").Build();
   const std::wstring kSomeNotReached =

@@ -69,6 +69,29 @@ TEST_F(NetworkInParts, TheBuildWarnsOfPartsThatNoRoadJoins) {
   EXPECT_THAT(empty.err, HasSubstr("WARNING 030383: The network has no edges"));
 }
 
+TEST_F(NetworkInParts, TheBuildWarnsOfACostThatNoEdgeCanBeTravelledAt) {
+  // Speeds that GDAL brought in as texts: each feature is listed, and the network is built all the same.
+  const Ref<Table> streets = OpenTable(project_ / "city.lms/Streets");
+  streets->AddField({L"Kmh", FieldType::kString});
+  for (int64_t id = 1; id <= 5; ++id) {
+    const Ref<Row> street = streets->GetRow(id);
+    street->Set(L"Kmh", L"50");
+    street->Store();
+  }
+  std::string xml = ReadFile(project_.path() / "city.xml");
+  const std::string meters = R"(<Cost name="Meters" units="Meters"><Field source="Streets">!Shape!</Field></Cost>)";
+  xml.replace(
+      xml.find(meters), meters.size(),
+      meters + R"(<Cost name="Minutes" units="Minutes"><Field source="Streets">0.06 * !Shape! / !Kmh!</Field></Cost>)");
+  WriteFile(project_.path() / "city.xml", xml);
+  ASSERT_RUNS(project_, "CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/main");
+  const ProgramResult built = project_.Run({"BuildNetwork", "city.lms/main/Streets_ND"});
+  EXPECT_EQ(built.status, 0) << built;
+  EXPECT_THAT(built.err, HasSubstr("WARNING 030385: No edge can be travelled at the cost \"Minutes\""));
+  EXPECT_THAT(built.err, Not(HasSubstr("\"Meters\"")));
+  EXPECT_THAT(built.err, HasSubstr("WARNING 030116"));
+}
+
 struct OutsideEdit {
   std::string name;
   std::string command;

@@ -361,6 +361,23 @@ TEST_F(SolvedRoute, AnInputWithoutACoordinateSystemIsSaidToBeTakenAsTheNetworks)
   EXPECT_THAT(loaded.err, HasSubstr("0 features located out of 1."));
 }
 
+TEST_F(SolvedRoute, MetersTakenForDegreesAreSaidToBeInAnotherSystem) {
+  // The network's own coordinates, in a GeoJSON file that has lost its "crs" member, and so reads as WGS 84.
+  WriteFile(project_.path() / "meters.geojson",
+            R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"Name": "Vaduz"},
+                "geometry": {"type": "Point", "coordinates": [758000, 5226000]}}]})");
+  const ProgramResult loaded = project_.Run({"AddLocations", "Trip", "Stops", "meters.geojson"});
+  EXPECT_EQ(loaded.status, 0) << loaded;
+  EXPECT_THAT(loaded.err, HasSubstr("WARNING 030386: The input's coordinates reach beyond the longitudes and latitudes "
+                                    "of its coordinate system, WGS 84,"));
+  EXPECT_THAT(loaded.err, HasSubstr("0 features located out of 1."));
+
+  ASSERT_RUNS(project_, "export", "Trip/Stops", "stops.geojson");
+  const ProgramResult degrees = project_.Run({"AddLocations", "Trip", "Stops", "stops.geojson"});
+  EXPECT_EQ(degrees.status, 0) << degrees;
+  EXPECT_THAT(degrees.err, Not(HasSubstr("030386")));
+}
+
 }  // namespace
 }  // namespace kovu::test
 

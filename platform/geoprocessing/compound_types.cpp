@@ -27,7 +27,12 @@ class ListType final : public Object, public DataType {
     const Ref<MultiValue> list = As<MultiValue>(&value);
     if (!list) return WrongType(value);
     for (const std::wstring& item : list->items) {
-      if (GPMessage message = ValidateItem(*member_, item, parameter, environment); IsError(message)) return message;
+      GPMessage message = ValidateItem(*member_, item, parameter, environment);
+      // "5 10" is one item that reads as no number: say how a list is written.
+      if (message.code == msg::kWrongDataType && item.find_first_of(L" \t,") != std::wstring::npos) {
+        return Error(msg::kWrongDataType, item, DisplayName() + L", with a semicolon between items");
+      }
+      if (IsError(message)) return message;
     }
     return {};
   }

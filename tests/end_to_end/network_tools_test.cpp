@@ -95,6 +95,18 @@ TEST_F(NetworkTools, MissingSourcesAreNamedAndNothingIsCreated) {
   EXPECT_EQ(project_.Fingerprint(), before);
 }
 
+TEST_F(NetworkTools, MissingSourcesAreShownTheTablesThatTheFeatureDatasetHolds) {
+  // Streets that GDAL named after their file.
+  const auto dataset =
+      CreateWorkspace(project_ / "roads.lms")->CreateFeatureDataset(L"main", SpatialReference::Wgs84());
+  dataset->CreateTable({L"улицы", {MakeShapeField({GeometryType::kPolyline})}});
+  dataset->CreateTable({L"Turns", {MakeShapeField({GeometryType::kPolyline})}});
+  const ProgramResult result = project_.Run({"CreateNetworkDatasetFromTemplate", "city.xml", "roads.lms/main"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, HasSubstr("dataset:\nStreets\nThe feature dataset \"main\" holds улицы, Turns: name the "
+                                    "sources after them in the template.\nERROR 030168"));
+}
+
 TEST_F(NetworkTools, ASourceOutsideTheFeatureDatasetIsSaidToLieElsewhere) {
   CreateWorkspace(project_ / "split.lms")
       ->CreateFeatureDataset(L"main", SpatialReference::Wgs84())

@@ -69,6 +69,29 @@ TEST_F(NetworkInParts, TheBuildWarnsOfPartsThatNoRoadJoins) {
   EXPECT_THAT(empty.err, HasSubstr("WARNING 030383: The network has no edges"));
 }
 
+TEST_F(NetworkInParts, TheBuildWarnsOfACostThatNoEdgeCanBeTravelledAt) {
+  // Speeds that GDAL brought in as texts: each feature is listed, and the network is built all the same.
+  const Ref<Table> streets = OpenTable(project_ / "city.lms/Streets");
+  streets->AddField({L"Kmh", FieldType::kString});
+  for (int64_t id = 1; id <= 5; ++id) {
+    const Ref<Row> street = streets->GetRow(id);
+    street->Set(L"Kmh", L"50");
+    street->Store();
+  }
+  std::string xml = ReadFile(project_.path() / "city.xml");
+  const std::string meters = R"(<Cost name="Meters" units="Meters"><Field source="Streets">!Shape!</Field></Cost>)";
+  xml.replace(
+      xml.find(meters), meters.size(),
+      meters + R"(<Cost name="Minutes" units="Minutes"><Field source="Streets">0.06 * !Shape! / !Kmh!</Field></Cost>)");
+  WriteFile(project_.path() / "city.xml", xml);
+  ASSERT_RUNS(project_, "CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/main");
+  const ProgramResult built = project_.Run({"BuildNetwork", "city.lms/main/Streets_ND"});
+  EXPECT_EQ(built.status, 0) << built;
+  EXPECT_THAT(built.err, HasSubstr("WARNING 030385: No edge can be travelled at the cost \"Minutes\""));
+  EXPECT_THAT(built.err, Not(HasSubstr("\"Meters\"")));
+  EXPECT_THAT(built.err, HasSubstr("WARNING 030116"));
+}
+
 struct OutsideEdit {
   std::string name;
   std::string command;
@@ -336,6 +359,23 @@ TEST_F(SolvedRoute, AnInputWithoutACoordinateSystemIsSaidToBeTakenAsTheNetworks)
   EXPECT_THAT(loaded.err, HasSubstr("WARNING 030380: The input has no coordinate system, so its coordinates are "
                                     "taken to be in the network's, WGS 84 / UTM zone 32N."));
   EXPECT_THAT(loaded.err, HasSubstr("0 features located out of 1."));
+}
+
+TEST_F(SolvedRoute, MetersTakenForDegreesAreSaidToBeInAnotherSystem) {
+  // The network's own coordinates, in a GeoJSON file that has lost its "crs" member, and so reads as WGS 84.
+  WriteFile(project_.path() / "meters.geojson",
+            R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"Name": "Vaduz"},
+                "geometry": {"type": "Point", "coordinates": [758000, 5226000]}}]})");
+  const ProgramResult loaded = project_.Run({"AddLocations", "Trip", "Stops", "meters.geojson"});
+  EXPECT_EQ(loaded.status, 0) << loaded;
+  EXPECT_THAT(loaded.err, HasSubstr("WARNING 030386: The input's coordinates reach beyond the longitudes and latitudes "
+                                    "of its coordinate system, WGS 84,"));
+  EXPECT_THAT(loaded.err, HasSubstr("0 features located out of 1."));
+
+  ASSERT_RUNS(project_, "export", "Trip/Stops", "stops.geojson");
+  const ProgramResult degrees = project_.Run({"AddLocations", "Trip", "Stops", "stops.geojson"});
+  EXPECT_EQ(degrees.status, 0) << degrees;
+  EXPECT_THAT(degrees.err, Not(HasSubstr("030386")));
 }
 
 }  // namespace

@@ -120,6 +120,17 @@ TEST_F(Runner, RefusesAWrongValueWithOneMessageOnItsParameter) {
   EXPECT_FALSE(outcome.parameters[3].Bool());
 }
 
+TEST_F(Runner, SaysHowTheItemsOfAListAreSeparated) {
+  const auto tool = ToolWith({{L"cutoffs", {}, MultiValueType(DoubleType())}});
+  for (const std::wstring_view given : {L"5 10", L"5;10,15"}) {
+    const auto outcome = test::RunTool(*tool, {{L"cutoffs", std::wstring(given)}}, environment_);
+    EXPECT_THAT(outcome.Codes(), ElementsAre(840));
+    EXPECT_THAT(outcome.Log(), HasSubstr("List of Double, with a semicolon between items.")) << outcome.Log();
+  }
+  const auto outcome = test::RunTool(*tool, {{L"cutoffs", L"5;x"}}, environment_);
+  EXPECT_THAT(outcome.Log(), HasSubstr("\"x\" is not a valid value. Give a value of the type Double: a number"));
+}
+
 TEST_F(Runner, NamesTheTablesOfADatabaseGivenInPlaceOfOne) {
   const auto tool = ToolWith({{L"table", {}, TableViewType()}});
   const auto outcome = test::RunTool(*tool, {{L"table", town_.workspace()->Path()}}, environment_);

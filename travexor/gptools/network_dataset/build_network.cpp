@@ -1,5 +1,8 @@
 #include "travexor/gptools/network_dataset/build_network.h"
 
+#include <algorithm>
+#include <ranges>
+
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
@@ -115,6 +118,21 @@ void ReportConnectedParts(const NetworkDataset& network, Messages& messages) {
                            CountText(parts.edges)));
 }
 
+/// A cost that no edge can be travelled at, as when its speeds are texts, shows otherwise only as places that are not
+/// located: every feature is in the error file, which reads as if a few were.
+void ReportUntraversableCosts(const NetworkDataset& network, Messages& messages) {
+  const AttributeValues& values = network.values();
+  const Graph& graph = values.graph();
+  if (graph.ArcCount() == 0) return;
+  for (const NetworkAttribute& attribute : network.schema().attributes) {
+    if (attribute.usage != AttributeUsage::kCost || attribute.HasUnsupportedEvaluator()) continue;
+    const auto arcs = std::views::iota(Arc{0}, graph.ArcCount());
+    if (std::ranges::none_of(arcs, [&](Arc arc) { return values.ArcValue(attribute.id, arc) >= 0; })) {
+      messages.Add(gp::Warning(msg::kCostNowhereTraversable, attribute.name));
+    }
+  }
+}
+
 }  // namespace
 
 gp::Parameters GPRZBuildNetwork::ParameterInfo() const {
@@ -142,6 +160,7 @@ void GPRZBuildNetwork::Execute(gp::Parameters& parameters, gp::Execution& run) {
   Build(*network, run);
   KeepServiceAreaIndex(*network, run.messages);
   ReportConnectedParts(*network, run.messages);
+  ReportUntraversableCosts(*network, run.messages);
 
   const std::filesystem::path errors = network->BuildErrorFile();
   if (exists(errors) && !is_empty(errors)) run.messages.Add(gp::Warning(msg::kBuildErrors, PathText(errors)));

@@ -1,6 +1,7 @@
 #include "travexor/gptools/network_dataset/create_network_dataset_from_template.h"
 
 #include "platform/framework/files.h"
+#include "platform/framework/text.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/template/network_template.h"
@@ -60,6 +61,7 @@ void RequireSources(const NetworkSchema& schema, const FeatureDataset& dataset, 
   for (const std::wstring& name : missing) messages.AddMessage(name);
   // A class of that name elsewhere in the database would otherwise look like the source that was asked for.
   Workspace& workspace = *dataset.GetWorkspace();
+  bool found_elsewhere = false;
   for (const std::wstring& name : missing) {
     const std::optional<CatalogEntry> elsewhere = workspace.Find(name);
     if (!elsewhere || !elsewhere->IsTable()) continue;
@@ -68,6 +70,16 @@ void RequireSources(const NetworkSchema& schema, const FeatureDataset& dataset, 
                                    : Format(L"in the feature dataset \"{}\"", elsewhere->feature_dataset);
     messages.AddMessage(Format(L"\"{}\" lies {}, not in \"{}\". Make the sources in \"{}\".", elsewhere->name, place,
                                dataset.Name(), dataset.Name()));
+    found_elsewhere = true;
+  }
+  // Streets that GDAL named after their file, or that were renamed on the way, are there under another name.
+  std::vector<std::wstring> tables;
+  for (const CatalogEntry& entry : dataset.Datasets()) {
+    if (entry.IsTable()) tables.push_back(entry.name);
+  }
+  if (!found_elsewhere && !tables.empty()) {
+    messages.AddMessage(Format(L"The feature dataset \"{}\" holds {}: name the sources after them in the template.",
+                               dataset.Name(), Join(tables, L", ")));
   }
   throw gp::ToolError(msg::kCannotCreateFromTemplate);
 }

@@ -65,6 +65,8 @@ inline constexpr HRESULT kZeroRestriction = MakeHResult(0x8004511E);
 inline constexpr HRESULT kUnsupportedEvaluator = MakeHResult(0x8004512A);
 /// A routing service refused the credentials it was given.
 inline constexpr HRESULT kCredentialsRefused = MakeHResult(0x80045303);
+/// A success: a fleet's solve left some orders out.
+inline constexpr HRESULT kSomeOrdersNotRouted = MakeHResult(0x00045001);
 /// A success: the solve did without the route index.
 inline constexpr HRESULT kRouteIndexNotUsed = MakeHResult(0x00045002);
 

@@ -48,7 +48,6 @@ namespace lmd {
 namespace {
 
 constexpr char kEngineName[] = "MediumDensity";
-constexpr HRESULT kSomeOrdersNotRouted = MakeHResult(0x00045001);
 
 // ---- Settings check -------------------------------------------------------------------------------------------------
 
@@ -1068,7 +1067,7 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   MarkVRPResultAsValid(session.context(), kReports, paths ? &*paths : nullptr);
   if (!unassigned.orders.empty()) {
     session.MarkPartial();
-    session.messages().Add(Severity::kWarning, kSomeOrdersNotRouted, Message::VrpSomeOrdersNotRouted);
+    session.messages().Add(Severity::kWarning, solver_error::kSomeOrdersNotRouted, Message::VrpSomeOrdersNotRouted);
   } else if (lmp.has_ignored_orders) {
     session.MarkPartial();
   }

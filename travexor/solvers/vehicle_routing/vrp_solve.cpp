@@ -378,7 +378,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   }
   MarkVRPResultAsValid(session.context(), kReports, paths ? &*paths : nullptr);
   if (!partial && counts.unassigned_orders > 0) {
-    session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, vrp_error::kInvalidInput);
+    session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, solver_error::kSomeOrdersNotRouted);
   }
   if (!partial && (counts.unassigned_orders > 0 || !inputs.excluded_orders.empty())) session.MarkPartial();
   if (paths) statistics.route_metrics = paths->performance_metrics();

@@ -421,6 +421,27 @@ TEST_F(VehicleRoutingTool, OutputsGoToTheirWorkspaceUnderTheirNamesAndOnlyACusto
   }
 }
 
+TEST_F(VehicleRoutingTool, OutputsThatExistAreReplacedWithAWarningOnlyWhereOverwritingIsAllowed) {
+  const std::vector<gp::Argument> units{{L"time_units", L"Minutes"}, {L"distance_units", L"Miles"}};
+  ASSERT_TRUE(Solve(units).succeeded);
+  const auto exists = [&](Severity severity) {
+    Texts texts;
+    for (const GPMessage& message : Solve(units, severity == Severity::kWarning).messages) {
+      if (message.code == msg::kOutputExists && message.severity == severity) texts.push_back(message.text);
+    }
+    return texts;
+  };
+  // Given --overwrite, the warning does not ask for it.
+  const Texts replaced = exists(Severity::kWarning);
+  ASSERT_EQ(replaced.size(), 4u);
+  EXPECT_EQ(replaced[0], L"output_unassigned_stops_name: The output \"" + OutputPath(L"UnassignedStops") +
+                             L"\" exists already. Choose another name unless outputs may be overwritten, as "
+                             L"--overwrite allows.");
+  // Refused, the run leaves the outputs of the one before: four orders and two visits of each van.
+  EXPECT_EQ(exists(Severity::kError).size(), 4u);
+  EXPECT_EQ(Column(L"Stops", L"Name").size(), 4u + 4u);
+}
+
 TEST_F(VehicleRoutingTool, AServerLogsEachStepAndIsProposedNoValues) {
   std::vector<int32_t> codes;
   std::wstring opened;

@@ -451,6 +451,10 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
     c.setup(fleet);
     ASSERT_OK(fleet.Solve());
     EXPECT_TRUE(fleet.partial());
+    // The warning that says so carries a success, as the solve is one.
+    EXPECT_THAT(fleet.messages().All(),
+                testing::Contains(GPMessage{Severity::kWarning, solver_error::kSomeOrdersNotRouted,
+                                            L"Some or all orders could not be routed due to violated constraints."}));
     const std::vector<int32_t> codes = fleet.Violations();
     EXPECT_EQ(std::ranges::count(codes, -1), std::ssize(codes) - c.left_out);
     EXPECT_EQ(std::ranges::count(codes, c.code), c.left_out) << testing::PrintToString(codes);

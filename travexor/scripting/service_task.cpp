@@ -251,6 +251,7 @@ class SolverObjectJob {
     job_.job_results.clear();
     job_.has_job_results = false;
     if (status != JobStatus::kSucceeded) {
+      if (!job_gave_error_) messages_.Add(UnsolvedJobEnd(job_id_, status));
       result = Make<ServiceJobResult>(std::vector<gp::JobOutput>{}, JobStatus::kFailed);
       return S_FALSE;
     }
@@ -306,8 +307,10 @@ class SolverObjectJob {
     } catch (const HrException&) {
       return;  // The job's own messages are extra; its outcome stands without them.
     }
-    for (const gp::JobMessage& message : job_messages)
+    for (const gp::JobMessage& message : job_messages) {
+      if (message.type == 2) job_gave_error_ = true;
       messages_.Add(SeverityOfJobMessage(message.type), 0, message.text);
+    }
   }
 
   std::vector<gp::JobOutput> FetchResults() {
@@ -332,6 +335,7 @@ class SolverObjectJob {
   Messages& messages_;
   gp::ResultOptions options_;
   std::wstring job_id_;
+  bool job_gave_error_ = false;
 };
 
 }  // namespace

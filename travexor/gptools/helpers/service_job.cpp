@@ -68,6 +68,10 @@ class ServiceJob {
     if (HRESULT copied = CopyMessages(); Failed(copied)) return copied;
     context_.final_status = status_;
     if (status_ == JobStatus::kFailed || status_ == JobStatus::kTimedOut || status_ == JobStatus::kCancelled) {
+      // Without an error of the service's own the failure would be left unexplained.
+      if (status_ != JobStatus::kCancelled && !service_gave_error_) {
+        Report(UnsolvedJobEnd(job_id_, status_));
+      }
       if (context_.progressor) context_.progressor->SetMessage(Message::NetworkAnalysisDone);
       return status_ == JobStatus::kCancelled ? E_ABORT : E_FAIL;
     }
@@ -149,6 +153,7 @@ class ServiceJob {
     }
     Messages converted;
     for (const gp::JobMessage& message : job_messages) {
+      if (message.type == 2) service_gave_error_ = true;
       if (message.text.size() >= kServiceFailureCode.size() &&
           message.text.find(kServiceFailureCode) != std::wstring::npos) {
         converted.Add(gp::Error(gp::msg::kServiceSolveFailed));
@@ -186,10 +191,19 @@ class ServiceJob {
   gp::ResultOptions options_;
   std::wstring job_id_;
   JobStatus status_ = JobStatus::kNew;
+  bool service_gave_error_ = false;
   ServiceProgressState progress_;
 };
 
 }  // namespace
+
+GPMessage UnsolvedJobEnd(std::wstring_view job_id, JobStatus status) {
+  std::wstring_view how = L"as failed";
+  if (status == JobStatus::kTimedOut) how = L"when its time ran out";
+  if (status == JobStatus::kCancelled) how = L"as cancelled";
+  if (status == JobStatus::kDeleted) how = L"as deleted";
+  return gp::Error(gp::msg::kServiceJobEndedUnsolved, job_id, how);
+}
 
 Severity SeverityOfJobMessage(int32_t type) {
   switch (type) {

@@ -35,6 +35,9 @@ void ReportServiceJobProgress(std::wstring_view progress, StepProgressor& progre
 /// The severity of a job's message by its type: 1 a warning, 2 an error, anything else information.
 Severity SeverityOfJobMessage(int32_t type);
 
+/// The error that tells how a job ended unsolved, for a job whose own messages give no error to say why.
+GPMessage UnsolvedJobEnd(std::wstring_view job_id, gp::JobStatus status);
+
 /// The warnings of a job that are errors to a solve, by their code.
 bool IsPromotedServiceWarning(int32_t code);
 

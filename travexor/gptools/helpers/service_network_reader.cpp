@@ -1,5 +1,6 @@
 #include "travexor/gptools/helpers/service_network_reader.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/com/utf8.h"
@@ -193,6 +194,24 @@ constexpr std::pair<std::wstring_view, NetworkSourceType> kSourceTypes[] = {
 };
 constexpr std::wstring_view kElementTypes[] = {L"kovuNETJunction", L"kovuNETEdge", L"kovuNETTurn"};
 
+/// A network's system junctions are named after it ("Routing_ND_Junctions"), and a service names its network nowhere
+/// else, so the description takes its name from them, and they take the place of the unnamed ones that it began with:
+/// a layer keeps the description in its document, which holds a system junction source only under that name. Another
+/// source of the kind could not be read back and is left out.
+void TakeSystemJunctions(NetworkSource junctions, ServiceNetworkDescription& network) {
+  constexpr std::wstring_view kSuffix = L"_Junctions";
+  if (network.name.empty() && junctions.name.size() > kSuffix.size() && EndsWithNoCase(junctions.name, kSuffix)) {
+    network.Rename(junctions.name.substr(0, junctions.name.size() - kSuffix.size()));
+  }
+  if (!EqualsNoCase(junctions.name, network.SystemJunctionName())) return;
+  const auto kept = std::ranges::find(network.sources, NetworkSourceType::kSystemJunction, &NetworkSource::type);
+  if (kept == network.sources.end()) {
+    network.sources.push_back(std::move(junctions));
+  } else {
+    *kept = std::move(junctions);
+  }
+}
+
 void ReadSources(const Json& sources, ServiceNetworkDescription& network) {
   if (!sources.IsArray()) return;
   for (const Json& entry : sources.items()) {
@@ -214,7 +233,11 @@ void ReadSources(const Json& sources, ServiceNetworkDescription& network) {
     if (const Json* schema = Member(entry, L"schema"); schema && schema->IsObject()) {
       if (std::wstring text = schema->ToString(); !text.empty()) source.properties.emplace_back(L"schema", text);
     }
-    network.sources.push_back(std::move(source));
+    if (source.type == NetworkSourceType::kSystemJunction) {
+      TakeSystemJunctions(std::move(source), network);
+    } else {
+      network.sources.push_back(std::move(source));
+    }
   }
 }
 

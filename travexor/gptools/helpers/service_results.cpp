@@ -9,6 +9,7 @@
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
+#include "platform/geometry/geometry.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/network/network_schema.h"
 #include "platform/network/travel_mode_settings.h"
@@ -70,9 +71,13 @@ struct FieldMatch {
   int source = -1;
   int target = -1;
   std::optional<UnitConversion> conversion;
+  bool shape = false;
 };
 
+/// A new row takes the service's shape, such as a route's line; a row that is updated, an input of the user's, stays
+/// where it is.
 std::vector<FieldMatch> MatchFields(const Fields& source, const Fields& target, const ServiceRowCopy& copy) {
+  const bool inserting = copy.key_field.empty();
   // A service field of a class field's name gives way to the field that the map sends there; one that the map names
   // itself (to its own name too) goes where the map says.
   std::set<std::wstring, std::less<>> taken_by_others;
@@ -90,8 +95,10 @@ std::vector<FieldMatch> MatchFields(const Fields& source, const Fields& target, 
       continue;
     }
     const int t = target.Find(local);
-    if (t < 0 || !target[t].editable || t == target.IdIndex() || target[t].type == FieldType::kGeometry) continue;
-    FieldMatch match{i, t, std::nullopt};
+    if (t < 0 || !target[t].editable || t == target.IdIndex()) continue;
+    const bool shape = target[t].type == FieldType::kGeometry;
+    if (shape && !(inserting && source[i].type == FieldType::kGeometry)) continue;
+    FieldMatch match{i, t, std::nullopt, shape};
     if (copy.conversions)
       if (auto conversion = copy.conversions->find(local); conversion != copy.conversions->end())
         match.conversion = conversion->second;
@@ -220,8 +227,15 @@ void CopyServiceRecordSetToClass(Table* source, AnalysisMapLayer& layer, const S
   }
 
   auto write_values = [&](const Row& service_row, Row& row) {
-    for (const FieldMatch& match : matches)
-      row.Set(match.target, ConvertedValue(service_row.Value(match.source), match));
+    for (const FieldMatch& match : matches) {
+      if (!match.shape) {
+        row.Set(match.target, ConvertedValue(service_row.Value(match.source), match));
+      } else if (const Ref<Geometry> shape = service_row.Shape()) {
+        row.SetShape(shape.get());
+      } else {
+        row.SetNull(match.target);  // the buffer may hold the shape of the row before
+      }
+    }
     if (line_name >= 0) row.Set(line_name, Variant(ODLineName(service_row, origin_name, destination_name)));
   };
 

@@ -256,6 +256,14 @@ TEST(ServiceJob, AFailedJobShowsTheServicesFailureAsOneError) {
   EXPECT_FALSE(outcome.HasText(L"ERROR 30209", Severity::kError));
 }
 
+TEST(ServiceJob, AJobThatEndsUnsolvedWithoutAReasonSaysHowItEnded) {
+  EXPECT_TRUE(
+      RunJob("timed_out").HasText(L"The routing service ended the job j1 when its time ran out", Severity::kError));
+  EXPECT_FALSE(RunJob("failed").Has(gp::msg::kServiceJobEndedUnsolved, Severity::kError))
+      << "the service's own error says why";
+  EXPECT_FALSE(RunJob("cancelled").Has(gp::msg::kServiceJobEndedUnsolved, Severity::kError));
+}
+
 TEST(ServiceJob, OnlyTheWarningsThatStopASolveBecomeErrors) {
   JobOutcome outcome = RunJob("promoted_warning");
   EXPECT_EQ(outcome.result, S_OK);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/calls.h"
+#include "platform/framework/document_version.h"
+#include "platform/framework/object_stream.h"
+#include "platform/framework/text.h"
 
 namespace kovu {
 namespace {
@@ -75,6 +78,32 @@ TEST(ServiceNetworkReader, AnEmptyUsageIsNoValue) {
   const auto network = CreateServiceNetworkDescription(MakeServiceInfo(L"https://portal.test/", Answers(L"")));
   const AttributeParameter& usage = network->attributes[1].parameters[1];
   EXPECT_FALSE(usage.default_value.HasValue()) << "an empty text is no value";
+}
+
+// A routing service lists its network's system junctions among its sources, as a network dataset does; a layer keeps
+// the description in its document, so it must read back.
+TEST(ServiceNetworkReader, ADescriptionWithTheNetworksSystemJunctionsReadsBackFromADocument) {
+  struct Case {
+    const wchar_t* name;
+    bool kept;
+  };
+  for (const Case test : {Case{L"Routing_ND_Junctions", true}, Case{L"junctions", false}}) {
+    RoutingUtilitiesAnswers answers = Answers();
+    std::wstring tool_info = answers.tool_info.ToString();
+    const size_t sources = tool_info.find(L'[', tool_info.find(L"\"networkSources\""));
+    tool_info.insert(sources + 1, Format(LR"({{"sourceType": "kovuNSTSystemJunction", "elementType": "kovuNETJunction",
+                                           "id": 3, "name": "{}"}},)",
+                                         test.name));
+    answers.tool_info = Json::Parse(tool_info);
+    const auto network = CreateServiceNetworkDescription(MakeServiceInfo(L"https://portal.test/", answers));
+    ObjectStream stream(kCurrentDocumentVersion);
+    network->Save(stream);
+    ObjectStream read(stream.Data(), kCurrentDocumentVersion);
+    const auto loaded = Make<ServiceNetworkDescription>();
+    ASSERT_EQ(Guard([&] { loaded->Load(read); }), S_OK) << test.name;
+    EXPECT_TRUE(loaded->FindSource(L"Streets")) << test.name;
+    EXPECT_EQ(loaded->FindSource(test.name) != nullptr, test.kept) << test.name;
+  }
 }
 
 TEST(ServiceNetworkReader, ToolInformationWithoutANetworkFails) {

@@ -7,6 +7,8 @@
 #include "platform/cartography/map.h"
 #include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
+#include "platform/framework/text.h"
+#include "platform/geometry/geometry.h"
 #include "platform/geoprocessing/gp_server.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/network/travel_mode_settings.h"
@@ -79,6 +81,33 @@ TEST_F(ServiceResultsTest, NewRowsTakeTheServicesValuesInTheClassUnitsAndRecordT
   std::vector<std::pair<int64_t, std::wstring>> names = Names(L"Routes");
   EXPECT_EQ(ids.at(7), names[0].first);
   EXPECT_EQ(ids.at(17), names[1].first);
+}
+
+TEST_F(ServiceResultsTest, NewRowsTakeTheServicesShapesAndUpdatedRowsKeepTheirOwn) {
+  Ref<Table> stops = layer_->FindClassTable(L"Stops");
+  Ref<Row> stop = stops->CreateRowBuffer();
+  stop->SetShape(MakePoint({.x = 1, .y = 2}).get());
+  const int64_t stop_id = stops->Insert(*stop);
+  const Ref<Table> routes =
+      gp::RecordSetFromJson(Json::Parse(LR"({"geometryType": "Polyline",
+      "fields": [{"name": "ObjectID", "type": "OID"}, {"name": "Name", "type": "String"}],
+      "features": [{"attributes": {"ObjectID": 7, "Name": "a"}, "geometry": {"paths": [[[0, 0], [3, 4], [3, 10]]]}},
+                   {"attributes": {"ObjectID": 17, "Name": "b"}}]})"));
+  CopyServiceRecordSetToClass(routes.get(), *layer_, {.class_name = L"Routes"});
+  std::vector<double> lengths;
+  for (Row& row : layer_->FindClassTable(L"Routes")->Search())
+    lengths.push_back(row.Shape() ? row.Shape()->Length() : -1);
+  EXPECT_EQ(lengths, (std::vector<double>{11, -1})) << "a row without a shape has none";
+
+  const Ref<Table> solved =
+      gp::RecordSetFromJson(Json::Parse(Format(LR"({{"geometryType": "Point",
+      "fields": [{{"name": "ObjectID", "type": "OID"}}, {{"name": "ORIG_FID", "type": "Integer"}}],
+      "features": [{{"attributes": {{"ObjectID": 7, "ORIG_FID": {}}}, "geometry": {{"x": 5, "y": 6}}}}]}})",
+                                               stop_id)));
+  CopyServiceRecordSetToClass(solved.get(), *layer_, {.class_name = L"Stops", .key_field = L"ORIG_FID"});
+  const Ref<Geometry> kept = stops->FindRow(stop_id)->Shape();
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(SameXY(kept->Position(), {.x = 1, .y = 2})) << "an input stays where the user put it";
 }
 
 TEST_F(ServiceResultsTest, AFieldGivesWayOnlyToAnotherFieldThatTheMapSendsToItsName) {

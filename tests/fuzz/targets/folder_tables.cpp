@@ -23,7 +23,9 @@ void ReadRows(const fs::path& file) {
   const Ref<Table> table = OpenTable(PathText(file));
   for (const Row& row : table->Search()) {
     if (row.IsFeature() && row.Shape()) row.Shape()->Bounds();
-    for (int field = 0; field < row.GetFields().Count(); ++field) row.Value(field).ToString();
+    for (int field = 0; field < row.GetFields().Count(); ++field) {
+      if (const Variant& value = row.Value(field); value.HasValue() && !value.GetObject()) value.ToString();
+    }
   }
 }
 

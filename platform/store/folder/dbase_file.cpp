@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/framework/text.h"
 #include "platform/store/iso_date.h"
@@ -190,6 +191,19 @@ std::vector<Column> ColumnsFor(Table& table) {
   return columns;
 }
 
+/// Refuses a header that claims more records than the file holds. Every read past the end would fail by itself, but a
+/// table without fields reads none, and so would take each missing record for an empty one; and shapelib takes a count
+/// of 2^31 or more for the count less 2^31.
+void CheckRecordCount(const std::filesystem::path& file, const DBFInfo& info, const FileHooks& hooks) {
+  unsigned char header[8] = {};
+  std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+  const uint64_t claimed = header[4] | header[5] << 8 | header[6] << 16 | uint64_t{header[7]} << 24;
+  std::error_code unknown;
+  const uintmax_t size = std::filesystem::file_size(file, unknown);
+  if (unknown || info.nHeaderLength + claimed * info.nRecordLength <= size) return;
+  hooks.Refuse(Format(L"its header claims {} records of {} bytes, more than it holds.", claimed, info.nRecordLength));
+}
+
 }  // namespace
 
 void DbaseFile::Write(const std::filesystem::path& file, FileHooks& hooks, Table& table) {
@@ -215,6 +229,7 @@ void DbaseFile::Write(const std::filesystem::path& file, FileHooks& hooks, Table
 DbaseFile::DbaseFile(const std::filesystem::path& file, FileHooks& hooks)
     : hooks_(hooks), handle_(DBFOpenLL(file.c_str(), "rb", hooks.get()), DBFClose) {
   hooks.Require(handle_ != nullptr);
+  CheckRecordCount(file, *handle_, hooks);
   code_page_ = CodePage::Of(*handle_);
   for (int column = 0; column < DBFGetFieldCount(handle_.get()); ++column)
     fields_.push_back(FieldOf(handle_.get(), column, code_page_.get()));

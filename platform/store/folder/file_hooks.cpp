@@ -45,8 +45,11 @@ FileHooks::FileHooks(std::filesystem::path file) : file_(std::move(file)) {
 
 void FileHooks::Require(bool succeeded) const {
   if (succeeded && failure.empty()) return;
-  throw HrException(store_error::kStorage, Format(L"The file \"{}\" cannot be used: {}", PathText(file_),
-                                                  failure.empty() ? L"it is missing or damaged." : FromUtf8(failure)));
+  Refuse(failure.empty() ? L"it is missing or damaged." : FromUtf8(failure));
+}
+
+void FileHooks::Refuse(std::wstring_view reason) const {
+  throw HrException(store_error::kStorage, Format(L"The file \"{}\" cannot be used: {}", PathText(file_), reason));
 }
 
 }  // namespace kovu::folder

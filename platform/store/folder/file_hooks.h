@@ -15,6 +15,8 @@ class FileHooks {
   SAHooks* get() { return &hooks_; }
   /// Throws an error that names the file, unless `succeeded` and nothing has failed so far.
   void Require(bool succeeded = true) const;
+  /// Throws the error that names the file, for the reason given.
+  [[noreturn]] void Refuse(std::wstring_view reason) const;
 
  private:
   std::filesystem::path file_;

@@ -12,12 +12,16 @@
 #include "engines/polygons/cell_chain_codec.h"
 #include "engines/search/od_search.h"
 #include "engines/search/rt_search.h"
+#include "hosts/server/server_config.h"
 #include "platform/cartography/feature_expression.h"
+#include "platform/cartography/layer_package.h"
 #include "platform/cartography/map.h"
+#include "platform/cartography/table_view.h"
 #include "platform/com/calls.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrow/arrow_file.h"
 #include "platform/framework/files.h"
+#include "platform/framework/gzip.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/soap_envelope.h"
 #include "platform/framework/zip_archive.h"
@@ -33,6 +37,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/geopackage/shape_blob.h"
 #include "platform/store/sql_query.h"
+#include "tests/fuzz/targets/folder_tables.h"
 #include "tests/fuzz/targets/route_index.h"
 #include "tests/fuzz/targets/sample_objects.h"
 #include "tests/support/streets/random_streets.h"
@@ -612,6 +617,59 @@ void ReadSoapRequest(const std::string& input) {
   WriteSoapEnvelope(answer);
 }
 
+Seeds LayerPackageSeeds() {
+  const TemporaryFolder folder;
+  const auto map = Make<carto::Map>(SampleProject());
+  std::vector<Ref<carto::Layer>> layers;
+  for (const std::wstring& name : map->LayerNames()) layers.push_back(map->GetLayer(name));
+  const auto content = [&](const std::vector<Ref<carto::Layer>>& packed) {
+    const std::filesystem::path file = folder.path() / "p.lpkx";
+    carto::WriteLayerPackage(packed, file);
+    return Gunzip(ReadFile(file));
+  };
+  // Each layer of the map alone, and all of them together.
+  Seeds seeds;
+  for (const Ref<carto::Layer>& layer : layers) Guard([&] { seeds.push_back(content({layer})); });
+  seeds.push_back(content(layers));
+  return seeds;
+}
+/// The package's content, as it is once unzipped: zipped again and opened into a folder of its own, and each layer
+/// used as a map uses it.
+void ReadLayerPackage(const std::string& input) {
+  static const TemporaryFolder folder;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry);
+  WriteFile(folder.path() / "in.lpkx", Gzip(input));
+  for (const Ref<carto::Layer>& layer : carto::OpenLayerPackage(folder.path() / "in.lpkx", folder.path() / "data")) {
+    if (!layer->IsValid()) continue;
+    layer->GetSpatialReference();
+    layer->Extent();
+    if (const auto view = As<carto::TableView>(layer)) {
+      for (const Row& row : view->GetTable().Search(view->Filter())) row.Id();
+    }
+  }
+}
+
+Seeds UsersSeeds() {
+  return {R"({"tok-secret-1": {"user": "ana", "privileges": ["routing", "closestfacility"]},)"
+          R"( "tok-secret-2": {"user": "bob"}, "tok-secret-3": {"privileges": []}})",
+          R"({})"};
+}
+/// The server's users file, named by its configuration. The tokens in it are secrets, which a refusal never quotes.
+void ReadUsers(const std::string& input) {
+  static const TemporaryFolder folder;
+  WriteFile(folder.path() / "server.json", R"({"services": [{"project": "."}], "users": "users.json"})");
+  WriteFile(folder.path() / "users.json", input);
+  try {
+    for (const auto& [token, user] : server::ReadConfigFile(folder.path() / "server.json").users) {
+      if (token.empty()) throw std::logic_error("a user without a token");
+    }
+  } catch (const HrException& refused) {
+    if (refused.GetErrorDescription().find(L"secret") != std::wstring::npos)
+      throw std::logic_error("a refusal quotes a token");
+    throw;
+  }
+}
+
 constexpr Target kTargets[] = {
     {"template", TemplateSeeds, ReadTemplate},
     {"graph_file", GraphSeeds, ReadGraph},
@@ -639,6 +697,11 @@ constexpr Target kTargets[] = {
     {"traffic_flow_file", FlowSeeds, ReadFlow},
     {"arrow_file", ArrowSeeds, ReadArrow},
     {"soap_request", SoapSeeds, ReadSoapRequest},
+    {"shapefile", ShapefileSeeds, ReadShapefile},
+    {"dbase_table", DbaseSeeds, ReadDbase},
+    {"layer_package", LayerPackageSeeds, ReadLayerPackage},
+    {"users_file", UsersSeeds, ReadUsers},
+    {"turn_table", TurnTableSeeds, ReadTurnTable},
 };
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "platform/framework/date_text.h"
 #include "tests/platform/store/fixtures.h"
 
@@ -79,6 +81,34 @@ TEST_F(Folder, AColumnThatCutsALetterOfTwoBytesKeepsTheLettersBeforeIt) {
   dbf[road + 1] = ' ';
   WriteFile(FileOf(L"cut.dbf"), dbf);
   EXPECT_EQ(OpenTable(PathOf(L"cut.shp"))->GetRow(0)->Value(L"Name").ToString(), L"北京");
+}
+
+TEST_F(Folder, ADbaseHeaderThatClaimsMoreRecordsThanTheFileHoldsIsRefused) {
+  CreateTable(PathOf(L"one.dbf"), {.fields = {{L"N"}}})->Insert({{L"N", 7}});
+  const auto with_count = [](std::string dbf, uint32_t count) {
+    std::memcpy(dbf.data() + 4, &count, sizeof count);
+    return dbf;
+  };
+  // A header of no fields, whose records are one byte each: the deleted mark.
+  std::string no_fields(32, '\0');
+  no_fields[0] = 3;
+  no_fields[8] = 33;
+  no_fields[10] = 1;
+  no_fields += "\r\x1a";
+  // Without fields the records that are not there would read as empty rows, and shapelib takes 2^31 for 0.
+  const std::pair<const wchar_t*, std::string> kCases[] = {
+      {L"more", with_count(ReadFile(FileOf(L"one.dbf")), 2)},
+      {L"huge", with_count(ReadFile(FileOf(L"one.dbf")), 1u << 31)},
+      {L"empty", with_count(no_fields, 3)}};
+  for (const auto& [name, bytes] : kCases) {
+    WriteFile(FileOf(name + std::wstring(L".dbf")), bytes);
+    EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(name + std::wstring(L".dbf"))); }).description,
+                HasSubstr("records of"))
+        << ToUtf8(name);
+  }
+  EXPECT_EQ(OpenTable(PathOf(L"one.dbf"))->RowCount(), 1);
+  WriteFile(FileOf(L"none.dbf"), with_count(no_fields, 0));
+  EXPECT_EQ(OpenTable(PathOf(L"none.dbf"))->RowCount(), 0);
 }
 
 TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {

@@ -48,15 +48,6 @@ class FileBuffer final : public std::streambuf {
   FILE* file_;
 };
 
-bool WriteDurably(const fs::path& path, const std::function<void(std::ostream&)>& write) {
-  const File file(fopen(path.c_str(), "wbxe"), fclose);
-  if (!file) return false;
-  FileBuffer buffer(file.get());
-  std::ostream out(&buffer);
-  write(out);
-  return out.good() && fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
-}
-
 }  // namespace
 
 fs::path ToPath(std::wstring_view text) {
@@ -83,24 +74,56 @@ void WriteFile(const fs::path& path, std::string_view content) {
 }
 
 void WriteFile(const fs::path& path, const std::function<void(std::ostream&)>& write) {
+  FileReplacement file(path);
+  write(file.out());
+  file.Commit();
+}
+
+struct FileReplacement::Draft {
+  Draft(const fs::path& path, fs::path target, fs::path draft, FILE* opened)
+      : path(path), target(std::move(target)), draft(std::move(draft)), file(opened, fclose), buffer(opened) {}
+
+  fs::path path;
+  fs::path target;
+  fs::path draft;
+  File file;
+  FileBuffer buffer;
+  std::ostream out{&buffer};
+};
+
+FileReplacement::FileReplacement(const fs::path& path) {
   static std::atomic<unsigned> drafts;
   std::error_code ignored;
-  const fs::path target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path) : path;
-  const fs::path draft = target.native() + "." + std::to_string(getpid()) + "-" + std::to_string(drafts++) + ".tmp";
-  bool written = false;
-  try {
-    written = WriteDurably(draft, write);
-  } catch (...) {
-    fs::remove(draft, ignored);
-    throw;
+  fs::path target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path) : path;
+  fs::path draft = target.native() + "." + std::to_string(getpid()) + "-" + std::to_string(drafts++) + ".tmp";
+  File opened(fopen(draft.c_str(), "wbxe"), fclose);
+  if (!opened) throw FileError(L"write", path);
+  draft_ = std::make_unique<Draft>(path, std::move(target), std::move(draft), opened.get());
+  (void)opened.release();
+}
+
+FileReplacement::~FileReplacement() {
+  if (!draft_->file) return;
+  draft_->file.reset();
+  std::error_code ignored;
+  fs::remove(draft_->draft, ignored);
+}
+
+std::ostream& FileReplacement::out() { return draft_->out; }
+
+void FileReplacement::Commit() {
+  Draft& draft = *draft_;
+  if (!draft.file) throw HrException(E_UNEXPECTED, L"The file " + PathText(draft.path) + L" is already written.");
+  std::error_code ignored;
+  FILE* const file = draft.file.get();
+  if (draft.out.good() && fflush(file) == 0 && fsync(fileno(file)) == 0 && fclose(draft.file.release()) == 0) {
+    if (const auto old = fs::status(draft.target, ignored); fs::exists(old))
+      fs::permissions(draft.draft, old.permissions(), ignored);
+    if (rename(draft.draft.c_str(), draft.target.c_str()) == 0) return;
   }
-  if (written) {
-    if (const auto old = fs::status(target, ignored); fs::exists(old))
-      fs::permissions(draft, old.permissions(), ignored);
-    if (rename(draft.c_str(), target.c_str()) == 0) return;
-  }
-  const HrException error = FileError(L"write", path);
-  fs::remove(draft, ignored);
+  const HrException error = FileError(L"write", draft.path);
+  draft.file.reset();
+  fs::remove(draft.draft, ignored);
   throw error;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,26 @@ void WriteFile(const std::filesystem::path& path, std::string_view content);
 /// The same with the content that `write` puts out, which goes to the disk as it comes, so that a large file is never
 /// all in memory. If `write` throws, the file stays as it was.
 void WriteFile(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write);
+
+/// A file written under a name of its own beside `path`, that takes the place of `path` in one step at `Commit`, so
+/// that a reader or a crash sees the old content or the new. Dropped without a commit, it leaves `path` as it was.
+class FileReplacement {
+ public:
+  /// Throws an error that names `path` when the draft cannot be made.
+  explicit FileReplacement(const std::filesystem::path& path);
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();
+
+  /// Goes to the disk as it comes, so that a large file is never all in memory.
+  std::ostream& out();
+  /// Throws an error that names `path` when the content is not all on the disk, and leaves `path` as it was then.
+  void Commit();
+
+ private:
+  struct Draft;
+  std::unique_ptr<Draft> draft_;
+};
 
 /// The file of the shared library that a function or a constant belongs to.
 std::filesystem::path LibraryPathOf(const void* address);

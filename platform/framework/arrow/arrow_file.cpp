@@ -120,8 +120,11 @@ int ArrowSchema::FieldIndex(std::string_view name) const {
 
 ArrowFileWriter::ArrowFileWriter(std::filesystem::path path, ArrowSchema schema, ArrowMetadata file_metadata)
     : path_(std::move(path)), schema_(std::move(schema)), file_metadata_(std::move(file_metadata)) {
-  out_.open(path_, std::ios::binary | std::ios::trunc);
-  if (!out_) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be created.");
+  try {
+    file_.emplace(path_);
+  } catch (const HrException&) {
+    throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be created.");
+  }
   Write(kMagic);
   Write(std::string_view("\0\0", 2));
 
@@ -192,8 +195,12 @@ void ArrowFileWriter::Close() {
   PutLittleEndian(trailer, static_cast<int32_t>(builder.GetSize()));
   trailer.append(kMagic);
   Write(trailer);
-  out_.close();
-  if (!out_) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be written.");
+  try {
+    file_->Commit();
+  } catch (const HrException&) {
+    file_.reset();
+    throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be written.");
+  }
   closed_ = true;
 }
 
@@ -210,8 +217,10 @@ void ArrowFileWriter::WriteMessage(std::string_view metadata, std::string_view b
 }
 
 void ArrowFileWriter::Write(std::string_view bytes) {
-  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out_) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be written.");
+  if (!file_) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be written.");
+  std::ostream& out = file_->out();
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be written.");
   offset_ += static_cast<int64_t>(bytes.size());
 }
 

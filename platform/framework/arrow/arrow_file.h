@@ -3,14 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "platform/framework/files.h"
 
 // Tables in Arrow's random-access file format: a schema, record batches and a footer that locates them, so that any
 // batch can be read alone. Only non-nullable columns of the types below are written or read; that is all the path-cost
@@ -39,8 +41,9 @@ struct ArrowSchema {
 /// The values of one column of a batch, borrowed for the write.
 using ArrowColumnView = std::variant<std::span<const uint32_t>, std::span<const int32_t>, std::span<const double>>;
 
-/// Writes one file: the schema when made, a batch at each `WriteBatch`, and the footer at `Close`. An existing file
-/// of that name is replaced. A writer destroyed before `Close` leaves a file that no reader opens.
+/// Writes one file: the schema when made, a batch at each `WriteBatch`, and the footer at `Close`. The file is written
+/// beside an existing one of that name and takes its place at `Close`; a writer destroyed before, or a `Close` that
+/// fails, leaves the old file as it was and nothing of the new one.
 class ArrowFileWriter {
  public:
   /// `file_metadata` goes into the footer and into the schema message, as the format asks.
@@ -67,7 +70,7 @@ class ArrowFileWriter {
   std::filesystem::path path_;
   ArrowSchema schema_;
   ArrowMetadata file_metadata_;
-  std::ofstream out_;
+  std::optional<FileReplacement> file_;
   int64_t offset_ = 0;
   std::vector<Block> batches_;
   bool closed_ = false;

@@ -2,8 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -184,6 +188,43 @@ TEST(ArrowFile, RefusesDamagedFilesWithoutReadingOutsideThem) {
       EXPECT_THAT(ToUtf8(error.GetErrorDescription()), HasSubstr("damaged.arrow"));
     }
   }
+}
+
+// An export that stops before its end, or that the disk cannot take, keeps the file that was there and leaves nothing
+// of its own. The file size limit plays the full disk, in a child of its own.
+TEST(ArrowFile, AWriteThatStopsOrFailsKeepsTheOldFile) {
+  const TemporaryFolder folder;
+  const auto file = folder.path() / "pairs.arrow";
+  WritePairs(file);
+  const std::string old = ReadFile(file);
+  const std::vector<uint32_t> ids(1 << 16, 7);
+  const std::vector<double> seconds(1 << 16, 0.5);
+  const ArrowColumnView columns[] = {std::span<const uint32_t>(ids), std::span<const double>(seconds)};
+  {
+    ArrowFileWriter stopped(file, kPairs);
+    stopped.WriteBatch(columns);
+  }
+  EXPECT_EQ(ReadFile(file), old);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{.rlim_cur = 1 << 20, .rlim_max = RLIM_INFINITY};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    try {
+      ArrowFileWriter writer(file, kPairs);
+      for (int i = 0; i < 4; ++i) writer.WriteBatch(columns);
+      writer.Close();
+    } catch (const HrException& error) {
+      _exit(std::string_view(error.what()).ends_with("cannot be written.") ? 0 : 2);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(file), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 // A service that keeps being sent a bad file must not run out of mappings, one left behind at each refusal.

@@ -232,6 +232,19 @@ TEST(ODCostMatrixSolverObject, RefusesBadSettingsAndBadTables) {
   EXPECT_OK(od.result->ToArrowTable(kLines, {L"OriginID"}, {}, 10, &table));
 }
 
+// The cost fields of a failed solve are not known, and asking for them must not read as a wrong name.
+TEST(ODCostMatrixSolverObject, AFailedSolveGivesNoArrowTableWhateverTheFields) {
+  const Solved od = SolveMatrix("", "B");
+  ASSERT_FALSE(Get(od.result, &IGPRZSolverResult::get_SolveSucceeded));
+  const TemporaryFolder folder;
+  for (const std::vector<std::wstring>& names : {std::vector<std::wstring>{L"Total_Time"}, {L"OriginID"}}) {
+    Ref<IGPRZArrowTableResult> table;
+    EXPECT_EQ(od.result->ToArrowTable(kLines, names, (folder.path() / "t.arrow").wstring(), 10, &table), E_FAIL);
+    EXPECT_EQ(ErrorDescription(E_FAIL), L"Result is not available.");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "t.arrow"));
+}
+
 TEST(ODCostMatrixSolverObject, PathCostsRoundTripAndKnowTheirBuild) {
   const Solved od = SolveMatrix("AHC", "DEGB");
   Ref<IGPRZPathCosts> costs;

@@ -447,6 +447,8 @@ HRESULT GPRZODCostMatrixSolverResult::ToArrowTable(int32_t output, const std::ve
     if (max_batch_size > std::numeric_limits<int32_t>::max()) {
       throw HrException(E_FAIL, Message::MaxBatchSizeTooLarge);
     }
+    // Without a matrix the lines have no cost fields, so the names are checked only against one.
+    const RZODCostMatrixResult& matrix = Matrix();
     std::vector<LineField> valid;
     for (LineField& field : LineFields()) {
       if (!field.is_text) valid.push_back(std::move(field));
@@ -468,7 +470,6 @@ HRESULT GPRZODCostMatrixSolverResult::ToArrowTable(int32_t output, const std::ve
     if (!invalid.empty()) {
       throw HrException(E_FAIL, Message::InvalidArrowFieldNames(QuotedList(invalid), QuotedList(valid_names)));
     }
-    const RZODCostMatrixResult& matrix = Matrix();
     if (max_batch_size < 1) throw HrException(E_FAIL, Message::BatchSizeNotPositive);
 
     // Every check comes before the file is touched. A file of our own lies in a private folder, so that no other

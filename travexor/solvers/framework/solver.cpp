@@ -1,8 +1,12 @@
 #include "travexor/solvers/framework/solver.h"
 
+#include <new>
+#include <system_error>
+
 #include "platform/com/class_registry.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/network/forward_star.h"
+#include "travexor/base/messages.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/locator.h"
@@ -137,11 +141,19 @@ HRESULT RZSolver::RunSolve(IRZContext* context, Messages* messages, TrackCancel*
   const int32_t located_on = definition_.network_build_hash;
   bool searched = false;
   const HRESULT code = Guard([&] {
-    SolveSession session(*this, *context, messages, cancel);
-    PrepareSolveInputs(session);
-    searched = true;
-    Search(session);
-    *partial = session.IsPartial();
+    try {
+      SolveSession session(*this, *context, messages, cancel);
+      PrepareSolveInputs(session);
+      searched = true;
+      Search(session);
+      *partial = session.IsPartial();
+    } catch (const std::bad_alloc&) {
+      throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+    } catch (const std::system_error& error) {
+      // A thread that cannot start for want of memory for its stack.
+      if (error.code() != std::errc::resource_unavailable_try_again) throw;
+      throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+    }
   });
   if (Succeeded(code)) return Guard([&] { NotifySolved(*context, *edit); });
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "platform/framework/files.h"
@@ -197,6 +199,22 @@ TEST(Solve, AFailureSaysWhyAndGivesTheProgressorBack) {
     EXPECT_FALSE(ErrorDescription(code).empty());
     EXPECT_TRUE(cancel->Progressor());
     EXPECT_EQ(leg.leg().definition().network_build_hash, kNoBuildHash);
+  }
+}
+
+TEST(Solve, RunningOutOfMemorySaysSo) {
+  const TestNetwork town = Streets(kBlock).Build();
+  const std::function<void()> kFaults[] = {
+      [] { throw std::bad_alloc(); },
+      [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+  };
+  for (const std::function<void()>& fault : kFaults) {
+    Leg leg = FromAToB(town);
+    leg.leg().before_search = fault;
+    EXPECT_EQ(leg.Solve(), E_OUTOFMEMORY);
+    EXPECT_EQ(ErrorDescription(E_OUTOFMEMORY), L"Out of memory.");
+    leg.leg().before_search = nullptr;
+    EXPECT_NEAR(leg.Cost(), 0.8, 1e-9);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/framework/date_text.h"
 #include "platform/framework/text.h"
 #include "platform/store/errors.h"
 #include "platform/store/iso_date.h"
@@ -21,6 +22,13 @@ Variant ToDate(const Variant& value, FieldType type) {
   if (type == FieldType::kDateOnly) return OleDate{std::trunc(date->days)};
   if (type == FieldType::kTimeOnly) return OleDate{std::abs(date->days - std::trunc(date->days))};
   return *date;
+}
+
+/// A date as files write it, "2026-06-01" at midnight: a text field given one, as from a column of dates that a CSV
+/// file holds, gets what the file said rather than "6/1/2026".
+std::wstring DateText(OleDate date) {
+  const std::wstring text = FormatIsoDate(date);
+  return text.ends_with(L"T00:00:00") ? text.substr(0, text.size() - 9) : text;
 }
 
 Variant ToTimestamp(const Variant& value) {
@@ -53,6 +61,7 @@ Variant Convert(Variant value, const Field& field) {
     }
     case FieldType::kString:
       if (const auto timestamp = As<TimestampOffset>(value.GetObject())) return timestamp->ToString();
+      if (value.Type() == VT_DATE) return DateText(value.ToDate());
       [[fallthrough]];
     default:
       return value.Type() == field.ValueType() ? std::move(value) : ToType(std::move(value), field.ValueType());

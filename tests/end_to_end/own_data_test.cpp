@@ -298,6 +298,13 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
   const std::string added = Export("FromCsv/Stops");
   EXPECT_THAT(added, ContainsRegex("\n[0-9]+,Early,,[0-9]+,1899-12-30T10:00:00.000,,"));
   EXPECT_THAT(added, ContainsRegex("\n[0-9]+,Blank,,[0-9]+,,,"));
+  // Names that are all dates are a column of dates, which the text field gets as the file wrote them.
+  WriteFile(project_.path() / "dated.csv", "Name,x,y,TimeWindowStart\n2026-06-01," + stop +
+                                               ",2026-06-01T10:00:00+02:00\n2026-06-02T08:30:00," + stop + ",\n");
+  ASSERT_RUNS(project_, "AddLocations", "FromCsv", "Stops", "dated.csv" + options);
+  const std::string dated = Export("FromCsv/Stops");
+  EXPECT_THAT(dated, ContainsRegex("\n[0-9]+,2026-06-01,,[0-9]+,2026-06-01T10:00:00.000,,"));
+  EXPECT_THAT(dated, ContainsRegex("\n[0-9]+,2026-06-02T08:30:00,,[0-9]+,,,"));
   const ProgramResult written =
       project_.Run({"CalculateLocations", "stops.geojson", "in_network_dataset=" + std::string(kNetwork)});
   EXPECT_NE(written.status, 0);

@@ -2,6 +2,7 @@
 
 #include "platform/framework/text.h"
 #include "platform/store/cursor.h"
+#include "platform/store/field.h"
 #include "travexor/snap/messages.h"
 #include "travexor/snap/snap_errors.h"
 #include "travexor/snap/snap_timings.h"
@@ -79,6 +80,8 @@ std::optional<double> GPSPointTable::Timestamp(const GPSPointRow& row) const {
   const int32_t position = PositionsOf(row).timestamp;
   if (position < 0 || static_cast<size_t>(position) >= row.values.size()) return {};
   const Variant& value = row.values[static_cast<size_t>(position)];
+  // A time stamp with its offset, as a CSV file's, is taken at its moment in UTC.
+  if (const auto timestamp = As<TimestampOffset>(value.GetObject())) return timestamp->Utc().days;
   if (value.Type() != VT_DATE) return {};
   return value.ToDate().days;
 }

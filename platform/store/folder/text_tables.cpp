@@ -5,11 +5,11 @@
 #include <limits>
 #include <optional>
 
-#include "platform/framework/date_text.h"
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/geometry/geometry_json.h"
 #include "platform/store/folder/table_files.h"
+#include "platform/store/iso_date.h"
 
 namespace kovu::folder {
 namespace {
@@ -123,43 +123,18 @@ std::optional<double> NumberIn(std::wstring_view text) {
 /// A date in ISO 8601, as "2026-06-01", "2026-06-01T08:00:05", "2026-06-01 08:00:05.250Z" or with an offset such as
 /// "+02:00": what exports write and GPS loggers give. Other forms that a date may take, such as "6/1/2026" or "8:00",
 /// stay texts, since a column of names or codes may hold them.
-std::optional<OleDate> IsoDateIn(std::wstring_view text) {
+std::optional<IsoDate> IsoDateIn(std::wstring_view text) {
   text = Trim(text);
-  size_t at = 0;
-  const auto digits = [&](size_t count) {
-    for (size_t end = at + count; at < end; ++at) {
-      if (at >= text.size() || text[at] < L'0' || text[at] > L'9') return false;
-    }
-    return true;
-  };
-  const auto mark = [&](std::wstring_view marks) {
-    if (at >= text.size() || marks.find(text[at]) == marks.npos) return false;
-    ++at;
-    return true;
-  };
-  if (!digits(4) || !mark(L"-") || !digits(2) || !mark(L"-") || !digits(2)) return std::nullopt;
-  if (mark(L"T ")) {
-    if (!digits(2) || !mark(L":") || !digits(2)) return std::nullopt;
-    if (mark(L":")) {
-      if (!digits(2)) return std::nullopt;
-      if (mark(L".")) {
-        const size_t first = at;
-        while (at < text.size() && text[at] >= L'0' && text[at] <= L'9') ++at;
-        if (at == first) return std::nullopt;
-      }
-    }
-    if (mark(L"+-")) {
-      if (!digits(2) || !mark(L":") || !digits(2)) return std::nullopt;
-    } else {
-      mark(L"Z");
-    }
-  }
-  if (at != text.size()) return std::nullopt;
-  return ParseIsoDate(text);
+  const auto dash_at = [&](size_t at) { return at < text.size() && text[at] == L'-'; };
+  if (!dash_at(4) || !dash_at(7)) return std::nullopt;
+  const std::optional<IsoDate> date = IsoDate::Parse(ToUtf8(text));
+  return date && OleDate{date->local}.IsValid() ? date : std::nullopt;
 }
 
 /// What a column's values, each given as a number or a text, are: numbers where every value of the column is one,
-/// whole numbers where each of them is, dates where each is a date in ISO 8601, and texts otherwise.
+/// whole numbers where each of them is, dates where each is a date in ISO 8601, and texts otherwise. Dates of which
+/// one names its offset from UTC are time stamps that keep it, as the loads of locations read such a text: into their
+/// local time, or into UTC where the time fields are in UTC.
 class ColumnTyping {
  public:
   void AddNumber(bool whole) {
@@ -170,12 +145,14 @@ class ColumnTyping {
   void AddText(std::wstring_view text) {
     any_ = true;
     numbers_ = false;
-    dates_ &= IsoDateIn(text).has_value();
+    const std::optional<IsoDate> date = IsoDateIn(text);
+    dates_ &= date.has_value();
+    zoned_ |= date && date->offset_minutes != 0;
   }
   bool IsText() const { return !numbers_ && !dates_; }
   FieldType Type() const {
     if (!any_ || IsText()) return FieldType::kString;
-    if (dates_) return FieldType::kDate;
+    if (dates_) return zoned_ ? FieldType::kTimestampOffset : FieldType::kDate;
     return whole_ ? FieldType::kInteger : FieldType::kDouble;
   }
 
@@ -184,6 +161,7 @@ class ColumnTyping {
   bool whole_ = true;
   bool numbers_ = true;
   bool dates_ = true;
+  bool zoned_ = false;
 };
 
 FieldType ColumnType(const std::vector<CsvRecord>& records, size_t column) {
@@ -203,11 +181,13 @@ FieldType ColumnType(const std::vector<CsvRecord>& records, size_t column) {
   return typing.Type();
 }
 
-/// A cell of a column of numbers or dates; one that is empty is null.
+/// A cell of a column of numbers, dates or time stamps; one that is empty is null.
 Variant CellValue(std::wstring_view text, FieldType type) {
-  if (type == FieldType::kDate) {
-    const std::optional<OleDate> date = IsoDateIn(text);
-    return date ? Variant(*date) : Variant::Null();
+  if (type == FieldType::kDate || type == FieldType::kTimestampOffset) {
+    const std::optional<IsoDate> date = IsoDateIn(text);
+    if (!date) return Variant::Null();
+    if (type == FieldType::kDate) return OleDate{date->local};
+    return Make<TimestampOffset>(OleDate{date->local}, date->offset_minutes);
   }
   const std::optional<double> number = NumberIn(text);
   return number ? Variant(*number) : Variant::Null();
@@ -354,7 +334,7 @@ FieldType JsonFieldType(const std::vector<const Json*>& values) {
 Variant JsonValue(const Json* value, FieldType type) {
   if (!value || value->IsNull()) return Variant::Null();
   if (type == FieldType::kString) return value->IsString() ? value->AsString() : value->ToString();
-  if (type == FieldType::kDate) return CellValue(value->AsString(), type);
+  if (type == FieldType::kDate || type == FieldType::kTimestampOffset) return CellValue(value->AsString(), type);
   return type == FieldType::kInteger ? Variant(static_cast<int32_t>(value->AsInt64())) : Variant(value->AsDouble());
 }
 

@@ -145,6 +145,17 @@ TEST_F(OutputTable, ANewTableThatFailsLeavesNoPartOfItNorAGeoPackageMadeForIt) {
   EXPECT_TRUE(Files(folder_.path() / "files").empty());
 }
 
+TEST_F(OutputTable, ANewTableThatFailsLeavesTheGeoPackageMadeForItWhereAnotherWroteIntoItMeanwhile) {
+  const auto write_other_and_fail = [&](Table&) {
+    // As another process does that finds the GeoPackage there once this one has made it.
+    WriteOutputTable(At("shared.gpkg/Other"), Schema(false), Writer({L"kept"}));
+    throw HrException(E_ABORT);
+  };
+  EXPECT_FAILS(E_ABORT, WriteOutputTable(At("shared.gpkg/Stops"), Schema(false), write_other_and_fail));
+  EXPECT_FALSE(FindCatalogItem(At("shared.gpkg/Stops")));
+  EXPECT_EQ(OpenTable(At("shared.gpkg/Other"))->RowCount(), 1);
+}
+
 TEST_F(OutputTable, RefusesWhatAnExportDoesNotReplace) {
   const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(At("town.lms")));
   const std::wstring streets = town->schema().sources.front().name;

@@ -127,36 +127,42 @@ TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {
 }
 
 TEST_F(Folder, TextTablesReadDatesInIso8601AsDates) {
-  // Columns: dates in each form, one of them empty; a date beside a text; dates in other forms; whole numbers.
+  // Columns: dates in each form, one of them empty; dates of which some name their offset; a date beside a text; dates
+  // in other forms, or none such; whole numbers.
   WriteFile(FileOf(L"in.csv"),
-            "At,Mixed,Other,Year\n"
-            "2026-06-01T08:00:05,2026-06-01,6/1/2026,2026\n"
-            "2026-06-01 08:00:05.250Z,soon,08:00,2027\n"
-            ",2026-06-02,,\n"
-            "2026-06-01T10:00:05+02:00,2026-06-03,,2028\n");
+            "At,Zoned,Mixed,Other,Year\n"
+            "2026-06-01T08:00:05,2026-06-01T10:00:05+02:00,2026-06-01,6/1/2026,2026\n"
+            "2026-06-01 08:00:05.250Z,2026-06-01T08:00:05Z,soon,08:00,2027\n"
+            ",,2026-06-02,2026-02-30,\n"
+            "2026-06-01T08:00,2026-06-01 03:00:05-0500,2026-06-03,,2028\n");
   WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [
-    {"type": "Feature", "geometry": null,
-     "properties": {"At": "2026-06-01T08:00:05", "Mixed": "2026-06-01", "Other": "6/1/2026", "Year": 2026}},
-    {"type": "Feature", "geometry": null,
-     "properties": {"At": "2026-06-01 08:00:05.250Z", "Mixed": 3, "Other": "08:00", "Year": 2027}},
-    {"type": "Feature", "geometry": null, "properties": {"At": null}},
-    {"type": "Feature", "geometry": null, "properties": {"At": "2026-06-01T10:00:05+02:00"}}]})");
+    {"type": "Feature", "geometry": null, "properties": {"At": "2026-06-01T08:00:05",
+     "Zoned": "2026-06-01T10:00:05+02:00", "Mixed": "2026-06-01", "Other": "6/1/2026", "Year": 2026}},
+    {"type": "Feature", "geometry": null, "properties": {"At": "2026-06-01 08:00:05.250Z",
+     "Zoned": "2026-06-01T08:00:05Z", "Mixed": 3, "Other": "08:00", "Year": 2027}},
+    {"type": "Feature", "geometry": null, "properties": {"At": null, "Other": "2026-02-30"}},
+    {"type": "Feature", "geometry": null, "properties": {"At": "2026-06-01T08:00",
+     "Zoned": "2026-06-01 03:00:05-0500"}}]})");
   const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
   for (const wchar_t* name : {L"in.csv", L"in.geojson"}) {
     SCOPED_TRACE(ToUtf8(name));
     const Ref<Table> table = folder->OpenTable(name);
     const Fields& fields = *table->GetFields();
     EXPECT_EQ(fields[fields.Find(L"At")].type, kDate);
+    EXPECT_EQ(fields[fields.Find(L"Zoned")].type, kTimestampOffset);
     EXPECT_EQ(fields[fields.Find(L"Mixed")].type, kString);
     EXPECT_EQ(fields[fields.Find(L"Other")].type, kString);
     EXPECT_EQ(fields[fields.Find(L"Year")].type, kInteger);
     std::vector<std::wstring> dates;
     for (const Row& row : table->Search()) {
       const Variant at = row.Value(L"At");
+      const Variant zoned = row.Value(L"Zoned");
       dates.push_back(at.HasValue() ? FormatIsoDate(at.ToDate()) : L"null");
+      dates.push_back(zoned.HasValue() ? Require<TimestampOffset>(zoned.GetObject())->ToString() : L"null");
     }
-    EXPECT_THAT(dates, testing::ElementsAre(L"2026-06-01T08:00:05", L"2026-06-01T08:00:05.250", L"null",
-                                            L"2026-06-01T08:00:05"));
+    EXPECT_THAT(dates, testing::ElementsAre(L"2026-06-01T08:00:05", L"2026-06-01T10:00:05.000+02:00",
+                                            L"2026-06-01T08:00:05.250", L"2026-06-01T08:00:05.000+00:00", L"null",
+                                            L"null", L"2026-06-01T08:00:00", L"2026-06-01T03:00:05.000-05:00"));
   }
 }
 

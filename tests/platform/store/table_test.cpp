@@ -58,6 +58,8 @@ TEST_P(AnyStore, ValuesComeBackInTheirFieldsType) {
       {kBlob, Bytes(), Bytes()},
       {kGuid, L"0a8aa208-3d4a-420f-b82c-f58194a72cb0", L"{0A8AA208-3D4A-420F-B82C-F58194A72CB0}"},
       {kInteger, Variant(), Variant::Null()},
+      {kString, OleDate{45000.75}, L"2023-03-15T18:00:00"},
+      {kString, OleDate{45000}, L"2023-03-15"},
   };
   TableDefinition definition{L"All"};
   for (const auto& one : cases) definition.fields.push_back({Format(L"F{}", definition.fields.size()), one.type});

@@ -73,6 +73,28 @@ TEST_F(Observations, ALonePointIsInTheNetworksCoordinatesLikeAnyOther) {
   EXPECT_NEAR(points[0].location->Position().x, Town().Point("AB", 0.5)->Position().x, 1e-3);
 }
 
+// As a CSV file gives them where its times name their offsets from UTC.
+TEST_F(Observations, TimeStampsWithTheirOffsetsComeInTheOrderOfTheirMoments) {
+  const TestNetwork& town = Town();
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  const Ref<Table> input = workspace->CreateTable(
+      {.name = L"Zoned",
+       .fields = {
+           MakeShapeField({.type = GeometryType::kPoint, .spatial_reference = town.network()->GetSpatialReference()}),
+           Field{.name = L"location_timestamp", .type = FieldType::kTimestampOffset}}});
+  // Local times of 10:00 two hours east of Greenwich, 9:00 and 8:30 in UTC.
+  for (const auto& [hour, minute, offset] : {std::tuple(10, 0, 120), {9, 0, 0}, {8, 30, 0}}) {
+    const Ref<Row> row = input->CreateRowBuffer();
+    row->SetShape(town.Point("AB", 0.5).get());
+    row->Set(L"location_timestamp", Make<TimestampOffset>(*OleDate::FromCivil({2026, 5, 4, hour, minute}), offset));
+    input->Insert(*row);
+  }
+  table.Load(*input, snap::kNoRowLimit, timings);
+  std::vector<size_t> rows;
+  for (const snap::GPSPoint& point : snap::BuildObservations(engine, table)) rows.push_back(point.row);
+  EXPECT_EQ(rows, (std::vector<size_t>{0, 2, 1}));
+}
+
 // Each load keeps the positions of its own fields, and rows of different loads may share an object ID.
 TEST_F(Observations, RowsOfTwoLoadsKeepTheirOwnFieldsAndTheirOwnOutputRows) {
   const TestNetwork& town = Town();

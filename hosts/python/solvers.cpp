@@ -8,6 +8,7 @@
 
 #include "hosts/python/network.h"
 #include "hosts/python/values.h"
+#include "platform/com/calls.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/arrays.h"
@@ -46,9 +47,20 @@ class InterruptTracker final : public TrackCancel {
   bool Continue() override { return !interrupt_taken && TrackCancel::Continue(); }
 };
 
-/// While it lives, Ctrl-C cancels a solve or a load on the main thread instead of waiting for its end. Once it has
-/// stopped, the signal goes on to Python's own handler, which raises KeyboardInterrupt as it always does. A call on
-/// another thread, or while SIGINT is ignored, is left alone. Made with the GIL held.
+/// What the waits for another process's lock heed while Ctrl-C cancels a call. It is never let go: a wait on another
+/// thread may still be asking it as the call ends.
+TrackCancel* LockWaitsOnInterrupt() {
+  static const auto* const tracker = new Ref<TrackCancel>(Make<InterruptTracker>());
+  return tracker->get();
+}
+
+/// While it lives, Ctrl-C cancels a solve or a load on the main thread instead of waiting for its end, and ends a wait
+/// for another process's lock on a database or a folder. Once it has stopped, the signal goes on to Python's own
+/// handler, which raises KeyboardInterrupt as it always does. A call on another thread, or while SIGINT is ignored, is
+/// left alone. Made with the GIL held.
+///
+/// The lock waits heed Ctrl-C for the whole process meanwhile: a wait on another thread gives up too, which is what a
+/// script that is being interrupted wants. Afterwards they heed what they heeded before.
 class CancelOnInterrupt {
  public:
   CancelOnInterrupt() {
@@ -60,12 +72,15 @@ class CancelOnInterrupt {
     sigemptyset(&take.sa_mask);
     interrupt_taken = false;
     installed_ = sigaction(SIGINT, &take, nullptr) == 0;
-    if (installed_) track_cancel_ = Make<InterruptTracker>();
+    if (!installed_) return;
+    track_cancel_ = Make<InterruptTracker>();
+    previous_lock_waits_ = SetLockWaitCancel(LockWaitsOnInterrupt());
   }
   CancelOnInterrupt(const CancelOnInterrupt&) = delete;
   CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
   ~CancelOnInterrupt() {
     if (!installed_) return;
+    SetLockWaitCancel(previous_lock_waits_);
     sigaction(SIGINT, &previous_, nullptr);
     if (interrupt_taken) std::raise(SIGINT);
   }
@@ -75,6 +90,7 @@ class CancelOnInterrupt {
 
  private:
   struct sigaction previous_ {};
+  TrackCancel* previous_lock_waits_ = nullptr;
   bool installed_ = false;
   Ref<TrackCancel> track_cancel_ = Make<TrackCancel>();
 };
@@ -379,8 +395,9 @@ class SolverObject {
   /// With `use_location_fields`, rows that give "SourceID", "SourceOID", "PosAlong" and "SideOfEdge" lie there.
   void Load(int32_t input, const std::wstring& table, bool append, std::optional<int32_t> max_count,
             bool use_location_fields) {
-    const Ref<Table> rows = OpenTable(table);
     const HRESULT code = Interruptibly([&] {
+      // The table opens here too, without the GIL: its database may have to wait for another process's lock.
+      const Ref<Table> rows = OpenTable(table);
       Ref<IRZClassFieldMap> mappings;
       if (use_location_fields) {
         if (const HRESULT made = inputs_->FieldMappings(input, true, rows, &mappings); Failed(made)) return made;
@@ -435,14 +452,14 @@ class SolverObject {
   }
 
  private:
-  /// Runs `work` in its turn, cancelled by Ctrl-C on the main thread.
+  /// Runs `work` in its turn, cancelled by Ctrl-C on the main thread. What it throws comes back as its code.
   template <class Work>
   HRESULT Interruptibly(Work&& work) {
     const CancelOnInterrupt interruptible;
     return InTurn(turns_, [&] {
       // The tracker belongs to this call: a call of another thread waits for its turn to set its own.
       const HRESULT tracked = inputs_->putref_TrackCancel(interruptible.track_cancel());
-      const HRESULT done = Failed(tracked) ? tracked : work();
+      const HRESULT done = Failed(tracked) ? tracked : Guard(work);
       (void)inputs_->putref_TrackCancel(nullptr);
       return done;
     });

@@ -60,7 +60,7 @@ void ThrowIfCancelled(TrackCancel* track_cancel) {
   if (IsCancelled(track_cancel)) throw HrException(E_ABORT, L"The operation was cancelled.");
 }
 
-void SetLockWaitCancel(TrackCancel* track_cancel) { lock_wait_cancel = track_cancel; }
+TrackCancel* SetLockWaitCancel(TrackCancel* track_cancel) { return lock_wait_cancel.exchange(track_cancel); }
 bool IsLockWaitCancelled() { return IsCancelled(lock_wait_cancel); }
 
 DetachedProgressor::DetachedProgressor(TrackCancel* track_cancel)

@@ -76,8 +76,9 @@ inline bool IsCancelled(TrackCancel* track_cancel) { return track_cancel && !tra
 void ThrowIfCancelled(TrackCancel* track_cancel);
 
 /// The request to stop that a wait for another process's lock heeds: such waits lie deep in calls that carry no
-/// TrackCancel, so the program names the one of its present command here. Null, as at the start, for none.
-void SetLockWaitCancel(TrackCancel* track_cancel);
+/// TrackCancel, so the program names the one of its present command here. Null, as at the start, for none. Returns the
+/// one it had. The waits of every thread heed it.
+TrackCancel* SetLockWaitCancel(TrackCancel* track_cancel);
 /// Whether a wait for another process's lock should give up, with E_ABORT.
 bool IsLockWaitCancelled();
 

@@ -6,8 +6,11 @@ import json
 import os
 import random
 import signal
+import sqlite3
 import subprocess
+import sys
 import threading
+import time
 import unittest
 
 import travexor
@@ -184,7 +187,54 @@ def pressing_ctrl_c(work):
         presser.join()
 
 
+class HoldingTheLock:
+    """Another process that holds a database's lock, as a command that writes to it does, until the block ends."""
+
+    def __init__(self, database):
+        self.database = database
+
+    def __enter__(self):
+        self.holder = subprocess.Popen(
+            [sys.executable, "-c", "import sqlite3, sys\n"
+             f"c = sqlite3.connect({self.database!r}, isolation_level=None)\n"
+             "c.execute('BEGIN EXCLUSIVE')\nprint('locked', flush=True)\nsys.stdin.read()"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        assert self.holder.stdout.readline() == "locked\n"
+        return self
+
+    def __exit__(self, *failure):
+        self.holder.stdin.close()
+        self.holder.wait()
+        self.holder.stdout.close()
+
+
 class InterruptTest(unittest.TestCase):
+    def test_ctrl_c_ends_a_loads_wait_for_another_process_lock(self):
+        inputs = travexor.VehicleRoutingProblemInputDataType
+        orders = many_orders(temporary_folder(self), 50)
+        database = os.path.dirname(orders)
+        vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"))
+        later = []
+        # GDAL made the GeoPackage with a rollback journal, whose readers wait while another process writes.
+        with HoldingTheLock(database):
+            started = time.monotonic()
+            with self.assertRaises(KeyboardInterrupt):
+                pressing_ctrl_c(lambda: vrp.load(inputs.ORDERS, orders))
+            # At once, not when the wait runs out after 30 s.
+            self.assertLess(time.monotonic() - started, 10)
+            self.assertEqual(vrp.count(inputs.ORDERS), 0)
+            # Once the load is over, the waits heed Ctrl-C no more: a load on another thread waits for the lock.
+            loader = threading.Thread(target=lambda: later.append(vrp.load(inputs.ORDERS, orders)))
+            loader.start()
+            time.sleep(1)
+        loader.join()
+        self.assertEqual(later, [None])
+        self.assertEqual(vrp.count(inputs.ORDERS), 50)
+        check = sqlite3.connect(database)
+        self.addCleanup(check.close)
+        self.assertEqual(check.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
+        self.assertEqual(check.execute("SELECT count(*) FROM Orders").fetchall(), [(50,)])
+
     def test_ctrl_c_cancels_a_running_load_which_keeps_none_of_its_rows(self):
         inputs = travexor.VehicleRoutingProblemInputDataType
         orders = many_orders(temporary_folder(self), 5000)

@@ -186,6 +186,17 @@ void ReadAttributes(const Json& section, ServiceNetworkDescription& network) {
   }
 }
 
+/// A layer keeps the description in its document, whose travel modes may only set the parameters of its attributes;
+/// the value of a parameter that the service does not describe, or whose type it does not name, is left out.
+void DropUnknownParameterValues(ServiceNetworkDescription& network) {
+  for (TravelModeSettings& mode : network.travel_modes) {
+    std::erase_if(mode.parameter_values, [&](const NetworkParameterValue& setting) {
+      const NetworkAttribute* attribute = network.FindAttribute(setting.attribute_name);
+      return !attribute || !attribute->FindParameter(setting.parameter_name);
+    });
+  }
+}
+
 constexpr std::pair<std::wstring_view, NetworkSourceType> kSourceTypes[] = {
     {L"kovuNSTEdgeFeature", NetworkSourceType::kEdgeFeature},
     {L"kovuNSTJunctionFeature", NetworkSourceType::kJunctionFeature},
@@ -278,6 +289,7 @@ Ref<ServiceNetworkDescription> CreateServiceNetworkDescription(const Json& servi
   if (const Json* section = Member(service_info, L"networkAttributesAndParameterValues")) {
     ReadAttributes(*section, *network);
   }
+  DropUnknownParameterValues(*network);
   if (const Json* reference = Member(service_info, L"spatialReference")) {
     try {
       network->spatial_reference = SpatialReferenceFromJson(*reference);

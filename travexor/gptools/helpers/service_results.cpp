@@ -74,10 +74,8 @@ struct FieldMatch {
   bool shape = false;
 };
 
-/// A new row takes the service's shape, such as a route's line; a row that is updated, an input of the user's, stays
-/// where it is.
+/// A row takes the service's shape, a new one such as a route's line as well as an input that is updated.
 std::vector<FieldMatch> MatchFields(const Fields& source, const Fields& target, const ServiceRowCopy& copy) {
-  const bool inserting = copy.key_field.empty();
   // A service field of a class field's name gives way to the field that the map sends there; one that the map names
   // itself (to its own name too) goes where the map says.
   std::set<std::wstring, std::less<>> taken_by_others;
@@ -97,7 +95,7 @@ std::vector<FieldMatch> MatchFields(const Fields& source, const Fields& target, 
     const int t = target.Find(local);
     if (t < 0 || !target[t].editable || t == target.IdIndex()) continue;
     const bool shape = target[t].type == FieldType::kGeometry;
-    if (shape && !(inserting && source[i].type == FieldType::kGeometry)) continue;
+    if (shape && source[i].type != FieldType::kGeometry) continue;
     FieldMatch match{i, t, std::nullopt, shape};
     if (copy.conversions)
       if (auto conversion = copy.conversions->find(local); conversion != copy.conversions->end())
@@ -232,8 +230,9 @@ void CopyServiceRecordSetToClass(Table* source, AnalysisMapLayer& layer, const S
         row.Set(match.target, ConvertedValue(service_row.Value(match.source), match));
       } else if (const Ref<Geometry> shape = service_row.Shape()) {
         row.SetShape(shape.get());
-      } else {
-        row.SetNull(match.target);  // the buffer may hold the shape of the row before
+      } else if (!update) {
+        // The buffer may hold the shape of the row before; an input that the service gives no shape keeps its own.
+        row.SetNull(match.target);
       }
     }
     if (line_name >= 0) row.Set(line_name, Variant(ODLineName(service_row, origin_name, destination_name)));

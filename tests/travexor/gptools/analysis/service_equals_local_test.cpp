@@ -556,6 +556,37 @@ TEST_F(ServiceEqualsLocal, ALayerMadeOnThePortalLoadsItsStopsUnlocatedAndSolvesO
   EXPECT_EQ(Read(*there, L"Routes", fields), expected);
 }
 
+TEST_F(ServiceEqualsLocal, ALayerOnAServiceWhoseTravelModeSetsAParameterThatItsAttributeLacksOpensAgain) {
+  // A mode besides the default one, so that making the layer takes no notice of it.
+  Json description = Json::Parse(FromUtf8(ReadFile(description_)));
+  Json modes = Json::Array();
+  for (const Json& mode : description[L"travelModes"].items()) modes.Add(mode);
+  Json truck = modes[0];
+  modes.Add(truck.Set(L"name", L"Truck")
+                .Set(L"attributeParameterValues",
+                     Json::Parse(LR"([{"attributeName": "Minutes", "parameterName": "Vehicle Height", "value": 4}])")));
+  WriteFile(description_, ToUtf8(description.Set(L"travelModes", modes).ToString()));
+  Serve("normal");
+
+  gp::Environment environment = Environment();
+  const ToolOutcome made =
+      RunTool(L"MakeRouteAnalysisLayer", {{L"network_data_source", Portal()}, {L"layer_name", L"made"}}, environment);
+  ASSERT_TRUE(made.succeeded) << made.Log();
+  const auto layer = As<AnalysisMapLayer>(map_->FindLayer(L"made"));
+  ASSERT_TRUE(layer);
+  layer->UpdateDefinition();
+  const carto::DefinitionPtr definition =
+      carto::DefinitionFromJson(carto::DefinitionToJson(layer->Definition(), folder_.path()), folder_.path());
+  definition->name = L"reopened";
+  const auto reopened = As<AnalysisMapLayer>(carto::CreateLayer(definition));
+  ASSERT_TRUE(reopened);
+  const Ref<NetworkDescription> network = reopened->GetNetworkElement();
+  ASSERT_TRUE(network && network->IsService());
+  const TravelModeSettings* kept = network->schema().FindTravelMode(L"Truck");
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->parameter_values.empty());
+}
+
 TEST_F(ServiceEqualsLocal, OnAPortalTheSettingsThatTheServiceLacksAreOffAndWarnedOf) {
   gp::Environment environment = Environment();
   const ToolOutcome route =

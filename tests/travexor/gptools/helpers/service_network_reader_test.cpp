@@ -106,6 +106,31 @@ TEST(ServiceNetworkReader, ADescriptionWithTheNetworksSystemJunctionsReadsBackFr
   }
 }
 
+// A layer keeps the description in its document, which can set only the parameters that its attributes have.
+TEST(ServiceNetworkReader, ATravelModeKeepsOnlyTheParameterValuesOfTheServicesAttributes) {
+  RoutingUtilitiesAnswers answers = Answers();
+  answers.travel_modes = Json::Parse(
+      LR"({"results": [
+      {"value": {"fields": [{"name": "ObjectID"}, {"name": "Name"}, {"name": "TravelModeId"}, {"name": "TravelMode"}],
+                 "features": [{"attributes": {"ObjectID": 1, "Name": "Truck", "TravelModeId": "T1", "TravelMode":
+          "{\"name\": \"Truck\", \"impedanceAttributeName\": \"Minutes\", \"attributeParameterValues\": [)"
+      LR"({\"attributeName\": \"Toll\", \"parameterName\": \"Axles\", \"value\": 4},)"
+      LR"({\"attributeName\": \"Toll\", \"parameterName\": \"Vehicle Height\", \"value\": 3.5},)"
+      LR"({\"attributeName\": \"Bridges\", \"parameterName\": \"Axles\", \"value\": 2}]}"}}]}},
+      {"value": "T1"}]})");
+  const auto network = CreateServiceNetworkDescription(MakeServiceInfo(L"https://portal.test/", answers));
+  ObjectStream stream(kCurrentDocumentVersion);
+  network->Save(stream);
+  ObjectStream read(stream.Data(), kCurrentDocumentVersion);
+  const auto loaded = Make<ServiceNetworkDescription>();
+  ASSERT_EQ(Guard([&] { loaded->Load(read); }), S_OK) << "the layer's document opens again";
+  ASSERT_EQ(loaded->travel_modes.size(), 1u);
+  const std::vector<NetworkParameterValue>& kept = loaded->travel_modes[0].parameter_values;
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].parameter_name, L"Axles");
+  EXPECT_EQ(kept, network->travel_modes[0].parameter_values);
+}
+
 TEST(ServiceNetworkReader, ToolInformationWithoutANetworkFails) {
   RoutingUtilitiesAnswers answers = Answers();
   answers.tool_info = Json::Parse(LR"({"results": [{"value": {"serviceLimits": {}}}]})");

@@ -83,11 +83,12 @@ TEST_F(ServiceResultsTest, NewRowsTakeTheServicesValuesInTheClassUnitsAndRecordT
   EXPECT_EQ(ids.at(17), names[1].first);
 }
 
-TEST_F(ServiceResultsTest, NewRowsTakeTheServicesShapesAndUpdatedRowsKeepTheirOwn) {
+TEST_F(ServiceResultsTest, RowsTakeTheServicesShapesAndAnInputThatTheServiceGivesNoneKeepsItsOwn) {
   Ref<Table> stops = layer_->FindClassTable(L"Stops");
   Ref<Row> stop = stops->CreateRowBuffer();
   stop->SetShape(MakePoint({.x = 1, .y = 2}).get());
   const int64_t stop_id = stops->Insert(*stop);
+  const int64_t other_id = stops->Insert(*stop);
   const Ref<Table> routes =
       gp::RecordSetFromJson(Json::Parse(LR"({"geometryType": "Polyline",
       "fields": [{"name": "ObjectID", "type": "OID"}, {"name": "Name", "type": "String"}],
@@ -102,12 +103,16 @@ TEST_F(ServiceResultsTest, NewRowsTakeTheServicesShapesAndUpdatedRowsKeepTheirOw
   const Ref<Table> solved =
       gp::RecordSetFromJson(Json::Parse(Format(LR"({{"geometryType": "Point",
       "fields": [{{"name": "ObjectID", "type": "OID"}}, {{"name": "ORIG_FID", "type": "Integer"}}],
-      "features": [{{"attributes": {{"ObjectID": 7, "ORIG_FID": {}}}, "geometry": {{"x": 5, "y": 6}}}}]}})",
-                                               stop_id)));
+      "features": [{{"attributes": {{"ObjectID": 7, "ORIG_FID": {}}}, "geometry": {{"x": 5, "y": 6}}}},
+                   {{"attributes": {{"ObjectID": 17, "ORIG_FID": {}}}}}]}})",
+                                               stop_id, other_id)));
   CopyServiceRecordSetToClass(solved.get(), *layer_, {.class_name = L"Stops", .key_field = L"ORIG_FID"});
-  const Ref<Geometry> kept = stops->FindRow(stop_id)->Shape();
+  const Ref<Geometry> moved = stops->FindRow(stop_id)->Shape();
+  ASSERT_TRUE(moved);
+  EXPECT_TRUE(SameXY(moved->Position(), {.x = 5, .y = 6})) << "an input takes the service's shape";
+  const Ref<Geometry> kept = stops->FindRow(other_id)->Shape();
   ASSERT_TRUE(kept);
-  EXPECT_TRUE(SameXY(kept->Position(), {.x = 1, .y = 2})) << "an input stays where the user put it";
+  EXPECT_TRUE(SameXY(kept->Position(), {.x = 1, .y = 2})) << "an input that the service gives no shape keeps its own";
 }
 
 TEST_F(ServiceResultsTest, AFieldGivesWayOnlyToAnotherFieldThatTheMapSendsToItsName) {

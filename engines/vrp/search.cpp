@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "engines/vrp/local_search.h"
@@ -178,20 +181,41 @@ class Round {
   Round(std::vector<Worker>& workers, const Environment::Interrupt* interrupt)
       : workers_(workers), interrupt_(interrupt) {}
 
-  /// False when the user cancelled or the time ran out.
+  /// False when the user cancelled or the time ran out. What a worker throws, the round throws once every thread has
+  /// ended; a thread that cannot start throws std::bad_alloc, since that is for want of memory for its stack.
   bool run(int64_t count, const std::function<double(int64_t)>& progress, const std::function<bool()>& out_of_time) {
     std::atomic<bool> stop = false;
-    std::atomic<int> running = static_cast<int>(workers_.size());
+    int running = 0;
+    std::exception_ptr failure;
     std::mutex mutex;
     std::condition_variable finished;
+    const auto end_of = [&](std::exception_ptr thrown) {
+      std::lock_guard lock(mutex);
+      if (thrown && !failure) failure = std::move(thrown);
+      if (thrown) stop = true;
+      --running;
+      finished.notify_one();
+    };
     std::vector<std::thread> threads;
+    threads.reserve(workers_.size());
     for (Worker& worker : workers_) {
-      threads.emplace_back([&, worker = &worker] {
-        worker->run(count, stop, progress);
+      {
         std::lock_guard lock(mutex);
-        --running;
-        finished.notify_one();
-      });
+        ++running;
+      }
+      try {
+        threads.emplace_back([&, worker = &worker] {
+          try {
+            worker->run(count, stop, progress);
+            end_of(nullptr);
+          } catch (...) {
+            end_of(std::current_exception());
+          }
+        });
+      } catch (const std::system_error&) {
+        end_of(std::make_exception_ptr(std::bad_alloc()));
+        break;
+      }
     }
     bool go_on = true;
     {
@@ -205,6 +229,7 @@ class Round {
       }
     }
     for (std::thread& thread : threads) thread.join();
+    if (failure) std::rethrow_exception(failure);
     return go_on;
   }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <gmock/gmock.h>
+#include <pthread.h>
 
 #include "engines/vrp/environment.h"
 #include "tests/engines/vrp/md_solve.h"
@@ -278,6 +279,32 @@ TEST(MediumDensity, ACancelStopsTheSearchAndIsAskedOnlyByTheCallingThread) {
   ASSERT_EQ(solve.construct(), Status::kOk);
   EXPECT_EQ(solve.improve(), Status::kInterrupted);
   EXPECT_THAT(cancel.askers, ElementsAre(std::this_thread::get_id()));
+  check_solution(town.problem, solve.solution());
+}
+
+// A stack larger than the address space makes every thread fail to start, as it does when memory runs out.
+TEST(MediumDensity, ASearchWhoseThreadsCannotStartRunsOutOfMemory) {
+  Town town({{1, 0}, {2, 2}, {3, -1}, {-2, 4}});
+  town.van(4);
+  Md_overrides overrides;
+  overrides.texts[L"VrpMdParallel"] = L"ThreadCount=4";
+  Md_solve solve(town, nullptr, &overrides);
+  ASSERT_EQ(solve.initialized().status, Status::kOk);
+  ASSERT_EQ(solve.preprocess(), Status::kOk);
+  ASSERT_EQ(solve.load(), Status::kOk);
+  ASSERT_EQ(solve.construct(), Status::kOk);
+  pthread_attr_t usual;
+  ASSERT_EQ(pthread_getattr_default_np(&usual), 0);
+  pthread_attr_t huge;
+  pthread_attr_init(&huge);
+  pthread_attr_setstacksize(&huge, size_t{1} << 62);
+  ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+  const Status improved = solve.improve();
+  pthread_setattr_default_np(&usual);
+  pthread_attr_destroy(&huge);
+  pthread_attr_destroy(&usual);
+  EXPECT_EQ(improved, Status::kOutOfMemory);
+  EXPECT_EQ(solve.postprocess(), Status::kOk);
   check_solution(town.problem, solve.solution());
 }
 

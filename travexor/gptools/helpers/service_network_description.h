@@ -52,6 +52,9 @@ class ServiceNetworkDescription final : public NetworkDescription {
   Json service_limits = Json::Object();
   /// Task parameter descriptions by name, as JSON objects.
   Json tool_parameters = Json::Object();
+  /// The parameters that the service's travel modes set but that it does not describe, once each, so that a new layer
+  /// can warn of the values that its modes leave out. Not kept in a document.
+  std::vector<NetworkParameterValue> ignored_parameters;
 };
 
 }  // namespace kovu

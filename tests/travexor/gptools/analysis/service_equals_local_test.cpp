@@ -572,6 +572,8 @@ TEST_F(ServiceEqualsLocal, ALayerOnAServiceWhoseTravelModeSetsAParameterThatItsA
   const ToolOutcome made =
       RunTool(L"MakeRouteAnalysisLayer", {{L"network_data_source", Portal()}, {L"layer_name", L"made"}}, environment);
   ASSERT_TRUE(made.succeeded) << made.Log();
+  EXPECT_THAT(made.Codes(Severity::kWarning), testing::Contains(gp::msg::kAttributeParameterMissing)) << made.Log();
+  EXPECT_THAT(made.Log(), testing::HasSubstr(R"(no parameter "Vehicle Height" on the attribute "Minutes")"));
   const auto layer = As<AnalysisMapLayer>(map_->FindLayer(L"made"));
   ASSERT_TRUE(layer);
   layer->UpdateDefinition();

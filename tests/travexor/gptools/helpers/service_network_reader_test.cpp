@@ -129,6 +129,12 @@ TEST(ServiceNetworkReader, ATravelModeKeepsOnlyTheParameterValuesOfTheServicesAt
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].parameter_name, L"Axles");
   EXPECT_EQ(kept, network->travel_modes[0].parameter_values);
+  std::vector<std::pair<std::wstring, std::wstring>> ignored;
+  for (const NetworkParameterValue& value : network->ignored_parameters) {
+    ignored.emplace_back(value.attribute_name, value.parameter_name);
+  }
+  EXPECT_THAT(ignored,
+              testing::ElementsAre(testing::Pair(L"Toll", L"Vehicle Height"), testing::Pair(L"Bridges", L"Axles")));
 }
 
 TEST(ServiceNetworkReader, ToolInformationWithoutANetworkFails) {

@@ -6,6 +6,7 @@
 #include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/service_connection.h"
+#include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/gptools/helpers/solve_messages.h"
 #include "travexor/gptools/helpers/tool_steps.h"
@@ -122,6 +123,11 @@ Ref<AnalysisMapLayer> AddNewLayer(const NewLayer& request, gp::Execution& run) {
   const std::wstring used =
       request.dataset ? request.dataset->CatalogPath() : RoutingServiceSource::Of(request.network).service_url;
   run.messages.Add(gp::Info(msg::kLayerUsesNetwork, used));
+  if (const auto service = As<ServiceNetworkDescription>(&request.network)) {
+    for (const NetworkParameterValue& ignored : service->ignored_parameters) {
+      run.messages.Add(gp::Warning(msg::kAttributeParameterMissing, ignored.parameter_name, ignored.attribute_name));
+    }
+  }
   return layer;
 }
 

@@ -68,13 +68,6 @@ void WriteHalfAndCancel(Table& table) {
   throw HrException(E_ABORT, L"Cancelled.");
 }
 
-class OutputTable : public testing::Test {
- protected:
-  std::wstring At(std::string_view relative) const { return PathText(folder_.path() / relative); }
-
-  TemporaryFolder folder_;
-};
-
 struct Place {
   const char* path;
   bool with_shape;
@@ -86,14 +79,31 @@ const Place kPlaces[] = {{"a.gpkg/Stops", true},
                          {"files/stops.shp", true},
                          {"files/costs.dbf", false}};
 
-TEST_F(OutputTable, ReplacesATableOfEachKind) {
-  fs::create_directory(folder_.path() / "files");
-  (void)CreateWorkspace(At("b.lms"));
-  (void)CreateWorkspace(At("c.loomstore"));
-  for (const Place& place : kPlaces) {
-    SCOPED_TRACE(place.path);
+class OutputTable : public testing::Test {
+ protected:
+  std::wstring At(std::string_view relative) const { return PathText(folder_.path() / relative); }
+
+  /// The workspaces of kPlaces that a table is not made in by itself.
+  void MakeWorkspacesOfThePlaces() const {
+    fs::create_directory(folder_.path() / "files");
+    (void)CreateWorkspace(At("b.lms"));
+    (void)CreateWorkspace(At("c.loomstore"));
+  }
+  /// The place's path, where a table of two rows, "old 1" and "old 2", now stands.
+  std::wstring WithOldRows(const Place& place) const {
     const std::wstring path = At(place.path);
     WriteOutputTable(path, Schema(place.with_shape), Writer({L"old 1", L"old 2"}));
+    return path;
+  }
+
+  TemporaryFolder folder_;
+};
+
+TEST_F(OutputTable, ReplacesATableOfEachKind) {
+  MakeWorkspacesOfThePlaces();
+  for (const Place& place : kPlaces) {
+    SCOPED_TRACE(place.path);
+    const std::wstring path = WithOldRows(place);
     WriteOutputTable(path, Schema(place.with_shape), Writer({L"new"}));
     EXPECT_THAT(Names(path), ElementsAre(L"new"));
   }
@@ -112,13 +122,10 @@ TEST_F(OutputTable, ReplacesATableOfEachKind) {
 }
 
 TEST_F(OutputTable, AFailedReplaceLeavesTheOldTableAsItWas) {
-  fs::create_directory(folder_.path() / "files");
-  (void)CreateWorkspace(At("b.lms"));
-  (void)CreateWorkspace(At("c.loomstore"));
+  MakeWorkspacesOfThePlaces();
   for (const Place& place : kPlaces) {
     SCOPED_TRACE(place.path);
-    const std::wstring path = At(place.path);
-    WriteOutputTable(path, Schema(place.with_shape), Writer({L"old 1", L"old 2"}));
+    const std::wstring path = WithOldRows(place);
     const std::map<fs::path, std::string> before = Files(folder_.path() / "files");
     EXPECT_FAILS(E_ABORT, WriteOutputTable(path, Schema(place.with_shape), WriteHalfAndCancel));
     EXPECT_THAT(Names(path), ElementsAre(L"old 1", L"old 2"));
@@ -129,10 +136,8 @@ TEST_F(OutputTable, AFailedReplaceLeavesTheOldTableAsItWas) {
 }
 
 TEST_F(OutputTable, ANewTableThatFailsLeavesNoPartOfItNorAGeoPackageMadeForIt) {
-  fs::create_directory(folder_.path() / "files");
+  MakeWorkspacesOfThePlaces();
   (void)CreateWorkspace(At("a.gpkg"));
-  (void)CreateWorkspace(At("b.lms"));
-  (void)CreateWorkspace(At("c.loomstore"));
   const Ref<Workspace> memory = CreateMemoryWorkspace();
   std::vector<std::pair<std::wstring, bool>> places{{memory->Path() + L"/Stops", true}, {At("new.gpkg/Stops"), true}};
   for (const Place& place : kPlaces) places.emplace_back(At(place.path), place.with_shape);

@@ -17,7 +17,9 @@ int32_t Problem::GroupCount() const {
 }
 
 int32_t DefaultIterationCount(ProblemType type, int32_t facility_count, int32_t demand_count) {
-  const uint32_t pairs = static_cast<uint32_t>(facility_count) * static_cast<uint32_t>(demand_count);
+  // In 64 bits: a 32-bit product wraps on large problems, giving them the counts of small ones.
+  const uint64_t pairs =
+      static_cast<uint64_t>(std::max(facility_count, 0)) * static_cast<uint64_t>(std::max(demand_count, 0));
   switch (type) {
     case ProblemType::kMaximizeMarketShare:
     case ProblemType::kTargetMarketShare:

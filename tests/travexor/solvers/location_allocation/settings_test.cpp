@@ -112,6 +112,30 @@ TEST(LocationAllocationSettings, ARestoredValueThatASetterRefusesFailsTheLoad) {
   EXPECT_THROW(LoadObject(bytes), HrException);
 }
 
+TEST(LocationAllocationSettings, DefaultIterationCountsFollowTheProblemsSize) {
+  using location_allocation::ProblemType;
+  struct Case {
+    ProblemType type;
+    int32_t facilities;
+    int32_t demand_points;
+    int32_t iterations;
+  };
+  const Case kCases[] = {
+      {ProblemType::kMinimizeWeightedImpedance, 65536, 65536, 128},
+      {ProblemType::kMaximizeMarketShare, 99, 101, 64},
+      {ProblemType::kMaximizeMarketShare, 100, 100, 8},
+      {ProblemType::kTargetMarketShare, 65536, 65536, 8},  // 2^32 pairs
+      {ProblemType::kMaximizeCapacitatedCoverage, 2000, 1000, 64},
+      {ProblemType::kMaximizeCapacitatedCoverage, 2000, 2000, 32},
+      {ProblemType::kMaximizeCapacitatedCoverage, 2001, 2000, 16},
+      {ProblemType::kMaximizeCapacitatedCoverage, 70000, 70000, 16},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.facilities);
+    EXPECT_EQ(location_allocation::DefaultIterationCount(c.type, c.facilities, c.demand_points), c.iterations);
+  }
+}
+
 TEST(LocationAllocationSettings, HeuristicReadsTheUserSettingsWithTheirBounds) {
   using location_allocation::ProblemType;
   struct Case {

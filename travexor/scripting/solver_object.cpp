@@ -29,6 +29,7 @@
 #include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/gptools/analysis/solve/service_solve.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
+#include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_network_reader.h"
@@ -847,6 +848,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     ConvertLoadedValues(*table, first_new_row, conversions);
     RecordInputIds(name, *table, first_new_row);
     MarkSolverStateChanged();
+    WarnOfCoordinatesBeyondTheirSystem(*input, *pending_messages_);
   });
 }
 
@@ -1025,6 +1027,8 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   Check(result.SetContext(context_));
 
   const Ref<Messages> messages = Make<Messages>();
+  messages->Append(*pending_messages_);
+  pending_messages_->Clear();
   bool partial = false;
   HRESULT outcome = S_OK;
   // The class locators carry the overrides to a local solve and, in the locate settings, to a service's.

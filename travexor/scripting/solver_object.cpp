@@ -111,6 +111,24 @@ std::wstring LastErrorText(const Messages& messages) {
   return {};
 }
 
+/// Warns (30194) of each text field of the class that takes its values from a text field of the input meant for longer
+/// texts. An input field whose length is not known, as in a CSV file, is not warned of.
+void WarnOfLongerInputTexts(std::wstring_view class_name, const Table& target, const Table& input,
+                            const RZClassFieldMap& map, Messages& messages) {
+  const Fields& fields = *target.GetFields();
+  const Fields& sources = *input.GetFields();
+  for (const FieldMapEntry& entry : map.Entries()) {
+    const int to = fields.Find(entry.field);
+    const int from = entry.mapped_field.empty() ? -1 : sources.Find(entry.mapped_field);
+    if (to < 0 || from < 0 || fields[to].type != FieldType::kString || sources[from].type != FieldType::kString)
+      continue;
+    if (fields[to].length > 0 && fields[to].length < sources[from].length) {
+      messages.Add(
+          gp::Warning(gp::msg::kLoadedTextsLonger, fields[to].length, Format(L"[{}:{}]", class_name, fields[to].name)));
+    }
+  }
+}
+
 }  // namespace
 
 // Settings
@@ -813,6 +831,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     Check(loader->InitializeFromContext(context_, name, input));
     const Ref<IRZClassFieldMap> map = LoadingMapping(name, *table, *input, mappings, *loader);
     MapInputIds(name, *table, *input, *map);
+    WarnOfLongerInputTexts(name, *table, *input, *Require<RZClassFieldMap>(map), *pending_messages_);
     // The script's own mappings that give each row its network location place it there, as AddLocations does.
     const bool at_mapped_locations = mappings && network_ && MapsNetworkLocation(*map, *input);
     if (at_mapped_locations) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/python/interrupt.h"
 #include "hosts/python/values.h"
 #include "platform/com/class_registry.h"
 #include "platform/geometry/geometry.h"
@@ -129,9 +130,12 @@ Ref<const Geometry> AreaFromPython(const py::object& area, const NetworkDataset&
 class PythonNetworkDataset {
  public:
   explicit PythonNetworkDataset(const std::wstring& path) : path_(path) {
-    network_ = OpenNetworkDataset(path);
-    object_ = Create<IGPRZNetworkDataset>(CLSID_GPRZNetworkDataset);
-    Call(object_->Initialize(network_));
+    // No other thread knows the object yet. The network's database may have to wait for another process's lock.
+    InterruptiblyWithoutGil([&] {
+      network_ = OpenNetworkDataset(path);
+      object_ = Create<IGPRZNetworkDataset>(CLSID_GPRZNetworkDataset);
+      Call(object_->Initialize(network_));
+    });
   }
 
   IGPRZNetworkDataset& object() const { return *object_; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/python/interrupt.h"
 #include "hosts/python/network.h"
 #include "hosts/python/values.h"
 #include "platform/com/class_registry.h"
@@ -75,13 +76,16 @@ class SnapToRoads {
       environment->SetProperty(L"outputCoordinateSystem",
                                Variant(Ref<IUnknown>(SpatialReference::FromCode(*output_coordinate_system))));
     }
-    snap_->Initialize(OpenNetworkDataset(path), environment);
+    // No other thread knows the object yet. The network's database may have to wait for another process's lock.
+    InterruptiblyWithoutGil([&] { snap_->Initialize(OpenNetworkDataset(path), environment); });
   }
 
   IGPRZSnapToRoads& object() const { return *snap_; }
 
   void Load(const std::wstring& table, std::optional<int32_t> limit) {
-    snap_->LoadPoints(kSnapInputPoints, OpenTable(table), limit.value_or(2147483647));
+    // The table's database may have to wait for another process's lock.
+    const Ref<Table> points = InterruptiblyWithoutGil([&] { return OpenTable(table); });
+    snap_->LoadPoints(kSnapInputPoints, points, limit.value_or(2147483647));
   }
 
   Ref<IGPRZSnapToRoadsResult> Solve() {

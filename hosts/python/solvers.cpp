@@ -1,11 +1,10 @@
 #include "hosts/python/solvers.h"
 
-#include <atomic>
-#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "hosts/python/interrupt.h"
 #include "hosts/python/network.h"
 #include "hosts/python/values.h"
 #include "platform/com/calls.h"
@@ -33,67 +32,6 @@ namespace py = pybind11;
 
 namespace kovu::python {
 namespace {
-
-/// Set by Ctrl-C while a solve or a load on the main thread runs. The handler sets this flag and nothing else: a signal
-/// may reach any thread at any moment, also while the call's tracker is being let go.
-std::atomic<bool> interrupt_taken = false;
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void TakeInterrupt(int) { interrupt_taken = true; }
-
-/// Stops the call once Ctrl-C has been taken.
-class InterruptTracker final : public TrackCancel {
- public:
-  bool Continue() override { return !interrupt_taken && TrackCancel::Continue(); }
-};
-
-/// What the waits for another process's lock heed while Ctrl-C cancels a call. It is never let go: a wait on another
-/// thread may still be asking it as the call ends.
-TrackCancel* LockWaitsOnInterrupt() {
-  static const auto* const tracker = new Ref<TrackCancel>(Make<InterruptTracker>());
-  return tracker->get();
-}
-
-/// While it lives, Ctrl-C cancels a solve or a load on the main thread instead of waiting for its end, and ends a wait
-/// for another process's lock on a database or a folder. Once it has stopped, the signal goes on to Python's own
-/// handler, which raises KeyboardInterrupt as it always does. A call on another thread, or while SIGINT is ignored, is
-/// left alone. Made with the GIL held.
-///
-/// The lock waits heed Ctrl-C for the whole process meanwhile: a wait on another thread gives up too, which is what a
-/// script that is being interrupted wants. Afterwards they heed what they heeded before.
-class CancelOnInterrupt {
- public:
-  CancelOnInterrupt() {
-    const auto threading = py::module_::import("threading");
-    if (!threading.attr("current_thread")().is(threading.attr("main_thread")())) return;
-    if (sigaction(SIGINT, nullptr, &previous_) != 0 || previous_.sa_handler == SIG_IGN) return;
-    struct sigaction take {};
-    take.sa_handler = TakeInterrupt;
-    sigemptyset(&take.sa_mask);
-    interrupt_taken = false;
-    installed_ = sigaction(SIGINT, &take, nullptr) == 0;
-    if (!installed_) return;
-    track_cancel_ = Make<InterruptTracker>();
-    previous_lock_waits_ = SetLockWaitCancel(LockWaitsOnInterrupt());
-  }
-  CancelOnInterrupt(const CancelOnInterrupt&) = delete;
-  CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
-  ~CancelOnInterrupt() {
-    if (!installed_) return;
-    SetLockWaitCancel(previous_lock_waits_);
-    sigaction(SIGINT, &previous_, nullptr);
-    if (interrupt_taken) std::raise(SIGINT);
-  }
-
-  /// What the solve is to watch.
-  TrackCancel* track_cancel() const { return track_cancel_.get(); }
-
- private:
-  struct sigaction previous_ {};
-  TrackCancel* previous_lock_waits_ = nullptr;
-  bool installed_ = false;
-  Ref<TrackCancel> track_cancel_ = Make<TrackCancel>();
-};
 
 /// A shape as the cursor's token asks for it: a point's coordinates, or the list of a line's or polygon's vertices.
 py::object ShapeToPython(const Variant& value, const std::wstring& token) {
@@ -153,8 +91,12 @@ class PathCosts {
   }
   void Read(const std::wstring& folder, const std::vector<std::wstring>& locations,
             const std::vector<std::wstring>& costs, const std::vector<std::wstring>& filter) {
-    std::vector<Ref<Table>> tables;
-    for (const std::wstring& path : filter) tables.push_back(OpenTable(path));
+    // The tables' databases may have to wait for another process's lock.
+    const std::vector<Ref<Table>> tables = InterruptiblyWithoutGil([&] {
+      std::vector<Ref<Table>> opened;
+      for (const std::wstring& path : filter) opened.push_back(OpenTable(path));
+      return opened;
+    });
     Call(costs_->ReadArrowFiles(folder, locations, costs, tables));
   }
 
@@ -352,12 +294,15 @@ class SolverObject {
       : solver_(Create<IGPRZSolver>(class_id)) {
     inputs_ = Require<IGPRZAnalysisInputs>(solver_);
     const std::wstring path = NetworkPathOf(network);
-    const Ref<IUnknown> source = OpenNetworkDataSource(path);
-    if (schema_version) {
-      Call(Require<IGPRZVersionedSolver>(solver_)->InitializeWithVersion(source, nullptr, *schema_version));
-    } else {
-      Call(solver_->Initialize(source, nullptr, nullptr));
-    }
+    // No other thread knows the object yet. The network's database may have to wait for another process's lock.
+    InterruptiblyWithoutGil([&] {
+      const Ref<IUnknown> source = OpenNetworkDataSource(path);
+      if (schema_version) {
+        Call(Require<IGPRZVersionedSolver>(solver_)->InitializeWithVersion(source, nullptr, *schema_version));
+      } else {
+        Call(solver_->Initialize(source, nullptr, nullptr));
+      }
+    });
   }
 
   /// Calls `work` with the interface `I` of the solver object, in its turn.
@@ -404,8 +349,7 @@ class SolverObject {
       }
       return inputs_->Load(input, rows, mappings, append, max_count.value_or(kNoRowLimit));
     });
-    // Ctrl-C raises KeyboardInterrupt here; a handler of the script's own that lets the load go on hears of it.
-    if (code == E_ABORT && PyErr_CheckSignals() != 0) throw py::error_already_set();
+    RaiseIfInterrupted(code);
     Call(code);
   }
   int32_t Count(int32_t input) const {

@@ -29,6 +29,7 @@
 #include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/gptools/analysis/solve/service_solve.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
+#include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_network_reader.h"
@@ -108,6 +109,24 @@ std::wstring LastErrorText(const Messages& messages) {
   for (auto message = all.rbegin(); message != all.rend(); ++message)
     if (message->severity == Severity::kError) return message->text;
   return {};
+}
+
+/// Warns (30194) of each text field of the class that takes its values from a text field of the input meant for longer
+/// texts. An input field whose length is not known, as in a CSV file, is not warned of.
+void WarnOfLongerInputTexts(std::wstring_view class_name, const Table& target, const Table& input,
+                            const RZClassFieldMap& map, Messages& messages) {
+  const Fields& fields = *target.GetFields();
+  const Fields& sources = *input.GetFields();
+  for (const FieldMapEntry& entry : map.Entries()) {
+    const int to = fields.Find(entry.field);
+    const int from = entry.mapped_field.empty() ? -1 : sources.Find(entry.mapped_field);
+    if (to < 0 || from < 0 || fields[to].type != FieldType::kString || sources[from].type != FieldType::kString)
+      continue;
+    if (fields[to].length > 0 && fields[to].length < sources[from].length) {
+      messages.Add(
+          gp::Warning(gp::msg::kLoadedTextsLonger, fields[to].length, Format(L"[{}:{}]", class_name, fields[to].name)));
+    }
+  }
 }
 
 }  // namespace
@@ -812,6 +831,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     Check(loader->InitializeFromContext(context_, name, input));
     const Ref<IRZClassFieldMap> map = LoadingMapping(name, *table, *input, mappings, *loader);
     MapInputIds(name, *table, *input, *map);
+    WarnOfLongerInputTexts(name, *table, *input, *Require<RZClassFieldMap>(map), *pending_messages_);
     // The script's own mappings that give each row its network location place it there, as AddLocations does.
     const bool at_mapped_locations = mappings && network_ && MapsNetworkLocation(*map, *input);
     if (at_mapped_locations) {
@@ -847,6 +867,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     ConvertLoadedValues(*table, first_new_row, conversions);
     RecordInputIds(name, *table, first_new_row);
     MarkSolverStateChanged();
+    WarnOfCoordinatesBeyondTheirSystem(*input, *pending_messages_);
   });
 }
 
@@ -1025,6 +1046,8 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   Check(result.SetContext(context_));
 
   const Ref<Messages> messages = Make<Messages>();
+  messages->Append(*pending_messages_);
+  pending_messages_->Clear();
   bool partial = false;
   HRESULT outcome = S_OK;
   // The class locators carry the overrides to a local solve and, in the locate settings, to a service's.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/framework/arrays.h"
+#include "platform/framework/gp_messages.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/geoprocessing/list_values.h"
@@ -250,6 +251,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   std::optional<ServiceTask> service_task_;
   Ref<TravelMode> travel_mode_;
   Ref<TrackCancel> track_cancel_;
+  /// What the loads since the last solve warned of; the next solve's messages begin with them.
+  Ref<Messages> pending_messages_ = Make<Messages>();
   Ref<StringArray> accumulate_names_;
   LocateSettingsOverrides locate_overrides_;
   std::map<std::wstring, std::shared_ptr<InputOidMap>, std::less<>> input_oids_;

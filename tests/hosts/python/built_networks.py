@@ -1,10 +1,14 @@
-"""Real networks built by the command line into a private folder, for the tests of the package."""
+"""Real networks built by the command line into a private folder, and the other fixtures that the tests of the package
+share."""
 
 import atexit
 import gzip
 import os
+import random
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -108,3 +112,63 @@ def gapped_places(folder, names=None):
         ids[3 * i + 2] = place.GetField("Name")
     target = None
     return path + "/Gapped", ids
+
+
+def many_orders(folder, count):
+    """COUNT orders scattered around the test data's places, in a GeoPackage of our own."""
+    source = ogr.Open(os.path.join(data_folder(), "streets", "liechtenstein.gpkg"))
+    places = source.GetLayerByName("Places")
+    points = [place.GetGeometryRef().GetPoint_2D() for place in places]
+    path = os.path.join(folder, "orders.gpkg")
+    target = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+    layer = target.CreateLayer("Orders", places.GetSpatialRef(), ogr.wkbPoint)
+    layer.CreateField(ogr.FieldDefn("Name", ogr.OFTString))
+    scatter = random.Random(7)
+    for i in range(count):
+        x, y = points[i % len(points)]
+        feature = ogr.Feature(layer.GetLayerDefn())
+        feature.SetField("Name", f"O{i}")
+        feature.SetGeometry(ogr.CreateGeometryFromWkt(
+            f"POINT ({x + scatter.uniform(-300, 300)} {y + scatter.uniform(-300, 300)})"))
+        layer.CreateFeature(feature)
+    target = None
+    return path + "/Orders"
+
+
+def pressing_ctrl_c(work):
+    """What work() returns or raises, while another thread presses Ctrl-C until work is done, so that one press
+    comes while it runs."""
+    done = threading.Event()
+
+    def press_ctrl_c():
+        while not done.wait(0.02):
+            signal.raise_signal(signal.SIGINT)
+
+    presser = threading.Thread(target=press_ctrl_c)
+    presser.start()
+    try:
+        return work()
+    finally:
+        done.set()
+        presser.join()
+
+
+class HoldingTheLock:
+    """Another process that holds a database's lock, as a command that writes to it does, until the block ends."""
+
+    def __init__(self, database):
+        self.database = database
+
+    def __enter__(self):
+        self.holder = subprocess.Popen(
+            [sys.executable, "-c", "import sqlite3, sys\n"
+             f"c = sqlite3.connect({self.database!r}, isolation_level=None)\n"
+             "c.execute('BEGIN EXCLUSIVE')\nprint('locked', flush=True)\nsys.stdin.read()"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        assert self.holder.stdout.readline() == "locked\n"
+        return self
+
+    def __exit__(self, *failure):
+        self.holder.stdin.close()
+        self.holder.wait()
+        self.holder.stdout.close()

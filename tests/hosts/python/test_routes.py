@@ -1,6 +1,7 @@
 """Routes and closest facilities through the package, against the known costs and with the script's own IDs."""
 
 import datetime
+import json
 import os
 import subprocess
 import unittest
@@ -216,6 +217,30 @@ class RoutesTest(unittest.TestCase):
         # A build by the command line, which the solve takes up, leaves nothing to warn of.
         subprocess.run([os.environ["TRAVEXOR_CLI"], "BuildNetwork", network], check=True, capture_output=True)
         self.assertNotIn(30344, warnings())
+
+    def test_a_load_of_meters_taken_for_degrees_is_warned_of_by_the_next_solve(self):
+        folder = temporary_folder(self)
+        stops = travexor.RouteInputDataType.STOPS
+
+        def load(name, points):
+            path = os.path.join(folder, name)
+            with open(path, "w") as file:
+                json.dump({"type": "FeatureCollection", "features": [
+                    {"type": "Feature", "properties": {"Name": f"S{i}"},
+                     "geometry": {"type": "Point", "coordinates": point}} for i, point in enumerate(points)]}, file)
+            route = travexor.Route(self.network)
+            route.load(stops, path)
+            return route
+
+        def warnings(route):
+            return [code for _, code, _ in route.solve().solverMessages(travexor.MessageSeverity.WARNING)]
+
+        # The network's own coordinates, in a GeoJSON file that has lost its "crs" member, and so reads as WGS 84.
+        meters = load("meters.geojson", [[758000, 5226000], [759000, 5227000]])
+        self.assertEqual(warnings(meters).count(30386), 1)
+        # The load's warning goes with the solve after it only.
+        self.assertNotIn(30386, warnings(meters))
+        self.assertNotIn(30386, warnings(load("degrees.geojson", [[9.52, 47.14], [9.53, 47.15]])))
 
     def test_threads_may_share_a_solver_object(self):
         table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})

@@ -4,18 +4,16 @@ solve's costs between its places are those of the network."""
 import datetime
 import json
 import os
-import random
 import signal
 import sqlite3
 import subprocess
-import sys
 import threading
 import time
 import unittest
 
 import travexor
-from built_networks import built_network, data_folder, gapped_places, known_costs, temporary_folder
-from osgeo import ogr
+from built_networks import (HoldingTheLock, built_network, gapped_places, known_costs, many_orders, pressing_ctrl_c,
+                            temporary_folder)
 
 ARROW_READER = os.path.join(os.path.dirname(__file__), "..", "..", "support", "arrow", "read_arrow.mjs")
 E_NOTIMPL = -2147467263
@@ -146,66 +144,6 @@ class FleetCostsTest(unittest.TestCase):
         self.assertEqual(raised.exception.code, E_NOTIMPL)
         with self.assertRaisesRegex(travexor.Error, "allowSaveRouteData"):
             result.saveRouteData(os.path.join(temporary_folder(self), "routes.7z"))
-
-
-def many_orders(folder, count):
-    """COUNT orders scattered around the test data's places, in a GeoPackage of our own."""
-    source = ogr.Open(os.path.join(data_folder(), "streets", "liechtenstein.gpkg"))
-    places = source.GetLayerByName("Places")
-    points = [place.GetGeometryRef().GetPoint_2D() for place in places]
-    path = os.path.join(folder, "orders.gpkg")
-    target = ogr.GetDriverByName("GPKG").CreateDataSource(path)
-    layer = target.CreateLayer("Orders", places.GetSpatialRef(), ogr.wkbPoint)
-    layer.CreateField(ogr.FieldDefn("Name", ogr.OFTString))
-    scatter = random.Random(7)
-    for i in range(count):
-        x, y = points[i % len(points)]
-        feature = ogr.Feature(layer.GetLayerDefn())
-        feature.SetField("Name", f"O{i}")
-        feature.SetGeometry(ogr.CreateGeometryFromWkt(
-            f"POINT ({x + scatter.uniform(-300, 300)} {y + scatter.uniform(-300, 300)})"))
-        layer.CreateFeature(feature)
-    target = None
-    return path + "/Orders"
-
-
-def pressing_ctrl_c(work):
-    """What work() returns or raises, while another thread presses Ctrl-C until work is done, so that one press
-    comes while it runs."""
-    done = threading.Event()
-
-    def press_ctrl_c():
-        while not done.wait(0.02):
-            signal.raise_signal(signal.SIGINT)
-
-    presser = threading.Thread(target=press_ctrl_c)
-    presser.start()
-    try:
-        return work()
-    finally:
-        done.set()
-        presser.join()
-
-
-class HoldingTheLock:
-    """Another process that holds a database's lock, as a command that writes to it does, until the block ends."""
-
-    def __init__(self, database):
-        self.database = database
-
-    def __enter__(self):
-        self.holder = subprocess.Popen(
-            [sys.executable, "-c", "import sqlite3, sys\n"
-             f"c = sqlite3.connect({self.database!r}, isolation_level=None)\n"
-             "c.execute('BEGIN EXCLUSIVE')\nprint('locked', flush=True)\nsys.stdin.read()"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        assert self.holder.stdout.readline() == "locked\n"
-        return self
-
-    def __exit__(self, *failure):
-        self.holder.stdin.close()
-        self.holder.wait()
-        self.holder.stdout.close()
 
 
 class InterruptTest(unittest.TestCase):

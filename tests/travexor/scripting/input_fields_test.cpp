@@ -5,6 +5,7 @@
 #include "travexor/scripting/last_mile/last_mile_solver_object.h"
 #include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
 #include "travexor/scripting/od/od_cost_matrix_solver_object.h"
+#include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
 #include "travexor/scripting/service_area/service_area_solver_object.h"
 #include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
@@ -115,6 +116,39 @@ TEST_F(InputFields, AStopsBearingFromAScriptChoosesTheStreetThatRunsThatWay) {
   EXPECT_EQ(chosen, (std::vector<std::wstring>{L"BE", L"BC"}));
   // The class keeps what the script gave, for locating again at the solve.
   EXPECT_EQ(tolerances, (std::vector<double>{20, -1}));
+}
+
+// What a load warns of goes with the next solve: here a text field of the input meant for longer texts than the
+// class's field.
+TEST_F(InputFields, ALoadFromLongerTextFieldsWarnsOfThemWithTheNextSolve) {
+  const Ref<Workspace> memory = CreateMemoryWorkspace(L"Inputs");
+  const Field shape = MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()});
+  const Ref<Table> wide =
+      memory->CreateTable({L"Wide", {shape, {.name = L"Name", .type = FieldType::kString, .length = 100000}}});
+  const Ref<Table> narrow =
+      memory->CreateTable({L"Narrow", {shape, {.name = L"Name", .type = FieldType::kString, .length = 20}}});
+  for (const Ref<Table>& table : {wide, narrow}) {
+    table->Insert({{L"Shape", town_.Point("AB", 0.5, 5)}, {L"Name", L"west"}});
+    table->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"east"}});
+  }
+  const auto route = Script<GPRZRouteSolver>();
+  constexpr int32_t kStops = static_cast<int32_t>(RouteInput::kStops);
+  const auto warnings = [&] {
+    std::vector<GPMessage> found;
+    Ref<Messages> messages;
+    Check(Solve<GPRZRouteSolverResult>(*route)->GetMessages(MessageFilter::kWarnings, &messages));
+    if (messages) found = messages->All();
+    return found;
+  };
+  const auto longer_texts = testing::Field(&GPMessage::code, 30194);
+
+  ASSERT_EQ(route->Load(kStops, wide.get(), nullptr, false, 10), S_OK);
+  const std::vector<GPMessage> first = warnings();
+  EXPECT_THAT(first, testing::Contains(longer_texts).Times(1));
+  EXPECT_THAT(first, testing::Contains(testing::Field(&GPMessage::text, testing::HasSubstr(L"[Stops:Name]"))));
+  EXPECT_THAT(warnings(), testing::Not(testing::Contains(longer_texts)));
+  ASSERT_EQ(route->Load(kStops, narrow.get(), nullptr, false, 10), S_OK);
+  EXPECT_THAT(warnings(), testing::Not(testing::Contains(longer_texts)));
 }
 
 }  // namespace

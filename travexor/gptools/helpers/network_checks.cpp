@@ -1,5 +1,9 @@
 #include "travexor/gptools/helpers/network_checks.h"
 
+#include <numbers>
+
+#include "platform/geometry/envelope.h"
+#include "platform/geometry/spatial_reference.h"
 #include "platform/store/table.h"
 #include "travexor/gptools/helpers/result_messages.h"
 
@@ -83,6 +87,19 @@ void ReportElevationMismatch(const Table& input, const NetworkSchema& network, c
   if (input_has_z && LacksVerticalSystem(input)) messages.Add(gp::Warning(msg::kInputLacksVerticalSystem));
   if (network_has_z && target && LacksVerticalSystem(*target))
     messages.Add(gp::Warning(msg::kOutputLacksVerticalSystem));
+}
+
+void WarnOfCoordinatesBeyondTheirSystem(Table& input, Messages& messages) {
+  const Ref<SpatialReference> system = input.IsFeatureClass() ? input.GetSpatialReference() : nullptr;
+  if (!system || !system->IsGeographic() || system->RadiansPerUnit() <= 0) return;
+  const double half_turn = std::numbers::pi / system->RadiansPerUnit();
+  // A little beyond, which a point on the antimeridian may lie after a conversion.
+  const double slack = 1e-6 * half_turn;
+  const Envelope extent = input.Extent();
+  if (extent.xmin < -half_turn - slack || extent.xmax > half_turn + slack || extent.ymin < -half_turn / 2 - slack ||
+      extent.ymax > half_turn / 2 + slack) {
+    messages.Add(gp::Warning(msg::kInputBeyondItsSystem, system->Name()));
+  }
 }
 
 bool IsTimeBased(const TravelModeSettings& mode) { return EqualsNoCase(mode.impedance_attribute, mode.time_attribute); }

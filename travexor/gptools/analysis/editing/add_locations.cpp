@@ -1,7 +1,5 @@
 #include "travexor/gptools/analysis/editing/add_locations.h"
 
-#include <numbers>
-
 #include "platform/geoprocessing/decode.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/table_sort.h"
@@ -210,25 +208,11 @@ class LocationLoad {
     }
   }
 
-  /// Meters taken for degrees, as from a GeoJSON file that lost its "crs" member, locate nothing.
-  void WarnOfCoordinatesBeyondTheSystem() const {
-    const Ref<SpatialReference> input = input_.table->GetSpatialReference();
-    if (!input || !input->IsGeographic() || input->RadiansPerUnit() <= 0) return;
-    const double half_turn = std::numbers::pi / input->RadiansPerUnit();
-    // A little beyond, which a point on the antimeridian may lie after a conversion.
-    const double slack = 1e-6 * half_turn;
-    const Envelope extent = input_.table->Extent();
-    if (extent.xmin < -half_turn - slack || extent.xmax > half_turn + slack || extent.ymin < -half_turn / 2 - slack ||
-        extent.ymax > half_turn / 2 + slack) {
-      run_.messages.Add(gp::Warning(msg::kInputBeyondItsSystem, input->Name()));
-    }
-  }
-
   void WarnOfLosses() {
     if (input_.table->IsFeatureClass()) {
       ReportElevationMismatch(*input_.table, element_->schema(), target_, run_.messages);
       WarnOfUnknownCoordinateSystem();
-      WarnOfCoordinatesBeyondTheSystem();
+      WarnOfCoordinatesBeyondTheirSystem(*input_.table, run_.messages);
     }
     const Fields& fields = *target_->GetFields();
     for (const FieldMapEntry& entry : FieldMapOf(parameters_).Entries()) {

@@ -243,7 +243,7 @@ void ServiceRouter::NoteOutOfMemory(std::string_view target) {
 HttpReply ServiceRouter::Handle(const HttpCall& call) {
   try {
     const size_t query_start = call.target.find('?');
-    const std::wstring path = FromUtf8(call.target.substr(0, query_start));
+    const std::wstring path = DecodePath(std::string_view(call.target).substr(0, query_start));
     const std::string_view query =
         query_start == std::string::npos ? std::string_view() : std::string_view(call.target).substr(query_start + 1);
     const std::wstring soap_prefix = config_.root + L"/services/";

@@ -542,6 +542,14 @@ const wchar_t* HostProblem(const web::request<web::string_body>& request) {
   return nullptr;
 }
 
+/// Whether reading a request failed because the client sent something that is not HTTP, such as a Content-Length that
+/// is no number, rather than because it went away or sent too much.
+bool IsMalformed(const beast::error_code& error) {
+  if (error.category() != web::make_error_code(web::error::bad_target).category()) return false;
+  return error != web::error::end_of_stream && error != web::error::partial_message &&
+         error != web::error::short_read && error != web::error::need_more && error != web::error::need_buffer;
+}
+
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
   const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
   beast::flat_buffer buffer;
@@ -566,6 +574,10 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
              L"The request's address and headers are longer than this server takes. Send the parameters as the "
              L"form body of a POST.",
              IsSoapRequest(parser, config), config);
+      return;
+    }
+    if (IsMalformed(error)) {
+      Refuse(socket, web::status::bad_request, L"The request is no valid HTTP.", IsSoapRequest(parser, config), config);
       return;
     }
     if (error) return;

@@ -382,5 +382,37 @@ TEST(RunWorker, RefusesARequestOfHttp11ThatDoesNotNameOneHost) {
   }
 }
 
+TEST(RunWorker, AnswersARequestThatIsNoValidHttpWith400) {
+  ServerConfig config;
+  Worker worker(config);
+  struct Case {
+    std::string_view request;
+    std::string_view told;
+  };
+  const Case cases[] = {
+      {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nContent-Length: 99999999999999999999\r\n\r\n", "no valid HTTP"},
+      {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+       "no valid HTTP"},
+      {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "no valid HTTP"},
+      {"GET /rest/services/x HTTP/1.1\r\nHost: a\r\nNo Name: x\r\n\r\n", "no valid HTTP"},
+      {"G@T /rest/services/x HTTP/1.1\r\n\r\n", "no valid HTTP"},
+      {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", "no valid HTTP"},
+      // A SOAP client reads a fault.
+      {"POST /services/x/RZServer HTTP/1.1\r\nHost: a\r\nContent-Length: x\r\n\r\n", "<faultstring>The request is no"},
+  };
+  for (const Case& c : cases) {
+    const int client = worker.ClientSending(c.request);
+    const std::string answer = ReadUntilClosed(client);
+    close(client);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << c.request << answer;
+    EXPECT_NE(answer.find(c.told), std::string::npos) << c.request << answer;
+  }
+  // A client that goes before it has sent a whole request is answered nothing, and the next is served.
+  close(worker.ClientSending("GET /rest/services/x HTTP/1.1\r\nHost"));
+  const int next = worker.ClientSending("GET /elsewhere HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(ReadUntilClosed(next).find("There is nothing at this address."), std::string::npos);
+  close(next);
+}
+
 }  // namespace
 }  // namespace kovu::server

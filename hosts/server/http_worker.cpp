@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "hosts/server/published_server.h"
@@ -123,6 +124,16 @@ std::string ContextUrl(const HttpCall& call) {
   return (EqualsNoCase(FromUtf8(call.forwarded_proto), L"https") ? "https://" : "http://") + call.host;
 }
 
+/// The token of an "Authorization: Bearer TOKEN" header, whose scheme is a word of any case; none for another scheme.
+std::optional<std::wstring> BearerToken(std::string_view authorization) {
+  constexpr std::string_view kScheme = "Bearer";
+  if (authorization.size() <= kScheme.size() || authorization[kScheme.size()] != ' ' ||
+      !EqualsNoCase(FromUtf8(authorization.substr(0, kScheme.size())), FromUtf8(kScheme))) {
+    return std::nullopt;
+  }
+  return std::wstring(Trim(FromUtf8(authorization.substr(kScheme.size()))));
+}
+
 std::wstring PrivilegesJson(const KnownUser* user) {
   Json properties = Json::Object();
   properties.Set(L"privileges", user ? Json(user->privileges) : Json::Array());
@@ -167,7 +178,7 @@ RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::wstring resource
   input.Remove(L"f");
   // The user is whom the token names; the request itself says nothing of its privileges.
   std::wstring token = input.Get<std::wstring>(L"token");
-  if (call.authorization.starts_with("Bearer ")) token = FromUtf8(call.authorization.substr(7));
+  if (std::optional<std::wstring> bearer = BearerToken(call.authorization)) token = std::move(*bearer);
   input.Remove(L"token");
   rest.environment.request_properties = PrivilegesOf(token);
   rest.environment.owning_system_url = config_.owning_system.portal_url;
@@ -212,7 +223,7 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   for (const auto& [name, value] : parameters) {
     if (EqualsNoCase(name, L"token")) token = value;
   }
-  if (call.authorization.starts_with("Bearer ")) token = FromUtf8(call.authorization.substr(7));
+  if (std::optional<std::wstring> bearer = BearerToken(call.authorization)) token = std::move(*bearer);
   RequestEnvironment environment;
   environment.request_properties = PrivilegesOf(token);
   environment.owning_system_url = config_.owning_system.portal_url;

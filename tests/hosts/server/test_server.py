@@ -886,6 +886,8 @@ class ServerTest(unittest.TestCase):
     def test_solves_only_for_users_who_hold_the_privilege(self):
         stops = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
         cases = [({}, {}, 403), ({"token": TOKEN}, {}, 200), ({}, {"Authorization": "Bearer " + TOKEN}, 200),
+                 # The scheme is a word of any case.
+                 ({}, {"Authorization": "bearer " + TOKEN}, 200), ({}, {"Authorization": "Basic " + TOKEN}, 403),
                  ({"token": "unknown"}, {}, 403),
                  # Ordering the stops needs the privilege of optimised routing, whichever truth the request writes.
                  ({"token": TOKEN, "findBestSequence": "true"}, {}, 403),

@@ -600,7 +600,10 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     HttpCall call;
     call.method = std::string(request.method_string());
     call.target = std::string(request.target());
+    // A media type is a word of any case, as its parameters' names are.
     call.content_type = std::string(request[web::field::content_type]);
+    std::ranges::transform(call.content_type, call.content_type.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     call.authorization = std::string(request[web::field::authorization]);
     call.host = std::string(request[web::field::host]);
     // A client of HTTP/1.0 may name no host, or any client an empty one; the addresses in its answers then name this

@@ -375,6 +375,15 @@ class ServerTest(unittest.TestCase):
         for stops in (coordinates, json.dumps(features), json.dumps({"url": served})):
             answer = self.solve({"stops": stops, "returnDirections": "false"})
             totals.append(answer["routes"]["features"][0]["attributes"]["Total_TravelTime"])
+        # A media type may be written in any case.
+        for content_type, body in (("Application/X-WWW-Form-URLencoded; Charset=UTF-8",
+                                    urllib.parse.urlencode({"f": "json", "stops": coordinates})),
+                                   ("Application/JSON", json.dumps({"f": "json", "stops": coordinates}))):
+            request = urllib.request.Request(self.address + SERVICE + "/networkLayers/Route/solve", data=body.encode(),
+                                             headers={"Content-Type": content_type})
+            status, answer = get_json(request)
+            self.assertEqual(status, 200, (content_type, answer))
+            totals.append(answer["routes"]["features"][0]["attributes"]["Total_TravelTime"])
         totals.append(self.command_line_total())
         for total in totals[1:]:
             self.assertAlmostEqual(totals[0], total, places=9)

@@ -434,23 +434,33 @@ bool NextRequestArrives(tcp::socket& socket, const beast::flat_buffer& buffer, s
 
 /// Reads one request whole, or fails with `beast::error::timeout` when it has not all come within `limit`: a client
 /// that sends slowly, or stops partway, must not hold the worker. The socket reads without blocking meanwhile, since a
-/// blocking read would wait for ever.
+/// blocking read would wait for ever. A client that asks whether to send its body is told to go on once its headers
+/// are read, rather than left to wait before it sends it anyway.
 void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, web::request_parser<web::string_body>& parser,
                  std::chrono::milliseconds limit, beast::error_code& error) {
   // As long a limit as poll can wait, which no clock overflows.
   const auto deadline = std::chrono::steady_clock::now() + std::min(limit, std::chrono::milliseconds(INT32_MAX));
   socket.non_blocking(true, error);
   if (error) return;
-  for (;;) {
-    web::read(socket, buffer, parser, error);
-    if (error != boost::asio::error::would_block) break;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd waiting{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
-    if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) == 0) {
-      error = beast::error::timeout;
-      break;
+  const auto read = [&](const auto& step) {
+    for (;;) {
+      step();
+      if (error != boost::asio::error::would_block) return;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd waiting{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
+      if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) == 0) {
+        error = beast::error::timeout;
+        return;
+      }
     }
+  };
+  read([&] { web::read_header(socket, buffer, parser, error); });
+  if (!error && !parser.is_done() && beast::iequals(parser.get()[web::field::expect], "100-continue")) {
+    // So short a line fits in the connection's empty buffer; a client that has gone is found as the body is read.
+    constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    (void)!send(socket.native_handle(), kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   }
+  if (!error) read([&] { web::read(socket, buffer, parser, error); });
   beast::error_code restored;
   socket.non_blocking(false, restored);
 }

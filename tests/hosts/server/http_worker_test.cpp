@@ -414,5 +414,30 @@ TEST(RunWorker, AnswersARequestThatIsNoValidHttpWith400) {
   close(next);
 }
 
+TEST(RunWorker, TellsAClientThatAsksWhetherToSendItsBodyToGoOn) {
+  ServerConfig config;
+  config.max_request_bytes = 100;
+  Worker worker(config);
+  const std::string_view headers =
+      "POST /elsewhere HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 7\r\nConnection: close\r\n\r\n";
+  const int client = worker.ClientSending(headers);
+  // The client waits, as it may, until it is told to go on.
+  const timeval wait{.tv_sec = 5, .tv_usec = 0};
+  setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  char buffer[64];
+  const ssize_t told = recv(client, buffer, sizeof buffer, 0);
+  EXPECT_EQ(std::string_view(buffer, std::max<ssize_t>(told, 0)), "HTTP/1.1 100 Continue\r\n\r\n");
+  send(client, "stops=1", 7, MSG_NOSIGNAL);
+  EXPECT_NE(ReadUntilClosed(client).find("There is nothing at this address."), std::string::npos);
+  close(client);
+
+  // One whose body is larger than the server takes is refused at once, and not told to go on.
+  const int large = worker.ClientSending(
+      "POST /elsewhere HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 1000\r\n\r\n");
+  const std::string refusal = ReadUntilClosed(large);
+  close(large);
+  EXPECT_TRUE(refusal.starts_with("HTTP/1.1 413")) << refusal;
+}
+
 }  // namespace
 }  // namespace kovu::server

@@ -637,6 +637,8 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     response.keep_alive(request.keep_alive() && !router.RanOutOfMemory());
     response.body() = std::move(reply.body);
     response.prepare_payload();
+    // The answer to HEAD is that to GET without its body, which the client does not read.
+    if (request.method() == web::verb::head) response.body().clear();
     if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit) || !response.keep_alive()) return;
   }
 }

@@ -439,5 +439,22 @@ TEST(RunWorker, TellsAClientThatAsksWhetherToSendItsBodyToGoOn) {
   EXPECT_TRUE(refusal.starts_with("HTTP/1.1 413")) << refusal;
 }
 
+TEST(RunWorker, AnswersHeadWithTheHeadersOfGetAlone) {
+  ServerConfig config;
+  Worker worker(config);
+  const int client = worker.ClientSending(
+      "HEAD /elsewhere HTTP/1.1\r\nHost: a\r\n\r\nGET /elsewhere HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  const std::string answers = ReadUntilClosed(client);
+  close(client);
+  // The next answer follows the headers of the first at once, and each names the length of the body of GET.
+  const size_t first_end = answers.find("\r\n\r\n");
+  ASSERT_NE(first_end, std::string::npos) << answers;
+  EXPECT_TRUE(answers.starts_with("HTTP/1.1 404")) << answers;
+  EXPECT_TRUE(answers.substr(first_end + 4).starts_with("HTTP/1.1 404")) << answers;
+  const size_t length = answers.find("Content-Length: ");
+  EXPECT_EQ(answers.substr(length, answers.find("\r\n", length) - length),
+            "Content-Length: " + std::to_string(answers.size() - answers.rfind("\r\n\r\n") - 4));
+}
+
 }  // namespace
 }  // namespace kovu::server

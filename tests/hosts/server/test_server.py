@@ -882,8 +882,8 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(status, 200, answer)
         self.assertEqual(len(answer["routes"]["features"]), 1)
         # Its layer package has an address that a client can follow.
-        self.assertTrue(answer["layerPackage"].startswith(self.address + "/rest/directories/output/Altstadt%20S%C3%BCd/"),
-                        answer["layerPackage"])
+        folder = self.address + "/rest/directories/output/Altstadt%20S%C3%BCd/"
+        self.assertTrue(answer["layerPackage"].startswith(folder), answer["layerPackage"])
         with urllib.request.urlopen(answer["layerPackage"], timeout=60) as package:
             self.assertEqual(package.status, 200)
         status, root = get_json(self.address + service + "?f=json")

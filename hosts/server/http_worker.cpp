@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "hosts/server/published_server.h"
@@ -123,6 +124,16 @@ std::string ContextUrl(const HttpCall& call) {
   return (EqualsNoCase(FromUtf8(call.forwarded_proto), L"https") ? "https://" : "http://") + call.host;
 }
 
+/// The token of an "Authorization: Bearer TOKEN" header, whose scheme is a word of any case; none for another scheme.
+std::optional<std::wstring> BearerToken(std::string_view authorization) {
+  constexpr std::string_view kScheme = "Bearer";
+  if (authorization.size() <= kScheme.size() || authorization[kScheme.size()] != ' ' ||
+      !EqualsNoCase(FromUtf8(authorization.substr(0, kScheme.size())), FromUtf8(kScheme))) {
+    return std::nullopt;
+  }
+  return std::wstring(Trim(FromUtf8(authorization.substr(kScheme.size()))));
+}
+
 std::wstring PrivilegesJson(const KnownUser* user) {
   Json properties = Json::Object();
   properties.Set(L"privileges", user ? Json(user->privileges) : Json::Array());
@@ -167,7 +178,7 @@ RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::wstring resource
   input.Remove(L"f");
   // The user is whom the token names; the request itself says nothing of its privileges.
   std::wstring token = input.Get<std::wstring>(L"token");
-  if (call.authorization.starts_with("Bearer ")) token = FromUtf8(call.authorization.substr(7));
+  if (std::optional<std::wstring> bearer = BearerToken(call.authorization)) token = std::move(*bearer);
   input.Remove(L"token");
   rest.environment.request_properties = PrivilegesOf(token);
   rest.environment.owning_system_url = config_.owning_system.portal_url;
@@ -212,7 +223,7 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   for (const auto& [name, value] : parameters) {
     if (EqualsNoCase(name, L"token")) token = value;
   }
-  if (call.authorization.starts_with("Bearer ")) token = FromUtf8(call.authorization.substr(7));
+  if (std::optional<std::wstring> bearer = BearerToken(call.authorization)) token = std::move(*bearer);
   RequestEnvironment environment;
   environment.request_properties = PrivilegesOf(token);
   environment.owning_system_url = config_.owning_system.portal_url;
@@ -243,7 +254,7 @@ void ServiceRouter::NoteOutOfMemory(std::string_view target) {
 HttpReply ServiceRouter::Handle(const HttpCall& call) {
   try {
     const size_t query_start = call.target.find('?');
-    const std::wstring path = FromUtf8(call.target.substr(0, query_start));
+    const std::wstring path = DecodePath(std::string_view(call.target).substr(0, query_start));
     const std::string_view query =
         query_start == std::string::npos ? std::string_view() : std::string_view(call.target).substr(query_start + 1);
     const std::wstring soap_prefix = config_.root + L"/services/";
@@ -423,23 +434,33 @@ bool NextRequestArrives(tcp::socket& socket, const beast::flat_buffer& buffer, s
 
 /// Reads one request whole, or fails with `beast::error::timeout` when it has not all come within `limit`: a client
 /// that sends slowly, or stops partway, must not hold the worker. The socket reads without blocking meanwhile, since a
-/// blocking read would wait for ever.
+/// blocking read would wait for ever. A client that asks whether to send its body is told to go on once its headers
+/// are read, rather than left to wait before it sends it anyway.
 void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, web::request_parser<web::string_body>& parser,
                  std::chrono::milliseconds limit, beast::error_code& error) {
   // As long a limit as poll can wait, which no clock overflows.
   const auto deadline = std::chrono::steady_clock::now() + std::min(limit, std::chrono::milliseconds(INT32_MAX));
   socket.non_blocking(true, error);
   if (error) return;
-  for (;;) {
-    web::read(socket, buffer, parser, error);
-    if (error != boost::asio::error::would_block) break;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd waiting{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
-    if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) == 0) {
-      error = beast::error::timeout;
-      break;
+  const auto read = [&](const auto& step) {
+    for (;;) {
+      step();
+      if (error != boost::asio::error::would_block) return;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd waiting{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
+      if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) == 0) {
+        error = beast::error::timeout;
+        return;
+      }
     }
+  };
+  read([&] { web::read_header(socket, buffer, parser, error); });
+  if (!error && !parser.is_done() && beast::iequals(parser.get()[web::field::expect], "100-continue")) {
+    // So short a line fits in the connection's empty buffer; a client that has gone is found as the body is read.
+    constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    (void)!send(socket.native_handle(), kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   }
+  if (!error) read([&] { web::read(socket, buffer, parser, error); });
   beast::error_code restored;
   socket.non_blocking(false, restored);
 }
@@ -542,6 +563,14 @@ const wchar_t* HostProblem(const web::request<web::string_body>& request) {
   return nullptr;
 }
 
+/// Whether reading a request failed because the client sent something that is not HTTP, such as a Content-Length that
+/// is no number, rather than because it went away or sent too much.
+bool IsMalformed(const beast::error_code& error) {
+  if (error.category() != web::make_error_code(web::error::bad_target).category()) return false;
+  return error != web::error::end_of_stream && error != web::error::partial_message &&
+         error != web::error::short_read && error != web::error::need_more && error != web::error::need_buffer;
+}
+
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
   const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
   beast::flat_buffer buffer;
@@ -568,6 +597,10 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
              IsSoapRequest(parser, config), config);
       return;
     }
+    if (IsMalformed(error)) {
+      Refuse(socket, web::status::bad_request, L"The request is no valid HTTP.", IsSoapRequest(parser, config), config);
+      return;
+    }
     if (error) return;
     const web::request<web::string_body>& request = parser.get();
     if (const wchar_t* problem = HostProblem(request)) {
@@ -577,7 +610,10 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     HttpCall call;
     call.method = std::string(request.method_string());
     call.target = std::string(request.target());
+    // A media type is a word of any case, as its parameters' names are.
     call.content_type = std::string(request[web::field::content_type]);
+    std::ranges::transform(call.content_type, call.content_type.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     call.authorization = std::string(request[web::field::authorization]);
     call.host = std::string(request[web::field::host]);
     // A client of HTTP/1.0 may name no host, or any client an empty one; the addresses in its answers then name this
@@ -601,6 +637,8 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     response.keep_alive(request.keep_alive() && !router.RanOutOfMemory());
     response.body() = std::move(reply.body);
     response.prepare_payload();
+    // The answer to HEAD is that to GET without its body, which the client does not read.
+    if (request.method() == web::verb::head) response.body().clear();
     if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit) || !response.keep_alive()) return;
   }
 }

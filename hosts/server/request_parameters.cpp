@@ -47,6 +47,19 @@ Json ValueOf(const std::wstring& text) {
 
 std::wstring DecodePathSegment(std::string_view text) { return Decode(text, false); }
 
+std::wstring DecodePath(std::string_view path) {
+  std::wstring decoded;
+  for (size_t start = 0;; ++start) {
+    const size_t end = path.find('/', start);
+    const std::string_view segment = path.substr(start, end == std::string_view::npos ? end : end - start);
+    const std::wstring name = DecodePathSegment(segment);
+    decoded += name.find(L'/') == std::wstring::npos ? name : FromUtf8(segment);
+    if (end == std::string_view::npos) return decoded;
+    decoded += L'/';
+    start = end;
+  }
+}
+
 Parameters DecodeForm(std::string_view text) {
   Parameters parameters;
   while (!text.empty()) {

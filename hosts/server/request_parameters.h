@@ -22,6 +22,11 @@ Parameters DecodeForm(std::string_view text);
 /// decoded.
 std::wstring DecodePathSegment(std::string_view text);
 
+/// A URL's path with each of its segments percent-decoded, as the names of services, layers and operations are matched
+/// against it, such as "Route%20Z%C3%BCrich" for the layer "Route Zürich". A segment that would decode to a "/" stays
+/// as it came, so that it cannot split the path.
+std::wstring DecodePath(std::string_view path);
+
 /// One member for each parameter; the last of a name wins. A value that reads as JSON (true, false, a number, an
 /// object or an array) is taken as that; any other value stays a text.
 Json ParametersJson(const Parameters& parameters);

@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "platform/com/error.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
+#include "platform/http/http_client.h"
 
 namespace kovu::server {
 namespace {
@@ -15,16 +17,16 @@ Json ReadJsonFile(const std::filesystem::path& file) {
   try {
     return Json::ParseUtf8(ReadFile(file));
   } catch (const HrException& error) {
-    throw HrException(E_INVALIDARG, Format(L"{}: {}", file.wstring(), error.GetErrorDescription()));
+    throw HrException(E_INVALIDARG, Format(L"{}: {}", PathText(file), error.GetErrorDescription()));
   }
 }
 
 [[noreturn]] void Refuse(const std::filesystem::path& file, std::wstring_view member, std::wstring_view problem) {
-  throw HrException(E_INVALIDARG, Format(L"{}: \"{}\" {}", file.wstring(), member, problem));
+  throw HrException(E_INVALIDARG, Format(L"{}: \"{}\" {}", PathText(file), member, problem));
 }
 
 [[noreturn]] void RefuseEntry(const std::filesystem::path& file, size_t entry, std::wstring_view problem) {
-  throw HrException(E_INVALIDARG, Format(L"{}: entry {} {}", file.wstring(), entry, problem));
+  throw HrException(E_INVALIDARG, Format(L"{}: entry {} {}", PathText(file), entry, problem));
 }
 
 /// A text member; none when it is absent or null.
@@ -44,13 +46,18 @@ void NoteUnknownMembers(const std::filesystem::path& file, const Json& json, std
   for (const auto& [name, value] : json.members()) {
     if (std::ranges::find(known, name) != known.end()) continue;
     warnings.push_back(
-        Format(L"{}: {}\"{}\" is not a setting of the server and is not used.", file.wstring(), where, name));
+        Format(L"{}: {}\"{}\" is not a setting of the server and is not used.", PathText(file), where, name));
   }
 }
 
 std::filesystem::path Resolve(const std::filesystem::path& base, const std::wstring& path) {
-  const std::filesystem::path given(path);
+  const std::filesystem::path given = ToPath(path);
   return given.is_absolute() ? given : base / given;
+}
+
+/// The name of a folder given by a normal path, which may end in a separator.
+std::wstring FolderName(const std::filesystem::path& folder) {
+  return PathText(folder.filename().empty() ? folder.parent_path().filename() : folder.filename());
 }
 
 /// {"token": {"user": "name", "privileges": ["..."]}}. The tokens are secrets, so a refusal names an entry by its
@@ -62,7 +69,7 @@ std::map<std::wstring, KnownUser> ReadUsers(const std::filesystem::path& file) {
   } catch (const HrException& error) {
     std::wstring reason = error.GetErrorDescription();
     reason.resize(std::min(reason.size(), reason.find(L"; last read:")));
-    throw HrException(E_INVALIDARG, Format(L"{}: {}", file.wstring(), reason));
+    throw HrException(E_INVALIDARG, Format(L"{}: {}", PathText(file), reason));
   }
   if (!users.IsObject()) Refuse(file, L"users", L"must be an object of tokens");
   std::map<std::wstring, KnownUser> known;
@@ -85,11 +92,18 @@ std::map<std::wstring, KnownUser> ReadUsers(const std::filesystem::path& file) {
 ServiceConfig ReadService(const std::filesystem::path& file, const Json& json, std::vector<std::wstring>& warnings) {
   if (!json.IsObject() || !json[L"project"].IsString()) Refuse(file, L"services", L"need a \"project\" each");
   ServiceConfig service;
-  service.project = Resolve(file.parent_path(), json[L"project"].AsString());
+  service.project =
+      std::filesystem::absolute(Resolve(file.parent_path(), json[L"project"].AsString())).lexically_normal();
   if (!std::filesystem::is_directory(service.project)) {
-    Refuse(file, L"project", Format(L"names {}, which is no folder", service.project.wstring()));
+    Refuse(file, L"project", Format(L"names {}, which is no folder", PathText(service.project)));
   }
-  service.name = TextMember(file, json, L"name").value_or(service.project.filename().wstring());
+  service.name = TextMember(file, json, L"name").value_or(FolderName(service.project));
+  // The name is a part of the service's addresses and the name of its output folder.
+  if (service.name.empty() || service.name == L"." || service.name == L".." ||
+      service.name.find_first_of(L"/\\") != std::wstring::npos) {
+    Refuse(file, L"name",
+           Format(L"of a service cannot be \"{}\": it is a part of the service's addresses", service.name));
+  }
   service.description = TextMember(file, json, L"description").value_or(L"");
   const Json& properties = json[L"properties"];
   if (!properties.IsNull() && !properties.IsObject()) Refuse(file, L"properties", L"must be an object");
@@ -125,10 +139,9 @@ ServerConfig ConfigForProject(const std::filesystem::path& project) {
   ServerConfig config;
   const std::filesystem::path folder = std::filesystem::absolute(project).lexically_normal();
   if (!std::filesystem::is_directory(folder)) {
-    throw HrException(E_INVALIDARG, Format(L"{} is no project folder.", folder.wstring()));
+    throw HrException(E_INVALIDARG, Format(L"{} is no project folder.", PathText(folder)));
   }
-  std::filesystem::path name = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
-  config.services.push_back({name.wstring(), folder, {}, {}});
+  config.services.push_back({FolderName(folder), folder, {}, {}});
   return config;
 }
 
@@ -182,13 +195,14 @@ std::wstring OutputUrlPrefix(const ServerConfig& config) { return config.root + 
 
 void PrepareOutputFolders(ServerConfig& config) {
   for (ServiceConfig& service : config.services) {
-    service.output_directory = config.output_directory / service.name;
-    service.output_url = OutputUrlPrefix(config) + service.name + L"/";
+    service.output_directory = config.output_directory / ToPath(service.name);
+    // A name such as "town centre" is percent-encoded, as every address that answers give must be.
+    service.output_url = OutputUrlPrefix(config) + FromUtf8(http::PercentEncode(ToUtf8(service.name))) + L"/";
     std::error_code error;
     std::filesystem::create_directories(service.output_directory, error);
     if (error || !std::filesystem::is_directory(service.output_directory)) {
       throw HrException(E_INVALIDARG,
-                        Format(L"The output folder {} cannot be made.", service.output_directory.wstring()));
+                        Format(L"The output folder {} cannot be made.", PathText(service.output_directory)));
     }
   }
 }

@@ -42,7 +42,7 @@ struct ServerConfig {
   /// The part of the URL before "/rest/services", such as "/travexor"; empty for none.
   std::wstring root;
   int workers = 2;
-  /// Connections that may wait for a worker; those beyond are refused by the system.
+  /// Connections that may wait for a worker; the system has those beyond wait to connect.
   int queue_limit = 64;
   /// A request that takes longer is cancelled; one that will not stop ends its worker, which is then replaced.
   std::chrono::milliseconds request_time_limit{60'000};

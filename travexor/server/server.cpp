@@ -708,6 +708,12 @@ HRESULT RZServer::ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameter
         const HRESULT directions = directions_engine_->GenerateContextDirections(
             nullptr, context, time_limit, Require<IRZDirectionsOutput>(directions_output), directions_messages);
         if (Failed(directions)) {
+          // The time limit cancels the directions too, and the answer says so rather than that they were cancelled.
+          if (time_limit->Expired()) {
+            LogToHost(host_, ServerLogLevel::kFine, kSolveLogSource, kSolveTimeAfterSolveLogCode,
+                      Message::SolveTimeExceeded);
+            return SetError(kSolveTimeExceeded, Message::SolveTimeExceeded);
+          }
           AppendErrorToMessages(directions, *messages, ErrorInfoText());
           return FailWithMessages(directions, *messages);
         }

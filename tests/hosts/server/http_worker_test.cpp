@@ -382,5 +382,79 @@ TEST(RunWorker, RefusesARequestOfHttp11ThatDoesNotNameOneHost) {
   }
 }
 
+TEST(RunWorker, AnswersARequestThatIsNoValidHttpWith400) {
+  ServerConfig config;
+  Worker worker(config);
+  struct Case {
+    std::string_view request;
+    std::string_view told;
+  };
+  const Case cases[] = {
+      {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nContent-Length: 99999999999999999999\r\n\r\n", "no valid HTTP"},
+      {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+       "no valid HTTP"},
+      {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "no valid HTTP"},
+      {"GET /rest/services/x HTTP/1.1\r\nHost: a\r\nNo Name: x\r\n\r\n", "no valid HTTP"},
+      {"G@T /rest/services/x HTTP/1.1\r\n\r\n", "no valid HTTP"},
+      {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", "no valid HTTP"},
+      // A SOAP client reads a fault.
+      {"POST /services/x/RZServer HTTP/1.1\r\nHost: a\r\nContent-Length: x\r\n\r\n", "<faultstring>The request is no"},
+  };
+  for (const Case& c : cases) {
+    const int client = worker.ClientSending(c.request);
+    const std::string answer = ReadUntilClosed(client);
+    close(client);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << c.request << answer;
+    EXPECT_NE(answer.find(c.told), std::string::npos) << c.request << answer;
+  }
+  // A client that goes before it has sent a whole request is answered nothing, and the next is served.
+  close(worker.ClientSending("GET /rest/services/x HTTP/1.1\r\nHost"));
+  const int next = worker.ClientSending("GET /elsewhere HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(ReadUntilClosed(next).find("There is nothing at this address."), std::string::npos);
+  close(next);
+}
+
+TEST(RunWorker, TellsAClientThatAsksWhetherToSendItsBodyToGoOn) {
+  ServerConfig config;
+  config.max_request_bytes = 100;
+  Worker worker(config);
+  const std::string_view headers =
+      "POST /elsewhere HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 7\r\nConnection: close\r\n\r\n";
+  const int client = worker.ClientSending(headers);
+  // The client waits, as it may, until it is told to go on.
+  const timeval wait{.tv_sec = 5, .tv_usec = 0};
+  setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  char buffer[64];
+  const ssize_t told = recv(client, buffer, sizeof buffer, 0);
+  EXPECT_EQ(std::string_view(buffer, std::max<ssize_t>(told, 0)), "HTTP/1.1 100 Continue\r\n\r\n");
+  send(client, "stops=1", 7, MSG_NOSIGNAL);
+  EXPECT_NE(ReadUntilClosed(client).find("There is nothing at this address."), std::string::npos);
+  close(client);
+
+  // One whose body is larger than the server takes is refused at once, and not told to go on.
+  const int large = worker.ClientSending(
+      "POST /elsewhere HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 1000\r\n\r\n");
+  const std::string refusal = ReadUntilClosed(large);
+  close(large);
+  EXPECT_TRUE(refusal.starts_with("HTTP/1.1 413")) << refusal;
+}
+
+TEST(RunWorker, AnswersHeadWithTheHeadersOfGetAlone) {
+  ServerConfig config;
+  Worker worker(config);
+  const int client = worker.ClientSending(
+      "HEAD /elsewhere HTTP/1.1\r\nHost: a\r\n\r\nGET /elsewhere HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  const std::string answers = ReadUntilClosed(client);
+  close(client);
+  // The next answer follows the headers of the first at once, and each names the length of the body of GET.
+  const size_t first_end = answers.find("\r\n\r\n");
+  ASSERT_NE(first_end, std::string::npos) << answers;
+  EXPECT_TRUE(answers.starts_with("HTTP/1.1 404")) << answers;
+  EXPECT_TRUE(answers.substr(first_end + 4).starts_with("HTTP/1.1 404")) << answers;
+  const size_t length = answers.find("Content-Length: ");
+  EXPECT_EQ(answers.substr(length, answers.find("\r\n", length) - length),
+            "Content-Length: " + std::to_string(answers.size() - answers.rfind("\r\n\r\n") - 4));
+}
+
 }  // namespace
 }  // namespace kovu::server

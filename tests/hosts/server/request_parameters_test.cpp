@@ -18,6 +18,13 @@ TEST(DecodePathSegment, DecodesPercentButKeepsPlus) {
   EXPECT_EQ(DecodePathSegment("a+b%2e%2E%2fc%00%zz"), std::wstring(L"a+b../c\0%zz", 11));
 }
 
+TEST(DecodePath, DecodesEachSegmentButNoneIntoTwo) {
+  EXPECT_EQ(DecodePath("/rest/services/Vaduz%20S%C3%BCd/RZServer/networkLayers/Route+1/solve"),
+            L"/rest/services/Vaduz Süd/RZServer/networkLayers/Route+1/solve");
+  EXPECT_EQ(DecodePath("/networkLayers/Route%2Fsolve/x%2fy%20z"), L"/networkLayers/Route%2Fsolve/x%2fy%20z");
+  EXPECT_EQ(DecodePath("a//b/"), L"a//b/");
+}
+
 TEST(ParametersJson, TakesJsonValuesAndKeepsOtherTextsAsTexts) {
   struct Case {
     std::wstring value;

@@ -41,6 +41,9 @@ TEST(ReadConfigFile, RefusesAMemberByItsName) {
       {R"({"services": [{"project": ".", "properties": "CheckPrivilege"}]})", "\"properties\" must be an object"},
       {R"({"services": [{"project": ".", "name": 7}]})", "\"name\" must be a text"},
       {R"({"services": [{"project": "nowhere"}]})", "\"project\" names " + (folder.path() / "nowhere").string()},
+      {R"({"services": [{"project": ".", "name": ".."}]})", "\"name\" of a service cannot be \"..\""},
+      {R"({"services": [{"project": ".", "name": "a/b"}]})", "\"name\" of a service cannot be \"a/b\""},
+      {R"({"services": [{"project": ".", "name": ""}]})", "\"name\" of a service cannot be \"\""},
   };
   for (const Case& c : cases) {
     const std::string refusal = RefusalOf(file, c.text);
@@ -109,6 +112,23 @@ TEST(ReadConfigFile, RefusesAUsersFileWithoutShowingItsTokens) {
     EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.users << ": " << refusal;
     EXPECT_EQ(refusal.find("secret"), std::string::npos) << c.users << ": " << refusal;
   }
+}
+
+TEST(PrepareOutputFolders, GivesAServiceWhoseNameIsNoPlainWordItsFolderAndAnEncodedAddress) {
+  const TemporaryFolder folder;
+  const std::filesystem::path project = folder.path() / "Zürich";
+  std::filesystem::create_directory(project);
+  const std::filesystem::path file = folder.path() / "server.json";
+  std::ofstream(file) << R"({"services": [{"project": "Zürich"}, {"project": "Zürich", "name": "Vaduz Süd"}],
+                             "outputDirectory": "out"})";
+  ServerConfig config = ReadConfigFile(file);
+  PrepareOutputFolders(config);
+  ASSERT_EQ(config.services.size(), 2u);
+  EXPECT_EQ(config.services[0].name, L"Zürich");
+  EXPECT_EQ(config.services[0].output_url, L"/rest/directories/output/Z%C3%BCrich/");
+  EXPECT_EQ(config.services[1].output_url, L"/rest/directories/output/Vaduz%20S%C3%BCd/");
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "out" / "Vaduz Süd"));
+  EXPECT_EQ(ConfigForProject(project).services[0].name, L"Zürich");
 }
 
 TEST(ConfigForProject, RefusesAFolderThatIsNotThere) {

@@ -267,7 +267,8 @@ class ServerTest(unittest.TestCase):
                   "maxRequestBytes": 100000, "fetchHosts": ["127.0.0.1"], "outputDirectory": "output",
                   "services": [{"project": project, "description": "The example town",
                                 "properties": {"LogRestSolveParameters": "true", "Route_MaxStops": "10"}},
-                               {"project": project, "name": "guarded", "properties": {"CheckPrivilege": "true"}}]}
+                               {"project": project, "name": "guarded", "properties": {"CheckPrivilege": "true"}},
+                               {"project": project, "name": "Altstadt Süd"}]}
         with open(os.path.join(cls.folder, "server.json"), "w") as file:
             json.dump(config, file)
         cls.log = open(os.path.join(cls.folder, "server.log"), "w+")
@@ -373,6 +374,15 @@ class ServerTest(unittest.TestCase):
         totals = []
         for stops in (coordinates, json.dumps(features), json.dumps({"url": served})):
             answer = self.solve({"stops": stops, "returnDirections": "false"})
+            totals.append(answer["routes"]["features"][0]["attributes"]["Total_TravelTime"])
+        # A media type may be written in any case.
+        for content_type, body in (("Application/X-WWW-Form-URLencoded; Charset=UTF-8",
+                                    urllib.parse.urlencode({"f": "json", "stops": coordinates})),
+                                   ("Application/JSON", json.dumps({"f": "json", "stops": coordinates}))):
+            request = urllib.request.Request(self.address + SERVICE + "/networkLayers/Route/solve", data=body.encode(),
+                                             headers={"Content-Type": content_type})
+            status, answer = get_json(request)
+            self.assertEqual(status, 200, (content_type, answer))
             totals.append(answer["routes"]["features"][0]["attributes"]["Total_TravelTime"])
         totals.append(self.command_line_total())
         for total in totals[1:]:
@@ -864,9 +874,29 @@ class ServerTest(unittest.TestCase):
                 else:
                     self.assertNotIn(b"not served", body)
 
+    def test_a_service_whose_name_is_no_plain_word_answers_at_its_encoded_address(self):
+        service = "/rest/services/Altstadt%20S%C3%BCd/RZServer"
+        form = urllib.parse.urlencode({"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
+                                       "returnDirections": "false", "returnLayerPackage": "true"})
+        status, answer = get_json(self.address + service + "/networkLayers/Route/solve?" + form)
+        self.assertEqual(status, 200, answer)
+        self.assertEqual(len(answer["routes"]["features"]), 1)
+        # Its layer package has an address that a client can follow.
+        folder = self.address + "/rest/directories/output/Altstadt%20S%C3%BCd/"
+        self.assertTrue(answer["layerPackage"].startswith(folder), answer["layerPackage"])
+        with urllib.request.urlopen(answer["layerPackage"], timeout=60) as package:
+            self.assertEqual(package.status, 200)
+        status, root = get_json(self.address + service + "?f=json")
+        self.assertEqual((status, root["contents"]["routeLayers"]), (200, ["Route"]))
+        with urllib.request.urlopen(self.address + "/services/Altstadt%20S%C3%BCd/RZServer?wsdl", timeout=60) as wsdl:
+            self.assertIn(b'location="' + self.address.encode() + b'/services/Altstadt%20S%C3%BCd/RZServer"',
+                          wsdl.read())
+
     def test_solves_only_for_users_who_hold_the_privilege(self):
         stops = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
         cases = [({}, {}, 403), ({"token": TOKEN}, {}, 200), ({}, {"Authorization": "Bearer " + TOKEN}, 200),
+                 # The scheme is a word of any case.
+                 ({}, {"Authorization": "bearer " + TOKEN}, 200), ({}, {"Authorization": "Basic " + TOKEN}, 403),
                  ({"token": "unknown"}, {}, 403),
                  # Ordering the stops needs the privilege of optimised routing, whichever truth the request writes.
                  ({"token": TOKEN, "findBestSequence": "true"}, {}, 403),

@@ -54,8 +54,18 @@ TEST(ReadRestLocations, RefusesMembersThatCannotBeRead) {
   for (const Case& c : cases) {
     EXPECT_FAILS(c.code, ReadRestLocations(Input(c.input), L"s", {})) << ToUtf8(c.input);
   }
-  const test::Outcome bad_text = test::OutcomeOf([] { ReadRestLocations(Input(LR"({"s":"1;2,3"})"), L"s", {}); });
-  EXPECT_EQ(bad_text.description, "Invalid input coordinates [1;2,3].");
+  // Each says what is wrong with the input.
+  const std::pair<std::wstring_view, std::string> told[] = {
+      {LR"({"s":"1;2,3"})", "Invalid input coordinates [1;2,3]."},
+      {LR"({"s":{"type":"table","features":[]}})",
+       R"(The input "s" has the type "table"; an input is of the type "features" or "layer".)"},
+      {LR"({"s":{"features":[{},7]}})", "Feature 2 of the input is no JSON object."},
+      {LR"({"s":{"type":"layer"}})", R"(An input of the type "layer" names its layer in "layerName".)"},
+  };
+  for (const auto& [input, description] : told) {
+    EXPECT_EQ(test::OutcomeOf([&] { ReadRestLocations(Input(input), L"s", {}); }).description, description)
+        << ToUtf8(input);
+  }
 }
 
 TEST(ReadRestLocations, ReadsFeaturesWithTheirAttributesAndShapes) {
@@ -202,6 +212,7 @@ TEST_F(CommonParams, RefuseWhatCannotBeApplied) {
   const Case cases[] = {
       {LR"({"restrictUTurns":"sometimes"})", "The value [sometimes] of \"restrictUTurns\" is not one of its keywords."},
       {LR"({"locateSettings":"default"})", "Unexpected error applying locate settings JSON."},
+      {LR"({"outputGeometryPrecision":-5})", "\"outputGeometryPrecision\" cannot be -5."},
       {LR"({"attributeParameterValues":{"attributeName":"Height"}})",
        "The attributeParameterValues parameter must be a JSON array containing JSON objects with 'attributeName', "
        "'parameterName', and 'value' keys."},

@@ -206,6 +206,10 @@ TEST_F(RestServiceTest, DescribesALayerByItsSettingsItsNetworkAndItsKind) {
   EXPECT_EQ(network[L"networkSources"][0][L"elementType"].AsString(), L"kovuNETEdge");
   EXPECT_FALSE(network[L"networkSources"][0].Has(L"fields"));
 
+  // A name in another case finds the layer, which is described by its own.
+  EXPECT_EQ(Answer(L"networkLayers/ROUTE").body[L"layerName"].AsString(), L"Route");
+  EXPECT_EQ(Answer(L"networkLayers/streets").body[L"layerName"].AsString(), L"Streets");
+
   const RestAnswer streets = Answer(L"networkLayers/Streets");
   ASSERT_EQ(streets.status, 200) << streets.body.ToUtf8();
   EXPECT_EQ(MemberNames(streets.body),

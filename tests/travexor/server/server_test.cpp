@@ -5,6 +5,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <functional>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -336,13 +337,19 @@ TEST_F(ServerTest, AWarningOfARequestsBarrierIsGivenOnce) {
 }
 
 /// A request's tracker that counts how often the solve asks it.
+/// Counts how often it is asked whether the work may go on, and cancels once it has been asked `allowed` times.
 class CountingCancel final : public TrackCancel {
  public:
+  explicit CountingCancel(int allowed = std::numeric_limits<int>::max()) : allowed_(allowed) {}
+
   bool Continue() override {
     ++asked;
-    return TrackCancel::Continue();
+    return asked <= allowed_ && TrackCancel::Continue();
   }
   int asked = 0;
+
+ private:
+  int allowed_;
 };
 
 /// The width and the height that a PNG's header gives.
@@ -446,6 +453,25 @@ TEST_F(ServerTest, TheHostsCancelOfTheRequestReachesTheSolve) {
   results.reset();
   EXPECT_EQ(server->Solve(request.get(), &results), kSolveTimeExceeded);
   EXPECT_FALSE(results);
+}
+
+TEST_F(ServerTest, ARequestWhoseTimeRunsOutAsItsDirectionsAreWrittenSaysSo) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_ReturnDirections(false));
+  const auto solving = Make<CountingCancel>();
+  host_->cancel = solving;
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request.get(), &results));
+
+  // The time runs out once the route is solved, before its directions are written.
+  Check(request->put_ReturnDirections(true));
+  const auto ending = Make<CountingCancel>(solving->asked);
+  host_->cancel = ending;
+  const auto [code, text] = Refusal(*server, *request);
+  EXPECT_GT(ending->asked, solving->asked);
+  EXPECT_EQ(code, kSolveTimeExceeded);
+  EXPECT_EQ(text, L"Solve operation exceeded time limit.");
 }
 
 TEST_F(ServerTest, AClosestFacilityLayerFindsTheNearerFacilityOfTheRequest) {

@@ -102,8 +102,11 @@ RestLocations ReadRestFeatureSet(const Json& object, const LocationReading& read
     const Json& features = object[L"features"];
     if (!features.IsArray()) throw HrException(E_INVALIDARG, Message::InvalidFeaturesJson);
     const Ref<SpatialReference> reference = SpatialReferenceFromJson(object[L"spatialReference"]);
-    for (const Json& feature : features.items()) {
-      if (!feature.IsObject()) throw HrException(E_UNEXPECTED);
+    for (size_t number = 1; const Json& feature : features.items()) {
+      if (!feature.IsObject()) {
+        throw HrException(E_UNEXPECTED, Format(L"Feature {} of the input is no JSON object.", number));
+      }
+      ++number;
       Ref<PropertySet> row = Make<PropertySet>();
       for (const auto& [name, value] : feature[L"attributes"].members()) {
         row->SetProperty(name, AttributeValue(name, value, reading.dates));
@@ -123,7 +126,9 @@ RestLocations ReadRestDataLayer(const Json& object) {
   locations.form = RestLocations::Form::kDataLayer;
   locations.do_not_locate_on_restricted_elements = object.Get(L"doNotLocateOnRestrictedElements", true);
   locations.layer_name = object.Get<std::wstring>(L"layerName");
-  if (locations.layer_name.empty()) throw HrException(E_UNEXPECTED);
+  if (locations.layer_name.empty()) {
+    throw HrException(E_UNEXPECTED, L"An input of the type \"layer\" names its layer in \"layerName\".");
+  }
   locations.where_clause = object.Get<std::wstring>(L"where");
   // Only one read-only expression reaches the layer.
   if (!locations.where_clause.empty()) {
@@ -152,7 +157,10 @@ std::optional<RestLocations> ReadRestLocations(const Json& request, std::wstring
   const std::wstring type = value.Get<std::wstring>(L"type");
   if (type.empty() || EqualsNoCase(type, L"features")) return ReadRestFeatureSet(value, reading);
   if (EqualsNoCase(type, L"layer")) return ReadRestDataLayer(value);
-  throw HrException(E_UNEXPECTED);
+  throw HrException(E_UNEXPECTED,
+                    Format(L"The input \"{}\" has the type \"{}\"; an input is of the type \"features\" or "
+                           L"\"layer\".",
+                           member, type));
 }
 
 }  // namespace kovu

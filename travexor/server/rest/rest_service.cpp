@@ -161,13 +161,19 @@ Json RestService::Layer(std::wstring_view name) {
   if (name.empty()) throw HrException(E_INVALIDARG, L"The input layer name was empty.");
   const Ref<NetworkDataset> network = service_.LayerNetwork(name);
   const Ref<IRZContext> context = service_.FindAnalysisContext(name);
-  if (!context) return NetworkDatasetLayerDescription(name, *network);
+  // A layer is found by its name in any case, and described by the name that it has.
+  if (!context) {
+    const std::vector<std::wstring> names = service_.NetworkDatasetLayerNames();
+    const auto published = std::ranges::find_if(names, [&](const std::wstring& it) { return EqualsNoCase(it, name); });
+    return NetworkDatasetLayerDescription(published != names.end() ? *published : name, *network);
+  }
   AnalysisLayerSource layer{.name = std::wstring(name), .network = network};
   bool listed = false;
   for (const LayerKind& kind : kLayerKinds) {
     for (const std::wstring& published : service_.LayerNames(kind.type)) {
       if (EqualsNoCase(published, name)) {
         layer.type = kind.type;
+        layer.name = published;
         listed = true;
       }
     }

@@ -515,7 +515,8 @@ void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
   if (!As<IRZODCostMatrixSolver>(request.parameters)) {
     if (const auto generalization = As<IRZSolverOutputGeneralization>(request.parameters)) {
       if (const Json* precision = input.Find(L"outputGeometryPrecision")) {
-        Check(generalization->put_OutputGeometryPrecision(VariantFromJson(*precision)));
+        PutMember(input, L"outputGeometryPrecision",
+                  [&] { return generalization->put_OutputGeometryPrecision(VariantFromJson(*precision)); });
       }
       // Units that are not linear keep the layer's, as the parameters refuse them.
       const int32_t units = ValueOfName(kServerLinearUnitsNames, Text(input, L"outputGeometryPrecisionUnits"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <tuple>
 
 #include "platform/framework/arrow/arrow_file.h"
@@ -27,23 +28,35 @@ const TestNetwork& Town() {
   return town;
 }
 
-/// Origins at A, C, C and X; destinations at B, D, D, E and Y, with a limit of two lines on the second origin.
+/// The solver's default count of destinations, and the count of the first row at C.
+struct Counts {
+  std::optional<int32_t> by_default;
+  std::optional<int32_t> second_origin;
+};
+
+/// Origins at A, C, C and X; destinations at B, D, D, E and Y, with a limit of two lines on the third origin.
 struct Matrix : Analysis {
-  explicit Matrix(bool populate_lines) : Analysis(Town().network(), Make<RZODCostMatrixSolver>()) {
+  explicit Matrix(bool populate_lines, Counts counts = {})
+      : Analysis(Town().network(), Make<RZODCostMatrixSolver>()), by_default(counts.by_default) {
     const Ref<RZODCostMatrixSolver> solver = settings<RZODCostMatrixSolver>();
     Check(solver->put_PopulateODLines(populate_lines));
     Check(solver->put_MatrixResultType(populate_lines ? ODCostMatrixType::kNone : ODCostMatrixType::kFull));
+    if (by_default) Check(solver->put_DefaultTargetDestinationCount(Variant(*by_default)));
     for (const char letter : std::string("ACCX")) AddPlace(L"Origins", Town(), Town().At(letter));
     for (const char letter : std::string("BDDEY")) AddPlace(L"Destinations", Town(), Town().At(letter));
     Edit(L"Origins", 3, {{L"TargetDestinationCount", 2}});
+    if (counts.second_origin) Edit(L"Origins", 2, {{L"TargetDestinationCount", *counts.second_origin}});
     Edit(L"Origins", 1, {{L"Cutoff_Minutes", 5.0}});
     Check(Solve());
   }
 
   Ref<RZODCostMatrixResult> Store() const { return As<RZODCostMatrixResult>(Get(context(), &IRZContext::get_Result)); }
   ODLineLookups Lookups() const {
-    return MakeODLineLookups(*Store(), *table(L"Origins"), *table(L"Destinations"), L"Cutoff_Minutes");
+    return MakeODLineLookups(*Store(), *table(L"Origins"), *table(L"Destinations"), L"Cutoff_Minutes",
+                             by_default ? static_cast<uint32_t>(*by_default) : kNoLineLimit);
   }
+
+  std::optional<int32_t> by_default;
 };
 
 std::vector<Line> Walk(const Matrix& matrix) {
@@ -56,21 +69,28 @@ std::vector<Line> Walk(const Matrix& matrix) {
 }
 
 TEST(ODLines, AreTheLinesThatTheSolverWouldHaveWritten) {
-  std::vector<Line> expected;
-  const Matrix written(true);
-  for (const Ref<Row>& row : written.Rows(L"ODLines")) {
-    expected.emplace_back(row->Value(L"OriginID").ToInt32(), row->Value(L"DestinationID").ToInt32(),
-                          row->Value(L"DestinationRank").ToInt32(), row->Value(L"Total_Minutes").ToDouble());
-  }
-  std::ranges::sort(expected);
-  std::vector<Line> walked = Walk(Matrix(false));
-  std::ranges::sort(walked);
-  ASSERT_EQ(walked.size(), expected.size());
-  for (size_t i = 0; i < walked.size(); ++i) {
-    EXPECT_EQ(std::get<0>(walked[i]), std::get<0>(expected[i]));
-    EXPECT_EQ(std::get<1>(walked[i]), std::get<1>(expected[i]));
-    EXPECT_EQ(std::get<2>(walked[i]), std::get<2>(expected[i]));
-    EXPECT_NEAR(std::get<3>(walked[i]), std::get<3>(expected[i]), 1e-9);
+  // A count of 0 in a row, or one above the number of destinations, stands for the default; a default of 0 finds
+  // nothing for an origin without a count of its own; with a default of 2 the two rows at D are C's two lines.
+  for (const Counts counts : {Counts{}, Counts{2}, Counts{0}, Counts{{}, 0}, Counts{1, 9}}) {
+    SCOPED_TRACE(testing::Message() << counts.by_default.value_or(-1) << " " << counts.second_origin.value_or(-1));
+    std::vector<Line> expected;
+    const Matrix written(true, counts);
+    for (const Ref<Row>& row : written.Rows(L"ODLines")) {
+      expected.emplace_back(row->Value(L"OriginID").ToInt32(), row->Value(L"DestinationID").ToInt32(),
+                            row->Value(L"DestinationRank").ToInt32(), row->Value(L"Total_Minutes").ToDouble());
+    }
+    std::ranges::sort(expected);
+    const Matrix solved(false, counts);
+    std::vector<Line> walked = Walk(solved);
+    std::ranges::sort(walked);
+    ASSERT_EQ(walked.size(), expected.size());
+    EXPECT_EQ(solved.Lookups().CountReached(*solved.Store()), std::ssize(walked));
+    for (size_t i = 0; i < walked.size(); ++i) {
+      EXPECT_EQ(std::get<0>(walked[i]), std::get<0>(expected[i]));
+      EXPECT_EQ(std::get<1>(walked[i]), std::get<1>(expected[i]));
+      EXPECT_EQ(std::get<2>(walked[i]), std::get<2>(expected[i]));
+      EXPECT_NEAR(std::get<3>(walked[i]), std::get<3>(expected[i]), 1e-9);
+    }
   }
 }
 

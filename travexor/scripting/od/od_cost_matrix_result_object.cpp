@@ -243,19 +243,11 @@ HRESULT GPRZODCostMatrixSolverResult::OnSolveSucceeded() {
     if (!matrix_ || !origins || !destinations) return;
     lookups_ = std::make_unique<ODLineLookups>(
         MakeODLineLookups(*matrix_, *origins, *destinations, L"Cutoff_" + impedance_attribute(), DefaultTargetCount()));
-    std::vector<uint32_t> reached;
-    for (const auto& [origin, at] : lookups_->origins) {
-      int32_t total = 0;
-      matrix_->GetRowDestinations(at.matrix_index, reached);
-      for (const uint32_t index : reached) {
-        const auto [first, last] = lookups_->destinations.equal_range(index);
-        for (auto row = first; row != last; ++row) {
-          ++total;
-          Variant& count = (*origin_counts_)[row->second];
-          count = count.HasValue() ? count.ToInt32() + 1 : 1;
-        }
-      }
-      (*destination_counts_)[origin] = total;
+    // Each origin counts its lines, and each destination the lines that reach it.
+    const auto add_one = [](Variant& count) { count = count.HasValue() ? count.ToInt32() + 1 : 1; };
+    for (ODLineWalk walk(*matrix_, *lookups_); walk.Next();) {
+      add_one((*destination_counts_)[walk.origin_id()]);
+      add_one((*origin_counts_)[walk.destination_id()]);
     }
     for (const Row& row : origins->Search()) destination_counts_->try_emplace(row.Id32(), 0);
     for (const Row& row : destinations->Search()) origin_counts_->try_emplace(row.Id32(), 0);

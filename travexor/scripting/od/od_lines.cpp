@@ -32,16 +32,12 @@ int32_t ObjectId32(const Row& row) {
 
 int64_t ODLineLookups::CountReached(const HybridRows& matrix) const {
   int64_t count = 0;
-  std::vector<uint32_t> reached;
-  for (const auto& [id, origin] : origins) {
-    matrix.GetRowDestinations(origin.matrix_index, reached);
-    for (const uint32_t destination : reached) count += static_cast<int64_t>(destinations.count(destination));
-  }
+  for (ODLineWalk walk(matrix, *this); walk.Next();) ++count;
   return count;
 }
 
 ODLineLookups MakeODLineLookups(const HybridRows& matrix, Table& origins, Table& destinations,
-                                std::wstring_view cutoff_field, uint32_t destination_row_limit) {
+                                std::wstring_view cutoff_field, uint32_t default_target_count) {
   ODLineLookups lookups;
   const int target_index = origins.GetFields()->Find(L"TargetDestinationCount");
   const int cutoff_index = origins.GetFields()->Find(cutoff_field);
@@ -58,13 +54,15 @@ ODLineLookups MakeODLineLookups(const HybridRows& matrix, Table& origins, Table&
       origin.cutoff = row.Value(cutoff_index).ToDouble();
     lookups.origins.emplace(ObjectId32(row), origin);
   }
-  std::vector<uint32_t> rows_at(matrix.GetDestinationCount());
   for (const Row& row : destinations.Search()) {
     const std::optional<LocationKey> location = LocationOf(row);
     const int32_t index = location ? matrix.GetDestinationIndex(*location) : -1;
-    if (index < 0) continue;
-    if (++rows_at[static_cast<size_t>(index)] <= destination_row_limit) {
-      lookups.destinations.emplace(static_cast<uint32_t>(index), ObjectId32(row));
+    if (index >= 0) lookups.destinations.emplace(static_cast<uint32_t>(index), ObjectId32(row));
+  }
+  // As the solve took them: a count of 0, or one above the number of destinations, is the default.
+  for (auto& [id, origin] : lookups.origins) {
+    if (origin.target_count == 0 || origin.target_count > lookups.destinations.size()) {
+      origin.target_count = default_target_count;
     }
   }
   return lookups;

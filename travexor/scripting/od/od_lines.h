@@ -33,15 +33,15 @@ struct ODLineLookups {
   std::map<int32_t, ODLineOrigin> origins;        ///< By the row's object ID.
   std::multimap<uint32_t, int32_t> destinations;  ///< Object IDs by matrix destination, in ascending ID.
 
-  /// The lines of every origin, within no limit but that of the destination rows per location.
+  /// The lines of every origin, as the walk gives them.
   int64_t CountReached(const HybridRows& matrix) const;
 };
 
 /// Reads the rows of the classes: their location, curb approach, "TargetDestinationCount" and the cutoff field. A row
-/// whose location is not in the matrix has no lines; at most `destination_row_limit` destination rows share one
-/// location.
+/// whose location is not in the matrix has no lines. An origin whose count is 0, or above the number of destination
+/// rows, takes `default_target_count`, as the solve did: its lines end there even where rows share a location.
 ODLineLookups MakeODLineLookups(const HybridRows& matrix, Table& origins, Table& destinations,
-                                std::wstring_view cutoff_field, uint32_t destination_row_limit = kNoLineLimit);
+                                std::wstring_view cutoff_field, uint32_t default_target_count = kNoLineLimit);
 
 /// Walks the lines origin by origin in ascending object ID, and within an origin by ascending impedance; the rows at
 /// one location follow each other. An origin's lines end at its target count, or at the first destination beyond

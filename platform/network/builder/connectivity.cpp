@@ -183,8 +183,11 @@ class Connector {
       if (port.role == Role::kJunction || junction_of_port_[i] == kNoIndex) continue;
       if (start != kNoIndex) {
         const Vertex* from = ports_[start].vertex;
-        topology_.edges.push_back({port.feature, from->m, port.vertex->m, junction_of_port_[start],
-                                   junction_of_port_[i], Azimuth(from, port.vertex), Azimuth(port.vertex, from)});
+        const SourceFeatures& features = sources_[port.feature.source_id - 1];
+        const auto share_at = [&](const Vertex* vertex) { return features.shares[vertex - features.vertices.data()]; };
+        topology_.edges.push_back({port.feature, from->m, port.vertex->m, share_at(port.vertex) - share_at(from),
+                                   junction_of_port_[start], junction_of_port_[i], Azimuth(from, port.vertex),
+                                   Azimuth(port.vertex, from)});
       }
       start = start != kNoIndex && port.role == Role::kEnd ? kNoIndex : i;
     }

@@ -16,6 +16,7 @@ struct EdgeDraft {
   FeatureRef feature;
   double from;  ///< Positions on the feature.
   double to;
+  double share;  ///< Of the feature's costs: the part of its length that the edge covers.
   JunctionIndex from_junction;
   JunctionIndex to_junction;
   float along_azimuth;    ///< On leaving the from junction.

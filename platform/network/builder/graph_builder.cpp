@@ -158,7 +158,7 @@ class GraphBuilder {
     };
     const auto arc_value = [&](Arc arc) {
       const EdgeDraft& edge = topology_.edges[graph_.EdgeOf(arc)];
-      return value(edge.feature, graph_.IsAgainst(arc), edge.to - edge.from);
+      return value(edge.feature, graph_.IsAgainst(arc), edge.share);
     };
     return {ColumnOf(topology_.junctions, [&](const JunctionDraft& junction) { return value(junction.feature); }),
             ColumnOf(std::views::iota(Arc{0}, graph_.ArcCount()), arc_value), ColumnOf(turns_, value)};

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "platform/com/error.h"
 #include "platform/framework/text.h"
+#include "platform/geometry/geodesic.h"
+#include "platform/geometry/spatial_reference.h"
 
 namespace kovu::network_builder {
 namespace {
@@ -27,7 +31,11 @@ class ShapeReader {
       throw BadFeature{L"The geometry has a coordinate that is not a number."};
     }
     SetElevations(row);
-    if (features_.source.element_type() == ElementType::kEdge) SetPositions(shape->Curve());
+    const bool edges = features_.source.element_type() == ElementType::kEdge;
+    if (edges) {
+      SetPositions(shape->Curve());
+      SetShares(shape->Curve());
+    }
 
     const auto offset = static_cast<uint32_t>(features_.vertices.size());
     for (size_t part = 0; part < shape->PartCount(); ++part) {
@@ -35,6 +43,7 @@ class ShapeReader {
                                  offset + static_cast<uint32_t>(shape->Curve().PartEnd(part))});
     }
     features_.vertices.insert(features_.vertices.end(), vertices_.begin(), vertices_.end());
+    if (edges) features_.shares.insert(features_.shares.end(), shares_.begin(), shares_.end());
     features_.oids.push_back(row.Id());
     features_.values.Add(row, shape);
   }
@@ -73,12 +82,39 @@ class ShapeReader {
     for (Vertex& vertex : vertices_) vertex.m /= length;
   }
 
+  /// The shares by which a line's costs go to its edges follow its positions, but on a geographic system its geodesic
+  /// length: in degrees a metre that runs east counts for more than one that runs north.
+  void SetShares(CurveView curve) {
+    shares_.clear();
+    for (const Vertex& vertex : vertices_) shares_.push_back(vertex.m);
+    const SpatialReference& reference = *build_.spatial_reference();
+    // A single stretch is one edge whatever the system, with the whole cost.
+    if (!reference.IsGeographic() || vertices_.size() == 2) return;
+    std::vector<double> lengths(vertices_.size());
+    double length = 0;
+    try {
+      for (size_t part = 0; part < curve.PartCount(); ++part) {
+        lengths[curve.PartBegin(part)] = length;
+        for (size_t i = curve.PartBegin(part) + 1; i < curve.PartEnd(part); ++i) {
+          length += GeodesicDistance(vertices_[i - 1], vertices_[i], reference);
+          lengths[i] = length;
+        }
+      }
+    } catch (const HrException& error) {
+      throw BadFeature{error.GetErrorDescription()};
+    }
+    // A lift has no length, and keeps its positions.
+    if (!(length > 0)) return;
+    for (size_t i = 0; i < lengths.size(); ++i) shares_[i] = lengths[i] / length;
+  }
+
   BuildContext& build_;
   SourceFeatures& features_;
   ElevationModel model_;
   int from_field_;
   int to_field_;
   std::vector<Vertex> vertices_;
+  std::vector<double> shares_;
 };
 
 class TurnReader {

@@ -41,6 +41,9 @@ struct SourceFeatures {
   /// Lines and points. `z` holds the elevation under the network's elevation model, NaN for none, and `m` the position
   /// along the feature.
   std::vector<Vertex> vertices;
+  /// For each vertex of a line, the share of its feature's length that lies before it, by which the feature's costs
+  /// are shared out among its edges. It is `m` but on a geographic system, where `m` is measured in degrees.
+  std::vector<double> shares;
   struct Part {
     uint32_t feature;
     uint32_t begin;

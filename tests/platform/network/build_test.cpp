@@ -183,6 +183,20 @@ TEST(Build, GeographicLinesHaveTrueLengthsAndHeadings) {
   EXPECT_NEAR(network->EdgeById(2).StartAzimuth(), 45, 0.2);
 }
 
+// Positions along a line are in degrees there, in which a metre that runs east counts for twice as much as one that
+// runs north at 60 degrees; the costs still follow the ground.
+TEST(Build, OnAGeographicSystemTheEdgesOfAFeatureShareItsCostByTheirTrueLengths) {
+  const auto network = Survey(SpatialReference::Wgs84())
+                           .Line(L"S", {{0, 60}, {0.002, 60}, {0.002, 60.001}})
+                           .Line(L"S", {{0.002, 60}, {0.003, 60}})
+                           .Build("none", "<EdgeSource name='S' connectivity='anyVertex'/>",
+                                  "<Cost name='M' units='Meters'><Field source='S'>!Shape!</Field></Cost>");
+  const Edge east = network->EdgeAt(1, 1, 0.1), north = network->EdgeAt(1, 1, 0.9);
+  EXPECT_NEAR(east.ToPosition(), 2.0 / 3, 1e-9);
+  EXPECT_NEAR(network->values().Value(east, 1), 111.600, 0.01);
+  EXPECT_NEAR(network->values().Value(north, 1), 111.412, 0.01);
+}
+
 TEST(Build, BadFeaturesAreListedAndSkippedOrClosed) {
   const auto network = Survey()
                            .Line(L"S", {{0, 0}, {0, 0}}, 1)

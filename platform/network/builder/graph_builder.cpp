@@ -62,7 +62,7 @@ class GraphBuilder {
   }
 
   void AddValues() {
-    if (schema_.traffic) AddTraffic(build_, *schema_.traffic);
+    if (schema_.traffic) AddTraffic(build_, *schema_.traffic, topology_.edges);
     for (const NetworkAttribute& attribute : schema_.attributes) graph_.attributes.push_back(ColumnsOf(attribute));
   }
 

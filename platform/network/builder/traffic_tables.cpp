@@ -46,9 +46,11 @@ ProfileIndexes AddProfiles(BuildContext& build, const HistoricalTraffic& traffic
 
 class JoinReader {
  public:
-  JoinReader(BuildContext& build, const HistoricalTraffic& traffic, const Table& table, ProfileIndexes profiles)
+  JoinReader(BuildContext& build, const HistoricalTraffic& traffic, const Table& table, ProfileIndexes profiles,
+             std::span<const EdgeDraft> edges)
       : build_(build),
         graph_(build.graph()),
+        edges_(edges),
         profiles_(std::move(profiles)),
         class_field_(table.FieldIndex(L"EdgeFCID")),
         oid_field_(table.FieldIndex(L"EdgeFID")),
@@ -59,7 +61,8 @@ class JoinReader {
     for (const std::wstring& name : traffic.day_profile_fields) day_fields_.push_back(table.FieldIndex(name));
   }
 
-  /// A row serves the edges whose middle lies in its stretch, and shares its minutes among them by length.
+  /// A row serves the edges whose middle lies in its stretch, and shares its minutes among them by length: by their
+  /// shares of the feature's costs, which on a geographic system follow the ground where positions are in degrees.
   void Read(const Row& row) {
     const double from = row.Double(from_field_);
     const double to = row.Double(to_field_, 1);
@@ -67,11 +70,19 @@ class JoinReader {
     if (!(minutes >= 0) || !std::isfinite(minutes)) throw BadFeature{L"The free-flow minutes are missing or negative."};
     const std::vector<uint32_t> week = ProfilesOf(row);
     const size_t records_before = free_flow_minutes_.size();
-    for (const EdgeIndex edge : graph_.EdgesOfFeature(EdgeSourceOf(row), row.Int64(oid_field_))) {
+    const double low = std::min(from, to), high = std::max(from, to);
+    const auto edges = graph_.EdgesOfFeature(EdgeSourceOf(row), row.Int64(oid_field_));
+    double stretch = 0;  // of the feature's length, on the ground
+    for (const EdgeIndex edge : edges) {
+      const double start = graph_.edge_from[edge], end = graph_.edge_to[edge];
+      const double overlap = std::min(high, std::max(start, end)) - std::max(low, std::min(start, end));
+      if (overlap > 0) stretch += edges_[edge].share * overlap / std::abs(end - start);
+    }
+    for (const EdgeIndex edge : edges) {
       const double middle = (graph_.edge_from[edge] + graph_.edge_to[edge]) / 2;
-      if (!(middle >= std::min(from, to) && middle < std::max(from, to))) continue;
+      if (!(middle >= low && middle < high)) continue;
       arc_traffic_[graph_.ArcOf(edge, to < from)] = static_cast<uint32_t>(free_flow_minutes_.size());
-      free_flow_minutes_.push_back(minutes * (graph_.edge_to[edge] - graph_.edge_from[edge]) / std::abs(to - from));
+      free_flow_minutes_.push_back(stretch > 0 ? minutes * edges_[edge].share / stretch : 0);
       day_profiles_.insert(day_profiles_.end(), week.begin(), week.end());
     }
     if (free_flow_minutes_.size() == records_before) throw BadFeature{L"The row matches no edge of the network."};
@@ -106,6 +117,7 @@ class JoinReader {
 
   BuildContext& build_;
   Graph& graph_;
+  std::span<const EdgeDraft> edges_;
   ProfileIndexes profiles_;
   int class_field_;
   int oid_field_;
@@ -120,9 +132,9 @@ class JoinReader {
 
 }  // namespace
 
-void AddTraffic(BuildContext& build, const HistoricalTraffic& traffic) {
+void AddTraffic(BuildContext& build, const HistoricalTraffic& traffic, std::span<const EdgeDraft> edges) {
   const Ref<Table> table = build.workspace().OpenTable(traffic.join_table);
-  JoinReader reader(build, traffic, *table, AddProfiles(build, traffic));
+  JoinReader reader(build, traffic, *table, AddProfiles(build, traffic), edges);
   ForEachRow(build, *table, [&](const Row& row) { reader.Read(row); });
   reader.Store();
 }

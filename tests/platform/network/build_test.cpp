@@ -48,11 +48,24 @@ class Survey {
     return *this;
   }
 
+  /// A table without shapes beside the sources, such as one of historical traffic.
+  Survey& Rows(std::wstring_view table, std::vector<Field> fields, const std::vector<std::vector<Variant>>& rows) {
+    const Ref<Table> created = workspace_->CreateTable({std::wstring(table), fields});
+    for (const std::vector<Variant>& values : rows) {
+      const Ref<Row> row = created->CreateRowBuffer();
+      for (size_t i = 0; i < values.size(); ++i) row->Set(fields[i].name, values[i]);
+      created->Insert(*row);
+    }
+    return *this;
+  }
+  int32_t ClassIdOf(std::wstring_view table) const { return workspace_->OpenTable(table)->ClassId(); }
+
+  /// `more` follows the attributes, as historical traffic does.
   Ref<NetworkDataset> Build(const std::string& elevation, const std::string& sources,
-                            const std::string& attributes = "") {
+                            const std::string& attributes = "", const std::string& more = "") {
     const Ref<NetworkDataset> network = CreateNetworkDatasetFromTemplate(
         *dataset_, "<NetworkDataset name='N' elevation='" + elevation + "'><Sources>" + sources +
-                       "</Sources><Attributes>" + attributes + "</Attributes></NetworkDataset>");
+                       "</Sources><Attributes>" + attributes + "</Attributes>" + more + "</NetworkDataset>");
     network->Build();
     return network;
   }
@@ -195,6 +208,37 @@ TEST(Build, OnAGeographicSystemTheEdgesOfAFeatureShareItsCostByTheirTrueLengths)
   EXPECT_NEAR(east.ToPosition(), 2.0 / 3, 1e-9);
   EXPECT_NEAR(network->values().Value(east, 1), 111.600, 0.01);
   EXPECT_NEAR(network->values().Value(north, 1), 111.412, 0.01);
+}
+
+// So do the free-flow minutes of historical traffic that a row gives for the whole line.
+TEST(Build, OnAGeographicSystemTheEdgesOfAFeatureShareItsTrafficMinutesByTheirTrueLengths) {
+  Survey survey(SpatialReference::Wgs84());
+  survey.Line(L"S", {{0, 60}, {0.002, 60}, {0.002, 60.001}}).Line(L"S", {{0.002, 60}, {0.003, 60}});
+  std::vector<Field> hours;
+  std::vector<Variant> steady;
+  for (int hour = 0; hour < 24; ++hour) {
+    hours.push_back({.name = Format(L"H{}", hour), .type = FieldType::kDouble});
+    steady.emplace_back(1.0);
+  }
+  survey.Rows(L"P", hours, {steady});
+  const std::vector<Field> join{{L"EdgeFCID"},
+                                {L"EdgeFID"},
+                                {.name = L"EdgeFrmPos", .type = FieldType::kDouble},
+                                {.name = L"EdgeToPos", .type = FieldType::kDouble},
+                                {.name = L"M", .type = FieldType::kDouble},
+                                {L"A"}};
+  survey.Rows(L"J", join, {{survey.ClassIdOf(L"S"), 1, 0.0, 1.0, 10.0, 1}});
+  const auto network = survey.Build(
+      "none", "<EdgeSource name='S' connectivity='anyVertex'/>",
+      "<Cost name='M' units='Meters'><Field source='S'>!Shape!</Field></Cost>",
+      "<HistoricalTraffic><Profiles table='P' firstSlice='H0' lastSlice='H23' start='00:00' sliceMinutes='60'/><Join "
+      "table='J' freeFlowMinutes='M' sunday='A' monday='A' tuesday='A' wednesday='A' thursday='A' friday='A' "
+      "saturday='A'/></HistoricalTraffic>");
+  const Graph& graph = network->graph();
+  const auto minutes = [&](const Edge& edge) { return graph.free_flow_minutes[graph.arc_traffic[edge.arc()]]; };
+  const Edge east = network->EdgeAt(1, 1, 0.1), north = network->EdgeAt(1, 1, 0.9);
+  EXPECT_NEAR(minutes(east), 10 * 111.600 / (111.600 + 111.412), 0.001);
+  EXPECT_NEAR(minutes(north), 10 * 111.412 / (111.600 + 111.412), 0.001);
 }
 
 TEST(Build, BadFeaturesAreListedAndSkippedOrClosed) {

@@ -1,5 +1,7 @@
 // The snap-to-roads object: its settings, its checks before matching, and what it writes.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/com/class_registry.h"
@@ -139,6 +141,36 @@ TEST(SnapToRoadsObject, WritesSnappedPointsAndLinesCutAtTheEndsOfTheTrack) {
   for (Row& row : lines->Search()) length += row.Shape()->Length();
   EXPECT_NEAR(length, 80 + 100 + 50, 0.5);
   EXPECT_THROW(result->Export(352, database + L"/Other"), SnapToRoadsError);
+}
+
+// The points are written in the order of their times, each under the ID of its input row; rows of two loads of one
+// table share their IDs, and then get new ones.
+TEST(SnapToRoadsObject, SnappedPointsKeepTheIdsOfTheirInputRows) {
+  std::vector<GpsFix> backwards = ThroughTown();
+  std::ranges::reverse(backwards);
+  const Ref<Table> input = GpsTable(backwards, Town().network()->GetSpatialReference());
+  const auto snap = Make<GPRZSnapToRoads>();
+  snap->Initialize(Town().network(), nullptr);
+  snap->LoadPoints(kSnapInputPoints, input.get(), snap::kNoRowLimit);
+  const TemporaryFolder folder;
+  const std::wstring path = (folder.path() / "out.gpkg").wstring() + L"/Snapped";
+
+  Solve(*snap)->Export(kSnapOutputPoints, path);
+  std::vector<int64_t> ids;
+  for (Row& row : OpenTable(path)->Search()) {
+    ids.push_back(row.Id());
+    const Ref<Row> given = input->GetRow(row.Id());
+    // Within the millisecond that the database keeps; the fixes are 6 s apart.
+    EXPECT_NEAR(row.Double(row.FindField(L"location_timestamp")),
+                given->Double(given->FindField(L"location_timestamp")), 1e-8);
+  }
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4}));
+
+  snap->LoadPoints(kSnapInputPoints, input.get(), snap::kNoRowLimit);
+  Solve(*snap)->Export(kSnapOutputPoints, path);
+  ids.clear();
+  for (Row& row : OpenTable(path)->Search()) ids.push_back(row.Id());
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 // A track of many points is written as fast as a few: each output takes one transaction, not one for each row.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/network/output_table.h"
 #include "platform/store/catalog.h"
@@ -53,10 +54,11 @@ void WriteSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& sch
   const bool made_on_demand = parts.kind == WorkspaceKind::kMobileDatabase && parts.workspace.ends_with(L".gpkg");
   if (!made_on_demand && (!parent || !parent->workspace))
     throw HrException(E_FAIL, Message::InvalidOutputWorkspace(parts.workspace));
-  if (parts.name.empty() || !IsValidTableName(parts.name)) {
-    throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
-  }
-  WriteOutputTable(path, TableDefinition{.name = parts.name, .fields = schema.fields()}, fill);
+  // A shapefile or dBASE table of a folder is named with its extension.
+  const std::wstring name =
+      parts.kind == WorkspaceKind::kFolder ? PathText(ToPath(parts.name).stem()) : std::wstring(parts.name);
+  if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
+  WriteOutputTable(path, TableDefinition{.fields = schema.fields()}, fill);
 }
 
 /// Writes one row of the output for each of `items`, all in one transaction: committing each on its own takes minutes

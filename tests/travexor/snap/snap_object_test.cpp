@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/com/class_registry.h"
@@ -141,6 +142,23 @@ TEST(SnapToRoadsObject, WritesSnappedPointsAndLinesCutAtTheEndsOfTheTrack) {
   for (Row& row : lines->Search()) length += row.Shape()->Length();
   EXPECT_NEAR(length, 80 + 100 + 50, 0.5);
   EXPECT_THROW(result->Export(352, database + L"/Other"), SnapToRoadsError);
+}
+
+// A shapefile is named with its extension; one refuses the field names of more than ten characters.
+TEST(SnapToRoadsObject, WritesTheMatchedLinesAsAShapefile) {
+  const auto snap = SnapObject(*Town().network(), ThroughTown());
+  snap->SetReturnLines(true);
+  const auto result = Solve(*snap);
+  const TemporaryFolder folder;
+  const std::wstring lines = (folder.path() / "lines.shp").wstring();
+  result->Export(kSnapOutputLines, lines);
+  EXPECT_EQ(OpenTable(lines)->RowCount(), 3);
+  try {
+    result->Export(kSnapOutputPoints, (folder.path() / "points.shp").wstring());
+    ADD_FAILURE() << "a shapefile took \"location_timestamp\"";
+  } catch (const SnapToRoadsError& error) {
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("\"location_timestamp\" cannot be kept in a shapefile"));
+  }
 }
 
 // The points are written in the order of their times, each under the ID of its input row; rows of two loads of one

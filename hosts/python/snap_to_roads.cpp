@@ -64,7 +64,8 @@ py::object& SnapErrorFactory() {
   return *factory;
 }
 
-/// The snap-to-roads object over a network given by its catalog path or as a NetworkDataset.
+/// The snap-to-roads object over a network given by its catalog path or as a NetworkDataset. Its calls take turns, so
+/// that threads may share it; its results hold their own state.
 class SnapToRoads {
  public:
   SnapToRoads(const py::object& network, std::optional<int32_t> output_coordinate_system)
@@ -80,28 +81,41 @@ class SnapToRoads {
     InterruptiblyWithoutGil([&] { snap_->Initialize(OpenNetworkDataset(path), environment); });
   }
 
-  IGPRZSnapToRoads& object() const { return *snap_; }
+  /// Calls `work` with the object, in its turn.
+  template <class Work>
+  auto WithSnap(Work&& work) const {
+    return InTurn(turns_, [&] { return work(*snap_); });
+  }
 
   void Load(const std::wstring& table, std::optional<int32_t> limit) {
     // The table's database may have to wait for another process's lock.
     const Ref<Table> points = InterruptiblyWithoutGil([&] { return OpenTable(table); });
-    snap_->LoadPoints(kSnapInputPoints, points, limit.value_or(2147483647));
-  }
-
-  Ref<IGPRZSnapToRoadsResult> Solve() {
-    py::gil_scoped_release unlocked;
-    return snap_->SnapToRoadsSolve();
+    WithSnap([&](IGPRZSnapToRoads& snap) { snap.LoadPoints(kSnapInputPoints, points, limit.value_or(2147483647)); });
   }
 
   std::optional<std::wstring> TravelModeName() const {
-    const Ref<TravelMode> mode = snap_->GetTravelMode();
+    const Ref<TravelMode> mode = WithSnap([](IGPRZSnapToRoads& snap) { return snap.GetTravelMode(); });
     if (!mode) return std::nullopt;
     return mode->name;
   }
 
  private:
   Ref<IGPRZSnapToRoads> snap_;
+  Turns turns_ = MakeTurns();
 };
+
+/// A property of the object whose getter and setter take their turns.
+template <class Value, auto Getter, auto Setter>
+void AddSnapProperty(py::class_<SnapToRoads>& snap, const char* name) {
+  snap.def_property(
+      name,
+      [](const SnapToRoads& self) {
+        return self.WithSnap([](IGPRZSnapToRoads& object) { return Value((object.*Getter)()); });
+      },
+      [](SnapToRoads& self, Value value) {
+        self.WithSnap([&](IGPRZSnapToRoads& object) { (object.*Setter)(std::move(value)); });
+      });
+}
 
 py::list MessagesOf(const IGPRZSnapToRoadsResult& result, int32_t severity) {
   py::list list;
@@ -151,37 +165,30 @@ void AddSnapToRoads(py::module_& module) {
           },
           py::arg("output"), py::arg("path"));
 
-  py::class_<SnapToRoads>(module, "SnapToRoads", "Matches a GPS track to the roads of a network.")
-      .def(py::init<const py::object&, std::optional<int32_t>>(), py::arg("network"),
+  py::class_<SnapToRoads> snap(module, "SnapToRoads", "Matches a GPS track to the roads of a network.");
+  snap.def(py::init<const py::object&, std::optional<int32_t>>(), py::arg("network"),
            py::arg("output_coordinate_system") = py::none())
-      .def_property("travelMode", &SnapToRoads::TravelModeName,
-                    [](SnapToRoads& self, const std::wstring& text) { self.object().SetTravelModeText(text); })
-      .def_property(
-          "returnLines", [](const SnapToRoads& self) { return self.object().GetReturnLines(); },
-          [](SnapToRoads& self, bool value) { self.object().SetReturnLines(value); })
-      .def_property(
-          "returnLocationFields", [](const SnapToRoads& self) { return self.object().GetReturnLocationFields(); },
-          [](SnapToRoads& self, bool value) { self.object().SetReturnLocationFields(value); })
-      .def_property(
-          "settings", [](const SnapToRoads& self) { return self.object().GetSettingsJson(); },
-          [](SnapToRoads& self, const std::wstring& json) { self.object().SetSettingsJson(json); })
-      .def_property(
-          "roadProperties", [](const SnapToRoads& self) { return self.object().GetRoadProperties(); },
-          [](SnapToRoads& self, const std::wstring& json) { self.object().SetRoadProperties(json); })
-      .def_property(
-          "pointRoadProperties", [](const SnapToRoads& self) { return self.object().GetPointRoadPropertyNames(); },
-          [](SnapToRoads& self, std::vector<std::wstring> names) {
-            self.object().SetPointRoadPropertyNames(std::move(names));
-          })
-      .def_property(
-          "lineRoadProperties", [](const SnapToRoads& self) { return self.object().GetLineRoadPropertyNames(); },
-          [](SnapToRoads& self, std::vector<std::wstring> names) {
-            self.object().SetLineRoadPropertyNames(std::move(names));
-          })
-      .def("pointsExtentDiagonal", [](SnapToRoads& self) { return self.object().GetPointsExtentDiagonal(); })
+      .def_property("travelMode", &SnapToRoads::TravelModeName, [](SnapToRoads& self, const std::wstring& text) {
+        self.WithSnap([&](IGPRZSnapToRoads& object) { object.SetTravelModeText(text); });
+      });
+  using S = IGPRZSnapToRoads;
+  AddSnapProperty<bool, &S::GetReturnLines, &S::SetReturnLines>(snap, "returnLines");
+  AddSnapProperty<bool, &S::GetReturnLocationFields, &S::SetReturnLocationFields>(snap, "returnLocationFields");
+  AddSnapProperty<std::wstring, &S::GetSettingsJson, &S::SetSettingsJson>(snap, "settings");
+  AddSnapProperty<std::wstring, &S::GetRoadProperties, &S::SetRoadProperties>(snap, "roadProperties");
+  AddSnapProperty<std::vector<std::wstring>, &S::GetPointRoadPropertyNames, &S::SetPointRoadPropertyNames>(
+      snap, "pointRoadProperties");
+  AddSnapProperty<std::vector<std::wstring>, &S::GetLineRoadPropertyNames, &S::SetLineRoadPropertyNames>(
+      snap, "lineRoadProperties");
+  snap.def("pointsExtentDiagonal",
+           [](const SnapToRoads& self) {
+             return self.WithSnap([](IGPRZSnapToRoads& object) { return object.GetPointsExtentDiagonal(); });
+           })
       .def("load", &SnapToRoads::Load, py::arg("points"), py::arg("limit") = py::none(),
            "Appends the GPS points of a table or feature class, by catalog path.")
-      .def("solve", &SnapToRoads::Solve);
+      .def("solve", [](const SnapToRoads& self) {
+        return self.WithSnap([](IGPRZSnapToRoads& object) { return object.SnapToRoadsSolve(); });
+      });
 }
 
 }  // namespace kovu::python

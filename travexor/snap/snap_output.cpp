@@ -1,7 +1,9 @@
 #include "travexor/snap/snap_output.h"
 
 #include <cmath>
+#include <unordered_set>
 
+#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/network/output_table.h"
 #include "platform/store/catalog.h"
@@ -52,14 +54,16 @@ void WriteSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& sch
   const bool made_on_demand = parts.kind == WorkspaceKind::kMobileDatabase && parts.workspace.ends_with(L".gpkg");
   if (!made_on_demand && (!parent || !parent->workspace))
     throw HrException(E_FAIL, Message::InvalidOutputWorkspace(parts.workspace));
-  if (parts.name.empty() || !IsValidTableName(parts.name)) {
-    throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
-  }
-  WriteOutputTable(path, TableDefinition{.name = parts.name, .fields = schema.fields()}, fill);
+  // A shapefile or dBASE table of a folder is named with its extension.
+  const std::wstring name =
+      parts.kind == WorkspaceKind::kFolder ? PathText(ToPath(parts.name).stem()) : std::wstring(parts.name);
+  if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
+  WriteOutputTable(path, TableDefinition{.fields = schema.fields()}, fill);
 }
 
 /// Writes one row of the output for each of `items`, all in one transaction: committing each on its own takes minutes
-/// for a long track. `fill` is given each item, the cleared row and a setter that passes over a field left out (-1).
+/// for a long track. `fill` is given each item, the cleared row and a setter that passes over a field left out (-1); a
+/// row that `fill` gives an ID keeps it.
 template <class Items, class Fill>
 void WriteRows(std::wstring_view path, const OutputSchema& schema, const Items& items, Fill fill) {
   WriteSnapToRoadsOutputClass(path, schema, [&](Table& output) {
@@ -71,10 +75,24 @@ void WriteRows(std::wstring_view path, const OutputSchema& schema, const Items& 
     for (const auto& item : items) {
       buffer->Reset();
       fill(item, *buffer, set);
-      output.Insert(*buffer);
+      if (buffer->Id() >= 0) {
+        output.InsertKeepingId(*buffer);
+      } else {
+        output.Insert(*buffer);
+      }
     }
     batch.Finish();
   });
+}
+
+/// Whether every point has an object ID of its own, which its snapped point can then keep. Rows of several loads of
+/// one table share theirs, and rows of a table without IDs have none.
+bool HaveTheirOwnIds(const std::vector<SnappedPointResult>& results) {
+  std::unordered_set<int64_t> seen;
+  for (const SnappedPointResult& result : results) {
+    if (result.point_oid < 0 || !seen.insert(result.point_oid).second) return false;
+  }
+  return true;
 }
 
 Variant Scaled(const Variant& value, double share) {
@@ -155,9 +173,12 @@ void WriteSnappedPoints(const SnapToRoadsResultBuilder& builder, std::wstring_vi
                                                                      : Variant::Null());
   }
 
+  // The points come in the order of their times; each keeps the ID of its input row where it can, so that the two join.
+  const bool keep_ids = HaveTheirOwnIds(builder.point_results);
   WriteRows(path, schema, builder.point_results, [&](const SnappedPointResult& result, Row& buffer, const auto& set) {
     if (result.row >= builder.points.size()) throw HrException(E_UNEXPECTED);
     const GPSPointRow& row = builder.points.rows()[result.row];
+    if (keep_ids) buffer.SetId(result.point_oid);
     const CandidateLocation& location = result.location;
     set(source_id, Variant(location.sid));
     set(source_oid, Variant(location.oid));

@@ -10,7 +10,7 @@ from geographiclib.geodesic import Geodesic
 from osgeo import ogr, osr
 
 import travexor
-from built_networks import built_network, temporary_folder
+from built_networks import built_network, run_in_threads, temporary_folder
 
 UTM32 = 32632
 
@@ -132,6 +132,35 @@ class SnapToRoadsTest(unittest.TestCase):
                  travexor.InvalidSnapSettingError]
         self.assertEqual(len(set(kinds)), 4)
         self.assertTrue(all(issubclass(kind, travexor.SnapToRoadsError) for kind in kinds))
+
+    def test_threads_may_share_the_object(self):
+        # Two threads solve and export while a third appends the track again and changes settings: every solve sees
+        # whole loads, and its result keeps them through the export.
+        folder, track, _ = self.track(count=40)
+        snap = travexor.SnapToRoads(self.network)
+        snap.returnLines = True
+        snap.load(track)
+        exported = []
+
+        def work(thread):
+            for i in range(15):
+                if thread == 0:
+                    snap.load(track)
+                    snap.settings = '{"searchToleranceInMeters": %d}' % (30 + i)
+                    snap.returnLocationFields = i % 2 == 1
+                    self.assertGreater(snap.pointsExtentDiagonal(), 100)
+                    continue
+                result = snap.solve()
+                self.assertTrue(result.solveSucceeded, result.messages())
+                output = os.path.join(folder, f"out{thread}.gpkg")
+                result.export(travexor.SnapToRoadsOutput.POINTS, output + "/Snapped")
+                result.export(travexor.SnapToRoadsOutput.LINES, output + "/Lines")
+                data = ogr.Open(output)
+                exported.append(data.GetLayerByName("Snapped").GetFeatureCount())
+
+        run_in_threads(self, work, range(3))
+        self.assertEqual(len(exported), 30)
+        self.assertTrue(all(count % 40 == 0 and 40 <= count <= 640 for count in exported), exported)
 
     def test_a_lone_point_gives_a_result_that_did_not_succeed(self):
         _, track, _ = self.track(count=1)

@@ -1,5 +1,8 @@
 // The snap-to-roads object: its settings, its checks before matching, and what it writes.
 
+#include <algorithm>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/com/class_registry.h"
@@ -139,6 +142,53 @@ TEST(SnapToRoadsObject, WritesSnappedPointsAndLinesCutAtTheEndsOfTheTrack) {
   for (Row& row : lines->Search()) length += row.Shape()->Length();
   EXPECT_NEAR(length, 80 + 100 + 50, 0.5);
   EXPECT_THROW(result->Export(352, database + L"/Other"), SnapToRoadsError);
+}
+
+// A shapefile is named with its extension; one refuses the field names of more than ten characters.
+TEST(SnapToRoadsObject, WritesTheMatchedLinesAsAShapefile) {
+  const auto snap = SnapObject(*Town().network(), ThroughTown());
+  snap->SetReturnLines(true);
+  const auto result = Solve(*snap);
+  const TemporaryFolder folder;
+  const std::wstring lines = (folder.path() / "lines.shp").wstring();
+  result->Export(kSnapOutputLines, lines);
+  EXPECT_EQ(OpenTable(lines)->RowCount(), 3);
+  try {
+    result->Export(kSnapOutputPoints, (folder.path() / "points.shp").wstring());
+    ADD_FAILURE() << "a shapefile took \"location_timestamp\"";
+  } catch (const SnapToRoadsError& error) {
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("\"location_timestamp\" cannot be kept in a shapefile"));
+  }
+}
+
+// The points are written in the order of their times, each under the ID of its input row; rows of two loads of one
+// table share their IDs, and then get new ones.
+TEST(SnapToRoadsObject, SnappedPointsKeepTheIdsOfTheirInputRows) {
+  std::vector<GpsFix> backwards = ThroughTown();
+  std::ranges::reverse(backwards);
+  const Ref<Table> input = GpsTable(backwards, Town().network()->GetSpatialReference());
+  const auto snap = Make<GPRZSnapToRoads>();
+  snap->Initialize(Town().network(), nullptr);
+  snap->LoadPoints(kSnapInputPoints, input.get(), snap::kNoRowLimit);
+  const TemporaryFolder folder;
+  const std::wstring path = (folder.path() / "out.gpkg").wstring() + L"/Snapped";
+
+  Solve(*snap)->Export(kSnapOutputPoints, path);
+  std::vector<int64_t> ids;
+  for (Row& row : OpenTable(path)->Search()) {
+    ids.push_back(row.Id());
+    const Ref<Row> given = input->GetRow(row.Id());
+    // Within the millisecond that the database keeps; the fixes are 6 s apart.
+    EXPECT_NEAR(row.Double(row.FindField(L"location_timestamp")),
+                given->Double(given->FindField(L"location_timestamp")), 1e-8);
+  }
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4}));
+
+  snap->LoadPoints(kSnapInputPoints, input.get(), snap::kNoRowLimit);
+  Solve(*snap)->Export(kSnapOutputPoints, path);
+  ids.clear();
+  for (Row& row : OpenTable(path)->Search()) ids.push_back(row.Id());
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 // A track of many points is written as fast as a few: each output takes one transaction, not one for each row.

@@ -70,6 +70,9 @@ class LeftOutSettings {
     return false;
   }
 
+  /// A mode that is of no use without what is left out, such as its impedance.
+  void LeaveOutMode(std::wstring problem) { warnings_.push_back(gp::Warning(gp::msg::kTravelModeInvalid, problem)); }
+
   std::vector<GPMessage> Warnings() && {
     if (!restrictions_.empty())
       warnings_.push_back(gp::Warning(gp::msg::kRestrictionsIgnored, Join(restrictions_, L", ")));
@@ -82,6 +85,18 @@ class LeftOutSettings {
   std::vector<GPMessage> warnings_;
 };
 
+/// The travel mode of a template's section that a fault on that line lies in; none when it lies in none.
+XmlNode ModeAtLine(const XmlNode& modes, int line) {
+  for (const XmlNode& mode : modes.Children()) {
+    if (mode.Name() != L"TravelMode") continue;
+    const std::vector<XmlNode> settings = mode.Children();
+    if (mode.Line() == line ||
+        std::ranges::any_of(settings, [&](const XmlNode& child) { return child.Line() == line; }))
+      return mode;
+  }
+  return XmlNode();
+}
+
 }  // namespace
 
 void ServiceNetworkDescription::KeepDescribedTravelModeSettings() {
@@ -91,6 +106,12 @@ void ServiceNetworkDescription::KeepDescribedTravelModeSettings() {
     std::erase_if(mode.parameter_values,
                   [&](const NetworkParameterValue& setting) { return !left_out.KeepsValue(setting); });
   }
+  std::erase_if(travel_modes, [&](const TravelModeSettings& mode) {
+    std::optional<std::wstring> problem = mode.ProblemOn(schema());
+    if (problem) left_out.LeaveOutMode(*std::move(problem));
+    return problem.has_value();
+  });
+  if (!default_travel_mode.empty() && !FindTravelMode(default_travel_mode)) default_travel_mode.clear();
   left_out_settings = std::move(left_out).Warnings();
 }
 
@@ -102,7 +123,7 @@ NetworkSchema ServiceNetworkDescription::ReadStoredTemplate(std::string_view xml
       throw TemplateError(error.line, error.reason);
     }
   }();
-  const XmlNode modes = document.Root().Child(L"TravelModes");
+  XmlNode modes = document.Root().Child(L"TravelModes");
   if (!modes) return ReadNetworkTemplate(document.Root());
   // What the modes may use is read first, from the rest of the template.
   const XmlDocument rest = XmlDocument::CopyOf(document.Root());
@@ -124,8 +145,22 @@ NetworkSchema ServiceNetworkDescription::ReadStoredTemplate(std::string_view xml
       }
     }
   }
-  left_out_settings = std::move(left_out).Warnings();
-  return ReadNetworkTemplate(document.Root());
+  // A mode that still does not suit the rest, such as one whose impedance is not described, is left out whole.
+  for (;;) {
+    try {
+      NetworkSchema schema = ReadNetworkTemplate(document.Root());
+      left_out_settings = std::move(left_out).Warnings();
+      return schema;
+    } catch (const TemplateError& error) {
+      XmlNode unsuitable = ModeAtLine(modes, error.line);
+      if (!unsuitable) throw;
+      std::wstring reason = error.GetErrorDescription();
+      if (const size_t start = reason.find(L": "); start != std::wstring::npos) reason.erase(0, start + 2);
+      left_out.LeaveOutMode(std::move(reason));
+      if (modes.Attribute(L"default") == unsuitable.Attribute(L"name")) modes.SetAttribute(L"default", L"");
+      unsuitable.Remove();
+    }
+  }
 }
 
 void ServiceNetworkDescription::CopyFromNetworkDataset(const NetworkDescription& source) {
@@ -191,6 +226,8 @@ void ServiceNetworkDescription::Load(ObjectStream& stream) {
   NetworkDescription::Load(stream);
   if (version == kWithoutSources) sources.clear();
   stream.Read(default_travel_mode, portal_url, service_url, travel_mode_texts, other_texts);
+  // Its mode may have been left out as of no use here.
+  if (!default_travel_mode.empty() && !FindTravelMode(default_travel_mode)) default_travel_mode.clear();
   service_limits = Json::Parse(stream.Read<std::wstring>());
   tool_parameters = Json::Parse(stream.Read<std::wstring>());
 }

@@ -122,11 +122,14 @@ Ref<ServiceNetworkDescription> SavedAndLoaded(const ServiceNetworkDescription& n
 }
 
 /// Besides those that the service describes, its travel mode sets a parameter that an attribute lacks, one of an
-/// attribute that it lacks, a value of the wrong type, and uses two restrictions that it lacks.
+/// attribute that it lacks, a value of the wrong type, and uses two restrictions that it lacks; and a mode minimizes an
+/// attribute that it lacks.
 constexpr std::wstring_view kUndescribedSettings[] = {
     L"30130: There is no parameter \"Vehicle Height\" on the attribute \"Toll\", so its value is ignored.",
     L"30114: The network has no attribute \"Bridges\", so the value of its parameter \"Axles\" is ignored.",
     L"230040: The parameter \"Axles\" of the attribute \"Toll\" cannot take the value \"many\", so it is ignored.",
+    L"30232: The travel mode does not suit the network. The travel mode \"Flying\" uses \"Seconds\", which is no cost "
+    L"attribute of the network.",
     L"30113: The network has no such restrictions, so they are ignored: Bridges, Minutes."};
 
 // A layer keeps the description in its document, which can hold only what its attributes describe.
@@ -143,7 +146,9 @@ TEST(ServiceNetworkReader, ATravelModeKeepsOnlyTheSettingsThatTheServiceDescribe
       LR"({\"attributeName\": \"Bridges\", \"parameterName\": \"Axles\", \"value\": 2}]}"}},)"
       LR"({"attributes": {"ObjectID": 2, "Name": "Lorry", "TravelModeId": "L2", "TravelMode":
           "{\"name\": \"Lorry\", \"impedanceAttributeName\": \"Minutes\", \"restrictionAttributeNames\": [\"Bridges\"],)"
-      LR"(\"attributeParameterValues\": [{\"attributeName\": \"Toll\", \"parameterName\": \"Axles\", \"value\": \"many\"}]}"}}]}},
+      LR"(\"attributeParameterValues\": [{\"attributeName\": \"Toll\", \"parameterName\": \"Axles\", \"value\": \"many\"}]}"}},)"
+      LR"({"attributes": {"ObjectID": 3, "Name": "Flying", "TravelModeId": "F3", "TravelMode":
+          "{\"name\": \"Flying\", \"impedanceAttributeName\": \"Seconds\"}"}}]}},
       {"value": "T1"}]})");
   const auto network = CreateServiceNetworkDescription(MakeServiceInfo(L"https://portal.test/", answers));
   ASSERT_EQ(network->travel_modes.size(), 2u);
@@ -171,13 +176,18 @@ TEST(ServiceNetworkReader, ADocumentWhoseTravelModeHoldsWhatTheServiceDoesNotDes
                               {L"Toll", L"Vehicle Height", Variant(3.5)},
                               {L"Bridges", L"Axles", Variant(int32_t{2})},
                               {L"Toll", L"Axles", Variant(std::wstring(L"many"))}};
+  TravelModeSettings flying = network->travel_modes[0];
+  flying.name = L"Flying";
+  flying.impedance_attribute = L"Seconds";
+  network->travel_modes.push_back(flying);
+  network->default_travel_mode = L"Flying";
   const Ref<ServiceNetworkDescription> loaded = SavedAndLoaded(*network);
-  ASSERT_EQ(loaded->travel_modes.size(), 2u);
+  ASSERT_EQ(loaded->travel_modes.size(), 2u) << "the mode that cannot be used is left out";
   EXPECT_EQ(loaded->travel_modes[0], network->travel_modes[0]);
   const TravelModeSettings& kept = loaded->travel_modes[1];
   EXPECT_EQ(kept.restrictions, std::vector<std::wstring>{L"Toll"});
   EXPECT_EQ(kept.parameter_values, (std::vector<NetworkParameterValue>{{L"Toll", L"Axles", Variant(int32_t{4})}}));
-  EXPECT_EQ(loaded->default_travel_mode, L"Driving");
+  EXPECT_EQ(loaded->DefaultTravelModeName(), L"Walking") << "the first, in place of the one left out";
   EXPECT_THAT(TextsOf(loaded->left_out_settings), testing::ElementsAreArray(kUndescribedSettings));
   EXPECT_EQ(loaded->portal_url, L"https://portal.test/");
 }

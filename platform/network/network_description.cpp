@@ -38,10 +38,12 @@ void NetworkDescription::Save(ObjectStream& stream) const {
 
 void NetworkDescription::Load(ObjectStream& stream) {
   stream.ReadVersion(kVersion);
-  schema() = ReadNetworkTemplate(ToUtf8(stream.Read<std::wstring>()));
+  schema() = ReadStoredTemplate(ToUtf8(stream.Read<std::wstring>()));
   stream.Read(catalog_path, spatial_reference);
   stream.Read(extent.xmin, extent.ymin, extent.xmax, extent.ymax, state, build_time, build_hash);
 }
+
+NetworkSchema NetworkDescription::ReadStoredTemplate(std::string_view xml) { return ReadNetworkTemplate(xml); }
 
 void NetworkDescription::Serialize(XMLSerializeData& data) const {
   WriteNetworkTemplate(*this, data.SetType(kClass.name).Element().AddChild(kTemplateRoot));

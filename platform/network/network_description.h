@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/framework/clone.h"
@@ -45,6 +46,10 @@ class NetworkDescription : public ZFClone<Object, IXMLSerialize>, public Network
   NetworkState state = NetworkState::kEmpty;
   int64_t build_time = 0;   ///< Seconds since 1970; 0 when never built.
   uint32_t build_hash = 0;  ///< 0 when never built; otherwise new with each build, and never 1, 2 or 0xFFFFFFFF.
+
+ protected:
+  /// The schema of the template that a stream holds. Throws TemplateError.
+  virtual NetworkSchema ReadStoredTemplate(std::string_view xml);
 };
 
 }  // namespace kovu

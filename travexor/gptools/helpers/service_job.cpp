@@ -36,7 +36,7 @@ constexpr milliseconds kLateFrom{60000};
 /// Job warnings that keep a solve from giving a usable answer. Sorted.
 constexpr std::array<int32_t, 10> kPromotedWarnings{30023, 30089, 30090, 30091, 30092,
                                                     30193, 30212, 30217, 30218, 30247};
-/// A job message that mentions this service code is shown as `ServiceSolveFailed`.
+/// A job message that mentions this service code is followed by `ServiceSolveFailed`.
 constexpr std::wstring_view kServiceFailureCode = L"30209";
 
 bool EndsPolling(JobStatus status) {
@@ -154,12 +154,10 @@ class ServiceJob {
     Messages converted;
     for (const gp::JobMessage& message : job_messages) {
       if (message.type == 2) service_gave_error_ = true;
-      if (message.text.size() >= kServiceFailureCode.size() &&
-          message.text.find(kServiceFailureCode) != std::wstring::npos) {
+      converted.Add(SeverityOfJobMessage(message.type), 0, message.text);
+      // The service's own text is kept: it may be the only one that says why.
+      if (message.text.find(kServiceFailureCode) != std::wstring::npos)
         converted.Add(gp::Error(gp::msg::kServiceSolveFailed));
-      } else {
-        converted.Add(SeverityOfJobMessage(message.type), 0, message.text);
-      }
     }
     messages_->Append(converted);
     return S_OK;

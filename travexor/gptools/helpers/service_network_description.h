@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/framework/gp_messages.h"
 #include "platform/framework/json.h"
 #include "platform/network/network_description.h"
 #include "travexor/interfaces/class_ids/gp_helpers.h"
@@ -52,9 +53,18 @@ class ServiceNetworkDescription final : public NetworkDescription {
   Json service_limits = Json::Object();
   /// Task parameter descriptions by name, as JSON objects.
   Json tool_parameters = Json::Object();
-  /// The parameters that the service's travel modes set but that it does not describe, once each, so that a new layer
-  /// can warn of the values that its modes leave out. Not kept in a document.
-  std::vector<NetworkParameterValue> ignored_parameters;
+  /// Leaves out of the travel modes the restrictions and parameter values that the description does not describe, or
+  /// that its parameters cannot take: a document keeps the modes only with what its attributes describe.
+  void KeepDescribedTravelModeSettings();
+
+  /// A warning of each setting that the travel modes left out, once each, so that a new layer can say so. Not kept in
+  /// a document.
+  std::vector<GPMessage> left_out_settings;
+
+ protected:
+  /// A document saved before the travel modes kept only what the description describes opens with the same settings
+  /// left out.
+  NetworkSchema ReadStoredTemplate(std::string_view xml) override;
 };
 
 }  // namespace kovu

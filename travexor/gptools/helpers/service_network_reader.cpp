@@ -186,23 +186,6 @@ void ReadAttributes(const Json& section, ServiceNetworkDescription& network) {
   }
 }
 
-/// A layer keeps the description in its document, whose travel modes may only set the parameters of its attributes;
-/// the value of a parameter that the service does not describe, or whose type it does not name, is left out.
-void DropUnknownParameterValues(ServiceNetworkDescription& network) {
-  std::vector<NetworkParameterValue>& ignored = network.ignored_parameters;
-  for (TravelModeSettings& mode : network.travel_modes) {
-    std::erase_if(mode.parameter_values, [&](const NetworkParameterValue& setting) {
-      const NetworkAttribute* attribute = network.FindAttribute(setting.attribute_name);
-      if (attribute && attribute->FindParameter(setting.parameter_name)) return false;
-      const auto same = [&](const NetworkParameterValue& other) {
-        return other.attribute_name == setting.attribute_name && other.parameter_name == setting.parameter_name;
-      };
-      if (std::ranges::none_of(ignored, same)) ignored.push_back({setting.attribute_name, setting.parameter_name, {}});
-      return true;
-    });
-  }
-}
-
 constexpr std::pair<std::wstring_view, NetworkSourceType> kSourceTypes[] = {
     {L"kovuNSTEdgeFeature", NetworkSourceType::kEdgeFeature},
     {L"kovuNSTJunctionFeature", NetworkSourceType::kJunctionFeature},
@@ -295,7 +278,7 @@ Ref<ServiceNetworkDescription> CreateServiceNetworkDescription(const Json& servi
   if (const Json* section = Member(service_info, L"networkAttributesAndParameterValues")) {
     ReadAttributes(*section, *network);
   }
-  DropUnknownParameterValues(*network);
+  network->KeepDescribedTravelModeSettings();
   if (const Json* reference = Member(service_info, L"spatialReference")) {
     try {
       network->spatial_reference = SpatialReferenceFromJson(*reference);

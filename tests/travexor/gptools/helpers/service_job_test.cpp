@@ -250,10 +250,14 @@ TEST(ServiceJob, ARefusedJobIsReportedAndNotPolled) {
   EXPECT_TRUE(outcome.sleeps.empty());
 }
 
-TEST(ServiceJob, AFailedJobShowsTheServicesFailureAsOneError) {
+TEST(ServiceJob, AFailedJobKeepsTheServicesReasonAboveTheErrorThatItFailed) {
   JobOutcome outcome = RunJob("failed");
-  EXPECT_TRUE(outcome.Has(gp::msg::kServiceSolveFailed, Severity::kError));
-  EXPECT_FALSE(outcome.HasText(L"ERROR 30209", Severity::kError));
+  std::vector<std::pair<int32_t, std::wstring>> errors;
+  for (const GPMessage& message : outcome.messages)
+    if (message.severity == Severity::kError) errors.emplace_back(message.code, message.text);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], std::pair(0, std::wstring(L"ERROR 30209: The service could not solve.")));
+  EXPECT_EQ(errors[1].first, gp::msg::kServiceSolveFailed);
 }
 
 TEST(ServiceJob, AJobThatEndsUnsolvedWithoutAReasonSaysHowItEnded) {

@@ -106,35 +106,90 @@ TEST(ServiceNetworkReader, ADescriptionWithTheNetworksSystemJunctionsReadsBackFr
   }
 }
 
-// A layer keeps the description in its document, which can set only the parameters that its attributes have.
-TEST(ServiceNetworkReader, ATravelModeKeepsOnlyTheParameterValuesOfTheServicesAttributes) {
+std::vector<std::wstring> TextsOf(const std::vector<GPMessage>& messages) {
+  std::vector<std::wstring> texts;
+  for (const GPMessage& message : messages) texts.push_back(Format(L"{}: {}", message.code, message.text));
+  return texts;
+}
+
+Ref<ServiceNetworkDescription> SavedAndLoaded(const ServiceNetworkDescription& network) {
+  ObjectStream stream(kCurrentDocumentVersion);
+  network.Save(stream);
+  ObjectStream read(stream.Data(), kCurrentDocumentVersion);
+  const auto loaded = Make<ServiceNetworkDescription>();
+  EXPECT_EQ(Guard([&] { loaded->Load(read); }), S_OK) << "the layer's document opens again";
+  return loaded;
+}
+
+/// Besides those that the service describes, its travel mode sets a parameter that an attribute lacks, one of an
+/// attribute that it lacks, a value of the wrong type, and uses two restrictions that it lacks; and a mode minimizes an
+/// attribute that it lacks.
+constexpr std::wstring_view kUndescribedSettings[] = {
+    L"30130: There is no parameter \"Vehicle Height\" on the attribute \"Toll\", so its value is ignored.",
+    L"30114: The network has no attribute \"Bridges\", so the value of its parameter \"Axles\" is ignored.",
+    L"230040: The parameter \"Axles\" of the attribute \"Toll\" cannot take the value \"many\", so it is ignored.",
+    L"30232: The travel mode does not suit the network. The travel mode \"Flying\" uses \"Seconds\", which is no cost "
+    L"attribute of the network.",
+    L"30113: The network has no such restrictions, so they are ignored: Bridges, Minutes."};
+
+// A layer keeps the description in its document, which can hold only what its attributes describe.
+TEST(ServiceNetworkReader, ATravelModeKeepsOnlyTheSettingsThatTheServiceDescribes) {
   RoutingUtilitiesAnswers answers = Answers();
   answers.travel_modes = Json::Parse(
       LR"({"results": [
       {"value": {"fields": [{"name": "ObjectID"}, {"name": "Name"}, {"name": "TravelModeId"}, {"name": "TravelMode"}],
                  "features": [{"attributes": {"ObjectID": 1, "Name": "Truck", "TravelModeId": "T1", "TravelMode":
-          "{\"name\": \"Truck\", \"impedanceAttributeName\": \"Minutes\", \"attributeParameterValues\": [)"
+          "{\"name\": \"Truck\", \"impedanceAttributeName\": \"Minutes\",)"
+      LR"(\"restrictionAttributeNames\": [\"Toll\", \"Bridges\", \"Minutes\"], \"attributeParameterValues\": [)"
       LR"({\"attributeName\": \"Toll\", \"parameterName\": \"Axles\", \"value\": 4},)"
       LR"({\"attributeName\": \"Toll\", \"parameterName\": \"Vehicle Height\", \"value\": 3.5},)"
-      LR"({\"attributeName\": \"Bridges\", \"parameterName\": \"Axles\", \"value\": 2}]}"}}]}},
+      LR"({\"attributeName\": \"Bridges\", \"parameterName\": \"Axles\", \"value\": 2}]}"}},)"
+      LR"({"attributes": {"ObjectID": 2, "Name": "Lorry", "TravelModeId": "L2", "TravelMode":
+          "{\"name\": \"Lorry\", \"impedanceAttributeName\": \"Minutes\", \"restrictionAttributeNames\": [\"Bridges\"],)"
+      LR"(\"attributeParameterValues\": [{\"attributeName\": \"Toll\", \"parameterName\": \"Axles\", \"value\": \"many\"}]}"}},)"
+      LR"({"attributes": {"ObjectID": 3, "Name": "Flying", "TravelModeId": "F3", "TravelMode":
+          "{\"name\": \"Flying\", \"impedanceAttributeName\": \"Seconds\"}"}}]}},
       {"value": "T1"}]})");
   const auto network = CreateServiceNetworkDescription(MakeServiceInfo(L"https://portal.test/", answers));
-  ObjectStream stream(kCurrentDocumentVersion);
-  network->Save(stream);
-  ObjectStream read(stream.Data(), kCurrentDocumentVersion);
-  const auto loaded = Make<ServiceNetworkDescription>();
-  ASSERT_EQ(Guard([&] { loaded->Load(read); }), S_OK) << "the layer's document opens again";
-  ASSERT_EQ(loaded->travel_modes.size(), 1u);
-  const std::vector<NetworkParameterValue>& kept = loaded->travel_modes[0].parameter_values;
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].parameter_name, L"Axles");
-  EXPECT_EQ(kept, network->travel_modes[0].parameter_values);
-  std::vector<std::pair<std::wstring, std::wstring>> ignored;
-  for (const NetworkParameterValue& value : network->ignored_parameters) {
-    ignored.emplace_back(value.attribute_name, value.parameter_name);
-  }
-  EXPECT_THAT(ignored,
-              testing::ElementsAre(testing::Pair(L"Toll", L"Vehicle Height"), testing::Pair(L"Bridges", L"Axles")));
+  ASSERT_EQ(network->travel_modes.size(), 2u);
+  const TravelModeSettings& truck = network->travel_modes[0];
+  EXPECT_EQ(truck.restrictions, std::vector<std::wstring>{L"Toll"});
+  ASSERT_EQ(truck.parameter_values.size(), 1u);
+  EXPECT_EQ(truck.parameter_values[0].parameter_name, L"Axles");
+  EXPECT_TRUE(network->travel_modes[1].restrictions.empty());
+  EXPECT_TRUE(network->travel_modes[1].parameter_values.empty());
+  EXPECT_THAT(TextsOf(network->left_out_settings), testing::ElementsAreArray(kUndescribedSettings));
+
+  const Ref<ServiceNetworkDescription> loaded = SavedAndLoaded(*network);
+  ASSERT_EQ(loaded->travel_modes.size(), 2u);
+  EXPECT_EQ(loaded->travel_modes, network->travel_modes);
+  EXPECT_TRUE(loaded->left_out_settings.empty());
+}
+
+// Before that, the modes were saved with all that the service gave them, and such a document would not open.
+TEST(ServiceNetworkReader, ADocumentWhoseTravelModeHoldsWhatTheServiceDoesNotDescribeOpensWithoutIt) {
+  const auto network = CreateServiceNetworkDescription(MakeServiceInfo(L"https://portal.test/", Answers()));
+  ASSERT_EQ(network->travel_modes.size(), 2u);
+  TravelModeSettings& driving = network->travel_modes[1];
+  driving.restrictions = {L"Toll", L"Bridges", L"Minutes"};
+  driving.parameter_values = {{L"Toll", L"Axles", Variant(int32_t{4})},
+                              {L"Toll", L"Vehicle Height", Variant(3.5)},
+                              {L"Bridges", L"Axles", Variant(int32_t{2})},
+                              {L"Toll", L"Axles", Variant(std::wstring(L"many"))}};
+  TravelModeSettings flying = network->travel_modes[0];
+  flying.name = L"Flying";
+  flying.impedance_attribute = L"Seconds";
+  network->travel_modes.push_back(flying);
+  network->default_travel_mode = L"Flying";
+  const Ref<ServiceNetworkDescription> loaded = SavedAndLoaded(*network);
+  ASSERT_EQ(loaded->travel_modes.size(), 2u) << "the mode that cannot be used is left out";
+  EXPECT_EQ(loaded->travel_modes[0], network->travel_modes[0]);
+  const TravelModeSettings& kept = loaded->travel_modes[1];
+  EXPECT_EQ(kept.restrictions, std::vector<std::wstring>{L"Toll"});
+  EXPECT_EQ(kept.parameter_values, (std::vector<NetworkParameterValue>{{L"Toll", L"Axles", Variant(int32_t{4})}}));
+  EXPECT_EQ(loaded->DefaultTravelModeName(), L"Walking") << "the first, in place of the one left out";
+  EXPECT_THAT(TextsOf(loaded->left_out_settings), testing::ElementsAreArray(kUndescribedSettings));
+  EXPECT_EQ(loaded->portal_url, L"https://portal.test/");
 }
 
 TEST(ServiceNetworkReader, ToolInformationWithoutANetworkFails) {

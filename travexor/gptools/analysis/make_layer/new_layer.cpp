@@ -124,9 +124,7 @@ Ref<AnalysisMapLayer> AddNewLayer(const NewLayer& request, gp::Execution& run) {
       request.dataset ? request.dataset->CatalogPath() : RoutingServiceSource::Of(request.network).service_url;
   run.messages.Add(gp::Info(msg::kLayerUsesNetwork, used));
   if (const auto service = As<ServiceNetworkDescription>(&request.network)) {
-    for (const NetworkParameterValue& ignored : service->ignored_parameters) {
-      run.messages.Add(gp::Warning(msg::kAttributeParameterMissing, ignored.parameter_name, ignored.attribute_name));
-    }
+    for (const GPMessage& warning : service->left_out_settings) run.messages.Add(warning);
   }
   return layer;
 }

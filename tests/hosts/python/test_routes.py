@@ -5,6 +5,7 @@ import json
 import os
 import subprocess
 import unittest
+import zipfile
 
 import travexor
 from osgeo import ogr
@@ -136,6 +137,18 @@ class RoutesTest(unittest.TestCase):
             result = route.solve()
             self.assertTrue(result.solveSucceeded, result.solverMessages())
             self.assertEqual(rows(result, travexor.RouteOutputDataType.STOPS, ["TimeWindowStart"]), [(stored,)] * 2)
+
+    def test_route_data_takes_a_name_beyond_ascii(self):
+        folder = temporary_folder(self)
+        stops, _ = gapped_places(folder, {"P1", "P5"})
+        route = travexor.Route(self.network)
+        route.allowSaveRouteData = True
+        route.load(travexor.RouteInputDataType.STOPS, stops)
+        result = route.solve()
+        named = os.path.join(folder, "Tour Zürich")
+        result.saveRouteData(named + ".zip")
+        with zipfile.ZipFile(named + ".zip") as archive:
+            self.assertIn("Tour Zürich.lms/data.gpkg", archive.namelist())
 
     def test_a_script_may_give_its_stops_bearings(self):
         route = travexor.Route(self.network)

@@ -172,12 +172,13 @@ class RoutesTest(unittest.TestCase):
             self.assertEqual(json.loads(package.readline())[0]["name"], "Tour Zürich")
             shutil.copyfileobj(package, rows_file)
         copied = ogr.Open(os.path.join(folder, "rows.gpkg"))
-        # Each class's table is named for the layer and the class, and ends in six letters of its own.
-        tables = (copied.GetLayer(i) for i in range(copied.GetLayerCount()))
-        counts = {table.GetName()[len("TourZürich_"):-6]: table.GetFeatureCount() for table in tables
-                  if table.GetName().startswith("TourZürich_")}
-        self.assertEqual(counts, {"Stops": 2, "Routes": 1, "Barriers": 0, "PolylineBarriers": 0,
-                                  "PolygonBarriers": 0})
+        # Each class's table is named for the layer and the class, and ends in letters of its own.
+        tables = [copied.GetLayer(i) for i in range(copied.GetLayerCount())]
+        counts = {name: [table.GetFeatureCount() for table in tables
+                         if table.GetName().startswith("TourZürich_" + name)]
+                  for name in ("Stops", "Routes", "Barriers", "PolylineBarriers", "PolygonBarriers")}
+        self.assertEqual(counts, {"Stops": [2], "Routes": [1], "Barriers": [0], "PolylineBarriers": [0],
+                                  "PolygonBarriers": [0]})
         with self.assertRaisesRegex(travexor.Error, ".lyr or .lpkx"):
             result.saveAsLayerFile(named + ".txt")
         with self.assertRaisesRegex(travexor.Error, "Invalid output layer file path"):

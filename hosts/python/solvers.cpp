@@ -183,6 +183,8 @@ class Result {
     Call(routes->SaveRouteData(path));
   }
 
+  void SaveAsLayerFile(const std::wstring& path) const { Call(result_->SaveAsLayerFile(path)); }
+
  private:
   Ref<IGPRZSolverResult> result_;
   Ref<IGPRZResultOutputs> outputs_;
@@ -508,6 +510,7 @@ void AddSolvers(py::module_& module) {
            py::arg("where_clause") = L"")
       .def("pathCosts", &Result::Costs)
       .def("saveRouteData", &Result::SaveRouteData, py::arg("output"))
+      .def("saveAsLayerFile", &Result::SaveAsLayerFile, py::arg("output"))
       .def(
           "toArrowTable",
           [](const Result& self, int32_t output, const std::vector<std::wstring>& field_names,

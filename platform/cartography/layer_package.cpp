@@ -1,8 +1,10 @@
 #include "platform/cartography/layer_package.h"
 
 #include <map>
+#include <optional>
 
 #include "platform/cartography/definition_json.h"
+#include "platform/cartography/network_dataset_layer.h"
 #include "platform/framework/files.h"
 #include "platform/framework/gzip.h"
 #include "platform/store/catalog.h"
@@ -74,6 +76,21 @@ Json CollectLayers(const std::vector<Ref<Layer>>& layers, const fs::path& folder
   return definitions;
 }
 
+/// The first data that a layer or its members show outside the package's own database, which a package from elsewhere
+/// may name so that edits and solves write there. Networks are not copied, and are not data here.
+std::optional<std::wstring> DataOutside(const LayerDefinition& layer, const fs::path& database) {
+  if (layer.layer_class != CLSID_NetworkDatasetLayer && !layer.data.IsEmpty() &&
+      ToPath(layer.data.workspace).lexically_normal() != database) {
+    return layer.data.CatalogPath();
+  }
+  for (const auto* members : {&layer.layers, &layer.tables}) {
+    for (const DefinitionPtr& member : *members) {
+      if (std::optional<std::wstring> outside = DataOutside(*member, database)) return outside;
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<Ref<Layer>> Unpack(std::string_view content, const fs::path& folder) {
   const size_t end_of_layers = content.find('\n', kSignature.size());
   if (!content.starts_with(kSignature) || end_of_layers == content.npos) {
@@ -81,8 +98,14 @@ std::vector<Ref<Layer>> Unpack(std::string_view content, const fs::path& folder)
   }
   const Json definitions = Json::ParseUtf8(content.substr(kSignature.size(), end_of_layers - kSignature.size()));
   std::vector<Ref<Layer>> layers;
-  for (const Json& definition : definitions.items())
-    layers.push_back(CreateLayer(DefinitionFromJson(definition, folder)));
+  for (const Json& definition : definitions.items()) {
+    const DefinitionPtr layer = DefinitionFromJson(definition, folder);
+    if (const std::optional<std::wstring> outside = DataOutside(*layer, (folder / kDatabaseName).lexically_normal())) {
+      throw HrException(E_INVALIDARG,
+                        Format(L"Its layer \"{}\" shows data outside it: \"{}\".", layer->name, *outside));
+    }
+    layers.push_back(CreateLayer(layer));
+  }
 
   std::error_code reported_by_the_write;
   if (exists(folder / kDatabaseName, reported_by_the_write)) {

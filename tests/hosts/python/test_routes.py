@@ -1,10 +1,13 @@
 """Routes and closest facilities through the package, against the known costs and with the script's own IDs."""
 
 import datetime
+import gzip
 import json
 import os
+import shutil
 import subprocess
 import unittest
+import zipfile
 
 import travexor
 from osgeo import ogr
@@ -136,6 +139,50 @@ class RoutesTest(unittest.TestCase):
             result = route.solve()
             self.assertTrue(result.solveSucceeded, result.solverMessages())
             self.assertEqual(rows(result, travexor.RouteOutputDataType.STOPS, ["TimeWindowStart"]), [(stored,)] * 2)
+
+    def test_route_data_takes_a_name_beyond_ascii(self):
+        folder = temporary_folder(self)
+        stops, _ = gapped_places(folder, {"P1", "P5"})
+        route = travexor.Route(self.network)
+        route.allowSaveRouteData = True
+        route.load(travexor.RouteInputDataType.STOPS, stops)
+        result = route.solve()
+        named = os.path.join(folder, "Tour Zürich")
+        result.saveRouteData(named + ".zip")
+        with zipfile.ZipFile(named + ".zip") as archive:
+            self.assertIn("Tour Zürich.lms/data.gpkg", archive.namelist())
+
+    def test_a_result_saves_its_layer_as_a_file_or_a_package(self):
+        folder = temporary_folder(self)
+        stops, _ = gapped_places(folder, {"P1", "P5"})
+        route = travexor.Route(self.network)
+        route.load(travexor.RouteInputDataType.STOPS, stops)
+        named = os.path.join(folder, "Tour Zürich")
+        route.allowSaveLayerFile = False
+        with self.assertRaisesRegex(travexor.Error, "allowSaveLayerFile"):
+            route.solve().saveAsLayerFile(named + ".lyr")
+        route.allowSaveLayerFile = True
+        result = route.solve()
+        result.saveAsLayerFile(named + ".lyr")
+        self.assertGreater(os.path.getsize(named + ".lyr"), 0)
+        result.saveAsLayerFile(named + ".lpkx")
+        # The package is a signature, the layers' definitions and a GeoPackage with a copy of the rows.
+        with gzip.open(named + ".lpkx") as package, open(os.path.join(folder, "rows.gpkg"), "wb") as rows_file:
+            self.assertEqual(package.readline(), b"Layer package 1\n")
+            self.assertEqual(json.loads(package.readline())[0]["name"], "Tour Zürich")
+            shutil.copyfileobj(package, rows_file)
+        copied = ogr.Open(os.path.join(folder, "rows.gpkg"))
+        # Each class's table is named for the layer and the class, and ends in letters of its own.
+        tables = [copied.GetLayer(i) for i in range(copied.GetLayerCount())]
+        counts = {name: [table.GetFeatureCount() for table in tables
+                         if table.GetName().startswith("TourZürich_" + name)]
+                  for name in ("Stops", "Routes", "Barriers", "PolylineBarriers", "PolygonBarriers")}
+        self.assertEqual(counts, {"Stops": [2], "Routes": [1], "Barriers": [0], "PolylineBarriers": [0],
+                                  "PolygonBarriers": [0]})
+        with self.assertRaisesRegex(travexor.Error, ".lyr or .lpkx"):
+            result.saveAsLayerFile(named + ".txt")
+        with self.assertRaisesRegex(travexor.Error, "Invalid output layer file path"):
+            result.saveAsLayerFile(os.path.join(folder, "missing", "tour.lyr"))
 
     def test_a_script_may_give_its_stops_bearings(self):
         route = travexor.Route(self.network)

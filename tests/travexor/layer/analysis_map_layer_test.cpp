@@ -3,6 +3,7 @@
 
 #include "platform/cartography/definition_json.h"
 #include "platform/cartography/layer_package.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/gzip.h"
 #include "platform/framework/json_serialize.h"
@@ -255,6 +256,24 @@ TEST_F(AnalysisLayers, OpenFromAPackageAfterTheirProjectIsGone) {
     WriteFile(package, damaged);
     EXPECT_THAT(test::OutcomeOf([&] { unpack("damaged"); }).description, HasSubstr("MyRoutes.lpkx\" cannot be opened"));
     EXPECT_FALSE(exists(folder_.path() / "damaged"));
+  }
+}
+
+TEST_F(AnalysisLayers, APackageFromElsewhereShowsNoDataOutsideTheFolderItIsOpenedInto) {
+  MakeSolvedRoute();
+  const fs::path package = folder_.path() / "MyRoutes.lpkx";
+  With([&](AnalysisMapLayer& layer) { CopyLayerData(layer.Context(), layer.GetWorkspace(), package); });
+  const std::string content = Gunzip(ReadFile(package));
+  const std::string own = R"("relativeWorkspace":"package.loomstore")";
+  ASSERT_NE(content.find(own), content.npos);
+  // The layer, or its last sublayer, pointed at the project's own tables, where a solve would write.
+  const std::string project = ToUtf8(PathText(project_ / "network_analysis.lms"));
+  for (const auto& [at, data] : {std::pair{content.find(own), R"("workspace":")" + project + '"'},
+                                 {content.rfind(own), R"("relativeWorkspace":"../project/network_analysis.lms")"}}) {
+    WriteFile(package, Gzip(std::string(content).replace(at, own.size(), data)));
+    EXPECT_THAT(test::OutcomeOf([&] { carto::OpenLayerPackage(package, folder_.path() / "unpacked"); }).description,
+                HasSubstr("shows data outside it: \"" + project));
+    EXPECT_FALSE(exists(folder_.path() / "unpacked"));
   }
 }
 

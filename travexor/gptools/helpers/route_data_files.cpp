@@ -46,7 +46,7 @@ void WriteRouteDataArchive(const fs::path& archive, const std::function<void(Wor
   const TemporaryFolder folder;
   const fs::path database = folder.path() / fs::path(archive.filename()).replace_extension("lms");
   {
-    const Ref<Workspace> workspace = CopyTemplateDatabase(database.wstring());
+    const Ref<Workspace> workspace = CopyTemplateDatabase(PathText(database));
     write(*workspace);
   }
   try {

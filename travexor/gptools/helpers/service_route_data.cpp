@@ -2,6 +2,7 @@
 
 #include "platform/com/calls.h"
 #include "platform/com/error.h"
+#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/framework/zip_archive.h"
 #include "platform/store/catalog.h"
@@ -49,7 +50,7 @@ std::unique_ptr<DownloadedRouteData> DownloadAndSaveRouteData(gp::GPServer& serv
   downloaded->archive = downloaded->folder.path() / "RouteData.zip";
   server.Download(location, downloaded->archive);
   Ref<Table> route_class = RouteClassOf(kind, context);
-  Check(Make<RZClassHelper>()->SetRouteData(route_class.get(), downloaded->archive.wstring()));
+  Check(Make<RZClassHelper>()->SetRouteData(route_class.get(), PathText(downloaded->archive)));
   return downloaded;
 }
 
@@ -66,10 +67,10 @@ Ref<Workspace> OpenRouteDataWorkspace(const std::filesystem::path& archive) {
   ExtractZip(archive, folder);
   std::vector<std::filesystem::path> databases;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.is_directory() && !entry.is_symlink() && EndsWithNoCase(entry.path().wstring(), kDatabaseExtension))
+    if (entry.is_directory() && !entry.is_symlink() && EndsWithNoCase(PathText(entry.path()), kDatabaseExtension))
       databases.push_back(entry.path());
   if (databases.size() != 1) throw HrException(E_UNEXPECTED, L"The route data archive holds no single file database.");
-  return OpenWorkspace(databases.front().wstring());
+  return OpenWorkspace(PathText(databases.front()));
 }
 
 }  // namespace kovu

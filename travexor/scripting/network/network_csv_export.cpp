@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/scripting/network/messages.h"
 
@@ -175,7 +176,7 @@ class CsvWriter {
     }
     stream.write(text.data(), static_cast<std::streamsize>(text.size()));
     stream.close();
-    if (!stream) throw HrException(E_FAIL, Message::CannotWriteExportFile(path.wstring()));
+    if (!stream) throw HrException(E_FAIL, Message::CannotWriteExportFile(PathText(path)));
   }
 
   const NetworkDataset& network_;

@@ -476,12 +476,12 @@ HRESULT GPRZODCostMatrixSolverResult::ToArrowTable(int32_t output, const std::ve
       target = ToPath(path);
       const fs::path folder = target.parent_path();
       if (!folder.empty() && !fs::is_directory(folder)) {
-        throw HrException(E_FAIL, Message::InvalidOutputFilePath(folder.wstring()));
+        throw HrException(E_FAIL, Message::InvalidOutputFilePath(PathText(folder)));
       }
     }
     WriteODLinesArrowTable(matrix, *lookups_, origin_inputs_.get(), destination_inputs_.get(), columns, target,
                            static_cast<uint64_t>(max_batch_size));
-    *table = Require<IGPRZArrowTableResult>(MakeCatalogPath(target.wstring()));
+    *table = Require<IGPRZArrowTableResult>(MakeCatalogPath(PathText(target)));
   });
 }
 

@@ -27,7 +27,7 @@ fs::path FolderPrefix(const fs::path& folder) {
 
 /// Throws a failure with the system's code and its text.
 [[noreturn]] void FailWith(const ResourceString& message, const fs::path& path, const std::error_code& error) {
-  throw HrException(E_FAIL, message(path.wstring(), error.value(), FromUtf8(error.message())));
+  throw HrException(E_FAIL, message(PathText(path), error.value(), FromUtf8(error.message())));
 }
 
 bool IsFolder(const fs::path& path) {

@@ -286,7 +286,7 @@ void DownloadJobRouteData(VRPServiceSolveState& state, const ServiceConnectionCo
   if (!routes.GetTable()) throw HrException(E_UNEXPECTED, L"The layer has no routes to keep the route data with.");
   // An archive is checked whole, and refused, before the routes keep it.
   const Ref<Workspace> database = unpack ? OpenRouteDataWorkspace(archive) : nullptr;
-  Check(Make<RZClassHelper>()->SetRouteData(RoutesClass(state).get(), archive.wstring()));
+  Check(Make<RZClassHelper>()->SetRouteData(RoutesClass(state).get(), PathText(archive)));
   if (database) CopyRouteDataDirections(state, *database, routes);
 }
 

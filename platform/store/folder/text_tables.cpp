@@ -122,11 +122,14 @@ std::optional<double> NumberIn(std::wstring_view text) {
 
 /// A date in ISO 8601, as "2026-06-01", "2026-06-01T08:00:05", "2026-06-01 08:00:05.250Z" or with an offset such as
 /// "+02:00": what exports write and GPS loggers give. Other forms that a date may take, such as "6/1/2026" or "8:00",
-/// stay texts, since a column of names or codes may hold them.
+/// stay texts, since a column of names or codes may hold them; so do a day of one digit and an offset after a day
+/// without its time, as in the code "2026-06-01-05".
 std::optional<IsoDate> IsoDateIn(std::wstring_view text) {
   text = Trim(text);
+  constexpr size_t kDayLength = 10;
   const auto dash_at = [&](size_t at) { return at < text.size() && text[at] == L'-'; };
-  if (!dash_at(4) || !dash_at(7)) return std::nullopt;
+  if (!dash_at(4) || !dash_at(7) || text.size() < kDayLength) return std::nullopt;
+  if (text.size() > kDayLength && text[kDayLength] != L'T' && text[kDayLength] != L' ') return std::nullopt;
   const std::optional<IsoDate> date = IsoDate::Parse(ToUtf8(text));
   return date && OleDate{date->local}.IsValid() ? date : std::nullopt;
 }

@@ -128,18 +128,19 @@ TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {
 
 TEST_F(Folder, TextTablesReadDatesInIso8601AsDates) {
   // Columns: dates in each form, one of them empty; dates of which some name their offset; a date beside a text; dates
-  // in other forms, or none such; whole numbers.
+  // in other forms, or none such; whole numbers; codes that begin as dates do.
   WriteFile(FileOf(L"in.csv"),
-            "At,Zoned,Mixed,Other,Year\n"
-            "2026-06-01T08:00:05,2026-06-01T10:00:05+02:00,2026-06-01,6/1/2026,2026\n"
-            "2026-06-01 08:00:05.250Z,2026-06-01T08:00:05Z,soon,08:00,2027\n"
-            ",,2026-06-02,2026-02-30,\n"
-            "2026-06-01T08:00,2026-06-01 03:00:05-0500,2026-06-03,,2028\n");
+            "At,Zoned,Mixed,Other,Year,Code\n"
+            "2026-06-01T08:00:05,2026-06-01T10:00:05+02:00,2026-06-01,6/1/2026,2026,2026-06-01-05\n"
+            "2026-06-01 08:00:05.250Z,2026-06-01T08:00:05Z,soon,08:00,2027,2026-06-1 8:00\n"
+            ",,2026-06-02,2026-02-30,,\n"
+            "2026-06-01T08:00,2026-06-01 03:00:05-0500,2026-06-03,,2028,\n");
   WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "geometry": null, "properties": {"At": "2026-06-01T08:00:05",
-     "Zoned": "2026-06-01T10:00:05+02:00", "Mixed": "2026-06-01", "Other": "6/1/2026", "Year": 2026}},
+     "Zoned": "2026-06-01T10:00:05+02:00", "Mixed": "2026-06-01", "Other": "6/1/2026", "Year": 2026,
+     "Code": "2026-06-01-05"}},
     {"type": "Feature", "geometry": null, "properties": {"At": "2026-06-01 08:00:05.250Z",
-     "Zoned": "2026-06-01T08:00:05Z", "Mixed": 3, "Other": "08:00", "Year": 2027}},
+     "Zoned": "2026-06-01T08:00:05Z", "Mixed": 3, "Other": "08:00", "Year": 2027, "Code": "2026-06-1 8:00"}},
     {"type": "Feature", "geometry": null, "properties": {"At": null, "Other": "2026-02-30"}},
     {"type": "Feature", "geometry": null, "properties": {"At": "2026-06-01T08:00",
      "Zoned": "2026-06-01 03:00:05-0500"}}]})");
@@ -153,6 +154,7 @@ TEST_F(Folder, TextTablesReadDatesInIso8601AsDates) {
     EXPECT_EQ(fields[fields.Find(L"Mixed")].type, kString);
     EXPECT_EQ(fields[fields.Find(L"Other")].type, kString);
     EXPECT_EQ(fields[fields.Find(L"Year")].type, kInteger);
+    EXPECT_EQ(fields[fields.Find(L"Code")].type, kString);
     std::vector<std::wstring> dates;
     for (const Row& row : table->Search()) {
       const Variant at = row.Value(L"At");

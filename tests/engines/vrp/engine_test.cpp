@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -9,6 +10,7 @@
 
 #include "engines/vrp/environment.h"
 #include "tests/engines/vrp/md_solve.h"
+#include "tests/support/basics/failing_allocations.h"
 #include "tests/travexor/vrp/general/solution_checker.h"
 
 namespace VRP::Testing {
@@ -282,31 +284,63 @@ TEST(MediumDensity, ACancelStopsTheSearchAndIsAskedOnlyByTheCallingThread) {
   check_solution(town.problem, solve.solution());
 }
 
+/// A search on four threads, of a town whose plan construction has made, that runs out of memory.
+class SearchOutOfMemory : public testing::Test {
+ protected:
+  void SetUp() override {
+    town_.van(4);
+    overrides_.texts[L"VrpMdParallel"] = L"ThreadCount=4";
+    solve_.emplace(town_, nullptr, &overrides_);
+    ASSERT_EQ(solve_->initialized().status, Status::kOk);
+    ASSERT_EQ(solve_->preprocess(), Status::kOk);
+    ASSERT_EQ(solve_->load(), Status::kOk);
+    ASSERT_EQ(solve_->construct(), Status::kOk);
+  }
+
+  /// The search says so, and leaves the plan whole.
+  void ExpectOutOfMemory(Status improved) {
+    EXPECT_EQ(improved, Status::kOutOfMemory);
+    EXPECT_EQ(solve_->postprocess(), Status::kOk);
+    check_solution(town_.problem, solve_->solution());
+  }
+
+  Town town_{{1, 0}, {2, 2}, {3, -1}, {-2, 4}};
+  Md_overrides overrides_;
+  std::optional<Md_solve> solve_;
+};
+
 // A stack larger than the address space makes every thread fail to start, as it does when memory runs out.
-TEST(MediumDensity, ASearchWhoseThreadsCannotStartRunsOutOfMemory) {
-  Town town({{1, 0}, {2, 2}, {3, -1}, {-2, 4}});
-  town.van(4);
-  Md_overrides overrides;
-  overrides.texts[L"VrpMdParallel"] = L"ThreadCount=4";
-  Md_solve solve(town, nullptr, &overrides);
-  ASSERT_EQ(solve.initialized().status, Status::kOk);
-  ASSERT_EQ(solve.preprocess(), Status::kOk);
-  ASSERT_EQ(solve.load(), Status::kOk);
-  ASSERT_EQ(solve.construct(), Status::kOk);
+TEST_F(SearchOutOfMemory, WhenItsThreadsCannotStart) {
   pthread_attr_t usual;
   ASSERT_EQ(pthread_getattr_default_np(&usual), 0);
   pthread_attr_t huge;
   pthread_attr_init(&huge);
   pthread_attr_setstacksize(&huge, size_t{1} << 62);
   ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
-  const Status improved = solve.improve();
+  const Status improved = solve_->improve();
   pthread_setattr_default_np(&usual);
   pthread_attr_destroy(&huge);
   pthread_attr_destroy(&usual);
-  EXPECT_EQ(improved, Status::kOutOfMemory);
-  EXPECT_EQ(solve.postprocess(), Status::kOk);
-  check_solution(town.problem, solve.solution());
+  ExpectOutOfMemory(improved);
 }
+
+#ifdef KOVU_FAILS_ALLOCATIONS
+// A thread's state is one allocation of the size of its task, a table of its functions and five pointers: that of the
+// second thread fails while the first one runs.
+TEST_F(SearchOutOfMemory, WhenTheStateOfAThreadCannotBeAllocated) {
+  constexpr size_t kThreadStateSize = 6 * sizeof(void*);
+  kovu::test::failing_thread = std::this_thread::get_id();
+  kovu::test::allocations_before_failure = 1;
+  kovu::test::fail_allocation_of = kThreadStateSize;
+  const Status improved = solve_->improve();
+  const bool failed = kovu::test::fail_allocation_of == 0;
+  kovu::test::fail_allocation_of = 0;
+  kovu::test::allocations_before_failure = 0;
+  kovu::test::failing_thread = std::thread::id();
+  EXPECT_TRUE(failed) << "the thread's state was asked for";
+  ExpectOutOfMemory(improved);
+}
+#endif
 
 TEST(MediumDensity, ReadsTheThreadCountFromText) {
   using Medium_density::parse_parallel_setting;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KOVU_SANITIZED 1
@@ -23,11 +24,23 @@
 namespace kovu::test {
 /// An allocation of exactly this many bytes fails, once; 0 for none.
 inline std::atomic<size_t> fail_allocation_of{0};
+/// How many allocations of that size succeed before the one that fails.
+inline std::atomic<int> allocations_before_failure{0};
+/// The only thread whose allocations count; where it is not set, every thread's do.
+inline std::atomic<std::thread::id> failing_thread{};
+
+inline bool FailsNow(size_t size) {
+  if (size == 0 || size != fail_allocation_of.load()) return false;
+  const std::thread::id thread = failing_thread.load();
+  if (thread != std::thread::id() && thread != std::this_thread::get_id()) return false;
+  if (allocations_before_failure.fetch_sub(1) > 0) return false;
+  size_t armed = size;
+  return fail_allocation_of.compare_exchange_strong(armed, 0);
+}
 }  // namespace kovu::test
 
 void* operator new(size_t size) {
-  size_t armed = size;
-  if (size != 0 && kovu::test::fail_allocation_of.compare_exchange_strong(armed, 0)) throw std::bad_alloc();
+  if (kovu::test::FailsNow(size)) throw std::bad_alloc();
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
 }

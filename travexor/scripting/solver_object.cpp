@@ -390,6 +390,7 @@ void GPRZSolverBase::BindSource(IUnknown* source) {
     // A routing service: the analysis is made here and solved there.
     if (DataSourceAddress(*service).empty()) throw HrException(E_UNEXPECTED);
     service_ = service;
+    WarnOfLeftOutTravelModeSettings();
     network_ = nullptr;
     context_ = nullptr;
     from_context_ = false;
@@ -403,6 +404,7 @@ void GPRZSolverBase::BindSource(IUnknown* source) {
       FailWith(Format(L"Portal \"{}\" is not configured with the \"{}\" web tool.", portal,
                       Get(solver_, &IRZSolver::get_Name)));
     service_ = DescribeServiceNetwork(portal, helper, GetServiceTaskName());
+    WarnOfLeftOutTravelModeSettings();
     network_ = nullptr;
     context_ = nullptr;
     from_context_ = false;
@@ -411,6 +413,11 @@ void GPRZSolverBase::BindSource(IUnknown* source) {
     throw HrException(E_INVALIDARG);
   }
   if (!network_) throw HrException(E_UNEXPECTED);
+}
+
+void GPRZSolverBase::WarnOfLeftOutTravelModeSettings() {
+  // The first solve says what of the service's travel modes cannot be used, as a new layer on it does.
+  for (const GPMessage& warning : service_->left_out_settings) pending_messages_->Add(warning);
 }
 
 const NetworkSchema& GPRZSolverBase::schema() const {

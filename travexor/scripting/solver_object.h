@@ -220,6 +220,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   IRZLocator& DefaultLocator() const;
   void SetSources(const gp::ValueTable& table, SourcesUse use);
   void BindSource(IUnknown* source);
+  /// Warns with the next solve of the settings that the travel modes of the bound service leave out.
+  void WarnOfLeftOutTravelModeSettings();
   void AdoptContextSolver();
   void CreateContext();
   /// A mode that a script chooses: checked by the analysis, then applied.

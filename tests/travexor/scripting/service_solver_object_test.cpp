@@ -13,6 +13,7 @@
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "platform/http/http_client.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
@@ -177,6 +178,31 @@ TEST_F(ServiceSolverObject, ARouteSolvedOnTheServiceHasTheRowsOfTheSameRouteSolv
   // A to C through D and E: four streets of a minute each.
   ASSERT_EQ(routes.size(), 1u);
   EXPECT_EQ(routes[0].at(L"Total_Minutes"), Format(L"{:.6f}", 4.0));
+}
+
+// As a new layer on the service does, though a script hears of it with its first solve.
+TEST_F(ServiceSolverObject, TheFirstSolveWarnsOfTheTravelModeSettingsThatTheServiceCannotUse) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const Ref<ServiceNetworkDescription> service = Service();
+  ASSERT_FALSE(service->travel_modes.empty());
+  service->travel_modes[0].parameter_values.push_back({L"Minutes", L"Vehicle Height", Variant(4)});
+  service->KeepDescribedTravelModeSettings();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(service, nullptr, nullptr));
+  Check(route->Load(kStops, Points("AC"), nullptr, false, kNoRowLimit));
+  const auto warned_of_the_value = [&] {
+    Ref<IGPRZSolverResult> result;
+    Check(route->Solve(&result));
+    Ref<Messages> warnings;
+    Check(Require<GPRZRouteSolverResult>(result)->GetMessages(MessageFilter::kWarnings, &warnings));
+    const std::vector<GPMessage> all = warnings ? warnings->All() : std::vector<GPMessage>();
+    return std::ranges::any_of(all, [](const GPMessage& message) {
+      return message.code == gp::msg::kAttributeParameterMissing &&
+             message.text.find(L"Vehicle Height") != std::wstring::npos;
+    });
+  };
+  EXPECT_TRUE(warned_of_the_value());
+  EXPECT_FALSE(warned_of_the_value());
 }
 
 TEST_F(ServiceSolverObject, AServiceGivesRouteEdgesOnlyWhenAskedForThem) {

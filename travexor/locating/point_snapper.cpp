@@ -1,12 +1,11 @@
 #include "travexor/locating/point_snapper.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 #include "platform/geometry/projection.h"
 #include "travexor/base/conversions.h"
+#include "travexor/base/ground_scale.h"
 #include "travexor/locating/map_tolerances.h"
 #include "travexor/locating/navigator.h"
 #include "travexor/locating/source_geometry.h"
@@ -16,16 +15,6 @@ namespace {
 
 bool HasHeight(const Geometry& point, const SpatialReference& reference) {
   return point.HasZ() && !std::isnan(point.Position().z) && point.Position().z != NoZValue(reference);
-}
-
-/// Near a pole a degree of longitude has almost no length; it is taken to have this much of a degree of latitude.
-constexpr double kLeastEastScale = 1e-3;
-
-/// The length of a map unit east against one north, where `point` lies: on a geographic system a degree of longitude
-/// shrinks with the cosine of the latitude. Measured in units north, distances and bearings are those on the ground.
-double EastScale(const Vertex& point, const SpatialReference& reference) {
-  if (!reference.IsGeographic()) return 1;
-  return std::max(std::cos(point.y * reference.RadiansPerUnit()), kLeastEastScale);
 }
 
 constexpr EdgeDirection OnlyDirection(bool along, bool against) {
@@ -51,8 +40,7 @@ void PointSnapper::TreatAsFix(std::optional<GPSBearing> bearing) {
 }
 
 LocateResult PointSnapper::FindNearest(QueryFilter filter) {
-  const double east = tolerance_ / east_scale_;
-  filter.envelope = {point_.x - east, point_.y - tolerance_, point_.x + east, point_.y + tolerance_};
+  filter.envelope = GroundEnvelope(point_, tolerance_, east_scale_);
   for (Row& feature : source_.table->Search(filter)) {
     const Ref<Geometry> shape = feature.Shape();
     if (!shape || shape->IsEmpty()) continue;
@@ -73,7 +61,7 @@ LocateResult PointSnapper::FindNearest(QueryFilter filter) {
 PointSnapper::Candidate PointSnapper::Measure(const Geometry& shape) const {
   Candidate candidate{.location = {.source_id = source_.id}, .point = shape.FromPoint()};
   if (source_.has_lines) {
-    CurveHit hit = NearestOnGround(shape.Curve());
+    CurveHit hit = NearestPointOnGround(shape.Curve(), point_, east_scale_);
     if (hit.right_side) candidate.location.side = SideOfEdge::kRight;
     if (source_.metric == Metric::k3D) hit = NearestPoint(shape.Curve(), has_height_ ? point_ : hit.point, Metric::k3D);
     candidate.location.position = hit.fraction;
@@ -83,24 +71,7 @@ PointSnapper::Candidate PointSnapper::Measure(const Geometry& shape) const {
   return candidate;
 }
 
-CurveHit PointSnapper::NearestOnGround(CurveView curve) const {
-  if (east_scale_ == 1) return NearestPoint(curve, point_);
-  std::vector<Vertex> vertices(curve.Vertices().begin(), curve.Vertices().end());
-  for (Vertex& vertex : vertices) vertex.x *= east_scale_;
-  std::vector<uint32_t> breaks;
-  for (size_t part = 1; part < curve.PartCount(); ++part) {
-    breaks.push_back(static_cast<uint32_t>(curve.PartBegin(part)));
-  }
-  CurveHit hit = NearestPoint(CurveView(vertices, breaks), {point_.x * east_scale_, point_.y});
-  hit.point.x /= east_scale_;
-  // Positions run by the line's length in map units.
-  hit.fraction = NearestPoint(curve, hit.point).fraction;
-  return hit;
-}
-
-double PointSnapper::PlanarDistanceTo(const Vertex& place) const {
-  return std::hypot((place.x - point_.x) * east_scale_, place.y - point_.y);
-}
+double PointSnapper::PlanarDistanceTo(const Vertex& place) const { return GroundDistance(point_, place, east_scale_); }
 
 double PointSnapper::DistanceTo(const Vertex& place) const {
   if (!source_.uses_z) return PlanarDistanceTo(place);

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "platform/geometry/curve.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/locating/location.h"
 #include "travexor/locating/snap_source.h"
@@ -41,8 +40,6 @@ class PointSnapper {
   };
 
   Candidate Measure(const Geometry& shape) const;
-  /// The point of the curve nearest on the ground, with its position along the curve in map units.
-  CurveHit NearestOnGround(CurveView curve) const;
   /// In map units north, without heights.
   double PlanarDistanceTo(const Vertex& place) const;
   double DistanceTo(const Vertex& place) const;

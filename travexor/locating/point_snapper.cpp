@@ -5,6 +5,7 @@
 
 #include "platform/geometry/projection.h"
 #include "travexor/base/conversions.h"
+#include "travexor/base/ground_scale.h"
 #include "travexor/locating/map_tolerances.h"
 #include "travexor/locating/navigator.h"
 #include "travexor/locating/source_geometry.h"
@@ -28,6 +29,7 @@ PointSnapper::PointSnapper(const SnapSource& source, const Geometry& point, doub
     : source_(source),
       point_(Projected(point.Position(), point.GetSpatialReference(), source.reference)),
       has_height_(source.uses_z && HasHeight(point, *source.reference)),
+      east_scale_(EastScale(point_, *source.reference)),
       tolerance_(tolerance),
       curb_approach_(curb_approach),
       navigator_(navigator) {}
@@ -38,7 +40,7 @@ void PointSnapper::TreatAsFix(std::optional<GPSBearing> bearing) {
 }
 
 LocateResult PointSnapper::FindNearest(QueryFilter filter) {
-  filter.envelope = Envelope::Around(point_, tolerance_);
+  filter.envelope = GroundEnvelope(point_, tolerance_, east_scale_);
   for (Row& feature : source_.table->Search(filter)) {
     const Ref<Geometry> shape = feature.Shape();
     if (!shape || shape->IsEmpty()) continue;
@@ -59,7 +61,7 @@ LocateResult PointSnapper::FindNearest(QueryFilter filter) {
 PointSnapper::Candidate PointSnapper::Measure(const Geometry& shape) const {
   Candidate candidate{.location = {.source_id = source_.id}, .point = shape.FromPoint()};
   if (source_.has_lines) {
-    CurveHit hit = NearestPoint(shape.Curve(), point_);
+    CurveHit hit = NearestPointOnGround(shape.Curve(), point_, east_scale_);
     if (hit.right_side) candidate.location.side = SideOfEdge::kRight;
     if (source_.metric == Metric::k3D) hit = NearestPoint(shape.Curve(), has_height_ ? point_ : hit.point, Metric::k3D);
     candidate.location.position = hit.fraction;
@@ -69,8 +71,10 @@ PointSnapper::Candidate PointSnapper::Measure(const Geometry& shape) const {
   return candidate;
 }
 
+double PointSnapper::PlanarDistanceTo(const Vertex& place) const { return GroundDistance(point_, place, east_scale_); }
+
 double PointSnapper::DistanceTo(const Vertex& place) const {
-  if (!source_.uses_z) return Distance(point_, place);
+  if (!source_.uses_z) return PlanarDistanceTo(place);
   const double horizontal = HorizontalDistanceInMetres(point_, place, source_.reference);
   return has_height_ ? std::hypot(horizontal, Rise(point_, place) * source_.reference->Vertical()->unit.factor)
                      : horizontal;
@@ -80,7 +84,7 @@ double PointSnapper::DistanceTo(const Vertex& place) const {
 bool PointSnapper::IsInReach(const Candidate& candidate) const {
   const double meters_per_unit = source_.reference->MetersPerUnit();
   const bool one_unit = source_.uses_z && meters_per_unit == source_.reference->Vertical()->unit.factor;
-  return (one_unit ? candidate.distance / meters_per_unit : Distance(point_, candidate.point)) <= tolerance_;
+  return (one_unit ? candidate.distance / meters_per_unit : PlanarDistanceTo(candidate.point)) <= tolerance_;
 }
 
 bool PointSnapper::Beats(const Candidate& candidate, int64_t oid) const {
@@ -91,7 +95,7 @@ bool PointSnapper::Beats(const Candidate& candidate, int64_t oid) const {
 
 void PointSnapper::FitBearing(Candidate& candidate, const Geometry& shape) const {
   const Heading tangent = TangentAt(shape.Curve(), NearestPoint(shape.Curve(), candidate.point).fraction);
-  const double edge_bearing = std::atan2(tangent.dx, tangent.dy) * 180 / std::numbers::pi;
+  const double edge_bearing = std::atan2(tangent.dx * east_scale_, tangent.dy) * 180 / std::numbers::pi;
   candidate.along = AngleDifference(edge_bearing, bearing_->degrees) <= bearing_->tolerance;
   candidate.against = AngleDifference(edge_bearing + 180, bearing_->degrees) <= bearing_->tolerance;
 }

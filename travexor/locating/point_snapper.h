@@ -18,7 +18,8 @@ struct GPSBearing {
 /// object ID wins.
 class PointSnapper {
  public:
-  /// `tolerance` is in map units. With a navigator, what cannot be travelled is passed over.
+  /// `tolerance` is in map units, on a geographic system in degrees of latitude. With a navigator, what cannot be
+  /// travelled is passed over.
   PointSnapper(const SnapSource& source, const Geometry& point, double tolerance, CurbApproach curb_approach,
                IRZNavigator* navigator);
 
@@ -39,6 +40,8 @@ class PointSnapper {
   };
 
   Candidate Measure(const Geometry& shape) const;
+  /// In map units north, without heights.
+  double PlanarDistanceTo(const Vertex& place) const;
   double DistanceTo(const Vertex& place) const;
   bool IsInReach(const Candidate& candidate) const;
   bool Beats(const Candidate& candidate, int64_t oid) const;
@@ -50,6 +53,8 @@ class PointSnapper {
   const SnapSource& source_;
   Vertex point_;
   bool has_height_;
+  double east_scale_;
+  /// In map units north.
   double tolerance_;
   CurbApproach curb_approach_;
   IRZNavigator* navigator_;

@@ -9,6 +9,7 @@
 #include "platform/geometry/geodesic.h"
 #include "platform/network/forward_star.h"
 #include "platform/store/cursor.h"
+#include "travexor/base/ground_scale.h"
 #include "travexor/snap/messages.h"
 #include "travexor/snap/snap_errors.h"
 
@@ -107,13 +108,25 @@ double ConvertToleranceToMapUnits(double value, Units units, const SpatialRefere
   return std::max(holder.ConvertToMapUnits(value, units), holder.MinimumDistance());
 }
 
-double ComputeBearing(const Vertex& from, const Vertex& to) {
-  double angle = std::numbers::pi / 2 - std::atan2(to.y - from.y, to.x - from.x);
+double ComputeBearing(const Vertex& from, const Vertex& to, double east_scale) {
+  double angle = std::numbers::pi / 2 - std::atan2(to.y - from.y, (to.x - from.x) * east_scale);
   if (angle < 0) angle += 2 * std::numbers::pi;
   return angle * kDegreesPerRadian;
 }
 
 namespace {
+
+/// See EastScale: 1 where the network has no coordinate system.
+double EastScaleAt(const Vertex& place, const SpatialReferenceHolder& holder) {
+  return holder.reference() ? EastScale(place, *holder.reference()) : 1;
+}
+
+/// In meters.
+double DistanceToCandidate(const Vertex& point, const CurveHit& hit, const SpatialReferenceHolder& holder) {
+  const Ref<SpatialReference>& reference = holder.reference();
+  if (reference && reference->IsGeographic()) return GeodesicDistance(point, hit.point, *reference);
+  return hit.distance * holder.meters_per_map_unit();
+}
 
 double Opposite(double bearing) { return bearing <= 180 ? bearing + 180 : bearing - 180; }
 
@@ -125,10 +138,11 @@ void ComputeCandidateBearings(const Geometry& shape, const Vertex& place, double
   const double reach = holder.ConvertToMapUnits(kBearingReachMeters, Units::kMeters);
   const double at = fraction * length;
   const CurveView curve = shape.Curve();
+  const double east_scale = EastScaleAt(place, holder);
   std::optional<double> ahead;
   std::optional<double> back;
-  if (fraction < 1) ahead = ComputeBearing(place, PointAt(curve, std::min(at + reach, length) / length));
-  if (fraction > 0) back = ComputeBearing(place, PointAt(curve, std::max(at - reach, 0.0) / length));
+  if (fraction < 1) ahead = ComputeBearing(place, PointAt(curve, std::min(at + reach, length) / length), east_scale);
+  if (fraction > 0) back = ComputeBearing(place, PointAt(curve, std::max(at - reach, 0.0) / length), east_scale);
   if (fraction >= 1) {
     location.bearing_against = *back;
     location.bearing_along = Opposite(*back);
@@ -148,18 +162,20 @@ void SearchSourceLocations(const SnapSource& source, const Vertex& point, double
   if (!source.searchable) return;
   if (!source.feature_class) throw HrException(E_UNEXPECTED);
   const int shape_field = source.feature_class->GetFields()->ShapeIndex();
-  const Ref<Cursor> cursor =
-      source.feature_class->Search({.where = source.attribute_condition, .envelope = Envelope::Around(point, radius)});
+  // On a geographic system the radius is in degrees of latitude, and nearness that on the ground.
+  const double east_scale = EastScaleAt(point, holder);
+  const Ref<Cursor> cursor = source.feature_class->Search(
+      {.where = source.attribute_condition, .envelope = GroundEnvelope(point, radius, east_scale)});
   for (Row& row : cursor) {
     const Ref<Geometry> shape = As<Geometry>(row.Value(shape_field).GetObject());
     if (!shape || shape->IsEmpty()) continue;
-    const CurveHit hit = NearestPoint(shape->Curve(), point);
+    const CurveHit hit = NearestPointOnGround(shape->Curve(), point, east_scale);
     if (hit.distance > radius) continue;
     if (row.Id() > INT32_MAX || row.Id() < INT32_MIN)
       throw HrException(kObjectIdTooLarge, Message::ObjectIdsTooLarge());
     CandidateLocation location{.sid = source.sid,
                                .oid = static_cast<int32_t>(row.Id()),
-                               .distance_to_candidate = hit.distance * holder.meters_per_map_unit(),
+                               .distance_to_candidate = DistanceToCandidate(point, hit, holder),
                                .x = hit.point.x,
                                .y = hit.point.y,
                                .side_of_edge = hit.right_side ? 1 : 2};

@@ -18,8 +18,9 @@ std::vector<GPSPoint> BuildObservations(SnapToRoadsEngine& engine, const GPSPoin
 /// A search tolerance in the network's map units, never below its minimum distance.
 double ConvertToleranceToMapUnits(double value, Units units, const SpatialReferenceHolder& holder);
 
-/// A compass bearing in degrees, clockwise from the map's y axis.
-double ComputeBearing(const Vertex& from, const Vertex& to);
+/// A compass bearing in degrees, clockwise from the map's y axis, where a map unit east is `east_scale` of one north
+/// (see EastScale).
+double ComputeBearing(const Vertex& from, const Vertex& to, double east_scale = 1);
 
 /// The edge elements of the features that candidates lie on, read once per feature and run.
 class EdgeInfoCache {

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <numbers>
+
 #include "platform/framework/object_stream.h"
 #include "platform/framework/settings.h"
 #include "platform/network/forward_star.h"
@@ -21,15 +24,19 @@ Ref<RZLocatorFeatureAgent> AgentOf(const RZLocator& locator, int index) {
 }
 
 TEST(Locator, TheToleranceIsInItsOwnUnitsWhateverThoseOfTheMap) {
+  // A degree of longitude at 47 degrees north is 0.682 of one of latitude.
   const struct {
     int32_t code;
     Vertex origin;
     double units_per_meter;
-  } systems[] = {{32632, {5e5, 5e6}, 1}, {2263, {1e6, 2e5}, 1 / 0.3048006}, {4326, {9, 47}, 1 / 111320.0}};
-  for (const auto& [code, origin, scale] : systems) {
+    double east_per_north;
+  } systems[] = {{32632, {5e5, 5e6}, 1, 1},
+                 {2263, {1e6, 2e5}, 1 / 0.3048006, 1},
+                 {4326, {9, 47}, 1 / 111320.0, 1 / std::cos(47 * std::numbers::pi / 180)}};
+  for (const auto& [code, origin, scale, east_per_north] : systems) {
     SCOPED_TRACE(code);
     const auto at = [&](double east, double north) {
-      return Vertex{origin.x + east * scale, origin.y + north * scale};
+      return Vertex{origin.x + east * scale * east_per_north, origin.y + north * scale};
     };
     const Ref<SpatialReference> reference = SpatialReference::FromCode(code);
     const TestAnalysis analysis(NetworkOfLines({MakePolyline({at(0, 0), at(1000, 0)}, reference)}));
@@ -47,6 +54,20 @@ TEST(Locator, TheToleranceIsInItsOwnUnitsWhateverThoseOfTheMap) {
     const Ref<Geometry> beside =
         Get(analysis.locator, &IRZLocator::QueryLocationPointWithOffset, found.location, 10, Units::kMeters);
     EXPECT_NEAR((beside->Position().y - origin.y) / scale, code == 4326 ? -11 : -10, 0.05);
+
+    // On the ground a place east of a street is as near as one north of it, and the nearest point of a street that
+    // runs north-east is where the perpendicular meets it.
+    const TestAnalysis meridian(NetworkOfLines(
+        {MakePolyline({at(0, 0), at(0, 1000)}, reference), MakePolyline({at(1000, 0), at(2000, 1000)}, reference)}));
+    ASSERT_OK(meridian.locator->put_SnapToleranceUnits(Units::kMeters));
+    ASSERT_OK(meridian.locator->put_MaxSnapTolerance(18));
+    const LocateResult east = meridian.Locate(MakePoint(at(15, 500), reference));
+    EXPECT_THAT(LocationValueOf(east.location), FieldsAre(1, 1, DoubleNear(0.5, 1e-4), SideOfEdge::kRight));
+    EXPECT_NEAR(east.distance / scale, 15, 0.01);
+    ASSERT_OK(meridian.locator->put_MaxSnapTolerance(1000));
+    const LocateResult diagonal = meridian.Locate(MakePoint(at(2000, 0), reference));
+    EXPECT_THAT(LocationValueOf(diagonal.location), FieldsAre(1, 2, DoubleNear(0.5, 1e-3), SideOfEdge::kRight));
+    EXPECT_NEAR(diagonal.distance / scale, 707.1, 0.5);
   }
 }
 

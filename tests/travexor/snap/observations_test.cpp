@@ -1,9 +1,11 @@
 // From loaded rows to observations: order, validity, courses and accuracies, over several loads.
 
 #include <cmath>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
+#include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/snap/gps_track.h"
@@ -142,6 +144,40 @@ TEST_F(Observations, AnAccuracyOfZeroStillGivesANumberForTheEmission) {
     // No better than a perfect fix with the floor of 1 m.
     EXPECT_LE(emission, -0.5 * std::log(2 * M_PI));
   }
+}
+
+// In longitude and latitude a candidate's distance is the one on the ground, and so is the bearing of its street: one
+// that runs north-east at 47 degrees north bears 45 degrees, where its degrees run at 56.
+TEST(ObservationsInDegrees, MeasureCandidatesOnTheGround) {
+  const Ref<SpatialReference> wgs84 = SpatialReference::Wgs84();
+  const double north = 1 / 111320.0, east = north / std::cos(47 * std::numbers::pi / 180);
+  const auto at = [&](double x, double y) { return Vertex{9 + x * east, 47 + y * north}; };
+  const Ref<FeatureDataset> dataset = CreateMemoryWorkspace()->CreateFeatureDataset(L"main", wgs84);
+  const Ref<Table> streets = dataset->CreateTable({L"Streets", {MakeShapeField({GeometryType::kPolyline, wgs84})}});
+  streets->Insert({{L"Shape", MakePolyline({at(0, 0), at(1000, 1000)}, wgs84)}});
+  const Ref<NetworkDataset> network = CreateNetworkDatasetFromTemplate(*dataset, R"(<NetworkDataset name="Lines">
+      <Sources><EdgeSource name="Streets"/></Sources>
+      <Attributes><Cost name="Meters" units="Meters"><Field source="Streets">!Shape!</Field></Cost></Attributes>
+      <TravelModes default="Drive"><TravelMode name="Drive" impedance="Meters" distance="Meters"/></TravelModes>
+    </NetworkDataset>)");
+  network->Build();
+
+  snap::SnapToRoadsEngine engine;
+  engine.Initialize(network);
+  snap::GPSPointTable table;
+  snap::SnapToRoadsTimings timings;
+  table.Load(
+      *GpsTable({{.point = at(1000, 0), .seconds = 0, .course = 45}, {.point = at(1500, 1000), .seconds = 5}}, wgs84),
+      snap::kNoRowLimit, timings);
+  const std::vector<snap::GPSPoint> points = snap::BuildObservations(engine, table);
+  engine.PrepareSolve();
+  engine.tolerance_in_map_units = 1000 * north;
+  snap::EdgeInfoCache cache(engine);
+  const std::vector<snap::GPSPointState> states = snap::FindCandidateStates(engine, cache, points[0]);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_NEAR(states[0].location.position_along_feature, 0.5, 2e-3);
+  EXPECT_NEAR(states[0].location.distance_to_candidate, 707, 2);
+  EXPECT_NEAR(states[0].location.bearing_along, 45, 0.5);
 }
 
 }  // namespace

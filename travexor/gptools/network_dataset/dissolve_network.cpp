@@ -38,9 +38,10 @@ int32_t OutputObstacle(std::wstring_view path) {
 
 /// The output database; an empty folder named like one, as `mkdir roads.lms` leaves it, becomes one.
 Ref<Workspace> OpenOutput(const std::wstring& location) {
+  // The folder itself stays, so that a link to it, its owner and its rights stay as the user made them.
   const std::filesystem::path place = ToPath(location);
-  if (std::filesystem::is_directory(place) && std::filesystem::is_empty(place)) {
-    std::filesystem::remove(place);
+  std::error_code error;
+  if (std::filesystem::is_directory(place, error) && std::filesystem::is_empty(place, error)) {
     return CreateWorkspace(location);
   }
   try {

@@ -69,43 +69,40 @@ std::wstring StreetNameField(const NetworkSource& edges) {
   return names.base.empty() ? names.full_name : names.base;
 }
 
-/// The OID mapping file on its way: written beside its place, and put there only when the dissolve has succeeded, so
-/// that a failed dissolve leaves an earlier file as it was.
+/// The OID mapping file on its way: written under a name of its own beside its place, and put there only when the
+/// dissolve has succeeded, so that a failed dissolve leaves an earlier file as it was, and one that runs at the same
+/// time into the same database neither writes into this one's file nor removes it.
 class MappingFile {
  public:
-  explicit MappingFile(std::filesystem::path path)
-      : path_(std::move(path)), partial_(path_.string() + ".part"), stream_(partial_, std::ios::binary) {}
-  MappingFile(const MappingFile&) = delete;
-  MappingFile& operator=(const MappingFile&) = delete;
-  ~MappingFile() {
-    if (kept_) return;
-    stream_.close();
-    std::error_code ignored;
-    std::filesystem::remove(partial_, ignored);
+  explicit MappingFile(std::filesystem::path path) : path_(std::move(path)) {
+    try {
+      file_.emplace(path_);
+    } catch (const HrException&) {
+      // Without a draft the dissolve goes on with a warning.
+    }
   }
 
-  bool IsOpen() const { return stream_.is_open(); }
+  bool IsOpen() const { return file_.has_value(); }
   const std::filesystem::path& path() const { return path_; }
-  std::ofstream& stream() { return stream_; }
+  std::ostream& stream() { return file_->out(); }
 
   /// Throws when the file could not be written whole.
   void Close() {
-    stream_.close();
-    if (!stream_) Fail(L"The OID mapping file " + PathText(path_) + L" could not be written.");
+    if (!stream().flush()) Fail(L"The OID mapping file " + PathText(path_) + L" could not be written.");
   }
-  /// Puts the file in its place; false when that fails, and the partial file is removed.
+  /// Puts the file in its place; false when that fails, and the draft is removed.
   bool Keep() {
-    std::error_code error;
-    std::filesystem::rename(partial_, path_, error);
-    kept_ = !error;
-    return kept_;
+    try {
+      file_->Commit();
+      return true;
+    } catch (const HrException&) {
+      return false;
+    }
   }
 
  private:
   std::filesystem::path path_;
-  std::filesystem::path partial_;
-  std::ofstream stream_;
-  bool kept_ = false;
+  std::optional<FileReplacement> file_;
 };
 
 /// Whether the stored impedance properties of a generated hierarchy name a beacon base for any attribute.

@@ -409,6 +409,20 @@ TEST(DissolveNetwork, AMappingFileThatCannotTakeItsPlaceIsAWarning) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
+TEST(DissolveNetwork, TheMappingFileOfAnotherRunOnItsWayIsLeftAlone) {
+  const TestNetwork town = MainStreet();
+  TemporaryFolder folder;
+  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+  const std::filesystem::path place = DissolveMappingFile(folder.path() / "out.lms", L"Streets");
+  // Another dissolve into the same database, started a moment before, is writing its lines.
+  const std::filesystem::path other = place.string() + ".part";
+  WriteFile(other, "OriginalOID,DissolvedOID,FromPosition,ToPosition\r\n");
+  const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
+  EXPECT_EQ(summary.mapping_file, place);
+  EXPECT_EQ(ReadFile(other), "OriginalOID,DissolvedOID,FromPosition,ToPosition\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+}
+
 }  // namespace
 }  // namespace kovu::test
 

@@ -103,6 +103,18 @@ TEST_F(DissolveTool, AnEmptyFolderNamedLikeADatabaseBecomesOne) {
               environment_);
   ASSERT_TRUE(outcome.succeeded) << outcome.Log();
   EXPECT_EQ(OpenNetworkDataset(PathText(fresh / "main" / "Streets_ND"))->SourceTable(1)->RowCount(), 1);
+
+  // A link to such a folder stays a link, and the database lies where it leads.
+  const std::filesystem::path elsewhere = folder_.path() / "elsewhere";
+  const std::filesystem::path link = folder_.path() / "linked.lms";
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::create_directory_symlink(elsewhere, link);
+  const ToolOutcome linked =
+      RunTool(L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", PathText(link)}},
+              environment_);
+  ASSERT_TRUE(linked.succeeded) << linked.Log();
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::exists(elsewhere / "data.gpkg"));
 }
 
 }  // namespace

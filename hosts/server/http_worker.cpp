@@ -435,7 +435,7 @@ bool NextRequestArrives(tcp::socket& socket, const beast::flat_buffer& buffer, s
 /// Reads one request whole, or fails with `beast::error::timeout` when it has not all come within `limit`: a client
 /// that sends slowly, or stops partway, must not hold the worker. The socket reads without blocking meanwhile, since a
 /// blocking read would wait for ever. A client that asks whether to send its body is told to go on once its headers
-/// are read, rather than left to wait before it sends it anyway.
+/// are read, rather than left to wait before it sends it anyway; one of HTTP/1.0, which knows no such answer, is not.
 void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, web::request_parser<web::string_body>& parser,
                  std::chrono::milliseconds limit, beast::error_code& error) {
   // As long a limit as poll can wait, which no clock overflows.
@@ -455,7 +455,8 @@ void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, web::request_p
     }
   };
   read([&] { web::read_header(socket, buffer, parser, error); });
-  if (!error && !parser.is_done() && beast::iequals(parser.get()[web::field::expect], "100-continue")) {
+  if (!error && !parser.is_done() && parser.get().version() >= 11 &&
+      beast::iequals(parser.get()[web::field::expect], "100-continue")) {
     // So short a line fits in the connection's empty buffer; a client that has gone is found as the body is read.
     constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
     (void)!send(socket.native_handle(), kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

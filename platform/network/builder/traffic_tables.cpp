@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <unordered_map>
 
 #include "platform/com/ole_date.h"
 #include "platform/framework/text.h"
+#include "platform/geometry/spatial_reference.h"
 
 namespace kovu::network_builder {
 namespace {
@@ -72,12 +74,9 @@ class JoinReader {
     const size_t records_before = free_flow_minutes_.size();
     const double low = std::min(from, to), high = std::max(from, to);
     const auto edges = graph_.EdgesOfFeature(EdgeSourceOf(row), row.Int64(oid_field_));
-    double stretch = 0;  // of the feature's length, on the ground
-    for (const EdgeIndex edge : edges) {
-      const double start = graph_.edge_from[edge], end = graph_.edge_to[edge];
-      const double overlap = std::min(high, std::max(start, end)) - std::max(low, std::min(start, end));
-      if (overlap > 0) stretch += edges_[edge].share * overlap / std::abs(end - start);
-    }
+    // Elsewhere the shares are the positions, and the stretch is measured as it stands, so that the minutes do not
+    // move by a rounding of the sum.
+    const double stretch = build_.spatial_reference()->IsGeographic() ? GroundShare(edges, low, high) : high - low;
     for (const EdgeIndex edge : edges) {
       const double middle = (graph_.edge_from[edge] + graph_.edge_to[edge]) / 2;
       if (!(middle >= low && middle < high)) continue;
@@ -95,6 +94,17 @@ class JoinReader {
   }
 
  private:
+  /// The part of the feature's length on the ground that lies between two positions on it.
+  double GroundShare(std::ranges::iota_view<EdgeIndex, EdgeIndex> edges, double low, double high) const {
+    double share = 0;
+    for (const EdgeIndex edge : edges) {
+      const double start = graph_.edge_from[edge], end = graph_.edge_to[edge];
+      const double overlap = std::min(high, std::max(start, end)) - std::max(low, std::min(start, end));
+      if (overlap > 0) share += edges_[edge].share * overlap / std::abs(end - start);
+    }
+    return share;
+  }
+
   int32_t EdgeSourceOf(const Row& row) const {
     if (row.IsNull(class_field_)) throw BadFeature{L"EdgeFCID is empty."};
     const int32_t class_id = row.Int(class_field_);

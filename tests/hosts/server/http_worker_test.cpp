@@ -437,6 +437,13 @@ TEST(RunWorker, TellsAClientThatAsksWhetherToSendItsBodyToGoOn) {
   const std::string refusal = ReadUntilClosed(large);
   close(large);
   EXPECT_TRUE(refusal.starts_with("HTTP/1.1 413")) << refusal;
+
+  // HTTP/1.0 has no interim answers, and its client would take one for the answer: it sends its body unasked.
+  const int older =
+      worker.ClientSending("POST /elsewhere HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 7\r\n\r\nstops=1");
+  const std::string answer = ReadUntilClosed(older);
+  close(older);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.0 404")) << answer;
 }
 
 TEST(RunWorker, AnswersHeadWithTheHeadersOfGetAlone) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "platform/framework/files.h"
 #include "platform/framework/property_set.h"
@@ -210,10 +211,10 @@ TEST(Build, OnAGeographicSystemTheEdgesOfAFeatureShareItsCostByTheirTrueLengths)
   EXPECT_NEAR(network->values().Value(north, 1), 111.412, 0.01);
 }
 
-// So do the free-flow minutes of historical traffic that a row gives for the whole line.
-TEST(Build, OnAGeographicSystemTheEdgesOfAFeatureShareItsTrafficMinutesByTheirTrueLengths) {
-  Survey survey(SpatialReference::Wgs84());
-  survey.Line(L"S", {{0, 60}, {0.002, 60}, {0.002, 60.001}}).Line(L"S", {{0.002, 60}, {0.003, 60}});
+/// Builds the survey's lines of "S" with a steady historical traffic whose one row gives `minutes` to the whole of
+/// the first line; the second result reads an edge's free-flow minutes.
+std::pair<Ref<NetworkDataset>, std::function<double(const Edge&)>> BuildWithTrafficOnFirstLine(Survey& survey,
+                                                                                               double minutes) {
   std::vector<Field> hours;
   std::vector<Variant> steady;
   for (int hour = 0; hour < 24; ++hour) {
@@ -227,18 +228,40 @@ TEST(Build, OnAGeographicSystemTheEdgesOfAFeatureShareItsTrafficMinutesByTheirTr
                                 {.name = L"EdgeToPos", .type = FieldType::kDouble},
                                 {.name = L"M", .type = FieldType::kDouble},
                                 {L"A"}};
-  survey.Rows(L"J", join, {{survey.ClassIdOf(L"S"), 1, 0.0, 1.0, 10.0, 1}});
+  survey.Rows(L"J", join, {{survey.ClassIdOf(L"S"), 1, 0.0, 1.0, minutes, 1}});
   const auto network = survey.Build(
       "none", "<EdgeSource name='S' connectivity='anyVertex'/>",
       "<Cost name='M' units='Meters'><Field source='S'>!Shape!</Field></Cost>",
       "<HistoricalTraffic><Profiles table='P' firstSlice='H0' lastSlice='H23' start='00:00' sliceMinutes='60'/><Join "
       "table='J' freeFlowMinutes='M' sunday='A' monday='A' tuesday='A' wednesday='A' thursday='A' friday='A' "
       "saturday='A'/></HistoricalTraffic>");
-  const Graph& graph = network->graph();
-  const auto minutes = [&](const Edge& edge) { return graph.free_flow_minutes[graph.arc_traffic[edge.arc()]]; };
+  return {network, [network](const Edge& edge) {
+            const Graph& graph = network->graph();
+            return graph.free_flow_minutes[graph.arc_traffic[edge.arc()]];
+          }};
+}
+
+// So do the free-flow minutes of historical traffic that a row gives for the whole line.
+TEST(Build, OnAGeographicSystemTheEdgesOfAFeatureShareItsTrafficMinutesByTheirTrueLengths) {
+  Survey survey(SpatialReference::Wgs84());
+  survey.Line(L"S", {{0, 60}, {0.002, 60}, {0.002, 60.001}}).Line(L"S", {{0.002, 60}, {0.003, 60}});
+  const auto [network, minutes] = BuildWithTrafficOnFirstLine(survey, 10);
   const Edge east = network->EdgeAt(1, 1, 0.1), north = network->EdgeAt(1, 1, 0.9);
   EXPECT_NEAR(minutes(east), 10 * 111.600 / (111.600 + 111.412), 0.001);
   EXPECT_NEAR(minutes(north), 10 * 111.412 / (111.600 + 111.412), 0.001);
+}
+
+// Elsewhere a row's minutes go to its edges by their positions, to the last bit: a sum of the edges' parts of the
+// stretch would be 0.9999999999999999 here.
+TEST(Build, OnAProjectedSystemTrafficMinutesFollowThePositionsExactly) {
+  Survey survey;
+  survey.Line(L"S", {{0, 0}, {1, 0}, {2, 0}, {5, 0}, {12, 0}});
+  for (const double x : {1, 2, 5}) survey.Line(L"S", {{x, 0}, {x, 1}});
+  const auto [network, minutes] = BuildWithTrafficOnFirstLine(survey, 10);
+  for (const double middle : {0.5 / 12, 1.5 / 12, 3.5 / 12, 8.5 / 12}) {
+    const Edge edge = network->EdgeAt(1, 1, middle);
+    EXPECT_EQ(minutes(edge), 10 * (edge.ToPosition() - edge.FromPosition())) << middle;
+  }
 }
 
 TEST(Build, BadFeaturesAreListedAndSkippedOrClosed) {

@@ -336,8 +336,8 @@ TEST_F(ServerTest, AWarningOfARequestsBarrierIsGivenOnce) {
   }
 }
 
-/// A request's tracker that counts how often the solve asks it.
-/// Counts how often it is asked whether the work may go on, and cancels once it has been asked `allowed` times.
+/// A request's tracker that counts how often it is asked whether the work may go on, and cancels once it has been asked
+/// `allowed` times.
 class CountingCancel final : public TrackCancel {
  public:
   explicit CountingCancel(int allowed = std::numeric_limits<int>::max()) : allowed_(allowed) {}

@@ -1,6 +1,7 @@
 #include "travexor/gptools/helpers/route_data_writer.h"
 
 #include <optional>
+#include <tuple>
 
 #include "platform/com/class_registry.h"
 #include "platform/com/error.h"

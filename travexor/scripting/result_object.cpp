@@ -6,6 +6,7 @@
 #include "platform/cartography/feature_layer.h"
 #include "platform/cartography/layer_file.h"
 #include "platform/cartography/table_view.h"
+#include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
@@ -24,6 +25,7 @@
 #include "platform/store/workspace.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/helpers/route_data_files.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
@@ -305,6 +307,9 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
       source.directions_length_units = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits);
     }
   }
+  // The analysis whose solve made the result's directions, or would have made them.
+  source.directions_engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+  source.directions_context = context_;
   RouteDataWriter writer(std::move(source));
   WriteRouteDataArchive(ToPath(path), [&](Workspace& output) { writer.Write(output); });
 }

@@ -11,6 +11,8 @@
 #include "platform/store/catalog.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/streets/test_network.h"
+#include "travexor/gptools/helpers/service_directions.h"
+#include "travexor/gptools/helpers/service_route_data.h"
 
 namespace kovu::test {
 
@@ -151,6 +153,128 @@ inline void CheckArchive(const std::filesystem::path& archive, const std::string
   const std::string routes = Run("ogrinfo -ro -so '" + data + "' RouteInfo");
   EXPECT_THAT(routes, testing::HasSubstr("Layer name: RouteInfo"));
   EXPECT_THAT(routes, testing::HasSubstr("Feature Count: "));
+}
+
+/// The fields of a class as names with their type letters: O object ID, G geometry, T text, D double, L long integer,
+/// W date.
+inline std::vector<std::pair<std::wstring, char>> FieldsWithTypes(const Table& table) {
+  std::vector<std::pair<std::wstring, char>> fields;
+  for (const Field& field : *table.GetFields()) {
+    const char type = field.type == FieldType::kOid        ? 'O'
+                      : field.type == FieldType::kGeometry ? 'G'
+                      : field.type == FieldType::kString   ? 'T'
+                      : field.type == FieldType::kDouble   ? 'D'
+                      : field.type == FieldType::kInteger  ? 'L'
+                      : field.type == FieldType::kDate     ? 'W'
+                                                           : '?';
+    fields.emplace_back(field.name, type);
+  }
+  return fields;
+}
+
+/// Reads the archive back as the routing-service client reads the route data of a service: the seven classes with
+/// their fields in order and of their types, and the directions copied by the client into classes of a layer. `kind`
+/// is "route", "fleet" or "closest facility". Gives the number of direction points that the client copied.
+inline int64_t ReadBackAsServiceRouteData(const std::filesystem::path& archive, const std::string& kind) {
+  using Expected = std::vector<std::pair<std::wstring, char>>;
+  Expected stops{{L"ObjectID", 'O'},
+                 {L"Shape", 'G'},
+                 {L"Name", 'T'},
+                 {L"RouteName", 'T'},
+                 {L"RouteID", 'L'},
+                 {L"Sequence", 'L'},
+                 {L"LocationType", 'L'},
+                 {L"Status", 'L'},
+                 {L"CurbApproach", 'L'},
+                 {L"ArrivalCurbApproach", 'L'},
+                 {L"DepartureCurbApproach", 'L'},
+                 {L"TimeWindowStart", 'W'},
+                 {L"TimeWindowStartUTCOffset", 'L'},
+                 {L"TimeWindowEnd", 'W'},
+                 {L"TimeWindowEndUTCOffset", 'L'},
+                 {L"ServiceMinutes", 'D'},
+                 {L"ServiceMeters", 'D'},
+                 {L"ServiceCosts", 'T'},
+                 {L"CumulativeMinutes", 'D'},
+                 {L"CumulativeMeters", 'D'},
+                 {L"CumulativeCosts", 'T'},
+                 {L"LateMinutes", 'D'},
+                 {L"WaitMinutes", 'D'},
+                 {L"ArrivalTime", 'W'},
+                 {L"ArrivalUTCOffset", 'L'},
+                 {L"DepartureTime", 'W'},
+                 {L"DepartureUTCOffset", 'L'}};
+  if (kind == "route") stops.emplace_back(L"StopOID", 'L');
+  if (kind == "closest facility") stops.insert(stops.end(), {{L"FacilityOID", 'L'}, {L"IncidentOID", 'L'}});
+  const Expected lines_of_barriers{{L"ObjectID", 'O'},    {L"Shape", 'G'},       {L"Name", 'T'},
+                                   {L"BarrierType", 'L'}, {L"ScaleFactor", 'D'}, {L"Costs", 'T'}};
+  const std::pair<const wchar_t*, Expected> classes[] = {
+      {L"RouteInfo",
+       {{L"ObjectID", 'O'},
+        {L"Shape", 'G'},
+        {L"RouteName", 'T'},
+        {L"TotalMinutes", 'D'},
+        {L"TotalMeters", 'D'},
+        {L"TotalLateMinutes", 'D'},
+        {L"TotalWaitMinutes", 'D'},
+        {L"TotalCosts", 'T'},
+        {L"StartTime", 'W'},
+        {L"StartUTCOffset", 'L'},
+        {L"EndTime", 'W'},
+        {L"EndUTCOffset", 'L'},
+        {L"Messages", 'T'},
+        {L"AnalysisSettings", 'T'},
+        {L"Version", 'T'}}},
+      {L"Stops", stops},
+      {L"Barriers",
+       {{L"ObjectID", 'O'},
+        {L"Shape", 'G'},
+        {L"Name", 'T'},
+        {L"Status", 'L'},
+        {L"CurbApproach", 'L'},
+        {L"BarrierType", 'L'},
+        {L"FullEdge", 'L'},
+        {L"AddedCost", 'D'},
+        {L"Costs", 'T'}}},
+      {L"PolylineBarriers", lines_of_barriers},
+      {L"PolygonBarriers", lines_of_barriers},
+  };
+  const Ref<Workspace> shared = OpenRouteDataWorkspace(archive);
+  for (const auto& [name, fields] : classes) {
+    const Ref<Table> table = shared->OpenTable(name);
+    if (!table) {
+      ADD_FAILURE() << "The route data has no " << ToUtf8(name);
+      continue;
+    }
+    EXPECT_EQ(FieldsWithTypes(*table), fields) << ToUtf8(name);
+  }
+  // The direction classes have the engine's fields, of which readers rely on these.
+  const Ref<Table> points = shared->OpenTable(L"DirectionPoints");
+  const Ref<Table> lines = shared->OpenTable(L"DirectionLines");
+  if (!points || !lines) {
+    ADD_FAILURE() << "The route data lacks its direction classes";
+    return -1;
+  }
+  const Expected point_fields = FieldsWithTypes(*points), line_fields = FieldsWithTypes(*lines);
+  std::vector<std::pair<std::wstring, char>> relied{
+      {L"ObjectID", 'O'}, {L"RouteID", 'L'}, {L"StopID", 'L'}, {L"DirectionPointType", 'L'}};
+  if (kind == "closest facility") relied.insert(relied.end(), {{L"FacilityID", 'L'}, {L"IncidentID", 'L'}});
+  for (const auto& field : relied) EXPECT_THAT(point_fields, testing::Contains(field));
+  EXPECT_THAT(line_fields, testing::Contains(std::pair<std::wstring, char>{L"DirectionPointID", 'L'}));
+
+  const Ref<Workspace> layer = CreateMemoryWorkspace(L"Layer");
+  const auto like = [&](const Table& table) {
+    TableDefinition definition{.name = table.Name()};
+    for (const Field& field : *table.GetFields()) definition.fields.push_back(field);
+    return layer->CreateTable(std::move(definition));
+  };
+  const Ref<Table> layer_points = like(*points), layer_lines = like(*lines);
+  ObjectIdMap route_ids;
+  for (const Row& route : shared->OpenTable(L"RouteInfo")->Search()) route_ids.emplace(route.Id32(), route.Id32());
+  CopyDirectionResultToClasses(archive, *layer_points, *layer_lines, route_ids);
+  EXPECT_EQ(layer_points->RowCount(), points->RowCount());
+  EXPECT_EQ(layer_lines->RowCount(), lines->RowCount());
+  return layer_points->RowCount();
 }
 
 /// A database of the archive's name beside it, which the export must leave alone.

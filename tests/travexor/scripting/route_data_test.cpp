@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "platform/cartography/layer_file.h"
 #include "platform/cartography/layer_package.h"
@@ -77,6 +78,60 @@ TEST(RouteData, OfClosestFacilitiesNamesEachEndOfEveryRoute) {
   }
 }
 
+/// The direction classes of a saved archive, as names with their type letters.
+std::vector<std::vector<std::pair<std::wstring, char>>> DirectionFieldsOf(const fs::path& archive) {
+  const Ref<Workspace> shared = OpenRouteDataWorkspace(archive);
+  return {FieldsWithTypes(*shared->OpenTable(L"DirectionPoints")),
+          FieldsWithTypes(*shared->OpenTable(L"DirectionLines"))};
+}
+
+TEST(RouteData, WithoutDirectionsHasTheirClassesEmptyWithTheFieldsThatDirectionsWouldHave) {
+  const TestNetwork town = HoursAndFeet();
+  TemporaryFolder folder;
+  const auto route = [&](bool directions) -> Ref<IGPRZSolverResult> {
+    const auto object = Make<GPRZRouteSolver>();
+    Check(object->Initialize(town.network(), nullptr, nullptr));
+    Check(object->put_ReturnDirections(directions));
+    Check(object->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AFD"), nullptr, false, kNoRowLimit));
+    Ref<IGPRZSolverResult> result;
+    Check(object->Solve(&result));
+    return result;
+  };
+  const auto closest = [&](bool directions) -> Ref<IGPRZSolverResult> {
+    const auto object = Make<GPRZClosestFacilitySolver>();
+    Check(object->Initialize(town.network(), nullptr, nullptr));
+    Check(object->put_ReturnDirections(directions));
+    Check(object->Load(static_cast<int32_t>(ClosestFacilityInput::kFacilities), Points(town, "AC"), nullptr, false,
+                       kNoRowLimit));
+    Check(object->Load(static_cast<int32_t>(ClosestFacilityInput::kIncidents), Points(town, "EF"), nullptr, false,
+                       kNoRowLimit));
+    Ref<IGPRZSolverResult> result;
+    Check(object->Solve(&result));
+    return result;
+  };
+  const auto save = [&](const Ref<IGPRZSolverResult>& result, const std::string& name) {
+    const fs::path archive = folder.path() / (name + ".zip");
+    if (const auto routes = As<IGPRZRouteSolverResult>(result)) {
+      Check(routes->SaveRouteData(archive.wstring()));
+    } else {
+      Check(Require<IGPRZClosestFacilitySolverResult>(result)->SaveRouteData(archive.wstring()));
+    }
+    return archive;
+  };
+  const struct {
+    std::string kind;
+    std::function<Ref<IGPRZSolverResult>(bool)> solve;
+  } analyses[] = {{"route", route}, {"closest facility", closest}};
+  for (const auto& [kind, solve] : analyses) {
+    SCOPED_TRACE(kind);
+    const fs::path described = save(solve(true), kind + " described");
+    const fs::path bare = save(solve(false), kind + " bare");
+    EXPECT_GT(ReadBackAsServiceRouteData(described, kind), 0);
+    EXPECT_EQ(ReadBackAsServiceRouteData(bare, kind), 0);
+    EXPECT_EQ(DirectionFieldsOf(bare), DirectionFieldsOf(described));
+  }
+}
+
 TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
   const TestNetwork town = HoursAndFeet();
   const auto route = Make<GPRZRouteSolver>();
@@ -122,9 +177,11 @@ Ref<Table> Vans() {
   return vans;
 }
 
-/// Loads a depot at A, orders at C and F and the van, solves, and checks the route data of the solve.
+/// Loads a depot at A, orders at C and F and the van, solves, and checks the route data of the solve; then, when
+/// `also_without_directions`, that of a solve without directions.
 template <class Result>
-void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, int32_t first_input) {
+void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, int32_t first_input,
+                        bool also_without_directions) {
   ASSERT_OK(object.Load(first_input + 1, Points(town, "A"), nullptr, false, kNoRowLimit));
   ASSERT_OK(object.Load(first_input, Points(town, "CF"), nullptr, false, kNoRowLimit));
   ASSERT_OK(object.Load(first_input + 2, Vans(), nullptr, false, kNoRowLimit));
@@ -138,6 +195,16 @@ void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, in
   ASSERT_OK(Require<Result>(result)->SaveRouteData(archive.wstring()));
   EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
   CheckArchive(archive, "fleet", folder.path());
+  EXPECT_GT(ReadBackAsServiceRouteData(archive, "fleet"), 0);
+  if (!also_without_directions) return;
+
+  // Without directions the route data has their classes all the same, empty and with the same fields.
+  ASSERT_OK(Require<IGPRZRouteAndDirectionsSolver>(&object)->put_ReturnDirections(false));
+  ASSERT_OK(object.Solve(&result));
+  const fs::path bare = folder.path() / "bare.zip";
+  ASSERT_OK(Require<Result>(result)->SaveRouteData(bare.wstring()));
+  EXPECT_EQ(ReadBackAsServiceRouteData(bare, "fleet"), 0);
+  EXPECT_EQ(DirectionFieldsOf(bare), DirectionFieldsOf(archive));
 }
 
 TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {
@@ -146,7 +213,7 @@ TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {
   Check(object->InitializeWithVersion(town.network(), nullptr, 2));
   ASSERT_OK(object->put_AllowSaveRouteData(true));
   ASSERT_OK(object->put_ReturnDirections(true));
-  SolveAndCheckFleet<IGPRZVehicleRoutingProblemSolverResult>(*object, town, 100);
+  SolveAndCheckFleet<IGPRZVehicleRoutingProblemSolverResult>(*object, town, 100, true);
 }
 
 TEST(RouteData, OfALastMileDeliveryComesFromTheSolveOfItsRoutes) {
@@ -158,7 +225,8 @@ TEST(RouteData, OfALastMileDeliveryComesFromTheSolveOfItsRoutes) {
   ASSERT_OK(object->put_EarliestRouteStartDate(Variant(OleDate{46000.0})));
   ASSERT_OK(object->put_EarliestRouteStartTime(Variant(OleDate{8.0 / 24})));
   ASSERT_OK(object->put_MaxRouteTotalTime(4800.0));
-  SolveAndCheckFleet<IGPRZLastMileDeliverySolverResult>(*object, town, 200);
+  // Its routes do not follow the network unless asked to: without directions it saves no route data.
+  SolveAndCheckFleet<IGPRZLastMileDeliverySolverResult>(*object, town, 200, false);
 }
 
 }  // namespace

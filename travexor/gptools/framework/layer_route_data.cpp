@@ -104,6 +104,8 @@ RouteDataSource DescribeLayer(AnalysisMapLayer& layer, const RouteDataExport& re
     source.directions_style = Get(settings, &DirectionsSettings::get_DirectionsStyle);
     source.directions_length_units = Get(settings, &DirectionsSettings::get_DirectionsLengthUnits);
   }
+  source.directions_engine = request.engine;
+  source.directions_context = &layer.Context();
   source.find_class = [routes, points, lines](std::wstring_view name) -> Ref<Table> {
     if (name == L"DirectionPoints") return points;
     if (name == L"DirectionLines") return lines;

@@ -5,6 +5,7 @@
 
 #include "platform/framework/gp_messages.h"
 #include "platform/geometry/spatial_reference.h"
+#include "travexor/interfaces/directions_engine.h"
 #include "travexor/layer/analysis_map_layer.h"
 
 // Shareable route data of an analysis layer: its solved routes, stops, barriers and directions in one ZIP archive.
@@ -26,6 +27,8 @@ struct RouteDataExport {
   Ref<SpatialReference> output_reference;
   /// Whether the layer's direction points and lines go with the routes.
   bool directions = false;
+  /// Makes the direction classes, which are written empty when the directions do not go.
+  Ref<IRZDirectionsEngine> engine;
 };
 
 /// Writes the archive. Route data that the layer's route class keeps from a routing service is written as it is.

@@ -209,7 +209,8 @@ HRESULT GPRZUtilities::ExportRouteData(IRZContextSource* layer, std::wstring_vie
                                   .overwrite = overwrite,
                                   .travel_mode = std::wstring(travel_mode),
                                   .output_reference = output_reference,
-                                  .directions = directions};
+                                  .directions = directions,
+                                  .engine = &Engine()};
     ExportLayerRouteData(*analysis, request, messages ? *messages : *Make<Messages>());
   });
 }

@@ -1,13 +1,17 @@
 #include "travexor/gptools/helpers/route_data_writer.h"
 
 #include <optional>
+#include <tuple>
 
+#include "platform/com/class_registry.h"
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
 #include "platform/framework/json.h"
 #include "platform/framework/text.h"
+#include "platform/store/catalog.h"
 #include "platform/store/insert_cursor.h"
 #include "travexor/gptools/helpers/route_data_files.h"
+#include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/schema/traversal_names.h"
 
 namespace kovu {
@@ -508,10 +512,21 @@ void RouteDataWriter::WriteBarriers(Workspace& output, std::wstring_view name) {
   rows.Flush();
 }
 
+std::pair<Ref<Table>, Ref<Table>> RouteDataWriter::EmptyDirectionClasses() const {
+  if (!source_.directions_engine || !source_.directions_context) {
+    throw HrException(E_UNEXPECTED, L"No directions engine was given to make the direction classes of the route data.");
+  }
+  const Ref<Workspace> made = CreateMemoryWorkspace(L"Directions");
+  const auto output = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+  Check(source_.directions_engine->CreateDirectionFeatureOutputs(made, L"", L"", source_.directions_context, output));
+  return {made->OpenTable(L"DirectionPoints"), made->OpenTable(L"DirectionLines")};
+}
+
 void RouteDataWriter::WriteDirections(Workspace& output) {
-  const Ref<Table> points = Source(L"DirectionPoints", Presence::kOptional),
-                   lines = Source(L"DirectionLines", Presence::kOptional);
-  if (!points || !lines) return;
+  Ref<Table> points = Source(L"DirectionPoints", Presence::kOptional),
+             lines = Source(L"DirectionLines", Presence::kOptional);
+  // Without directions the two classes are there all the same, empty, as readers of route data expect them.
+  if (!points || !lines) std::tie(points, lines) = EmptyDirectionClasses();
   std::unordered_map<int64_t, int64_t> point_ids;
   const bool closest_facility = source_.kind == RouteDataKind::kClosestFacility;
   int stop = -1;

@@ -13,11 +13,13 @@
 #include "platform/network/travel_mode_settings.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/directions_engine.h"
 
 // Shareable route data: a self-contained snapshot of one solved route or closest-facility analysis, written as the
-// classes "RouteInfo", "Stops", "Barriers", "PolylineBarriers", "PolygonBarriers" and, when the analysis has them,
-// "DirectionPoints" and "DirectionLines". Durations are minutes, lengths meters, every time has its offset from UTC,
-// and the costs of all cost attributes are JSON texts.
+// classes "RouteInfo", "Stops", "Barriers", "PolylineBarriers", "PolygonBarriers", "DirectionPoints" and
+// "DirectionLines", the last two empty when the analysis holds no directions. Durations are minutes, lengths meters,
+// every time has its offset from UTC, and the costs of all cost attributes are JSON texts.
 namespace kovu {
 
 /// A fleet is a vehicle routing or last-mile delivery analysis, read through the route analysis of its routes; its
@@ -50,6 +52,10 @@ struct RouteDataSource {
   /// Empty when directions are not described.
   std::wstring directions_language, directions_style;
   Units directions_length_units = Units::kUnknown;
+  /// When the analysis holds no direction tables, the engine makes them for this analysis, and they are written
+  /// empty: with the fields that directions of the same analysis would have had.
+  Ref<IRZDirectionsEngine> directions_engine;
+  Ref<IRZContext> directions_context;
 };
 
 /// Takes the impedance, time and distance attributes of the travel mode, their units in the network, and as the cost
@@ -90,6 +96,8 @@ class RouteDataWriter {
   void WriteClosestFacilityStops(Workspace& output);
   void WriteBarriers(Workspace& output, std::wstring_view name);
   void WriteDirections(Workspace& output);
+  /// "DirectionPoints" and "DirectionLines" as the directions engine makes them for the analysis, without rows.
+  std::pair<Ref<Table>, Ref<Table>> EmptyDirectionClasses() const;
 
   RouteDataSource source_;
   std::map<std::wstring, int64_t, NoCaseLess> route_ids_by_name_;

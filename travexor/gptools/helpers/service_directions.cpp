@@ -58,7 +58,7 @@ int32_t RequiredInt(const Row& row, int field) {
 }
 
 Ref<Table> ArchiveTable(Workspace& archive, std::wstring_view name) {
-  Ref<Table> table = archive.OpenTable(name);
+  Ref<Table> table = archive.FindTable(name);
   if (!table) throw HrException(E_UNEXPECTED, L"The route data has no \"" + std::wstring(name) + L"\".");
   return table;
 }
@@ -91,8 +91,8 @@ void CopyDirectionResultFromRecordSets(const std::vector<gp::JobOutput>& outputs
 void CopyDirectionResultToClasses(const std::filesystem::path& archive, Table& points, Table& lines,
                                   const ObjectIdMap& route_ids) {
   Ref<Workspace> workspace = OpenRouteDataWorkspace(archive);
-  CopyDirections(ArchiveTable(*workspace, L"DirectionPoints").get(), ArchiveTable(*workspace, L"DirectionLines").get(),
-                 points, lines, route_ids);
+  const Ref<Table> archive_points = ArchiveTable(*workspace, L"DirectionPoints");
+  CopyDirections(archive_points.get(), ArchiveTable(*workspace, L"DirectionLines").get(), points, lines, route_ids);
 }
 
 bool CopyDirectionResultToLocalFeatureClasses(const std::filesystem::path& archive, AnalysisMapLayer& layer,
@@ -100,8 +100,8 @@ bool CopyDirectionResultToLocalFeatureClasses(const std::filesystem::path& archi
   Ref<Table> points = layer.DirectionPoints(), lines = layer.DirectionLines();
   if (!points || !lines) throw HrException(E_INVALIDARG, L"The layer has no classes for directions.");
   Ref<Workspace> workspace = OpenRouteDataWorkspace(archive);
-  CopyDirections(ArchiveTable(*workspace, L"DirectionPoints").get(), ArchiveTable(*workspace, L"DirectionLines").get(),
-                 *points, *lines, route_ids);
+  const Ref<Table> archive_points = ArchiveTable(*workspace, L"DirectionPoints");
+  CopyDirections(archive_points.get(), ArchiveTable(*workspace, L"DirectionLines").get(), *points, *lines, route_ids);
   return !RoutingServiceKindOf(layer.Kind()).direction_stops_are_facilities ||
          FillClosestFacilityDirectionPointIds(*workspace, layer, route_ids);
 }

@@ -485,7 +485,7 @@ class VehicleRoutingToolRouteData : public ::testing::Test {
         ->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"A"}, {L"EndDepotName", L"A"}});
   }
 
-  ToolOutcome Solve(std::wstring_view coordinate_system = {}) const {
+  ToolOutcome Solve(std::wstring_view coordinate_system = {}, bool directions = true) const {
     const std::wstring inputs = town_.workspace()->Path() + L"/";
     gp::Environment environment(folder_.path());
     environment.overwrite_outputs = true;
@@ -498,7 +498,7 @@ class VehicleRoutingToolRouteData : public ::testing::Test {
                     {L"network_dataset", town_->CatalogPath()},
                     {L"output_workspace_location", outputs_->Path()},
                     {L"default_date", L"2026-06-01"},
-                    {L"populate_directions", L"true"},
+                    {L"populate_directions", directions ? L"true" : L"false"},
                     {L"distance_units", L"Miles"},
                     {L"save_route_data", L"true"}},
                    environment);
@@ -523,12 +523,28 @@ TEST_F(VehicleRoutingToolRouteData, OpensElsewhereWithItsDirectionsAndRecomputes
   EXPECT_EQ(archive.parent_path(), folder_.path());
   EXPECT_THAT(archive.filename().string(), testing::StartsWith("_lqs_rd"));
   CheckArchive(archive, "fleet", folder_.path());
+  EXPECT_GT(ReadBackAsServiceRouteData(archive, "fleet"), 0);
   // The directions of the van, one text a row: depart at the depot, arrive there again.
   const Ref<Table> directions = OpenTable(outputs_->Path() + L"/Directions");
   Texts texts;
   for (Row& row : directions->Search()) texts.push_back(row.Text(directions->FieldIndex(L"Text")));
   ASSERT_FALSE(texts.empty());
   EXPECT_THAT(ToUtf8(texts.front()), testing::HasSubstr("Start at A"));
+}
+
+TEST_F(VehicleRoutingToolRouteData, WithoutDirectionsHasTheirClassesEmptyWithTheirFields) {
+  const ToolOutcome described = Solve();
+  ASSERT_TRUE(described.succeeded) << described.Log();
+  const std::filesystem::path with = ToPath(described.parameters.Find(L"out_route_data")->Text());
+  const ToolOutcome bare = Solve({}, false);
+  ASSERT_TRUE(bare.succeeded) << bare.Log();
+  const std::filesystem::path without = ToPath(bare.parameters.Find(L"out_route_data")->Text());
+  EXPECT_EQ(ReadBackAsServiceRouteData(without, "fleet"), 0);
+  for (const wchar_t* name : {L"DirectionPoints", L"DirectionLines"}) {
+    EXPECT_EQ(FieldsWithTypes(*OpenRouteDataWorkspace(without)->OpenTable(name)),
+              FieldsWithTypes(*OpenRouteDataWorkspace(with)->OpenTable(name)))
+        << ToUtf8(name);
+  }
 }
 
 TEST_F(VehicleRoutingToolRouteData, TheLinesOfRoutesAndDirectionsKeepTheNetworksCoordinateSystemUnlessAnotherIsSet) {

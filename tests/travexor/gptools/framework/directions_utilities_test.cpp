@@ -1,6 +1,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/json.h"
 #include "platform/network/network_description.h"
+#include "tests/support/streets/route_data_check.h"
 #include "tests/travexor/gptools/framework/route_layer_fixture.h"
 #include "travexor/gptools/framework/layer_directions.h"
 #include "travexor/gptools/framework/layer_results.h"
@@ -147,7 +148,8 @@ TEST_F(DirectionsUtilities, RouteDataOfASolvedLayerOpensAsADatabase) {
   const Ref<Workspace> shared = OpenRouteDataWorkspace(archive);
   EXPECT_EQ(shared->OpenTable(L"RouteInfo")->RowCount(), 1);
   EXPECT_EQ(shared->OpenTable(L"Stops")->RowCount(), 2);
-  EXPECT_FALSE(shared->Contains(L"DirectionPoints"));
+  // Without its directions the archive has their classes, empty, as the routing-service client reads it.
+  EXPECT_EQ(test::ReadBackAsServiceRouteData(archive, "route"), 0);
   EXPECT_EQ(OpenWorkspace(PathText(folder_.path() / "trip.lms"))->OpenTable(L"Mine")->RowCount(), 1);
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "trip.lms" / "RouteInfo"));
 }
@@ -167,7 +169,16 @@ TEST_F(DirectionsUtilities, RouteDataTakesTheDirectionsOfTheLayer) {
   const std::filesystem::path archive = folder_.path() / "trip.zip";
   Check(Require<Directions>(solver_)->put_DirectionsEnabled(true));
   ASSERT_OK(Export(archive, false, true));
+  EXPECT_EQ(test::ReadBackAsServiceRouteData(archive, "route"), points);
+  const std::filesystem::path bare = folder_.path() / "bare.zip";
+  ASSERT_OK(Export(bare));
+  EXPECT_EQ(test::ReadBackAsServiceRouteData(bare, "route"), 0);
   const Ref<Workspace> shared = OpenRouteDataWorkspace(archive);
+  for (const wchar_t* name : {L"DirectionPoints", L"DirectionLines"}) {
+    EXPECT_EQ(test::FieldsWithTypes(*OpenRouteDataWorkspace(bare)->OpenTable(name)),
+              test::FieldsWithTypes(*shared->OpenTable(name)))
+        << ToUtf8(name);
+  }
   const Ref<Table> shared_points = shared->OpenTable(L"DirectionPoints");
   EXPECT_EQ(shared_points->RowCount(), points);
   std::set<int64_t> point_ids;
@@ -196,6 +207,7 @@ TEST_F(DirectionsUtilities, RouteDataOfClosestFacilitiesHasEachFacilityAndIncide
   const Ref<Workspace> shared = OpenRouteDataWorkspace(archive);
   EXPECT_EQ(shared->OpenTable(L"RouteInfo")->RowCount(), 1);
   EXPECT_EQ(shared->OpenTable(L"Stops")->RowCount(), 2);
+  EXPECT_EQ(test::ReadBackAsServiceRouteData(archive, "closest facility"), 0);
 }
 
 TEST_F(DirectionsUtilities, RouteDataThatARoutingServiceReturnedIsWrittenAsItIs) {

@@ -69,6 +69,13 @@ class RouteDataWriterTest : public testing::Test {
                                          {.name = L"Name", .type = FieldType::kString},
                                          {.name = L"Attr_Minutes", .type = FieldType::kDouble}}});
     }
+    // The directions of the solve, which describe nothing here.
+    analysis_->CreateTable(
+        {.name = L"DirectionPoints",
+         .fields = {shape(GeometryType::kPoint), {.name = L"RouteID", .type = FieldType::kInteger}}});
+    analysis_->CreateTable(
+        {.name = L"DirectionLines",
+         .fields = {shape(GeometryType::kPolyline), {.name = L"DirectionPointID", .type = FieldType::kInteger}}});
     const Ref<Table> barriers = analysis_->OpenTable(L"Barriers");
     barriers->Insert({{L"Name", L"spare"}});
     barriers->Insert({{L"Name", L"Works"}, {L"Shape", MakePoint({-73.95, 40.75}, wgs84)}, {L"Attr_Minutes", 0.25}});
@@ -170,6 +177,14 @@ TEST_F(RouteDataWriterTest, RefusesWhatItCannotWrite) {
       EXPECT_EQ(failure.Code(), store_error::kIdTooLarge);
     }
     routes->DeleteRows({.where = L"Name = 'Far'"});
+  }
+  // Without directions, only the directions engine can make the empty direction classes.
+  analysis_->DeleteDataset(L"DirectionLines");
+  try {
+    RouteDataWriter(Source()).Write(*CreateMemoryWorkspace(L"Out"));
+    ADD_FAILURE() << "Route data was written without its direction classes";
+  } catch (const HrException& failure) {
+    EXPECT_EQ(failure.Code(), E_UNEXPECTED);
   }
   analysis_->DeleteDataset(L"Stops");
   EXPECT_THROW(RouteDataWriter(Source()).Write(*CreateMemoryWorkspace(L"Out")), HrException);

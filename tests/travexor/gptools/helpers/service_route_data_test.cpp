@@ -141,6 +141,18 @@ TEST(ServiceRouteDataArchive, OpensTheFileDatabaseThatItHolds) {
   Ref<Workspace> workspace = OpenRouteDataWorkspace(folder.path() / "RouteData.zip");
   ASSERT_TRUE(workspace);
   EXPECT_EQ(fs::path(workspace->Path()).filename(), "Directions.lms");
+  // A database without direction classes, as route data made without directions once was, opens; its directions
+  // cannot be copied, and the copy says which class it lacks.
+  Ref<Workspace> memory = CreateMemoryWorkspace(L"Layer");
+  const Ref<Table> points = memory->CreateTable({.name = L"DirectionPoints", .fields = {}});
+  const Ref<Table> lines = memory->CreateTable({.name = L"DirectionLines", .fields = {}});
+  try {
+    CopyDirectionResultToClasses(folder.path() / "RouteData.zip", *points, *lines, {});
+    ADD_FAILURE() << "Directions were copied from a database without them";
+  } catch (const HrException& failure) {
+    EXPECT_EQ(failure.Code(), E_UNEXPECTED);
+    EXPECT_EQ(failure.GetErrorDescription(), L"The route data has no \"DirectionPoints\".");
+  }
 }
 
 TEST(ServiceRouteDataArchive, EachKindOfHostileEntryIsRefused) {

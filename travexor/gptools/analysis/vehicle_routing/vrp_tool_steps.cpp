@@ -441,6 +441,8 @@ void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const Tra
     source.directions_style = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsStyle);
     source.directions_length_units = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits);
   }
+  source.directions_engine = &engine;
+  source.directions_context = routes;
   source.find_class = [routes, described](std::wstring_view name) -> Ref<Table> {
     if (described->Contains(name)) return described->OpenTable(name);
     return FindMember<Table>(Get(routes, &IRZContext::get_Classes), name);

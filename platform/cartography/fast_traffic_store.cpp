@@ -35,7 +35,7 @@ std::filesystem::path CreateTrafficDirectory(const NetworkDataset& network) {
 }
 
 std::filesystem::path GetTrafficPath(const NetworkDataset& network, std::wstring_view name) {
-  return CreateTrafficDirectory(network) / std::filesystem::path(std::wstring(name));
+  return CreateTrafficDirectory(network) / ToPath(name);
 }
 
 FastTrafficStorage::FastTrafficStorage(const std::filesystem::path& path, const Header& header) : path_(path) {

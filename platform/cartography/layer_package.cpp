@@ -79,9 +79,11 @@ Json CollectLayers(const std::vector<Ref<Layer>>& layers, const fs::path& folder
 /// The first data that a layer or its members show outside the package's own database, which a package from elsewhere
 /// may name so that edits and solves write there. Networks are not copied, and are not data here.
 std::optional<std::wstring> DataOutside(const LayerDefinition& layer, const fs::path& database) {
-  if (layer.layer_class != CLSID_NetworkDatasetLayer && !layer.data.IsEmpty() &&
-      ToPath(layer.data.workspace).lexically_normal() != database) {
-    return layer.data.CatalogPath();
+  if (layer.layer_class != CLSID_NetworkDatasetLayer && !layer.data.IsEmpty()) {
+    // The names of its feature dataset and dataset are steps of the path that opens it, and may lead out too.
+    const fs::path shown = ToPath(layer.data.CatalogPath()).lexically_normal();
+    const fs::path inside = shown.lexically_relative(database);
+    if (inside.empty() || *inside.begin() == "..") return PathText(shown);
   }
   for (const auto* members : {&layer.layers, &layer.tables}) {
     for (const DefinitionPtr& member : *members) {

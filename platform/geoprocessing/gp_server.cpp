@@ -5,6 +5,7 @@
 
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
@@ -340,7 +341,7 @@ void GPServer::Download(std::wstring_view file_url, const std::filesystem::path&
   std::ofstream file(target, std::ios::binary | std::ios::trunc);
   file.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
   file.close();
-  if (!file) throw HrException(E_FAIL, L"Cannot write " + target.wstring() + L".");
+  if (!file) throw HrException(E_FAIL, L"Cannot write " + PathText(target) + L".");
 }
 
 namespace {

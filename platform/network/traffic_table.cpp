@@ -115,7 +115,7 @@ std::wstring FileNameOf(OleDate time_stamp) {
 }
 
 bool IsTrafficTableName(const std::filesystem::path& path) {
-  const std::wstring name = path.filename().wstring();
+  const std::wstring name = PathText(path.filename());
   return name.starts_with(L"traffic-") && name.ends_with(kTrafficTableExtension);
 }
 

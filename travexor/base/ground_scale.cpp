@@ -21,7 +21,10 @@ double EastScale(const Vertex& place, const SpatialReference& reference) {
 }
 
 double GroundDistance(const Vertex& a, const Vertex& b, double east_scale) {
-  return std::hypot((b.x - a.x) * east_scale, b.y - a.y);
+  // Taken as the plane's own distance is, so that a scale of 1 gives it to the last bit.
+  const double east = (b.x - a.x) * east_scale;
+  const double north = b.y - a.y;
+  return std::sqrt(east * east + north * north);
 }
 
 Envelope GroundEnvelope(const Vertex& center, double radius, double east_scale) {

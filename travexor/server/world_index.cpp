@@ -99,7 +99,7 @@ std::wstring OpenServerConnectionFile(const std::filesystem::path& path) {
   const Json connection = Json::ParseUtf8(ReadFile(path));
   const Json* url = connection.IsObject() ? connection.Find(L"url") : nullptr;
   if (!url || !url->IsString() || url->AsString().empty()) {
-    throw HrException(E_INVALIDARG, Format(L"The connection file {} names no \"url\".", path.wstring()));
+    throw HrException(E_INVALIDARG, Format(L"The connection file {} names no \"url\".", PathText(path)));
   }
   std::wstring address = url->AsString();
   while (address.ends_with(L'/')) address.pop_back();
@@ -138,7 +138,7 @@ std::vector<std::wstring> WorldIndex::GetRemoteLayerNames(size_t kind) const {
 std::filesystem::path WorldIndex::CacheFile(std::wstring_view layer_name, std::wstring_view suffix) const {
   const auto entry = remote_layers_.find(std::wstring(layer_name));
   if (entry == remote_layers_.end()) throw HrException(E_UNEXPECTED);
-  return std::filesystem::path(index_folder_) / (entry->first + std::wstring(suffix));
+  return ToPath(index_folder_) / ToPath(entry->first + std::wstring(suffix));
 }
 
 Ref<IUnknown> WorldIndex::ReadCacheFile(const std::filesystem::path& file) const {
@@ -276,7 +276,7 @@ void WorldIndex::ReadIndexTable(IRZServerHost* host) {
   const Ref<Workspace> workspace = index_->GetWorkspace();
   std::wstring store = workspace ? workspace->Path() : std::wstring();
   while (store.ends_with(L'/') || store.ends_with(L'\\')) store.pop_back();
-  index_folder_ = std::filesystem::path(store).parent_path().wstring();
+  index_folder_ = PathText(ToPath(store).parent_path());
   const Ref<Cursor> rows = index_->Search();
   while (const Ref<Row> row = rows->Next()) {
     if (row->IsNull(region_field_)) continue;
@@ -284,12 +284,12 @@ void WorldIndex::ReadIndexTable(IRZServerHost* host) {
     const std::wstring provider = provider_field_ >= 0 ? row->Text(provider_field_) : std::wstring();
     std::wstring connection;
     if (!row->IsNull(connection_field_) && !row->Text(connection_field_).empty()) {
-      const std::filesystem::path file = std::filesystem::path(index_folder_) / row->Text(connection_field_);
+      const std::filesystem::path file = ToPath(index_folder_) / ToPath(row->Text(connection_field_));
       if (std::filesystem::is_regular_file(file)) {
-        connection = file.wstring();
+        connection = PathText(file);
       } else {
         LogToHost(host, ServerLogLevel::kError, kConstructSource, kRemoteLayerLogCode,
-                  L"Invalid LQS File: " + file.wstring());
+                  L"Invalid LQS File: " + PathText(file));
       }
     }
     if (provider.empty() && connection.empty()) continue;

@@ -75,6 +75,7 @@ TEST(TrafficTable, LaterUpdatesWriteIntoAnExistingFolderAndTheNewestComesFirst) 
   const std::filesystem::path v1 = folder.path() / "v1";
   std::filesystem::create_directories(v1);
   WriteFile(v1 / "notes.txt", "not a table");
+  WriteFile(v1 / "Straßen.txt", "nor is a file whose name goes beyond ASCII");
   TrafficTableWriter writer;
   for (const int hour : {9, 7, 8}) {
     writer.Begin(Header(At(hour, 0), 0));

@@ -266,11 +266,15 @@ TEST_F(AnalysisLayers, APackageFromElsewhereShowsNoDataOutsideTheFolderItIsOpene
   const std::string content = Gunzip(ReadFile(package));
   const std::string own = R"("relativeWorkspace":"package.loomstore")";
   ASSERT_NE(content.find(own), content.npos);
-  // The layer, or its last sublayer, pointed at the project's own tables, where a solve would write.
+  // The layer, or its last sublayer, pointed at the project's own tables, where a solve would write; or a sublayer
+  // reached them from the package's database through the names of its data.
   const std::string project = ToUtf8(PathText(project_ / "network_analysis.lms"));
-  for (const auto& [at, data] : {std::pair{content.find(own), R"("workspace":")" + project + '"'},
-                                 {content.rfind(own), R"("relativeWorkspace":"../project/network_analysis.lms")"}}) {
-    WriteFile(package, Gzip(std::string(content).replace(at, own.size(), data)));
+  const std::string dataset = R"("dataset":")";
+  for (const auto& [at, size, data] :
+       {std::tuple{content.find(own), own.size(), R"("workspace":")" + project + '"'},
+        {content.rfind(own), own.size(), std::string(R"("relativeWorkspace":"../project/network_analysis.lms")")},
+        {content.rfind(dataset), dataset.size(), dataset + "../../../project/network_analysis.lms/"}}) {
+    WriteFile(package, Gzip(std::string(content).replace(at, size, data)));
     EXPECT_THAT(test::OutcomeOf([&] { carto::OpenLayerPackage(package, folder_.path() / "unpacked"); }).description,
                 HasSubstr("shows data outside it: \"" + project));
     EXPECT_FALSE(exists(folder_.path() / "unpacked"));

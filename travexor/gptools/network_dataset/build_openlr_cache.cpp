@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/edit_scope.h"
 #include "travexor/gptools/framework/messages.h"
@@ -24,8 +25,8 @@ namespace msg = gp::msg;
 /// Only databases whose tables hold blobs keep a cache table.
 RZResultT CheckWorkspaceKind(const NetworkDescription& network) {
   if (network.catalog_path.empty()) return ToolFailure(msg::kNetworkNotInDatabase);
-  for (const std::filesystem::path& part : std::filesystem::path(network.catalog_path)) {
-    const std::wstring extension = part.extension().wstring();
+  for (const std::filesystem::path& part : ToPath(network.catalog_path)) {
+    const std::wstring extension = PathText(part.extension());
     if (EqualsNoCase(extension, L".lms") || EqualsNoCase(extension, L".loomstore") || EqualsNoCase(extension, L".kxc"))
       return {};
     if (EqualsNoCase(extension, L".mdb")) return ToolFailure(msg::kPersonalDatabase);

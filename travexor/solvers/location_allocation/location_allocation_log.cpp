@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 
@@ -14,7 +15,7 @@ void LocationAllocationLog::Open(double matrix_seconds, bool from_facilities, in
   if (GetRegInt(settings_key::kLASolver, L"WriteLog", 0) == 0) return;
   const std::wstring path = GetRegString(settings_key::kLASolver, L"LogFile");
   if (path.empty()) return;
-  file_.reset(std::fopen(std::filesystem::path(path).c_str(), "a"));
+  file_.reset(std::fopen(ToPath(path).c_str(), "a"));
   if (!file_) return;
   std::FILE* out = file_.get();
   std::fprintf(out, "\nTime (s) calculating OD %lf\n", matrix_seconds);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/com/error.h"
+#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
@@ -10,7 +11,7 @@
 namespace kovu::openlr {
 
 Ref<Workspace> OpenWorkspaceFromPath(std::wstring_view path) {
-  const std::wstring extension = std::filesystem::path(path).extension().wstring();
+  const std::wstring extension = PathText(ToPath(path).extension());
   if (EqualsNoCase(extension, L".lms") || EqualsNoCase(extension, L".loomstore")) return OpenWorkspace(path);
   if (EqualsNoCase(extension, L".kxc")) NotAvailable(L"workspaces of the kind .kxc");
   throw HrException(E_NOTIMPL, L"No workspace opens a path with the extension \"" + extension + L"\".");

@@ -7,6 +7,7 @@
 
 #include "platform/com/hresult.h"
 #include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
 #include "travexor/traffic/openlr/config/openlr_log.h"
 #include "travexor/traffic/openlr/decode/base64_text.h"
@@ -125,7 +126,7 @@ std::shared_ptr<DecodeRunner> MakeDecodeRunner(FeedType type) {
 
 long ParseLocalTrafficFile(std::wstring_view path, const ParseFunction& parse) {
   const LogStopwatch stopwatch;
-  std::ifstream file{std::filesystem::path(path), std::ios::binary};
+  std::ifstream file{ToPath(path), std::ios::binary};
   const long result = parse(file);
   const bool parsed = result == static_cast<long>(S_OK);
   if (const OpenLrLog log = LogOpenLr(parsed ? LogLevel::kDetail : LogLevel::kFailure); log.enabled()) {

@@ -16,6 +16,7 @@
 #include "tests/support/streets/route_data_check.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/streets/test_network.h"
+#include "travexor/interfaces/enums/solver_settings.h"
 #include "travexor/scripting/closest_facility/closest_facility_result_object.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 #include "travexor/scripting/last_mile/last_mile_result_object.h"
@@ -227,6 +228,20 @@ TEST(RouteData, OfALastMileDeliveryComesFromTheSolveOfItsRoutes) {
   ASSERT_OK(object->put_MaxRouteTotalTime(4800.0));
   // Its routes do not follow the network unless asked to: without directions it saves no route data.
   SolveAndCheckFleet<IGPRZLastMileDeliverySolverResult>(*object, town, 200, false);
+  ASSERT_OK(object->put_ReturnDirections(false));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(object->Solve(&result));
+  TemporaryFolder folder;
+  EXPECT_EQ(ErrorDescription(Require<IGPRZLastMileDeliverySolverResult>(result)->SaveRouteData(
+                (folder.path() / "straight.zip").wstring())),
+            L"To save route data, you must either return directions or generate routes with shapes that follow the "
+            L"network.");
+  // With such shapes and no directions, the direction classes are there all the same, empty.
+  ASSERT_OK(object->put_RouteShapeType(static_cast<int32_t>(OutputLineType::kTrueShapeWithMeasure)));
+  ASSERT_OK(object->Solve(&result));
+  const fs::path shaped = folder.path() / "shaped.zip";
+  ASSERT_OK(Require<IGPRZLastMileDeliverySolverResult>(result)->SaveRouteData(shaped.wstring()));
+  EXPECT_EQ(ReadBackAsServiceRouteData(shaped, "fleet"), 0);
 }
 
 }  // namespace

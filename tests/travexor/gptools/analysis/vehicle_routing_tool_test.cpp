@@ -545,6 +545,16 @@ TEST_F(VehicleRoutingToolRouteData, WithoutDirectionsHasTheirClassesEmptyWithThe
               FieldsWithTypes(*OpenRouteDataWorkspace(with)->OpenTable(name)))
         << ToUtf8(name);
   }
+  // The empty classes are in the output's coordinate system, as the routes are.
+  const ToolOutcome geographic = Solve(L"EPSG:4326", false);
+  ASSERT_TRUE(geographic.succeeded) << geographic.Log();
+  const Ref<Workspace> shared = OpenRouteDataWorkspace(ToPath(geographic.parameters.Find(L"out_route_data")->Text()));
+  const Ref<SpatialReference> expected = SpatialReference::FromCode(4326);
+  for (const wchar_t* name : {L"RouteInfo", L"DirectionPoints", L"DirectionLines"}) {
+    const Ref<SpatialReference> written = shared->OpenTable(name)->GetSpatialReference();
+    ASSERT_TRUE(written) << ToUtf8(name);
+    EXPECT_TRUE(written->IsEqual(expected.get())) << ToUtf8(name) << " is in " << ToUtf8(written->Name());
+  }
 }
 
 TEST_F(VehicleRoutingToolRouteData, TheLinesOfRoutesAndDirectionsKeepTheNetworksCoordinateSystemUnlessAnotherIsSet) {

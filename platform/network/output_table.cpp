@@ -118,12 +118,17 @@ void WriteNewTableOutsideATransaction(std::wstring_view path, NewTablePlace plac
 
 }  // namespace
 
-void WriteOutputTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill) {
+CatalogPathParts SplitOutputPath(std::wstring_view path) {
   CatalogPathParts parts = SplitCatalogPath(path);
   if (parts.kind == WorkspaceKind::kFolder && parts.name.empty()) {
     const fs::path bare = ToPath(parts.workspace);
     parts = {.workspace = PathText(bare.parent_path()), .name = PathText(bare.filename())};
   }
+  return parts;
+}
+
+void WriteOutputTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill) {
+  const CatalogPathParts parts = SplitOutputPath(path);
   const bool replaces = RequireReplaceable(path, parts);
   if (parts.kind == WorkspaceKind::kFolder) {
     if (replaces) return WriteFolderTable(ToPath(parts.workspace), parts.name, std::move(definition), fill);

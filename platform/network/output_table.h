@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/store/catalog.h"
 #include "platform/store/table.h"
 
 namespace kovu {
@@ -15,5 +16,9 @@ namespace kovu {
 /// no part of a new table, nor the GeoPackage that was made for it.
 /// A network, a feature dataset, or a table that a network takes as a source is never replaced.
 void WriteOutputTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill);
+
+/// The parts of an output's path. A path of a folder that names no table in it names one by its last component:
+/// "out/Stops" is the table "Stops" of the folder "out", a shapefile or a dBASE table as its fields say.
+CatalogPathParts SplitOutputPath(std::wstring_view path);
 
 }  // namespace kovu

@@ -5,6 +5,7 @@
 
 #include "platform/geometry/topology.h"
 #include "platform/network/barriers.h"
+#include "platform/store/errors.h"
 #include "travexor/base/conversions.h"
 #include "travexor/locating/source_geometry.h"
 
@@ -125,11 +126,17 @@ Ref<RZLocationRanges> FindCoveredRanges(const SnapSource& source, const Geometry
   barrier->Project(source.reference);
 
   auto ranges = Make<RZLocationRanges>();
-  for (const Ref<Geometry>& chunk :
-       barrier->IsPolyline() ? CutIntoChunks(*barrier, ChunkSize(*source.reference)) : std::vector{barrier}) {
-    const Ref<Cursor> features =
-        source.table->Search({.where = where, .fields = source.table->ShapeFieldName(), .shape = chunk});
-    source.has_lines ? AddEdges(*ranges, source, *chunk, *features) : AddJunctions(*ranges, source, *features);
+  try {
+    for (const Ref<Geometry>& chunk :
+         barrier->IsPolyline() ? CutIntoChunks(*barrier, ChunkSize(*source.reference)) : std::vector{barrier}) {
+      const Ref<Cursor> features =
+          source.table->Search({.where = where, .fields = source.table->ShapeFieldName(), .shape = chunk});
+      source.has_lines ? AddEdges(*ranges, source, *chunk, *features) : AddJunctions(*ranges, source, *features);
+    }
+  } catch (const DamagedRowError& damaged) {
+    // Without the feature the ranges would leave out what it covers, so they are not given.
+    throw DamagedRowError(damaged.table, damaged.id,
+                          damaged.reason + L" Mend or delete the feature, then build the network dataset again.");
   }
   return ranges;
 }

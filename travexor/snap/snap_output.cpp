@@ -48,7 +48,7 @@ Field ShapeOf(GeometryType type, const Ref<SpatialReference>& reference) {
 void WriteSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& schema,
                                  const std::function<void(Table&)>& fill) {
   if (path.empty()) throw HrException(E_INVALIDARG);
-  const CatalogPathParts parts = SplitCatalogPath(path);
+  const CatalogPathParts parts = SplitOutputPath(path);
   // A GeoPackage that is not there yet is made.
   const std::optional<CatalogItem> parent = FindCatalogItem(parts.workspace);
   const bool made_on_demand = parts.kind == WorkspaceKind::kMobileDatabase && parts.workspace.ends_with(L".gpkg");

@@ -1,5 +1,6 @@
 #include "platform/store/folder/folder_workspace.h"
 
+#include <algorithm>
 #include <set>
 
 #include "platform/framework/files.h"
@@ -117,10 +118,18 @@ Ref<Table> FolderWorkspace::AddTable(TableSchema schema) {
   if (IsTextTableName(schema.name)) {
     const std::wstring_view file = WithoutOptions(schema.name);
     const std::wstring_view stem = file.substr(0, file.rfind(L'.'));
-    throw HrException(store_error::kInvalidName,
-                      Format(L"\"{}\" cannot be written: a folder's CSV and GeoJSON files are only read. Give a "
-                             L"table of a GeoPackage (\"out.gpkg/{}\") or a shapefile (\"{}.shp\").",
-                             file, stem, stem));
+    // Only what can hold the table is offered.
+    std::wstring instead = Format(L"a table of a GeoPackage (\"out.gpkg/{}\")", stem);
+    if (!std::ranges::all_of(*schema.fields, FitsFolder)) {
+      instead += L", which keeps the fields that a shapefile or dBASE table cannot";
+    } else if (schema.fields->ShapeIndex() < 0) {
+      instead += Format(L" or a dBASE table (\"{}.dbf\")", stem);
+    } else {
+      instead += Format(L" or a shapefile (\"{}.shp\")", stem);
+    }
+    throw HrException(
+        store_error::kInvalidName,
+        Format(L"\"{}\" cannot be written: a folder's CSV and GeoJSON files are only read. Give {}.", file, instead));
   }
   std::ranges::for_each(*schema.fields, CheckFolderField);
   const std::wstring stem(Stem(schema.name));

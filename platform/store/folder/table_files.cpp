@@ -47,9 +47,13 @@ fs::path SisterFile(const fs::path& file, std::string_view extension) {
                                                               : std::string(extension));
 }
 
+bool FitsFolder(const Field& field) {
+  if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) return true;
+  return field.type != FieldType::kBlob && ToUtf8(field.name).size() <= kMaxFieldNameBytes;
+}
+
 void CheckFolderField(const Field& field) {
-  if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) return;
-  if (field.type == FieldType::kBlob || ToUtf8(field.name).size() > kMaxFieldNameBytes) {
+  if (!FitsFolder(field)) {
     throw HrException(
         store_error::kInvalidName,
         Format(L"The field \"{}\" cannot be kept in a shapefile or dBASE table, which has no blobs and no "

@@ -19,7 +19,8 @@ void RemoveTableFiles(const std::filesystem::path& file);
 /// and "_1", "_2" ...
 void AppendRenamed(std::vector<Field>& fields, Field field, size_t stem_length = std::wstring::npos);
 
-/// Throws for a field that these files cannot hold.
+/// Whether these files can hold the field; CheckFolderField throws for one that they cannot.
+bool FitsFolder(const Field& field);
 void CheckFolderField(const Field& field);
 
 /// The file of the same name with another extension, in the case of the first one's.

@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/streets/damaged_shape.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/star_search.h"
 #include "tests/support/streets/streets.h"
@@ -524,20 +524,7 @@ TEST(Build, ADamagedStoredShapeIsNamedAndSkipped) {
   const TemporaryFolder folder;
   const std::filesystem::path file = folder.path() / "town.gpkg";
   const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(file)));
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
-    // The spatial index's triggers call these; an empty shape leaves the index alone.
-    const auto empty = [](sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, 1); };
-    const auto zero = [](sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_double(context, 0); };
-    sqlite3_create_function(db, "ST_IsEmpty", 1, SQLITE_UTF8, nullptr, empty, nullptr, nullptr);
-    for (const char* bound : {"ST_MinX", "ST_MaxX", "ST_MinY", "ST_MaxY"})
-      sqlite3_create_function(db, bound, 1, SQLITE_UTF8, nullptr, zero, nullptr, nullptr);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE Streets SET Shape = x'4750' WHERE OBJECTID = 2", nullptr, nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db);
-  }
+  DamageStoredShape(file, "Streets", 2);
   const Ref<NetworkDataset> network = OpenNetworkDataset(town->CatalogPath());
   EXPECT_THAT(OutcomeOf([&] { network->SourceTable(1)->GetRow(2); }).description,
               HasSubstr("The row with the ID 2 in \"Streets\" cannot be read. A stored shape is damaged."));

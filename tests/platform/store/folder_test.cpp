@@ -193,9 +193,23 @@ TEST_F(Folder, GeoJsonLinesKeepTheirPartsAndVertices) {
 }
 
 TEST_F(Folder, NoNewTableTakesTheNameOfATextFile) {
+  // The message offers only what can hold the table: a field name of more than ten characters leaves a GeoPackage.
   const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
-  for (const wchar_t* name : {L"stops.csv", L"stops.geojson"}) {
-    EXPECT_THAT(OutcomeOf([&] { folder->CreateTable({name, {{L"A"}}}); }).description, HasSubstr("stops.shp"));
+  struct Case {
+    std::vector<Field> fields;
+    const char* offered;
+    std::vector<const char*> not_offered;
+  };
+  const Case cases[] = {{{{L"A"}}, "\"stops.dbf\"", {"stops.shp"}},
+                        {Stops().fields, "\"stops.shp\"", {"stops.dbf"}},
+                        {{{L"DestinationRank"}}, "\"out.gpkg/stops\"", {"stops.shp", "stops.dbf"}}};
+  for (const Case& c : cases) {
+    for (const wchar_t* name : {L"stops.csv", L"stops.geojson"}) {
+      SCOPED_TRACE(c.offered);
+      const std::string message = OutcomeOf([&] { folder->CreateTable({name, c.fields}); }).description;
+      EXPECT_THAT(message, HasSubstr(c.offered));
+      for (const char* other : c.not_offered) EXPECT_THAT(message, Not(HasSubstr(other)));
+    }
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
 }

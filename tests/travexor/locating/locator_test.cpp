@@ -1,10 +1,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/framework/files.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/settings.h"
 #include "platform/network/forward_star.h"
+#include "platform/store/catalog.h"
 #include "platform/store/errors.h"
+#include "tests/support/streets/damaged_shape.h"
 #include "tests/travexor/locating/test_analysis.h"
 #include "travexor/locating/errors.h"
 #include "travexor/locating/feature_agent.h"
@@ -127,6 +130,23 @@ TEST(Locator, AWhereClauseNarrowsTheSearchAndABadOneFailsIt) {
   EXPECT_FAILS(store_error::kInvalidSql, analysis.Locate(town.Point('A')));
   EXPECT_FAILS(store_error::kInvalidSql,
                Get(analysis.locator, &IRZLocator::LocateRanges, MakeCircle(town.Point('A')->Position(), 10)));
+}
+
+// As the build does, a search for a point passes over a street whose stored shape cannot be read.
+TEST(Locator, AStreetWhoseShapeCannotBeReadIsPassedOver) {
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "town.gpkg";
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(file)));
+  const Ref<Geometry> near_b = town.Point("AB", 0.9, 2);
+  DamageStoredShape(file, "Streets", 1);
+  const Ref<NetworkDataset> network = OpenNetworkDataset(town->CatalogPath());
+  const TestAnalysis analysis(network.get());
+  EXPECT_EQ(StreetOf(town, analysis.Locate(near_b).location), "BC");
+  // The ranges of a barrier that crosses it would be wrong without it, so they fail, naming its row.
+  EXPECT_THAT(OutcomeOf([&] { Get(analysis.locator, &IRZLocator::LocateRanges, MakeCircle(near_b->Position(), 10)); }),
+              FieldsAre(store_error::kStorage,
+                        "The row with the ID 1 in \"Streets\" cannot be read. A stored shape is damaged. Mend or "
+                        "delete the feature, then build the network dataset again."));
 }
 
 TEST(Locator, ALineAlongAStreetCoversEachOfItsEdgesAndItsJunctions) {

@@ -28,35 +28,41 @@ const TestNetwork& Town() {
   return town;
 }
 
-/// The solver's default count of destinations, and the count of the first row at C.
+/// The solver's default count of destinations, the count of the first row at C, the path of the solve, and whether a
+/// fifth origin at C has a count that the solve refuses.
 struct Counts {
   std::optional<int32_t> by_default;
   std::optional<int32_t> second_origin;
+  SolvePath path = SolvePath::kEngine;
+  bool refused_origin = false;
 };
 
 /// Origins at A, C, C and X; destinations at B, D, D, E and Y, with a limit of two lines on the third origin.
 struct Matrix : Analysis {
   explicit Matrix(bool populate_lines, Counts counts = {})
-      : Analysis(Town().network(), Make<RZODCostMatrixSolver>()), by_default(counts.by_default) {
+      : Analysis(Town().network(), Make<RZODCostMatrixSolver>(), counts.path), counts(counts) {
     const Ref<RZODCostMatrixSolver> solver = settings<RZODCostMatrixSolver>();
     Check(solver->put_PopulateODLines(populate_lines));
     Check(solver->put_MatrixResultType(populate_lines ? ODCostMatrixType::kNone : ODCostMatrixType::kFull));
-    if (by_default) Check(solver->put_DefaultTargetDestinationCount(Variant(*by_default)));
+    if (counts.by_default) Check(solver->put_DefaultTargetDestinationCount(Variant(*counts.by_default)));
     for (const char letter : std::string("ACCX")) AddPlace(L"Origins", Town(), Town().At(letter));
     for (const char letter : std::string("BDDEY")) AddPlace(L"Destinations", Town(), Town().At(letter));
     Edit(L"Origins", 3, {{L"TargetDestinationCount", 2}});
     if (counts.second_origin) Edit(L"Origins", 2, {{L"TargetDestinationCount", *counts.second_origin}});
     Edit(L"Origins", 1, {{L"Cutoff_Minutes", 5.0}});
+    if (counts.refused_origin) AddPlace(L"Origins", Town(), Town().At('C'), {{L"TargetDestinationCount", -1}});
     Check(Solve());
   }
 
   Ref<RZODCostMatrixResult> Store() const { return As<RZODCostMatrixResult>(Get(context(), &IRZContext::get_Result)); }
   ODLineLookups Lookups() const {
-    return MakeODLineLookups(*Store(), *table(L"Origins"), *table(L"Destinations"), L"Cutoff_Minutes",
-                             by_default ? static_cast<uint32_t>(*by_default) : kNoLineLimit);
+    return MakeODLineLookups(
+        *Store(), *table(L"Origins"), *table(L"Destinations"), L"Cutoff_Minutes",
+        {.by_default = counts.by_default ? static_cast<uint32_t>(*counts.by_default) : kNoLineLimit,
+         .zero_is_default = counts.path == SolvePath::kEngine});
   }
 
-  std::optional<int32_t> by_default;
+  Counts counts;
 };
 
 std::vector<Line> Walk(const Matrix& matrix) {
@@ -69,10 +75,21 @@ std::vector<Line> Walk(const Matrix& matrix) {
 }
 
 TEST(ODLines, AreTheLinesThatTheSolverWouldHaveWritten) {
-  // A count of 0 in a row, or one above the number of destinations, stands for the default; a default of 0 finds
-  // nothing for an origin without a count of its own; with a default of 2 the two rows at D are C's two lines.
-  for (const Counts counts : {Counts{}, Counts{2}, Counts{0}, Counts{{}, 0}, Counts{1, 9}}) {
-    SCOPED_TRACE(testing::Message() << counts.by_default.value_or(-1) << " " << counts.second_origin.value_or(-1));
+  // For the search engine a count of 0 in a row, or one above the number of destinations, stands for the default; the
+  // classic search takes a row's count as it stands. A default of 0 finds nothing for an origin without a count of its
+  // own; with a default of 2 the two rows at D are C's two lines. An origin that the solve refused has no lines,
+  // though it stands where two others do.
+  std::vector<Counts> cases;
+  for (const SolvePath path : kBothPaths) {
+    for (Counts counts :
+         {Counts{}, Counts{2}, Counts{0}, Counts{{}, 0}, Counts{1, 9}, Counts{.refused_origin = true}}) {
+      counts.path = path;
+      cases.push_back(counts);
+    }
+  }
+  for (const Counts& counts : cases) {
+    SCOPED_TRACE(testing::Message() << counts.path << " " << counts.by_default.value_or(-1) << " "
+                                    << counts.second_origin.value_or(-1) << " " << counts.refused_origin);
     std::vector<Line> expected;
     const Matrix written(true, counts);
     for (const Ref<Row>& row : written.Rows(L"ODLines")) {

@@ -211,6 +211,31 @@ TEST(ODCostMatrixSolverObject, TakesAnOriginsCutoffByEitherName) {
   }
 }
 
+TEST(ODCostMatrixSolverObject, TakesAnOriginsCountOf0AsTheSearchThatSolvedDid) {
+  // Two origins at A, the first with a count of 0. The search engine takes 0 for the default, all three destinations
+  // here; the classic search gives that origin no lines, though it searched from A for the second.
+  for (const auto& [overrides, lines] : {std::pair{L"{}", 6}, {L"{\"UseRuntime\": false}", 3}}) {
+    SCOPED_TRACE(ToUtf8(overrides));
+    const Ref<Table> origins = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+        {L"Origins",
+         {MakeShapeField({GeometryType::kPoint, Town()->GetSpatialReference()}),
+          {L"Name", FieldType::kString},
+          {L"TargetDestinationCount", FieldType::kInteger}}});
+    origins->Insert({{L"Shape", Town().Point('A')}, {L"Name", L"A"}, {L"TargetDestinationCount", 0}});
+    origins->Insert({{L"Shape", Town().Point('A')}, {L"Name", L"A2"}});
+    const auto od = Make<GPRZODCostMatrixSolver>();
+    Check(od->Initialize(Town().network(), nullptr, nullptr));
+    Check(od->put_OverridesJson(overrides));
+    Check(od->Load(kOrigins, origins, nullptr, false, kNoRowLimit));
+    Check(od->Load(kDestinations, GappedPoints("CDH"), nullptr, false, kNoRowLimit));
+    Ref<IGPRZSolverResult> result;
+    Check(od->Solve(&result));
+    int32_t count = -1;
+    ASSERT_OK(Require<GPRZODCostMatrixSolverResult>(result)->get_Count(kLines, &count));
+    EXPECT_EQ(count, lines);
+  }
+}
+
 TEST(ODCostMatrixSolverObject, RefusesBadSettingsAndBadTables) {
   const Solved od = SolveMatrix("A", "B");
   EXPECT_EQ(od.solver->put_DefaultTargetDestinationCount(Variant(-1)), E_FAIL);

@@ -153,6 +153,9 @@ TEST(SnapToRoadsObject, WritesTheMatchedLinesAsAShapefile) {
   const std::wstring lines = (folder.path() / "lines.shp").wstring();
   result->Export(kSnapOutputLines, lines);
   EXPECT_EQ(OpenTable(lines)->RowCount(), 3);
+  // Without an extension, as the other exports of results take it.
+  result->Export(kSnapOutputLines, (folder.path() / "bare").wstring());
+  EXPECT_EQ(OpenTable((folder.path() / "bare.shp").wstring())->RowCount(), 3);
   try {
     result->Export(kSnapOutputPoints, (folder.path() / "points.shp").wstring());
     ADD_FAILURE() << "a shapefile took \"location_timestamp\"";

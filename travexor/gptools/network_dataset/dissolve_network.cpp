@@ -47,7 +47,7 @@ Ref<Workspace> OpenOutput(const std::wstring& location) {
   try {
     return OpenWorkspace(location);
   } catch (const HrException&) {
-    throw gp::ToolError(msg::kCannotOpen, location);
+    throw gp::ToolError(msg::kCannotOpenWorkspace, location);
   }
 }
 

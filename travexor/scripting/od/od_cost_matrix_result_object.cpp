@@ -10,12 +10,14 @@
 #include "platform/store/edit_scope.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
+#include "travexor/interfaces/solver.h"
 #include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/network/catalog_path.h"
 #include "travexor/scripting/od/messages.h"
 #include "travexor/scripting/od/od_cost_matrix_solver_object.h"
 #include "travexor/scripting/od/path_costs.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
 
 namespace fs = std::filesystem;
 
@@ -225,11 +227,21 @@ const RZODCostMatrixResult& GPRZODCostMatrixSolverResult::Matrix() const {
   return *matrix_;
 }
 
-uint32_t GPRZODCostMatrixSolverResult::DefaultTargetCount() const {
+ODLineCounts GPRZODCostMatrixSolverResult::LineCounts() const {
+  ODLineCounts counts;
   Variant count;
-  if (!solver_object_ || Failed(solver_object_->get_DefaultTargetDestinationCount(&count))) return kNoLineLimit;
-  const std::optional<int32_t> value = count.HasValue() ? count.TryInt32() : std::nullopt;
-  return value && *value >= 0 ? static_cast<uint32_t>(*value) : kNoLineLimit;
+  if (solver_object_ && Succeeded(solver_object_->get_DefaultTargetDestinationCount(&count))) {
+    const std::optional<int32_t> value = count.HasValue() ? count.TryInt32() : std::nullopt;
+    if (value && *value >= 0) counts.by_default = static_cast<uint32_t>(*value);
+  }
+  // The counts are read as the search that solved the matrix read them.
+  const Ref<NetworkDataset> network = Get(context(), &IRZContext::get_NetworkDataset);
+  const Ref<IRZSolver> solver = Get(context(), &IRZContext::get_Solver);
+  const auto overrides_of = As<IRZSolverOverrides>(solver.get());
+  const Ref<PropertySet> overrides =
+      overrides_of ? Get(overrides_of, &IRZSolverOverrides::get_SolverOverrides) : nullptr;
+  counts.zero_is_default = ReadUseRuntimeFlag(network.get(), overrides.get());
+  return counts;
 }
 
 HRESULT GPRZODCostMatrixSolverResult::OnSolveSucceeded() {
@@ -242,7 +254,7 @@ HRESULT GPRZODCostMatrixSolverResult::OnSolveSucceeded() {
     const Ref<Table> destinations = OutputTable(kDestinations);
     if (!matrix_ || !origins || !destinations) return;
     lookups_ = std::make_unique<ODLineLookups>(
-        MakeODLineLookups(*matrix_, *origins, *destinations, L"Cutoff_" + impedance_attribute(), DefaultTargetCount()));
+        MakeODLineLookups(*matrix_, *origins, *destinations, L"Cutoff_" + impedance_attribute(), LineCounts()));
     // Each origin counts its lines, and each destination the lines that reach it.
     const auto add_one = [](Variant& count) { count = count.HasValue() ? count.ToInt32() + 1 : 1; };
     for (ODLineWalk walk(*matrix_, *lookups_); walk.Next();) {

@@ -55,7 +55,7 @@ class GPRZODCostMatrixSolverResult final : public Implements<GPRZSolverResultBas
   std::vector<LineField> LineFields() const;
   /// The store's attribute of a name, or nothing.
   std::optional<uint32_t> StoreAttribute(std::wstring_view name) const;
-  uint32_t DefaultTargetCount() const;
+  ODLineCounts LineCounts() const;
   /// Throws "Result is not available." without a matrix.
   const RZODCostMatrixResult& Matrix() const;
 

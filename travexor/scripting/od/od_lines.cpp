@@ -1,5 +1,6 @@
 #include "travexor/scripting/od/od_lines.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "platform/framework/arrow/arrow_file.h"
@@ -23,6 +24,23 @@ std::optional<LocationKey> LocationOf(const Row& row) {
                      static_cast<CurbApproach>(curb_index < 0 ? 0 : row.Int(curb_index, 0))};
 }
 
+/// Whether the solve loaded the row: one it refused keeps no place in the matrix, even at a location of another row.
+bool WasLoaded(const Row& row) {
+  const int status_index = row.FindField(L"Status");
+  if (status_index < 0) return true;
+  using enum LocationStatus;
+  constexpr LocationStatus kRefused[] = {kNotLocated, kElementNotLocated, kElementNotTraversable, kInvalidFieldValues};
+  return std::ranges::find(kRefused, static_cast<LocationStatus>(row.Int(status_index, 0))) == std::end(kRefused);
+}
+
+/// The matrix index of a row that the solve loaded; -1 for any other.
+int32_t MatrixIndexOf(const Row& row, const HybridRows& matrix, bool is_origin) {
+  if (!WasLoaded(row)) return -1;
+  const std::optional<LocationKey> location = LocationOf(row);
+  if (!location) return -1;
+  return is_origin ? matrix.GetOriginIndex(*location) : matrix.GetDestinationIndex(*location);
+}
+
 int32_t ObjectId32(const Row& row) {
   if (row.Id() > std::numeric_limits<int32_t>::max()) throw HrException(E_FAIL, L"An object ID does not fit 32 bits.");
   return static_cast<int32_t>(row.Id());
@@ -37,32 +55,30 @@ int64_t ODLineLookups::CountReached(const HybridRows& matrix) const {
 }
 
 ODLineLookups MakeODLineLookups(const HybridRows& matrix, Table& origins, Table& destinations,
-                                std::wstring_view cutoff_field, uint32_t default_target_count) {
+                                std::wstring_view cutoff_field, ODLineCounts counts) {
   ODLineLookups lookups;
   const int target_index = origins.GetFields()->Find(L"TargetDestinationCount");
   const int cutoff_index = origins.GetFields()->Find(cutoff_field);
   for (const Row& row : origins.Search()) {
-    const std::optional<LocationKey> location = LocationOf(row);
-    const int32_t index = location ? matrix.GetOriginIndex(*location) : -1;
+    const int32_t index = MatrixIndexOf(row, matrix, /*is_origin=*/true);
     if (index < 0) continue;
-    ODLineOrigin origin{static_cast<uint32_t>(index)};
-    if (target_index >= 0) {
-      const Variant& target = row.Value(target_index);
-      if (target.IsInteger() && target.ToInt64() >= 0) origin.target_count = static_cast<uint32_t>(target.ToInt64());
+    ODLineOrigin origin{static_cast<uint32_t>(index), counts.by_default};
+    const Variant* target = target_index >= 0 ? &row.Value(target_index) : nullptr;
+    if (target && target->IsInteger() && target->ToInt64() >= 0) {
+      origin.target_count = static_cast<uint32_t>(std::min<int64_t>(target->ToInt64(), kNoLineLimit));
     }
     if (cutoff_index >= 0 && row.Value(cutoff_index).Type() == VT_R8)
       origin.cutoff = row.Value(cutoff_index).ToDouble();
     lookups.origins.emplace(ObjectId32(row), origin);
   }
   for (const Row& row : destinations.Search()) {
-    const std::optional<LocationKey> location = LocationOf(row);
-    const int32_t index = location ? matrix.GetDestinationIndex(*location) : -1;
+    const int32_t index = MatrixIndexOf(row, matrix, /*is_origin=*/false);
     if (index >= 0) lookups.destinations.emplace(static_cast<uint32_t>(index), ObjectId32(row));
   }
-  // As the solve took them: a count of 0, or one above the number of destinations, is the default.
+  if (!counts.zero_is_default) return lookups;
   for (auto& [id, origin] : lookups.origins) {
     if (origin.target_count == 0 || origin.target_count > lookups.destinations.size()) {
-      origin.target_count = default_target_count;
+      origin.target_count = counts.by_default;
     }
   }
   return lookups;

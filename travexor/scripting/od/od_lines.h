@@ -37,11 +37,19 @@ struct ODLineLookups {
   int64_t CountReached(const HybridRows& matrix) const;
 };
 
+/// How the solve read the origins' "TargetDestinationCount".
+struct ODLineCounts {
+  uint32_t by_default = kNoLineLimit;  ///< For an origin without a count.
+  /// The search engine takes a count of 0, or one above the number of destinations, for the default; the classic
+  /// search takes each count as it stands, so that 0 gives no lines.
+  bool zero_is_default = true;
+};
+
 /// Reads the rows of the classes: their location, curb approach, "TargetDestinationCount" and the cutoff field. A row
-/// whose location is not in the matrix has no lines. An origin whose count is 0, or above the number of destination
-/// rows, takes `default_target_count`, as the solve did: its lines end there even where rows share a location.
+/// whose location is not in the matrix, or that the solve left out (its Status says so), has no lines. An origin's
+/// lines end at its count as the solve read it, even where rows share a location.
 ODLineLookups MakeODLineLookups(const HybridRows& matrix, Table& origins, Table& destinations,
-                                std::wstring_view cutoff_field, uint32_t default_target_count = kNoLineLimit);
+                                std::wstring_view cutoff_field, ODLineCounts counts = {});
 
 /// Walks the lines origin by origin in ascending object ID, and within an origin by ascending impedance; the rows at
 /// one location follow each other. An origin's lines end at its target count, or at the first destination beyond

@@ -71,6 +71,15 @@ TEST_F(DissolveTool, RefusesAnOutputThatIsNoFileDatabase) {
                       environment_)
                   .Codes(),
               ElementsAre(373));
+
+  // A folder named like a database that holds something else cannot be opened as one.
+  const std::filesystem::path other = folder_.path() / "other.lms";
+  std::filesystem::create_directory(other);
+  WriteFile(other / "notes.txt", "not a database");
+  const ToolOutcome unreadable =
+      RunTool(L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", PathText(other)}},
+              environment_);
+  EXPECT_THAT(unreadable.Codes(), ElementsAre(171)) << unreadable.Log();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "tests/support/streets/damaged_shape.h"
 #include "tests/travexor/gptools/analysis/editing/route_project.h"
 #include "travexor/gptools/analysis/editing/location_field_mappings.h"
 
@@ -115,6 +116,16 @@ TEST_F(AddLocations, BearingPicksTheStreetThatRunsThatWay) {
   ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({}, L"Fixes")));
   const int street = std::stoi(Column(L"Stops", L"SourceOID").at(0));
   EXPECT_EQ(city_.workspace()->OpenTable(L"Streets")->GetRow(street)->Value(L"Name").Text(), L"BD");
+}
+
+TEST_F(AddLocations, PassesOverAStreetWhoseShapeCannotBeRead) {
+  const Ref<Table> streets = city_.workspace()->OpenTable(L"Streets");
+  const int64_t damaged = streets->Search({.where = L"Name = 'AB'"})->Next()->Id();
+  DamageStoredShape(folder_.path() / "city.lms" / "data.gpkg", "Streets", damaged);
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading()));
+  const Texts streets_found = Column(L"Stops", L"SourceOID");
+  ASSERT_EQ(streets_found.size(), 2u);
+  EXPECT_NE(streets_found[0], std::to_wstring(damaged));
 }
 
 TEST_F(AddLocations, ARefusedOrCancelledLoadLeavesTheRowsAndTheSettings) {

@@ -52,22 +52,31 @@ TEST(RouteData, OfARouteOpensElsewhereAndSparesADatabaseBesideIt) {
   CheckArchive(archive, "route", folder.path());
 }
 
+/// Closest facilities at A and C for incidents at E and F on the town, solved with `settings` made first.
+Ref<IGPRZSolverResult> SolveClosestFacility(const TestNetwork& town,
+                                            const std::function<void(GPRZClosestFacilitySolver&)>& settings) {
+  const auto object = Make<GPRZClosestFacilitySolver>();
+  Check(object->Initialize(town.network(), nullptr, nullptr));
+  settings(*object);
+  Check(object->Load(static_cast<int32_t>(ClosestFacilityInput::kFacilities), Points(town, "AC"), nullptr, false,
+                     kNoRowLimit));
+  Check(object->Load(static_cast<int32_t>(ClosestFacilityInput::kIncidents), Points(town, "EF"), nullptr, false,
+                     kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  Check(object->Solve(&result));
+  return result;
+}
+
 TEST(RouteData, OfClosestFacilitiesNamesEachEndOfEveryRoute) {
   const TestNetwork town = HoursAndFeet();
   for (const int32_t direction : {0, 1}) {
     SCOPED_TRACE(direction);
-    const auto object = Make<GPRZClosestFacilitySolver>();
-    Check(object->Initialize(town.network(), nullptr, nullptr));
-    ASSERT_OK(object->put_ReturnDirections(true));
-    ASSERT_OK(object->put_TravelDirection(direction));
-    ASSERT_OK(object->put_TimeOfDay(Variant(OleDate{46000.5})));
-    ASSERT_OK(object->put_NumberOfFacilitiesToFind(2));
-    ASSERT_OK(object->Load(static_cast<int32_t>(ClosestFacilityInput::kFacilities), Points(town, "AC"), nullptr, false,
-                           kNoRowLimit));
-    ASSERT_OK(object->Load(static_cast<int32_t>(ClosestFacilityInput::kIncidents), Points(town, "EF"), nullptr, false,
-                           kNoRowLimit));
-    Ref<IGPRZSolverResult> result;
-    ASSERT_OK(object->Solve(&result));
+    const Ref<IGPRZSolverResult> result = SolveClosestFacility(town, [&](GPRZClosestFacilitySolver& object) {
+      Check(object.put_ReturnDirections(true));
+      Check(object.put_TravelDirection(direction));
+      Check(object.put_TimeOfDay(Variant(OleDate{46000.5})));
+      Check(object.put_NumberOfFacilitiesToFind(2));
+    });
     ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
 
     TemporaryFolder folder;
@@ -98,17 +107,9 @@ TEST(RouteData, WithoutDirectionsHasTheirClassesEmptyWithTheFieldsThatDirections
     Check(object->Solve(&result));
     return result;
   };
-  const auto closest = [&](bool directions) -> Ref<IGPRZSolverResult> {
-    const auto object = Make<GPRZClosestFacilitySolver>();
-    Check(object->Initialize(town.network(), nullptr, nullptr));
-    Check(object->put_ReturnDirections(directions));
-    Check(object->Load(static_cast<int32_t>(ClosestFacilityInput::kFacilities), Points(town, "AC"), nullptr, false,
-                       kNoRowLimit));
-    Check(object->Load(static_cast<int32_t>(ClosestFacilityInput::kIncidents), Points(town, "EF"), nullptr, false,
-                       kNoRowLimit));
-    Ref<IGPRZSolverResult> result;
-    Check(object->Solve(&result));
-    return result;
+  const auto closest = [&](bool directions) {
+    return SolveClosestFacility(
+        town, [&](GPRZClosestFacilitySolver& object) { Check(object.put_ReturnDirections(directions)); });
   };
   const auto save = [&](const Ref<IGPRZSolverResult>& result, const std::string& name) {
     const fs::path archive = folder.path() / (name + ".zip");

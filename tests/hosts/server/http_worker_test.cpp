@@ -463,5 +463,56 @@ TEST(RunWorker, AnswersHeadWithTheHeadersOfGetAlone) {
             "Content-Length: " + std::to_string(answers.size() - answers.rfind("\r\n\r\n") - 4));
 }
 
+TEST(RunWorker, RefusesAMethodThatTheAddressDoesNotTakeAndNamesThoseThatItDoes) {
+  ServerConfig config;
+  Worker worker(config);
+  struct Case {
+    std::string_view request;
+    std::string_view status;
+    std::string_view allow;
+    std::string_view told;
+  };
+  const Case cases[] = {
+      {"PUT /rest/services/x/RZServer/networkLayers/Route/solve?stops=1,2;3,4 HTTP/1.1\r\nHost: a\r\n"
+       "Content-Length: 0\r\n\r\n",
+       "HTTP/1.1 405", "GET, POST, HEAD", R"("code":405,"message":"This address does not take PUT requests)"},
+      {"DELETE /rest/services/x/RZServer HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405", "GET, POST, HEAD",
+       "does not take DELETE requests; it takes GET, POST, HEAD."},
+      {"OPTIONS /rest/services/x/RZServer HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405", "GET, POST, HEAD",
+       "does not take OPTIONS"},
+      // A method is a word of fixed case.
+      {"get /rest/services/x/RZServer HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405", "GET, POST, HEAD",
+       "does not take get"},
+      // A SOAP client reads a fault.
+      {"PUT /services/x/RZServer HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 405", "GET, POST, HEAD",
+       "<faultstring>This address does not take PUT"},
+      // The output folders are only read.
+      {"POST /rest/directories/output/x/package.lpkx HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 405",
+       "GET, HEAD", "it takes GET, HEAD."},
+      {"DELETE /rest/directories/output/x/package.lpkx HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405", "GET, HEAD",
+       "does not take DELETE"},
+      // What is served to GET is not refused to HEAD, nor is an address that holds nothing refused for its method.
+      {"HEAD /rest/services/x/RZServer HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 404", "", ""},
+      {"HEAD /rest/directories/output/x/package.lpkx HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 404", "", ""},
+      {"PUT /elsewhere HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 404", "",
+       "There is nothing at this address."},
+  };
+  for (const Case& c : cases) {
+    std::string request(c.request);
+    request.insert(request.find("\r\n\r\n"), "\r\nConnection: close");
+    const int client = worker.ClientSending(request);
+    const std::string answer = ReadUntilClosed(client);
+    close(client);
+    EXPECT_TRUE(answer.starts_with(c.status)) << c.request << answer;
+    const std::string headers = answer.substr(0, answer.find("\r\n\r\n") + 2);
+    if (c.allow.empty()) {
+      EXPECT_EQ(headers.find("Allow:"), std::string::npos) << c.request << answer;
+    } else {
+      EXPECT_NE(headers.find("\r\nAllow: " + std::string(c.allow) + "\r\n"), std::string::npos) << c.request << answer;
+    }
+    EXPECT_NE(answer.find(c.told), std::string::npos) << c.request << answer;
+  }
+}
+
 }  // namespace
 }  // namespace kovu::server

@@ -485,9 +485,15 @@ void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, web::request_p
   read([&] { web::read_header(socket, buffer, parser, error); });
   if (!error && !parser.is_done() && parser.get().version() >= 11 &&
       beast::iequals(parser.get()[web::field::expect], "100-continue")) {
-    // So short a line fits in the connection's empty buffer; a client that has gone is found as the body is read.
+    // A client that has not yet read its earlier answers may have left the connection no room for the line: it waits
+    // for room within the request's time. A line cut short would leave the client unable to tell where it ends, so a
+    // connection that cannot take it whole is closed.
     constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-    (void)!send(socket.native_handle(), kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    iovec line{const_cast<char*>(kContinue.data()), kContinue.size()};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (SendWhole(socket.native_handle(), &line, 1, PollMilliseconds(left), deadline) != Sent::whole) {
+      error = boost::asio::error::connection_aborted;
+    }
   }
   if (!error) read([&] { web::read(socket, buffer, parser, error); });
   beast::error_code restored;

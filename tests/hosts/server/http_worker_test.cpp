@@ -514,5 +514,41 @@ TEST(RunWorker, RefusesAMethodThatTheAddressDoesNotTakeAndNamesThoseThatItDoes) 
   }
 }
 
+TEST(RunWorker, TellsAClientToGoOnWholeThoughItHasNotYetReadItsEarlierAnswers) {
+  ServerConfig config;
+  config.idle_limit = std::chrono::milliseconds(2'000);
+  constexpr int kBuffer = 4096;
+  Worker worker(config, kBuffer);
+  constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  // Each client asks for more answers before it asks whether to send its body, and reads none of them until the worker
+  // has written what its connection holds: at some count the connection is full just as the worker tells it to go on.
+  for (int earlier = 0; earlier < 120; ++earlier) {
+    std::string requests;
+    for (int i = 0; i < earlier; ++i) requests += "GET /elsewhere HTTP/1.1\r\nHost: a\r\n\r\n";
+    requests +=
+        "POST /elsewhere HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 7\r\nConnection: close\r\n\r\n";
+    const int client = worker.ClientSending(requests, kBuffer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const timeval wait{.tv_sec = 1, .tv_usec = 0};
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t part; !told.ends_with(kContinue) && (part = recv(client, buffer, sizeof buffer, 0)) > 0;) {
+      told.append(buffer, part);
+    }
+    send(client, "stops=1", 7, MSG_NOSIGNAL);
+    const std::string answer = ReadUntilClosed(client);
+    close(client);
+    size_t answers = 0;
+    for (size_t at = told.find("HTTP/1.1 404"); at != std::string::npos; at = told.find("HTTP/1.1 404", at + 1)) {
+      ++answers;
+    }
+    ASSERT_TRUE(told.ends_with(kContinue) && answers == static_cast<size_t>(earlier))
+        << earlier << " earlier answers: " << told.substr(told.size() - std::min<size_t>(told.size(), 300));
+    ASSERT_TRUE(answer.starts_with("HTTP/1.1 404")) << earlier << " earlier answers: " << answer;
+  }
+  EXPECT_EQ(worker.Stop().find("took nothing"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kovu::server

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <sstream>
 
 #include "hosts/server/published_server.h"
@@ -118,6 +119,30 @@ bool IsPlainFileName(std::wstring_view name) {
 
 HttpReply NothingHere() { return JsonReply(RestErrorAnswer(kNothingHere, L"There is nothing at this address.")); }
 
+/// The methods that the REST and SOAP addresses take, and those that the output folders take, as an Allow header
+/// names them. HEAD is answered as GET without the body.
+constexpr std::string_view kServiceMethods = "GET, POST, HEAD";
+constexpr std::string_view kFileMethods = "GET, HEAD";
+
+/// Whether `method` is one of `methods`; a method is a word of fixed case.
+bool Takes(std::string_view methods, std::string_view method) {
+  for (const auto taken : std::views::split(methods, std::string_view(", "))) {
+    if (std::string_view(taken.begin(), taken.end()) == method) return true;
+  }
+  return false;
+}
+
+/// The refusal of a method that an address does not take, such as PUT or DELETE, naming those that it does; a SOAP
+/// client reads a fault.
+HttpReply MethodNotAllowed(const HttpCall& call, std::string_view methods, bool soap) {
+  const std::wstring reason =
+      Format(L"This address does not take {} requests; it takes {}.", FromUtf8(call.method), FromUtf8(methods));
+  HttpReply reply = soap ? HttpReply{405, std::string(kSoapContentType), WriteSoapFault(true, E_INVALIDARG, reason)}
+                         : JsonReply(RestErrorAnswer(405, E_INVALIDARG, reason));
+  reply.allow = methods;
+  return reply;
+}
+
 /// The address by which the client reached this server; through a proxy, the one the proxy names as the host, over
 /// https when the proxy says that its client came so.
 std::string ContextUrl(const HttpCall& call) {
@@ -198,7 +223,7 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   const auto named = [&](std::wstring_view name) {
     return std::ranges::any_of(parameters, [&](const auto& parameter) { return EqualsNoCase(parameter.first, name); });
   };
-  if (call.method == "GET" && named(L"wsdl")) {
+  if ((call.method == "GET" || call.method == "HEAD") && named(L"wsdl")) {
     const std::string address = ContextUrl(call) + call.target.substr(0, call.target.find('?'));
     return {200, std::string(kSoapContentType), ServiceDescription(address)};
   }
@@ -259,6 +284,7 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
         query_start == std::string::npos ? std::string_view() : std::string_view(call.target).substr(query_start + 1);
     const std::wstring soap_prefix = config_.root + L"/services/";
     if (path.starts_with(soap_prefix)) {
+      if (!Takes(kServiceMethods, call.method)) return MethodNotAllowed(call, kServiceMethods, true);
       const std::wstring_view rest = std::wstring_view(path).substr(soap_prefix.size());
       const size_t service_end = rest.find(L'/');
       const std::wstring_view service = rest.substr(0, service_end);
@@ -273,12 +299,14 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
     }
     const std::string output_prefix = ToUtf8(OutputUrlPrefix(config_));
     if (call.target.starts_with(output_prefix)) {
+      if (!Takes(kFileMethods, call.method)) return MethodNotAllowed(call, kFileMethods, false);
       return AnswerOutputFile(std::string_view(call.target).substr(0, query_start).substr(output_prefix.size()));
     }
     const std::wstring prefix = config_.root + L"/rest/services/";
     if (!path.starts_with(prefix)) {
       return NothingHere();
     }
+    if (!Takes(kServiceMethods, call.method)) return MethodNotAllowed(call, kServiceMethods, false);
     const std::wstring_view rest = std::wstring_view(path).substr(prefix.size());
     const size_t service_end = rest.find(L'/');
     const std::wstring_view service = rest.substr(0, service_end);
@@ -457,9 +485,15 @@ void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, web::request_p
   read([&] { web::read_header(socket, buffer, parser, error); });
   if (!error && !parser.is_done() && parser.get().version() >= 11 &&
       beast::iequals(parser.get()[web::field::expect], "100-continue")) {
-    // So short a line fits in the connection's empty buffer; a client that has gone is found as the body is read.
+    // A client that has not yet read its earlier answers may have left the connection no room for the line: it waits
+    // for room within the request's time. A line cut short would leave the client unable to tell where it ends, so a
+    // connection that cannot take it whole is closed.
     constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-    (void)!send(socket.native_handle(), kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    iovec line{const_cast<char*>(kContinue.data()), kContinue.size()};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (SendWhole(socket.native_handle(), &line, 1, PollMilliseconds(left), deadline) != Sent::whole) {
+      error = boost::asio::error::connection_aborted;
+    }
   }
   if (!error) read([&] { web::read(socket, buffer, parser, error); });
   beast::error_code restored;
@@ -634,6 +668,7 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     web::response<web::string_body> response{static_cast<web::status>(reply.status), request.version()};
     response.set(web::field::server, "travexor-server");
     response.set(web::field::content_type, reply.content_type);
+    if (!reply.allow.empty()) response.set(web::field::allow, reply.allow);
     // A worker that ran out of memory serves no further request, on this connection or another.
     response.keep_alive(request.keep_alive() && !router.RanOutOfMemory());
     response.body() = std::move(reply.body);

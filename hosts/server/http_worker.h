@@ -28,6 +28,8 @@ struct HttpReply {
   int status = 200;
   std::string content_type = "text/plain";
   std::string body;
+  /// The methods that the address takes, as the Allow header of a refusal of another names them; empty for none.
+  std::string allow;
 };
 
 /// What one worker process serves: every configured service, each with its own server object, one request at a

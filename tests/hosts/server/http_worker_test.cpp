@@ -463,5 +463,92 @@ TEST(RunWorker, AnswersHeadWithTheHeadersOfGetAlone) {
             "Content-Length: " + std::to_string(answers.size() - answers.rfind("\r\n\r\n") - 4));
 }
 
+TEST(RunWorker, RefusesAMethodThatTheAddressDoesNotTakeAndNamesThoseThatItDoes) {
+  ServerConfig config;
+  Worker worker(config);
+  struct Case {
+    std::string_view request;
+    std::string_view status;
+    std::string_view allow;
+    std::string_view told;
+  };
+  const Case cases[] = {
+      {"PUT /rest/services/x/RZServer/networkLayers/Route/solve?stops=1,2;3,4 HTTP/1.1\r\nHost: a\r\n"
+       "Content-Length: 0\r\n\r\n",
+       "HTTP/1.1 405", "GET, POST, HEAD", R"("code":405,"message":"This address does not take PUT requests)"},
+      {"DELETE /rest/services/x/RZServer HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405", "GET, POST, HEAD",
+       "does not take DELETE requests; it takes GET, POST, HEAD."},
+      {"OPTIONS /rest/services/x/RZServer HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405", "GET, POST, HEAD",
+       "does not take OPTIONS"},
+      // A method is a word of fixed case.
+      {"get /rest/services/x/RZServer HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405", "GET, POST, HEAD",
+       "does not take get"},
+      // A SOAP client reads a fault.
+      {"PUT /services/x/RZServer HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 405", "GET, POST, HEAD",
+       "<faultstring>This address does not take PUT"},
+      // The output folders are only read.
+      {"POST /rest/directories/output/x/package.lpkx HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 405",
+       "GET, HEAD", "it takes GET, HEAD."},
+      {"DELETE /rest/directories/output/x/package.lpkx HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405", "GET, HEAD",
+       "does not take DELETE"},
+      // What is served to GET is not refused to HEAD, nor is an address that holds nothing refused for its method.
+      {"HEAD /rest/services/x/RZServer HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 404", "", ""},
+      {"HEAD /rest/directories/output/x/package.lpkx HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 404", "", ""},
+      {"PUT /elsewhere HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 404", "",
+       "There is nothing at this address."},
+  };
+  for (const Case& c : cases) {
+    std::string request(c.request);
+    request.insert(request.find("\r\n\r\n"), "\r\nConnection: close");
+    const int client = worker.ClientSending(request);
+    const std::string answer = ReadUntilClosed(client);
+    close(client);
+    EXPECT_TRUE(answer.starts_with(c.status)) << c.request << answer;
+    const std::string headers = answer.substr(0, answer.find("\r\n\r\n") + 2);
+    if (c.allow.empty()) {
+      EXPECT_EQ(headers.find("Allow:"), std::string::npos) << c.request << answer;
+    } else {
+      EXPECT_NE(headers.find("\r\nAllow: " + std::string(c.allow) + "\r\n"), std::string::npos) << c.request << answer;
+    }
+    EXPECT_NE(answer.find(c.told), std::string::npos) << c.request << answer;
+  }
+}
+
+TEST(RunWorker, TellsAClientToGoOnWholeThoughItHasNotYetReadItsEarlierAnswers) {
+  ServerConfig config;
+  config.idle_limit = std::chrono::milliseconds(2'000);
+  constexpr int kBuffer = 4096;
+  Worker worker(config, kBuffer);
+  constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  // Each client asks for more answers before it asks whether to send its body, and reads none of them until the worker
+  // has written what its connection holds: at some count the connection is full just as the worker tells it to go on.
+  for (int earlier = 0; earlier < 120; ++earlier) {
+    std::string requests;
+    for (int i = 0; i < earlier; ++i) requests += "GET /elsewhere HTTP/1.1\r\nHost: a\r\n\r\n";
+    requests +=
+        "POST /elsewhere HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 7\r\nConnection: close\r\n\r\n";
+    const int client = worker.ClientSending(requests, kBuffer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const timeval wait{.tv_sec = 1, .tv_usec = 0};
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t part; !told.ends_with(kContinue) && (part = recv(client, buffer, sizeof buffer, 0)) > 0;) {
+      told.append(buffer, part);
+    }
+    send(client, "stops=1", 7, MSG_NOSIGNAL);
+    const std::string answer = ReadUntilClosed(client);
+    close(client);
+    size_t answers = 0;
+    for (size_t at = told.find("HTTP/1.1 404"); at != std::string::npos; at = told.find("HTTP/1.1 404", at + 1)) {
+      ++answers;
+    }
+    ASSERT_TRUE(told.ends_with(kContinue) && answers == static_cast<size_t>(earlier))
+        << earlier << " earlier answers: " << told.substr(told.size() - std::min<size_t>(told.size(), 300));
+    ASSERT_TRUE(answer.starts_with("HTTP/1.1 404")) << earlier << " earlier answers: " << answer;
+  }
+  EXPECT_EQ(worker.Stop().find("took nothing"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kovu::server

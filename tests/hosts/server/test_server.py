@@ -969,6 +969,34 @@ class ServerTest(unittest.TestCase):
             urllib.request.urlopen(self.address + SERVICE + "/networkLayers/Route/solve?" + form, timeout=60)
         self.assertEqual(refused.exception.headers["Connection"], "close")
 
+    def test_solves_only_for_the_methods_that_a_solve_takes(self):
+        import http.client
+        host, port = self.address[len("http://"):].split(":")
+        form = urllib.parse.urlencode({"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
+                                       "returnDirections": "false"})
+        solve = f"{SERVICE}/networkLayers/Route/solve?{form}"
+        cases = [("DELETE", solve, "GET, POST, HEAD"), ("PUT", solve, "GET, POST, HEAD"),
+                 ("PATCH", SOAP_SERVICE, "GET, POST, HEAD"),
+                 ("DELETE", "/rest/directories/output/town/notes", "GET, HEAD")]
+        for method, path, allowed in cases:
+            with self.subTest(method=method, path=path):
+                connection = http.client.HTTPConnection(host, int(port), timeout=60)
+                connection.request(method, path, body=b"" if method != "DELETE" else None)
+                reply = connection.getresponse()
+                body = reply.read()
+                connection.close()
+                self.assertEqual(reply.status, 405, body)
+                self.assertEqual(reply.headers["Allow"], allowed)
+                self.assertIn(f"does not take {method} requests".encode(), body)
+                self.assertNotIn(b"routes", body)
+        # Asked with HEAD, the description of the SOAP service has the headers that GET gives it.
+        connection = http.client.HTTPConnection(host, int(port), timeout=60)
+        connection.request("HEAD", SOAP_SERVICE + "?wsdl")
+        reply = connection.getresponse()
+        self.assertEqual((reply.status, reply.read()), (200, b""))
+        self.assertTrue(reply.headers["Content-Type"].startswith("text/xml"))
+        connection.close()
+
     def test_keeps_every_token_out_of_its_log(self):
         secret = "top-secret,with-comma"
         self.call("/networkLayers/Route/solve", {"token": TOKEN, "stops": "1;2"})

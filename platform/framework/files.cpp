@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,12 +81,26 @@ void WriteFile(const fs::path& path, const std::function<void(std::ostream&)>& w
 }
 
 struct FileReplacement::Draft {
-  Draft(const fs::path& path, fs::path target, fs::path draft, FILE* opened)
-      : path(path), target(std::move(target)), draft(std::move(draft)), file(opened, fclose), buffer(opened) {}
+  Draft(const fs::path& path, fs::path target, fs::path draft, FILE* opened, bool named)
+      : path(path),
+        target(std::move(target)),
+        draft(std::move(draft)),
+        named(named),
+        file(opened, fclose),
+        buffer(opened) {}
+
+  /// Gives the unnamed draft its name beside the target, just before it takes the target's place.
+  bool Name() {
+    const std::string link = "/proc/self/fd/" + std::to_string(fileno(file.get()));
+    named = linkat(AT_FDCWD, link.c_str(), AT_FDCWD, draft.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return named;
+  }
 
   fs::path path;
   fs::path target;
   fs::path draft;
+  /// Whether `draft` names the file on the disk. Until then the system removes it when the writer is killed.
+  bool named;
   File file;
   FileBuffer buffer;
   std::ostream out{&buffer};
@@ -96,17 +111,31 @@ FileReplacement::FileReplacement(const fs::path& path) {
   std::error_code ignored;
   fs::path target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path) : path;
   fs::path draft = target.native() + "." + std::to_string(getpid()) + "-" + std::to_string(drafts++) + ".tmp";
-  File opened(fopen(draft.c_str(), "wbxe"), fclose);
-  if (!opened) throw FileError(L"write", path);
-  draft_ = std::make_unique<Draft>(path, std::move(target), std::move(draft), opened.get());
-  (void)opened.release();
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  bool named = false;
+  int opened = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (opened < 0) {
+    // A file system without unnamed files gets a named draft.
+    opened = open(draft.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    named = true;
+  }
+  if (opened < 0) throw FileError(L"write", path);
+  File file(fdopen(opened, "wb"), fclose);
+  if (!file) {
+    const HrException error = FileError(L"write", path);
+    close(opened);
+    if (named) fs::remove(draft, ignored);
+    throw error;
+  }
+  draft_ = std::make_unique<Draft>(path, std::move(target), std::move(draft), file.get(), named);
+  (void)file.release();
 }
 
 FileReplacement::~FileReplacement() {
   if (!draft_->file) return;
   draft_->file.reset();
   std::error_code ignored;
-  fs::remove(draft_->draft, ignored);
+  if (draft_->named) fs::remove(draft_->draft, ignored);
 }
 
 std::ostream& FileReplacement::out() { return draft_->out; }
@@ -116,14 +145,16 @@ void FileReplacement::Commit() {
   if (!draft.file) throw HrException(E_UNEXPECTED, L"The file " + PathText(draft.path) + L" is already written.");
   std::error_code ignored;
   FILE* const file = draft.file.get();
-  if (draft.out.good() && fflush(file) == 0 && fsync(fileno(file)) == 0 && fclose(draft.file.release()) == 0) {
+  if (draft.out.good() && fflush(file) == 0 && fsync(fileno(file)) == 0) {
     if (const auto old = fs::status(draft.target, ignored); fs::exists(old))
-      fs::permissions(draft.draft, old.permissions(), ignored);
-    if (rename(draft.draft.c_str(), draft.target.c_str()) == 0) return;
+      fchmod(fileno(file), static_cast<mode_t>(old.permissions()));
+    if ((draft.named || draft.Name()) && fclose(draft.file.release()) == 0 &&
+        rename(draft.draft.c_str(), draft.target.c_str()) == 0)
+      return;
   }
   const HrException error = FileError(L"write", draft.path);
   draft.file.reset();
-  fs::remove(draft.draft, ignored);
+  if (draft.named) fs::remove(draft.draft, ignored);
   throw error;
 }
 

@@ -22,8 +22,10 @@ void WriteFile(const std::filesystem::path& path, std::string_view content);
 /// all in memory. If `write` throws, the file stays as it was.
 void WriteFile(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write);
 
-/// A file written under a name of its own beside `path`, that takes the place of `path` in one step at `Commit`, so
-/// that a reader or a crash sees the old content or the new. Dropped without a commit, it leaves `path` as it was.
+/// A draft of `path` in its folder, that takes the place of `path` in one step at `Commit`, so that a reader or a crash
+/// sees the old content or the new. Dropped without a commit, it leaves `path` as it was. The draft has no name until
+/// the commit, so that the system removes it when the writer is killed; on a file system without unnamed files it is
+/// written under a name of its own beside `path`.
 class FileReplacement {
  public:
   /// Throws an error that names `path` when the draft cannot be made.

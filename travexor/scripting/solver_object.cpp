@@ -1073,16 +1073,24 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
     // build made since the object was, so the state is asked after it.
     if (network_ && network_->State() == NetworkState::kStale) messages->Add(gp::Warning(gp::msg::kNetworkStale));
   }
-  if (Failed(outcome)) {
-    const std::wstring text = ErrorDescription(outcome);
-    if (!text.empty()) messages->AddError(static_cast<int32_t>(outcome), text);
+  const auto report = [&](HRESULT failure) {
+    const std::wstring text = ErrorDescription(failure);
+    if (!text.empty()) messages->AddError(static_cast<int32_t>(failure), text);
+  };
+  if (Failed(outcome)) report(outcome);
+  // The traversed elements take the shapes of the streets that they pass as they are kept: one that cannot be read,
+  // such as a damaged stored shape, fails the analysis as a failure of the solve does.
+  if (auto* base = dynamic_cast<GPRZSolverResultBase*>(&result)) {
+    if (const HRESULT kept = Guard([&] { base->KeepOutputs(); }); Failed(kept)) {
+      report(kept);
+      if (Succeeded(outcome)) outcome = kept;
+    }
   }
   // A job's result has said whether the analysis succeeded; the copy of its outputs may still have failed.
   const bool succeeded = Succeeded(outcome) && (!service_ || Get(&result, &IGPRZSolverResult::get_SolveSucceeded));
   Check(result.SetMessages(messages));
   Check(result.put_PartialSolution(partial));
   Check(result.put_SolveSucceeded(succeeded));
-  if (auto* base = dynamic_cast<GPRZSolverResultBase*>(&result)) base->KeepOutputs();
   // What the hook adds is extra; its failure leaves the solve as it was.
   if (succeeded) (void)result.OnSolveSucceeded();
 }

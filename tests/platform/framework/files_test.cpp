@@ -1,12 +1,14 @@
 #include "platform/framework/files.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 
 #include "tests/support/basics/failures.h"
 
@@ -30,18 +32,25 @@ TEST(Files, LiveInAPrivateFolderThatGoesAfterwards) {
   EXPECT_FALSE(fs::exists(kept));
 }
 
-// An export of millions of rows is written as it comes: the draft beside the file holds what has been put out while
-// the old file stays whole, until the last byte is on the disk.
+/// The size of the file that this process is writing in `folder` other than `file`, named or not; -1 without one.
+std::intmax_t DraftSize(const fs::path& folder, const fs::path& file) {
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    const fs::path open = fs::read_symlink(entry.path(), ignored);
+    if (open.parent_path() != folder || open == file) continue;
+    struct stat status {};
+    if (stat(entry.path().c_str(), &status) == 0) return status.st_size;
+  }
+  return -1;
+}
+
+// An export of millions of rows is written as it comes: the draft holds what has been put out while the old file stays
+// whole, until the last byte is on the disk.
 TEST(Files, ReplaceTheirContentAsItIsWritten) {
   const TemporaryFolder folder;
   const fs::path file = folder.path() / "rows.csv";
   WriteFile(file, "old");
-  const auto draft_size = [&] {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
-      if (entry.path() != file) return static_cast<std::intmax_t>(entry.file_size());
-    }
-    return std::intmax_t{-1};
-  };
+  const auto draft_size = [&] { return DraftSize(folder.path(), file); };
   const std::string block(1 << 20, 'x');
   std::intmax_t seen = -1;
   WriteFile(file, [&](std::ostream& out) {
@@ -84,6 +93,24 @@ TEST(Files, AWriteThatTheDiskCannotTakeFailsAndKeepsTheOldFile) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(file), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+}
+
+// A writer killed halfway leaves the old file and nothing beside it.
+TEST(Files, AKilledWriterLeavesNoDraft) {
+  const TemporaryFolder folder;
+  const fs::path file = folder.path() / "rows.csv";
+  WriteFile(file, "old");
+  const pid_t child = fork();
+  if (child == 0) {
+    FileReplacement draft(file);
+    draft.out() << std::string(1 << 16, 'x') << std::flush;
+    kill(getpid(), SIGKILL);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }

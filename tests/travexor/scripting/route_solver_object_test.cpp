@@ -6,6 +6,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/streets/damaged_shape.h"
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
@@ -305,6 +306,32 @@ TEST(RouteSolverObject, GivesTheEdgesJunctionsAndTurnsThatItsRoutesPass) {
   Ref<StringArray> names;
   EXPECT_EQ(bare->get_FieldNames(kEdges, &names), E_FAIL);
   EXPECT_EQ(Get(result, &IGPRZResultOutputs::get_Count, kEdges), 3) << "an earlier result keeps its own edges";
+}
+
+// A street whose stored shape cannot be read, damaged since the build, fails the analysis whether its shape is wanted
+// for the route line or for the traversed edges only, and the result names the street.
+TEST(RouteSolverObject, AStreetWhoseShapeCannotBeReadFailsTheAnalysisAndIsNamed) {
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "town.gpkg";
+  const TestNetwork town = Streets(kTown).Build(CreateWorkspace(PathText(file)));
+  const int64_t damaged = town.workspace()->OpenTable(L"Streets")->Search({.where = L"Name = 'AB'"})->Next()->Id();
+  DamageStoredShape(file, "Streets", damaged);
+  const Ref<NetworkDataset> network = OpenNetworkDataset(town->CatalogPath());
+  for (const OutputLineType shape : {OutputLineType::kNone, OutputLineType::kStraight, OutputLineType::kTrueShape}) {
+    SCOPED_TRACE(static_cast<int>(shape));
+    const auto route = Make<GPRZRouteSolver>();
+    Check(route->Initialize(network.get(), nullptr, nullptr));
+    ASSERT_OK(route->put_RouteShapeType(static_cast<int32_t>(shape)));
+    ASSERT_OK(route->Load(kStops, GappedPoints(town, "AC"), nullptr, false, kNoRowLimit));
+    const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
+    EXPECT_FALSE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+    Ref<Messages> errors;
+    ASSERT_OK(result->GetMessages(MessageFilter::kErrors, &errors));
+    EXPECT_THAT(errors->All(), testing::Contains(testing::Field(
+                                   &GPMessage::text, Format(L"The row with the ID {} in \"Streets\" cannot be read. "
+                                                            L"A stored shape is damaged.",
+                                                            damaged))));
+  }
 }
 
 TEST(RouteSolverObject, GivesTheCostsOfOtherAttributesOfTraversedElementsAmongTheirOwnFields) {

@@ -85,10 +85,11 @@ void LocationAllocationLog::WriteSolution(const LogSolution& solution) {
   std::fprintf(out, "\t\tTotal pool enhancement time (s): \t%lf\n", statistics.pool_enhancement_time);
   std::fprintf(out, "\t\t\tTotal pool enhancements: %d\n", statistics.pool_enhancements);
   std::fprintf(out, "\t\t\tMaximum pool enhancement generation: %d\n", statistics.pool_enhancement_generation);
+  // A large problem has more than 2^32 pairs of demand points and facilities.
   std::fprintf(
-      out, "\t\tMaximum interaction array load %lf (percent)  (%d out of %d possible entries in 2D array used)\n",
-      statistics.interaction_load * 100.0, static_cast<int>(statistics.interaction_entries),
-      static_cast<int>(static_cast<uint32_t>(solution.demand_count) * static_cast<uint32_t>(solution.facility_count)));
+      out, "\t\tMaximum interaction array load %lf (percent)  (%lld out of %lld possible entries in 2D array used)\n",
+      statistics.interaction_load * 100.0, static_cast<long long>(statistics.interaction_entries),
+      static_cast<long long>(solution.demand_count) * solution.facility_count);
   file_.reset();
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/solving/two_zones.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/location_allocation/location_allocation_log.h"
 #include "travexor/solvers/location_allocation/location_allocation_solver.h"
 
 namespace kovu::test {
@@ -285,6 +286,19 @@ TEST(LocationAllocationSolver, AppendsABlockToItsLogForEverySolve) {
   EXPECT_THAT(log, testing::HasSubstr("\n3 choose fewest possible to cover (3 were located)\n"));
   EXPECT_THAT(log, testing::ContainsRegex("Default cutoff: 1797693[0-9]+\\.000000"));
   EXPECT_EQ(std::ranges::count(log, '\n'), 2 * 30);
+}
+
+TEST(LocationAllocationSolver, LogsTheEntriesOfALargeProblemWhole) {
+  const TemporaryFolder folder;
+  const std::filesystem::path path = folder.path() / "la.log";
+  const ScopedSetting on(settings_key::kLASolver, L"WriteLog", 1);
+  const ScopedSetting file(settings_key::kLASolver, L"LogFile", path.wstring());
+  la::LocationAllocationLog log;
+  log.Open(1.0, true, 70000, 80000);
+  la::LogSolution solution{.facility_count = 70000, .demand_count = 80000};
+  solution.statistics.interaction_entries = int64_t{3} << 30;
+  log.WriteSolution(solution);
+  EXPECT_THAT(ReadFile(path), testing::HasSubstr("(3221225472 out of 5600000000 possible entries in 2D array used)\n"));
 }
 
 // From 8 the street goes at half speed, two minutes a block. Leaving A at 7:58, the first two blocks are driven before

@@ -1,3 +1,4 @@
+#include "tests/support/streets/damaged_shape.h"
 #include "tests/travexor/gptools/analysis/editing/route_project.h"
 #include "travexor/interfaces/solver.h"
 
@@ -177,6 +178,21 @@ TEST_F(LayerEditing, ALastMileLayerHasTraversedFeaturesWhereItsRoutesFollowTheSt
   // The layer without orders cannot be solved, but it is not refused for want of paths.
   EXPECT_THAT(copy(L"Along"),
               testing::AllOf(Not(Contains(msg::kDeliveryHasNoPaths)), Not(Contains(msg::kSolverHasNoTraversal))));
+}
+
+// A street whose stored shape cannot be read, damaged since the build, cannot be drawn along a route or copied: each
+// tool that needs the shapes of the route's streets fails and names it.
+TEST_F(LayerEditing, ToolsThatDrawTheRouteNameAStreetWhoseShapeCannotBeRead) {
+  const int64_t damaged = city_.workspace()->OpenTable(L"Streets")->Search({.where = L"Name = 'BC'"})->Next()->Id();
+  DamageStoredShape(folder_.path() / "city.lms" / "data.gpkg", "Streets", damaged);
+  const std::string named = "The row with the ID " + std::to_string(damaged) + " in \"Streets\" cannot be read.";
+  const ToolOutcome solved = Run(L"Solve", OnLayer());
+  EXPECT_FALSE(solved.succeeded);
+  EXPECT_THAT(solved.Log(), HasSubstr(named));
+  EXPECT_THAT(Report(), HasSubstr(named));
+  const ToolOutcome copied = CopyTraversed({}, true);
+  EXPECT_FALSE(copied.succeeded);
+  EXPECT_THAT(copied.Log(), HasSubstr(named));
 }
 
 TEST_F(LayerEditing, DirectionsFollowTheLayerAndKeepTheirUnits) {

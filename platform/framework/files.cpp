@@ -113,7 +113,8 @@ FileReplacement::FileReplacement(const fs::path& path) {
   fs::path draft = target.native() + "." + std::to_string(getpid()) + "-" + std::to_string(drafts++) + ".tmp";
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   bool named = false;
-  int opened = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // An unnamed draft is named at the commit through /proc; without it, the draft is named from the start.
+  int opened = access("/proc/self/fd", X_OK) == 0 ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
   if (opened < 0) {
     // A file system without unnamed files gets a named draft.
     opened = open(draft.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);

@@ -24,6 +24,7 @@
 #include "travexor/solvers/service_area/part_stream.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/runtime_row_writer.h"
+#include "travexor/solvers/service_area/service_area_index_store.h"
 #include "travexor/solvers/service_area/service_area_lines.h"
 #include "travexor/solvers/service_area/stored_index_cells.h"
 #include "travexor/solvers/service_area/street_shapes.h"
@@ -34,14 +35,13 @@ namespace {
 using rz::ServiceAreaEdge;
 using PartsTaker = std::function<void(std::vector<ServiceAreaEdge>)>;
 
-constexpr double kMetersPerDegree = 111319.49;
-
 /// The trim in the network's map units, which are those of its ground frame north; none unless the outer polygon is
-/// trimmed.
+/// trimmed. Degrees are converted as a stored index converts its cells, so that a trim of four cells is four and not
+/// a hair more, which the builder would round up to five.
 double TrimInMapUnits(const ServiceAreaSettings& settings, const SpatialReference* reference) {
   if (!settings.trim_outer_polygon) return -1;
   const double meters = ConvertUnits(settings.trim_distance, settings.trim_units, Units::kMeters);
-  if (reference && reference->IsGeographic()) return meters / kMetersPerDegree;
+  if (reference && reference->IsGeographic()) return ConvertMetersToNative(reference, meters);
   const double per_unit = reference ? reference->MetersPerUnit() : 0;
   return per_unit > 0 ? meters / per_unit : meters;
 }

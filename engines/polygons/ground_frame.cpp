@@ -2,14 +2,6 @@
 
 namespace kovu {
 
-Envelope GroundFrame::In(const Envelope& extent) const {
-  if (IsMap() || extent.IsEmpty()) return extent;
-  Envelope scaled = extent;
-  scaled.xmin *= east_scale_;
-  scaled.xmax *= east_scale_;
-  return scaled;
-}
-
 void GroundFrame::In(ServiceAreaLineRecord& record) const {
   record.from_x *= east_scale_;
   record.to_x *= east_scale_;

@@ -4,7 +4,6 @@
 
 #include "engines/polygons/facility_polygon_result.h"
 #include "engines/polygons/service_area_line_record.h"
-#include "platform/geometry/envelope.h"
 #include "platform/geometry/geometry.h"
 
 namespace kovu {
@@ -19,12 +18,10 @@ class GroundFrame {
   /// x is multiplied by `east_scale`, which lies in (0, 1].
   explicit GroundFrame(double east_scale) : east_scale_(east_scale) {}
 
-  double EastScale() const { return east_scale_; }
   bool IsMap() const { return east_scale_ == 1; }
 
   double X(double map_x) const { return map_x * east_scale_; }
   Vertex In(const Vertex& point) const { return {point.x * east_scale_, point.y, point.z, point.m}; }
-  Envelope In(const Envelope& extent) const;
   void In(ServiceAreaLineRecord& record) const;
   void In(std::span<ServiceAreaLineRecord> records) const;
   void In(std::span<Vertex> points) const;

@@ -79,6 +79,18 @@ std::vector<ChainCell> RasterizeLine(std::span<const Vertex> points, const CellG
   return cells;
 }
 
+std::vector<ChainCell> ChainInFrame(std::span<const ChainCell> chain, const CellGrid& grid, const GroundFrame& frame,
+                                    const CellGrid& frame_grid) {
+  std::vector<Vertex> middles;
+  middles.reserve(chain.size());
+  for (const ChainCell& cell : chain) {
+    middles.push_back(frame.In(Vertex{grid.origin_x + (cell.first + 0.5) * grid.cell_size,
+                                      grid.origin_y + (cell.second + 0.5) * grid.cell_size}));
+  }
+  if (middles.size() == 1) middles.push_back(middles.front());
+  return RasterizeLine(middles, frame_grid);
+}
+
 void IndexTable::Restore(int64_t row_id, IndexRow row) {
   by_source_oid_.try_emplace(row.source_oid, row_id);
   rows_[row_id] = std::move(row);

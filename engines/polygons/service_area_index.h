@@ -11,6 +11,7 @@
 
 #include "engines/polygons/cell_chain_codec.h"
 #include "engines/polygons/edge_cells.h"
+#include "engines/polygons/ground_frame.h"
 #include "platform/geometry/envelope.h"
 #include "platform/geometry/vertex.h"
 
@@ -21,6 +22,11 @@ namespace kovu {
 /// crosses between them is found by bisection, and the corner cell beside the first is added. The chain is therefore
 /// 4-connected, and a stored index and a raster made without one give the same cells.
 std::vector<ChainCell> RasterizeLine(std::span<const Vertex> points, const CellGrid& grid);
+
+/// A chain of `grid`, on a map, drawn again on `frame_grid`, a grid of the frame: through the middles of its cells.
+/// A stored chain keeps its map's grid, which in degrees is not square on the ground.
+std::vector<ChainCell> ChainInFrame(std::span<const ChainCell> chain, const CellGrid& grid, const GroundFrame& frame,
+                                    const CellGrid& frame_grid);
 
 /// One feature of an edge source as the index reads it: its object ID and its line's vertices.
 struct IndexedFeature {

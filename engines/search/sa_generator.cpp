@@ -30,6 +30,7 @@ std::vector<ServiceAreaLineRecord> Sa_generator::records_of(std::span<const Serv
     record.from_y = tail.y + part.from * (head.y - tail.y);
     record.to_x = tail.x + part.to * (head.x - tail.x);
     record.to_y = tail.y + part.to * (head.y - tail.y);
+    index_.frame().In(record);
     record.facility_id = record.sequence = part.facility;
     record.source_id = static_cast<uint32_t>(graph_.SourceOf(part.arc));
     record.source_oid = static_cast<uint32_t>(graph_.edge_oid[edge]);
@@ -56,12 +57,14 @@ void Sa_generator::generate_facility(std::span<const ServiceAreaEdge> parts, boo
                                      Sa_facility_info& info) const {
   std::vector<ServiceAreaLineRecord> records = records_of(parts);
   builder().GenerateOverlapping(records, split, detailed, info);
+  index_.frame().Out(info);
 }
 
 void Sa_generator::generate_non_overlapping(std::span<const ServiceAreaEdge> parts, bool split,
                                             FacilityPolygonResults& infos) const {
   std::vector<ServiceAreaLineRecord> records = records_of(parts);
   builder().GenerateNonOverlapping(records, split, infos);
+  index_.frame().Out(infos);
 }
 
 void Sa_generator::generate_merged(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,
@@ -72,6 +75,7 @@ void Sa_generator::generate_merged(std::span<const ServiceAreaEdge> parts, bool 
   } else {
     builder().GenerateMergedSimplified(records, split, infos);
   }
+  index_.frame().Out(infos);
 }
 
 }  // namespace kovu::rz

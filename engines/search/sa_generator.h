@@ -15,19 +15,20 @@ namespace kovu::rz {
 using Sa_facility_info = FacilityPolygonResult;
 
 /// Turns the parts of a service-area search into polygons on the raster of an index: for one facility, for several
-/// that share no area, or merged.
+/// that share no area, or merged. They are drawn in the index's ground frame and given in the graph's coordinates, so
+/// the results handed in hold no polygons yet.
 class Sa_generator {
  public:
-  /// `trim` and `tolerance` in map units; a trim that is not above 0 trims nothing. The parts on the sources of
-  /// `excluded_sources` make no polygon.
+  /// `trim` and `tolerance` in units of the index's frame; a trim that is not above 0 trims nothing. The parts on the
+  /// sources of `excluded_sources` make no polygon.
   Sa_generator(const Graph& graph, const Sa_index& index, double trim, double tolerance, Cancel cancel = {},
                std::vector<uint32_t> excluded_sources = {});
 
   /// An area closed to travel, in the graph's coordinates: detailed polygons leave it out.
-  void add_polygon_barrier(Ref<Geometry> area) { polygon_barriers_.push_back(std::move(area)); }
+  void add_polygon_barrier(const Ref<Geometry>& area) { polygon_barriers_.push_back(index_.frame().In(area)); }
 
-  /// The parts as records of reached edge ranges, their ends placed between the arcs' junctions; the facility and the
-  /// group key are the facility's index.
+  /// The parts as records of reached edge ranges, their ends placed between the arcs' junctions, in the index's frame;
+  /// the facility and the group key are the facility's index.
   std::vector<ServiceAreaLineRecord> records_of(std::span<const ServiceAreaEdge> parts) const;
 
   /// `info` holds the facility's breaks; its facility is the index of the facility of the parts.

@@ -8,22 +8,23 @@ namespace {
 
 constexpr double kEdgeBucketCells = 64;
 
-Envelope extent_of(const Graph& graph) {
+Envelope extent_of(const Graph& graph, const GroundFrame& frame) {
   Envelope extent;
-  for (const JunctionPoint& point : graph.junction_point) extent.Add(Vertex{point.x, point.y});
+  for (const JunctionPoint& point : graph.junction_point) extent.Add(Vertex{frame.X(point.x), point.y});
   return extent;
 }
 
 }  // namespace
 
-Sa_index::Sa_index(const Graph& graph, double cell_size) : graph_(graph), grid_(grid_around(graph, cell_size)) {}
+Sa_index::Sa_index(const Graph& graph, double cell_size, GroundFrame frame)
+    : graph_(graph), frame_(frame), grid_(grid_around(graph, cell_size, frame)) {}
 
-CellGrid Sa_index::grid_around(const Graph& graph, double cell_size) {
-  return CellGrid::Around(extent_of(graph), cell_size > 0 ? cell_size : 1);
+CellGrid Sa_index::grid_around(const Graph& graph, double cell_size, GroundFrame frame) {
+  return CellGrid::Around(extent_of(graph, frame), cell_size > 0 ? cell_size : 1);
 }
 
-Sa_index::Sa_index(const Graph& graph, const CellGrid& grid, const EdgeCells& stored)
-    : graph_(graph), grid_(grid), stored_(&stored) {}
+Sa_index::Sa_index(const Graph& graph, const CellGrid& grid, const EdgeCells& stored, GroundFrame frame)
+    : graph_(graph), frame_(frame), grid_(grid), stored_(&stored) {}
 
 ServiceAreaLineRecord Sa_index::whole_edge(EdgeIndex edge) const {
   const Arc arc = graph_.along_arc[edge];
@@ -32,15 +33,15 @@ ServiceAreaLineRecord Sa_index::whole_edge(EdgeIndex edge) const {
   ServiceAreaLineRecord record;
   record.from_source_position = graph_.edge_from[edge];
   record.to_source_position = graph_.edge_to[edge];
-  record.from_x = tail.x, record.from_y = tail.y;
-  record.to_x = head.x, record.to_y = head.y;
+  record.from_x = frame_.X(tail.x), record.from_y = tail.y;
+  record.to_x = frame_.X(head.x), record.to_y = head.y;
   record.source_id = static_cast<uint32_t>(graph_.SourceOf(arc));
   record.source_oid = static_cast<uint32_t>(graph_.edge_oid[edge]);
   return record;
 }
 
 void Sa_index::index_edges() const {
-  edges_.Init(extent_of(graph_), kEdgeBucketCells * grid_.cell_size, graph_.EdgeCount());
+  edges_.Init(extent_of(graph_, frame_), kEdgeBucketCells * grid_.cell_size, graph_.EdgeCount());
   for (EdgeIndex edge = 0; edge < graph_.EdgeCount(); ++edge) {
     const ServiceAreaLineRecord record = whole_edge(edge);
     // Asked once of every edge, the stored cells are read but not kept: only those near polygons are wanted again.
@@ -59,8 +60,8 @@ Envelope Sa_index::PartExtent(const ServiceAreaLineRecord& record) const {
   return stored_ ? stored_->PartExtent(record) : EdgeCells::PartExtent(record);
 }
 
-double Sa_index::cell_size_for_trim(const Graph& graph, double trim, double largest) {
-  const Envelope extent = extent_of(graph);
+double Sa_index::cell_size_for_trim(const Graph& graph, double trim, double largest, GroundFrame frame) {
+  const Envelope extent = extent_of(graph, frame);
   const double smallest = std::max(extent.Width(), extent.Height()) / 1000;
   const double wanted = trim > 0 ? trim / 3 : largest;
   return std::max(std::min(wanted, largest), smallest > 0 ? smallest : largest);

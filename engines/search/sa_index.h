@@ -4,6 +4,7 @@
 
 #include "engines/polygons/edge_cells.h"
 #include "engines/polygons/element_grid_index.h"
+#include "engines/polygons/ground_frame.h"
 #include "platform/network/graph.h"
 
 namespace kovu::rz {
@@ -11,22 +12,25 @@ namespace kovu::rz {
 /// The raster that service-area polygons are drawn on, laid over a graph, and the cells that its edges pass through.
 /// The grid is that of a stored index over the graph's extent (`CellGrid::Around`). Edges are straight between their
 /// junctions in the graph, unless the cells that it is given, a stored index's or those of the streets' shapes, say
-/// where they run, reached or not. One thread at a time.
+/// where they run, reached or not. The raster lies in a ground frame: the graph's junctions, and the cells and grid
+/// that it is given, are taken there, so the polygons drawn on it come out in the frame. One thread at a time.
 class Sa_index : public EdgeCells {
  public:
-  /// `cell_size` in map units.
-  Sa_index(const Graph& graph, double cell_size);
+  /// `cell_size` in the frame's units.
+  Sa_index(const Graph& graph, double cell_size, GroundFrame frame = {});
   /// The grid that the first constructor lays over the graph.
-  static CellGrid grid_around(const Graph& graph, double cell_size);
-  /// On `grid`, whose cells of edges `stored` gives, as a stored index does; `stored` outlives this object.
-  Sa_index(const Graph& graph, const CellGrid& grid, const EdgeCells& stored);
+  static CellGrid grid_around(const Graph& graph, double cell_size, GroundFrame frame = {});
+  /// On `grid`, whose cells of edges `stored` gives, as a stored index does; `stored` outlives this object. Both lie
+  /// in the frame.
+  Sa_index(const Graph& graph, const CellGrid& grid, const EdgeCells& stored, GroundFrame frame = {});
 
   const CellGrid& grid() const { return grid_; }
   double cell_size() const { return grid_.cell_size; }
+  const GroundFrame& frame() const { return frame_; }
 
-  /// A cell that a polygon trimmed by `trim` map units can follow: a third of the trim, but no smaller than a
-  /// thousandth of the graph's extent, nor larger than the given size.
-  static double cell_size_for_trim(const Graph& graph, double trim, double largest);
+  /// A cell that a polygon trimmed by `trim` units of the frame can follow: a third of the trim, but no smaller than
+  /// a thousandth of the graph's extent there, nor larger than the given size.
+  static double cell_size_for_trim(const Graph& graph, double trim, double largest, GroundFrame frame = {});
 
   void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
                  std::vector<int64_t>& cells) const override;
@@ -43,6 +47,7 @@ class Sa_index : public EdgeCells {
   void index_edges() const;
 
   const Graph& graph_;
+  GroundFrame frame_;
   CellGrid grid_;
   const EdgeCells* stored_ = nullptr;
   mutable bool edges_indexed_ = false;

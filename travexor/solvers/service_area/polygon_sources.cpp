@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/framework/text.h"
+#include "travexor/base/ground_scale.h"
 
 namespace kovu::sa {
 
@@ -34,6 +35,12 @@ std::vector<Ref<Geometry>> AreasClosedToTravel(SolveSession& session, const Ref<
     areas.push_back(std::move(area));
   }
   return areas;
+}
+
+GroundFrame PolygonFrame(const Graph& graph, const SpatialReference* reference) {
+  if (!reference || !reference->IsGeographic() || graph.junction_point.empty()) return {};
+  const auto [south, north] = std::ranges::minmax(graph.junction_point, {}, &JunctionPoint::y);
+  return GroundFrame(EastScale({0, (south.y + north.y) / 2}, *reference));
 }
 
 }  // namespace kovu::sa

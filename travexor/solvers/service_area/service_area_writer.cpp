@@ -24,6 +24,7 @@
 #include "travexor/solvers/service_area/part_stream.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/runtime_row_writer.h"
+#include "travexor/solvers/service_area/service_area_index_store.h"
 #include "travexor/solvers/service_area/service_area_lines.h"
 #include "travexor/solvers/service_area/stored_index_cells.h"
 #include "travexor/solvers/service_area/street_shapes.h"
@@ -34,13 +35,13 @@ namespace {
 using rz::ServiceAreaEdge;
 using PartsTaker = std::function<void(std::vector<ServiceAreaEdge>)>;
 
-constexpr double kMetersPerDegree = 111319.49;
-
-/// The trim in the network's map units; none unless the outer polygon is trimmed.
+/// The trim in the network's map units, which are those of its ground frame north; none unless the outer polygon is
+/// trimmed. Degrees are converted as a stored index converts its cells, so that a trim of four cells is four and not
+/// a hair more, which the builder would round up to five.
 double TrimInMapUnits(const ServiceAreaSettings& settings, const SpatialReference* reference) {
   if (!settings.trim_outer_polygon) return -1;
   const double meters = ConvertUnits(settings.trim_distance, settings.trim_units, Units::kMeters);
-  if (reference && reference->IsGeographic()) return meters / kMetersPerDegree;
+  if (reference && reference->IsGeographic()) return ConvertMetersToNative(reference, meters);
   const double per_unit = reference ? reference->MetersPerUnit() : 0;
   return per_unit > 0 ? meters / per_unit : meters;
 }
@@ -217,6 +218,8 @@ std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, const
 
 /// What every raster of a solve draws alike.
 struct PolygonSettings {
+  GroundFrame frame;
+  /// In the frame's units.
   double trim = -1;
   rz::Cancel cancel;
   std::vector<uint32_t> excluded_sources;
@@ -228,16 +231,17 @@ struct PolygonSettings {
 struct Raster {
   /// On a grid laid for the solve, with the cells of the streets' shapes.
   Raster(const Graph& graph, double cell, const StreetShapes& streets, const PolygonSettings& settings)
-      : street_cells(std::in_place, streets, rz::Sa_index::grid_around(graph, cell)),
-        index(graph, rz::Sa_index::grid_around(graph, cell), *street_cells),
+      : street_cells(std::in_place, streets, rz::Sa_index::grid_around(graph, cell, settings.frame), settings.frame),
+        index(graph, street_cells->Grid(), *street_cells, settings.frame),
         generator(graph, index, settings.trim, 0.0, settings.cancel, settings.excluded_sources) {
     AddBarriers(settings);
   }
   /// On the stored index's grid, with the cells of its rows. The engine places the ends of parts on the straight line
   /// between an edge's junctions, which a curved street does not follow: they are found on its chain by position.
   Raster(const Graph& graph, const StoredIndexCells& stored, const PolygonSettings& settings)
-      : cells(std::in_place, stored.LoadedReader(), stored.Grid(), IndexedEdgeCells::Ends::kByPosition),
-        index(graph, cells->Grid(), *cells),
+      : cells(std::in_place, stored.LoadedReader(settings.frame), stored.Grid(settings.frame),
+              IndexedEdgeCells::Ends::kByPosition),
+        index(graph, cells->Grid(), *cells, settings.frame),
         generator(graph, index, settings.trim, 0.0, settings.cancel, settings.excluded_sources) {
     AddBarriers(settings);
   }
@@ -681,12 +685,13 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   engine.PrepareProgressor(static_cast<uint32_t>(jobs.size()));
 
   const Ref<SpatialReference> reference = session.network().GetSpatialReference();
+  const GroundFrame frame = PolygonFrame(graph, reference.get());
   const double trim = TrimInMapUnits(settings, reference.get());
   const double cell = rz::Sa_index::cell_size_for_trim(
-      graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()));
+      graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()), frame);
   const std::unique_ptr<StoredIndexCells> stored =
       settings.WantsPolygons() ? ReadStoredIndex(session.network(), settings) : nullptr;
-  PolygonSettings polygon_settings{.trim = trim, .cancel = engine.cancel()};
+  PolygonSettings polygon_settings{.frame = frame, .trim = trim, .cancel = engine.cancel()};
   if (settings.WantsPolygons()) {
     polygon_settings.excluded_sources = SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources);
     if (outputs.detailed) polygon_settings.closed_areas = AreasClosedToTravel(session, reference);

@@ -26,15 +26,35 @@ void StoredIndexCells::Prepare(const Envelope& area) {
 
 void StoredIndexCells::LoadAll() { LoadAreaCells(record_, record_.area, true); }
 
-IndexedEdgeCells::ChainReader StoredIndexCells::Reader() {
-  return [this](uint32_t source_id, uint32_t oid) {
-    std::vector<ChainCell> chain;
-    GetFeatureCells(record_, static_cast<int32_t>(source_id), static_cast<int32_t>(oid), chain, false);
-    return chain;
+CellGrid StoredIndexCells::Grid(const GroundFrame& frame) const {
+  CellGrid grid = Grid();
+  grid.origin_x = frame.X(grid.origin_x);
+  return grid;
+}
+
+IndexedEdgeCells::ChainReader StoredIndexCells::InFrame(IndexedEdgeCells::ChainReader read,
+                                                        const GroundFrame& frame) const {
+  if (frame.IsMap()) return read;
+  return [read = std::move(read), frame, grid = Grid(), frame_grid = Grid(frame)](uint32_t source_id, uint32_t oid) {
+    return ChainInFrame(read(source_id, oid), grid, frame, frame_grid);
   };
 }
 
-IndexedEdgeCells::ChainReader StoredIndexCells::LoadedReader() const {
+IndexedEdgeCells::ChainReader StoredIndexCells::Reader(const GroundFrame& frame) {
+  return InFrame(
+      [this](uint32_t source_id, uint32_t oid) {
+        std::vector<ChainCell> chain;
+        GetFeatureCells(record_, static_cast<int32_t>(source_id), static_cast<int32_t>(oid), chain, false);
+        return chain;
+      },
+      frame);
+}
+
+IndexedEdgeCells::ChainReader StoredIndexCells::LoadedReader(const GroundFrame& frame) const {
+  return InFrame(LoadedChains(), frame);
+}
+
+IndexedEdgeCells::ChainReader StoredIndexCells::LoadedChains() const {
   return [this](uint32_t source_id, uint32_t oid) {
     for (const IndexedSource& source : record_.sources) {
       if (source.source_id != static_cast<int32_t>(source_id)) continue;

@@ -12,7 +12,9 @@
 namespace kovu::sa {
 
 /// The cells of a network's features as its stored service-area index holds them on one of its grids, read through
-/// the index's record: row by row where the store fetches single rows, else by the area that polygons need.
+/// the index's record: row by row where the store fetches single rows, else by the area that polygons need. The index
+/// keeps its cells square in the network's own units; read for a ground frame that scales them, each chain is drawn
+/// again through the middles of its cells on a grid of the same size that is square in the frame.
 class StoredIndexCells {
  public:
   /// Null where the network has no index.
@@ -27,6 +29,8 @@ class StoredIndexCells {
   void SelectGrid(bool fine);
   /// The selected grid.
   CellGrid Grid() const { return record_.Grid(record_.cell_size); }
+  /// The selected grid as the chains are read for `frame`.
+  CellGrid Grid(const GroundFrame& frame) const;
 
   /// Makes ready the chains of the features near `area`, which holds the edges that the next polygons are drawn from.
   void Prepare(const Envelope& area);
@@ -34,11 +38,15 @@ class StoredIndexCells {
   void LoadAll();
 
   /// Reads the chains through the record, on the thread that prepares it.
-  IndexedEdgeCells::ChainReader Reader();
+  IndexedEdgeCells::ChainReader Reader(const GroundFrame& frame = {});
   /// Reads only the chains loaded so far; several threads may read at once.
-  IndexedEdgeCells::ChainReader LoadedReader() const;
+  IndexedEdgeCells::ChainReader LoadedReader(const GroundFrame& frame = {}) const;
 
  private:
+  IndexedEdgeCells::ChainReader LoadedChains() const;
+  /// The chains of `read` as they are read for `frame`.
+  IndexedEdgeCells::ChainReader InFrame(IndexedEdgeCells::ChainReader read, const GroundFrame& frame) const;
+
   SAIndexRecord record_;
   /// Coarse first, as the grids of the record.
   std::vector<double> meters_sizes_, native_sizes_;

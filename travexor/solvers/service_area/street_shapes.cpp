@@ -147,12 +147,18 @@ void StreetShapes::ReadAll(const std::function<bool()>& go_on) {
   all_read_ = true;
 }
 
-void StreetCells::PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
-                            std::vector<int64_t>& cells) const {
+bool StreetCells::Stretch(const ServiceAreaLineRecord& record) const {
   const Geometry* street = streets_.BentOf(static_cast<int32_t>(record.source_id), record.source_oid);
-  if (!street || street->IsEmpty()) return EdgeCells::PartCells(record, window, cells);
+  if (!street || street->IsEmpty()) return false;
   stretch_.clear();
   AppendSubCurve(street->Curve(), record.from_source_position, record.to_source_position, stretch_);
+  frame_.In(stretch_);
+  return true;
+}
+
+void StreetCells::PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
+                            std::vector<int64_t>& cells) const {
+  if (!Stretch(record)) return EdgeCells::PartCells(record, window, cells);
   cells.clear();
   for (const ChainCell& cell : RasterizeLine(stretch_, grid_)) {
     const int64_t local = window.Local(cell.first, cell.second);
@@ -161,10 +167,7 @@ void StreetCells::PartCells(const ServiceAreaLineRecord& record, const CellWindo
 }
 
 Envelope StreetCells::PartExtent(const ServiceAreaLineRecord& record) const {
-  const Geometry* street = streets_.BentOf(static_cast<int32_t>(record.source_id), record.source_oid);
-  if (!street || street->IsEmpty()) return EdgeCells::PartExtent(record);
-  stretch_.clear();
-  AppendSubCurve(street->Curve(), record.from_source_position, record.to_source_position, stretch_);
+  if (!Stretch(record)) return EdgeCells::PartExtent(record);
   return Envelope::Of(stretch_);
 }
 

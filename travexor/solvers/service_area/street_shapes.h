@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engines/polygons/edge_cells.h"
+#include "engines/polygons/ground_frame.h"
 #include "platform/network/graph.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/random_access_cursor.h"
@@ -61,18 +62,25 @@ class StreetShapes {
 
 /// The cells of reached parts where their streets run, on a grid laid for a solve on a network without a stored
 /// index: those of the stretch of the street between the part's positions, as an index on that grid would give them.
-/// Where `ReadBent` took a street as straight, the cells run straight between the part's ends. One thread at a time.
+/// Where `ReadBent` took a street as straight, the cells run straight between the part's ends. The grid and the
+/// records lie in a ground frame, into which the streets are taken. One thread at a time.
 class StreetCells : public EdgeCells {
  public:
-  StreetCells(const StreetShapes& streets, const CellGrid& grid) : streets_(streets), grid_(grid) {}
+  StreetCells(const StreetShapes& streets, const CellGrid& grid, GroundFrame frame = {})
+      : streets_(streets), grid_(grid), frame_(frame) {}
 
   void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
                  std::vector<int64_t>& cells) const override;
   Envelope PartExtent(const ServiceAreaLineRecord& record) const override;
+  const CellGrid& Grid() const { return grid_; }
 
  private:
+  /// The stretch of the part's street, in the frame; false where it is taken as straight.
+  bool Stretch(const ServiceAreaLineRecord& record) const;
+
   const StreetShapes& streets_;
   CellGrid grid_;
+  GroundFrame frame_;
   mutable std::vector<Vertex> stretch_;
 };
 

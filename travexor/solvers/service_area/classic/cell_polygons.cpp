@@ -70,18 +70,21 @@ double ExtraReach(SolveSession& session, double trim_meters, double largest) {
 }
 
 /// The grid that polygons are drawn on, with the cells of the network's edges: the stored index's where the network
-/// has one, else one laid over the network for this solve.
+/// has one, else one laid over the network for this solve. It lies in the network's ground frame.
 class PolygonGrid {
  public:
   PolygonGrid(SolveSession& session, const ServiceAreaSettings& settings, double trim_meters) {
     const Graph& graph = session.forward_star().graph();
     const Ref<SpatialReference> reference = session.network().GetSpatialReference();
+    frame_ = PolygonFrame(graph, reference.get());
     const auto native = [&](double meters) {
       const double value = reference ? ConvertMetersToNative(reference.get(), meters) : meters;
       return value > 0 ? value : meters;
     };
     trim_ = trim_meters > 0 ? native(trim_meters) : -1;
-    if (settings.output_polygons == OutputPolygonType::kDetailed) barriers_ = AreasClosedToTravel(session, reference);
+    if (settings.output_polygons == OutputPolygonType::kDetailed) {
+      for (const Ref<Geometry>& area : AreasClosedToTravel(session, reference)) barriers_.push_back(frame_.In(area));
+    }
     // Detailed polygons, and simplified ones trimmed closer than a coarse cell, take the fine grid.
     const bool fine = settings.output_polygons == OutputPolygonType::kDetailed ||
                       (trim_meters > 0 && trim_meters < kCoarseCellMeters);
@@ -89,18 +92,20 @@ class PolygonGrid {
     if (stored_) {
       stored_->SelectGrid(fine);
       if (fine) generalization_ = stored_->FineCellSize() * kFineCellsOfGeneralization;
-      cells_.emplace(stored_->Reader(), stored_->Grid());
-      index_ = std::make_unique<rz::Sa_index>(graph, cells_->Grid(), *cells_);
+      cells_.emplace(stored_->Reader(frame_), stored_->Grid(frame_));
+      index_ = std::make_unique<rz::Sa_index>(graph, cells_->Grid(), *cells_, frame_);
     } else {
-      const double cell = rz::Sa_index::cell_size_for_trim(graph, trim_, trim_ > 0 ? trim_ : native(100));
-      index_ = std::make_unique<rz::Sa_index>(graph, cell);
+      const double cell = rz::Sa_index::cell_size_for_trim(graph, trim_, trim_ > 0 ? trim_ : native(100), frame_);
+      index_ = std::make_unique<rz::Sa_index>(graph, cell, frame_);
     }
   }
 
-  /// A builder of the polygons of the records, whose cells it makes ready.
-  CellPolygonBuilder Builder(const std::vector<ServiceAreaLineRecord>& records, std::vector<uint32_t> excluded,
+  /// A builder of the polygons of the records, whose cells it makes ready; the records, found on the map, are taken
+  /// into the frame, and the builder's polygons go back to the map by `ToMap`.
+  CellPolygonBuilder Builder(std::vector<ServiceAreaLineRecord>& records, std::vector<uint32_t> excluded,
                              TrackCancel* cancel) {
     if (stored_) stored_->Prepare(RecordsEnvelope(records));
+    frame_.In(records);
     return CellPolygonBuilder({.grid = index_->grid(),
                                .trim_distance = trim_,
                                .generalization = generalization_,
@@ -110,7 +115,11 @@ class PolygonGrid {
                                .polygon_barriers = barriers_});
   }
 
+  void ToMap(FacilityPolygonResult& result) const { frame_.Out(result); }
+  void ToMap(FacilityPolygonResults& results) const { frame_.Out(results); }
+
  private:
+  GroundFrame frame_;
   double trim_ = -1;
   double generalization_ = 0;
   std::unique_ptr<StoredIndexCells> stored_;
@@ -254,6 +263,7 @@ class CellPolygonSolve {
       std::vector<ServiceAreaLineRecord> records = Search(at, SearchSettings(limit, own.values, record));
       if (!records.empty()) {
         grid_.Builder(records, excluded_, session_.cancel()).GenerateOverlapping(records, rings_, detailed_, result);
+        grid_.ToMap(result);
       }
     } catch (const HrException& failure) {
       if (failure.Code() == E_OUTOFMEMORY || failure.Code() == E_ABORT) throw;
@@ -332,6 +342,7 @@ class CellPolygonSolve {
     } else {
       builder.GenerateMergedSimplified(records, rings_, results);
     }
+    grid_.ToMap(results);
     session_.ThrowIfCancelled();
     progressor_->Step();
     for (const auto& [key, result] : results) rows_.Write(result);

@@ -107,6 +107,7 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
     const Ref<Row> row = table ? table->GetRow(oid) : nullptr;
     return row ? row->ShapeCopy() : nullptr;
   };
+  request.frame = PolygonFrame(star.graph(), reference.get());
   request.output_name = std::wstring(kSAPolygonsClass);
   DetachedProgressor progressor(session.cancel());
   progressor->Start(static_cast<int64_t>(facilities.records.size()));

@@ -63,13 +63,26 @@ TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearc
       request.progress(Message::BuildingPolygonsFor(request.output_name, name_of(id)));
     };
   }
+  const GroundFrame& frame = request.frame;
+  if (!frame.IsMap()) {
+    settings.geographic = false;
+    if (request.surface.source_shape) {
+      settings.source_shape = [&frame, map_shape = request.surface.source_shape](uint32_t source, uint32_t oid) {
+        return frame.In(map_shape(source, oid));
+      };
+    }
+  }
   TinPolygonBuilder builder(settings);
   TinPolygonWriter writer(polygons, names);
   const auto build = [&](std::vector<ServiceAreaLineRecord> records) {
     PolygonEntries entries;
     std::vector<int32_t> failed;
+    frame.In(records);
     if (builder.Generate(std::move(records), entries, failed) == TinPolygonOutcome::kNoEdgesTraversed) {
       throw HrException(E_FAIL, Message::NoEdgesTraversed);
+    }
+    for (PolygonEntry& entry : entries) {
+      if (entry.polygon) frame.Out(*entry.polygon);
     }
     for (int32_t id : failed) {
       unbuilt(name_of(id));

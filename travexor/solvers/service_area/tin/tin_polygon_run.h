@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/polygons/ground_frame.h"
 #include "travexor/solvers/service_area/tin/tin_polygon_builder.h"
 #include "travexor/solvers/service_area/tin/tin_polygon_writer.h"
 
@@ -34,6 +35,10 @@ struct TinPolygonRequest {
   std::vector<TinFacility> facilities;
   /// The builder's settings but its mode, rings, breaks, names and cost factor, which the run decides.
   TinPolygonSettings surface;
+  /// The plane that the surface is built in: the records and the source shapes are taken into it, and the polygons
+  /// back to the map, so that its triangles, its frame and the polygons' generalization are measured on the ground.
+  /// Its distances are planar in units north, whatever `surface.geographic` says of the map.
+  GroundFrame frame;
   /// The name of the polygons' class, and where to say which facility's polygons are being built; may be empty.
   std::wstring output_name;
   std::function<void(const std::wstring&)> progress;

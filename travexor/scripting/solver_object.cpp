@@ -325,6 +325,8 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
     if (!solver_ || !definition_) throw HrException(E_UNEXPECTED);
     travel_mode_ = nullptr;
     service_task_.reset();
+    // The analysis starts anew: what earlier loads warned of is not told with its solves.
+    pending_messages_->Clear();
     BindSource(source);
     if (from_context_) AdoptContextSolver();
     allow_save_layer_file_ = true;

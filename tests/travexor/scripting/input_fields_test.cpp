@@ -166,5 +166,32 @@ TEST_F(InputFields, ASecondInitializeLeavesTheWarningsOfEarlierLoadsBehind) {
   EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
 }
 
+// A load that fails says so at once; what it would have warned of comes with a later solve only for the rows that it
+// wrote before it failed.
+TEST_F(InputFields, AFailedLoadWarnsWithTheNextSolveOnlyOfTheRowsItLeft) {
+  const auto refused_after = [&](std::vector<std::wstring> curb_approaches) {
+    const Ref<Table> table = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+        {L"Refused",
+         {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+          {.name = L"Name", .type = FieldType::kString, .length = 100000},
+          {L"CurbApproach", FieldType::kString}}});
+    curb_approaches.push_back(L"sideways");
+    for (const std::wstring& curb : curb_approaches)
+      table->Insert({{L"Shape", town_.Point("AB", 0.5, 5)}, {L"Name", L"west"}, {L"CurbApproach", curb}});
+    return table;
+  };
+  const auto route = Script<GPRZRouteSolver>();
+  ASSERT_EQ(route->Load(kStops, NamedStops(town_, 20).get(), nullptr, false, 10), S_OK);
+  const auto stops = [&] { return Get(route, &GPRZRouteSolver::get_Count, kStops); };
+
+  EXPECT_TRUE(Failed(route->Load(kStops, refused_after({}).get(), nullptr, true, 10)));
+  ASSERT_EQ(stops(), 2);
+  EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
+
+  EXPECT_TRUE(Failed(route->Load(kStops, refused_after({L"0"}).get(), nullptr, true, 10)));
+  ASSERT_EQ(stops(), 3);
+  EXPECT_THAT(WarningsOfASolve(*route), testing::Contains(kLongerTexts).Times(1));
+}
+
 }  // namespace
 }  // namespace kovu::test

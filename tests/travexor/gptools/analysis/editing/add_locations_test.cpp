@@ -8,6 +8,7 @@ namespace {
 namespace msg = gp::msg;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using AddLocations = RouteProject;
 
 TEST_F(AddLocations, AppendsClearsAndSorts) {
@@ -29,6 +30,21 @@ TEST_F(AddLocations, ReloadsASublayerFromItself) {
   ASSERT_SUCCEEDS(
       Run(L"AddLocations", OnLayer({{L"sub_layer", L"Stops"}, {L"in_table", L"L/Stops"}, {L"append", L"CLEAR"}})));
   EXPECT_EQ(Column(L"Stops", L"Name"), (Texts{L"West", L"East"}));
+}
+
+// The sublayer is emptied in the edit that loads it, so a load that fails keeps its rows and says only that.
+TEST_F(AddLocations, SaysTheLocationsWereRemovedOnlyWhenTheyWere) {
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading()));
+  const ToolOutcome refused =
+      Run(L"AddLocations", Loading({{L"append", L"CLEAR"}, {L"field_mappings", L"CurbApproach Name #"}}));
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_THAT(refused.Log(), HasSubstr("the sublayer is as it was before"));
+  EXPECT_THAT(refused.Log(), Not(HasSubstr("All existing locations removed.")));
+  EXPECT_EQ(Column(L"Stops", L"Name"), (Texts{L"West", L"East"}));
+
+  const ToolOutcome cleared = Run(L"AddLocations", Loading({{L"append", L"CLEAR"}}));
+  EXPECT_THAT(cleared.Log(), HasSubstr("All existing locations removed."));
+  EXPECT_THAT(Run(L"AddLocations", Loading()).Log(), Not(HasSubstr("removed")));
 }
 
 TEST_F(AddLocations, ToleranceTakesEffectAndStaysWithItsClassAlone) {

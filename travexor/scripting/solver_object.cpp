@@ -881,6 +881,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     ConvertLoadedValues(*table, first_new_row, conversions);
     RecordInputIds(name, *table, first_new_row);
     MarkSolverStateChanged();
+    for (const RoundedNumbers& rounded : loader->RoundedFields()) warnings->AddWarning(rounded.Warning());
     WarnOfCoordinatesBeyondTheirSystem(*input, *warnings);
     pending_messages_->Append(*warnings);
   });

@@ -131,11 +131,11 @@ Ref<Table> NamedStops(const TestNetwork& town, int32_t name_length) {
 }
 
 /// The warnings of the object's next solve.
-std::vector<GPMessage> WarningsOfASolve(GPRZRouteSolver& route) {
+std::vector<GPMessage> WarningsOfASolve(GPRZSolverBase& object) {
   Ref<IGPRZSolverResult> result;
-  Check(route.Solve(&result));
+  Check(object.Solve(&result));
   Ref<Messages> messages;
-  Check(Require<GPRZRouteSolverResult>(result)->GetMessages(MessageFilter::kWarnings, &messages));
+  Check(Require<GPRZSolverResultBase>(result)->GetMessages(MessageFilter::kWarnings, &messages));
   return messages ? messages->All() : std::vector<GPMessage>();
 }
 
@@ -191,6 +191,35 @@ TEST_F(InputFields, AFailedLoadWarnsWithTheNextSolveOnlyOfTheRowsItLeft) {
   EXPECT_TRUE(Failed(route->Load(kStops, refused_after({L"0"}).get(), nullptr, true, 10)));
   ASSERT_EQ(stops(), 3);
   EXPECT_THAT(WarningsOfASolve(*route), testing::Contains(kLongerTexts).Times(1));
+}
+
+// A column of a CSV file with a fraction in any cell reads as numbers with fractions; a field of whole numbers holds
+// them rounded, and the next solve says so.
+TEST_F(InputFields, NumbersWithAFractionLoadRoundedIntoAWholeNumberFieldWithAWarning) {
+  const Ref<Table> places = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+      {L"Places",
+       {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+        {L"TargetDestinationCount", FieldType::kDouble}}});
+  places->Insert({{L"Shape", town_.Point("AB", 0.5, 5)}, {L"TargetDestinationCount", 2.5}});
+  places->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"TargetDestinationCount", 1.0}});
+  places->Insert({{L"Shape", town_.Point("CF", 0.5, 5)}, {L"TargetDestinationCount", 1.75}});
+  const auto matrix = Script<GPRZODCostMatrixSolver>();
+  ASSERT_EQ(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), places.get(), nullptr, false, 10), S_OK);
+  ASSERT_EQ(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kDestinations), places.get(), nullptr, false, 10),
+            S_OK);
+
+  const Ref<Table> origins = FindMember<Table>(Get(matrix->context(), &IRZContext::get_Classes), L"Origins");
+  std::vector<int64_t> counts;
+  for (const Row& origin : origins->Search()) counts.push_back(origin.Value(L"TargetDestinationCount").ToInt64());
+  EXPECT_EQ(counts, (std::vector<int64_t>{2, 1, 2}));
+  const auto rounded =
+      testing::Field(&GPMessage::text, testing::AllOf(testing::HasSubstr(L"TargetDestinationCount"),
+                                                      testing::HasSubstr(L"2.5"), testing::HasSubstr(L"rounded")));
+  EXPECT_THAT(WarningsOfASolve(*matrix), testing::Contains(rounded).Times(1));
+  // Whole numbers load without a word.
+  places->DeleteRows({.where = L"TargetDestinationCount <> 1"});
+  ASSERT_EQ(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), places.get(), nullptr, false, 10), S_OK);
+  EXPECT_THAT(WarningsOfASolve(*matrix), testing::Not(testing::Contains(rounded)));
 }
 
 }  // namespace

@@ -194,6 +194,7 @@ class LocationLoad {
     if (clears) run_.messages.AddMessage(Message::LocationsRemoved);
 
     WarnOfCutTexts(loader->CutTextFields());
+    for (const RoundedNumbers& rounded : loader->RoundedFields()) run_.messages.AddWarning(rounded.Warning());
     ReportLocatedCount(located, read, run_.messages);
     KeepStagedLocator(*staged_, class_name_, *layer_);
     MarkLayerChanged(*layer_);

@@ -99,6 +99,21 @@ TEST_F(AddLocations, ANullStaysNullInAWholeNumberField) {
   EXPECT_EQ(Column(L"Stops", L"Level"), (Texts{L"", L"0"}));
 }
 
+TEST_F(AddLocations, WarnsOfNumbersWithAFractionRoundedForAWholeNumberField) {
+  const Ref<Table> places = city_.workspace()->CreateTable(
+      {L"Halves",
+       {MakeShapeField({GeometryType::kPoint, city_->GetSpatialReference()}), {L"Level", FieldType::kDouble}}});
+  places->Insert({{L"Shape", city_.Point("AB", 0.5)}, {L"Level", 2.5}});
+  places->Insert({{L"Shape", city_.Point("CF", 0.5)}, {L"Level", 3.0}});
+  ASSERT_SUCCEEDS(Run(L"AddFieldToAnalysisLayer",
+                      OnLayer({{L"sub_layer", L"Stops"}, {L"field_name", L"Level"}, {L"field_type", L"LONG"}})));
+  const ToolOutcome loaded = Run(L"AddLocations", Loading({}, L"Halves"));
+  ASSERT_TRUE(loaded.succeeded) << loaded.Log();
+  EXPECT_THAT(loaded.Log(), HasSubstr("\"Level\" gives the field Level, which holds whole numbers, numbers with a "
+                                      "fraction such as 2.5; they were rounded to the nearest whole number."));
+  EXPECT_EQ(Column(L"Stops", L"Level"), (Texts{L"2", L"3"}));
+}
+
 TEST_F(AddLocations, WarnsOnceOfTextsCutToTheirField) {
   const std::wstring long_name(600, L'\u00fc');
   // A GeoPackage or a CSV file tells no length, and one of a length is warned of before the load.

@@ -93,6 +93,7 @@ class ClassLoad {
   }
 
   const std::vector<std::wstring>& CutTextFields() const { return filler_.CutTextFields(); }
+  const std::vector<RoundedNumbers>& RoundedFields() const { return filler_.RoundedFields(); }
 
   /// Throws what failed the last row, if anything did.
   void Finish() {
@@ -205,6 +206,7 @@ HRESULT RZClassLoader::LoadEx(Cursor* input, TrackCancel* cancel, const LoadOpti
   if (!input) return E_INVALIDARG;
   if (!settings_.target) return E_FAIL;
   cut_text_fields_.clear();
+  rounded_fields_.clear();
   const HRESULT outcome = Guard([&] {
     CheckInput(input->GetFields());
     ClassLoad load(settings_, options, numbering_, input->GetFields());
@@ -217,6 +219,7 @@ HRESULT RZClassLoader::LoadEx(Cursor* input, TrackCancel* cancel, const LoadOpti
       if ((cancelled = IsCancelled(cancel))) break;
     }
     cut_text_fields_ = load.CutTextFields();
+    rounded_fields_ = load.RoundedFields();
     load.Finish();
     return cancelled ? E_ABORT : S_OK;
   });

@@ -8,6 +8,7 @@
 #include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/class_loader.h"
 #include "travexor/locating/load_settings.h"
+#include "travexor/locating/row_filler.h"
 #include "travexor/locating/row_numbering.h"
 
 namespace kovu {
@@ -23,6 +24,8 @@ class RZClassLoader final : public Implements<Unknown, IRZClassLoader, IRZGPSPoi
                  int32_t* located_count);
   /// The text fields of the class of which the last load cut a value to the field's length.
   const std::vector<std::wstring>& CutTextFields() const { return cut_text_fields_; }
+  /// The fields of whole numbers of the class that the last load gave numbers with a fraction, rounded.
+  const std::vector<RoundedNumbers>& RoundedFields() const { return rounded_fields_; }
   /// Call it once the locator is set. Null removes them.
   void SetExtraFieldCopies(std::shared_ptr<const ExtraFieldCopies> copies);
 
@@ -57,6 +60,7 @@ class RZClassLoader final : public Implements<Unknown, IRZClassLoader, IRZGPSPoi
   LoadSettings settings_;
   RowNumbering numbering_;
   std::vector<std::wstring> cut_text_fields_;
+  std::vector<RoundedNumbers> rounded_fields_;
   Ref<IRZClassHelper> class_helper_ = Make<RZClassHelper>();
 };
 

@@ -1,5 +1,9 @@
 #include "travexor/locating/row_filler.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "platform/framework/delimited_list.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/text.h"
@@ -23,7 +27,27 @@ HrException UnsuitableValue(const Row& input, int64_t row_number, int input_fiel
                             input.GetFields()[input_field].name, field));
 }
 
+/// The number with a fraction that a field of whole numbers would round; none for any other value or field.
+std::optional<double> FractionLostIn(const Variant& value, const Field& field) {
+  if (field.type != FieldType::kSmallInteger && field.type != FieldType::kInteger &&
+      field.type != FieldType::kBigInteger) {
+    return std::nullopt;
+  }
+  std::optional<double> number;
+  if (value.Type() == VT_R4 || value.Type() == VT_R8) number = value.ToDouble();
+  if (value.IsText()) number = ParseDouble(Trim(value.Text()));
+  if (!number || !std::isfinite(*number) || std::trunc(*number) == *number) return std::nullopt;
+  return number;
+}
+
 }  // namespace
+
+std::wstring RoundedNumbers::Warning() const {
+  return Format(
+      L"\"{}\" gives the field {}, which holds whole numbers, numbers with a fraction such as {}; they were "
+      L"rounded to the nearest whole number.",
+      input_field, field, FormatDoubleForDisplay(first_value));
+}
 
 bool IsFromFolder(const Row& row) {
   const Ref<Workspace> workspace = row.GetTable() ? row.GetTable()->GetWorkspace() : nullptr;
@@ -134,7 +158,13 @@ void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, int64_t row_
       std::ranges::find(cut_text_fields_, field.name) == cut_text_fields_.end()) {
     cut_text_fields_.push_back(field.name);
   }
-  if (TrySet(buffer, plan.field, std::move(fitted))) return;
+  const std::optional<double> fraction = is_given ? FractionLostIn(fitted, field) : std::nullopt;
+  if (TrySet(buffer, plan.field, std::move(fitted))) {
+    if (fraction && std::ranges::none_of(rounded_fields_, [&](const auto& r) { return r.field == field.name; })) {
+      rounded_fields_.push_back({field.name, input.GetFields()[plan.input_field].name, *fraction});
+    }
+    return;
+  }
   // The default stands in only for a value of its own; one that the input gives is not lost unseen.
   if (is_given)
     throw UnsuitableValue(input, row_number, plan.input_field, value.TryString().value_or(L"?"), field.name);

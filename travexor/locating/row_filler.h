@@ -8,6 +8,16 @@
 
 namespace kovu {
 
+/// A field of whole numbers to which the input gave numbers with a fraction, which it holds rounded.
+struct RoundedNumbers {
+  std::wstring field;
+  std::wstring input_field;
+  double first_value = 0;  ///< The first of them, as the input gave it.
+
+  /// Says what the load did to them.
+  std::wstring Warning() const;
+};
+
 /// Gives the rows of one load their field values and their shapes.
 class RowFiller {
  public:
@@ -20,6 +30,8 @@ class RowFiller {
   void WriteRowValues(const Row& input, int64_t row_number, Row& buffer, IRZLocation* location, bool snap_shape);
   /// The text fields of which a value was cut to the field's length, in the order of the first cut.
   const std::vector<std::wstring>& CutTextFields() const { return cut_text_fields_; }
+  /// The fields of whole numbers that rounded a number of the input, in the order of the first.
+  const std::vector<RoundedNumbers>& RoundedFields() const { return rounded_fields_; }
 
  private:
   enum class Role { kPlain, kName, kStatus, kShape, kGroup, kSequence };
@@ -44,6 +56,7 @@ class RowFiller {
   MappedFieldSource group_source_;
   std::vector<FieldPlan> plans_;
   std::vector<std::wstring> cut_text_fields_;
+  std::vector<RoundedNumbers> rounded_fields_;
 };
 
 /// Whether the row is of a shapefile or a dBASE table, which hold an empty text as one blank.

@@ -325,6 +325,8 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
     if (!solver_ || !definition_) throw HrException(E_UNEXPECTED);
     travel_mode_ = nullptr;
     service_task_.reset();
+    // The analysis starts anew: what earlier loads warned of is not told with its solves.
+    pending_messages_->Clear();
     BindSource(source);
     if (from_context_) AdoptContextSolver();
     allow_save_layer_file_ = true;
@@ -838,7 +840,9 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     Check(loader->InitializeFromContext(context_, name, input));
     const Ref<IRZClassFieldMap> map = LoadingMapping(name, *table, *input, mappings, *loader);
     MapInputIds(name, *table, *input, *map);
-    WarnOfLongerInputTexts(name, *table, *input, *Require<RZClassFieldMap>(map), *pending_messages_);
+    // What the load warns of waits for the next solve only when rows of the load are there to be solved.
+    const Ref<Messages> warnings = Make<Messages>();
+    WarnOfLongerInputTexts(name, *table, *input, *Require<RZClassFieldMap>(map), *warnings);
     // The script's own mappings that give each row its network location place it there, as AddLocations does.
     const bool at_mapped_locations = mappings && network_ && MapsNetworkLocation(*map, *input);
     if (at_mapped_locations) {
@@ -868,13 +872,18 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
       std::erase_if(added, [&](int64_t id) { return id < first_new_row; });
       table->DeleteRows({.ids = std::move(added)});
       throw HrException(E_ABORT, Message::LoadCancelled());
-    } else {
+    } else if (Failed(loaded)) {
+      // The rows written before the failure stay, and so does what was said of them.
+      const std::vector<int64_t> ids = table->SelectIds();
+      if (!ids.empty() && ids.back() >= first_new_row) pending_messages_->Append(*warnings);
       Check(loaded);
     }
     ConvertLoadedValues(*table, first_new_row, conversions);
     RecordInputIds(name, *table, first_new_row);
     MarkSolverStateChanged();
-    WarnOfCoordinatesBeyondTheirSystem(*input, *pending_messages_);
+    for (const RoundedNumbers& rounded : loader->RoundedFields()) warnings->AddWarning(rounded.Warning());
+    WarnOfCoordinatesBeyondTheirSystem(*input, *warnings);
+    pending_messages_->Append(*warnings);
   });
 }
 

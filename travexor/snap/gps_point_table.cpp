@@ -32,6 +32,24 @@ PointFieldPositions FindPositions(const Ref<Fields>& fields) {
   return positions;
 }
 
+/// The words for the shapes that a track cannot be made of.
+constexpr std::pair<GeometryType, std::wstring_view> kNotPoints[] = {
+    {GeometryType::kMultipoint, L"multipoints"},
+    {GeometryType::kPolyline, L"polylines"},
+    {GeometryType::kPolygon, L"polygons"},
+};
+
+/// A row without a point is a fix that cannot be placed, so an input of other shapes would load as a track of which
+/// nothing can be snapped. A table without shapes, or whose shapes are of no one kind, may still give its rows.
+void RequirePoints(const Table& input) {
+  if (!input.IsFeatureClass()) return;
+  for (const auto& [type, shapes] : kNotPoints) {
+    if (input.ShapeType() == type)
+      throw HrException(kWrongInputGeometry,
+                        Format(L"The GPS points must be point features, but \"{}\" holds {}.", input.Name(), shapes));
+  }
+}
+
 GPSPointRow CopyRow(const GPSPointRow& row) {
   GPSPointRow copy = row;
   if (row.point) copy.point = row.point->Copy();
@@ -44,6 +62,7 @@ void GPSPointTable::Load(Table& input, int32_t limit, SnapToRoadsTimings& timing
   timings.point_loading.Clear();
   const SnapTimer::Lap lap(timings.point_loading);
   if (limit < 0) throw HrException(E_UNEXPECTED, Message::NegativeRowLimit());
+  RequirePoints(input);
   if (limit != kNoRowLimit) {
     const int64_t count = input.RowCount();
     if (count > limit) throw HrException(kTooManyRows, Message::TooManyInputRows(limit));

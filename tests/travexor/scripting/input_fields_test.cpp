@@ -16,6 +16,8 @@ namespace {
 using InputFields = ScriptingProject;
 using Names = std::vector<std::wstring>;
 
+constexpr int32_t kStops = static_cast<int32_t>(RouteInput::kStops);
+
 Names NamesOf(const std::vector<Field>& fields) {
   Names names;
   for (const Field& field : fields) names.push_back(field.name);
@@ -101,7 +103,6 @@ TEST_F(InputFields, AStopsBearingFromAScriptChoosesTheStreetThatRunsThatWay) {
   fixes->Insert({{L"Shape", town_.Point("BC", 0.2, 5)}, {L"Name", L"any way"}});
 
   const auto route = Script<GPRZRouteSolver>();
-  constexpr int32_t kStops = static_cast<int32_t>(RouteInput::kStops);
   ASSERT_EQ(route->Load(kStops, fixes.get(), nullptr, false, 10), S_OK);
 
   const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
@@ -118,37 +119,107 @@ TEST_F(InputFields, AStopsBearingFromAScriptChoosesTheStreetThatRunsThatWay) {
   EXPECT_EQ(tolerances, (std::vector<double>{20, -1}));
 }
 
+/// Two stops whose names come from a text field of the given length, in a table in memory.
+Ref<Table> NamedStops(const TestNetwork& town, int32_t name_length) {
+  const Ref<Table> table = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+      {L"Named",
+       {MakeShapeField({GeometryType::kPoint, town->GetSpatialReference()}),
+        {.name = L"Name", .type = FieldType::kString, .length = name_length}}});
+  table->Insert({{L"Shape", town.Point("AB", 0.5, 5)}, {L"Name", L"west"}});
+  table->Insert({{L"Shape", town.Point("BC", 0.5, 5)}, {L"Name", L"east"}});
+  return table;
+}
+
+/// The warnings of the object's next solve.
+std::vector<GPMessage> WarningsOfASolve(GPRZSolverBase& object) {
+  Ref<IGPRZSolverResult> result;
+  Check(object.Solve(&result));
+  Ref<Messages> messages;
+  Check(Require<GPRZSolverResultBase>(result)->GetMessages(MessageFilter::kWarnings, &messages));
+  return messages ? messages->All() : std::vector<GPMessage>();
+}
+
+const auto kLongerTexts = testing::Field(&GPMessage::code, 30194);
+
 // What a load warns of goes with the next solve: here a text field of the input meant for longer texts than the
 // class's field.
 TEST_F(InputFields, ALoadFromLongerTextFieldsWarnsOfThemWithTheNextSolve) {
-  const Ref<Workspace> memory = CreateMemoryWorkspace(L"Inputs");
-  const Field shape = MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()});
-  const Ref<Table> wide =
-      memory->CreateTable({L"Wide", {shape, {.name = L"Name", .type = FieldType::kString, .length = 100000}}});
-  const Ref<Table> narrow =
-      memory->CreateTable({L"Narrow", {shape, {.name = L"Name", .type = FieldType::kString, .length = 20}}});
-  for (const Ref<Table>& table : {wide, narrow}) {
-    table->Insert({{L"Shape", town_.Point("AB", 0.5, 5)}, {L"Name", L"west"}});
-    table->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"east"}});
-  }
+  const Ref<Table> wide = NamedStops(town_, 100000);
+  const Ref<Table> narrow = NamedStops(town_, 20);
   const auto route = Script<GPRZRouteSolver>();
-  constexpr int32_t kStops = static_cast<int32_t>(RouteInput::kStops);
-  const auto warnings = [&] {
-    std::vector<GPMessage> found;
-    Ref<Messages> messages;
-    Check(Solve<GPRZRouteSolverResult>(*route)->GetMessages(MessageFilter::kWarnings, &messages));
-    if (messages) found = messages->All();
-    return found;
-  };
-  const auto longer_texts = testing::Field(&GPMessage::code, 30194);
 
   ASSERT_EQ(route->Load(kStops, wide.get(), nullptr, false, 10), S_OK);
-  const std::vector<GPMessage> first = warnings();
-  EXPECT_THAT(first, testing::Contains(longer_texts).Times(1));
+  const std::vector<GPMessage> first = WarningsOfASolve(*route);
+  EXPECT_THAT(first, testing::Contains(kLongerTexts).Times(1));
   EXPECT_THAT(first, testing::Contains(testing::Field(&GPMessage::text, testing::HasSubstr(L"[Stops:Name]"))));
-  EXPECT_THAT(warnings(), testing::Not(testing::Contains(longer_texts)));
+  EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
   ASSERT_EQ(route->Load(kStops, narrow.get(), nullptr, false, 10), S_OK);
-  EXPECT_THAT(warnings(), testing::Not(testing::Contains(longer_texts)));
+  EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
+}
+
+// Initialize starts the analysis anew, in new classes: the loads into the old ones warn no more.
+TEST_F(InputFields, ASecondInitializeLeavesTheWarningsOfEarlierLoadsBehind) {
+  const auto route = Script<GPRZRouteSolver>();
+  ASSERT_EQ(route->Load(kStops, NamedStops(town_, 100000).get(), nullptr, false, 10), S_OK);
+  ASSERT_EQ(route->Initialize(town_.network(), nullptr, nullptr), S_OK);
+  ASSERT_EQ(route->Load(kStops, NamedStops(town_, 20).get(), nullptr, false, 10), S_OK);
+  EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
+}
+
+// A load that fails says so at once; what it would have warned of comes with a later solve only for the rows that it
+// wrote before it failed.
+TEST_F(InputFields, AFailedLoadWarnsWithTheNextSolveOnlyOfTheRowsItLeft) {
+  const auto refused_after = [&](std::vector<std::wstring> curb_approaches) {
+    const Ref<Table> table = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+        {L"Refused",
+         {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+          {.name = L"Name", .type = FieldType::kString, .length = 100000},
+          {L"CurbApproach", FieldType::kString}}});
+    curb_approaches.push_back(L"sideways");
+    for (const std::wstring& curb : curb_approaches)
+      table->Insert({{L"Shape", town_.Point("AB", 0.5, 5)}, {L"Name", L"west"}, {L"CurbApproach", curb}});
+    return table;
+  };
+  const auto route = Script<GPRZRouteSolver>();
+  ASSERT_EQ(route->Load(kStops, NamedStops(town_, 20).get(), nullptr, false, 10), S_OK);
+  const auto stops = [&] { return Get(route, &GPRZRouteSolver::get_Count, kStops); };
+
+  EXPECT_TRUE(Failed(route->Load(kStops, refused_after({}).get(), nullptr, true, 10)));
+  ASSERT_EQ(stops(), 2);
+  EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
+
+  EXPECT_TRUE(Failed(route->Load(kStops, refused_after({L"0"}).get(), nullptr, true, 10)));
+  ASSERT_EQ(stops(), 3);
+  EXPECT_THAT(WarningsOfASolve(*route), testing::Contains(kLongerTexts).Times(1));
+}
+
+// A column of a CSV file with a fraction in any cell reads as numbers with fractions; a field of whole numbers holds
+// them rounded, and the next solve says so.
+TEST_F(InputFields, NumbersWithAFractionLoadRoundedIntoAWholeNumberFieldWithAWarning) {
+  const Ref<Table> places = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+      {L"Places",
+       {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+        {L"TargetDestinationCount", FieldType::kDouble}}});
+  places->Insert({{L"Shape", town_.Point("AB", 0.5, 5)}, {L"TargetDestinationCount", 2.5}});
+  places->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"TargetDestinationCount", 1.0}});
+  places->Insert({{L"Shape", town_.Point("CF", 0.5, 5)}, {L"TargetDestinationCount", 1.75}});
+  const auto matrix = Script<GPRZODCostMatrixSolver>();
+  ASSERT_EQ(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), places.get(), nullptr, false, 10), S_OK);
+  ASSERT_EQ(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kDestinations), places.get(), nullptr, false, 10),
+            S_OK);
+
+  const Ref<Table> origins = FindMember<Table>(Get(matrix->context(), &IRZContext::get_Classes), L"Origins");
+  std::vector<int64_t> counts;
+  for (const Row& origin : origins->Search()) counts.push_back(origin.Value(L"TargetDestinationCount").ToInt64());
+  EXPECT_EQ(counts, (std::vector<int64_t>{2, 1, 2}));
+  const auto rounded =
+      testing::Field(&GPMessage::text, testing::AllOf(testing::HasSubstr(L"TargetDestinationCount"),
+                                                      testing::HasSubstr(L"2.5"), testing::HasSubstr(L"rounded")));
+  EXPECT_THAT(WarningsOfASolve(*matrix), testing::Contains(rounded).Times(1));
+  // Whole numbers load without a word.
+  places->DeleteRows({.where = L"TargetDestinationCount <> 1"});
+  ASSERT_EQ(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), places.get(), nullptr, false, 10), S_OK);
+  EXPECT_THAT(WarningsOfASolve(*matrix), testing::Not(testing::Contains(rounded)));
 }
 
 }  // namespace

@@ -28,13 +28,15 @@ const TestNetwork& Town() {
   return town;
 }
 
-/// The solver's default count of destinations, the count of the first row at C, the path of the solve, and whether a
-/// fifth origin at C has a count that the solve refuses.
+/// The solver's default count of destinations, the count of the first row at C, the path of the solve, whether a
+/// fifth origin at C has a count that the solve refuses, and the split count that a solver of another analysis gives
+/// the matrix solver it owns.
 struct Counts {
   std::optional<int32_t> by_default;
   std::optional<int32_t> second_origin;
   SolvePath path = SolvePath::kEngine;
   bool refused_origin = false;
+  int32_t split = 0;
 };
 
 /// Origins at A, C, C and X; destinations at B, D, D, E and Y, with a limit of two lines on the third origin.
@@ -45,6 +47,7 @@ struct Matrix : Analysis {
     Check(solver->put_PopulateODLines(populate_lines));
     Check(solver->put_MatrixResultType(populate_lines ? ODCostMatrixType::kNone : ODCostMatrixType::kFull));
     if (counts.by_default) Check(solver->put_DefaultTargetDestinationCount(Variant(*counts.by_default)));
+    Check(solver->put_SplitCount(counts.split));
     for (const char letter : std::string("ACCX")) AddPlace(L"Origins", Town(), Town().At(letter));
     for (const char letter : std::string("BDDEY")) AddPlace(L"Destinations", Town(), Town().At(letter));
     Edit(L"Origins", 3, {{L"TargetDestinationCount", 2}});
@@ -59,7 +62,8 @@ struct Matrix : Analysis {
     return MakeODLineLookups(
         *Store(), *table(L"Origins"), *table(L"Destinations"), L"Cutoff_Minutes",
         {.by_default = counts.by_default ? static_cast<uint32_t>(*counts.by_default) : kNoLineLimit,
-         .zero_is_default = counts.path == SolvePath::kEngine});
+         .zero_is_default = counts.path == SolvePath::kEngine,
+         .split_count = counts.split});
   }
 
   Counts counts;
@@ -78,18 +82,19 @@ TEST(ODLines, AreTheLinesThatTheSolverWouldHaveWritten) {
   // For the search engine a count of 0 in a row, or one above the number of destinations, stands for the default; the
   // classic search takes a row's count as it stands. A default of 0 finds nothing for an origin without a count of its
   // own; with a default of 2 the two rows at D are C's two lines. An origin that the solve refused has no lines,
-  // though it stands where two others do.
+  // though it stands where two others do. When the search engine splits the origins, each has every destination.
   std::vector<Counts> cases;
   for (const SolvePath path : kBothPaths) {
-    for (Counts counts :
-         {Counts{}, Counts{2}, Counts{0}, Counts{{}, 0}, Counts{1, 9}, Counts{.refused_origin = true}}) {
+    for (Counts counts : {Counts{}, Counts{2}, Counts{0}, Counts{{}, 0}, Counts{1, 9}, Counts{.refused_origin = true},
+                          Counts{.split = 2}, Counts{.by_default = 1, .second_origin = 0, .split = 2}}) {
       counts.path = path;
       cases.push_back(counts);
     }
   }
   for (const Counts& counts : cases) {
     SCOPED_TRACE(testing::Message() << counts.path << " " << counts.by_default.value_or(-1) << " "
-                                    << counts.second_origin.value_or(-1) << " " << counts.refused_origin);
+                                    << counts.second_origin.value_or(-1) << " " << counts.refused_origin << " "
+                                    << counts.split);
     std::vector<Line> expected;
     const Matrix written(true, counts);
     for (const Ref<Row>& row : written.Rows(L"ODLines")) {

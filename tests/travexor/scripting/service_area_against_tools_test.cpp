@@ -37,8 +37,12 @@ TEST_F(ServiceAreaAgainstTools, GivesTheRowsOfTheLayerTools) {
   }
   EXPECT_EQ(Column(*result, kPolygons, L"FacilityOID"), (std::vector<std::wstring>{L"2", L"2", L"4", L"4"}));
   EXPECT_EQ(Column(*result, kFacilitiesOut, L"FacilityOID"), (std::vector<std::wstring>{L"2", L"4"}));
-  // Each polygon carries its facility's own fields.
+  // Each polygon carries its facility's own fields, but not the facility's input ID twice over.
   EXPECT_EQ(Column(*result, kPolygons, L"Name_1"), (std::vector<std::wstring>{L"AB", L"AB", L"EF", L"EF"}));
+  const std::vector<std::wstring> fields = Get(result, &IGPRZResultOutputs::get_FieldNames, kPolygons)->Items();
+  EXPECT_THAT(fields, testing::Contains(L"Name_1"));
+  EXPECT_THAT(fields, testing::Not(testing::Contains(testing::StartsWith(L"FacilityOID_"))));
+  EXPECT_THAT(fields, testing::Contains(L"FacilityOID").Times(1));
 }
 
 TEST_F(ServiceAreaAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {

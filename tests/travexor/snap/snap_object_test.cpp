@@ -80,6 +80,27 @@ TEST(SnapToRoadsObject, RefusesWhatItCannotUseWithItsKindOfError) {
   EXPECT_EQ(snap->GetTravelMode()->name, L"Driving Distance");
 }
 
+// A track is a line of points; the lines of streets read as one would be fixes without a place, none of them snapped.
+TEST(SnapToRoadsObject, LoadsATrackOfPointsOnly) {
+  const auto snap = Make<GPRZSnapToRoads>();
+  snap->Initialize(Town().network(), nullptr);
+  const Ref<Table> streets = Town().workspace()->OpenTable(L"Streets");
+  try {
+    snap->LoadPoints(kSnapInputPoints, streets.get(), snap::kNoRowLimit);
+    ADD_FAILURE() << "a track of lines was loaded";
+  } catch (const SnapToRoadsError& error) {
+    EXPECT_EQ(error.kind(), SnapToRoadsErrorKind::kOther);
+    EXPECT_STREQ(error.what(), "The GPS points must be point features, but \"Streets\" holds polylines.");
+  }
+  // Nothing of it was loaded.
+  try {
+    snap->SnapToRoadsSolve();
+    ADD_FAILURE() << "a solve after the refused load succeeded";
+  } catch (const SnapToRoadsError& error) {
+    EXPECT_STREQ(error.what(), "Insufficient valid input loaded for road snapping.");
+  }
+}
+
 TEST(SnapToRoadsObject, ReportsAFailedSolveThroughItsResult) {
   const auto one = SnapObject(*Town().network(), {ThroughTown().front()});
   const auto result = Solve(*one);

@@ -34,6 +34,7 @@ struct IRZODCostMatrixSolverImpl : virtual IUnknown {
   virtual HRESULT RunRouteIndexCheck() = 0;
   virtual HRESULT put_AllowRouteIndex(bool allow) = 0;
   virtual HRESULT put_SplitCount(int32_t count) = 0;
+  virtual HRESULT get_SplitCount(int32_t* count) = 0;
 };
 
 }  // namespace kovu

@@ -11,6 +11,7 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/solver_kinds/od_cost_matrix.h"
 #include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/network/catalog_path.h"
@@ -241,6 +242,8 @@ ODLineCounts GPRZODCostMatrixSolverResult::LineCounts() const {
   const Ref<PropertySet> overrides =
       overrides_of ? Get(overrides_of, &IRZSolverOverrides::get_SolverOverrides) : nullptr;
   counts.zero_is_default = ReadUseRuntimeFlag(network.get(), overrides.get());
+  if (const auto matrix_solver = As<IRZODCostMatrixSolverImpl>(solver.get()))
+    counts.split_count = Get(matrix_solver, &IRZODCostMatrixSolverImpl::get_SplitCount);
   return counts;
 }
 

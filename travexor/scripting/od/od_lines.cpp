@@ -77,7 +77,9 @@ ODLineLookups MakeODLineLookups(const HybridRows& matrix, Table& origins, Table&
   }
   if (!counts.zero_is_default) return lookups;
   for (auto& [id, origin] : lookups.origins) {
-    if (origin.target_count == 0 || origin.target_count > lookups.destinations.size()) {
+    if (counts.split_count != 0) {
+      origin.target_count = kNoLineLimit;
+    } else if (origin.target_count == 0 || origin.target_count > lookups.destinations.size()) {
       origin.target_count = counts.by_default;
     }
   }

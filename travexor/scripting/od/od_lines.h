@@ -43,6 +43,9 @@ struct ODLineCounts {
   /// The search engine takes a count of 0, or one above the number of destinations, for the default; the classic
   /// search takes each count as it stands, so that 0 gives no lines.
   bool zero_is_default = true;
+  /// The split count of the solve. Where the search engine splits the origins, it gives each all destinations,
+  /// whatever the counts; the classic search takes the counts as ever.
+  int32_t split_count = 0;
 };
 
 /// Reads the rows of the classes: their location, curb approach, "TargetDestinationCount" and the cutoff field. A row

@@ -131,8 +131,11 @@ void GPRZServiceAreaSolverResult::AddFacilityFields(std::vector<OutputField>& fi
     copy.ids = FieldValuesById(L"Facilities", field.name);
     fields.push_back(std::move(copy));
   };
+  // The facility's input ID, which the class keeps for the script, is the polygon's own FacilityOID already.
+  const std::vector<std::wstring> hidden = HiddenFields(L"Facilities");
   for (const Field& field : *facilities->GetFields()) {
-    if (!IsPolygonField(field)) continue;
+    const auto is_hidden = [&](const std::wstring& name) { return EqualsNoCase(name, field.name); };
+    if (!IsPolygonField(field) || std::ranges::any_of(hidden, is_hidden)) continue;
     std::wstring name = field.name;
     for (int counter = 1; IndexOf(fields, name) >= 0; ++counter) name = Format(L"{}_{}", field.name, counter);
     add(field, name, Units::kUnknown, Units::kUnknown);

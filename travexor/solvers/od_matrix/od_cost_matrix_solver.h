@@ -51,6 +51,7 @@ class RZODCostMatrixSolver final : public Implements<RZSolver, IRZODCostMatrixSo
   HRESULT RunRouteIndexCheck() override;
   HRESULT put_AllowRouteIndex(bool allow) override { return Keep(settings_.allows_route_index, allow); }
   HRESULT put_SplitCount(int32_t count) override { return Keep(settings_.split_count, count); }
+  HRESULT get_SplitCount(int32_t* count) override { return Give(count, settings_.split_count); }
 
  private:
   struct OriginPlace {

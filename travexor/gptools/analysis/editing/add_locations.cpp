@@ -178,7 +178,8 @@ class LocationLoad {
     const InputCursor input = OpenInput();
 
     WorkspaceEditScope edit = BeginEditing(*target_, run_.messages);
-    if (!parameters_[kAppend].IsEmpty() && !parameters_[kAppend].Bool()) DeleteAllClassRows();
+    const bool clears = !parameters_[kAppend].IsEmpty() && !parameters_[kAppend].Bool();
+    if (clears) DeleteAllClassRows();
     int32_t read = input.count;
     int32_t located = 0;
     ExplainFailure(run_.messages, msg::kCannotLoadLocations, [&] {
@@ -189,8 +190,11 @@ class LocationLoad {
       Check(outcome);
     });
     KeepEdits(edit, run_.messages);
+    // The rows are gone only now: a load that fails gives them back with the rest of its edit.
+    if (clears) run_.messages.AddMessage(Message::LocationsRemoved);
 
     WarnOfCutTexts(loader->CutTextFields());
+    for (const RoundedNumbers& rounded : loader->RoundedFields()) run_.messages.AddWarning(rounded.Warning());
     ReportLocatedCount(located, read, run_.messages);
     KeepStagedLocator(*staged_, class_name_, *layer_);
     MarkLayerChanged(*layer_);
@@ -307,7 +311,6 @@ class LocationLoad {
   void DeleteAllClassRows() const {
     ExplainFailure(run_.messages, msg::kCannotRemoveLocations,
                    [&] { Check(Make<RZClassHelper>()->DeleteAllRows(target_)); });
-    run_.messages.AddMessage(Message::LocationsRemoved);
   }
 
   /// An input that cannot be read as GPS fixes is loaded as plain points.

@@ -8,6 +8,7 @@ namespace {
 namespace msg = gp::msg;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using AddLocations = RouteProject;
 
 TEST_F(AddLocations, AppendsClearsAndSorts) {
@@ -29,6 +30,21 @@ TEST_F(AddLocations, ReloadsASublayerFromItself) {
   ASSERT_SUCCEEDS(
       Run(L"AddLocations", OnLayer({{L"sub_layer", L"Stops"}, {L"in_table", L"L/Stops"}, {L"append", L"CLEAR"}})));
   EXPECT_EQ(Column(L"Stops", L"Name"), (Texts{L"West", L"East"}));
+}
+
+// The sublayer is emptied in the edit that loads it, so a load that fails keeps its rows and says only that.
+TEST_F(AddLocations, SaysTheLocationsWereRemovedOnlyWhenTheyWere) {
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading()));
+  const ToolOutcome refused =
+      Run(L"AddLocations", Loading({{L"append", L"CLEAR"}, {L"field_mappings", L"CurbApproach Name #"}}));
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_THAT(refused.Log(), HasSubstr("the sublayer is as it was before"));
+  EXPECT_THAT(refused.Log(), Not(HasSubstr("All existing locations removed.")));
+  EXPECT_EQ(Column(L"Stops", L"Name"), (Texts{L"West", L"East"}));
+
+  const ToolOutcome cleared = Run(L"AddLocations", Loading({{L"append", L"CLEAR"}}));
+  EXPECT_THAT(cleared.Log(), HasSubstr("All existing locations removed."));
+  EXPECT_THAT(Run(L"AddLocations", Loading()).Log(), Not(HasSubstr("removed")));
 }
 
 TEST_F(AddLocations, ToleranceTakesEffectAndStaysWithItsClassAlone) {
@@ -81,6 +97,21 @@ TEST_F(AddLocations, ANullStaysNullInAWholeNumberField) {
   ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({}, L"Unranked")));
   EXPECT_EQ(Column(L"Stops", L"Rank"), (Texts{L"", L"0"}));
   EXPECT_EQ(Column(L"Stops", L"Level"), (Texts{L"", L"0"}));
+}
+
+TEST_F(AddLocations, WarnsOfNumbersWithAFractionRoundedForAWholeNumberField) {
+  const Ref<Table> places = city_.workspace()->CreateTable(
+      {L"Halves",
+       {MakeShapeField({GeometryType::kPoint, city_->GetSpatialReference()}), {L"Level", FieldType::kDouble}}});
+  places->Insert({{L"Shape", city_.Point("AB", 0.5)}, {L"Level", 2.5}});
+  places->Insert({{L"Shape", city_.Point("CF", 0.5)}, {L"Level", 3.0}});
+  ASSERT_SUCCEEDS(Run(L"AddFieldToAnalysisLayer",
+                      OnLayer({{L"sub_layer", L"Stops"}, {L"field_name", L"Level"}, {L"field_type", L"LONG"}})));
+  const ToolOutcome loaded = Run(L"AddLocations", Loading({}, L"Halves"));
+  ASSERT_TRUE(loaded.succeeded) << loaded.Log();
+  EXPECT_THAT(loaded.Log(), HasSubstr("\"Level\" gives the field Level, which holds whole numbers, numbers with a "
+                                      "fraction such as 2.5; they were rounded to the nearest whole number."));
+  EXPECT_EQ(Column(L"Stops", L"Level"), (Texts{L"2", L"3"}));
 }
 
 TEST_F(AddLocations, WarnsOnceOfTextsCutToTheirField) {

@@ -3,6 +3,7 @@
 #include "platform/framework/text.h"
 #include "platform/store/cursor.h"
 #include "platform/store/field.h"
+#include "travexor/locating/errors.h"
 #include "travexor/snap/messages.h"
 #include "travexor/snap/snap_errors.h"
 #include "travexor/snap/snap_timings.h"
@@ -45,7 +46,7 @@ void RequirePoints(const Table& input) {
   if (!input.IsFeatureClass()) return;
   for (const auto& [type, shapes] : kNotPoints) {
     if (input.ShapeType() == type)
-      throw HrException(kWrongInputGeometry,
+      throw HrException(locating_error::kWrongInputGeometry,
                         Format(L"The GPS points must be point features, but \"{}\" holds {}.", input.Name(), shapes));
   }
 }

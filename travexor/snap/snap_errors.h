@@ -9,8 +9,6 @@ namespace kovu::snap {
 inline constexpr HRESULT kTooManyRows = MakeHResult(0x80045123);
 /// A code that the scripting side reports as its own kind of failure; nothing here raises it.
 inline constexpr HRESULT kSnapServiceFault = MakeHResult(0x8004513C);
-/// The input's shapes are not points.
-inline constexpr HRESULT kWrongInputGeometry = MakeHResult(0x80045031);
 /// The travel mode's distance attribute is not in the network.
 inline constexpr HRESULT kAttributeMissing = MakeHResult(0x80045003);
 /// An object ID does not fit 32 bits.

@@ -26,7 +26,8 @@ void AddPlaces(const TestNetwork& town, const std::vector<std::pair<const wchar_
   }
 }
 
-/// "Home" and "Work" lie 250 m apart by road. The network's times in traffic, "TravelTime", are those in free flow.
+/// "Home" and "Work" lie 250 m apart by road, which passes under a bridge 3 m high. The network's times in traffic,
+/// "TravelTime", are those in free flow.
 class DirectionsCommand : public ::testing::Test {
  protected:
   DirectionsCommand() {
@@ -38,6 +39,7 @@ class DirectionsCommand : public ::testing::Test {
             D---E)")
                                  .Name("ABC", L"High Street")
                                  .Name("BD", L"Mühle & Söhne Lane")
+                                 .MaxHeight("BD", 3)
                                  .Traffic("ABC", free_flow)
                                  .Build(CreateWorkspace(project_ / "city.lms"));
     AddPlaces(town, {{L"Home", town.Point('A')}, {L"Work", town.Point("DE")}});
@@ -86,6 +88,19 @@ TEST_F(DirectionsCommand, LaterRunsKeepTheTimesOfAnotherTimeAttribute) {
                 AllOf(HasSubstr("Turn right onto Mühle & Söhne Lane (100.0 meters, 1 minute)"),
                       HasSubstr("Total time: 3 minutes")));
   }
+}
+
+TEST_F(DirectionsCommand, TellsOfTheRestrictionsThatTheSolveOnlyAvoided) {
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L",
+              "travel_mode=Trucking Time");
+  ASSERT_RUNS(project_, "UpdateAnalysisLayerAttributeParameter", "L", "Height", "Restriction Usage",
+              "attribute_parameter_value=AVOID_HIGH");
+  for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+  ASSERT_RUNS(project_, "Solve", "L");
+  EXPECT_THAT(project_.Run({"export", "L/Direction Points"}).out,
+              HasSubstr("This part of the route is restricted: Height"));
+  // Without a solve of its own, the report describes the layer's last one, with the same usage of the restriction.
+  EXPECT_THAT(Report("TEXT", "report.txt"), HasSubstr("This part of the route is restricted: Height"));
 }
 
 TEST_F(DirectionsCommand, TraversedFeaturesOfALayerSolvedByTheCopyAreCopiedLaterWithoutASolve) {

@@ -148,6 +148,10 @@ TEST_F(SolvedRoute, ExportWritesTheFormatOfTheExtensionAndRefusesOthers) {
 
   const ProgramResult choices = project_.Run({"export", "Trip"});
   EXPECT_THAT(choices.err, HasSubstr("\"Trip/Direction Points\", \"Trip/Direction Lines\""));
+  const ProgramResult misspelt = project_.Run({"export", "Trip/Directions Points"});
+  EXPECT_EQ(misspelt.status, 2) << misspelt;
+  EXPECT_THAT(misspelt.err, HasSubstr("\"Trip/Routes\""));
+  EXPECT_THAT(misspelt.err, HasSubstr("\"Trip/Direction Points\", \"Trip/Direction Lines\""));
 }
 
 TEST_F(SolvedRoute, ExportLeavesTheStreetsOfANetwork) {

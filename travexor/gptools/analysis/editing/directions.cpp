@@ -5,7 +5,9 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/decode.h"
+#include "platform/network/network_dataset.h"
 #include "platform/network/network_description.h"
+#include "travexor/base/walking.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/analysis/editing/directions_report.h"
 #include "travexor/gptools/analysis/editing/layer_parameters.h"
@@ -156,6 +158,17 @@ bool ApplyToSolver(const gp::Parameters& parameters, SolverSettings& solver) {
   return is_new_time;
 }
 
+/// Leaves the network as the layer's last solve did: with the values of the layer's attribute parameters. A restriction
+/// that the solve only avoided would otherwise count as prohibited, and the report would not tell where it is
+/// traversed.
+void ApplyParameterValuesOfLastSolve(AnalysisMapLayer& layer, IRZSolver& solver) {
+  const Ref<NetworkDataset> network = Get(layer.Context(), &IRZContext::get_NetworkDataset);
+  const auto definition = Require<IRZSolverDefinitionImpl>(&solver);
+  if (network)
+    network->SetParameterValues(
+        ParameterValuesOf(Get(definition, &IRZSolverDefinitionImpl::get_AttributeParameterValues)));
+}
+
 }  // namespace
 
 IRZDirectionsEngine& GPRZDirections::Engine() {
@@ -205,7 +218,11 @@ void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
   }
   const bool is_solved = RestoreLayerResult(*layer);
   const bool solves_again = ApplyToSolver(parameters, *Require<SolverSettings>(solver)) || !is_solved;
-  if (solves_again) Check(SolveLayerInEditSession(*layer, *parameters[kOutput].value, run));
+  if (solves_again) {
+    Check(SolveLayerInEditSession(*layer, *parameters[kOutput].value, run));
+  } else {
+    ApplyParameterValuesOfLastSolve(*layer, *solver);
+  }
 
   AfterSolvingAgain(*layer, solves_again, [&] {
     // The description of the report below tells what the engine says of these routes.

@@ -30,12 +30,15 @@ DataConnection GetDataConnectionFromPath(std::wstring_view catalog_path) {
   return {parts.workspace, parts.feature_dataset, parts.name};
 }
 
-Json DataConnectionToJson(const DataConnection& connection, const std::filesystem::path& base) {
+Json DataConnectionToJson(const DataConnection& connection, const std::filesystem::path& base,
+                          const std::filesystem::path& home) {
   Json json;
   if (connection.IsEmpty()) return json;
-  const std::filesystem::path relative = ToPath(connection.workspace).lexically_normal().lexically_relative(base);
+  const std::filesystem::path workspace = ToPath(connection.workspace).lexically_normal();
+  const std::filesystem::path relative = workspace.lexically_relative(base);
   if (!relative.empty()) json.Set(L"relativeWorkspace", PathText(relative));
-  if (relative.empty() || *relative.begin() == "..") json.Set(L"workspace", connection.workspace);
+  const std::filesystem::path inside = home.empty() ? relative : workspace.lexically_relative(home);
+  if (inside.empty() || *inside.begin() == "..") json.Set(L"workspace", connection.workspace);
   if (!connection.feature_dataset.empty()) json.Set(L"featureDataset", connection.feature_dataset);
   if (!connection.dataset.empty()) json.Set(L"dataset", connection.dataset);
   return json;

@@ -34,8 +34,10 @@ DataConnection GetWorkspaceConnectionFromWorkspace(const Workspace& workspace);
 DataConnection GetDataConnectionFromPath(std::wstring_view catalog_path);
 
 /// The workspace is written relative to the absolute folder `base`, so that the two can move together. One that lies
-/// outside that folder is also written in full, and found there if only the folder has moved.
-Json DataConnectionToJson(const DataConnection& connection, const std::filesystem::path& base);
+/// outside the folder `home`, which is `base` unless given, is also written in full, and found there if only the folder
+/// has moved.
+Json DataConnectionToJson(const DataConnection& connection, const std::filesystem::path& base,
+                          const std::filesystem::path& home = {});
 DataConnection DataConnectionFromJson(const Json& json, const std::filesystem::path& base);
 
 }  // namespace kovu::carto

@@ -33,7 +33,8 @@ std::vector<double> FourNumbers(const Json& json) {
 /// Writes and reads every kind of value, by walking the tables of json_members.h.
 class Codec {
  public:
-  explicit Codec(std::filesystem::path base = {}) : base_(std::move(base)) {}
+  explicit Codec(std::filesystem::path base = {}, std::filesystem::path home = {})
+      : base_(std::move(base)), home_(std::move(home)) {}
 
   template <class T>
   Json Write(const T& value) const {
@@ -110,7 +111,7 @@ class Codec {
     Read(json, *definition);
   }
 
-  Json Write(const DataConnection& connection) const { return DataConnectionToJson(connection, base_); }
+  Json Write(const DataConnection& connection) const { return DataConnectionToJson(connection, base_, home_); }
   void Read(const Json& json, DataConnection& connection) const { connection = DataConnectionFromJson(json, base_); }
 
   Json Write(const Guid& guid) const { return guid.ToString(); }
@@ -156,6 +157,7 @@ class Codec {
   }
 
   std::filesystem::path base_;
+  std::filesystem::path home_;
 };
 
 template <class T>
@@ -167,8 +169,9 @@ T ReadAs(const Json& json, const Codec& codec = Codec()) {
 
 }  // namespace
 
-Json DefinitionToJson(const LayerDefinition& definition, const std::filesystem::path& base) {
-  return Codec(base).Write(definition);
+Json DefinitionToJson(const LayerDefinition& definition, const std::filesystem::path& base,
+                      const std::filesystem::path& home) {
+  return Codec(base, home).Write(definition);
 }
 
 DefinitionPtr DefinitionFromJson(const Json& json, const std::filesystem::path& base) {

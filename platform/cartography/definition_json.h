@@ -9,8 +9,10 @@
 
 namespace kovu::carto {
 
-/// `base` is the absolute folder to which data paths are relative: that of the file which holds the JSON.
-Json DefinitionToJson(const LayerDefinition& definition, const std::filesystem::path& base);
+/// `base` is the absolute folder to which data paths are relative: that of the file which holds the JSON. Data outside
+/// `home`, which is `base` unless given, is also kept by its full path; see DataConnectionToJson.
+Json DefinitionToJson(const LayerDefinition& definition, const std::filesystem::path& base,
+                      const std::filesystem::path& home = {});
 DefinitionPtr DefinitionFromJson(const Json& json, const std::filesystem::path& base);
 
 Json SymbolToJson(const Symbol& symbol);

@@ -38,6 +38,14 @@ Ref<Layer> ReadLayer(std::string_view content, const std::filesystem::path& file
   }
   content.remove_prefix(kSignature.size());
   content.remove_prefix(content.copy(reinterpret_cast<char*>(&version), sizeof version));
+  // Each record knows its own versions, but a newer release may also keep more where this one reads by name, as in a
+  // property set, and a save would drop that.
+  if (version > kCurrentDocumentVersion) {
+    throw HrException(E_INVALIDARG,
+                      Format(L"It was written by a newer release, for document version {}; this release reads layer "
+                             L"files up to version {}.",
+                             version, kCurrentDocumentVersion));
+  }
   ObjectStream stream(Bytes(content.begin(), content.end()), version);
   stream.SetName(PathText(absolute(file)));
   const Ref<Layer> layer = As<Layer>(stream.ReadObject());
@@ -48,6 +56,10 @@ Ref<Layer> ReadLayer(std::string_view content, const std::filesystem::path& file
 }  // namespace
 
 void WriteLayerFile(Layer& layer, const std::filesystem::path& file, DocumentVersion version) {
+  if (version > kCurrentDocumentVersion) {
+    throw HrException(E_INVALIDARG, Format(L"This release writes layer files up to version {}, not {}.",
+                                           kCurrentDocumentVersion, version));
+  }
   if (!Is<IPersistStream>(&layer) || !IsSupportedAt(&layer, version)) {
     throw HrException(E_INVALIDARG, Format(L"A layer file of version {} cannot hold \"{}\".", version, layer.Name()));
   }

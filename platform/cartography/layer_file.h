@@ -11,10 +11,12 @@
 
 namespace kovu::carto {
 
-/// Replaces the file in one step, or throws and leaves it alone, as when that version cannot hold the layer.
+/// Replaces the file in one step, or throws and leaves it alone, as when that version cannot hold the layer or is
+/// newer than this release.
 void WriteLayerFile(Layer& layer, const std::filesystem::path& file, DocumentVersion version = kCurrentDocumentVersion);
 
-/// Throws, naming the file, when that is damaged. A layer whose data is gone opens, but is not valid.
+/// Throws, naming the file, when that is damaged or was written by a newer release. A layer whose data is gone opens,
+/// but is not valid.
 Ref<Layer> OpenLayerFile(const std::filesystem::path& file);
 
 }  // namespace kovu::carto

@@ -62,15 +62,31 @@ class DataCollector {
   std::map<std::wstring, DataConnection> copies_;
 };
 
-/// The database is closed afterwards.
-Json CollectLayers(const std::vector<Ref<Layer>>& layers, const fs::path& folder) {
+fs::path FolderOf(const fs::path& file) { return fs::absolute(file).parent_path().lexically_normal(); }
+
+/// Points the data of a layer and of its members that lies in the database `from` at the database `to`.
+void MoveContents(LayerDefinition& layer, const fs::path& from, const fs::path& to) {
+  if (!layer.data.IsEmpty() && ToPath(layer.data.workspace).lexically_normal() == from) {
+    layer.data.workspace = PathText(to);
+  }
+  for (const auto* members : {&layer.layers, &layer.tables}) {
+    for (const DefinitionPtr& member : *members) MoveContents(*member, from, to);
+  }
+}
+
+/// The database is made in `folder` and closed afterwards. The paths of the definitions start from `package_folder`, as
+/// though the package were opened there: so networks, which it does not hold, are found beside it when the two move
+/// together, and else where they were.
+Json CollectLayers(const std::vector<Ref<Layer>>& layers, const fs::path& folder, const fs::path& package_folder) {
   DataCollector collector(folder / kDatabaseName);
+  const fs::path contents = package_folder / kDatabaseName;
   Json definitions = Json::Array();
   for (const Ref<Layer>& layer : layers) {
     layer->UpdateDefinition();
     const DefinitionPtr copy = DefinitionFromJson(DefinitionToJson(layer->Definition(), folder), folder);
     collector.Collect(*copy);
-    definitions.Add(DefinitionToJson(*copy, folder));
+    MoveContents(*copy, (folder / kDatabaseName).lexically_normal(), contents);
+    definitions.Add(DefinitionToJson(*copy, package_folder, contents));
   }
   collector.Finish();
   return definitions;
@@ -93,16 +109,20 @@ std::optional<std::wstring> DataOutside(const LayerDefinition& layer, const fs::
   return std::nullopt;
 }
 
-std::vector<Ref<Layer>> Unpack(std::string_view content, const fs::path& folder) {
+/// Paths start from the package's own folder, as CollectLayers wrote them; an older package kept those of its networks
+/// from elsewhere, and those are found by their full paths.
+std::vector<Ref<Layer>> Unpack(std::string_view content, const fs::path& package_folder, const fs::path& folder) {
   const size_t end_of_layers = content.find('\n', kSignature.size());
   if (!content.starts_with(kSignature) || end_of_layers == content.npos) {
     throw HrException(E_INVALIDARG, L"It is not a layer package of this version.");
   }
   const Json definitions = Json::ParseUtf8(content.substr(kSignature.size(), end_of_layers - kSignature.size()));
+  const fs::path database = (folder / kDatabaseName).lexically_normal();
   std::vector<Ref<Layer>> layers;
   for (const Json& definition : definitions.items()) {
-    const DefinitionPtr layer = DefinitionFromJson(definition, folder);
-    if (const std::optional<std::wstring> outside = DataOutside(*layer, (folder / kDatabaseName).lexically_normal())) {
+    const DefinitionPtr layer = DefinitionFromJson(definition, package_folder);
+    MoveContents(*layer, (package_folder / kDatabaseName).lexically_normal(), database);
+    if (const std::optional<std::wstring> outside = DataOutside(*layer, database)) {
       throw HrException(E_INVALIDARG,
                         Format(L"Its layer \"{}\" shows data outside it: \"{}\".", layer->name, *outside));
     }
@@ -122,14 +142,14 @@ std::vector<Ref<Layer>> Unpack(std::string_view content, const fs::path& folder)
 
 void WriteLayerPackage(const std::vector<Ref<Layer>>& layers, const fs::path& file) {
   const TemporaryFolder folder;
-  const std::string definitions = CollectLayers(layers, folder.path()).ToUtf8();
+  const std::string definitions = CollectLayers(layers, folder.path(), FolderOf(file)).ToUtf8();
   WriteFile(file, Gzip(std::string(kSignature) + definitions + '\n' + ReadFile(folder.path() / kDatabaseName)));
 }
 
 std::vector<Ref<Layer>> OpenLayerPackage(const fs::path& file, const fs::path& folder) {
   const std::string compressed = ReadFile(file);
   try {
-    return Unpack(Gunzip(compressed), fs::absolute(folder));
+    return Unpack(Gunzip(compressed), FolderOf(file), fs::absolute(folder));
   } catch (const HrException& error) {
     throw HrException(error.Code(), Format(L"The layer package \"{}\" cannot be opened. {}", PathText(file),
                                            error.GetErrorDescription()));

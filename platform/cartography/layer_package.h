@@ -1,7 +1,7 @@
 #pragma once
 
 // A layer package is one file with layers and a copy of the tables that they show. The networks that they work on are
-// not copied; they stay where they are.
+// not copied; they stay where they are, and are kept by their paths from the package's folder and by their full paths.
 //
 // The file is a gzip stream of a signature line, the layers' definitions as one line of JSON, and a GeoPackage.
 

@@ -5,6 +5,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
+#include "platform/framework/xml_document.h"
 #include "platform/network/template/network_template.h"
 
 namespace kovu {
@@ -46,12 +47,14 @@ void NetworkDescription::Load(ObjectStream& stream) {
 NetworkSchema NetworkDescription::ReadStoredTemplate(std::string_view xml) { return ReadNetworkTemplate(xml); }
 
 void NetworkDescription::Serialize(XMLSerializeData& data) const {
-  WriteNetworkTemplate(*this, data.SetType(kClass.name).Element().AddChild(kTemplateRoot));
+  // Without a type of its own, the element takes the class name, which is a derived class's own.
+  WriteNetworkTemplate(*this, data.Element().AddChild(kTemplateRoot));
 }
 
 void NetworkDescription::Deserialize(const XMLSerializeData& data) {
   const XmlNode root = data.Element().Child(kTemplateRoot);
-  schema() = ReadNetworkTemplate(root ? root : data.Element());
+  // Read as the stream's template is: one element on each line, so that a fault's line tells the element.
+  schema() = ReadStoredTemplate(ToUtf8(XmlDocument::CopyOf(root ? root : data.Element()).ToString(true)));
 }
 
 }  // namespace kovu

@@ -48,7 +48,7 @@ class NetworkDescription : public ZFClone<Object, IXMLSerialize>, public Network
   uint32_t build_hash = 0;  ///< 0 when never built; otherwise new with each build, and never 1, 2 or 0xFFFFFFFF.
 
  protected:
-  /// The schema of the template that a stream holds. Throws TemplateError.
+  /// The schema of the template that a stream or an XML document holds. Throws TemplateError.
   virtual NetworkSchema ReadStoredTemplate(std::string_view xml);
 };
 

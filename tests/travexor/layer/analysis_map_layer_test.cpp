@@ -259,6 +259,35 @@ TEST_F(AnalysisLayers, OpenFromAPackageAfterTheirProjectIsGone) {
   }
 }
 
+// Its network is kept by a path from the package's own folder, and by the full one, as an older package kept it.
+TEST_F(AnalysisLayers, APackageFindsItsNetworkBesideItWhereverItIsOpenedOrElseWhereItWas) {
+  MakeSolvedRoute();
+  const fs::path package = folder_.path() / "MyRoutes.lpkx";
+  With([&](AnalysisMapLayer& layer) { CopyLayerData(layer.Context(), layer.GetWorkspace(), package); });
+  const auto network_when_opened = [&](const fs::path& file, const char* folder) {
+    const auto layer = Require<AnalysisMapLayer>(carto::OpenLayerPackage(file, folder_.path() / folder).at(0));
+    EXPECT_THAT(RouteLengths(*layer), ElementsAre(Pair(L"Van", 300))) << folder;
+    return ToPath(layer->NetworkConnection().workspace);
+  };
+  const std::string content = Gunzip(ReadFile(package));
+  const std::string relative = R"("relativeWorkspace":"project/town.lms")";
+  ASSERT_NE(content.find(relative), content.npos);
+  const fs::path older = folder_.path() / "older.lpkx";
+  WriteFile(older, Gzip(std::string(content).replace(content.find(relative), relative.size(),
+                                                     R"("relativeWorkspace":"../travexor-4hQ2/project/town.lms")")));
+
+  const fs::path moved = folder_.path() / "moved";
+  create_directories(moved / "project");
+  copy(project_ / "town.lms", moved / "project/town.lms", fs::copy_options::recursive);
+  copy(package, moved / "MyRoutes.lpkx");
+  EXPECT_EQ(network_when_opened(moved / "MyRoutes.lpkx", "elsewhere/unpacked"), moved / "project/town.lms");
+  EXPECT_EQ(network_when_opened(package, "here"), project_ / "town.lms");
+  EXPECT_EQ(network_when_opened(older, "older"), project_ / "town.lms");
+  copy(package, moved / "alone.lpkx");
+  remove_all(moved / "project");
+  EXPECT_EQ(network_when_opened(moved / "alone.lpkx", "alone"), project_ / "town.lms");
+}
+
 TEST_F(AnalysisLayers, APackageFromElsewhereShowsNoDataOutsideTheFolderItIsOpenedInto) {
   MakeSolvedRoute();
   const fs::path package = folder_.path() / "MyRoutes.lpkx";
@@ -272,7 +301,7 @@ TEST_F(AnalysisLayers, APackageFromElsewhereShowsNoDataOutsideTheFolderItIsOpene
   const std::string dataset = R"("dataset":")";
   for (const auto& [at, size, data] :
        {std::tuple{content.find(own), own.size(), R"("workspace":")" + project + '"'},
-        {content.rfind(own), own.size(), std::string(R"("relativeWorkspace":"../project/network_analysis.lms")")},
+        {content.rfind(own), own.size(), std::string(R"("relativeWorkspace":"project/network_analysis.lms")")},
         {content.rfind(dataset), dataset.size(), dataset + "../../../project/network_analysis.lms/"}}) {
     WriteFile(package, Gzip(std::string(content).replace(at, size, data)));
     EXPECT_THAT(test::OutcomeOf([&] { carto::OpenLayerPackage(package, folder_.path() / "unpacked"); }).description,

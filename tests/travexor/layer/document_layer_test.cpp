@@ -179,6 +179,24 @@ TEST_F(DocumentLayer, ADamagedFileGivesAnErrorThatNamesIt) {
   }
 }
 
+// A newer release may keep what this one does not read, such as a solver's setting in its property set, and a save
+// would drop it.
+TEST_F(DocumentLayer, AFileOfANewerReleaseIsRefusedAndNoneIsWritten) {
+  constexpr DocumentVersion kNewer = kCurrentDocumentVersion + 50;
+  carto::WriteLayerFile(*layer_, file_);
+  std::string content = Gunzip(ReadFile(file_));
+  const size_t version_at = content.find('\n') + 1;
+  content.replace(version_at, sizeof kNewer, reinterpret_cast<const char*>(&kNewer), sizeof kNewer);
+  WriteFile(file_, Gzip(content));
+  const test::Outcome opened = test::OutcomeOf([&] { carto::OpenLayerFile(file_); });
+  EXPECT_EQ(opened.code, E_INVALIDARG);
+  EXPECT_THAT(opened.description, HasSubstr("route.lyr"));
+  EXPECT_THAT(opened.description,
+              HasSubstr("written by a newer release, for document version " + std::to_string(kNewer)));
+  EXPECT_FAILS(E_INVALIDARG, carto::WriteLayerFile(*layer_, file_, kNewer));
+  EXPECT_EQ(Gunzip(ReadFile(file_)), content);
+}
+
 TEST_F(DocumentLayer, KeepsEachItemWithItsMark) {
   const test::Analysis other(town_.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
   EXPECT_EQ(layer_->AddSublayer(carto::MakeFeatureLayer(*route_.table(L"Stops"))), S_FALSE);

@@ -6,6 +6,7 @@
 #include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
 #include "platform/framework/xml_document.h"
+#include "platform/framework/xml_serialize.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/network/template/network_template.h"
 
@@ -111,8 +112,12 @@ void ServiceNetworkDescription::KeepDescribedTravelModeSettings() {
     if (problem) left_out.LeaveOutMode(*std::move(problem));
     return problem.has_value();
   });
-  if (!default_travel_mode.empty() && !FindTravelMode(default_travel_mode)) default_travel_mode.clear();
+  ForgetUnlistedDefaultTravelMode();
   left_out_settings = std::move(left_out).Warnings();
+}
+
+void ServiceNetworkDescription::ForgetUnlistedDefaultTravelMode() {
+  if (!default_travel_mode.empty() && !FindTravelMode(default_travel_mode)) default_travel_mode.clear();
 }
 
 NetworkSchema ServiceNetworkDescription::ReadStoredTemplate(std::string_view xml) {
@@ -226,10 +231,27 @@ void ServiceNetworkDescription::Load(ObjectStream& stream) {
   NetworkDescription::Load(stream);
   if (version == kWithoutSources) sources.clear();
   stream.Read(default_travel_mode, portal_url, service_url, travel_mode_texts, other_texts);
-  // Its mode may have been left out as of no use here.
-  if (!default_travel_mode.empty() && !FindTravelMode(default_travel_mode)) default_travel_mode.clear();
+  ForgetUnlistedDefaultTravelMode();
   service_limits = Json::Parse(stream.Read<std::wstring>());
   tool_parameters = Json::Parse(stream.Read<std::wstring>());
+}
+
+void ServiceNetworkDescription::Serialize(XMLSerializeData& data) const {
+  NetworkDescription::Serialize(data);
+  data.Add(L"PortalUrl", portal_url).Add(L"ServiceUrl", service_url);
+  data.Add(L"TravelModeTexts", travel_mode_texts).Add(L"OtherTexts", other_texts);
+  data.Add(L"ServiceLimits", service_limits.ToString()).Add(L"ToolParameters", tool_parameters.ToString());
+}
+
+void ServiceNetworkDescription::Deserialize(const XMLSerializeData& data) {
+  // The template holds the default travel mode too, and its modes are read as the stream's are.
+  NetworkDescription::Deserialize(data);
+  data.Read(L"PortalUrl", portal_url);
+  data.Read(L"ServiceUrl", service_url);
+  data.Read(L"TravelModeTexts", travel_mode_texts);
+  data.Read(L"OtherTexts", other_texts);
+  service_limits = Json::Parse(data.Get<std::wstring>(L"ServiceLimits", L"{}"));
+  tool_parameters = Json::Parse(data.Get<std::wstring>(L"ToolParameters", L"{}"));
 }
 
 }  // namespace kovu

@@ -15,7 +15,8 @@ namespace kovu {
 /// reports them, the portal that serves it, the caps on the size of a request and the service's own description of
 /// each task parameter. It stands wherever a network dataset's description does, but no graph lies behind it.
 ///
-/// An older document keeps it without its sources (save version 100); from save version 101 on they are kept too.
+/// An older document keeps it without its sources (save version 100); from save version 101 on they are kept too. Its
+/// XML form is the template with the service's own members after it.
 class ServiceNetworkDescription final : public NetworkDescription {
  public:
   static constexpr ClassInfo kClass{CLSID_DEServicesNetworkDataset, L"DEServicesNetworkDataset"};
@@ -42,6 +43,8 @@ class ServiceNetworkDescription final : public NetworkDescription {
 
   void Save(ObjectStream& stream) const override;
   void Load(ObjectStream& stream) override;
+  void Serialize(XMLSerializeData& data) const override;
+  void Deserialize(const XMLSerializeData& data) override;
 
   std::wstring portal_url;
   /// The address of the helper service that solves on this network, when one is known.
@@ -65,6 +68,10 @@ class ServiceNetworkDescription final : public NetworkDescription {
   /// A document saved before the travel modes kept only what the description describes opens with the same settings
   /// left out.
   NetworkSchema ReadStoredTemplate(std::string_view xml) override;
+
+ private:
+  /// Its mode may have been left out as of no use here.
+  void ForgetUnlistedDefaultTravelMode();
 };
 
 }  // namespace kovu

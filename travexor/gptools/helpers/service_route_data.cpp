@@ -1,5 +1,7 @@
 #include "travexor/gptools/helpers/service_route_data.h"
 
+#include <set>
+
 #include "platform/com/calls.h"
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
@@ -35,6 +37,41 @@ Ref<Table> RouteClassOf(SolverKind kind, IRZContext& context) {
   return table;
 }
 
+/// The folder that an archive is extracted into. Unless the extraction is kept, what it made goes again: the folder,
+/// when it made that, or else the entries that the folder did not hold before.
+class ExtractionFolder {
+ public:
+  explicit ExtractionFolder(std::filesystem::path path) : path_(std::move(path)) {
+    made_ = std::filesystem::create_directory(path_);
+    if (made_) return;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) held_before_.insert(entry.path());
+  }
+  ExtractionFolder(const ExtractionFolder&) = delete;
+  ~ExtractionFolder() {
+    if (kept_) return;
+    std::error_code ignored;
+    if (made_) {
+      std::filesystem::remove_all(path_, ignored);
+      return;
+    }
+    std::vector<std::filesystem::path> extracted;
+    for (auto entry = std::filesystem::directory_iterator(path_, ignored);
+         entry != std::filesystem::directory_iterator(); entry.increment(ignored)) {
+      if (!held_before_.contains(entry->path())) extracted.push_back(entry->path());
+    }
+    for (const std::filesystem::path& entry : extracted) std::filesystem::remove_all(entry, ignored);
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+  void Keep() { kept_ = true; }
+
+ private:
+  std::filesystem::path path_;
+  bool made_ = false;
+  std::set<std::filesystem::path> held_before_;
+  bool kept_ = false;
+};
+
 }  // namespace
 
 size_t RouteDataOutputPosition(SolverKind kind) { return WithRouteData(kind).route_data_output; }
@@ -62,15 +99,16 @@ void ClearSavedRouteData(SolverKind kind, IRZContext& context) {
 }
 
 Ref<Workspace> OpenRouteDataWorkspace(const std::filesystem::path& archive) {
-  const std::filesystem::path folder = archive.parent_path() / (archive.stem().string() + "_extracted");
-  std::filesystem::create_directory(folder);
-  ExtractZip(archive, folder);
+  ExtractionFolder folder(archive.parent_path() / (archive.stem().string() + "_extracted"));
+  ExtractZip(archive, folder.path());
   std::vector<std::filesystem::path> databases;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
     if (entry.is_directory() && !entry.is_symlink() && EndsWithNoCase(PathText(entry.path()), kDatabaseExtension))
       databases.push_back(entry.path());
   if (databases.size() != 1) throw HrException(E_UNEXPECTED, L"The route data archive holds no single file database.");
-  return OpenWorkspace(PathText(databases.front()));
+  Ref<Workspace> workspace = OpenWorkspace(PathText(databases.front()));
+  folder.Keep();
+  return workspace;
 }
 
 }  // namespace kovu

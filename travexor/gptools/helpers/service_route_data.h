@@ -36,7 +36,8 @@ std::unique_ptr<DownloadedRouteData> DownloadAndSaveRouteData(gp::GPServer& serv
 void ClearSavedRouteData(SolverKind kind, IRZContext& context);
 
 /// Extracts the archive into its own folder and opens the one file database (".lms") at its top. An archive whose
-/// entries would leave that folder is refused before anything is extracted.
+/// entries would leave that folder is refused before anything is extracted; one that cannot be opened leaves nothing
+/// that this made, nor the folder when this made it.
 Ref<Workspace> OpenRouteDataWorkspace(const std::filesystem::path& archive);
 
 }  // namespace kovu

@@ -5,6 +5,7 @@
 #include "travexor/gptools/framework/standard_parameters.h"
 #include "travexor/gptools/framework/tool_inputs.h"
 #include "travexor/gptools/framework/utilities.h"
+#include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/interfaces/class_ids/context.h"
 
 namespace kovu {
@@ -47,6 +48,27 @@ TEST_F(AnalysisLayerValue, SurvivesItsStreamAndXmlForms) {
     EXPECT_EQ(copy->GetClassNameForSublayer(L"Notes"), L"NoteClass");
     copy->PutSearchToleranceForClass(L"Stops", {31, Units::kFeet});
     EXPECT_FALSE(copy->IsEqual(value_));
+  }
+}
+
+TEST_F(AnalysisLayerValue, OnARoutingServiceOpensAlikeFromItsStreamAndXmlForms) {
+  const auto service = Make<ServiceNetworkDescription>();
+  service->CopyFromNetworkDataset(*town_->Describe());
+  service->portal_url = L"https://portal.test/";
+  const std::vector<TravelModeSettings> usable = service->travel_modes;
+  // As an older document may hold it: a mode that minimizes what the service does not describe.
+  TravelModeSettings flying = usable.at(0);
+  flying.name = L"Flying";
+  flying.impedance_attribute = L"Seconds";
+  service->travel_modes.push_back(flying);
+  Check(value_->putref_NetworkDataset(service));
+  for (const Ref<IUnknown>& object :
+       {LoadObject(SaveObject(value_)), ObjectFromXml(XmlDocument::Parse(ObjectToXml(value_).ToString()))}) {
+    const auto network = As<ServiceNetworkDescription>(Require<GPRZLayer>(object)->Network());
+    ASSERT_TRUE(network);
+    EXPECT_EQ(network->portal_url, L"https://portal.test/");
+    EXPECT_EQ(network->travel_modes, usable);
+    EXPECT_EQ(network->catalog_path, town_->CatalogPath());
   }
 }
 

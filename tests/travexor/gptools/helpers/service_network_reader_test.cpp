@@ -7,6 +7,7 @@
 #include "platform/framework/document_version.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
+#include "platform/framework/xml_serialize.h"
 
 namespace kovu {
 namespace {
@@ -112,13 +113,26 @@ std::vector<std::wstring> TextsOf(const std::vector<GPMessage>& messages) {
   return texts;
 }
 
-Ref<ServiceNetworkDescription> SavedAndLoaded(const ServiceNetworkDescription& network) {
-  ObjectStream stream(kCurrentDocumentVersion);
-  network.Save(stream);
-  ObjectStream read(stream.Data(), kCurrentDocumentVersion);
-  const auto loaded = Make<ServiceNetworkDescription>();
-  EXPECT_EQ(Guard([&] { loaded->Load(read); }), S_OK) << "the layer's document opens again";
-  return loaded;
+/// The two forms in which a document keeps a layer.
+enum class DocumentForm { kStream, kXml };
+constexpr DocumentForm kDocumentForms[] = {DocumentForm::kStream, DocumentForm::kXml};
+
+Ref<ServiceNetworkDescription> SavedAndLoaded(const ServiceNetworkDescription& network, DocumentForm form) {
+  Ref<ServiceNetworkDescription> loaded;
+  const HRESULT opened = Guard([&] {
+    if (form == DocumentForm::kXml) {
+      loaded = As<ServiceNetworkDescription>(ObjectFromXml(XmlDocument::Parse(ObjectToXml(&network).ToString())));
+      return;
+    }
+    ObjectStream stream(kCurrentDocumentVersion);
+    network.Save(stream);
+    ObjectStream read(stream.Data(), kCurrentDocumentVersion);
+    loaded = Make<ServiceNetworkDescription>();
+    loaded->Load(read);
+  });
+  EXPECT_EQ(opened, S_OK) << "the layer's document opens again";
+  EXPECT_TRUE(loaded) << "as the description of a service";
+  return loaded ? loaded : Make<ServiceNetworkDescription>();
 }
 
 /// Besides those that the service describes, its travel mode sets a parameter that an attribute lacks, one of an
@@ -160,10 +174,12 @@ TEST(ServiceNetworkReader, ATravelModeKeepsOnlyTheSettingsThatTheServiceDescribe
   EXPECT_TRUE(network->travel_modes[1].parameter_values.empty());
   EXPECT_THAT(TextsOf(network->left_out_settings), testing::ElementsAreArray(kUndescribedSettings));
 
-  const Ref<ServiceNetworkDescription> loaded = SavedAndLoaded(*network);
-  ASSERT_EQ(loaded->travel_modes.size(), 2u);
-  EXPECT_EQ(loaded->travel_modes, network->travel_modes);
-  EXPECT_TRUE(loaded->left_out_settings.empty());
+  for (const DocumentForm form : kDocumentForms) {
+    SCOPED_TRACE(static_cast<int>(form));
+    const Ref<ServiceNetworkDescription> loaded = SavedAndLoaded(*network, form);
+    EXPECT_EQ(loaded->travel_modes, network->travel_modes);
+    EXPECT_TRUE(loaded->left_out_settings.empty());
+  }
 }
 
 // Before that, the modes were saved with all that the service gave them, and such a document would not open.
@@ -181,15 +197,28 @@ TEST(ServiceNetworkReader, ADocumentWhoseTravelModeHoldsWhatTheServiceDoesNotDes
   flying.impedance_attribute = L"Seconds";
   network->travel_modes.push_back(flying);
   network->default_travel_mode = L"Flying";
-  const Ref<ServiceNetworkDescription> loaded = SavedAndLoaded(*network);
-  ASSERT_EQ(loaded->travel_modes.size(), 2u) << "the mode that cannot be used is left out";
-  EXPECT_EQ(loaded->travel_modes[0], network->travel_modes[0]);
-  const TravelModeSettings& kept = loaded->travel_modes[1];
-  EXPECT_EQ(kept.restrictions, std::vector<std::wstring>{L"Toll"});
-  EXPECT_EQ(kept.parameter_values, (std::vector<NetworkParameterValue>{{L"Toll", L"Axles", Variant(int32_t{4})}}));
-  EXPECT_EQ(loaded->DefaultTravelModeName(), L"Walking") << "the first, in place of the one left out";
-  EXPECT_THAT(TextsOf(loaded->left_out_settings), testing::ElementsAreArray(kUndescribedSettings));
-  EXPECT_EQ(loaded->portal_url, L"https://portal.test/");
+  network->service_url = L"https://portal.test/server/GPServer";
+  network->other_texts = {L"other"};
+  ApplyToolParameters(Json::Parse(LR"({"parameters": [{"name": "Locate_Settings", "dataType": "GPString"}]})"),
+                      *network);
+  for (const DocumentForm form : kDocumentForms) {
+    SCOPED_TRACE(static_cast<int>(form));
+    const Ref<ServiceNetworkDescription> loaded = SavedAndLoaded(*network, form);
+    ASSERT_EQ(loaded->travel_modes.size(), 2u) << "the mode that cannot be used is left out";
+    EXPECT_EQ(loaded->travel_modes[0], network->travel_modes[0]);
+    const TravelModeSettings& kept = loaded->travel_modes[1];
+    EXPECT_EQ(kept.restrictions, std::vector<std::wstring>{L"Toll"});
+    EXPECT_EQ(kept.parameter_values, (std::vector<NetworkParameterValue>{{L"Toll", L"Axles", Variant(int32_t{4})}}));
+    EXPECT_EQ(loaded->DefaultTravelModeName(), L"Walking") << "the first, in place of the one left out";
+    EXPECT_THAT(TextsOf(loaded->left_out_settings), testing::ElementsAreArray(kUndescribedSettings));
+    EXPECT_EQ(loaded->portal_url, L"https://portal.test/");
+    EXPECT_EQ(loaded->service_url, network->service_url);
+    EXPECT_EQ(loaded->travel_mode_texts, network->travel_mode_texts);
+    EXPECT_EQ(loaded->other_texts, network->other_texts);
+    EXPECT_EQ(loaded->ServiceLimit(L"maximumStops"), 150);
+    EXPECT_TRUE(loaded->FindSource(L"Streets"));
+    EXPECT_TRUE(loaded->HasToolParameter(L"Locate_Settings"));
+  }
 }
 
 TEST(ServiceNetworkReader, ToolInformationWithoutANetworkFails) {

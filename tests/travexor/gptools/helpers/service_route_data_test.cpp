@@ -92,8 +92,7 @@ TEST_F(RouteDataOfAService, AHostileArchiveIsRefusedBeforeAnythingIsWritten) {
   job.server->Download(job.data_file.file_url, archive);
   const bool absolute_existed = fs::exists("/tmp/absolute.txt");
   EXPECT_EQ(CodeOf([&] { OpenRouteDataWorkspace(archive); }), E_INVALIDARG);
-  EXPECT_EQ(FilesBelow(sentinel.path()),
-            (std::vector<fs::path>{archive.parent_path(), archive, archive.parent_path() / "RouteData_extracted"}));
+  EXPECT_EQ(FilesBelow(sentinel.path()), (std::vector<fs::path>{archive.parent_path(), archive}));
   EXPECT_EQ(fs::exists("/tmp/absolute.txt"), absolute_existed);
 }
 
@@ -153,6 +152,30 @@ TEST(ServiceRouteDataArchive, OpensTheFileDatabaseThatItHolds) {
     EXPECT_EQ(failure.Code(), E_UNEXPECTED);
     EXPECT_EQ(failure.GetErrorDescription(), L"The route data has no \"DirectionPoints\".");
   }
+}
+
+// What it extracted goes with the folder that it made for that, and a folder that was there keeps what it held.
+TEST(ServiceRouteDataArchive, AnArchiveThatCannotBeOpenedLeavesNothingBehind) {
+  TemporaryFolder folder;
+  for (const char* name : {"One.lms", "Two.lms"}) CreateWorkspace((folder.path() / name).wstring());
+  const std::string zip =
+      "cd '" + folder.path().string() + "' && python3 -m zipfile -c Both.zip One.lms Two.lms && rm -r One.lms Two.lms";
+  ASSERT_EQ(std::system(zip.c_str()), 0);
+  WriteFile(folder.path() / "Text.zip", "no archive");
+  WriteFile(folder.path() / "Cut.zip", ReadFile(folder.path() / "Both.zip").substr(0, 100));
+  const fs::path kept = folder.path() / "Both_extracted" / "mine.txt";
+  for (const bool existed : {false, true}) {
+    if (existed) {
+      fs::create_directory(kept.parent_path());
+      WriteFile(kept, "mine");
+    }
+    const std::vector<fs::path> before = FilesBelow(folder.path());
+    for (const char* archive : {"Both.zip", "Text.zip", "Cut.zip"}) {
+      EXPECT_NE(CodeOf([&] { OpenRouteDataWorkspace(folder.path() / archive); }), S_OK) << archive;
+      EXPECT_EQ(FilesBelow(folder.path()), before) << archive << existed;
+    }
+  }
+  EXPECT_EQ(ReadFile(kept), "mine");
 }
 
 TEST(ServiceRouteDataArchive, EachKindOfHostileEntryIsRefused) {

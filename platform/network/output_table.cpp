@@ -67,8 +67,8 @@ void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefin
   const std::wstring stem = FolderTableStem(name);
   // No extension, so that the folder is not taken for a table. A file or folder of that name is the user's, so the
   // draft takes the first free name after it.
-  fs::path draft = folder / (L".draft-" + stem);
-  for (int n = 2; fs::exists(fs::symlink_status(draft)); ++n) draft = folder / Format(L".draft-{}-{}", stem, n);
+  fs::path draft = folder / ToPath(L".draft-" + stem);
+  for (int n = 2; fs::exists(fs::symlink_status(draft)); ++n) draft = folder / ToPath(Format(L".draft-{}-{}", stem, n));
   fs::create_directory(draft);
   std::error_code ignored;
   std::vector<fs::path> written;

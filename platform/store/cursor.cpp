@@ -1,5 +1,7 @@
 #include "platform/store/cursor.h"
 
+#include "platform/store/errors.h"
+
 namespace kovu {
 namespace {
 
@@ -20,6 +22,16 @@ class ListCursor final : public Cursor {
 
 Ref<Cursor> MakeCursor(const Fields& fields, std::vector<Ref<Row>> rows) {
   return Make<ListCursor>(fields, std::move(rows));
+}
+
+Ref<Row> NextReadable(Cursor& cursor) {
+  for (;;) {
+    try {
+      return cursor.Next();
+    } catch (const DamagedRowError&) {
+      // The cursor has moved past the row.
+    }
+  }
 }
 
 }  // namespace kovu

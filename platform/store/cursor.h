@@ -23,6 +23,10 @@ class Cursor : public Object {
 /// A cursor over rows that are already at hand.
 Ref<Cursor> MakeCursor(const Fields& fields, std::vector<Ref<Row>> rows);
 
+/// The next row whose stored values can be read, passing over those that are damaged (DamagedRowError), as a build
+/// passes over them. Null after the last row.
+Ref<Row> NextReadable(Cursor& cursor);
+
 class CursorIterator {
  public:
   explicit CursorIterator(Cursor& cursor) : cursor_(&cursor), row_(cursor.Next()) {}

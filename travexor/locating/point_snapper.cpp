@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "platform/geometry/projection.h"
-#include "platform/store/errors.h"
+#include "platform/store/cursor.h"
 #include "travexor/base/conversions.h"
 #include "travexor/base/ground_scale.h"
 #include "travexor/locating/map_tolerances.h"
@@ -43,15 +43,8 @@ void PointSnapper::TreatAsFix(std::optional<GPSBearing> bearing) {
 LocateResult PointSnapper::FindNearest(QueryFilter filter) {
   filter.envelope = GroundEnvelope(point_, tolerance_, east_scale_);
   const Ref<Cursor> features = source_.table->Search(filter);
-  for (;;) {
-    Ref<Row> read;
-    try {
-      read = features->Next();
-    } catch (const DamagedRowError&) {
-      // A feature whose shape cannot be read is passed over, as the build passes over it.
-      continue;
-    }
-    if (!read) break;
+  // A feature whose shape cannot be read is passed over, as the build passes over it.
+  while (const Ref<Row> read = NextReadable(*features)) {
     Row& feature = *read;
     const Ref<Geometry> shape = feature.Shape();
     if (!shape || shape->IsEmpty()) continue;

@@ -113,7 +113,7 @@ Ref<RZServerProxyBase> WorldIndex::GetRemoteServer(std::wstring_view layer_name,
   if (entry == remote_layers_.end()) throw HrException(E_UNEXPECTED);
   std::wstring server;
   try {
-    server = OpenServerConnectionFile(entry->second.connection_file);
+    server = OpenServerConnectionFile(ToPath(entry->second.connection_file));
   } catch (const HrException&) {
     LogToHost(host, ServerLogLevel::kError, kConstructSource, kRemoteLayerLogCode,
               L"Error opening LQS File " + entry->second.connection_file);

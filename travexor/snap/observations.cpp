@@ -166,7 +166,9 @@ void SearchSourceLocations(const SnapSource& source, const Vertex& point, double
   const double east_scale = EastScaleAt(point, holder);
   const Ref<Cursor> cursor = source.feature_class->Search(
       {.where = source.attribute_condition, .envelope = GroundEnvelope(point, radius, east_scale)});
-  for (Row& row : cursor) {
+  // A street whose shape cannot be read is passed over, as the build passes over it.
+  while (const Ref<Row> read = NextReadable(*cursor)) {
+    Row& row = *read;
     const Ref<Geometry> shape = As<Geometry>(row.Value(shape_field).GetObject());
     if (!shape || shape->IsEmpty()) continue;
     const CurveHit hit = NearestPointOnGround(shape->Curve(), point, east_scale);

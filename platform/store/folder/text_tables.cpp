@@ -128,7 +128,8 @@ std::optional<IsoDate> IsoDateIn(std::wstring_view text) {
   text = Trim(text);
   constexpr size_t kDayLength = 10;
   const auto dash_at = [&](size_t at) { return at < text.size() && text[at] == L'-'; };
-  if (!dash_at(4) || !dash_at(7) || text.size() < kDayLength) return std::nullopt;
+  const auto digit_at = [&](size_t at) { return at < text.size() && text[at] >= L'0' && text[at] <= L'9'; };
+  if (!dash_at(4) || !dash_at(7) || !digit_at(8) || !digit_at(9)) return std::nullopt;
   if (text.size() > kDayLength && text[kDayLength] != L'T' && text[kDayLength] != L' ') return std::nullopt;
   const std::optional<IsoDate> date = IsoDate::Parse(ToUtf8(text));
   return date && OleDate{date->local}.IsValid() ? date : std::nullopt;

@@ -73,11 +73,10 @@ struct Place {
   bool with_shape;
 };
 
-const Place kPlaces[] = {{"a.gpkg/Stops", true},
-                         {"b.lms/Stops", true},
-                         {"c.loomstore/Stops", false},
-                         {"files/stops.shp", true},
-                         {"files/costs.dbf", false}};
+const Place kPlaces[] = {
+    {"a.gpkg/Stops", true},    {"b.lms/Stops", true},      {"c.loomstore/Stops", false},
+    {"files/stops.shp", true}, {"files/costs.dbf", false}, {"files/Straßen.shp", true},
+};
 
 class OutputTable : public testing::Test {
  protected:

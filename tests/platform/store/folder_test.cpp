@@ -168,6 +168,20 @@ TEST_F(Folder, TextTablesReadDatesInIso8601AsDates) {
   }
 }
 
+TEST_F(Folder, TextTablesKeepCodesThatBeginAsDatesDoAsTexts) {
+  // Each alone in its column: an offset after a day without its time, and a day of one digit with a time, a zone or
+  // nothing after it.
+  const char* const codes[] = {"2026-06-01-05", "2026-06-01Z", "2026-06-1 8:00", "2026-06-1Z", "2026-06-1"};
+  for (size_t i = 0; i < std::size(codes); ++i) {
+    SCOPED_TRACE(codes[i]);
+    const std::wstring name = L"codes" + std::to_wstring(i) + L".csv";
+    WriteFile(FileOf(name), std::string("Code\n") + codes[i] + "\n");
+    const Ref<Table> table = OpenWorkspace(PathOf(L""))->OpenTable(name);
+    const Fields& fields = *table->GetFields();
+    EXPECT_EQ(fields[fields.Find(L"Code")].type, kString);
+  }
+}
+
 TEST_F(Folder, GeoJsonLinesKeepTheirPartsAndVertices) {
   struct Case {
     const char* geometry;

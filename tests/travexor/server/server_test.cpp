@@ -1575,7 +1575,7 @@ Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project, const std
     fields.push_back({service, FieldType::kString, 50});
   }
   const Ref<Table> index =
-      (store.empty() ? CreateMemoryWorkspace() : CreateWorkspace(store.wstring()))->CreateTable({L"Extents", fields});
+      (store.empty() ? CreateMemoryWorkspace() : CreateWorkspace(PathText(store)))->CreateTable({L"Extents", fields});
   Envelope town;
   Vertex depot{};
   for (const Row& stop : stops->Search({})) {
@@ -1719,14 +1719,17 @@ TEST_F(ServerTest, ARegionOnAnotherServerIsSolvedByThatServer) {
   const Ref<RZServer> remote = Start();
   SoapOverHttp service(*remote);
   const Answer expected = Solve(*remote, *RouteRequest(*remote, {L"Depot", L"School"}));
-  TemporaryFolder folder;
-  const std::filesystem::path connection = folder.path() / "town.json";
+  // The index, its connection file and the caches lie in a folder whose name goes beyond ASCII.
+  TemporaryFolder temporary;
+  const std::filesystem::path folder = temporary.path() / "Zürich";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path connection = folder / "town.json";
   WriteFile(connection, "{\"url\": \"" + ToUtf8(service.Root()) + "\"}");
 
   std::map<std::wstring, std::wstring> cached = kTownRegions;
   cached.emplace(L"WorldIndex_UsePersistentCache", L"true");
   const Ref<RZServer> server = Start(cached, [&](carto::Map& map) {
-    map.Add(*TownWorldIndex(project_->path(), PathText(connection), folder.path() / "a.lms"));
+    map.Add(*TownWorldIndex(project_->path(), PathText(connection), folder / "a.lms"));
   });
   const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
   Check(request->put_RZLayerName(L"World"));
@@ -1746,8 +1749,8 @@ TEST_F(ServerTest, ARegionOnAnotherServerIsSolvedByThatServer) {
   Ref<IUnknown> description;
   ASSERT_OK(server->GetNetworkDescription(L"Route", &description));
   EXPECT_TRUE(As<IRZServerNetworkDescription>(description));
-  EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "Route_SolverParams.cached"));
-  EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "Route_NetworkDescription.cached"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "Route_SolverParams.cached"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "Route_NetworkDescription.cached"));
 
   // The connection, once made, is kept: what the file says later does not matter to this server.
   WriteFile(connection, std::string("{\"url\": \"http://127.0.0.1:1\"}"));
@@ -1758,7 +1761,7 @@ TEST_F(ServerTest, ARegionOnAnotherServerIsSolvedByThatServer) {
   // A server that cannot reach the region's server answers what the files keep, fails a solve, and says which layer
   // it was.
   const Ref<RZServer> cut_off = Start(cached, [&](carto::Map& map) {
-    map.Add(*TownWorldIndex(project_->path(), PathText(connection), folder.path() / "b.lms"));
+    map.Add(*TownWorldIndex(project_->path(), PathText(connection), folder / "b.lms"));
   });
   parameters.reset();
   ASSERT_OK(cut_off->GetSolverParameters(L"Route", &parameters));

@@ -10,6 +10,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
 #include "tests/support/basics/write_ahead_log.h"
+#include "tests/support/streets/damaged_shape.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/snap/gps_track.h"
 #include "travexor/interfaces/class_ids/context.h"
@@ -163,6 +164,22 @@ TEST(SnapToRoadsObject, WritesSnappedPointsAndLinesCutAtTheEndsOfTheTrack) {
   for (Row& row : lines->Search()) length += row.Shape()->Length();
   EXPECT_NEAR(length, 80 + 100 + 50, 0.5);
   EXPECT_THROW(result->Export(352, database + L"/Other"), SnapToRoadsError);
+}
+
+// As the build and the locating of points do, the candidates of a point pass over a street whose stored shape cannot
+// be read.
+TEST(SnapToRoadsObject, PassesOverAStreetWhoseShapeCannotBeRead) {
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "town.gpkg";
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(file)));
+  const std::vector<GpsFix> fixes{{.point = town.Point("BC", 0.1, 5)->Position(), .seconds = 0},
+                                  {.point = town.Point("BC", 0.6, 5)->Position(), .seconds = 6}};
+  DamageStoredShape(file, "Streets", town.EdgeOf("AB").ObjectId());
+  const Ref<NetworkDataset> network = OpenNetworkDataset(town->CatalogPath());
+  const auto result = Solve(*SnapObject(*network, fixes));
+  ASSERT_TRUE(result->GetSolveSucceeded());
+  EXPECT_FALSE(result->GetHasUnsnappedPoints());
+  for (const auto& point : result->builder().point_results) EXPECT_EQ(point.location.oid, town.EdgeOf("BC").ObjectId());
 }
 
 // A shapefile is named with its extension; one refuses the field names of more than ten characters.

@@ -697,7 +697,7 @@ std::filesystem::path DissolveMappingFile(const std::filesystem::path& database,
   std::filesystem::path place = database;
   if (!place.has_filename()) place = place.parent_path();
   return place.parent_path() /
-         (PathText(place.stem()) + L"-" + std::wstring(edge_source) + L"-dissolve-oid-mapping.csv");
+         ToPath(PathText(place.stem()) + L"-" + std::wstring(edge_source) + L"-dissolve-oid-mapping.csv");
 }
 
 std::wstring CheckDissolveOutput(NetworkDataset& input, Workspace& output) {

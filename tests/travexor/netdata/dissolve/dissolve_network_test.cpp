@@ -394,6 +394,11 @@ TEST(DissolveNetwork, AnOutputInMemoryGetsNoMappingFile) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
+TEST(DissolveNetwork, TheMappingFileIsNamedForTheDatabaseAndTheEdgeSourceAsTheyStand) {
+  EXPECT_EQ(DissolveMappingFile("/data/Zürich.lms", L"Straßen"), "/data/Zürich-Straßen-dissolve-oid-mapping.csv");
+  EXPECT_EQ(DissolveMappingFile("/data/roads.lms/", L"Streets"), "/data/roads-Streets-dissolve-oid-mapping.csv");
+}
+
 TEST(DissolveNetwork, AMappingFileThatCannotTakeItsPlaceIsAWarning) {
   const TestNetwork town = MainStreet();
   TemporaryFolder folder;

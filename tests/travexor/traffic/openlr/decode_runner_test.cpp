@@ -162,11 +162,11 @@ TEST(DataSource, JoinsTheFileNameWithOneSlash) {
 
 TEST(DataSource, PrefersTheUrlToTheLocalFileAndNeedsOneOfThem) {
   const TemporaryFolder folder;
-  const std::filesystem::path local = folder.path() / "speeds.tds";
+  const std::filesystem::path local = folder.path() / "Straßen.tds";
   kovu::test::WriteTdsFile(local, "tds_proto.Speed_group", "");
 
   DecodeRunnerTds runner;
-  runner.local_path = local.wstring();
+  runner.local_path = PathText(local);
   EXPECT_EQ(runner.Init(30s), S_OK);
   runner.url = L"http://127.0.0.1:9/unreachable.tds";
   EXPECT_EQ(runner.Init(2s), E_FAIL);

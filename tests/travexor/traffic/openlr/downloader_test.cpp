@@ -231,9 +231,10 @@ class ClientCertificateServer : public SecureFeedServer {
 
 TEST_F(ClientCertificateServer, ProviderDownloadPresentsTheCertificateAndKeepsTheBodyOfAnyStatus) {
   const std::filesystem::path file = folder_.path() / "feed.bin";
-  ASSERT_EQ(
-      DownloadTrafficFile(file, Address("/echo/file"), "", (folder_.path() / "client.pem").wstring(), L"", {}, 20s),
-      S_OK);
+  // Its path may go beyond ASCII.
+  const std::filesystem::path certificate = folder_.path() / "Schlüssel.pem";
+  std::filesystem::copy_file(folder_.path() / "client.pem", certificate);
+  ASSERT_EQ(DownloadTrafficFile(file, Address("/echo/file"), "", PathText(certificate), L"", {}, 20s), S_OK);
   EXPECT_TRUE(nlohmann::json::parse(ReadFile(file))["client_certificate"].get<bool>());
 
   ASSERT_EQ(

@@ -35,14 +35,15 @@ class ConfigFile : public testing::Test {
 };
 
 TEST_F(ConfigFile, ReadsEveryKeyAndCopiesTheCertificateIntoEveryEntry) {
+  // Paths may go beyond ASCII.
   const TrafficConfig config = ReadTrafficManagerConfig(Write(R"({
     "trafficServices": [{"id": "S", "name": "Service", "url": "https://feeds.example/s"}],
-    "trafficFeeds": [{"id": "F", "name": "Feed", "type": "TomTom", "ffUrl": "https://f/ff", "nffPath": "/data/nff",
+    "trafficFeeds": [{"id": "F", "name": "Feed", "type": "TomTom", "ffUrl": "https://f/ff", "nffPath": "/data/Straßen",
                       "incidentsUrl": "https://f/inc"}],
     "certPath": "/keys/client.pem",
     "cacheCleanupScheduleSeconds": 10.9, "tdsCreatingThreadCount": 3, "tdsCompressionLevel": true,
     "tdsAddSyntheticSlices": 2, "trafficHistorySeconds": 60, "cronScheduleSeconds": null,
-    "trafficCachePath": "/cache", "networkDatasetPaths": ["/a.lms/main/ND"], "logLevel": "debug", "logPath": "/log"
+    "trafficCachePath": "/cache", "networkDatasetPaths": ["/Zürich.lms/main/ND"], "logLevel": "debug", "logPath": "/log"
   })"));
   ASSERT_EQ(config.traffic_services.size(), 1u);
   EXPECT_EQ(config.traffic_services[0].url, L"https://feeds.example/s");
@@ -52,7 +53,7 @@ TEST_F(ConfigFile, ReadsEveryKeyAndCopiesTheCertificateIntoEveryEntry) {
   EXPECT_EQ(feed.type, FeedType::kTomTom);
   EXPECT_EQ(feed.urls.at(DataKind::kFreeFlow), L"https://f/ff");
   EXPECT_EQ(feed.urls.at(DataKind::kNonFreeFlow), L"");
-  EXPECT_EQ(feed.paths.at(DataKind::kNonFreeFlow), "/data/nff");
+  EXPECT_EQ(feed.paths.at(DataKind::kNonFreeFlow), "/data/Straßen");
   EXPECT_EQ(feed.paths.at(DataKind::kFreeFlow), "");
   EXPECT_EQ(feed.cert_path, L"/keys/client.pem");
   EXPECT_EQ(config.cache_cleanup_schedule, std::chrono::seconds(10));
@@ -62,7 +63,7 @@ TEST_F(ConfigFile, ReadsEveryKeyAndCopiesTheCertificateIntoEveryEntry) {
   EXPECT_EQ(config.traffic_history, std::chrono::seconds(60));
   EXPECT_FALSE(config.cron_schedule);
   EXPECT_EQ(config.traffic_cache_path, "/cache");
-  EXPECT_EQ(config.network_dataset_paths, std::vector<std::filesystem::path>{"/a.lms/main/ND"});
+  EXPECT_EQ(config.network_dataset_paths, std::vector<std::filesystem::path>{"/Zürich.lms/main/ND"});
   EXPECT_EQ(config.log_level, L"debug");
 }
 
@@ -127,14 +128,14 @@ TEST_F(ConfigFile, ListsEveryBadServiceBeforeAnyBadFeed) {
 }
 
 TEST_F(ConfigFile, ChecksAFeedRuleByRule) {
-  std::ofstream(folder_.path() / "a file") << "x";
+  std::ofstream(folder_.path() / "a file of Zürich") << "x";
   const auto feed = [](std::wstring ff_url, std::wstring ff_path, std::wstring tds_path = {}) {
     TrafficFeedConfig config{.id = L"F", .name = L"f", .type = FeedType::kTomTom, .tds_path = std::move(tds_path)};
     config.urls = {{DataKind::kFreeFlow, std::move(ff_url)}, {DataKind::kNonFreeFlow, L"https://f/nff"}};
     config.paths = {{DataKind::kFreeFlow, std::move(ff_path)}, {DataKind::kNonFreeFlow, ""}};
     return config;
   };
-  const std::wstring file = (folder_.path() / "a file").wstring();
+  const std::wstring file = PathText(folder_.path() / "a file of Zürich");
   struct Case {
     TrafficFeedConfig feed;
     std::wstring message;
@@ -144,8 +145,8 @@ TEST_F(ConfigFile, ChecksAFeedRuleByRule) {
       {feed(L"https://f/ff", L"/ff"), L"FF configuration is invalid."},
       {feed(L"", L""), L"FF configuration is invalid."},
       {feed(L"https://f/ff", L"", file), L"\"tds_path=" + file + L"\" is invalid."},
-      {feed(L"https://f/ff", L"", folder_.path().wstring()), L""},
-      {feed(L"https://f/ff", L"", (folder_.path() / "nothing").wstring()), L""},
+      {feed(L"https://f/ff", L"", PathText(folder_.path())), L""},
+      {feed(L"https://f/ff", L"", PathText(folder_.path() / "nothing")), L""},
   };
   cases[0].feed.incidents_url = L"https://f/i";
   for (const Case& c : cases) EXPECT_EQ(ValidateTrafficFeed(c.feed), c.message);

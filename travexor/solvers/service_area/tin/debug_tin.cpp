@@ -30,7 +30,7 @@ std::filesystem::path DebugTinPath(std::wstring_view name) {
   if (GetRegInt(kServiceAreaKey, L"OutputDebugTIN", 0) == 0) return {};
   const std::wstring folder = GetRegString(kTravexorKey, L"LogFolder");
   const std::filesystem::path base = folder.empty() ? std::filesystem::temp_directory_path() : ToPath(folder);
-  return base / (PlainFileName(name) + L".loomstore");
+  return base / ToPath(PlainFileName(name) + L".loomstore");
 }
 
 void SaveDebugTin(const Tin& tin, std::wstring_view name) {

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
 #include "travexor/traffic/openlr/download/downloader.h"
 
@@ -38,7 +39,7 @@ void Read(const Json& object, const char* key, std::wstring& member) {
 }
 
 void Read(const Json& object, const char* key, std::filesystem::path& member) {
-  if (const Json* value = Find(object, key)) member = Text(*value);
+  if (const Json* value = Find(object, key)) member = ToPath(Text(*value));
 }
 
 int64_t Number(const Json& value) {
@@ -178,7 +179,7 @@ void Read(const Json& object, const char* key, FeedType& member) {
 }
 
 void ReadElement(const Json& json, std::wstring& text) { text = Text(json); }
-void ReadElement(const Json& json, std::filesystem::path& path) { path = Text(json); }
+void ReadElement(const Json& json, std::filesystem::path& path) { path = ToPath(Text(json)); }
 void ReadElement(const Json& json, Service& service) { ReadKeys(json, service, kServiceKeys); }
 void ReadElement(const Json& json, Feed& feed) {
   feed.urls = {{DataKind::kFreeFlow, {}}, {DataKind::kNonFreeFlow, {}}};
@@ -285,7 +286,8 @@ std::wstring ValidateTrafficFeed(const TrafficFeedConfig& feed) {
   if (!feed.s3_bucket_name.empty() && !feed.s3_region.empty() && !feed.tds_path.empty())
     return L"S3 bucket and local path are specified simultaneously.";
   if (!feed.tds_path.empty()) {
-    const std::filesystem::file_status status = std::filesystem::status(feed.tds_path);  // throws but for "not found"
+    const std::filesystem::file_status status =
+        std::filesystem::status(ToPath(feed.tds_path));  // throws but for "not found"
     if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
       return L"\"tds_path=" + feed.tds_path + L"\" is invalid.";
   }

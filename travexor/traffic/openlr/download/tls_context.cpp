@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/http/http_client.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
@@ -33,7 +34,7 @@ ContextCache& Cache() {
 std::shared_ptr<const http::TlsClientContext> MakeContext(const Downloader& downloader, const ContextKey& key) {
   const auto& [host, certificate_path, trust_file] = key;
   auto context = std::make_shared<http::TlsClientContext>(trust_file);
-  const std::filesystem::path certificate(certificate_path);
+  const std::filesystem::path certificate = ToPath(certificate_path);
   if (certificate.extension() != L".pem") {
     if (certificate.has_extension() && downloader.error_log().enabled())
       downloader.error_log().Write(

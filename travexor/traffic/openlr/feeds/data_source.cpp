@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/com/hresult.h"
+#include "platform/framework/files.h"
 #include "travexor/traffic/openlr/config/openlr_log.h"
 #include "travexor/traffic/openlr/download/downloader.h"
 #include "travexor/traffic/openlr/feeds/decode_runner.h"
@@ -25,7 +26,7 @@ long DataSource::Init(std::chrono::seconds timeout) {
   if (portal_sign_on) return download(portal_sign_on->feed_url, certificate_path, portal_sign_on->GetToken());
   if (server_sign_on) return download(server_sign_on->feed_url, {}, server_sign_on->GetToken());
   std::error_code error;
-  if (!local_path.empty() && std::filesystem::exists(local_path, error))
+  if (!local_path.empty() && std::filesystem::exists(ToPath(local_path), error))
     return ParseLocalTrafficFile(local_path, parse);
 
   if (const OpenLrLog log = LogOpenLr(LogLevel::kDetail); log.enabled())

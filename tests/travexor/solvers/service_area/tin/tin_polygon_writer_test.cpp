@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/geometry/tin.h"
@@ -58,6 +61,12 @@ TEST(DebugTin, SavesTheSurfaceUnderAPlainNameInTheLogFolder) {
   SaveDebugTin(tin, L"Depot 1");
   SaveDebugTin(tin, L"Depot 1");
   EXPECT_EQ(OpenTable(PathText(DebugTinPath(L"Depot 1")) + L"/Triangles")->RowCount(), 2);
+  // A host that reads characters by a UTF-8 locale, as Python does, keeps a letter beyond ASCII.
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+  const std::filesystem::path zurich = DebugTinPath(L"Zürich");
+  std::setlocale(LC_CTYPE, before.c_str());
+  EXPECT_EQ(zurich.filename(), "Zürich.loomstore");
 }
 
 }  // namespace

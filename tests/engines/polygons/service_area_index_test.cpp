@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -44,6 +45,45 @@ TEST(RasterizeLine, FollowsTheLineCellByCell) {
   }
   EXPECT_EQ(DecodeCellChain(EncodeCellChain(chain)), chain);
   EXPECT_FALSE(MakeIndexRow({1, {{3, 3}}}, kGrids)) << "a single vertex writes no row";
+}
+
+/// Whether each cell of `cells` is one of `others` or beside one, across a corner too.
+bool EachNearOneOf(const std::vector<ChainCell>& cells, const std::vector<ChainCell>& others) {
+  return std::ranges::all_of(cells, [&](const ChainCell& cell) {
+    return std::ranges::any_of(others, [&](const ChainCell& other) {
+      return std::abs(int64_t{cell.first} - other.first) <= 1 && std::abs(int64_t{cell.second} - other.second) <= 1;
+    });
+  });
+}
+
+// A stored chain drawn again in a frame that narrows the map east runs cell by cell as the street does there: within a
+// cell of the street's own cells in the frame, and they of it, whatever the street's heading and the frame's scale.
+TEST(ChainInFrame, FollowsTheStreetAsItRunsInTheFrame) {
+  const CellGrid grid = kGrids.Coarse();
+  for (const double scale : {0.5, 0.68, 0.9}) {
+    const GroundFrame frame(scale);
+    CellGrid frame_grid = grid;
+    frame_grid.origin_x = frame.X(grid.origin_x);
+    for (double degrees = 0; degrees < 360; degrees += 7.5) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", " << degrees << " degrees");
+      const double radians = degrees * std::numbers::pi / 180;
+      // Bent halfway, so that the chain turns.
+      std::vector<Vertex> street{{3.3, 7.1}, {3.3 + 200 * std::cos(radians), 7.1 + 200 * std::sin(radians)}};
+      street.push_back({street[1].x + 150 * std::sin(radians), street[1].y - 150 * std::cos(radians)});
+      const std::vector<ChainCell> chain = ChainInFrame(RasterizeLine(street, grid), grid, frame, frame_grid);
+      frame.In(street);
+      const std::vector<ChainCell> own = RasterizeLine(street, frame_grid);
+      for (size_t i = 1; i < chain.size(); ++i) {
+        const int64_t dc = int64_t{chain[i].first} - chain[i - 1].first,
+                      dr = int64_t{chain[i].second} - chain[i - 1].second;
+        ASSERT_EQ(std::abs(dc) + std::abs(dr), 1) << i;
+      }
+      EXPECT_TRUE(EachNearOneOf(own, chain));
+      EXPECT_TRUE(EachNearOneOf(chain, own));
+    }
+    const std::vector<ChainCell> one{{400, 400}};
+    EXPECT_EQ(ChainInFrame(one, grid, frame, frame_grid).size(), 1u) << "a chain of one cell stays one";
+  }
 }
 
 /// Streets every `kBlock` metres, junctions (i, j) for |i|, |j| <= n, each block a feature from its west or south

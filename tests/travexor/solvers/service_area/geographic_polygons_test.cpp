@@ -1,11 +1,14 @@
 // Service-area polygons on a network in longitude and latitude reach as far on the ground as on the same streets in
 // metres: the grid of 100 m blocks drawn at 60 degrees north, where a degree east has half the ground of one north.
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
+#include "tests/engines/polygons/geos_check.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
 
@@ -18,17 +21,24 @@ constexpr double kMetersPerDegree = 111319.49;
 
 double EastScale() { return std::cos(kLatitude * std::numbers::pi / 180); }
 
+/// A point of the metre grid where it lies on the northern one.
+Vertex InDegrees(const Vertex& point) {
+  const Vertex a = Grid().Point('A')->Position();
+  return {10 + (point.x - a.x) / (kMetersPerDegree * EastScale()), kLatitude + (point.y - a.y) / kMetersPerDegree};
+}
+
+using Adapt = std::function<void(NetworkSchema&, Workspace&)>;
+
 /// The grid with A at 10 degrees east and 60 north, a metre east or north of its drawing as one on the ground there;
 /// in `workspace`, or in memory.
-TestNetwork NorthernGrid(Ref<Workspace> workspace = CreateMemoryWorkspace()) {
+TestNetwork NorthernGrid(Ref<Workspace> workspace = CreateMemoryWorkspace(), const Adapt& adapt = {}) {
   StreetMap map = Grid().map();
-  const Vertex a = Grid().Point('A')->Position();
   for (MapNode& node : map.nodes) {
-    node.x = 10 + (node.x - a.x) / (kMetersPerDegree * EastScale());
-    node.y = kLatitude + (node.y - a.y) / kMetersPerDegree;
+    const Vertex at = InDegrees({node.x, node.y});
+    node.x = at.x, node.y = at.y;
   }
   workspace->CreateFeatureDataset(L"main", SpatialReference::Wgs84());
-  return TestNetwork(std::move(map), workspace);
+  return TestNetwork(std::move(map), workspace, adapt);
 }
 
 /// The extent of a polygon on the ground, east and north, and its area there.
@@ -37,6 +47,20 @@ struct Ground {
   double north = 0;
   double area = 0;
 };
+
+/// The polygons together: the extent of them all and the sum of their areas.
+Ground OnTheGround(const TestNetwork& town, const std::vector<Ref<Row>>& rows) {
+  const bool geographic = town.network()->GetSpatialReference()->IsGeographic();
+  const double east = geographic ? kMetersPerDegree * EastScale() : 1;
+  const double north = geographic ? kMetersPerDegree : 1;
+  Envelope bounds;
+  double area = 0;
+  for (const Ref<Row>& row : rows) {
+    bounds.Add(row->Shape()->Bounds());
+    area += std::abs(row->Shape()->Area());
+  }
+  return {bounds.Width() * east, bounds.Height() * north, area * east * north};
+}
 
 /// The polygon of the two minutes round M.
 Ground PolygonRoundM(const TestNetwork& town, SolvePath path, OutputPolygonType detail, double trim) {
@@ -50,21 +74,21 @@ Ground PolygonRoundM(const TestNetwork& town, SolvePath path, OutputPolygonType 
     ADD_FAILURE() << rows.size() << " polygons";
     return {};
   }
-  const Geometry& polygon = *rows.front()->Shape();
-  const bool geographic = town.network()->GetSpatialReference()->IsGeographic();
-  const double east = geographic ? kMetersPerDegree * EastScale() : 1;
-  const double north = geographic ? kMetersPerDegree : 1;
-  const Envelope bounds = polygon.Bounds();
-  return {bounds.Width() * east, bounds.Height() * north, std::abs(polygon.Area()) * east * north};
+  return OnTheGround(town, rows);
 }
 
-/// The square grid is as wide as it is high, in metres and, on the ground, in degrees, within a cell or so.
-void ExpectTheSameGround(const Ground& metres, const Ground& degrees) {
-  EXPECT_NEAR(metres.east, metres.north, 10);
-  EXPECT_NEAR(degrees.east, degrees.north, 10);
+/// Polygons in degrees reach as far on the ground as in metres, within a cell or so.
+void ExpectTheSameReach(const Ground& metres, const Ground& degrees) {
   EXPECT_NEAR(degrees.east, metres.east, 10);
   EXPECT_NEAR(degrees.north, metres.north, 10);
   EXPECT_NEAR(degrees.area / metres.area, 1, 0.02);
+}
+
+/// The square grid is as wide as it is high, in metres and, on the ground, in degrees.
+void ExpectTheSameGround(const Ground& metres, const Ground& degrees) {
+  EXPECT_NEAR(metres.east, metres.north, 10);
+  EXPECT_NEAR(degrees.east, degrees.north, 10);
+  ExpectTheSameReach(metres, degrees);
 }
 
 TEST(GeographicPolygons, ReachAsFarOnTheGroundEveryWayAsInMetres) {
@@ -88,6 +112,115 @@ TEST(GeographicPolygons, OnAStoredIndexTrimAsFarAsInMetres) {
     // A trim of 100 m is four cells of the index's coarse grid, in degrees as in metres.
     ExpectTheSameGround(PolygonRoundM(metres, path, OutputPolygonType::kSimplified, 100),
                         PolygonRoundM(degrees, path, OutputPolygonType::kSimplified, 100));
+  }
+}
+
+// Without an index, polygons follow a street where it runs, not the line between its junctions, in degrees as in
+// metres: the street from C to D bows 40 m north of the grid's top row.
+TEST(GeographicPolygons, FollowABentStreetOnTheGroundAsInMetres) {
+  const StreetMap& map = Grid().map();
+  const auto node = [&](char letter) { return *std::ranges::find(map.nodes, letter, &MapNode::letter); };
+  const int64_t cd = std::ranges::find_if(map.streets, [&](const MapStreet& street) {
+                       return street.nodes.size() == 2 && map.nodes[street.nodes[0]].letter == 'C' &&
+                              map.nodes[street.nodes[1]].letter == 'D';
+                     })->oid;
+  const std::vector<Vertex> bent{
+      {node('C').x, node('C').y}, {(node('C').x + node('D').x) / 2, node('C').y + 40}, {node('D').x, node('D').y}};
+  const auto bend = [&](bool degrees) -> Adapt {
+    return [&, degrees](NetworkSchema&, Workspace& tables) {
+      std::vector<Vertex> line = bent;
+      if (degrees) std::ranges::transform(line, line.begin(), InDegrees);
+      const Ref<Row> row = tables.OpenTable(L"Streets")->GetRow(cd);
+      row->SetShape(MakePolyline(line, row->Shape()->GetSpatialReference()).get());
+      row->Store();
+    };
+  };
+  const TestNetwork metres(map, nullptr, bend(false)), north = NorthernGrid(CreateMemoryWorkspace(), bend(true));
+  // Three minutes from M reach the whole of the street from C to D, and the trim 45 m beyond it.
+  const auto polygon = [](const TestNetwork& town) {
+    ServiceAreaAnalysis area(town, {3}, SolvePath::kEngine);
+    Check(area->put_TrimPolygonDistance(45));
+    area.AddPlace(L"Facilities", town, town.At('M'));
+    EXPECT_OK(area.Solve());
+    return OnTheGround(town, area.Rows(L"SAPolygons"));
+  };
+  EXPECT_GT(polygon(metres).north, polygon(Grid()).north + 30);
+  ExpectTheSameReach(polygon(metres), polygon(north));
+}
+
+/// How a solve asks for its polygons.
+struct Kind {
+  const char* name;
+  OutputPolygonType detail = OutputPolygonType::kSimplified;
+  bool rings = true;
+  bool overlap = true;
+  bool merge = false;
+  /// Simplified polygons of a search with the hierarchy are drawn on a TIN, on the classic path.
+  bool tin = false;
+};
+
+/// The polygons of G and S at one and two minutes, trimmed by 45 m.
+Ground PolygonsOfGAndS(const TestNetwork& town, SolvePath path, const Kind& kind) {
+  ServiceAreaAnalysis area(town, {1, 2}, path);
+  Check(area->put_UseHierarchy(kind.tin));
+  Check(area->put_OutputPolygons(kind.detail));
+  Check(area->put_SplitPolygonsAtBreaks(kind.rings));
+  Check(area->put_OverlapPolygons(kind.overlap));
+  Check(area->put_MergeSimilarPolygonRanges(kind.merge));
+  Check(area->put_TrimPolygonDistance(45));
+  for (const char at : {'G', 'S'}) area.AddPlace(L"Facilities", town, town.At(at));
+  EXPECT_OK(area.Solve());
+  const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+  EXPECT_FALSE(rows.empty());
+  return OnTheGround(town, rows);
+}
+
+// Every kind of polygon is drawn on the ground and each comes back to the map once: overlapping, apart or merged,
+// rings or disks, simplified or detailed, on cells or on a TIN.
+TEST(GeographicPolygons, EveryKindReachesAsFarOnTheGroundAsInMetres) {
+  const TestNetwork north = NorthernGrid();
+  const Kind kinds[] = {
+      {"rings"},
+      {"disks", OutputPolygonType::kSimplified, false},
+      {"detailed disks", OutputPolygonType::kDetailed, false},
+      {"apart", OutputPolygonType::kSimplified, true, false},
+      {"merged", OutputPolygonType::kSimplified, true, false, true},
+      {"merged detailed", OutputPolygonType::kDetailed, false, false, true},
+      {"TIN rings", OutputPolygonType::kSimplified, true, true, false, true},
+      {"TIN merged", OutputPolygonType::kSimplified, false, false, true, true},
+  };
+  for (const SolvePath path : kBothPaths) {
+    for (const Kind& kind : kinds) {
+      if (kind.tin && path != SolvePath::kClassic) continue;
+      SCOPED_TRACE(testing::Message() << path << " " << kind.name);
+      ExpectTheSameReach(PolygonsOfGAndS(Grid(), path, kind), PolygonsOfGAndS(north, path, kind));
+    }
+  }
+}
+
+// An area closed to travel is taken into the frame with the streets: detailed polygons leave it out where it lies.
+TEST(GeographicPolygons, DetailedPolygonsLeaveOutAClosedAreaWhereItLies) {
+  const TestNetwork north = NorthernGrid();
+  const Vertex g = Grid().Point('G')->Position(), m = Grid().Point('M')->Position();
+  const double x = (g.x + m.x) / 2, y = (g.y + m.y) / 2;
+  std::vector<Vertex> corners{{x - 20, y - 20}, {x - 20, y + 20}, {x + 20, y + 20}, {x + 20, y - 20}, {x - 20, y - 20}};
+  for (Vertex& corner : corners) corner = InDegrees(corner);
+  const Ref<Geometry> block = MakePolygon(corners, north.network()->GetSpatialReference());
+  GeosCheck geos;
+  for (const SolvePath path : kBothPaths) {
+    for (const bool closed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << path << " closed " << closed);
+      ServiceAreaAnalysis area(north, {2}, path);
+      Check(area->put_OutputPolygons(OutputPolygonType::kDetailed));
+      area.AddPlace(L"Facilities", north, north.At('M'));
+      if (closed) area.Add(L"PolygonBarriers", block.get(), {{L"BarrierType", 0}});
+      ASSERT_OK(area.Solve());
+      const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+      ASSERT_EQ(rows.size(), 1u);
+      const double shared =
+          geos.SharedArea(*rows[0]->Shape(), *block) * kMetersPerDegree * kMetersPerDegree * EastScale();
+      EXPECT_NEAR(shared, closed ? 0 : 1600, 1);
+    }
   }
 }
 

@@ -15,7 +15,7 @@ int uniform_int(Random& random, int low, int high) { return std::uniform_int_dis
 }  // namespace
 
 Insertion best_insertion(const Plan& plan, int client, const std::vector<int>& routes, Random* random,
-                         double blink_rate) {
+                         double blink_rate, bool only_feasible) {
   const Instance& instance = plan.instance();
   const Segment leaf = Segment_builder::of_client(instance.clients[client]);
   Insertion best;
@@ -28,7 +28,7 @@ Insertion best_insertion(const Plan& plan, int client, const std::vector<int>& r
     for (int p = 0; p <= route.size(); ++p) {
       if (random && uniform(*random) < blink_rate) continue;
       const Route_price price = plan.price_of(r, join.join(route.prefix[p], leaf, route.suffix[p]), zone);
-      if (price.cost == kForbidden) continue;
+      if (price.cost == kForbidden || (only_feasible && !price.feasible())) continue;
       const double delta = price.total() - before;
       if (delta < best.delta) best = {r, p, delta, price.feasible()};
     }

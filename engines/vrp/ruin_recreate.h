@@ -18,10 +18,11 @@ struct Insertion {
   bool feasible = false;  ///< The route breaks no relaxed constraint afterwards.
 };
 
-/// The cheapest place for `client` in the routes that `routes` lists. With a `random`, each place is skipped with
-/// `blink_rate` (Christiaens and Vanden Berghe, 2020).
+/// The cheapest place for `client` in the routes that `routes` lists, or with `only_feasible` the cheapest of those
+/// that break no relaxed constraint. With a `random`, each place is skipped with `blink_rate` (Christiaens and Vanden
+/// Berghe, 2020).
 Insertion best_insertion(const Plan& plan, int client, const std::vector<int>& routes, Random* random,
-                         double blink_rate);
+                         double blink_rate, bool only_feasible = false);
 
 /// The routes worth trying for a client: those of its neighbours and one empty route that may serve it.
 void candidate_routes(const Plan& plan, int client, std::vector<int>& routes, std::vector<int>& stamp, int mark);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "engines/vrp/local_search.h"
@@ -23,6 +25,24 @@ Status guarded(Work&& work) {
 }
 
 Status ready(Environment& environment) { return environment.is_prepared() ? Status::kOk : environment.prepare(); }
+
+/// Inserts every order left out that some route can still take without breaking a constraint, where that costs least.
+/// The search puts orders back only on the routes of their neighbours, at the place that costs least with its
+/// penalties, and one cut short by its time limit may not have tried them again since room was made for them.
+/// Answers how many it inserted, none when `cancelled` stopped it.
+std::optional<int> put_back_what_fits(Plan& plan, const std::function<bool()>& cancelled) {
+  std::vector<int> all_routes(plan.instance().vehicle_count());
+  for (int r = 0; r < static_cast<int>(all_routes.size()); ++r) all_routes[r] = r;
+  int inserted = 0;
+  for (int client : plan.unassigned()) {
+    if (cancelled()) return std::nullopt;
+    const Insertion best = best_insertion(plan, client, all_routes, nullptr, 0, true);
+    if (best.route < 0) continue;
+    plan.insert(best.route, best.position, client);
+    ++inserted;
+  }
+  return inserted;
+}
 
 }  // namespace
 
@@ -109,23 +129,32 @@ Status Improvement::execute(Solution&) {
 Status Postprocess::execute(Solution&) {
   return guarded([&] {
     if (!environment_.is_prepared()) return Status::kOk;
-    // A plan from construction alone may still gain from moves that keep it feasible.
+    // A plan from construction alone may still gain from moves that keep it feasible, and a move can make room for an
+    // order left out: the routes are polished and filled until they have room for none.
     Plan& plan = environment_.plan();
     Plan polished = plan;
-    polished.set_penalties({kInfiniteCost, kInfiniteCost, kInfiniteCost});
-    std::vector<int> clients(environment_.instance().client_count());
-    for (int c = 0; c < static_cast<int>(clients.size()); ++c) clients[c] = c;
+    const Penalties normal = polished.penalties();
     auto last_poll = std::chrono::steady_clock::now();
     const auto cancelled = [&] {
       if (std::chrono::steady_clock::now() - last_poll < std::chrono::milliseconds(2)) return false;
       last_poll = std::chrono::steady_clock::now();
       return environment_.is_interrupted();
     };
-    Local_search search(polished, environment_.settings().verify, cancelled);
-    search.run(clients);
-    if (search.stopped()) return Status::kInterrupted;
-    if (polished.feasible() && polished.unassigned_count() <= plan.unassigned_count() &&
-        CompareWithTolerance(polished.cost(), plan.cost()) < 0) {
+    std::vector<int> clients(environment_.instance().client_count());
+    for (int c = 0; c < static_cast<int>(clients.size()); ++c) clients[c] = c;
+    for (;;) {
+      polished.set_penalties({kInfiniteCost, kInfiniteCost, kInfiniteCost});
+      Local_search search(polished, environment_.settings().verify, cancelled);
+      search.run(clients);
+      if (search.stopped()) return Status::kInterrupted;
+      polished.set_penalties(normal);
+      const std::optional<int> inserted = put_back_what_fits(polished, cancelled);
+      if (!inserted) return Status::kInterrupted;
+      if (*inserted == 0) break;
+    }
+    const bool serves_more = polished.unassigned_count() < plan.unassigned_count();
+    if (polished.feasible() && (serves_more || (polished.unassigned_count() == plan.unassigned_count() &&
+                                                CompareWithTolerance(polished.cost(), plan.cost()) < 0))) {
       plan = polished;
     }
     return Status::kOk;

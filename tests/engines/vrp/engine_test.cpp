@@ -194,6 +194,41 @@ class Counting_calc final : public Impedance_calc {
   mutable int asked = 0;
 };
 
+TEST(MediumDensity, PostprocessingPutsBackEveryOrderThatARouteStillHasRoomFor) {
+  // Nothing is constructed or searched, as when a search cut short by its time limit ends with room on its routes:
+  // postprocessing alone must fill them, and what it leaves out must say why.
+  Town town({{1, 0}, {2, 0}, {-1, 0}, {-2, 0}, {3, 0}});
+  town[5].set_dropoff_qty({3});
+  town.van(2);
+  town.van(2);
+  Md_solve solve(town);
+  ASSERT_EQ(solve.preprocess(), Status::kOk);
+  ASSERT_EQ(solve.load(), Status::kOk);
+  ASSERT_EQ(solve.postprocess(), Status::kOk);
+  check_solution(town.problem, solve.solution());
+  EXPECT_EQ(solve.solution().summary().used_route_count, 2);
+  EXPECT_THAT(solve.solution().export_unassigned_orders().orders, ElementsAre(Pair(5, Violation::kCapacities)));
+}
+
+TEST(MediumDensity, PostprocessingPutsBackAnOrderForWhichItsOwnMovesMadeRoom) {
+  // The van with the specialty starts full; moving order 2 to the other van, beside order 3, saves six blocks and
+  // leaves room for order 4, which only that van may serve.
+  Town town({{1, 0}, {-3, 0}, {-3, 0}, {2, 0}});
+  Route& special = town.van(2);
+  Route& plain = town.van(2);
+  special.add_specialty(7);
+  town[4].add_specialty(7);
+  town.loads[special.id] = {{Stop_kind::kOrder, 1}, {Stop_kind::kOrder, 2}};
+  town.loads[plain.id] = {{Stop_kind::kOrder, 3}};
+  Md_solve solve(town);
+  ASSERT_EQ(solve.preprocess(), Status::kOk);
+  ASSERT_EQ(solve.load(), Status::kOk);
+  ASSERT_EQ(solve.postprocess(), Status::kOk);
+  check_solution(town.problem, solve.solution());
+  EXPECT_THAT(solve.stops(special.id), testing::AnyOf("1 4", "4 1"));
+  EXPECT_THAT(solve.solution().export_unassigned_orders().orders, testing::IsEmpty());
+}
+
 TEST(MediumDensity, RefusesBreaksPairsAndSecondWindowsBeforeReadingACost) {
   Counting_calc calc;
   Problem problem(std::pmr::get_default_resource(), true, 1);

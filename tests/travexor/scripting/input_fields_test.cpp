@@ -220,6 +220,17 @@ TEST_F(InputFields, NumbersWithAFractionLoadRoundedIntoAWholeNumberFieldWithAWar
   places->DeleteRows({.where = L"TargetDestinationCount <> 1"});
   ASSERT_EQ(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), places.get(), nullptr, false, 10), S_OK);
   EXPECT_THAT(WarningsOfASolve(*matrix), testing::Not(testing::Contains(rounded)));
+
+  // A text is rounded as it reads, with its group separators, and the warning gives the number that was rounded.
+  const Ref<Table> texts = CreateMemoryWorkspace(L"Texts")->CreateTable(
+      {L"Places",
+       {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+        {L"TargetDestinationCount", FieldType::kString}}});
+  texts->Insert({{L"Shape", town_.Point("AB", 0.5, 5)}, {L"TargetDestinationCount", L" 1,234.5 "}});
+  ASSERT_EQ(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), texts.get(), nullptr, false, 10), S_OK);
+  EXPECT_EQ(origins->Search()->Next()->Value(L"TargetDestinationCount").ToInt64(), 1234);
+  EXPECT_THAT(WarningsOfASolve(*matrix),
+              testing::Contains(testing::Field(&GPMessage::text, testing::HasSubstr(L"such as 1234.5;"))).Times(1));
 }
 
 }  // namespace

@@ -49,6 +49,16 @@ class FileBuffer final : public std::streambuf {
   FILE* file_;
 };
 
+/// A name beside `target` for its draft, unlike any that this process gave before.
+fs::path DraftName(const fs::path& target) {
+  static std::atomic<unsigned> drafts;
+  return target.native() + "." + std::to_string(getpid()) + "-" + std::to_string(drafts++) + ".tmp";
+}
+
+/// How many names a draft tries: a name that a killed writer of the same process ID left, as an earlier run in a
+/// container may, is passed over.
+constexpr int kDraftNameTries = 100;
+
 }  // namespace
 
 fs::path ToPath(std::wstring_view text) {
@@ -92,7 +102,11 @@ struct FileReplacement::Draft {
   /// Gives the unnamed draft its name beside the target, just before it takes the target's place.
   bool Name() {
     const std::string link = "/proc/self/fd/" + std::to_string(fileno(file.get()));
-    named = linkat(AT_FDCWD, link.c_str(), AT_FDCWD, draft.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    for (int tries = 0; !named && tries < kDraftNameTries; ++tries) {
+      if (tries > 0) draft = DraftName(target);
+      named = linkat(AT_FDCWD, link.c_str(), AT_FDCWD, draft.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      if (!named && errno != EEXIST) break;
+    }
     return named;
   }
 
@@ -107,17 +121,20 @@ struct FileReplacement::Draft {
 };
 
 FileReplacement::FileReplacement(const fs::path& path) {
-  static std::atomic<unsigned> drafts;
   std::error_code ignored;
   fs::path target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path) : path;
-  fs::path draft = target.native() + "." + std::to_string(getpid()) + "-" + std::to_string(drafts++) + ".tmp";
+  fs::path draft = DraftName(target);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   bool named = false;
   // An unnamed draft is named at the commit through /proc; without it, the draft is named from the start.
   int opened = access("/proc/self/fd", X_OK) == 0 ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
   if (opened < 0) {
     // A file system without unnamed files gets a named draft.
-    opened = open(draft.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    for (int tries = 0; opened < 0 && tries < kDraftNameTries; ++tries) {
+      if (tries > 0) draft = DraftName(target);
+      opened = open(draft.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+      if (opened < 0 && errno != EEXIST) break;
+    }
     named = true;
   }
   if (opened < 0) throw FileError(L"write", path);

@@ -33,9 +33,9 @@ std::optional<double> FractionLostIn(const Variant& value, const Field& field) {
       field.type != FieldType::kBigInteger) {
     return std::nullopt;
   }
-  std::optional<double> number;
-  if (value.Type() == VT_R4 || value.Type() == VT_R8) number = value.ToDouble();
-  if (value.IsText()) number = ParseDouble(Trim(value.Text()));
+  // A text is read as the field reads it, group separators and all.
+  const std::optional<double> number =
+      value.Type() == VT_R4 || value.Type() == VT_R8 || value.IsText() ? value.TryDouble() : std::nullopt;
   if (!number || !std::isfinite(*number) || std::trunc(*number) == *number) return std::nullopt;
   return number;
 }

@@ -866,24 +866,28 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     Check(context_->GetClassLocator(name, &class_locator, &is_default));
     if (class_locator && !is_default && !at_mapped_locations) Check(loader->putref_Locator(class_locator));
     int32_t read = 0, located = 0;
-    if (const HRESULT loaded = loader->Load(input->Search(), track_cancel_.get(), &read, &located); loaded == E_ABORT) {
+    const HRESULT loaded = loader->Load(input->Search(), track_cancel_.get(), &read, &located);
+    if (loaded == E_ABORT) {
       // Rows left without their units converted and their input IDs would mislead the solve.
       std::vector<int64_t> added = table->SelectIds();
       std::erase_if(added, [&](int64_t id) { return id < first_new_row; });
       table->DeleteRows({.ids = std::move(added)});
       throw HrException(E_ABORT, Message::LoadCancelled());
-    } else if (Failed(loaded)) {
-      // The rows written before the failure stay, and so does what was said of them.
-      const std::vector<int64_t> ids = table->SelectIds();
-      if (!ids.empty() && ids.back() >= first_new_row) pending_messages_->Append(*warnings);
-      Check(loaded);
     }
-    ConvertLoadedValues(*table, first_new_row, conversions);
-    RecordInputIds(name, *table, first_new_row);
+    // The rows written before a failure stay as a load that succeeds leaves them, and so does what was said of them.
+    const auto left_rows = [&] {
+      const std::vector<int64_t> ids = table->SelectIds();
+      return !ids.empty() && ids.back() >= first_new_row;
+    };
+    if (Succeeded(loaded) || left_rows()) {
+      ConvertLoadedValues(*table, first_new_row, conversions);
+      RecordInputIds(name, *table, first_new_row);
+      for (const RoundedNumbers& rounded : loader->RoundedFields()) warnings->AddWarning(rounded.Warning());
+      WarnOfCoordinatesBeyondTheirSystem(*input, *warnings);
+      pending_messages_->Append(*warnings);
+    }
     MarkSolverStateChanged();
-    for (const RoundedNumbers& rounded : loader->RoundedFields()) warnings->AddWarning(rounded.Warning());
-    WarnOfCoordinatesBeyondTheirSystem(*input, *warnings);
-    pending_messages_->Append(*warnings);
+    Check(loaded);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -113,6 +114,22 @@ TEST(Files, AKilledWriterLeavesNoDraft) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+}
+
+// A writer of the same process ID, as an earlier run in a container has, left its drafts where it was killed: they
+// neither stop the file from being written nor are taken over.
+TEST(Files, AreWrittenBesideTheDraftsOfAKilledWriterOfTheSameProcessId) {
+  const TemporaryFolder folder;
+  const fs::path file = folder.path() / "rows.csv";
+  constexpr int kLeft = 50;
+  // Written around the drafts, so that this process's own count of them stays where it was.
+  for (int draft = 0; draft < kLeft; ++draft) {
+    std::ofstream(file.native() + "." + std::to_string(getpid()) + "-" + std::to_string(draft) + ".tmp") << "half";
+  }
+  WriteFile(file, "new");
+  EXPECT_EQ(ReadFile(file), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), kLeft + 1);
+  EXPECT_EQ(ReadFile(file.native() + "." + std::to_string(getpid()) + "-0.tmp"), "half");
 }
 
 TEST(Files, LogFilesGoIntoTheNamedFolderOrAPrivateOne) {

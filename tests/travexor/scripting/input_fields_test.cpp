@@ -193,6 +193,27 @@ TEST_F(InputFields, AFailedLoadWarnsWithTheNextSolveOnlyOfTheRowsItLeft) {
   EXPECT_THAT(WarningsOfASolve(*route), testing::Contains(kLongerTexts).Times(1));
 }
 
+// The rows that a failed load wrote stay as those of a load that succeeds: in the class's units, and known by the IDs
+// of their input rows. The load still fails with its own error.
+TEST_F(InputFields, TheRowsThatAFailedLoadLeavesAreThoseThatALoadGives) {
+  const Ref<Table> input = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+      {L"Refused",
+       {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+        {L"Attr_Minutes", FieldType::kDouble},
+        {L"CurbApproach", FieldType::kString}}});
+  for (const wchar_t* curb : {L"0", L"0", L"sideways"})
+    input->Insert({{L"Shape", town_.Point("AB", 0.5, 5)}, {L"Attr_Minutes", 0.5}, {L"CurbApproach", curb}});
+  const auto route = Script<GPRZRouteSolver>(Units::kHours);
+  const HRESULT refused = route->Load(kStops, input.get(), nullptr, false, 10);
+  EXPECT_TRUE(Failed(refused));
+  EXPECT_THAT(ToUtf8(ErrorDescription(refused)), testing::HasSubstr("sideways"));
+  const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
+  ASSERT_EQ(stops->RowCount(), 2);
+  for (const Row& stop : stops->Search()) EXPECT_DOUBLE_EQ(stop.Value(L"Attr_Minutes").ToDouble(), 30);
+  const Ref<GPRZRouteSolverResult> result = Solve<GPRZRouteSolverResult>(*route);
+  EXPECT_EQ(Column(*result, static_cast<int32_t>(RouteOutput::kStops), L"ORIG_FID"), (Names{L"1", L"2"}));
+}
+
 // A column of a CSV file with a fraction in any cell reads as numbers with fractions; a field of whole numbers holds
 // them rounded, and the next solve says so.
 TEST_F(InputFields, NumbersWithAFractionLoadRoundedIntoAWholeNumberFieldWithAWarning) {
@@ -220,6 +241,17 @@ TEST_F(InputFields, NumbersWithAFractionLoadRoundedIntoAWholeNumberFieldWithAWar
   places->DeleteRows({.where = L"TargetDestinationCount <> 1"});
   ASSERT_EQ(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), places.get(), nullptr, false, 10), S_OK);
   EXPECT_THAT(WarningsOfASolve(*matrix), testing::Not(testing::Contains(rounded)));
+
+  // A text is rounded as it reads, with its group separators, and the warning gives the number that was rounded.
+  const Ref<Table> texts = CreateMemoryWorkspace(L"Texts")->CreateTable(
+      {L"Places",
+       {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+        {L"TargetDestinationCount", FieldType::kString}}});
+  texts->Insert({{L"Shape", town_.Point("AB", 0.5, 5)}, {L"TargetDestinationCount", L" 1,234.5 "}});
+  ASSERT_EQ(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), texts.get(), nullptr, false, 10), S_OK);
+  EXPECT_EQ(origins->Search()->Next()->Value(L"TargetDestinationCount").ToInt64(), 1234);
+  EXPECT_THAT(WarningsOfASolve(*matrix),
+              testing::Contains(testing::Field(&GPMessage::text, testing::HasSubstr(L"such as 1234.5;"))).Times(1));
 }
 
 }  // namespace

@@ -45,6 +45,21 @@ TEST_F(ServiceAreaAgainstTools, GivesTheRowsOfTheLayerTools) {
   EXPECT_THAT(fields, testing::Contains(L"FacilityOID").Times(1));
 }
 
+// Polygons of similar ranges merged across facilities belong to no one facility, and carry none of their fields.
+TEST_F(ServiceAreaAgainstTools, MergedPolygonsCarryNoFieldsOfAFacility) {
+  const auto object = Script<GPRZServiceAreaSolver>();
+  ASSERT_OK(object->put_BreakValues(Make<DoubleArray>(std::vector{1.0, 2.0})));
+  ASSERT_OK(object->put_PolygonsForMultipleFacilities(2));
+  ASSERT_OK(object->Load(kFacilities, OpenTable(facilities_), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  const std::vector<std::wstring> fields = Get(result, &IGPRZResultOutputs::get_FieldNames, kPolygons)->Items();
+  for (const wchar_t* facility_field : {L"Name_1", L"Breaks", L"AdditionalTime", L"AdditionalDistance"}) {
+    EXPECT_THAT(fields, testing::Not(testing::Contains(facility_field)));
+  }
+  EXPECT_THAT(fields, testing::IsSupersetOf({L"Name", L"FacilityID", L"FromBreak", L"ToBreak"}));
+}
+
 TEST_F(ServiceAreaAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {
   const auto solve = [&](Units time, Units distance, std::vector<double> breaks, double added) {
     const auto object = Script<GPRZServiceAreaSolver>(time, distance);

@@ -7,6 +7,7 @@
 #include "platform/framework/number_text.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/interfaces/solver_kinds/service_area.h"
 #include "travexor/schema/traversal_names.h"
 #include "travexor/scripting/messages.h"
 
@@ -42,6 +43,12 @@ int IndexOf(const std::vector<GPRZSolverResultBase::OutputField>& fields, std::w
 }
 
 constexpr int32_t kPolygons = static_cast<int32_t>(ServiceAreaOutput::kPolygons);
+
+/// Whether the solve merged the polygons of similar ranges of all its facilities, so that they belong to none.
+bool MergedSimilarRanges(IRZContext& context) {
+  const auto solver = As<IRZServiceAreaSolver>(Get(&context, &IRZContext::get_Solver).get());
+  return solver && Get(solver, &IRZServiceAreaSolver::get_MergeSimilarPolygonRanges);
+}
 
 }  // namespace
 
@@ -115,7 +122,7 @@ void GPRZServiceAreaSolverResult::AddClassOutputFields(int32_t, std::wstring_vie
       AddOutputField(fields, L"ToBreak", L"ToBreak", ia, du);
     }
     add_id(L"FacilityID", L"FacilityID", nullptr);
-    AddFacilityFields(fields);
+    if (!MergedSimilarRanges(*context())) AddFacilityFields(fields);
   }
 }
 

@@ -378,10 +378,10 @@ const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
   return values_;
 }
 
-void NetworkDataset::SetParameterValues(std::span<const NetworkParameterValue> values) {
+void NetworkDataset::SetParameterValues(std::span<const NetworkParameterValue> values, LiveTraffic live) {
   const std::shared_ptr<AttributeValues>& loaded = LoadedValues();
   loaded->SetParameterValues(values);
-  if (TakesLiveTraffic()) loaded->SetLiveSpeeds(CurrentLiveSpeeds(loaded->graph()));
+  if (live == LiveTraffic::kTake && TakesLiveTraffic()) loaded->SetLiveSpeeds(CurrentLiveSpeeds(loaded->graph()));
 }
 
 bool NetworkDataset::TakesLiveTraffic() const { return schema_->live_traffic || !schema_->live_feed_settings.empty(); }

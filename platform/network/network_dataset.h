@@ -108,9 +108,13 @@ class NetworkDataset final : public Object, public Dataset {
   /// Whether the build's hierarchy file is there but could not be used, being damaged or of another version; known
   /// once SharedHierarchy has been asked. The searches then go without it.
   bool HierarchyUnreadable() const { return hierarchy_opened_ && hierarchy_unreadable_; }
-  /// See AttributeValues::SetParameterValues. This is where a solve begins, so the values also take the live traffic
-  /// tables that are there now, and what the live feeds carry now. Nobody may be reading values meanwhile.
-  void SetParameterValues(std::span<const NetworkParameterValue> values);
+  /// Whether new parameter values also take the live traffic of the moment.
+  enum class LiveTraffic {
+    kTake,  ///< As a solve begins: the live traffic tables that are there now, and what the live feeds carry now.
+    kKeep,  ///< For work that needs no speeds, such as locating, which so downloads no feed.
+  };
+  /// See AttributeValues::SetParameterValues. Nobody may be reading values meanwhile.
+  void SetParameterValues(std::span<const NetworkParameterValue> values, LiveTraffic live = LiveTraffic::kTake);
 
   /// A component that rewrites the directions of routes on this network, or null. It is not stored.
   const Ref<IUnknown>& CustomDirections() const { return custom_directions_; }

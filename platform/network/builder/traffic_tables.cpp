@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ranges>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/com/ole_date.h"
 #include "platform/framework/text.h"
@@ -71,20 +72,29 @@ class JoinReader {
     const double minutes = row.Double(minutes_field_, -1);
     if (!(minutes >= 0) || !std::isfinite(minutes)) throw BadFeature{L"The free-flow minutes are missing or negative."};
     const std::vector<uint32_t> week = ProfilesOf(row);
-    const size_t records_before = free_flow_minutes_.size();
     const double low = std::min(from, to), high = std::max(from, to);
-    const auto edges = graph_.EdgesOfFeature(EdgeSourceOf(row), row.Int64(oid_field_));
+    const int32_t source = EdgeSourceOf(row);
+    if (row.IsNull(oid_field_)) throw BadFeature{L"EdgeFID is empty."};
+    const auto edges = graph_.EdgesOfFeature(source, row.Int64(oid_field_));
     // Elsewhere the shares are the positions, and the stretch is measured as it stands, so that the minutes do not
     // move by a rounding of the sum.
     const double stretch = build_.spatial_reference()->IsGeographic() ? GroundShare(edges, low, high) : high - low;
+    std::vector<EdgeIndex> served;
     for (const EdgeIndex edge : edges) {
       const double middle = (graph_.edge_from[edge] + graph_.edge_to[edge]) / 2;
       if (!(middle >= low && middle < high)) continue;
+      // Of two rows for one stretch the later one would silently take the place of the earlier.
+      if (arc_traffic_[graph_.ArcOf(edge, to < from)] != kNoIndex) {
+        throw BadFeature{L"An earlier row gives traffic to the same edge in this direction."};
+      }
+      served.push_back(edge);
+    }
+    if (served.empty()) throw BadFeature{L"The row matches no edge of the network."};
+    for (const EdgeIndex edge : served) {
       arc_traffic_[graph_.ArcOf(edge, to < from)] = static_cast<uint32_t>(free_flow_minutes_.size());
       free_flow_minutes_.push_back(stretch > 0 ? minutes * edges_[edge].share / stretch : 0);
       day_profiles_.insert(day_profiles_.end(), week.begin(), week.end());
     }
-    if (free_flow_minutes_.size() == records_before) throw BadFeature{L"The row matches no edge of the network."};
   }
 
   void Store() {

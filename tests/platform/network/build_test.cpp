@@ -326,6 +326,25 @@ TEST(Build, TrafficRowsThatMatchNoEdgeGoToTheErrorFileWithTheValueAtFault) {
             "SourceName: Traffic, ObjectID: 1, EdgeFCID 77 is the class of no edge source of the network.\n");
   EXPECT_THAT(errors(L"EdgeFCID", {}), HasSubstr("ObjectID: 1, EdgeFCID is empty."));
   EXPECT_THAT(errors(L"EdgeFID", 999), HasSubstr("ObjectID: 1, The row matches no edge of the network."));
+  EXPECT_THAT(errors(L"EdgeFID", {}), HasSubstr("ObjectID: 1, EdgeFID is empty."));
+}
+
+TEST(Build, ATrafficRowForAStretchThatAnEarlierRowServesGoesToTheErrorFile) {
+  std::array<double, 24> steady;
+  steady.fill(1);
+  // The copy of the first row, with other minutes, took its place without a word.
+  const TestNetwork town = Streets("A---B---C")
+                               .Traffic("AB", steady)
+                               .Adapt([](NetworkSchema& schema, Workspace& tables) {
+                                 const Ref<Table> join = tables.OpenTable(schema.traffic->join_table);
+                                 const Ref<Row> copy = join->GetRow(1);
+                                 copy->Set(L"Minutes", 99.0);
+                                 join->Insert(*copy);
+                               })
+                               .Build();
+  const std::string errors = BuildErrors(*town.network());
+  EXPECT_EQ(errors,
+            "SourceName: Traffic, ObjectID: 2, An earlier row gives traffic to the same edge in this direction.\n");
 }
 
 constexpr std::string_view kLadder = R"(

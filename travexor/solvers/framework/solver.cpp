@@ -180,7 +180,7 @@ template <class Work>
 void RZSolver::InSession(IRZContext* context, Messages* messages, TrackCancel* cancel, Work work) {
   if (!context) throw HrException(E_INVALIDARG, Message::InvalidArgument);
   if (session_ && &session_->context() == context) return work(*session_);
-  SolveSession session(*this, *context, messages, cancel);
+  SolveSession session(*this, *context, messages, cancel, NetworkDataset::LiveTraffic::kKeep);
   work(session);
 }
 

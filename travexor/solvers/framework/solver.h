@@ -92,7 +92,8 @@ class RZSolver : public Implements<PersistentSolver, IRZSolver, IRZSolverImpl, I
  private:
   HRESULT MakeContext(const ContextRequest& request, bool default_settings, Ref<IRZContext>* context);
   void Search(SolveSession& session);
-  /// Runs `work` in the session that is under way for the context, or else in one of its own.
+  /// Runs `work` in the session that is under way for the context, or else in one of its own, which leaves the live
+  /// traffic as it is: outside a solve the work is locating.
   template <class Work>
   void InSession(IRZContext* context, Messages* messages, TrackCancel* cancel, Work work);
 

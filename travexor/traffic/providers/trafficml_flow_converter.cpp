@@ -64,7 +64,7 @@ void TrafficMlFlowConverter::Convert(SpeedFileWriter& output, double window_days
   slice_count_ = SliceCountOf(window_days);
   header_seen_ = prediction_seen_ = closed_ = false;
   current_speed_ = -1;
-  location_ = -1;
+  location_.reset();
   predictions_.clear();
   speeds_.clear();
   output_ = &output;
@@ -166,10 +166,13 @@ void TrafficMlFlowConverter::WriteItem() {
       converter.predictions_.clear();
       converter.speeds_.clear();
       converter.closed_ = false;
-      converter.location_ = -1;
+      converter.location_.reset();
+      converter.direction_ = 0;
     }
   } reset{*this};
-  if (!in_tmc_set_ || !header_seen_) return;
+  // A TrafficML 3.2 item gives its location in a TMC element; one without, such as an item in the later layout's
+  // <FI ID="…">, names no location that a key could be made of.
+  if (!in_tmc_set_ || !header_seen_ || !location_) return;
 
   std::ranges::stable_sort(predictions_, {}, [](const Prediction& prediction) { return prediction.time.days; });
   // On a closed road a prediction without a speed means closed too; a slice that no prediction reaches stays empty.
@@ -200,7 +203,7 @@ void TrafficMlFlowConverter::WriteItem() {
   std::wstring table = table_;
   table.insert(0, 2 - std::min<size_t>(2, table.size()), L'0');
   for (const wchar_t direction : pair) {
-    std::wstring number = std::to_wstring(location_ % 100000);
+    std::wstring number = std::to_wstring(*location_ % 100000);
     number.insert(0, 5 - std::min<size_t>(5, number.size()), L'0');
     const std::wstring key = std::wstring{country_} + table + direction + number;
     output_->WriteSpeedRecord(key, speeds_);

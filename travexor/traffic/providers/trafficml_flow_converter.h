@@ -66,7 +66,7 @@ class TrafficMlFlowConverter {
   std::wstring table_;
 
   // Of the current flow item.
-  int64_t location_ = -1;
+  std::optional<int64_t> location_;
   wchar_t direction_ = 0;
   double current_speed_ = -1;
   bool closed_ = false;

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/traffic/alderwick_feeds.h"
 #include "tests/support/web/tds_feed_server.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/gptools/network_dataset/build_openlr_cache.h"
+#include "travexor/interfaces/locator.h"
 
 namespace kovu::test {
 namespace {
@@ -55,6 +56,19 @@ TEST_P(RouteOnBothPaths, LeavesAMainStreetThatAFeedClosesAndReturnsOnceTheFeedNo
   feeds[0].closures.clear();
   server.Publish(feeds);
   EXPECT_DOUBLE_EQ(drive.Meters(), open) << "back on Main Street";
+}
+
+TEST(RouteLiveFeeds, LocatingReadsNoFeedAndASolveFailsOnAConfigurationThatCannotBeRead) {
+  const AlderwickWithFeeds town;
+  const TrafficManagerConfigFile config("\"");  // a quote in the service's address: the file is no JSON
+  MainStreetDrive drive(town, SolvePath::kEngine);
+  // Locating read the feeds, as a solve does, and so failed, as AddLocations did, though it needs no speeds.
+  IRZContext& context = drive.route.context();
+  EXPECT_OK(Get(&context, &IRZContext::get_Locator)->PrepareNavigator(&context, nullptr, nullptr));
+  drive.route.StartAt(Date(5, 1, 3, 0));
+  const Outcome solved = OutcomeOf([&] { return drive.route.Solve(); });
+  EXPECT_EQ(solved.code, E_FAIL);
+  EXPECT_THAT(solved.description, testing::HasSubstr("The live traffic feeds cannot be read from"));
 }
 
 }  // namespace

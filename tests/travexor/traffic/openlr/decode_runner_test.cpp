@@ -68,13 +68,14 @@ class FlowFile : public testing::Test {
 TEST_F(FlowFile, SpeedsAreCappedAtTheByteAndTheRecordKeepsEarlierMinutes) {
   group_.mutable_metainformation()->set_createtimeutcseconds(1000);
   group_.mutable_metainformation()->mutable_supplierandclientinfo()->set_clientid("client-7");
+  // A negative speed is none: its low bits made -1 a speed of 255 km/h.
   AddFlow(kLocation, {{0, 300}, {15, 255}, {30, -1}});
   AddFlow("", {{0, 20}});
   AddFlow(kLocation, {{0, 40}, {15, 41}});
   const std::shared_ptr<DecodeRunner> runner = Read();
 
   EXPECT_EQ(Describe(*runner),
-            std::string(kLocation) + " @0: 0/255 @15: 0/255 @30: 0/255\n" + kLocation + " @0: 0/40 @15: 0/41 @30:\n");
+            std::string(kLocation) + " @0: 0/255 @15: 0/255 @30:\n" + kLocation + " @0: 0/40 @15: 0/41 @30:\n");
   std::optional<FeedHeader> header;
   runner->GetFeedHeader([&](const FeedHeader& read) { header = read; });
   ASSERT_TRUE(header);
@@ -89,6 +90,14 @@ TEST_F(FlowFile, SpeedsAreCappedAtTheByteAndTheRecordKeepsEarlierMinutes) {
   ASSERT_EQ(points[0].size(), 2u);
   EXPECT_NEAR(points[0][0].first, 9.521488, 1e-6);
   EXPECT_NEAR(points[0][0].second, 47.138225, 1e-6);
+}
+
+TEST_F(FlowFile, ASectionWithoutASpeedLeavesItsLocationWithoutOneAtThatTime) {
+  AddFlow(kLocation, {{0, 40}, {15, 30}});
+  auto* section = group_.mutable_trafficflowwithpredictionpersection(0)->mutable_speedvector(0)->add_sectionspeed();
+  section->set_startoffsetinmeters(120);
+  section->mutable_speed()->set_averagespeedkmph(-5);
+  EXPECT_EQ(Describe(*Read()), std::string(kLocation) + " @0: @15: 0/30\n");
 }
 
 TEST_F(FlowFile, AHeaderNeedsAFlowWithSpeedVectors) {

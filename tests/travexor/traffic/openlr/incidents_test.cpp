@@ -92,6 +92,13 @@ TEST_F(DatexFile, KeepsTheRecordsCompletedBeforeTheDocumentBreaks) {
   EXPECT_TRUE(closures.contains("AAAA"));
 }
 
+TEST_F(DatexFile, ReadsALocationLaidOutOverLines) {
+  // The cache keys locations by their Base64 text alone, which a closure laid out so never matched.
+  const auto closures = Closures(Publication(Record("\n        CwbFGiGRaSOC\r\n\tJwdvBNgTgw== \n      ")));
+  ASSERT_EQ(closures.size(), 1u);
+  EXPECT_TRUE(closures.contains("CwbFGiGRaSOCJwdvBNgTgw=="));
+}
+
 TEST_F(DatexFile, IgnoresElementsWithANamespacePrefix) {
   std::string record = Record("AAAA");
   record.replace(record.find("<binary>"), 8, "<d2:binary>");

@@ -128,6 +128,19 @@ TEST(Navteq32RealtimePredictiveConverter, TakesTheFirstPredictionAfterEachSliceM
   EXPECT_THROW(Convert(converter, Newer("", "<FI><TMC PC='1' QD='+-'/></FI>")), HrException);
 }
 
+TEST(Navteq32RealtimePredictiveConverter, AnItemWithoutATmcLocationWritesNothing) {
+  // An item of the later layout keeps its location in "ID", which TrafficML 3.2 does not read: it was written under
+  // the key "D01N000-1", in the direction of the item before it.
+  Navteq32RealtimePredictiveConverter converter;
+  const Converted converted = Convert(converter, Newer("",
+                                                       "<FI><TMC PC='1' QD='+'/><CF JF='1' SP='30'/></FI>"
+                                                       "<FI ID='5' QD='-'><CF JF='1' SP='20'/></FI>"
+                                                       "<FI><TMC PC='2' QD='-'/><CF JF='1' SP='40'/></FI>"));
+  EXPECT_THAT(converted.records,
+              ElementsAre(Pair(L"D01N00001", ElementsAre(30, -1)), Pair(L"D01-00001", ElementsAre(30, -1)),
+                          Pair(L"D01P00002", ElementsAre(40, -1)), Pair(L"D01+00002", ElementsAre(40, -1))));
+}
+
 TEST(TrafficMlFlowConverter, RefusesASpeedThatNoFloatHolds) {
   // 1e39 and 1e400 would be kept as an infinite speed.
   for (const std::string& digits : {"1" + std::string(39, '0'), std::string(400, '9')}) {

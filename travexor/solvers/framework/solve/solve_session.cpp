@@ -12,7 +12,8 @@
 
 namespace kovu {
 
-SolveSession::SolveSession(RZSolver& solver, IRZContext& context, Messages* messages, TrackCancel* cancel)
+SolveSession::SolveSession(RZSolver& solver, IRZContext& context, Messages* messages, TrackCancel* cancel,
+                           NetworkDataset::LiveTraffic live)
     : solver_(solver),
       context_(context),
       messages_(messages ? Ref<Messages>(messages) : Make<Messages>()),
@@ -21,7 +22,7 @@ SolveSession::SolveSession(RZSolver& solver, IRZContext& context, Messages* mess
       outer_session_(solver.session_),
       tuning_(solver.definition()) {
   ApplyNetworkSettings();
-  if (!solver.owner()) ApplyParameterValues();
+  if (!solver.owner()) ApplyParameterValues(live);
   solver.session_ = this;
 }
 
@@ -45,9 +46,9 @@ void SolveSession::ApplyNetworkSettings() {
   solver_.last_network_ = network_;
 }
 
-void SolveSession::ApplyParameterValues() {
+void SolveSession::ApplyParameterValues(NetworkDataset::LiveTraffic live) {
   try {
-    network_->SetParameterValues(ParameterValuesOf(definition().parameter_values));
+    network_->SetParameterValues(ParameterValuesOf(definition().parameter_values), live);
   } catch (const BadParameterValue& bad) {
     throw HrException(solver_error::kParameterNotSet, Message::ParameterNotSet(bad.attribute_name, bad.parameter_name));
   }

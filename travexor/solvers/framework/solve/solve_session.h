@@ -34,9 +34,11 @@ enum class SearchDirection { kAlongTravel, kAgainstTravel };
 ///     if (session.UseRuntime()) { Solve_base engine(session); ... }
 class SolveSession {
  public:
-  /// Binds the solver to the context's network and gives that the solver's parameter values. Throws when the context
-  /// is another solver's or the network cannot be searched. The messages and the cancel tracker may be null.
-  SolveSession(RZSolver& solver, IRZContext& context, Messages* messages, TrackCancel* cancel);
+  /// Binds the solver to the context's network and gives that the solver's parameter values, with the live traffic of
+  /// the moment unless `live` keeps it. Throws when the context is another solver's or the network cannot be searched.
+  /// The messages and the cancel tracker may be null.
+  SolveSession(RZSolver& solver, IRZContext& context, Messages* messages, TrackCancel* cancel,
+               NetworkDataset::LiveTraffic live = NetworkDataset::LiveTraffic::kTake);
   SolveSession(const SolveSession&) = delete;
   ~SolveSession();
 
@@ -114,7 +116,7 @@ class SolveSession {
 
  private:
   void ApplyNetworkSettings();
-  void ApplyParameterValues();
+  void ApplyParameterValues(NetworkDataset::LiveTraffic live);
   void TakeNote(ClassLocations& locations);
 
   RZSolver& solver_;

@@ -2,7 +2,9 @@
 
 #include <google/protobuf/arena.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/com/hresult.h"
@@ -23,9 +25,11 @@ std::string Base64Of(const std::string& bytes) {
   return EncodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-uint8_t SpeedOf(const trafficFlow::SectionSpeed& section) {
+/// The section's speed, held at 255 km/h; none for a negative one, which would otherwise read as some high speed.
+std::optional<uint8_t> SpeedOf(const trafficFlow::SectionSpeed& section) {
   const int32_t kmph = section.speed().averagespeedkmph();
-  return static_cast<uint8_t>(kmph > kMaxSpeedKmph ? kMaxSpeedKmph : kmph);  // lower values keep their low bits
+  if (kmph < 0) return std::nullopt;
+  return static_cast<uint8_t>(std::min(kmph, kMaxSpeedKmph));
 }
 
 }  // namespace
@@ -68,8 +72,16 @@ void DecodeRunnerTomTom::DecodeSpeeds(std::function<void(const OpenLrSpeed&)> sp
       for (const trafficFlow::SpeedVector& vector : entry.speedvector()) {
         const uint32_t minutes = vector.minutesinfuture();
         std::vector<SectionSpeed>& sections = record.speeds[minutes];
-        for (const trafficFlow::SectionSpeed& section : vector.sectionspeed())
-          sections.push_back({section.startoffsetinmeters(), minutes, SpeedOf(section)});
+        for (const trafficFlow::SectionSpeed& section : vector.sectionspeed()) {
+          const std::optional<uint8_t> kmph = SpeedOf(section);
+          // A section without a speed leaves the location without one at that time, rather than give its stretch
+          // the speed of the section before it.
+          if (!kmph) {
+            sections.clear();
+            break;
+          }
+          sections.push_back({section.startoffsetinmeters(), minutes, *kmph});
+        }
       }
       speed(record);
     } catch (const std::exception&) {

@@ -10,6 +10,7 @@
 #include <locale>
 #include <optional>
 #include <sstream>
+#include <string>
 
 #include "platform/com/hresult.h"
 
@@ -81,6 +82,12 @@ std::optional<int64_t> ParseTime(const std::string& text) {
   return (time - pt::ptime(boost::gregorian::date(1970, 1, 1))).total_seconds();
 }
 
+/// Base64 text as the cache keeps it: a document may lay it out over lines, as XML lets it.
+std::string WithoutSpaces(std::string text) {
+  std::erase_if(text, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+  return text;
+}
+
 /// The state of the DATEX II reader over one document.
 class SituationReader {
  public:
@@ -99,7 +106,7 @@ class SituationReader {
     if (name == "situationRecordVersionTime") version_time_ = ParseTime(text_);
     if (name == "roadNumber") road_number_ = text_;
     if (name == "value") value_ = text_;
-    if (name == "binary") binary_ = text_;
+    if (name == "binary") binary_ = WithoutSpaces(text_);
     if (name == "networkManagementType") management_type_ = CodeOf(kManagementTypes, text_);
     if (name == "situationRecord") EndRecord();
     if (IsWatched(name)) collecting_ = false;

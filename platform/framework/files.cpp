@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,15 +100,44 @@ struct FileReplacement::Draft {
         file(opened, fclose),
         buffer(opened) {}
 
-  /// Gives the unnamed draft its name beside the target, just before it takes the target's place.
+  /// Gives the unnamed draft its name beside the target, just before it takes the target's place. Where the system
+  /// will not link it there, as some sandboxes do not, its bytes go into a named draft.
   bool Name() {
     const std::string link = "/proc/self/fd/" + std::to_string(fileno(file.get()));
     for (int tries = 0; !named && tries < kDraftNameTries; ++tries) {
       if (tries > 0) draft = DraftName(target);
       named = linkat(AT_FDCWD, link.c_str(), AT_FDCWD, draft.c_str(), AT_SYMLINK_FOLLOW) == 0;
-      if (!named && errno != EEXIST) break;
+      if (!named && errno != EEXIST) return CopyIntoNamedDraft();
     }
     return named;
+  }
+
+  /// Takes the unnamed draft's place with a named copy of it; once it is named, a failure leaves it to be removed.
+  bool CopyIntoNamedDraft() {
+    const int from = fileno(file.get());
+    struct stat status {};
+    if (fstat(from, &status) != 0) return false;
+    const mode_t mode = status.st_mode & 07777;
+    int to = -1;
+    for (int tries = 0; to < 0 && tries < kDraftNameTries; ++tries) {
+      draft = DraftName(target);
+      to = open(draft.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+      if (to < 0 && errno != EEXIST) return false;
+    }
+    if (to < 0) return false;
+    File copy(fdopen(to, "wb"), fclose);
+    if (!copy) {
+      close(to);
+      unlink(draft.c_str());
+      return false;
+    }
+    named = true;
+    for (off_t offset = 0; offset < status.st_size;) {
+      if (sendfile(to, from, &offset, static_cast<size_t>(status.st_size - offset)) <= 0) return false;
+    }
+    if (fchmod(to, mode) != 0 || fsync(to) != 0) return false;
+    file = std::move(copy);
+    return true;
   }
 
   fs::path path;
@@ -127,7 +157,7 @@ FileReplacement::FileReplacement(const fs::path& path) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   bool named = false;
   // An unnamed draft is named at the commit through /proc; without it, the draft is named from the start.
-  int opened = access("/proc/self/fd", X_OK) == 0 ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+  int opened = access("/proc/self/fd", X_OK) == 0 ? open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666) : -1;
   if (opened < 0) {
     // A file system without unnamed files gets a named draft.
     for (int tries = 0; opened < 0 && tries < kDraftNameTries; ++tries) {

@@ -4,7 +4,6 @@
 
 #include "hosts/cli/console.h"
 #include "hosts/cli/row_export.h"
-#include "platform/cartography/composite_layer.h"
 #include "platform/cartography/display.h"
 #include "platform/cartography/map.h"
 #include "platform/cartography/network_dataset_layer.h"
@@ -22,28 +21,7 @@ std::vector<std::wstring> Words(const Invocation& invocation) {
   return words;
 }
 
-/// The sublayers of a layer, named as a command names them; empty when the layer is none or has none.
-std::vector<std::wstring> SublayerPaths(carto::Map& map, std::wstring_view owner) {
-  std::vector<std::wstring> paths;
-  const auto composite = As<carto::CompositeLayer>(map.FindLayer(owner));
-  if (!composite) return paths;
-  for (const auto* members : {&composite->Definition().layers, &composite->Definition().tables}) {
-    for (const carto::DefinitionPtr& member : *members) paths.push_back(Format(L"{}/{}", owner, member->name));
-  }
-  // The directions of a solved layer are sublayers too, though its definition does not list them.
-  for (const std::wstring_view directions : {L"Direction Points", L"Direction Lines"}) {
-    std::wstring path = Format(L"{}/{}", owner, directions);
-    if (map.FindLayer(path)) paths.push_back(std::move(path));
-  }
-  return paths;
-}
-
-std::wstring Quoted(const std::vector<std::wstring>& paths) { return L"\"" + Join(paths, L"\", \"") + L"\""; }
-
 Ref<carto::Layer> LayerNamed(carto::Map& map, std::wstring_view name) {
-  if (Ref<carto::Layer> layer = map.FindLayer(name)) return layer;
-  const std::vector<std::wstring> siblings = SublayerPaths(map, name.substr(0, name.find_last_of(L"/\\")));
-  if (!siblings.empty()) throw WrongCall(Format(L"The map has no layer \"{}\". It has {}.", name, Quoted(siblings)));
   try {
     return map.GetLayer(name);
   } catch (const HrException& refusal) {
@@ -54,8 +32,8 @@ Ref<carto::Layer> LayerNamed(carto::Map& map, std::wstring_view name) {
 Ref<carto::TableView> TableNamed(carto::Map& map, std::wstring_view name) {
   const Ref<carto::Layer> layer = LayerNamed(map, name);
   if (Ref<carto::TableView> table = As<carto::TableView>(layer)) return table;
-  const std::vector<std::wstring> members = SublayerPaths(map, name);
-  const std::wstring hint = members.empty() ? L"" : L" Name one of " + Quoted(members) + L".";
+  const std::vector<std::wstring> members = map.MemberPaths(name);
+  const std::wstring hint = members.empty() ? L"" : L" Name one of \"" + Join(members, L"\", \"") + L"\".";
   throw WrongCall(Format(L"The layer \"{}\" has no rows of its own.{}", name, hint));
 }
 

@@ -26,6 +26,14 @@ Ref<Layer> CompositeLayer::FindMember(std::wstring_view name) {
   return nullptr;
 }
 
+std::vector<std::wstring> CompositeLayer::MemberNames() {
+  std::vector<std::wstring> names;
+  for (const auto* definitions : {&Definition().layers, &Definition().tables}) {
+    for (const DefinitionPtr& definition : *definitions) names.push_back(definition->name);
+  }
+  return names;
+}
+
 void CompositeLayer::AddMember(Layer& member) {
   const bool is_table = member.Definition().layer_class == CLSID_StandaloneTable;
   (is_table ? Definition().tables : Definition().layers).push_back(member.SharedDefinition());

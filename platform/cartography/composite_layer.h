@@ -17,6 +17,8 @@ class CompositeLayer : public Layer {
   std::vector<Ref<Layer>> Tables() { return MembersOf(Definition().tables); }
   /// A layer, or else a table, by its name without regard to case; null when there is none.
   virtual Ref<Layer> FindMember(std::wstring_view name);
+  /// The names that FindMember finds, layers first.
+  virtual std::vector<std::wstring> MemberNames();
   /// Appends to the layers; a StandaloneTable to the tables.
   void AddMember(Layer& member);
 

@@ -168,15 +168,18 @@ Ref<Layer> Map::FindLayer(std::wstring_view name) {
 
 Ref<Layer> Map::GetLayer(std::wstring_view name) {
   if (Ref<Layer> layer = FindLayer(name)) return layer;
-  std::vector<std::wstring> known;
-  if (const auto composite = As<CompositeLayer>(FindLayer(name.substr(0, name.find_last_of(kSeparators))))) {
-    for (const auto* members : {&composite->Definition().layers, &composite->Definition().tables}) {
-      for (const DefinitionPtr& member : *members) known.push_back(composite->Name() + L"/" + member->name);
-    }
-  }
+  std::vector<std::wstring> known = MemberPaths(name.substr(0, name.find_last_of(kSeparators)));
   if (known.empty()) known = LayerNames();
   const std::wstring hint = known.empty() ? L"It is empty." : L"It has \"" + Join(known, L"\", \"") + L"\".";
   throw HrException(E_INVALIDARG, Format(L"The map has no layer \"{}\". {}", name, hint));
+}
+
+std::vector<std::wstring> Map::MemberPaths(std::wstring_view owner) {
+  std::vector<std::wstring> paths;
+  if (const auto composite = As<CompositeLayer>(FindLayer(owner))) {
+    for (const std::wstring& member : composite->MemberNames()) paths.push_back(Format(L"{}/{}", owner, member));
+  }
+  return paths;
 }
 
 void Map::Add(Layer& layer) {

@@ -55,8 +55,12 @@ class Map final : public Object {
   /// By its name, or a member of a composite layer by its path: "Route/Stops" or "Route\Stops". Null when there is
   /// none.
   Ref<Layer> FindLayer(std::wstring_view name);
-  /// The same, but throws E_INVALIDARG with the names that there are.
+  /// The same, but throws E_INVALIDARG with the names that there are: those of the members of the composite layer that
+  /// the path leads to, or else those of the map's layers.
   Ref<Layer> GetLayer(std::wstring_view name);
+  /// The paths of the members of the composite layer `owner`, as FindLayer takes them; empty when it is none or has
+  /// none.
+  std::vector<std::wstring> MemberPaths(std::wstring_view owner);
 
   /// Takes the place of a layer of the same name, if there is one. Throws E_INVALIDARG for a layer without a name.
   void Add(Layer& layer);

@@ -135,6 +135,14 @@ Ref<carto::Layer> AnalysisMapLayer::FindMember(std::wstring_view name) {
   return nullptr;
 }
 
+std::vector<std::wstring> AnalysisMapLayer::MemberNames() {
+  std::vector<std::wstring> names = CompositeLayer::MemberNames();
+  for (const auto& [display_name, suffix] : {kDirectionPoints, kDirectionLines}) {
+    if (FindDirectionsTable(suffix)) names.emplace_back(display_name);
+  }
+  return names;
+}
+
 void AnalysisMapLayer::RefreshSymbology() {
   IRZContext& context = context_ ? *context_ : Context();
   const SublayerDefinitions sublayers = GetSublayerDefinitions(this);

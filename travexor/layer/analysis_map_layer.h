@@ -62,6 +62,8 @@ class AnalysisMapLayer final : public Implements<Unknown, IRZContextSource>, pub
 
   /// Also finds "Direction Points" and "Direction Lines", which are neither listed nor drawn.
   Ref<carto::Layer> FindMember(std::wstring_view name) override;
+  /// With "Direction Points" and "Direction Lines" once directions have been written.
+  std::vector<std::wstring> MemberNames() override;
   void Bind(carto::DefinitionPtr definition) override;
   void UpdateDefinition() override;
 

@@ -134,6 +134,23 @@ TEST_F(Project, ReplacesRenamesAndRemovesLayersAndWritesOnlyChanges) {
   EXPECT_THAT(Open()->LayerNames(), ElementsAre(L"a", L"D"));
 }
 
+// The hint names paths that lead to a layer, however deep the composite layer lies.
+TEST_F(Project, ALayerThatIsNotThereIsAnsweredWithThoseThatAre) {
+  const auto map = Open();
+  const auto trip = Make<GroupLayer>(L"Trip");
+  const auto stops = Make<GroupLayer>(L"Stops");
+  stops->AddMember(*Make<GroupLayer>(L"Depots"));
+  trip->AddMember(*stops);
+  map->Add(*trip);
+  map->Add(*Make<GroupLayer>(L"Other"));
+  for (const auto& [name, hint] : {std::pair{L"Tirp", "It has \"Trip\", \"Other\"."},
+                                   {L"Trip/Stop", "It has \"Trip/Stops\"."},
+                                   {L"trip\\Stops/Depot", "It has \"trip\\Stops/Depots\"."}}) {
+    EXPECT_THAT(test::OutcomeOf([&] { map->GetLayer(name); }).description, HasSubstr(hint)) << name;
+  }
+  EXPECT_EQ(map->GetLayer(L"trip\\Stops/Depots")->Name(), L"Depots");
+}
+
 TEST_F(Project, SavesAtTheSameTimeLoseNothing) {
   std::vector<std::jthread> writers;
   for (int writer = 0; writer < 4; ++writer) {

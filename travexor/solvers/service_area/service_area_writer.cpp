@@ -8,6 +8,7 @@
 #include <future>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,10 +18,14 @@
 #include "engines/search/sa_generator.h"
 #include "engines/search/sa_index.h"
 #include "engines/search/sa_search.h"
+#include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/base/conversions.h"
 #include "travexor/base/stopwatch.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
+#include "travexor/solvers/framework/solve/location_status.h"
+#include "travexor/solvers/service_area/allocation/messages.h"
+#include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/part_stream.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/runtime_row_writer.h"
@@ -104,7 +109,7 @@ class Searches {
   std::vector<ServiceAreaEdge> OfFacility(uint32_t facility) {
     const double limit = breaks_[facility].largest;
     std::vector<ServiceAreaEdge> parts = Run({facility}, {&limit, 1}, 1, {});
-    if (parts.empty()) MarkPartial();
+    if (parts.empty()) MarkPartial(facility);
     return parts;
   }
 
@@ -126,17 +131,21 @@ class Searches {
       take(std::move(batch));
     } : PartsTaker());
     note_reached(parts);
-    if (std::ranges::any_of(job, [&](uint32_t f) { return !reached[f]; })) MarkPartial();
+    for (const uint32_t f : job) {
+      if (!reached[f]) MarkPartial(f);
+    }
     return parts;
   }
 
-  /// Some facility's service area falls short of what its breaks ask for.
-  void MarkPartial() {
+  /// The facility's service area falls short of what its breaks ask for: it ends at `reached`, or reaches nothing.
+  void MarkPartial(uint32_t facility, std::optional<double> reached = std::nullopt) {
     const std::lock_guard lock(mutex_);
-    partial_ = true;
+    short_.try_emplace(facility, reached);
   }
   /// Whether a facility reached nothing within its breaks, or fell short of them.
-  bool partial() const { return partial_; }
+  bool partial() const { return !short_.empty(); }
+  /// The facilities that fell short, in order, with where they ended; none for those that reached nothing.
+  const std::map<uint32_t, std::optional<double>>& ShortFacilities() const { return short_; }
 
  private:
   /// `limits` holds the limit of each member.
@@ -201,7 +210,7 @@ class Searches {
   double days_per_unit_;
   int threads_;
   std::mutex mutex_;
-  bool partial_ = false;
+  std::map<uint32_t, std::optional<double>> short_;
 };
 
 /// The network's stored service-area index on the grid that the polygons take, its chains read on the calling thread
@@ -335,6 +344,37 @@ bool ReachesLargestBreak(std::span<const ServiceAreaEdge> parts, const BreakValu
       parts, [&](const ServiceAreaEdge& part) { return ReachesBreak(part.to_cost.value, breaks.largest); });
 }
 
+/// The largest break that the polygons were built to, 0 where none was.
+double LargestBuilt(const rz::Sa_facility_info& polygons) {
+  double largest = 0;
+  for (size_t k = 0; k < polygons.polygons.size() && k < polygons.polygon_breaks.size(); ++k) {
+    const Ref<Geometry>& polygon = polygons.polygons[k];
+    if (polygon && !polygon->IsEmpty()) largest = std::max(largest, polygons.polygon_breaks[k]);
+  }
+  return largest;
+}
+
+/// Names each facility that made the solve partial, as the classic paths do: where its polygons end, or that it
+/// reached nothing. Lines that end short of the largest break are told of by the lines themselves.
+void WarnOfShortFacilities(SolveSession& session, const Searches& searches, const ClassLocations& facilities,
+                           const std::vector<ServiceAreaFacility>& located, const std::vector<BreakValues>& breaks,
+                           bool polygons) {
+  for (const auto& [f, reached] : searches.ShortFacilities()) {
+    const Ref<Row> row = facilities.table->GetRow(located[f].object_id);
+    const std::wstring name = row ? LocationName(*row) : located[f].name;
+    if (reached) {
+      if (polygons) {
+        session.Warn(
+            S_OK, Message::NetworkEndsBeforeBreak(name, Format(L"{:g}", *reached), Format(L"{:g}", breaks[f].largest)));
+      }
+    } else if (polygons) {
+      session.Warn(S_OK, Message::PolygonsNotCreated(name));
+    } else {
+      session.Warn(S_OK, Message::AllEdgesExcluded(name, facilities.Name()));
+    }
+  }
+}
+
 /// One facility searched alone: its edges, and where polygons may overlap, its own polygons. A facility whose service
 /// area the network cuts short makes the solve partial: by its polygons where it has any, else, where the solve asks
 /// for no polygons, by its lines.
@@ -350,10 +390,11 @@ void GenerateOverlappingServiceAreas(size_t member, const ServiceAreaJob& job, c
       const Stopwatch::Lap lap(raster->drawing);
       raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
     }
-    if (!parts.empty() && !ReachesSmallestBreak(polygons, breaks[f])) searches.MarkPartial();
+    if (!parts.empty() && !ReachesSmallestBreak(polygons, breaks[f])) searches.MarkPartial(f, LargestBuilt(polygons));
   } else if (!outputs.shared_polygons && !parts.empty() && !breaks[f].values.empty() &&
              !ReachesLargestBreak(parts, breaks[f])) {
-    searches.MarkPartial();
+    searches.MarkPartial(
+        f, std::ranges::max(parts, {}, [](const ServiceAreaEdge& part) { return part.to_cost.value; }).to_cost.value);
   }
   if (outputs.alone_lines) result.parts[member] = std::move(parts);
 }
@@ -798,6 +839,8 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   RunJobs(session, engine, jobs, outputs, searches, breaks, merged, make_raster, handlers, outcome.timer);
   // The whole features that the facilities reach make no claim that each facility is served.
   outcome.incomplete = searches.partial() && !context.unreachable_lines;
+  if (outcome.incomplete)
+    WarnOfShortFacilities(session, searches, facilities, located, breaks, settings.WantsPolygons());
 
   // A buffered row that fails is only seen here.
   writer.Flush();

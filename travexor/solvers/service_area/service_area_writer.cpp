@@ -137,14 +137,16 @@ class Searches {
     return parts;
   }
 
-  /// The facility's service area falls short of what its breaks ask for: it ends at `reached`, or reaches nothing.
+  /// The facility's service area falls short of what its breaks ask for: it ends at `reached`, or reaches nothing or
+  /// has no polygon.
   void MarkPartial(uint32_t facility, std::optional<double> reached = std::nullopt) {
     const std::lock_guard lock(mutex_);
     short_.try_emplace(facility, reached);
   }
   /// Whether a facility reached nothing within its breaks, or fell short of them.
   bool partial() const { return !short_.empty(); }
-  /// The facilities that fell short, in order, with where they ended; none for those that reached nothing.
+  /// The facilities that fell short, in order, with where they ended; none for those that reached nothing or have no
+  /// polygon.
   const std::map<uint32_t, std::optional<double>>& ShortFacilities() const { return short_; }
 
  private:
@@ -344,18 +346,19 @@ bool ReachesLargestBreak(std::span<const ServiceAreaEdge> parts, const BreakValu
       parts, [&](const ServiceAreaEdge& part) { return ReachesBreak(part.to_cost.value, breaks.largest); });
 }
 
-/// The largest break that the polygons were built to, 0 where none was.
-double LargestBuilt(const rz::Sa_facility_info& polygons) {
-  double largest = 0;
+/// The largest break that the polygons were built to; none where no polygon was.
+std::optional<double> LargestBuilt(const rz::Sa_facility_info& polygons) {
+  std::optional<double> largest;
   for (size_t k = 0; k < polygons.polygons.size() && k < polygons.polygon_breaks.size(); ++k) {
     const Ref<Geometry>& polygon = polygons.polygons[k];
-    if (polygon && !polygon->IsEmpty()) largest = std::max(largest, polygons.polygon_breaks[k]);
+    if (polygon && !polygon->IsEmpty()) largest = std::max(largest.value_or(0), polygons.polygon_breaks[k]);
   }
   return largest;
 }
 
 /// Names each facility that made the solve partial, as the classic paths do: where its polygons end, or that it
-/// reached nothing. Lines that end short of the largest break are told of by the lines themselves.
+/// has none or reached nothing. One whose lines alone end short of its largest break is not named: its lines show
+/// where it ends.
 void WarnOfShortFacilities(SolveSession& session, const Searches& searches, const ClassLocations& facilities,
                            const std::vector<ServiceAreaFacility>& located, const std::vector<BreakValues>& breaks,
                            bool polygons) {

@@ -330,22 +330,6 @@ int ThreadCount(SolveSession& session, size_t tasks) {
   return static_cast<int>(std::clamp<size_t>(tasks, 1, static_cast<size_t>(count)));
 }
 
-/// Whether some polygon reaches the facility's smallest break: one whose network ends before it does not.
-bool ReachesSmallestBreak(const rz::Sa_facility_info& polygons, const BreakValues& breaks) {
-  const double smallest = breaks.values.empty() ? 0 : breaks.values.front();
-  for (size_t k = 0; k < polygons.polygons.size() && k < polygons.polygon_breaks.size(); ++k) {
-    const Ref<Geometry>& polygon = polygons.polygons[k];
-    if (polygon && !polygon->IsEmpty() && ReachesBreak(polygons.polygon_breaks[k], smallest)) return true;
-  }
-  return false;
-}
-
-/// Whether some part ends at the facility's largest break: one whose network ends before it does not.
-bool ReachesLargestBreak(std::span<const ServiceAreaEdge> parts, const BreakValues& breaks) {
-  return std::ranges::any_of(
-      parts, [&](const ServiceAreaEdge& part) { return ReachesBreak(part.to_cost.value, breaks.largest); });
-}
-
 /// The largest break that the polygons were built to; none where no polygon was.
 std::optional<double> LargestBuilt(const rz::Sa_facility_info& polygons) {
   std::optional<double> largest;
@@ -354,6 +338,18 @@ std::optional<double> LargestBuilt(const rz::Sa_facility_info& polygons) {
     if (polygon && !polygon->IsEmpty()) largest = std::max(largest.value_or(0), polygons.polygon_breaks[k]);
   }
   return largest;
+}
+
+/// Whether some polygon reaches the facility's smallest break: one whose network ends before it does not.
+bool ReachesSmallestBreak(const rz::Sa_facility_info& polygons, const BreakValues& breaks) {
+  const std::optional<double> largest = LargestBuilt(polygons);
+  return largest && ReachesBreak(*largest, breaks.values.empty() ? 0 : breaks.values.front());
+}
+
+/// Whether some part ends at the facility's largest break: one whose network ends before it does not.
+bool ReachesLargestBreak(std::span<const ServiceAreaEdge> parts, const BreakValues& breaks) {
+  return std::ranges::any_of(
+      parts, [&](const ServiceAreaEdge& part) { return ReachesBreak(part.to_cost.value, breaks.largest); });
 }
 
 /// Names each facility that made the solve partial, as the classic paths do: where its polygons end, or that it

@@ -8,6 +8,7 @@
 #include <future>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,10 +18,14 @@
 #include "engines/search/sa_generator.h"
 #include "engines/search/sa_index.h"
 #include "engines/search/sa_search.h"
+#include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/base/conversions.h"
 #include "travexor/base/stopwatch.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
+#include "travexor/solvers/framework/solve/location_status.h"
+#include "travexor/solvers/service_area/allocation/messages.h"
+#include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/part_stream.h"
 #include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/runtime_row_writer.h"
@@ -104,7 +109,7 @@ class Searches {
   std::vector<ServiceAreaEdge> OfFacility(uint32_t facility) {
     const double limit = breaks_[facility].largest;
     std::vector<ServiceAreaEdge> parts = Run({facility}, {&limit, 1}, 1, {});
-    if (parts.empty()) MarkPartial();
+    if (parts.empty()) MarkPartial(facility);
     return parts;
   }
 
@@ -126,17 +131,23 @@ class Searches {
       take(std::move(batch));
     } : PartsTaker());
     note_reached(parts);
-    if (std::ranges::any_of(job, [&](uint32_t f) { return !reached[f]; })) MarkPartial();
+    for (const uint32_t f : job) {
+      if (!reached[f]) MarkPartial(f);
+    }
     return parts;
   }
 
-  /// Some facility's service area falls short of what its breaks ask for.
-  void MarkPartial() {
+  /// The facility's service area falls short of what its breaks ask for: it ends at `reached`, or reaches nothing or
+  /// has no polygon.
+  void MarkPartial(uint32_t facility, std::optional<double> reached = std::nullopt) {
     const std::lock_guard lock(mutex_);
-    partial_ = true;
+    short_.try_emplace(facility, reached);
   }
   /// Whether a facility reached nothing within its breaks, or fell short of them.
-  bool partial() const { return partial_; }
+  bool partial() const { return !short_.empty(); }
+  /// The facilities that fell short, in order, with where they ended; none for those that reached nothing or have no
+  /// polygon.
+  const std::map<uint32_t, std::optional<double>>& ShortFacilities() const { return short_; }
 
  private:
   /// `limits` holds the limit of each member.
@@ -201,7 +212,7 @@ class Searches {
   double days_per_unit_;
   int threads_;
   std::mutex mutex_;
-  bool partial_ = false;
+  std::map<uint32_t, std::optional<double>> short_;
 };
 
 /// The network's stored service-area index on the grid that the polygons take, its chains read on the calling thread
@@ -319,20 +330,48 @@ int ThreadCount(SolveSession& session, size_t tasks) {
   return static_cast<int>(std::clamp<size_t>(tasks, 1, static_cast<size_t>(count)));
 }
 
-/// Whether some polygon reaches the facility's smallest break: one whose network ends before it does not.
-bool ReachesSmallestBreak(const rz::Sa_facility_info& polygons, const BreakValues& breaks) {
-  const double smallest = breaks.values.empty() ? 0 : breaks.values.front();
+/// The largest break that the polygons were built to; none where no polygon was.
+std::optional<double> LargestBuilt(const rz::Sa_facility_info& polygons) {
+  std::optional<double> largest;
   for (size_t k = 0; k < polygons.polygons.size() && k < polygons.polygon_breaks.size(); ++k) {
     const Ref<Geometry>& polygon = polygons.polygons[k];
-    if (polygon && !polygon->IsEmpty() && ReachesBreak(polygons.polygon_breaks[k], smallest)) return true;
+    if (polygon && !polygon->IsEmpty()) largest = std::max(largest.value_or(0), polygons.polygon_breaks[k]);
   }
-  return false;
+  return largest;
+}
+
+/// Whether some polygon reaches the facility's smallest break: one whose network ends before it does not.
+bool ReachesSmallestBreak(const rz::Sa_facility_info& polygons, const BreakValues& breaks) {
+  const std::optional<double> largest = LargestBuilt(polygons);
+  return largest && ReachesBreak(*largest, breaks.values.empty() ? 0 : breaks.values.front());
 }
 
 /// Whether some part ends at the facility's largest break: one whose network ends before it does not.
 bool ReachesLargestBreak(std::span<const ServiceAreaEdge> parts, const BreakValues& breaks) {
   return std::ranges::any_of(
       parts, [&](const ServiceAreaEdge& part) { return ReachesBreak(part.to_cost.value, breaks.largest); });
+}
+
+/// Names each facility that made the solve partial, as the classic paths do: where its polygons end, or that it
+/// has none or reached nothing. One whose lines alone end short of its largest break is not named: its lines show
+/// where it ends.
+void WarnOfShortFacilities(SolveSession& session, const Searches& searches, const ClassLocations& facilities,
+                           const std::vector<ServiceAreaFacility>& located, const std::vector<BreakValues>& breaks,
+                           bool polygons) {
+  for (const auto& [f, reached] : searches.ShortFacilities()) {
+    const Ref<Row> row = facilities.table->GetRow(located[f].object_id);
+    const std::wstring name = row ? LocationName(*row) : located[f].name;
+    if (reached) {
+      if (polygons) {
+        session.Warn(
+            S_OK, Message::NetworkEndsBeforeBreak(name, Format(L"{:g}", *reached), Format(L"{:g}", breaks[f].largest)));
+      }
+    } else if (polygons) {
+      session.Warn(S_OK, Message::PolygonsNotCreated(name));
+    } else {
+      session.Warn(S_OK, Message::AllEdgesExcluded(name, facilities.Name()));
+    }
+  }
 }
 
 /// One facility searched alone: its edges, and where polygons may overlap, its own polygons. A facility whose service
@@ -350,10 +389,11 @@ void GenerateOverlappingServiceAreas(size_t member, const ServiceAreaJob& job, c
       const Stopwatch::Lap lap(raster->drawing);
       raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
     }
-    if (!parts.empty() && !ReachesSmallestBreak(polygons, breaks[f])) searches.MarkPartial();
+    if (!parts.empty() && !ReachesSmallestBreak(polygons, breaks[f])) searches.MarkPartial(f, LargestBuilt(polygons));
   } else if (!outputs.shared_polygons && !parts.empty() && !breaks[f].values.empty() &&
              !ReachesLargestBreak(parts, breaks[f])) {
-    searches.MarkPartial();
+    searches.MarkPartial(
+        f, std::ranges::max(parts, {}, [](const ServiceAreaEdge& part) { return part.to_cost.value; }).to_cost.value);
   }
   if (outputs.alone_lines) result.parts[member] = std::move(parts);
 }
@@ -798,6 +838,8 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   RunJobs(session, engine, jobs, outputs, searches, breaks, merged, make_raster, handlers, outcome.timer);
   // The whole features that the facilities reach make no claim that each facility is served.
   outcome.incomplete = searches.partial() && !context.unreachable_lines;
+  if (outcome.incomplete)
+    WarnOfShortFacilities(session, searches, facilities, located, breaks, settings.WantsPolygons());
 
   // A buffered row that fails is only seen here.
   writer.Flush();

@@ -1067,8 +1067,8 @@ TEST(ServiceAreaSolver, EachFacilitysPolygonFollowsTheStoredCellsNearIt) {
 
 // BC winds far from the line between its junctions: 30 m east along the road, 300 m north, east and back south. A
 // break a quarter of the way along it falls on the way north, while the point a quarter of the way from B to C lies on
-// the first stretch, where the street starts. With the index and without it, the polygon follows the street to the
-// break and no further.
+// the first stretch, where the street starts. With the index and without it, on either path, the polygon follows the
+// street to the break and no further.
 TEST(ServiceAreaSolver, PolygonsFollowACurvedStreetToTheBreakWithAndWithoutTheIndex) {
   constexpr double kEast = 30, kNorth = 300;
   const TemporaryFolder folder;
@@ -1094,8 +1094,9 @@ TEST(ServiceAreaSolver, PolygonsFollowACurvedStreetToTheBreakWithAndWithoutTheIn
           .Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
   const Junction b = town.JunctionOf('B');
   // 700 m long, BC still takes a minute: the break at 1.25 minutes lies 175 m along it, 145 m north of B.
-  const auto polygon = [&] {
+  const auto polygon = [&](SolvePath path) {
     ServiceArea area(town, {1.25});
+    area.UsePath(path);
     Check(area->put_TrimPolygonDistance(5));
     area.AddPlace(L"Facilities", town, town.At('A'));
     EXPECT_OK(area.Solve());
@@ -1104,12 +1105,15 @@ TEST(ServiceAreaSolver, PolygonsFollowACurvedStreetToTheBreakWithAndWithoutTheIn
   };
   GeosCheck geos;
   const auto check = [&](const char* how) {
-    const Ref<Geometry> area = polygon();
-    ASSERT_TRUE(area) << how;
-    EXPECT_TRUE(geos.Valid(*area)) << how << ": " << geos.Reason();
-    EXPECT_TRUE(geos.Contains(*area, b.X() + kEast, b.Y() + 125)) << how;
-    EXPECT_FALSE(geos.Contains(*area, b.X() + kEast, b.Y() + 170 + 25)) << how;
-    EXPECT_FALSE(geos.Contains(*area, b.X() + 50, b.Y())) << how << ": the line between the junctions";
+    for (const SolvePath path : kBothPaths) {
+      SCOPED_TRACE(testing::Message() << how << " " << path);
+      const Ref<Geometry> area = polygon(path);
+      ASSERT_TRUE(area);
+      EXPECT_TRUE(geos.Valid(*area)) << geos.Reason();
+      EXPECT_TRUE(geos.Contains(*area, b.X() + kEast, b.Y() + 125));
+      EXPECT_FALSE(geos.Contains(*area, b.X() + kEast, b.Y() + 170 + 25));
+      EXPECT_FALSE(geos.Contains(*area, b.X() + 50, b.Y())) << "the line between the junctions";
+    }
   };
   check("without the index");
   sa::NetworkServiceAreaIndex index(*town.network());

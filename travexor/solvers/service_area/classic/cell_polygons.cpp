@@ -27,6 +27,7 @@
 #include "travexor/solvers/service_area/polygon_sources.h"
 #include "travexor/solvers/service_area/service_area_index_store.h"
 #include "travexor/solvers/service_area/stored_index_cells.h"
+#include "travexor/solvers/service_area/street_shapes.h"
 
 namespace kovu::sa {
 namespace {
@@ -70,7 +71,8 @@ double ExtraReach(SolveSession& session, double trim_meters, double largest) {
 }
 
 /// The grid that polygons are drawn on, with the cells of the network's edges: the stored index's where the network
-/// has one, else one laid over the network for this solve. It lies in the network's ground frame.
+/// has one, else one laid over the network for this solve, with the cells of the streets where they run. It lies in
+/// the network's ground frame.
 class PolygonGrid {
  public:
   PolygonGrid(SolveSession& session, const ServiceAreaSettings& settings, double trim_meters) {
@@ -92,11 +94,17 @@ class PolygonGrid {
     if (stored_) {
       stored_->SelectGrid(fine);
       if (fine) generalization_ = stored_->FineCellSize() * kFineCellsOfGeneralization;
-      cells_.emplace(stored_->Reader(frame_), stored_->Grid(frame_));
+      // The search places the ends of records on the straight line between an edge's junctions, which a curved
+      // street does not follow: they are found on its chain by position.
+      cells_.emplace(stored_->Reader(frame_), stored_->Grid(frame_), IndexedEdgeCells::Ends::kByPosition);
       index_ = std::make_unique<rz::Sa_index>(graph, cells_->Grid(), *cells_, frame_);
     } else {
       const double cell = rz::Sa_index::cell_size_for_trim(graph, trim_, trim_ > 0 ? trim_ : native(100), frame_);
-      index_ = std::make_unique<rz::Sa_index>(graph, cell, frame_);
+      // Streets that do not run straight between their junctions are read now, as the engine's polygons read them.
+      streets_.emplace(session.network(), graph);
+      streets_->ReadBent(reference ? reference->RadiansPerUnit() : 0, 1);
+      street_cells_.emplace(*streets_, rz::Sa_index::grid_around(graph, cell, frame_), frame_);
+      index_ = std::make_unique<rz::Sa_index>(graph, street_cells_->Grid(), *street_cells_, frame_);
     }
   }
 
@@ -124,6 +132,8 @@ class PolygonGrid {
   double generalization_ = 0;
   std::unique_ptr<StoredIndexCells> stored_;
   std::optional<IndexedEdgeCells> cells_;
+  std::optional<StreetShapes> streets_;
+  std::optional<StreetCells> street_cells_;
   std::unique_ptr<rz::Sa_index> index_;
   std::vector<Ref<Geometry>> barriers_;
 };

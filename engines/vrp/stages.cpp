@@ -29,12 +29,16 @@ Status ready(Environment& environment) { return environment.is_prepared() ? Stat
 /// Inserts every order left out that some route can still take without breaking a constraint, where that costs least.
 /// The search puts orders back only on the routes of their neighbours, at the place that costs least with its
 /// penalties, and one cut short by its time limit may not have tried them again since room was made for them.
-/// Answers how many it inserted, none when `cancelled` stopped it.
+/// Orders that must keep their routes go first, before others take their room. Answers how many it inserted, none when
+/// `cancelled` stopped it.
 std::optional<int> put_back_what_fits(Plan& plan, const std::function<bool()>& cancelled) {
-  std::vector<int> all_routes(plan.instance().vehicle_count());
+  const Instance& instance = plan.instance();
+  std::vector<int> all_routes(instance.vehicle_count());
   for (int r = 0; r < static_cast<int>(all_routes.size()); ++r) all_routes[r] = r;
+  std::vector<int> waiting = plan.unassigned();
+  std::ranges::stable_partition(waiting, [&](int client) { return instance.keeps_route(client); });
   int inserted = 0;
-  for (int client : plan.unassigned()) {
+  for (int client : waiting) {
     if (cancelled()) return std::nullopt;
     const Insertion best = best_insertion(plan, client, all_routes, nullptr, 0, true);
     if (best.route < 0) continue;

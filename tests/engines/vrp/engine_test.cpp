@@ -229,6 +229,20 @@ TEST(MediumDensity, PostprocessingPutsBackAnOrderForWhichItsOwnMovesMadeRoom) {
   EXPECT_THAT(solve.solution().export_unassigned_orders().orders, testing::IsEmpty());
 }
 
+TEST(MediumDensity, PostprocessingPutsBackAnOrderThatKeepsItsRouteBeforeOthersTakeItsRoom) {
+  // The van has room for one order: the one that must keep the van beats the free one, though it comes later.
+  Town town({{1, 0}, {2, 0}});
+  Route& van = town.van(1);
+  town[2].set_assignment_rule(Assignment_rule::kPreserveRoute, van.id, std::nullopt);
+  Md_solve solve(town);
+  ASSERT_EQ(solve.preprocess(), Status::kOk);
+  ASSERT_EQ(solve.load(), Status::kOk);
+  ASSERT_EQ(solve.postprocess(), Status::kOk);
+  check_solution(town.problem, solve.solution());
+  EXPECT_EQ(solve.stops(van.id), "2");
+  EXPECT_THAT(solve.solution().export_unassigned_orders().orders, ElementsAre(Pair(1, Violation::kCapacities)));
+}
+
 TEST(MediumDensity, RefusesBreaksPairsAndSecondWindowsBeforeReadingACost) {
   Counting_calc calc;
   Problem problem(std::pmr::get_default_resource(), true, 1);

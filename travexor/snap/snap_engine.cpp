@@ -176,8 +176,9 @@ void SnapToRoadsEngine::PrepareSolve() {
   }
   units_per_meter_ = ConvertUnits(1.0, Units::kMeters, distance_attribute_->units);
 
-  // The usage of each restriction follows the travel mode's parameter values.
-  network_->SetParameterValues(travel_mode_.parameter_values);
+  // The usage of each restriction follows the travel mode's parameter values. Snapping goes by distance and
+  // restrictions, so it downloads no live feed.
+  network_->SetParameterValues(travel_mode_.parameter_values, NetworkDataset::LiveTraffic::kKeep);
   traversal_ = network_->CreateForwardStar();
   for (const int32_t restriction : CollectProhibitedRestrictions(*network_, travel_mode_)) {
     traversal_->AddRestriction(restriction);

@@ -1,12 +1,20 @@
 #include "platform/framework/files.h"
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -130,6 +138,44 @@ TEST(Files, AreWrittenBesideTheDraftsOfAKilledWriterOfTheSameProcessId) {
   EXPECT_EQ(ReadFile(file), "new");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), kLeft + 1);
   EXPECT_EQ(ReadFile(file.native() + "." + std::to_string(getpid()) + "-0.tmp"), "half");
+}
+
+/// Makes every later `call` of this process fail with `error`, as a sandbox or a full disk does.
+bool Refuse(long call, int error) {
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{.len = std::size(code), .filter = code};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where the system will not link an unnamed draft beside its target, as some sandboxes do not, the draft is copied
+// whole into a named one, with the old file's mode; a copy that fails leaves the old file and nothing beside it.
+TEST(Files, AreWrittenWhereTheSystemWillNotLinkAnUnnamedDraft) {
+  const TemporaryFolder folder;
+  const fs::path file = folder.path() / "rows.csv";
+  WriteFile(file, "old");
+  constexpr fs::perms kMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(file, kMode);
+  std::string rows;
+  for (int row = 0; rows.size() < (3u << 20); ++row) rows += std::to_string(row) + ",x\n";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!Refuse(__NR_linkat, EPERM)) _exit(3);
+    if (test::OutcomeOf([&] { WriteFile(file, rows); }).code != S_OK) _exit(1);
+    if (!Refuse(__NR_sendfile, ENOSPC)) _exit(3);
+    const test::Outcome outcome = test::OutcomeOf([&] { WriteFile(file, rows + rows); });
+    _exit(outcome.code == E_FAIL && outcome.description.find("No space left") != std::string::npos ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(file), rows);
+  EXPECT_EQ(fs::status(file).permissions(), kMode);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }
 
 TEST(Files, LogFilesGoIntoTheNamedFolderOrAPrivateOne) {

@@ -332,9 +332,11 @@ TEST(Build, TrafficRowsThatMatchNoEdgeGoToTheErrorFileWithTheValueAtFault) {
 TEST(Build, ATrafficRowForAStretchThatAnEarlierRowServesGoesToTheErrorFile) {
   std::array<double, 24> steady;
   steady.fill(1);
-  // The copy of the first row, with other minutes, took its place without a word.
+  // The copy of the first row, with other minutes, took its place without a word. The street's other direction and
+  // the next street are no repeats.
   const TestNetwork town = Streets("A---B---C")
-                               .Traffic("AB", steady)
+                               .Traffic("ABC", steady)
+                               .Traffic("CBA", steady)
                                .Adapt([](NetworkSchema& schema, Workspace& tables) {
                                  const Ref<Table> join = tables.OpenTable(schema.traffic->join_table);
                                  const Ref<Row> copy = join->GetRow(1);
@@ -344,7 +346,7 @@ TEST(Build, ATrafficRowForAStretchThatAnEarlierRowServesGoesToTheErrorFile) {
                                .Build();
   const std::string errors = BuildErrors(*town.network());
   EXPECT_EQ(errors,
-            "SourceName: Traffic, ObjectID: 2, An earlier row gives traffic to the same edge in this direction.\n");
+            "SourceName: Traffic, ObjectID: 5, An earlier row gives traffic to the same edge in this direction.\n");
 }
 
 constexpr std::string_view kLadder = R"(

@@ -1,6 +1,7 @@
 #include "travexor/solvers/service_area/polygon_sources.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/framework/text.h"
 #include "travexor/base/ground_scale.h"
@@ -41,6 +42,13 @@ GroundFrame PolygonFrame(const Graph& graph, const SpatialReference* reference) 
   if (!reference || !reference->IsGeographic() || graph.junction_point.empty()) return {};
   const auto [south, north] = std::ranges::minmax(graph.junction_point, {}, &JunctionPoint::y);
   return GroundFrame(EastScale({0, (south.y + north.y) / 2}, *reference));
+}
+
+int ThreadCount(SolveSession& session, size_t tasks) {
+  const int32_t asked = session.tuning().GetSolverThreadCount();
+  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int count = asked == SolverTuning::kThreadCountNotSet || asked <= 0 ? hardware : std::min(asked, hardware);
+  return static_cast<int>(std::clamp<size_t>(tasks, 1, static_cast<size_t>(count)));
 }
 
 }  // namespace kovu::sa

@@ -323,13 +323,6 @@ std::vector<Task> TasksOf(const std::vector<ServiceAreaJob>& jobs, const Outputs
   return tasks;
 }
 
-int ThreadCount(SolveSession& session, size_t tasks) {
-  const int32_t asked = session.tuning().GetSolverThreadCount();
-  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int count = asked == SolverTuning::kThreadCountNotSet || asked <= 0 ? hardware : std::min(asked, hardware);
-  return static_cast<int>(std::clamp<size_t>(tasks, 1, static_cast<size_t>(count)));
-}
-
 /// The largest break that the polygons were built to; none where no polygon was.
 std::optional<double> LargestBuilt(const rz::Sa_facility_info& polygons) {
   std::optional<double> largest;

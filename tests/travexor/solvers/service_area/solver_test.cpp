@@ -653,6 +653,25 @@ TEST(ServiceAreaSolver, PolygonsLeaveOutTheStreetsOfAnExcludedSourceOnEveryPath)
   }
 }
 
+// A facility that reaches only streets left out of the polygons gets no polygon: it is named as getting none, not as
+// a network that ends at 0.
+TEST(ServiceAreaSolver, AFacilityThatReachesOnlyExcludedStreetsIsNamedAsGettingNoPolygon) {
+  for (const SolvePath path : kBothPaths) {
+    SCOPED_TRACE(testing::Message() << path);
+    ServiceArea area(GridWithAFootpath(), {0.1});
+    area.UsePath(path);
+    Check(area->put_ExcludeSourcesFromPolygons(Make<StringArray>(std::vector<std::wstring>{L"Streets"}).get()));
+    area.AddPlace(L"Facilities", GridWithAFootpath(), GridWithAFootpath().Midway("GH", 0.5), {{L"Name", L"GH"}});
+    ASSERT_OK(area.Solve());
+    EXPECT_TRUE(area.Rows(L"SAPolygons").empty());
+    EXPECT_TRUE(area.partial());
+    EXPECT_EQ(area.CountMessages(L"Unable to create service area polygon(s) for Location \"GH\"."), 1);
+    EXPECT_EQ(area.CountMessages(L"The network reachable from Location \"GH\" ends at 0, before its largest break 0.1: "
+                                 L"its service area polygons stop there."),
+              0);
+  }
+}
+
 TEST(ServiceAreaSolver, OneThreadAndSeveralWriteTheSameRows) {
   const auto solve = [](int threads) {
     ServiceArea area(Grid(), {0.5, 1.5});

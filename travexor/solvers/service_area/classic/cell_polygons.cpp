@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,8 +102,11 @@ class PolygonGrid {
     } else {
       const double cell = rz::Sa_index::cell_size_for_trim(graph, trim_, trim_ > 0 ? trim_ : native(100), frame_);
       // Streets that do not run straight between their junctions are read now, as the engine's polygons read them.
+      // Every edge is looked at, on the solve's threads: on one, New York's took three times the rest of the solve of
+      // one facility at 15 minutes.
       streets_.emplace(session.network(), graph);
-      streets_->ReadBent(reference ? reference->RadiansPerUnit() : 0, 1);
+      streets_->ReadBent(reference ? reference->RadiansPerUnit() : 0,
+                         ThreadCount(session, std::numeric_limits<size_t>::max()));
       street_cells_.emplace(*streets_, rz::Sa_index::grid_around(graph, cell, frame_), frame_);
       index_ = std::make_unique<rz::Sa_index>(graph, street_cells_->Grid(), *street_cells_, frame_);
     }

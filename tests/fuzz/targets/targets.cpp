@@ -24,6 +24,7 @@
 #include "platform/framework/gzip.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/soap_envelope.h"
+#include "platform/framework/xml_serialize.h"
 #include "platform/framework/zip_archive.h"
 #include "platform/geoprocessing/data_type.h"
 #include "platform/geoprocessing/environment.h"
@@ -44,6 +45,10 @@
 #include "tests/support/streets/test_network.h"
 #include "travexor/directions/core/model/errors.h"
 #include "travexor/directions/core/text/resources.h"
+#include "travexor/gptools/framework/layer_value.h"
+#include "travexor/gptools/framework/map_layer_value.h"
+#include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/gptools/helpers/service_route_data.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/module/object_map.h"
@@ -322,27 +327,70 @@ void ReadRoadProperties(const std::string& input) {
   if (snap::WriteRoadProperties(snap::ParseRoadProperties(written)) != written) throw std::logic_error("not stable");
 }
 
-/// An archive of one stored file, "data/a.txt", written by hand.
-std::string StoredZip() {
-  const std::string name = "data/a.txt", content = "hello";
-  const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+/// An archive of stored files, each by its name and content, written by hand.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& files) {
   auto u16 = [](uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
   auto u32 = [&](uint32_t v) { return u16(static_cast<uint16_t>(v & 0xFFFF)) + u16(static_cast<uint16_t>(v >> 16)); };
-  const std::string common = u16(20) + u16(0) + u16(0) + u16(0) + u16(0) + u32(crc) + u32(uint32_t(content.size())) +
-                             u32(uint32_t(content.size())) + u16(uint16_t(name.size())) + u16(0);
-  const std::string local = u32(0x04034b50) + common + name + content;
-  const std::string central = u32(0x02014b50) + u16(20) + common + u16(0) + u16(0) + u16(0) + u32(0) + u32(0) + name;
-  const std::string end = u32(0x06054b50) + u16(0) + u16(0) + u16(1) + u16(1) + u32(uint32_t(central.size())) +
-                          u32(uint32_t(local.size())) + u16(0);
-  return local + central + end;
+  std::string locals, central;
+  for (const auto& [name, content] : files) {
+    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+    const std::string common = u16(20) + u16(0) + u16(0) + u16(0) + u16(0) + u32(crc) + u32(uint32_t(content.size())) +
+                               u32(uint32_t(content.size())) + u16(uint16_t(name.size())) + u16(0);
+    central +=
+        u32(0x02014b50) + u16(20) + common + u16(0) + u16(0) + u16(0) + u32(0) + u32(uint32_t(locals.size())) + name;
+    locals += u32(0x04034b50) + common + name + content;
+  }
+  const auto count = static_cast<uint16_t>(files.size());
+  const std::string end = u32(0x06054b50) + u16(0) + u16(0) + u16(count) + u16(count) + u32(uint32_t(central.size())) +
+                          u32(uint32_t(locals.size())) + u16(0);
+  return locals + central + end;
 }
-Seeds ZipSeeds() { return {StoredZip()}; }
+Seeds ZipSeeds() { return {StoredZip({{"data/a.txt", "hello"}})}; }
 void ReadZip(const std::string& input) {
   static const TemporaryFolder folder;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry);
   WriteFile(folder.path() / "in.zip", input);
   std::filesystem::create_directory(folder.path() / "out");
   ExtractZip(folder.path() / "in.zip", folder.path() / "out", 1 << 20);
+}
+
+Seeds RouteDataSeeds() {
+  const TemporaryFolder folder;
+  const std::filesystem::path database = folder.path() / "Directions.lms";
+  {
+    const Ref<Workspace> workspace = CreateWorkspace(PathText(database));
+    workspace->CreateTable({L"RouteInfo", {MakeIdField(), {L"Name", FieldType::kString}, {L"Total"}}})
+        ->Insert({{L"Name", L"Route 1"}, {L"Total", 12.5}});
+    const Ref<Table> points = workspace->CreateTable(
+        {L"DirectionPoints", {MakeIdField(), MakeShapeField({GeometryType::kPoint, SpatialReference::Wgs84()})}});
+    points->Insert({{L"Shape", SampleShapes().front()}});
+  }
+  std::vector<std::pair<std::string, std::string>> files = {{"Directions.lms/", ""}};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(database)) {
+    const std::string name = "Directions.lms/" + entry.path().lexically_relative(database).generic_string();
+    files.emplace_back(entry.is_directory() ? name + "/" : name, entry.is_directory() ? "" : ReadFile(entry.path()));
+  }
+  return {StoredZip(files)};
+}
+/// A routing service's route data as the layer opens it: extracted beside the archive, and every row of every class
+/// read. An archive that is refused leaves nothing beside it.
+void ReadRouteData(const std::string& input) {
+  static const TemporaryFolder folder;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry);
+  WriteFile(folder.path() / "RouteData.zip", input);
+  try {
+    const Ref<Workspace> workspace = OpenRouteDataWorkspace(folder.path() / "RouteData.zip");
+    for (const CatalogEntry& entry : workspace->Datasets()) {
+      if (!entry.IsTable()) continue;
+      for (const Row& row : workspace->OpenTable(entry.name)->Search()) {
+        if (row.IsFeature() && row.Shape()) row.Shape()->Bounds();
+      }
+    }
+  } catch (const HrException&) {
+    const auto left = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+    if (left != 1) throw std::logic_error("a refused archive leaves what it extracted");
+    throw;
+  }
 }
 
 Seeds RecordSetSeeds() {
@@ -649,6 +697,36 @@ void ReadLayerPackage(const std::string& input) {
   }
 }
 
+Seeds LayerXmlSeeds() {
+  const auto map = Make<carto::Map>(SampleProject());
+  const Ref<GPRZLayer> value = Require<GPRZLayer>(MakeAnalysisLayerValue(*map->GetLayer(L"Route")));
+  Seeds seeds = {ToUtf8(ObjectToXml(value.get()).ToString())};
+  // The same layer on a routing service, whose description has members of its own.
+  const auto service = Make<ServiceNetworkDescription>();
+  service->CopyFromNetworkDataset(*value->Network());
+  service->portal_url = L"https://portal.test/";
+  service->service_url = L"https://portal.test/route";
+  service->travel_mode_texts = {L"{\"name\":\"Driving\"}"};
+  service->service_limits = Json::Parse(L"{\"maximumStops\":150}");
+  service->tool_parameters = Json::Parse(L"{\"Stops\":{\"dataType\":\"GPFeatureRecordSetLayer\"}}");
+  Check(value->putref_NetworkDataset(service));
+  seeds.push_back(ToUtf8(ObjectToXml(value.get()).ToString()));
+  return seeds;
+}
+/// A layer value in its XML form, as a tool's parameter or a document holds it. What it reads must read again once
+/// written, in that form and as a stream.
+void ReadLayerXml(const std::string& input) {
+  const Ref<IUnknown> object = ObjectFromXml(XmlDocument::ParseBytes(input));
+  if (!object) return;
+  const std::wstring written = ObjectToXml(object.get()).ToString();
+  try {
+    ObjectFromXml(XmlDocument::Parse(written));
+  } catch (const HrException& failure) {
+    throw std::logic_error("a written layer cannot be read: " + ToUtf8(failure.GetErrorDescription()));
+  }
+  if (Is<IPersistStream>(object)) LoadObject(SaveObject(object));
+}
+
 Seeds UsersSeeds() {
   return {R"({"tok-secret-1": {"user": "ana", "privileges": ["routing", "closestfacility"]},)"
           R"( "tok-secret-2": {"user": "bob"}, "tok-secret-3": {"privileges": []}})",
@@ -702,6 +780,8 @@ constexpr Target kTargets[] = {
     {"layer_package", LayerPackageSeeds, ReadLayerPackage},
     {"users_file", UsersSeeds, ReadUsers},
     {"turn_table", TurnTableSeeds, ReadTurnTable},
+    {"layer_xml", LayerXmlSeeds, ReadLayerXml},
+    {"route_data_archive", RouteDataSeeds, ReadRouteData},
 };
 
 }  // namespace

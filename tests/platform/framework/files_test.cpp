@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
@@ -79,14 +80,26 @@ TEST(Files, ReplaceTheirContentAsItIsWritten) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }
 
+/// Runs `work` in a child process of its own, which ends with `work`'s `_exit`, a signal, or else 0; answers how it
+/// ended, as waitpid gives it.
+int StatusOfChild(const std::function<void()>& work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
 // A disk that fills up halfway through an export fails the write, and the old file stays. The file size limit plays the
 // full disk, in a child of its own.
 TEST(Files, AWriteThatTheDiskCannotTakeFailsAndKeepsTheOldFile) {
   const TemporaryFolder folder;
   const fs::path file = folder.path() / "rows.csv";
   WriteFile(file, "old");
-  const pid_t child = fork();
-  if (child == 0) {
+  const int status = StatusOfChild([&] {
     const rlimit limit{.rlim_cur = 1 << 20, .rlim_max = RLIM_INFINITY};
     signal(SIGXFSZ, SIG_IGN);
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
@@ -98,9 +111,7 @@ TEST(Files, AWriteThatTheDiskCannotTakeFailsAndKeepsTheOldFile) {
     });
     if (outcome.code != E_FAIL) _exit(1);
     _exit(outcome.description.find("File too large") != std::string::npos ? 0 : 2);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
@@ -111,14 +122,11 @@ TEST(Files, AKilledWriterLeavesNoDraft) {
   const TemporaryFolder folder;
   const fs::path file = folder.path() / "rows.csv";
   WriteFile(file, "old");
-  const pid_t child = fork();
-  if (child == 0) {
+  const int status = StatusOfChild([&] {
     FileReplacement draft(file);
     draft.out() << std::string(1 << 16, 'x') << std::flush;
     kill(getpid(), SIGKILL);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   EXPECT_EQ(ReadFile(file), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
@@ -162,16 +170,13 @@ TEST(Files, AreWrittenWhereTheSystemWillNotLinkAnUnnamedDraft) {
   fs::permissions(file, kMode);
   std::string rows;
   for (int row = 0; rows.size() < (3u << 20); ++row) rows += std::to_string(row) + ",x\n";
-  const pid_t child = fork();
-  if (child == 0) {
+  const int status = StatusOfChild([&] {
     if (!Refuse(__NR_linkat, EPERM)) _exit(3);
     if (test::OutcomeOf([&] { WriteFile(file, rows); }).code != S_OK) _exit(1);
     if (!Refuse(__NR_sendfile, ENOSPC)) _exit(3);
     const test::Outcome outcome = test::OutcomeOf([&] { WriteFile(file, rows + rows); });
     _exit(outcome.code == E_FAIL && outcome.description.find("No space left") != std::string::npos ? 0 : 2);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
   if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "This system takes no filter of system calls.";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadFile(file), rows);

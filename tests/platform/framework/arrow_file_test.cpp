@@ -122,6 +122,30 @@ TEST(ArrowFile, WritesAnEmptyTableThatOthersRead) {
   EXPECT_EQ(ReadElsewhere(path)["columns"]["ID"].dump(), "[]");
 }
 
+// Path costs come in one batch unless the script asks for smaller ones: a batch of 200,000 rows is read whole.
+TEST(ArrowFile, WritesABatchOfManyRowsThatOthersRead) {
+  TemporaryFolder folder;
+  const auto path = folder.path() / "large.arrow";
+  constexpr uint32_t kRows = 200'000;
+  std::vector<uint32_t> ids(kRows);
+  std::vector<double> seconds(kRows);
+  for (uint32_t i = 0; i < kRows; ++i) {
+    ids[i] = i + 1;
+    seconds[i] = i * 0.25;
+  }
+  {
+    ArrowFileWriter writer(path, kPairs);
+    const ArrowColumnView columns[] = {std::span<const uint32_t>(ids), std::span<const double>(seconds)};
+    writer.WriteBatch(columns);
+    writer.Close();
+  }
+  const nlohmann::json elsewhere = ReadElsewhere(path);
+  ASSERT_TRUE(elsewhere.is_object()) << elsewhere;
+  EXPECT_EQ(elsewhere["batches"].dump(), "[200000]");
+  ASSERT_EQ(elsewhere["columns"]["ID"].size(), kRows);
+  EXPECT_EQ(elsewhere["columns"]["ID"][kRows - 1], kRows);
+  EXPECT_EQ(elsewhere["columns"]["Seconds"][kRows - 1], (kRows - 1) * 0.25);
+}
 TEST(ArrowFile, RefusesABatchThatDoesNotFitTheSchema) {
   TemporaryFolder folder;
   ArrowFileWriter writer(folder.path() / "bad.arrow", kPairs);

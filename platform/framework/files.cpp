@@ -60,6 +60,23 @@ fs::path DraftName(const fs::path& target) {
 /// container may, is passed over.
 constexpr int kDraftNameTries = 100;
 
+/// Whether `name` is one step below a folder: not empty, no "." or "..", and no "/".
+bool IsOneStep(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == name.npos;
+}
+
+/// A new file in `folder` under a draft name beside `target`, which `draft` then holds; -1 with errno when there is
+/// none.
+int OpenNamedDraft(const HeldFolder& folder, const fs::path& target, fs::path& draft, mode_t mode) {
+  int opened = -1;
+  for (int tries = 0; opened < 0 && tries < kDraftNameTries; ++tries) {
+    draft = DraftName(target);
+    opened = openat(folder.descriptor(), draft.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, mode);
+    if (opened < 0 && errno != EEXIST) break;
+  }
+  return opened;
+}
+
 }  // namespace
 
 fs::path ToPath(std::wstring_view text) {
@@ -91,9 +108,55 @@ void WriteFile(const fs::path& path, const std::function<void(std::ostream&)>& w
   file.Commit();
 }
 
+void WriteFile(const HeldFolder& folder, std::string_view name, std::string_view content) {
+  FileReplacement file(folder, name);
+  file.out().write(content.data(), static_cast<std::streamsize>(content.size()));
+  file.Commit();
+}
+
+struct HeldFolder::Descriptor {
+  explicit Descriptor(int value) : value(value) {}
+  Descriptor(const Descriptor&) = delete;
+  ~Descriptor() { close(value); }
+  int value;
+};
+
+HeldFolder::HeldFolder(int opened, fs::path path)
+    : descriptor_(std::make_shared<const Descriptor>(opened)), path_(std::move(path)) {}
+
+HeldFolder HeldFolder::Open(const fs::path& path) {
+  const int opened = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) throw FileError(L"open the folder", path);
+  return HeldFolder(opened, path);
+}
+
+HeldFolder HeldFolder::Below(std::string_view name) const {
+  const std::string step(name);
+  const fs::path path = path_ / step;
+  if (!IsOneStep(step)) {
+    throw HrException(E_INVALIDARG,
+                      L"\"" + PathText(path) + L"\" is no name of a folder in \"" + PathText(path_) + L"\".");
+  }
+  if (mkdirat(descriptor(), step.c_str(), 0777) != 0 && errno != EEXIST) throw FileError(L"create the folder", path);
+  const int opened = openat(descriptor(), step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0) {
+    struct stat status {};
+    if (fstatat(descriptor(), step.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode))
+      throw FileError(L"open the folder", path);
+    throw HrException(E_INVALIDARG, L"Cannot open the folder \"" + PathText(path) + L"\": it is " +
+                                        (S_ISLNK(status.st_mode) ? L"a link." : L"no folder."));
+  }
+  return HeldFolder(opened, path);
+}
+
+int HeldFolder::descriptor() const { return descriptor_ ? descriptor_->value : AT_FDCWD; }
+
+/// The draft and the target are named from `folder`: by whole paths in the working folder, or by one step in a held
+/// one.
 struct FileReplacement::Draft {
-  Draft(const fs::path& path, fs::path target, fs::path draft, FILE* opened, bool named)
-      : path(path),
+  Draft(HeldFolder folder, const fs::path& path, fs::path target, fs::path draft, FILE* opened, bool named)
+      : folder(std::move(folder)),
+        path(path),
         target(std::move(target)),
         draft(std::move(draft)),
         named(named),
@@ -105,8 +168,8 @@ struct FileReplacement::Draft {
   bool Name() {
     const std::string link = "/proc/self/fd/" + std::to_string(fileno(file.get()));
     for (int tries = 0; !named && tries < kDraftNameTries; ++tries) {
-      if (tries > 0) draft = DraftName(target);
-      named = linkat(AT_FDCWD, link.c_str(), AT_FDCWD, draft.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      draft = DraftName(target);
+      named = linkat(AT_FDCWD, link.c_str(), folder.descriptor(), draft.c_str(), AT_SYMLINK_FOLLOW) == 0;
       if (!named && errno != EEXIST) return CopyIntoNamedDraft();
     }
     return named;
@@ -118,20 +181,16 @@ struct FileReplacement::Draft {
     struct stat status {};
     if (fstat(from, &status) != 0) return false;
     const mode_t mode = status.st_mode & 07777;
-    int to = -1;
-    for (int tries = 0; to < 0 && tries < kDraftNameTries; ++tries) {
-      draft = DraftName(target);
-      to = open(draft.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-      if (to < 0 && errno != EEXIST) return false;
-    }
+    const int to = OpenNamedDraft(folder, target, draft, mode);
     if (to < 0) return false;
     File copy(fdopen(to, "wb"), fclose);
     if (!copy) {
       close(to);
-      unlink(draft.c_str());
+      RemoveNamedDraft();
       return false;
     }
     named = true;
+    // Each call moves at most about 2 GB, and may move less; the offset says how far it came.
     for (off_t offset = 0; offset < status.st_size;) {
       if (sendfile(to, from, &offset, static_cast<size_t>(status.st_size - offset)) <= 0) return false;
     }
@@ -140,6 +199,9 @@ struct FileReplacement::Draft {
     return true;
   }
 
+  void RemoveNamedDraft() const { unlinkat(folder.descriptor(), draft.c_str(), 0); }
+
+  HeldFolder folder;
   fs::path path;
   fs::path target;
   fs::path draft;
@@ -153,18 +215,31 @@ struct FileReplacement::Draft {
 FileReplacement::FileReplacement(const fs::path& path) {
   std::error_code ignored;
   fs::path target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path) : path;
-  fs::path draft = DraftName(target);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  Start(HeldFolder(), path, std::move(target), folder);
+}
+
+FileReplacement::FileReplacement(const HeldFolder& folder, std::string_view name) {
+  const fs::path path = folder.path() / std::string(name);
+  if (!IsOneStep(name))
+    throw HrException(E_INVALIDARG, L"\"" + PathText(path) + L"\" is no name of a file in its folder.");
+  struct stat status {};
+  if (fstatat(folder.descriptor(), std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(status.st_mode))
+    throw HrException(E_INVALIDARG, L"Cannot write \"" + PathText(path) + L"\": it is a link.");
+  Start(folder, path, std::string(name), ".");
+}
+
+void FileReplacement::Start(HeldFolder folder, const fs::path& path, fs::path target, const fs::path& where) {
+  fs::path draft;
   bool named = false;
   // An unnamed draft is named at the commit through /proc; without it, the draft is named from the start.
-  int opened = access("/proc/self/fd", X_OK) == 0 ? open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666) : -1;
+  int opened = access("/proc/self/fd", X_OK) == 0
+                   ? openat(folder.descriptor(), where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666)
+                   : -1;
   if (opened < 0) {
     // A file system without unnamed files gets a named draft.
-    for (int tries = 0; opened < 0 && tries < kDraftNameTries; ++tries) {
-      if (tries > 0) draft = DraftName(target);
-      opened = open(draft.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-      if (opened < 0 && errno != EEXIST) break;
-    }
+    opened = OpenNamedDraft(folder, target, draft, 0666);
     named = true;
   }
   if (opened < 0) throw FileError(L"write", path);
@@ -172,18 +247,17 @@ FileReplacement::FileReplacement(const fs::path& path) {
   if (!file) {
     const HrException error = FileError(L"write", path);
     close(opened);
-    if (named) fs::remove(draft, ignored);
+    if (named) unlinkat(folder.descriptor(), draft.c_str(), 0);
     throw error;
   }
-  draft_ = std::make_unique<Draft>(path, std::move(target), std::move(draft), file.get(), named);
+  draft_ = std::make_unique<Draft>(std::move(folder), path, std::move(target), std::move(draft), file.get(), named);
   (void)file.release();
 }
 
 FileReplacement::~FileReplacement() {
   if (!draft_->file) return;
   draft_->file.reset();
-  std::error_code ignored;
-  if (draft_->named) fs::remove(draft_->draft, ignored);
+  if (draft_->named) draft_->RemoveNamedDraft();
 }
 
 std::ostream& FileReplacement::out() { return draft_->out; }
@@ -191,18 +265,18 @@ std::ostream& FileReplacement::out() { return draft_->out; }
 void FileReplacement::Commit() {
   Draft& draft = *draft_;
   if (!draft.file) throw HrException(E_UNEXPECTED, L"The file " + PathText(draft.path) + L" is already written.");
-  std::error_code ignored;
   FILE* const file = draft.file.get();
   if (draft.out.good() && fflush(file) == 0 && fsync(fileno(file)) == 0) {
-    if (const auto old = fs::status(draft.target, ignored); fs::exists(old))
-      fchmod(fileno(file), static_cast<mode_t>(old.permissions()));
+    const int folder = draft.folder.descriptor();
+    if (struct stat old{}; fstatat(folder, draft.target.c_str(), &old, 0) == 0)
+      fchmod(fileno(file), old.st_mode & 07777);
     if ((draft.named || draft.Name()) && fclose(draft.file.release()) == 0 &&
-        rename(draft.draft.c_str(), draft.target.c_str()) == 0)
+        renameat(folder, draft.draft.c_str(), folder, draft.target.c_str()) == 0)
       return;
   }
   const HrException error = FileError(L"write", draft.path);
   draft.file.reset();
-  if (draft.named) fs::remove(draft.draft, ignored);
+  if (draft.named) draft.RemoveNamedDraft();
   throw error;
 }
 

@@ -22,6 +22,36 @@ void WriteFile(const std::filesystem::path& path, std::string_view content);
 /// all in memory. If `write` throws, the file stays as it was.
 void WriteFile(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write);
 
+/// A folder held open, so that the names below it are found from it and not by a path that a link could turn
+/// elsewhere. Copies share the folder; it closes with the last of them. Made without a path, it is the working folder.
+class HeldFolder {
+ public:
+  HeldFolder() = default;
+  /// The folder at `path`, which may be reached through links. Throws an error that names it.
+  static HeldFolder Open(const std::filesystem::path& path);
+
+  /// The folder `name` in this one, made when there is none. `name` is one step, no "/" and no "..". Throws an error
+  /// that names it, E_INVALIDARG when it is a link, as a link could lead outside this folder, or no folder.
+  HeldFolder Below(std::string_view name) const;
+
+  /// The descriptor that the system's "...at" calls take.
+  int descriptor() const;
+  /// For messages only; the folder may have moved since.
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  struct Descriptor;
+  /// Takes over the descriptor `opened`.
+  HeldFolder(int opened, std::filesystem::path path);
+
+  std::shared_ptr<const Descriptor> descriptor_;
+  std::filesystem::path path_;
+};
+
+/// The same for the file `name` in `folder`, where `name` is one step. A link of that name is refused with
+/// E_INVALIDARG and an error that names it, and never followed.
+void WriteFile(const HeldFolder& folder, std::string_view name, std::string_view content);
+
 /// A draft of `path` in its folder, that takes the place of `path` in one step at `Commit`, so that a reader or a crash
 /// sees the old content or the new. Dropped without a commit, it leaves `path` as it was. The draft has no name until
 /// the commit, so that the system removes it when the writer is killed; on a file system without unnamed files it is
@@ -30,6 +60,9 @@ class FileReplacement {
  public:
   /// Throws an error that names `path` when the draft cannot be made.
   explicit FileReplacement(const std::filesystem::path& path);
+  /// The same for the file `name` in `folder`, where `name` is one step. A link of that name is refused with
+  /// E_INVALIDARG and an error that names it, and never followed.
+  FileReplacement(const HeldFolder& folder, std::string_view name);
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
   ~FileReplacement();
@@ -40,6 +73,10 @@ class FileReplacement {
   void Commit();
 
  private:
+  /// Opens the draft in `where`, the folder of `target` as named from `folder`.
+  void Start(HeldFolder folder, const std::filesystem::path& path, std::filesystem::path target,
+             const std::filesystem::path& where);
+
   struct Draft;
   std::unique_ptr<Draft> draft_;
 };

@@ -46,6 +46,7 @@ class ZipFile {
   explicit ZipFile(const std::filesystem::path& path) : path_(path), bytes_(ReadFile(path)) { ReadDirectory(); }
 
   const std::vector<StoredEntry>& entries() const { return entries_; }
+  const std::filesystem::path& path() const { return path_; }
 
   std::string Contents(const StoredEntry& stored) const {
     const size_t local = stored.local_offset;
@@ -131,25 +132,44 @@ class ZipFile {
   std::vector<StoredEntry> entries_;
 };
 
-/// The entry's path below the folder; refuses names that would reach outside it.
-std::filesystem::path SafeRelativePath(const ZipFile& zip, std::string name) {
+/// The steps of the entry's path below the folder; refuses names that would reach outside it.
+std::vector<std::string> SafeRelativePath(const ZipFile& zip, std::string name) {
   for (char& c : name) {
     if (c == '\\') c = '/';
     if (static_cast<unsigned char>(c) < 0x20) zip.Fail("an entry's name holds a control character");
   }
   if (name.empty() || name.front() == '/' || (name.size() >= 2 && name[1] == ':'))
     zip.Fail("an entry has an absolute name: " + name);
-  std::filesystem::path relative;
+  std::vector<std::string> steps;
   for (size_t start = 0; start <= name.size();) {
     size_t end = name.find('/', start);
     if (end == std::string::npos) end = name.size();
-    std::string_view part(name.data() + start, end - start);
-    if (part == "..") zip.Fail("an entry's name leaves the folder: " + name);
-    if (!part.empty() && part != ".") relative /= std::filesystem::path(std::string(part));
+    std::string_view step(name.data() + start, end - start);
+    if (step == "..") zip.Fail("an entry's name leaves the folder: " + name);
+    if (!step.empty() && step != ".") steps.emplace_back(step);
     start = end + 1;
   }
-  if (relative.empty()) zip.Fail("an entry has no name");
-  return relative;
+  if (steps.empty()) zip.Fail("an entry has no name");
+  return steps;
+}
+
+/// Writes one entry below `root`, a folder at a time and never through a link, as one that was there before, put
+/// there by anybody, could lead the entry outside.
+void ExtractEntry(const HeldFolder& root, const std::vector<std::string>& steps, const StoredEntry& stored,
+                  const ZipFile& zip) {
+  const bool is_folder = stored.entry.is_folder();
+  const std::string contents = is_folder ? std::string() : zip.Contents(stored);
+  try {
+    HeldFolder folder = root;
+    for (size_t step = 0; step + (is_folder ? 0 : 1) < steps.size(); ++step) folder = folder.Below(steps[step]);
+    if (is_folder) return;
+    WriteFile(folder, steps.back(), contents);
+  } catch (const HrException& error) {
+    // A link on the way, or a file where the entry has a folder, is the archive's fault; a full disk is not.
+    throw HrException(error.Code(),
+                      FromUtf8(zip.path().string() + ": the entry " + stored.entry.name + " cannot be extracted. ") +
+                          error.GetErrorDescription());
+  }
 }
 
 }  // namespace
@@ -164,29 +184,16 @@ std::vector<ZipEntry> ListZip(const std::filesystem::path& archive) {
 void ExtractZip(const std::filesystem::path& archive, const std::filesystem::path& folder, uint64_t max_bytes) {
   ZipFile zip(archive);
   uint64_t total = 0;
-  std::vector<std::filesystem::path> targets;
+  std::vector<std::vector<std::string>> paths;
   for (const StoredEntry& stored : zip.entries()) {
     if (stored.is_link) zip.Fail("an entry is a link: " + stored.entry.name);
     if (stored.flags & kEncryptedFlag) zip.Fail("an entry is encrypted: " + stored.entry.name);
     total += stored.entry.size;
     if (total > max_bytes) zip.Fail("the entries hold more than " + std::to_string(max_bytes) + " bytes");
-    targets.push_back(folder / SafeRelativePath(zip, stored.entry.name));
+    paths.push_back(SafeRelativePath(zip, stored.entry.name));
   }
-  for (size_t i = 0; i < targets.size(); ++i) {
-    const StoredEntry& stored = zip.entries()[i];
-    try {
-      if (stored.entry.is_folder()) {
-        std::filesystem::create_directories(targets[i]);
-        continue;
-      }
-      std::filesystem::create_directories(targets[i].parent_path());
-      if (std::filesystem::is_symlink(targets[i].parent_path())) zip.Fail("an entry lies below a link");
-      WriteFile(targets[i], zip.Contents(stored));
-    } catch (const std::filesystem::filesystem_error& error) {
-      // Such as a file and a folder of one name.
-      zip.Fail("an entry cannot be extracted: " + std::string(error.what()));
-    }
-  }
+  const HeldFolder root = HeldFolder::Open(folder);
+  for (size_t i = 0; i < paths.size(); ++i) ExtractEntry(root, paths[i], zip.entries()[i], zip);
 }
 
 }  // namespace kovu

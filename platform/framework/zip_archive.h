@@ -19,7 +19,9 @@ std::vector<ZipEntry> ListZip(const std::filesystem::path& archive);
 
 /// Extracts every entry into `folder`, which must exist. Before anything is written, every entry is checked: an
 /// absolute name, a name with "..", a link, an encrypted entry or more than `max_bytes` in all is refused with
-/// E_INVALIDARG, and then nothing is extracted. A damaged entry throws E_INVALIDARG too.
+/// E_INVALIDARG, and then nothing is extracted. A damaged entry throws E_INVALIDARG too, and so does one that would be
+/// written through a link already in `folder`, wherever on its way, or below a file; the error names the entry, as
+/// it does when the entry cannot be written.
 void ExtractZip(const std::filesystem::path& archive, const std::filesystem::path& folder,
                 uint64_t max_bytes = uint64_t{8} << 30);
 

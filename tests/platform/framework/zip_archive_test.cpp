@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <iterator>
 #include <random>
+#include <string>
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "tests/support/basics/failures.h"
 
 namespace kovu {
 namespace {
@@ -84,6 +87,49 @@ TEST(ZipArchive, ExtractsStoredAndDeflatedEntries) {
   ExtractZip(folder.path() / "a.zip", folder.path() / "out");
   EXPECT_EQ(ReadFile(folder.path() / "out/data/a.txt"), text);
   EXPECT_EQ(ReadFile(folder.path() / "out/data/b/c.txt"), "hello");
+}
+
+// A link that somebody left in the folder, anywhere on an entry's way, is refused and not followed; so are names that
+// climb out of the folder. The error names the entry, and nothing outside the folder changes.
+TEST(ZipArchive, AnEntryNeverLeavesTheFolder) {
+  struct Case {
+    std::string entry;
+    std::string link;  ///< Below the folder: to "outside", or to the file in it for a file's name; none when empty.
+  };
+  for (const Case& hostile :
+       {Case{"data/a/b/c.txt", "data/a"}, Case{"data/a/b/", "data/a"}, Case{"data/kept.txt", "data/kept.txt"},
+        Case{"data/../../up.txt", ""}, Case{"/tmp/travexor-absolute.txt", ""}}) {
+    TemporaryFolder folder;
+    const fs::path out = folder.path() / "out";
+    const fs::path outside = folder.path() / "outside";
+    fs::create_directories(out / "data");
+    fs::create_directory(outside);
+    WriteFile(outside / "kept.txt", "theirs");
+    if (!hostile.link.empty()) {
+      fs::create_symlink(hostile.link.ends_with(".txt") ? outside / "kept.txt" : outside, out / hostile.link);
+    }
+    WriteFile(folder.path() / "a.zip", Archive({{hostile.entry, "ours"}}));
+    const test::Outcome outcome = test::OutcomeOf([&] { ExtractZip(folder.path() / "a.zip", out); });
+    EXPECT_EQ(outcome.code, E_INVALIDARG) << hostile.entry;
+    EXPECT_NE(outcome.description.find(hostile.entry), std::string::npos) << outcome.description;
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(outside), {}), 1) << hostile.entry;
+    EXPECT_EQ(ReadFile(outside / "kept.txt"), "theirs") << hostile.entry;
+    EXPECT_FALSE(fs::exists("/tmp/travexor-absolute.txt"));
+  }
+}
+
+// Folders nest, names may hold any letters, and a second extraction into the same folder replaces the files.
+TEST(ZipArchive, ExtractsNestedFoldersAgainIntoTheSameFolder) {
+  TemporaryFolder folder;
+  const fs::path out = folder.path() / "out";
+  fs::create_directory(out);
+  for (const std::string content : {"first", "second"}) {
+    WriteFile(folder.path() / "a.zip", Archive({{"data/Straße/車/ünï.txt", content}, {"data/Straße/top.txt", "t"}}));
+    ExtractZip(folder.path() / "a.zip", out);
+    EXPECT_EQ(ReadFile(out / "data/Straße/車/ünï.txt"), content);
+    EXPECT_EQ(ReadFile(out / "data/Straße/top.txt"), "t");
+  }
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(out), {}), 5);
 }
 
 // Damaged archives, made by flipping and cutting bytes of a sound one, are refused with E_INVALIDARG or extracted;

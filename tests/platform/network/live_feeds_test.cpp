@@ -102,6 +102,17 @@ TEST_F(LiveFeeds, AClosureOutweighsASpeedAndTheNextSolveSeesTheFeedAsItIsThen) {
   EXPECT_DOUBLE_EQ(Minutes("AB", {Monday(8, 5)}), 1);
 }
 
+TEST_F(LiveFeeds, OfTwoLocationsThatGiveALineASpeedAtOneTimeTheFirstInTheFeedsCounts) {
+  Cache(L"AB again", {{LineKeyOf(town_.EdgeOf("AB").Id(), false), 0, 1, 100}});
+  const FeedLocationSpeeds at_3{"AB", {{Monday(8), Monday(8, 30), {{0, 3}}}}};
+  const FeedLocationSpeeds at_1_5{"AB again", {{Monday(8), Monday(9), {{0, 1.5}}}}};
+  FeedNow().speeds = {at_3, at_1_5};
+  EXPECT_NEAR(Minutes("AB", {Monday(8, 5)}), 2, 1e-5);
+  EXPECT_NEAR(Minutes("AB", {Monday(8, 40)}), 4, 1e-5) << "the first says nothing then";
+  FeedNow().speeds = {at_1_5, at_3};
+  EXPECT_NEAR(Minutes("AB", {Monday(8, 5)}), 4, 1e-5);
+}
+
 TEST_F(LiveFeeds, TheBuildKeepsTheCacheTableAndTheCoverageOfTheEdges) {
   const std::optional<CoverageBitmap> coverage = town_->StoredCoverage();
   ASSERT_TRUE(coverage);

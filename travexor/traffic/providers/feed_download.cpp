@@ -1,11 +1,23 @@
 #include "travexor/traffic/providers/feed_download.h"
 
 #include "platform/com/error.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
+#include "platform/framework/text.h"
+#include "platform/http/http_client.h"
 #include "travexor/traffic/providers/gzip_file.h"
 #include "travexor/traffic/providers/messages.h"
 
 namespace kovu {
+namespace {
+
+std::wstring FeedName(const TrafficFileRequest& request, std::wstring_view url) {
+  std::vector<std::string> secrets;
+  for (const std::wstring& secret : request.secrets) secrets.push_back(ToUtf8(secret));
+  return FromUtf8(http::MaskSecrets(ToUtf8(url), secrets));
+}
+
+}  // namespace
 
 std::unique_ptr<TemporaryFile> FetchFeed(const TrafficFileRequest& request, std::wstring_view url,
                                          const std::filesystem::path& folder, std::wstring_view prefix,
@@ -28,11 +40,23 @@ std::unique_ptr<TemporaryFile> FetchFeed(const TrafficFileRequest& request, std:
   }
   if (!IsGzipFile(download->path())) {
     if (gzip == GzipRule::kWhenCompressed) return download;
-    throw HrException(E_FAIL, L"The traffic feed " + PathText(download->path()) + L" is not compressed with gzip.");
+    throw HrException(E_FAIL, L"The traffic feed " + FeedName(request, url) + L" is not compressed with gzip.");
   }
   auto plain = std::make_unique<TemporaryFile>(CreateUniqueFile(folder, prefix, L".tmp"));
-  ExtractGzipFile(download->path(), plain->path());
+  ReadFetchedFeed(request, url, download->path(), [&] { ExtractGzipFile(download->path(), plain->path()); });
   return plain;
+}
+
+void ReadFetchedFeed(const TrafficFileRequest& request, std::wstring_view url, const std::filesystem::path& file,
+                     const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const HrException& failure) {
+    const std::wstring& description = failure.GetErrorDescription();
+    const std::wstring file_name = PathText(file);
+    if (description.find(file_name) == std::wstring::npos) throw;
+    throw HrException(failure.Code(), ReplaceAll(description, file_name, FeedName(request, url)));
+  }
 }
 
 }  // namespace kovu

@@ -70,7 +70,8 @@ void NavteqSpeedLoader::Load(const TrafficRegion& region, std::vector<std::files
     TrafficMlFlowConverter& converter =
         layout == TrafficMlLayout::kUpTo32 ? static_cast<TrafficMlFlowConverter&>(up_to_32_) : newer_;
     try {
-      converter.Convert(writer, cutoff_days_, request_time_, plain->path());
+      ReadFetchedFeed(request_, feed.url, plain->path(),
+                      [&] { converter.Convert(writer, cutoff_days_, request_time_, plain->path()); });
     } catch (...) {
       // The writer's destructor closes its file; closing here could only replace the failure with another.
       files.insert(files.end(), writer.files().begin(), writer.files().end());
@@ -103,8 +104,9 @@ void NavteqIncidentLoader::Load(const TrafficRegion& region, std::vector<std::fi
     const std::unique_ptr<TemporaryFile> plain =
         FetchFeed(request_, feed.url, folder, L"nvt", false, GzipRule::kRequired);
     if (!plain) continue;
-    files.push_back(
-        ConvertIncidents(folder, [&](IncidentFileWriter& output) { converter_.Convert(output, plain->path()); }));
+    files.push_back(ConvertIncidents(folder, [&](IncidentFileWriter& output) {
+      ReadFetchedFeed(request_, feed.url, plain->path(), [&] { converter_.Convert(output, plain->path()); });
+    }));
   }
 }
 

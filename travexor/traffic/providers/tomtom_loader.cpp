@@ -21,12 +21,13 @@ TomTomSpeedLoader::TomTomSpeedLoader(const TrafficCredentialTexts& credentials, 
 void TomTomSpeedLoader::Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) {
   const std::filesystem::path folder = folders_.CreateFolder();
   for (const TrafficFeedEntry& feed : region.feeds()) {
+    const std::wstring url = feed.url + key_ + L"/content.proto";
     const std::unique_ptr<TemporaryFile> plain =
-        FetchFeed(request_, feed.url + key_ + L"/content.proto", folder, L"ta", true, GzipRule::kWhenCompressed);
+        FetchFeed(request_, url, folder, L"ta", true, GzipRule::kWhenCompressed);
     if (!plain) continue;
     SpeedFileWriter writer(folder);
     try {
-      ConvertTomTomFlowFile(plain->path(), writer);
+      ReadFetchedFeed(request_, url, plain->path(), [&] { ConvertTomTomFlowFile(plain->path(), writer); });
     } catch (...) {
       // The writer's destructor closes its file; closing here could only replace the failure with another.
       files.insert(files.end(), writer.files().begin(), writer.files().end());
@@ -49,11 +50,13 @@ TomTomIncidentLoader::TomTomIncidentLoader(const TrafficCredentialTexts& credent
 void TomTomIncidentLoader::Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) {
   const std::filesystem::path folder = folders_.CreateFolder();
   for (const TrafficFeedEntry& feed : region.feeds()) {
+    const std::wstring url = feed.url + key_ + L"/content.xml";
     const std::unique_ptr<TemporaryFile> plain =
-        FetchFeed(request_, feed.url + key_ + L"/content.xml", folder, L"ta", true, GzipRule::kWhenCompressed);
+        FetchFeed(request_, url, folder, L"ta", true, GzipRule::kWhenCompressed);
     if (!plain) continue;
-    files.push_back(
-        ConvertIncidents(folder, [&](IncidentFileWriter& output) { converter_.Convert(output, plain->path()); }));
+    files.push_back(ConvertIncidents(folder, [&](IncidentFileWriter& output) {
+      ReadFetchedFeed(request_, url, plain->path(), [&] { converter_.Convert(output, plain->path()); });
+    }));
   }
 }
 

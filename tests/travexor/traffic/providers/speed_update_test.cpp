@@ -87,6 +87,9 @@ class TrafficFeeds : public testing::Test {
       cut = ReadFile(root / "ver3.2/whole.xml.gz");
     }
     WriteFile(root / "ver3.2/cut.xml.gz", cut.substr(0, cut.size() - 12));
+    const std::string whole = NewerFlow(400, 30, 40);
+    WriteGzip(root / "ver3.2/cut-xml.xml.gz", whole.substr(0, whole.size() / 2));
+    WriteFile(root / "ver3.2/plain.xml", whole);
     WriteGzip(root / "ver3.2/entity.xml.gz",
               "<!DOCTYPE t [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><TRAFFICML_REALTIME>&e;</TRAFFICML_REALTIME>");
 
@@ -99,6 +102,8 @@ class TrafficFeeds : public testing::Test {
     std::ofstream proto(root / "tomtom/east/content.proto", std::ios::binary);
     group.SerializeToOstream(&proto);
     proto.close();
+    std::filesystem::create_directories(root / "tomtom/cut");
+    WriteFile(root / "tomtom/cut/content.proto", group.SerializeAsString().substr(0, 9));
 
     WriteFile(root / "tomtom/east/content.xml",
               "<d2LogicalModel xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'><payloadPublication>"
@@ -257,6 +262,35 @@ TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
   EXPECT_EQ(rows.size(), 2u);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_.All()[0].severity, Severity::kWarning);
+}
+
+TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFile) {
+  NavteqTrafficProvider navteq;
+  TomTomTrafficProvider tomtom;
+  const struct {
+    TrafficProvider& provider;
+    TrafficCredentialTexts credentials;
+    std::string feed;
+    std::string named;
+  } cases[] = {
+      {navteq, Navteq(), "/ver3.2/cut.xml.gz", "/ver3.2/cut.xml.gz"},
+      {navteq, Navteq(), "/ver3.2/cut-xml.xml.gz", "/ver3.2/cut-xml.xml.gz"},
+      {navteq, Navteq(), "/ver3.2/plain.xml", "/ver3.2/plain.xml"},
+      {tomtom, {L"apikey", FromUtf8(kApiKey), L""}, "/tomtom/cut/", "/tomtom/cut/***/content.proto"},
+  };
+  for (const auto& each : cases) {
+    messages_.Clear();
+    std::wstring failed;
+    try {
+      Update(each.provider, each.credentials, {Region(L"North", each.feed)});
+      ADD_FAILURE() << each.feed;
+    } catch (const HrException& failure) {
+      failed = failure.GetErrorDescription() + L"\n" + AllMessages();
+    }
+    EXPECT_THAT(failed, HasSubstr(FromUtf8(server_->Address(true) + each.named))) << each.feed;
+    EXPECT_THAT(failed, Not(HasSubstr(L".tmp"))) << each.feed;
+    EXPECT_THAT(failed, Not(HasSubstr(FromUtf8(kApiKey)))) << each.feed;
+  }
 }
 
 TEST_F(TrafficFeeds, AnUnusableAddressIsReportedWithoutTheKey) {

@@ -29,6 +29,28 @@ TEST(EngineServiceAreaLines, OfAFacilityWhoseNetworkEndsBeforeItsLargestBreakMak
   }
 }
 
+// Polygons that share no area end at the largest cost of the facility's share, as those searched alone do: M's
+// streets end at 4 minutes, before its break of 5, and so do those of A and of Y, which meet at 4 on the diagonal.
+TEST(ServiceAreaPolygonBreaks, ThatShareNoAreaEndAtTheCostReached) {
+  const std::vector<std::vector<char>> placings = {{'M'}, {'A', 'Y'}};
+  for (const SolvePath path : kBothPaths) {
+    for (const std::vector<char>& placing : placings) {
+      SCOPED_TRACE(testing::Message() << path << " " << placing.size());
+      ServiceAreaAnalysis area(Grid(), {5}, path);
+      Check(area->put_OutputPolygons(OutputPolygonType::kSimplified));
+      Check(area->put_OverlapPolygons(false));
+      std::vector<std::wstring> names;
+      for (const char at : placing) {
+        area.AddPlace(L"Facilities", Grid(), Grid().At(at), {{L"Name", std::wstring(1, at)}});
+        names.push_back(std::wstring(1, at) + L" : 0 - 4");
+      }
+      ASSERT_OK(area.Solve());
+      EXPECT_EQ(area.Column<std::wstring>(L"SAPolygons", L"Name"), names);
+      EXPECT_EQ(area.Column<double>(L"SAPolygons", L"ToBreak"), std::vector<double>(placing.size(), 4));
+    }
+  }
+}
+
 // From M, where the network ends at 4: the polygons end at the cost reached, and both paths name the facility with its
 // largest break. With breaks of 5 and 6 no polygon reaches a break, and the solve is partial on both paths. With 2 and
 // 6 the classic path makes it partial as a break was not built; the engine only where no polygon reaches the smallest

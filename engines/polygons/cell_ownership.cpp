@@ -283,7 +283,8 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
       Ref<Geometry> polygon = grouped ? AssemblePolygonWithHoles(cells, window, result.breaks[b], records, candidates)
                                       : TraceOuterPolygon(cells, window, candidates);
       result.polygons.push_back(polygon);
-      result.polygon_breaks.push_back(result.breaks[b]);
+      // Where the facility's share ends before the break, the polygon is built to the largest cost it reached.
+      result.polygon_breaks.push_back(range.reached[b] >= 0 ? range.reached[b] : result.breaks[b]);
     }
   }
   SeparateOverlaps(results);

@@ -35,5 +35,8 @@ TRAVEXOR_MESSAGE(8478, PolygonsNotCreated, L"Unable to create service area polyg
 TRAVEXOR_MESSAGE(8477, NetworkEndsBeforeBreak,
                  L"The network reachable from Location \"%1\" ends at %2, before its largest break %3: its service "
                  L"area polygons stop there.");
+TRAVEXOR_MESSAGE(8476, NetworkEndsBeforeBreakOfLines,
+                 L"The network reachable from Location \"%1\" ends at %2, before its largest break %3: its service "
+                 L"area lines stop there.");
 
 }  // namespace kovu::Message

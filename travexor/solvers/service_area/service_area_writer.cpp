@@ -91,6 +91,14 @@ rz::ServiceAreaSearchSettings BuildServiceAreaSearchOverrides(const ServiceAreaE
   return {.from_facility = context.settings.FromFacility(), .accumulate = context.accumulate};
 }
 
+/// Where a facility's service area ends short of its breaks.
+struct Shortfall {
+  /// The largest cost reached; none where the facility reached nothing or has no polygon.
+  std::optional<double> reached;
+  /// Whether it makes the solve partial.
+  bool partial = true;
+};
+
 /// The searches of one solve: one per facility where outputs may overlap, one per job where they may not. Searches
 /// may run on any thread; what they tell of the solve is gathered here under a lock.
 class Searches {
@@ -141,13 +149,20 @@ class Searches {
   /// has no polygon.
   void MarkPartial(uint32_t facility, std::optional<double> reached = std::nullopt) {
     const std::lock_guard lock(mutex_);
-    short_.try_emplace(facility, reached);
+    short_.try_emplace(facility, Shortfall{.reached = reached}).first->second.partial = true;
+  }
+  /// The facility's network ends at `reached`, before its largest break, but its service area still gives what the
+  /// solve counts as served.
+  void NoteEndedEarly(uint32_t facility, double reached) {
+    const std::lock_guard lock(mutex_);
+    short_.try_emplace(facility, Shortfall{.reached = reached, .partial = false});
   }
   /// Whether a facility reached nothing within its breaks, or fell short of them.
-  bool partial() const { return !short_.empty(); }
-  /// The facilities that fell short, in order, with where they ended; none for those that reached nothing or have no
-  /// polygon.
-  const std::map<uint32_t, std::optional<double>>& ShortFacilities() const { return short_; }
+  bool partial() const {
+    return std::ranges::any_of(short_, [](const auto& entry) { return entry.second.partial; });
+  }
+  /// The facilities that fell short or ended early, in order.
+  const std::map<uint32_t, Shortfall>& ShortFacilities() const { return short_; }
 
  private:
   /// `limits` holds the limit of each member.
@@ -212,7 +227,7 @@ class Searches {
   double days_per_unit_;
   int threads_;
   std::mutex mutex_;
-  std::map<uint32_t, std::optional<double>> short_;
+  std::map<uint32_t, Shortfall> short_;
 };
 
 /// The network's stored service-area index on the grid that the polygons take, its chains read on the calling thread
@@ -345,20 +360,19 @@ bool ReachesLargestBreak(std::span<const ServiceAreaEdge> parts, const BreakValu
       parts, [&](const ServiceAreaEdge& part) { return ReachesBreak(part.to_cost.value, breaks.largest); });
 }
 
-/// Names each facility that made the solve partial, as the classic paths do: where its polygons end, or that it
-/// has none or reached nothing. One whose lines alone end short of its largest break is not named: its lines show
-/// where it ends.
+/// Names each facility that made the solve partial, as the classic paths do, and each whose network ends before its
+/// largest break: where its polygons or, without polygons, its lines end, or that it has no polygon or reached
+/// nothing.
 void WarnOfShortFacilities(SolveSession& session, const Searches& searches, const ClassLocations& facilities,
                            const std::vector<ServiceAreaFacility>& located, const std::vector<BreakValues>& breaks,
                            bool polygons) {
-  for (const auto& [f, reached] : searches.ShortFacilities()) {
+  for (const auto& [f, shortfall] : searches.ShortFacilities()) {
     const Ref<Row> row = facilities.table->GetRow(located[f].object_id);
     const std::wstring name = row ? LocationName(*row) : located[f].name;
-    if (reached) {
-      if (polygons) {
-        session.Warn(
-            S_OK, Message::NetworkEndsBeforeBreak(name, Format(L"{:g}", *reached), Format(L"{:g}", breaks[f].largest)));
-      }
+    if (const std::optional<double>& reached = shortfall.reached) {
+      const std::wstring at = Format(L"{:g}", *reached), largest = Format(L"{:g}", breaks[f].largest);
+      session.Warn(S_OK, polygons ? Message::NetworkEndsBeforeBreak(name, at, largest)
+                                  : Message::NetworkEndsBeforeBreakOfLines(name, at, largest));
     } else if (polygons) {
       session.Warn(S_OK, Message::PolygonsNotCreated(name));
     } else {
@@ -382,7 +396,13 @@ void GenerateOverlappingServiceAreas(size_t member, const ServiceAreaJob& job, c
       const Stopwatch::Lap lap(raster->drawing);
       raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
     }
-    if (!parts.empty() && !ReachesSmallestBreak(polygons, breaks[f])) searches.MarkPartial(f, LargestBuilt(polygons));
+    // Short of its smallest break the facility is not served; short of its largest it is, and is only named.
+    if (!parts.empty() && !ReachesSmallestBreak(polygons, breaks[f])) {
+      searches.MarkPartial(f, LargestBuilt(polygons));
+    } else if (const std::optional<double> built = LargestBuilt(polygons);
+               built && !breaks[f].values.empty() && !ReachesBreak(*built, breaks[f].largest)) {
+      searches.NoteEndedEarly(f, *built);
+    }
   } else if (!outputs.shared_polygons && !parts.empty() && !breaks[f].values.empty() &&
              !ReachesLargestBreak(parts, breaks[f])) {
     searches.MarkPartial(
@@ -831,8 +851,9 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   RunJobs(session, engine, jobs, outputs, searches, breaks, merged, make_raster, handlers, outcome.timer);
   // The whole features that the facilities reach make no claim that each facility is served.
   outcome.incomplete = searches.partial() && !context.unreachable_lines;
-  if (outcome.incomplete)
+  if (!context.unreachable_lines) {
     WarnOfShortFacilities(session, searches, facilities, located, breaks, settings.WantsPolygons());
+  }
 
   // A buffered row that fails is only seen here.
   writer.Flush();

@@ -9,8 +9,8 @@ namespace kovu::test {
 namespace {
 
 // From M every junction of the grid is reached by 4 minutes. A facility searched alone for lines whose lines never
-// end at its largest break has a service area cut short by the network: the solve is partial. One whose lines reach
-// the break is not.
+// end at its largest break has a service area cut short by the network: the solve is partial, and a warning names the
+// facility, as it does where polygons end early. One whose lines reach the break is neither.
 TEST(EngineServiceAreaLines, OfAFacilityWhoseNetworkEndsBeforeItsLargestBreakMakeTheSolvePartial) {
   for (const double largest : {6.0, 3.0}) {
     ServiceAreaAnalysis area(Grid(), {2, largest}, SolvePath::kEngine);
@@ -21,24 +21,60 @@ TEST(EngineServiceAreaLines, OfAFacilityWhoseNetworkEndsBeforeItsLargestBreakMak
     ASSERT_OK(area.Solve());
     EXPECT_FALSE(area.Rows(L"SALines").empty());
     EXPECT_EQ(area.partial(), largest > 4) << largest;
+    EXPECT_EQ(
+        area.CountMessages(L"The network reachable from Location \"Middle\" ends at 4, before its largest break 6: "
+                           L"its service area lines stop there."),
+        largest > 4 ? 1 : 0);
+    EXPECT_EQ(area.CountMessages(L"The network reachable"), largest > 4 ? 1 : 0);
   }
 }
 
-// Breaks of 5 and 6 minutes from M, where the network ends at 4: the one polygon is that of the whole network, the
-// break it gives is the cost reached, and the solve is partial, on both paths, with a warning that names the facility.
-TEST(ServiceAreaPolygonBreaks, OfAFacilityWhoseNetworkEndsBeforeItsFirstBreakEndAtTheCostReached) {
+// Polygons that share no area end at the largest cost of the facility's share, as those searched alone do: M's
+// streets end at 4 minutes, before its break of 5, and so do those of A and of Y, which meet at 4 on the diagonal.
+TEST(ServiceAreaPolygonBreaks, ThatShareNoAreaEndAtTheCostReached) {
+  const std::vector<std::vector<char>> placings = {{'M'}, {'A', 'Y'}};
   for (const SolvePath path : kBothPaths) {
-    SCOPED_TRACE(testing::Message() << path);
-    ServiceAreaAnalysis area(Grid(), {5, 6}, path);
-    Check(area->put_OutputPolygons(OutputPolygonType::kSimplified));
-    area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
-    ASSERT_OK(area.Solve());
-    EXPECT_THAT(area.Column<double>(L"SAPolygons", L"ToBreak"), testing::ElementsAre(4));
-    EXPECT_TRUE(area.partial());
-    EXPECT_EQ(
-        area.CountMessages(L"The network reachable from Location \"Middle\" ends at 4, before its largest break 6: "
-                           L"its service area polygons stop there."),
-        1);
+    for (const std::vector<char>& placing : placings) {
+      SCOPED_TRACE(testing::Message() << path << " " << placing.size());
+      ServiceAreaAnalysis area(Grid(), {5}, path);
+      Check(area->put_OutputPolygons(OutputPolygonType::kSimplified));
+      Check(area->put_OverlapPolygons(false));
+      std::vector<std::wstring> names;
+      for (const char at : placing) {
+        area.AddPlace(L"Facilities", Grid(), Grid().At(at), {{L"Name", std::wstring(1, at)}});
+        names.push_back(std::wstring(1, at) + L" : 0 - 4");
+      }
+      ASSERT_OK(area.Solve());
+      EXPECT_EQ(area.Column<std::wstring>(L"SAPolygons", L"Name"), names);
+      EXPECT_EQ(area.Column<double>(L"SAPolygons", L"ToBreak"), std::vector<double>(placing.size(), 4));
+    }
+  }
+}
+
+// From M, where the network ends at 4: the polygons end at the cost reached, and both paths name the facility with its
+// largest break. With breaks of 5 and 6 no polygon reaches a break, and the solve is partial on both paths. With 2 and
+// 6 the classic path makes it partial as a break was not built; the engine only where no polygon reaches the smallest
+// break, which this one does.
+TEST(ServiceAreaPolygonBreaks, OfAFacilityWhoseNetworkEndsBeforeItsLargestBreakEndAtTheCostReached) {
+  struct Case {
+    double first;
+    std::vector<double> to_breaks;
+    bool partial_on_engine;
+  };
+  for (const Case& c : {Case{5, {4}, true}, Case{2, {4, 2}, false}}) {
+    for (const SolvePath path : kBothPaths) {
+      SCOPED_TRACE(testing::Message() << path << " " << c.first);
+      ServiceAreaAnalysis area(Grid(), {c.first, 6}, path);
+      Check(area->put_OutputPolygons(OutputPolygonType::kSimplified));
+      area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
+      ASSERT_OK(area.Solve());
+      EXPECT_EQ(area.Column<double>(L"SAPolygons", L"ToBreak"), c.to_breaks);
+      EXPECT_EQ(area.partial(), path == SolvePath::kClassic || c.partial_on_engine);
+      EXPECT_EQ(
+          area.CountMessages(L"The network reachable from Location \"Middle\" ends at 4, before its largest break 6: "
+                             L"its service area polygons stop there."),
+          1);
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/store/cursor.h"
 
+#include <unordered_set>
+
 #include "platform/store/errors.h"
 
 namespace kovu {
@@ -25,11 +27,18 @@ Ref<Cursor> MakeCursor(const Fields& fields, std::vector<Ref<Row>> rows) {
 }
 
 Ref<Row> NextReadable(Cursor& cursor) {
+  // The damaged rows met since the last readable one. A cursor that names one of them again has not moved past it,
+  // and asking it once more would never end.
+  std::unordered_set<int64_t> passed_over;
   for (;;) {
     try {
       return cursor.Next();
-    } catch (const DamagedRowError&) {
-      // The cursor has moved past the row.
+    } catch (const DamagedRowError& damaged) {
+      if (!passed_over.insert(damaged.id).second) {
+        throw HrException(store_error::kStorage, std::wstring(damaged.GetErrorDescription()) +
+                                                     L" Reading stops there: the cursor over \"" + damaged.table +
+                                                     L"\" does not move past the row.");
+      }
     }
   }
 }

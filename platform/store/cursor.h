@@ -24,7 +24,8 @@ class Cursor : public Object {
 Ref<Cursor> MakeCursor(const Fields& fields, std::vector<Ref<Row>> rows);
 
 /// The next row whose stored values can be read, passing over those that are damaged (DamagedRowError), as a build
-/// passes over them. Null after the last row.
+/// passes over them. Null after the last row. Throws store_error::kStorage, naming the row, when the cursor throws
+/// for a damaged row without moving past it.
 Ref<Row> NextReadable(Cursor& cursor);
 
 class CursorIterator {

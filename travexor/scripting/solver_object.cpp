@@ -325,8 +325,9 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
     if (!solver_ || !definition_) throw HrException(E_UNEXPECTED);
     travel_mode_ = nullptr;
     service_task_.reset();
-    // The analysis starts anew: what earlier loads warned of is not told with its solves.
-    pending_messages_->Clear();
+    // What earlier loads warned of goes with the next solve while their rows stay, as they do in the object's own
+    // context. Any other source starts the analysis anew, in other classes.
+    if (!context_ || As<IRZContext>(source).get() != context_.get()) pending_messages_->Clear();
     BindSource(source);
     if (from_context_) AdoptContextSolver();
     allow_save_layer_file_ = true;

@@ -253,7 +253,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   std::optional<ServiceTask> service_task_;
   Ref<TravelMode> travel_mode_;
   Ref<TrackCancel> track_cancel_;
-  /// What the loads since the last solve or Initialize warned of; the next solve's messages begin with them.
+  /// What the loads since the last solve warned of, as long as their rows are in the analysis; the next solve's
+  /// messages begin with them.
   Ref<Messages> pending_messages_ = Make<Messages>();
   Ref<StringArray> accumulate_names_;
   LocateSettingsOverrides locate_overrides_;

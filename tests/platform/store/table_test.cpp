@@ -1,7 +1,9 @@
 #include <future>
 #include <random>
+#include <stdexcept>
 
 #include "platform/framework/object_stream.h"
+#include "platform/store/errors.h"
 #include "platform/store/names.h"
 #include "platform/store/random_access_cursor.h"
 #include "platform/store/row_loader.h"
@@ -632,6 +634,57 @@ TEST_P(AnyStore, RecordsKeepTheirIdAndShareNamesWithTables) {
   workspace_->Delete();
   EXPECT_FALSE(exists(graph));
   EXPECT_FALSE(FindCatalogItem(workspace_->Path()));
+}
+
+/// Rows 1 to 5, of which 2 and 3 are damaged. Stuck on a damaged row, the cursor throws for it again on the next call
+/// (one of them, or both in turn); else it moves past.
+class DamagedRowsCursor final : public Cursor {
+ public:
+  enum class Stuck { kNever, kOnOne, kOnBothInTurn };
+  explicit DamagedRowsCursor(Stuck stuck) : stuck_(stuck) {}
+
+  Ref<Row> Next() override {
+    // Enough for any sound reading; beyond it the caller would go on for ever.
+    if (++calls_ > 20) throw std::logic_error("asked again and again");
+    if (next_ > 5) return nullptr;
+    const int64_t id = next_;
+    if (id == 2 || id == 3) {
+      if (stuck_ == Stuck::kNever) ++next_;
+      if (stuck_ == Stuck::kOnBothInTurn) next_ = id == 2 ? 3 : 2;
+      throw DamagedRowError(L"Streets", id, L"The shape is cut short.");
+    }
+    ++next_;
+    const Ref<Row> row = MakeRow(*fields_);
+    row->LoadId(id);
+    return row;
+  }
+  const Fields& GetFields() const override { return *fields_; }
+
+ private:
+  const Ref<Fields> fields_ = Make<Fields>(std::vector<Field>{MakeIdField()});
+  const Stuck stuck_;
+  int64_t next_ = 1;
+  int calls_ = 0;
+};
+
+TEST(NextReadable, PassesOverDamagedRowsAndStopsWhereTheCursorDoesNotMovePastOne) {
+  using enum DamagedRowsCursor::Stuck;
+  const struct {
+    DamagedRowsCursor::Stuck stuck;
+    Ids readable;
+    HRESULT ends;
+  } cases[] = {
+      {kNever, {1, 4, 5}, S_OK}, {kOnOne, {1}, store_error::kStorage}, {kOnBothInTurn, {1}, store_error::kStorage}};
+  for (const auto& [stuck, readable, ends] : cases) {
+    DamagedRowsCursor cursor(stuck);
+    Ids read;
+    const Outcome outcome = OutcomeOf([&] {
+      while (const Ref<Row> row = NextReadable(cursor)) read.push_back(row->Id());
+    });
+    EXPECT_EQ(read, readable);
+    EXPECT_EQ(outcome.code, ends);
+    EXPECT_THAT(outcome.description, HasSubstr(ends == S_OK ? "" : "\"Streets\" does not move past the row"));
+  }
 }
 
 }  // namespace

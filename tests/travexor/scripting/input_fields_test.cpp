@@ -157,13 +157,20 @@ TEST_F(InputFields, ALoadFromLongerTextFieldsWarnsOfThemWithTheNextSolve) {
   EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
 }
 
-// Initialize starts the analysis anew, in new classes: the loads into the old ones warn no more.
-TEST_F(InputFields, ASecondInitializeLeavesTheWarningsOfEarlierLoadsBehind) {
-  const auto route = Script<GPRZRouteSolver>();
-  ASSERT_EQ(route->Load(kStops, NamedStops(town_, 100000).get(), nullptr, false, 10), S_OK);
-  ASSERT_EQ(route->Initialize(town_.network(), nullptr, nullptr), S_OK);
-  ASSERT_EQ(route->Load(kStops, NamedStops(town_, 20).get(), nullptr, false, 10), S_OK);
-  EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
+// Initialize on the network starts the analysis anew, in new classes: the loads into the old ones warn no more. On
+// the object's own context the rows stay, and so do their warnings.
+TEST_F(InputFields, ASecondInitializeKeepsTheWarningsOfTheRowsThatStay) {
+  for (const bool on_own_context : {false, true}) {
+    const auto route = Script<GPRZRouteSolver>();
+    ASSERT_EQ(route->Load(kStops, NamedStops(town_, 100000).get(), nullptr, false, 10), S_OK);
+    const Ref<IUnknown> source = on_own_context ? Ref<IUnknown>(route->context()) : Ref<IUnknown>(town_.network());
+    ASSERT_EQ(route->Initialize(source.get(), nullptr, nullptr), S_OK);
+    ASSERT_EQ(route->Load(kStops, NamedStops(town_, 20).get(), nullptr, true, 10), S_OK);
+    const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
+    EXPECT_EQ(stops->RowCount(), on_own_context ? 4 : 2);
+    EXPECT_THAT(WarningsOfASolve(*route), testing::Contains(kLongerTexts).Times(on_own_context ? 1 : 0))
+        << on_own_context;
+  }
 }
 
 // A load that fails says so at once; what it would have warned of comes with a later solve only for the rows that it

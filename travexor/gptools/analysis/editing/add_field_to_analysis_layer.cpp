@@ -92,10 +92,10 @@ void GPRZAddFieldToAnalysisLayer::Execute(gp::Parameters& parameters, gp::Execut
   const Field field = FieldOf(parameters);
   if (table->FindField(field.name) >= 0) return run.messages.Add(gp::Warning(gp::msg::kFieldExists, field.name));
 
-  WorkspaceEditScope edit = BeginEditing(*table, run.messages);
+  const std::unique_ptr<EditScope> edit = BeginEditing(*table, run.messages);
   AddFieldToTable(*table, field, run);
   StoreClassDefinition(layer->Context(), *table);
-  KeepEdits(edit, run.messages);
+  KeepEdits(*edit, run.messages);
 }
 
 }  // namespace kovu

@@ -177,7 +177,7 @@ class LocationLoad {
     // The rows are chosen before the class is emptied, since they may be its own.
     const InputCursor input = OpenInput();
 
-    WorkspaceEditScope edit = BeginEditing(*target_, run_.messages);
+    const std::unique_ptr<EditScope> edit = BeginEditing(*target_, run_.messages);
     const bool clears = !parameters_[kAppend].IsEmpty() && !parameters_[kAppend].Bool();
     if (clears) DeleteAllClassRows();
     int32_t read = input.count;
@@ -189,7 +189,7 @@ class LocationLoad {
       if (outcome == E_ABORT) throw Cancelled(Message::CancelledFunction);
       Check(outcome);
     });
-    KeepEdits(edit, run_.messages);
+    KeepEdits(*edit, run_.messages);
     // The rows are gone only now: a load that fails gives them back with the rest of its edit.
     if (clears) run_.messages.AddMessage(Message::LocationsRemoved);
 

@@ -132,7 +132,7 @@ std::vector<Field> WithLocationFields(const Fields& fields, const LocationFields
 
 void CalculateLocationFields(const gp::TableView& input, std::wstring_view input_name, const LocationFields& fields,
                              IRZLocator& locator, gp::Execution& run) {
-  WorkspaceEditScope edit = BeginEditing(*input.table, run.messages);
+  const std::unique_ptr<EditScope> edit = BeginEditing(*input.table, run.messages);
   AddMissingLocationFields(*input.table, fields, run);
   LocationWriter writer(*input.table->GetFields(), fields, locator, run.messages);
 
@@ -150,7 +150,7 @@ void CalculateLocationFields(const gp::TableView& input, std::wstring_view input
     ++read;
     located += writer.Write(feature);
   }
-  KeepEdits(edit, run.messages);
+  KeepEdits(*edit, run.messages);
   if (writer.SawInvalidCurbApproach()) run.messages.Add(gp::Warning(msg::kInvalidCurbApproaches));
   ReportLocatedCount(located, read, run.messages);
 }

@@ -1,6 +1,7 @@
 #include "travexor/gptools/analysis/editing/table_edits.h"
 
 #include "platform/store/errors.h"
+#include "platform/store/workspace.h"
 #include "travexor/gptools/analysis/editing/messages.h"
 
 namespace kovu {
@@ -15,14 +16,15 @@ void ExplainFailure(Messages& messages, const GPMessage& summary, const std::fun
   }
 }
 
-WorkspaceEditScope BeginEditing(const Dataset& dataset, Messages& messages) {
-  WorkspaceEditScope edit;
-  ExplainFailure(messages, gp::msg::kCannotStartEditing, [&] { edit.Begin(&dataset); });
+std::unique_ptr<EditScope> BeginEditing(const Dataset& dataset, Messages& messages) {
+  std::unique_ptr<EditScope> edit;
+  ExplainFailure(messages, gp::msg::kCannotStartEditing,
+                 [&] { edit = std::make_unique<EditScope>(dataset.GetWorkspace().get()); });
   return edit;
 }
 
-void KeepEdits(WorkspaceEditScope& edit, Messages& messages) {
-  ExplainFailure(messages, gp::msg::kCannotSaveEdits, [&] { edit.End(); });
+void KeepEdits(EditScope& edit, Messages& messages) {
+  ExplainFailure(messages, gp::msg::kCannotSaveEdits, [&] { edit.Commit(); });
 }
 
 void AddFieldToTable(Table& table, const Field& field, gp::Execution& run) {

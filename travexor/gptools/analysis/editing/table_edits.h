@@ -3,10 +3,11 @@
 // The steps of changing a table that the editing tools share, each with the message that says what went wrong.
 
 #include <functional>
+#include <memory>
 
 #include "platform/geoprocessing/tool.h"
+#include "platform/store/edit_scope.h"
 #include "platform/store/table.h"
-#include "travexor/gptools/helpers/workspace_edit_scope.h"
 
 namespace kovu {
 
@@ -21,9 +22,10 @@ inline gp::ToolError Cancelled(std::wstring_view text) {
   return gp::ToolError({Severity::kAbort, E_ABORT, std::wstring(text)}, E_ABORT);
 }
 
-/// What is changed from here on is undone unless KeepEdits is reached.
-WorkspaceEditScope BeginEditing(const Dataset& dataset, Messages& messages);
-void KeepEdits(WorkspaceEditScope& edit, Messages& messages);
+/// What is changed from here on is undone unless KeepEdits is reached. In an edit session that the caller began, the
+/// changes are an edit operation of their own, which a failure undoes while the session and its earlier edits go on.
+std::unique_ptr<EditScope> BeginEditing(const Dataset& dataset, Messages& messages);
+void KeepEdits(EditScope& edit, Messages& messages);
 
 /// Throws E_ABORT, with nothing added, when the run has been cancelled.
 void AddFieldToTable(Table& table, const Field& field, gp::Execution& run);

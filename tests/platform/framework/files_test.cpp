@@ -184,6 +184,47 @@ TEST(Files, AreWrittenWhereTheSystemWillNotLinkAnUnnamedDraft) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }
 
+// In a held folder a name is one step and never a link. A link there is refused; one put there while the file is
+// written is replaced, and neither what it leads to nor its mode reaches the file. A file where a folder is wanted is
+// refused too, and a file that is replaced keeps its mode.
+TEST(Files, InAHeldFolderAreNeverWrittenThroughALink) {
+  const TemporaryFolder folder;
+  const fs::path outside = folder.path() / "outside.txt";
+  WriteFile(outside, "theirs");
+  fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write | fs::perms::set_uid);
+  const HeldFolder held = HeldFolder::Open(folder.path()).Below("in");
+  const fs::path in = folder.path() / "in";
+  const std::string names[] = {"", ".", "..", "a/b", "../outside.txt", std::string("..\0x", 4)};
+  for (const std::string& name : names) {
+    EXPECT_FAILS(E_INVALIDARG, WriteFile(held, name, "ours")) << name;
+    EXPECT_FAILS(E_INVALIDARG, held.Below(name)) << name;
+  }
+  fs::create_symlink(outside, in / "link.txt");
+  fs::create_directory_symlink(folder.path(), in / "up");
+  EXPECT_FAILS(E_INVALIDARG, WriteFile(held, "link.txt", "ours"));
+  EXPECT_FAILS(E_INVALIDARG, held.Below("link.txt"));
+  EXPECT_FAILS(E_INVALIDARG, held.Below("up"));
+
+  WriteFile(held, "file.txt", "ours");
+  EXPECT_FAILS(E_INVALIDARG, held.Below("file.txt"));
+  constexpr fs::perms kMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(in / "file.txt", kMode);
+  WriteFile(held.Below("sub"), "file.txt", "again");
+  WriteFile(held, "file.txt", "again");
+  EXPECT_EQ(fs::status(in / "file.txt").permissions(), kMode);
+  EXPECT_EQ(ReadFile(in / "sub" / "file.txt"), "again");
+
+  FileReplacement late(held, "late.txt");
+  late.out() << "ours";
+  fs::create_symlink(outside, in / "late.txt");
+  late.Commit();
+  EXPECT_FALSE(fs::is_symlink(in / "late.txt"));
+  EXPECT_EQ(ReadFile(in / "late.txt"), "ours");
+  EXPECT_EQ(fs::status(in / "late.txt").permissions(), fs::status(in / "sub" / "file.txt").permissions());
+  EXPECT_EQ(ReadFile(outside), "theirs");
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(folder.path()), {}), 8);
+}
+
 TEST(Files, LogFilesGoIntoTheNamedFolderOrAPrivateOne) {
   EXPECT_EQ(LogFilePath(L"/var/log/x", L"stats.txt"), "/var/log/x/stats.txt");
   EXPECT_EQ(LogFilePath(L"/var/log/x/", L"stats.txt"), "/var/log/x/stats.txt");

@@ -60,9 +60,10 @@ fs::path DraftName(const fs::path& target) {
 /// container may, is passed over.
 constexpr int kDraftNameTries = 100;
 
-/// Whether `name` is one step below a folder: not empty, no "." or "..", and no "/".
+/// Whether `name` is one step below a folder: not empty, no "." or "..", no "/", and no NUL, which would end the name
+/// that the system sees early, as at "..".
 bool IsOneStep(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == name.npos;
+  return !name.empty() && name != "." && name != ".." && name.find('/') == name.npos && name.find('\0') == name.npos;
 }
 
 /// A new file in `folder` under a draft name beside `target`, which `draft` then holds; -1 with errno when there is
@@ -268,7 +269,10 @@ void FileReplacement::Commit() {
   FILE* const file = draft.file.get();
   if (draft.out.good() && fflush(file) == 0 && fsync(fileno(file)) == 0) {
     const int folder = draft.folder.descriptor();
-    if (struct stat old{}; fstatat(folder, draft.target.c_str(), &old, 0) == 0)
+    // Only a file's own mode is kept: a link put at the target meanwhile is replaced, and what it leads to lends
+    // nothing. A link at a path was followed to its file already.
+    if (struct stat old{};
+        fstatat(folder, draft.target.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
       fchmod(fileno(file), old.st_mode & 07777);
     if ((draft.named || draft.Name()) && fclose(draft.file.release()) == 0 &&
         renameat(folder, draft.draft.c_str(), folder, draft.target.c_str()) == 0)

@@ -146,6 +146,7 @@ TEST(ArrowFile, WritesABatchOfManyRowsThatOthersRead) {
   EXPECT_EQ(elsewhere["columns"]["ID"][kRows - 1], kRows);
   EXPECT_EQ(elsewhere["columns"]["Seconds"][kRows - 1], (kRows - 1) * 0.25);
 }
+
 TEST(ArrowFile, RefusesABatchThatDoesNotFitTheSchema) {
   TemporaryFolder folder;
   ArrowFileWriter writer(folder.path() / "bad.arrow", kPairs);

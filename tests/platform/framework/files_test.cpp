@@ -1,5 +1,6 @@
 #include "platform/framework/files.h"
 
+#include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -148,11 +149,16 @@ TEST(Files, AreWrittenBesideTheDraftsOfAKilledWriterOfTheSameProcessId) {
   EXPECT_EQ(ReadFile(file.native() + "." + std::to_string(getpid()) + "-0.tmp"), "half");
 }
 
-/// Makes every later `call` of this process fail with `error`, as a sandbox or a full disk does.
-bool Refuse(long call, int error) {
+/// Makes every later `call` of this process fail with `error`, as a sandbox or a full disk does; with `flags`, only
+/// those calls whose third argument holds all of them.
+bool Refuse(long call, int error, uint32_t flags = 0) {
   sock_filter code[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 4),
+      // The low half of the argument, as this machine keeps its words.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, flags),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, flags, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
@@ -182,6 +188,93 @@ TEST(Files, AreWrittenWhereTheSystemWillNotLinkAnUnnamedDraft) {
   EXPECT_EQ(ReadFile(file), rows);
   EXPECT_EQ(fs::status(file).permissions(), kMode);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+}
+
+// On a file system without unnamed files the draft has a name of its own from the start, beside the file at its path
+// or in its held folder; a draft that is dropped or fails to reach the disk leaves nothing beside the file.
+TEST(Files, AreWrittenWhereTheFileSystemHasNoUnnamedFiles) {
+  const TemporaryFolder folder;
+  const fs::path file = folder.path() / "rows.csv";
+  WriteFile(file, "old");
+  const auto files = [&] { return std::distance(fs::directory_iterator(folder.path()), {}); };
+  const int status = StatusOfChild([&] {
+    if (!Refuse(__NR_openat, EOPNOTSUPP, O_TMPFILE & ~O_DIRECTORY)) _exit(3);
+    const HeldFolder held = HeldFolder::Open(folder.path());
+    WriteFile(file, "by its path");
+    if (ReadFile(file) != "by its path") _exit(1);
+    {
+      FileReplacement draft(held, "rows.csv");
+      draft.out() << "dropped";
+      if (files() != 2) _exit(2);
+    }
+    WriteFile(held, "rows.csv", "in its folder");
+    if (!Refuse(__NR_fsync, EIO)) _exit(3);
+    const test::Outcome outcome = test::OutcomeOf([&] { WriteFile(held, "rows.csv", "lost"); });
+    _exit(outcome.code == E_FAIL && outcome.description.find("Input/output error") != std::string::npos ? 0 : 4);
+  });
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "This system takes no filter of system calls.";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(file), "in its folder");
+  EXPECT_EQ(files(), 1);
+}
+
+// A link at the path is followed on purpose, so that a file kept elsewhere under a link is replaced where it lies, with
+// its mode, and the link stays.
+TEST(Files, AreReplacedWhereALinkAtTheirPathLeads) {
+  const TemporaryFolder folder;
+  const fs::path file = folder.path() / "kept" / "rows.csv";
+  const fs::path link = folder.path() / "rows.csv";
+  fs::create_directory(file.parent_path());
+  WriteFile(file, "old");
+  constexpr fs::perms kMode = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(file, kMode);
+  fs::create_symlink(file, link);
+  WriteFile(link, "new");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(file), "new");
+  EXPECT_EQ(fs::status(file).permissions(), kMode);
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1);
+}
+
+// In a held folder a name is one step and never a link. A link there is refused; one put there while the file is
+// written is replaced, and neither what it leads to nor its mode reaches the file. A file where a folder is wanted is
+// refused too, and a file that is replaced keeps its mode.
+TEST(Files, InAHeldFolderAreNeverWrittenThroughALink) {
+  const TemporaryFolder folder;
+  const fs::path outside = folder.path() / "outside.txt";
+  WriteFile(outside, "theirs");
+  fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write | fs::perms::set_uid);
+  const HeldFolder held = HeldFolder::Open(folder.path()).Below("in");
+  const fs::path in = folder.path() / "in";
+  const std::string names[] = {"", ".", "..", "a/b", "../outside.txt", std::string("..\0x", 4)};
+  for (const std::string& name : names) {
+    EXPECT_FAILS(E_INVALIDARG, WriteFile(held, name, "ours")) << name;
+    EXPECT_FAILS(E_INVALIDARG, held.Below(name)) << name;
+  }
+  fs::create_symlink(outside, in / "link.txt");
+  fs::create_directory_symlink(folder.path(), in / "up");
+  EXPECT_FAILS(E_INVALIDARG, WriteFile(held, "link.txt", "ours"));
+  EXPECT_FAILS(E_INVALIDARG, held.Below("link.txt"));
+  EXPECT_FAILS(E_INVALIDARG, held.Below("up"));
+
+  WriteFile(held, "file.txt", "ours");
+  EXPECT_FAILS(E_INVALIDARG, held.Below("file.txt"));
+  constexpr fs::perms kMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(in / "file.txt", kMode);
+  WriteFile(held.Below("sub"), "file.txt", "again");
+  WriteFile(held, "file.txt", "again");
+  EXPECT_EQ(fs::status(in / "file.txt").permissions(), kMode);
+  EXPECT_EQ(ReadFile(in / "sub" / "file.txt"), "again");
+
+  FileReplacement late(held, "late.txt");
+  late.out() << "ours";
+  fs::create_symlink(outside, in / "late.txt");
+  late.Commit();
+  EXPECT_FALSE(fs::is_symlink(in / "late.txt"));
+  EXPECT_EQ(ReadFile(in / "late.txt"), "ours");
+  EXPECT_EQ(fs::status(in / "late.txt").permissions(), fs::status(in / "sub" / "file.txt").permissions());
+  EXPECT_EQ(ReadFile(outside), "theirs");
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(folder.path()), {}), 8);
 }
 
 TEST(Files, LogFilesGoIntoTheNamedFolderOrAPrivateOne) {

@@ -113,5 +113,47 @@ TEST_F(LocationAllocationAgainstTools, KeepsItsSettingsWithinBounds) {
   EXPECT_EQ(object->put_TravelDirection(2), E_INVALIDARG);
 }
 
+// A demand point loaded with a null weight takes the field's default of 1, in the layer and in the script alike, and is
+// allocated with it, not left out as a weight of 0 or less would be.
+TEST_F(LocationAllocationAgainstTools, ARowLoadedWithoutAWeightCountsWithAWeightOfOne) {
+  const Ref<Table> homes =
+      town_.workspace()->CreateTable({L"Weighed",
+                                      {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                       {L"Name", FieldType::kString},
+                                       {L"Weight", FieldType::kDouble}}});
+  homes->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"BC"}});
+  homes->Insert({{L"Shape", town_.Point("DE", 0.5, 5)}, {L"Name", L"DE"}, {L"Weight", 3.0}});
+  const std::wstring weighed = town_.workspace()->Path() + L"/Weighed";
+  MakeLayer(L"MakeLocationAllocationAnalysisLayer", {{L"number_of_facilities_to_find", L"2"}});
+  AddLocations(L"Facilities", candidates_);
+  AddLocations(L"Demand Points", weighed);
+  SolveLayer();
+  EXPECT_EQ(LayerColumn(L"DemandPoints", L"Weight"), (Texts{L"1", L"3"}));
+  EXPECT_EQ(LayerColumn(L"Facilities", L"DemandWeight"), (Texts{L"1", L"3"}));
+
+  const auto object = Script<GPRZLocationAllocationSolver>();
+  ASSERT_OK(object->put_NumberOfFacilitiesToFind(2));
+  ASSERT_OK(object->Load(kFacilities, OpenTable(candidates_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kDemand, OpenTable(weighed), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  EXPECT_EQ(Column(*result, kDemandOut, L"Weight"), (Texts{L"1", L"3"}));
+  EXPECT_EQ(Column(*result, kFacilitiesOut, L"DemandWeight"), (Texts{L"1", L"3"}));
+}
+
+// A cutoff of 0 is not negative, so the script keeps it; the solver, which needs one above 0, refuses it at the solve,
+// before there is a result.
+TEST_F(LocationAllocationAgainstTools, ACutoffOfZeroIsKeptAndRefusedAtTheSolve) {
+  const auto object = Script<GPRZLocationAllocationSolver>();
+  ASSERT_OK(object->put_DefaultMeasurementCutoff(0.0));
+  EXPECT_EQ(Get(object, &IGPRZLocationAllocationSolver::get_DefaultMeasurementCutoff).ToDouble(), 0.0);
+  ASSERT_OK(object->Load(kFacilities, OpenTable(candidates_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kDemand, OpenTable(demand_), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  const Outcome solved = OutcomeOf([&] { return object->Solve(&result); });
+  EXPECT_EQ(solved.code, E_INVALIDARG);
+  EXPECT_EQ(solved.description, "Invalid argument.");
+  EXPECT_EQ(result, nullptr);
+}
+
 }  // namespace
 }  // namespace kovu::test

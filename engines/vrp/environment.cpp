@@ -15,7 +15,8 @@ namespace {
 constexpr int kNeighbourCount = 40;
 constexpr int kMostThreads = 64;
 
-/// A penalty so high that construction takes a place that breaks a relaxed constraint only when no other exists.
+/// A penalty so high that, until the search sets its own, a plan that breaks a relaxed constraint (as pre-assigned
+/// orders may) costs more than any that breaks none.
 constexpr double kConstructionPenalty = 1e9;
 
 std::wstring_view trimmed(std::wstring_view text) {

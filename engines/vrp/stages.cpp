@@ -110,8 +110,10 @@ Status Construction::execute(Solution&) {
         if (environment_.is_interrupted()) return Status::kInterrupted;
         last_poll = std::chrono::steady_clock::now();
       }
-      const Insertion best = best_insertion(plan, client, all_routes, nullptr, 0);
-      if (best.route >= 0 && best.feasible) plan.insert(best.route, best.position, client);
+      // Only places that break nothing count: a cheaper one that breaks a constraint must not keep the order out of
+      // one that breaks none.
+      const Insertion best = best_insertion(plan, client, all_routes, nullptr, 0, true);
+      if (best.route >= 0) plan.insert(best.route, best.position, client);
     }
     if (environment_.is_interrupted()) return Status::kInterrupted;
     for (int client : plan.unassigned()) {

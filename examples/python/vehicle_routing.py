@@ -27,6 +27,10 @@ def main(network, depots, depot_name, orders, vans):
                 visits.setdefault(route, []).append((sequence, name))
     with result.searchCursor(travexor.VehicleRoutingProblemOutputDataType.ROUTES, ["Name", "TotalTime"]) as rows:
         for route, minutes in rows:
+            # A van that serves no order has no totals.
+            if minutes is None:
+                print(f"{route}: not used")
+                continue
             stops = " ".join(name for _, name in sorted(visits.get(route, [])))
             print(f"{route}: {minutes:.2f} minutes: {stops}")
 

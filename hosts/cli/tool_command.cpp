@@ -35,7 +35,11 @@ gp::RunResult Run(gp::Tool& tool, const Invocation& invocation) {
   gp::Environment environment = MakeEnvironment(invocation);
   gp::Execution run{environment, console.GetMessages(), console.GetTrackCancel()};
   try {
-    return gp::RunTool(tool, arguments, run);
+    gp::RunResult result = gp::RunTool(tool, arguments, run);
+    // Values of the settings file that their readers could not use, told once the tool has read them, as the server
+    // tells them in its log.
+    for (const std::wstring& setting : TakeUnusableSettings()) console.GetMessages().AddWarning(setting);
+    return result;
   } catch (const HrException& refusal) {
     throw WrongCall(
         Format(L"{} \"travexor help {}\" lists the parameters.", refusal.GetErrorDescription(), invocation.command));

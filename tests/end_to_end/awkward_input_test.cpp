@@ -7,6 +7,7 @@
 #include "platform/geometry/geometry.h"
 #include "platform/store/table.h"
 #include "tests/end_to_end/town_folder.h"
+#include "tests/support/basics/private_settings.h"
 
 namespace kovu::test {
 namespace {
@@ -133,6 +134,16 @@ TEST_P(AwkwardInput, ASettingsFileThatCannotBeReadIsNamedAndLeftOut) {
   before ? setenv("TRAVEXOR_SETTINGS", kept.c_str(), 1) : unsetenv("TRAVEXOR_SETTINGS");
   EXPECT_EQ(made.status, 0) << made;
   EXPECT_THAT(made.err, HasSubstr("WARNING: The settings in \"" + settings.string() + "\" are not used. Invalid JSON"));
+}
+
+TEST_P(AwkwardInput, ASettingThatIsNoNumberIsNamedOnceTheSolveHasReadIt) {
+  const PrivateSettings settings;
+  WriteFile(settings.path(), R"({"Software": {"KOVU": {"Travexor": {"ReturnPerformanceMetrics": "often"}}}})");
+  Load(stops_, reference_);
+  const ProgramResult solved = Solve();
+  EXPECT_EQ(solved.status, 0) << solved;
+  EXPECT_THAT(solved.err, HasSubstr(R"(WARNING: The setting "Software\KOVU\Travexor\ReturnPerformanceMetrics" is )"
+                                    R"("often", which is no whole number of 32 bits, and is not used.)"));
 }
 
 TEST_P(AwkwardInput, AStaleNetworkServesItsLastBuildAndAnUnbuiltOneSaysSo) {

@@ -182,6 +182,23 @@ TEST(MediumDensity, ConstructionSaysSoWhenAnOrderThatKeepsItsRouteDoesNotFit) {
   EXPECT_THAT(solve.solution().export_unassigned_orders().orders, ElementsAre(Pair(1, Violation::kCapacities)));
 }
 
+TEST(MediumDensity, ConstructionTakesAPlaceThatBreaksNothingOverACheaperOneThatBreaksACapacity) {
+  // The far order fills the small van first. The near one would take it over its capacity by so little that even the
+  // penalty of construction costs less than the big van's fixed cost: construction alone must put it on the big van.
+  Town town({{2, 0}, {1, 0}});
+  town[2].set_dropoff_qty({0x1p-20});
+  Route& small = town.van(1);
+  Route& big = town.van(10);
+  ASSERT_EQ(big.SetCostParams({.fixed_cost = 5000}), Status::kOk);
+  Md_solve solve(town);
+  ASSERT_EQ(solve.preprocess(), Status::kOk);
+  ASSERT_EQ(solve.load(), Status::kOk);
+  ASSERT_EQ(solve.construct(), Status::kOk);
+  check_solution(town.problem, solve.solution());
+  EXPECT_EQ(solve.stops(small.id), "1");
+  EXPECT_EQ(solve.stops(big.id), "2");
+}
+
 /// Counts the costs asked for.
 class Counting_calc final : public Impedance_calc {
  public:

@@ -74,6 +74,12 @@ class ExamplesTest(unittest.TestCase):
             self.assertGreater(float(line.split(":")[1].split()[0]), 0, line)
         self.assert_each_place_visited_once([line.split(":")[2].split() for line in lines])
 
+    def test_vehicle_routing_says_which_vans_serve_no_order(self):
+        places = self.places({"P1", "P2"})
+        lines = self.run_example("vehicle_routing.py", places, "P1", places, "3")
+        self.assertEqual(len(lines), 3, lines)
+        self.assertTrue(any(line.endswith(": not used") for line in lines), lines)
+
     def test_last_mile_delivery_prints_the_visits_of_each_van(self):
         lines = self.run_fleet_example("last_mile_delivery.py")
         self.assertTrue(all(line.startswith("Van ") for line in lines), lines)

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/framework/settings.h"
@@ -83,6 +84,28 @@ TEST(SolverTuning, OverridesComeBeforeSettings) {
   EXPECT_EQ(tuning.GetRouteCutoff(), 12.5);
   EXPECT_EQ(tuning.overrides_used().ToString(), LR"({"NumTransitions": 30})");
   EXPECT_EQ(solver->definition().overrides->size(), 2u);
+}
+
+TEST(SolverTuning, ValuesOfTheWrongTypeGiveTheDefaultAndThoseStoredAreTold) {
+  SolverDefinition definition;
+  definition.overrides = PropertySet::Of({{L"VrpMdTimeLimit", L"abc"}, {L"VrpMdIterations", L"many"}});
+  const ScopedSetting limit(settings_key::kVRPSolver, L"VrpMdTimeLimit", L"5");
+  const ScopedSetting factor(settings_key::kVRPSolver, L"VrpRSPPenaltyFactor", L"2.5x");
+  const ScopedSetting level(settings_key::kVRPSolver, L"VrpDiagnosticLevel", L"high");
+  (void)TakeUnusableSettings();
+  SolverTuning tuning(definition);
+  // An override that is no number gives way to the stored value, and then to the default, without a word.
+  EXPECT_EQ(tuning.GetSolverSettingDouble(settings_key::kVRPSolver, L"VrpMdTimeLimit", 0), 5);
+  EXPECT_EQ(tuning.GetSolverSettingInt(settings_key::kVRPSolver, L"VrpMdIterations", 7), 7);
+  EXPECT_THAT(TakeUnusableSettings(), testing::IsEmpty());
+  // A stored text is read as the number it begins with; a stored whole number that is none gives the default.
+  EXPECT_EQ(tuning.GetSolverSettingDouble(settings_key::kVRPSolver, L"VrpRSPPenaltyFactor", 3), 2.5);
+  EXPECT_EQ(tuning.GetSolverSettingInt(settings_key::kVRPSolver, L"VrpDiagnosticLevel", 0), 0);
+  EXPECT_THAT(TakeUnusableSettings(),
+              testing::ElementsAre(LR"(The setting "Software\KOVU\Travexor\VRPSolver\VrpRSPPenaltyFactor" is "2.5x", )"
+                                   LR"(which is no number, and is read as 2.5.)",
+                                   LR"(The setting "Software\KOVU\Travexor\VRPSolver\VrpDiagnosticLevel" is "high", )"
+                                   LR"(which is no whole number of 32 bits, and is not used.)"));
 }
 
 TEST(SolverTuning, AServerTakesNoPathFromOverridesAndMayAskForOneThread) {

@@ -2,6 +2,7 @@
 
 #include "platform/framework/number_text.h"
 #include "platform/framework/settings.h"
+#include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/base/server_environment.h"
 
@@ -67,6 +68,11 @@ double SolverTuning::GetSolverSettingDouble(std::wstring_view key, std::wstring_
   }
   const std::wstring text = key.empty() ? L"" : GetRegString(key, name);
   const double stored = text.empty() ? fallback : LeadingDouble(text);
+  // A stored text is read as the number it begins with, or as 0; whoever wrote it so by hand is told.
+  if (!text.empty() && !ParseDouble(text)) {
+    NoteUnusableSetting(Format(L"The setting \"{}\\{}\" is \"{}\", which is no number, and is read as {}.", key, name,
+                               text, FormatDouble(stored)));
+  }
   if (stored != fallback) settings_used_.AddDouble(name, stored, kKeepFirst);
   return stored;
 }

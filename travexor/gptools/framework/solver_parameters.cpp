@@ -6,6 +6,7 @@
 #include "travexor/gptools/framework/parameter_checks.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/helpers/solver_keywords.h"
+#include "travexor/gptools/helpers/tool_steps.h"
 
 namespace kovu {
 namespace {
@@ -113,7 +114,7 @@ HRESULT ApplySolverParameters(const SolverParameters& parameters, IRZSolver& sol
     gp::Parameter* parameter = parameters.*setting.first;
     const HRESULT code = parameter ? Guard([&] { (writer.*setting.second)(*parameter); }) : S_OK;
     if (Succeeded(code)) continue;
-    ReportOnParameter(gp::Error(gp::msg::kSolverSettingRefused), *parameter, messages);
+    ReportOnParameter(WithReason(gp::Error(gp::msg::kSolverSettingRefused), code), *parameter, messages);
     return code;
   }
   return S_OK;

@@ -7,6 +7,7 @@ namespace kovu::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 using MakeLayerTools = TownProject;
@@ -468,6 +469,14 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
   EXPECT_THAT(Run(L"MakeRouteAnalysisLayer", {{L"network_data_source", L"https://a.example"}}).Codes(),
               ElementsAre(30189));
   EXPECT_FALSE(exists(folder_.path() / "network_analysis.lms"));
+}
+
+TEST_F(MakeLayerTools, AHierarchyCutoffThatTheSolverRefusesSaysWhy) {
+  const ToolOutcome outcome =
+      MakeLayer(L"MakeRouteLayer", {{L"hierarchy", L"USE_HIERARCHY"}, {L"hierarchy_settings", L"0 100"}});
+  EXPECT_THAT(outcome.Codes(), ElementsAre(30071));
+  EXPECT_THAT(outcome.Log(), HasSubstr("Max value for hierarchy level 1 is less than one.")) << outcome.Log();
+  EXPECT_TRUE(outcome.parameters.Find(L"hierarchy_settings")->HasError());
 }
 
 TEST_F(MakeLayerTools, AServiceAreaLayerOfARoutingServiceTrimsInFourUnitsOnly) {

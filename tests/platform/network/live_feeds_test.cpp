@@ -102,7 +102,7 @@ TEST_F(LiveFeeds, AClosureOutweighsASpeedAndTheNextSolveSeesTheFeedAsItIsThen) {
   EXPECT_DOUBLE_EQ(Minutes("AB", {Monday(8, 5)}), 1);
 }
 
-TEST_F(LiveFeeds, OfTwoLocationsThatGiveALineASpeedAtOneTimeTheFirstInTheFeedsCounts) {
+TEST_F(LiveFeeds, OfTwoLocationsThatGiveALineASpeedAtOneTimeTheEarlierSliceAndThenTheFirstInTheFeedsCounts) {
   Cache(L"AB again", {{LineKeyOf(town_.EdgeOf("AB").Id(), false), 0, 1, 100}});
   const FeedLocationSpeeds at_3{"AB", {{Monday(8), Monday(8, 30), {{0, 3}}}}};
   const FeedLocationSpeeds at_1_5{"AB again", {{Monday(8), Monday(9), {{0, 1.5}}}}};
@@ -111,6 +111,9 @@ TEST_F(LiveFeeds, OfTwoLocationsThatGiveALineASpeedAtOneTimeTheFirstInTheFeedsCo
   EXPECT_NEAR(Minutes("AB", {Monday(8, 40)}), 4, 1e-5) << "the first says nothing then";
   FeedNow().speeds = {at_1_5, at_3};
   EXPECT_NEAR(Minutes("AB", {Monday(8, 5)}), 4, 1e-5);
+  const FeedLocationSpeeds later_at_3{"AB", {{Monday(8, 10), Monday(8, 30), {{0, 3}}}}};
+  FeedNow().speeds = {later_at_3, at_1_5};
+  EXPECT_NEAR(Minutes("AB", {Monday(8, 15)}), 4, 1e-5) << "the slice that begins first counts";
 }
 
 TEST_F(LiveFeeds, TheBuildKeepsTheCacheTableAndTheCoverageOfTheEdges) {

@@ -99,5 +99,22 @@ TEST(EngineServiceAreas, NameAFacilityThatReachesNothing) {
   }
 }
 
+// The whole features that the facilities reach claim nothing of each facility: one whose lines end before its
+// largest break and one that reaches nothing are not named there.
+TEST(EngineServiceAreas, NameNoFacilityInTheReachedFeatures) {
+  ServiceAreaAnalysis area(Grid(), {2, 6}, SolvePath::kEngine);
+  area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  Check(area->put_OverlapLines(true));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
+  area.AddPlace(L"Facilities", Grid(), Grid().At('A'), {{L"Name", L"Corner"}, {L"Attr_Minutes", 7.0}});
+  ASSERT_OK(area.Solve());
+  EXPECT_FALSE(area.Rows(L"SALines").empty());
+  EXPECT_FALSE(area.partial());
+  EXPECT_EQ(area.CountMessages(L"The network reachable"), 0);
+  EXPECT_EQ(area.CountMessages(L"All network edges were excluded"), 0);
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -276,6 +276,10 @@ TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFi
       {navteq, Navteq(), "/ver3.2/cut.xml.gz", "/ver3.2/cut.xml.gz"},
       {navteq, Navteq(), "/ver3.2/cut-xml.xml.gz", "/ver3.2/cut-xml.xml.gz"},
       {navteq, Navteq(), "/ver3.2/plain.xml", "/ver3.2/plain.xml"},
+      // A token in the query, and the password anywhere, show no more than the key in the path.
+      {navteq, Navteq(), std::string("/ver3.2/cut.xml.gz?region=north&token=") + kApiKey,
+       "/ver3.2/cut.xml.gz?region=***&token=***"},
+      {navteq, Navteq(), std::string("/ver3.2/cut.xml.gz?") + kApiKey + "#" + kPassword, "/ver3.2/cut.xml.gz?***#***"},
       {tomtom, {L"apikey", FromUtf8(kApiKey), L""}, "/tomtom/cut/", "/tomtom/cut/***/content.proto"},
   };
   for (const auto& each : cases) {
@@ -290,6 +294,7 @@ TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFi
     EXPECT_THAT(failed, HasSubstr(FromUtf8(server_->Address(true) + each.named))) << each.feed;
     EXPECT_THAT(failed, Not(HasSubstr(L".tmp"))) << each.feed;
     EXPECT_THAT(failed, Not(HasSubstr(FromUtf8(kApiKey)))) << each.feed;
+    EXPECT_THAT(failed, Not(HasSubstr(FromUtf8(kPassword)))) << each.feed;
   }
 }
 

@@ -160,8 +160,9 @@ TEST(Files, AreWrittenBesideTheDraftsOfAKilledWriterOfTheSameProcessId) {
   EXPECT_EQ(ReadFile(file.native() + "." + std::to_string(getpid()) + "-0.tmp"), "half");
 }
 
-/// Makes every later `call` of this process fail with `error`, as a sandbox or a full disk does.
-bool Refuse(long call, int error) {
+/// Makes every later `call` of this process fail with `error`, as a sandbox or a full disk does. Answers 0, or the
+/// error of the system call that would not set the filter.
+int Refuse(long call, int error) {
   sock_filter code[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
@@ -169,8 +170,14 @@ bool Refuse(long call, int error) {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   const sock_fprog program{.len = std::size(code), .filter = code};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    return errno;
+  return 0;
 }
+
+/// Whether the error of setting a filter says that this system sets none: a kernel without them, or a sandbox that
+/// forbids them. Others, such as a program that the kernel cannot read, fail the test.
+bool SetsNoFilter(int error) { return error == EINVAL || error == ENOSYS || error == EPERM || error == EACCES; }
 
 // Where the system will not link an unnamed draft beside its target, as some sandboxes do not, the draft is copied
 // whole into a named one, with the old file's mode; a copy that fails leaves the old file and nothing beside it.
@@ -183,9 +190,10 @@ TEST(Files, AreWrittenWhereTheSystemWillNotLinkAnUnnamedDraft) {
   std::string rows;
   for (int row = 0; rows.size() < (3u << 20); ++row) rows += std::to_string(row) + ",x\n";
   const int status = StatusOfChild([&] {
-    if (!Refuse(__NR_linkat, EPERM)) _exit(3);
+    if (const int refused = Refuse(__NR_linkat, EPERM)) _exit(SetsNoFilter(refused) ? 3 : 4);
     if (test::OutcomeOf([&] { WriteFile(file, rows); }).code != S_OK) _exit(1);
-    if (!Refuse(__NR_sendfile, ENOSPC)) _exit(3);
+    // This system took the first filter, so that it has no reason to refuse the second.
+    if (Refuse(__NR_sendfile, ENOSPC) != 0) _exit(4);
     const test::Outcome outcome = test::OutcomeOf([&] { WriteFile(file, rows + rows); });
     _exit(outcome.code == E_FAIL && outcome.description.find("No space left") != std::string::npos ? 0 : 2);
   });

@@ -372,24 +372,49 @@ Seeds RouteDataSeeds() {
   }
   return {StoredZip(files)};
 }
+/// Gives each stored entry that the archive's list names the checksum of its bytes as they stand.
+void SealStoredEntries(std::string& zip) {
+  auto u16 = [&](size_t at) -> uint32_t {
+    return at + 2 <= zip.size() ? uint8_t(zip[at]) | uint32_t{uint8_t(zip[at + 1])} << 8 : 0;
+  };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  constexpr size_t kEndSize = 22, kCentralSize = 46, kLocalSize = 30;
+  if (zip.size() < kEndSize) return;
+  const size_t end = zip.rfind("PK\5\6", zip.size() - kEndSize);
+  if (end == std::string::npos) return;
+  size_t at = u32(end + 16);
+  for (uint32_t count = u16(end + 10); count > 0 && u32(at) == 0x02014b50; --count) {
+    const size_t local = u32(at + 42), size = u32(at + 20);
+    const size_t data = local + kLocalSize + u16(local + 26) + u16(local + 28);
+    if (u16(at + 10) == 0 && at + kCentralSize <= zip.size() && data + size <= zip.size()) {
+      const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(zip.data() + data), static_cast<uInt>(size));
+      for (int byte = 0; byte < 4; ++byte) zip[at + 16 + byte] = char(crc >> (8 * byte));
+    }
+    at += kCentralSize + u16(at + 28) + u16(at + 30) + u16(at + 32);
+  }
+}
 /// A routing service's route data as the layer opens it: extracted beside the archive, and every row of every class
-/// read. An archive that is refused leaves nothing beside it.
+/// read. An archive that is refused leaves nothing beside it. Its stored entries are sealed anew, or their checksums
+/// would keep every change of the database out.
 void ReadRouteData(const std::string& input) {
   static const TemporaryFolder folder;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry);
-  WriteFile(folder.path() / "RouteData.zip", input);
+  std::string sealed = input;
+  SealStoredEntries(sealed);
+  WriteFile(folder.path() / "RouteData.zip", sealed);
+  Ref<Workspace> workspace;
   try {
-    const Ref<Workspace> workspace = OpenRouteDataWorkspace(folder.path() / "RouteData.zip");
-    for (const CatalogEntry& entry : workspace->Datasets()) {
-      if (!entry.IsTable()) continue;
-      for (const Row& row : workspace->OpenTable(entry.name)->Search()) {
-        if (row.IsFeature() && row.Shape()) row.Shape()->Bounds();
-      }
-    }
+    workspace = OpenRouteDataWorkspace(folder.path() / "RouteData.zip");
   } catch (const HrException&) {
     const auto left = std::distance(std::filesystem::directory_iterator(folder.path()), {});
     if (left != 1) throw std::logic_error("a refused archive leaves what it extracted");
     throw;
+  }
+  for (const CatalogEntry& entry : workspace->Datasets()) {
+    if (!entry.IsTable()) continue;
+    for (const Row& row : workspace->OpenTable(entry.name)->Search()) {
+      if (row.IsFeature() && row.Shape()) row.Shape()->Bounds();
+    }
   }
 }
 
@@ -713,18 +738,20 @@ Seeds LayerXmlSeeds() {
   seeds.push_back(ToUtf8(ObjectToXml(value.get()).ToString()));
   return seeds;
 }
-/// A layer value in its XML form, as a tool's parameter or a document holds it. What it reads must read again once
-/// written, in that form and as a stream.
+/// A layer value in its XML form, as a tool's parameter or a document holds it. What it reads and then writes, in that
+/// form and as a stream, must read again and be written again as it was.
 void ReadLayerXml(const std::string& input) {
   const Ref<IUnknown> object = ObjectFromXml(XmlDocument::ParseBytes(input));
   if (!object) return;
   const std::wstring written = ObjectToXml(object.get()).ToString();
+  const std::optional<Bytes> saved = Is<IPersistStream>(object) ? std::optional(SaveObject(object)) : std::nullopt;
   try {
-    ObjectFromXml(XmlDocument::Parse(written));
+    if (ObjectToXml(ObjectFromXml(XmlDocument::Parse(written)).get()).ToString() != written)
+      throw std::logic_error("a written layer reads as another");
+    if (saved && SaveObject(LoadObject(*saved)) != *saved) throw std::logic_error("a saved layer loads as another");
   } catch (const HrException& failure) {
     throw std::logic_error("a written layer cannot be read: " + ToUtf8(failure.GetErrorDescription()));
   }
-  if (Is<IPersistStream>(object)) LoadObject(SaveObject(object));
 }
 
 Seeds UsersSeeds() {

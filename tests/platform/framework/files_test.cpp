@@ -20,6 +20,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "tests/support/basics/failures.h"
 
@@ -81,16 +82,27 @@ TEST(Files, ReplaceTheirContentAsItIsWritten) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }
 
-/// Runs `work` in a child process of its own, which ends with `work`'s `_exit`, a signal, or else 0; answers how it
-/// ended, as waitpid gives it.
+/// How a child ends when an exception leaves its work, unlike any status that the work gives itself.
+constexpr int kChildThrew = 125;
+
+/// Runs `work` in a child process of its own, which ends with `work`'s `_exit`, a signal, kChildThrew, or else 0;
+/// answers how it ended, as waitpid gives it. An exception never leaves the child, which would go on to run the tests
+/// after this one.
 int StatusOfChild(const std::function<void()>& work) {
   const pid_t child = fork();
+  if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
   if (child == 0) {
-    work();
+    try {
+      work();
+    } catch (...) {
+      _exit(kChildThrew);
+    }
     _exit(0);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  while (waitpid(child, &status, 0) != child) {
+    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
+  }
   return status;
 }
 
@@ -150,8 +162,9 @@ TEST(Files, AreWrittenBesideTheDraftsOfAKilledWriterOfTheSameProcessId) {
 }
 
 /// Makes every later `call` of this process fail with `error`, as a sandbox or a full disk does; with `flags`, only
-/// those calls whose third argument holds all of them.
-bool Refuse(long call, int error, uint32_t flags = 0) {
+/// those calls whose third argument holds all of them. Answers 0, or the error of the system call that would not set
+/// the filter.
+int Refuse(long call, int error, uint32_t flags = 0) {
   sock_filter code[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 4),
@@ -163,8 +176,14 @@ bool Refuse(long call, int error, uint32_t flags = 0) {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   const sock_fprog program{.len = std::size(code), .filter = code};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    return errno;
+  return 0;
 }
+
+/// Whether the error of setting a filter says that this system sets none: a kernel without them, or a sandbox that
+/// forbids them. Others, such as a program that the kernel cannot read, fail the test.
+bool SetsNoFilter(int error) { return error == EINVAL || error == ENOSYS || error == EPERM || error == EACCES; }
 
 // Where the system will not link an unnamed draft beside its target, as some sandboxes do not, the draft is copied
 // whole into a named one, with the old file's mode; a copy that fails leaves the old file and nothing beside it.
@@ -177,9 +196,10 @@ TEST(Files, AreWrittenWhereTheSystemWillNotLinkAnUnnamedDraft) {
   std::string rows;
   for (int row = 0; rows.size() < (3u << 20); ++row) rows += std::to_string(row) + ",x\n";
   const int status = StatusOfChild([&] {
-    if (!Refuse(__NR_linkat, EPERM)) _exit(3);
+    if (const int refused = Refuse(__NR_linkat, EPERM)) _exit(SetsNoFilter(refused) ? 3 : 4);
     if (test::OutcomeOf([&] { WriteFile(file, rows); }).code != S_OK) _exit(1);
-    if (!Refuse(__NR_sendfile, ENOSPC)) _exit(3);
+    // This system took the first filter, so that it has no reason to refuse the second.
+    if (Refuse(__NR_sendfile, ENOSPC) != 0) _exit(4);
     const test::Outcome outcome = test::OutcomeOf([&] { WriteFile(file, rows + rows); });
     _exit(outcome.code == E_FAIL && outcome.description.find("No space left") != std::string::npos ? 0 : 2);
   });
@@ -198,7 +218,8 @@ TEST(Files, AreWrittenWhereTheFileSystemHasNoUnnamedFiles) {
   WriteFile(file, "old");
   const auto files = [&] { return std::distance(fs::directory_iterator(folder.path()), {}); };
   const int status = StatusOfChild([&] {
-    if (!Refuse(__NR_openat, EOPNOTSUPP, O_TMPFILE & ~O_DIRECTORY)) _exit(3);
+    if (const int refused = Refuse(__NR_openat, EOPNOTSUPP, O_TMPFILE & ~O_DIRECTORY))
+      _exit(SetsNoFilter(refused) ? 3 : 5);
     const HeldFolder held = HeldFolder::Open(folder.path());
     WriteFile(file, "by its path");
     if (ReadFile(file) != "by its path") _exit(1);
@@ -208,7 +229,8 @@ TEST(Files, AreWrittenWhereTheFileSystemHasNoUnnamedFiles) {
       if (files() != 2) _exit(2);
     }
     WriteFile(held, "rows.csv", "in its folder");
-    if (!Refuse(__NR_fsync, EIO)) _exit(3);
+    // This system took the first filter, so that it has no reason to refuse the second.
+    if (Refuse(__NR_fsync, EIO) != 0) _exit(5);
     const test::Outcome outcome = test::OutcomeOf([&] { WriteFile(held, "rows.csv", "lost"); });
     _exit(outcome.code == E_FAIL && outcome.description.find("Input/output error") != std::string::npos ? 0 : 4);
   });

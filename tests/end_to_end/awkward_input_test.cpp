@@ -138,12 +138,26 @@ TEST_P(AwkwardInput, ASettingsFileThatCannotBeReadIsNamedAndLeftOut) {
 
 TEST_P(AwkwardInput, ASettingThatIsNoNumberIsNamedOnceTheSolveHasReadIt) {
   const PrivateSettings settings;
-  WriteFile(settings.path(), R"({"Software": {"KOVU": {"Travexor": {"ReturnPerformanceMetrics": "often"}}}})");
+  WriteFile(settings.path(), R"({"Software": {"KOVU": {"Travexor": {"ReturnPerformanceMetrics": "often", )"
+                             R"("SleepTime": "soon"}}}})");
+  const auto times_told = [](const std::string& err, std::string_view name, std::string_view value) {
+    const std::string warning = fmt::format(R"(WARNING: The setting "Software\KOVU\Travexor\{}" is "{}", which is )"
+                                            R"(no whole number of 32 bits, and is not used.)",
+                                            name, value);
+    int times = 0;
+    for (size_t at = err.find(warning); at != std::string::npos; at = err.find(warning, at + 1)) ++times;
+    return times;
+  };
   Load(stops_, reference_);
   const ProgramResult solved = Solve();
   EXPECT_EQ(solved.status, 0) << solved;
-  EXPECT_THAT(solved.err, HasSubstr(R"(WARNING: The setting "Software\KOVU\Travexor\ReturnPerformanceMetrics" is )"
-                                    R"("often", which is no whole number of 32 bits, and is not used.)"));
+  EXPECT_EQ(times_told(solved.err, "ReturnPerformanceMetrics", "often"), 1) << solved;
+  EXPECT_EQ(times_told(solved.err, "SleepTime", "soon"), 1) << solved;
+  // A solve that fails still tells of what it has read.
+  Load({}, reference_);
+  const ProgramResult failed = Solve();
+  EXPECT_EQ(failed.status, 1) << failed;
+  EXPECT_EQ(times_told(failed.err, "SleepTime", "soon"), 1) << failed;
 }
 
 TEST_P(AwkwardInput, AStaleNetworkServesItsLastBuildAndAnUnbuiltOneSaysSo) {

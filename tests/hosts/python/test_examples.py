@@ -77,8 +77,11 @@ class ExamplesTest(unittest.TestCase):
     def test_vehicle_routing_says_which_vans_serve_no_order(self):
         places = self.places({"P1", "P2"})
         lines = self.run_example("vehicle_routing.py", places, "P1", places, "3")
-        self.assertEqual(len(lines), 3, lines)
-        self.assertTrue(any(line.endswith(": not used") for line in lines), lines)
+        self.assertEqual([line.split(":")[0] for line in lines], ["Van 1", "Van 2", "Van 3"])
+        used = [line for line in lines if not line.endswith(": not used")]
+        self.assertLess(len(used), 3, lines)
+        # The vans that serve orders are printed as before, and serve both.
+        self.assertEqual(sorted(name for line in used for name in line.split(":")[2].split()), ["P1", "P2"], lines)
 
     def test_last_mile_delivery_prints_the_visits_of_each_van(self):
         lines = self.run_fleet_example("last_mile_delivery.py")

@@ -55,9 +55,14 @@ class CallersEditSession : public RouteProject {
 TEST_F(CallersEditSession, AFailedLoadLeavesTheSublayerAsItWas) {
   const Arguments replacing = Loading({{L"append", L"CLEAR"}, {L"sort_field", L"Rank"}});
   int checks = 0;
-  for (; !RunTool(*gp::FindTool(L"AddLocations"), replacing, outside_, Make<CancelAfter>(checks)).succeeded; ++checks) {
+  for (ToolOutcome cancelled;
+       !(cancelled = RunTool(*gp::FindTool(L"AddLocations"), replacing, outside_, Make<CancelAfter>(checks))).succeeded;
+       ++checks) {
     ASSERT_LT(checks, 50);
     EXPECT_EQ(Column(*stops_, L"Name"), (Texts{L"Mine", L"East"})) << checks << " checks";
+    // A cancel is told as one, with no word of edits that cannot be made or saved.
+    EXPECT_THAT(cancelled.Codes(Severity::kAbort), testing::ElementsAre(E_ABORT)) << cancelled.Log();
+    EXPECT_THAT(cancelled.Codes(), testing::ElementsAre()) << cancelled.Log();
   }
   EXPECT_GE(checks, 4);
   EXPECT_FALSE(
@@ -110,6 +115,30 @@ TEST_F(CallersEditSession, AToolWhoseWriteFailsTakesBackItsOwnChangesAlone) {
   EXPECT_GE(stops_->FindField(L"Rank"), 0);
   data_->StopEditing(false);
   EXPECT_EQ(Contents(), unedited_);
+}
+
+// Outside a session of the caller's, the tool's edits are a session of its own, whose commit can fail.
+TEST_F(CallersEditSession, OutsideItAToolSaysWhenItsEditsCannotBeSaved) {
+  data_->StopEditing(true);
+  const auto adding = [](std::wstring name) {
+    return OnLayer({{L"sub_layer", L"Stops"}, {L"field_name", std::move(name)}});
+  };
+  int64_t writes = 0;
+  {
+    const WriteFaults counting;
+    ASSERT_SUCCEEDS(RunTool(L"AddFieldToAnalysisLayer", adding(L"First"), outside_));
+    writes = counting.Tried();
+  }
+  const std::string before = Contents();
+  ToolOutcome refused;
+  {
+    // The commit is the last write.
+    const WriteFaults fault(writes);
+    refused = RunTool(L"AddFieldToAnalysisLayer", adding(L"Second"), outside_);
+  }
+  EXPECT_THAT(refused.Codes(), testing::Contains(gp::msg::kCannotSaveEdits)) << refused.Log();
+  EXPECT_EQ(Contents(), before);
+  EXPECT_FALSE(data_->IsBeingEdited());
 }
 
 }  // namespace

@@ -327,7 +327,10 @@ HRESULT GPRZSolverBase::Initialize(IUnknown* source, PropertySet* environment, P
     service_task_.reset();
     // What earlier loads warned of goes with the next solve while their rows stay, as they do in the object's own
     // context. Any other source starts the analysis anew, in other classes.
-    if (!context_ || As<IRZContext>(source).get() != context_.get()) pending_messages_->Clear();
+    if (!context_ || As<IRZContext>(source).get() != context_.get()) {
+      pending_messages_->Clear();
+      load_warnings_.clear();
+    }
     BindSource(source);
     if (from_context_) AdoptContextSolver();
     allow_save_layer_file_ = true;
@@ -824,6 +827,28 @@ void GPRZSolverBase::RecordInputIds(std::wstring_view class_name, Table& target,
   }
 }
 
+void GPRZSolverBase::ForgetLoadWarningsOfDeletedRows() {
+  // Rows may have been deleted since, also by others than this object. This runs before this object writes rows, so
+  // that no new row has taken the ID of a deleted one yet.
+  std::erase_if(load_warnings_, [&](const LoadWarnings& load) {
+    const Ref<Table> table = FindAnalysisClass(load.class_name);
+    const std::vector<int64_t> ids = table ? table->SelectIds() : std::vector<int64_t>();
+    return std::ranges::none_of(ids, [&](int64_t id) { return id >= load.first_row && id <= load.last_row; });
+  });
+}
+
+void GPRZSolverBase::BeforeWritingRows(std::wstring_view class_name, bool append) {
+  ForgetLoadWarningsOfDeletedRows();
+  if (!append) std::erase_if(load_warnings_, [&](const LoadWarnings& load) { return load.class_name == class_name; });
+}
+
+Ref<Messages> GPRZSolverBase::TakeLoadWarnings() {
+  ForgetLoadWarningsOfDeletedRows();
+  const Ref<Messages> told = Make<Messages>();
+  for (const LoadWarnings& load : std::exchange(load_warnings_, {})) told->Append(*load.messages);
+  return told;
+}
+
 HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap* mappings, bool append,
                              int32_t row_limit) {
   return Guard([&] {
@@ -855,6 +880,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     LocateByBearing(name, *input, *map, *loader);
     const UnitConversions conversions =
         CollectUnitConversions(*map, *travel_mode_, schema(), {time_units_, distance_units_});
+    BeforeWritingRows(name, append);
     if (!append) {
       table->DeleteAllRows();
       // The old rows are gone, and with them what they stood for; results made earlier keep their own maps.
@@ -885,7 +911,9 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
       RecordInputIds(name, *table, first_new_row);
       for (const RoundedNumbers& rounded : loader->RoundedFields()) warnings->AddWarning(rounded.Warning());
       WarnOfCoordinatesBeyondTheirSystem(*input, *warnings);
-      pending_messages_->Append(*warnings);
+      const std::vector<int64_t> ids = table->SelectIds();
+      if (!warnings->empty() && !ids.empty() && ids.back() >= first_new_row)
+        load_warnings_.push_back({name, first_new_row, ids.back(), warnings});
     }
     MarkSolverStateChanged();
     Check(loaded);
@@ -1069,6 +1097,7 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   const Ref<Messages> messages = Make<Messages>();
   messages->Append(*pending_messages_);
   pending_messages_->Clear();
+  messages->Append(*TakeLoadWarnings());
   bool partial = false;
   HRESULT outcome = S_OK;
   // The class locators carry the overrides to a local solve and, in the locate settings, to a service's.

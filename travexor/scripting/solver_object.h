@@ -241,6 +241,11 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
                        RZClassLoader& loader) const;
   static void ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions);
   void RecordInputIds(std::wstring_view class_name, Table& target, int64_t first_new_row);
+  void ForgetLoadWarningsOfDeletedRows();
+  /// Called before rows are written into the class, whose old rows go unless `append`.
+  void BeforeWritingRows(std::wstring_view class_name, bool append);
+  /// The warnings of the loads whose rows are still there, in the order of the loads; none are kept.
+  Ref<Messages> TakeLoadWarnings();
 
   Ref<PropertySet> environment_;
   Ref<IRZSolver> solver_;
@@ -253,9 +258,16 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   std::optional<ServiceTask> service_task_;
   Ref<TravelMode> travel_mode_;
   Ref<TrackCancel> track_cancel_;
-  /// What the loads since the last solve warned of, as long as their rows are in the analysis; the next solve's
-  /// messages begin with them.
+  /// What the bound service's travel modes leave out; the next solve's messages begin with it.
   Ref<Messages> pending_messages_ = Make<Messages>();
+  /// What one load warned of, which the next solve tells while a row that the load wrote is in its class.
+  struct LoadWarnings {
+    std::wstring class_name;
+    int64_t first_row = 0;
+    int64_t last_row = 0;
+    Ref<Messages> messages;
+  };
+  std::vector<LoadWarnings> load_warnings_;
   Ref<StringArray> accumulate_names_;
   LocateSettingsOverrides locate_overrides_;
   std::map<std::wstring, std::shared_ptr<InputOidMap>, std::less<>> input_oids_;

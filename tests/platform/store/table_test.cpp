@@ -636,19 +636,19 @@ TEST_P(AnyStore, RecordsKeepTheirIdAndShareNamesWithTables) {
   EXPECT_FALSE(FindCatalogItem(workspace_->Path()));
 }
 
-/// Rows 1 to 5, of which 2 and 3 are damaged. Stuck on a damaged row, the cursor throws for it again on the next call
-/// (one of them, or both in turn); else it moves past.
+/// Rows 1 to `last_damaged` + 2, of which 2 to `last_damaged` are damaged. Stuck on a damaged row, the cursor throws
+/// for it again on the next call (for row 2, or for 2 and 3 in turn); else it moves past.
 class DamagedRowsCursor final : public Cursor {
  public:
   enum class Stuck { kNever, kOnOne, kOnBothInTurn };
-  explicit DamagedRowsCursor(Stuck stuck) : stuck_(stuck) {}
+  DamagedRowsCursor(Stuck stuck, int64_t last_damaged) : stuck_(stuck), last_damaged_(last_damaged) {}
 
   Ref<Row> Next() override {
     // Enough for any sound reading; beyond it the caller would go on for ever.
-    if (++calls_ > 20) throw std::logic_error("asked again and again");
-    if (next_ > 5) return nullptr;
+    if (++calls_ > 2 * last_damaged_ + 10) throw std::logic_error("asked again and again");
+    if (next_ > last_damaged_ + 2) return nullptr;
     const int64_t id = next_;
-    if (id == 2 || id == 3) {
+    if (id >= 2 && id <= last_damaged_) {
       if (stuck_ == Stuck::kNever) ++next_;
       if (stuck_ == Stuck::kOnBothInTurn) next_ = id == 2 ? 3 : 2;
       throw DamagedRowError(L"Streets", id, L"The shape is cut short.");
@@ -663,27 +663,37 @@ class DamagedRowsCursor final : public Cursor {
  private:
   const Ref<Fields> fields_ = Make<Fields>(std::vector<Field>{MakeIdField()});
   const Stuck stuck_;
+  const int64_t last_damaged_;
   int64_t next_ = 1;
-  int calls_ = 0;
+  int64_t calls_ = 0;
 };
 
 TEST(NextReadable, PassesOverDamagedRowsAndStopsWhereTheCursorDoesNotMovePastOne) {
   using enum DamagedRowsCursor::Stuck;
   const struct {
     DamagedRowsCursor::Stuck stuck;
+    int64_t last_damaged;
     Ids readable;
     HRESULT ends;
   } cases[] = {
-      {kNever, {1, 4, 5}, S_OK}, {kOnOne, {1}, store_error::kStorage}, {kOnBothInTurn, {1}, store_error::kStorage}};
-  for (const auto& [stuck, readable, ends] : cases) {
-    DamagedRowsCursor cursor(stuck);
+      {kNever, 3, {1, 4, 5}, S_OK},
+      // A long run of damaged rows is passed over at one go.
+      {kNever, 5000, {1, 5001, 5002}, S_OK},
+      {kOnOne, 3, {1}, store_error::kStorage},
+      {kOnBothInTurn, 3, {1}, store_error::kStorage},
+  };
+  for (const auto& [stuck, last_damaged, readable, ends] : cases) {
+    DamagedRowsCursor cursor(stuck, last_damaged);
     Ids read;
     const Outcome outcome = OutcomeOf([&] {
       while (const Ref<Row> row = NextReadable(cursor)) read.push_back(row->Id());
     });
     EXPECT_EQ(read, readable);
     EXPECT_EQ(outcome.code, ends);
-    EXPECT_THAT(outcome.description, HasSubstr(ends == S_OK ? "" : "\"Streets\" does not move past the row"));
+    if (ends != S_OK) {
+      EXPECT_THAT(outcome.description, HasSubstr("cut short"));
+      EXPECT_THAT(outcome.description, HasSubstr("\"Streets\" does not move past the row"));
+    }
   }
 }
 

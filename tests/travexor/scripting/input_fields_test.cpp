@@ -157,19 +157,43 @@ TEST_F(InputFields, ALoadFromLongerTextFieldsWarnsOfThemWithTheNextSolve) {
   EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
 }
 
-// Initialize on the network starts the analysis anew, in new classes: the loads into the old ones warn no more. On
-// the object's own context the rows stay, and so do their warnings.
-TEST_F(InputFields, ASecondInitializeKeepsTheWarningsOfTheRowsThatStay) {
-  for (const bool on_own_context : {false, true}) {
+// A load's warnings go with the next solve while rows that it wrote are in the analysis. Initialize on the network or
+// on another context starts anew, in other classes; on the object's own context the rows stay, and so do their
+// warnings, unless the rows have been deleted.
+TEST_F(InputFields, TheWarningsOfALoadGoWithTheRowsThatItWrote) {
+  enum class Then { kInitializeOnTheNetwork, kInitializeOnAnother, kInitializeOnItsOwn, kDelete, kClear };
+  using enum Then;
+  const struct {
+    std::vector<Then> steps;
+    int64_t rows;
+    int warnings;
+  } cases[] = {
+      {{kInitializeOnTheNetwork}, 2, 0},      {{kInitializeOnAnother}, 2, 0},
+      {{kInitializeOnItsOwn}, 4, 1},          {{kDelete}, 2, 0},
+      {{kDelete, kInitializeOnItsOwn}, 2, 0}, {{kClear}, 2, 0},
+  };
+  for (const auto& [steps, rows, warnings] : cases) {
+    SCOPED_TRACE(testing::PrintToString(steps.size()) + " steps, the last " +
+                 testing::PrintToString(static_cast<int>(steps.back())));
     const auto route = Script<GPRZRouteSolver>();
+    const auto other = Script<GPRZRouteSolver>();
     ASSERT_EQ(route->Load(kStops, NamedStops(town_, 100000).get(), nullptr, false, 10), S_OK);
-    const Ref<IUnknown> source = on_own_context ? Ref<IUnknown>(route->context()) : Ref<IUnknown>(town_.network());
-    ASSERT_EQ(route->Initialize(source.get(), nullptr, nullptr), S_OK);
-    ASSERT_EQ(route->Load(kStops, NamedStops(town_, 20).get(), nullptr, true, 10), S_OK);
-    const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
-    EXPECT_EQ(stops->RowCount(), on_own_context ? 4 : 2);
-    EXPECT_THAT(WarningsOfASolve(*route), testing::Contains(kLongerTexts).Times(on_own_context ? 1 : 0))
-        << on_own_context;
+    const auto stops = [&] { return FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops"); };
+    bool append = true;
+    for (const Then step : steps) {
+      if (step == kDelete) stops()->DeleteAllRows();
+      if (step == kClear) append = false;
+      const Ref<IUnknown> source = step == kInitializeOnTheNetwork ? Ref<IUnknown>(town_.network())
+                                   : step == kInitializeOnAnother  ? Ref<IUnknown>(other->context())
+                                   : step == kInitializeOnItsOwn   ? Ref<IUnknown>(route->context())
+                                                                   : nullptr;
+      if (source) {
+        ASSERT_EQ(route->Initialize(source.get(), nullptr, nullptr), S_OK);
+      }
+    }
+    ASSERT_EQ(route->Load(kStops, NamedStops(town_, 20).get(), nullptr, append, 10), S_OK);
+    EXPECT_EQ(stops()->RowCount(), rows);
+    EXPECT_THAT(WarningsOfASolve(*route), testing::Contains(kLongerTexts).Times(warnings));
   }
 }
 

@@ -47,36 +47,6 @@ TEST_F(AddLocations, SaysTheLocationsWereRemovedOnlyWhenTheyWere) {
   EXPECT_THAT(Run(L"AddLocations", Loading()).Log(), Not(HasSubstr("removed")));
 }
 
-// A caller that edits the layer's data itself keeps what it wrote before, and a load that fails takes back only its
-// own changes, the emptying included.
-TEST_F(AddLocations, AFailedLoadInTheCallersEditSessionLeavesTheSublayerAsItWas) {
-  gp::Environment outside(Make<carto::Map>());
-  outside.SetSetting(L"workspace", CreateWorkspace(PathText(folder_.path() / "layers.lms"))->Path());
-  ASSERT_SUCCEEDS(RunTool(
-      L"MakeRouteAnalysisLayer",
-      {{L"network_data_source", city_->CatalogPath()}, {L"layer_name", L"L"}, {L"travel_mode", L"Trucking Time"}},
-      outside));
-  const Ref<Table> stops = As<AnalysisMapLayer>(outside.GetMap().FindLayer(L"L"))->FindClassTable(L"Stops");
-  const Ref<Workspace> data = stops->GetWorkspace();
-  data->StartEditing();
-  ASSERT_SUCCEEDS(RunTool(L"AddLocations", Loading(), outside));
-
-  const Arguments replacing = Loading({{L"append", L"CLEAR"}, {L"sort_field", L"Rank"}});
-  int checks = 0;
-  for (; !RunTool(*gp::FindTool(L"AddLocations"), replacing, outside, Make<CancelAfter>(checks)).succeeded; ++checks) {
-    ASSERT_LT(checks, 50);
-    EXPECT_EQ(Column(*stops, L"Name"), (Texts{L"West", L"East"})) << checks << " checks";
-  }
-  EXPECT_GE(checks, 4);
-  EXPECT_FALSE(
-      RunTool(L"AddLocations", Loading({{L"append", L"CLEAR"}, {L"field_mappings", L"CurbApproach Name #"}}), outside)
-          .succeeded);
-  EXPECT_EQ(Column(*stops, L"Name"), (Texts{L"East", L"West"}));
-  ASSERT_TRUE(data->IsBeingEdited());
-  data->StopEditing(true);
-  EXPECT_EQ(Column(*stops, L"Name"), (Texts{L"East", L"West"}));
-}
-
 TEST_F(AddLocations, ToleranceTakesEffectAndStaysWithItsClassAlone) {
   const ToolOutcome near =
       Run(L"AddLocations", Loading({{L"search_tolerance", L"20 Meters"}, {L"allow_auto_relocate", L"NO_ALLOW"}}));

@@ -115,7 +115,9 @@ Ref<const Geometry> AreaFromPython(const py::object& area, const NetworkDataset&
       ring = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
     } else {
       for (const py::handle point : items) {
-        if (py::isinstance<py::str>(point) || py::len(point) != 2) throw py::cast_error();
+        if (!py::isinstance<py::sequence>(point) || py::isinstance<py::str>(point) || py::len(point) != 2) {
+          throw py::cast_error();
+        }
         const auto [x, y] = point.cast<std::pair<double, double>>();
         ring.push_back({x, y});
       }

@@ -83,13 +83,15 @@ OleDate DateFromPython(py::handle value, ZonedTime zoned) {
     const py::object utc = py::module_::import("datetime").attr("timezone").attr("utc");
     date = date.attr("astimezone")(utc);
   }
+  // A date without a clock is that day at midnight.
+  const auto clock = [&](const char* name) { return py::hasattr(date, name) ? date.attr(name).cast<int>() : 0; };
   const CivilTime civil{date.attr("year").cast<int>(),
                         date.attr("month").cast<int>(),
                         date.attr("day").cast<int>(),
-                        date.attr("hour").cast<int>(),
-                        date.attr("minute").cast<int>(),
-                        date.attr("second").cast<int>(),
-                        date.attr("microsecond").cast<int>() / 1000};
+                        clock("hour"),
+                        clock("minute"),
+                        clock("second"),
+                        clock("microsecond") / 1000};
   const std::optional<OleDate> converted = OleDate::FromCivil(civil);
   if (!converted) throw HrException(E_INVALIDARG, L"The date lies outside the years 100 to 9999.");
   return *converted;

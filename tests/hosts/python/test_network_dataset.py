@@ -63,7 +63,7 @@ class NetworkDatasetTest(unittest.TestCase):
         with self.assertRaises(travexor.Error) as raised:
             self.network.source_catalog_path(99)
         self.assertEqual(str(raised.exception), "The network has no source with the ID 99.")
-        for area in ("x", [(1.0, 2.0), (3.0,)], (1.0, 2.0, 3.0, "x")):
+        for area in ("x", [(1.0, 2.0), (3.0,)], (1.0, 2.0, 3.0, "x"), (1.0, 2.0, 3.0), [(1.0, 2.0), 3.0]):
             with self.assertRaises(TypeError) as raised:
                 self.network.edge_cursor(["EID"], area_of_interest=area)
             self.assertEqual(str(raised.exception),
@@ -104,6 +104,11 @@ class NetworkDatasetTest(unittest.TestCase):
         timed = list(self.network.edge_cursor(["EID", "COST"], travel_mode=mode, eids=[1, 2],
                                               time=datetime.datetime(2026, 3, 2, 8, 0)))
         self.assertEqual(plain, timed)  # these streets have no traffic
+        # A date without a clock is that day at midnight.
+        midnight = datetime.datetime(2026, 3, 2)
+        for time in (midnight, datetime.date(2026, 3, 2)):
+            self.assertEqual(list(self.network.edge_cursor(["EID", "COST"], travel_mode=mode, eids=[1, 2], time=time)),
+                             plain)
         everywhere = list(self.network.junction_cursor(["EID"]))
         (x, y), = [points[0] for _, name, points in read_features("liechtenstein", "Places") if name == "P1"]
         near = list(self.network.junction_cursor(["EID"], area_of_interest=(x - 500, y - 500, x + 500, y + 500)))

@@ -103,6 +103,22 @@ TEST(NetworkElementCursors, AListOfIdsReadsTheEdgesInItsDirectionsAndStopsAtAnUn
   }
 }
 
+TEST(NetworkElementCursors, ACursorOpenedBeforeABuildEndsWithAnError) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
+  for (const Kind kind : {Kind::kEdges, Kind::kJunctions}) {
+    const auto cursor = Open(*object, kind, {});
+    NetworkElementRow row;
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_OK(object->UpdateNetworkDefinition({}, std::nullopt, std::nullopt, true, std::nullopt));
+    // The edge cursor holds the edge whose other direction comes next, which lay in the build before.
+    const Outcome outcome = OutcomeOf([&] { return cursor->NextRow(&row); });
+    EXPECT_EQ(outcome.code, E_FAIL);
+    EXPECT_EQ(outcome.description, "The network has been built again since this cursor was opened: open a new cursor.");
+    EXPECT_EQ(ReadAll(*Open(*object, kind, {})).size(), kind == Kind::kEdges ? 4U : 3U);
+  }
+}
+
 TEST(NetworkElementCursors, RefuseWhatTheirKindDoesNotHave) {
   const TestNetwork town = Streets("A---B").Build();
   const Ref<IGPRZNetworkDataset> object = ObjectOn(town);

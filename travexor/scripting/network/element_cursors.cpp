@@ -88,6 +88,7 @@ void NetworkElementCursor::Open(Ref<NetworkDataset> network, const NetworkElemen
     }
     if (WantsTravelModeValues()) travel_mode_ = ResolveTravelModeAttributes(query.travel_mode->settings(), *network);
   }
+  build_ = network->SharedValues();
   network_ = std::move(network);
   CheckEvaluators(unsupported);
 }
@@ -206,6 +207,7 @@ HRESULT NetworkElementCursor::NextRow(NetworkElementRow* row) {
   return Guard([&]() -> HRESULT {
     NetworkElementRow& out = Out(row);
     out.cost = out.time = out.distance = Variant();
+    if (&network_->values() != build_.get()) throw HrException(E_FAIL, Message::NetworkBuiltSinceCursorOpened);
     switch (type_) {
       case ElementType::kEdge: {
         Edge edge;

@@ -61,6 +61,8 @@ class NetworkElementCursor : public Implements<Unknown, IGPRZNetworkElementCurso
   const ElementType type_;
   const std::span<const ElementFieldName> fields_;
   Ref<NetworkDataset> network_;
+  /// The build that the cursor reads. Its elements, the along edge among them, mean nothing in a build after it.
+  std::shared_ptr<const AttributeValues> build_;
   std::array<int32_t, kNetworkElementFieldCount> positions_{};
   int32_t field_count_ = 0;
   std::vector<int32_t> attribute_ids_;

@@ -19,5 +19,7 @@ TRAVEXOR_MESSAGE(4850, CannotWriteExportFile, L"Cannot write the file \"%1\".");
 TRAVEXOR_MESSAGE(4853, NetworkNotBuiltForExport,
                  L"The network \"%1\" is not built, or its sources have changed since it was built: no file was "
                  L"written. Build the network first.");
+TRAVEXOR_MESSAGE(4856, NetworkBuiltSinceCursorOpened,
+                 L"The network has been built again since this cursor was opened: open a new cursor.");
 
 }  // namespace kovu::Message

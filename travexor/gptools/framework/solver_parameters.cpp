@@ -1,5 +1,6 @@
 #include "travexor/gptools/framework/solver_parameters.h"
 
+#include "platform/com/error.h"
 #include "platform/framework/arrays.h"
 #include "travexor/gptools/framework/hierarchy_settings.h"
 #include "travexor/gptools/framework/network_defaults.h"
@@ -112,6 +113,8 @@ HRESULT ApplySolverParameters(const SolverParameters& parameters, IRZSolver& sol
   const SettingWriter writer{parameters, *definition, network, context, messages};
   for (const auto& setting : kSettings) {
     gp::Parameter* parameter = parameters.*setting.first;
+    // The reason that the refusal names is this setting's own, never what an earlier failure left behind.
+    SetErrorInfo(std::nullopt);
     const HRESULT code = parameter ? Guard([&] { (writer.*setting.second)(*parameter); }) : S_OK;
     if (Succeeded(code)) continue;
     ReportOnParameter(WithReason(gp::Error(gp::msg::kSolverSettingRefused), code), *parameter, messages);

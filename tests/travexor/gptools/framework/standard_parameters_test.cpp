@@ -15,6 +15,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Definition = IRZSolverDefinition;
 using StandardParameters = test::RouteLayerFixture;
 
@@ -66,6 +67,12 @@ TEST_F(StandardParameters, BecomeSolverSettingsUpToTheFirstThatIsRefused) {
   EXPECT_EQ(ApplySolverParameters(parameters, *solver_, town_->Describe(), &layer_->Context(), messages_),
             E_UNEXPECTED);
   EXPECT_THAT(MessageCodes(), ElementsAre(30071));
+  // The refusal names no reason that an earlier failure left on the thread.
+  SetErrorInfo(ErrorInfo{.code = E_UNEXPECTED, .description = L"An earlier failure."});
+  EXPECT_EQ(ApplySolverParameters(parameters, *solver_, town_->Describe(), &layer_->Context(), messages_),
+            E_UNEXPECTED);
+  EXPECT_THAT(MessageCodes(), ElementsAre(30071, 30071));
+  EXPECT_THAT(messages_->All().back().text, Not(HasSubstr(L"earlier")));
 }
 
 TEST_F(StandardParameters, TakeTheirChoicesAndDefaultsFromTheNetwork) {

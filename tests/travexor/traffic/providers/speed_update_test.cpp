@@ -280,6 +280,8 @@ TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFi
       {navteq, Navteq(), std::string("/ver3.2/cut.xml.gz?region=north&token=") + kApiKey,
        "/ver3.2/cut.xml.gz?region=***&token=***"},
       {navteq, Navteq(), std::string("/ver3.2/cut.xml.gz?") + kApiKey + "#" + kPassword, "/ver3.2/cut.xml.gz?***#***"},
+      // An item without a value is hidden whole; empty items and the fragment stay as they are.
+      {navteq, Navteq(), "/ver3.2/cut.xml.gz?&north&day=mon&#top", "/ver3.2/cut.xml.gz?&***&day=***&#top"},
       {tomtom, {L"apikey", FromUtf8(kApiKey), L""}, "/tomtom/cut/", "/tomtom/cut/***/content.proto"},
   };
   for (const auto& each : cases) {

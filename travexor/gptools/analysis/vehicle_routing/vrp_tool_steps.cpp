@@ -183,7 +183,8 @@ void ApplyVRPSolverSettings(gp::Parameters& parameters, IRZSolver& solver, const
                           .use_hierarchy = parameters.Find(L"use_hierarchy_in_analysis"),
                           .ignore_invalid_locations = parameters.Find(L"ignore_invalid_order_locations")};
   const HRESULT applied = ApplySolverParameters(shared, solver, &network, context, &messages);
-  if (Failed(applied)) throw gp::ToolError(gp::Error(msg::kSolverSettingRefused), applied);
+  // The same message as the one already reported, with its reason, so that it is told once.
+  if (Failed(applied)) throw gp::ToolError(WithReason(gp::Error(msg::kSolverSettingRefused), applied), applied);
   // The distance is accumulated, so that the routes have their lengths.
   const std::wstring distance = parameters[L"distance_attribute"].Text();
   if (!distance.empty()) {

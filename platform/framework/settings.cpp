@@ -145,6 +145,13 @@ std::vector<std::wstring> TakeUnusableSettings() {
   return std::exchange(settings.untaken, {});
 }
 
+void ForgetUnusableSettings() {
+  Settings& settings = TheSettings();
+  const std::lock_guard lock(settings.mutex);
+  settings.told.clear();
+  settings.untaken.clear();
+}
+
 std::vector<std::wstring> SettingsFileProblems() {
   Settings& settings = TheSettings();
   const std::lock_guard lock(settings.mutex);

@@ -38,6 +38,9 @@ std::vector<std::wstring> TakeUnusableSettings();
 /// Tells once, through TakeUnusableSettings, of a value that its reader could not use as it was written and read as its
 /// default or as false.
 void NoteUnusableSetting(std::wstring text);
+/// Forgets the values told, taken or not, so that each is told again: a test hears of its own values alone, whatever
+/// ran before it in the process.
+void ForgetUnusableSettings();
 
 /// A tree of settings that is being edited.
 class SettingsTree {

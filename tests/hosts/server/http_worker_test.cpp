@@ -12,10 +12,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <thread>
 
 #include "hosts/server/published_server.h"
+#include "tests/support/basics/child_process.h"
 
 namespace kovu::server {
 namespace {
@@ -31,18 +33,11 @@ Ending WorkerThatEnds(const std::function<void(int socket)>& end, bool client_go
   int ends[2];
   EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   if (client_gone) close(ends[0]);
-  const pid_t worker = fork();
-  if (worker == 0) {
-    end(ends[1]);
-    _exit(0);
-  }
+  test::ChildProcess worker([&] { end(ends[1]); });
   close(ends[1]);
   Ending ending;
-  // A worker stuck in its ending is ended, and reads as ended by SIGKILL.
-  for (int waited_ms = 0; waitpid(worker, &ending.status, WNOHANG) == 0; waited_ms += 10) {
-    if (waited_ms == 10'000) kill(worker, SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // A worker stuck in its ending fails the test.
+  ending.status = worker.Wait(std::chrono::seconds(10));
   if (client_gone) return ending;
   char buffer[512];
   for (ssize_t part; (part = read(ends[0], buffer, sizeof buffer)) > 0;) ending.answer.append(buffer, part);
@@ -152,8 +147,7 @@ rlim_t MappedBytes() {
 TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  const pid_t worker = fork();
-  if (worker == 0) {
+  test::ChildProcess worker([&] {
     close(ends[0]);
     ServerConfig config;
     ServiceRouter router(config);
@@ -166,15 +160,15 @@ TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd)
     const std::string told =
         std::to_string(reply.status) + (router.RanOutOfMemory() ? " ends " : " serves ") + reply.body;
     (void)!write(ends[1], told.data(), told.size());
-    _exit(0);
-  }
+  });
   close(ends[1]);
+  // What the worker tells is far less than the pipe holds, so that it ends before it is read.
+  const int status = worker.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   std::string told;
   char buffer[512];
   for (ssize_t part; (part = read(ends[0], buffer, sizeof buffer)) > 0;) told.append(buffer, part);
   close(ends[0]);
-  int status = 0;
-  waitpid(worker, &status, 0);
   EXPECT_TRUE(told.starts_with("503 ends ")) << told;
   EXPECT_NE(told.find(R"("code":503)"), std::string::npos) << told;
   EXPECT_NE(told.find("The answer was too large for the server's memory."), std::string::npos) << told;
@@ -209,18 +203,21 @@ class Worker {
     socklen_t length = sizeof address_;
     EXPECT_EQ(getsockname(listening_, reinterpret_cast<sockaddr*>(&address_), &length), 0);
     EXPECT_EQ(pipe(log_), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
+    process_.emplace([&] {
       dup2(log_[1], STDERR_FILENO);
       ServiceRouter router(config);
       RunWorker(listening_, router, config);
-    }
+    });
     close(log_[1]);
   }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
   ~Worker() {
-    Stop();
+    try {
+      Stop();
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << error.what();
+    }
     close(log_[0]);
     close(listening_);
   }
@@ -234,12 +231,13 @@ class Worker {
     return client;
   }
 
-  /// Ends the worker and answers what it logged.
+  /// Ends the worker and answers what it logged. The worker serves until SIGTERM ends it.
   std::string Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = 0;
+    if (process_) {
+      kill(process_->pid(), SIGTERM);
+      const int status = process_->Wait();
+      process_.reset();
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     }
     std::string log;
     char buffer[4096];
@@ -251,7 +249,7 @@ class Worker {
   int listening_ = -1;
   sockaddr_in address_{};
   int log_[2] = {-1, -1};
-  pid_t pid_ = 0;
+  std::optional<test::ChildProcess> process_;
 };
 
 TEST(RunWorker, AnswersAClientThatStopsPartwayThroughItsRequestAndServesTheNext) {

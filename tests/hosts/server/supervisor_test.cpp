@@ -2,24 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "hosts/server/http_worker.h"
 #include "platform/com/utf8.h"
+#include "tests/support/basics/child_process.h"
 
 namespace kovu::server {
 namespace {
 
-/// The status of a child process that `end` ends.
-template <class End>
-int StatusOfAChildThat(End end) {
-  const pid_t child = fork();
-  if (child == 0) end();
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
-}
+using test::StatusOfChild;
 
 TEST(WorkerEndLine, SaysWhyTheWorkerEnded) {
   ServerConfig config;
@@ -29,12 +21,12 @@ TEST(WorkerEndLine, SaysWhyTheWorkerEnded) {
     std::string says;
   };
   const Case cases[] = {
-      {StatusOfAChildThat([] { raise(SIGALRM); }),
+      {StatusOfChild([] { raise(SIGALRM); }),
        "worker 7 was ended: a request ran past requestTimeLimitMilliseconds (3000) and 5 s more, and its client, if "
        "still connected, was answered 503; starting another"},
-      {StatusOfAChildThat([] { raise(SIGKILL); }), "worker 7 was ended by signal 9 (Killed); starting another"},
-      {StatusOfAChildThat([] { _exit(1); }), "worker 7 ended with status 1; starting another"},
-      {StatusOfAChildThat([] { _exit(kOutOfMemoryExitStatus); }),
+      {StatusOfChild([] { raise(SIGKILL); }), "worker 7 was ended by signal 9 (Killed); starting another"},
+      {StatusOfChild([] { _exit(1); }), "worker 7 ended with status 1; starting another"},
+      {StatusOfChild([] { _exit(kOutOfMemoryExitStatus); }),
        "worker 7 ended after a request ran out of memory, so as not to hold that memory; starting another"},
   };
   for (const Case& c : cases) EXPECT_EQ(ToUtf8(WorkerEndLine(7, c.status, config)), c.says);

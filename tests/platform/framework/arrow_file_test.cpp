@@ -15,6 +15,7 @@
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
+#include "tests/support/basics/child_process.h"
 
 namespace kovu {
 namespace {
@@ -231,8 +232,7 @@ TEST(ArrowFile, AWriteThatStopsOrFailsKeepsTheOldFile) {
   }
   EXPECT_EQ(ReadFile(file), old);
 
-  const pid_t child = fork();
-  if (child == 0) {
+  const int status = test::StatusOfChild([&] {
     const rlimit limit{.rlim_cur = 1 << 20, .rlim_max = RLIM_INFINITY};
     signal(SIGXFSZ, SIG_IGN);
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
@@ -244,9 +244,7 @@ TEST(ArrowFile, AWriteThatStopsOrFailsKeepsTheOldFile) {
       _exit(std::string_view(error.what()).ends_with("cannot be written.") ? 0 : 2);
     }
     _exit(1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadFile(file), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);

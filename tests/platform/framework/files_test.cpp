@@ -15,13 +15,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
 
 namespace kovu {
@@ -82,29 +82,7 @@ TEST(Files, ReplaceTheirContentAsItIsWritten) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }
 
-/// How a child ends when an exception leaves its work, unlike any status that the work gives itself.
-constexpr int kChildThrew = 125;
-
-/// Runs `work` in a child process of its own, which ends with `work`'s `_exit`, a signal, kChildThrew, or else 0;
-/// answers how it ended, as waitpid gives it. An exception never leaves the child, which would go on to run the tests
-/// after this one.
-int StatusOfChild(const std::function<void()>& work) {
-  const pid_t child = fork();
-  if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
-  if (child == 0) {
-    try {
-      work();
-    } catch (...) {
-      _exit(kChildThrew);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) != child) {
-    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
-  }
-  return status;
-}
+using test::StatusOfChild;
 
 // A disk that fills up halfway through an export fails the write, and the old file stays. The file size limit plays the
 // full disk, in a child of its own.

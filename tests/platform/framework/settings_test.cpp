@@ -31,7 +31,7 @@ TEST(Settings, AreReadWhateverTheirCaseAndJsonType) {
 
 TEST(Settings, AValueThatIsNoNumberIsToldOnce) {
   const test::PrivateSettings settings;
-  (void)TakeUnusableSettings();
+  ForgetUnusableSettings();
   WriteFile(settings.path(), R"({"Software": {"KOVU": {"Solver": {"Threads": "lots", "Factor": 3.5, "On": true}}}})");
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(GetRegInt(kKey, L"Threads", 7), 7);

@@ -18,6 +18,7 @@
 #include "platform/network/openlr_cache.h"
 #include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/damaged_shape.h"
 #include "tests/support/streets/random_streets.h"
@@ -481,8 +482,7 @@ TEST(Build, ANetworkTooDenseForTheMemoryFailsWithItsReasonAndLeavesTheEarlierOne
       if (j != (i + kCorners - 1) % kCorners) survey.Line(L"S", {corner(i), corner(j)});
     }
   }
-  const pid_t child = fork();
-  if (child == 0) {
+  const int status = StatusOfChild([&] {
     uint64_t pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     const rlimit limit{.rlim_cur = pages * sysconf(_SC_PAGESIZE) + (64 << 20), .rlim_max = RLIM_INFINITY};
@@ -491,9 +491,7 @@ TEST(Build, ANetworkTooDenseForTheMemoryFailsWithItsReasonAndLeavesTheEarlierOne
     if (outcome.code != E_OUTOFMEMORY) _exit(1);
     if (outcome.description.find("cannot be built in the memory") == std::string::npos) _exit(2);
     _exit(SizeOf(network) == std::pair(kCorners, kCorners) ? 0 : 4);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

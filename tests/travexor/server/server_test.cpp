@@ -1519,7 +1519,7 @@ TEST(ServerProperties, ReadTheirTextsAsTypedValues) {
   ASSERT_OK(properties->Initialize(nullptr, set));
 
   bool flag = false;
-  (void)TakeUnusableSettings();
+  ForgetUnusableSettings();
   EXPECT_EQ(properties->GetBooleanProperty(L"upper", false, &flag), S_OK);
   EXPECT_TRUE(flag);
   EXPECT_EQ(properties->GetBooleanProperty(L"One", true, &flag), S_OK);

@@ -92,7 +92,7 @@ TEST(SolverTuning, ValuesOfTheWrongTypeGiveTheDefaultAndThoseStoredAreTold) {
   const ScopedSetting limit(settings_key::kVRPSolver, L"VrpMdTimeLimit", L"5");
   const ScopedSetting factor(settings_key::kVRPSolver, L"VrpRSPPenaltyFactor", L"2.5x");
   const ScopedSetting level(settings_key::kVRPSolver, L"VrpDiagnosticLevel", L"high");
-  (void)TakeUnusableSettings();
+  ForgetUnusableSettings();
   SolverTuning tuning(definition);
   // An override that is no number gives way to the stored value, and then to the default, without a word.
   EXPECT_EQ(tuning.GetSolverSettingDouble(settings_key::kVRPSolver, L"VrpMdTimeLimit", 0), 5);

@@ -271,7 +271,16 @@ RoutingUtilitiesAnswers AnswersInOwnWords() {
       LR"({\"attributeName\": \"Maut\", \"parameterName\": \"Restriction Usage\", \"value\": \"PREFER_LOW\"}, )"
       LR"({\"attributeName\": \"Brücke \\\"ü\\\"\", \"parameterName\": \"Höhe \\\"m\\\"\", \"value\": 3.5}]}"}}]}},
       {"value": "T1"}]})");
-  const Json tool_info = Json::Parse(
+  std::wstring restrictions;
+  for (const auto& [name, usage] :
+       {std::pair(L"Fähre", L"Nutzung"), std::pair(L"Maut", L"Restriction Usage"),
+        std::pair(L"Tunnel", L"Restriction Usage"), std::pair(L"Brücke \\\"ü\\\"", L"Restriction Usage")}) {
+    if (!restrictions.empty()) restrictions += L", ";
+    restrictions +=
+        std::wstring(LR"({"dataType": "Boolean", "units": "Unknown", "usageType": "Restriction", "name": ")") + name +
+        L"\", \"restrictionUsageParameterName\": \"" + usage + L"\"}";
+  }
+  std::wstring tool_info =
       LR"({"results": [{"value": {"networkDataset": {
         "networkSources": [{"sourceType": "kovuNSTEdgeFeature", "elementType": "kovuNETEdge", "id": 2,
                             "name": "Straßen_Öst"}],
@@ -280,14 +289,7 @@ RoutingUtilitiesAnswers AnswersInOwnWords() {
            "restrictionUsageParameterName": ""},
           {"name": "Spuren", "dataType": "Integer", "units": "Unknown", "usageType": "Descriptor",
            "restrictionUsageParameterName": ""},
-          {"name": "Fähre", "dataType": "Boolean", "units": "Unknown", "usageType": "Restriction",
-           "restrictionUsageParameterName": "Nutzung"},
-          {"name": "Maut", "dataType": "Boolean", "units": "Unknown", "usageType": "Restriction",
-           "restrictionUsageParameterName": "Restriction Usage"},
-          {"name": "Tunnel", "dataType": "Boolean", "units": "Unknown", "usageType": "Restriction",
-           "restrictionUsageParameterName": "Restriction Usage"},
-          {"name": "Brücke \"ü\"", "dataType": "Boolean", "units": "Unknown", "usageType": "Restriction",
-           "restrictionUsageParameterName": "Restriction Usage"}],
+          RESTRICTIONS],
         "attributeParameterValues": [
           {"attributeName": "Fähre", "parameterName": "Nutzung", "parameterType": "Double", "value": "avoid_Low"},
           {"attributeName": "Maut", "parameterName": "Restriction Usage", "parameterType": "Double", "value": 2.5},
@@ -295,8 +297,9 @@ RoutingUtilitiesAnswers AnswersInOwnWords() {
           {"attributeName": "Brücke \"ü\"", "parameterName": "Restriction Usage", "parameterType": "Double",
            "value": "Prohibited"},
           {"attributeName": "Brücke \"ü\"", "parameterName": "Höhe \"m\"", "parameterType": "Double",
-           "value": 4}]}}}]})");
-  return {travel_modes, tool_info};
+           "value": 4}]}}}]})";
+  tool_info.replace(tool_info.find(L"RESTRICTIONS"), 12, restrictions);
+  return {travel_modes, Json::Parse(tool_info)};
 }
 
 TEST(ServiceNetworkReader, ADescriptionInTheServicesOwnWordsReadsBackAsItWasWritten) {

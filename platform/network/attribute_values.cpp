@@ -244,7 +244,10 @@ Variant AttributeValues::ParameterValue(int32_t attribute_id, std::wstring_view 
 }
 
 double AttributeValues::RestrictionUsage(int32_t attribute_id) const {
-  return ParameterValue(attribute_id, kRestrictionUsageParameter).TryDouble().value_or(kProhibited);
+  const NetworkAttribute& attribute = schema_->Attribute(attribute_id);
+  const AttributeParameter* usage = attribute.RestrictionUsageParameter();
+  if (!usage) return kProhibited;
+  return parameters_[attribute_id - 1][PlaceOf(attribute, *usage)].TryDouble().value_or(kProhibited);
 }
 
 void AttributeValues::MakePlans() {

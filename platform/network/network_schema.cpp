@@ -53,6 +53,11 @@ const AttributeParameter* NetworkAttribute::FindParameter(std::wstring_view para
   return FindNamed(parameters, parameter_name);
 }
 
+const AttributeParameter* NetworkAttribute::RestrictionUsageParameter() const {
+  const auto found = std::ranges::find(parameters, ParameterUsage::kRestrictionUsage, &AttributeParameter::usage);
+  return found == parameters.end() ? nullptr : &*found;
+}
+
 const Evaluator* NetworkAttribute::EvaluatorFor(const NetworkSource& source, EdgeDirection direction) const {
   for (const EdgeDirection wanted : {direction, EdgeDirection::kNone}) {
     const EvaluatorAssignment* own = FindIf(evaluators, [&](const EvaluatorAssignment& assignment) {
@@ -140,7 +145,7 @@ void NetworkSchema::Complete() {
     attribute.id = ++id;
     if (attribute.usage != AttributeUsage::kRestriction) continue;
     attribute.data_type = AttributeDataType::kBoolean;
-    if (attribute.FindParameter(kRestrictionUsageParameter)) continue;
+    if (attribute.RestrictionUsageParameter()) continue;
     attribute.parameters.insert(attribute.parameters.begin(), {std::wstring(kRestrictionUsageParameter), VT_R8,
                                                                kProhibited, ParameterUsage::kRestrictionUsage});
   }

@@ -80,6 +80,8 @@ struct NetworkAttribute {
 
   /// Null when there is none.
   const AttributeParameter* FindParameter(std::wstring_view parameter_name) const;
+  /// The parameter that weighs a restriction, whatever its name; null when there is none.
+  const AttributeParameter* RestrictionUsageParameter() const;
 
   /// The evaluator in effect for a source's elements: its own, else the default of their kind, else null.
   const Evaluator* EvaluatorFor(const NetworkSource& source, EdgeDirection direction = EdgeDirection::kAlong) const;

@@ -76,7 +76,8 @@ class AttributeReader {
     if (attribute_.usage == AttributeUsage::kRestriction) {
       const std::optional<double> number = ParseDouble(e.Text(L"usage", {}));
       attribute_.data_type = AttributeDataType::kBoolean;
-      attribute_.parameters.push_back({std::wstring(kRestrictionUsageParameter), VT_R8,
+      // A routing service may give the parameter a name of its own, by which its travel modes set it.
+      attribute_.parameters.push_back({e.Text(L"usageParameter", kRestrictionUsageParameter), VT_R8,
                                        number ? *number : e.Word(L"usage", kRestrictionUsageKeywords, kProhibited),
                                        ParameterUsage::kRestrictionUsage});
     } else if (attribute_.usage == AttributeUsage::kHierarchy) {

@@ -130,6 +130,7 @@ void WriteAttribute(Out section, const NetworkSchema& schema, const NetworkAttri
     if (parameter.usage == ParameterUsage::kRestrictionUsage) {
       const double usage = parameter.default_value.TryDouble().value_or(kProhibited);
       e.Number(L"usage", usage).Word(L"usage", kRestrictionUsageKeywords, usage);  // The keyword wins, if there is one.
+      if (parameter.name != kRestrictionUsageParameter) e.Text(L"usageParameter", parameter.name);
     } else {
       e.Child(L"Parameter")
           .Text(L"name", parameter.name)

@@ -256,5 +256,74 @@ TEST(ServiceNetworkReader, WithoutToolInformationTheClosestFacilityServiceDescri
   EXPECT_EQ(network->attributes[0].units, Units::kMinutes);
 }
 
+/// A restriction whose usage parameter the service names in its own words ("Nutzung"), which its travel mode sets by
+/// that name, among names with quotes, markup characters and letters beyond ASCII, an attribute without parameters and
+/// restriction usages of each kind: a keyword in other letters, a number, a number as text.
+RoutingUtilitiesAnswers AnswersInOwnWords() {
+  const Json travel_modes = Json::Parse(
+      LR"({"results": [
+      {"value": {"fields": [{"name": "ObjectID"}, {"name": "Name"}, {"name": "TravelModeId"}, {"name": "TravelMode"}],
+                 "features": [{"attributes": {"ObjectID": 1, "Name": "Lkw \"groß\" <&>", "TravelModeId": "T1",
+                               "TravelMode": "{\"name\": \"Lkw \\\"groß\\\" <&>\", )"
+      LR"(\"description\": \"Fährt \\\"langsam\\\" & <gut>\", \"impedanceAttributeName\": \"Zeit \\\"min\\\" <&>\", )"
+      LR"(\"restrictionAttributeNames\": [\"Fähre\", \"Maut\", \"Tunnel\", \"Brücke \\\"ü\\\"\"], )"
+      LR"(\"attributeParameterValues\": [{\"attributeName\": \"Fähre\", \"parameterName\": \"Nutzung\", \"value\": 1.5}, )"
+      LR"({\"attributeName\": \"Maut\", \"parameterName\": \"Restriction Usage\", \"value\": \"PREFER_LOW\"}, )"
+      LR"({\"attributeName\": \"Brücke \\\"ü\\\"\", \"parameterName\": \"Höhe \\\"m\\\"\", \"value\": 3.5}]}"}}]}},
+      {"value": "T1"}]})");
+  std::wstring restrictions;
+  for (const auto& [name, usage] :
+       {std::pair(L"Fähre", L"Nutzung"), std::pair(L"Maut", L"Restriction Usage"),
+        std::pair(L"Tunnel", L"Restriction Usage"), std::pair(L"Brücke \\\"ü\\\"", L"Restriction Usage")}) {
+    if (!restrictions.empty()) restrictions += L", ";
+    restrictions +=
+        std::wstring(LR"({"dataType": "Boolean", "units": "Unknown", "usageType": "Restriction", "name": ")") + name +
+        L"\", \"restrictionUsageParameterName\": \"" + usage + L"\"}";
+  }
+  std::wstring tool_info =
+      LR"({"results": [{"value": {"networkDataset": {
+        "networkSources": [{"sourceType": "kovuNSTEdgeFeature", "elementType": "kovuNETEdge", "id": 2,
+                            "name": "Straßen_Öst"}],
+        "networkAttributes": [
+          {"name": "Zeit \"min\" <&>", "dataType": "Double", "units": "Minutes", "usageType": "Cost",
+           "restrictionUsageParameterName": ""},
+          {"name": "Spuren", "dataType": "Integer", "units": "Unknown", "usageType": "Descriptor",
+           "restrictionUsageParameterName": ""},
+          RESTRICTIONS],
+        "attributeParameterValues": [
+          {"attributeName": "Fähre", "parameterName": "Nutzung", "parameterType": "Double", "value": "avoid_Low"},
+          {"attributeName": "Maut", "parameterName": "Restriction Usage", "parameterType": "Double", "value": 2.5},
+          {"attributeName": "Tunnel", "parameterName": "Restriction Usage", "parameterType": "Double", "value": "0.5"},
+          {"attributeName": "Brücke \"ü\"", "parameterName": "Restriction Usage", "parameterType": "Double",
+           "value": "Prohibited"},
+          {"attributeName": "Brücke \"ü\"", "parameterName": "Höhe \"m\"", "parameterType": "Double",
+           "value": 4}]}}}]})";
+  tool_info.replace(tool_info.find(L"RESTRICTIONS"), 12, restrictions);
+  return {travel_modes, Json::Parse(tool_info)};
+}
+
+TEST(ServiceNetworkReader, ADescriptionInTheServicesOwnWordsReadsBackAsItWasWritten) {
+  const auto network = CreateServiceNetworkDescription(MakeServiceInfo(L"https://portal.test/", AnswersInOwnWords()));
+  EXPECT_THAT(TextsOf(network->left_out_settings), testing::IsEmpty());
+  ASSERT_EQ(network->travel_modes.size(), 1u);
+  ASSERT_EQ(network->travel_modes[0].parameter_values.size(), 3u);
+  EXPECT_EQ(network->attributes[2].parameters[0].name, L"Nutzung");
+  for (const DocumentForm form : kDocumentForms) {
+    SCOPED_TRACE(static_cast<int>(form));
+    const Ref<ServiceNetworkDescription> loaded = SavedAndLoaded(*network, form);
+    ASSERT_EQ(loaded->attributes.size(), network->attributes.size());
+    for (size_t i = 0; i < network->attributes.size(); ++i) {
+      const NetworkAttribute& kept = loaded->attributes[i];
+      const NetworkAttribute& given = network->attributes[i];
+      EXPECT_EQ(std::tie(kept.name, kept.usage, kept.data_type, kept.units),
+                std::tie(given.name, given.usage, given.data_type, given.units));
+      EXPECT_THAT(kept.parameters, testing::UnorderedElementsAreArray(given.parameters)) << i;
+    }
+    EXPECT_EQ(loaded->travel_modes, network->travel_modes);
+    EXPECT_EQ(loaded->DefaultTravelModeName(), network->DefaultTravelModeName());
+    EXPECT_EQ(loaded->sources, network->sources);
+  }
+}
+
 }  // namespace
 }  // namespace kovu

@@ -102,6 +102,12 @@ class RoutesTest(unittest.TestCase):
                          (datetime.datetime(2026, 7, 2, 10, 0), datetime.datetime(2026, 7, 2, 8, 0)))
         with self.assertRaises(travexor.Error):
             travexor.Route(self.network).timeZoneForTimeOfDay = 2
+        # A date without a clock is that day at midnight, in either zone.
+        for zone in (travexor.TimeZoneUsage.LOCAL_TIME_AT_LOCATIONS, travexor.TimeZoneUsage.UTC):
+            route = travexor.Route(self.network)
+            route.timeZoneForTimeOfDay = zone
+            route.timeOfDay = datetime.date(2026, 7, 2)
+            self.assertEqual(route.timeOfDay, datetime.datetime(2026, 7, 2))
 
     def test_a_datetime_that_knows_its_zone_keeps_its_clock_where_times_are_local_and_its_moment_where_utc(self):
         table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})

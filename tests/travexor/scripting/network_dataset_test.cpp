@@ -103,19 +103,29 @@ TEST(NetworkElementCursors, AListOfIdsReadsTheEdgesInItsDirectionsAndStopsAtAnUn
   }
 }
 
-TEST(NetworkElementCursors, ACursorOpenedBeforeABuildEndsWithAnError) {
+TEST(NetworkElementCursors, ACursorOpenedBeforeABuildOrANewDefinitionEndsWithAnError) {
   const TestNetwork town = Streets("A---B---C").Build();
   const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
-  for (const Kind kind : {Kind::kEdges, Kind::kJunctions}) {
-    const auto cursor = Open(*object, kind, {});
-    NetworkElementRow row;
-    ASSERT_OK(cursor->NextRow(&row));
-    ASSERT_OK(object->UpdateNetworkDefinition({}, std::nullopt, std::nullopt, true, std::nullopt));
-    // The edge cursor holds the edge whose other direction comes next, which lay in the build before.
-    const Outcome outcome = OutcomeOf([&] { return cursor->NextRow(&row); });
-    EXPECT_EQ(outcome.code, E_FAIL);
-    EXPECT_EQ(outcome.description, "The network has been built again since this cursor was opened: open a new cursor.");
-    EXPECT_EQ(ReadAll(*Open(*object, kind, {})).size(), kind == Kind::kEdges ? 4U : 3U);
+  int style = 0;
+  for (const bool rebuild : {true, false}) {
+    for (const Kind kind : {Kind::kEdges, Kind::kJunctions, Kind::kTurns}) {
+      SCOPED_TRACE(testing::Message() << "rebuild " << rebuild << ", kind " << static_cast<int>(kind));
+      const auto cursor = Open(*object, kind, {});
+      NetworkElementRow row;
+      // These streets have no turns, so the turn cursor is at its end already.
+      EXPECT_EQ(cursor->NextRow(&row), kind == Kind::kTurns ? S_FALSE : S_OK);
+      // A new definition keeps the build but sets the parameter values that the cursor gave back to the network's own.
+      const std::wstring directions = L"{\"style\":" + std::to_wstring(++style) + L"}";
+      ASSERT_OK(object->UpdateNetworkDefinition({}, std::nullopt, directions, rebuild, std::nullopt));
+      // The edge cursor holds the edge whose other direction comes next, which lay in the build before.
+      const Outcome outcome = OutcomeOf([&] { return cursor->NextRow(&row); });
+      EXPECT_EQ(outcome.code, E_FAIL);
+      EXPECT_EQ(outcome.description,
+                "The network has been built again or redefined since this cursor was opened: open a new cursor.");
+      EXPECT_EQ(ReadAll(*Open(*object, kind, {})).size(), kind == Kind::kEdges       ? 4U
+                                                          : kind == Kind::kJunctions ? 3U
+                                                                                     : 0U);
+    }
   }
 }
 

@@ -61,7 +61,8 @@ class NetworkElementCursor : public Implements<Unknown, IGPRZNetworkElementCurso
   const ElementType type_;
   const std::span<const ElementFieldName> fields_;
   Ref<NetworkDataset> network_;
-  /// The build that the cursor reads. Its elements, the along edge among them, mean nothing in a build after it.
+  /// The values that the cursor was opened on, so that the along edge stays readable. A build after them gives elements
+  /// of other IDs, and a definition changed after them other parameter values and evaluators.
   std::shared_ptr<const AttributeValues> build_;
   std::array<int32_t, kNetworkElementFieldCount> positions_{};
   int32_t field_count_ = 0;

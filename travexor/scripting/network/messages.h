@@ -20,6 +20,6 @@ TRAVEXOR_MESSAGE(4853, NetworkNotBuiltForExport,
                  L"The network \"%1\" is not built, or its sources have changed since it was built: no file was "
                  L"written. Build the network first.");
 TRAVEXOR_MESSAGE(4856, NetworkBuiltSinceCursorOpened,
-                 L"The network has been built again since this cursor was opened: open a new cursor.");
+                 L"The network has been built again or redefined since this cursor was opened: open a new cursor.");
 
 }  // namespace kovu::Message

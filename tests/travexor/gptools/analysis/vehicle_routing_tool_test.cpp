@@ -10,6 +10,9 @@
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
 #include "travexor/base/server_environment.h"
+#include "travexor/gptools/analysis/vehicle_routing/vrp_tool_steps.h"
+#include "travexor/schema/solver_schema.h"
+#include "travexor/solvers/framework/solver.h"
 
 namespace kovu::test {
 namespace {
@@ -131,6 +134,42 @@ TEST(VehicleRoutingToolParameters, DeclareTheClassesSchemasAndWhatIsRequired) {
   EXPECT_EQ(Texts(stops.begin(), stops.begin() + 5),
             (Texts{L"ObjectID", L"Name", L"PickupQuantities", L"DeliveryQuantities", L"StopType"}));
   EXPECT_EQ(fields_of(L"out_directions").at(1), L"Shape");
+}
+
+/// Refuses any impedance with a reason of its own. The tool's checks let through only settings that the vehicle
+/// routing solver takes, so that only a solver like this one reaches a refusal.
+class ImpedanceRefusingSolver final : public RZSolver {
+ public:
+  ImpedanceRefusingSolver() : RZSolver(kTraits) {}
+
+  HRESULT put_ImpedanceAttributeName(std::wstring_view /*name*/) override {
+    return Fail(E_INVALIDARG, L"This solver takes no impedance.");
+  }
+
+ private:
+  static inline const SolverTraits kTraits{.name = L"Impedance refusing solver", .schema = VRPSchema};
+
+  HRESULT get_ResultKindKeyword(std::wstring*) override { return E_NOTIMPL; }
+  HRESULT EstimateOutputCount(IRZContext*, int32_t*) override { return E_NOTIMPL; }
+  Settings DocumentSettings() override { return {}; }
+  StreamLayout StreamSettings(StreamVersions) override { return {}; }
+  void InternalSolve(SolveSession&) override {}
+};
+
+TEST_F(VehicleRoutingTool, ASettingThatTheSolverRefusesIsToldOnceWithItsReason) {
+  gp::Parameters parameters{{L"time_attribute", {}, gp::StringType(), gp::kRequired, L"Minutes"}};
+  const Ref<Messages> messages = Make<Messages>();
+  try {
+    ApplyVRPSolverSettings(parameters, *Make<ImpedanceRefusingSolver>(), *town_->Describe(), nullptr, *messages);
+    ADD_FAILURE() << "the refusal was not thrown";
+  } catch (const gp::ToolError& error) {
+    EXPECT_EQ(error.Code(), E_INVALIDARG);
+    gp::ReportFailure(error, *messages);
+  }
+  const std::vector<GPMessage> told = messages->All();
+  ASSERT_EQ(told.size(), 1U);
+  EXPECT_EQ(told[0].code, msg::kSolverSettingRefused);
+  EXPECT_THAT(told[0].text, testing::EndsWith(L" This solver takes no impedance."));
 }
 
 TEST_F(VehicleRoutingTool, EveryOrderIsAStopOrUnassignedOnceAndTheStopsCarryTheirQuantities) {

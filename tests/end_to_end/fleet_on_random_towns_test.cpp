@@ -126,7 +126,8 @@ TEST(FleetOnRandomTowns, EveryVehicleRoutingSolveKeepsToTheStreetsAndTheRulesOfT
 }
 
 TEST(FleetOnRandomTowns, EveryLastMileSolveKeepsToTheStreetsAndTheRulesOfTheFleet) {
-  // Seed 21 puts an order without U-turns up a dead end of a town where vans may not turn: no van can serve it.
+  // Seed 21 puts an order without U-turns up a dead end of a town where vans may not turn: no van can serve it. Van2,
+  // the only van with a lift, drives with a delay on every seed, whatever the second of the search found.
   std::map<std::string, int> seen = SolveAndCheckTowns("last-mile", {0, 1, 2, 3, 4, 5, 21});
   for (const char* kind : {"anchors", "curbs", "delays", "depot times", "late", "left out", "specialties",
                            "unreachable", "windows", "zoned"})

@@ -393,9 +393,13 @@ def last_mile_problem(rng, town, tables, day, day_start, window_base, order_coun
     routes[3].update(ZoneName="East", IsHardZone=1)
     routes[4].update(ZoneName="West", IsHardZone=0)
     zones = [{"shape": town_box(town, 0.4, 1.0), "Name": "East"}, {"shape": town_box(town, 0.0, 0.5), "Name": "West"}]
+    # A fridge on two vans, needed by four orders; a lift on the van with the delay alone, so that some route of every
+    # solve drives with a delay, however long its search ran.
     route_specialties = [{"RouteName": "Van1", "SpecialtyName": "Fridge"},
-                         {"RouteName": "Van3", "SpecialtyName": "Fridge"}]
+                         {"RouteName": "Van3", "SpecialtyName": "Fridge"},
+                         {"RouteName": "Van2", "SpecialtyName": "Lift"}]
     order_specialties = [{"OrderName": f"O{k}", "SpecialtyName": "Fridge"} for k in (5, 9, 14, 20)]
+    order_specialties.append({"OrderName": "O7", "SpecialtyName": "Lift"})
     tables.write("Orders", orders, ogr.wkbPoint)
     tables.write("Depots", depots, ogr.wkbPoint)
     tables.write("Routes", routes)

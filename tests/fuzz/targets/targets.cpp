@@ -26,9 +26,11 @@
 #include "platform/framework/soap_envelope.h"
 #include "platform/framework/xml_serialize.h"
 #include "platform/framework/zip_archive.h"
+#include "platform/geometry/spatial_reference.h"
 #include "platform/geoprocessing/data_type.h"
 #include "platform/geoprocessing/environment.h"
 #include "platform/geoprocessing/gp_server.h"
+#include "platform/http/http_client.h"
 #include "platform/network/build_record.h"
 #include "platform/network/expression/expression.h"
 #include "platform/network/graph_format.h"
@@ -41,6 +43,7 @@
 #include "tests/fuzz/targets/folder_tables.h"
 #include "tests/fuzz/targets/route_index.h"
 #include "tests/fuzz/targets/sample_objects.h"
+#include "tests/fuzz/targets/server_requests.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/test_network.h"
 #include "travexor/directions/core/model/errors.h"
@@ -748,6 +751,45 @@ void ReadUsers(const std::string& input) {
   }
 }
 
+Seeds WktSeeds() {
+  Seeds seeds = {
+      R"(PROJCRS["WGS 84 / UTM zone 32N",BASEGEOGCRS["WGS 84",DATUM["World Geodetic System 1984",)"
+      R"(ELLIPSOID["WGS 84",6378137,298.257223563,LENGTHUNIT["metre",1]]],PRIMEM["Greenwich",0,)"
+      R"(ANGLEUNIT["degree",0.0174532925199433]]],CONVERSION["UTM zone 32N",METHOD["Transverse Mercator"],)"
+      R"(PARAMETER["Latitude of natural origin",0],PARAMETER["Longitude of natural origin",9],)"
+      R"(PARAMETER["Scale factor at natural origin",0.9996],PARAMETER["False easting",500000],)"
+      R"(PARAMETER["False northing",0]],CS[Cartesian,2],AXIS["easting",east],AXIS["northing",north],)"
+      R"(LENGTHUNIT["metre",1],ID["EPSG",32632]])",
+      R"(COMPD_CS["x",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],)"
+      R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],VERT_CS["NAVD88",)"
+      R"(VERT_DATUM["North American Vertical Datum 1988",2005],UNIT["US survey foot",0.304800609601219]]])"};
+  Guard([&] { seeds.push_back(SpatialReference::Wgs84()->Wkt()); });
+  Guard([&] { seeds.push_back(SpatialReference::FromCode(3857)->WithVertical(5703)->Wkt()); });
+  return seeds;
+}
+/// Well-known text as a shapefile's ".prj" or a request's spatial reference gives it. What it reads must read again.
+void ReadWkt(const std::string& input) {
+  const Ref<SpatialReference> reference = SpatialReference::FromWkt(input);
+  const std::string written = reference->Wkt();
+  try {
+    SpatialReference::FromWkt(written);
+  } catch (const HrException& failure) {
+    throw std::logic_error("a written spatial reference cannot be read: " + ToUtf8(failure.GetErrorDescription()));
+  }
+}
+
+Seeds UrlSeeds() {
+  return {"https://Data.Test:8443/arcgis/rest/services/x/FeatureServer/0/query?where=1%3D1&f=json#top",
+          "http://[::1]:8080?a=b", "HTTP://127.0.0.1"};
+}
+/// A URL as a request names an input to fetch, or a configuration its portal.
+void ReadUrl(const std::string& input) {
+  const http::Url url = http::Url::Parse(input);
+  if (url.host.empty() || !url.target.starts_with('/') || url.port == 0)
+    throw std::logic_error("a URL without a place");
+  http::MaskSecrets(input, {url.host});
+}
+
 constexpr Target kTargets[] = {
     {"template", TemplateSeeds, ReadTemplate},
     {"graph_file", GraphSeeds, ReadGraph},
@@ -782,6 +824,11 @@ constexpr Target kTargets[] = {
     {"turn_table", TurnTableSeeds, ReadTurnTable},
     {"layer_xml", LayerXmlSeeds, ReadLayerXml},
     {"route_data_archive", RouteDataSeeds, ReadRouteData},
+    {"http_request", HttpRequestSeeds, ReadHttpRequest},
+    {"request_parameters", RequestParameterSeeds, ReadRequestParameters},
+    {"server_config", ServerConfigSeeds, ReadServerConfig},
+    {"wkt", WktSeeds, ReadWkt},
+    {"url", UrlSeeds, ReadUrl},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -41,6 +42,7 @@
 #include "platform/store/geopackage/shape_blob.h"
 #include "platform/store/sql_query.h"
 #include "tests/fuzz/targets/folder_tables.h"
+#include "tests/fuzz/targets/http_answer.h"
 #include "tests/fuzz/targets/route_index.h"
 #include "tests/fuzz/targets/sample_objects.h"
 #include "tests/fuzz/targets/server_requests.h"
@@ -60,6 +62,8 @@
 #include "travexor/server/rest/rows_record_set.h"
 #include "travexor/server/rest/solve_request.h"
 #include "travexor/snap/road_properties.h"
+#include "travexor/traffic/openlr/config/openlr_error.h"
+#include "travexor/traffic/openlr/config/traffic_config.h"
 #include "travexor/traffic/openlr/decode/base64_text.h"
 #include "travexor/traffic/openlr/decode/physical_format.h"
 #include "travexor/traffic/openlr/feeds/decode_runner.h"
@@ -790,6 +794,35 @@ void ReadUrl(const std::string& input) {
   http::MaskSecrets(input, {url.host});
 }
 
+Seeds TrafficConfigSeeds() {
+  return {
+      R"({"trafficServices": [{"id": "S", "name": "Service", "url": "https://feeds.test/s"},)"
+      R"( {"id": "L", "name": "Local", "path": "."}, {"id": "Q", "name": "q", "lqsPath": "x.lqs"}],)"
+      R"( "trafficFeeds": [{"id": "F", "name": "Feed", "type": "TomTom", "ffUrl": "https://f/ff", "nffPath": ".",)"
+      R"( "incidentsUrl": "https://f/inc", "tdsPath": "."}, {"id": "H", "name": "h", "type": "HERE"}],)"
+      R"( "certPath": "/keys/client.pem", "cacheCleanupScheduleSeconds": 10.9, "tdsCreatingThreadCount": 3,)"
+      R"( "tdsCompressionLevel": 6, "tdsAddSyntheticSlices": 2, "trafficHistorySeconds": 60,)"
+      R"( "cronScheduleSeconds": null, "trafficCachePath": "/cache", "networkDatasetPaths": ["/a.lms/main/ND"],)"
+      R"( "logLevel": "debug", "logPath": "/log", "acceptGZipEncoding": true})",
+      R"({"serviceId": "S", "feedIds": ["A", "", "B"], "attributeMapping": {"fow": "FormOfWay", "frc": "RoadClass",)"
+      R"( "trafficAllowed": "Open", "distanceCost": "Meters"}})"};
+}
+/// The traffic manager's configuration file, and a network's own traffic settings, from the same text. Both refuse
+/// with the JSON library's errors, or the manager's file with a configuration error.
+void ReadTrafficConfig(const std::string& input) {
+  static const TemporaryFolder folder;
+  WriteFile(folder.path() / "traffic.json", input);
+  try {
+    openlr::ReadTrafficManagerConfig(folder.path() / "traffic.json");
+  } catch (const openlr::Exception&) {
+  } catch (const nlohmann::json::exception&) {
+  }
+  try {
+    openlr::ParseNetworkTrafficConfig(input);
+  } catch (const nlohmann::json::exception&) {
+  }
+}
+
 constexpr Target kTargets[] = {
     {"template", TemplateSeeds, ReadTemplate},
     {"graph_file", GraphSeeds, ReadGraph},
@@ -829,6 +862,8 @@ constexpr Target kTargets[] = {
     {"server_config", ServerConfigSeeds, ReadServerConfig},
     {"wkt", WktSeeds, ReadWkt},
     {"url", UrlSeeds, ReadUrl},
+    {"http_answer", HttpAnswerSeeds, ReadHttpAnswer},
+    {"traffic_config", TrafficConfigSeeds, ReadTrafficConfig},
 };
 
 }  // namespace

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <boost/asio/error.hpp>
 #include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/read_size.hpp>
+#include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -30,6 +34,45 @@ struct HttpCall {
 };
 
 using RequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+
+/// Reads the rest of a request whose headers `parser` has read, as `boost::beast::http::read` does, and may be called
+/// again after an error of `stream` such as `would_block`. What may be a chunked body's last chunk, "0" and what
+/// follows, goes to the parser only once five bytes of it are in hand, as many as a last chunk takes at the least: the
+/// parser, when it reads a last chunk again, asserts that much, and would end the worker on a client whose last chunk
+/// and the first byte after it came alone.
+template <class Stream>
+void ReadBody(Stream& stream, boost::beast::flat_buffer& buffer, RequestParser& parser,
+              boost::beast::error_code& error) {
+  namespace web = boost::beast::http;
+  constexpr size_t kLeastLastChunk = 5;
+  const auto may_take = [&] {
+    if (buffer.size() == 0) return false;
+    return !parser.chunked() || buffer.size() >= kLeastLastChunk ||
+           *static_cast<const char*>(buffer.data().data()) != '0';
+  };
+  error = {};
+  while (!parser.is_done()) {
+    if (may_take()) {
+      buffer.consume(parser.put(buffer.data(), error));
+      if (error != web::error::need_more) {
+        if (error) return;
+        continue;
+      }
+      error = {};
+    }
+    buffer.commit(stream.read_some(buffer.prepare(boost::beast::read_size(buffer, 65536)), error));
+    if (error == boost::asio::error::eof) {
+      error = {};
+      if (!parser.got_some()) {
+        error = web::error::end_of_stream;
+        return;
+      }
+      parser.put_eof(error);
+      return;
+    }
+    if (error) return;
+  }
+}
 
 /// A request that is answered with an error before its connection closes.
 struct Refusal {

@@ -487,7 +487,7 @@ void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, RequestParser&
       error = boost::asio::error::connection_aborted;
     }
   }
-  if (!error) read([&] { web::read(socket, buffer, parser, error); });
+  if (!error) read([&] { ReadBody(socket, buffer, parser, error); });
   beast::error_code restored;
   socket.non_blocking(false, restored);
 }

@@ -102,7 +102,7 @@ void ReadHttpRequest(const std::string& input) {
     beast::error_code error;
     // A client that waits to be told to go on sends its body once told, and here all of it has come.
     web::read_header(connection, buffer, parser, error);
-    if (!error) web::read(connection, buffer, parser, error);
+    if (!error) server::ReadBody(connection, buffer, parser, error);
     if (server::RefusalOf(parser, error) || error) return;
     const server::RequestParser::value_type& request = parser.get();
     ReadCall(server::CallOf(request, "127.0.0.1:8080"));

@@ -188,15 +188,7 @@ ServiceRouter::ServiceRouter(const ServerConfig& config) : config_(config) {
 ServiceRouter::~ServiceRouter() = default;
 
 RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::wstring resource, std::string_view query) {
-  Parameters parameters = DecodeForm(query);
-  if (call.method == "POST" && call.content_type.starts_with("application/x-www-form-urlencoded")) {
-    for (auto& parameter : DecodeForm(call.body)) parameters.push_back(std::move(parameter));
-  }
-  Json input = ParametersJson(parameters);
-  if (call.method == "POST" && call.content_type.starts_with("application/json") && !call.body.empty()) {
-    const Json body = Json::ParseUtf8(call.body);
-    for (const auto& [name, value] : body.members()) input.Set(name, value);
-  }
+  Json input = RequestInput(call, query);
   RestCall rest;
   rest.resource = std::move(resource);
   if (const Json* format = input.Find(L"f")) rest.format = format->IsString() ? format->AsString() : format->ToString();
@@ -464,7 +456,7 @@ bool NextRequestArrives(tcp::socket& socket, const beast::flat_buffer& buffer, s
 /// that sends slowly, or stops partway, must not hold the worker. The socket reads without blocking meanwhile, since a
 /// blocking read would wait for ever. A client that asks whether to send its body is told to go on once its headers
 /// are read, rather than left to wait before it sends it anyway; one of HTTP/1.0, which knows no such answer, is not.
-void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, web::request_parser<web::string_body>& parser,
+void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, RequestParser& parser,
                  std::chrono::milliseconds limit, beast::error_code& error) {
   // As long a limit as poll can wait, which no clock overflows.
   const auto deadline = std::chrono::steady_clock::now() + std::min(limit, std::chrono::milliseconds(INT32_MAX));
@@ -495,7 +487,7 @@ void ReadRequest(tcp::socket& socket, beast::flat_buffer& buffer, web::request_p
       error = boost::asio::error::connection_aborted;
     }
   }
-  if (!error) read([&] { web::read(socket, buffer, parser, error); });
+  if (!error) read([&] { ReadBody(socket, buffer, parser, error); });
   beast::error_code restored;
   socket.non_blocking(false, restored);
 }
@@ -549,7 +541,7 @@ void AnswerTimedOutRequest(int signal_number) {
 
 /// Whether the request is one for a service's SOAP address, whose clients read faults rather than JSON. The target is
 /// known once the request line is read, even when the request is refused in its headers or body.
-bool IsSoapRequest(const web::request_parser<web::string_body>& parser, const ServerConfig& config) {
+bool IsSoapRequest(const RequestParser& parser, const ServerConfig& config) {
   return FromUtf8(parser.get().target()).starts_with(config.root + L"/services/");
 }
 
@@ -581,83 +573,26 @@ void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool
   }
 }
 
-/// Whether a Host header's value is a host name or address, with its port if any, as the authority of a URL gives it;
-/// answers name addresses by it.
-bool IsHostAndPort(std::string_view host) {
-  constexpr std::string_view kMarks = "-._~%!$&'()*+,;=:[]";
-  return std::ranges::all_of(host, [&](unsigned char c) { return std::isalnum(c) || kMarks.find(c) != kMarks.npos; });
-}
-
-/// Why a request's Host header cannot be served, or null: HTTP/1.1 asks for exactly one, while a client of HTTP/1.0
-/// may name none.
-const wchar_t* HostProblem(const web::request<web::string_body>& request) {
-  const size_t hosts = request.count(web::field::host);
-  if (hosts > 1) return L"The request names more than one host.";
-  if (hosts == 0 && request.version() >= 11) return L"A request of HTTP/1.1 must name its host in a Host header.";
-  if (!IsHostAndPort(request[web::field::host])) return L"The request's Host header is no host name or address.";
-  return nullptr;
-}
-
-/// Whether reading a request failed because the client sent something that is not HTTP, such as a Content-Length that
-/// is no number, rather than because it went away or sent too much.
-bool IsMalformed(const beast::error_code& error) {
-  if (error.category() != web::make_error_code(web::error::bad_target).category()) return false;
-  return error != web::error::end_of_stream && error != web::error::partial_message &&
-         error != web::error::short_read && error != web::error::need_more && error != web::error::need_buffer;
-}
-
 void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
   const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
   beast::flat_buffer buffer;
   for (;;) {
     if (!NextRequestArrives(socket, buffer, config.idle_limit)) return;
-    web::request_parser<web::string_body> parser;
+    RequestParser parser;
     parser.body_limit(config.max_request_bytes);
     beast::error_code error;
     ReadRequest(socket, buffer, parser, config.request_time_limit, error);
-    if (error == beast::error::timeout) {
-      Refuse(socket, web::status::request_timeout, L"The request did not arrive whole within the server's time limit.",
-             IsSoapRequest(parser, config), config);
-      return;
-    }
-    if (error == web::error::body_limit) {
-      Refuse(socket, web::status::payload_too_large, L"The request is larger than this server takes.",
-             IsSoapRequest(parser, config), config);
-      return;
-    }
-    if (error == web::error::header_limit) {
-      Refuse(socket, web::status::request_header_fields_too_large,
-             L"The request's address and headers are longer than this server takes. Send the parameters as the "
-             L"form body of a POST.",
-             IsSoapRequest(parser, config), config);
-      return;
-    }
-    if (IsMalformed(error)) {
-      Refuse(socket, web::status::bad_request, L"The request is no valid HTTP.", IsSoapRequest(parser, config), config);
+    if (const std::optional<Refusal> refusal = RefusalOf(parser, error)) {
+      Refuse(socket, refusal->status, refusal->reason, IsSoapRequest(parser, config), config);
       return;
     }
     if (error) return;
     const web::request<web::string_body>& request = parser.get();
-    if (const wchar_t* problem = HostProblem(request)) {
-      Refuse(socket, web::status::bad_request, problem, IsSoapRequest(parser, config), config);
-      return;
+    std::string local_address;
+    if (const tcp::endpoint local = socket.local_endpoint(error); request[web::field::host].empty() && !error) {
+      local_address = local.address().to_string() + ":" + std::to_string(local.port());
     }
-    HttpCall call;
-    call.method = std::string(request.method_string());
-    call.target = std::string(request.target());
-    // A media type is a word of any case, as its parameters' names are.
-    call.content_type = std::string(request[web::field::content_type]);
-    std::ranges::transform(call.content_type, call.content_type.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    call.authorization = std::string(request[web::field::authorization]);
-    call.host = std::string(request[web::field::host]);
-    // A client of HTTP/1.0 may name no host, or any client an empty one; the addresses in its answers then name this
-    // server as it reached it.
-    if (const tcp::endpoint local = socket.local_endpoint(error); call.host.empty() && !error) {
-      call.host = local.address().to_string() + ":" + std::to_string(local.port());
-    }
-    call.forwarded_proto = std::string(request["X-Forwarded-Proto"]);
-    call.body = request.body();
+    const HttpCall call = CallOf(request, local_address);
     AnswerTimeOutOn(socket.native_handle(), IsSoapRequest(parser, config), config.idle_limit);
     alarm(static_cast<unsigned>(limit_seconds));
     HttpReply reply = router.Handle(call);

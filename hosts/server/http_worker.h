@@ -5,24 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "hosts/server/http_request.h"
 #include "hosts/server/server_config.h"
 #include "travexor/server/rest/rest_service.h"
 
 namespace kovu::server {
-
-/// An HTTP request as the worker reads it.
-struct HttpCall {
-  std::string method = "GET";
-  /// Path and query.
-  std::string target;
-  std::string content_type;
-  std::string authorization;
-  /// The "Host" header, for the addresses that answers name.
-  std::string host;
-  /// The "X-Forwarded-Proto" header, by which a proxy says that its client came over https.
-  std::string forwarded_proto;
-  std::string body;
-};
 
 struct HttpReply {
   int status = 200;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -26,9 +27,11 @@
 #include "platform/framework/soap_envelope.h"
 #include "platform/framework/xml_serialize.h"
 #include "platform/framework/zip_archive.h"
+#include "platform/geometry/spatial_reference.h"
 #include "platform/geoprocessing/data_type.h"
 #include "platform/geoprocessing/environment.h"
 #include "platform/geoprocessing/gp_server.h"
+#include "platform/http/http_client.h"
 #include "platform/network/build_record.h"
 #include "platform/network/expression/expression.h"
 #include "platform/network/graph_format.h"
@@ -39,8 +42,10 @@
 #include "platform/store/geopackage/shape_blob.h"
 #include "platform/store/sql_query.h"
 #include "tests/fuzz/targets/folder_tables.h"
+#include "tests/fuzz/targets/http_answer.h"
 #include "tests/fuzz/targets/route_index.h"
 #include "tests/fuzz/targets/sample_objects.h"
+#include "tests/fuzz/targets/server_requests.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/test_network.h"
 #include "travexor/directions/core/model/errors.h"
@@ -57,6 +62,8 @@
 #include "travexor/server/rest/rows_record_set.h"
 #include "travexor/server/rest/solve_request.h"
 #include "travexor/snap/road_properties.h"
+#include "travexor/traffic/openlr/config/openlr_error.h"
+#include "travexor/traffic/openlr/config/traffic_config.h"
 #include "travexor/traffic/openlr/decode/base64_text.h"
 #include "travexor/traffic/openlr/decode/physical_format.h"
 #include "travexor/traffic/openlr/feeds/decode_runner.h"
@@ -775,6 +782,74 @@ void ReadUsers(const std::string& input) {
   }
 }
 
+Seeds WktSeeds() {
+  Seeds seeds = {
+      R"(PROJCRS["WGS 84 / UTM zone 32N",BASEGEOGCRS["WGS 84",DATUM["World Geodetic System 1984",)"
+      R"(ELLIPSOID["WGS 84",6378137,298.257223563,LENGTHUNIT["metre",1]]],PRIMEM["Greenwich",0,)"
+      R"(ANGLEUNIT["degree",0.0174532925199433]]],CONVERSION["UTM zone 32N",METHOD["Transverse Mercator"],)"
+      R"(PARAMETER["Latitude of natural origin",0],PARAMETER["Longitude of natural origin",9],)"
+      R"(PARAMETER["Scale factor at natural origin",0.9996],PARAMETER["False easting",500000],)"
+      R"(PARAMETER["False northing",0]],CS[Cartesian,2],AXIS["easting",east],AXIS["northing",north],)"
+      R"(LENGTHUNIT["metre",1],ID["EPSG",32632]])",
+      R"(COMPD_CS["x",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],)"
+      R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],VERT_CS["NAVD88",)"
+      R"(VERT_DATUM["North American Vertical Datum 1988",2005],UNIT["US survey foot",0.304800609601219]]])"};
+  Guard([&] { seeds.push_back(SpatialReference::Wgs84()->Wkt()); });
+  Guard([&] { seeds.push_back(SpatialReference::FromCode(3857)->WithVertical(5703)->Wkt()); });
+  return seeds;
+}
+/// Well-known text as a shapefile's ".prj" or a request's spatial reference gives it. What it reads must read again.
+void ReadWkt(const std::string& input) {
+  const Ref<SpatialReference> reference = SpatialReference::FromWkt(input);
+  const std::string written = reference->Wkt();
+  try {
+    SpatialReference::FromWkt(written);
+  } catch (const HrException& failure) {
+    throw std::logic_error("a written spatial reference cannot be read: " + ToUtf8(failure.GetErrorDescription()));
+  }
+}
+
+Seeds UrlSeeds() {
+  return {"https://Data.Test:8443/arcgis/rest/services/x/FeatureServer/0/query?where=1%3D1&f=json#top",
+          "http://[::1]:8080?a=b", "HTTP://127.0.0.1"};
+}
+/// A URL as a request names an input to fetch, or a configuration its portal.
+void ReadUrl(const std::string& input) {
+  const http::Url url = http::Url::Parse(input);
+  if (url.host.empty() || !url.target.starts_with('/') || url.port == 0)
+    throw std::logic_error("a URL without a place");
+  http::MaskSecrets(input, {url.host});
+}
+
+Seeds TrafficConfigSeeds() {
+  return {
+      R"({"trafficServices": [{"id": "S", "name": "Service", "url": "https://feeds.test/s"},)"
+      R"( {"id": "L", "name": "Local", "path": "."}, {"id": "Q", "name": "q", "lqsPath": "x.lqs"}],)"
+      R"( "trafficFeeds": [{"id": "F", "name": "Feed", "type": "TomTom", "ffUrl": "https://f/ff", "nffPath": ".",)"
+      R"( "incidentsUrl": "https://f/inc", "tdsPath": "."}, {"id": "H", "name": "h", "type": "HERE"}],)"
+      R"( "certPath": "/keys/client.pem", "cacheCleanupScheduleSeconds": 10.9, "tdsCreatingThreadCount": 3,)"
+      R"( "tdsCompressionLevel": 6, "tdsAddSyntheticSlices": 2, "trafficHistorySeconds": 60,)"
+      R"( "cronScheduleSeconds": null, "trafficCachePath": "/cache", "networkDatasetPaths": ["/a.lms/main/ND"],)"
+      R"( "logLevel": "debug", "logPath": "/log", "acceptGZipEncoding": true})",
+      R"({"serviceId": "S", "feedIds": ["A", "", "B"], "attributeMapping": {"fow": "FormOfWay", "frc": "RoadClass",)"
+      R"( "trafficAllowed": "Open", "distanceCost": "Meters"}})"};
+}
+/// The traffic manager's configuration file, and a network's own traffic settings, from the same text. Both refuse
+/// with the JSON library's errors, or the manager's file with a configuration error.
+void ReadTrafficConfig(const std::string& input) {
+  static const TemporaryFolder folder;
+  WriteFile(folder.path() / "traffic.json", input);
+  try {
+    openlr::ReadTrafficManagerConfig(folder.path() / "traffic.json");
+  } catch (const openlr::Exception&) {
+  } catch (const nlohmann::json::exception&) {
+  }
+  try {
+    openlr::ParseNetworkTrafficConfig(input);
+  } catch (const nlohmann::json::exception&) {
+  }
+}
+
 constexpr Target kTargets[] = {
     {"template", TemplateSeeds, ReadTemplate},
     {"graph_file", GraphSeeds, ReadGraph},
@@ -809,6 +884,13 @@ constexpr Target kTargets[] = {
     {"turn_table", TurnTableSeeds, ReadTurnTable},
     {"layer_xml", LayerXmlSeeds, ReadLayerXml},
     {"route_data_archive", RouteDataSeeds, ReadRouteData},
+    {"http_request", HttpRequestSeeds, ReadHttpRequest},
+    {"request_parameters", RequestParameterSeeds, ReadRequestParameters},
+    {"server_config", ServerConfigSeeds, ReadServerConfig},
+    {"wkt", WktSeeds, ReadWkt},
+    {"url", UrlSeeds, ReadUrl},
+    {"http_answer", HttpAnswerSeeds, ReadHttpAnswer},
+    {"traffic_config", TrafficConfigSeeds, ReadTrafficConfig},
 };
 
 }  // namespace

@@ -412,6 +412,22 @@ TEST(RunWorker, AnswersARequestThatIsNoValidHttpWith400) {
   close(next);
 }
 
+TEST(RunWorker, ServesAChunkedRequestWhoseLastChunkArrivesAByteAtATime) {
+  ServerConfig config;
+  Worker worker(config);
+  for (const std::string_view body : {"0\r\n\r\n", "0\r\nTrailer: 1\r\n\r\n", "2\r\nab\r\n0\r\n\r\n"}) {
+    const int client = worker.ClientSending(
+        "POST /elsewhere HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+    for (const char byte : body) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      send(client, &byte, 1, MSG_NOSIGNAL);
+    }
+    const std::string answer = ReadUntilClosed(client);
+    close(client);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 404")) << body << answer;
+  }
+}
+
 TEST(RunWorker, TellsAClientThatAsksWhetherToSendItsBodyToGoOn) {
   ServerConfig config;
   config.max_request_bytes = 100;

@@ -1,0 +1,91 @@
+#include "hosts/server/http_request.h"
+
+#include <algorithm>
+#include <boost/beast/http/error.hpp>
+#include <cctype>
+
+#include "hosts/server/request_parameters.h"
+
+namespace kovu::server {
+namespace {
+
+namespace beast = boost::beast;
+namespace web = boost::beast::http;
+
+/// Whether a Host header's value is a host name or address, with its port if any, as the authority of a URL gives it;
+/// answers name addresses by it.
+bool IsHostAndPort(std::string_view host) {
+  constexpr std::string_view kMarks = "-._~%!$&'()*+,;=:[]";
+  return std::ranges::all_of(host, [&](unsigned char c) { return std::isalnum(c) || kMarks.find(c) != kMarks.npos; });
+}
+
+/// Why a request's Host header cannot be served, or null: HTTP/1.1 asks for exactly one, while a client of HTTP/1.0
+/// may name none.
+const wchar_t* HostProblem(const RequestParser::value_type& request) {
+  const size_t hosts = request.count(web::field::host);
+  if (hosts > 1) return L"The request names more than one host.";
+  if (hosts == 0 && request.version() >= 11) return L"A request of HTTP/1.1 must name its host in a Host header.";
+  if (!IsHostAndPort(request[web::field::host])) return L"The request's Host header is no host name or address.";
+  return nullptr;
+}
+
+/// Whether reading a request failed because the client sent something that is not HTTP, such as a Content-Length that
+/// is no number, rather than because it went away or sent too much.
+bool IsMalformed(const beast::error_code& error) {
+  if (error.category() != web::make_error_code(web::error::bad_target).category()) return false;
+  return error != web::error::end_of_stream && error != web::error::partial_message &&
+         error != web::error::short_read && error != web::error::need_more && error != web::error::need_buffer;
+}
+
+}  // namespace
+
+std::optional<Refusal> RefusalOf(const RequestParser& parser, const beast::error_code& error) {
+  if (error == beast::error::timeout) {
+    return Refusal{web::status::request_timeout, L"The request did not arrive whole within the server's time limit."};
+  }
+  if (error == web::error::body_limit) {
+    return Refusal{web::status::payload_too_large, L"The request is larger than this server takes."};
+  }
+  if (error == web::error::header_limit) {
+    return Refusal{web::status::request_header_fields_too_large,
+                   L"The request's address and headers are longer than this server takes. Send the parameters as "
+                   L"the form body of a POST."};
+  }
+  if (IsMalformed(error)) return Refusal{web::status::bad_request, L"The request is no valid HTTP."};
+  if (error) return std::nullopt;
+  if (const wchar_t* problem = HostProblem(parser.get())) return Refusal{web::status::bad_request, problem};
+  return std::nullopt;
+}
+
+HttpCall CallOf(const RequestParser::value_type& request, std::string_view local_address) {
+  HttpCall call;
+  call.method = std::string(request.method_string());
+  call.target = std::string(request.target());
+  // A media type is a word of any case, as its parameters' names are.
+  call.content_type = std::string(request[web::field::content_type]);
+  std::ranges::transform(call.content_type, call.content_type.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  call.authorization = std::string(request[web::field::authorization]);
+  call.host = std::string(request[web::field::host]);
+  // A client of HTTP/1.0 may name no host, or any client an empty one; the addresses in its answers then name this
+  // server as it reached it.
+  if (call.host.empty()) call.host = std::string(local_address);
+  call.forwarded_proto = std::string(request["X-Forwarded-Proto"]);
+  call.body = request.body();
+  return call;
+}
+
+Json RequestInput(const HttpCall& call, std::string_view query) {
+  Parameters parameters = DecodeForm(query);
+  if (call.method == "POST" && call.content_type.starts_with("application/x-www-form-urlencoded")) {
+    for (auto& parameter : DecodeForm(call.body)) parameters.push_back(std::move(parameter));
+  }
+  Json input = ParametersJson(parameters);
+  if (call.method == "POST" && call.content_type.starts_with("application/json") && !call.body.empty()) {
+    const Json body = Json::ParseUtf8(call.body);
+    for (const auto& [name, value] : body.members()) input.Set(name, value);
+  }
+  return input;
+}
+
+}  // namespace kovu::server

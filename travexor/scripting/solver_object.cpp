@@ -829,11 +829,15 @@ void GPRZSolverBase::RecordInputIds(std::wstring_view class_name, Table& target,
 
 void GPRZSolverBase::ForgetLoadWarningsOfDeletedRows() {
   // Rows may have been deleted since, also by others than this object. This runs before this object writes rows, so
-  // that no new row has taken the ID of a deleted one yet.
+  // that no new row has taken the ID of a deleted one yet. Each class's IDs are read once, in order.
+  std::map<std::wstring, std::vector<int64_t>, std::less<>> ids_of_class;
   std::erase_if(load_warnings_, [&](const LoadWarnings& load) {
-    const Ref<Table> table = FindAnalysisClass(load.class_name);
-    const std::vector<int64_t> ids = table ? table->SelectIds() : std::vector<int64_t>();
-    return std::ranges::none_of(ids, [&](int64_t id) { return id >= load.first_row && id <= load.last_row; });
+    const auto [found, is_new] = ids_of_class.try_emplace(load.class_name);
+    if (is_new) {
+      if (const Ref<Table> table = FindAnalysisClass(load.class_name)) found->second = table->SelectIds();
+    }
+    const auto first = std::ranges::lower_bound(found->second, load.first_row);
+    return first == found->second.end() || *first > load.last_row;
   });
 }
 
@@ -911,9 +915,11 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
       RecordInputIds(name, *table, first_new_row);
       for (const RoundedNumbers& rounded : loader->RoundedFields()) warnings->AddWarning(rounded.Warning());
       WarnOfCoordinatesBeyondTheirSystem(*input, *warnings);
-      const std::vector<int64_t> ids = table->SelectIds();
-      if (!warnings->empty() && !ids.empty() && ids.back() >= first_new_row)
-        load_warnings_.push_back({name, first_new_row, ids.back(), warnings});
+      if (!warnings->empty()) {
+        const std::vector<int64_t> ids = table->SelectIds();
+        if (!ids.empty() && ids.back() >= first_new_row)
+          load_warnings_.push_back({name, first_new_row, ids.back(), warnings});
+      }
     }
     MarkSolverStateChanged();
     Check(loaded);

@@ -50,12 +50,20 @@ ChildProcess::~ChildProcess() {
   }
 }
 
-int ChildProcess::Wait(std::chrono::milliseconds limit) {
+pid_t ChildProcess::pid() const {
   if (pid_ <= 0) throw std::logic_error("the child has been waited for");
+  return pid_;
+}
+
+int ChildProcess::Wait(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
-  for (pid_t ended; (ended = waitpid(pid_, &status, WNOHANG)) != pid_;) {
-    if (ended < 0 && errno != EINTR) FailWith("waitpid");
+  for (pid_t ended; (ended = waitpid(pid(), &status, WNOHANG)) != pid_;) {
+    if (ended < 0 && errno != EINTR) {
+      // Reaped elsewhere: its ID may already be another process's.
+      pid_ = -1;
+      FailWith("waitpid");
+    }
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(pid_, SIGKILL);
       Reap(std::exchange(pid_, -1));

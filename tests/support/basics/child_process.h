@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds kChildTimeLimit = std::chrono::seconds(60);
 
 /// A child process of a test, which runs `work` and ends with `work`'s `_exit`, a signal, kChildThrew, or else 0. An
 /// exception never leaves the child, which would go on to run the tests after the one that started it. A child that
-/// has not been waited for is killed when it is let go.
+/// has not been waited for is killed when it is let go; children that it started itself are not.
 class ChildProcess {
  public:
   explicit ChildProcess(const std::function<void()>& work);
@@ -23,7 +23,8 @@ class ChildProcess {
   ChildProcess& operator=(ChildProcess&&) = delete;
   ~ChildProcess();
 
-  pid_t pid() const { return pid_; }
+  /// Throws once the child has been waited for, or moved, so that no signal meant for it goes to every process.
+  pid_t pid() const;
 
   /// How the child ended, as waitpid gives it. One that has not ended within `limit` is killed, and the wait fails.
   int Wait(std::chrono::milliseconds limit = kChildTimeLimit);

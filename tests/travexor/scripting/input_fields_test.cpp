@@ -197,6 +197,30 @@ TEST_F(InputFields, TheWarningsOfALoadGoWithTheRowsThatItWrote) {
   }
 }
 
+// Each load's warnings go with its own rows, whoever deletes them and whatever rows of other loads stay in the class.
+TEST_F(InputFields, EachLoadsWarningsGoWithItsOwnRows) {
+  const struct {
+    int32_t later_length;
+    bool delete_the_first;
+    int warnings;
+  } cases[] = {{20, true, 0}, {20, false, 1}, {100000, true, 1}, {100000, false, 1}};
+  for (const auto& [later_length, delete_the_first, warnings] : cases) {
+    SCOPED_TRACE(testing::Message() << later_length
+                                    << (delete_the_first ? ", the first deleted" : ", the later deleted"));
+    const auto route = Script<GPRZRouteSolver>();
+    ASSERT_EQ(route->Load(kStops, NamedStops(town_, 100000).get(), nullptr, false, 10), S_OK);
+    const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
+    const std::vector<int64_t> first = stops->SelectIds();
+    ASSERT_EQ(first.size(), 2);
+    ASSERT_EQ(route->Load(kStops, NamedStops(town_, later_length).get(), nullptr, true, 10), S_OK);
+    std::vector<int64_t> later = stops->SelectIds();
+    std::erase_if(later, [&](int64_t id) { return id <= first.back(); });
+    stops->DeleteRows({.ids = delete_the_first ? first : later});
+    EXPECT_EQ(stops->RowCount(), 2);
+    EXPECT_THAT(WarningsOfASolve(*route), testing::Contains(kLongerTexts).Times(warnings));
+  }
+}
+
 // A load that fails says so at once; what it would have warned of comes with a later solve only for the rows that it
 // wrote before it failed.
 TEST_F(InputFields, AFailedLoadWarnsWithTheNextSolveOnlyOfTheRowsItLeft) {

@@ -835,6 +835,8 @@ void GPRZSolverBase::ForgetLoadWarningsOfDeletedRows() {
     const auto [found, is_new] = ids_of_class.try_emplace(load.class_name);
     if (is_new) {
       if (const Ref<Table> table = FindAnalysisClass(load.class_name)) found->second = table->SelectIds();
+      // A store need not give its rows in the order of their IDs.
+      std::ranges::sort(found->second);
     }
     const auto first = std::ranges::lower_bound(found->second, load.first_row);
     return first == found->second.end() || *first > load.last_row;
@@ -917,8 +919,8 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
       WarnOfCoordinatesBeyondTheirSystem(*input, *warnings);
       if (!warnings->empty()) {
         const std::vector<int64_t> ids = table->SelectIds();
-        if (!ids.empty() && ids.back() >= first_new_row)
-          load_warnings_.push_back({name, first_new_row, ids.back(), warnings});
+        if (const auto last = std::ranges::max_element(ids); last != ids.end() && *last >= first_new_row)
+          load_warnings_.push_back({name, first_new_row, *last, warnings});
       }
     }
     MarkSolverStateChanged();

@@ -14,6 +14,14 @@ namespace kovu {
 std::filesystem::path ToPath(std::wstring_view text);
 std::wstring PathText(const std::filesystem::path& path);
 
+/// The path of `file` followed by `suffix`, for a file kept beside it such as a draft. Where that name is longer than
+/// its folder takes, only a start of the name of `file` is kept, cut between two characters, and followed by "~" and a
+/// hash of the whole name, so that two long names with the same start still give two names.
+std::filesystem::path PathBeside(const std::filesystem::path& file, std::string_view suffix);
+/// Whether `name` is one that `FileReplacement` gives a draft of the file `file` in the same folder, in this process or
+/// another; both are one step. A cleanup finds the drafts of a killed writer with it.
+bool IsDraftOf(std::string_view name, std::string_view file);
+
 /// Each throws an error that names the file.
 std::string ReadFile(const std::filesystem::path& path);
 /// Replaces the file in one step, so that a reader or a crash sees the old content or the new.

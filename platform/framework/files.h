@@ -63,7 +63,8 @@ void WriteFile(const HeldFolder& folder, std::string_view name, std::string_view
 /// A draft of `path` in its folder, that takes the place of `path` in one step at `Commit`, so that a reader or a crash
 /// sees the old content or the new. Dropped without a commit, it leaves `path` as it was. The draft has no name until
 /// the commit, so that the system removes it when the writer is killed; on a file system without unnamed files it is
-/// written under a name of its own beside `path`.
+/// written under a name of its own beside `path`. That name is `path`'s followed by the writer's own part, and holds
+/// only a start of it where the folder would not take it whole, as `PathBeside` cuts names; `IsDraftOf` tells it.
 class FileReplacement {
  public:
   /// Throws an error that names `path` when the draft cannot be made.

@@ -6,14 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <system_error>
 
 #include "platform/com/error.h"
@@ -50,10 +55,43 @@ class FileBuffer final : public std::streambuf {
   FILE* file_;
 };
 
-/// A name beside `target` for its draft, unlike any that this process gave before.
-fs::path DraftName(const fs::path& target) {
+/// The longest name of one step that the system takes where a folder does not say.
+constexpr size_t kUsualNameLimit = 255;
+
+/// The longest name of one step in the folder `where`, as named from `folder`.
+size_t NameLimit(const HeldFolder& folder, const fs::path& where) {
+  const long limit = folder.descriptor() != AT_FDCWD && where == "." ? fpathconf(folder.descriptor(), _PC_NAME_MAX)
+                                                                     : pathconf(where.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : kUsualNameLimit;
+}
+
+/// What a name cut short ends with: "~" and the FNV-1a hash of the whole name, so that two long names with the same
+/// start still give different names.
+std::string ShortenedMark(std::string_view name) {
+  uint32_t hash = 2166136261u;
+  for (const char byte : name) hash = (hash ^ static_cast<uint8_t>(byte)) * 16777619u;
+  return fmt::format("~{:08x}", hash);
+}
+
+/// `name` followed by `suffix`, or, where that passes `limit`, as much of the start of `name` as leaves room for its
+/// mark and `suffix`, cut before a character and not within one.
+std::string NameWithin(std::string_view name, std::string_view suffix, size_t limit) {
+  if (name.size() + suffix.size() <= limit) return std::string(name).append(suffix);
+  const std::string mark = ShortenedMark(name);
+  size_t kept = std::min(name.size(), limit - std::min(limit, mark.size() + suffix.size()));
+  while (kept > 0 && (static_cast<uint8_t>(name[kept]) & 0xC0) == 0x80) --kept;
+  return std::string(name.substr(0, kept)).append(mark).append(suffix);
+}
+
+/// What follows the name of a file in the name of its draft.
+constexpr std::string_view kDraftEnd = ".tmp";
+
+/// A name beside `target` for its draft, unlike any that this process gave before, that its folder takes however long
+/// the name of `target` is.
+fs::path DraftName(const fs::path& target, size_t limit) {
   static std::atomic<unsigned> drafts;
-  return target.native() + "." + std::to_string(getpid()) + "-" + std::to_string(drafts++) + ".tmp";
+  const std::string suffix = "." + std::to_string(getpid()) + "-" + std::to_string(drafts++) + std::string(kDraftEnd);
+  return target.parent_path() / NameWithin(target.filename().native(), suffix, limit);
 }
 
 /// How many names a draft tries: a name that a killed writer of the same process ID left, as an earlier run in a
@@ -68,10 +106,10 @@ bool IsOneStep(std::string_view name) {
 
 /// A new file in `folder` under a draft name beside `target`, which `draft` then holds; -1 with errno when there is
 /// none.
-int OpenNamedDraft(const HeldFolder& folder, const fs::path& target, fs::path& draft, mode_t mode) {
+int OpenNamedDraft(const HeldFolder& folder, const fs::path& target, size_t limit, fs::path& draft, mode_t mode) {
   int opened = -1;
   for (int tries = 0; opened < 0 && tries < kDraftNameTries; ++tries) {
-    draft = DraftName(target);
+    draft = DraftName(target, limit);
     opened = openat(folder.descriptor(), draft.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, mode);
     if (opened < 0 && errno != EEXIST) break;
   }
@@ -87,6 +125,31 @@ fs::path ToPath(std::wstring_view text) {
 }
 
 std::wstring PathText(const fs::path& path) { return FromUtf8(path.native()); }
+
+fs::path PathBeside(const fs::path& file, std::string_view suffix) {
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  return file.parent_path() / NameWithin(file.filename().native(), suffix, NameLimit(HeldFolder(), folder));
+}
+
+bool IsDraftOf(std::string_view name, std::string_view file) {
+  if (!name.ends_with(kDraftEnd)) return false;
+  name.remove_suffix(kDraftEnd.size());
+  // The draft's own part: "." and the writer's process ID, "-" and its count of drafts.
+  const size_t dot = name.rfind('.');
+  const size_t dash = name.rfind('-');
+  const auto is_number = [](std::string_view digits) {
+    return !digits.empty() && std::ranges::all_of(digits, [](char c) { return std::isdigit(static_cast<uint8_t>(c)); });
+  };
+  if (dot == name.npos || dash == name.npos || dash < dot || !is_number(name.substr(dot + 1, dash - dot - 1)) ||
+      !is_number(name.substr(dash + 1)))
+    return false;
+  name = name.substr(0, dot);
+  if (name == file) return true;
+  const std::string mark = ShortenedMark(file);
+  if (!name.ends_with(mark)) return false;
+  name.remove_suffix(mark.size());
+  return name.size() < file.size() && file.starts_with(name);
+}
 
 std::string ReadFile(const fs::path& path) {
   const File file(fopen(path.c_str(), "rbe"), fclose);
@@ -155,10 +218,12 @@ int HeldFolder::descriptor() const { return descriptor_ ? descriptor_->value : A
 /// The draft and the target are named from `folder`: by whole paths in the working folder, or by one step in a held
 /// one.
 struct FileReplacement::Draft {
-  Draft(HeldFolder folder, const fs::path& path, fs::path target, fs::path draft, FILE* opened, bool named)
+  Draft(HeldFolder folder, const fs::path& path, fs::path target, size_t limit, fs::path draft, FILE* opened,
+        bool named)
       : folder(std::move(folder)),
         path(path),
         target(std::move(target)),
+        limit(limit),
         draft(std::move(draft)),
         named(named),
         file(opened, fclose),
@@ -169,7 +234,7 @@ struct FileReplacement::Draft {
   bool Name() {
     const std::string link = "/proc/self/fd/" + std::to_string(fileno(file.get()));
     for (int tries = 0; !named && tries < kDraftNameTries; ++tries) {
-      draft = DraftName(target);
+      draft = DraftName(target, limit);
       named = linkat(AT_FDCWD, link.c_str(), folder.descriptor(), draft.c_str(), AT_SYMLINK_FOLLOW) == 0;
       if (!named && errno != EEXIST) return CopyIntoNamedDraft();
     }
@@ -182,7 +247,7 @@ struct FileReplacement::Draft {
     struct stat status {};
     if (fstat(from, &status) != 0) return false;
     const mode_t mode = status.st_mode & 07777;
-    const int to = OpenNamedDraft(folder, target, draft, mode);
+    const int to = OpenNamedDraft(folder, target, limit, draft, mode);
     if (to < 0) return false;
     File copy(fdopen(to, "wb"), fclose);
     if (!copy) {
@@ -205,6 +270,8 @@ struct FileReplacement::Draft {
   HeldFolder folder;
   fs::path path;
   fs::path target;
+  /// The longest name that the folder of `target` takes.
+  size_t limit;
   fs::path draft;
   /// Whether `draft` names the file on the disk. Until then the system removes it when the writer is killed.
   bool named;
@@ -234,13 +301,14 @@ FileReplacement::FileReplacement(const HeldFolder& folder, std::string_view name
 void FileReplacement::Start(HeldFolder folder, const fs::path& path, fs::path target, const fs::path& where) {
   fs::path draft;
   bool named = false;
+  const size_t limit = NameLimit(folder, where);
   // An unnamed draft is named at the commit through /proc; without it, the draft is named from the start.
   int opened = access("/proc/self/fd", X_OK) == 0
                    ? openat(folder.descriptor(), where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666)
                    : -1;
   if (opened < 0) {
     // A file system without unnamed files gets a named draft.
-    opened = OpenNamedDraft(folder, target, draft, 0666);
+    opened = OpenNamedDraft(folder, target, limit, draft, 0666);
     named = true;
   }
   if (opened < 0) throw FileError(L"write", path);
@@ -251,7 +319,8 @@ void FileReplacement::Start(HeldFolder folder, const fs::path& path, fs::path ta
     if (named) unlinkat(folder.descriptor(), draft.c_str(), 0);
     throw error;
   }
-  draft_ = std::make_unique<Draft>(std::move(folder), path, std::move(target), std::move(draft), file.get(), named);
+  draft_ =
+      std::make_unique<Draft>(std::move(folder), path, std::move(target), limit, std::move(draft), file.get(), named);
   (void)file.release();
 }
 

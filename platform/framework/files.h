@@ -14,6 +14,14 @@ namespace kovu {
 std::filesystem::path ToPath(std::wstring_view text);
 std::wstring PathText(const std::filesystem::path& path);
 
+/// The path of `file` followed by `suffix`, for a file kept beside it such as a draft. Where that name is longer than
+/// its folder takes, only a start of the name of `file` is kept, cut between two characters, and followed by "~" and a
+/// hash of the whole name, so that two long names with the same start still give two names.
+std::filesystem::path PathBeside(const std::filesystem::path& file, std::string_view suffix);
+/// Whether `name` is one that `FileReplacement` gives a draft of the file `file` in the same folder, in this process or
+/// another; both are one step. A cleanup finds the drafts of a killed writer with it.
+bool IsDraftOf(std::string_view name, std::string_view file);
+
 /// Each throws an error that names the file.
 std::string ReadFile(const std::filesystem::path& path);
 /// Replaces the file in one step, so that a reader or a crash sees the old content or the new.
@@ -55,7 +63,8 @@ void WriteFile(const HeldFolder& folder, std::string_view name, std::string_view
 /// A draft of `path` in its folder, that takes the place of `path` in one step at `Commit`, so that a reader or a crash
 /// sees the old content or the new. Dropped without a commit, it leaves `path` as it was. The draft has no name until
 /// the commit, so that the system removes it when the writer is killed; on a file system without unnamed files it is
-/// written under a name of its own beside `path`.
+/// written under a name of its own beside `path`. That name is `path`'s followed by the writer's own part, and holds
+/// only a start of it where the folder would not take it whole, as `PathBeside` cuts names; `IsDraftOf` tells it.
 class FileReplacement {
  public:
   /// Throws an error that names `path` when the draft cannot be made.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/com/calls.h"
@@ -66,9 +67,10 @@ void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefin
                       const std::function<void(Table&)>& fill) {
   const std::wstring stem = FolderTableStem(name);
   // No extension, so that the folder is not taken for a table. A file or folder of that name is the user's, so the
-  // draft takes the first free name after it.
-  fs::path draft = folder / ToPath(L".draft-" + stem);
-  for (int n = 2; fs::exists(fs::symlink_status(draft)); ++n) draft = folder / ToPath(Format(L".draft-{}-{}", stem, n));
+  // draft takes the first free name after it. A name that the folder would not take whole is cut short.
+  const fs::path named = folder / ToPath(L".draft-" + stem);
+  fs::path draft = PathBeside(named, "");
+  for (int n = 2; fs::exists(fs::symlink_status(draft)); ++n) draft = PathBeside(named, "-" + std::to_string(n));
   fs::create_directory(draft);
   std::error_code ignored;
   std::vector<fs::path> written;

@@ -1,6 +1,8 @@
 #include "platform/network/route_index/location.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
@@ -50,13 +52,16 @@ std::filesystem::path GetRouteIndexFolder(const NetworkDataset& network) {
 
 void RemoveRouteIndexDrafts(const std::filesystem::path& base) {
   if (base.empty()) return;
+  std::vector<std::filesystem::path> drafts;
+  for (const std::string_view extension : kRouteIndexExtensions) drafts.push_back(RouteIndexDraftFile(base, extension));
   std::error_code failed;
   for (std::filesystem::directory_iterator entry(base.parent_path(), failed), end; !failed && entry != end;
        entry.increment(failed)) {
-    // A draft that is being written has a name of its own that begins with the draft's.
+    // A draft that is being written has a name of its own, which begins with the draft's unless that is too long.
     const std::string& name = entry->path().native();
-    if (std::ranges::any_of(kRouteIndexExtensions, [&](std::string_view extension) {
-          return name.starts_with(RouteIndexDraftFile(base, extension).native());
+    if (std::ranges::any_of(drafts, [&](const std::filesystem::path& draft) {
+          return name.starts_with(draft.native()) ||
+                 IsDraftOf(entry->path().filename().native(), draft.filename().native());
         })) {
       std::error_code ignored;
       std::filesystem::remove(entry->path(), ignored);

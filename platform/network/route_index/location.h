@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/framework/files.h"
 #include "platform/store/workspace.h"
 
 namespace kovu {
@@ -30,10 +31,11 @@ inline std::filesystem::path RouteIndexFile(const std::filesystem::path& base, s
   return std::filesystem::path(base.native() + std::string(extension));
 }
 
-/// Where a build writes a file of the index before the file takes the place of the one that `RouteIndexFile` names.
-/// Readers never open it.
+/// Where a build writes a file of the index before the file takes the place of the one that `RouteIndexFile` names:
+/// its name followed by ".draft", cut short as `PathBeside` says where the folder takes no name so long. Readers never
+/// open it.
 inline std::filesystem::path RouteIndexDraftFile(const std::filesystem::path& base, std::string_view extension) {
-  return std::filesystem::path(base.native() + std::string(extension) + ".draft");
+  return PathBeside(RouteIndexFile(base, extension), ".draft");
 }
 
 /// The extensions of the files of an index, its travel-mode file first: without it nothing of the index opens.

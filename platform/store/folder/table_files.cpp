@@ -87,7 +87,8 @@ void ReadTableFiles(const fs::path& file, InMemoryClassBase& table) {
 }
 
 void WriteTableFiles(const fs::path& file, Table& table) {
-  const fs::path draft = file.parent_path() / fmt::format(".{}-{}.shp", gettid(), file.stem().string());
+  // Cut short where the folder would not take the whole name, so that a table of any name that it takes is written.
+  const fs::path draft = PathBeside(file.parent_path() / fmt::format(".{}-{}", gettid(), file.stem().string()), ".shp");
   try {
     FileHooks hooks(file);
     WriteDraft(draft, hooks, table);

@@ -10,17 +10,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "platform/framework/text.h"
 #include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
 
@@ -216,6 +223,111 @@ TEST(Files, AreWrittenWhereTheFileSystemHasNoUnnamedFiles) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadFile(file), "in its folder");
   EXPECT_EQ(files(), 1);
+}
+
+/// Names of 200 to 255 bytes, the most that a folder usually takes, of letters of one, two and three bytes, so that the
+/// start of the name that a draft keeps is cut at any place in a letter.
+std::vector<std::string> LongNames() {
+  std::vector<std::string> names;
+  for (const size_t size : {200, 240, 250, 255}) {
+    for (const std::string_view letter : {"a", "é", "道"}) {
+      std::string name(size % letter.size(), 'x');
+      while (name.size() < size) name += letter;
+      names.push_back(std::move(name));
+    }
+  }
+  return names;
+}
+
+/// Writes each of `LongNames` by its path and then in its held folder, looking at the drafts as they are written: an
+/// unnamed one has no name yet, a named one is a draft of its file alone and cut between letters. Answers what was
+/// wrong, or nothing.
+std::string WriteLongNames(const fs::path& folder) {
+  const HeldFolder held = HeldFolder::Open(folder);
+  const std::vector<std::string> names = LongNames();
+  std::string wrong;
+  size_t written = 0;
+  const auto look = [&](const std::string& name) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      const std::string draft = entry.path().filename();
+      if (std::ranges::find(names, draft) != names.end()) continue;
+      std::string other = name;
+      other.back() ^= 1;
+      if (!IsDraftOf(draft, name) || IsDraftOf(draft, other) || ToUtf8(FromUtf8(draft)) != draft)
+        wrong += "The draft \"" + draft + "\" of \"" + name + "\" is not its own.\n";
+    }
+  };
+  for (const std::string& name : names) {
+    const test::Outcome by_path = test::OutcomeOf([&] {
+      WriteFile(folder / name, [&](std::ostream& out) {
+        out << "by its path";
+        look(name);
+      });
+    });
+    const test::Outcome in_folder = test::OutcomeOf([&] {
+      FileReplacement draft(held, name);
+      draft.out() << name << std::flush;
+      look(name);
+      draft.Commit();
+    });
+    const std::string size = std::to_string(name.size()) + " bytes of \"" + name.substr(0, 3) + "\": ";
+    for (const test::Outcome& outcome : {by_path, in_folder})
+      if (outcome.code != S_OK) wrong += size + outcome.description + "\n";
+    if (by_path.code == S_OK && in_folder.code == S_OK && ReadFile(folder / name) != name)
+      wrong += size + "not written.\n";
+    written += 1;
+  }
+  const auto files = static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
+  if (files != written) wrong += std::to_string(files) + " files for " + std::to_string(written) + ".\n";
+  return wrong;
+}
+
+// A name as long as the folder takes leaves no room for what a draft adds to it: the draft keeps a start of it instead,
+// on either kind of draft, and is still told apart from the drafts of another name with the same start.
+TEST(Files, AreWrittenUnderNamesAsLongAsTheFolderTakes) {
+  ASSERT_EQ(pathconf(GetTempPath().c_str(), _PC_NAME_MAX), 255);
+  const TemporaryFolder unnamed;
+  EXPECT_EQ(WriteLongNames(unnamed.path()), "");
+
+  // What the child finds wrong goes to its error output, which the test's log holds.
+  const TemporaryFolder named;
+  const int status = StatusOfChild([&] {
+    if (const int refused = Refuse(__NR_openat, EOPNOTSUPP, O_TMPFILE & ~O_DIRECTORY))
+      _exit(SetsNoFilter(refused) ? 3 : 5);
+    const std::string wrong = WriteLongNames(named.path());
+    std::cerr << wrong << std::flush;
+    _exit(wrong.empty() ? 0 : 1);
+  });
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "This system takes no filter of system calls.";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(std::distance(fs::directory_iterator(named.path()), {}), std::ssize(LongNames()));
+}
+
+// A cleanup takes for drafts only the names that a writer gives them, whole or cut short.
+TEST(Files, DraftsAreToldByTheirNames) {
+  const std::string name(250, 'a');
+  const std::string same_start = name.substr(0, 249) + "b";
+  const std::string cut = name.substr(0, 220) + "~" + fmt::format("{:08x}", 0u);
+  const TemporaryFolder folder;
+  const int status = StatusOfChild([&] {
+    if (const int refused = Refuse(__NR_openat, EOPNOTSUPP, O_TMPFILE & ~O_DIRECTORY))
+      _exit(SetsNoFilter(refused) ? 3 : 5);
+    FileReplacement replacement(folder.path() / name);
+    kill(getpid(), SIGKILL);
+  });
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "This system takes no filter of system calls.";
+  ASSERT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+  const std::string draft = fs::directory_iterator(folder.path())->path().filename();
+  EXPECT_LT(draft.size(), 256u);
+  EXPECT_TRUE(IsDraftOf(draft, name)) << draft;
+  EXPECT_FALSE(IsDraftOf(draft, same_start)) << draft;
+  EXPECT_FALSE(IsDraftOf(draft, name.substr(0, 200))) << draft;
+
+  EXPECT_TRUE(IsDraftOf("rows.csv.17-3.tmp", "rows.csv"));
+  for (const std::string_view other : {"rows.csv", "rows.csv.tmp", "rows.csv.17.tmp", "rows.csv.17-.tmp",
+                                       "rows.csv.x-3.tmp", "rows.csv.17-3.tmpx", "rows.csvx.17-3.tmp", "rows.17-3.tmp"})
+    EXPECT_FALSE(IsDraftOf(other, "rows.csv")) << other;
+  EXPECT_FALSE(IsDraftOf(cut + ".17-3.tmp", name));
 }
 
 // A link at the path is followed on purpose, so that a file kept elsewhere under a link is replaced where it lies, with

@@ -209,6 +209,29 @@ TEST_F(OutputTable, AReplaceInAFolderLeavesAFolderOfTheDraftsNameAlone) {
   EXPECT_EQ(ReadFile(files / ".draft-costs"), "kept too");
 }
 
+// A table whose name is as long as the folder takes is replaced too, its drafts in a folder named with a start of it.
+TEST_F(OutputTable, AReplaceInAFolderTakesANameAsLongAsTheFolderTakes) {
+  const fs::path files = folder_.path() / "files";
+  for (const bool with_shape : {false, true}) {
+    std::string stem = with_shape ? "y" : "x";
+    while (stem.size() < 250) stem += "é";
+    // The user's, of the name that the draft would take first.
+    const fs::path theirs = PathBeside(files / (".draft-" + stem), "");
+    fs::create_directories(theirs);
+    const std::wstring path = At("files/" + stem + (with_shape ? ".shp" : ".dbf"));
+    SCOPED_TRACE(with_shape);
+    WriteOutputTable(path, Schema(with_shape), Writer({L"old"}));
+    WriteOutputTable(path, Schema(with_shape), Writer({L"new"}));
+    EXPECT_FAILS(E_ABORT,
+                 WriteOutputTable(path, Schema(with_shape), [](Table&) { throw HrException(E_ABORT, L"Cancelled."); }));
+    EXPECT_THAT(Names(path), ElementsAre(L"new"));
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(files)) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name.starts_with(".draft-") ? fs::is_empty(entry.path()) : name[0] == 'x' || name[0] == 'y') << name;
+  }
+}
+
 TEST_F(OutputTable, AReaderOfTheOldTableSeesItWholeUntilItLooksAgain) {
   for (const char* place : {"a.gpkg/Stops", "b.lms/Stops"}) {
     SCOPED_TRACE(place);

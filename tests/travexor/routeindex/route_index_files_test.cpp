@@ -115,6 +115,30 @@ TEST(RouteIndexLocation, CutsAFileDatabasePathAtTheLastDotOfTheWholePath) {
   EXPECT_EQ(RouteIndexFile(ToPath(L"/x/city.rix/N"), ".aix.1"), std::filesystem::path("/x/city.rix/N.aix.1"));
 }
 
+// A network whose name is as long as its index files can bear still has room for their drafts. The drafts of a build
+// that was killed go, also the draft that a file's writer left of one, but not those of a network whose name begins the
+// same.
+TEST(RouteIndexLocation, DraftsOfALongNameFitAndAreClearedAway) {
+  const TemporaryFolder folder;
+  const std::filesystem::path base = folder.path() / std::string(240, 'n');
+  const std::filesystem::path other = folder.path() / (std::string(239, 'n') + "m");
+  for (const std::string_view extension : kRouteIndexExtensions) {
+    WriteFile(RouteIndexDraftFile(base, extension), "half");
+    WriteFile(RouteIndexDraftFile(other, extension), "theirs");
+  }
+  // As a writer of the process 4242 names its first draft.
+  for (const std::filesystem::path& each : {base, other})
+    for (const std::string_view extension : {".tix", ".graph.iperm"})
+      WriteFile(PathBeside(RouteIndexDraftFile(each, extension), ".4242-0.tmp"), each == base ? "half" : "theirs");
+  RemoveRouteIndexDrafts(base);
+  size_t left = 0;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder.path())) {
+    EXPECT_EQ(ReadFile(entry.path()), "theirs") << entry.path();
+    ++left;
+  }
+  EXPECT_EQ(left, std::size(kRouteIndexExtensions) + 2);
+}
+
 TEST_F(IndexFolder, OpensTheFixtureAndReadsItsHeaders) {
   RouteIndexFiles index;
   std::vector<std::wstring> messages;

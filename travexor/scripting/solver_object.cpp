@@ -129,6 +129,13 @@ void WarnOfLongerInputTexts(std::wstring_view class_name, const Table& target, c
   }
 }
 
+/// The largest ID of the rows of `table`, or -1 when it has none. A store need not give its rows in the order of their
+/// IDs.
+int64_t LargestId(Table& table) {
+  const std::vector<int64_t> ids = table.SelectIds();
+  return ids.empty() ? -1 : std::ranges::max(ids);
+}
+
 }  // namespace
 
 // Settings
@@ -892,7 +899,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
       // The old rows are gone, and with them what they stood for; results made earlier keep their own maps.
       input_oids_.erase(name);
     }
-    const int64_t first_new_row = table->RowCount() == 0 ? 0 : table->SelectIds().back() + 1;
+    const int64_t first_new_row = LargestId(*table) + 1;
     ApplyLocateOverrides();
     Ref<IRZLocator> class_locator;
     bool is_default = true;
@@ -908,19 +915,14 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
       throw HrException(E_ABORT, Message::LoadCancelled());
     }
     // The rows written before a failure stay as a load that succeeds leaves them, and so does what was said of them.
-    const auto left_rows = [&] {
-      const std::vector<int64_t> ids = table->SelectIds();
-      return !ids.empty() && ids.back() >= first_new_row;
-    };
-    if (Succeeded(loaded) || left_rows()) {
+    if (Succeeded(loaded) || LargestId(*table) >= first_new_row) {
       ConvertLoadedValues(*table, first_new_row, conversions);
       RecordInputIds(name, *table, first_new_row);
       for (const RoundedNumbers& rounded : loader->RoundedFields()) warnings->AddWarning(rounded.Warning());
       WarnOfCoordinatesBeyondTheirSystem(*input, *warnings);
       if (!warnings->empty()) {
-        const std::vector<int64_t> ids = table->SelectIds();
-        if (const auto last = std::ranges::max_element(ids); last != ids.end() && *last >= first_new_row)
-          load_warnings_.push_back({name, first_new_row, *last, warnings});
+        if (const int64_t last = LargestId(*table); last >= first_new_row)
+          load_warnings_.push_back({name, first_new_row, last, warnings});
       }
     }
     MarkSolverStateChanged();

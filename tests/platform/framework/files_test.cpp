@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -303,6 +303,32 @@ TEST(Files, AreWrittenUnderNamesAsLongAsTheFolderTakes) {
   EXPECT_EQ(std::distance(fs::directory_iterator(named.path()), {}), std::ssize(LongNames()));
 }
 
+// However far a name must be cut, it is cut before a letter of one to four bytes, or anywhere in bytes that are no
+// UTF-8, and the name that it gives is a file's in the folder; a draft named so is told as the draft of that file.
+TEST(Files, NamesBesideAFileAreCutBetweenLetters) {
+  const TemporaryFolder folder;
+  for (const std::string_view letter : {"a", "é", "道", "𝄞", "\x80", "\xff"}) {
+    std::string name;
+    while (name.size() + letter.size() <= 255) name += letter;
+    const bool is_utf8 = ToUtf8(FromUtf8(name)) == name;
+    // Each draft's part one byte longer than the last moves the cut one byte back, through every place in a letter.
+    for (std::string suffix = ".1-2.tmp"; suffix.size() < 8 + 2 * letter.size(); suffix.insert(1, "0")) {
+      const std::string beside = PathBeside(folder.path() / name, suffix).filename();
+      SCOPED_TRACE(beside);
+      ASSERT_LE(beside.size(), 255u);
+      const std::string kept = beside.substr(0, beside.rfind('~'));
+      EXPECT_TRUE(name.starts_with(kept));
+      // A start of UTF-8 loses at most the three bytes of a letter that the cut would split.
+      if (is_utf8) {
+        EXPECT_EQ(ToUtf8(FromUtf8(kept)), kept);
+        EXPECT_GE(kept.size() + 3, 255 - 9 - suffix.size());
+      }
+      EXPECT_TRUE(IsDraftOf(beside, name));
+      EXPECT_NO_THROW(WriteFile(folder.path() / beside, "draft"));
+    }
+  }
+}
+
 // A cleanup takes for drafts only the names that a writer gives them, whole or cut short.
 TEST(Files, DraftsAreToldByTheirNames) {
   const std::string name(250, 'a');
@@ -328,6 +354,9 @@ TEST(Files, DraftsAreToldByTheirNames) {
                                        "rows.csv.x-3.tmp", "rows.csv.17-3.tmpx", "rows.csvx.17-3.tmp", "rows.17-3.tmp"})
     EXPECT_FALSE(IsDraftOf(other, "rows.csv")) << other;
   EXPECT_FALSE(IsDraftOf(cut + ".17-3.tmp", name));
+  // A file whose own name ends as a draft's does.
+  EXPECT_TRUE(IsDraftOf("x.12-3.17-3.tmp", "x.12-3"));
+  EXPECT_FALSE(IsDraftOf("x.12-3.17-3.tmp", "x"));
 }
 
 // A link at the path is followed on purpose, so that a file kept elsewhere under a link is replaced where it lies, with

@@ -2,6 +2,7 @@
 
 #include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
+#include "platform/network/attribute_values.h"
 #include "platform/network/template/network_template.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/streets.h"
@@ -98,6 +99,47 @@ TEST(NetworkTemplate, SurvivesWritingCloningAndXml) {
   EXPECT_TRUE(CloneOf(description)->schema() == description->schema());
   EXPECT_EQ(CloneOf(description)->build_hash, 77u);
   EXPECT_TRUE(Require<NetworkDescription>(ObjectFromXml(ObjectToXml(description)))->schema() == description->schema());
+}
+
+/// A restriction's usage is its parameter of that kind, whatever its name; another parameter may take the usual name.
+TEST(NetworkTemplate, TheUsageParameterMayHaveANameOfItsOwn) {
+  const NetworkSchema schema = ReadNetworkTemplate(R"(<NetworkDataset name="N">
+  <Sources><EdgeSource name="Roads"/></Sources>
+  <Attributes>
+    <Cost name="Minutes" units="Minutes"><Constant default="edge">1</Constant></Cost>
+    <Restriction name="Ferry" usage="AVOID_HIGH" usageParameter="Nutzung">
+      <Parameter name="Restriction Usage" type="text" default="none"/>
+    </Restriction>
+  </Attributes>
+  <TravelModes>
+    <TravelMode name="Car" impedance="Minutes">
+      <Use restriction="Ferry"/><Set attribute="Ferry" parameter="Nutzung" value="PREFER_LOW"/>
+      <Set attribute="Ferry" parameter="Restriction Usage" value="AVOID_LOW"/>
+    </TravelMode>
+  </TravelModes>
+</NetworkDataset>)");
+  const NetworkAttribute& ferry = schema.Attribute(L"Ferry");
+  ASSERT_EQ(ferry.parameters.size(), 2u);
+  EXPECT_EQ(ferry.RestrictionUsageParameter()->name, L"Nutzung");
+  EXPECT_EQ(ferry.FindParameter(kRestrictionUsageParameter)->usage, ParameterUsage::kGeneral);
+  EXPECT_EQ(schema.travel_modes[0].parameter_values[0].value, Variant(0.8));
+  EXPECT_EQ(schema.travel_modes[0].parameter_values[1].value, Variant(L"AVOID_LOW"));
+
+  const auto description = Make<NetworkDescription>(schema);
+  const std::string written = WriteNetworkTemplate(*description);
+  EXPECT_THAT(written, HasSubstr("usageParameter=\"Nutzung\""));
+  EXPECT_TRUE(ReadNetworkTemplate(written) == schema);
+  // A template that keeps the usual name is written as before.
+  EXPECT_THAT(WriteNetworkTemplate(*Make<NetworkDescription>(ReadNetworkTemplate(kEverything))),
+              testing::Not(HasSubstr("usageParameter")));
+
+  GraphArrays arrays;
+  arrays.attributes.resize(schema.attributes.size());
+  arrays.source_count = static_cast<uint32_t>(schema.sources.size());
+  AttributeValues values(std::make_shared<const Graph>(arrays), std::make_shared<const NetworkSchema>(schema));
+  EXPECT_EQ(values.RestrictionUsage(ferry.id), 5.0);
+  values.SetParameterValues(schema.travel_modes[0].parameter_values);
+  EXPECT_EQ(values.RestrictionUsage(ferry.id), 0.8);
 }
 
 TEST(NetworkTemplate, AFaultIsReportedWithItsLine) {

@@ -51,6 +51,14 @@ std::optional<GPMessage> WhyValueIsLeftOut(const NetworkSchema& network, const N
   return std::nullopt;
 }
 
+/// The value that a travel mode keeps: a restriction's usage as its factor, whatever the parameter's name, as the
+/// template in a document reads it back; any other value as it stands.
+Variant KeptValue(const NetworkSchema& network, const NetworkParameterValue& setting) {
+  const AttributeParameter* usage = network.Attribute(setting.attribute_name).RestrictionUsageParameter();
+  if (!usage || !EqualsNoCase(usage->name, setting.parameter_name)) return setting.value;
+  return usage->Convert(setting.value).value_or(setting.value);
+}
+
 /// The warnings of what the travel modes leave out, each once; the restrictions in one warning at the end.
 class LeftOutSettings {
  public:
@@ -106,6 +114,7 @@ void ServiceNetworkDescription::KeepDescribedTravelModeSettings() {
     std::erase_if(mode.restrictions, [&](const std::wstring& name) { return !left_out.KeepsRestriction(name); });
     std::erase_if(mode.parameter_values,
                   [&](const NetworkParameterValue& setting) { return !left_out.KeepsValue(setting); });
+    for (NetworkParameterValue& setting : mode.parameter_values) setting.value = KeptValue(schema(), setting);
   }
   std::erase_if(travel_modes, [&](const TravelModeSettings& mode) {
     std::optional<std::wstring> problem = mode.ProblemOn(schema());

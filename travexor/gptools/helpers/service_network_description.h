@@ -57,7 +57,8 @@ class ServiceNetworkDescription final : public NetworkDescription {
   /// Task parameter descriptions by name, as JSON objects.
   Json tool_parameters = Json::Object();
   /// Leaves out of the travel modes the restrictions and parameter values that the description does not describe, or
-  /// that its parameters cannot take: a document keeps the modes only with what its attributes describe.
+  /// that its parameters cannot take: a document keeps the modes only with what its attributes describe. A
+  /// restriction's usage is kept as its factor, as a document reads it back.
   void KeepDescribedTravelModeSettings();
 
   /// A warning of each setting that the travel modes left out, once each, so that a new layer can say so. Not kept in

@@ -257,8 +257,9 @@ TEST(ServiceNetworkReader, WithoutToolInformationTheClosestFacilityServiceDescri
 }
 
 /// A restriction whose usage parameter the service names in its own words ("Nutzung"), which its travel mode sets by
-/// that name, among names with quotes, markup characters and letters beyond ASCII, an attribute without parameters and
-/// restriction usages of each kind: a keyword in other letters, a number, a number as text.
+/// that name to a keyword, as it sets another's to a number as text, among names with quotes, markup characters and
+/// letters beyond ASCII, an attribute without parameters and restriction usages of each kind: a keyword in other
+/// letters, a number, a number as text.
 RoutingUtilitiesAnswers AnswersInOwnWords() {
   const Json travel_modes = Json::Parse(
       LR"({"results": [
@@ -267,8 +268,9 @@ RoutingUtilitiesAnswers AnswersInOwnWords() {
                                "TravelMode": "{\"name\": \"Lkw \\\"groß\\\" <&>\", )"
       LR"(\"description\": \"Fährt \\\"langsam\\\" & <gut>\", \"impedanceAttributeName\": \"Zeit \\\"min\\\" <&>\", )"
       LR"(\"restrictionAttributeNames\": [\"Fähre\", \"Maut\", \"Tunnel\", \"Brücke \\\"ü\\\"\"], )"
-      LR"(\"attributeParameterValues\": [{\"attributeName\": \"Fähre\", \"parameterName\": \"Nutzung\", \"value\": 1.5}, )"
-      LR"({\"attributeName\": \"Maut\", \"parameterName\": \"Restriction Usage\", \"value\": \"PREFER_LOW\"}, )"
+      LR"(\"attributeParameterValues\": [)"
+      LR"({\"attributeName\": \"Fähre\", \"parameterName\": \"Nutzung\", \"value\": \"prefer_Low\"}, )"
+      LR"({\"attributeName\": \"Maut\", \"parameterName\": \"Restriction Usage\", \"value\": \"1.5\"}, )"
       LR"({\"attributeName\": \"Brücke \\\"ü\\\"\", \"parameterName\": \"Höhe \\\"m\\\"\", \"value\": 3.5}]}"}}]}},
       {"value": "T1"}]})");
   std::wstring restrictions;
@@ -308,6 +310,8 @@ TEST(ServiceNetworkReader, ADescriptionInTheServicesOwnWordsReadsBackAsItWasWrit
   ASSERT_EQ(network->travel_modes.size(), 1u);
   ASSERT_EQ(network->travel_modes[0].parameter_values.size(), 3u);
   EXPECT_EQ(network->attributes[2].parameters[0].name, L"Nutzung");
+  EXPECT_EQ(network->travel_modes[0].parameter_values[0].value, Variant(0.8));
+  EXPECT_EQ(network->travel_modes[0].parameter_values[1].value, Variant(1.5));
   for (const DocumentForm form : kDocumentForms) {
     SCOPED_TRACE(static_cast<int>(form));
     const Ref<ServiceNetworkDescription> loaded = SavedAndLoaded(*network, form);

@@ -834,19 +834,21 @@ Seeds TrafficConfigSeeds() {
       R"({"serviceId": "S", "feedIds": ["A", "", "B"], "attributeMapping": {"fow": "FormOfWay", "frc": "RoadClass",)"
       R"( "trafficAllowed": "Open", "distanceCost": "Meters"}})"};
 }
-/// The traffic manager's configuration file, and a network's own traffic settings, from the same text. Both refuse
-/// with the JSON library's errors, or the manager's file with a configuration error.
+/// The traffic manager's configuration file, and a network's own traffic settings, from the same text. The manager's
+/// file refuses with a configuration error or the JSON library's type error, the network's settings with its parse or
+/// type error.
 void ReadTrafficConfig(const std::string& input) {
   static const TemporaryFolder folder;
   WriteFile(folder.path() / "traffic.json", input);
   try {
     openlr::ReadTrafficManagerConfig(folder.path() / "traffic.json");
   } catch (const openlr::Exception&) {
-  } catch (const nlohmann::json::exception&) {
+  } catch (const nlohmann::json::type_error&) {
   }
   try {
     openlr::ParseNetworkTrafficConfig(input);
-  } catch (const nlohmann::json::exception&) {
+  } catch (const nlohmann::json::parse_error&) {
+  } catch (const nlohmann::json::type_error&) {
   }
 }
 

@@ -415,7 +415,9 @@ TEST(RunWorker, AnswersARequestThatIsNoValidHttpWith400) {
 TEST(RunWorker, ServesAChunkedRequestWhoseLastChunkArrivesAByteAtATime) {
   ServerConfig config;
   Worker worker(config);
-  for (const std::string_view body : {"0\r\n\r\n", "0\r\nTrailer: 1\r\n\r\n", "2\r\nab\r\n0\r\n\r\n"}) {
+  // A size written with leading zeros, and chunk data that begins with "0", are no last chunk.
+  for (const std::string_view body : {"0\r\n\r\n", "0\r\nTrailer: 1\r\n\r\n", "2\r\nab\r\n0\r\n\r\n",
+                                      "002\r\nab\r\n0\r\n\r\n", "1\r\n0\r\n0\r\n\r\n"}) {
     const int client = worker.ClientSending(
         "POST /elsewhere HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
     for (const char byte : body) {
@@ -425,6 +427,20 @@ TEST(RunWorker, ServesAChunkedRequestWhoseLastChunkArrivesAByteAtATime) {
     const std::string answer = ReadUntilClosed(client);
     close(client);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 404")) << body << answer;
+  }
+}
+
+TEST(RunWorker, RefusesAChunkedBodyLargerThanTheServerTakes) {
+  ServerConfig config;
+  config.max_request_bytes = 100;
+  Worker worker(config);
+  const std::string chunk = "40\r\n" + std::string(64, 'x') + "\r\n";
+  for (const std::string& body : {"65\r\n" + std::string(101, 'x') + "\r\n0\r\n\r\n", chunk + chunk + "0\r\n\r\n"}) {
+    const int client =
+        worker.ClientSending("POST /elsewhere HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" + body);
+    const std::string answer = ReadUntilClosed(client);
+    close(client);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << body << answer;
   }
 }
 

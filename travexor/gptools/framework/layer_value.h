@@ -129,6 +129,9 @@ class GPRZLayer final : public gp::GPCompositeLayerBase<Unknown, IGPRZLayer, IGP
   Ref<gp::LinearUnitValue> SearchToleranceValue() const;
   bool LocatorFlag(HRESULT (IRZLocatorDefinition::*getter)(bool*)) const;
 
+  /// Those of the member of each class. The stream form keeps each class with them, so a layer with a class that has
+  /// no such member throws `failure`, whether it is read that way or about to be saved.
+  std::vector<Ref<Fields>> FieldsOfClasses(HRESULT failure) const;
   /// Copies that have the fields of their members.
   std::vector<Ref<IRZClassDefinition>> ClassesToSave() const;
   void SerializeOldLocateSettings(XMLSerializeData& data) const;

@@ -1,3 +1,5 @@
+#include <ranges>
+
 #include "platform/framework/keywords.h"
 #include "platform/framework/object_stream.h"
 #include "travexor/gptools/framework/layer_value.h"
@@ -79,14 +81,34 @@ bool GPRZLayer::IsSupportedAtVersion(DocumentVersion version) const {
   return version >= FindKeywordValue(kFirstDocumentOfSolver, solver.Text()).value_or(1);
 }
 
-std::vector<Ref<IRZClassDefinition>> GPRZLayer::ClassesToSave() const {
+std::vector<Ref<Fields>> GPRZLayer::FieldsOfClasses(HRESULT failure) const {
   const std::vector<Member> members = Members();
-  std::vector<Ref<IRZClassDefinition>> copies;
-  for (size_t i = 0; i < classes_.size(); ++i) {
-    const Ref<Fields> fields = i < members.size() ? members[i].value->GetFields() : nullptr;
-    if (!fields) throw HrException(E_UNEXPECTED, L"A class of the layer has no sublayer to take its fields from.");
-    Check(Require<IRZClassDefinitionImpl>(copies.emplace_back(CloneOf(classes_[i])))->ReplaceFields(fields));
+  if (classes_.size() > members.size()) {
+    throw HrException(failure, Format(L"The layer \"{}\" has {} classes but only {} sublayers and tables to hold them.",
+                                      Name(), classes_.size(), members.size()));
   }
+  std::vector<Ref<Fields>> fields;
+  for (const auto& [value, definition] : members | std::views::take(classes_.size())) {
+    const std::wstring class_name = Get(definition, &IRZClassDefinition::get_Name);
+    if (!value) {
+      throw HrException(failure,
+                        Format(L"The layer \"{}\" has no sublayer or table for its class \"{}\".", Name(), class_name));
+    }
+    if (!value->GetFields()) {
+      throw HrException(failure, Format(L"The sublayer \"{}\" of the layer \"{}\" does not give the fields of its "
+                                        L"class \"{}\".",
+                                        value->Name(), Name(), class_name));
+    }
+    fields.push_back(value->GetFields());
+  }
+  return fields;
+}
+
+std::vector<Ref<IRZClassDefinition>> GPRZLayer::ClassesToSave() const {
+  const std::vector<Ref<Fields>> fields = FieldsOfClasses(E_UNEXPECTED);
+  std::vector<Ref<IRZClassDefinition>> copies;
+  for (size_t i = 0; i < classes_.size(); ++i)
+    Check(Require<IRZClassDefinitionImpl>(copies.emplace_back(CloneOf(classes_[i])))->ReplaceFields(fields[i]));
   return copies;
 }
 
@@ -177,6 +199,7 @@ void GPRZLayer::Deserialize(const XMLSerializeData& data) {
     parameter_values_ = values;
   }
   table_views_ = ReadArray<gp::DataValue>(data, L"TableViews", L"GPTableView");
+  FieldsOfClasses(E_INVALIDARG);
 }
 
 }  // namespace kovu

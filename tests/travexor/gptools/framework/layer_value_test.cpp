@@ -72,6 +72,37 @@ TEST_F(AnalysisLayerValue, OnARoutingServiceOpensAlikeFromItsStreamAndXmlForms) 
   }
 }
 
+// Each class is saved in the stream form with the fields of its member, so a layer whose classes lack them is refused
+// as it is read, and not only when it is saved after the user has changed it.
+TEST_F(AnalysisLayerValue, XmlWhoseClassesLackTheFieldsOfTheirMembersDoesNotOpen) {
+  const auto first_sublayer = [](const XmlDocument& xml) { return xml.Root().Child(L"Layers").Children().at(0); };
+  const struct {
+    std::string_view change;
+    std::function<void(XmlDocument&)> apply;
+    std::string_view error;
+  } kCases[] = {
+      {"no table views", [](XmlDocument& xml) { xml.Root().Child(L"TableViews").Remove(); },
+       R"(The layer "Route" has 6 classes but only 5 sublayers and tables to hold them.)"},
+      {"a sublayer without fields", [&](XmlDocument& xml) { first_sublayer(xml).Child(L"Fields").Remove(); },
+       R"(The sublayer "Route\Stops" of the layer "Route" does not give the fields of its class "Stops".)"},
+      {"an empty sublayer", [&](XmlDocument& xml) { first_sublayer(xml).SetAttribute(L"xsi:nil", L"true"); },
+       R"(The layer "Route" has no sublayer or table for its class "Stops".)"},
+  };
+  for (const auto& [change, apply, error] : kCases) {
+    XmlDocument xml = ObjectToXml(value_);
+    apply(xml);
+    const test::Outcome outcome = test::OutcomeOf([&] { ObjectFromXml(xml); });
+    EXPECT_EQ(outcome.code, E_INVALIDARG) << change;
+    EXPECT_EQ(outcome.description, error) << change;
+  }
+
+  // Members without classes are no mismatch: the stream form keeps only the classes.
+  XmlDocument xml = ObjectToXml(value_);
+  xml.Root().Child(L"ClassDefinitions").Remove();
+  const Ref<GPRZLayer> unclassed = Require<GPRZLayer>(ObjectFromXml(xml));
+  EXPECT_EQ(Require<GPRZLayer>(LoadObject(SaveObject(unclassed)))->Members().size(), value_->Members().size());
+}
+
 TEST_F(AnalysisLayerValue, ItsTextIsTheNameOfTheLayer) {
   gp::Parameters parameters{Given({L"layer", {}, Make<GPRZLayerType>()}, value_->GetAsText())};
   EXPECT_TRUE(Require<GPRZLayer>(parameters[0].value)->IsEqual(LayerValue()));

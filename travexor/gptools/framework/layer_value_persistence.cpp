@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <ranges>
 
 #include "platform/framework/keywords.h"
@@ -186,6 +187,9 @@ void GPRZLayer::Serialize(XMLSerializeData& data) const {
 void GPRZLayer::Deserialize(const XMLSerializeData& data) {
   DeserializeBase(data);
   if (IsEmpty()) return;
+  // The tools look each sublayer up by its name.
+  if (std::ranges::find(Children(), nullptr) != Children().end())
+    throw HrException(E_INVALIDARG, Format(L"The layer \"{}\" has an empty sublayer.", Name()));
   network_ = ReadNetwork(data);
   classes_ = ReadArray<IRZClassDefinition>(data, L"ClassDefinitions", L"RZClassDefinition");
   if (const auto definition = data.Get<Ref<SPXRZLayerDefinition>>(L"RZLayerDefinition")) {

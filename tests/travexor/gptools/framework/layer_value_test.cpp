@@ -86,7 +86,7 @@ TEST_F(AnalysisLayerValue, XmlWhoseClassesLackTheFieldsOfTheirMembersDoesNotOpen
       {"a sublayer without fields", [&](XmlDocument& xml) { first_sublayer(xml).Child(L"Fields").Remove(); },
        R"(The sublayer "Route\Stops" of the layer "Route" does not give the fields of its class "Stops".)"},
       {"an empty sublayer", [&](XmlDocument& xml) { first_sublayer(xml).SetAttribute(L"xsi:nil", L"true"); },
-       R"(The layer "Route" has no sublayer or table for its class "Stops".)"},
+       R"(The layer "Route" has an empty sublayer.)"},
   };
   for (const auto& [change, apply, error] : kCases) {
     XmlDocument xml = ObjectToXml(value_);

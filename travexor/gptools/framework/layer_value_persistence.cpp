@@ -83,13 +83,8 @@ bool GPRZLayer::IsSupportedAtVersion(DocumentVersion version) const {
 }
 
 std::vector<Ref<Fields>> GPRZLayer::FieldsOfClasses(HRESULT failure) const {
-  const std::vector<Member> members = Members();
-  if (classes_.size() > members.size()) {
-    throw HrException(failure, Format(L"The layer \"{}\" has {} classes but only {} sublayers and tables to hold them.",
-                                      Name(), classes_.size(), members.size()));
-  }
   std::vector<Ref<Fields>> fields;
-  for (const auto& [value, definition] : members | std::views::take(classes_.size())) {
+  for (const auto& [value, definition] : Members() | std::views::take(classes_.size())) {
     const std::wstring class_name = Get(definition, &IRZClassDefinition::get_Name);
     if (!value) {
       throw HrException(failure,
@@ -107,6 +102,11 @@ std::vector<Ref<Fields>> GPRZLayer::FieldsOfClasses(HRESULT failure) const {
 
 std::vector<Ref<IRZClassDefinition>> GPRZLayer::ClassesToSave() const {
   const std::vector<Ref<Fields>> fields = FieldsOfClasses(E_UNEXPECTED);
+  if (classes_.size() > fields.size()) {
+    throw HrException(E_UNEXPECTED, Format(L"The layer \"{}\" has {} classes but only {} sublayers and tables to hold "
+                                           L"them.",
+                                           Name(), classes_.size(), fields.size()));
+  }
   std::vector<Ref<IRZClassDefinition>> copies;
   for (size_t i = 0; i < classes_.size(); ++i)
     Check(Require<IRZClassDefinitionImpl>(copies.emplace_back(CloneOf(classes_[i])))->ReplaceFields(fields[i]));
@@ -203,6 +203,8 @@ void GPRZLayer::Deserialize(const XMLSerializeData& data) {
     parameter_values_ = values;
   }
   table_views_ = ReadArray<gp::DataValue>(data, L"TableViews", L"GPTableView");
+  // Documents before version 4 hold the classes of the tables but not the tables, and a layer read from one keeps
+  // them when it is written again, so only the classes that have a member are checked.
   FieldsOfClasses(E_INVALIDARG);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/com/object.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
 
@@ -9,6 +10,18 @@ namespace kovu {
 namespace {
 
 constexpr int16_t kVersion = 1;
+
+/// The first object in the value that the stream form, by which a set is also cloned, cannot hold; null when none.
+const IUnknown* ObjectWithoutStreamForm(const Variant& value) {
+  if (const SafeArray* array = value.GetArray()) {
+    for (const Variant& element : array->elements) {
+      if (const IUnknown* object = ObjectWithoutStreamForm(element)) return object;
+    }
+    return nullptr;
+  }
+  const IUnknown* object = value.GetObject();
+  return object && !Is<IPersistStream>(object) ? object : nullptr;
+}
 
 }  // namespace
 
@@ -73,8 +86,15 @@ void PropertySet::Serialize(XMLSerializeData& data) const {
 
 void PropertySet::Deserialize(const XMLSerializeData& data) {
   properties_.clear();
-  for (const XMLSerializeData& item : data.Items())
-    SetProperty(item.Get<std::wstring>(L"Key"), item.Get<Variant>(L"Value"));
+  for (const XMLSerializeData& item : data.Items()) {
+    const auto name = item.Get<std::wstring>(L"Key");
+    const auto value = item.Get<Variant>(L"Value");
+    if (const IUnknown* object = ObjectWithoutStreamForm(value)) {
+      throw HrException(E_INVALIDARG, Format(L"Line {}: the property \"{}\" holds a {}, which cannot be saved with it.",
+                                             item.Element().Line(), name, ClassOf(object)->name));
+    }
+    SetProperty(name, value);
+  }
 }
 
 void PropertySet::SerializeJSON(Json& object, const PropertySet* options) const {

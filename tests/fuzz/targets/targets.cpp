@@ -745,19 +745,29 @@ Seeds LayerXmlSeeds() {
   seeds.push_back(ToUtf8(ObjectToXml(value.get()).ToString()));
   return seeds;
 }
-/// A layer value in its XML form, as a tool's parameter or a document holds it. What it reads and then writes, in that
-/// form and as a stream, must read again and be written again as it was.
+/// Whether the layer has classes past its members, as one read from a document before version 4 has where that left
+/// its tables out. The stream form cannot hold those.
+bool HasClassesWithoutMembers(const IUnknown* object) {
+  const auto layer = As<GPRZLayer>(object);
+  return layer && Get(layer, &GPRZLayer::get_ClassDefinitions).size() > layer->Members().size();
+}
+/// A layer value in its XML form, as a tool's parameter or a document holds it. What it reads it can save as a
+/// stream, unless it has classes without members, and what it then writes, in either form, must read again and be
+/// written again as it was.
 void ReadLayerXml(const std::string& input) {
   const Ref<IUnknown> object = ObjectFromXml(XmlDocument::ParseBytes(input));
   if (!object) return;
-  const std::wstring written = ObjectToXml(object.get()).ToString();
-  const std::optional<Bytes> saved = Is<IPersistStream>(object) ? std::optional(SaveObject(object)) : std::nullopt;
   try {
+    const std::wstring written = ObjectToXml(object.get()).ToString();
+    const std::optional<Bytes> saved = Is<IPersistStream>(object) && !HasClassesWithoutMembers(object)
+                                           ? std::optional(SaveObject(object))
+                                           : std::nullopt;
     if (ObjectToXml(ObjectFromXml(XmlDocument::Parse(written)).get()).ToString() != written)
       throw std::logic_error("a written layer reads as another");
     if (saved && SaveObject(LoadObject(*saved)) != *saved) throw std::logic_error("a saved layer loads as another");
   } catch (const HrException& failure) {
-    throw std::logic_error("a written layer cannot be read: " + ToUtf8(failure.GetErrorDescription()));
+    throw std::logic_error("a layer that opens cannot be written or read again: " +
+                           ToUtf8(failure.GetErrorDescription()));
   }
 }
 

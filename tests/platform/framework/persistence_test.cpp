@@ -28,7 +28,16 @@ class Link final : public ZFClone<Object, IJSONObjectSerialize, ISPXPersistStrea
   Ref<Link> next;
 };
 
-const ClassTable kClasses(L"test", {Creatable<Link>()});
+/// Has an XML form and no stream form.
+class Caption final : public Implements<Object, IXMLSerialize> {
+ public:
+  static constexpr ClassInfo kClass{Guid::FromName("Caption"), L"Caption"};
+
+  void Serialize(XMLSerializeData& data) const override { data.SetType(kClass.name); }
+  void Deserialize(const XMLSerializeData&) override {}
+};
+
+const ClassTable kClasses(L"test", {Creatable<Link>(), Creatable<Caption>()});
 
 Ref<PropertySet> ValuesOfEveryType() {
   const auto objects = Make<ObjectArray>(L"Thing");
@@ -156,6 +165,17 @@ TEST(XmlSerializer, ReadsMembersByNameAndNamesTheOneThatIsWrong) {
   EXPECT_EQ(test::OutcomeOf([&] { data.Get(L"Count", 0); }).description,
             "Line 2: the element \"Count\" must hold an integer.");
   EXPECT_FAILS(E_INVALIDARG, ObjectFromXml(document));
+}
+
+// A property set is cloned and saved through its stream form, so what that cannot hold must not come in by XML.
+TEST(XmlSerializer, RefusesAPropertySetHoldingAnObjectWithoutAStreamForm) {
+  for (const Variant& value :
+       {Variant(Make<Caption>()), Variant(SafeArray{VT_VARIANT, {1, Variant(Make<Caption>())}})}) {
+    const std::wstring text = ObjectToXml(PropertySet::Of({{L"Title", value}})).ToString(true);
+    EXPECT_EQ(test::OutcomeOf([&] { ObjectFromXml(XmlDocument::Parse(text)); }).description,
+              R"(Line 2: the property "Title" holds a Caption, which cannot be saved with it.)")
+        << ToUtf8(text);
+  }
 }
 
 TEST(JsonSerializer, KeepsPropertiesInOrder) {

@@ -129,7 +129,10 @@ class GPRZLayer final : public gp::GPCompositeLayerBase<Unknown, IGPRZLayer, IGP
   Ref<gp::LinearUnitValue> SearchToleranceValue() const;
   bool LocatorFlag(HRESULT (IRZLocatorDefinition::*getter)(bool*)) const;
 
-  /// Copies that have the fields of their members.
+  /// Those of the member of each class that has one. The stream form keeps each class with them, so a member that
+  /// gives none throws `failure`, whether the layer is read or about to be saved.
+  std::vector<Ref<Fields>> FieldsOfClasses(HRESULT failure) const;
+  /// Copies that have the fields of their members; a class without a member throws E_UNEXPECTED.
   std::vector<Ref<IRZClassDefinition>> ClassesToSave() const;
   void SerializeOldLocateSettings(XMLSerializeData& data) const;
   void DeserializeOldLocateSettings(const XMLSerializeData& data);

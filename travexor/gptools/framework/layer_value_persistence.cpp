@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <ranges>
+
 #include "platform/framework/keywords.h"
 #include "platform/framework/object_stream.h"
 #include "travexor/gptools/framework/layer_value.h"
@@ -79,14 +82,34 @@ bool GPRZLayer::IsSupportedAtVersion(DocumentVersion version) const {
   return version >= FindKeywordValue(kFirstDocumentOfSolver, solver.Text()).value_or(1);
 }
 
-std::vector<Ref<IRZClassDefinition>> GPRZLayer::ClassesToSave() const {
-  const std::vector<Member> members = Members();
-  std::vector<Ref<IRZClassDefinition>> copies;
-  for (size_t i = 0; i < classes_.size(); ++i) {
-    const Ref<Fields> fields = i < members.size() ? members[i].value->GetFields() : nullptr;
-    if (!fields) throw HrException(E_UNEXPECTED, L"A class of the layer has no sublayer to take its fields from.");
-    Check(Require<IRZClassDefinitionImpl>(copies.emplace_back(CloneOf(classes_[i])))->ReplaceFields(fields));
+std::vector<Ref<Fields>> GPRZLayer::FieldsOfClasses(HRESULT failure) const {
+  std::vector<Ref<Fields>> fields;
+  for (const auto& [value, definition] : Members() | std::views::take(classes_.size())) {
+    const std::wstring class_name = Get(definition, &IRZClassDefinition::get_Name);
+    if (!value) {
+      throw HrException(failure,
+                        Format(L"The layer \"{}\" has no sublayer or table for its class \"{}\".", Name(), class_name));
+    }
+    if (!value->GetFields()) {
+      throw HrException(failure, Format(L"The sublayer \"{}\" of the layer \"{}\" does not give the fields of its "
+                                        L"class \"{}\".",
+                                        value->Name(), Name(), class_name));
+    }
+    fields.push_back(value->GetFields());
   }
+  return fields;
+}
+
+std::vector<Ref<IRZClassDefinition>> GPRZLayer::ClassesToSave() const {
+  const std::vector<Ref<Fields>> fields = FieldsOfClasses(E_UNEXPECTED);
+  if (classes_.size() > fields.size()) {
+    throw HrException(E_UNEXPECTED, Format(L"The layer \"{}\" has {} classes but only {} sublayers and tables to hold "
+                                           L"them.",
+                                           Name(), classes_.size(), fields.size()));
+  }
+  std::vector<Ref<IRZClassDefinition>> copies;
+  for (size_t i = 0; i < classes_.size(); ++i)
+    Check(Require<IRZClassDefinitionImpl>(copies.emplace_back(CloneOf(classes_[i])))->ReplaceFields(fields[i]));
   return copies;
 }
 
@@ -164,6 +187,9 @@ void GPRZLayer::Serialize(XMLSerializeData& data) const {
 void GPRZLayer::Deserialize(const XMLSerializeData& data) {
   DeserializeBase(data);
   if (IsEmpty()) return;
+  // The tools look each sublayer up by its name.
+  if (std::ranges::find(Children(), nullptr) != Children().end())
+    throw HrException(E_INVALIDARG, Format(L"The layer \"{}\" has an empty sublayer.", Name()));
   network_ = ReadNetwork(data);
   classes_ = ReadArray<IRZClassDefinition>(data, L"ClassDefinitions", L"RZClassDefinition");
   if (const auto definition = data.Get<Ref<SPXRZLayerDefinition>>(L"RZLayerDefinition")) {
@@ -177,6 +203,9 @@ void GPRZLayer::Deserialize(const XMLSerializeData& data) {
     parameter_values_ = values;
   }
   table_views_ = ReadArray<gp::DataValue>(data, L"TableViews", L"GPTableView");
+  // Documents before version 4 hold the classes of the tables but not the tables, and a layer read from one keeps
+  // them when it is written again, so only the classes that have a member are checked.
+  FieldsOfClasses(E_INVALIDARG);
 }
 
 }  // namespace kovu

@@ -72,6 +72,43 @@ TEST_F(AnalysisLayerValue, OnARoutingServiceOpensAlikeFromItsStreamAndXmlForms) 
   }
 }
 
+// Each class is saved in the stream form with the fields of its member, so a layer whose classes lack them is refused
+// as it is read, and not only when it is saved after the user has changed it.
+TEST_F(AnalysisLayerValue, XmlWhoseClassesLackTheFieldsOfTheirMembersDoesNotOpen) {
+  const auto first_sublayer = [](const XmlDocument& xml) { return xml.Root().Child(L"Layers").Children().at(0); };
+  const struct {
+    std::string_view change;
+    std::function<void(XmlDocument&)> apply;
+    std::string_view error;
+  } kCases[] = {
+      {"a sublayer without fields", [&](XmlDocument& xml) { first_sublayer(xml).Child(L"Fields").Remove(); },
+       R"(The sublayer "Route\Stops" of the layer "Route" does not give the fields of its class "Stops".)"},
+      {"an empty sublayer", [&](XmlDocument& xml) { first_sublayer(xml).SetAttribute(L"xsi:nil", L"true"); },
+       R"(The layer "Route" has an empty sublayer.)"},
+  };
+  for (const auto& [change, apply, error] : kCases) {
+    XmlDocument xml = ObjectToXml(value_);
+    apply(xml);
+    const test::Outcome outcome = test::OutcomeOf([&] { ObjectFromXml(xml); });
+    EXPECT_EQ(outcome.code, E_INVALIDARG) << change;
+    EXPECT_EQ(outcome.description, error) << change;
+  }
+
+  // Members without classes are no mismatch: the stream form keeps only the classes.
+  XmlDocument xml = ObjectToXml(value_);
+  xml.Root().Child(L"ClassDefinitions").Remove();
+  const Ref<GPRZLayer> unclassed = Require<GPRZLayer>(ObjectFromXml(xml));
+  EXPECT_EQ(Require<GPRZLayer>(LoadObject(SaveObject(unclassed)))->Members().size(), value_->Members().size());
+
+  // Classes without members are what an older document holds, so they open, though the stream form cannot keep them.
+  xml = ObjectToXml(value_);
+  xml.Root().Child(L"TableViews").Remove();
+  const Ref<GPRZLayer> untabled = Require<GPRZLayer>(ObjectFromXml(xml));
+  const test::Outcome saved = test::OutcomeOf([&] { SaveObject(untabled); });
+  EXPECT_EQ(saved.code, E_UNEXPECTED);
+  EXPECT_EQ(saved.description, R"(The layer "Route" has 6 classes but only 5 sublayers and tables to hold them.)");
+}
+
 TEST_F(AnalysisLayerValue, ItsTextIsTheNameOfTheLayer) {
   gp::Parameters parameters{Given({L"layer", {}, Make<GPRZLayerType>()}, value_->GetAsText())};
   EXPECT_TRUE(Require<GPRZLayer>(parameters[0].value)->IsEqual(LayerValue()));
@@ -183,6 +220,48 @@ TEST_F(AnalysisLayerValue, SearchRowsAreCheckedAgainstTheSources) {
   EXPECT_EQ(WhereClauseOf(*agents[0]), L"Name = 'AB'");
   EXPECT_THAT(apply({{L"Streets", L"NONE"}}), ::testing::Pair(30053, 1));
   EXPECT_THAT(apply({{L"Streets", L"SIDEWAYS"}}), ::testing::Pair(30044, 0));
+}
+
+// Whatever kind of analysis the layer holds, the XML of each document version that can hold it opens again, and so
+// does what is written of it at the current version. Documents before version 4 leave the tables out, so a layer with
+// tables read from one keeps classes that its stream form cannot hold.
+TEST_F(AnalysisLayerValue, EachKindOpensFromTheXmlOfEachVersionThatHoldsIt) {
+  constexpr DocumentVersion kVersions[] = {0,   1,   2,   3,   100, 101, 102, 103, 200, 201, 202, 203, 204,
+                                           205, 206, 207, 208, 209, 300, 305, 310, 315, 320, 330, 340};
+  constexpr DocumentVersion kFirstWithTables = 4;
+  const Guid kSolvers[] = {
+      CLSID_RZRouteSolver,           CLSID_RZServiceAreaSolver,        CLSID_RZClosestFacilitySolver,
+      CLSID_RZODCostMatrixSolver,    CLSID_RZLocationAllocationSolver, CLSID_RZVRPSolver,
+      CLSID_RZLastMileDeliverySolver};
+  carto::Map& map = environment_.GetMap();
+  const auto network = carto::GetDataConnectionFromDataset(*town_.network());
+  size_t written = 0;
+  for (const Guid& kind : kSolvers) {
+    const Ref<IRZSolver> solver = Create<IRZSolver>(kind);
+    const std::wstring name = Get(solver, &IRZSolver::get_DisplayName);
+    const Ref<IRZContext> pattern = Get(solver, &IRZSolver::CreateContext, town_->Describe(), name);
+    const Ref<IRZContext> context = CreateSolverContext(*solver, *data_, *pattern, name);
+    const Ref<AnalysisMapLayer> layer =
+        CreateAnalysisMapLayer(CreateAnalysisLayerDefinition(*context, name, network, map), *context, map);
+    const Ref<GPRZLayer> value = Require<GPRZLayer>(MakeAnalysisLayerValue(*layer));
+    const bool has_tables = !Get(value, &GPRZLayer::get_TableViews).empty();
+    for (const DocumentVersion version : kVersions) {
+      if (!value->IsSupportedAtVersion(version)) continue;
+      ++written;
+      const std::wstring xml = ObjectToXml(value, version).ToString();
+      Ref<GPRZLayer> copy;
+      const test::Outcome opened =
+          test::OutcomeOf([&] { copy = Require<GPRZLayer>(ObjectFromXml(XmlDocument::Parse(xml))); });
+      ASSERT_EQ(opened.code, S_OK) << name << " at version " << version << ": " << opened.description;
+      EXPECT_EQ(ObjectToXml(copy, version).ToString(), xml) << name << " at version " << version;
+      const test::Outcome rewritten = test::OutcomeOf([&] { ObjectFromXml(ObjectToXml(copy)); });
+      EXPECT_EQ(rewritten.code, S_OK) << name << " from version " << version << ": " << rewritten.description;
+      const test::Outcome saved = test::OutcomeOf([&] { SaveObject(copy); });
+      EXPECT_EQ(saved.code, has_tables && version < kFirstWithTables ? E_UNEXPECTED : S_OK)
+          << name << " at version " << version << ": " << saved.description;
+    }
+  }
+  EXPECT_EQ(written, 163);
 }
 
 }  // namespace

@@ -252,6 +252,22 @@ class Worker {
   std::optional<test::ChildProcess> process_;
 };
 
+/// What the worker answers to a chunked POST to an address that it does not serve: `body` sent with the head, or, with
+/// a `pause`, after it a byte at a time.
+std::string AnswerToChunkedPost(const Worker& worker, std::string_view body, std::chrono::milliseconds pause = {}) {
+  std::string request =
+      "POST /elsewhere HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  if (pause.count() == 0) request += body;
+  const int client = worker.ClientSending(request);
+  for (const char byte : pause.count() == 0 ? std::string_view() : body) {
+    std::this_thread::sleep_for(pause);
+    send(client, &byte, 1, MSG_NOSIGNAL);
+  }
+  const std::string answer = ReadUntilClosed(client);
+  close(client);
+  return answer;
+}
+
 TEST(RunWorker, AnswersAClientThatStopsPartwayThroughItsRequestAndServesTheNext) {
   ServerConfig config;
   config.request_time_limit = std::chrono::milliseconds(300);
@@ -418,14 +434,7 @@ TEST(RunWorker, ServesAChunkedRequestWhoseLastChunkArrivesAByteAtATime) {
   // A size written with leading zeros, and chunk data that begins with "0", are no last chunk.
   for (const std::string_view body : {"0\r\n\r\n", "0\r\nTrailer: 1\r\n\r\n", "2\r\nab\r\n0\r\n\r\n",
                                       "002\r\nab\r\n0\r\n\r\n", "1\r\n0\r\n0\r\n\r\n"}) {
-    const int client = worker.ClientSending(
-        "POST /elsewhere HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
-    for (const char byte : body) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      send(client, &byte, 1, MSG_NOSIGNAL);
-    }
-    const std::string answer = ReadUntilClosed(client);
-    close(client);
+    const std::string answer = AnswerToChunkedPost(worker, body, std::chrono::milliseconds(20));
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 404")) << body << answer;
   }
 }
@@ -436,10 +445,7 @@ TEST(RunWorker, RefusesAChunkedBodyLargerThanTheServerTakes) {
   Worker worker(config);
   const std::string chunk = "40\r\n" + std::string(64, 'x') + "\r\n";
   for (const std::string& body : {"65\r\n" + std::string(101, 'x') + "\r\n0\r\n\r\n", chunk + chunk + "0\r\n\r\n"}) {
-    const int client =
-        worker.ClientSending("POST /elsewhere HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" + body);
-    const std::string answer = ReadUntilClosed(client);
-    close(client);
+    const std::string answer = AnswerToChunkedPost(worker, body);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << body << answer;
   }
 }

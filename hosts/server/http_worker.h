@@ -54,6 +54,10 @@ inline constexpr int kFailedFastExitStatus = 3;
 /// The exit status of a worker that ended after a request ran out of memory.
 inline constexpr int kOutOfMemoryExitStatus = 4;
 
+/// The exit status of a worker that ended after the coordinate systems that requests brought, which it keeps for its
+/// life, passed `ServerConfig::max_coordinate_system_bytes`.
+inline constexpr int kCoordinateSystemsExitStatus = 5;
+
 /// What a client is told when its request ran out of memory, with status 503.
 inline constexpr std::wstring_view kOutOfMemoryReason =
     L"The answer was too large for the server's memory. Ask for less, such as fewer locations or no lines.";

@@ -22,6 +22,7 @@
 #include <ranges>
 #include <sstream>
 
+#include "hosts/server/http_request.h"
 #include "hosts/server/published_server.h"
 #include "hosts/server/request_parameters.h"
 #include "hosts/server/soap_endpoint.h"

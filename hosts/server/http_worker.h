@@ -3,13 +3,16 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "hosts/server/http_request.h"
 #include "hosts/server/server_config.h"
 #include "travexor/server/rest/rest_service.h"
 
 namespace kovu::server {
+
+/// A request as the worker reads it, in hosts/server/http_request.h.
+struct HttpCall;
 
 struct HttpReply {
   int status = 200;

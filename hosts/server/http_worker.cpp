@@ -22,6 +22,7 @@
 #include <ranges>
 #include <sstream>
 
+#include "hosts/server/http_request.h"
 #include "hosts/server/published_server.h"
 #include "hosts/server/request_parameters.h"
 #include "hosts/server/soap_endpoint.h"
@@ -30,6 +31,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
+#include "platform/geometry/coordinate_system.h"
 #include "platform/http/http_client.h"
 #include "travexor/server/privileges.h"
 #include "travexor/server/solve_time_limit.h"
@@ -573,20 +575,35 @@ void Refuse(tcp::socket& socket, web::status status, const wchar_t* reason, bool
   }
 }
 
-void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
+/// The status with which the worker ends once its answer is sent, when the request left it unfit to serve on: it ran
+/// out of memory, or the coordinate systems that requests brought, which the process keeps for its life, take more
+/// memory than a worker may hold for them. The log says why.
+std::optional<int> EndingAfterAnswer(const ServiceRouter& router, const ServerConfig& config) {
+  if (router.RanOutOfMemory()) return kOutOfMemoryExitStatus;
+  const size_t held = CoordinateSystemBytes();
+  if (held <= config.max_coordinate_system_bytes) return std::nullopt;
+  Log(
+      Format(L"the coordinate systems that requests brought take {} bytes, more than the {} that a worker keeps; the "
+             L"worker ends after its answer",
+             held, config.max_coordinate_system_bytes));
+  return kCoordinateSystemsExitStatus;
+}
+
+/// Serves the requests of one connection, and answers the status with which the worker then ends, if it must.
+std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
   const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
   beast::flat_buffer buffer;
   for (;;) {
-    if (!NextRequestArrives(socket, buffer, config.idle_limit)) return;
+    if (!NextRequestArrives(socket, buffer, config.idle_limit)) return std::nullopt;
     RequestParser parser;
     parser.body_limit(config.max_request_bytes);
     beast::error_code error;
     ReadRequest(socket, buffer, parser, config.request_time_limit, error);
     if (const std::optional<Refusal> refusal = RefusalOf(parser, error)) {
       Refuse(socket, refusal->status, refusal->reason, IsSoapRequest(parser, config), config);
-      return;
+      return std::nullopt;
     }
-    if (error) return;
+    if (error) return std::nullopt;
     const web::request<web::string_body>& request = parser.get();
     std::string local_address;
     if (const tcp::endpoint local = socket.local_endpoint(error); request[web::field::host].empty() && !error) {
@@ -604,13 +621,16 @@ void ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerCon
     response.set(web::field::server, "travexor-server");
     response.set(web::field::content_type, reply.content_type);
     if (!reply.allow.empty()) response.set(web::field::allow, reply.allow);
-    // A worker that ran out of memory serves no further request, on this connection or another.
-    response.keep_alive(request.keep_alive() && !router.RanOutOfMemory());
+    // A worker that must end serves no further request, on this connection or another.
+    const std::optional<int> ending = EndingAfterAnswer(router, config);
+    response.keep_alive(request.keep_alive() && !ending);
     response.body() = std::move(reply.body);
     response.prepare_payload();
     // The answer to HEAD is that to GET without its body, which the client does not read.
     if (request.method() == web::verb::head) response.body().clear();
-    if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit) || !response.keep_alive()) return;
+    if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit) || !response.keep_alive()) {
+      return ending;
+    }
   }
 }
 
@@ -653,9 +673,10 @@ void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config)
     tcp::socket socket(context);
     acceptor.accept(socket, error);
     if (error) continue;
-    ServeConnection(socket, router, config);
+    const std::optional<int> ending = ServeConnection(socket, router, config);
     socket.shutdown(tcp::socket::shutdown_both, error);
-    if (router.RanOutOfMemory()) _exit(kOutOfMemoryExitStatus);
+    // Connections that wait to be accepted are left to the other workers and to the one that takes this one's place.
+    if (ending) _exit(*ending);
   }
 }
 

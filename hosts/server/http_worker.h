@@ -3,13 +3,16 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "hosts/server/http_request.h"
 #include "hosts/server/server_config.h"
 #include "travexor/server/rest/rest_service.h"
 
 namespace kovu::server {
+
+/// A request as the worker reads it, in hosts/server/http_request.h.
+struct HttpCall;
 
 struct HttpReply {
   int status = 200;
@@ -53,6 +56,10 @@ class ServiceRouter {
 inline constexpr int kFailedFastExitStatus = 3;
 /// The exit status of a worker that ended after a request ran out of memory.
 inline constexpr int kOutOfMemoryExitStatus = 4;
+
+/// The exit status of a worker that ended after the coordinate systems that requests brought, which it keeps for its
+/// life, passed `ServerConfig::max_coordinate_system_bytes`.
+inline constexpr int kCoordinateSystemsExitStatus = 5;
 
 /// What a client is told when its request ran out of memory, with status 503.
 inline constexpr std::wstring_view kOutOfMemoryReason =

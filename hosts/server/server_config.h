@@ -50,6 +50,10 @@ struct ServerConfig {
   /// A connection on which nothing moves for this long is closed, so that it does not hold its worker: one whose client
   /// sends no next request, or takes none of its answer, or sends on for so long after a refusal.
   std::chrono::milliseconds idle_limit = kIdleLimit;
+  /// A worker keeps every coordinate system that a request brings for its life, and ends after the answer past which
+  /// they take more than this, so that another takes its place. Far more than ordinary use reads; no member of the file
+  /// sets it.
+  size_t max_coordinate_system_bytes = 64u << 20;
   /// Hosts from which inputs given by URL may be fetched; none when empty.
   std::vector<std::wstring> fetch_hosts;
   /// Users by token, from the file that the configuration names.

@@ -36,8 +36,8 @@ void RequestStop(int) { stop_requested = 1; }
 constexpr auto kShortLife = std::chrono::seconds(1);
 
 /// The exit status of a worker that could not open its services, another would fail the same way: that of a
-/// configuration error, apart from the 1 of a worker that failed later, the 3 of one that the server object ended and
-/// the 4 of one whose request ran out of memory.
+/// configuration error, apart from the 1 of a worker that failed later, the 3 of one that the server object ended, the
+/// 4 of one whose request ran out of memory and the 5 of one that held too many coordinate systems.
 constexpr int kCannotOpenServices = 78;
 
 int Listen(const ServerConfig& config) {
@@ -102,6 +102,11 @@ std::wstring WorkerEndLine(pid_t pid, int status, const ServerConfig& config) {
         config.request_time_limit.count(), kRequestGraceSeconds);
   } else if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryExitStatus) {
     why = L"ended after a request ran out of memory, so as not to hold that memory";
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) == kCoordinateSystemsExitStatus) {
+    why = Format(
+        L"ended after the coordinate systems that requests brought, which a worker keeps for its life, took more than "
+        L"{:.3g} MB, so as not to grow without bound",
+        static_cast<double>(config.max_coordinate_system_bytes) / (1 << 20));
   } else if (WIFSIGNALED(status)) {
     why = Format(L"was ended by signal {} ({})", WTERMSIG(status), FromUtf8(strsignal(WTERMSIG(status))));
   } else {

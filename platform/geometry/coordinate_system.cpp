@@ -1,5 +1,6 @@
 #include "platform/geometry/coordinate_system.h"
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -79,15 +80,45 @@ CoordinateSystem Describe(const wkt::Node& node, int32_t code) {
   return system;
 }
 
+/// Every system read so far, by its code and its text. Shapes and references point into it for as long as they live.
+struct InternedSystems {
+  using Key = std::pair<int32_t, std::string>;
+  std::mutex mutex;
+  std::map<Key, CoordinateSystem> systems;
+  /// What `systems` takes on the heap; changed only under `mutex`.
+  std::atomic<size_t> bytes = 0;
+};
+
+/// Never destroyed: shapes held by other statics may outlive it.
+InternedSystems& Interned() {
+  static auto& interned = *new InternedSystems;
+  return interned;
+}
+
+/// What a text takes on the heap beyond its own object: nothing while it fits within the object.
+template <class Char>
+size_t HeapBytes(const std::basic_string<Char>& text) {
+  return text.capacity() > std::basic_string<Char>().capacity() ? (text.capacity() + 1) * sizeof(Char) : 0;
+}
+
+/// What one entry of the table takes: its node, with the links of the tree, and the texts that it holds.
+size_t EntryBytes(const InternedSystems::Key& key, const CoordinateSystem& system) {
+  constexpr size_t kTreeLinks = 4 * sizeof(void*);
+  return kTreeLinks + sizeof(std::pair<const InternedSystems::Key, CoordinateSystem>) + HeapBytes(key.second) +
+         HeapBytes(system.name) + HeapBytes(system.wkt) + HeapBytes(system.unit.name);
+}
+
 const CoordinateSystem* Intern(const wkt::Node& node, int32_t code) {
-  static std::mutex mutex;
-  // Never destroyed: shapes held by other statics may outlive it.
-  static auto& systems = *new std::map<std::pair<int32_t, std::string>, CoordinateSystem>;
   if (const int32_t own = CodeOf(node)) code = own;
-  std::pair key(code == kWebMercatorAlias ? kWebMercator : code, std::string(node.text));
-  const std::lock_guard lock(mutex);
-  auto found = systems.find(key);
-  if (found == systems.end()) found = systems.emplace(key, Describe(node, key.first)).first;
+  InternedSystems::Key key(code == kWebMercatorAlias ? kWebMercator : code, std::string(node.text));
+  InternedSystems& interned = Interned();
+  const std::lock_guard lock(interned.mutex);
+  auto found = interned.systems.find(key);
+  if (found == interned.systems.end()) {
+    CoordinateSystem system = Describe(node, key.first);
+    found = interned.systems.emplace(std::move(key), std::move(system)).first;
+    interned.bytes += EntryBytes(found->first, found->second);
+  }
   return &found->second;
 }
 
@@ -115,6 +146,8 @@ CoordinateSystems ReadCoordinateSystems(std::string_view text, int32_t code) {
   for (const wkt::Node& node : wkt::Parse(text)) Collect(node, std::max(code, 0), systems);
   return systems;
 }
+
+size_t CoordinateSystemBytes() { return Interned().bytes; }
 
 CoordinateSystems FindCoordinateSystems(int32_t code) {
   if (code == kWebMercatorAlias) code = kWebMercator;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ const CoordinateSystem& UnknownCoordinateSystem();
 /// Reads well-known text of version 1 or 2, without asking PROJ. `code` names the horizontal system when the text
 /// does not. Throws E_INVALIDARG when the text is malformed.
 CoordinateSystems ReadCoordinateSystems(std::string_view wkt, int32_t code = 0);
+
+/// The bytes that the systems read so far take, which the process keeps for its life: the figure grows with each
+/// definition of another text or code, and not when one is read again.
+size_t CoordinateSystemBytes();
 
 /// Looks a well-known ID up. All but WGS 84 open PROJ's database. Throws E_INVALIDARG when the ID is not known.
 CoordinateSystems FindCoordinateSystems(int32_t code);

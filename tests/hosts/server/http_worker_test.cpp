@@ -16,6 +16,7 @@
 #include <string_view>
 #include <thread>
 
+#include "hosts/server/http_request.h"
 #include "hosts/server/published_server.h"
 #include "tests/support/basics/child_process.h"
 

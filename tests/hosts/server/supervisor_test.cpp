@@ -1,12 +1,28 @@
 #include "hosts/server/supervisor.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "examples/town/town.h"
 #include "hosts/server/http_worker.h"
 #include "platform/com/utf8.h"
+#include "platform/framework/text.h"
+#include "platform/geometry/coordinate_system.h"
+#include "platform/http/http_client.h"
+#include "platform/store/catalog.h"
 #include "tests/support/basics/child_process.h"
+#include "tests/support/program/program.h"
 
 namespace kovu::server {
 namespace {
@@ -28,8 +44,176 @@ TEST(WorkerEndLine, SaysWhyTheWorkerEnded) {
       {StatusOfChild([] { _exit(1); }), "worker 7 ended with status 1; starting another"},
       {StatusOfChild([] { _exit(kOutOfMemoryExitStatus); }),
        "worker 7 ended after a request ran out of memory, so as not to hold that memory; starting another"},
+      {StatusOfChild([] { _exit(kCoordinateSystemsExitStatus); }),
+       "worker 7 ended after the coordinate systems that requests brought, which a worker keeps for its life, took "
+       "more than 64 MB, so as not to grow without bound; starting another"},
   };
   for (const Case& c : cases) EXPECT_EQ(ToUtf8(WorkerEndLine(7, c.status, config)), c.says);
+}
+
+/// The supervisor with its workers in a process of its own, serving `config` on a port of the loopback address; it ends
+/// with the test, which can read its log.
+class RunningServer {
+ public:
+  explicit RunningServer(const ServerConfig& config) {
+    EXPECT_EQ(pipe(out_), 0);
+    EXPECT_EQ(pipe(log_), 0);
+    process_.emplace([&] {
+      dup2(out_[1], STDOUT_FILENO);
+      dup2(log_[1], STDERR_FILENO);
+      _exit(RunSupervisor(config));
+    });
+    close(out_[1]);
+    close(log_[1]);
+    std::string first;
+    for (char c; !first.ends_with('\n') && read(out_[0], &c, 1) == 1;) first += c;
+    const std::string_view prefix = "listening on http://127.0.0.1:";
+    EXPECT_TRUE(first.starts_with(prefix)) << first;
+    address_.sin_family = AF_INET;
+    address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address_.sin_port = htons(static_cast<uint16_t>(std::atoi(first.c_str() + prefix.size())));
+  }
+  RunningServer(const RunningServer&) = delete;
+  RunningServer& operator=(const RunningServer&) = delete;
+  ~RunningServer() {
+    try {
+      Stop();
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << error.what();
+    }
+    close(out_[0]);
+    close(log_[0]);
+  }
+
+  /// A client that has sent `text`.
+  int ClientSending(std::string_view text) const {
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&address_), sizeof address_), 0);
+    Send(client, text);
+    return client;
+  }
+
+  static void Send(int client, std::string_view text) {
+    EXPECT_EQ(send(client, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+  }
+
+  /// Stops the server, which stops its workers, and answers what it logged.
+  std::string Stop() {
+    if (process_) {
+      kill(process_->pid(), SIGTERM);
+      const int status = process_->Wait();
+      process_.reset();
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::string log;
+    char buffer[4096];
+    for (ssize_t part; (part = read(log_[0], buffer, sizeof buffer)) > 0;) log.append(buffer, part);
+    return log;
+  }
+
+ private:
+  int out_[2] = {-1, -1};
+  int log_[2] = {-1, -1};
+  sockaddr_in address_{};
+  std::optional<test::ChildProcess> process_;
+};
+
+/// One answer that a client reads, whole as its Content-Length tells; what came before the connection closed when it
+/// is cut short. A part is waited for ten seconds at the most.
+std::string ReadAnswer(int client) {
+  const timeval wait{.tv_sec = 10, .tv_usec = 0};
+  setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string answer;
+  const auto whole = [&] {
+    const size_t end = answer.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    const size_t length = answer.find("Content-Length: ");
+    return length < end && answer.size() >= end + 4 + std::stoul(answer.substr(length + 16));
+  };
+  char buffer[4096];
+  for (ssize_t part; !whole() && (part = recv(client, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, part);
+  return answer;
+}
+
+/// A project of the example town with its network built and a route layer "Route", made once by the program.
+class TownServer : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    project_ = new test::ProjectFolder();
+    town::WriteTown(*CreateWorkspace(*project_ / "town.lms"));
+    ASSERT_RUNS(*project_, "CreateNetworkDatasetFromTemplate", TRAVEXOR_TOWN_TEMPLATE, "town.lms/main");
+    ASSERT_RUNS(*project_, "BuildNetwork", "town.lms/main/Streets_ND");
+    ASSERT_RUNS(*project_, "MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Route");
+  }
+  static void TearDownTestSuite() { delete project_; }
+
+  /// One worker that serves the town as the service "town".
+  static ServerConfig OneWorker() {
+    ServerConfig config = ConfigForProject(project_->path());
+    config.services.front().name = L"town";
+    config.workers = 1;
+    return config;
+  }
+
+  static test::ProjectFolder* project_;
+};
+
+test::ProjectFolder* TownServer::project_ = nullptr;
+
+/// A request of HTTP/1.1 for a route between two places of the town, given in the town's own system under a name of
+/// `name_length` letters, which makes the definition a new one to the worker; the connection stays open.
+std::string RouteInSystemNamed(char letter, size_t name_length) {
+  const std::string wkt = R"(PROJCS[")" + std::string(name_length, letter) +
+                          R"(",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
+                          R"(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],)"
+                          R"(PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],)"
+                          R"(PARAMETER["central_meridian",9],PARAMETER["scale_factor",0.9996],)"
+                          R"(PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["Meter",1]])";
+  const Json reference = Json::Object().Set(L"wkt", FromUtf8(wkt));
+  const std::string stops = R"({"spatialReference":)" + ToUtf8(reference.ToString()) +
+                            R"(,"features":[{"geometry":{"x":536100,"y":5220100}},)"
+                            R"({"geometry":{"x":537800,"y":5221200}}]})";
+  const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(stops);
+  return "POST /rest/services/town/RZServer/networkLayers/Route/solve HTTP/1.1\r\nHost: here\r\n"
+         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST_F(TownServer, ReplacesAWorkerWhoseCoordinateSystemsPassTheirBoundOnceItHasAnswered) {
+  ServerConfig config = OneWorker();
+  // The worker keeps more than the definitions of an ordinary request, yet less than one whose name takes 100 KB.
+  config.max_coordinate_system_bytes = CoordinateSystemBytes() + (256u << 10);
+  RunningServer server(config);
+  const int client = server.ClientSending(RouteInSystemNamed('a', 20));
+  const std::string ordinary = ReadAnswer(client);
+  EXPECT_TRUE(ordinary.starts_with("HTTP/1.1 200")) << ordinary.substr(0, 1000);
+  EXPECT_EQ(ordinary.find("Connection: close"), std::string::npos) << ordinary.substr(0, 1000);
+
+  RunningServer::Send(client, RouteInSystemNamed('b', 100'000));
+  // This client waits for the worker meanwhile: the one that takes its place answers it.
+  const int waiting = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
+  const std::string large = ReadAnswer(client);
+  EXPECT_TRUE(large.starts_with("HTTP/1.1 200")) << large.substr(0, 1000);
+  EXPECT_TRUE(large.ends_with("}")) << large.substr(large.size() - std::min<size_t>(large.size(), 200));
+  EXPECT_NE(large.find("Connection: close"), std::string::npos) << large.substr(0, 1000);
+  // Nothing follows the answer before the worker closes the connection.
+  std::array<char, 16> after;
+  EXPECT_EQ(recv(client, after.data(), after.size(), 0), 0);
+  close(client);
+  const std::string next = ReadAnswer(waiting);
+  close(waiting);
+  EXPECT_TRUE(next.starts_with("HTTP/1.1 200")) << next;
+  EXPECT_NE(next.find(R"("routeLayers":["Route"])"), std::string::npos) << next;
+
+  const std::string log = server.Stop();
+  const std::string bound = std::to_string(config.max_coordinate_system_bytes);
+  EXPECT_NE(log.find("more than the " + bound + " that a worker keeps; the worker ends after its answer"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("ended after the coordinate systems that requests brought"), std::string::npos) << log;
+  const std::string_view replaced = "; starting another";
+  EXPECT_NE(log.find(replaced), std::string::npos) << log;
+  EXPECT_EQ(log.find(replaced, log.find(replaced) + 1), std::string::npos) << log;
 }
 
 }  // namespace

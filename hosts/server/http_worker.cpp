@@ -628,7 +628,11 @@ std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, c
     response.prepare_payload();
     // The answer to HEAD is that to GET without its body, which the client does not read.
     if (request.method() == web::verb::head) response.body().clear();
-    if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit) || !response.keep_alive()) {
+    if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit)) return ending;
+    if (!response.keep_alive()) {
+      // The client meant to go on and may have sent its next request already: closing on it unread would reset the
+      // connection, and could take the answer with it before the client reads it.
+      if (request.keep_alive()) DrainBeforeClosing(socket, config.idle_limit);
       return ending;
     }
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/com/error.h"
 #include "platform/framework/text.h"
 #include "platform/network/builder/connectivity.h"
 #include "platform/network/builder/hilbert_order.h"
@@ -11,6 +12,7 @@
 #include "platform/network/builder/turns.h"
 #include "platform/network/graph_format.h"
 #include "platform/network/hierarchy/hierarchy.h"
+#include "platform/store/errors.h"
 #include "platform/store/insert_cursor.h"
 
 namespace kovu::network_builder {
@@ -32,7 +34,7 @@ class GraphBuilder {
   void Run() {
     progress_->Start(std::ssize(schema_.sources) + kStagesAfterReading);
     for (const NetworkSource& source : schema_.sources) {
-      Stage(Format(L"Reading {}", source.name), [&] { sources_.emplace_back(build_, source); });
+      Stage(Format(L"Reading {}", source.name), [&] { ReadSource(source); });
     }
     Stage(L"Connecting features", [&] {
       topology_ = Connect(build_, sources_);
@@ -45,6 +47,17 @@ class GraphBuilder {
 
  private:
   static constexpr int kStagesAfterReading = 4;
+
+  /// A field that the network reads may have left the source's table since the network was made.
+  void ReadSource(const NetworkSource& source) {
+    try {
+      sources_.emplace_back(build_, source);
+    } catch (const HrException& error) {
+      if (error.Code() != store_error::kFieldNotFound) throw;
+      throw HrException(error.Code(), Format(L"{} The network reads it from its source \"{}\".",
+                                             error.GetErrorDescription(), source.name));
+    }
+  }
 
   template <typename Work>
   void Stage(std::wstring_view caption, Work work) {

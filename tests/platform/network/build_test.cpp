@@ -389,6 +389,18 @@ TEST(Build, TurnsThatASearchCouldNotFollowGoToTheErrorFile) {
               HasSubstr("cannot be told from another path"));
 }
 
+TEST(Build, AFieldThatHasLeftASourceIsNamedWithTheSourceAndTheEarlierNetworkStays) {
+  for (const auto& [table, field] : {std::pair(L"Turns", L"Edge1End"), std::pair(L"Streets", L"FT_Minutes")}) {
+    const TestNetwork town = Streets(kLadder).BanTurn("ABF").Build();
+    town.workspace()->OpenTable(table)->DeleteField(field);
+    const Outcome refused = OutcomeOf([&] { town->Build(); });
+    EXPECT_EQ(refused.code, store_error::kFieldNotFound);
+    EXPECT_EQ(refused.description,
+              ToUtf8(Format(LR"(There is no field "{}". The network reads it from its source "{}".)", field, table)));
+    EXPECT_EQ(OpenNetworkDataset(town->CatalogPath())->ElementCount(ElementType::kTurn), 1);
+  }
+}
+
 TEST(Build, StateFollowsBuildsAndEdits) {
   const TestNetwork town = Streets("A---B---C").Build();
   const Ref<NetworkDataset> earlier = OpenNetworkDataset(town->CatalogPath());

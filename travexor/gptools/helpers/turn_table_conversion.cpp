@@ -2,7 +2,9 @@
 #include <map>
 #include <optional>
 
+#include "platform/com/error.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/workspace.h"
@@ -123,8 +125,8 @@ class TurnTableConverter {
   void FillEdgeCache(const std::vector<int64_t>& batch) {
     for (const Row& row : job_.turn_table->GetRows(batch)) {
       ThrowIfCancelled(job_.track_cancel);
-      edges_.try_emplace(row.Int(roles_.from_edge) + offset_);
-      edges_.try_emplace(row.Int(roles_.to_edge) + offset_);
+      edges_.try_emplace(NumberIn(row, roles_.from_edge) + offset_);
+      edges_.try_emplace(NumberIn(row, roles_.to_edge) + offset_);
     }
     std::vector<int64_t> wanted;
     for (const auto& [id, edge] : edges_) wanted.push_back(id);
@@ -146,9 +148,9 @@ class TurnTableConverter {
   }
 
   void Convert(const Row& row, UnresolvedTurnLog& unconverted) {
-    const int32_t node = row.Int(roles_.node);
-    const int32_t first = row.Int(roles_.from_edge) + offset_;
-    const int32_t second = row.Int(roles_.to_edge) + offset_;
+    const int32_t node = NumberIn(row, roles_.node);
+    const int32_t first = NumberIn(row, roles_.from_edge) + offset_;
+    const int32_t second = NumberIn(row, roles_.to_edge) + offset_;
     try {
       const CachedEdge& one = Edge(first);
       const CachedEdge& two = Edge(second);
@@ -156,6 +158,16 @@ class TurnTableConverter {
       Insert(row, first, second, ends, one, two);
     } catch (const Unconvertible& failure) {
       unconverted.Report(row.Id(), failure.reason);
+    }
+  }
+
+  /// A table may hold its numbers as texts, and one that is no number stops the conversion: the row is named.
+  int32_t NumberIn(const Row& row, int field) const {
+    try {
+      return row.Int(field);
+    } catch (const HrException& error) {
+      throw HrException(error.Code(), Format(L"Row {} of \"{}\", field {}: {}", row.Id(), job_.turn_table->Name(),
+                                             (*job_.turn_table->GetFields())[field].name, error.GetErrorDescription()));
     }
   }
 

@@ -171,6 +171,25 @@ TEST_F(TurnTableConversion, ACancelAtAnyRowLeavesNoClass) {
   EXPECT_TRUE(OpenWorkspace(Path("city.lms"))->Contains(L"Turns"));
 }
 
+TEST_F(TurnTableConversion, AnEdgeNumberThatIsNoNumberNamesItsRowAndLeavesNoClass) {
+  {
+    // Let go before the tool reads it, as a file whose records count from 0.
+    const Ref<Table> table = CreateTable(Path("texts.dbf"), {.fields = {{L"JUNCTION", FieldType::kInteger},
+                                                                        {L"F_EDGE", FieldType::kString, 8},
+                                                                        {L"T_EDGE", FieldType::kInteger}}});
+    table->Insert({{L"JUNCTION", 2}, {L"F_EDGE", L"1"}, {L"T_EDGE", 2}});
+    table->Insert({{L"JUNCTION", 2}, {L"F_EDGE", L"x3"}, {L"T_EDGE", 2}});
+  }
+  const ToolOutcome refused = RunTool(L"TurnTableToTurnFeatureClass",
+                                      {{L"in_turn_table", Path("texts.dbf")},
+                                       {L"in_reference_line_features", Path("city.lms/main/Streets")},
+                                       {L"out_feature_class_name", L"Turns"}},
+                                      environment_);
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_THAT(refused.Log(), HasSubstr(R"(Row 1 of "texts.dbf", field F_EDGE: The value "x3" cannot be converted)"));
+  EXPECT_FALSE(OpenWorkspace(Path("city.lms"))->Contains(L"Turns"));
+}
+
 TEST_F(TurnTableConversion, RefusesATableWithoutTheTurnFields) {
   CreateTable(Path("other.txt.dbf"), {.fields = {{L"NODE_", FieldType::kInteger}}});
   const ToolOutcome refused = RunTool(L"TurnTableToTurnFeatureClass",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -21,6 +22,12 @@ std::filesystem::path PathBeside(const std::filesystem::path& file, std::string_
 /// Whether `name` is one that `FileReplacement` gives a draft of the file `file` in the same folder, in this process or
 /// another; both are one step. A cleanup finds the drafts of a killed writer with it.
 bool IsDraftOf(std::string_view name, std::string_view file);
+/// Whether `name` is, as `IsDraftOf` tells, a draft of a file named `before`, then `digits` lower-case hexadecimal
+/// digits, then `after`, for any such digits; `digits` is at most 8. A cleanup finds the drafts of files numbered so
+/// with it without knowing their numbers, also where a draft keeps too short a start of the name to show its number:
+/// then the hash that ends the draft's name is all that tells it, and a draft of another file with the same start may
+/// be taken for one as well.
+bool IsDraftOfNumbered(std::string_view name, std::string_view before, size_t digits, std::string_view after);
 
 /// Each throws an error that names the file.
 std::string ReadFile(const std::filesystem::path& path);

@@ -359,6 +359,36 @@ TEST(Files, DraftsAreToldByTheirNames) {
   EXPECT_FALSE(IsDraftOf("x.12-3.17-3.tmp", "x"));
 }
 
+// A draft of a numbered file is told without its number wherever its name is cut: before the number, within it, or
+// after it. A draft of another file is told apart where the start that the name keeps shows the difference, or shows
+// the number; where it shows neither, the mark alone cannot tell.
+TEST(Files, DraftsOfNumberedFilesAreToldWhereverTheirNamesAreCut) {
+  const TemporaryFolder folder;
+  const auto limit = static_cast<size_t>(pathconf(folder.path().c_str(), _PC_NAME_MAX));
+  const std::string before = "network-1-", after = ".graph", file = before + "0badcafe" + after;
+  // Cut any shorter, the name would fit whole.
+  for (size_t kept = 0; kept + std::string_view("~00000000").size() < file.size(); ++kept) {
+    // The writer's own part that leaves room for `kept` bytes of the name and its mark.
+    const std::string own =
+        "." + std::string(limit - kept - std::string_view("~00000000.-0.tmp").size(), '4') + "-0.tmp";
+    const std::string draft = PathBeside(folder.path() / file, own).filename();
+    SCOPED_TRACE(draft);
+    ASSERT_EQ(draft.find('~'), kept);
+    EXPECT_TRUE(IsDraftOfNumbered(draft, before, 8, after));
+    if (kept > before.find('1')) {
+      EXPECT_FALSE(IsDraftOfNumbered(draft, "network-2-", 8, after));
+    }
+    if (kept >= before.size() + 8) {
+      EXPECT_FALSE(IsDraftOfNumbered(draft, before, 8, ".hierarchy"));
+    }
+  }
+  EXPECT_TRUE(IsDraftOfNumbered(file + ".17-3.tmp", before, 8, after));
+  for (const std::string_view other :
+       {"network-1-0badcafe.graph", "network-1-0badcafe.graph.tmp", "network-1-0BADCAFE.graph.17-3.tmp",
+        "network-1-0badcaf.graph.17-3.tmp", "network-1-0badcafe.graphs.17-3.tmp", "network-1-0b~0000000g.17-3.tmp"})
+    EXPECT_FALSE(IsDraftOfNumbered(other, before, 8, after)) << other;
+}
+
 // A link at the path is followed on purpose, so that a file kept elsewhere under a link is replaced where it lies, with
 // its mode, and the link stays.
 TEST(Files, AreReplacedWhereALinkAtTheirPathLeads) {

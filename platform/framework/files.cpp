@@ -382,8 +382,10 @@ FileReplacement::FileReplacement(const HeldFolder& folder, std::string_view name
     throw HrException(E_INVALIDARG, L"\"" + PathText(path) + L"\" is no name of a file in its folder.");
   struct stat status {};
   if (fstatat(folder.descriptor(), std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISLNK(status.st_mode))
-    throw HrException(E_INVALIDARG, L"Cannot write \"" + PathText(path) + L"\": it is a link.");
+      (S_ISLNK(status.st_mode) || S_ISDIR(status.st_mode))) {
+    throw HrException(E_INVALIDARG, L"Cannot write \"" + PathText(path) + L"\": it is " +
+                                        (S_ISLNK(status.st_mode) ? L"a link." : L"a folder."));
+  }
   Start(folder, path, std::string(name), ".");
 }
 

@@ -63,8 +63,8 @@ class HeldFolder {
   std::filesystem::path path_;
 };
 
-/// The same for the file `name` in `folder`, where `name` is one step. A link of that name is refused with
-/// E_INVALIDARG and an error that names it, and never followed.
+/// The same for the file `name` in `folder`, where `name` is one step. A link or a folder of that name is refused with
+/// E_INVALIDARG and an error that names it, and a link is never followed.
 void WriteFile(const HeldFolder& folder, std::string_view name, std::string_view content);
 
 /// A draft of `path` in its folder, that takes the place of `path` in one step at `Commit`, so that a reader or a crash
@@ -76,8 +76,8 @@ class FileReplacement {
  public:
   /// Throws an error that names `path` when the draft cannot be made.
   explicit FileReplacement(const std::filesystem::path& path);
-  /// The same for the file `name` in `folder`, where `name` is one step. A link of that name is refused with
-  /// E_INVALIDARG and an error that names it, and never followed.
+  /// The same for the file `name` in `folder`, where `name` is one step. A link or a folder of that name is refused
+  /// with E_INVALIDARG and an error that names it, and a link is never followed.
   FileReplacement(const HeldFolder& folder, std::string_view name);
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;

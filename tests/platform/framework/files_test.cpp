@@ -409,7 +409,7 @@ TEST(Files, AreReplacedWhereALinkAtTheirPathLeads) {
 
 // In a held folder a name is one step and never a link. A link there is refused; one put there while the file is
 // written is replaced, and neither what it leads to nor its mode reaches the file. A file where a folder is wanted is
-// refused too, and a file that is replaced keeps its mode.
+// refused too, and so is a folder where a file is wanted; a file that is replaced keeps its mode.
 TEST(Files, InAHeldFolderAreNeverWrittenThroughALink) {
   const TemporaryFolder folder;
   const fs::path outside = folder.path() / "outside.txt";
@@ -433,6 +433,7 @@ TEST(Files, InAHeldFolderAreNeverWrittenThroughALink) {
   constexpr fs::perms kMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   fs::permissions(in / "file.txt", kMode);
   WriteFile(held.Below("sub"), "file.txt", "again");
+  EXPECT_FAILS(E_INVALIDARG, WriteFile(held, "sub", "ours"));
   WriteFile(held, "file.txt", "again");
   EXPECT_EQ(fs::status(in / "file.txt").permissions(), kMode);
   EXPECT_EQ(ReadFile(in / "sub" / "file.txt"), "again");

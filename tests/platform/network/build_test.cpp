@@ -543,7 +543,10 @@ TEST(Build, ABuildClearsAwayTheDraftsOfAKilledOne) {
 // of it, or end within the prefix; the drafts go all the same, and those of other files with the same start stay.
 TEST(Build, ABuildClearsAwayTheDraftsOfAKilledOneThatKeepOnlyAStartOfTheirNames) {
   const TemporaryFolder folder;
-  const auto limit = static_cast<size_t>(pathconf(folder.path().c_str(), _PC_NAME_MAX));
+  const long most = pathconf(folder.path().c_str(), _PC_NAME_MAX);
+  // 255 where the system does not say, as the writers of drafts take it.
+  const size_t limit = most > 0 ? static_cast<size_t>(most) : 255;
+  if (limit < 64) GTEST_SKIP() << "The temporary folder takes names of " << limit << " bytes.";
   // The prefix leaves room for the longest name of a build's files, and for a network ID of two digits.
   constexpr size_t kLongestEnd = std::string_view("00000000.errors.txt").size();
   const size_t database = limit - kLongestEnd - std::string_view("-side.network-00-").size();

@@ -10,16 +10,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <ranges>
 #include <streambuf>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/com/error.h"
 #include "platform/framework/text.h"
@@ -65,13 +70,37 @@ size_t NameLimit(const HeldFolder& folder, const fs::path& where) {
   return limit > 0 ? static_cast<size_t>(limit) : kUsualNameLimit;
 }
 
+constexpr uint32_t kFnvStart = 2166136261u;
+constexpr uint32_t kFnvPrime = 16777619u;
+
+/// The inverse of an odd number modulo 2^32, by Newton's steps, each of which doubles the bits that are right.
+constexpr uint32_t InverseOf(uint32_t odd) {
+  uint32_t inverse = odd;
+  for (int step = 0; step < 5; ++step) inverse *= 2 - odd * inverse;
+  return inverse;
+}
+constexpr uint32_t kFnvPrimeInverse = InverseOf(kFnvPrime);
+static_assert(kFnvPrime * kFnvPrimeInverse == 1);
+
+/// One byte of FNV-1a, and the same step taken back: each byte's step is one to one, so a hash can be followed back.
+uint32_t FnvAhead(uint32_t hash, char byte) { return (hash ^ static_cast<uint8_t>(byte)) * kFnvPrime; }
+uint32_t FnvBack(uint32_t hash, char byte) { return (hash * kFnvPrimeInverse) ^ static_cast<uint8_t>(byte); }
+
+uint32_t FnvHash(std::string_view bytes, uint32_t hash = kFnvStart) {
+  for (const char byte : bytes) hash = FnvAhead(hash, byte);
+  return hash;
+}
+
 /// What a name cut short ends with: "~" and the FNV-1a hash of the whole name, so that two long names with the same
 /// start still give different names.
-std::string ShortenedMark(std::string_view name) {
-  uint32_t hash = 2166136261u;
-  for (const char byte : name) hash = (hash ^ static_cast<uint8_t>(byte)) * 16777619u;
-  return fmt::format("~{:08x}", hash);
-}
+std::string ShortenedMark(std::string_view name) { return fmt::format("~{:08x}", FnvHash(name)); }
+
+/// The size of `ShortenedMark`: "~" and eight digits.
+constexpr size_t kMarkSize = 9;
+/// The digits of `ShortenedMark`, and of the numbers that `IsDraftOfNumbered` looks for.
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+bool IsHexDigit(char c) { return kHexDigits.find(c) != kHexDigits.npos; }
 
 /// `name` followed by `suffix`, or, where that passes `limit`, as much of the start of `name` as leaves room for its
 /// mark and `suffix`, cut before a character and not within one.
@@ -85,6 +114,45 @@ std::string NameWithin(std::string_view name, std::string_view suffix, size_t li
 
 /// What follows the name of a file in the name of its draft.
 constexpr std::string_view kDraftEnd = ".tmp";
+
+/// Every hash that `count` hexadecimal digits lead to from `hash` by `step`, ahead or back.
+std::vector<uint32_t> HashesThroughHexDigits(uint32_t hash, size_t count, uint32_t (*step)(uint32_t, char)) {
+  std::vector<uint32_t> hashes{hash};
+  for (; count > 0; --count) {
+    std::vector<uint32_t> next;
+    next.reserve(hashes.size() * kHexDigits.size());
+    for (const uint32_t each : hashes)
+      for (const char digit : kHexDigits) next.push_back(step(each, digit));
+    hashes = std::move(next);
+  }
+  return hashes;
+}
+
+/// Whether some `count` hexadecimal digits take FNV-1a from the hash `from` to the hash `to`. The two halves meet in
+/// the middle, so that eight digits take twice 16^4 steps, not 16^8.
+bool HexDigitsLead(uint32_t from, uint32_t to, size_t count) {
+  std::vector<uint32_t> ahead = HashesThroughHexDigits(from, count / 2, FnvAhead);
+  std::ranges::sort(ahead);
+  return std::ranges::any_of(HashesThroughHexDigits(to, count - count / 2, FnvBack),
+                             [&](uint32_t met) { return std::ranges::binary_search(ahead, met); });
+}
+
+/// What a draft's name keeps of its file's name: the whole name, or a start of it and its mark; nothing for the name
+/// of no draft.
+std::optional<std::string_view> DraftStem(std::string_view name) {
+  if (!name.ends_with(kDraftEnd)) return std::nullopt;
+  name.remove_suffix(kDraftEnd.size());
+  // The draft's own part: "." and the writer's process ID, "-" and its count of drafts.
+  const size_t dot = name.rfind('.');
+  const size_t dash = name.rfind('-');
+  const auto is_number = [](std::string_view digits) {
+    return !digits.empty() && std::ranges::all_of(digits, [](char c) { return std::isdigit(static_cast<uint8_t>(c)); });
+  };
+  if (dot == name.npos || dash == name.npos || dash < dot || !is_number(name.substr(dot + 1, dash - dot - 1)) ||
+      !is_number(name.substr(dash + 1)))
+    return std::nullopt;
+  return name.substr(0, dot);
+}
 
 /// A name beside `target` for its draft, unlike any that this process gave before, that its folder takes however long
 /// the name of `target` is.
@@ -132,23 +200,44 @@ fs::path PathBeside(const fs::path& file, std::string_view suffix) {
 }
 
 bool IsDraftOf(std::string_view name, std::string_view file) {
-  if (!name.ends_with(kDraftEnd)) return false;
-  name.remove_suffix(kDraftEnd.size());
-  // The draft's own part: "." and the writer's process ID, "-" and its count of drafts.
-  const size_t dot = name.rfind('.');
-  const size_t dash = name.rfind('-');
-  const auto is_number = [](std::string_view digits) {
-    return !digits.empty() && std::ranges::all_of(digits, [](char c) { return std::isdigit(static_cast<uint8_t>(c)); });
-  };
-  if (dot == name.npos || dash == name.npos || dash < dot || !is_number(name.substr(dot + 1, dash - dot - 1)) ||
-      !is_number(name.substr(dash + 1)))
-    return false;
-  name = name.substr(0, dot);
-  if (name == file) return true;
+  std::optional<std::string_view> stem = DraftStem(name);
+  if (!stem) return false;
+  if (*stem == file) return true;
   const std::string mark = ShortenedMark(file);
-  if (!name.ends_with(mark)) return false;
-  name.remove_suffix(mark.size());
-  return name.size() < file.size() && file.starts_with(name);
+  if (!stem->ends_with(mark)) return false;
+  stem->remove_suffix(mark.size());
+  return stem->size() < file.size() && file.starts_with(*stem);
+}
+
+bool IsDraftOfNumbered(std::string_view name, std::string_view before, size_t digits, std::string_view after) {
+  assert(digits <= 8);
+  const std::optional<std::string_view> stem = DraftStem(name);
+  if (!stem) return false;
+  const size_t whole = before.size() + digits + after.size();
+  // Whether `start` begins the name of such a file.
+  const auto begins = [&](std::string_view start) {
+    for (size_t at = 0; at < start.size(); ++at) {
+      const bool fits = at < before.size()            ? start[at] == before[at]
+                        : at < before.size() + digits ? IsHexDigit(start[at])
+                                                      : start[at] == after[at - before.size() - digits];
+      if (!fits) return false;
+    }
+    return true;
+  };
+  if (stem->size() == whole && begins(*stem)) return true;
+  if (stem->size() < kMarkSize || (*stem)[stem->size() - kMarkSize] != '~') return false;
+  const std::string_view start = stem->substr(0, stem->size() - kMarkSize);
+  const std::string_view mark = stem->substr(start.size() + 1);
+  uint32_t to = 0;
+  if (!std::ranges::all_of(mark, IsHexDigit) ||
+      std::from_chars(mark.data(), mark.data() + mark.size(), to, 16).ec != std::errc() || start.size() >= whole ||
+      !begins(start))
+    return false;
+  // The digits that the start shows take the hash on from `before`; the mark, followed back over `after`, is where
+  // the digits that it hides must take it.
+  const std::string_view shown = start.substr(std::min(start.size(), before.size()), digits);
+  for (const char byte : std::views::reverse(after)) to = FnvBack(to, byte);
+  return HexDigitsLead(FnvHash(shown, FnvHash(before)), to, digits - shown.size());
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -293,8 +382,10 @@ FileReplacement::FileReplacement(const HeldFolder& folder, std::string_view name
     throw HrException(E_INVALIDARG, L"\"" + PathText(path) + L"\" is no name of a file in its folder.");
   struct stat status {};
   if (fstatat(folder.descriptor(), std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISLNK(status.st_mode))
-    throw HrException(E_INVALIDARG, L"Cannot write \"" + PathText(path) + L"\": it is a link.");
+      (S_ISLNK(status.st_mode) || S_ISDIR(status.st_mode))) {
+    throw HrException(E_INVALIDARG, L"Cannot write \"" + PathText(path) + L"\": it is " +
+                                        (S_ISLNK(status.st_mode) ? L"a link." : L"a folder."));
+  }
   Start(folder, path, std::string(name), ".");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -21,6 +22,12 @@ std::filesystem::path PathBeside(const std::filesystem::path& file, std::string_
 /// Whether `name` is one that `FileReplacement` gives a draft of the file `file` in the same folder, in this process or
 /// another; both are one step. A cleanup finds the drafts of a killed writer with it.
 bool IsDraftOf(std::string_view name, std::string_view file);
+/// Whether `name` is, as `IsDraftOf` tells, a draft of a file named `before`, then `digits` lower-case hexadecimal
+/// digits, then `after`, for any such digits; `digits` is at most 8. A cleanup finds the drafts of files numbered so
+/// with it without knowing their numbers, also where a draft keeps too short a start of the name to show its number:
+/// then the hash that ends the draft's name is all that tells it, and a draft of another file with the same start may
+/// be taken for one as well.
+bool IsDraftOfNumbered(std::string_view name, std::string_view before, size_t digits, std::string_view after);
 
 /// Each throws an error that names the file.
 std::string ReadFile(const std::filesystem::path& path);
@@ -56,8 +63,8 @@ class HeldFolder {
   std::filesystem::path path_;
 };
 
-/// The same for the file `name` in `folder`, where `name` is one step. A link of that name is refused with
-/// E_INVALIDARG and an error that names it, and never followed.
+/// The same for the file `name` in `folder`, where `name` is one step. A link or a folder of that name is refused with
+/// E_INVALIDARG and an error that names it, and a link is never followed.
 void WriteFile(const HeldFolder& folder, std::string_view name, std::string_view content);
 
 /// A draft of `path` in its folder, that takes the place of `path` in one step at `Commit`, so that a reader or a crash
@@ -69,8 +76,8 @@ class FileReplacement {
  public:
   /// Throws an error that names `path` when the draft cannot be made.
   explicit FileReplacement(const std::filesystem::path& path);
-  /// The same for the file `name` in `folder`, where `name` is one step. A link of that name is refused with
-  /// E_INVALIDARG and an error that names it, and never followed.
+  /// The same for the file `name` in `folder`, where `name` is one step. A link or a folder of that name is refused
+  /// with E_INVALIDARG and an error that names it, and a link is never followed.
   FileReplacement(const HeldFolder& folder, std::string_view name);
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;

@@ -165,7 +165,8 @@ void ExtractEntry(const HeldFolder& root, const std::vector<std::string>& steps,
     if (is_folder) return;
     WriteFile(folder, steps.back(), contents);
   } catch (const HrException& error) {
-    // A link on the way, or a file where the entry has a folder, is the archive's fault; a full disk is not.
+    // A link on the way, a file where the entry has a folder or a folder where it has a file, is the archive's
+    // fault; a full disk is not.
     throw HrException(error.Code(),
                       FromUtf8(zip.path().string() + ": the entry " + stored.entry.name + " cannot be extracted. ") +
                           error.GetErrorDescription());

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 #include <system_error>
 
+#include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/framework/text.h"
 #include "platform/store/workspace.h"
@@ -51,31 +53,35 @@ std::wstring BuildRecord::ToText() const {
       .ToString();
 }
 
+namespace {
+
+/// What the files of one build are named for: the build's hash, in this many hexadecimal digits.
+constexpr size_t kHashDigits = 8;
+
+/// What follows the hash in the name of each file of a build.
+constexpr std::string_view kGraphEnd = ".graph";
+constexpr std::string_view kErrorsEnd = ".errors.txt";
+constexpr std::string_view kHierarchyEnd = ".hierarchy";
+constexpr std::string_view kCoverageEnd = ".coverage";
+constexpr std::string_view kBuildFileEnds[] = {kGraphEnd, kErrorsEnd, kHierarchyEnd, kCoverageEnd};
+
+}  // namespace
+
 BuildFiles::BuildFiles(Workspace& workspace, int32_t network_id)
     : prefix_(workspace.SideFile(Format(L"network-{}-", network_id))) {}
 
-std::filesystem::path BuildFiles::GraphPath(uint32_t hash) const {
-  return fmt::format("{}{:08x}.graph", prefix_.native(), hash);
+std::filesystem::path BuildFiles::PathOf(uint32_t hash, std::string_view end) const {
+  return fmt::format("{}{:0{}x}{}", prefix_.native(), hash, kHashDigits, end);
 }
 
-std::filesystem::path BuildFiles::HierarchyPath(uint32_t hash) const {
-  return fmt::format("{}{:08x}.hierarchy", prefix_.native(), hash);
-}
-
-std::filesystem::path BuildFiles::CoveragePath(uint32_t hash) const {
-  return fmt::format("{}{:08x}.coverage", prefix_.native(), hash);
-}
-
-std::filesystem::path BuildFiles::ErrorPath(uint32_t hash) const {
-  return fmt::format("{}{:08x}.errors.txt", prefix_.native(), hash);
-}
+std::filesystem::path BuildFiles::GraphPath(uint32_t hash) const { return PathOf(hash, kGraphEnd); }
+std::filesystem::path BuildFiles::HierarchyPath(uint32_t hash) const { return PathOf(hash, kHierarchyEnd); }
+std::filesystem::path BuildFiles::CoveragePath(uint32_t hash) const { return PathOf(hash, kCoverageEnd); }
+std::filesystem::path BuildFiles::ErrorPath(uint32_t hash) const { return PathOf(hash, kErrorsEnd); }
 
 void BuildFiles::Remove(uint32_t hash) const {
   std::error_code ignored;
-  std::filesystem::remove(GraphPath(hash), ignored);
-  std::filesystem::remove(ErrorPath(hash), ignored);
-  std::filesystem::remove(HierarchyPath(hash), ignored);
-  std::filesystem::remove(CoveragePath(hash), ignored);
+  for (const std::string_view end : kBuildFileEnds) std::filesystem::remove(PathOf(hash, end), ignored);
 }
 
 void BuildFiles::RemoveAllBut(uint32_t hash) const {
@@ -90,11 +96,16 @@ void BuildFiles::RemoveAllBut(uint32_t hash) const {
 }
 
 void BuildFiles::RemoveDrafts() const {
+  // A draft whose name would be too long keeps only a start of it, which may end before the hash or even before the
+  // prefix ends.
+  const std::string before = prefix_.filename().native();
   std::error_code ignored;
   for (const std::filesystem::directory_entry& entry :
        std::filesystem::directory_iterator(prefix_.parent_path(), ignored)) {
-    const std::string& path = entry.path().native();
-    if (path.starts_with(prefix_.native()) && path.ends_with(".tmp")) std::filesystem::remove(entry.path(), ignored);
+    const std::string name = entry.path().filename().native();
+    if (std::ranges::any_of(kBuildFileEnds,
+                            [&](std::string_view end) { return IsDraftOfNumbered(name, before, kHashDigits, end); }))
+      std::filesystem::remove(entry.path(), ignored);
   }
 }
 

@@ -49,6 +49,9 @@ class BuildFiles {
   void RemoveDrafts() const;
 
  private:
+  /// The file of the build `hash` whose name ends with `end`.
+  std::filesystem::path PathOf(uint32_t hash, std::string_view end) const;
+
   std::filesystem::path prefix_;
 };
 

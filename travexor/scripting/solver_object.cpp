@@ -20,6 +20,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/cursor.h"
+#include "platform/store/memory/in_memory_class_base.h"
 #include "travexor/base/walking.h"
 #include "travexor/context/class_locators.h"
 #include "travexor/context/class_table.h"
@@ -134,6 +135,13 @@ void WarnOfLongerInputTexts(std::wstring_view class_name, const Table& target, c
 int64_t LargestId(Table& table) {
   const std::vector<int64_t> ids = table.SelectIds();
   return ids.empty() ? -1 : std::ranges::max(ids);
+}
+
+/// How many times `table` has lost all its rows, after each of which its IDs start again; 0 for a table that is not in
+/// memory.
+uint64_t TimesEmptied(Table& table) {
+  const Ref<InMemoryClassBase> in_memory = As<InMemoryClassBase>(&table);
+  return in_memory ? in_memory->TimesEmptied() : 0;
 }
 
 }  // namespace
@@ -835,18 +843,26 @@ void GPRZSolverBase::RecordInputIds(std::wstring_view class_name, Table& target,
 }
 
 void GPRZSolverBase::ForgetLoadWarningsOfDeletedRows() {
-  // Rows may have been deleted since, also by others than this object. This runs before this object writes rows, so
-  // that no new row has taken the ID of a deleted one yet. Each class's IDs are read once, in order.
-  std::map<std::wstring, std::vector<int64_t>, std::less<>> ids_of_class;
+  // Rows may have been deleted since, also by others than this object. A class gives the IDs of deleted rows again only
+  // after it has been emptied, and others may have emptied it and written rows into it since: the load's rows are gone
+  // then, whatever IDs the class holds. Each class's IDs are read once, in order.
+  struct ClassRows {
+    std::vector<int64_t> ids;
+    uint64_t times_emptied = 0;
+  };
+  std::map<std::wstring, ClassRows, std::less<>> rows_of_class;
   std::erase_if(load_warnings_, [&](const LoadWarnings& load) {
-    const auto [found, is_new] = ids_of_class.try_emplace(load.class_name);
+    const auto [found, is_new] = rows_of_class.try_emplace(load.class_name);
+    ClassRows& rows = found->second;
     if (is_new) {
-      if (const Ref<Table> table = FindAnalysisClass(load.class_name)) found->second = table->SelectIds();
+      if (const Ref<Table> table = FindAnalysisClass(load.class_name)) {
+        rows = {table->SelectIds(), TimesEmptied(*table)};
+      }
       // A store need not give its rows in the order of their IDs.
-      std::ranges::sort(found->second);
+      std::ranges::sort(rows.ids);
     }
-    const auto first = std::ranges::lower_bound(found->second, load.first_row);
-    return first == found->second.end() || *first > load.last_row;
+    const auto first = std::ranges::lower_bound(rows.ids, load.first_row);
+    return rows.times_emptied != load.times_emptied || first == rows.ids.end() || *first > load.last_row;
   });
 }
 
@@ -922,7 +938,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
       WarnOfCoordinatesBeyondTheirSystem(*input, *warnings);
       if (!warnings->empty()) {
         if (const int64_t last = LargestId(*table); last >= first_new_row)
-          load_warnings_.push_back({name, first_new_row, last, warnings});
+          load_warnings_.push_back({name, first_new_row, last, TimesEmptied(*table), warnings});
       }
     }
     MarkSolverStateChanged();

@@ -265,6 +265,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
     std::wstring class_name;
     int64_t first_row = 0;
     int64_t last_row = 0;
+    /// Of the class when the load wrote its rows: once the class has been emptied, rows of those IDs are others.
+    uint64_t times_emptied = 0;
     Ref<Messages> messages;
   };
   std::vector<LoadWarnings> load_warnings_;

@@ -58,6 +58,7 @@ struct InMemoryClassBase::Contents {
   int64_t shapeless_rows = 0;
   Envelope extent;
   uint64_t stamp = NewStamp();
+  uint64_t times_emptied = 0;
 };
 
 class InMemoryClassBase::Reader final : public RowReader {
@@ -140,6 +141,7 @@ InMemoryClassBase::Contents& InMemoryClassBase::Change() {
 Ref<Workspace> InMemoryClassBase::GetWorkspace() const { return workspace_; }
 Envelope InMemoryClassBase::Extent() { return contents_->extent; }
 uint64_t InMemoryClassBase::ChangeStamp() { return contents_->stamp; }
+uint64_t InMemoryClassBase::TimesEmptied() const { return contents_->times_emptied; }
 const TableSchema& InMemoryClassBase::Schema() const { return contents_->schema; }
 int64_t InMemoryClassBase::ShapelessRowCount() const { return contents_->shapeless_rows; }
 int64_t InMemoryClassBase::CountAllRows() { return contents_->rows.Count(); }
@@ -232,7 +234,7 @@ bool InMemoryClassBase::EraseRow(int64_t id) {
 
 void InMemoryClassBase::EraseAllRows() {
   Contents& contents = Change();
-  contents = {.schema = std::move(contents.schema)};
+  contents = {.schema = std::move(contents.schema), .times_emptied = contents.times_emptied + 1};
   DropIndex();
 }
 
@@ -335,6 +337,7 @@ void InMemoryClassBase::LoadTable(ObjectStream& stream) {
   }
   if (loaded->highest_id < 0) ObjectStream::ThrowDamaged();
   if (!storage_.load_rows_on_persist) *loaded = {.schema = std::move(schema)};
+  loaded->times_emptied = contents_->times_emptied + 1;
   Restore(loaded);
   ClearChanged();
 }

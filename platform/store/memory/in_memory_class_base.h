@@ -54,6 +54,10 @@ class InMemoryClassBase : public Table {
   /// shapes need not read the rows when there are none.
   int64_t ShapelessRowCount() const;
 
+  /// How many times the class has lost all its rows, by deletions or by taking others from a stream; the IDs that it
+  /// gives start again after each. A snapshot keeps the count with the rows.
+  uint64_t TimesEmptied() const;
+
   Snapshot TakeSnapshot() const { return contents_; }
   void Restore(const Snapshot& snapshot);
 

@@ -225,11 +225,21 @@ TEST(Files, AreWrittenWhereTheFileSystemHasNoUnnamedFiles) {
   EXPECT_EQ(files(), 1);
 }
 
-/// Names of 200 to 255 bytes, the most that a folder usually takes, of letters of one, two and three bytes, so that the
-/// start of the name that a draft keeps is cut at any place in a letter.
-std::vector<std::string> LongNames() {
+/// The longest name of one step that `folder` takes, as the system says, or 255 where it does not say, as the writers
+/// of drafts take it.
+size_t NameLimitOf(const fs::path& folder) {
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+/// Below this a draft's mark and its writer's own part leave too little of a long name to cut within its letters.
+constexpr size_t kShortestLimitForLongNames = 64;
+
+/// Names of 55 bytes fewer than the most that a folder takes, `limit`, up to that most, of letters of one, two and
+/// three bytes, so that the start of the name that a draft keeps is cut at any place in a letter.
+std::vector<std::string> LongNames(size_t limit) {
   std::vector<std::string> names;
-  for (const size_t size : {200, 240, 250, 255}) {
+  for (const size_t size : {limit - 55, limit - 15, limit - 5, limit}) {
     for (const std::string_view letter : {"a", "é", "道"}) {
       std::string name(size % letter.size(), 'x');
       while (name.size() < size) name += letter;
@@ -244,7 +254,7 @@ std::vector<std::string> LongNames() {
 /// wrong, or nothing.
 std::string WriteLongNames(const fs::path& folder) {
   const HeldFolder held = HeldFolder::Open(folder);
-  const std::vector<std::string> names = LongNames();
+  const std::vector<std::string> names = LongNames(NameLimitOf(folder));
   std::string wrong;
   size_t written = 0;
   const auto look = [&](const std::string& name) {
@@ -285,8 +295,9 @@ std::string WriteLongNames(const fs::path& folder) {
 // A name as long as the folder takes leaves no room for what a draft adds to it: the draft keeps a start of it instead,
 // on either kind of draft, and is still told apart from the drafts of another name with the same start.
 TEST(Files, AreWrittenUnderNamesAsLongAsTheFolderTakes) {
-  ASSERT_EQ(pathconf(GetTempPath().c_str(), _PC_NAME_MAX), 255);
   const TemporaryFolder unnamed;
+  const size_t limit = NameLimitOf(unnamed.path());
+  if (limit < kShortestLimitForLongNames) GTEST_SKIP() << "The temporary folder takes names of " << limit << " bytes.";
   EXPECT_EQ(WriteLongNames(unnamed.path()), "");
 
   // What the child finds wrong goes to its error output, which the test's log holds.
@@ -300,28 +311,30 @@ TEST(Files, AreWrittenUnderNamesAsLongAsTheFolderTakes) {
   });
   if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "This system takes no filter of system calls.";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(std::distance(fs::directory_iterator(named.path()), {}), std::ssize(LongNames()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(named.path()), {}), std::ssize(LongNames(limit)));
 }
 
 // However far a name must be cut, it is cut before a letter of one to four bytes, or anywhere in bytes that are no
 // UTF-8, and the name that it gives is a file's in the folder; a draft named so is told as the draft of that file.
 TEST(Files, NamesBesideAFileAreCutBetweenLetters) {
   const TemporaryFolder folder;
+  const size_t limit = NameLimitOf(folder.path());
+  if (limit < kShortestLimitForLongNames) GTEST_SKIP() << "The temporary folder takes names of " << limit << " bytes.";
   for (const std::string_view letter : {"a", "é", "道", "𝄞", "\x80", "\xff"}) {
     std::string name;
-    while (name.size() + letter.size() <= 255) name += letter;
+    while (name.size() + letter.size() <= limit) name += letter;
     const bool is_utf8 = ToUtf8(FromUtf8(name)) == name;
     // Each draft's part one byte longer than the last moves the cut one byte back, through every place in a letter.
     for (std::string suffix = ".1-2.tmp"; suffix.size() < 8 + 2 * letter.size(); suffix.insert(1, "0")) {
       const std::string beside = PathBeside(folder.path() / name, suffix).filename();
       SCOPED_TRACE(beside);
-      ASSERT_LE(beside.size(), 255u);
+      ASSERT_LE(beside.size(), limit);
       const std::string kept = beside.substr(0, beside.rfind('~'));
       EXPECT_TRUE(name.starts_with(kept));
       // A start of UTF-8 loses at most the three bytes of a letter that the cut would split.
       if (is_utf8) {
         EXPECT_EQ(ToUtf8(FromUtf8(kept)), kept);
-        EXPECT_GE(kept.size() + 3, 255 - 9 - suffix.size());
+        EXPECT_GE(kept.size() + 3, limit - 9 - suffix.size());
       }
       EXPECT_TRUE(IsDraftOf(beside, name));
       EXPECT_NO_THROW(WriteFile(folder.path() / beside, "draft"));
@@ -331,10 +344,13 @@ TEST(Files, NamesBesideAFileAreCutBetweenLetters) {
 
 // A cleanup takes for drafts only the names that a writer gives them, whole or cut short.
 TEST(Files, DraftsAreToldByTheirNames) {
-  const std::string name(250, 'a');
-  const std::string same_start = name.substr(0, 249) + "b";
-  const std::string cut = name.substr(0, 220) + "~" + fmt::format("{:08x}", 0u);
   const TemporaryFolder folder;
+  const size_t limit = NameLimitOf(folder.path());
+  if (limit < kShortestLimitForLongNames) GTEST_SKIP() << "The temporary folder takes names of " << limit << " bytes.";
+  // Too long for the writer's own part to follow it whole.
+  const std::string name(limit - 5, 'a');
+  const std::string same_start = name.substr(0, name.size() - 1) + "b";
+  const std::string cut = name.substr(0, limit - 35) + "~" + fmt::format("{:08x}", 0u);
   const int status = StatusOfChild([&] {
     if (const int refused = Refuse(__NR_openat, EOPNOTSUPP, O_TMPFILE & ~O_DIRECTORY))
       _exit(SetsNoFilter(refused) ? 3 : 5);
@@ -344,10 +360,10 @@ TEST(Files, DraftsAreToldByTheirNames) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "This system takes no filter of system calls.";
   ASSERT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
   const std::string draft = fs::directory_iterator(folder.path())->path().filename();
-  EXPECT_LT(draft.size(), 256u);
+  EXPECT_LE(draft.size(), limit);
   EXPECT_TRUE(IsDraftOf(draft, name)) << draft;
   EXPECT_FALSE(IsDraftOf(draft, same_start)) << draft;
-  EXPECT_FALSE(IsDraftOf(draft, name.substr(0, 200))) << draft;
+  EXPECT_FALSE(IsDraftOf(draft, name.substr(0, limit - 55))) << draft;
 
   EXPECT_TRUE(IsDraftOf("rows.csv.17-3.tmp", "rows.csv"));
   for (const std::string_view other : {"rows.csv", "rows.csv.tmp", "rows.csv.17.tmp", "rows.csv.17-.tmp",
@@ -357,6 +373,37 @@ TEST(Files, DraftsAreToldByTheirNames) {
   // A file whose own name ends as a draft's does.
   EXPECT_TRUE(IsDraftOf("x.12-3.17-3.tmp", "x.12-3"));
   EXPECT_FALSE(IsDraftOf("x.12-3.17-3.tmp", "x"));
+}
+
+// A draft of a numbered file is told without its number wherever its name is cut: before the number, within it, or
+// after it. A draft of another file is told apart where the start that the name keeps shows the difference, or shows
+// the number; where it shows neither, the mark alone cannot tell.
+TEST(Files, DraftsOfNumberedFilesAreToldWhereverTheirNamesAreCut) {
+  const TemporaryFolder folder;
+  const size_t limit = NameLimitOf(folder.path());
+  if (limit < kShortestLimitForLongNames) GTEST_SKIP() << "The temporary folder takes names of " << limit << " bytes.";
+  const std::string before = "network-1-", after = ".graph", file = before + "0badcafe" + after;
+  // Cut any shorter, the name would fit whole.
+  for (size_t kept = 0; kept + std::string_view("~00000000").size() < file.size(); ++kept) {
+    // The writer's own part that leaves room for `kept` bytes of the name and its mark.
+    const std::string own =
+        "." + std::string(limit - kept - std::string_view("~00000000.-0.tmp").size(), '4') + "-0.tmp";
+    const std::string draft = PathBeside(folder.path() / file, own).filename();
+    SCOPED_TRACE(draft);
+    ASSERT_EQ(draft.find('~'), kept);
+    EXPECT_TRUE(IsDraftOfNumbered(draft, before, 8, after));
+    if (kept > before.find('1')) {
+      EXPECT_FALSE(IsDraftOfNumbered(draft, "network-2-", 8, after));
+    }
+    if (kept >= before.size() + 8) {
+      EXPECT_FALSE(IsDraftOfNumbered(draft, before, 8, ".hierarchy"));
+    }
+  }
+  EXPECT_TRUE(IsDraftOfNumbered(file + ".17-3.tmp", before, 8, after));
+  for (const std::string_view other :
+       {"network-1-0badcafe.graph", "network-1-0badcafe.graph.tmp", "network-1-0BADCAFE.graph.17-3.tmp",
+        "network-1-0badcaf.graph.17-3.tmp", "network-1-0badcafe.graphs.17-3.tmp", "network-1-0b~0000000g.17-3.tmp"})
+    EXPECT_FALSE(IsDraftOfNumbered(other, before, 8, after)) << other;
 }
 
 // A link at the path is followed on purpose, so that a file kept elsewhere under a link is replaced where it lies, with
@@ -379,7 +426,7 @@ TEST(Files, AreReplacedWhereALinkAtTheirPathLeads) {
 
 // In a held folder a name is one step and never a link. A link there is refused; one put there while the file is
 // written is replaced, and neither what it leads to nor its mode reaches the file. A file where a folder is wanted is
-// refused too, and a file that is replaced keeps its mode.
+// refused too, and so is a folder where a file is wanted; a file that is replaced keeps its mode.
 TEST(Files, InAHeldFolderAreNeverWrittenThroughALink) {
   const TemporaryFolder folder;
   const fs::path outside = folder.path() / "outside.txt";
@@ -403,6 +450,7 @@ TEST(Files, InAHeldFolderAreNeverWrittenThroughALink) {
   constexpr fs::perms kMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   fs::permissions(in / "file.txt", kMode);
   WriteFile(held.Below("sub"), "file.txt", "again");
+  EXPECT_FAILS(E_INVALIDARG, WriteFile(held, "sub", "ours"));
   WriteFile(held, "file.txt", "again");
   EXPECT_EQ(fs::status(in / "file.txt").permissions(), kMode);
   EXPECT_EQ(ReadFile(in / "sub" / "file.txt"), "again");

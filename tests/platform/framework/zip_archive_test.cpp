@@ -59,19 +59,28 @@ std::string Archive(const std::vector<std::pair<std::string, std::string>>& file
          Raw(static_cast<uint32_t>(central.size()), 4) + Raw(static_cast<uint32_t>(locals.size()), 4) + Raw(0, 2);
 }
 
+// An entry whose name another entry takes for a file where it has a folder, or the other way round, is refused with its
+// name, and so are names with control characters.
 TEST(ZipArchive, ClashingOrControlNamesAreRefused) {
   TemporaryFolder folder;
-  for (const auto& files : {std::vector<std::pair<std::string, std::string>>{{"data/x", "file"}, {"data/x/y", "below"}},
-                            std::vector<std::pair<std::string, std::string>>{{std::string("data/a\0b", 8), "x"}},
-                            std::vector<std::pair<std::string, std::string>>{{"data/a\nb", "x"}}}) {
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    Files files;
+    std::string named;  ///< The entry that the error names; none when empty.
+  } cases[] = {
+      {{{"data/x", "file"}, {"data/x/y", "below"}}, "data/x/y"},
+      {{{"data/x/y", "below"}, {"data/x", "file"}}, "data/x"},
+      {{{std::string("data/a\0b", 8), "x"}}, ""},
+      {{{"data/a\nb", "x"}}, ""},
+  };
+  for (const auto& [files, named] : cases) {
     WriteFile(folder.path() / "a.zip", Archive(files));
     fs::remove_all(folder.path() / "out");
     fs::create_directory(folder.path() / "out");
-    try {
-      ExtractZip(folder.path() / "a.zip", folder.path() / "out");
-      ADD_FAILURE() << "extracted";
-    } catch (const HrException& error) {
-      EXPECT_EQ(error.Code(), E_INVALIDARG);
+    const test::Outcome outcome = test::OutcomeOf([&] { ExtractZip(folder.path() / "a.zip", folder.path() / "out"); });
+    EXPECT_EQ(outcome.code, E_INVALIDARG) << files.front().first;
+    if (!named.empty()) {
+      EXPECT_NE(outcome.description.find("the entry " + named + " cannot"), std::string::npos) << outcome.description;
     }
   }
 }

@@ -551,6 +551,47 @@ TEST(Build, ABuildClearsAwayTheDraftsOfAKilledOne) {
   EXPECT_EQ(SizeOf(OpenNetworkDataset(town->CatalogPath())), std::pair(3, 2));
 }
 
+// Beside a database of a long name a draft keeps only a start of its file's name, which may show some of the hash, none
+// of it, or end within the prefix; the drafts go all the same, and those of other files with the same start stay.
+TEST(Build, ABuildClearsAwayTheDraftsOfAKilledOneThatKeepOnlyAStartOfTheirNames) {
+  const TemporaryFolder folder;
+  const long most = pathconf(folder.path().c_str(), _PC_NAME_MAX);
+  // 255 where the system does not say, as the writers of drafts take it.
+  const size_t limit = most > 0 ? static_cast<size_t>(most) : 255;
+  if (limit < 64) GTEST_SKIP() << "The temporary folder takes names of " << limit << " bytes.";
+  // The prefix leaves room for the longest name of a build's files, and for a network ID of two digits.
+  constexpr size_t kLongestEnd = std::string_view("00000000.errors.txt").size();
+  const size_t database = limit - kLongestEnd - std::string_view("-side.network-00-").size();
+  const TestNetwork town =
+      Streets("A---B---C").Build(CreateWorkspace(PathText(folder.path() / (std::string(database - 5, 'n') + ".gpkg"))));
+  const BuildFiles files(*town.workspace(), town->Id());
+  const std::string graph = files.GraphPath(0).filename();
+  const std::string prefix = graph.substr(0, graph.size() - std::string_view("00000000.graph").size());
+  ASSERT_LE(prefix.size() + kLongestEnd, limit);
+  // A writer's own part that leaves room for `kept` bytes of the file's name.
+  const auto draft_of = [&](const std::filesystem::path& file, size_t kept) {
+    const size_t own = limit - kept - std::string_view("~00000000").size();
+    return PathBeside(file, "." + std::string(own - std::string_view(".-0.tmp").size(), '4') + "-0.tmp");
+  };
+  std::vector<std::filesystem::path> drafts, others;
+  for (const size_t kept : {prefix.size() + 2, prefix.size(), prefix.size() - 4}) {
+    drafts.push_back(draft_of(files.GraphPath(0xdeadbeef), kept));
+    drafts.push_back(draft_of(files.HierarchyPath(0x0badcafe), kept));
+    drafts.push_back(draft_of(files.ErrorPath(0x12345678), kept));
+  }
+  others.push_back(draft_of(files.GraphPath(0xdeadbeef).native() + ".old", prefix.size() + 2));
+  others.push_back(folder.path() / (prefix + "de~12345678.17-3"));
+  for (const auto& file : drafts) {
+    ASSERT_NE(file.filename().native().find('~'), std::string::npos) << file;
+    WriteFile(file, "half a graph");
+  }
+  for (const auto& file : others) WriteFile(file, "another file's");
+  EXPECT_FAILS(E_ABORT, town->Build(Make<CancelAfter>(0)));
+  for (const auto& file : drafts) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  for (const auto& file : others) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  EXPECT_EQ(SizeOf(OpenNetworkDataset(town->CatalogPath())), std::pair(3, 2));
+}
+
 TEST(Build, ADamagedStoredShapeIsNamedAndSkipped) {
   const TemporaryFolder folder;
   const std::filesystem::path file = folder.path() / "town.gpkg";

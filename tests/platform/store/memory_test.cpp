@@ -112,6 +112,33 @@ TEST(Memory, CountsTheRowsWithoutShapesThroughEveryChange) {
   }
 }
 
+// The IDs start again whenever all the rows have gone, however they went, so whoever keeps IDs needs to know how often
+// that happened. Undone, an edit gives the count back with the rows.
+TEST(Memory, CountsHowOftenItHasLostAllItsRows) {
+  const auto workspace = Make<InMemoryWorkspace>();
+  const auto table = Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops()), 3));
+  workspace->StartEditing(true);
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    uint64_t times_emptied;
+  } changes[] = {
+      {"one of three rows deleted", [&] { table->GetRow(3)->Delete(); }, 0},
+      {"the others deleted one by one", [&] { table->DeleteRows({}); }, 1},
+      {"rows added", [&] { Filled(table, 2); }, 1},
+      {"all rows deleted at once", [&] { table->DeleteAllRows(); }, 2},
+  };
+  for (const auto& [change, apply, times_emptied] : changes) {
+    EditScope operation(workspace);
+    apply();
+    operation.Commit();
+    EXPECT_EQ(table->TimesEmptied(), times_emptied) << change;
+  }
+  workspace->UndoEditOperation();
+  EXPECT_EQ(table->RowCount(), 2);
+  EXPECT_EQ(table->TimesEmptied(), 1u);
+}
+
 // Rows that grow, shrink, go and come back, copies that must not see later changes, and rows put from the store itself.
 TEST(RowStore, KeepsEveryRowThroughChangesAndCopies) {
   memory::RowStore store;

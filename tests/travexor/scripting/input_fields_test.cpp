@@ -197,6 +197,43 @@ TEST_F(InputFields, TheWarningsOfALoadGoWithTheRowsThatItWrote) {
   }
 }
 
+// Emptied, a class forgets the warnings of the loads into it, whichever way its rows went, and rows that a script then
+// writes into it itself take none of them, though they take the IDs of the loaded rows again.
+TEST_F(InputFields, AnEmptiedClassForgetsTheWarningsOfItsLoadsWhateverRowsAScriptWritesIntoIt) {
+  enum class Emptied { kAllAtOnce, kOneByOne, kNot };
+  using enum Emptied;
+  const struct {
+    Emptied emptied;
+    int warnings;
+  } cases[] = {{kAllAtOnce, 0}, {kOneByOne, 0}, {kNot, 1}};
+  for (const auto& [emptied, warnings] : cases) {
+    SCOPED_TRACE(static_cast<int>(emptied));
+    const auto route = Script<GPRZRouteSolver>();
+    ASSERT_EQ(route->Load(kStops, NamedStops(town_, 100000).get(), nullptr, false, 10), S_OK);
+    const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
+    std::vector<Ref<Row>> copies;
+    for (Row& row : stops->Search()) {
+      const Ref<Row> copy = stops->CreateRowBuffer();
+      for (int field = 0; field < row.GetFields().Count(); ++field) {
+        if (field == row.GetFields().ShapeIndex()) {
+          copy->SetShape(row.Shape());
+        } else if (field != row.GetFields().IdIndex()) {
+          copy->Set(field, row.Value(field));
+        }
+      }
+      copies.push_back(copy);
+    }
+    const std::vector<int64_t> loaded = stops->SelectIds();
+    if (emptied == kAllAtOnce) stops->DeleteAllRows();
+    for (const int64_t id : loaded) {
+      if (emptied == kOneByOne || (emptied == kNot && id == loaded.back())) stops->GetRow(id)->Delete();
+    }
+    for (const Ref<Row>& copy : copies) stops->Insert(*copy);
+    ASSERT_EQ(stops->SelectIds().front(), loaded.front());
+    EXPECT_THAT(WarningsOfASolve(*route), testing::Contains(kLongerTexts).Times(warnings));
+  }
+}
+
 // Each load's warnings go with its own rows, whoever deletes them and whatever rows of other loads stay in the class.
 TEST_F(InputFields, EachLoadsWarningsGoWithItsOwnRows) {
   const struct {

@@ -92,6 +92,8 @@ TEST(SolverTuning, ValuesOfTheWrongTypeGiveTheDefaultAndThoseStoredAreTold) {
   const ScopedSetting limit(settings_key::kVRPSolver, L"VrpMdTimeLimit", L"5");
   const ScopedSetting factor(settings_key::kVRPSolver, L"VrpRSPPenaltyFactor", L"2.5x");
   const ScopedSetting level(settings_key::kVRPSolver, L"VrpDiagnosticLevel", L"high");
+  const std::wstring key_with_separator = std::wstring(settings_key::kLMDSolver) + L"\\";
+  const ScopedSetting seeds(key_with_separator, L"VrpSeedPointFactor", L"1,5");
   ForgetUnusableSettings();
   SolverTuning tuning(definition);
   // An override that is no number gives way to the stored value, and then to the default, without a word.
@@ -106,6 +108,11 @@ TEST(SolverTuning, ValuesOfTheWrongTypeGiveTheDefaultAndThoseStoredAreTold) {
                                    LR"(which is no number, and is read as 2.5.)",
                                    LR"(The setting "Software\KOVU\Travexor\VRPSolver\VrpDiagnosticLevel" is "high", )"
                                    LR"(which is no whole number of 32 bits, and is not used.)"));
+  // A key that ends with its separator is not given another.
+  EXPECT_EQ(tuning.GetSolverSettingDouble(key_with_separator, L"VrpSeedPointFactor", 3), 1);
+  EXPECT_THAT(TakeUnusableSettings(),
+              testing::ElementsAre(LR"(The setting "Software\KOVU\Travexor\LMDSolver\VrpSeedPointFactor" is "1,5", )"
+                                   LR"(which is no number, and is read as 1.)"));
 }
 
 TEST(SolverTuning, AServerTakesNoPathFromOverridesAndMayAskForOneThread) {

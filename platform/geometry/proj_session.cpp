@@ -52,15 +52,21 @@ Handle FindCrs(const char* authority, const std::string& code) {
   return Handle(proj_create_from_database(Context(), authority, code.c_str(), PJ_CATEGORY_CRS, false, nullptr));
 }
 
+/// The transformations that a thread keeps at most, far more than the few systems of ordinary work need. Each takes
+/// some tens of KB, many times what its two systems take, so requests that each bring a system of their own must not
+/// each leave one behind.
+constexpr size_t kKeptTransformations = 64;
+
 PJ* Transformation(const CoordinateSystem& from, const CoordinateSystem& to) {
-  Handle& cached = ThisThread().transformations[{&from, &to}];
-  if (!cached) {
-    const Handle found(proj_create_crs_to_crs_from_pj(Context(), Open(from).get(), Open(to).get(), nullptr, nullptr));
-    if (found) cached.reset(proj_normalize_for_visualization(Context(), found.get()));
-  }
-  if (!cached)
+  std::map<SystemPair, Handle>& kept = ThisThread().transformations;
+  const SystemPair pair(&from, &to);
+  if (const auto known = kept.find(pair); known != kept.end()) return known->second.get();
+  const Handle found(proj_create_crs_to_crs_from_pj(Context(), Open(from).get(), Open(to).get(), nullptr, nullptr));
+  Handle normalized(found ? proj_normalize_for_visualization(Context(), found.get()) : nullptr);
+  if (!normalized)
     throw HrException(E_FAIL, L"There is no transformation from \"" + from.name + L"\" to \"" + to.name + L"\".");
-  return cached.get();
+  if (kept.size() >= kKeptTransformations) kept.clear();
+  return kept.emplace(pair, std::move(normalized)).first->second.get();
 }
 
 }  // namespace

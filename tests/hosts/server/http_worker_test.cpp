@@ -18,6 +18,7 @@
 
 #include "hosts/server/http_request.h"
 #include "hosts/server/published_server.h"
+#include "platform/geometry/coordinate_system.h"
 #include "tests/support/basics/child_process.h"
 
 namespace kovu::server {
@@ -230,6 +231,13 @@ class Worker {
     EXPECT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&address_), sizeof address_), 0);
     EXPECT_EQ(send(client, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
     return client;
+  }
+
+  /// How the worker ended by itself, as waitpid tells it; one that has not within ten seconds fails the test.
+  int Ended() {
+    const int status = process_->Wait(std::chrono::seconds(10));
+    process_.reset();
+    return status;
   }
 
   /// Ends the worker and answers what it logged. The worker serves until SIGTERM ends it.
@@ -585,6 +593,43 @@ TEST(RunWorker, TellsAClientToGoOnWholeThoughItHasNotYetReadItsEarlierAnswers) {
     ASSERT_TRUE(answer.starts_with("HTTP/1.1 404")) << earlier << " earlier answers: " << answer;
   }
   EXPECT_EQ(worker.Stop().find("took nothing"), std::string::npos);
+}
+
+TEST(RunWorker, EndsAfterItsAnswerOnceItsCoordinateSystemsPassTheirBoundAndReadsWhatTheClientSentOnFirst) {
+  ReadCoordinateSystems(
+      R"(GEOGCS["bound",DATUM["D",SPHEROID["S",6378137,298.257]],UNIT["degree",0.0174532925199433]])");
+  ServerConfig config;
+  // The worker already holds more than it may keep: it ends after its first answer.
+  config.max_coordinate_system_bytes = CoordinateSystemBytes() - 1;
+  constexpr int kBuffer = 4096;
+  Worker worker(config, kBuffer);
+  const LargeAnswers large;
+  // The client meant to keep its connection, and sends on a request while the answer to the first, more than the
+  // connection holds, is on its way: closing with that request unread would reset the connection and drop the part of
+  // the answer that had not yet gone out.
+  const std::string body(1u << 20, 'x');
+  const int client = worker.ClientSending("GET /rest/services/" + large.name +
+                                              "/RZServer HTTP/1.1\r\nHost: here\r\n\r\n"
+                                              "POST /elsewhere HTTP/1.1\r\nHost: here\r\nContent-Length: " +
+                                              std::to_string(body.size()) + "\r\n\r\n",
+                                          kBuffer);
+  std::thread sender([&] { send(client, body.data(), body.size(), MSG_NOSIGNAL); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const timeval wait{.tv_sec = 10, .tv_usec = 0};
+  setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string answer;
+  char buffer[4096];
+  ssize_t part = 0;
+  while ((part = recv(client, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, part);
+  EXPECT_EQ(part, 0) << std::strerror(errno);
+  sender.join();
+  close(client);
+  EXPECT_EQ(large.AnswersIn(answer), 1) << answer.size();
+  EXPECT_TRUE(answer.ends_with("}")) << answer.substr(answer.size() - std::min<size_t>(answer.size(), 200));
+  EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer.substr(0, 300);
+  const int status = worker.Ended();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kCoordinateSystemsExitStatus) << status;
+  EXPECT_NE(worker.Stop().find("that a worker keeps; the worker ends after its answer"), std::string::npos);
 }
 
 }  // namespace

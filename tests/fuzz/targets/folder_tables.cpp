@@ -199,7 +199,7 @@ void ReadTurnTable(const std::string& input) {
   gp::Execution run{environment, *messages, *cancel};
   gp::RunTool(*Require<gp::Tool>(gp::FindTool(L"TurnTableToTurnFeatureClass")),
               {{L"in_turn_table", PathText(file)},
-               {L"in_reference_line_features", std::wstring(kStreets)},
+               {L"reference_line_features", std::wstring(kStreets)},
                {L"out_feature_class_name", L"FuzzTurns"}},
               run);
   // The list of the turns that were left out, which stays after each run.

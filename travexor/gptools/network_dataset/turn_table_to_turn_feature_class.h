@@ -18,7 +18,7 @@ class GPRZTurnTableToTurnFeatureClass final : public GPRZFunctionBase {
 
  private:
   static constexpr std::wstring_view kTurnTable = L"in_turn_table";
-  static constexpr std::wstring_view kLines = L"in_reference_line_features";
+  static constexpr std::wstring_view kLines = L"reference_line_features";
   static constexpr std::wstring_view kName = L"out_feature_class_name";
   static constexpr std::wstring_view kNodes = L"reference_nodes_table";
   static constexpr std::wstring_view kMaximumEdges = L"maximum_edges";

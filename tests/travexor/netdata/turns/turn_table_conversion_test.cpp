@@ -62,7 +62,7 @@ class TurnTableConversion : public ::testing::Test {
                       std::string_view streets = "city.lms/main/Streets") {
     return RunTool(*Require<gp::Tool>(gp::FindTool(L"TurnTableToTurnFeatureClass")),
                    {{L"in_turn_table", Path("turns.dbf")},
-                    {L"in_reference_line_features", Path(streets)},
+                    {L"reference_line_features", Path(streets)},
                     {L"out_feature_class_name", L"Turns"},
                     {L"reference_nodes_table", std::move(nodes)}},
                    environment_, cancel);
@@ -182,7 +182,7 @@ TEST_F(TurnTableConversion, AnEdgeNumberThatIsNoNumberNamesItsRowAndLeavesNoClas
   }
   const ToolOutcome refused = RunTool(L"TurnTableToTurnFeatureClass",
                                       {{L"in_turn_table", Path("texts.dbf")},
-                                       {L"in_reference_line_features", Path("city.lms/main/Streets")},
+                                       {L"reference_line_features", Path("city.lms/main/Streets")},
                                        {L"out_feature_class_name", L"Turns"}},
                                       environment_);
   EXPECT_FALSE(refused.succeeded);
@@ -194,7 +194,7 @@ TEST_F(TurnTableConversion, RefusesATableWithoutTheTurnFields) {
   CreateTable(Path("other.txt.dbf"), {.fields = {{L"NODE_", FieldType::kInteger}}});
   const ToolOutcome refused = RunTool(L"TurnTableToTurnFeatureClass",
                                       {{L"in_turn_table", Path("other.txt.dbf")},
-                                       {L"in_reference_line_features", Path("city.lms/main/Streets")},
+                                       {L"reference_line_features", Path("city.lms/main/Streets")},
                                        {L"out_feature_class_name", L"Turns"},
                                        {L"maximum_edges", L"51"}},
                                       environment_);
@@ -232,7 +232,7 @@ TEST(ShapefileTurnTable, NumbersArcsByRecordAndFindsTheNodesTableBesideTheStreet
   gp::Environment environment;
   const ToolOutcome converted = RunTool(L"TurnTableToTurnFeatureClass",
                                         {{L"in_turn_table", path("turns.dbf")},
-                                         {L"in_reference_line_features", path("streets.shp")},
+                                         {L"reference_line_features", path("streets.shp")},
                                          {L"out_feature_class_name", L"turns_fc"}},
                                         environment);
   ASSERT_TRUE(converted.succeeded) << converted.Log();

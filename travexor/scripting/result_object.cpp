@@ -296,10 +296,10 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
     if (kept && kept->Contains(name)) return kept->OpenTable(name);
     return context ? FindMember<Table>(Get(context, &IRZContext::get_Classes), name) : nullptr;
   };
+  if (const Ref<IRZContext> stops = route_context ? route_context : context_) {
+    source.input_times_are_utc = TimeWindowsAreUtc(*stops);
+  }
   if (const auto solver = context_ ? Get(context_, &IRZContext::get_Solver) : nullptr) {
-    if (const auto times = As<IRZTimeAwareSolverSettings>(solver)) {
-      source.input_times_are_utc = Get(times, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC);
-    }
     if (const auto directions = As<IRZSolverDirectionsDefinition>(solver);
         directions && Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) {
       source.directions_language = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLanguage);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/com/ole_date.h"
 #include "platform/network/network_schema.h"
 #include "platform/store/catalog.h"
 #include "tests/support/streets/streets.h"
@@ -121,6 +122,14 @@ for oid, route, sequence, cumulative, *_ in stops:
     last[route] = cumulative
 for route, cumulative in last.items():
     assert abs(cumulative - routes[route][1]) < 1e-6, (route, cumulative, routes[route][1])
+if kind == 'fleet':
+    # A fleet's stop has a window only where its van waited: it opens when service begins, in UTC as the times are.
+    def utc(text):
+        return datetime.datetime.fromisoformat(text.replace('Z', '+00:00'))
+    held = list(db.execute('SELECT Name, TimeWindowStart, ArrivalTime, DepartureTime FROM Stops '
+                           'WHERE TimeWindowStart IS NOT NULL'))
+    for name, opens, arrival, departure in held:
+        assert utc(arrival) <= utc(opens) <= utc(departure), (name, opens, arrival, departure)
 points = {row[0] for row in db.execute('SELECT ObjectID FROM DirectionPoints')}
 lines = [row[0] for row in db.execute('SELECT DirectionPointID FROM DirectionLines')]
 assert points and lines and all(point in points for point in lines)
@@ -133,12 +142,14 @@ if kind == 'closest facility':
         assert (facility is None) != (incident is None)
         assert (incident is not None) == ((sequence == 1) == toward_facilities), (sequence, facility, incident)
 print('checked', len(routes), 'routes and', len(stops), 'stops', [r[4] for r in routes.values()])
+if kind == 'fleet':
+    print('held', len(held))
 )PY";
 
 /// Unpacks the archive with the archiver's own command and runs the check on its database. `kind` is "route",
-/// "fleet" or "closest facility".
-inline void CheckArchive(const std::filesystem::path& archive, const std::string& kind,
-                         const std::filesystem::path& folder, bool toward_facilities = true) {
+/// "fleet" or "closest facility". Gives what the check printed; for a fleet, "held N" counts the stops with a window.
+inline std::string CheckArchive(const std::filesystem::path& archive, const std::string& kind,
+                                const std::filesystem::path& folder, bool toward_facilities = true) {
   const std::string listing = Run("7z l -slt '" + archive.string() + "'");
   const std::string database = archive.stem().string() + ".lms";
   EXPECT_THAT(listing, testing::HasSubstr("Path = " + database + "/"));
@@ -147,12 +158,27 @@ inline void CheckArchive(const std::filesystem::path& archive, const std::string
   const std::filesystem::path script = folder / "check.py";
   std::ofstream(script) << kCheck;
   const std::string data = (unpacked / database / "data.gpkg").string();
-  EXPECT_THAT(Run("python3 '" + script.string() + "' '" + data + "' '" + kind + "' " + (toward_facilities ? "1" : "0")),
-              testing::HasSubstr("checked"));
+  const std::string checked =
+      Run("python3 '" + script.string() + "' '" + data + "' '" + kind + "' " + (toward_facilities ? "1" : "0"));
+  EXPECT_THAT(checked, testing::HasSubstr("checked"));
   // GDAL opens the unpacked database as a GeoPackage and finds the routes in it.
   const std::string routes = Run("ogrinfo -ro -so '" + data + "' RouteInfo");
   EXPECT_THAT(routes, testing::HasSubstr("Layer name: RouteInfo"));
   EXPECT_THAT(routes, testing::HasSubstr("Feature Count: "));
+  return checked;
+}
+
+/// The stops of the archive that have a window, each as its name and the local time when the window opens (its UTC time
+/// plus its offset), such as "C 6/1/2026 1:00:00 PM".
+inline std::vector<std::wstring> LocalWindowStarts(const std::filesystem::path& archive) {
+  std::vector<std::wstring> windows;
+  for (Row& stop : OpenRouteDataWorkspace(archive)->OpenTable(L"Stops")->Search()) {
+    const Variant& opens = stop.Value(L"TimeWindowStart");
+    if (!opens.HasValue()) continue;
+    const double offset_days = stop.Value(L"TimeWindowStartUTCOffset").ToDouble() / (24 * 60);
+    windows.push_back(stop.Value(L"Name").ToString() + L" " + OleDate{opens.ToDate().days + offset_days}.ToString());
+  }
+  return windows;
 }
 
 /// The fields of a class as names with their type letters: O object ID, G geometry, T text, D double, L long integer,

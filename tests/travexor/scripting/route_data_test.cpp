@@ -169,14 +169,35 @@ TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
             L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
 }
 
-/// A van that starts and ends at A.
+/// The day of the fleets' solves, 9 December 2025.
+constexpr double kFleetDay = 46000;
+
+/// A van that starts at A at 08:00 and ends there.
 Ref<Table> Vans() {
   const Ref<Table> vans = CreateMemoryWorkspace(L"Vans")->CreateTable({L"Vans",
                                                                        {{L"Name", FieldType::kString},
                                                                         {L"StartDepotName", FieldType::kString},
-                                                                        {L"EndDepotName", FieldType::kString}}});
-  vans->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"A"}, {L"EndDepotName", L"A"}});
+                                                                        {L"EndDepotName", FieldType::kString},
+                                                                        {L"EarliestStartTime", FieldType::kDate},
+                                                                        {L"LatestStartTime", FieldType::kDate}}});
+  const OleDate eight{kFleetDay + 8.0 / 24};
+  vans->Insert({{L"Name", L"Van"},
+                {L"StartDepotName", L"A"},
+                {L"EndDepotName", L"A"},
+                {L"EarliestStartTime", eight},
+                {L"LatestStartTime", eight}});
   return vans;
+}
+
+/// Orders at C, which opens at 13:00, long after the van could be there, and at F.
+Ref<Table> Orders(const TestNetwork& town) {
+  const Ref<Table> orders = Points(town, "CF");
+  orders->AddField({L"TimeWindowStart", FieldType::kDate});
+  for (Row& row : orders->Update()) {
+    if (row.Value(L"Name").ToString() == L"C") row.Set(L"TimeWindowStart", OleDate{kFleetDay + 13.0 / 24});
+    row.Store();
+  }
+  return orders;
 }
 
 /// Loads a depot at A, orders at C and F and the van, solves, and checks the route data of the solve; then, when
@@ -185,7 +206,7 @@ template <class Result>
 void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, int32_t first_input,
                         bool also_without_directions) {
   ASSERT_OK(object.Load(first_input + 1, Points(town, "A"), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object.Load(first_input, Points(town, "CF"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object.Load(first_input, Orders(town), nullptr, false, kNoRowLimit));
   ASSERT_OK(object.Load(first_input + 2, Vans(), nullptr, false, kNoRowLimit));
   Ref<IGPRZSolverResult> result;
   ASSERT_OK(object.Solve(&result));
@@ -196,7 +217,8 @@ void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, in
   const fs::path archive = folder.path() / "trip.zip";
   ASSERT_OK(Require<Result>(result)->SaveRouteData(archive.wstring()));
   EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
-  CheckArchive(archive, "fleet", folder.path());
+  // Only at C did the van wait.
+  EXPECT_THAT(CheckArchive(archive, "fleet", folder.path()), HasSubstr("held 1"));
   EXPECT_GT(ReadBackAsServiceRouteData(archive, "fleet"), 0);
   if (!also_without_directions) return;
 
@@ -213,6 +235,7 @@ TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {
   const TestNetwork town = HoursAndFeet();
   const auto object = Make<GPRZVehicleRoutingProblemSolver>();
   Check(object->InitializeWithVersion(town.network(), nullptr, 2));
+  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{kFleetDay})));
   ASSERT_OK(object->put_AllowSaveRouteData(true));
   ASSERT_OK(object->put_ReturnDirections(true));
   SolveAndCheckFleet<IGPRZVehicleRoutingProblemSolverResult>(*object, town, 100, true);
@@ -224,7 +247,7 @@ TEST(RouteData, OfALastMileDeliveryComesFromTheSolveOfItsRoutes) {
   Check(object->Initialize(town.network(), nullptr, nullptr));
   ASSERT_OK(object->put_AllowSaveRouteData(true));
   ASSERT_OK(object->put_ReturnDirections(true));
-  ASSERT_OK(object->put_EarliestRouteStartDate(Variant(OleDate{46000.0})));
+  ASSERT_OK(object->put_EarliestRouteStartDate(Variant(OleDate{kFleetDay})));
   ASSERT_OK(object->put_EarliestRouteStartTime(Variant(OleDate{8.0 / 24})));
   ASSERT_OK(object->put_MaxRouteTotalTime(4800.0));
   // Its routes do not follow the network unless asked to: without directions it saves no route data.

@@ -80,8 +80,6 @@ void SetSolverSettings(RouteDataSource& source, IRZSolver& solver) {
     source.toward_facilities =
         Get(closest, &IRZClosestFacilitySolver::get_TravelDirection) == TravelDirection::kToFacility;
   }
-  if (const auto times = As<IRZTimeAwareSolverSettings>(&solver))
-    source.input_times_are_utc = Get(times, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC);
 }
 
 RouteDataSource DescribeLayer(AnalysisMapLayer& layer, const RouteDataExport& request, IRZSolver& solver,
@@ -94,6 +92,7 @@ RouteDataSource DescribeLayer(AnalysisMapLayer& layer, const RouteDataExport& re
   if (!mode) throw HrException(E_INVALIDARG, L"The travel mode is not valid: " + source.travel_mode_json);
   SetTravelModeAttributes(source, TravelModeSettings::FromJson(*mode), network);
   SetSolverSettings(source, solver);
+  source.input_times_are_utc = TimeWindowsAreUtc(*routes);
   source.output_spatial_reference = request.output_reference;
 
   const Ref<Table> points = request.directions ? layer.DirectionPoints() : nullptr;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/com/calls.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
@@ -12,6 +13,7 @@
 #include "platform/store/insert_cursor.h"
 #include "travexor/gptools/helpers/route_data_files.h"
 #include "travexor/interfaces/class_ids/directions.h"
+#include "travexor/interfaces/solver.h"
 #include "travexor/schema/traversal_names.h"
 
 namespace kovu {
@@ -161,6 +163,11 @@ Ref<Geometry> RouteDataWriter::ShapeOf(const Row& row) const {
   Ref<Geometry> shape = row.ShapeCopy();
   if (shape) shape->Project(source_.output_spatial_reference);
   return shape;
+}
+
+bool TimeWindowsAreUtc(IRZContext& stops) {
+  const auto times = As<IRZTimeAwareSolverSettings>(Get(stops, &IRZContext::get_Solver));
+  return times && Get(times, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC);
 }
 
 void SetTravelModeAttributes(RouteDataSource& source, const TravelModeSettings& mode, const NetworkSchema& network) {

@@ -43,7 +43,7 @@ struct RouteDataSource {
   bool find_best_sequence = false;
   bool preserve_first_stop = true;
   bool preserve_last_stop = true;
-  /// Whether the stops' time windows are given in UTC already.
+  /// Whether the stops' time windows are given in UTC already (`TimeWindowsAreUtc`).
   bool input_times_are_utc = false;
   /// Closest facility: routes run from the incidents to the facilities.
   bool toward_facilities = true;
@@ -61,6 +61,10 @@ struct RouteDataSource {
 /// Takes the impedance, time and distance attributes of the travel mode, their units in the network, and as the cost
 /// attributes those of the network that play one of the three parts, in the network's order.
 void SetTravelModeAttributes(RouteDataSource& source, const TravelModeSettings& mode, const NetworkSchema& network);
+
+/// Whether the solve of `stops`, the context that the stops are read from, holds their time windows in UTC. The routes
+/// of a fleet hold them so, whatever the fleet's own setting.
+bool TimeWindowsAreUtc(IRZContext& stops);
 
 /// The format version of every RouteInfo row.
 inline constexpr std::wstring_view kRouteDataVersion = L"1.0.0";

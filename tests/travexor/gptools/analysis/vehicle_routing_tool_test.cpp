@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "platform/com/ole_date.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/data_values.h"
 #include "platform/geoprocessing/factories.h"
@@ -569,6 +570,26 @@ TEST_F(VehicleRoutingToolRouteData, OpensElsewhereWithItsDirectionsAndRecomputes
   for (Row& row : directions->Search()) texts.push_back(row.Text(directions->FieldIndex(L"Text")));
   ASSERT_FALSE(texts.empty());
   EXPECT_THAT(ToUtf8(texts.front()), testing::HasSubstr("Start at A"));
+}
+
+TEST_F(VehicleRoutingToolRouteData, TheWindowOfAStopWhereTheVanWaitsIsInUtcAsItsTimesAre) {
+  // The van leaves A at 08:00 in New York, and C opens at 13:00, long after the van could be there.
+  const auto set = [&](std::wstring_view table, std::wstring field, std::wstring_view name, std::wstring_view time) {
+    const Ref<Table> rows = town_.workspace()->OpenTable(table);
+    rows->AddField({field, FieldType::kDate});
+    for (Row& row : rows->Update()) {
+      if (row.Value(L"Name").ToString() == name) row.Set(field, *OleDate::Parse(time));
+      row.Store();
+    }
+  };
+  set(L"Routes", L"EarliestStartTime", L"Van", L"2026-06-01T08:00:00");
+  set(L"Routes", L"LatestStartTime", L"Van", L"2026-06-01T08:00:00");
+  set(L"Orders", L"TimeWindowStart1", L"C", L"2026-06-01T13:00:00");
+  const ToolOutcome solved = Solve();
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  const std::filesystem::path archive = ToPath(solved.parameters.Find(L"out_route_data")->Text());
+  CheckArchive(archive, "fleet", folder_.path());
+  EXPECT_EQ(LocalWindowStarts(archive), Texts{L"C 6/1/2026 1:00:00 PM"});
 }
 
 TEST_F(VehicleRoutingToolRouteData, WithoutDirectionsHasTheirClassesEmptyWithTheirFields) {

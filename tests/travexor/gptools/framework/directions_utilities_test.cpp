@@ -210,6 +210,39 @@ TEST_F(DirectionsUtilities, RouteDataOfClosestFacilitiesHasEachFacilityAndIncide
   EXPECT_EQ(test::ReadBackAsServiceRouteData(archive, "closest facility"), 0);
 }
 
+TEST(FleetLayerRouteData, TheWindowOfAStopWhereTheVanWaitsIsInUtcAsItsTimesAre) {
+  // The van leaves A at 08:00 in New York, and C opens at 13:00, long after the van could be there.
+  const test::TestNetwork town = test::HoursAndFeet();
+  const TemporaryFolder folder;
+  gp::Environment environment;
+  const auto solver = Create<IRZSolver>(CLSID_RZVRPSolver);
+  const Ref<IRZContext> pattern = Get(solver, &IRZSolver::CreateContext, town->Describe(), L"Fleet");
+  const Ref<IRZContext> context =
+      CreateSolverContext(*solver, *CreateWorkspace(PathText(folder.path() / "layers.lms")), *pattern, L"Fleet");
+  carto::Map& map = environment.GetMap();
+  const Ref<AnalysisMapLayer> fleet = CreateAnalysisMapLayer(
+      CreateAnalysisLayerDefinition(*context, L"Fleet", carto::GetDataConnectionFromDataset(*town.network()), map),
+      *context, map);
+  map.Add(*fleet);
+  constexpr double kDay = 46000;
+  fleet->FindClassTable(L"Depots")->Insert({{L"Shape", town.Point('A')}, {L"Name", L"A"}});
+  fleet->FindClassTable(L"Orders")->Insert(
+      {{L"Shape", town.Point('C')}, {L"Name", L"C"}, {L"TimeWindowStart", OleDate{kDay + 13.0 / 24}}});
+  fleet->FindClassTable(L"Routes")->Insert({{L"Name", L"Van"},
+                                            {L"StartDepotName", L"A"},
+                                            {L"EndDepotName", L"A"},
+                                            {L"EarliestStartTime", OleDate{kDay + 8.0 / 24}},
+                                            {L"LatestStartTime", OleDate{kDay + 8.0 / 24}}});
+  const Ref<Messages> messages = Make<Messages>();
+  ASSERT_OK(SolveLayerContext(fleet.get(), messages));
+  const std::filesystem::path archive = folder.path() / "fleet.zip";
+  const auto exporter = Create<IGPRZDirectionsUtilitiesImpl>(CLSID_GPRZUtilities);
+  ASSERT_OK(exporter->ExportRouteData(fleet.get(), PathText(archive), false,
+                                      town->Describe()->travel_modes.front().ToJson().ToString(), nullptr, false,
+                                      messages));
+  EXPECT_EQ(test::LocalWindowStarts(archive), std::vector<std::wstring>{L"C 12/9/2025 1:00:00 PM"});
+}
+
 TEST_F(DirectionsUtilities, RouteDataThatARoutingServiceReturnedIsWrittenAsItIs) {
   AddStops({"AB", "BC"});
   ASSERT_OK(SolveLayerContext(layer_.get(), messages_));

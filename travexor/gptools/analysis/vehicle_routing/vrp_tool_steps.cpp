@@ -448,8 +448,7 @@ void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const Tra
     if (described->Contains(name)) return described->OpenTable(name);
     return FindMember<Table>(Get(routes, &IRZContext::get_Classes), name);
   };
-  if (const auto times = As<IRZTimeAwareSolverSettings>(solver))
-    source.input_times_are_utc = Get(times, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC);
+  source.input_times_are_utc = TimeWindowsAreUtc(*routes);
   source.output_spatial_reference = std::move(output_reference);
   RouteDataWriter writer(std::move(source));
   WriteRouteDataArchive(archive, [&](Workspace& output) { writer.Write(output); });

@@ -127,11 +127,15 @@ Json FindSetting(std::wstring_view key, std::wstring_view name, SettingsRoot roo
 }
 
 void NoteUnusableNumber(std::wstring_view key, std::wstring_view name, const Json& value, std::wstring_view wanted) {
-  NoteUnusableSetting(Format(L"The setting \"{}{}{}\" is {}, which is {}, and is not used.", key,
-                             key.ends_with(L'\\') ? L"" : L"\\", name, value.ToString(), wanted));
+  NoteUnusableSetting(Format(L"The setting \"{}\" is {}, which is {}, and is not used.", SettingName(key, name),
+                             value.ToString(), wanted));
 }
 
 }  // namespace
+
+std::wstring SettingName(std::wstring_view key, std::wstring_view name) {
+  return std::wstring(key).append(key.ends_with(L'\\') ? L"" : L"\\").append(name);
+}
 
 void NoteUnusableSetting(std::wstring text) {
   Settings& settings = TheSettings();

@@ -41,6 +41,9 @@ void NoteUnusableSetting(std::wstring text);
 /// Forgets the values told, taken or not, so that each is told again: a test hears of its own values alone, whatever
 /// ran before it in the process.
 void ForgetUnusableSettings();
+/// The key and the name of a setting joined as its warnings name it, "Software\KOVU\Travexor\ThreadCount", with one
+/// "\" between them also where the key ends with one.
+std::wstring SettingName(std::wstring_view key, std::wstring_view name);
 
 /// A tree of settings that is being edited.
 class SettingsTree {

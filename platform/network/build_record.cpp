@@ -61,9 +61,13 @@ constexpr size_t kHashDigits = 8;
 /// What follows the hash in the name of each file of a build.
 constexpr std::string_view kGraphEnd = ".graph";
 constexpr std::string_view kErrorsEnd = ".errors.txt";
+/// That of the errors file where its folder takes no name as long as the usual one, as beside a database of a long name
+/// whose folder still takes the hierarchy's: no longer than the hierarchy's ending, and with the prefix and the hash
+/// whole, so that the cleanups find it, and its drafts, as they find the others.
+constexpr std::string_view kShortErrorsEnd = ".err.txt";
 constexpr std::string_view kHierarchyEnd = ".hierarchy";
 constexpr std::string_view kCoverageEnd = ".coverage";
-constexpr std::string_view kBuildFileEnds[] = {kGraphEnd, kErrorsEnd, kHierarchyEnd, kCoverageEnd};
+constexpr std::string_view kBuildFileEnds[] = {kGraphEnd, kErrorsEnd, kShortErrorsEnd, kHierarchyEnd, kCoverageEnd};
 
 }  // namespace
 
@@ -77,7 +81,12 @@ std::filesystem::path BuildFiles::PathOf(uint32_t hash, std::string_view end) co
 std::filesystem::path BuildFiles::GraphPath(uint32_t hash) const { return PathOf(hash, kGraphEnd); }
 std::filesystem::path BuildFiles::HierarchyPath(uint32_t hash) const { return PathOf(hash, kHierarchyEnd); }
 std::filesystem::path BuildFiles::CoveragePath(uint32_t hash) const { return PathOf(hash, kCoverageEnd); }
-std::filesystem::path BuildFiles::ErrorPath(uint32_t hash) const { return PathOf(hash, kErrorsEnd); }
+
+std::filesystem::path BuildFiles::ErrorPath(uint32_t hash) const {
+  // Where the folder takes the name, PathBeside gives it unchanged.
+  std::filesystem::path path = PathOf(hash, kErrorsEnd);
+  return PathBeside(path, "") == path ? path : PathOf(hash, kShortErrorsEnd);
+}
 
 void BuildFiles::Remove(uint32_t hash) const {
   std::error_code ignored;

@@ -34,6 +34,7 @@ class BuildFiles {
   BuildFiles(Workspace& workspace, int32_t network_id);
 
   std::filesystem::path GraphPath(uint32_t hash) const;
+  /// Under a shorter ending where the folder takes no name as long as the usual one.
   std::filesystem::path ErrorPath(uint32_t hash) const;
   std::filesystem::path HierarchyPath(uint32_t hash) const;
   /// The cells of the extent that the edges pass through, for a network that takes live feeds.

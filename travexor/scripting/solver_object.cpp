@@ -137,11 +137,10 @@ int64_t LargestId(Table& table) {
   return ids.empty() ? -1 : std::ranges::max(ids);
 }
 
-/// How many times `table` has lost all its rows, after each of which its IDs start again; 0 for a table that is not in
-/// memory.
-uint64_t TimesEmptied(Table& table) {
+/// The run that `table` gives new IDs from; none for a table that is not in memory.
+std::shared_ptr<const memory::IdRun> IdRunOf(Table& table) {
   const Ref<InMemoryClassBase> in_memory = As<InMemoryClassBase>(&table);
-  return in_memory ? in_memory->TimesEmptied() : 0;
+  return in_memory ? in_memory->CurrentIdRun() : nullptr;
 }
 
 }  // namespace
@@ -844,11 +843,11 @@ void GPRZSolverBase::RecordInputIds(std::wstring_view class_name, Table& target,
 
 void GPRZSolverBase::ForgetLoadWarningsOfDeletedRows() {
   // Rows may have been deleted since, also by others than this object. A class gives the IDs of deleted rows again only
-  // after it has been emptied, and others may have emptied it and written rows into it since: the load's rows are gone
-  // then, whatever IDs the class holds. Each class's IDs are read once, in order.
+  // after it has been emptied, or gone back to rows of before, and others may have done so and written rows into it
+  // since: the load's rows are gone then, whatever IDs the class holds. Each class's IDs are read once, in order.
   struct ClassRows {
     std::vector<int64_t> ids;
-    uint64_t times_emptied = 0;
+    Ref<InMemoryClassBase> in_memory;
   };
   std::map<std::wstring, ClassRows, std::less<>> rows_of_class;
   std::erase_if(load_warnings_, [&](const LoadWarnings& load) {
@@ -856,13 +855,14 @@ void GPRZSolverBase::ForgetLoadWarningsOfDeletedRows() {
     ClassRows& rows = found->second;
     if (is_new) {
       if (const Ref<Table> table = FindAnalysisClass(load.class_name)) {
-        rows = {table->SelectIds(), TimesEmptied(*table)};
+        rows = {table->SelectIds(), As<InMemoryClassBase>(table)};
       }
       // A store need not give its rows in the order of their IDs.
       std::ranges::sort(rows.ids);
     }
+    if (rows.in_memory && !rows.in_memory->KeepsIdsOf(load.ids, load.last_row)) return true;
     const auto first = std::ranges::lower_bound(rows.ids, load.first_row);
-    return rows.times_emptied != load.times_emptied || first == rows.ids.end() || *first > load.last_row;
+    return first == rows.ids.end() || *first > load.last_row;
   });
 }
 
@@ -938,7 +938,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
       WarnOfCoordinatesBeyondTheirSystem(*input, *warnings);
       if (!warnings->empty()) {
         if (const int64_t last = LargestId(*table); last >= first_new_row)
-          load_warnings_.push_back({name, first_new_row, last, TimesEmptied(*table), warnings});
+          load_warnings_.push_back({name, first_new_row, last, IdRunOf(*table), warnings});
       }
     }
     MarkSolverStateChanged();

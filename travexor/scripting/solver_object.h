@@ -21,6 +21,9 @@
 #include "travexor/scripting/service_task.h"
 
 namespace kovu {
+namespace memory {
+struct IdRun;
+}  // namespace memory
 
 class NetworkDataset;
 class GPRZSolverResultBase;
@@ -265,8 +268,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
     std::wstring class_name;
     int64_t first_row = 0;
     int64_t last_row = 0;
-    /// Of the class when the load wrote its rows: once the class has been emptied, rows of those IDs are others.
-    uint64_t times_emptied = 0;
+    /// The run of IDs that the class gave the load's rows from, where it keeps its rows in memory: once it has given
+    /// those IDs again, rows of those IDs are others.
+    std::shared_ptr<const memory::IdRun> ids;
     Ref<Messages> messages;
   };
   std::vector<LoadWarnings> load_warnings_;

@@ -51,6 +51,12 @@ bool IsShapeless(std::string_view row, int shape_field) {
 
 }  // namespace
 
+/// The IDs of a run through `kept_through` are those of the run `from`; a run that begins afresh comes from none.
+struct memory::IdRun {
+  std::shared_ptr<const IdRun> from;
+  int64_t kept_through = 0;
+};
+
 struct InMemoryClassBase::Contents {
   TableSchema schema{.fields = Make<Fields>()};
   memory::RowStore rows;
@@ -58,7 +64,7 @@ struct InMemoryClassBase::Contents {
   int64_t shapeless_rows = 0;
   Envelope extent;
   uint64_t stamp = NewStamp();
-  uint64_t times_emptied = 0;
+  std::shared_ptr<const memory::IdRun> ids = std::make_shared<const memory::IdRun>();
 };
 
 class InMemoryClassBase::Reader final : public RowReader {
@@ -124,8 +130,10 @@ void InMemoryClassBase::Create(TableSchema schema) {
 
 void InMemoryClassBase::Restore(const Snapshot& snapshot) {
   if (snapshot == contents_) return;
-  // Change() copies contents that anyone else holds.
-  contents_ = std::const_pointer_cast<Contents>(snapshot);
+  // The IDs above the snapshot's highest may have been given since, and are given again: the rows go on in a run of
+  // their own. A copy of the contents costs no copy of the rows.
+  contents_ = std::make_shared<Contents>(*snapshot);
+  contents_->ids = std::make_shared<const memory::IdRun>(snapshot->ids, snapshot->highest_id);
   changed_ = true;
   DropIndex();
 }
@@ -141,12 +149,20 @@ InMemoryClassBase::Contents& InMemoryClassBase::Change() {
 Ref<Workspace> InMemoryClassBase::GetWorkspace() const { return workspace_; }
 Envelope InMemoryClassBase::Extent() { return contents_->extent; }
 uint64_t InMemoryClassBase::ChangeStamp() { return contents_->stamp; }
-uint64_t InMemoryClassBase::TimesEmptied() const { return contents_->times_emptied; }
+std::shared_ptr<const memory::IdRun> InMemoryClassBase::CurrentIdRun() const { return contents_->ids; }
 const TableSchema& InMemoryClassBase::Schema() const { return contents_->schema; }
 int64_t InMemoryClassBase::ShapelessRowCount() const { return contents_->shapeless_rows; }
 int64_t InMemoryClassBase::CountAllRows() { return contents_->rows.Count(); }
 std::unique_ptr<RowReader> InMemoryClassBase::OpenReader(const ReadPlan& plan) {
   return std::make_unique<Reader>(*this, plan);
+}
+
+bool InMemoryClassBase::KeepsIdsOf(const std::shared_ptr<const memory::IdRun>& run, int64_t last) const {
+  for (const memory::IdRun* now = contents_->ids.get(); now; now = now->from.get()) {
+    if (now == run.get()) return true;
+    if (now->kept_through < last) return false;
+  }
+  return false;
 }
 
 int64_t InMemoryClassBase::NewRowId(std::optional<int64_t> id) const {
@@ -234,7 +250,7 @@ bool InMemoryClassBase::EraseRow(int64_t id) {
 
 void InMemoryClassBase::EraseAllRows() {
   Contents& contents = Change();
-  contents = {.schema = std::move(contents.schema), .times_emptied = contents.times_emptied + 1};
+  contents = {.schema = std::move(contents.schema)};
   DropIndex();
 }
 
@@ -337,7 +353,6 @@ void InMemoryClassBase::LoadTable(ObjectStream& stream) {
   }
   if (loaded->highest_id < 0) ObjectStream::ThrowDamaged();
   if (!storage_.load_rows_on_persist) *loaded = {.schema = std::move(schema)};
-  loaded->times_emptied = contents_->times_emptied + 1;
   Restore(loaded);
   ClearChanged();
 }

@@ -11,7 +11,8 @@ namespace kovu {
 class BoxTree;
 namespace memory {
 class RowCells;
-}
+struct IdRun;
+}  // namespace memory
 
 /// A table whose rows are in memory. Mix it into an object, override the On... hooks of Table to hear of changes, and
 /// call SaveTable and LoadTable from IPersistStream:
@@ -54,9 +55,13 @@ class InMemoryClassBase : public Table {
   /// shapes need not read the rows when there are none.
   int64_t ShapelessRowCount() const;
 
-  /// How many times the class has lost all its rows, by deletions or by taking others from a stream; the IDs that it
-  /// gives start again after each. A snapshot keeps the count with the rows.
-  uint64_t TimesEmptied() const;
+  /// The run that the class gives new IDs from, each once. Another run begins where IDs may be given again: when the
+  /// class has lost all its rows, or taken others from a stream, and when it goes back to rows of before, as an undone
+  /// edit does, after which it gives the IDs above theirs again. A snapshot keeps the run with the rows.
+  std::shared_ptr<const memory::IdRun> CurrentIdRun() const;
+  /// Whether the IDs up to `last` that the class gave in `run` still stand for the rows that it gave them, or for none
+  /// where those rows are deleted: it has given none of them again since.
+  bool KeepsIdsOf(const std::shared_ptr<const memory::IdRun>& run, int64_t last) const;
 
   Snapshot TakeSnapshot() const { return contents_; }
   void Restore(const Snapshot& snapshot);

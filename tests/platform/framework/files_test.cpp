@@ -377,32 +377,40 @@ TEST(Files, DraftsAreToldByTheirNames) {
 
 // A draft of a numbered file is told without its number wherever its name is cut: before the number, within it, or
 // after it. A draft of another file is told apart where the start that the name keeps shows the difference, or shows
-// the number; where it shows neither, the mark alone cannot tell.
+// enough of the number for the mark to tell; where it shows neither, the mark alone cannot tell.
 TEST(Files, DraftsOfNumberedFilesAreToldWhereverTheirNamesAreCut) {
   const TemporaryFolder folder;
   const size_t limit = NameLimitOf(folder.path());
   if (limit < kShortestLimitForLongNames) GTEST_SKIP() << "The temporary folder takes names of " << limit << " bytes.";
-  const std::string before = "network-1-", after = ".graph", file = before + "0badcafe" + after;
+  // An ending long enough for the start that a draft keeps to show all of the number and more.
+  const std::string before = "network-1-", after = ".errors.txt", file = before + "0badcafe" + after;
   // Cut any shorter, the name would fit whole.
   for (size_t kept = 0; kept + std::string_view("~00000000").size() < file.size(); ++kept) {
     // The writer's own part that leaves room for `kept` bytes of the name and its mark.
     const std::string own =
         "." + std::string(limit - kept - std::string_view("~00000000.-0.tmp").size(), '4') + "-0.tmp";
-    const std::string draft = PathBeside(folder.path() / file, own).filename();
+    const auto draft_of = [&](const std::string& name) {
+      return PathBeside(folder.path() / name, own).filename().native();
+    };
+    const std::string draft = draft_of(file);
     SCOPED_TRACE(draft);
     ASSERT_EQ(draft.find('~'), kept);
     EXPECT_TRUE(IsDraftOfNumbered(draft, before, 8, after));
     if (kept > before.find('1')) {
       EXPECT_FALSE(IsDraftOfNumbered(draft, "network-2-", 8, after));
     }
-    if (kept >= before.size() + 8) {
-      EXPECT_FALSE(IsDraftOfNumbered(draft, before, 8, ".hierarchy"));
+    // With at most four digits hidden, the numbers reach at most 16^4 of the 2^32 marks.
+    if (kept >= before.size() + 4) {
+      const std::string longer = draft_of(file + ".old");
+      ASSERT_TRUE(longer.starts_with(draft.substr(0, kept + 1))) << longer;
+      EXPECT_FALSE(IsDraftOfNumbered(longer, before, 8, after)) << longer;
     }
   }
   EXPECT_TRUE(IsDraftOfNumbered(file + ".17-3.tmp", before, 8, after));
   for (const std::string_view other :
-       {"network-1-0badcafe.graph", "network-1-0badcafe.graph.tmp", "network-1-0BADCAFE.graph.17-3.tmp",
-        "network-1-0badcaf.graph.17-3.tmp", "network-1-0badcafe.graphs.17-3.tmp", "network-1-0b~0000000g.17-3.tmp"})
+       {"network-1-0badcafe.errors.txt", "network-1-0badcafe.errors.txt.tmp", "network-1-0BADCAFE.errors.txt.17-3.tmp",
+        "network-1-0badcaf.errors.txt.17-3.tmp", "network-1-0badcafe.errors.txts.17-3.tmp",
+        "network-1-0b~0000000g.17-3.tmp"})
     EXPECT_FALSE(IsDraftOfNumbered(other, before, 8, after)) << other;
 }
 

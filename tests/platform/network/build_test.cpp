@@ -551,13 +551,18 @@ TEST(Build, ABuildClearsAwayTheDraftsOfAKilledOne) {
   EXPECT_EQ(SizeOf(OpenNetworkDataset(town->CatalogPath())), std::pair(3, 2));
 }
 
+/// The longest name of one step that `folder` takes, as the system says, or 255 where it does not say, as the writers
+/// of files take it.
+size_t NameLimitOf(const std::filesystem::path& folder) {
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
 // Beside a database of a long name a draft keeps only a start of its file's name, which may show some of the hash, none
 // of it, or end within the prefix; the drafts go all the same, and those of other files with the same start stay.
 TEST(Build, ABuildClearsAwayTheDraftsOfAKilledOneThatKeepOnlyAStartOfTheirNames) {
   const TemporaryFolder folder;
-  const long most = pathconf(folder.path().c_str(), _PC_NAME_MAX);
-  // 255 where the system does not say, as the writers of drafts take it.
-  const size_t limit = most > 0 ? static_cast<size_t>(most) : 255;
+  const size_t limit = NameLimitOf(folder.path());
   if (limit < 64) GTEST_SKIP() << "The temporary folder takes names of " << limit << " bytes.";
   // The prefix leaves room for the longest name of a build's files, and for a network ID of two digits.
   constexpr size_t kLongestEnd = std::string_view("00000000.errors.txt").size();
@@ -590,6 +595,34 @@ TEST(Build, ABuildClearsAwayTheDraftsOfAKilledOneThatKeepOnlyAStartOfTheirNames)
   for (const auto& file : drafts) EXPECT_FALSE(std::filesystem::exists(file)) << file;
   for (const auto& file : others) EXPECT_TRUE(std::filesystem::exists(file)) << file;
   EXPECT_EQ(SizeOf(OpenNetworkDataset(town->CatalogPath())), std::pair(3, 2));
+}
+
+// Beside a database of a name so long that the folder takes the name of the hierarchy but not the usual one of the
+// errors file, a build that has errors writes them under a shorter name with the build's hash. The next build clears
+// that file away, and the draft of it that a killed writer left.
+TEST(Build, ErrorsBesideADatabaseOfALongNameGoUnderAShorterName) {
+  const TemporaryFolder folder;
+  const size_t limit = NameLimitOf(folder.path());
+  if (limit < 64) GTEST_SKIP() << "The temporary folder takes names of " << limit << " bytes.";
+  const size_t database =
+      limit - std::string_view("00000000.hierarchy").size() - std::string_view("-side.network-1-").size();
+  const std::filesystem::path file = folder.path() / (std::string(database - 5, 'n') + ".gpkg");
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(file)));
+  DamageStoredShape(file, "Streets", 2);
+  const Ref<NetworkDataset> network = OpenNetworkDataset(town->CatalogPath());
+  network->Build();
+  EXPECT_EQ(BuildErrors(*network), "SourceName: Streets, ObjectID: 2, A stored shape is damaged.\n");
+  const std::filesystem::path errors = network->BuildErrorFile();
+  const std::string graph = BuildFiles(*network->GetWorkspace(), network->Id()).GraphPath(network->BuildHash());
+  EXPECT_LE(errors.filename().native().size(), limit);
+  EXPECT_TRUE(errors.native().starts_with(graph.substr(0, graph.size() - std::string_view(".graph").size()))) << errors;
+  const std::filesystem::path draft = PathBeside(errors, ".17-3.tmp");
+  WriteFile(draft, "half the errors");
+  network->Build();
+  EXPECT_NE(network->BuildErrorFile(), errors);
+  EXPECT_FALSE(std::filesystem::exists(errors));
+  EXPECT_FALSE(std::filesystem::exists(draft)) << draft;
+  EXPECT_EQ(BuildErrors(*network), "SourceName: Streets, ObjectID: 2, A stored shape is damaged.\n");
 }
 
 TEST(Build, ADamagedStoredShapeIsNamedAndSkipped) {

@@ -112,31 +112,43 @@ TEST(Memory, CountsTheRowsWithoutShapesThroughEveryChange) {
   }
 }
 
-// The IDs start again whenever all the rows have gone, however they went, so whoever keeps IDs needs to know how often
-// that happened. Undone, an edit gives the count back with the rows.
-TEST(Memory, CountsHowOftenItHasLostAllItsRows) {
+// The IDs start again whenever all the rows have gone, however they went, and those above the rows that an undone or
+// redone edit brings back are given again; deleting a row gives its ID to none. Whoever keeps IDs that the class gave
+// learns from it whether they still stand for the rows that it gave them.
+TEST(Memory, TellsWhetherTheIdsThatItGaveStillStandForTheirRows) {
   const auto workspace = Make<InMemoryWorkspace>();
   const auto table = Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops()), 3));
+  const std::shared_ptr<const memory::IdRun> run = table->CurrentIdRun();
   workspace->StartEditing(true);
+  const auto edit = [&](const std::function<void()>& apply) {
+    return [&, apply] {
+      EditScope operation(workspace);
+      apply();
+      operation.Commit();
+    };
+  };
+  const auto undo = [&] { workspace->UndoEditOperation(); };
   const struct {
     const char* change;
     std::function<void()> apply;
-    uint64_t times_emptied;
+    bool keeps_the_first_three;  ///< The IDs 1 to 3 of the rows that the class was filled with.
+    bool keeps_five;             ///< The IDs up to 5, of which 4 and 5 were given in the second change.
   } changes[] = {
-      {"one of three rows deleted", [&] { table->GetRow(3)->Delete(); }, 0},
-      {"the others deleted one by one", [&] { table->DeleteRows({}); }, 1},
-      {"rows added", [&] { Filled(table, 2); }, 1},
-      {"all rows deleted at once", [&] { table->DeleteAllRows(); }, 2},
+      {"one of three rows deleted", edit([&] { table->GetRow(3)->Delete(); }), true, true},
+      {"rows 4 and 5 added", edit([&] { Filled(table, 2); }), true, true},
+      {"their adding undone", undo, true, false},
+      {"row 4 added again", edit([&] { Filled(table, 1); }), true, false},
+      {"the others deleted one by one", edit([&] { table->DeleteRows({}); }), false, false},
+      {"that undone", undo, true, false},
+      {"all rows deleted at once", edit([&] { table->DeleteAllRows(); }), false, false},
+      {"that undone", undo, true, false},
+      {"and redone", [&] { workspace->RedoEditOperation(); }, false, false},
   };
-  for (const auto& [change, apply, times_emptied] : changes) {
-    EditScope operation(workspace);
+  for (const auto& [change, apply, keeps_the_first_three, keeps_five] : changes) {
     apply();
-    operation.Commit();
-    EXPECT_EQ(table->TimesEmptied(), times_emptied) << change;
+    EXPECT_EQ(table->KeepsIdsOf(run, 3), keeps_the_first_three) << change;
+    EXPECT_EQ(table->KeepsIdsOf(run, 5), keeps_five) << change;
   }
-  workspace->UndoEditOperation();
-  EXPECT_EQ(table->RowCount(), 2);
-  EXPECT_EQ(table->TimesEmptied(), 1u);
 }
 
 // Rows that grow, shrink, go and come back, copies that must not see later changes, and rows put from the store itself.

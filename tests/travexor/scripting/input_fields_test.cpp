@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <optional>
+
+#include "platform/store/edit_scope.h"
+#include "platform/store/memory/in_memory_workspace_base.h"
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 #include "travexor/scripting/last_mile/last_mile_solver_object.h"
@@ -197,20 +201,30 @@ TEST_F(InputFields, TheWarningsOfALoadGoWithTheRowsThatItWrote) {
   }
 }
 
-// Emptied, a class forgets the warnings of the loads into it, whichever way its rows went, and rows that a script then
-// writes into it itself take none of them, though they take the IDs of the loaded rows again.
+// Emptied, a class forgets the warnings of the loads into it, whichever way its rows went, also where an undone edit
+// took them away, and rows that a script then writes into it itself take none of them, though they take the IDs of the
+// loaded rows again.
 TEST_F(InputFields, AnEmptiedClassForgetsTheWarningsOfItsLoadsWhateverRowsAScriptWritesIntoIt) {
-  enum class Emptied { kAllAtOnce, kOneByOne, kNot };
+  enum class Emptied { kAllAtOnce, kOneByOne, kByUndoingTheLoad, kNot };
   using enum Emptied;
   const struct {
     Emptied emptied;
     int warnings;
-  } cases[] = {{kAllAtOnce, 0}, {kOneByOne, 0}, {kNot, 1}};
+  } cases[] = {{kAllAtOnce, 0}, {kOneByOne, 0}, {kByUndoingTheLoad, 0}, {kNot, 1}};
   for (const auto& [emptied, warnings] : cases) {
     SCOPED_TRACE(static_cast<int>(emptied));
     const auto route = Script<GPRZRouteSolver>();
-    ASSERT_EQ(route->Load(kStops, NamedStops(town_, 100000).get(), nullptr, false, 10), S_OK);
     const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
+    const auto workspace = Require<InMemoryWorkspaceBase>(stops->GetWorkspace());
+    const bool undone = emptied == kByUndoingTheLoad;
+    if (undone) workspace->StartEditing(true);
+    {
+      std::optional<EditScope> operation;
+      if (undone) operation.emplace(workspace.get());
+      // A load that appends empties the class of nothing itself.
+      ASSERT_EQ(route->Load(kStops, NamedStops(town_, 100000).get(), nullptr, undone, 10), S_OK);
+      if (operation) operation->Commit();
+    }
     std::vector<Ref<Row>> copies;
     for (Row& row : stops->Search()) {
       const Ref<Row> copy = stops->CreateRowBuffer();
@@ -224,6 +238,7 @@ TEST_F(InputFields, AnEmptiedClassForgetsTheWarningsOfItsLoadsWhateverRowsAScrip
       copies.push_back(copy);
     }
     const std::vector<int64_t> loaded = stops->SelectIds();
+    if (undone) workspace->UndoEditOperation();
     if (emptied == kAllAtOnce) stops->DeleteAllRows();
     for (const int64_t id : loaded) {
       if (emptied == kOneByOne || (emptied == kNot && id == loaded.back())) stops->GetRow(id)->Delete();

@@ -70,8 +70,8 @@ double SolverTuning::GetSolverSettingDouble(std::wstring_view key, std::wstring_
   const double stored = text.empty() ? fallback : LeadingDouble(text);
   // A stored text is read as the number it begins with, or as 0; whoever wrote it so by hand is told.
   if (!text.empty() && !ParseDouble(text)) {
-    NoteUnusableSetting(Format(L"The setting \"{}{}{}\" is \"{}\", which is no number, and is read as {}.", key,
-                               key.ends_with(L'\\') ? L"" : L"\\", name, text, FormatDouble(stored)));
+    NoteUnusableSetting(Format(L"The setting \"{}\" is \"{}\", which is no number, and is read as {}.",
+                               SettingName(key, name), text, FormatDouble(stored)));
   }
   if (stored != fallback) settings_used_.AddDouble(name, stored, kKeepFirst);
   return stored;

@@ -53,8 +53,20 @@ bool IsShapeless(std::string_view row, int shape_field) {
 
 /// The IDs of a run through `kept_through` are those of the run `from`; a run that begins afresh comes from none.
 struct memory::IdRun {
-  std::shared_ptr<const IdRun> from;
+  /// Mutable only so that the destructor can take it from a run that is going.
+  mutable std::shared_ptr<const IdRun> from;
   int64_t kept_through = 0;
+
+  explicit IdRun(std::shared_ptr<const IdRun> from = nullptr, int64_t kept_through = 0)
+      : from(std::move(from)), kept_through(kept_through) {}
+  IdRun(const IdRun&) = delete;
+  IdRun& operator=(const IdRun&) = delete;
+  /// Each undone edit adds a run to the chain, which may grow long: the runs that only this one holds go one by one,
+  /// not each within the last.
+  ~IdRun() {
+    std::shared_ptr<const IdRun> next = std::move(from);
+    while (next && next.use_count() == 1) next = std::move(next->from);
+  }
 };
 
 struct InMemoryClassBase::Contents {

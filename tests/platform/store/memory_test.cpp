@@ -151,6 +151,21 @@ TEST(Memory, TellsWhetherTheIdsThatItGaveStillStandForTheirRows) {
   }
 }
 
+// Each undone edit adds a run of IDs that leads to the one before; a long chain of them must go without a call each.
+TEST(Memory, LetsGoOfALongChainOfUndoneEdits) {
+  const auto workspace = Make<InMemoryWorkspace>();
+  Ref<InMemoryClassBase> table = Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops()), 1));
+  const std::shared_ptr<const memory::IdRun> first = table->CurrentIdRun();
+  for (int undone = 0; undone < 1'000'000; ++undone) {
+    const InMemoryClassBase::Snapshot before = table->TakeSnapshot();
+    table->GetRow(1)->Store();
+    table->Restore(before);
+  }
+  EXPECT_TRUE(table->KeepsIdsOf(first, 1));
+  table->DeleteAllRows();
+  EXPECT_FALSE(table->KeepsIdsOf(first, 1));
+}
+
 // Rows that grow, shrink, go and come back, copies that must not see later changes, and rows put from the store itself.
 TEST(RowStore, KeepsEveryRowThroughChangesAndCopies) {
   memory::RowStore store;

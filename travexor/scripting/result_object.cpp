@@ -296,7 +296,10 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
     if (kept && kept->Contains(name)) return kept->OpenTable(name);
     return context ? FindMember<Table>(Get(context, &IRZContext::get_Classes), name) : nullptr;
   };
-  if (const Ref<IRZContext> stops = route_context ? route_context : context_) {
+  // The kept stops hold their windows as the solve took them, whatever the solver's setting has become since.
+  if (kept && !route_context) {
+    source.input_times_are_utc = kept_windows_are_utc_;
+  } else if (const Ref<IRZContext> stops = route_context ? route_context : context_) {
     source.input_times_are_utc = TimeWindowsAreUtc(*stops);
   }
   if (const auto solver = context_ ? Get(context_, &IRZContext::get_Solver) : nullptr) {
@@ -375,6 +378,7 @@ HRESULT GPRZSolverResultBase::get_NetworkSpatialReference(Ref<SpatialReference>*
 
 void GPRZSolverResultBase::KeepOutputs() {
   if (!context_ || outputs_) return;
+  kept_windows_are_utc_ = TimeWindowsAreUtc(*context_);
   outputs_ = CreateMemoryWorkspace(L"Result");
   for (const int32_t output : OutputCodes()) {
     const std::wstring name = OutputClassName(output);

@@ -197,7 +197,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   std::map<std::wstring, Units> accumulated_units_;
   bool partial_ = false;
   Ref<PropertySet> environment_;
-  Ref<Workspace> outputs_;  ///< In memory: the copies of the output classes, by class name.
+  Ref<Workspace> outputs_;             ///< In memory: the copies of the output classes, by class name.
+  bool kept_windows_are_utc_ = false;  ///< Whether the solve took the windows of the kept stops as UTC.
 };
 
 }  // namespace kovu

@@ -52,6 +52,36 @@ TEST(RouteData, OfARouteOpensElsewhereAndSparesADatabaseBesideIt) {
   CheckArchive(archive, "route", folder.path());
 }
 
+TEST(RouteData, OfARouteGivesItsWindowsInUtcAsTheyWereSolvedAfterTheTimeZoneOfTimeFieldsChanges) {
+  // F opens at 18:00 in New York, given as a local time.
+  const TestNetwork town = HoursAndFeet();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(route->put_TimeOfDay(Variant(OleDate{46000.5})));
+  const Ref<Table> stops = Points(town, "AFD");
+  stops->AddField({L"TimeWindowStart", FieldType::kDate});
+  for (Row& row : stops->Update()) {
+    if (row.Value(L"Name").ToString() == L"F") row.Set(L"TimeWindowStart", OleDate{46000.75});
+    row.Store();
+  }
+  ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), stops, nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(route->Solve(&result));
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  TemporaryFolder folder;
+  const auto saved = [&](std::string name) {
+    const fs::path archive = folder.path() / (name + ".zip");
+    EXPECT_OK(Require<IGPRZRouteSolverResult>(result)->SaveRouteData(archive.wstring()));
+    return LocalWindowStarts(archive);
+  };
+  const std::vector<std::wstring> solved{L"F 12/9/2025 6:00:00 PM"};
+  EXPECT_EQ(saved("local"), solved);
+  // The next solve would take the windows as UTC; this result's were not.
+  ASSERT_OK(route->put_TimeZoneForTimeFields(1));
+  EXPECT_EQ(saved("later"), solved);
+}
+
 /// Closest facilities at A and C for incidents at E and F on the town, solved with `settings` made first.
 Ref<IGPRZSolverResult> SolveClosestFacility(const TestNetwork& town,
                                             const std::function<void(GPRZClosestFacilitySolver&)>& settings) {

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <tuple>
+
 #include "platform/com/ole_date.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/data_values.h"
@@ -525,7 +527,8 @@ class VehicleRoutingToolRouteData : public ::testing::Test {
         ->Insert({{L"Name", L"Van"}, {L"StartDepotName", L"A"}, {L"EndDepotName", L"A"}});
   }
 
-  ToolOutcome Solve(std::wstring_view coordinate_system = {}, bool directions = true) const {
+  ToolOutcome Solve(std::wstring_view coordinate_system = {}, bool directions = true,
+                    std::wstring_view time_zone = L"GEO_LOCAL") const {
     const std::wstring inputs = town_.workspace()->Path() + L"/";
     gp::Environment environment(folder_.path());
     environment.overwrite_outputs = true;
@@ -540,7 +543,8 @@ class VehicleRoutingToolRouteData : public ::testing::Test {
                     {L"default_date", L"2026-06-01"},
                     {L"populate_directions", directions ? L"true" : L"false"},
                     {L"distance_units", L"Miles"},
-                    {L"save_route_data", L"true"}},
+                    {L"save_route_data", L"true"},
+                    {L"time_zone_usage_for_time_fields", std::wstring(time_zone)}},
                    environment);
   }
 
@@ -573,23 +577,33 @@ TEST_F(VehicleRoutingToolRouteData, OpensElsewhereWithItsDirectionsAndRecomputes
 }
 
 TEST_F(VehicleRoutingToolRouteData, TheWindowOfAStopWhereTheVanWaitsIsInUtcAsItsTimesAre) {
-  // The van leaves A at 08:00 in New York, and C opens at 13:00, long after the van could be there.
-  const auto set = [&](std::wstring_view table, std::wstring field, std::wstring_view name, std::wstring_view time) {
-    const Ref<Table> rows = town_.workspace()->OpenTable(table);
-    rows->AddField({field, FieldType::kDate});
-    for (Row& row : rows->Update()) {
+  // The van leaves A at 08:00 in New York, and C opens at 13:00, long after the van could be there: given in local
+  // times, or in UTC four hours later.
+  const auto add = [&](std::wstring_view table, std::wstring field) {
+    town_.workspace()->OpenTable(table)->AddField({std::move(field), FieldType::kDate});
+  };
+  add(L"Routes", L"EarliestStartTime");
+  add(L"Routes", L"LatestStartTime");
+  add(L"Orders", L"TimeWindowStart1");
+  const auto set = [&](std::wstring_view table, std::wstring_view field, std::wstring_view name,
+                       std::wstring_view time) {
+    for (Row& row : town_.workspace()->OpenTable(table)->Update()) {
       if (row.Value(L"Name").ToString() == name) row.Set(field, *OleDate::Parse(time));
       row.Store();
     }
   };
-  set(L"Routes", L"EarliestStartTime", L"Van", L"2026-06-01T08:00:00");
-  set(L"Routes", L"LatestStartTime", L"Van", L"2026-06-01T08:00:00");
-  set(L"Orders", L"TimeWindowStart1", L"C", L"2026-06-01T13:00:00");
-  const ToolOutcome solved = Solve();
-  ASSERT_TRUE(solved.succeeded) << solved.Log();
-  const std::filesystem::path archive = ToPath(solved.parameters.Find(L"out_route_data")->Text());
-  CheckArchive(archive, "fleet", folder_.path());
-  EXPECT_EQ(LocalWindowStarts(archive), Texts{L"C 6/1/2026 1:00:00 PM"});
+  for (const auto& [zone, start, opens] : {std::tuple{L"GEO_LOCAL", L"2026-06-01T08:00:00", L"2026-06-01T13:00:00"},
+                                           std::tuple{L"UTC", L"2026-06-01T12:00:00", L"2026-06-01T17:00:00"}}) {
+    SCOPED_TRACE(ToUtf8(zone));
+    set(L"Routes", L"EarliestStartTime", L"Van", start);
+    set(L"Routes", L"LatestStartTime", L"Van", start);
+    set(L"Orders", L"TimeWindowStart1", L"C", opens);
+    const ToolOutcome solved = Solve({}, true, zone);
+    ASSERT_TRUE(solved.succeeded) << solved.Log();
+    const std::filesystem::path archive = ToPath(solved.parameters.Find(L"out_route_data")->Text());
+    CheckArchive(archive, "fleet", folder_.path());
+    EXPECT_EQ(LocalWindowStarts(archive), Texts{L"C 6/1/2026 1:00:00 PM"});
+  }
 }
 
 TEST_F(VehicleRoutingToolRouteData, WithoutDirectionsHasTheirClassesEmptyWithTheirFields) {

@@ -6,12 +6,13 @@ import math
 import os
 import shutil
 import subprocess
+import time
 import unittest
 
 from osgeo import ogr
 
 import travexor
-from built_networks import built_network, gapped_places, known_costs, temporary_folder
+from built_networks import built_network, edited_copy, gapped_places, known_costs, temporary_folder
 
 LINES = travexor.ODCostMatrixOutputDataType.LINES
 ORIGINS = travexor.ODCostMatrixInputDataType.ORIGINS
@@ -145,6 +146,29 @@ class ODCostMatrixTest(unittest.TestCase):
             read.read_arrow_files(folder, ["locations"], ["missing"])
         self.assertIn('File "missing.arrow" not found', str(raised.exception))
         self.assertEqual(read.network_build_time, costs.network_build_time)
+
+    def test_path_costs_keep_the_build_that_they_were_solved_on(self):
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
+        path = edited_copy(self, self.network)
+        network = travexor.NetworkDataset(path)
+        matrix = travexor.ODCostMatrix(path)
+        matrix.load(ORIGINS, table)
+        matrix.load(DESTINATIONS, table)
+        first = matrix.solve()
+        built = first.pathCosts().network_build_time
+        while int(time.time()) <= built:
+            time.sleep(0.05)
+        network.updateNetworkDefinition(rebuild=True)
+        second = matrix.solve()
+        self.assertTrue(second.solveSucceeded, second.solverMessages())
+        self.assertGreater(second.pathCosts().network_build_time, built)
+        # The first result's costs are those of the old build, and its files must say so to be refused on the new one.
+        self.assertEqual(first.pathCosts().network_build_time, built)
+        folder = temporary_folder(self)
+        first.pathCosts().write_arrow_files(folder, "locations", "costs")
+        read = travexor.PathCosts()
+        read.read_arrow_files(folder, ["locations"], ["costs"])
+        self.assertEqual(read.network_build_time, built)
 
     def test_an_insert_cursor_loads_its_rows_when_its_block_ends(self):
         table, ids = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})

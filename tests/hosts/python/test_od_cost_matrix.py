@@ -188,6 +188,7 @@ class ODCostMatrixTest(unittest.TestCase):
         with self.assertRaises(travexor.Error):
             matrix.insertCursor(ORIGINS, ["shape@xy"])
         result = matrix.solve()
+        self.assertEqual(result.solverMessages(travexor.MessageSeverity.WARNING), [])
         costs = known_costs("liechtenstein")
         with result.searchCursor(LINES, ["OriginName", "DestinationName", "Total_Time"]) as lines:
             found = {(o, d): t for o, d, t in lines}
@@ -195,6 +196,25 @@ class ODCostMatrixTest(unittest.TestCase):
         for (origin, destination), minutes in found.items():
             self.assertAlmostEqual(minutes, costs[("Driving Time", origin, destination)], places=5)
 
+
+    def test_an_insert_cursor_rounds_a_whole_number_with_a_fraction_as_a_load_does(self):
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
+        source = ogr.Open(table.rsplit("/", 1)[0])
+        points = [f.GetGeometryRef().GetPoint_2D() for f in source.GetLayer(0)]
+        matrix = travexor.ODCostMatrix(self.network)
+        matrix.load(DESTINATIONS, table)
+        with matrix.insertCursor(ORIGINS, ["SHAPE@XY", "TargetDestinationCount"]) as cursor:
+            cursor.insertRow([points[0], 1.6])
+            cursor.insertRow([points[1], 1])
+        result = matrix.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        with result.searchCursor(LINES, ["OriginID"]) as lines:
+            counts = [origin for (origin,) in lines]
+        self.assertEqual([counts.count(1), counts.count(2)], [2, 1])
+        warnings = [text for _, _, text in result.solverMessages(travexor.MessageSeverity.WARNING)]
+        self.assertEqual(len(warnings), 1, warnings)
+        self.assertIn("field TargetDestinationCount, which holds whole numbers, numbers with a fraction such as 1.6",
+                      warnings[0])
 
 if __name__ == "__main__":
     unittest.main()

@@ -379,6 +379,8 @@ HRESULT GPRZSolverResultBase::get_NetworkSpatialReference(Ref<SpatialReference>*
 void GPRZSolverResultBase::KeepOutputs() {
   if (!context_ || outputs_) return;
   kept_windows_are_utc_ = TimeWindowsAreUtc(*context_);
+  // The network object takes up a new build at the next solve of any object on it.
+  if (const auto dataset = As<NetworkDataset>(network_)) solved_build_time_ = dataset->BuildTime();
   outputs_ = CreateMemoryWorkspace(L"Result");
   for (const int32_t output : OutputCodes()) {
     const std::wstring name = OutputClassName(output);

@@ -56,10 +56,14 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   HRESULT SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,
                        Ref<IGPRZSolverResultSearchCursor>* cursor) override;
 
-  /// Copies the context's output classes; the solve calls it once, before OnSolveSucceeded.
+  /// Copies the context's output classes and notes the build that the solve used; the solve calls it once, before
+  /// OnSolveSucceeded.
   void KeepOutputs();
   /// Where the result keeps its copies, and the direction tables that its solve writes; null before KeepOutputs.
   Workspace* outputs() const { return outputs_; }
+  /// The build time of the network as the solve found it, which a later solve on a new build leaves as it is; 0 for
+  /// a result not solved on a network of its own.
+  int64_t solved_build_time() const { return solved_build_time_; }
 
   /// The result's own copy of an output, with its rows as the solve left them; null when the output has no rows to
   /// give (an unknown code throws E_FAIL with "Output data type not supported.").
@@ -199,6 +203,7 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   Ref<PropertySet> environment_;
   Ref<Workspace> outputs_;             ///< In memory: the copies of the output classes, by class name.
   bool kept_windows_are_utc_ = false;  ///< Whether the solve took the windows of the kept stops as UTC.
+  int64_t solved_build_time_ = 0;
 };
 
 }  // namespace kovu

@@ -6,12 +6,13 @@ import math
 import os
 import shutil
 import subprocess
+import time
 import unittest
 
 from osgeo import ogr
 
 import travexor
-from built_networks import built_network, gapped_places, known_costs, temporary_folder
+from built_networks import built_network, edited_copy, gapped_places, known_costs, temporary_folder
 
 LINES = travexor.ODCostMatrixOutputDataType.LINES
 ORIGINS = travexor.ODCostMatrixInputDataType.ORIGINS
@@ -146,6 +147,29 @@ class ODCostMatrixTest(unittest.TestCase):
         self.assertIn('File "missing.arrow" not found', str(raised.exception))
         self.assertEqual(read.network_build_time, costs.network_build_time)
 
+    def test_path_costs_keep_the_build_that_they_were_solved_on(self):
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
+        path = edited_copy(self, self.network)
+        network = travexor.NetworkDataset(path)
+        matrix = travexor.ODCostMatrix(path)
+        matrix.load(ORIGINS, table)
+        matrix.load(DESTINATIONS, table)
+        first = matrix.solve()
+        built = first.pathCosts().network_build_time
+        while int(time.time()) <= built:
+            time.sleep(0.05)
+        network.updateNetworkDefinition(rebuild=True)
+        second = matrix.solve()
+        self.assertTrue(second.solveSucceeded, second.solverMessages())
+        self.assertGreater(second.pathCosts().network_build_time, built)
+        # The first result's costs are those of the old build, and its files must say so to be refused on the new one.
+        self.assertEqual(first.pathCosts().network_build_time, built)
+        folder = temporary_folder(self)
+        first.pathCosts().write_arrow_files(folder, "locations", "costs")
+        read = travexor.PathCosts()
+        read.read_arrow_files(folder, ["locations"], ["costs"])
+        self.assertEqual(read.network_build_time, built)
+
     def test_an_insert_cursor_loads_its_rows_when_its_block_ends(self):
         table, ids = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
         source = ogr.Open(table.rsplit("/", 1)[0])
@@ -164,6 +188,7 @@ class ODCostMatrixTest(unittest.TestCase):
         with self.assertRaises(travexor.Error):
             matrix.insertCursor(ORIGINS, ["shape@xy"])
         result = matrix.solve()
+        self.assertEqual(result.solverMessages(travexor.MessageSeverity.WARNING), [])
         costs = known_costs("liechtenstein")
         with result.searchCursor(LINES, ["OriginName", "DestinationName", "Total_Time"]) as lines:
             found = {(o, d): t for o, d, t in lines}
@@ -171,6 +196,25 @@ class ODCostMatrixTest(unittest.TestCase):
         for (origin, destination), minutes in found.items():
             self.assertAlmostEqual(minutes, costs[("Driving Time", origin, destination)], places=5)
 
+
+    def test_an_insert_cursor_rounds_a_whole_number_with_a_fraction_as_a_load_does(self):
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
+        source = ogr.Open(table.rsplit("/", 1)[0])
+        points = [f.GetGeometryRef().GetPoint_2D() for f in source.GetLayer(0)]
+        matrix = travexor.ODCostMatrix(self.network)
+        matrix.load(DESTINATIONS, table)
+        with matrix.insertCursor(ORIGINS, ["SHAPE@XY", "TargetDestinationCount"]) as cursor:
+            cursor.insertRow([points[0], 1.6])
+            cursor.insertRow([points[1], 1])
+        result = matrix.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        with result.searchCursor(LINES, ["OriginID"]) as lines:
+            counts = [origin for (origin,) in lines]
+        self.assertEqual([counts.count(1), counts.count(2)], [2, 1])
+        warnings = [text for _, _, text in result.solverMessages(travexor.MessageSeverity.WARNING)]
+        self.assertEqual(len(warnings), 1, warnings)
+        self.assertIn("field TargetDestinationCount, which holds whole numbers, numbers with a fraction such as 1.6",
+                      warnings[0])
 
 if __name__ == "__main__":
     unittest.main()

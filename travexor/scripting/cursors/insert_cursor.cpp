@@ -56,6 +56,9 @@ void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t inp
       field.type = FieldType::kString;
     }
     if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) field.type = FieldType::kInteger;
+    // A number with a fraction reaches the class as given, which rounds it and says so, as a load from a table does;
+    // a field of whole numbers here would cut it off unseen.
+    if (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger) field.type = FieldType::kDouble;
     definition.fields.push_back(std::move(field));
   }
   pending_ = CreateMemoryWorkspace(L"InsertCursor")->CreateTable(std::move(definition));

@@ -434,11 +434,10 @@ HRESULT GPRZODCostMatrixSolverResult::get_PathCosts(Ref<IGPRZPathCosts>* path_co
       return found ? static_cast<int32_t>(*found) : -1;
     };
     const auto costs = Make<GPRZPathCosts>();
-    const int64_t build_time = solver_object_ && solver_object_->network() ? solver_object_->network()->BuildTime() : 0;
     costs->Initialize(
         matrix_,
         {index(time_attribute()), time_attribute_units(), index(distance_attribute()), distance_attribute_units()},
-        static_cast<int32_t>(build_time));
+        static_cast<int32_t>(solved_build_time()));
     *path_costs = costs;
   });
 }

@@ -2,7 +2,6 @@
 
 #include "travexor/scripting/class_codes.h"
 
-#include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
@@ -238,12 +237,11 @@ HRESULT GPRZVehicleRoutingProblemSolverResult::get_PathCosts(Ref<IGPRZPathCosts>
       }
       return -1;
     };
-    const auto dataset = As<NetworkDataset>(network());
     const auto made = Make<GPRZPathCosts>();
     made->Initialize(
         matrix_,
         {index(time_attribute()), time_attribute_units(), index(distance_attribute()), distance_attribute_units()},
-        dataset ? static_cast<int32_t>(dataset->BuildTime()) : 0);
+        static_cast<int32_t>(solved_build_time()));
     *costs = made;
   });
 }

@@ -65,7 +65,11 @@ struct memory::IdRun {
   /// not each within the last.
   ~IdRun() {
     std::shared_ptr<const IdRun> next = std::move(from);
-    while (next && next.use_count() == 1) next = std::move(next->from);
+    while (next && next.use_count() == 1) {
+      // The count is read unordered: the other holders' last reads of the run come before it goes.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      next = std::move(next->from);
+    }
   }
 };
 

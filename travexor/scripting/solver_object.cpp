@@ -843,8 +843,9 @@ void GPRZSolverBase::RecordInputIds(std::wstring_view class_name, Table& target,
 
 void GPRZSolverBase::ForgetLoadWarningsOfDeletedRows() {
   // Rows may have been deleted since, also by others than this object. A class gives the IDs of deleted rows again only
-  // after it has been emptied, or gone back to rows of before, and others may have done so and written rows into it
-  // since: the load's rows are gone then, whatever IDs the class holds. Each class's IDs are read once, in order.
+  // after it has been emptied, or gone back to rows of before, or to an insert that keeps the ID, and others may have
+  // done so and written rows into it since: the load's rows are gone then, whatever IDs the class holds. Each class's
+  // IDs are read once, in order.
   struct ClassRows {
     std::vector<int64_t> ids;
     Ref<InMemoryClassBase> in_memory;

@@ -65,7 +65,11 @@ struct memory::IdRun {
   /// not each within the last.
   ~IdRun() {
     std::shared_ptr<const IdRun> next = std::move(from);
-    while (next && next.use_count() == 1) next = std::move(next->from);
+    while (next && next.use_count() == 1) {
+      // The count is read unordered: the other holders' last reads of the run come before it goes.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      next = std::move(next->from);
+    }
   }
 };
 
@@ -188,7 +192,18 @@ int64_t InMemoryClassBase::NewRowId(std::optional<int64_t> id) const {
 int64_t InMemoryClassBase::WriteNewRow(const Row& row, const Geometry* shape, std::optional<int64_t> id) {
   const int64_t new_id = NewRowId(id);
   PutRow(new_id, row, shape, {});
-  contents_->highest_id = std::max(contents_->highest_id, new_id);
+  Contents& contents = *contents_;
+  if (new_id <= contents.highest_id) {
+    // The ID may have been given before, to a row since deleted: from it on, the IDs go on in a run of their own. One
+    // that none but these rows hold is asked about by none, and gives way to it.
+    const memory::IdRun& run = *contents.ids;
+    if (contents.ids.use_count() > 1) {
+      contents.ids = std::make_shared<const memory::IdRun>(contents.ids, new_id - 1);
+    } else if (new_id <= run.kept_through) {
+      contents.ids = std::make_shared<const memory::IdRun>(run.from, new_id - 1);
+    }
+  }
+  contents.highest_id = std::max(contents.highest_id, new_id);
   return new_id;
 }
 

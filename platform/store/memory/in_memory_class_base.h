@@ -56,8 +56,9 @@ class InMemoryClassBase : public Table {
   int64_t ShapelessRowCount() const;
 
   /// The run that the class gives new IDs from, each once. Another run begins where IDs may be given again: when the
-  /// class has lost all its rows, or taken others from a stream, and when it goes back to rows of before, as an undone
-  /// edit does, after which it gives the IDs above theirs again. A snapshot keeps the run with the rows.
+  /// class has lost all its rows, or taken others from a stream, when it goes back to rows of before, as an undone
+  /// edit does, after which it gives the IDs above theirs again, and when an insert keeps an ID no higher than the
+  /// highest that it gave. A snapshot keeps the run with the rows.
   std::shared_ptr<const memory::IdRun> CurrentIdRun() const;
   /// Whether the IDs up to `last` that the class gave in `run` still stand for the rows that it gave them, or for none
   /// where those rows are deleted: it has given none of them again since.

@@ -113,8 +113,8 @@ TEST(Memory, CountsTheRowsWithoutShapesThroughEveryChange) {
 }
 
 // The IDs start again whenever all the rows have gone, however they went, and those above the rows that an undone or
-// redone edit brings back are given again; deleting a row gives its ID to none. Whoever keeps IDs that the class gave
-// learns from it whether they still stand for the rows that it gave them.
+// redone edit brings back are given again; deleting a row gives its ID to none but an insert that keeps it. Whoever
+// keeps IDs that the class gave learns from it whether they still stand for the rows that it gave them.
 TEST(Memory, TellsWhetherTheIdsThatItGaveStillStandForTheirRows) {
   const auto workspace = Make<InMemoryWorkspace>();
   const auto table = Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops()), 3));
@@ -128,6 +128,11 @@ TEST(Memory, TellsWhetherTheIdsThatItGaveStillStandForTheirRows) {
     };
   };
   const auto undo = [&] { workspace->UndoEditOperation(); };
+  const auto write_keeping_id = [&](int64_t id) {
+    const Ref<Row> buffer = table->CreateRowBuffer();
+    buffer->SetId(id);
+    table->InsertKeepingId(*buffer);
+  };
   const struct {
     const char* change;
     std::function<void()> apply;
@@ -143,12 +148,20 @@ TEST(Memory, TellsWhetherTheIdsThatItGaveStillStandForTheirRows) {
       {"all rows deleted at once", edit([&] { table->DeleteAllRows(); }), false, false},
       {"that undone", undo, true, false},
       {"and redone", [&] { workspace->RedoEditOperation(); }, false, false},
+      {"undone again", undo, true, false},
+      {"row 3 written anew under its ID", edit([&] { write_keeping_id(3); }), false, false},
+      {"that undone", undo, true, false},
   };
   for (const auto& [change, apply, keeps_the_first_three, keeps_five] : changes) {
     apply();
     EXPECT_EQ(table->KeepsIdsOf(run, 3), keeps_the_first_three) << change;
     EXPECT_EQ(table->KeepsIdsOf(run, 5), keeps_five) << change;
   }
+  // Where no snapshot holds the run that the undo began, the insert takes its place.
+  workspace->StopEditing(true);
+  write_keeping_id(3);
+  EXPECT_FALSE(table->KeepsIdsOf(run, 3));
+  EXPECT_TRUE(table->KeepsIdsOf(run, 2));
 }
 
 // Each undone edit adds a run of IDs that leads to the one before; a long chain of them must go without a call each.

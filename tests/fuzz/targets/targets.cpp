@@ -851,7 +851,7 @@ Seeds TrafficConfigSeeds() {
 }
 /// The traffic manager's configuration file, and a network's own traffic settings, from the same text. The manager's
 /// file refuses with a configuration error or the JSON library's type error, the network's settings with its parse or
-/// type error.
+/// type error, or the range error by which it refuses a number too large for a double.
 void ReadTrafficConfig(const std::string& input) {
   static const TemporaryFolder folder;
   WriteFile(folder.path() / "traffic.json", input);
@@ -864,6 +864,7 @@ void ReadTrafficConfig(const std::string& input) {
     openlr::ParseNetworkTrafficConfig(input);
   } catch (const nlohmann::json::parse_error&) {
   } catch (const nlohmann::json::type_error&) {
+  } catch (const nlohmann::json::out_of_range&) {
   }
 }
 

@@ -64,13 +64,17 @@ void MoveByRun(int run, ChainCell& cell) {
   }
 }
 
-/// How many cells from `i` on go one straight way, one cell at a time.
+/// The most cells that one run's count byte holds.
+constexpr size_t kLongestRun = 255;
+
+/// How many cells from `i` on go one straight way, one cell at a time, up to the longest run: a longer straight line
+/// is counted again for each run it takes.
 size_t RunLength(std::span<const ChainCell> cells, size_t i) {
   if (i + 1 >= cells.size()) return 1;
   const int direction = DirectionBetween(cells[i], cells[i + 1]);
   if (RunCode(direction) == 0) return 1;
   size_t m = 1;
-  for (size_t j = i; j + 1 < cells.size(); ++j) {
+  for (size_t j = i; j + 1 < cells.size() && m < kLongestRun; ++j) {
     const int64_t dc = int64_t{cells[j + 1].first} - cells[j].first;
     const int64_t dr = int64_t{cells[j + 1].second} - cells[j].second;
     if (dc != kColumnStep[direction] || dr != kRowStep[direction]) break;
@@ -123,7 +127,7 @@ std::vector<uint8_t> EncodeCellChain(std::span<const ChainCell> cells) {
       bytes.push_back(static_cast<uint8_t>(d + 100 + run));
       i += 3;
     } else {
-      const size_t count = std::min<size_t>(m, 255);
+      const size_t count = std::min(m, kLongestRun);
       bytes.push_back(static_cast<uint8_t>(d + 200 + run));
       bytes.push_back(static_cast<uint8_t>(count));
       i += count;

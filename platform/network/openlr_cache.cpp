@@ -35,7 +35,10 @@ std::wstring OpenLrCacheTableName(int32_t network_id) { return Format(L"N_{}_Ope
 
 int64_t LineKeyOf(int64_t edge_id, bool against) { return against ? 2 * edge_id : 2 * edge_id - 1; }
 
-std::pair<int64_t, bool> EdgeOfLineKey(int64_t line_key) { return {(line_key + 1) / 2, line_key % 2 == 0}; }
+std::pair<int64_t, bool> EdgeOfLineKey(int64_t line_key) {
+  // Not (line_key + 1) / 2, which overflows for the largest key that a damaged blob can hold.
+  return {line_key / 2 + line_key % 2, line_key % 2 == 0};
+}
 
 std::vector<uint8_t> EncodeCoveredLines(std::span<const CoveredLine> lines) {
   std::vector<uint8_t> blob;

@@ -35,7 +35,7 @@ struct CoveredLine {
 inline constexpr size_t kCoveredLineBytes = 28;
 
 int64_t LineKeyOf(int64_t edge_id, bool against);
-/// The edge's EID, and whether the line runs against its digitized direction.
+/// The edge's EID, and whether the line runs against its digitized direction. Keys below 1 name no line.
 std::pair<int64_t, bool> EdgeOfLineKey(int64_t line_key);
 
 std::vector<uint8_t> EncodeCoveredLines(std::span<const CoveredLine> lines);

@@ -35,7 +35,9 @@
 #include "platform/network/build_record.h"
 #include "platform/network/expression/expression.h"
 #include "platform/network/graph_format.h"
+#include "platform/network/live_feeds.h"
 #include "platform/network/network_dataset.h"
+#include "platform/network/openlr_cache.h"
 #include "platform/network/template/network_template.h"
 #include "platform/network/traffic_table.h"
 #include "platform/store/catalog.h"
@@ -54,6 +56,7 @@
 #include "travexor/gptools/framework/map_layer_value.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/gptools/helpers/service_route_data.h"
+#include "travexor/gptools/network_dataset/traffic_tool_support.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/module/object_map.h"
@@ -62,6 +65,7 @@
 #include "travexor/server/rest/rows_record_set.h"
 #include "travexor/server/rest/solve_request.h"
 #include "travexor/snap/road_properties.h"
+#include "travexor/solvers/vehicle_routing/engine_selection.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
 #include "travexor/traffic/openlr/config/traffic_config.h"
 #include "travexor/traffic/openlr/decode/base64_text.h"
@@ -69,6 +73,7 @@
 #include "travexor/traffic/openlr/feeds/decode_runner.h"
 #include "travexor/traffic/openlr/feeds/incidents.h"
 #include "travexor/traffic/openlr/feeds/tds_files.h"
+#include "travexor/traffic/providers/provider_description.h"
 #include "travexor/traffic/traffic_flow.pb.h"
 
 namespace kovu::fuzz {
@@ -846,7 +851,7 @@ Seeds TrafficConfigSeeds() {
 }
 /// The traffic manager's configuration file, and a network's own traffic settings, from the same text. The manager's
 /// file refuses with a configuration error or the JSON library's type error, the network's settings with its parse or
-/// type error.
+/// type error, or the range error by which it refuses a number too large for a double.
 void ReadTrafficConfig(const std::string& input) {
   static const TemporaryFolder folder;
   WriteFile(folder.path() / "traffic.json", input);
@@ -859,7 +864,71 @@ void ReadTrafficConfig(const std::string& input) {
     openlr::ParseNetworkTrafficConfig(input);
   } catch (const nlohmann::json::parse_error&) {
   } catch (const nlohmann::json::type_error&) {
+  } catch (const nlohmann::json::out_of_range&) {
   }
+}
+
+Seeds TrafficProvidersSeeds() {
+  return {ReadFile(ResourceFolder() / "TrafficProviders.xml"),
+          R"(<?xml version="1.0" encoding="utf-8"?><TrafficProviders><UpdateTrafficData>)"
+          R"(<provider name="Navteq" clsid="kovuTravexor.NavteqTrafficProvider" updateIntervalInMinutes="5")"
+          R"( predictionCutoffInMinutes="120" maxFileAgeInMinutes="30"><region name="North" mstimezone="UTC">)"
+          R"(<feed url="https://feeds.test/north.xml.gz" format="TrafficML"/><feed url="https://feeds.test/n2"/>)"
+          R"(</region><region name="Alps"/></provider></UpdateTrafficData><UpdateTrafficIncidents>)"
+          R"(<provider name="TomTom" clsid="{AE41A359-7951-42E8-BA38-0D288A3B8D45}"><region name="East">)"
+          R"(<feed url="https://feeds.test/east/" key="&amp;x"/></region></provider></UpdateTrafficIncidents>)"
+          R"(</TrafficProviders>)"};
+}
+/// The installation's description of the traffic providers, as the traffic update tools read it: the names of each
+/// provider's regions as they are offered, and each feed's address and attributes.
+void ReadTrafficProvidersFile(const std::string& input) {
+  static const TemporaryFolder folder;
+  WriteFile(folder.path() / "TrafficProviders.xml", input);
+  const TrafficProviders providers = ReadTrafficProviders(folder.path() / "TrafficProviders.xml");
+  for (const auto* offered : {&providers.speed_providers, &providers.incident_providers}) {
+    for (const TrafficProviderDescription& provider : *offered) {
+      if (provider.name.empty()) throw std::logic_error("a provider without a name");
+      if (TrafficRegionNames(provider).size() != provider.regions.size()) throw std::logic_error("a region is lost");
+      for (const auto& region : provider.regions) {
+        for (size_t feed = 0; feed < region->feeds().size(); ++feed) {
+          if (!region->FeedUrl(feed)) throw std::logic_error("a feed without its address");
+          region->FeedProperty(feed, L"format");
+        }
+      }
+    }
+  }
+}
+
+Seeds VrpEnginesSeeds() {
+  return {ReadFile(ResourceFolder() / "VrpEngines.json"),
+          R"({"VrpEngines": [{"Name": "MediumDensity"}, {"Name": "", "Note": [1, null]}]})"};
+}
+/// The installation's list of route engines, which a vehicle routing solve reads to find the engine that its key
+/// names.
+void ReadVrpEngines(const std::string& input) {
+  static const TemporaryFolder folder;
+  WriteFile(folder.path() / "VrpEngines.json", input);
+  vrp::ReadEngineConfiguration(folder.path() / "VrpEngines.json");
+}
+
+Seeds CoveredLinesSeeds() {
+  // As the cache build writes a location: along one line from a quarter on, and on to half of the next, against
+  // its edge's direction.
+  const CoveredLine lines[] = {
+      {.line_key = LineKeyOf(1, false), .start_fraction = 0.25, .end_fraction = 1, .length_meters = 75},
+      {.line_key = LineKeyOf(2, true), .start_fraction = 0, .end_fraction = 0.5, .length_meters = 50}};
+  return {ToText(EncodeCoveredLines(lines)), ToText(EncodeCoveredLines(std::span(lines).first(1)))};
+}
+/// A blob of the network's OpenLR cache, as the live traffic of a solve reads it: decoded, and its lines given the
+/// speeds and a closure of the location on the small town's graph. What it decodes must encode as the same bytes.
+void ReadCoveredLines(const std::string& input) {
+  const std::vector<CoveredLine> lines =
+      DecodeCoveredLines({reinterpret_cast<const uint8_t*>(input.data()), input.size()});
+  if (ToText(EncodeCoveredLines(lines)) != input) throw std::logic_error("decoded lines encode as other bytes");
+  const LiveFeedContent content{
+      .speeds = {{.openlr = "L", .slices = {{.begin = 46000, .end = 46001, .sections = {{0, 50}, {100, 0}}}}}},
+      .closures = {{.openlr = "L", .begin = 46000.5}}};
+  MapFeedsToArcs(SmallNetwork()->graph(), content, {{"L", lines}});
 }
 
 constexpr Target kTargets[] = {
@@ -903,6 +972,9 @@ constexpr Target kTargets[] = {
     {"url", UrlSeeds, ReadUrl},
     {"http_answer", HttpAnswerSeeds, ReadHttpAnswer},
     {"traffic_config", TrafficConfigSeeds, ReadTrafficConfig},
+    {"traffic_providers", TrafficProvidersSeeds, ReadTrafficProvidersFile},
+    {"vrp_engines", VrpEnginesSeeds, ReadVrpEngines},
+    {"covered_lines", CoveredLinesSeeds, ReadCoveredLines},
 };
 
 }  // namespace

@@ -116,6 +116,19 @@ TEST_F(LiveFeeds, OfTwoLocationsThatGiveALineASpeedAtOneTimeTheEarlierSliceAndTh
   EXPECT_NEAR(Minutes("AB", {Monday(8, 15)}), 4, 1e-5) << "the slice that begins first counts";
 }
 
+TEST_F(LiveFeeds, ALineOfTheCacheThatNamesNoEdgeIsPassedOver) {
+  const int64_t keys[] = {
+      0, -1, -2, LineKeyOf(99, false), std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
+  std::vector<CoveredLine> lines;
+  for (const int64_t key : keys) lines.push_back({key, 0, 1, 100});
+  lines.push_back({LineKeyOf(town_.EdgeOf("BC").Id(), false), 0, 1, 100});
+  Cache(L"damaged", lines);
+  FeedNow().closures.push_back({"damaged", Monday(8), kInfinity});
+  EXPECT_LT(Minutes("BC", {Monday(9)}), 0);
+  EXPECT_DOUBLE_EQ(Minutes("AB", {Monday(9)}), 1);
+  EXPECT_DOUBLE_EQ(Minutes("BA", {Monday(9)}), 1);
+}
+
 TEST_F(LiveFeeds, TheBuildKeepsTheCacheTableAndTheCoverageOfTheEdges) {
   const std::optional<CoverageBitmap> coverage = town_->StoredCoverage();
   ASSERT_TRUE(coverage);

@@ -51,7 +51,8 @@ class ProvidersReader final : public SaxContentHandler {
       if (provider_ && target_ != nullptr) target_->push_back(std::move(*provider_));
       provider_.reset();
     } else if (qname == L"region" && region_) {
-      provider_->regions.push_back(std::move(region_));
+      // A provider element within the region may have ended the region's provider.
+      if (provider_) provider_->regions.push_back(std::move(region_));
       region_.reset();
     }
   }

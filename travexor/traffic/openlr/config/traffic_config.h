@@ -100,7 +100,8 @@ TrafficConfig ReadTrafficManagerConfig(const std::filesystem::path& path);
 /// False when nothing is at the path or it cannot be read or parsed.
 bool ReadJsonFile(const std::filesystem::path& path, nlohmann::json& json);
 
-/// The network's settings from their UTF-8 JSON text; the JSON library's parse and type errors pass through.
+/// The network's settings from their UTF-8 JSON text; the JSON library's parse and type errors pass through, and so
+/// does its range error for a number too large for a double.
 NetworkTrafficConfig ParseNetworkTrafficConfig(std::string_view text);
 
 /// Empty for a valid feed, else the one message of the first rule it breaks.

@@ -147,6 +147,9 @@ rlim_t MappedBytes() {
 }
 
 TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "The sanitizers' allocators end the program rather than fail an allocation.";
+#endif
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   test::ChildProcess worker([&] {

@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace kovu::test {
 namespace {
@@ -25,6 +27,25 @@ struct Deleter {
     Free(pointer);
   }
 };
+
+#ifdef TRAVEXOR_SCRIPT_PYTHON
+constexpr char kPython[] = TRAVEXOR_SCRIPT_PYTHON;
+#else
+constexpr char kPython[] = "python3";
+#endif
+
+/// This process's environment, and in a sanitized build the sanitizer's runtime for Python to load first.
+std::vector<char*> ScriptEnvironment() {
+  std::vector<char*> variables;
+  for (char** variable = environ; *variable; ++variable) variables.push_back(*variable);
+#ifdef TRAVEXOR_SANITIZER_RUNTIME
+  static char preload[] = "LD_PRELOAD=" TRAVEXOR_SANITIZER_RUNTIME;
+  std::erase_if(variables, [](const char* variable) { return std::string_view(variable).starts_with("LD_PRELOAD="); });
+  variables.push_back(preload);
+#endif
+  variables.push_back(nullptr);
+  return variables;
+}
 
 void AddExtension(X509* certificate, int nid, const char* value) {
   X509V3_CTX context;
@@ -67,7 +88,7 @@ std::filesystem::path WebSupportFile(const std::string& name) {
 }
 
 LocalServer::LocalServer(const std::string& script, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {"python3", "-u", WebSupportFile(script).string()});
+  arguments.insert(arguments.begin(), {kPython, "-u", WebSupportFile(script).string()});
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -79,12 +100,12 @@ LocalServer::LocalServer(const std::string& script, std::vector<std::string> arg
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  const int error = posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
+  const int error = posix_spawnp(&pid_, kPython, &actions, nullptr, argv.data(), ScriptEnvironment().data());
   posix_spawn_file_actions_destroy(&actions);
   close(input[0]);
   close(output[1]);
   to_server_ = input[1];
-  if (error != 0) throw std::system_error(error, std::generic_category(), "python3");
+  if (error != 0) throw std::system_error(error, std::generic_category(), kPython);
 
   std::unique_ptr<FILE, Deleter<fclose>> from_server(fdopen(output[0], "r"));
   char line[128] = {};

@@ -474,11 +474,11 @@ TEST(LastMileSolver, ASolveCancelledWhileItsRoutesAreDrivenLeavesItsResultWithou
   ASSERT_TRUE(first.paths);
 
   // The solve empties DepotVisits as it starts and writes them before it drives the routes, whose first stop it polls
-  // at next.
-  bool emptied = false;
+  // at next. The polls of the matrix come from its threads at once.
+  std::atomic<bool> emptied = false;
   const auto cancelled_on_the_way = Make<PollWatch>([&] {
     const bool none = lmd.Rows(L"DepotVisits").empty();
-    emptied = emptied || none;
+    if (none) emptied = true;
     return none || !emptied;
   });
   EXPECT_EQ(lmd.Solve(cancelled_on_the_way), E_ABORT);

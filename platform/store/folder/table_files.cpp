@@ -32,13 +32,21 @@ void WriteDraft(const fs::path& draft, FileHooks& hooks, Table& table) {
 
 }  // namespace
 
-void AppendRenamed(std::vector<Field>& fields, Field field, size_t stem_length) {
-  const std::wstring stem = field.name;
-  const auto is_taken = [&](const Field& other) { return EqualsNoCase(other.name, field.name); };
-  for (int copy = 1; field.name.empty() || std::ranges::any_of(fields, is_taken); ++copy) {
-    field.name = Format(L"{}_{}", stem.substr(0, stem_length), copy);
+RenamedFields::RenamedFields(std::vector<Field> fields) : fields_(std::move(fields)) {
+  for (const Field& field : fields_) taken_.insert(field.name);
+}
+
+void RenamedFields::Append(Field field, size_t stem_length) {
+  if (field.name.empty() || taken_.contains(field.name)) {
+    const std::wstring stem = field.name.substr(0, stem_length);
+    // Names are only ever added, so a copy found taken once stays taken.
+    int& copy = next_copy_.try_emplace(stem, 1).first->second;
+    do {
+      field.name = Format(L"{}_{}", stem, copy++);
+    } while (taken_.contains(field.name));
   }
-  fields.push_back(std::move(field));
+  taken_.insert(field.name);
+  fields_.push_back(std::move(field));
 }
 
 fs::path SisterFile(const fs::path& file, std::string_view extension) {
@@ -72,8 +80,9 @@ void ReadTableFiles(const fs::path& file, InMemoryClassBase& table) {
     hooks.Require(shapes->Count() == attributes.Count());
   }
   const int first = static_cast<int>(fields.size());
-  for (const Field& field : attributes.GetFields()) AppendRenamed(fields, field, kMaxFieldNameBytes - 3);
-  table.Create(MakeTableSchema({PathText(file.filename()), std::move(fields)}));
+  RenamedFields renamed(std::move(fields));
+  for (const Field& field : attributes.GetFields()) renamed.Append(field, kMaxFieldNameBytes - 3);
+  table.Create(MakeTableSchema({PathText(file.filename()), std::move(renamed).Take()}));
 
   const Ref<Row> row = table.CreateRowBuffer();
   for (int record = 0; record < attributes.Count(); ++record) {

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
+#include "platform/framework/text.h"
 #include "platform/store/memory/in_memory_class_base.h"
 
 // Shapefiles and dBASE tables as whole files. `file` is the ".shp", or the ".dbf" of a plain table.
@@ -15,9 +20,21 @@ void ReadTableFiles(const std::filesystem::path& file, InMemoryClassBase& table)
 void WriteTableFiles(const std::filesystem::path& file, Table& table);
 void RemoveTableFiles(const std::filesystem::path& file);
 
-/// Appends the field under a name that no earlier one has: its own, or else at most `stem_length` of its characters
-/// and "_1", "_2" ...
-void AppendRenamed(std::vector<Field>& fields, Field field, size_t stem_length = std::wstring::npos);
+/// Fields under names that no two share, whatever their case: each its own, or else at most `stem_length` of its
+/// characters and "_1", "_2" ..., the first that no earlier field has. A file may repeat a name many times.
+class RenamedFields {
+ public:
+  /// Fields that keep their names, such as the ID and the shape.
+  explicit RenamedFields(std::vector<Field> fields);
+  void Append(Field field, size_t stem_length = std::wstring::npos);
+  std::vector<Field> Take() && { return std::move(fields_); }
+
+ private:
+  std::vector<Field> fields_;
+  std::unordered_set<std::wstring, NoCaseHash, NoCaseKeyEqual> taken_;
+  /// By stem: the copies below this number are all taken.
+  std::unordered_map<std::wstring, int, NoCaseHash, NoCaseKeyEqual> next_copy_;
+};
 
 /// Whether these files can hold the field; CheckFolderField throws for one that they cannot.
 bool FitsFolder(const Field& field);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
@@ -259,11 +260,12 @@ void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& ta
     fields.push_back(MakeShapeField({GeometryType::kPoint, SpatialReference::FromText(options.spatial_reference)}));
   }
   const int first = static_cast<int>(fields.size());
+  RenamedFields renamed(std::move(fields));
   for (size_t column = 0; column < header.size(); ++column) {
-    AppendRenamed(fields, {header[column].empty() ? Format(L"Field{}", column + 1) : header[column],
-                           ColumnType(records, column)});
+    renamed.Append(
+        {header[column].empty() ? Format(L"Field{}", column + 1) : header[column], ColumnType(records, column)});
   }
-  table.Create(MakeTableSchema({std::wstring(WithoutOptions(name)), std::move(fields)}));
+  table.Create(MakeTableSchema({std::wstring(WithoutOptions(name)), std::move(renamed).Take()}));
 
   const Ref<Row> row = table.CreateRowBuffer();
   const Ref<SpatialReference> reference = has_points ? table.GetSpatialReference() : nullptr;
@@ -370,27 +372,27 @@ void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
   const Ref<SpatialReference> reference = GeoJsonReference(document->Find(L"crs"));
 
   std::vector<std::wstring> names;
+  std::unordered_set<std::wstring, NoCaseHash, NoCaseKeyEqual> known;
   GeometryType shape_type = GeometryType::kNull;
   for (const Json& feature : features.items()) {
     const Json& geometry = feature[L"geometry"];
     if (shape_type == GeometryType::kNull && geometry.IsObject()) shape_type = TypeOf(geometry);
     if (!feature[L"properties"].IsObject()) continue;
     for (const auto& [property, value] : feature[L"properties"].members()) {
-      if (std::ranges::none_of(names, [&](const std::wstring& known) { return EqualsNoCase(known, property); }))
-        names.push_back(property);
+      if (known.insert(property).second) names.push_back(property);
     }
   }
-  std::vector<Field> fields = {
-      MakeIdField(L"OID"),
-      MakeShapeField({shape_type == GeometryType::kNull ? GeometryType::kPoint : shape_type, reference})};
+  RenamedFields fields(
+      {MakeIdField(L"OID"),
+       MakeShapeField({shape_type == GeometryType::kNull ? GeometryType::kPoint : shape_type, reference})});
   for (const std::wstring& property : names) {
     std::vector<const Json*> values;
     for (const Json& feature : features.items()) {
       values.push_back(feature[L"properties"].IsObject() ? feature[L"properties"].FindNoCase(property) : nullptr);
     }
-    AppendRenamed(fields, {property, JsonFieldType(values)});
+    fields.Append({property, JsonFieldType(values)});
   }
-  table.Create(MakeTableSchema({std::wstring(name), std::move(fields)}));
+  table.Create(MakeTableSchema({std::wstring(name), std::move(fields).Take()}));
 
   const Ref<Row> row = table.CreateRowBuffer();
   int64_t id = 0;

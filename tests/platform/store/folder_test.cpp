@@ -126,6 +126,22 @@ TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {
   EXPECT_EQ(folder->OpenTable(L"in.csv")->Search()->Next()->Value(L"X_1").ToDouble(), 2);
 }
 
+TEST_F(Folder, TextTablesNameEachRepeatOfAColumnByTheFirstCopyThatIsFree) {
+  // A header may repeat one name thousands of times; each repeat is looked at once.
+  constexpr int kRepeats = 2'000;
+  std::string header = "a,A,a_1,a,OID";
+  for (int repeat = 0; repeat < kRepeats; ++repeat) header += ",x";
+  WriteFile(FileOf(L"in.csv"), header + "\n");
+  const Ref<Fields> fields = OpenWorkspace(PathOf(L""))->OpenTable(L"in.csv")->GetFields();
+  std::vector<std::wstring> names;
+  for (int field = 0; field < fields->Count(); ++field) names.push_back((*fields)[field].name);
+  ASSERT_EQ(std::ssize(names), 6 + kRepeats);
+  EXPECT_EQ(std::vector(names.begin(), names.begin() + 7),
+            (std::vector<std::wstring>{L"OID", L"a", L"A_1", L"a_1_1", L"a_2", L"OID_1", L"x"}));
+  EXPECT_EQ(names[7], L"x_1");
+  EXPECT_EQ(names.back(), L"x_" + std::to_wstring(kRepeats - 1));
+}
+
 TEST_F(Folder, TextTablesReadDatesInIso8601AsDates) {
   // Columns: dates in each form, one of them empty; dates of which some name their offset; a date beside a text; dates
   // in other forms, or none such; whole numbers; codes that begin as dates do.

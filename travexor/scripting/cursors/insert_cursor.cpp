@@ -29,6 +29,7 @@ void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t inp
   const Fields& class_fields = *analysis_class.GetFields();
   if (const GeometryDef* geometry = class_fields.GetGeometryDef()) geometry_ = *geometry;
 
+  whole_numbers_.resize(field_names.size());
   TableDefinition definition{.name = L"Rows"};
   if (geometry_.type != GeometryType::kNull) definition.fields.push_back(MakeShapeField(geometry_));
   for (size_t i = 0; i < field_names.size(); ++i) {
@@ -58,7 +59,10 @@ void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t inp
     if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) field.type = FieldType::kInteger;
     // A number with a fraction reaches the class as given, which rounds it and says so, as a load from a table does;
     // a field of whole numbers here would cut it off unseen.
-    if (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger) field.type = FieldType::kDouble;
+    if (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger) {
+      whole_numbers_[i] = field;
+      field.type = FieldType::kDouble;
+    }
     definition.fields.push_back(std::move(field));
   }
   pending_ = CreateMemoryWorkspace(L"InsertCursor")->CreateTable(std::move(definition));
@@ -93,6 +97,7 @@ HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32
     const Ref<Row> buffer = pending_->CreateRowBuffer();
     for (size_t i = 0; i < row.size(); ++i) {
       if (columns_[i] >= 0) {
+        if (whole_numbers_[i]) (void)whole_numbers_[i]->Coerce(row[i]);
         buffer->Set(columns_[i], row[i]);
       } else if (const auto shape = As<Geometry>(row[i].GetObject())) {
         buffer->SetShape(shape);

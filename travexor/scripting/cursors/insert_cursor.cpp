@@ -113,8 +113,13 @@ HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32
 HRESULT GPRZSolverInsertCursor::Flush() {
   if (!pending_ || pending_->RowCount() == 0) return S_OK;
   return Guard([&] {
-    Check(solver_->Load(input_class_, pending_, nullptr, true, kNoLimit));
-    pending_->DeleteRows({});
+    const HRESULT loaded = solver_->Load(input_class_, pending_, nullptr, true, kNoLimit);
+    // The rows go once: those that a failed load wrote stay in the class, and a second load would write them again.
+    {
+      const PreserveErrorInfo keep;
+      pending_->DeleteRows({});
+    }
+    Check(loaded);
   });
 }
 

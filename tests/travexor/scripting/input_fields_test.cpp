@@ -395,8 +395,11 @@ TEST_F(InputFields, AnInsertCursorsRowsAreWarnedOfAndRefusedAsATablesAre) {
   for (const Row& origin : origins()->Search())
     rows.emplace_back(origin.Value(L"Name").Text().size(), origin.Value(L"TargetDestinationCount").ToInt64());
   EXPECT_EQ(rows, (std::vector<std::pair<size_t, int64_t>>{{name_length, 2}, {5, 1}}));
+  const auto longer =
+      testing::AllOf(kLongerTexts, testing::Field(&GPMessage::text, testing::HasSubstr(L"[Origins:Name]")));
   const auto rounded = testing::Field(&GPMessage::text, testing::HasSubstr(L"such as 2.5;"));
   const std::vector<GPMessage> warnings = WarningsOfASolve(*matrix);
+  EXPECT_THAT(warnings, testing::Contains(longer).Times(1));
   EXPECT_THAT(warnings, testing::Contains(rounded).Times(1));
 
   // Texts that fit and whole numbers go in without a word.

@@ -13,6 +13,34 @@ namespace {
 
 constexpr int32_t kNoLimit = INT32_MAX;
 
+/// The rows as the load is to take them. Their text fields are the class's; where a text is longer, a copy whose field
+/// declares the longest one stands in, so that the load warns that it cuts such texts, as it does for a table's field
+/// meant for longer texts.
+Ref<Table> DeclaringLongestTexts(Table& rows) {
+  std::vector<Field> fields = rows.GetFields()->List();
+  bool longer = false;
+  for (const Row& row : rows.Search()) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const Variant& value = row.Value(static_cast<int>(i));
+      if (fields[i].type != FieldType::kString || fields[i].length <= 0 || !value.IsText()) continue;
+      const auto length = static_cast<int32_t>(value.Text().size());
+      if (length > fields[i].length) {
+        fields[i].length = length;
+        longer = true;
+      }
+    }
+  }
+  if (!longer) return &rows;
+  const Ref<Table> copy = CreateMemoryWorkspace(L"InsertCursor")->CreateTable({.name = L"Rows", .fields = fields});
+  const Ref<Row> buffer = copy->CreateRowBuffer();
+  // The rows keep their IDs, which the results report as the input IDs.
+  for (const Row& row : rows.Search()) {
+    for (int field = 0; field < std::ssize(fields); ++field) buffer->Set(field, row.Value(field));
+    copy->InsertKeepingId(*buffer);
+  }
+  return copy;
+}
+
 }  // namespace
 
 GPRZSolverInsertCursor::~GPRZSolverInsertCursor() {
@@ -113,7 +141,7 @@ HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32
 HRESULT GPRZSolverInsertCursor::Flush() {
   if (!pending_ || pending_->RowCount() == 0) return S_OK;
   return Guard([&] {
-    const HRESULT loaded = solver_->Load(input_class_, pending_, nullptr, true, kNoLimit);
+    const HRESULT loaded = solver_->Load(input_class_, DeclaringLongestTexts(*pending_), nullptr, true, kNoLimit);
     // The rows go once: those that a failed load wrote stay in the class, and a second load would write them again.
     {
       const PreserveErrorInfo keep;

@@ -196,7 +196,6 @@ class ODCostMatrixTest(unittest.TestCase):
         for (origin, destination), minutes in found.items():
             self.assertAlmostEqual(minutes, costs[("Driving Time", origin, destination)], places=5)
 
-
     def test_an_insert_cursor_rounds_a_whole_number_with_a_fraction_as_a_load_does(self):
         table, _ = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
         source = ogr.Open(table.rsplit("/", 1)[0])
@@ -215,6 +214,7 @@ class ODCostMatrixTest(unittest.TestCase):
         self.assertEqual(len(warnings), 1, warnings)
         self.assertIn("field TargetDestinationCount, which holds whole numbers, numbers with a fraction such as 1.6",
                       warnings[0])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <optional>
+#include <utility>
 
+#include "platform/framework/arrays.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/memory/in_memory_workspace_base.h"
 #include "tests/travexor/scripting/scripting_project.h"
+#include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 #include "travexor/scripting/last_mile/last_mile_solver_object.h"
 #include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
@@ -359,6 +363,55 @@ TEST_F(InputFields, NumbersWithAFractionLoadRoundedIntoAWholeNumberFieldWithAWar
   EXPECT_EQ(origins->Search()->Next()->Value(L"TargetDestinationCount").ToInt64(), 1234);
   EXPECT_THAT(WarningsOfASolve(*matrix),
               testing::Contains(testing::Field(&GPMessage::text, testing::HasSubstr(L"such as 1234.5;"))).Times(1));
+}
+
+// An insert cursor's rows go in through the load, which warns of what it changes as it does for a table's rows; what
+// the class cannot hold at all is refused as its row is inserted, and nothing of it is written.
+TEST_F(InputFields, AnInsertCursorsRowsAreWarnedOfAndRefusedAsATablesAre) {
+  const auto matrix = Script<GPRZODCostMatrixSolver>();
+  const auto origins = [&] { return FindMember<Table>(Get(matrix->context(), &IRZContext::get_Classes), L"Origins"); };
+  const Fields& fields = *origins()->GetFields();
+  const int32_t name_length = fields[fields.Find(L"Name")].length;
+  ASSERT_GT(name_length, 0);
+  const std::wstring long_name(name_length + 100, L'x');
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_EQ(
+      matrix->InsertCursor(static_cast<int32_t>(ODCostMatrixInput::kOrigins),
+                           Make<StringArray>(Names{L"SHAPE@XY", L"Name", L"TargetDestinationCount"}), false, &cursor),
+      S_OK);
+  int32_t id = 0;
+  ASSERT_EQ(cursor->InsertRow({town_.Point("AB", 0.5, 5), long_name, 2.5}, &id), S_OK);
+  for (const Variant& beyond : {Variant(int64_t{1} << 31), Variant(std::numeric_limits<double>::infinity())}) {
+    SCOPED_TRACE(ToUtf8(beyond.TryString().value_or(L"?")));
+    const HRESULT refused = cursor->InsertRow({town_.Point("BC", 0.5, 5), L"beyond", beyond}, &id);
+    EXPECT_TRUE(Failed(refused));
+    EXPECT_THAT(ToUtf8(ErrorDescription(refused)),
+                testing::HasSubstr("does not suit the field \"TargetDestinationCount\""));
+  }
+  ASSERT_EQ(cursor->InsertRow({town_.Point("BC", 0.5, 5), L"short", 1}, &id), S_OK);
+  ASSERT_EQ(cursor->Flush(), S_OK);
+
+  std::vector<std::pair<size_t, int64_t>> rows;
+  for (const Row& origin : origins()->Search())
+    rows.emplace_back(origin.Value(L"Name").Text().size(), origin.Value(L"TargetDestinationCount").ToInt64());
+  EXPECT_EQ(rows, (std::vector<std::pair<size_t, int64_t>>{{name_length, 2}, {5, 1}}));
+  const auto longer =
+      testing::AllOf(kLongerTexts, testing::Field(&GPMessage::text, testing::HasSubstr(L"[Origins:Name]")));
+  const auto rounded = testing::Field(&GPMessage::text, testing::HasSubstr(L"such as 2.5;"));
+  const std::vector<GPMessage> warnings = WarningsOfASolve(*matrix);
+  EXPECT_THAT(warnings, testing::Contains(longer).Times(1));
+  EXPECT_THAT(warnings, testing::Contains(rounded).Times(1));
+
+  // Texts that fit and whole numbers go in without a word.
+  ASSERT_EQ(
+      matrix->InsertCursor(static_cast<int32_t>(ODCostMatrixInput::kOrigins),
+                           Make<StringArray>(Names{L"SHAPE@XY", L"Name", L"TargetDestinationCount"}), false, &cursor),
+      S_OK);
+  ASSERT_EQ(cursor->InsertRow({town_.Point("AB", 0.5, 5), std::wstring(name_length, L'y'), 2}, &id), S_OK);
+  cursor = nullptr;
+  EXPECT_EQ(origins()->RowCount(), 1);
+  EXPECT_THAT(WarningsOfASolve(*matrix),
+              testing::AllOf(testing::Not(testing::Contains(kLongerTexts)), testing::Not(testing::Contains(rounded))));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "tests/travexor/scripting/scripting_project.h"
+#include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/interfaces/scripting/search_cursor.h"
 #include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
@@ -323,6 +324,24 @@ TEST_F(VehicleRoutingObject, SchemaOneSpecialtiesGoToTheirClassAndLeaveWithTheir
   Ref<IGPRZSolverInsertCursor> cursor;
   ASSERT_OK(object->InsertCursor(0, Make<StringArray>(std::vector<std::wstring>{L"Name"}), false, &cursor));
   EXPECT_TRUE(specialties().empty());
+}
+
+// A load that fails as a cursor's rows go in leaves the rows that it wrote, once: letting go of the cursor afterwards
+// writes none of them again.
+TEST_F(VehicleRoutingObject, AnInsertCursorWhoseLoadFailedLetsGoWithoutWritingItsRowsAgain) {
+  const auto object = Script<GPRZVehicleRoutingProblemSolver>();
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_OK(object->InsertCursor(
+      0, Make<StringArray>(std::vector<std::wstring>{L"Name", L"SHAPE@XY", L"DeliveryQuantities"}), false, &cursor));
+  int32_t id = 0;
+  ASSERT_OK(cursor->InsertRow({Variant(L"BC"), Variant(town_.Point("BC", 0.5, 5)), Variant(L"5")}, &id));
+  ASSERT_OK(cursor->InsertRow({Variant(L"EF"), Variant(town_.Point("EF", 0.5, 5)), Variant(L"5 heavy")}, &id));
+  const HRESULT failed = cursor->Flush();
+  ASSERT_TRUE(Failed(failed));
+  EXPECT_THAT(ToUtf8(ErrorDescription(failed)), testing::HasSubstr("heavy"));
+  EXPECT_EQ(Get(object, &IGPRZAnalysisInputs::get_Count, 0), 1);
+  cursor = nullptr;
+  EXPECT_EQ(Get(object, &IGPRZAnalysisInputs::get_Count, 0), 1);
 }
 
 TEST_F(VehicleRoutingObject, RefusesTheCodesOfTheOtherSchema) {

@@ -13,6 +13,34 @@ namespace {
 
 constexpr int32_t kNoLimit = INT32_MAX;
 
+/// The rows as the load is to take them. Their text fields are the class's; where a text is longer, a copy whose field
+/// declares the longest one stands in, so that the load warns that it cuts such texts, as it does for a table's field
+/// meant for longer texts.
+Ref<Table> DeclaringLongestTexts(Table& rows) {
+  std::vector<Field> fields = rows.GetFields()->List();
+  bool longer = false;
+  for (const Row& row : rows.Search()) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const Variant& value = row.Value(static_cast<int>(i));
+      if (fields[i].type != FieldType::kString || fields[i].length <= 0 || !value.IsText()) continue;
+      const auto length = static_cast<int32_t>(value.Text().size());
+      if (length > fields[i].length) {
+        fields[i].length = length;
+        longer = true;
+      }
+    }
+  }
+  if (!longer) return &rows;
+  const Ref<Table> copy = CreateMemoryWorkspace(L"InsertCursor")->CreateTable({.name = L"Rows", .fields = fields});
+  const Ref<Row> buffer = copy->CreateRowBuffer();
+  // The rows keep their IDs, which the results report as the input IDs.
+  for (const Row& row : rows.Search()) {
+    for (int field = 0; field < std::ssize(fields); ++field) buffer->Set(field, row.Value(field));
+    copy->InsertKeepingId(*buffer);
+  }
+  return copy;
+}
+
 }  // namespace
 
 GPRZSolverInsertCursor::~GPRZSolverInsertCursor() {
@@ -29,6 +57,7 @@ void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t inp
   const Fields& class_fields = *analysis_class.GetFields();
   if (const GeometryDef* geometry = class_fields.GetGeometryDef()) geometry_ = *geometry;
 
+  whole_numbers_.resize(field_names.size());
   TableDefinition definition{.name = L"Rows"};
   if (geometry_.type != GeometryType::kNull) definition.fields.push_back(MakeShapeField(geometry_));
   for (size_t i = 0; i < field_names.size(); ++i) {
@@ -58,7 +87,10 @@ void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t inp
     if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) field.type = FieldType::kInteger;
     // A number with a fraction reaches the class as given, which rounds it and says so, as a load from a table does;
     // a field of whole numbers here would cut it off unseen.
-    if (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger) field.type = FieldType::kDouble;
+    if (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger) {
+      whole_numbers_[i] = field;
+      field.type = FieldType::kDouble;
+    }
     definition.fields.push_back(std::move(field));
   }
   pending_ = CreateMemoryWorkspace(L"InsertCursor")->CreateTable(std::move(definition));
@@ -93,6 +125,7 @@ HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32
     const Ref<Row> buffer = pending_->CreateRowBuffer();
     for (size_t i = 0; i < row.size(); ++i) {
       if (columns_[i] >= 0) {
+        if (whole_numbers_[i]) (void)whole_numbers_[i]->Coerce(row[i]);
         buffer->Set(columns_[i], row[i]);
       } else if (const auto shape = As<Geometry>(row[i].GetObject())) {
         buffer->SetShape(shape);
@@ -108,8 +141,13 @@ HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32
 HRESULT GPRZSolverInsertCursor::Flush() {
   if (!pending_ || pending_->RowCount() == 0) return S_OK;
   return Guard([&] {
-    Check(solver_->Load(input_class_, pending_, nullptr, true, kNoLimit));
-    pending_->DeleteRows({});
+    const HRESULT loaded = solver_->Load(input_class_, DeclaringLongestTexts(*pending_), nullptr, true, kNoLimit);
+    // The rows go once: those that a failed load wrote stay in the class, and a second load would write them again.
+    {
+      const PreserveErrorInfo keep;
+      pending_->DeleteRows({});
+    }
+    Check(loaded);
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class GPRZSolverInsertCursor final : public Implements<Unknown, IGPRZSolverInser
   int32_t input_class_ = 0;
   Ref<Table> pending_;
   std::vector<int> columns_;  ///< Per position, the field of the pending table; -1 for the token.
+  /// Per position, the class's field of whole numbers that a pending field of doubles stands for: a value beyond what
+  /// it holds is refused as its row is inserted, not at the end when the load takes all rows.
+  std::vector<std::optional<Field>> whole_numbers_;
   int32_t token_position_ = -1;
   std::wstring token_;
   GeometryDef geometry_;

@@ -44,6 +44,8 @@ class FileBuffer final : public std::streambuf {
 
  protected:
   std::streamsize xsputn(const char* data, std::streamsize count) override {
+    // An empty span may come with no address, which fwrite must not be given.
+    if (count <= 0) return 0;
     return static_cast<std::streamsize>(fwrite(data, 1, static_cast<size_t>(count), file_));
   }
   int_type overflow(int_type c) override {

@@ -145,6 +145,9 @@ rlim_t MappedBytes() {
 }
 
 TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "The address sanitizer's allocator ends the program rather than fail an allocation.";
+#endif
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   test::ChildProcess worker([&] {

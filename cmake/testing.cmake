@@ -10,17 +10,38 @@ travexor_precompile(test_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS} random gte
                     COMPILED_ONLY ${TRAVEXOR_LIBRARY_INSTANCES} ${TRAVEXOR_PLATFORM_HEADERS}
                                   tests/support/instances/test_instances.h OPTIONS -O0 -DGTEST_HAS_PTHREAD=1)
 
-# travexor_test(libraries...)
+# The Python package of a build under g++'s address sanitizer links the sanitizer's runtime, which must be loaded
+# before any other library of the interpreter: the tests that start Python preload it, and the C++ library, whose
+# exceptions the runtime can follow only if it finds the library as it starts. The interpreter frees little of its own
+# at exit; tests/leaks.supp leaves its leaks aside.
+set(TRAVEXOR_PYTHON_PRELOAD "")
+if(TRAVEXOR_SANITIZE MATCHES address AND CMAKE_CXX_COMPILER_ID STREQUAL GNU)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE runtime
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so OUTPUT_VARIABLE cxx_library
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(TRAVEXOR_PYTHON_PRELOAD LD_PRELOAD=${runtime}:${cxx_library})
+endif()
+
+# travexor_test([STARTS_PYTHON] libraries...)
 #
-# Linking travexor_module makes every class of the module creatable by its class ID.
+# Linking travexor_module makes every class of the module creatable by its class ID. STARTS_PYTHON marks tests that
+# start Python processes on the build's package.
 function(travexor_test)
+  cmake_parse_arguments(arg STARTS_PYTHON "" "" ${ARGN})
   travexor_folder_name(name ${PROJECT_SOURCE_DIR}/tests)
   travexor_folder_sources(sources)
   add_executable(${name}_test ${sources})
   travexor_use_headers(${name}_test test_headers)
-  target_link_libraries(${name}_test PRIVATE ${ARGN} tests_support_instances GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name}_test PRIVATE ${arg_UNPARSED_ARGUMENTS} tests_support_instances GTest::gmock
+                                             GTest::gtest_main)
+  set(properties TIMEOUT 600 ENVIRONMENT TRAVEXOR_SETTINGS=${PROJECT_BINARY_DIR}/no-settings.json)
+  if(arg_STARTS_PYTHON AND TRAVEXOR_PYTHON_PRELOAD)
+    string(REPLACE = =set: preload ${TRAVEXOR_PYTHON_PRELOAD})
+    list(APPEND properties ENVIRONMENT_MODIFICATION ${preload})
+  endif()
   gtest_discover_tests(${name}_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_PREFIX ${name}.
-                       PROPERTIES TIMEOUT 600 ENVIRONMENT TRAVEXOR_SETTINGS=${PROJECT_BINARY_DIR}/no-settings.json)
+                       PROPERTIES ${properties})
 endfunction()
 
 # travexor_benchmark(libraries...): the program bench_<folder>.

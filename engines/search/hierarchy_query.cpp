@@ -133,6 +133,9 @@ struct Hierarchy_query::Climb {
   std::span<double> totals_at(uint32_t vertex) {
     return std::span(totals).subspan(vertex * totals_per_vertex, totals_per_vertex);
   }
+  std::span<const double> totals_at(uint32_t vertex) const {
+    return std::span(totals).subspan(vertex * totals_per_vertex, totals_per_vertex);
+  }
 
   /// Upwards from the seeds when `rising`, else the ways down to them. Answers how many vertices it expanded, which
   /// count as the queries of their adjacency.
@@ -214,7 +217,7 @@ struct Hierarchy_query::Climb {
       stamp[vertex] = search;
       weight[vertex] = up.weight[vertex];
       cost[vertex] = up.cost[vertex];
-      std::copy_n(&up.totals[vertex * totals_per_vertex], totals_per_vertex, &totals[vertex * totals_per_vertex]);
+      std::ranges::copy(up.totals_at(vertex), totals_at(vertex).begin());
     }
   }
 
@@ -1087,7 +1090,7 @@ int64_t Hierarchy_query::sweep(const Targets& targets) {
     const auto at = static_cast<size_t>(found - targets.vertices.begin());
     sweep_weights_[at] = up.weight[vertex];
     sweep_costs_[at] = up.cost[vertex];
-    std::copy_n(&up.totals[vertex * count], count, &sweep_totals_[at * count]);
+    std::ranges::copy(up.totals_at(vertex), sweep_totals_.begin() + at * count);
   }
   const Unset_vector<double>& arc_costs = targets.arc_costs.empty() ? targets.arc_weights : targets.arc_costs;
   // Writes only what is kept for the places of the run, so runs with no ancestor among each other's can be swept on

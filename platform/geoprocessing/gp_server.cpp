@@ -245,7 +245,7 @@ Ref<GPServer> GPServer::Open(const PortalSignIn& sign_in, std::wstring_view serv
   if (!federated)
     throw HrException(E_FAIL, L"The portal " + sign_in.portal_url + L" does not federate the server " +
                                   std::wstring(services_root) + L".");
-  Ref<GPServer> server(new GPServer);
+  Ref<GPServer> server = Ref<GPServer>::Adopt(new GPServer);
   server->sign_in_ = sign_in;
   server->cancel_ = cancel;
   server->url_ = WithoutTrailingSlash(services_root) + L"/" + std::wstring(service_name) + L"/GPServer";

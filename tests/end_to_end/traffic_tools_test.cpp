@@ -45,7 +45,7 @@ TEST_F(TrafficTools, AreListedAndRunFromTheCommandLineWithoutShowingTheKey) {
   const ProgramResult refused =
       project_.Run({"UpdateTrafficIncidents", "TomTom", "someone", "K3Y-SECRET", "East", "traffic.lms", "Incidents"});
   EXPECT_THAT(refused.err, HasSubstr("ERROR 030102"));
-  EXPECT_FALSE(FindCatalogItem(project_ / "traffic.lms/Incidents")->dataset);
+  EXPECT_FALSE(FindCatalogItem(project_ / "traffic.lms/Incidents").has_value());
 
   const ProgramResult unreachable =
       project_.Run({"UpdateTrafficData", "TomTom", "APIKEY", "K3Y-SECRET", "East", "live", "5", "60", "NO_COMPRESS"});

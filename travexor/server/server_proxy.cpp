@@ -182,15 +182,14 @@ HRESULT RZServerProxyBase::Solve(IRZServerSolverParams* parameters, bool meterin
     const auto closest_results = As<IRZServerClosestFacilityResults>(result);
     for (size_t i = 0; i < asked.size(); ++i) {
       if (!asked[i]) continue;
+      const TraversalRequest& traversal = kTraversals[i];
       Ref<Table> rows;
-      if (received.Has(kTraversals[i].response)) rows = received.Get<Ref<Table>>(kTraversals[i].response);
-      if (!rows) {
-        throw HrException(kTraversalNotReturned, Message::TraversalNotReturned(kTraversals[i].response));
-      }
+      if (received.Has(traversal.response)) rows = received.Get<Ref<Table>>(traversal.response);
+      if (!rows) throw HrException(kTraversalNotReturned, Message::TraversalNotReturned(traversal.response));
       if (route_results) {
-        Check(((*route_results).*kTraversals[i].route_rows)(rows));
+        Check(((*route_results).*traversal.route_rows)(rows));
       } else if (closest_results) {
-        Check(((*closest_results).*kTraversals[i].closest_rows)(rows));
+        Check(((*closest_results).*traversal.closest_rows)(rows));
       }
     }
     *results = answer;

@@ -84,6 +84,8 @@ TEST(ServiceConnection, ReadsTheVersionTheAcceptedFieldsAndTheFlags) {
   RoutingService service("normal");
   RoutingServiceConnection connection = ConnectToRoutingService(SolverKind::kRoute, service.Source());
   EXPECT_DOUBLE_EQ(connection.rest_version, 10.9);
+  // The connection holds the only reference to its server, which goes with it.
+  EXPECT_FALSE(connection.server->IsShared());
   EXPECT_TRUE(connection.flags.accumulate_attributes);
   EXPECT_FALSE(connection.flags.polygon_detail);
   using Names = std::unordered_set<std::wstring>;

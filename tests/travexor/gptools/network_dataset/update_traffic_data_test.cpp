@@ -185,13 +185,13 @@ TEST_F(UpdateTrafficIncidentsTool, ARefusedSignInOrAnUnreachableServerLeavesNoFe
                              {L"time_zone_id_field", L"TZID"}});
   EXPECT_THAT(outcome.Codes(), ElementsAre(30102));
   EXPECT_EQ(outcome.Text(L"update_succeeded"), L"false");
-  EXPECT_FALSE(FindCatalogItem(Path(L"Incidents"))->dataset);
+  EXPECT_FALSE(FindCatalogItem(Path(L"Incidents")).has_value());
 
   outcome = Run({{L"provider", L"navteq"}, {L"user_name", L"u"}, {L"password", L"secret-2"}, {L"regions", L"North"}});
   EXPECT_FALSE(outcome.succeeded);
   EXPECT_THAT(outcome.Codes(), Contains(30104));
   EXPECT_THAT(outcome.Log(), testing::Not(HasSubstr("secret-2")));
-  EXPECT_FALSE(FindCatalogItem(Path(L"Incidents"))->dataset);
+  EXPECT_FALSE(FindCatalogItem(Path(L"Incidents")).has_value());
 }
 
 TEST_F(UpdateTrafficIncidentsTool, ReplacesNoStreetsOfANetworkNorAClassOfOtherShapes) {

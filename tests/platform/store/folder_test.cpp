@@ -175,6 +175,29 @@ TEST(RenamedFields, NameEachFieldAsTryingEveryCopyInTurnWould) {
   }
 }
 
+TEST_F(Folder, GeoJsonPropertiesThatOnlySomeFeaturesHaveAreReadFromThoseThatHaveThem) {
+  // A feature that spells one name twice is read by its first; the names that only one feature has stay empty in the
+  // others.
+  WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "geometry": null, "properties": {"n": 5, "N": "text", "first": 1}},
+    {"type": "Feature", "geometry": null, "properties": {"N": 7, "second": 2}},
+    {"type": "Feature", "geometry": null, "properties": null},
+    {"type": "Feature", "geometry": null, "properties": {"Third": 3, "first": null}}]})");
+  const Ref<Table> table = OpenWorkspace(PathOf(L""))->OpenTable(L"in.geojson");
+  std::vector<std::wstring> names;
+  for (int field = 0; field < table->GetFields()->Count(); ++field) names.push_back((*table->GetFields())[field].name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"OID", L"Shape", L"n", L"first", L"second", L"Third"}));
+  EXPECT_EQ((*table->GetFields())[2].type, kInteger);
+  std::vector<std::wstring> values;
+  for (const Row& row : table->Search()) {
+    for (int field = 2; field < 6; ++field) {
+      values.push_back(row.Value(field).IsNull() ? L"null" : row.Value(field).ToString());
+    }
+  }
+  EXPECT_EQ(values, (std::vector<std::wstring>{L"5", L"1", L"null", L"null", L"7", L"null", L"2", L"null", L"null",
+                                               L"null", L"null", L"null", L"null", L"null", L"null", L"3"}));
+}
+
 TEST_F(Folder, TextTablesReadDatesInIso8601AsDates) {
   // Columns: dates in each form, one of them empty; dates of which some name their offset; a date beside a text; dates
   // in other forms, or none such; whole numbers; codes that begin as dates do.

@@ -2,8 +2,6 @@
 
 #include <filesystem>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/framework/text.h"
@@ -31,9 +29,9 @@ class RenamedFields {
 
  private:
   std::vector<Field> fields_;
-  std::unordered_set<std::wstring, NoCaseHash, NoCaseKeyEqual> taken_;
+  NoCaseSet taken_;
   /// By stem: the copies below this number are all taken.
-  std::unordered_map<std::wstring, int, NoCaseHash, NoCaseKeyEqual> next_copy_;
+  NoCaseMap<int> next_copy_;
 };
 
 /// Whether these files can hold the field; CheckFolderField throws for one that they cannot.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <unordered_set>
 
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
@@ -371,30 +370,41 @@ void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
   if (!features.IsArray()) Refuse(name, L"it has no array of features.");
   const Ref<SpatialReference> reference = GeoJsonReference(document->Find(L"crs"));
 
+  // Each property's column, named as its first feature spells it, and the values of the features that have it. A
+  // feature's members are each looked up once; where a feature spells one name twice, its first is read.
+  NoCaseMap<size_t> columns;
   std::vector<std::wstring> names;
-  std::unordered_set<std::wstring, NoCaseHash, NoCaseKeyEqual> known;
+  std::vector<std::vector<const Json*>> values;
+  std::vector<size_t> last_read_in;
   GeometryType shape_type = GeometryType::kNull;
-  for (const Json& feature : features.items()) {
-    const Json& geometry = feature[L"geometry"];
+  for (size_t feature = 0; feature < features.items().size(); ++feature) {
+    const Json& geometry = features.items()[feature][L"geometry"];
     if (shape_type == GeometryType::kNull && geometry.IsObject()) shape_type = TypeOf(geometry);
-    if (!feature[L"properties"].IsObject()) continue;
-    for (const auto& [property, value] : feature[L"properties"].members()) {
-      if (known.insert(property).second) names.push_back(property);
+    const Json& properties = features.items()[feature][L"properties"];
+    if (!properties.IsObject()) continue;
+    for (const auto& [property, value] : properties.members()) {
+      const auto [found, added] = columns.try_emplace(property, names.size());
+      if (added) {
+        names.push_back(property);
+        values.emplace_back();
+        last_read_in.push_back(features.items().size());
+      }
+      const size_t column = found->second;
+      if (last_read_in[column] == feature) continue;
+      last_read_in[column] = feature;
+      values[column].push_back(&value);
     }
   }
   RenamedFields fields(
       {MakeIdField(L"OID"),
        MakeShapeField({shape_type == GeometryType::kNull ? GeometryType::kPoint : shape_type, reference})});
-  for (const std::wstring& property : names) {
-    std::vector<const Json*> values;
-    for (const Json& feature : features.items()) {
-      values.push_back(feature[L"properties"].IsObject() ? feature[L"properties"].FindNoCase(property) : nullptr);
-    }
-    fields.Append({property, JsonFieldType(values)});
+  for (size_t column = 0; column < names.size(); ++column) {
+    fields.Append({names[column], JsonFieldType(values[column])});
   }
   table.Create(MakeTableSchema({std::wstring(name), std::move(fields).Take()}));
 
   const Ref<Row> row = table.CreateRowBuffer();
+  std::vector<const Json*> feature_values(names.size());
   int64_t id = 0;
   for (const Json& feature : features.items()) {
     const Json& geometry = feature[L"geometry"];
@@ -402,10 +412,17 @@ void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
       Refuse(name, L"its features have shapes of more than one type.");
     }
     row->SetShape(geometry.IsObject() ? GeometryFromJson(PlatformShape(geometry, name), reference).get() : nullptr);
+    std::ranges::fill(feature_values, nullptr);
     const Json& properties = feature[L"properties"];
-    for (int field = 2; field < row->GetFields().Count(); ++field) {
-      const Json* value = properties.IsObject() ? properties.FindNoCase(names[field - 2]) : nullptr;
-      row->Set(field, JsonValue(value, row->GetFields()[field].type));
+    if (properties.IsObject()) {
+      for (const auto& [property, value] : properties.members()) {
+        const Json*& column = feature_values[columns.find(property)->second];
+        if (!column) column = &value;
+      }
+    }
+    for (size_t column = 0; column < names.size(); ++column) {
+      const int field = static_cast<int>(column) + 2;
+      row->Set(field, JsonValue(feature_values[column], row->GetFields()[field].type));
     }
     row->SetId(id++);
     table.InsertKeepingId(*row);

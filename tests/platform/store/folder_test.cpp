@@ -1,6 +1,8 @@
 #include <cstring>
+#include <random>
 
 #include "platform/framework/date_text.h"
+#include "platform/store/folder/table_files.h"
 #include "tests/platform/store/fixtures.h"
 
 namespace kovu::test {
@@ -140,6 +142,60 @@ TEST_F(Folder, TextTablesNameEachRepeatOfAColumnByTheFirstCopyThatIsFree) {
             (std::vector<std::wstring>{L"OID", L"a", L"A_1", L"a_1_1", L"a_2", L"OID_1", L"x"}));
   EXPECT_EQ(names[7], L"x_1");
   EXPECT_EQ(names.back(), L"x_" + std::to_wstring(kRepeats - 1));
+}
+
+TEST(RenamedFields, NameEachFieldAsTryingEveryCopyInTurnWould) {
+  // The rule as first written: the first copy number that no earlier field has, tried one by one.
+  const auto append_by_trying = [](std::vector<Field>& fields, Field field, size_t stem_length) {
+    const std::wstring stem = field.name;
+    const auto is_taken = [&](const Field& other) { return EqualsNoCase(other.name, field.name); };
+    for (int copy = 1; field.name.empty() || std::ranges::any_of(fields, is_taken); ++copy) {
+      field.name = Format(L"{}_{}", stem.substr(0, stem_length), copy);
+    }
+    fields.push_back(std::move(field));
+  };
+  const std::vector<std::wstring> kNames = {L"a",     L"A",          L"a_1",        L"A_2",      L"a_1_1",
+                                            L"",      L"_1",         L"OID",        L"oid",      L"Shape",
+                                            L"OID_1", L"abcdefghij", L"ABCDEFGHIJ", L"abcdefg_1"};
+  std::mt19937 random(91);
+  for (int header = 0; header < 300; ++header) {
+    const size_t stem_length = header % 2 ? std::wstring::npos : 7;
+    std::vector<Field> expected = {MakeIdField(L"OID"), {L"Shape"}};
+    folder::RenamedFields renamed(expected);
+    for (int column = 0; column < 40; ++column) {
+      const Field field = {kNames[random() % kNames.size()]};
+      append_by_trying(expected, field, stem_length);
+      renamed.Append(field, stem_length);
+    }
+    const std::vector<Field> fields = std::move(renamed).Take();
+    ASSERT_EQ(fields.size(), expected.size());
+    for (size_t field = 0; field < fields.size(); ++field) {
+      ASSERT_EQ(fields[field].name, expected[field].name) << "header " << header << ", field " << field;
+    }
+  }
+}
+
+TEST_F(Folder, GeoJsonPropertiesThatOnlySomeFeaturesHaveAreReadFromThoseThatHaveThem) {
+  // A feature that spells one name twice is read by its first; the names that only one feature has stay empty in the
+  // others.
+  WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "geometry": null, "properties": {"n": 5, "N": "text", "first": 1}},
+    {"type": "Feature", "geometry": null, "properties": {"N": 7, "second": 2}},
+    {"type": "Feature", "geometry": null, "properties": null},
+    {"type": "Feature", "geometry": null, "properties": {"Third": 3, "first": null}}]})");
+  const Ref<Table> table = OpenWorkspace(PathOf(L""))->OpenTable(L"in.geojson");
+  std::vector<std::wstring> names;
+  for (int field = 0; field < table->GetFields()->Count(); ++field) names.push_back((*table->GetFields())[field].name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"OID", L"Shape", L"n", L"first", L"second", L"Third"}));
+  EXPECT_EQ((*table->GetFields())[2].type, kInteger);
+  std::vector<std::wstring> values;
+  for (const Row& row : table->Search()) {
+    for (int field = 2; field < 6; ++field) {
+      values.push_back(row.Value(field).IsNull() ? L"null" : row.Value(field).ToString());
+    }
+  }
+  EXPECT_EQ(values, (std::vector<std::wstring>{L"5", L"1", L"null", L"null", L"7", L"null", L"2", L"null", L"null",
+                                               L"null", L"null", L"null", L"null", L"null", L"null", L"3"}));
 }
 
 TEST_F(Folder, TextTablesReadDatesInIso8601AsDates) {

@@ -16,6 +16,31 @@ TEST(CellChainCodec, WritesTheWorkedBytes) {
   EXPECT_TRUE(DecodeCellChain({}).empty());
 }
 
+TEST(CellChainCodec, WritesTheSameBytesForRunsOfEveryLengthAroundTheLongestCount) {
+  // Indexes already built hold these bytes, so a straight line must go on being cut into runs the same way.
+  const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> east_then_north{
+      {254, {10, 10, 211, 254, 3}},
+      {255, {10, 10, 211, 255, 3}},
+      {256, {10, 10, 211, 255, 21}},
+      {257, {10, 10, 211, 255, 11, 3}},
+      {258, {10, 10, 211, 255, 111, 3}},
+      {511, {10, 10, 211, 255, 211, 255, 21}},
+      {600, {10, 10, 211, 255, 211, 255, 211, 90, 3}},
+  };
+  for (const auto& [cells_east, bytes] : east_then_north) {
+    std::vector<ChainCell> chain;
+    for (uint32_t column = 10; column <= 10 + cells_east; ++column) chain.push_back({column, 10});
+    chain.push_back({10 + cells_east, 11});
+    EXPECT_EQ(EncodeCellChain(chain), bytes) << cells_east << " cells east";
+    EXPECT_EQ(DecodeCellChain(bytes), chain) << cells_east << " cells east";
+  }
+  std::vector<ChainCell> west_then_south{{1000, 1000}};
+  for (int i = 0; i < 300; ++i) west_then_south.push_back({west_then_south.back().first - 1, 1000});
+  for (int i = 0; i < 520; ++i) west_then_south.push_back({700, west_then_south.back().second - 1});
+  EXPECT_EQ(EncodeCellChain(west_then_south),
+            (std::vector<uint8_t>{232, 7, 232, 7, 235, 255, 235, 45, 247, 255, 247, 255, 247, 10}));
+}
+
 TEST(CellChainCodec, RoundTripsRandomChainsOfSingleCellSteps) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {

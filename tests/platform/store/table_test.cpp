@@ -1,4 +1,5 @@
 #include <future>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -626,7 +627,9 @@ TEST_P(AnyStore, RecordsKeepTheirIdAndShareNamesWithTables) {
   const int32_t id = workspace_->PutRecord({.name = L"Net", .feature_dataset = L"roads", .state = L"new"});
   EXPECT_EQ(workspace_->PutRecord({.name = L"Net", .state = L"built"}), id);
   EXPECT_EQ(workspace_->FindRecord(L"NET")->state, L"built");
-  EXPECT_EQ(FindCatalogItem(workspace_->Path() + L"\\Roads\\Net")->dataset->type, DatasetType::kNetworkDataset);
+  const std::optional<CatalogItem> net = FindCatalogItem(workspace_->Path() + L"\\Roads\\Net");
+  ASSERT_TRUE(net && net->dataset);
+  EXPECT_EQ(net->dataset->type, DatasetType::kNetworkDataset);
   EXPECT_FAILS(store_error::kAlreadyExists, workspace_->PutRecord({.name = L"Stops"}));
 
   const std::filesystem::path graph = workspace_->SideFile(L"Net.graph");

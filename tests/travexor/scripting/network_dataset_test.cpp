@@ -6,6 +6,7 @@
 #include <queue>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -93,13 +94,15 @@ TEST(NetworkElementCursors, AListOfIdsReadsTheEdgesInItsDirectionsAndStopsAtAnUn
   EXPECT_THAT(rows[0].direction, false);
   EXPECT_EQ(rows[1].from_junction, town.JunctionOf('A').Id());
 
-  const auto cursor = Open(*object, Kind::kEdges, {.eids = std::vector<int64_t>{1, 99}});
-  NetworkElementRow row;
-  EXPECT_OK(cursor->NextRow(&row));
-  for (int call = 0; call < 2; ++call) {
-    const Outcome outcome = OutcomeOf([&] { return cursor->NextRow(&row); });
-    EXPECT_EQ(outcome.code, E_FAIL);
-    EXPECT_EQ(outcome.description, "Invalid EID: 99");
+  for (const int64_t unknown : {int64_t{99}, int64_t{-3}, std::numeric_limits<int64_t>::max()}) {
+    const auto cursor = Open(*object, Kind::kEdges, {.eids = std::vector<int64_t>{1, unknown}});
+    NetworkElementRow row;
+    EXPECT_OK(cursor->NextRow(&row));
+    for (int call = 0; call < 2; ++call) {
+      const Outcome outcome = OutcomeOf([&] { return cursor->NextRow(&row); });
+      EXPECT_EQ(outcome.code, E_FAIL);
+      EXPECT_EQ(outcome.description, "Invalid EID: " + std::to_string(unknown));
+    }
   }
 }
 

@@ -74,7 +74,8 @@ void ContentConverter::Characters(std::wstring_view text) {
 }
 
 void ContentConverter::EndElement(std::wstring_view qname) {
-  if (current_->parent_ == nullptr || current_->name_ != qname) {
+  // While the state skips elements, an end tag of its own name closes one of them, not the state.
+  if (current_->parent_ == nullptr || current_->skip_depth_ != 0 || current_->name_ != qname) {
     --current_->skip_depth_;
     return;
   }

@@ -40,6 +40,16 @@ TEST(ContentConverter, FindsStatesBelowUnknownElementsAndCollectsTheirText) {
               ElementsAre(L"enter b 1", L"text b [one two]", L"enter b 2", L"enter b -", L"text b []", L"leave a"));
 }
 
+TEST(ContentConverter, AnUnknownElementNamedAsTheCurrentStateEndsOnlyItself) {
+  Recorder within_b;
+  within_b.Read("<a><b k='1'>one<b>hidden</b> two</b><b k='2'>three</b></a>");
+  EXPECT_THAT(within_b.seen,
+              ElementsAre(L"enter b 1", L"text b [one two]", L"enter b 2", L"text b [three]", L"leave a"));
+  Recorder within_a;
+  within_a.Read("<a><a><b k='1'/></a><b k='2'/></a>");
+  EXPECT_THAT(within_a.seen, ElementsAre(L"enter b 1", L"text b []", L"enter b 2", L"text b []", L"leave a"));
+}
+
 TEST(ContentConverter, MatchesQualifiedNamesOnly) {
   Recorder recorder;
   recorder.Read("<a xmlns:ns='urn:x'><ns:b>no</ns:b></a>");

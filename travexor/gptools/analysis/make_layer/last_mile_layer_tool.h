@@ -31,6 +31,7 @@ class GPRZMakeLastMileDeliveryAnalysisLayer final : public TravelModeLayerTool {
   /// Routes keep their schedules by their impedance.
   ModeKinds OfferedTravelModes() const override { return ModeKinds::kTimeBasedOnly; }
   void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };
 

@@ -519,6 +519,10 @@ TEST_F(MakeLayerTools, ALayerWithoutANameGetsAFreeOneAndNoWarning) {
     EXPECT_EQ(made.Text(L"out_network_analysis_layer"), name) << made.Log();
     EXPECT_THAT(made.Codes(Severity::kWarning), IsEmpty());
   }
+  // A last-mile layer is named by its solver's display name.
+  const ToolOutcome last_mile =
+      Run(L"MakeLastMileDeliveryAnalysisLayer", {{L"network_data_source", town_->CatalogPath()}});
+  EXPECT_EQ(last_mile.Text(L"out_network_analysis_layer"), L"Last Mile Delivery") << last_mile.Log();
 }
 
 TEST_F(MakeLayerTools, ALayerIsReplacedOnlyWithLeaveAndMayBeItsSuccessorsNetwork) {

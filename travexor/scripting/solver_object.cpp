@@ -47,6 +47,7 @@
 #include "travexor/locating/class_loader.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/schema/words.h"
 #include "travexor/scripting/cursors/insert_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
@@ -742,7 +743,17 @@ std::wstring GPRZSolverBase::InputIdField(std::wstring_view) const { return {}; 
 HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFieldDescription>& fields) {
   return Guard([&] {
     const Ref<Table> table = InputClass(input_class);
-    // Nothing is added when one of the fields is of a type that the service does not take.
+    // Nothing is added when one of the fields is of a type that an input class cannot hold.
+    for (const InputFieldDescription& description : fields) {
+      const auto type = static_cast<FieldType>(description.type);
+      const std::wstring_view word = KeywordOf(FieldTypeNames, type);
+      if (word.empty() || type == FieldType::kBlob) {
+        // A code without a word is named by its number.
+        FailWith(Format(L"Invalid field type: \"{}\"",
+                        word.empty() ? std::to_wstring(description.type) : std::wstring(word)));
+      }
+    }
+    // Nor when one of them is of a type that the service does not take.
     if (TakesOnlyOlderFieldTypes()) {
       for (const InputFieldDescription& description : fields) {
         if (const std::wstring_view newer = NewerFieldTypeWord(description.type); !newer.empty()) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/com/error.h"
 #include "platform/framework/arrays.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/memory/in_memory_workspace_base.h"
@@ -96,6 +97,22 @@ TEST_F(InputFields, EachClassOffersItsExtraFieldsAndTheBearingsOnlyToScripts) {
   EXPECT_FALSE(stops[3].default_value.HasValue());
   EXPECT_EQ(stops[4].default_value.ToDouble(), 30.0);
   EXPECT_FALSE(stops[5].default_value.HasValue());
+}
+
+TEST_F(InputFields, AFieldOfATypeThatAnInputClassCannotHoldIsRefusedAndNothingIsAdded) {
+  const auto route = Script<GPRZRouteSolver>();
+  const std::pair<int32_t, std::wstring> refused[] = {
+      {8, L"Invalid field type: \"Blob\""}, {7, L"Invalid field type: \"7\""}, {99, L"Invalid field type: \"99\""}};
+  for (const auto& [type, text] : refused) {
+    EXPECT_EQ(route->AddFields(kStops, {{.name = L"Note", .type = 4}, {.name = L"Odd", .type = type}}), E_FAIL);
+    const std::optional<ErrorInfo> error = GetErrorInfo();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, text);
+  }
+  const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
+  EXPECT_LT(stops->FindField(L"Note"), 0);
+  EXPECT_OK(route->AddFields(kStops, {{.name = L"Note", .type = 4}, {.name = L"When", .type = 14}}));
+  EXPECT_GE(stops->FindField(L"When"), 0);
 }
 
 // 5 m beside BC, 20 m along it from B, where BE runs south.

@@ -336,7 +336,7 @@ class RouteLayerItemReader {
 
   void Load() {
     ReadSettings();
-    PrepareDirectionsClasses();
+    PrepareItemDirectionsClasses();
     const Json* points = nullptr;
     const Json* lines = nullptr;
     for (const Json& layer : layers_.items()) {
@@ -479,7 +479,7 @@ class RouteLayerItemReader {
     if (names) std::ranges::copy(names->Items(), std::back_inserter(attributes_.accumulated));
   }
 
-  void PrepareDirectionsClasses() {
+  void PrepareItemDirectionsClasses() {
     if (layer_.DirectionPoints() && layer_.DirectionLines()) return;
     const DirectionsTableNames names = layer_.GetDirectionsTableNames();
     if (!names.feature_dataset) throw HrException(E_UNEXPECTED, L"The route layer has no classes.");

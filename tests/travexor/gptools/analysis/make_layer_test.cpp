@@ -494,12 +494,35 @@ TEST_F(MakeLayerTools, AServiceAreaLayerOfARoutingServiceTrimsInFourUnitsOnly) {
   }
 }
 
+TEST_F(MakeLayerTools, ALastMileLayerOfARoutingServiceOffersTheLargerDistanceUnitsOnly) {
+  using testing::ElementsAre;
+  for (const bool service : {true, false}) {
+    const ToolOutcome outcome = Run(L"MakeLastMileDeliveryAnalysisLayer",
+                                    {{L"network_data_source", service ? L"https://a.example" : town_->CatalogPath()},
+                                     {L"distance_units", L"Inches"}});
+    const gp::Parameter& units = *outcome.parameters.Find(L"distance_units");
+    if (service) {
+      EXPECT_THAT(units.domain.keywords,
+                  ElementsAre(L"Miles", L"Kilometers", L"Feet", L"Yards", L"Meters", L"NauticalMiles"));
+      EXPECT_EQ(units.message.code, 800) << outcome.Log();
+    } else {
+      EXPECT_THAT(units.domain.keywords, ElementsAre(L"Miles", L"Kilometers", L"Feet", L"Yards", L"Meters", L"Inches",
+                                                     L"Centimeters", L"Millimeters", L"Decimeters", L"NauticalMiles"));
+      EXPECT_EQ(units.message.code, 0) << outcome.Log();
+    }
+  }
+}
+
 TEST_F(MakeLayerTools, ALayerWithoutANameGetsAFreeOneAndNoWarning) {
   for (const std::wstring name : {L"Route Solver", L"Route Solver 2"}) {
     const ToolOutcome made = Run(L"MakeRouteAnalysisLayer", {{L"network_data_source", town_->CatalogPath()}});
     EXPECT_EQ(made.Text(L"out_network_analysis_layer"), name) << made.Log();
     EXPECT_THAT(made.Codes(Severity::kWarning), IsEmpty());
   }
+  // A last-mile layer is named by its solver's display name.
+  const ToolOutcome last_mile =
+      Run(L"MakeLastMileDeliveryAnalysisLayer", {{L"network_data_source", town_->CatalogPath()}});
+  EXPECT_EQ(last_mile.Text(L"out_network_analysis_layer"), L"Last Mile Delivery") << last_mile.Log();
 }
 
 TEST_F(MakeLayerTools, ALayerIsReplacedOnlyWithLeaveAndMayBeItsSuccessorsNetwork) {

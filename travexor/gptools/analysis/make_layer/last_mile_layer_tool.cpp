@@ -6,6 +6,7 @@
 #include "travexor/gptools/analysis/make_layer/layer_settings.h"
 #include "travexor/gptools/analysis/messages.h"
 #include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/framework/standard_parameters.h"
 
 namespace kovu {
@@ -77,6 +78,13 @@ void GPRZMakeLastMileDeliveryAnalysisLayer::LayerConfigurationHook(gp::Parameter
   }
   ApplyLineShape(parameters[kLineShape], *solver);
   ApplyGenerateDirections(parameters[kGenerateDirections]);
+}
+
+void GPRZMakeLastMileDeliveryAnalysisLayer::UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription*) {
+  // A routing service measures in the larger units only.
+  const DistanceUnitChoice offered =
+      IsUrlValue(parameters[kNetwork]) ? DistanceUnitChoice::kWithoutSmallUnits : DistanceUnitChoice::kAll;
+  parameters[kDistanceUnits].domain = MakeDistanceUnitsParameter(gp::kOptional, offered).domain;
 }
 
 void GPRZMakeLastMileDeliveryAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {

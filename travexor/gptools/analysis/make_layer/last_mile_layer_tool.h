@@ -28,9 +28,12 @@ class GPRZMakeLastMileDeliveryAnalysisLayer final : public TravelModeLayerTool {
   static constexpr std::wstring_view kIgnoreInvalid = L"ignore_invalid_locations";
   static constexpr std::wstring_view kLineShape = L"line_shape";
 
+  /// A new layer takes the solver's display name rather than its name.
+  std::wstring DefaultLayerName(IRZSolver& solver) const override { return Get(&solver, &IRZSolver::get_DisplayName); }
   /// Routes keep their schedules by their impedance.
   ModeKinds OfferedTravelModes() const override { return ModeKinds::kTimeBasedOnly; }
   void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };
 

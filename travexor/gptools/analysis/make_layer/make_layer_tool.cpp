@@ -50,7 +50,7 @@ void MakeLayerTool::UpdateParameters(gp::Parameters& parameters, gp::Environment
   refusals_.clear();
 
   gp::Parameter& name = parameters[kLayerName];
-  if (Trim(name.Text()).empty()) name.SetText(MakeUniqueLayerName(Get(solver_, &IRZSolver::get_Name), environment));
+  if (Trim(name.Text()).empty()) name.SetText(MakeUniqueLayerName(DefaultLayerName(*solver_), environment));
   OutputOf(parameters).Clear();
 
   ProposeNetwork(parameters[kNetwork]);

@@ -47,6 +47,8 @@ class MakeLayerTool : public GPRZFunctionBase {
   const ServiceNetworkSource& Service() const { return service_; }
 
  private:
+  /// The name of a new layer, before a number makes it unique: the solver's own.
+  virtual std::wstring DefaultLayerName(IRZSolver& solver) const { return Get(&solver, &IRZSolver::get_Name); }
   /// What the two families of tools do differently.
   virtual bool TakesRoutingServices() const { return false; }
   virtual void ProposeNetwork(gp::Parameter&) {}

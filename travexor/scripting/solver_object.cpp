@@ -652,7 +652,7 @@ HRESULT GPRZSolverBase::get_AnalysisExtentDistance(double* meters) {
     RequireInitialized();
     std::optional<Envelope> extent;
     Ref<SpatialReference> reference;
-    for (const std::wstring& name : GetPrimaryInputClassNames()) {
+    for (const std::wstring& name : GetLocationClassNames()) {
       const Ref<Table> table = FindAnalysisClass(name);
       if (!table || table->RowCount() == 0) continue;
       const Envelope own = table->Extent();
@@ -722,7 +722,7 @@ void GPRZSolverBase::AddBearingFields(std::vector<Field>& fields) {
   fields.push_back({.name = std::wstring(kNavLatencyField), .type = FieldType::kDouble});
 }
 
-std::vector<Field> GPRZSolverBase::GetExtraFields(std::wstring_view class_name, bool for_service) const {
+std::vector<Field> GPRZSolverBase::GetExtraInputFields(std::wstring_view class_name, bool for_service) const {
   // A barrier's added or scaled costs by their fixed names, which move to the fields of the travel mode's attributes.
   const auto number = [](const wchar_t* name, double default_value) {
     return Field{.name = name, .type = FieldType::kDouble, .default_value = default_value};
@@ -807,7 +807,7 @@ HRESULT GPRZSolverBase::get_FieldMappingNames(int32_t input_class, bool use_loca
       list.push_back(field.name);
     }
     // An extra field that the class has already, as last mile's barriers have, is listed once.
-    for (const Field& field : GetExtraFields(InputClassName(input_class), false)) {
+    for (const Field& field : GetExtraInputFields(InputClassName(input_class), false)) {
       if (std::ranges::none_of(list, [&](const std::wstring& name) { return EqualsNoCase(name, field.name); })) {
         list.push_back(field.name);
       }
@@ -984,7 +984,7 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
                                      L"ScaledCostFactor",
                                      L"Cutoff",
                                      L"Breaks"};
-  for (const Field& extra : GetExtraFields(class_name, false)) fixed.push_back(extra.name);
+  for (const Field& extra : GetExtraInputFields(class_name, false)) fixed.push_back(extra.name);
   for (const std::wstring& name : fixed) {
     std::wstring mapped;
     const int field = input.FindField(name);
@@ -997,7 +997,7 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   // The classes have no bearing fields of their own: they get them when a script gives bearings.
   if (std::wstring source; adjusted->get_MappedFieldName(std::wstring(kBearingField), &source) == S_OK &&
                            !source.empty() && input.FindField(source) >= 0) {
-    for (const Field& extra : GetExtraFields(class_name, false)) {
+    for (const Field& extra : GetExtraInputFields(class_name, false)) {
       const bool is_bearing = EqualsNoCase(extra.name, kBearingField) ||
                               EqualsNoCase(extra.name, kBearingToleranceField) ||
                               EqualsNoCase(extra.name, kNavLatencyField);
@@ -1203,7 +1203,7 @@ HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Message
         break;
       }
     }
-    SetAnalysisTaskParameters(request);
+    AddServiceTaskParameters(request);
   };
   // The fleets' jobs go through the task that the object signed in to, with the script's token.
   steps.open_fleet_job = [&](ServiceConnectionContext& job) {

@@ -129,7 +129,7 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// What a script (for_service false) or a routing-service request (true) may write into a class beyond the class's
   /// own fields.
   std::vector<Field> ExtraFieldsOf(std::wstring_view class_name, bool for_service) const {
-    return GetExtraFields(class_name, for_service);
+    return GetExtraInputFields(class_name, for_service);
   }
   /// The map of a class that loads keep; null for a class whose rows are not mapped back.
   std::shared_ptr<InputOidMap> InputOidsOf(std::wstring_view class_name) const;
@@ -151,7 +151,7 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual void FinishResult(GPRZSolverResultBase& /*result*/) {}
   /// Fields that a script may add to an input class beyond the class's own, such as "AdditionalTime"; a request to a
   /// routing service takes the same fields except the bearings, which are the script's to give.
-  virtual std::vector<Field> GetExtraFields(std::wstring_view class_name, bool for_service) const;
+  virtual std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const;
   /// Appends "Bearing", "BearingTol" and "NavLatency", the direction of travel at a located point.
   static void AddBearingFields(std::vector<Field>& fields);
   /// The field of a class that keeps each loaded row's input object ID, such as "StopOID"; empty for none.
@@ -169,13 +169,13 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// give them whatever the script accumulates.
   void AccumulateTravelModeTimeAndDistance();
   /// The point classes whose extent the analysis spans.
-  virtual std::vector<std::wstring> GetPrimaryInputClassNames() const = 0;
+  virtual std::vector<std::wstring> GetLocationClassNames() const = 0;
   /// The analysis's default cutoff in the script's units; empty for none.
   virtual Variant GetDefaultCutoff() const { return {}; }
   virtual std::wstring GetServiceHelperName() const = 0;
   virtual std::wstring GetServiceTaskName() const = 0;
   /// Sets the analysis's own values of a service task's parameters, after the settings that every analysis shares.
-  virtual void SetAnalysisTaskParameters(TaskRequest& /*request*/) const {}
+  virtual void AddServiceTaskParameters(TaskRequest& /*request*/) const {}
 
   /// The analysis's solver by its own interface; E_UNEXPECTED before Initialize or for another analysis.
   template <class I>

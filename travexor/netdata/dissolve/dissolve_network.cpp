@@ -660,6 +660,8 @@ void DissolveRun::CreateOutputNetwork() {
                                 .locatable = false};
   if (schema.elevation_model == ElevationModel::kFields) override_source.from_elevation_field = kElevationField;
   schema.sources.push_back(std::move(override_source));
+  std::erase_if(schema.properties, [](const auto& property) { return property.first == kDissolvedProperty; });
+  schema.properties.emplace_back(kDissolvedProperty, L"true");
   schema.Complete();
   summary_.output = CreateNetworkDataset(*output_dataset_, std::move(schema));
 }
@@ -698,6 +700,12 @@ std::filesystem::path DissolveMappingFile(const std::filesystem::path& database,
   if (!place.has_filename()) place = place.parent_path();
   return place.parent_path() /
          ToPath(PathText(place.stem()) + L"-" + std::wstring(edge_source) + L"-dissolve-oid-mapping.csv");
+}
+
+bool IsDissolved(const NetworkSchema& schema) {
+  return std::ranges::any_of(schema.properties, [](const auto& property) {
+    return property.first == kDissolvedProperty && EqualsNoCase(property.second, L"true");
+  });
 }
 
 std::wstring CheckDissolveOutput(NetworkDataset& input, Workspace& output) {

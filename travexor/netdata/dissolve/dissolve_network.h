@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/network/network_dataset.h"
@@ -36,6 +37,12 @@ DissolveSummary DissolveNetwork(NetworkDataset& input, Workspace& output, TrackC
 /// The OID mapping file of a dissolve into that database, such as "roads-Streets-dissolve-oid-mapping.csv" beside
 /// "roads.lms".
 std::filesystem::path DissolveMappingFile(const std::filesystem::path& database, std::wstring_view edge_source);
+
+/// The network property, "true" on the network that a dissolve writes, by which hierarchy generation knows a network
+/// that is already dissolved.
+inline constexpr std::wstring_view kDissolvedProperty = L"Dissolved";
+
+bool IsDissolved(const NetworkSchema& schema);
 
 /// Why the network cannot be dissolved into the workspace, as the messages of the tool say it; empty when it can.
 std::wstring CheckDissolveOutput(NetworkDataset& input, Workspace& output);

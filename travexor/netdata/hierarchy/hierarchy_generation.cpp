@@ -9,6 +9,7 @@
 #include "platform/com/error.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/table.h"
+#include "travexor/netdata/dissolve/dissolve_network.h"
 #include "travexor/netdata/hierarchy/beacon_cache.h"
 #include "travexor/netdata/hierarchy/beacons.h"
 #include "travexor/netdata/hierarchy/hierarchy_log.h"
@@ -38,6 +39,11 @@ void ValidateInput(const NetworkDataset& network, const HierarchyLog& log) {
   if (schema.network_type == NetworkType::kCompressed) {
     Refuse(log, L"Error: input network is a mobile Loomstore transportation network",
            L"The network is a compressed mobile network, which hierarchy generation cannot change.");
+  }
+  if (IsDissolved(schema)) {
+    Refuse(log, L"Error: input network is already dissolved",
+           L"The network is already dissolved, which hierarchy generation cannot process; generate the hierarchy "
+           L"before dissolving the network.");
   }
   if (HasPublicTransit(schema)) {
     Refuse(log, L"Error: input network has transit data",

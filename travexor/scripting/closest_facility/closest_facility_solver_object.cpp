@@ -90,7 +90,8 @@ HRESULT GPRZClosestFacilitySolver::put_TravelDirection(int32_t direction) {
   });
 }
 
-std::vector<Field> GPRZClosestFacilitySolver::GetExtraFields(std::wstring_view class_name, bool for_service) const {
+std::vector<Field> GPRZClosestFacilitySolver::GetExtraInputFields(std::wstring_view class_name,
+                                                                  bool for_service) const {
   if (EqualsNoCase(class_name, L"Facilities") || EqualsNoCase(class_name, L"Incidents")) {
     std::vector<Field> fields = {{.name = L"AdditionalTime", .type = FieldType::kDouble, .default_value = 0.0},
                                  {.name = L"AdditionalDistance", .type = FieldType::kDouble, .default_value = 0.0},
@@ -99,7 +100,7 @@ std::vector<Field> GPRZClosestFacilitySolver::GetExtraFields(std::wstring_view c
     if (!for_service) AddBearingFields(fields);
     return fields;
   }
-  return GPRZSolverBase::GetExtraFields(class_name, for_service);
+  return GPRZSolverBase::GetExtraInputFields(class_name, for_service);
 }
 
 std::wstring GPRZClosestFacilitySolver::InputIdField(std::wstring_view class_name) const {

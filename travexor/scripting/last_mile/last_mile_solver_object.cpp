@@ -34,7 +34,8 @@ void RequireFleetTravelMode(const TravelMode& mode) {
 
 }  // namespace
 
-std::vector<Field> GPRZLastMileDeliverySolver::GetExtraFields(std::wstring_view class_name, bool for_service) const {
+std::vector<Field> GPRZLastMileDeliverySolver::GetExtraInputFields(std::wstring_view class_name,
+                                                                   bool for_service) const {
   std::vector<Field> fields;
   const bool is_point = EqualsNoCase(class_name, L"Orders") || EqualsNoCase(class_name, L"Depots") ||
                         EqualsNoCase(class_name, L"Barriers");

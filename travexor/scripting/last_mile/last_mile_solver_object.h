@@ -43,11 +43,11 @@ class GPRZLastMileDeliverySolver final
   Ref<IGPRZSolverResult> CreateResult() override;
   void PrepareSolve() override;
   void FinishResult(GPRZSolverResultBase& result) override;
-  std::vector<std::wstring> GetPrimaryInputClassNames() const override { return {L"Orders", L"Depots"}; }
+  std::vector<std::wstring> GetLocationClassNames() const override { return {L"Orders", L"Depots"}; }
   /// Its barriers have "Additional_Time" and the like, in the analysis's units, in place of attribute fields.
   bool MovesFixedNamesToAttributeFields() const override { return false; }
   /// Only the bearings: the barrier classes have their cost fields of their own.
-  std::vector<Field> GetExtraFields(std::wstring_view class_name, bool for_service) const override;
+  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const override;
   std::wstring GetServiceHelperName() const override { return L"asyncFleetRouting"; }
   std::wstring GetServiceTaskName() const override { return L"SolveLastMileDelivery"; }
 

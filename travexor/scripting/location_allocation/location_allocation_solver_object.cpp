@@ -150,7 +150,8 @@ HRESULT GPRZLocationAllocationSolver::put_TravelDirection(int32_t direction) {
   });
 }
 
-std::vector<Field> GPRZLocationAllocationSolver::GetExtraFields(std::wstring_view class_name, bool for_service) const {
+std::vector<Field> GPRZLocationAllocationSolver::GetExtraInputFields(std::wstring_view class_name,
+                                                                     bool for_service) const {
   std::vector<Field> fields;
   if (EqualsNoCase(class_name, L"DemandPoints")) {
     // "TimeCutoff" and "DistanceCutoff" are a script's ways of giving "Cutoff" for the impedance at hand.
@@ -166,7 +167,7 @@ std::vector<Field> GPRZLocationAllocationSolver::GetExtraFields(std::wstring_vie
     if (!for_service) AddBearingFields(fields);
     return fields;
   }
-  return GPRZSolverBase::GetExtraFields(class_name, for_service);
+  return GPRZSolverBase::GetExtraInputFields(class_name, for_service);
 }
 
 std::wstring GPRZLocationAllocationSolver::InputIdField(std::wstring_view class_name) const {

@@ -79,12 +79,12 @@ HRESULT GPRZODCostMatrixSolver::put_OutputLines(int32_t shape) {
   });
 }
 
-std::vector<Field> GPRZODCostMatrixSolver::GetExtraFields(std::wstring_view class_name, bool for_service) const {
+std::vector<Field> GPRZODCostMatrixSolver::GetExtraInputFields(std::wstring_view class_name, bool for_service) const {
   std::vector<Field> fields;
   if (EqualsNoCase(class_name, L"Origins")) {
     fields.push_back({.name = L"Cutoff", .type = FieldType::kDouble, .alias = L"Cutoff"});
   } else if (!EqualsNoCase(class_name, L"Destinations")) {
-    return GPRZSolverBase::GetExtraFields(class_name, for_service);
+    return GPRZSolverBase::GetExtraInputFields(class_name, for_service);
   }
   if (!for_service) AddBearingFields(fields);
   return fields;
@@ -109,7 +109,7 @@ void GPRZODCostMatrixSolver::PrepareSolve() {
   AccumulateTravelModeTimeAndDistance();
 }
 
-void GPRZODCostMatrixSolver::SetAnalysisTaskParameters(TaskRequest& request) const {
+void GPRZODCostMatrixSolver::AddServiceTaskParameters(TaskRequest& request) const {
   // The service answers in the script's units and takes the cutoffs in them; the origins keep theirs in the units of
   // the impedance.
   request.Set(L"Time_Units", TaskValueKind::kString, std::wstring(UnitName(time_units_)));

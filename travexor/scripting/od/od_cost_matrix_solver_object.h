@@ -26,13 +26,13 @@ class GPRZODCostMatrixSolver final : public Implements<GPRZSolverBase, IGPRZODCo
   void SetAnalysisDefaults() override;
   Ref<IGPRZSolverResult> CreateResult() override;
   void PrepareSolve() override;
-  std::vector<Field> GetExtraFields(std::wstring_view class_name, bool for_service) const override;
+  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const override;
   std::wstring InputIdField(std::wstring_view class_name) const override;
-  std::vector<std::wstring> GetPrimaryInputClassNames() const override { return {L"Origins", L"Destinations"}; }
+  std::vector<std::wstring> GetLocationClassNames() const override { return {L"Origins", L"Destinations"}; }
   Variant GetDefaultCutoff() const override { return default_cutoff_; }
   std::wstring GetServiceHelperName() const override { return L"asyncODCostMatrix"; }
   std::wstring GetServiceTaskName() const override { return L"GenerateOriginDestinationCostMatrix"; }
-  void SetAnalysisTaskParameters(TaskRequest& request) const override;
+  void AddServiceTaskParameters(TaskRequest& request) const override;
 
  private:
   IRZODCostMatrixSolver& ODSolver() const;

@@ -43,7 +43,7 @@ void GPRZRouteSolver::SetAnalysisDefaults() {
   return_edges_ = return_junctions_ = return_turns_ = !IsService();
 }
 
-void GPRZRouteSolver::SetAnalysisTaskParameters(TaskRequest& request) const {
+void GPRZRouteSolver::AddServiceTaskParameters(TaskRequest& request) const {
   request.Set(L"Populate_Route_Edges", TaskValueKind::kBoolean, return_edges_);
   request.Set(L"Populate_Route_Junctions", TaskValueKind::kBoolean, return_junctions_);
   request.Set(L"Populate_Route_Turns", TaskValueKind::kBoolean, return_turns_);
@@ -129,7 +129,7 @@ HRESULT GPRZRouteSolver::get_AnalysisExtentDistance(double* meters) {
   });
 }
 
-std::vector<Field> GPRZRouteSolver::GetExtraFields(std::wstring_view class_name, bool for_service) const {
+std::vector<Field> GPRZRouteSolver::GetExtraInputFields(std::wstring_view class_name, bool for_service) const {
   if (class_name == L"Stops") {
     std::vector<Field> fields = {{.name = L"AdditionalTime", .type = FieldType::kDouble},
                                  {.name = L"AdditionalDistance", .type = FieldType::kDouble},
@@ -137,7 +137,7 @@ std::vector<Field> GPRZRouteSolver::GetExtraFields(std::wstring_view class_name,
     if (!for_service) AddBearingFields(fields);
     return fields;
   }
-  return GPRZSolverBase::GetExtraFields(class_name, for_service);
+  return GPRZSolverBase::GetExtraInputFields(class_name, for_service);
 }
 
 std::wstring GPRZRouteSolver::InputIdField(std::wstring_view class_name) const {

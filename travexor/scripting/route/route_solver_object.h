@@ -39,10 +39,10 @@ class GPRZRouteSolver final : public Implements<GPRZRouteAndDirectionsSolverBase
   void SetAnalysisDefaults() override;
   Ref<IGPRZSolverResult> CreateResult() override;
   void PrepareSolve() override;
-  void SetAnalysisTaskParameters(TaskRequest& request) const override;
-  std::vector<Field> GetExtraFields(std::wstring_view class_name, bool for_service) const override;
+  void AddServiceTaskParameters(TaskRequest& request) const override;
+  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const override;
   std::wstring InputIdField(std::wstring_view class_name) const override;
-  std::vector<std::wstring> GetPrimaryInputClassNames() const override { return {L"Stops"}; }
+  std::vector<std::wstring> GetLocationClassNames() const override { return {L"Stops"}; }
   std::wstring GetServiceHelperName() const override { return L"asyncRoute"; }
   std::wstring GetServiceTaskName() const override { return L"FindRoutes"; }
 

@@ -181,7 +181,7 @@ HRESULT GPRZServiceAreaSolver::put_TravelDirection(int32_t direction) {
   });
 }
 
-std::vector<Field> GPRZServiceAreaSolver::GetExtraFields(std::wstring_view class_name, bool for_service) const {
+std::vector<Field> GPRZServiceAreaSolver::GetExtraInputFields(std::wstring_view class_name, bool for_service) const {
   if (EqualsNoCase(class_name, L"Facilities")) {
     std::vector<Field> fields = {{.name = L"Breaks", .type = FieldType::kString, .length = kBreaksLength},
                                  {.name = L"AdditionalTime", .type = FieldType::kDouble},
@@ -190,7 +190,7 @@ std::vector<Field> GPRZServiceAreaSolver::GetExtraFields(std::wstring_view class
     if (!for_service) AddBearingFields(fields);
     return fields;
   }
-  return GPRZSolverBase::GetExtraFields(class_name, for_service);
+  return GPRZSolverBase::GetExtraInputFields(class_name, for_service);
 }
 
 std::wstring GPRZServiceAreaSolver::InputIdField(std::wstring_view class_name) const {

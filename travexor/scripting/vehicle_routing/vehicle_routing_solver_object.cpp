@@ -298,9 +298,9 @@ void GPRZVehicleRoutingProblemSolver::WriteSpecialties(std::wstring_view class_n
   }
 }
 
-std::vector<Field> GPRZVehicleRoutingProblemSolver::GetExtraFields(std::wstring_view class_name,
-                                                                   bool for_service) const {
-  std::vector<Field> fields = GPRZRouteAndDirectionsSolverBase::GetExtraFields(class_name, for_service);
+std::vector<Field> GPRZVehicleRoutingProblemSolver::GetExtraInputFields(std::wstring_view class_name,
+                                                                        bool for_service) const {
+  std::vector<Field> fields = GPRZRouteAndDirectionsSolverBase::GetExtraInputFields(class_name, for_service);
   const bool is_stop = EqualsNoCase(class_name, L"Orders") || EqualsNoCase(class_name, L"Depots");
   if (is_stop && !for_service) AddBearingFields(fields);
   if (schema_version_ != 1) return fields;

@@ -57,10 +57,10 @@ class GPRZVehicleRoutingProblemSolver final
   void CheckTravelMode(const TravelMode& mode) const override;
   Ref<IGPRZSolverResult> CreateResult() override;
   void PrepareSolve() override;
-  std::vector<Field> GetExtraFields(std::wstring_view class_name, bool for_service) const override;
+  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const override;
   std::wstring InputIdField(std::wstring_view class_name) const override;
   void AddFixedNameMappings(std::wstring_view class_name, const Table& input, IRZClassFieldMap& map) const override;
-  std::vector<std::wstring> GetPrimaryInputClassNames() const override { return {L"Orders", L"Depots"}; }
+  std::vector<std::wstring> GetLocationClassNames() const override { return {L"Orders", L"Depots"}; }
   std::wstring GetServiceHelperName() const override { return L"asyncVRP"; }
   std::wstring GetServiceTaskName() const override { return L"SolveVehicleRoutingProblem"; }
 

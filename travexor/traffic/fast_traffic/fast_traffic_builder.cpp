@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/cartography/fast_traffic_store.h"
 #include "platform/com/error.h"
 #include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
+#include "platform/network/openlr_cache.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/table.h"
@@ -93,7 +95,7 @@ class FastTrafficBuilder {
     level_count_ = FastTrafficLevelCount(network_);
     if (!display_) {
       display_ = workspace_->CreateTable(DisplayDefinition());
-      if (!dynamic_traffic_ && !traffic_join_) return nullptr;
+      if (!dynamic_traffic_ && !traffic_join_ && !openlr_cache_) return nullptr;
       try {
         MarkTrafficFeatures(dynamic_traffic_.get(), true);
         MarkTrafficFeatures(traffic_join_.get(), false);
@@ -159,7 +161,9 @@ class FastTrafficBuilder {
     if (schema.traffic && !schema.traffic->join_table.empty()) {
       traffic_join_ = workspace_->OpenTable(schema.traffic->join_table);
     }
-    // The OpenLR locations of live feeds are not cached for networks here, so no edge is drawn for them alone.
+    if (!schema.live_feed_settings.empty()) {
+      openlr_cache_ = workspace_->FindTable(OpenLrCacheTableName(network_.Id()));
+    }
     if (!request_.traffic_attribute.empty()) {
       traffic_attribute_ = attribute_id(request_.traffic_attribute);
       if (traffic_attribute_ < 0) {
@@ -245,6 +249,25 @@ class FastTrafficBuilder {
     return values;
   }
 
+  /// The keys of the lines that the cached locations of the live feeds cover. A row whose lines are not whole records
+  /// is passed over.
+  std::unordered_set<int64_t> LoadOpenLrLines() const {
+    std::unordered_set<int64_t> keys;
+    if (!openlr_cache_) return keys;
+    const int lines_field = openlr_cache_->FieldIndex(kOpenLrLinesField);
+    for (Row& row : openlr_cache_->Search({.fields = kOpenLrLinesField})) {
+      const Variant& value = row.Value(lines_field);
+      if (value.IsNull()) continue;
+      const Bytes* blob = value.GetBytes();
+      if (blob == nullptr) {
+        throw HrException(E_UNEXPECTED, Format(L"Row {} of \"{}\" holds no lines.", row.Id(), openlr_cache_->Name()));
+      }
+      if (blob->size() % kCoveredLineBytes != 0) continue;
+      for (const CoveredLine& line : DecodeCoveredLines(*blob)) keys.insert(line.line_key);
+    }
+    return keys;
+  }
+
   uint16_t TrafficIndex(const Edge& edge) const {
     const double value = network_.values().Value(edge, traffic_attribute_);
     return std::isfinite(value) ? static_cast<uint16_t>(std::lround(value)) : kNoTrafficIndex;
@@ -256,6 +279,7 @@ class FastTrafficBuilder {
 
   void CollectEdgeRecords() {
     const std::vector<uint8_t> hierarchy = LoadEdgeHierarchyValues();
+    const std::unordered_set<int64_t> live_lines = LoadOpenLrLines();
     const int64_t edge_count = network_.ElementCount(ElementType::kEdge);
     for (int64_t eid = 1; eid <= edge_count; ++eid) {
       const Edge along = network_.EdgeById(eid, EdgeDirection::kAlong);
@@ -264,7 +288,9 @@ class FastTrafficBuilder {
       const auto feature = static_cast<size_t>(along.ObjectId());
       const bool listed = feature < source->in_traffic.size() && source->in_traffic[feature];
       const bool dynamic = listed && source->in_dynamic_traffic[feature];
-      if (!listed) continue;
+      const bool live_along = live_lines.contains(LineKeyOf(eid, false));
+      const bool live_against = live_lines.contains(LineKeyOf(eid, true));
+      if (!listed && !live_along && !live_against) continue;
 
       const Edge against = network_.EdgeById(eid, EdgeDirection::kAgainst);
       uint16_t along_index = 0;
@@ -274,6 +300,11 @@ class FastTrafficBuilder {
         against_index = TrafficIndex(against);
         if (along_index == kNoTrafficIndex && against_index == kNoTrafficIndex) continue;
       }
+      // An edge that only the live feeds cover is drawn for a direction that has a traffic index.
+      if (!listed && !(live_along && along_index != kNoTrafficIndex) &&
+          !(live_against && against_index != kNoTrafficIndex)) {
+        continue;
+      }
 
       EdgeRecord record;
       record.eid = eid;
@@ -282,7 +313,7 @@ class FastTrafficBuilder {
         record.hierarchy = hierarchy[static_cast<size_t>(eid)];
         record.symbol_hierarchy = record.hierarchy;
       }
-      record.has_dynamic_traffic = dynamic;
+      record.has_dynamic_traffic = dynamic || live_along || live_against;
       const Edge& attribute_edge = traffic_attribute_ >= 0 ? against : along;
       if (road_class_attribute_ >= 0) {
         record.is_ramp = std::lround(AttributeValue(road_class_attribute_, attribute_edge)) == kRampRoadClass;
@@ -429,6 +460,7 @@ class FastTrafficBuilder {
   Ref<Table> display_;
   Ref<Table> dynamic_traffic_;
   Ref<Table> traffic_join_;
+  Ref<Table> openlr_cache_;  ///< Null unless the network takes live feeds and has their cache.
 
   double meters_per_unit_ = kMetersPerDegree;
   double generalize_tolerance_ = 0;

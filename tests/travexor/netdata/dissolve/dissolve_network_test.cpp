@@ -28,6 +28,8 @@
 #include "tests/support/streets/streets.h"
 #include "travexor/netdata/dissolve/messages.h"
 #include "travexor/netdata/dissolve/summation_comparators.h"
+#include "travexor/netdata/hierarchy/hierarchy_generation.h"
+#include "travexor/netdata/hierarchy/hierarchy_log.h"
 
 namespace kovu::test {
 namespace {
@@ -370,6 +372,25 @@ TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
   const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
   EXPECT_EQ(summary.output_edges, 1);
   EXPECT_NE(CheckDissolveOutput(*town.network(), *database), L"");
+}
+
+TEST(DissolveNetwork, TheOutputIsMarkedDissolvedAndHierarchyGenerationRefusesIt) {
+  const TestNetwork town = MainStreet();
+  ASSERT_FALSE(IsDissolved(town.network()->schema()));
+  const auto dissolved = Dissolve(*town.network());
+  const Ref<NetworkDataset> stored = OpenNetworkDataset(*dissolved->database, dissolved->summary.output->Name());
+  EXPECT_TRUE(IsDissolved(stored->schema()));
+
+  const TemporaryFolder logs;
+  try {
+    hierarchy::ValidateHierarchyInput(*stored, logs.path());
+    ADD_FAILURE() << "not refused";
+  } catch (const HrException& error) {
+    EXPECT_EQ(error.Code(), E_FAIL);
+    EXPECT_THAT(ToUtf8(error.GetErrorDescription()), ::testing::HasSubstr("already dissolved"));
+  }
+  const hierarchy::HierarchyLog log(logs.path());
+  EXPECT_THAT(ReadFile(log.path()), ::testing::EndsWith(": Error: input network is already dissolved\n"));
 }
 
 bool WarnsOfNoMappingFile(const DissolveSummary& summary) {

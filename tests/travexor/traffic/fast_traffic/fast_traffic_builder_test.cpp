@@ -12,7 +12,9 @@
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
+#include "platform/network/openlr_cache.h"
 #include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
 #include "platform/store/feature_dataset.h"
 #include "platform/store/table.h"
 
@@ -186,7 +188,7 @@ class FastTrafficOfRoadData : public testing::Test {
     street->Store();
   }
 
-  Ref<Table> Build() {
+  void MakeNetwork(bool live_feeds = false) {
     std::string xml = ReadFile(TRAVEXOR_TOWN_TEMPLATE);
     xml.insert(xml.find("  </Attributes>"),
                R"(<Descriptor name="TrafficIndex" type="integer">
@@ -195,8 +197,19 @@ class FastTrafficOfRoadData : public testing::Test {
                   </Descriptor>
                   <Descriptor name="LeftDrivingSide" type="integer"><Field source="Streets">!LeftHand!</Field></Descriptor>
 )");
+    if (live_feeds) {
+      xml.insert(xml.find("</NetworkDataset>"), R"(<LiveTrafficFeeds>{"feedIds": ["city"]}</LiveTrafficFeeds>)");
+    }
     network_ = CreateNetworkDatasetFromTemplate(*workspace_->OpenFeatureDataset(L"main"), xml);
     network_->Build();
+  }
+
+  Ref<Table> Build() {
+    MakeNetwork();
+    return Draw();
+  }
+
+  Ref<Table> Draw() {
     return BuildFastTrafficData(*network_, {.traffic_attribute = L"TrafficIndex",
                                             .spatial_reference = network_->GetSpatialReference(),
                                             .excluded_countries = L"Utopia;Atlantis"});
@@ -214,6 +227,21 @@ class FastTrafficOfRoadData : public testing::Test {
 
   int32_t StreetHierarchy(size_t listed) const {
     return streets_->GetRow(listed_[listed])->Int(streets_->FieldIndex(L"Hierarchy"));
+  }
+
+  /// The streets that no traffic table lists.
+  std::vector<int64_t> Unlisted() const {
+    std::vector<int64_t> unlisted;
+    for (const int64_t street : streets_->SelectIds()) {
+      if (!std::ranges::binary_search(listed_, street)) unlisted.push_back(street);
+    }
+    return unlisted;
+  }
+
+  void SetStreet(int64_t street, std::wstring_view field, Variant value) {
+    const Ref<Row> row = streets_->GetRow(street);
+    row->Set(field, std::move(value));
+    row->Store();
   }
 
   Ref<Workspace> workspace_ = CreateMemoryWorkspace();
@@ -256,6 +284,39 @@ TEST_F(FastTrafficOfRoadData, OffsetsOneWayTrafficPromotesControlledAccessAndLea
     const Ref<Geometry> street = streets_->GetRow(listed_[5])->ShapeCopy();
     EXPECT_NEAR(Distance(line->Shape()->FromPoint(), street->PointAt(along.ToPosition())->Position()), 0, 1e-6);
   }
+}
+
+TEST_F(FastTrafficOfRoadData, DrawsTheEdgesThatTheLiveFeedsCoverWhereTheyHaveATrafficIndex) {
+  const std::vector<int64_t> unlisted = Unlisted();
+  ASSERT_GE(unlisted.size(), 2u);
+  SetStreet(unlisted[1], L"TrafficAlong", kNone);  // traffic against the street only, but the feeds cover it along
+  MakeNetwork(true);
+  const int32_t source = network_->schema().FindSource(L"Streets")->id;
+  const int64_t covered = network_->EdgesOfFeature(source, unlisted[0]).front().Id();
+  const int64_t without_index = network_->EdgesOfFeature(source, unlisted[1]).front().Id();
+  {
+    EditScope edit(workspace_);
+    const std::vector<CoveredLine> lines = {{LineKeyOf(covered, false), 0, 1, 100},
+                                            {LineKeyOf(without_index, false), 0, 1, 100}};
+    workspace_->OpenTable(OpenLrCacheTableName(network_->Id()))
+        ->Insert(
+            {{kOpenLrTextField, std::wstring(L"location")}, {kOpenLrLinesField, Variant(EncodeCoveredLines(lines))}});
+    edit.Commit();
+  }
+
+  const Ref<Table> display = Draw();
+  ASSERT_TRUE(display);
+  std::map<int32_t, int32_t> dynamic;  // by EID
+  for (Row& line : display->Search()) {
+    dynamic[line.Int(line.FindField(L"EID"))] = line.Int(line.FindField(L"HasDynamicTraffic"));
+  }
+  ASSERT_TRUE(dynamic.contains(static_cast<int32_t>(covered)));
+  EXPECT_EQ(dynamic[static_cast<int32_t>(covered)], 1);
+  EXPECT_FALSE(dynamic.contains(static_cast<int32_t>(without_index)));
+  // The edges of the traffic tables are drawn as before; the town's traffic is historical.
+  const auto listed = LinesOf(*display, 0);
+  ASSERT_FALSE(listed.empty());
+  for (const auto& [eid, line] : listed) EXPECT_EQ(dynamic.at(eid), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/store/edit_scope.h"
 #include "tests/end_to_end/small_city.h"
 #include "tests/support/basics/test_data.h"
+#include "travexor/netdata/dissolve/dissolve_network.h"
 
 namespace kovu::test {
 namespace {
@@ -84,6 +85,21 @@ TEST_F(NetworkTools, ATemplateThatWasWrittenOutGivesAnEqualNetworkElsewhere) {
   const auto second = OpenNetworkDataset(project_ / "second.lms/main/Streets_ND");
   EXPECT_TRUE(first->schema() == second->schema());
   for (const ElementType type : kElementTypes) EXPECT_EQ(first->ElementCount(type), second->ElementCount(type));
+}
+
+TEST_F(NetworkTools, ATemplateOfADissolvedNetworkGivesOneThatIsNot) {
+  CreateAndBuild();
+  {
+    const auto dissolved = OpenNetworkDataset(project_ / "city.lms/main/Streets_ND");
+    NetworkSchema schema = dissolved->schema();
+    schema.properties.emplace_back(kDissolvedProperty, L"true");
+    dissolved->UpdateSchema(std::move(schema));
+  }
+  CreateDatabase("second.lms");
+  ASSERT_RUNS(project_, "CreateTemplateFromNetworkDataset", "city.lms/main/Streets_ND", "copy.xml");
+  ASSERT_RUNS(project_, "CreateNetworkDatasetFromTemplate", "copy.xml", "second.lms/main");
+  EXPECT_TRUE(IsDissolved(OpenNetworkDataset(project_ / "city.lms/main/Streets_ND")->schema()));
+  EXPECT_FALSE(IsDissolved(OpenNetworkDataset(project_ / "second.lms/main/Streets_ND")->schema()));
 }
 
 TEST_F(NetworkTools, MissingSourcesAreNamedAndNothingIsCreated) {

@@ -29,6 +29,7 @@
 #include "travexor/gptools/analysis/editing/location_field_mappings.h"
 #include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/gptools/analysis/solve/service_solve.h"
+#include "travexor/gptools/helpers/extra_input_fields.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
 #include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/routing_services.h"
@@ -58,11 +59,6 @@ namespace kovu {
 namespace {
 
 constexpr double kNewContextTolerance = 5000;  // meters
-constexpr std::wstring_view kBearingField = L"Bearing";
-constexpr std::wstring_view kBearingToleranceField = L"BearingTol";
-constexpr std::wstring_view kNavLatencyField = L"NavLatency";
-/// Degrees either side of a bearing that a fix without a tolerance of its own allows.
-constexpr double kDefaultBearingTolerance = 30;
 constexpr HRESULT kRowLimitExceeded = static_cast<HRESULT>(0x80045123);
 /// A build hash that no build has, so that the next solve locates the inputs again.
 constexpr int32_t kLocateAgain = 1;
@@ -714,29 +710,11 @@ std::shared_ptr<InputOidMap> GPRZSolverBase::InputOidsOf(std::wstring_view class
   return found == input_oids_.end() ? nullptr : found->second;
 }
 
-void GPRZSolverBase::AddBearingFields(std::vector<Field>& fields) {
-  fields.push_back({.name = std::wstring(kBearingField), .type = FieldType::kDouble});
-  fields.push_back({.name = std::wstring(kBearingToleranceField),
-                    .type = FieldType::kDouble,
-                    .default_value = kDefaultBearingTolerance});
-  fields.push_back({.name = std::wstring(kNavLatencyField), .type = FieldType::kDouble});
-}
+void GPRZSolverBase::AddBearingFields(std::vector<Field>& fields) { AppendBearingFields(fields); }
 
 std::vector<Field> GPRZSolverBase::GetExtraInputFields(std::wstring_view class_name, bool for_service) const {
   // A barrier's added or scaled costs by their fixed names, which move to the fields of the travel mode's attributes.
-  const auto number = [](const wchar_t* name, double default_value) {
-    return Field{.name = name, .type = FieldType::kDouble, .default_value = default_value};
-  };
-  if (EqualsNoCase(class_name, L"Barriers")) {
-    std::vector<Field> fields = {number(L"AdditionalCost", 0.0), number(L"Additional_Time", 0.0),
-                                 number(L"Additional_Distance", 0.0)};
-    if (!for_service) AddBearingFields(fields);
-    return fields;
-  }
-  if (EqualsNoCase(class_name, L"PolylineBarriers") || EqualsNoCase(class_name, L"PolygonBarriers")) {
-    return {number(L"ScaledCostFactor", 1.0), number(L"ScaledTimeFactor", 1.0), number(L"ScaledDistanceFactor", 1.0)};
-  }
-  return {};
+  return BarrierExtraFields(class_name, for_service);
 }
 std::wstring GPRZSolverBase::InputIdField(std::wstring_view) const { return {}; }
 

@@ -7,6 +7,7 @@
 #include "travexor/gptools/helpers/result_messages.h"
 #include "travexor/gptools/network_dataset/messages.h"
 #include "travexor/gptools/network_dataset/script_evaluators.h"
+#include "travexor/netdata/dissolve/dissolve_network.h"
 
 namespace kovu {
 
@@ -35,8 +36,11 @@ void GPRZCreateTemplateFromNetworkDataset::Execute(gp::Parameters& parameters, g
   const Ref<NetworkDescription> network = RequireNetworkElement(parameters[kNetwork], run.environment);
   if (network->schema_generation < kFourthSchemaGeneration) run.messages.Add(gp::Warning(msg::kTemplateOfOldNetwork));
 
+  // A template describes a network to be built over any data, which a dissolve has not written.
+  NetworkSchema schema = *network;
+  std::erase_if(schema.properties, [](const auto& property) { return property.first == kDissolvedProperty; });
   std::string xml;
-  if (const HRESULT code = Guard([&] { xml = WriteNetworkTemplate(*network); }); Failed(code)) {
+  if (const HRESULT code = Guard([&] { xml = WriteNetworkTemplate(schema); }); Failed(code)) {
     run.messages.Add(gp::Error(msg::kCannotSerializeNetwork));
     throw HrException(code);
   }

@@ -4,6 +4,7 @@
 
 #include "platform/network/network_dataset.h"
 #include "platform/store/table.h"
+#include "travexor/gptools/helpers/extra_input_fields.h"
 #include "travexor/interfaces/class_field_map.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
@@ -300,27 +301,10 @@ void GPRZVehicleRoutingProblemSolver::WriteSpecialties(std::wstring_view class_n
 
 std::vector<Field> GPRZVehicleRoutingProblemSolver::GetExtraInputFields(std::wstring_view class_name,
                                                                         bool for_service) const {
+  if (schema_version_ == 1) return GetVRPSchema1ExtraInputFields(class_name, for_service);
   std::vector<Field> fields = GPRZRouteAndDirectionsSolverBase::GetExtraInputFields(class_name, for_service);
   const bool is_stop = EqualsNoCase(class_name, L"Orders") || EqualsNoCase(class_name, L"Depots");
   if (is_stop && !for_service) AddBearingFields(fields);
-  if (schema_version_ != 1) return fields;
-  const auto text = [](const wchar_t* name, int32_t length) {
-    return Field{.name = name, .type = FieldType::kString, .length = length};
-  };
-  const auto date = [](const wchar_t* name) { return Field{.name = name, .type = FieldType::kDate}; };
-  if (EqualsNoCase(class_name, L"Orders")) {
-    for (Field field : {text(L"DeliveryQuantities", 128), text(L"PickupQuantities", 128), date(L"TimeWindowStart1"),
-                        date(L"TimeWindowEnd1"), Field{.name = L"MaxViolationTime1", .type = FieldType::kDouble},
-                        text(L"SpecialtyNames", 1024)}) {
-      fields.push_back(std::move(field));
-    }
-  } else if (EqualsNoCase(class_name, L"Depots")) {
-    fields.push_back(date(L"TimeWindowStart1"));
-    fields.push_back(date(L"TimeWindowEnd1"));
-  } else if (EqualsNoCase(class_name, L"Routes")) {
-    fields.push_back(text(L"Capacities", 128));
-    fields.push_back(text(L"SpecialtyNames", 1024));
-  }
   return fields;
 }
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <tuple>
 
 #include "platform/com/ole_date.h"
@@ -137,6 +138,37 @@ TEST(VehicleRoutingToolParameters, DeclareTheClassesSchemasAndWhatIsRequired) {
   EXPECT_EQ(Texts(stops.begin(), stops.begin() + 5),
             (Texts{L"ObjectID", L"Name", L"PickupQuantities", L"DeliveryQuantities", L"StopType"}));
   EXPECT_EQ(fields_of(L"out_directions").at(1), L"Shape");
+}
+
+// A barrier that its user leaves as it came adds nothing and scales by 1, as the scripting solver object's do.
+TEST(VehicleRoutingToolParameters, AnEmptyBarrierAddsNoCostAndScalesByOne) {
+  const Ref<gp::Tool> tool = gp::FindTool(L"SolveVehicleRoutingProblem");
+  ASSERT_TRUE(tool);
+  const gp::Parameters parameters = tool->ParameterInfo();
+  const struct {
+    const wchar_t* parameter;
+    const wchar_t* field;
+    std::optional<double> initial;
+  } cases[] = {
+      {L"point_barriers", L"AdditionalCost", 0.0},
+      {L"point_barriers", L"Additional_Time", 0.0},
+      {L"point_barriers", L"BearingTol", 30.0},
+      {L"point_barriers", L"Bearing", std::nullopt},
+      {L"line_barriers", L"ScaledCostFactor", 1.0},
+      {L"line_barriers", L"ScaledTimeFactor", 1.0},
+      {L"polygon_barriers", L"ScaledDistanceFactor", 1.0},
+      {L"orders", L"BearingTol", 30.0},
+      {L"orders", L"MaxViolationTime1", std::nullopt},
+  };
+  for (const auto& [parameter, field, initial] : cases) {
+    const auto records = As<gp::RecordSetValue>(parameters[parameter].value);
+    ASSERT_TRUE(records && records->GetTable()) << parameter;
+    const Ref<Fields> fields = records->GetTable()->GetFields();
+    const int index = fields->Find(field);
+    ASSERT_GE(index, 0) << parameter << " " << field;
+    const Variant value = (*fields)[index].InitialValue();
+    EXPECT_EQ(value.HasValue() ? std::optional(value.ToDouble()) : std::nullopt, initial) << parameter << " " << field;
+  }
 }
 
 /// Refuses any impedance with a reason of its own. The tool's checks let through only settings that the vehicle

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "examples/town/town.h"
 #include "platform/cartography/fast_traffic_store.h"
@@ -188,7 +189,7 @@ class FastTrafficOfRoadData : public testing::Test {
     street->Store();
   }
 
-  void MakeNetwork(bool live_feeds = false) {
+  void MakeNetwork(bool live_feeds = false, bool historical_traffic = true) {
     std::string xml = ReadFile(TRAVEXOR_TOWN_TEMPLATE);
     xml.insert(xml.find("  </Attributes>"),
                R"(<Descriptor name="TrafficIndex" type="integer">
@@ -200,6 +201,10 @@ class FastTrafficOfRoadData : public testing::Test {
     if (live_feeds) {
       xml.insert(xml.find("</NetworkDataset>"), R"(<LiveTrafficFeeds>{"feedIds": ["city"]}</LiveTrafficFeeds>)");
     }
+    if (!historical_traffic) {
+      const size_t start = xml.find("<HistoricalTraffic>");
+      xml.erase(start, xml.find("</HistoricalTraffic>") + std::string_view("</HistoricalTraffic>").size() - start);
+    }
     network_ = CreateNetworkDatasetFromTemplate(*workspace_->OpenFeatureDataset(L"main"), xml);
     network_->Build();
   }
@@ -207,6 +212,13 @@ class FastTrafficOfRoadData : public testing::Test {
   Ref<Table> Build() {
     MakeNetwork();
     return Draw();
+  }
+
+  void CacheLocation(std::wstring_view text, const std::vector<uint8_t>& lines) {
+    EditScope edit(workspace_);
+    workspace_->OpenTable(OpenLrCacheTableName(network_->Id()))
+        ->Insert({{kOpenLrTextField, std::wstring(text)}, {kOpenLrLinesField, Variant(lines)}});
+    edit.Commit();
   }
 
   Ref<Table> Draw() {
@@ -294,15 +306,9 @@ TEST_F(FastTrafficOfRoadData, DrawsTheEdgesThatTheLiveFeedsCoverWhereTheyHaveATr
   const int32_t source = network_->schema().FindSource(L"Streets")->id;
   const int64_t covered = network_->EdgesOfFeature(source, unlisted[0]).front().Id();
   const int64_t without_index = network_->EdgesOfFeature(source, unlisted[1]).front().Id();
-  {
-    EditScope edit(workspace_);
-    const std::vector<CoveredLine> lines = {{LineKeyOf(covered, false), 0, 1, 100},
-                                            {LineKeyOf(without_index, false), 0, 1, 100}};
-    workspace_->OpenTable(OpenLrCacheTableName(network_->Id()))
-        ->Insert(
-            {{kOpenLrTextField, std::wstring(L"location")}, {kOpenLrLinesField, Variant(EncodeCoveredLines(lines))}});
-    edit.Commit();
-  }
+  const std::vector<CoveredLine> lines = {{LineKeyOf(covered, false), 0, 1, 100},
+                                          {LineKeyOf(without_index, false), 0, 1, 100}};
+  CacheLocation(L"location", EncodeCoveredLines(lines));
 
   const Ref<Table> display = Draw();
   ASSERT_TRUE(display);
@@ -317,6 +323,31 @@ TEST_F(FastTrafficOfRoadData, DrawsTheEdgesThatTheLiveFeedsCoverWhereTheyHaveATr
   const auto listed = LinesOf(*display, 0);
   ASSERT_FALSE(listed.empty());
   for (const auto& [eid, line] : listed) EXPECT_EQ(dynamic.at(eid), 0);
+}
+
+// Without a traffic table the display holds the edges of the cached locations alone. A row whose lines are no whole
+// records is damaged; it is passed over, and the rest are drawn.
+TEST_F(FastTrafficOfRoadData, DrawsTheLiveFeedsAloneInTheDirectionTheyCoverAndPassesOverADamagedRow) {
+  const std::vector<int64_t> unlisted = Unlisted();
+  ASSERT_GE(unlisted.size(), 2u);
+  SetStreet(unlisted[0], L"TrafficAlong", kNone);  // traffic against the street only, where the feeds cover it
+  MakeNetwork(true, false);
+  const int32_t source = network_->schema().FindSource(L"Streets")->id;
+  const int64_t against = network_->EdgesOfFeature(source, unlisted[0]).front().Id();
+  const int64_t damaged = network_->EdgesOfFeature(source, unlisted[1]).front().Id();
+  CacheLocation(L"against", EncodeCoveredLines(std::vector<CoveredLine>{{LineKeyOf(against, true), 0, 1, 100}}));
+  std::vector<uint8_t> cut = EncodeCoveredLines(std::vector<CoveredLine>{{LineKeyOf(damaged, false), 0, 1, 100}});
+  cut.push_back(0);
+  CacheLocation(L"damaged", cut);
+
+  const Ref<Table> display = Draw();
+  ASSERT_TRUE(display);
+  std::vector<std::tuple<int32_t, int32_t, int32_t>> drawn;  // EID, HasDynamicTraffic, GeometryNeedsOffset
+  for (Row& line : display->Search()) {
+    drawn.emplace_back(line.Int(line.FindField(L"EID")), line.Int(line.FindField(L"HasDynamicTraffic")),
+                       line.Int(line.FindField(L"GeometryNeedsOffset")));
+  }
+  EXPECT_THAT(drawn, testing::ElementsAre(std::tuple(static_cast<int32_t>(against), 1, 1)));
 }
 
 }  // namespace

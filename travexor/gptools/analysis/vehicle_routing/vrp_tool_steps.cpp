@@ -23,6 +23,7 @@
 #include "travexor/gptools/framework/parameter_checks.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/framework/solver_parameters.h"
+#include "travexor/gptools/helpers/extra_input_fields.h"
 #include "travexor/gptools/helpers/route_data_files.h"
 #include "travexor/gptools/helpers/route_data_writer.h"
 #include "travexor/gptools/helpers/solver_keywords.h"
@@ -46,38 +47,6 @@ constexpr std::wstring_view kNotInputs[] = {L"Status",     L"SourceID",  L"Sourc
                                             L"SideOfEdge", L"Locations", L"Description"};
 // The numbered time window of a class other than Breaks is given as TimeWindowStart1 and so on.
 constexpr std::wstring_view kNumberedWindow[] = {L"TimeWindowStart", L"TimeWindowEnd", L"MaxViolationTime"};
-
-Field Text(std::wstring_view name, int32_t length) {
-  return {.name = std::wstring(name), .type = FieldType::kString, .length = length};
-}
-Field Date(std::wstring_view name) { return {.name = std::wstring(name), .type = FieldType::kDate}; }
-Field Number(std::wstring_view name) { return {.name = std::wstring(name), .type = FieldType::kDouble}; }
-
-/// The fields that stand for the numbered ones of the fleet's classes, and those that a table may add.
-std::vector<Field> ExtraInputFields(std::wstring_view class_name) {
-  const auto bearing = [] {
-    return std::vector<Field>{Number(L"Bearing"), Number(L"BearingTol"), Number(L"NavLatency")};
-  };
-  std::vector<Field> fields;
-  if (EqualsNoCase(class_name, L"Barriers")) {
-    fields = {Number(L"AdditionalCost"), Number(L"Additional_Time"), Number(L"Additional_Distance")};
-    for (Field& field : bearing()) fields.push_back(std::move(field));
-  } else if (EqualsNoCase(class_name, L"PolylineBarriers") || EqualsNoCase(class_name, L"PolygonBarriers")) {
-    fields = {Number(L"ScaledCostFactor"), Number(L"ScaledTimeFactor"), Number(L"ScaledDistanceFactor")};
-  } else if (EqualsNoCase(class_name, L"Orders")) {
-    fields = bearing();
-    for (Field field : {Text(L"DeliveryQuantities", 128), Text(L"PickupQuantities", 128), Date(L"TimeWindowStart1"),
-                        Date(L"TimeWindowEnd1"), Number(L"MaxViolationTime1"), Text(L"SpecialtyNames", 1024)})
-      fields.push_back(std::move(field));
-  } else if (EqualsNoCase(class_name, L"Depots")) {
-    fields = bearing();
-    fields.push_back(Date(L"TimeWindowStart1"));
-    fields.push_back(Date(L"TimeWindowEnd1"));
-  } else if (EqualsNoCase(class_name, L"Routes")) {
-    fields = {Text(L"Capacities", 128), Text(L"SpecialtyNames", 1024)};
-  }
-  return fields;
-}
 
 bool Contains(std::span<const std::wstring_view> names, std::wstring_view name) {
   return std::ranges::any_of(names, [&](std::wstring_view listed) { return EqualsNoCase(listed, name); });
@@ -131,7 +100,7 @@ std::vector<Field> BuildInputSchemaFields(IRZClassDefinition& definition) {
     if (Failed(definition.get_FieldType(field.name, &usage)) || (usage & FieldUsage::kInput) == 0) continue;
     made.push_back(field);
   }
-  for (Field& field : ExtraInputFields(name)) made.push_back(std::move(field));
+  for (Field& field : GetVRPSchema1ExtraInputFields(name, false)) made.push_back(std::move(field));
   for (Field& field : made) {
     if (field.type == FieldType::kGeometry) field.geometry.spatial_reference = SpatialReference::Wgs84();
   }

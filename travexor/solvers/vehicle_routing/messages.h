@@ -25,6 +25,9 @@ TRAVEXOR_MESSAGE(8328, TransitPenaltyNegative, L"Penalty factor for excess trans
 TRAVEXOR_MESSAGE(8329, TransitPenaltyTooLarge,
                  L"Penalty factor for excess transit time cannot be greater than one billion.");
 TRAVEXOR_MESSAGE(8369, VRPNoOrdersRouted, L"No orders routed.");
+TRAVEXOR_MESSAGE(8370, GenerateInternalRouteContextDeprecated,
+                 L"The solver property GenerateInternalRouteContext has been deprecated.  An internal route context is "
+                 L"generated only when there is an internal OD cost matrix and the output line type is not None.");
 TRAVEXOR_MESSAGE(8372, VRPBreakStopName, L"Break");
 TRAVEXOR_MESSAGE(8635, VRPClusteringWithZones, L"Spatial clustering of orders is disabled when %1 is non-empty.");
 TRAVEXOR_MESSAGE(8631, CapacityCountDeprecated, L"The CapacityCount property has been deprecated.");

@@ -21,6 +21,7 @@
 #include "platform/network/travel_mode.h"
 #include "platform/store/cursor.h"
 #include "platform/store/memory/in_memory_class_base.h"
+#include "platform/store/name_rules.h"
 #include "travexor/base/walking.h"
 #include "travexor/context/class_locators.h"
 #include "travexor/context/class_table.h"
@@ -47,6 +48,7 @@
 #include "travexor/locating/class_loader.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/schema/words.h"
 #include "travexor/scripting/cursors/insert_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
@@ -103,6 +105,63 @@ std::wstring DataSourceAddress(const ServiceNetworkDescription& service) {
 }
 
 [[noreturn]] void FailWith(std::wstring text) { throw HrException(E_FAIL, std::move(text)); }
+
+/// The value type that a script's default of a new field turns into; VT_EMPTY where it keeps none.
+VarType DefaultValueType(FieldType type) {
+  switch (type) {
+    case FieldType::kSmallInteger:
+      return VT_I2;
+    case FieldType::kInteger:
+      return VT_I4;
+    case FieldType::kSingle:
+      return VT_R4;
+    case FieldType::kDouble:
+      return VT_R8;
+    case FieldType::kString:
+      return VT_BSTR;
+    case FieldType::kBigInteger:
+      return VT_I8;
+    case FieldType::kDate:
+    case FieldType::kDateOnly:
+    case FieldType::kTimeOnly:
+    case FieldType::kTimestampOffset:
+      return VT_DATE;
+    default:
+      return VT_EMPTY;
+  }
+}
+
+/// A field that a script may add to an input class: of a type that it can name, but no blob.
+bool IsScriptFieldType(int32_t type) {
+  return type != static_cast<int32_t>(FieldType::kBlob) && std::ranges::any_of(FieldTypeNames, [&](const auto& name) {
+           return static_cast<int32_t>(name.value) == type;
+         });
+}
+
+/// The field of a script's description, whose default is turned into the field's type. Fails for a name that the
+/// class has already, a type that a script cannot add, or a default that does not turn into it.
+Field ScriptField(const Table& table, const InputFieldDescription& description) {
+  if (table.FindField(description.name) >= 0)
+    FailWith(Format(L"Field with this name already exists: \"{}\"", description.name));
+  if (!IsScriptFieldType(description.type)) {
+    const std::wstring_view word = KeywordOf(FieldTypeKeywords, static_cast<FieldType>(description.type));
+    FailWith(Format(L"Invalid field type: \"{}\"", word.empty() ? std::to_wstring(description.type) : word));
+  }
+  const auto type = static_cast<FieldType>(description.type);
+  Variant default_value;
+  if (const VarType value_type = DefaultValueType(type);
+      value_type != VT_EMPTY && !description.default_value.IsEmpty() && !description.default_value.IsNull()) {
+    default_value = description.default_value;
+    if (Failed(default_value.TryChangeType(value_type))) {
+      FailWith(Format(L"Invalid field default: \"{}\"", description.default_value.TryString().value_or(L"")));
+    }
+  }
+  return {.name = description.name,
+          .type = type,
+          .length = description.length,
+          .default_value = std::move(default_value),
+          .alias = description.alias};
+}
 
 /// The text of the last error among the messages; empty when there is none.
 std::wstring LastErrorText(const Messages& messages) {
@@ -742,24 +801,22 @@ std::wstring GPRZSolverBase::InputIdField(std::wstring_view) const { return {}; 
 HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFieldDescription>& fields) {
   return Guard([&] {
     const Ref<Table> table = InputClass(input_class);
-    // Nothing is added when one of the fields is of a type that the service does not take.
-    if (TakesOnlyOlderFieldTypes()) {
-      for (const InputFieldDescription& description : fields) {
-        if (const std::wstring_view newer = NewerFieldTypeWord(description.type); !newer.empty()) {
-          FailWith(
-              Format(L"Field type \"{}\" is not supported on the service used as the network data source.", newer));
-        }
+    if (fields.empty()) FailWith(L"You must specify at least one field definition.");
+    // Nothing is added until every field has passed.
+    std::vector<Field> added;
+    for (const InputFieldDescription& description : fields) {
+      added.push_back(ScriptField(*table, description));
+      if (const std::wstring_view newer = NewerFieldTypeWord(description.type);
+          !newer.empty() && TakesOnlyOlderFieldTypes()) {
+        FailWith(Format(L"Field type \"{}\" is not supported on the service used as the network data source.", newer));
       }
     }
-    for (const InputFieldDescription& description : fields) {
-      if (table->FindField(description.name) >= 0) continue;
-      Field field{.name = description.name,
-                  .type = static_cast<FieldType>(description.type),
-                  .length = description.length,
-                  .default_value = description.default_value,
-                  .alias = description.alias};
-      table->AddField(std::move(field));
+    const Ref<Workspace> workspace = table->GetWorkspace();
+    for (const Field& field : added) {
+      if (ValidFieldName(field.name, workspace.get()) != field.name)
+        FailWith(Format(L"Invalid field name: \"{}\"", field.name));
     }
+    for (Field& field : added) table->AddField(std::move(field));
   });
 }
 

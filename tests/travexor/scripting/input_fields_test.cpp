@@ -99,6 +99,40 @@ TEST_F(InputFields, EachClassOffersItsExtraFieldsAndTheBearingsOnlyToScripts) {
 }
 
 // 5 m beside BC, 20 m along it from B, where BE runs south.
+// A script's fields are added all together or not at all, so a refused one leaves the class as it was.
+TEST_F(InputFields, AScriptAddsFieldsOfItsOwnOnlyWhenEveryOneOfThemIsSound) {
+  const auto route = Script<GPRZRouteSolver>();
+  const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
+  const InputFieldDescription note{.name = L"Note", .type = 4, .length = 20};
+  const struct {
+    std::vector<InputFieldDescription> fields;
+    std::wstring error;
+  } refusals[] = {
+      {{}, L"You must specify at least one field definition."},
+      {{note, {.name = L"Name", .type = 4}}, L"Field with this name already exists: \"Name\""},
+      {{note, {.name = L"Picture", .type = 8}}, L"Invalid field type: \"BLOB\""},
+      {{note, {.name = L"Odd", .type = 42}}, L"Invalid field type: \"42\""},
+      {{note, {.name = L"Weight", .type = 3, .default_value = L"heavy"}}, L"Invalid field default: \"heavy\""},
+      {{note, {.name = L"2nd", .type = 1}}, L"Invalid field name: \"2nd\""},
+  };
+  for (const auto& [fields, error] : refusals) {
+    SCOPED_TRACE(ToUtf8(error));
+    EXPECT_EQ(route->AddFields(kStops, fields), E_FAIL);
+    const std::optional<ErrorInfo> refused = GetErrorInfo();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->description, error);
+    EXPECT_LT(stops->FindField(L"Note"), 0);
+  }
+  // A default turns into the type of its field.
+  ASSERT_OK(route->AddFields(kStops, {note, {.name = L"Crates", .type = 0, .default_value = 3.0}}));
+  const Fields& added = *stops->GetFields();
+  const Field& crates = added[stops->FindField(L"Crates")];
+  EXPECT_EQ(crates.type, FieldType::kSmallInteger);
+  EXPECT_EQ(crates.default_value.Type(), VT_I2);
+  EXPECT_EQ(crates.default_value.ToInt32(), 3);
+  EXPECT_EQ(added[stops->FindField(L"Note")].length, 20);
+}
+
 TEST_F(InputFields, AStopsBearingFromAScriptChoosesTheStreetThatRunsThatWay) {
   const Ref<Workspace> memory = CreateMemoryWorkspace(L"Inputs");
   const Ref<Table> fixes = memory->CreateTable({L"Fixes",

@@ -42,7 +42,7 @@ constexpr double kDefaultSeedPointPenalty = 3.0;
 constexpr double kTransitPenaltyScale = 0.15;
 
 /// The impedance must be a time, and the accumulated attribute, if any, a distance.
-void ValidateSettings(SolveSession& session, const VRPSettings& settings) {
+void ValidateVRPSettings(SolveSession& session, const VRPSettings& settings) {
   const NetworkAttribute& impedance = session.impedance();
   std::vector<std::wstring_view> problems;
   if (SecondsPer(impedance.units) == 0) problems.push_back(Message::VrpImpedanceNotTime);
@@ -335,7 +335,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   InvalidatePreviousResult(session.context());
   PrepareContextForSolve(session.context());
   session.RequireValidContext();
-  ValidateSettings(session, settings);
+  ValidateVRPSettings(session, settings);
   CheckAccumulateAttributes(session);
   RefusePathOverrides(session);
   const EngineCoordinates coordinates = ReadEngineCoordinates(session);

@@ -331,8 +331,8 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
       const Ref<Geometry> shape = zones->GetRow(found->second)->ShapeCopy();
       const std::optional<int32_t> hard = reader.Integer(row, L"IsHardZone");
       if (shape && !shape->IsEmpty()) {
-        entry.zone =
-            std::make_unique<RouteZone>(*shape, hard.value_or(1) != 0, units.coordinates, lmp.problem->distance_calc());
+        entry.zone = std::make_unique<PolygonZone>(*shape, hard.value_or(1) != 0, units.coordinates,
+                                                   lmp.problem->distance_calc());
         route.zone = entry.zone.get();
       }
     }
@@ -361,7 +361,7 @@ void ReadRoutes(SolveSession& session, LastMileProblem& lmp) {
     }
     ClearFields(*row, kRouteOutputFields);
     row->Store();
-    entry.impedance = std::make_unique<RouteImpedance>(lmp.costs);
+    entry.impedance = std::make_unique<CachedImpedanceCalc>(lmp.costs);
     entry.route = lmp.problem->add_route(entry.id, *entry.impedance);
     if (!entry.route) kReports.Fail(E_OUTOFMEMORY, L"ProcessRoutes: out of memory");
     ReadRoute(session, lmp, reader, *row, entry);

@@ -106,31 +106,6 @@ std::wstring DataSourceAddress(const ServiceNetworkDescription& service) {
 
 [[noreturn]] void FailWith(std::wstring text) { throw HrException(E_FAIL, std::move(text)); }
 
-/// The value type that a script's default of a new field turns into; VT_EMPTY where it keeps none.
-VarType DefaultValueType(FieldType type) {
-  switch (type) {
-    case FieldType::kSmallInteger:
-      return VT_I2;
-    case FieldType::kInteger:
-      return VT_I4;
-    case FieldType::kSingle:
-      return VT_R4;
-    case FieldType::kDouble:
-      return VT_R8;
-    case FieldType::kString:
-      return VT_BSTR;
-    case FieldType::kBigInteger:
-      return VT_I8;
-    case FieldType::kDate:
-    case FieldType::kDateOnly:
-    case FieldType::kTimeOnly:
-    case FieldType::kTimestampOffset:
-      return VT_DATE;
-    default:
-      return VT_EMPTY;
-  }
-}
-
 /// A field that a script may add to an input class: of a type that it can name, but no blob.
 bool IsScriptFieldType(int32_t type) {
   return type != static_cast<int32_t>(FieldType::kBlob) && std::ranges::any_of(FieldTypeNames, [&](const auto& name) {
@@ -147,20 +122,17 @@ Field ScriptField(const Table& table, const InputFieldDescription& description) 
     const std::wstring_view word = KeywordOf(FieldTypeKeywords, static_cast<FieldType>(description.type));
     FailWith(Format(L"Invalid field type: \"{}\"", word.empty() ? std::to_wstring(description.type) : word));
   }
-  const auto type = static_cast<FieldType>(description.type);
-  Variant default_value;
-  if (const VarType value_type = DefaultValueType(type);
-      value_type != VT_EMPTY && !description.default_value.IsEmpty() && !description.default_value.IsNull()) {
-    default_value = description.default_value;
-    if (Failed(default_value.TryChangeType(value_type))) {
-      FailWith(Format(L"Invalid field default: \"{}\"", description.default_value.TryString().value_or(L"")));
-    }
+  Field field{.name = description.name,
+              .type = static_cast<FieldType>(description.type),
+              .length = description.length,
+              .default_value = description.default_value,
+              .alias = description.alias};
+  // A type whose values are objects of their own keeps its default as it comes.
+  if (const VarType value_type = field.ValueType(); value_type != VT_UNKNOWN && field.default_value.HasValue() &&
+                                                    Failed(field.default_value.TryChangeType(value_type))) {
+    FailWith(Format(L"Invalid field default: \"{}\"", description.default_value.TryString().value_or(L"")));
   }
-  return {.name = description.name,
-          .type = type,
-          .length = description.length,
-          .default_value = std::move(default_value),
-          .alias = description.alias};
+  return field;
 }
 
 /// The text of the last error among the messages; empty when there is none.

@@ -72,6 +72,8 @@ constexpr std::wstring_view kServiceKeepsInvalidLocations =
     L"Ignore invalid locations is not supported on the service used as the network data source.";
 constexpr std::wstring_view kServiceHasNoLocateSettings =
     L"Locate settings are not supported on the service used as the network data source.";
+constexpr std::wstring_view kServiceHasNoSearchSources =
+    L"searchSources and searchQuery are not supported on the service used as the network data source.";
 
 /// The field types that services take from 11.2 on, by their codes and their words.
 constexpr double kServiceRestVersionOfNewerFieldTypes = 11.2;
@@ -597,6 +599,9 @@ IRZLocator& GPRZSolverBase::DefaultLocator() const {
 void GPRZSolverBase::SetSources(const gp::ValueTable& table, SourcesUse use) {
   IRZLocator& locator = DefaultLocator();
   RequireServiceLocateSettings();
+  // A service names the sources it locates on only where it describes their fields.
+  if (service_ && !GetServiceLocateSettingsDefaults(*service_).has_schema)
+    FailWith(std::wstring(kServiceHasNoSearchSources));
   const bool sources = use == SourcesUse::kSearchedAndQueries;
   ValidateSourcesTable(locator, table, sources);
   // One analysis chooses its sources one way or the other, not both.

@@ -1078,7 +1078,10 @@ void AddRouteZones(Reading& reading) {
       return reader.Refuse(Message::VRPDuplicateZone(reader.class_name(), std::to_wstring(reader.row().Id()),
                                                      std::to_wstring(first->second)));
     }
-    const bool hard = reader.Number(L"IsHardZone").value_or(1) != 0;
+    const std::optional<double> hardness = reader.Number(L"IsHardZone");
+    if (hardness && *hardness != 0 && *hardness != 1)
+      reader.Warn(Message::VRPInvalidHardZone(reader.class_name(), reader.identity()));
+    const bool hard = hardness.value_or(1) != 0;
     inputs.zones.push_back(std::make_unique<PolygonZone>(*shape, hard, reading.coordinates, problem.distance_calc()));
     engine_route.zone = inputs.zones.back().get();
   });

@@ -416,11 +416,11 @@ TEST_F(InputFields, AnInsertCursorsRowsAreWarnedOfAndRefusedAsATablesAre) {
   int32_t id = 0;
   ASSERT_EQ(cursor->InsertRow({town_.Point("AB", 0.5, 5), long_name, 2.5}, &id), S_OK);
   for (const Variant& beyond : {Variant(int64_t{1} << 31), Variant(std::numeric_limits<double>::infinity())}) {
-    SCOPED_TRACE(ToUtf8(beyond.TryString().value_or(L"?")));
+    const std::wstring text = beyond.TryString().value_or(L"?");
+    SCOPED_TRACE(ToUtf8(text));
     const HRESULT refused = cursor->InsertRow({town_.Point("BC", 0.5, 5), L"beyond", beyond}, &id);
-    EXPECT_TRUE(Failed(refused));
-    EXPECT_THAT(ToUtf8(ErrorDescription(refused)),
-                testing::HasSubstr("does not suit the field \"TargetDestinationCount\""));
+    EXPECT_EQ(refused, E_FAIL);
+    EXPECT_EQ(ErrorDescription(refused), L"Failed to set \"TargetDestinationCount\" field to \"" + text + L"\".");
   }
   ASSERT_EQ(cursor->InsertRow({town_.Point("BC", 0.5, 5), L"short", 1}, &id), S_OK);
   ASSERT_EQ(cursor->Flush(), S_OK);

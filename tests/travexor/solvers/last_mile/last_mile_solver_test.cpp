@@ -70,6 +70,22 @@ class LastMile : public Analysis {
   }
 };
 
+/// A zone "Near" around the street from A to `last`, 50 m to spare.
+void AddZoneNear(LastMile& lmd, char last) {
+  const Vertex a = Town().Point('A')->Position();
+  const Vertex end = Town().Point(last)->Position();
+  constexpr double kMargin = 50;
+  lmd.Add(L"Zones",
+          MakePolygon({{a.x - kMargin, a.y - kMargin},
+                       {end.x + kMargin, a.y - kMargin},
+                       {end.x + kMargin, a.y + kMargin},
+                       {a.x - kMargin, a.y + kMargin},
+                       {a.x - kMargin, a.y - kMargin}},
+                      Town().Point('A')->GetSpatialReference())
+              .get(),
+          {{L"Name", std::wstring(L"Near")}});
+}
+
 TEST(LastMileSolver, DrivesOutAndBackAlongAStreet) {
   LastMile lmd("BCDE", "A");
   lmd.AddRoute(L"Van", 'A');
@@ -568,18 +584,7 @@ TEST(LastMileSolver, ChecksEachPreassignedRouteBeforeItIsLoaded) {
        1},
       {"an order outside the van's hard zone",
        [&](LastMile& lmd) {
-         const Vertex a = Town().Point('A')->Position();
-         const Vertex c = Town().Point('C')->Position();
-         const double margin = 50;
-         lmd.Add(L"Zones",
-                 MakePolygon({{a.x - margin, a.y - margin},
-                              {c.x + margin, a.y - margin},
-                              {c.x + margin, a.y + margin},
-                              {a.x - margin, a.y + margin},
-                              {a.x - margin, a.y - margin}},
-                             Town().Point('A')->GetSpatialReference())
-                     .get(),
-                 {{L"Name", std::wstring(L"Near")}});
+         AddZoneNear(lmd, 'C');
          lmd.Edit(L"Routes", 1, {{L"ZoneName", std::wstring(L"Near")}, {L"IsHardZone", 1}});
          // E keeps only its route: it is checked all the same.
          preassign(lmd, 2, 1);
@@ -814,21 +819,10 @@ TEST(LastMileSolver, AZoneOfAnotherHardnessIsWarnedOfAndHard) {
   const std::wstring warning =
       L"A route has an invalid IsHardZone field value.  This value is ignored and the zone is treated as hard.  "
       L"Routes: Name = \"Van\".";
-  const Vertex a = Town().Point('A')->Position();
-  const Vertex b = Town().Point('B')->Position();
-  constexpr double kMargin = 50;
   for (const Variant& hardness : {Variant(0), Variant(1), Variant(5), Variant()}) {
     SCOPED_TRACE(hardness.HasValue() ? hardness.ToInt32() : -1);
     LastMile lmd("C", "A");
-    lmd.Add(L"Zones",
-            MakePolygon({{a.x - kMargin, a.y - kMargin},
-                         {b.x + kMargin, a.y - kMargin},
-                         {b.x + kMargin, a.y + kMargin},
-                         {a.x - kMargin, a.y + kMargin},
-                         {a.x - kMargin, a.y - kMargin}},
-                        Town().Point('A')->GetSpatialReference())
-                .get(),
-            {{L"Name", std::wstring(L"Near")}});
+    AddZoneNear(lmd, 'B');
     lmd.AddRoute(L"Van", 'A', {{L"ZoneName", std::wstring(L"Near")}, {L"IsHardZone", hardness}});
     const bool soft = hardness.HasValue() && hardness.ToInt32() == 0;
     const bool hard = hardness.HasValue() && hardness.ToInt32() == 1;

@@ -116,6 +116,40 @@ TEST_F(InputFields, AFieldOfATypeThatAnInputClassCannotHoldIsRefusedAndNothingIs
 }
 
 // 5 m beside BC, 20 m along it from B, where BE runs south.
+// A script's fields are added all together or not at all, so a refused one leaves the class as it was.
+TEST_F(InputFields, AScriptAddsFieldsOfItsOwnOnlyWhenEveryOneOfThemIsSound) {
+  const auto route = Script<GPRZRouteSolver>();
+  const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
+  const InputFieldDescription note{.name = L"Note", .type = 4, .length = 20};
+  const struct {
+    std::vector<InputFieldDescription> fields;
+    std::wstring error;
+  } refusals[] = {
+      {{}, L"You must specify at least one field definition."},
+      {{note, {.name = L"Name", .type = 4}}, L"Field with this name already exists: \"Name\""},
+      {{note, {.name = L"Picture", .type = 8}}, L"Invalid field type: \"Blob\""},
+      {{note, {.name = L"Odd", .type = 42}}, L"Invalid field type: \"42\""},
+      {{note, {.name = L"Weight", .type = 3, .default_value = L"heavy"}}, L"Invalid field default: \"heavy\""},
+      {{note, {.name = L"2nd", .type = 1}}, L"Invalid field name: \"2nd\""},
+  };
+  for (const auto& [fields, error] : refusals) {
+    SCOPED_TRACE(ToUtf8(error));
+    EXPECT_EQ(route->AddFields(kStops, fields), E_FAIL);
+    const std::optional<ErrorInfo> refused = GetErrorInfo();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->description, error);
+    EXPECT_LT(stops->FindField(L"Note"), 0);
+  }
+  // A default turns into the type of its field.
+  ASSERT_OK(route->AddFields(kStops, {note, {.name = L"Crates", .type = 0, .default_value = 3.0}}));
+  const Fields& added = *stops->GetFields();
+  const Field& crates = added[stops->FindField(L"Crates")];
+  EXPECT_EQ(crates.type, FieldType::kSmallInteger);
+  EXPECT_EQ(crates.default_value.Type(), VT_I2);
+  EXPECT_EQ(crates.default_value.ToInt32(), 3);
+  EXPECT_EQ(added[stops->FindField(L"Note")].length, 20);
+}
+
 TEST_F(InputFields, AStopsBearingFromAScriptChoosesTheStreetThatRunsThatWay) {
   const Ref<Workspace> memory = CreateMemoryWorkspace(L"Inputs");
   const Ref<Table> fixes = memory->CreateTable({L"Fixes",
@@ -399,11 +433,11 @@ TEST_F(InputFields, AnInsertCursorsRowsAreWarnedOfAndRefusedAsATablesAre) {
   int32_t id = 0;
   ASSERT_EQ(cursor->InsertRow({town_.Point("AB", 0.5, 5), long_name, 2.5}, &id), S_OK);
   for (const Variant& beyond : {Variant(int64_t{1} << 31), Variant(std::numeric_limits<double>::infinity())}) {
-    SCOPED_TRACE(ToUtf8(beyond.TryString().value_or(L"?")));
+    const std::wstring text = beyond.TryString().value_or(L"?");
+    SCOPED_TRACE(ToUtf8(text));
     const HRESULT refused = cursor->InsertRow({town_.Point("BC", 0.5, 5), L"beyond", beyond}, &id);
-    EXPECT_TRUE(Failed(refused));
-    EXPECT_THAT(ToUtf8(ErrorDescription(refused)),
-                testing::HasSubstr("does not suit the field \"TargetDestinationCount\""));
+    EXPECT_EQ(refused, E_FAIL);
+    EXPECT_EQ(ErrorDescription(refused), L"Failed to set \"TargetDestinationCount\" field to \"" + text + L"\".");
   }
   ASSERT_EQ(cursor->InsertRow({town_.Point("BC", 0.5, 5), L"short", 1}, &id), S_OK);
   ASSERT_EQ(cursor->Flush(), S_OK);

@@ -116,14 +116,17 @@ bool IsScriptFieldType(int32_t type) {
 }
 
 /// The field of a script's description, whose default is turned into the field's type. Fails for a name that the
-/// class has already, a type that a script cannot add, or a default that does not turn into it.
-Field ScriptField(const Table& table, const InputFieldDescription& description) {
+/// class has already, a type that a script cannot add or that the service does not take, or a default that does not
+/// turn into it.
+Field ScriptField(const Table& table, const InputFieldDescription& description, bool older_types_only) {
   if (table.FindField(description.name) >= 0)
     FailWith(Format(L"Field with this name already exists: \"{}\"", description.name));
   if (!IsScriptFieldType(description.type)) {
     const std::wstring_view word = KeywordOf(FieldTypeNames, static_cast<FieldType>(description.type));
     FailWith(Format(L"Invalid field type: \"{}\"", word.empty() ? std::to_wstring(description.type) : word));
   }
+  if (const std::wstring_view newer = NewerFieldTypeWord(description.type); !newer.empty() && older_types_only)
+    FailWith(Format(L"Field type \"{}\" is not supported on the service used as the network data source.", newer));
   Field field{.name = description.name,
               .type = static_cast<FieldType>(description.type),
               .length = description.length,
@@ -781,17 +784,14 @@ HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFi
     if (fields.empty()) FailWith(L"You must specify at least one field definition.");
     // Nothing is added until every field has passed.
     std::vector<Field> added;
-    for (const InputFieldDescription& description : fields) {
-      added.push_back(ScriptField(*table, description));
-      if (const std::wstring_view newer = NewerFieldTypeWord(description.type);
-          !newer.empty() && TakesOnlyOlderFieldTypes()) {
-        FailWith(Format(L"Field type \"{}\" is not supported on the service used as the network data source.", newer));
-      }
-    }
+    for (const InputFieldDescription& description : fields)
+      added.push_back(ScriptField(*table, description, TakesOnlyOlderFieldTypes()));
+    // A name given twice is refused with the names, so that its first field is not added without the rest.
     const Ref<Workspace> workspace = table->GetWorkspace();
-    for (const Field& field : added) {
-      if (ValidFieldName(field.name, workspace.get()) != field.name)
-        FailWith(Format(L"Invalid field name: \"{}\"", field.name));
+    for (auto field = added.begin(); field != added.end(); ++field) {
+      const auto same = [&](const Field& earlier) { return EqualsNoCase(earlier.name, field->name); };
+      if (ValidFieldName(field->name, workspace.get()) != field->name || std::any_of(added.begin(), field, same))
+        FailWith(Format(L"Invalid field name: \"{}\"", field->name));
     }
     for (Field& field : added) table->AddField(std::move(field));
   });

@@ -99,23 +99,6 @@ TEST_F(InputFields, EachClassOffersItsExtraFieldsAndTheBearingsOnlyToScripts) {
   EXPECT_FALSE(stops[5].default_value.HasValue());
 }
 
-TEST_F(InputFields, AFieldOfATypeThatAnInputClassCannotHoldIsRefusedAndNothingIsAdded) {
-  const auto route = Script<GPRZRouteSolver>();
-  const std::pair<int32_t, std::wstring> refused[] = {
-      {8, L"Invalid field type: \"Blob\""}, {7, L"Invalid field type: \"7\""}, {99, L"Invalid field type: \"99\""}};
-  for (const auto& [type, text] : refused) {
-    EXPECT_EQ(route->AddFields(kStops, {{.name = L"Note", .type = 4}, {.name = L"Odd", .type = type}}), E_FAIL);
-    const std::optional<ErrorInfo> error = GetErrorInfo();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->description, text);
-  }
-  const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
-  EXPECT_LT(stops->FindField(L"Note"), 0);
-  EXPECT_OK(route->AddFields(kStops, {{.name = L"Note", .type = 4}, {.name = L"When", .type = 14}}));
-  EXPECT_GE(stops->FindField(L"When"), 0);
-}
-
-// 5 m beside BC, 20 m along it from B, where BE runs south.
 // A script's fields are added all together or not at all, so a refused one leaves the class as it was.
 TEST_F(InputFields, AScriptAddsFieldsOfItsOwnOnlyWhenEveryOneOfThemIsSound) {
   const auto route = Script<GPRZRouteSolver>();
@@ -128,9 +111,11 @@ TEST_F(InputFields, AScriptAddsFieldsOfItsOwnOnlyWhenEveryOneOfThemIsSound) {
       {{}, L"You must specify at least one field definition."},
       {{note, {.name = L"Name", .type = 4}}, L"Field with this name already exists: \"Name\""},
       {{note, {.name = L"Picture", .type = 8}}, L"Invalid field type: \"Blob\""},
+      {{note, {.name = L"Outline", .type = 7}}, L"Invalid field type: \"7\""},
       {{note, {.name = L"Odd", .type = 42}}, L"Invalid field type: \"42\""},
       {{note, {.name = L"Weight", .type = 3, .default_value = L"heavy"}}, L"Invalid field default: \"heavy\""},
       {{note, {.name = L"2nd", .type = 1}}, L"Invalid field name: \"2nd\""},
+      {{note, {.name = L"NOTE", .type = 1}}, L"Invalid field name: \"NOTE\""},
   };
   for (const auto& [fields, error] : refusals) {
     SCOPED_TRACE(ToUtf8(error));
@@ -141,7 +126,9 @@ TEST_F(InputFields, AScriptAddsFieldsOfItsOwnOnlyWhenEveryOneOfThemIsSound) {
     EXPECT_LT(stops->FindField(L"Note"), 0);
   }
   // A default turns into the type of its field.
-  ASSERT_OK(route->AddFields(kStops, {note, {.name = L"Crates", .type = 0, .default_value = 3.0}}));
+  ASSERT_OK(route->AddFields(
+      kStops, {note, {.name = L"Crates", .type = 0, .default_value = 3.0}, {.name = L"When", .type = 14}}));
+  EXPECT_GE(stops->FindField(L"When"), 0);
   const Fields& added = *stops->GetFields();
   const Field& crates = added[stops->FindField(L"Crates")];
   EXPECT_EQ(crates.type, FieldType::kSmallInteger);
@@ -150,6 +137,7 @@ TEST_F(InputFields, AScriptAddsFieldsOfItsOwnOnlyWhenEveryOneOfThemIsSound) {
   EXPECT_EQ(added[stops->FindField(L"Note")].length, 20);
 }
 
+// 5 m beside BC, 20 m along it from B, where BE runs south.
 TEST_F(InputFields, AStopsBearingFromAScriptChoosesTheStreetThatRunsThatWay) {
   const Ref<Workspace> memory = CreateMemoryWorkspace(L"Inputs");
   const Ref<Table> fixes = memory->CreateTable({L"Fixes",

@@ -746,8 +746,10 @@ TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->description, L"Locate settings are not supported on the service used as the network data source.");
   }
-  // A service of 10.9 takes no big integers.
-  EXPECT_EQ(route->AddFields(kStops, {{.name = L"Note", .type = 4}, {.name = L"Count", .type = 13}}), E_FAIL);
+  // A service of 10.9 takes no big integers, which is said before the default is read.
+  EXPECT_EQ(route->AddFields(kStops,
+                             {{.name = L"Note", .type = 4}, {.name = L"Count", .type = 13, .default_value = L"many"}}),
+            E_FAIL);
   const std::optional<ErrorInfo> refused = GetErrorInfo();
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->description,

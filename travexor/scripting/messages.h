@@ -9,8 +9,10 @@ namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(4621, RouteDataAfterFailedSolve, L"Cannot save route data after a failed solve.");
 TRAVEXOR_MESSAGE(4624, ValueCannotBeNegative, L"Value cannot be negative.");
+TRAVEXOR_MESSAGE(4628, FieldNotSetTo, L"Failed to set \"%1\" field to \"%2\".");
 TRAVEXOR_MESSAGE(4629, OutputDataTypeNotSupported, L"Output data type not supported.");
 TRAVEXOR_MESSAGE(4630, OutputNeedsSolve, L"Output data type only available when solve succeeds.");
+TRAVEXOR_MESSAGE(4636, FieldNotSet, L"Failed to set \"%1\" field.");
 TRAVEXOR_MESSAGE(
     4604, RouteDataNeedsRoutePaths,
     L"To save route data, you must either return directions or generate routes with shapes that follow the network.");

@@ -21,6 +21,7 @@
 #include "platform/network/travel_mode.h"
 #include "platform/store/cursor.h"
 #include "platform/store/memory/in_memory_class_base.h"
+#include "platform/store/name_rules.h"
 #include "travexor/base/walking.h"
 #include "travexor/context/class_locators.h"
 #include "travexor/context/class_table.h"
@@ -67,6 +68,8 @@ constexpr std::wstring_view kServiceKeepsInvalidLocations =
     L"Ignore invalid locations is not supported on the service used as the network data source.";
 constexpr std::wstring_view kServiceHasNoLocateSettings =
     L"Locate settings are not supported on the service used as the network data source.";
+constexpr std::wstring_view kServiceHasNoSearchSources =
+    L"searchSources and searchQuery are not supported on the service used as the network data source.";
 
 /// The field types that services take from 11.2 on, by their codes and their words.
 constexpr double kServiceRestVersionOfNewerFieldTypes = 11.2;
@@ -100,6 +103,38 @@ std::wstring DataSourceAddress(const ServiceNetworkDescription& service) {
 }
 
 [[noreturn]] void FailWith(std::wstring text) { throw HrException(E_FAIL, std::move(text)); }
+
+/// A field that a script may add to an input class: of a type that it can name, but no blob.
+bool IsScriptFieldType(int32_t type) {
+  return type != static_cast<int32_t>(FieldType::kBlob) && std::ranges::any_of(FieldTypeNames, [&](const auto& name) {
+           return static_cast<int32_t>(name.value) == type;
+         });
+}
+
+/// The field of a script's description, whose default is turned into the field's type. Fails for a name that the
+/// class has already, a type that a script cannot add or that the service does not take, or a default that does not
+/// turn into it.
+Field ScriptField(const Table& table, const InputFieldDescription& description, bool older_types_only) {
+  if (table.FindField(description.name) >= 0)
+    FailWith(Format(L"Field with this name already exists: \"{}\"", description.name));
+  if (!IsScriptFieldType(description.type)) {
+    const std::wstring_view word = KeywordOf(FieldTypeNames, static_cast<FieldType>(description.type));
+    FailWith(Format(L"Invalid field type: \"{}\"", word.empty() ? std::to_wstring(description.type) : word));
+  }
+  if (const std::wstring_view newer = NewerFieldTypeWord(description.type); !newer.empty() && older_types_only)
+    FailWith(Format(L"Field type \"{}\" is not supported on the service used as the network data source.", newer));
+  Field field{.name = description.name,
+              .type = static_cast<FieldType>(description.type),
+              .length = description.length,
+              .default_value = description.default_value,
+              .alias = description.alias};
+  // A type whose values are objects of their own keeps its default as it comes.
+  if (const VarType value_type = field.ValueType(); value_type != VT_UNKNOWN && field.default_value.HasValue() &&
+                                                    Failed(field.default_value.TryChangeType(value_type))) {
+    FailWith(Format(L"Invalid field default: \"{}\"", description.default_value.TryString().value_or(L"")));
+  }
+  return field;
+}
 
 /// The text of the last error among the messages; empty when there is none.
 std::wstring LastErrorText(const Messages& messages) {
@@ -563,6 +598,9 @@ IRZLocator& GPRZSolverBase::DefaultLocator() const {
 void GPRZSolverBase::SetSources(const gp::ValueTable& table, SourcesUse use) {
   IRZLocator& locator = DefaultLocator();
   RequireServiceLocateSettings();
+  // A service names the sources it locates on only where it describes their fields.
+  if (service_ && !GetServiceLocateSettingsDefaults(*service_).has_schema)
+    FailWith(std::wstring(kServiceHasNoSearchSources));
   const bool sources = use == SourcesUse::kSearchedAndQueries;
   ValidateSourcesTable(locator, table, sources);
   // One analysis chooses its sources one way or the other, not both.
@@ -721,34 +759,19 @@ std::wstring GPRZSolverBase::InputIdField(std::wstring_view) const { return {}; 
 HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFieldDescription>& fields) {
   return Guard([&] {
     const Ref<Table> table = InputClass(input_class);
-    // Nothing is added when one of the fields is of a type that an input class cannot hold.
-    for (const InputFieldDescription& description : fields) {
-      const auto type = static_cast<FieldType>(description.type);
-      const std::wstring_view word = KeywordOf(FieldTypeNames, type);
-      if (word.empty() || type == FieldType::kBlob) {
-        // A code without a word is named by its number.
-        FailWith(Format(L"Invalid field type: \"{}\"",
-                        word.empty() ? std::to_wstring(description.type) : std::wstring(word)));
-      }
+    if (fields.empty()) FailWith(L"You must specify at least one field definition.");
+    // Nothing is added until every field has passed.
+    std::vector<Field> added;
+    for (const InputFieldDescription& description : fields)
+      added.push_back(ScriptField(*table, description, TakesOnlyOlderFieldTypes()));
+    // A name given twice is refused with the names, so that its first field is not added without the rest.
+    const Ref<Workspace> workspace = table->GetWorkspace();
+    for (auto field = added.begin(); field != added.end(); ++field) {
+      const auto same = [&](const Field& earlier) { return EqualsNoCase(earlier.name, field->name); };
+      if (ValidFieldName(field->name, workspace.get()) != field->name || std::any_of(added.begin(), field, same))
+        FailWith(Format(L"Invalid field name: \"{}\"", field->name));
     }
-    // Nor when one of them is of a type that the service does not take.
-    if (TakesOnlyOlderFieldTypes()) {
-      for (const InputFieldDescription& description : fields) {
-        if (const std::wstring_view newer = NewerFieldTypeWord(description.type); !newer.empty()) {
-          FailWith(
-              Format(L"Field type \"{}\" is not supported on the service used as the network data source.", newer));
-        }
-      }
-    }
-    for (const InputFieldDescription& description : fields) {
-      if (table->FindField(description.name) >= 0) continue;
-      Field field{.name = description.name,
-                  .type = static_cast<FieldType>(description.type),
-                  .length = description.length,
-                  .default_value = description.default_value,
-                  .alias = description.alias};
-      table->AddField(std::move(field));
-    }
+    for (Field& field : added) table->AddField(std::move(field));
   });
 }
 

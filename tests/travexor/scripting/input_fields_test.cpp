@@ -99,20 +99,42 @@ TEST_F(InputFields, EachClassOffersItsExtraFieldsAndTheBearingsOnlyToScripts) {
   EXPECT_FALSE(stops[5].default_value.HasValue());
 }
 
-TEST_F(InputFields, AFieldOfATypeThatAnInputClassCannotHoldIsRefusedAndNothingIsAdded) {
+// A script's fields are added all together or not at all, so a refused one leaves the class as it was.
+TEST_F(InputFields, AScriptAddsFieldsOfItsOwnOnlyWhenEveryOneOfThemIsSound) {
   const auto route = Script<GPRZRouteSolver>();
-  const std::pair<int32_t, std::wstring> refused[] = {
-      {8, L"Invalid field type: \"Blob\""}, {7, L"Invalid field type: \"7\""}, {99, L"Invalid field type: \"99\""}};
-  for (const auto& [type, text] : refused) {
-    EXPECT_EQ(route->AddFields(kStops, {{.name = L"Note", .type = 4}, {.name = L"Odd", .type = type}}), E_FAIL);
-    const std::optional<ErrorInfo> error = GetErrorInfo();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->description, text);
-  }
   const Ref<Table> stops = FindMember<Table>(Get(route->context(), &IRZContext::get_Classes), L"Stops");
-  EXPECT_LT(stops->FindField(L"Note"), 0);
-  EXPECT_OK(route->AddFields(kStops, {{.name = L"Note", .type = 4}, {.name = L"When", .type = 14}}));
+  const InputFieldDescription note{.name = L"Note", .type = 4, .length = 20};
+  const struct {
+    std::vector<InputFieldDescription> fields;
+    std::wstring error;
+  } refusals[] = {
+      {{}, L"You must specify at least one field definition."},
+      {{note, {.name = L"Name", .type = 4}}, L"Field with this name already exists: \"Name\""},
+      {{note, {.name = L"Picture", .type = 8}}, L"Invalid field type: \"Blob\""},
+      {{note, {.name = L"Outline", .type = 7}}, L"Invalid field type: \"7\""},
+      {{note, {.name = L"Odd", .type = 42}}, L"Invalid field type: \"42\""},
+      {{note, {.name = L"Weight", .type = 3, .default_value = L"heavy"}}, L"Invalid field default: \"heavy\""},
+      {{note, {.name = L"2nd", .type = 1}}, L"Invalid field name: \"2nd\""},
+      {{note, {.name = L"NOTE", .type = 1}}, L"Invalid field name: \"NOTE\""},
+  };
+  for (const auto& [fields, error] : refusals) {
+    SCOPED_TRACE(ToUtf8(error));
+    EXPECT_EQ(route->AddFields(kStops, fields), E_FAIL);
+    const std::optional<ErrorInfo> refused = GetErrorInfo();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->description, error);
+    EXPECT_LT(stops->FindField(L"Note"), 0);
+  }
+  // A default turns into the type of its field.
+  ASSERT_OK(route->AddFields(
+      kStops, {note, {.name = L"Crates", .type = 0, .default_value = 3.0}, {.name = L"When", .type = 14}}));
   EXPECT_GE(stops->FindField(L"When"), 0);
+  const Fields& added = *stops->GetFields();
+  const Field& crates = added[stops->FindField(L"Crates")];
+  EXPECT_EQ(crates.type, FieldType::kSmallInteger);
+  EXPECT_EQ(crates.default_value.Type(), VT_I2);
+  EXPECT_EQ(crates.default_value.ToInt32(), 3);
+  EXPECT_EQ(added[stops->FindField(L"Note")].length, 20);
 }
 
 // 5 m beside BC, 20 m along it from B, where BE runs south.
@@ -399,11 +421,11 @@ TEST_F(InputFields, AnInsertCursorsRowsAreWarnedOfAndRefusedAsATablesAre) {
   int32_t id = 0;
   ASSERT_EQ(cursor->InsertRow({town_.Point("AB", 0.5, 5), long_name, 2.5}, &id), S_OK);
   for (const Variant& beyond : {Variant(int64_t{1} << 31), Variant(std::numeric_limits<double>::infinity())}) {
-    SCOPED_TRACE(ToUtf8(beyond.TryString().value_or(L"?")));
+    const std::wstring text = beyond.TryString().value_or(L"?");
+    SCOPED_TRACE(ToUtf8(text));
     const HRESULT refused = cursor->InsertRow({town_.Point("BC", 0.5, 5), L"beyond", beyond}, &id);
-    EXPECT_TRUE(Failed(refused));
-    EXPECT_THAT(ToUtf8(ErrorDescription(refused)),
-                testing::HasSubstr("does not suit the field \"TargetDestinationCount\""));
+    EXPECT_EQ(refused, E_FAIL);
+    EXPECT_EQ(ErrorDescription(refused), L"Failed to set \"TargetDestinationCount\" field to \"" + text + L"\".");
   }
   ASSERT_EQ(cursor->InsertRow({town_.Point("BC", 0.5, 5), L"short", 1}, &id), S_OK);
   ASSERT_EQ(cursor->Flush(), S_OK);

@@ -746,8 +746,10 @@ TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->description, L"Locate settings are not supported on the service used as the network data source.");
   }
-  // A service of 10.9 takes no big integers.
-  EXPECT_EQ(route->AddFields(kStops, {{.name = L"Note", .type = 4}, {.name = L"Count", .type = 13}}), E_FAIL);
+  // A service of 10.9 takes no big integers, which is said before the default is read.
+  EXPECT_EQ(route->AddFields(kStops,
+                             {{.name = L"Note", .type = 4}, {.name = L"Count", .type = 13, .default_value = L"many"}}),
+            E_FAIL);
   const std::optional<ErrorInfo> refused = GetErrorInfo();
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->description,
@@ -760,6 +762,20 @@ TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
   Check(Require<IGPRZVersionedSolver>(fleet)->InitializeWithVersion(Service(), nullptr, 2));
   EXPECT_OK(fleet->put_SearchTolerance(20));
   EXPECT_OK(fleet->put_PopulateStopShapes(true));
+  // Sources are searched only on a service that describes their fields.
+  const auto streets = kovu::Make<gp::ValueTable>(2);
+  streets->rows = {{L"Streets", L""}};
+  EXPECT_EQ(fleet->put_SearchSources(streets), E_FAIL);
+  const std::optional<ErrorInfo> unsearched = GetErrorInfo();
+  ASSERT_TRUE(unsearched);
+  EXPECT_EQ(unsearched->description,
+            L"searchSources and searchQuery are not supported on the service used as the network data source.");
+  EXPECT_EQ(fleet->put_SearchQuery(streets), E_FAIL);
+  const Ref<ServiceNetworkDescription> described = Service();
+  described->sources.front().properties.emplace_back(L"schema", L"{\"fields\": []}");
+  const auto searched = kovu::Make<GPRZVehicleRoutingProblemSolver>();
+  Check(Require<IGPRZVersionedSolver>(searched)->InitializeWithVersion(described, nullptr, 2));
+  EXPECT_OK(searched->put_SearchSources(streets));
   // On a network dataset nothing is refused.
   const auto here = kovu::Make<GPRZRouteSolver>();
   Check(here->Initialize(town_.network(), nullptr, nullptr));

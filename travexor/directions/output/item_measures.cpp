@@ -33,8 +33,8 @@ OutputUnits::OutputUnits(const DirectionsRouteContext& context, const directions
   }
 }
 
-const item_span* LastTraveledSpan(const DirectionItem& item) {
-  for (const item_span& span : item.spans | std::views::reverse) {
+const DirectionSpan* LastTraveledSpan(const DirectionItem& item) {
+  for (const DirectionSpan& span : item.spans | std::views::reverse) {
     if (span.kind == span_kind::segment || span.kind == span_kind::maneuver_segment) return &span;
   }
   return nullptr;
@@ -44,7 +44,7 @@ ItemMeasures ComputeItemMeasures(const DirectionItem& item, const OutputUnits& u
   const position place = item.position;
   ItemMeasures measures{.cumulative_length = place.element().accumulated_length};
   const bool is_first = place.index() == 0;
-  if (const item_span* span = LastTraveledSpan(item)) {
+  if (const DirectionSpan* span = LastTraveledSpan(item)) {
     for (position at = place.next(); at <= span->last_edge && !at.is_stop(); at = at.next()) {
       AddElement(at, at.is_edge(), measures);
     }

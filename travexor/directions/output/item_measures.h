@@ -34,7 +34,7 @@ ItemMeasures ComputeItemMeasures(const DirectionItem& item, const OutputUnits& u
 ItemMeasures ComputeRouteMeasures(directions_route& route, const OutputUnits& units);
 
 /// The last span that is a stretch of the way itself; null when there is none.
-const item_span* LastTraveledSpan(const DirectionItem& item);
+const DirectionSpan* LastTraveledSpan(const DirectionItem& item);
 
 double ElementUTCOffsetDays(const element_base& element);
 inline double LocalArrivalTime(const DirectionItem& item) {

@@ -1,5 +1,6 @@
 #include "travexor/directions/output/output_classes.h"
 
+#include "platform/store/attribute_index.h"
 #include "platform/store/feature_dataset.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/named_set.h"
@@ -66,6 +67,16 @@ class DirectionsClassWriter {
 
 std::wstring_view NameOr(std::wstring_view name, std::wstring_view usual) { return name.empty() ? usual : name; }
 
+/// Readers find a route's points, and a point's lines, by an index where the store keeps one. Without it the class is
+/// still whole, so a failure to make it is not one of the output.
+void IndexOutputField(Table& table, std::wstring_view field) {
+  if (table.FieldIndex(field) < 0) return;
+  try {
+    AddAttributeIndex(table, field);
+  } catch (const HrException&) {
+  }
+}
+
 }  // namespace
 
 void CreateDirectionFeatureClasses(const OutputClassRequest& request, std::wstring_view points_name,
@@ -82,6 +93,8 @@ void CreateDirectionFeatureClasses(const OutputClassRequest& request, std::wstri
   request.targets.lines_class = nullptr;
   request.targets.lines_class = writer.CreateOutputFeatureClass(
       NameOr(lines_name, L"DirectionLines"), GeometryType::kPolyline, DirectionLinesSchema().Fields());
+  IndexOutputField(*request.targets.points_class, L"RouteID");
+  IndexOutputField(*request.targets.lines_class, L"DirectionPointID");
 }
 
 void CreateDirectionsTextClass(const OutputClassRequest& request, std::wstring_view name) {

@@ -20,11 +20,12 @@ TRAVEXOR_MESSAGE(4603, OutputFeatureDataset, L"Output Feature Dataset");
 TRAVEXOR_MESSAGE(4605, TemplateSourcesMissing,
                  L"The following network sources are missing in the given output feature dataset:");
 TRAVEXOR_MESSAGE(4615, NetworkElementsToDraw, L"Network Elements to Draw");
+// This parameter's name has no number of its own; 4636 is the insert cursor's text, so it takes one that is free.
+TRAVEXOR_MESSAGE(4620, AlternateIdFieldName, L"Alternate ID Field Name");
 TRAVEXOR_MESSAGE(4632, TargetFeatureDataset, L"Target Feature Dataset");
 TRAVEXOR_MESSAGE(4633, NewNetworkDatasetName, L"Network Dataset Name");
 TRAVEXOR_MESSAGE(4634, ElevationModelParameter, L"Elevation Model");
 TRAVEXOR_MESSAGE(4635, SourceFeatureClasses, L"Source Feature Classes");
-TRAVEXOR_MESSAGE(4636, AlternateIdFieldName, L"Alternate ID Field Name");
 TRAVEXOR_MESSAGE(4637, OutputLocation, L"Output Location");
 TRAVEXOR_MESSAGE(4638, OutputTurnFeatureClassName, L"Output Turn Feature Class Name");
 TRAVEXOR_MESSAGE(4639, TemplateFeatureClass, L"Template Feature Class");

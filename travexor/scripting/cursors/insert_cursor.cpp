@@ -6,6 +6,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "travexor/scripting/input_field_mapping.h"
+#include "travexor/scripting/messages.h"
 #include "travexor/scripting/network/messages.h"
 
 namespace kovu {
@@ -39,6 +40,13 @@ Ref<Table> DeclaringLongestTexts(Table& rows) {
     copy->InsertKeepingId(*buffer);
   }
   return copy;
+}
+
+/// What a script is told of a value that the field it names cannot take: the value too, where it reads as text.
+[[noreturn]] void FailToSet(std::wstring_view field, const Variant& value) {
+  if (const std::optional<std::wstring> text = value.TryString())
+    throw HrException(E_FAIL, Message::FieldNotSetTo(std::wstring(field), *text));
+  throw HrException(E_FAIL, Message::FieldNotSet(std::wstring(field)));
 }
 
 }  // namespace
@@ -123,12 +131,17 @@ HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32
   return Guard([&] {
     if (!pending_) throw HrException(E_UNEXPECTED);
     const Ref<Row> buffer = pending_->CreateRowBuffer();
+    const Fields& fields = *pending_->GetFields();
     for (size_t i = 0; i < row.size(); ++i) {
-      if (columns_[i] >= 0) {
-        if (whole_numbers_[i]) (void)whole_numbers_[i]->Coerce(row[i]);
-        buffer->Set(columns_[i], row[i]);
-      } else if (const auto shape = As<Geometry>(row[i].GetObject())) {
-        buffer->SetShape(shape);
+      try {
+        if (columns_[i] >= 0) {
+          if (whole_numbers_[i]) (void)whole_numbers_[i]->Coerce(row[i]);
+          buffer->Set(columns_[i], row[i]);
+        } else if (const auto shape = As<Geometry>(row[i].GetObject())) {
+          buffer->SetShape(shape);
+        }
+      } catch (const HrException&) {
+        FailToSet(columns_[i] >= 0 ? std::wstring_view(fields[columns_[i]].name) : std::wstring_view(token_), row[i]);
       }
     }
     // The row keeps the ID that the class will give it, which the results then report as its input ID.

@@ -76,7 +76,7 @@ void NetworkElementCursor::Open(Ref<NetworkDataset> network, const NetworkElemen
   eids_ = query.eids;
   if (type_ != ElementType::kTurn) time_ = query.time;
   if (!eids_ && query.area_of_interest) {
-    area_filter_ = std::make_unique<SpatialElementFilter>(network, type_, query.area_of_interest);
+    area_filter_ = std::make_unique<RZSpatialNetworkElementFilter>(network, type_, query.area_of_interest);
   }
 
   if (!query.travel_mode && WantsTravelModeValues()) throw HrException(E_FAIL, Message::CostFieldsNeedTravelMode);

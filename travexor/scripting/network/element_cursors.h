@@ -72,7 +72,7 @@ class NetworkElementCursor : public Implements<Unknown, IGPRZNetworkElementCurso
 
   std::optional<std::vector<int64_t>> eids_;
   size_t next_eid_ = 0;
-  std::unique_ptr<SpatialElementFilter> area_filter_;
+  std::unique_ptr<RZSpatialNetworkElementFilter> area_filter_;
   ElementId next_id_ = 1;
   Edge along_edge_;  ///< The edge whose other direction is the next row, in a walk by element.
   When edge_time_;   ///< The time of the edge being read, in its own zone and in UTC; none when not given.

@@ -7,7 +7,8 @@
 
 namespace kovu {
 
-SpatialElementFilter::SpatialElementFilter(Ref<NetworkDataset> network, ElementType type, Ref<const Geometry> area)
+RZSpatialNetworkElementFilter::RZSpatialNetworkElementFilter(Ref<NetworkDataset> network, ElementType type,
+                                                             Ref<const Geometry> area)
     : network_(std::move(network)), type_(type), area_(std::move(area)) {
   if (!network_ || !area_) throw HrException(E_INVALIDARG);
   for (const NetworkSource& source : network_->schema().sources) {
@@ -15,14 +16,14 @@ SpatialElementFilter::SpatialElementFilter(Ref<NetworkDataset> network, ElementT
   }
 }
 
-std::optional<ElementId> SpatialElementFilter::Next() {
+std::optional<ElementId> RZSpatialNetworkElementFilter::Next() {
   while (next_ == current_.size()) {
     if (!AdvanceSource()) return std::nullopt;
   }
   return current_[next_++];
 }
 
-bool SpatialElementFilter::AdvanceSource() {
+bool RZSpatialNetworkElementFilter::AdvanceSource() {
   current_.clear();
   next_ = 0;
   while (current_.empty()) {

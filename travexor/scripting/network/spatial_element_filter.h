@@ -12,9 +12,9 @@ namespace kovu {
 
 /// The elements of one kind whose source features meet an area, source by source in the network's order. A feature
 /// that meets the area only in part gives all its elements; an edge is given once, by its ID.
-class SpatialElementFilter {
+class RZSpatialNetworkElementFilter {
  public:
-  SpatialElementFilter(Ref<NetworkDataset> network, ElementType type, Ref<const Geometry> area);
+  RZSpatialNetworkElementFilter(Ref<NetworkDataset> network, ElementType type, Ref<const Geometry> area);
 
   /// Nothing after the last.
   std::optional<ElementId> Next();

@@ -250,8 +250,10 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
   if (const std::optional<double> value = reader.Number(row, L"StartFlexibility")) {
     if (*value < 0) {
       warn(Message::LastMileNegativeFlexibility);
+    } else if (*value > units.one_year) {
+      warn(Message::LastMileFlexibilityOverOneYear);
     } else {
-      flexibility = std::min(*value, units.one_year);
+      flexibility = *value;
     }
   }
   if (date && time) {
@@ -320,6 +322,11 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
   }
 
   const std::wstring zone = reader.Text(row, L"ZoneName");
+  // Without a zone there is nothing to be hard; with one, what is neither soft nor hard is hard.
+  const std::optional<int32_t> hardness = reader.Integer(row, L"IsHardZone");
+  if (zone.empty() && hardness) warn(Message::LastMileHardnessWithoutZone);
+  if (!zone.empty() && hardness != 0 && hardness != 1)
+    reader.Warn(Message::LastMileInvalidHardZone, {class_name, text}, Verdict::kOnlyWarns);
   if (!zone.empty()) {
     const auto found = lmp.zone_names.find(zone);
     if (HasSurroundingSpace(zone)) {
@@ -329,10 +336,9 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
     } else if (usable) {
       const Ref<Table> zones = session.GetInputClass(kZonesClass);
       const Ref<Geometry> shape = zones->GetRow(found->second)->ShapeCopy();
-      const std::optional<int32_t> hard = reader.Integer(row, L"IsHardZone");
       if (shape && !shape->IsEmpty()) {
         entry.zone =
-            std::make_unique<RouteZone>(*shape, hard.value_or(1) != 0, units.coordinates, lmp.problem->distance_calc());
+            std::make_unique<PolygonZone>(*shape, hardness != 0, units.coordinates, lmp.problem->distance_calc());
         route.zone = entry.zone.get();
       }
     }
@@ -361,7 +367,7 @@ void ReadRoutes(SolveSession& session, LastMileProblem& lmp) {
     }
     ClearFields(*row, kRouteOutputFields);
     row->Store();
-    entry.impedance = std::make_unique<RouteImpedance>(lmp.costs);
+    entry.impedance = std::make_unique<CachedImpedanceCalc>(lmp.costs);
     entry.route = lmp.problem->add_route(entry.id, *entry.impedance);
     if (!entry.route) kReports.Fail(E_OUTOFMEMORY, L"ProcessRoutes: out of memory");
     ReadRoute(session, lmp, reader, *row, entry);
@@ -459,6 +465,9 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
       }
     } else {
       excluded = lmp.routes.at(found->second).excluded;
+      // An order to be left out that names a route which is left out as well is a contradiction.
+      if (excluded && entry.assignment_rule == 3)
+        reader.Warn(Message::LastMileUnassignOnExcludedRoute, {reader.class_name(), text});
       if (preserving) entry.route = found->second;
     }
     if (excluded) continue;

@@ -78,7 +78,7 @@ struct RouteEntry {
   const DepotEntry* end_depot = nullptr;
   double earliest_start = 0;  ///< OLE dates, local to the start depot.
   double latest_start = 0;
-  std::unique_ptr<RouteImpedance> impedance;
+  std::unique_ptr<CachedImpedanceCalc> impedance;
   std::unique_ptr<VRP::Route::Zone> zone;
   VRP::Route* route = nullptr;
   /// Those that loading found, as engine flags.

@@ -45,6 +45,13 @@ TRAVEXOR_MESSAGE(8689, LastMileNoMaxTotalTime,
                  L"A route does not have a MaxTotalTime field value, and the default maximum total time is not "
                  L"specified.  %1: %2.");
 TRAVEXOR_MESSAGE(8690, LastMileNegativeFlexibility, L"A route has a negative StartFlexibility field value.  %1: %2.");
+TRAVEXOR_MESSAGE(8691, LastMileFlexibilityOverOneYear,
+                 L"A route has a StartFlexibility field value longer than one year.  %1: %2.");
+TRAVEXOR_MESSAGE(8694, LastMileHardnessWithoutZone,
+                 L"A route does not have a ZoneName field value but has an IsHardZone field value.  %1: %2.");
+TRAVEXOR_MESSAGE(8696, LastMileInvalidHardZone,
+                 L"A route has an invalid IsHardZone field value.  This value is ignored and the zone is treated as "
+                 L"hard.  %1: %2.");
 TRAVEXOR_MESSAGE(8692, LastMilePreassignmentViolations,
                  L"Constraint violations detected while loading pre-assigned orders.");
 TRAVEXOR_MESSAGE(8693, LastMilePreassignedHardWindows,
@@ -57,6 +64,9 @@ TRAVEXOR_MESSAGE(8697, LastMileSequencesMultiplied,
 TRAVEXOR_MESSAGE(8698, LastMileInvalidAnchorRule,
                  L"An order has an invalid AnchorRule field value.  This value is ignored and the default null value "
                  L"is used.  %1: %2.");
+TRAVEXOR_MESSAGE(8699, LastMileUnassignOnExcludedRoute,
+                 L"An order has an AssignmentRule field value of Unassign but has a RouteName field value for an "
+                 L"excluded route.  %1: %2.");
 TRAVEXOR_MESSAGE(8700, LastMileSequenceMissing,
                  L"An order has an AssignmentRule field value of PreserveRouteAndRelativeSequence but does not have a "
                  L"Sequence field value.  %1: %2.");

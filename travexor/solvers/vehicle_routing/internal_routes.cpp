@@ -122,6 +122,7 @@ Ref<IRZContext> InternalRoutes::Solve() {
   if (outcome == E_ABORT) throw HrException(outcome);
   Check(outcome);
   FindPerformanceMetrics(true, messages, &performance_metrics_);
+  route_index_messages_ = RouteIndexMessagesOf(*messages);
   return context_;
 }
 

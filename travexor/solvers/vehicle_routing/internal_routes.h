@@ -54,6 +54,8 @@ class InternalRoutes {
   void HandTo(RZVRPResult& result) const;
   /// The performance metrics of the solve, when it returned them.
   const std::wstring& performance_metrics() const { return performance_metrics_; }
+  /// What the solve said of the route index.
+  const std::vector<GPMessage>& route_index_messages() const { return route_index_messages_; }
   /// The shape of the route of that object ID; null when it has none.
   Ref<Geometry> ShapeOf(int32_t route_id) const;
 
@@ -78,6 +80,7 @@ class InternalRoutes {
   };
   std::vector<Role> roles_;
   std::wstring performance_metrics_;
+  std::vector<GPMessage> route_index_messages_;
 };
 
 }  // namespace kovu::vrp

@@ -25,6 +25,9 @@ TRAVEXOR_MESSAGE(8328, TransitPenaltyNegative, L"Penalty factor for excess trans
 TRAVEXOR_MESSAGE(8329, TransitPenaltyTooLarge,
                  L"Penalty factor for excess transit time cannot be greater than one billion.");
 TRAVEXOR_MESSAGE(8369, VRPNoOrdersRouted, L"No orders routed.");
+TRAVEXOR_MESSAGE(8370, GenerateInternalRouteContextDeprecated,
+                 L"The solver property GenerateInternalRouteContext has been deprecated.  An internal route context is "
+                 L"generated only when there is an internal OD cost matrix and the output line type is not None.");
 TRAVEXOR_MESSAGE(8372, VRPBreakStopName, L"Break");
 TRAVEXOR_MESSAGE(8635, VRPClusteringWithZones, L"Spatial clustering of orders is disabled when %1 is non-empty.");
 TRAVEXOR_MESSAGE(8631, CapacityCountDeprecated, L"The CapacityCount property has been deprecated.");
@@ -57,6 +60,10 @@ TRAVEXOR_MESSAGE(8263, VRPBreakWorkTimeLater,
 TRAVEXOR_MESSAGE(8264, VRPBreakWorkTimeOverlap,
                  L"The MaxCumulWorkTime value plus ServiceTime value of %1 (RouteName = \"%2\", Precedence = %3) is "
                  L"larger than or equal to the MaxCumulWorkTime value of (RouteName = \"%4\", Precedence = %5).");
+TRAVEXOR_MESSAGE(
+    8642, VRPInvalidHardZone,
+    L"A route zone has an invalid IsHardZone field value.  This value is ignored and the zone is treated as "
+    L"hard.  %1: %2.");
 TRAVEXOR_MESSAGE(8268, VRPDuplicateZone, L"%1 (ObjectID = %2) has the same RouteName value as (ObjectID = %3).");
 TRAVEXOR_MESSAGE(8272, VRPNoDepotName, L"%1 (%2) does not have a DepotName value.");
 TRAVEXOR_MESSAGE(8273, VRPUnknownDepot, L"%1 (%2) has a DepotName value for an unknown depot.");

@@ -127,6 +127,7 @@ std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::ve
   }
   if (general_message_.empty()) FindFirstPlainMessage(messages, &general_message_);
   if (performance_metrics_.empty()) FindPerformanceMetrics(true, messages, &performance_metrics_);
+  if (route_index_messages_.empty()) route_index_messages_ = RouteIndexMessagesOf(*messages);
   const Ref<RZODCostMatrixResult> matrix = As<RZODCostMatrixResult>(Get(context, &IRZContext::get_Result));
   if (!matrix) throw HrException(E_UNEXPECTED, Message::InternalMatrixNotLoaded);
   if (fill == Fill::kRows) {

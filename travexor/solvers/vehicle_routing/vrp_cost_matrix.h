@@ -50,6 +50,8 @@ class InternalCostMatrix {
   double seconds() const { return seconds_; }
   const std::wstring& general_message() const { return general_message_; }
   const std::wstring& performance_metrics() const { return performance_metrics_; }
+  /// What the route index told the first of the solves that it told anything.
+  const std::vector<GPMessage>& route_index_messages() const { return route_index_messages_; }
   bool has_distance() const { return has_distance_; }
   /// The cost matrix that the first of the solves made, for a result to hand out; none for an engine's own costs.
   const Ref<RZODCostMatrixResult>& solved() const { return solved_; }
@@ -72,6 +74,7 @@ class InternalCostMatrix {
   double seconds_ = 0;
   std::wstring general_message_;
   std::wstring performance_metrics_;
+  std::vector<GPMessage> route_index_messages_;
   CachedCosts costs_;
   Ref<RZODCostMatrixResult> solved_;
 };

@@ -698,7 +698,7 @@ void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
     const RouteInput& input = inputs.routes[k];
     const PendingRoute& limits = pending[k];
     inputs.route_costs.push_back(
-        std::make_unique<RouteImpedance>(inputs.matrix->costs(), clock.Duration(limits.delay)));
+        std::make_unique<CachedImpedanceCalc>(inputs.matrix->costs(), clock.Duration(limits.delay)));
     VRP::Route* route = problem.add_route(input.object_id, *inputs.route_costs.back());
     if (!route) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
     const Ref<Row> row = inputs.routes_table->GetRow(input.object_id);
@@ -1078,8 +1078,11 @@ void AddRouteZones(Reading& reading) {
       return reader.Refuse(Message::VRPDuplicateZone(reader.class_name(), std::to_wstring(reader.row().Id()),
                                                      std::to_wstring(first->second)));
     }
-    const bool hard = reader.Number(L"IsHardZone").value_or(1) != 0;
-    inputs.zones.push_back(std::make_unique<RouteZone>(*shape, hard, reading.coordinates, problem.distance_calc()));
+    const std::optional<double> hardness = reader.Number(L"IsHardZone");
+    if (hardness && *hardness != 0 && *hardness != 1)
+      reader.Warn(Message::VRPInvalidHardZone(reader.class_name(), reader.identity()));
+    const bool hard = hardness.value_or(1) != 0;
+    inputs.zones.push_back(std::make_unique<PolygonZone>(*shape, hard, reading.coordinates, problem.distance_calc()));
     engine_route.zone = inputs.zones.back().get();
   });
 }

@@ -100,8 +100,8 @@ struct Inputs {
   std::vector<RenewalVisit> renewal_visits;
 
   std::unique_ptr<InternalCostMatrix> matrix;
-  std::vector<std::unique_ptr<RouteImpedance>> route_costs;
-  std::vector<std::unique_ptr<RouteZone>> zones;
+  std::vector<std::unique_ptr<CachedImpedanceCalc>> route_costs;
+  std::vector<std::unique_ptr<PolygonZone>> zones;
   /// The RouteRenewals row of each route and depot.
   std::map<std::pair<int32_t, int32_t>, int32_t> renewal_rows;
   std::unique_ptr<VRP::Problem> problem;

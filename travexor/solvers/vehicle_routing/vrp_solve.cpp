@@ -7,6 +7,7 @@
 #include <source_location>
 
 #include "platform/framework/files.h"
+#include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
@@ -41,7 +42,7 @@ constexpr double kDefaultSeedPointPenalty = 3.0;
 constexpr double kTransitPenaltyScale = 0.15;
 
 /// The impedance must be a time, and the accumulated attribute, if any, a distance.
-void ValidateSettings(SolveSession& session, const VRPSettings& settings) {
+void ValidateVRPSettings(SolveSession& session, const VRPSettings& settings) {
   const NetworkAttribute& impedance = session.impedance();
   std::vector<std::wstring_view> problems;
   if (SecondsPer(impedance.units) == 0) problems.push_back(Message::VrpImpedanceNotTime);
@@ -315,6 +316,18 @@ EngineOutcome RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environ
   }
 }
 
+/// The internal solves' words on the route index close the solve: the cost matrix's under a heading, then those of the
+/// route solve, less each that repeats the matrix's message at its place.
+void PassOnRouteIndexMessages(Messages& messages, const std::vector<GPMessage>& matrix,
+                              const std::vector<GPMessage>& routes) {
+  if (!matrix.empty()) messages.AddWarning(L"Route index messages for VRP solver: ", solver_error::kRouteIndexNotUsed);
+  for (const GPMessage& message : matrix) messages.Add(message);
+  for (size_t i = 0; i < routes.size(); ++i) {
+    if (i < matrix.size() && EqualsNoCase(matrix[i].text, routes[i].text)) continue;
+    messages.Add(routes[i]);
+  }
+}
+
 }  // namespace
 
 void SolveContext(SolveSession& session, RZVRPSolver& solver) {
@@ -322,7 +335,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   InvalidatePreviousResult(session.context());
   PrepareContextForSolve(session.context());
   session.RequireValidContext();
-  ValidateSettings(session, settings);
+  ValidateVRPSettings(session, settings);
   CheckAccumulateAttributes(session);
   RefusePathOverrides(session);
   const EngineCoordinates coordinates = ReadEngineCoordinates(session);
@@ -384,6 +397,12 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   if (paths) statistics.route_metrics = paths->performance_metrics();
   WriteDebugDumps(session, coordinates);
   WriteFleetSolveStatistics(session, statistics, {L"RZVRPSolver", settings_key::kVRPSolver}, engine, *solution);
+  if (!partial && settings.generate_internal_route_context && !solver.DrawsTrueShapes() &&
+      !solver.directions().enabled) {
+    session.messages().AddWarning(Message::GenerateInternalRouteContextDeprecated);
+  }
+  PassOnRouteIndexMessages(session.messages(), inputs.matrix->route_index_messages(),
+                           paths ? paths->route_index_messages() : std::vector<GPMessage>{});
   // Everything is written; the caller learns that the pre-assignments could not all be kept.
   if (partial) {
     throw HrException(solver_error::kAssignedStopsViolateConstraints,

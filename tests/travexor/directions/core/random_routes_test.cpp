@@ -83,7 +83,7 @@ struct Witness : custom_directions_generator {
 void ExpectSpansTile(Trip& trip) {
   double meters = 0, minutes = 0;
   for (const DirectionItem& item : trip.items) {
-    for (const item_span& span : item.spans) {
+    for (const DirectionSpan& span : item.spans) {
       const double start = span.first_edge.previous().element().accumulated_length;
       const double end = span.first_edge.element().accumulated_length;
       const double starts_at = start + (end - start) * TraversalFraction(span.first_edge.edge(), span.from_position);

@@ -81,7 +81,7 @@ TEST(RealDirections, RandomRoutesAreDescribedWholeAndWithoutWarnings) {
     EXPECT_EQ(items.back().point_type, maneuver_code::arrive);
     double meters = 0;
     for (const DirectionItem& item : items) {
-      for (const item_span& span : item.spans) meters += span.kind <= span_kind::maneuver_segment ? span.meters : 0;
+      for (const DirectionSpan& span : item.spans) meters += span.kind <= span_kind::maneuver_segment ? span.meters : 0;
     }
     EXPECT_NEAR(meters, routes.Class(L"Routes")->GetRow(route.route_id)->Value(L"Total_Meters").ToDouble(), 1e-3);
   };

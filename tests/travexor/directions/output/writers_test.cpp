@@ -6,6 +6,7 @@
 #include "platform/framework/files.h"
 #include "platform/geometry/geometry_json.h"
 #include "platform/store/feature_dataset.h"
+#include "tests/support/basics/query_plan.h"
 #include "tests/travexor/directions/output/written_directions.h"
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/custom_directions.h"
@@ -18,6 +19,7 @@ namespace {
 using testing::Contains;
 using testing::Each;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 OleDate OnJuly1(int hour, int minute = 0) { return *OleDate::FromCivil({2025, 7, 1, hour, minute}); }
 
@@ -326,6 +328,18 @@ class HeapWatch final : public TrackCancel {
 
   std::vector<double> bytes;
 };
+
+TEST_F(Writers, AFileDatabaseIndexesTheRouteOfEachPointAndThePointOfEachLine) {
+  ASSERT_OK(routes_.Solve());
+  const TemporaryFolder folder;
+  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "directions.lms"));
+  ASSERT_OK(engine_->CreateDirectionFeatureOutputs(database, {}, {}, &routes_.context(), output_));
+  const std::string file = (folder.path() / "directions.lms/data.gpkg").string();
+  EXPECT_THAT(QueryPlan(file, "SELECT ObjectID FROM DirectionPoints WHERE RouteID = 1"),
+              testing::AllOf(HasSubstr("INDEX"), HasSubstr("(RouteID=?)")));
+  EXPECT_THAT(QueryPlan(file, "SELECT ObjectID FROM DirectionLines WHERE DirectionPointID = 1"),
+              testing::AllOf(HasSubstr("INDEX"), HasSubstr("(DirectionPointID=?)")));
+}
 
 TEST_F(Writers, MemoryStaysFlatOverThousandsOfRoutes) {
   constexpr size_t kRoutes = 3000;

@@ -75,12 +75,12 @@ TEST(CachedCosts, ARouteAddsItsDelayToEveryLegThatCanBeDriven) {
   CachedCosts costs;
   costs.MakeDense(3);
   costs.Set(0, 1, {VRP::Duration{2.0}, VRP::Distance{30.0}});
-  RouteImpedance plain(costs), delayed(costs);
+  CachedImpedanceCalc plain(costs), delayed(costs);
   delayed.set_leg_delay(VRP::Duration{0.5});
   EXPECT_TRUE(plain.is_plain());
   EXPECT_FALSE(delayed.is_plain());
   EXPECT_FALSE(plain.is_same(delayed));
-  EXPECT_TRUE(delayed.is_same(RouteImpedance(costs, VRP::Duration{0.5})));
+  EXPECT_TRUE(delayed.is_same(CachedImpedanceCalc(costs, VRP::Duration{0.5})));
   EXPECT_EQ(delayed.get_impedance(0, 1).time, 2.5);
   EXPECT_EQ(delayed.get_impedance(0, 1).distance, 30.0);
   EXPECT_FALSE(delayed.get_impedance(1, 0).is_drivable());

@@ -12,7 +12,7 @@ namespace {
 
 // A soft zone costs the distance to its edge in meters, however the network's coordinates are given; the engine's
 // points come in meters or radians.
-TEST(RouteZone, ASoftZoneCostsTheMetersToItsEdge) {
+TEST(PolygonZone, ASoftZoneCostsTheMetersToItsEdge) {
   const Ref<SpatialReference> utm = SpatialReference::FromCode(32632);
   const Ref<SpatialReference> wgs84 = SpatialReference::FromCode(4326);
   const Ref<Geometry> block = MakePolygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, utm);
@@ -41,15 +41,15 @@ TEST(RouteZone, ASoftZoneCostsTheMetersToItsEdge) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     const VRP::Point point = test.coordinates.ToEngine(test.point);
-    const RouteZone soft(test.polygon, false, test.coordinates, test.distances);
+    const PolygonZone soft(test.polygon, false, test.coordinates, test.distances);
     EXPECT_NEAR(soft.penalty_at(point), test.penalty, 1e-6 * (1 + test.penalty));
-    const RouteZone hard(test.polygon, true, test.coordinates, test.distances);
+    const PolygonZone hard(test.polygon, true, test.coordinates, test.distances);
     EXPECT_EQ(hard.penalty_at(point), test.penalty == 0 ? 0 : VRP::kInfinity);
   }
 }
 
 // A hole is outside, and so is the space between two parts; each part is inside.
-TEST(RouteZone, HolesAndTheSpaceBetweenPartsAreOutside) {
+TEST(PolygonZone, HolesAndTheSpaceBetweenPartsAreOutside) {
   const Ref<SpatialReference> utm = SpatialReference::FromCode(32632);
   const Ref<Geometry> shape = MakePolygon({{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}}, utm);
   const std::vector<Vertex> hole{{40, 40}, {60, 40}, {60, 60}, {40, 60}, {40, 40}};
@@ -57,26 +57,26 @@ TEST(RouteZone, HolesAndTheSpaceBetweenPartsAreOutside) {
   shape->AddPart(hole);
   shape->AddPart(second);
   const VRP::Projected_distance_calc plane;
-  const RouteZone soft(*shape, false, {}, plane);
+  const PolygonZone soft(*shape, false, {}, plane);
   EXPECT_EQ(soft.penalty_at({20, 20}), 0);
   EXPECT_EQ(soft.penalty_at({350, 50}), 0);
   EXPECT_NEAR(soft.penalty_at({50, 45}), 5, 1e-9);
   EXPECT_NEAR(soft.penalty_at({200, 50}), 100, 1e-9);
-  const RouteZone hard(*shape, true, {}, plane);
+  const PolygonZone hard(*shape, true, {}, plane);
   EXPECT_EQ(hard.penalty_at({50, 50}), VRP::kInfinity);
   EXPECT_EQ(hard.penalty_at({350, 50}), 0);
 }
 
 // A point on a ring, of a part or of a hole, is not contained: a hard zone closes it, and a soft one costs nothing
 // there, as it lies no distance from the edge.
-TEST(RouteZone, APointOnARingIsOnTheEdgeOfTheZone) {
+TEST(PolygonZone, APointOnARingIsOnTheEdgeOfTheZone) {
   const Ref<Geometry> shape =
       MakePolygon({{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}}, SpatialReference::FromCode(32632));
   const std::vector<Vertex> hole{{40, 40}, {60, 40}, {60, 60}, {40, 60}, {40, 40}};
   shape->AddPart(hole);
   const VRP::Projected_distance_calc plane;
-  const RouteZone soft(*shape, false, {}, plane);
-  const RouteZone hard(*shape, true, {}, plane);
+  const PolygonZone soft(*shape, false, {}, plane);
+  const PolygonZone hard(*shape, true, {}, plane);
   for (const VRP::Point point : {VRP::Point{0, 0}, VRP::Point{0, 50}, VRP::Point{50, 0}, VRP::Point{100, 50},
                                  VRP::Point{50, 100}, VRP::Point{60, 50}, VRP::Point{50, 40}}) {
     SCOPED_TRACE(testing::Message() << point.x << ", " << point.y);

@@ -70,6 +70,22 @@ class LastMile : public Analysis {
   }
 };
 
+/// A zone "Near" around the street from A to `last`, 50 m to spare.
+void AddZoneNear(LastMile& lmd, char last) {
+  const Vertex a = Town().Point('A')->Position();
+  const Vertex end = Town().Point(last)->Position();
+  constexpr double kMargin = 50;
+  lmd.Add(L"Zones",
+          MakePolygon({{a.x - kMargin, a.y - kMargin},
+                       {end.x + kMargin, a.y - kMargin},
+                       {end.x + kMargin, a.y + kMargin},
+                       {a.x - kMargin, a.y + kMargin},
+                       {a.x - kMargin, a.y - kMargin}},
+                      Town().Point('A')->GetSpatialReference())
+              .get(),
+          {{L"Name", std::wstring(L"Near")}});
+}
+
 TEST(LastMileSolver, DrivesOutAndBackAlongAStreet) {
   LastMile lmd("BCDE", "A");
   lmd.AddRoute(L"Van", 'A');
@@ -568,18 +584,7 @@ TEST(LastMileSolver, ChecksEachPreassignedRouteBeforeItIsLoaded) {
        1},
       {"an order outside the van's hard zone",
        [&](LastMile& lmd) {
-         const Vertex a = Town().Point('A')->Position();
-         const Vertex c = Town().Point('C')->Position();
-         const double margin = 50;
-         lmd.Add(L"Zones",
-                 MakePolygon({{a.x - margin, a.y - margin},
-                              {c.x + margin, a.y - margin},
-                              {c.x + margin, a.y + margin},
-                              {a.x - margin, a.y + margin},
-                              {a.x - margin, a.y - margin}},
-                             Town().Point('A')->GetSpatialReference())
-                     .get(),
-                 {{L"Name", std::wstring(L"Near")}});
+         AddZoneNear(lmd, 'C');
          lmd.Edit(L"Routes", 1, {{L"ZoneName", std::wstring(L"Near")}, {L"IsHardZone", 1}});
          // E keeps only its route: it is checked all the same.
          preassign(lmd, 2, 1);
@@ -753,6 +758,20 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
        },
        L"Orders (Name = \"B\") has a MaxViolationTime value but does not have a TimeWindowEnd value."},
       {zone(L"Nowhere"), L"A route has a ZoneName field value for an unknown zone.  Routes: Name = \"Van\"."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"IsHardZone", 1}});
+       },
+       L"A route does not have a ZoneName field value but has an IsHardZone field value.  Routes: Name = \"Van\"."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"StartFlexibility", 600000.0}});
+       },
+       L"A route has a StartFlexibility field value longer than one year.  Routes: Name = \"Van\"."},
+      {[](LastMile& lmd) {
+         lmd.AddRoute(L"Parked", 'A', {{L"AssignmentRule", 2}});
+         lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 3}, {L"RouteName", std::wstring(L"Parked")}});
+       },
+       L"An order has an AssignmentRule field value of Unassign but has a RouteName field value for an excluded "
+       L"route.  Orders: Name = \"B\"."},
       {zone(L" Nowhere"),
        L"A route has a ZoneName field value with leading or trailing spaces.  Routes: Name = \"Van\"."},
       {[](LastMile& lmd) {
@@ -792,6 +811,25 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
     const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
     EXPECT_EQ(outcome.code, solver_error::kInvalidInputRows) << ToUtf8(test.warning);
     EXPECT_EQ(lmd.CountMessages(test.warning), 1) << ToUtf8(test.warning);
+  }
+}
+
+// A zone is soft at 0 and hard at 1; any other hardness, or none, is warned of and hard.
+TEST(LastMileSolver, AZoneOfAnotherHardnessIsWarnedOfAndHard) {
+  const std::wstring warning =
+      L"A route has an invalid IsHardZone field value.  This value is ignored and the zone is treated as hard.  "
+      L"Routes: Name = \"Van\".";
+  for (const Variant& hardness : {Variant(0), Variant(1), Variant(5), Variant()}) {
+    SCOPED_TRACE(hardness.HasValue() ? hardness.ToInt32() : -1);
+    LastMile lmd("C", "A");
+    AddZoneNear(lmd, 'B');
+    lmd.AddRoute(L"Van", 'A', {{L"ZoneName", std::wstring(L"Near")}, {L"IsHardZone", hardness}});
+    const bool soft = hardness.HasValue() && hardness.ToInt32() == 0;
+    const bool hard = hardness.HasValue() && hardness.ToInt32() == 1;
+    ASSERT_OK(lmd.Solve());
+    EXPECT_EQ(lmd.CountMessages(warning), soft || hard ? 0 : 1);
+    // C lies outside the zone, so only a soft zone lets the van reach it.
+    EXPECT_EQ(lmd.Visits(L"Van"), soft ? L"C" : L"");
   }
 }
 

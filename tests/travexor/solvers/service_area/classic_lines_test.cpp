@@ -129,7 +129,7 @@ TEST(ClassicLines, CostsAndMetresAlongEveryStreetAreThoseOfThePlainDijkstraAndNo
     const auto typical = PlainDijkstra(town.map(), rules, places[0], RandomPlace(random, town.map()));
     const double limit = 1.5 * (typical ? typical->cost : 5);
     const std::vector<double> breaks{limit / 3, limit / 2, limit};
-    std::vector<FacilityLocation> at;
+    std::vector<FacilityLocationRecord> at;
     // Now and then the second facility sets out late, so that others' ranges pass over its place.
     std::vector<double> delays(places.size(), 0);
     if (seed % 4 == 3 && places.size() > 1) delays[1] = limit / 3;

@@ -44,8 +44,9 @@ Reach Found(const std::vector<ServiceAreaLineRecord>& records, int64_t oid, doub
   return best;
 }
 
-std::vector<ServiceAreaLineRecord> Search(ForwardStar& star, int32_t impedance, std::span<const FacilityLocation> at,
-                                          double cutoff, std::vector<double> breaks = {}, bool partial = true) {
+std::vector<ServiceAreaLineRecord> Search(ForwardStar& star, int32_t impedance,
+                                          std::span<const FacilityLocationRecord> at, double cutoff,
+                                          std::vector<double> breaks = {}, bool partial = true) {
   std::vector<ServiceAreaLineRecord> records;
   ServiceAreaNetworkSearch search(star);
   search.Run(
@@ -84,7 +85,7 @@ TEST_P(ClassicServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
     }
     const auto typical = PlainDijkstra(town.map(), rules, places[0], RandomPlace(random, town.map()));
     const double limit = 1.5 * (typical ? typical->cost : 5);
-    std::vector<FacilityLocation> at;
+    std::vector<FacilityLocationRecord> at;
     // Facilities that set out late, at times.
     std::vector<double> delays(places.size(), 0);
     for (size_t i = 0; seed % 3 == 0 && i < places.size(); ++i) delays[i] = 0.3 * static_cast<double>(i);
@@ -152,7 +153,7 @@ TEST_P(ClassicServiceAreasOnRealStreets, ReachThePlacesAtTheirKnownCosts) {
       star->SetForward(away);
       for (size_t from = 0; from < 4; ++from) {
         const Edge edge = town->EdgeAt(1, places[from].street_oid, places[from].position);
-        const FacilityLocation at[] = {
+        const FacilityLocationRecord at[] = {
             {.element_id = edge.Id(), .position = edge.FractionAt(places[from].position), .cutoff = kNoCutoff}};
         std::vector<ServiceAreaLineRecord> records;
         ServiceAreaNetworkSearch(*star).Run(at, {.impedance_id = impedance, .largest_cutoff = kNoCutoff}, records);
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Streets, ClassicServiceAreasOnRealStreets, testing::Val
 TEST(ClassicServiceAreaMeeting, RangesFromBothEndsMeetAtEqualCost) {
   const TestNetwork town = Streets("A---B").Build();
   const int32_t minutes = town.AttributeId(L"Minutes");
-  const FacilityLocation at[] = {LocationOf(town, town.At('A'), 0, 5), LocationOf(town, town.At('B'), 1, 5, 0.4)};
+  const FacilityLocationRecord at[] = {LocationOf(town, town.At('A'), 0, 5), LocationOf(town, town.At('B'), 1, 5, 0.4)};
   for (const bool away : {true, false}) {
     // By exact costs along the edge, and by straight interpolation between the ends of the ranges.
     for (const bool exact : {true, false}) {
@@ -203,7 +204,7 @@ TEST(ClassicServiceAreaMeeting, OneFacilityFromBothEndsInOneBandKeepsTheWholeEdg
   const TestNetwork town =
       Streets("A-------B\n\n    C").Add("AC").Add("CB").Minutes("AB", 1).Minutes("AC", 1).Minutes("CB", 1).Build();
   const int32_t minutes = town.AttributeId(L"Minutes");
-  const FacilityLocation at[] = {LocationOf(town, town.At('A'), 0, 5)};
+  const FacilityLocationRecord at[] = {LocationOf(town, town.At('A'), 0, 5)};
   const int64_t cb = town.map().streets[LinkOf(town.map(), "CB").street].oid;
   for (const bool away : {true, false}) {
     const Ref<ForwardStar> star = StarFor(town, {}, away);
@@ -225,7 +226,7 @@ TEST(ClassicServiceAreaMeeting, OneFacilityFromBothEndsInOneBandKeepsTheWholeEdg
 TEST(ClassicServiceAreaSearch, RefusesBadSettingsAndNotesFacilitiesThatCannotSetOut) {
   const TestNetwork town = Streets("A---B---C").Build();
   const Ref<ForwardStar> star = StarFor(town, {}, true);
-  const FacilityLocation late[] = {LocationOf(town, town.At('A'), 0, 1, 2)};
+  const FacilityLocationRecord late[] = {LocationOf(town, town.At('A'), 0, 1, 2)};
   std::vector<ServiceAreaLineRecord> records;
   ServiceAreaNetworkSearch search(*star);
   const NetworkSearchOutcome outcome =
@@ -238,7 +239,8 @@ TEST(ClassicServiceAreaSearch, RefusesBadSettingsAndNotesFacilitiesThatCannotSet
   const Edge ab = town.EdgeOf("AB");
   closed->Block(ab);
   closed->Block(ab.Opposite());
-  const FacilityLocation shut[] = {LocationOf(town, town.Midway("AB"), 0, 5), LocationOf(town, town.At('C'), 1, 5)};
+  const FacilityLocationRecord shut[] = {LocationOf(town, town.Midway("AB"), 0, 5),
+                                         LocationOf(town, town.At('C'), 1, 5)};
   records.clear();
   EXPECT_TRUE(ServiceAreaNetworkSearch(*closed)
                   .Run(shut, {.impedance_id = town.AttributeId(L"Minutes"), .largest_cutoff = 5}, records)
@@ -246,7 +248,7 @@ TEST(ClassicServiceAreaSearch, RefusesBadSettingsAndNotesFacilitiesThatCannotSet
   EXPECT_TRUE(std::ranges::all_of(records, [](const ServiceAreaLineRecord& r) { return r.facility_id == 1; }));
   EXPECT_FALSE(records.empty());
 
-  const FacilityLocation at[] = {LocationOf(town, town.At('A'), 0, 1)};
+  const FacilityLocationRecord at[] = {LocationOf(town, town.At('A'), 0, 1)};
   const auto code = [&](const NetworkSearchSettings& settings) {
     try {
       ServiceAreaNetworkSearch(*star).Run(at, settings, records);
@@ -273,7 +275,7 @@ TEST(ClassicServiceAreaSearch, AHierarchyKeepsToTheMainRoadFarFromTheFacility) {
                                .Hierarchy("FGHIJ", 1)
                                .Build();
   const Ref<ForwardStar> star = StarFor(town, {}, true);
-  const FacilityLocation at[] = {LocationOf(town, town.At('F'), 0, 10)};
+  const FacilityLocationRecord at[] = {LocationOf(town, town.At('F'), 0, 10)};
   const auto reaches = [&](bool hierarchy, std::string_view street) {
     std::vector<ServiceAreaLineRecord> records;
     NetworkSearchSettings settings{.impedance_id = town.AttributeId(L"Minutes"), .largest_cutoff = 10};
@@ -306,7 +308,7 @@ TEST(ClassicServiceAreaSearch, CostsThatChangeWithTheTimeAreThoseOfThePlainDijks
     MapPlace facility = RandomPlace(random, town.map());
     facility.along = facility.against = true;
     const double limit = 30;
-    const FacilityLocation at[] = {LocationOf(town, facility, 0, limit)};
+    const FacilityLocationRecord at[] = {LocationOf(town, facility, 0, limit)};
     for (const bool away : {true, false}) {
       rules.backward = !away;
       const Ref<ForwardStar> star = StarFor(town, rules, away);
@@ -338,7 +340,7 @@ TEST(ClassicServiceAreaSearch, CostsThatChangeWithTheTimeAreThoseOfThePlainDijks
 TEST(ClassicServiceAreaSearch, CancelEndsTheRun) {
   const TestNetwork town = Streets("A---B---C").Build();
   const Ref<ForwardStar> star = StarFor(town, {}, true);
-  const FacilityLocation at[] = {LocationOf(town, town.At('A'), 0, 5)};
+  const FacilityLocationRecord at[] = {LocationOf(town, town.At('A'), 0, 5)};
   const Ref<TrackCancel> cancel = Make<TrackCancel>();
   cancel->Cancel();
   std::vector<ServiceAreaLineRecord> records;

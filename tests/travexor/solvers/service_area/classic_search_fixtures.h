@@ -10,9 +10,9 @@
 
 namespace kovu::sa {
 
-inline FacilityLocation LocationOf(const test::TestNetwork& town, const test::MapPlace& place, int32_t id,
-                                   double cutoff, double start_cost = 0) {
-  FacilityLocation location{.facility_id = id, .cutoff = cutoff, .start_cost = start_cost};
+inline FacilityLocationRecord LocationOf(const test::TestNetwork& town, const test::MapPlace& place, int32_t id,
+                                         double cutoff, double start_cost = 0) {
+  FacilityLocationRecord location{.facility_id = id, .cutoff = cutoff, .start_cost = start_cost};
   if (place.node >= 0) {
     location.element_type = ElementType::kJunction;
     location.element_id = town.JunctionOf(place.node).Id();

@@ -15,7 +15,7 @@
 namespace kovu::test {
 namespace {
 
-using sa::FacilityLocation;
+using sa::FacilityLocationRecord;
 using sa::NetworkSearchSettings;
 using sa::ServiceAreaNetworkSearch;
 
@@ -72,7 +72,7 @@ std::vector<ServiceAreaLineRecord> SearchFromE(std::optional<double> start, std:
   const TestNetwork& town = RushHourTown();
   const Ref<ForwardStar> star = town->CreateForwardStar();
   star->SetForward(true);
-  const FacilityLocation at[] = {sa::LocationOf(town, town.At('E'), 0, cutoff)};
+  const FacilityLocationRecord at[] = {sa::LocationOf(town, town.At('E'), 0, cutoff)};
   std::vector<ServiceAreaLineRecord> records;
   ServiceAreaNetworkSearch(*star).Run(at,
                                       {.impedance_id = town.AttributeId(impedance),

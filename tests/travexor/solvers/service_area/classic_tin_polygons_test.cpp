@@ -292,7 +292,7 @@ TEST(ClassicTinPolygons, ASearchFarFromItsFacilityLeavesOutTheLowestRanksOfAGene
     const JunctionIndex start = town.JunctionOf(node).index();
     if (town->graph().Degree(start) == 0) continue;
     constexpr double kCutoff = 6;
-    const sa::FacilityLocation at[] = {sa::LocationOf(town, place, 0, kCutoff)};
+    const sa::FacilityLocationRecord at[] = {sa::LocationOf(town, place, 0, kCutoff)};
     std::vector<ServiceAreaLineRecord> records;
     sa::ServiceAreaNetworkSearch(*star).Run(at,
                                             {.impedance_id = town.AttributeId(L"Minutes"),

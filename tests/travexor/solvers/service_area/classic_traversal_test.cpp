@@ -166,7 +166,7 @@ TEST(ClassicTraversalPieces, CoverWhatAPlainDijkstraReachesAndGoOnFromThePieceBe
     if (place.node < 0) place.along = place.against = true;
     const auto typical = PlainDijkstra(town.map(), rules, place, RandomPlace(random, town.map()));
     const double limit = 1.5 * (typical ? typical->cost : 5);
-    const sa::FacilityLocation at[] = {sa::LocationOf(town, place, 0, limit)};
+    const sa::FacilityLocationRecord at[] = {sa::LocationOf(town, place, 0, limit)};
     for (const bool away : {true, false}) {
       const Ref<ForwardStar> star = sa::StarFor(town, rules, away);
       std::vector<ServiceAreaLineRecord> records;

@@ -53,6 +53,21 @@ TEST(VRPSolver, ASoftZoneCostsTheMetersOutsideItWhateverTheUnitsOfTheNetwork) {
   }
 }
 
+// E lies outside the zone of van Zoned, which a hard zone keeps it from; van Free costs more than the soft zone would.
+TEST(VRPSolver, AZoneOfAnotherHardnessThanZeroOrOneIsWarnedOfAndHard) {
+  const Ref<SpatialReference> reference = Town().Point('A')->GetSpatialReference();
+  Fleet fleet("E");
+  fleet.Van(L"Zoned", 10);
+  fleet.Van(L"Free", 10, {{L"FixedCost", 100.0}});
+  fleet.table(L"RouteZones")
+      ->Insert({{L"Shape", ZoneAroundAB(reference, 1)}, {L"RouteName", L"Zoned"}, {L"IsHardZone", 2}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(fleet.CountMessages(L"A route zone has an invalid IsHardZone field value.  This value is ignored and the "
+                                L"zone is treated as hard.  RouteZones: ObjectID = 1."),
+            1);
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Free"));
+}
+
 TEST(VRPSolver, RefusesANetworkOfAnUnknownCoordinateSystem) {
   const TestNetwork town = TownIn(SpatialReference::Unknown(), 1);
   Fleet fleet(town, "E");

@@ -4,6 +4,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/framework/settings.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/basics/private_settings.h"
@@ -17,6 +18,8 @@
 #include "travexor/interfaces/vrp_result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
+#include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/vehicle_routing/engine_adapters.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/road_connections.h"
@@ -1077,6 +1080,53 @@ TEST(VRPSolver, StraightRoutesKeepTheirLinesAndFollowTheStreetsForTheirDirection
   ASSERT_OK(fleet.Solve());
   EXPECT_FALSE(followed());
   EXPECT_EQ(Town().LettersOn(*fleet.Rows(L"Routes").front()->Shape()), "ABCDEA");
+}
+
+// The internal route context comes only with lines along the streets or with directions; asking for it otherwise is
+// answered with a warning.
+TEST(VRPSolver, AskingForAnInternalRouteContextThatTheSolveDoesNotMakeIsWarnedOf) {
+  const std::wstring deprecated =
+      L"The solver property GenerateInternalRouteContext has been deprecated.  An internal route context is generated "
+      L"only when there is an internal OD cost matrix and the output line type is not None.";
+  struct Case {
+    bool generate;
+    OutputLineType lines;
+    bool directions;
+    int warnings;
+  };
+  for (const auto& [generate, lines, directions, warnings] :
+       {Case{true, OutputLineType::kStraight, false, 1}, Case{true, OutputLineType::kNone, false, 1},
+        Case{true, OutputLineType::kStraight, true, 0}, Case{true, OutputLineType::kTrueShape, false, 0},
+        Case{false, OutputLineType::kNone, false, 0}}) {
+    SCOPED_TRACE(testing::Message() << generate << " " << static_cast<int>(lines) << " " << directions);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    RZVRPSolver* solver = fleet.settings<RZVRPSolver>();
+    Check(solver->put_GenerateInternalRouteContext(generate));
+    Check(solver->put_OutputLines(lines));
+    Check(solver->put_DirectionsEnabled(directions));
+    ASSERT_OK(fleet.Solve());
+    EXPECT_EQ(fleet.CountMessages(deprecated), warnings);
+  }
+}
+
+// What the internal solves say of the route index comes at the end: the cost matrix's under a heading, then the route
+// solve's where it does not repeat the matrix's message at its place.
+TEST(VRPSolver, PassesOnWhatTheInternalSolvesSayOfTheRouteIndex) {
+  const ScopedSetting explain(settings_key::kRouteIndex, L"LogIndexUsage", 1);
+  Fleet fleet("BC");
+  fleet.UsePath(SolvePath::kClassic);
+  fleet.Van(L"Van", 10);
+  Check(fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape));
+  ASSERT_OK(fleet.Solve());
+  std::vector<std::wstring> texts;
+  for (const GPMessage& message : fleet.messages().All()) {
+    if (message.code == solver_error::kRouteIndexNotUsed) texts.push_back(message.text);
+  }
+  // The route solve finds the same as the matrix, so it adds nothing.
+  EXPECT_THAT(
+      texts, ElementsAre(L"Route index messages for VRP solver: ", L"This network does not have any route index files.",
+                         L"The route index was not used."));
 }
 
 TEST(VRPSolver, OrdersWithoutUTurnsOnOneStreetAreServedBeforeTheVanTurnsBeyondThem) {

@@ -25,7 +25,7 @@ enum class span_kind : int32_t {
 };
 
 /// A stretch of the route that belongs to an item.
-struct item_span {
+struct DirectionSpan {
   bool empty() const { return first_edge == last_edge && from_position == to_position; }
 
   span_kind kind;
@@ -74,7 +74,7 @@ struct DirectionItem {
   uint32_t exit_number = 0;  ///< Of a roundabout.
   std::optional<landmark_item> landmark;
   std::optional<side_of_travel> side;
-  std::vector<item_span> spans;
+  std::vector<DirectionSpan> spans;
   lane_list lanes;
 };
 

@@ -21,7 +21,7 @@ bool LiesBefore(const Place& a, const Place& b) {
 
 Place CoverageEnd(const DirectionItem& item) {
   const auto own =
-      std::ranges::find(item.spans.rbegin(), item.spans.rend(), span_kind::maneuver_segment, &item_span::kind);
+      std::ranges::find(item.spans.rbegin(), item.spans.rend(), span_kind::maneuver_segment, &DirectionSpan::kind);
   if (own != item.spans.rend()) {
     const position following = own->last_edge.next_edge();
     if (following && own->last_edge.edge().to_position == own->to_position) return StartOf(following);
@@ -51,8 +51,8 @@ double InterpolateAccumulatedValue(position edge, double measure, double element
   return before + (edge.element().*value - before) * TraversalFraction(edge.edge(), measure);
 }
 
-item_span MakeItemSpanAtMeasures(position from_edge, double from_measure, position to_edge, double to_measure,
-                                 span_kind kind) {
+DirectionSpan MakeItemSpanAtMeasures(position from_edge, double from_measure, position to_edge, double to_measure,
+                                     span_kind kind) {
   const auto difference = [&](double element_base::*value) {
     return InterpolateAccumulatedValue(to_edge, to_measure, value) -
            InterpolateAccumulatedValue(from_edge, from_measure, value);
@@ -67,7 +67,7 @@ item_span MakeItemSpanAtMeasures(position from_edge, double from_measure, positi
           .meters = units.meters_per_unit * difference(&element_base::accumulated_length)};
 }
 
-item_span MakeItemSpanBetweenJunctions(position from, position to, span_kind kind) {
+DirectionSpan MakeItemSpanBetweenJunctions(position from, position to, span_kind kind) {
   const position first = from.next_edge();
   const position last = to.previous_edge();
   const unit_factors& units = from.route().units;
@@ -104,7 +104,7 @@ void FillItemGaps(item_list& items) {
 
 void RemoveOverlappingStopSpans(item_list& items) {
   for (auto item = items.begin(); item != items.end(); ++item) {
-    const auto own = std::ranges::find(item->spans, span_kind::maneuver_segment, &item_span::kind);
+    const auto own = std::ranges::find(item->spans, span_kind::maneuver_segment, &DirectionSpan::kind);
     if (own == item->spans.end()) continue;
     const auto next = std::ranges::find_if_not(item + 1, items.end(), IsEventCode, &DirectionItem::point_type);
     if (next != items.end() && next->position <= own->last_edge) item->spans.erase(own);

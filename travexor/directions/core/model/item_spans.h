@@ -9,10 +9,10 @@ namespace kovu::travexor::directions {
 /// The accumulated time or length at a position along the edge's source feature.
 double InterpolateAccumulatedValue(position edge, double measure, double element_base::*value);
 
-item_span MakeItemSpanAtMeasures(position from_edge, double from_measure, position to_edge, double to_measure,
-                                 span_kind kind);
+DirectionSpan MakeItemSpanAtMeasures(position from_edge, double from_measure, position to_edge, double to_measure,
+                                     span_kind kind);
 /// At least one edge must lie between the two.
-item_span MakeItemSpanBetweenJunctions(position from, position to, span_kind kind);
+DirectionSpan MakeItemSpanBetweenJunctions(position from, position to, span_kind kind);
 /// Makes the stretch between two junctions part of the maneuver, unless no edge lies between them.
 void AppendSpanBetweenJunctions(DirectionItem& item, position from, position to);
 

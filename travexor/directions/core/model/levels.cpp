@@ -40,7 +40,7 @@ void CompleteItemLevels(const DirectionItem& item) {
   } else {
     CompleteJunctionLevel(item.position);
   }
-  for (const item_span& span : item.spans) {
+  for (const DirectionSpan& span : item.spans) {
     CompleteEdgeLevels(span.first_edge);
     CompleteEdgeLevels(span.last_edge);
   }

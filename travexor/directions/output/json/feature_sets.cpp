@@ -101,7 +101,7 @@ class DirectionsJsonBuilder final : public DirectionsWriter {
     for (const DirectionItem& item : items) {
       const int64_t point_id = WritePoint(item, ++sequence);
       if (!lines_) continue;
-      for (const item_span& span : item.spans) WriteLine(span, point_id);
+      for (const DirectionSpan& span : item.spans) WriteLine(span, point_id);
     }
   }
 
@@ -154,7 +154,7 @@ class DirectionsJsonBuilder final : public DirectionsWriter {
     if (!IsNameEmpty(item.exit_name)) points_.Put(fields.exit_name, item.exit_name.display);
   }
 
-  void WriteLine(const item_span& span, int64_t point_id) {
+  void WriteLine(const DirectionSpan& span, int64_t point_id) {
     const DirectionLinesSchema& fields = line_fields_;
     lines_->StartFeature();
     lines_->Put(fields.route_id, span.first_edge.route().route_id);

@@ -29,7 +29,7 @@ class PointLineRows final : public DirectionsWriter {
     for (const DirectionItem& item : items) {
       has_times = has_times || item.arrival_time != 0;
       const int64_t point_id = WritePoint(item, ++sequence, has_times);
-      for (const item_span& span : item.spans) {
+      for (const DirectionSpan& span : item.spans) {
         if (lines_ && !span.empty()) WriteLine(span, point_id);
       }
     }
@@ -78,7 +78,7 @@ class PointLineRows final : public DirectionsWriter {
     PutTextValue(row, fields.intersecting_name, JoinDisplayTexts(item.intersecting_names));
   }
 
-  void WriteLine(const item_span& span, int64_t point_id) {
+  void WriteLine(const DirectionSpan& span, int64_t point_id) {
     const DirectionLinesSchema& fields = line_fields_;
     Row& row = lines_->buffer();
     PutFieldValue(row, fields.route_id, span.first_edge.route().route_id);

@@ -55,7 +55,7 @@ Ref<Geometry> OutputGeometry::MakeJunctionPoint(position junction) const {
   return source_.JunctionShape(junction.junction());
 }
 
-Ref<Geometry> OutputGeometry::MakeSpanLine(const item_span& span) const {
+Ref<Geometry> OutputGeometry::MakeSpanLine(const DirectionSpan& span) const {
   const auto line = Make<Geometry>(GeometryType::kPolyline, source_.GetSpatialReference());
   line->Reset(GeometryType::kPolyline, true, true);
   for (const position at : position_range(span.first_edge, span.last_edge.next())) {
@@ -83,9 +83,9 @@ void OutputGeometry::AppendEdge(const edge_element& edge, double from, double to
 }
 
 Ref<Geometry> OutputGeometry::MakeManeuverLine(const DirectionItem& item) const {
-  const item_span* maneuver = nullptr;
-  const item_span* onward = nullptr;
-  for (const item_span& span : item.spans) {
+  const DirectionSpan* maneuver = nullptr;
+  const DirectionSpan* onward = nullptr;
+  for (const DirectionSpan& span : item.spans) {
     if (span.kind == span_kind::maneuver_segment) maneuver = &span;
     if (span.kind == span_kind::segment) onward = &span;
     if (maneuver && onward) break;
@@ -93,7 +93,7 @@ Ref<Geometry> OutputGeometry::MakeManeuverLine(const DirectionItem& item) const 
   if (!maneuver && !onward) throw HrException(E_UNEXPECTED, L"A maneuver covers no part of its route.");
 
   Ref<Geometry> line;
-  for (const item_span* span : {maneuver, onward}) {
+  for (const DirectionSpan* span : {maneuver, onward}) {
     if (!span || span->empty()) continue;
     const Ref<Geometry> piece = MakeSpanLine(*span);
     if (line) {

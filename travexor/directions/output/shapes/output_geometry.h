@@ -16,7 +16,7 @@ class OutputGeometry {
   /// Null when the traversal result has no shape there.
   Ref<Geometry> MakeElementPoint(const DirectionItem& item) const;
   /// Empty for a span without length.
-  Ref<Geometry> MakeSpanLine(const item_span& span) const;
+  Ref<Geometry> MakeSpanLine(const DirectionSpan& span) const;
   /// The way through a maneuver and on to the next one; null when it has no length.
   Ref<Geometry> MakeManeuverLine(const DirectionItem& item) const;
   /// The shape that the solver gave the route, without a change to its measures; may be null.

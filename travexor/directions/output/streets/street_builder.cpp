@@ -29,7 +29,7 @@ void AddElementResults(Direction& direction, position at) {
 /// The item's own element if it has no spans. Otherwise at least the next one, and on to the end of the last span,
 /// its last edge included, as in the length of the direction.
 void AddTraversedElements(Direction& direction, const DirectionItem& item) {
-  const item_span* span = LastTraveledSpan(item);
+  const DirectionSpan* span = LastTraveledSpan(item);
   if (!span) return AddElementResults(direction, item.position);
   const position first = item.position.next();
   const position end = std::max(span->last_edge.next(), first.next());

@@ -133,12 +133,12 @@ VRP::Impedance CachedCosts::Get(int32_t from, int32_t to) const {
   return Find(rows_[static_cast<size_t>(from)], to);
 }
 
-bool RouteImpedance::is_same(const VRP::Impedance_calc& other) const {
-  const auto* route = dynamic_cast<const RouteImpedance*>(&other);
+bool CachedImpedanceCalc::is_same(const VRP::Impedance_calc& other) const {
+  const auto* route = dynamic_cast<const CachedImpedanceCalc*>(&other);
   return route && &route->costs_ == &costs_ && route->leg_delay_ == leg_delay_;
 }
 
-VRP::Impedance RouteImpedance::get_impedance(int32_t from, int32_t to) const {
+VRP::Impedance CachedImpedanceCalc::get_impedance(int32_t from, int32_t to) const {
   VRP::Impedance way = costs_.Get(from, to);
   if (from != to && way.is_drivable()) way.time += leg_delay_.value;
   return way;

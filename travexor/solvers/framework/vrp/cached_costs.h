@@ -63,9 +63,9 @@ class CachedCosts {
 };
 
 /// A route's view of the costs: each leg takes the route's delay on top of its travel time.
-class RouteImpedance final : public VRP::Impedance_calc {
+class CachedImpedanceCalc final : public VRP::Impedance_calc {
  public:
-  explicit RouteImpedance(const CachedCosts& costs, VRP::Duration leg_delay = {})
+  explicit CachedImpedanceCalc(const CachedCosts& costs, VRP::Duration leg_delay = {})
       : costs_(costs), leg_delay_(leg_delay) {}
 
   void set_leg_delay(VRP::Duration delay) { leg_delay_ = delay; }

@@ -25,8 +25,8 @@ bool OnSegment(VRP::Point p, VRP::Point a, VRP::Point b) {
 
 }  // namespace
 
-RouteZone::RouteZone(const Geometry& polygon, bool hard, const EngineCoordinates& coordinates,
-                     const VRP::Distance_calc& distances)
+PolygonZone::PolygonZone(const Geometry& polygon, bool hard, const EngineCoordinates& coordinates,
+                         const VRP::Distance_calc& distances)
     : hard_(hard), distances_(distances) {
   for (size_t part = 0; part < polygon.PartCount(); ++part) {
     std::vector<VRP::Point>& ring = rings_.emplace_back();
@@ -34,7 +34,7 @@ RouteZone::RouteZone(const Geometry& polygon, bool hard, const EngineCoordinates
   }
 }
 
-bool RouteZone::Contains(VRP::Point point) const {
+bool PolygonZone::Contains(VRP::Point point) const {
   // Even-odd over all rings, so that holes are outside. A point on a ring is not contained, as the polygon's own
   // containment test has it.
   bool inside = false;
@@ -50,7 +50,7 @@ bool RouteZone::Contains(VRP::Point point) const {
   return inside;
 }
 
-double RouteZone::penalty_at(VRP::Point point) const {
+double PolygonZone::penalty_at(VRP::Point point) const {
   if (Contains(point)) return 0;
   if (hard_) return VRP::kInfinity;
   double nearest = VRP::kInfinity;

@@ -14,12 +14,12 @@ class Geometry;
 /// is closed and a soft one costs the distance to its edge in meters, by the problem's distance calculator. Holes, the
 /// space between the parts of a multipart polygon and the rings themselves are outside. The rings are kept as plain
 /// points in the engine's coordinates, as its points come, so that the engine's many questions allocate nothing.
-class RouteZone final : public VRP::Route::Zone {
+class PolygonZone final : public VRP::Route::Zone {
  public:
   /// The polygon is in the network's coordinates, which `coordinates` bring to the engine's. The distance calculator
   /// must outlive the zone.
-  RouteZone(const Geometry& polygon, bool hard, const EngineCoordinates& coordinates,
-            const VRP::Distance_calc& distances);
+  PolygonZone(const Geometry& polygon, bool hard, const EngineCoordinates& coordinates,
+              const VRP::Distance_calc& distances);
 
   double penalty_at(VRP::Point point) const override;
   bool Contains(VRP::Point point) const;

@@ -115,4 +115,12 @@ HRESULT FindFirstPlainMessage(const Messages* messages, std::wstring* text) {
   });
 }
 
+std::vector<GPMessage> RouteIndexMessagesOf(const Messages& messages) {
+  std::vector<GPMessage> found;
+  for (GPMessage& message : messages.All()) {
+    if (message.code == solver_error::kRouteIndexNotUsed) found.push_back(std::move(message));
+  }
+  return found;
+}
+
 }  // namespace kovu

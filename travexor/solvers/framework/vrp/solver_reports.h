@@ -4,6 +4,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/error.h"
 #include "platform/framework/gp_messages.h"
@@ -74,5 +75,7 @@ HRESULT WarnOfPreassignmentOutsideInboundOutbound(Messages* messages, std::wstri
 HRESULT FindPerformanceMetrics(bool wanted, const Messages* messages, std::wstring* text);
 /// The first informative message of an internal solve that has no code. The same failures.
 HRESULT FindFirstPlainMessage(const Messages* messages, std::wstring* text);
+/// What an internal solve said of the route index: its messages under solver_error::kRouteIndexNotUsed, in order.
+std::vector<GPMessage> RouteIndexMessagesOf(const Messages& messages);
 
 }  // namespace kovu

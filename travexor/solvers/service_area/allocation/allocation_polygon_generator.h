@@ -33,8 +33,8 @@ enum class FacilityPolygons {
 /// What a generation reads: the traversed rows with the places of their junctions, and what the modes need besides.
 struct TraversalInput {
   std::span<const TraversedEdgeRow> rows;
-  JunctionCoordinates junctions;  ///< Of this traversal result only.
-  Envelope junctions_extent;      ///< When the rows carry no facility.
+  JunctionCoordinateTable junctions;  ///< Of this traversal result only.
+  Envelope junctions_extent;          ///< When the rows carry no facility.
   /// The least-cost junction of each facility, for merged polygons: a small polygon holding one stays.
   std::vector<Vertex> facility_points;
   SourceShapes shapes;
@@ -76,7 +76,7 @@ class AllocationPolygonGenerator {
 
   const std::vector<std::wstring>& Warnings() const { return warnings_; }
   /// The cache of the latest generation, sorted by facility.
-  const EdgeCache& Cache() const { return cache_; }
+  const TraversalEdgeCache& Cache() const { return cache_; }
 
  private:
   struct Run;
@@ -86,7 +86,7 @@ class AllocationPolygonGenerator {
   /// The polygons of one facility (or of all for -1) from `pieces`; false when there was nothing to cover.
   bool BuildFacility(const Run& run, std::span<const TraversalEdgeRecord> pieces, int32_t facility_id);
 
-  EdgeCache cache_;
+  TraversalEdgeCache cache_;
   std::vector<FacilityPolygonRecord> results_;
   std::vector<std::wstring> warnings_;
 };

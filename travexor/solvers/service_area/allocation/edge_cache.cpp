@@ -107,9 +107,9 @@ void PopulateEdgeEndpoints(std::vector<TraversalEdgeRecord>& pieces, std::span<c
   }
 }
 
-EdgeCache CacheTraversalEdges(std::span<const TraversedEdgeRow> rows, const JunctionCoordinates& junctions,
-                              const EdgeCacheSettings& settings) {
-  EdgeCache cache;
+TraversalEdgeCache CacheTraversalEdges(std::span<const TraversedEdgeRow> rows, const JunctionCoordinateTable& junctions,
+                                       const EdgeCacheSettings& settings) {
+  TraversalEdgeCache cache;
   std::vector<TraversalEdgeRecord> read;
   size_t excluded = 0;
   for (const TraversedEdgeRow& row : rows) {

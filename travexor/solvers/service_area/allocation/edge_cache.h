@@ -37,7 +37,7 @@ struct TraversedEdgeRow {
 };
 
 /// Junction ObjectID to its place. Built for one traversal result and never carried to another.
-using JunctionCoordinates = std::unordered_map<int32_t, Vertex>;
+using JunctionCoordinateTable = std::unordered_map<int32_t, Vertex>;
 
 /// The shape of a source feature, or null.
 using SourceShapes = std::function<Ref<Geometry>(int32_t source_id, int32_t source_oid)>;
@@ -52,7 +52,7 @@ struct EdgeCacheSettings {
   TrackCancel* track_cancel = nullptr;
 };
 
-struct EdgeCache {
+struct TraversalEdgeCache {
   std::vector<TraversalEdgeRecord> pieces;  ///< Sorted `ByFacilityID`.
   double largest_cost = 0;
   bool no_edges = false;      ///< No row at all.
@@ -62,8 +62,8 @@ struct EdgeCache {
 /// Reads the rows. Rows with a position outside 0..1 are skipped; rows without a source raise the largest cost but are
 /// not kept. Unless the pieces of each facility stay apart (by facility, not exclusive), only the cheapest piece keeps
 /// each stretch of an edge. E_ABORT on cancel.
-EdgeCache CacheTraversalEdges(std::span<const TraversedEdgeRow> rows, const JunctionCoordinates& junctions,
-                              const EdgeCacheSettings& settings);
+TraversalEdgeCache CacheTraversalEdges(std::span<const TraversedEdgeRow> rows, const JunctionCoordinateTable& junctions,
+                                       const EdgeCacheSettings& settings);
 
 /// Completes the ends that no junction gave: between known ends of the other pieces of the same edge where that is
 /// possible and no break falls inside, else at the position along the source feature's shape.

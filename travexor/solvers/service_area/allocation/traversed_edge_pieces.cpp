@@ -24,7 +24,7 @@ EdgePiece PieceOf(const TraversalEdgeRecord& record) {
 TraversedEdgePieces::TraversedEdgePieces(RZTraversalResult& result, const TraversalFields& fields,
                                          std::vector<std::wstring>& warnings, double trim_metres) {
   const std::unique_ptr<TraversalData> data = ReadTraversalResult(result, fields);
-  EdgeCache cache =
+  TraversalEdgeCache cache =
       CacheTraversalEdges(data->rows, data->input.junctions,
                           {.by_facility = true, .direction = data->direction, .shapes = data->input.shapes});
   if (cache.no_edges) {

@@ -256,7 +256,8 @@ class CellPolygonSolve {
             .start_time_is_utc = time > 0};
   }
 
-  std::vector<ServiceAreaLineRecord> Search(std::span<const FacilityLocation> at, const NetworkSearchSettings& search) {
+  std::vector<ServiceAreaLineRecord> Search(std::span<const FacilityLocationRecord> at,
+                                            const NetworkSearchSettings& search) {
     std::vector<ServiceAreaLineRecord> records;
     const Stopwatch::Lap lap(session_.metrics().search);
     ServiceAreaNetworkSearch(star_, session_.cancel()).Run(at, search, records);
@@ -273,7 +274,7 @@ class CellPolygonSolve {
     const double limit = excluded_.empty() ? largest : largest * kExcludedSourcesReach;
     FacilityPolygonResult result{.facility = static_cast<int32_t>(f), .breaks = own.values};
     try {
-      const FacilityLocation at[] = {FacilityLocationOf(record, f, limit)};
+      const FacilityLocationRecord at[] = {FacilityLocationOf(record, f, limit)};
       std::vector<ServiceAreaLineRecord> records = Search(at, SearchSettings(limit, own.values, record));
       if (!records.empty()) {
         grid_.Builder(records, excluded_, session_.cancel()).GenerateOverlapping(records, rings_, detailed_, result);
@@ -326,7 +327,7 @@ class CellPolygonSolve {
     // A search gives each place to the facility that gets there first, which may go no further than its cutoff: one
     // that may go further is searched apart, so that it goes on where the other stops, and what both reach goes to the
     // one that gets there first.
-    std::map<double, std::vector<FacilityLocation>> by_cutoff;
+    std::map<double, std::vector<FacilityLocationRecord>> by_cutoff;
     std::vector<double> cutoffs;
     for (uint32_t f = 0; f < facilities_.records.size(); ++f) {
       cutoffs.push_back(breaks_[f].largest + extra);

@@ -394,7 +394,7 @@ class ClassicLineSolve {
       SetupProgressor(progressor_, searches, true);
       for (uint32_t f = 0; f < facilities_.records.size(); ++f) SolveFacility(f);
     } else {
-      const std::map<double, std::vector<FacilityLocation>> groups = FacilitiesByCutoff();
+      const std::map<double, std::vector<FacilityLocationRecord>> groups = FacilitiesByCutoff();
       searches = groups.size();
       // Two steps a search, as for facilities searched alone.
       SetupProgressor(progressor_, searches, true);
@@ -419,7 +419,7 @@ class ClassicLineSolve {
             .start_time_is_utc = time > 0};
   }
 
-  void Write(std::span<const FacilityLocation> at, double limit, const LocationRecord& first) {
+  void Write(std::span<const FacilityLocationRecord> at, double limit, const LocationRecord& first) {
     std::vector<ServiceAreaLineRecord> records;
     std::vector<double> totals;
     std::vector<ReachedPiece> pieces;
@@ -431,7 +431,7 @@ class ClassicLineSolve {
     session_.ThrowIfCancelled();
     progressor_->Step();
     traversal_.StartTime = settings.start_time > 0 ? settings.start_time : 0;
-    for (const FacilityLocation& facility : at) {
+    for (const FacilityLocationRecord& facility : at) {
       const auto f = static_cast<uint32_t>(facility.facility_id);
       if (facility.start_cost <= facility.cutoff) traversal_.StartFacility(facilities_.records[f], f);
     }
@@ -444,15 +444,15 @@ class ClassicLineSolve {
     const auto name = names_.find(record.object_id);
     progressor_->SetMessage(Message::ComputingServiceAreaFor(name != names_.end() ? name->second : L""));
     const double cutoff = breaks_[f].largest;
-    const FacilityLocation at[] = {FacilityLocationOf(record, f, cutoff)};
+    const FacilityLocationRecord at[] = {FacilityLocationOf(record, f, cutoff)};
     Write(at, cutoff, record);
   }
 
   /// The facilities that one search serves, by their cutoff. A search gives each place to the facility that gets
   /// there first, which may go no further than its cutoff: one that may go further is searched apart, so that it goes
   /// on where the other stops.
-  std::map<double, std::vector<FacilityLocation>> FacilitiesByCutoff() const {
-    std::map<double, std::vector<FacilityLocation>> groups;
+  std::map<double, std::vector<FacilityLocationRecord>> FacilitiesByCutoff() const {
+    std::map<double, std::vector<FacilityLocationRecord>> groups;
     for (uint32_t f = 0; f < facilities_.records.size(); ++f) {
       groups[breaks_[f].largest].push_back(FacilityLocationOf(facilities_.records[f], f, breaks_[f].largest));
     }

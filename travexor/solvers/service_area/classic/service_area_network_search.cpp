@@ -106,7 +106,7 @@ class ServiceAreaNetworkSearch::Impl {
         progressor_(track_cancel ? track_cancel->Progressor() : nullptr),
         progress_steps_(progress_steps) {}
 
-  NetworkSearchOutcome Run(std::span<const FacilityLocation> facilities, const NetworkSearchSettings& settings,
+  NetworkSearchOutcome Run(std::span<const FacilityLocationRecord> facilities, const NetworkSearchSettings& settings,
                            std::vector<ServiceAreaLineRecord>& lines, std::vector<double>* totals,
                            std::vector<ReachedPiece>* pieces) {
     assert(!ran_ && "one run per search");
@@ -120,7 +120,7 @@ class ServiceAreaNetworkSearch::Impl {
     forward_ = star_.IsForward();
     std::ranges::sort(settings_.piece_sources);
     const auto started = std::chrono::steady_clock::now();
-    for (const FacilityLocation& facility : facilities) {
+    for (const FacilityLocationRecord& facility : facilities) {
       if (facility.start_cost > facility.cutoff) outcome_.some_facility_unreachable = true;
     }
     if (facilities.size() == 1 && outcome_.some_facility_unreachable) return outcome_;
@@ -203,12 +203,12 @@ class ServiceAreaNetworkSearch::Impl {
       (facilities_[i].element_type == ElementType::kJunction ? at_junctions : on_edges).push_back(i);
     }
     const auto by = [&](uint32_t i) {
-      const FacilityLocation& f = facilities_[i];
+      const FacilityLocationRecord& f = facilities_[i];
       return std::tuple(f.element_id, f.start_cost, f.facility_id);
     };
     std::ranges::sort(at_junctions, {}, by);
     std::ranges::sort(on_edges, {}, [&](uint32_t i) {
-      const FacilityLocation& f = facilities_[i];
+      const FacilityLocationRecord& f = facilities_[i];
       const int sides = (f.may_leave_along ? 2 : 0) + (f.may_leave_against ? 1 : 0);
       return std::tuple(f.element_id, f.position, f.start_cost, -sides, f.facility_id);
     });
@@ -217,7 +217,7 @@ class ServiceAreaNetworkSearch::Impl {
   }
 
   void SeedJunction(uint32_t index) {
-    const FacilityLocation& facility = facilities_[index];
+    const FacilityLocationRecord& facility = facilities_[index];
     const Junction junction = star_.JunctionById(facility.element_id);
     const std::optional<double> cost = star_.IsRestricted(junction) ? std::nullopt : JunctionCost(junction);
     if (!cost) {
@@ -230,7 +230,7 @@ class ServiceAreaNetworkSearch::Impl {
   }
 
   void SeedEdge(uint32_t index) {
-    const FacilityLocation& facility = facilities_[index];
+    const FacilityLocationRecord& facility = facilities_[index];
     const Edge along = star_.EdgeById(facility.element_id, EdgeDirection::kAlong);
     const EdgeIndex edge = graph_.EdgeOf(along.arc());
     holds_facility_[edge] = true;
@@ -951,7 +951,7 @@ class ServiceAreaNetworkSearch::Impl {
   int32_t progress_steps_;
   int32_t step_ = 1;
 
-  std::span<const FacilityLocation> facilities_;
+  std::span<const FacilityLocationRecord> facilities_;
   NetworkSearchSettings settings_;
   std::vector<ServiceAreaLineRecord>* lines_ = nullptr;
   std::vector<double>* line_totals_ = nullptr;
@@ -999,7 +999,7 @@ class ServiceAreaNetworkSearch::Impl {
   std::unordered_map<EdgeIndex, FacilityEdge> facility_edges_;
 };
 
-FacilityLocation FacilityLocationOf(const LocationRecord& record, uint32_t index, double cutoff) {
+FacilityLocationRecord FacilityLocationOf(const LocationRecord& record, uint32_t index, double cutoff) {
   return {.facility_id = static_cast<int32_t>(index),
           .element_type = record.element_type,
           .element_id = record.element_id,
@@ -1015,14 +1015,14 @@ ServiceAreaNetworkSearch::ServiceAreaNetworkSearch(ForwardStar& star, TrackCance
 
 ServiceAreaNetworkSearch::~ServiceAreaNetworkSearch() = default;
 
-NetworkSearchOutcome ServiceAreaNetworkSearch::Run(std::span<const FacilityLocation> facilities,
+NetworkSearchOutcome ServiceAreaNetworkSearch::Run(std::span<const FacilityLocationRecord> facilities,
                                                    const NetworkSearchSettings& settings,
                                                    std::vector<ServiceAreaLineRecord>& lines,
                                                    std::vector<double>* totals) {
   return impl_->Run(facilities, settings, lines, totals, nullptr);
 }
 
-NetworkSearchOutcome ServiceAreaNetworkSearch::Run(std::span<const FacilityLocation> facilities,
+NetworkSearchOutcome ServiceAreaNetworkSearch::Run(std::span<const FacilityLocationRecord> facilities,
                                                    const NetworkSearchSettings& settings,
                                                    std::vector<ServiceAreaLineRecord>& lines,
                                                    std::vector<double>* totals, std::vector<ReachedPiece>& pieces) {

@@ -14,7 +14,7 @@
 namespace kovu::sa {
 
 /// Where one facility enters the search: a junction, or a place along an edge with the sides it may leave by.
-struct FacilityLocation {
+struct FacilityLocationRecord {
   int32_t facility_id = 0;
   ElementType element_type = ElementType::kEdge;
   ElementId element_id = 0;
@@ -29,7 +29,7 @@ struct FacilityLocation {
 };
 
 /// A located facility as the search takes it; `facility_id` is the record's index, which the records give back.
-FacilityLocation FacilityLocationOf(const LocationRecord& record, uint32_t index, double cutoff);
+FacilityLocationRecord FacilityLocationOf(const LocationRecord& record, uint32_t index, double cutoff);
 
 /// How a hierarchical search thins out far from a facility.
 enum class HierarchyPruning : int32_t {
@@ -122,11 +122,11 @@ class ServiceAreaNetworkSearch {
   /// Appends the records to `lines`, and for each of them to `totals` the accumulated attributes of the settings at
   /// its from end and then at its to end; `totals` may be null when there are none. Throws E_INVALIDARG for settings
   /// that do not fit the network, E_ABORT when cancelled and E_OUTOFMEMORY when memory runs out.
-  NetworkSearchOutcome Run(std::span<const FacilityLocation> facilities, const NetworkSearchSettings& settings,
+  NetworkSearchOutcome Run(std::span<const FacilityLocationRecord> facilities, const NetworkSearchSettings& settings,
                            std::vector<ServiceAreaLineRecord>& lines, std::vector<double>* totals = nullptr);
   /// The same run, which also appends the pieces of the search's tree to `pieces`. A piece may come before the
   /// piece it goes on from.
-  NetworkSearchOutcome Run(std::span<const FacilityLocation> facilities, const NetworkSearchSettings& settings,
+  NetworkSearchOutcome Run(std::span<const FacilityLocationRecord> facilities, const NetworkSearchSettings& settings,
                            std::vector<ServiceAreaLineRecord>& lines, std::vector<double>* totals,
                            std::vector<ReachedPiece>& pieces);
 

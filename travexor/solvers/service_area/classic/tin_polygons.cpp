@@ -123,7 +123,7 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
     // facilities that may go further are searched apart, so that they go on where the others stop, and what several
     // reach goes to the one that gets there first. The records name the facilities by their place in `chosen` until
     // then.
-    std::map<double, std::vector<FacilityLocation>> by_cutoff;
+    std::map<double, std::vector<FacilityLocationRecord>> by_cutoff;
     std::vector<double> cutoffs;
     for (size_t k = 0; k < chosen.size(); ++k) {
       const LocationRecord& record = facilities.records[chosen[k]];

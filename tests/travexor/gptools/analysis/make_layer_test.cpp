@@ -457,6 +457,7 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
       {L"MakeServiceAreaLayer", {L"line_type", L"STRAIGHT_LINES"}, 800},
       {L"MakeVehicleRoutingProblemAnalysisLayer", {L"travel_mode", L"Driving Distance"}, 30246},
       {L"MakeLastMileDeliveryAnalysisLayer", {L"travel_mode", L"Driving Distance"}, 800},
+      {L"MakeLastMileDeliveryAnalysisLayer", {L"travel_mode", L"CUSTOM"}, 800},
       {L"MakeLastMileDeliveryAnalysisLayer", {L"travel_mode", measured.ToJson().ToString()}, 30246},
   };
   for (const auto& [tool, argument, number] : cases) {
@@ -511,6 +512,25 @@ TEST_F(MakeLayerTools, ALastMileLayerOfARoutingServiceOffersTheLargerDistanceUni
       EXPECT_EQ(units.message.code, 0) << outcome.Log();
     }
   }
+}
+
+TEST_F(MakeLayerTools, ALastMileLayerOffersOnlyItsTimedModesInTheOrderOfTheirCharacters) {
+  const TestNetwork network = Streets("A---B")
+                                  .Adapt([](NetworkSchema& schema, Workspace&) {
+                                    TravelModeSettings bike = *schema.FindTravelMode(L"Driving Time");
+                                    bike.name = L"bike time";
+                                    schema.travel_modes.push_back(bike);
+                                  })
+                                  .Build(CreateWorkspace(PathText(folder_.path() / "other.lms")));
+  const auto offered = [&](std::wstring_view tool) {
+    const ToolOutcome outcome = Run(tool, {{L"network_data_source", network->CatalogPath()}});
+    return outcome.parameters.Find(L"travel_mode")->domain.keywords;
+  };
+  EXPECT_THAT(offered(L"MakeLastMileDeliveryAnalysisLayer"),
+              ElementsAre(L"Driving Time", L"Trucking Time", L"bike time"));
+  // The other tools sort without regard to case and offer a mode of the user's own.
+  EXPECT_THAT(offered(L"MakeRouteAnalysisLayer"),
+              ElementsAre(L"bike time", L"Driving Distance", L"Driving Time", L"Trucking Time", L"CUSTOM"));
 }
 
 TEST_F(MakeLayerTools, ALayerWithoutANameGetsAFreeOneAndNoWarning) {

@@ -1,11 +1,13 @@
 #include "travexor/gptools/analysis/make_layer/last_mile_layer_tool.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "travexor/base/enum_names.h"
 #include "travexor/gptools/analysis/make_layer/layer_settings.h"
 #include "travexor/gptools/analysis/messages.h"
 #include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/network_defaults.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/framework/standard_parameters.h"
 
@@ -78,6 +80,12 @@ void GPRZMakeLastMileDeliveryAnalysisLayer::LayerConfigurationHook(gp::Parameter
   }
   ApplyLineShape(parameters[kLineShape], *solver);
   ApplyGenerateDirections(parameters[kGenerateDirections]);
+}
+
+TravelModeChoices GPRZMakeLastMileDeliveryAnalysisLayer::ListTravelModeChoices(const NetworkSchema& network) const {
+  TravelModeChoices choices = ListTravelModeNames(network, {.time_based_only = true});
+  std::ranges::sort(choices.names);
+  return choices;
 }
 
 void GPRZMakeLastMileDeliveryAnalysisLayer::UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription*) {

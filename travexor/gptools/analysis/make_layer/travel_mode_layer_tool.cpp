@@ -82,8 +82,7 @@ void TravelModeLayerTool::FollowNetwork(gp::Parameters& parameters, const Networ
   }
   if (!changed) return;
 
-  const bool time_based = OfferedTravelModes() == ModeKinds::kTimeBasedOnly;
-  TravelModeChoices modes = ListTravelModeNames(*network, {.add_custom = true, .time_based_only = time_based});
+  TravelModeChoices modes = ListTravelModeChoices(*network);
   mode.domain.keywords = std::move(modes.names);
   if (!mode.altered) mode.SetText(modes.default_name);
   if (gp::Parameter* accumulate = parameters.Find(kAccumulateAttributes)) {
@@ -93,6 +92,11 @@ void TravelModeLayerTool::FollowNetwork(gp::Parameters& parameters, const Networ
   if (gp::Parameter* directions = parameters.Find(kGenerateDirections)) {
     directions->enabled = network->directions.has_value();
   }
+}
+
+TravelModeChoices TravelModeLayerTool::ListTravelModeChoices(const NetworkSchema& network) const {
+  const bool time_based = OfferedTravelModes() == ModeKinds::kTimeBasedOnly;
+  return ListTravelModeNames(network, {.add_custom = true, .time_based_only = time_based});
 }
 
 SolverParameters TravelModeLayerTool::CommonSettings(gp::Parameters& parameters) const {

@@ -653,6 +653,19 @@ TEST_F(ServiceEqualsLocal, TheLayerHelperAnswersHowTheServiceOfALayerLocatesItsI
   EXPECT_EQ(task, L"");
 }
 
+TEST_F(ServiceEqualsLocal, AToolWithoutANetworkTakesThePortalOnlyWhenItsServicesSolveTheLayer) {
+  for (const auto& [behaviour, proposed] : {std::pair("normal", true), {"no_helper_services", false}}) {
+    SCOPED_TRACE(behaviour);
+    Serve(behaviour);
+    gp::Environment environment = Environment();
+    const ToolOutcome made =
+        RunTool(L"MakeLastMileDeliveryAnalysisLayer", {{L"layer_name", FromUtf8(behaviour)}}, environment);
+    const gp::Parameter& source = *made.parameters.Find(L"network_data_source");
+    EXPECT_EQ(source.Text(), proposed ? Portal() + L"/" : L"") << made.Log();
+    EXPECT_THAT(made.Codes(), testing::Not(testing::Contains(gp::msg::kNoRoutingService)));
+  }
+}
+
 TEST_F(ServiceEqualsLocal, APortalThatCannotSolveTheLayerIsRefusedBeforeTheLayerIsMade) {
   const struct {
     const char* name;

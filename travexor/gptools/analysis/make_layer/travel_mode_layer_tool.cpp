@@ -8,6 +8,7 @@
 #include "travexor/gptools/helpers/result_messages.h"
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/solvers/framework/definition/value_lists.h"
 
 namespace kovu {
@@ -38,6 +39,16 @@ void NoteCutoffUnits(gp::Parameters& parameters, std::wstring_view units) {
   }
 }
 
+/// Whether the portal's routing services solve the analysis; a portal that cannot be asked does not.
+bool OffersHelperService(std::wstring_view portal, SolverKind solver) {
+  const std::wstring_view helper = GetAsyncHelperServiceName(solver);
+  try {
+    return !helper.empty() && GetRoutingServiceGPServerUrl(portal, helper).has_value();
+  } catch (const HrException&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 gp::Parameter TravelModeLayerTool::MakeGenerateDirectionsParameter(DirectionsOnSolve initial) {
@@ -56,8 +67,9 @@ void TravelModeLayerTool::ApplyGenerateDirections(gp::Parameter& parameter) cons
   CheckSetting(parameter, SolverAs<IRZSolverDirectionsDefinition>()->put_DirectionsEnabled(generate));
 }
 
-void TravelModeLayerTool::ProposeNetwork(gp::Parameter& source) {
-  if (const std::optional<std::wstring> portal = GetSignedInPortalUrl(); portal && source.IsEmpty()) {
+void TravelModeLayerTool::ProposeNetwork(gp::Parameter& source, SolverKind solver) {
+  if (const std::optional<std::wstring> portal = source.IsEmpty() ? GetSignedInPortalUrl() : std::nullopt;
+      portal && OffersHelperService(*portal, solver)) {
     source.SetText(*portal);
     source.altered = true;
   }

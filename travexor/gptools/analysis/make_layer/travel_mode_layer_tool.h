@@ -35,7 +35,7 @@ class TravelModeLayerTool : public MakeLayerTool {
  private:
   void ConfigureLayer(gp::Parameters& parameters) final { LayerConfigurationHook(parameters); }
   bool TakesRoutingServices() const final { return true; }
-  void ProposeNetwork(gp::Parameter& source) final;
+  void ProposeNetwork(gp::Parameter& source, SolverKind solver) final;
   void FollowNetwork(gp::Parameters& parameters, const NetworkDescription* network, bool changed) final;
   SolverParameters CommonSettings(gp::Parameters& parameters) const final;
   void CheckCommonParameters(gp::Parameters& parameters, const NetworkDescription* network) final;

@@ -8,7 +8,6 @@
 #include "travexor/gptools/helpers/result_messages.h"
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/service_network_description.h"
-#include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/solvers/framework/definition/value_lists.h"
 
 namespace kovu {
@@ -39,11 +38,10 @@ void NoteCutoffUnits(gp::Parameters& parameters, std::wstring_view units) {
   }
 }
 
-/// Whether the portal's routing services solve the analysis; a portal that cannot be asked does not.
+/// A portal that cannot be asked solves nothing.
 bool OffersHelperService(std::wstring_view portal, SolverKind solver) {
-  const std::wstring_view helper = GetAsyncHelperServiceName(solver);
   try {
-    return !helper.empty() && GetRoutingServiceGPServerUrl(portal, helper).has_value();
+    return HasHelperServiceFor(portal, solver);
   } catch (const HrException&) {
     return false;
   }

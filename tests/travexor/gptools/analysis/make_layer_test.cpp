@@ -179,24 +179,27 @@ TEST_F(MakeLayerTools, AVehicleRoutingLayerKeepsItsUnitsDateAndKeywords) {
               ElementsAre(800));
 }
 
-TEST_F(MakeLayerTools, AVehicleRoutingLayerNeedsATravelModeTimedByItsImpedance) {
-  const std::pair<void (*)(NetworkSchema&), int32_t> cases[] = {
-      {[](NetworkSchema& schema) { schema.travel_modes.clear(); }, 30253},
+TEST_F(MakeLayerTools, AFleetLayerNeedsATravelModeTimedByItsImpedance) {
+  const std::tuple<void (*)(NetworkSchema&), int32_t, int32_t> cases[] = {
+      {[](NetworkSchema& schema) { schema.travel_modes.clear(); }, 30253, 30253},
       {[](NetworkSchema& schema) {
          for (TravelModeSettings& mode : schema.travel_modes) mode.impedance_attribute = mode.distance_attribute;
        },
-       30242},
+       30242, 30358},
   };
-  for (const auto& [adapt, code] : cases) {
-    SCOPED_TRACE(code);
+  for (const auto& [adapt, fleet_code, last_mile_code] : cases) {
     const TestNetwork network = Streets("A---B")
                                     .Adapt([&](NetworkSchema& schema, Workspace&) { adapt(schema); })
                                     .Build(CreateWorkspace(PathText(folder_.path() / "other.lms")));
-    const ToolOutcome made = Run(L"MakeVehicleRoutingProblemAnalysisLayer",
-                                 {{L"network_data_source", network->CatalogPath()}, {L"layer_name", L"F"}});
-    EXPECT_THAT(made.Codes(), testing::Contains(code)) << made.Log();
-    EXPECT_EQ(made.parameters.Find(L"network_data_source")->message.code, code);
-    EXPECT_FALSE(Reopen(L"F"));
+    for (const auto& [tool, code] : {std::pair(L"MakeVehicleRoutingProblemAnalysisLayer", fleet_code),
+                                     {L"MakeLastMileDeliveryAnalysisLayer", last_mile_code}}) {
+      SCOPED_TRACE(ToUtf8(tool));
+      SCOPED_TRACE(code);
+      const ToolOutcome made = Run(tool, {{L"network_data_source", network->CatalogPath()}, {L"layer_name", L"F"}});
+      EXPECT_THAT(made.Codes(), testing::Contains(code)) << made.Log();
+      EXPECT_EQ(made.parameters.Find(L"network_data_source")->message.code, code);
+      EXPECT_FALSE(Reopen(L"F"));
+    }
     std::filesystem::remove_all(folder_.path() / "other.lms");
   }
 }

@@ -10,6 +10,8 @@
 #include "travexor/gptools/framework/network_defaults.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/framework/standard_parameters.h"
+#include "travexor/gptools/helpers/network_checks.h"
+#include "travexor/gptools/helpers/result_messages.h"
 
 namespace kovu {
 namespace {
@@ -96,6 +98,9 @@ void GPRZMakeLastMileDeliveryAnalysisLayer::UpdateOwnParameters(gp::Parameters& 
 }
 
 void GPRZMakeLastMileDeliveryAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {
+  // The network must have a travel mode that schedules can follow, and names that its routes can store.
+  if (const NetworkDescription* network = Network())
+    ReportRZResult(parameters[kNetwork], CheckLastMileNetworkNaming(network));
   CheckPositive(parameters[kMaxTotalTime]);
   CheckPositive(parameters[kSequenceGap]);
 }

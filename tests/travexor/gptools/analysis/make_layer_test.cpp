@@ -461,6 +461,8 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
       {L"MakeVehicleRoutingProblemAnalysisLayer", {L"travel_mode", L"Driving Distance"}, 30246},
       {L"MakeLastMileDeliveryAnalysisLayer", {L"travel_mode", L"Driving Distance"}, 800},
       {L"MakeLastMileDeliveryAnalysisLayer", {L"travel_mode", L"CUSTOM"}, 800},
+      {L"MakeLastMileDeliveryAnalysisLayer", {L"max_route_total_time", L"-1"}, 398},
+      {L"MakeLastMileDeliveryAnalysisLayer", {L"sequence_gap", L"0"}, 398},
       {L"MakeLastMileDeliveryAnalysisLayer", {L"travel_mode", measured.ToJson().ToString()}, 30246},
   };
   for (const auto& [tool, argument, number] : cases) {

@@ -101,8 +101,8 @@ void GPRZMakeLastMileDeliveryAnalysisLayer::CheckOwnParameters(gp::Parameters& p
   // The network must have a travel mode that schedules can follow, and names that its routes can store.
   if (const NetworkDescription* network = Network())
     ReportRZResult(parameters[kNetwork], CheckLastMileNetworkNaming(network));
-  CheckPositive(parameters[kMaxTotalTime]);
-  CheckPositive(parameters[kSequenceGap]);
+  CheckPositive(parameters[kMaxTotalTime], gp::msg::kNotGreaterThanZero);
+  CheckPositive(parameters[kSequenceGap], gp::msg::kNotGreaterThanZero);
 }
 
 }  // namespace kovu

@@ -179,24 +179,27 @@ TEST_F(MakeLayerTools, AVehicleRoutingLayerKeepsItsUnitsDateAndKeywords) {
               ElementsAre(800));
 }
 
-TEST_F(MakeLayerTools, AVehicleRoutingLayerNeedsATravelModeTimedByItsImpedance) {
-  const std::pair<void (*)(NetworkSchema&), int32_t> cases[] = {
-      {[](NetworkSchema& schema) { schema.travel_modes.clear(); }, 30253},
+TEST_F(MakeLayerTools, AFleetLayerNeedsATravelModeTimedByItsImpedance) {
+  const std::tuple<void (*)(NetworkSchema&), int32_t, int32_t> cases[] = {
+      {[](NetworkSchema& schema) { schema.travel_modes.clear(); }, 30253, 30253},
       {[](NetworkSchema& schema) {
          for (TravelModeSettings& mode : schema.travel_modes) mode.impedance_attribute = mode.distance_attribute;
        },
-       30242},
+       30242, 30358},
   };
-  for (const auto& [adapt, code] : cases) {
-    SCOPED_TRACE(code);
+  for (const auto& [adapt, fleet_code, last_mile_code] : cases) {
     const TestNetwork network = Streets("A---B")
                                     .Adapt([&](NetworkSchema& schema, Workspace&) { adapt(schema); })
                                     .Build(CreateWorkspace(PathText(folder_.path() / "other.lms")));
-    const ToolOutcome made = Run(L"MakeVehicleRoutingProblemAnalysisLayer",
-                                 {{L"network_data_source", network->CatalogPath()}, {L"layer_name", L"F"}});
-    EXPECT_THAT(made.Codes(), testing::Contains(code)) << made.Log();
-    EXPECT_EQ(made.parameters.Find(L"network_data_source")->message.code, code);
-    EXPECT_FALSE(Reopen(L"F"));
+    for (const auto& [tool, code] : {std::pair(L"MakeVehicleRoutingProblemAnalysisLayer", fleet_code),
+                                     {L"MakeLastMileDeliveryAnalysisLayer", last_mile_code}}) {
+      SCOPED_TRACE(ToUtf8(tool));
+      SCOPED_TRACE(code);
+      const ToolOutcome made = Run(tool, {{L"network_data_source", network->CatalogPath()}, {L"layer_name", L"F"}});
+      EXPECT_THAT(made.Codes(), testing::Contains(code)) << made.Log();
+      EXPECT_EQ(made.parameters.Find(L"network_data_source")->message.code, code);
+      EXPECT_FALSE(Reopen(L"F"));
+    }
     std::filesystem::remove_all(folder_.path() / "other.lms");
   }
 }
@@ -457,6 +460,9 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
       {L"MakeServiceAreaLayer", {L"line_type", L"STRAIGHT_LINES"}, 800},
       {L"MakeVehicleRoutingProblemAnalysisLayer", {L"travel_mode", L"Driving Distance"}, 30246},
       {L"MakeLastMileDeliveryAnalysisLayer", {L"travel_mode", L"Driving Distance"}, 800},
+      {L"MakeLastMileDeliveryAnalysisLayer", {L"travel_mode", L"CUSTOM"}, 800},
+      {L"MakeLastMileDeliveryAnalysisLayer", {L"max_route_total_time", L"-1"}, 398},
+      {L"MakeLastMileDeliveryAnalysisLayer", {L"sequence_gap", L"0"}, 398},
       {L"MakeLastMileDeliveryAnalysisLayer", {L"travel_mode", measured.ToJson().ToString()}, 30246},
   };
   for (const auto& [tool, argument, number] : cases) {
@@ -511,6 +517,25 @@ TEST_F(MakeLayerTools, ALastMileLayerOfARoutingServiceOffersTheLargerDistanceUni
       EXPECT_EQ(units.message.code, 0) << outcome.Log();
     }
   }
+}
+
+TEST_F(MakeLayerTools, ALastMileLayerOffersOnlyItsTimedModesInTheOrderOfTheirCharacters) {
+  const TestNetwork network = Streets("A---B")
+                                  .Adapt([](NetworkSchema& schema, Workspace&) {
+                                    TravelModeSettings bike = *schema.FindTravelMode(L"Driving Time");
+                                    bike.name = L"bike time";
+                                    schema.travel_modes.push_back(bike);
+                                  })
+                                  .Build(CreateWorkspace(PathText(folder_.path() / "other.lms")));
+  const auto offered = [&](std::wstring_view tool) {
+    const ToolOutcome outcome = Run(tool, {{L"network_data_source", network->CatalogPath()}});
+    return outcome.parameters.Find(L"travel_mode")->domain.keywords;
+  };
+  EXPECT_THAT(offered(L"MakeLastMileDeliveryAnalysisLayer"),
+              ElementsAre(L"Driving Time", L"Trucking Time", L"bike time"));
+  // The other tools sort without regard to case and offer a mode of the user's own.
+  EXPECT_THAT(offered(L"MakeRouteAnalysisLayer"),
+              ElementsAre(L"bike time", L"Driving Distance", L"Driving Time", L"Trucking Time", L"CUSTOM"));
 }
 
 TEST_F(MakeLayerTools, ALayerWithoutANameGetsAFreeOneAndNoWarning) {

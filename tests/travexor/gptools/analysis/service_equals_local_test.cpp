@@ -653,6 +653,26 @@ TEST_F(ServiceEqualsLocal, TheLayerHelperAnswersHowTheServiceOfALayerLocatesItsI
   EXPECT_EQ(task, L"");
 }
 
+TEST_F(ServiceEqualsLocal, ALastMileToolTakesThePortalOnlyWhenItsServicesSolveTheLayerAndNamesTheServiceItLacks) {
+  for (const auto& [behaviour, proposed] : {std::pair("normal", true), {"no_helper_services", false}}) {
+    SCOPED_TRACE(behaviour);
+    Serve(behaviour);
+    gp::Environment environment = Environment();
+    const ToolOutcome made =
+        RunTool(L"MakeLastMileDeliveryAnalysisLayer", {{L"layer_name", FromUtf8(behaviour)}}, environment);
+    const gp::Parameter& source = *made.parameters.Find(L"network_data_source");
+    EXPECT_EQ(source.Text(), proposed ? Portal() + L"/" : L"") << made.Log();
+    EXPECT_THAT(made.Codes(), testing::Not(testing::Contains(gp::msg::kNoRoutingService)));
+  }
+  // Given all the same, it is told which service the portal lacks.
+  gp::Environment environment = Environment();
+  const ToolOutcome made = RunTool(L"MakeLastMileDeliveryAnalysisLayer",
+                                   {{L"network_data_source", Portal()}, {L"layer_name", L"given"}}, environment);
+  const GPMessage& message = made.parameters.Find(L"network_data_source")->message;
+  EXPECT_EQ(message.code, gp::msg::kServiceUnavailable) << made.Log();
+  EXPECT_THAT(message.text, testing::HasSubstr(L"no service \"asyncFleetRouting\""));
+}
+
 TEST_F(ServiceEqualsLocal, APortalThatCannotSolveTheLayerIsRefusedBeforeTheLayerIsMade) {
   const struct {
     const char* name;

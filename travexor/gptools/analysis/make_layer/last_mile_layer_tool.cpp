@@ -1,13 +1,17 @@
 #include "travexor/gptools/analysis/make_layer/last_mile_layer_tool.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "travexor/base/enum_names.h"
 #include "travexor/gptools/analysis/make_layer/layer_settings.h"
 #include "travexor/gptools/analysis/messages.h"
 #include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/network_defaults.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/framework/standard_parameters.h"
+#include "travexor/gptools/helpers/network_checks.h"
+#include "travexor/gptools/helpers/result_messages.h"
 
 namespace kovu {
 namespace {
@@ -80,6 +84,12 @@ void GPRZMakeLastMileDeliveryAnalysisLayer::LayerConfigurationHook(gp::Parameter
   ApplyGenerateDirections(parameters[kGenerateDirections]);
 }
 
+TravelModeChoices GPRZMakeLastMileDeliveryAnalysisLayer::ListTravelModeChoices(const NetworkSchema& network) const {
+  TravelModeChoices choices = ListTravelModeNames(network, {.time_based_only = true});
+  std::ranges::sort(choices.names);
+  return choices;
+}
+
 void GPRZMakeLastMileDeliveryAnalysisLayer::UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription*) {
   // A routing service measures in the larger units only.
   const DistanceUnitChoice offered =
@@ -88,8 +98,11 @@ void GPRZMakeLastMileDeliveryAnalysisLayer::UpdateOwnParameters(gp::Parameters& 
 }
 
 void GPRZMakeLastMileDeliveryAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {
-  CheckPositive(parameters[kMaxTotalTime]);
-  CheckPositive(parameters[kSequenceGap]);
+  // The network must have a travel mode that schedules can follow, and names that its routes can store.
+  if (const NetworkDescription* network = Network())
+    ReportRZResult(parameters[kNetwork], CheckLastMileNetworkNaming(network));
+  CheckPositive(parameters[kMaxTotalTime], gp::msg::kNotGreaterThanZero);
+  CheckPositive(parameters[kSequenceGap], gp::msg::kNotGreaterThanZero);
 }
 
 }  // namespace kovu

@@ -32,6 +32,8 @@ class GPRZMakeLastMileDeliveryAnalysisLayer final : public TravelModeLayerTool {
   std::wstring DefaultLayerName(IRZSolver& solver) const override { return Get(&solver, &IRZSolver::get_DisplayName); }
   /// Routes keep their schedules by their impedance.
   ModeKinds OfferedTravelModes() const override { return ModeKinds::kTimeBasedOnly; }
+  /// Only those modes, in the order of their characters: a layer without a mode would keep no schedule.
+  TravelModeChoices ListTravelModeChoices(const NetworkSchema& network) const override;
   void LayerConfigurationHook(gp::Parameters& parameters) override;
   void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;

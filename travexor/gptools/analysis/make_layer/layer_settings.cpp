@@ -10,8 +10,8 @@ void CheckSetting(gp::Parameter& parameter, HRESULT code) {
   throw gp::ToolError(parameter.message, code);
 }
 
-void CheckPositive(gp::Parameter& parameter) {
-  if (parameter.Double().value_or(1) <= 0) parameter.SetError(gp::msg::kSearchLimitNotPositive);
+void CheckPositive(gp::Parameter& parameter, int32_t refusal) {
+  if (parameter.Double().value_or(1) <= 0) parameter.SetError(refusal);
 }
 
 void ApplyStopOrdering(gp::Parameter& parameter, std::pair<bool, bool> keep_first_and_last, IRZRouteSolver& solver) {

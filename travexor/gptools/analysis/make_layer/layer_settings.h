@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/geoprocessing/parameter.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "travexor/interfaces/solver_kinds.h"
 
 // How the tools that make a layer hand their own parameters to its solver. A parameter that is refused gets an error,
@@ -46,8 +47,8 @@ void ApplyLineShape(gp::Parameter& parameter, Solver& solver) {
   if (const auto lines = parameter.Choice(kLineShapeKeywords)) CheckSetting(parameter, solver.put_OutputLines(*lines));
 }
 
-/// Sets an error on a number that is zero or less.
-void CheckPositive(gp::Parameter& parameter);
+/// Sets an error on a number that is zero or less: by default the one of a search limit, which may be left out.
+void CheckPositive(gp::Parameter& parameter, int32_t refusal = gp::msg::kSearchLimitNotPositive);
 
 void ApplyStopOrdering(gp::Parameter& parameter, std::pair<bool, bool> keep_first_and_last, IRZRouteSolver& solver);
 /// An empty date turns the start time off.

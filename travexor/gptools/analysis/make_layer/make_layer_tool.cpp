@@ -53,7 +53,7 @@ void MakeLayerTool::UpdateParameters(gp::Parameters& parameters, gp::Environment
   if (Trim(name.Text()).empty()) name.SetText(MakeUniqueLayerName(DefaultLayerName(*solver_), environment));
   OutputOf(parameters).Clear();
 
-  ProposeNetwork(parameters[kNetwork]);
+  ProposeNetwork(parameters[kNetwork], GetSolverKind(solver_.get()));
   network_ = FindNetwork(parameters[kNetwork], environment);
   FollowNetwork(parameters, network_, network_ && parameters[kNetwork].TakeAltered());
   if (network_) ConfigureSolver(parameters);

@@ -51,7 +51,8 @@ class MakeLayerTool : public GPRZFunctionBase {
   virtual std::wstring DefaultLayerName(IRZSolver& solver) const { return Get(&solver, &IRZSolver::get_Name); }
   /// What the two families of tools do differently.
   virtual bool TakesRoutingServices() const { return false; }
-  virtual void ProposeNetwork(gp::Parameter&) {}
+  /// Fills an empty network parameter for an analysis of `solver`.
+  virtual void ProposeNetwork(gp::Parameter&, SolverKind /*solver*/) {}
   /// Fills the choices, and the values that the user has not given, from a network that `changed`; null empties them.
   virtual void FollowNetwork(gp::Parameters& parameters, const NetworkDescription* network, bool changed) = 0;
   virtual SolverParameters CommonSettings(gp::Parameters& parameters) const = 0;

@@ -57,13 +57,18 @@ Ref<NetworkDescription> ServiceNetworkSource::Describe(std::wstring_view portal,
   const std::wstring_view helper = GetAsyncHelperServiceName(kind);
   const std::wstring_view task = RoutingServiceKindOf(kind).AnyTask();
   try {
-    offers_kind = !helper.empty() && GetRoutingServiceGPServerUrl(portal, helper).has_value();
+    offers_kind = HasHelperServiceFor(portal, kind);
     if (offers_kind) network = GetServiceNetworkDataElement(portal, helper, task);
     lists_kind = network && HasRoutingServiceForSolver(kind, portal);
   } catch (const HrException& failure) {
     problem = failure.GetErrorDescription();
   }
   return network;
+}
+
+bool HasHelperServiceFor(std::wstring_view portal, SolverKind kind) {
+  const std::wstring_view helper = GetAsyncHelperServiceName(kind);
+  return !helper.empty() && GetRoutingServiceGPServerUrl(portal, helper).has_value();
 }
 
 void ServiceNetworkSource::Forget() {
@@ -78,7 +83,15 @@ GPMessage CheckServiceAddress(const gp::Parameter& source, const ServiceNetworkS
   if (!IsUrlValue(source)) return gp::Error(msg::kDataMissing, source.DisplayName(), source.Text());
   const std::wstring portal = source.Text();
   if (!IsSignedInToPortal(portal)) return gp::Error(msg::kNotSignedIn, portal);
-  if (!service.offers_kind) return gp::Error(msg::kNoRoutingService, portal, GetSolverKindMessage(service.kind));
+  if (!service.offers_kind) {
+    // An analysis that has no name in that message is told which service the portal lacks.
+    const std::wstring analysis = GetSolverKindMessage(service.kind);
+    if (analysis.empty()) {
+      return gp::Error(msg::kServiceUnavailable,
+                       Format(L"The portal has no service \"{}\".", GetAsyncHelperServiceName(service.kind)));
+    }
+    return gp::Error(msg::kNoRoutingService, portal, analysis);
+  }
   if (!service.network) return gp::Error(msg::kServiceUnavailable, service.problem);
   if (service.lists_kind) return gp::Warning(msg::kSolvesOnPortalService, portal);
   if (service.network->IsService())

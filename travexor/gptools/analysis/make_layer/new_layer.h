@@ -33,6 +33,9 @@ class ServiceNetworkSource {
   std::wstring portal_;
 };
 
+/// Whether the portal has the helper service that solves `kind`. Throws as asking the portal does.
+bool HasHelperServiceFor(std::wstring_view portal, SolverKind kind);
+
 /// What is wrong with a text that was given for a network: it may only be the address of a portal whose routing
 /// services solve the tool's kind of analysis. Once the service is described, a warning that the layer's inputs will go
 /// to it.

@@ -38,6 +38,15 @@ void NoteCutoffUnits(gp::Parameters& parameters, std::wstring_view units) {
   }
 }
 
+/// A portal that cannot be asked solves nothing.
+bool OffersHelperService(std::wstring_view portal, SolverKind solver) {
+  try {
+    return HasHelperServiceFor(portal, solver);
+  } catch (const HrException&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 gp::Parameter TravelModeLayerTool::MakeGenerateDirectionsParameter(DirectionsOnSolve initial) {
@@ -56,8 +65,9 @@ void TravelModeLayerTool::ApplyGenerateDirections(gp::Parameter& parameter) cons
   CheckSetting(parameter, SolverAs<IRZSolverDirectionsDefinition>()->put_DirectionsEnabled(generate));
 }
 
-void TravelModeLayerTool::ProposeNetwork(gp::Parameter& source) {
-  if (const std::optional<std::wstring> portal = GetSignedInPortalUrl(); portal && source.IsEmpty()) {
+void TravelModeLayerTool::ProposeNetwork(gp::Parameter& source, SolverKind solver) {
+  if (const std::optional<std::wstring> portal = source.IsEmpty() ? GetSignedInPortalUrl() : std::nullopt;
+      portal && OffersHelperService(*portal, solver)) {
     source.SetText(*portal);
     source.altered = true;
   }
@@ -82,8 +92,7 @@ void TravelModeLayerTool::FollowNetwork(gp::Parameters& parameters, const Networ
   }
   if (!changed) return;
 
-  const bool time_based = OfferedTravelModes() == ModeKinds::kTimeBasedOnly;
-  TravelModeChoices modes = ListTravelModeNames(*network, {.add_custom = true, .time_based_only = time_based});
+  TravelModeChoices modes = ListTravelModeChoices(*network);
   mode.domain.keywords = std::move(modes.names);
   if (!mode.altered) mode.SetText(modes.default_name);
   if (gp::Parameter* accumulate = parameters.Find(kAccumulateAttributes)) {
@@ -93,6 +102,11 @@ void TravelModeLayerTool::FollowNetwork(gp::Parameters& parameters, const Networ
   if (gp::Parameter* directions = parameters.Find(kGenerateDirections)) {
     directions->enabled = network->directions.has_value();
   }
+}
+
+TravelModeChoices TravelModeLayerTool::ListTravelModeChoices(const NetworkSchema& network) const {
+  const bool time_based = OfferedTravelModes() == ModeKinds::kTimeBasedOnly;
+  return ListTravelModeNames(network, {.add_custom = true, .time_based_only = time_based});
 }
 
 SolverParameters TravelModeLayerTool::CommonSettings(gp::Parameters& parameters) const {

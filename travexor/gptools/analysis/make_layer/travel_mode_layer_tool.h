@@ -1,6 +1,7 @@
 #pragma once
 
 #include "travexor/gptools/analysis/make_layer/make_layer_tool.h"
+#include "travexor/gptools/framework/network_defaults.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 
 namespace kovu {
@@ -20,6 +21,8 @@ class TravelModeLayerTool : public MakeLayerTool {
 
   /// The network's travel modes that the tool offers; a time-based tool's impedance must be its time.
   virtual ModeKinds OfferedTravelModes() const { return ModeKinds::kAny; }
+  /// The choices of the travel mode parameter: the offered modes sorted without regard to case, then "CUSTOM".
+  virtual TravelModeChoices ListTravelModeChoices(const NetworkSchema& network) const;
 
   /// What "time_of_day" means when it is given; nothing for a tool that applies it itself.
   virtual std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const { return std::nullopt; }
@@ -32,7 +35,7 @@ class TravelModeLayerTool : public MakeLayerTool {
  private:
   void ConfigureLayer(gp::Parameters& parameters) final { LayerConfigurationHook(parameters); }
   bool TakesRoutingServices() const final { return true; }
-  void ProposeNetwork(gp::Parameter& source) final;
+  void ProposeNetwork(gp::Parameter& source, SolverKind solver) final;
   void FollowNetwork(gp::Parameters& parameters, const NetworkDescription* network, bool changed) final;
   SolverParameters CommonSettings(gp::Parameters& parameters) const final;
   void CheckCommonParameters(gp::Parameters& parameters, const NetworkDescription* network) final;

@@ -18,6 +18,7 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
+import child_environment  # takes the variables of this process out of its children's, before any is started
 import travexor
 from edge_dijkstra import EdgeSearch
 

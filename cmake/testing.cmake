@@ -10,17 +10,34 @@ travexor_precompile(test_headers HEADERS ${TRAVEXOR_STANDARD_HEADERS} random gte
                     COMPILED_ONLY ${TRAVEXOR_LIBRARY_INSTANCES} ${TRAVEXOR_PLATFORM_HEADERS}
                                   tests/support/instances/test_instances.h OPTIONS -O0 -DGTEST_HAS_PTHREAD=1)
 
-# The Python package of a build under g++'s address sanitizer links the sanitizer's runtime, which must be loaded
-# before any other library of the interpreter: the tests that start Python preload it, and the C++ library, whose
-# exceptions the runtime can follow only if it finds the library as it starts. The interpreter frees little of its own
-# at exit; tests/leaks.supp leaves its leaks aside.
+# The Python package of a build under g++'s sanitizers links the sanitizer's runtime, which must be loaded before any
+# other library of the interpreter: the tests that start Python preload it, with the address sanitizer also the C++
+# library, whose exceptions the runtime can follow only if it finds the library as it starts. The interpreter frees
+# little of its own at exit; tests/leaks.supp leaves its leaks aside.
+#
+# TRAVEXOR_PYTHON_PRELOAD is the preload of the C++ tests that start Python under the address sanitizer.
+# TRAVEXOR_PYTHON_TEST_ENVIRONMENT is what the Python tests give their own process: the preload, and under the address
+# sanitizer no leak checks. The interpreter and lxml's libxml2 and libxslt leave much unfreed at exit, and the checker
+# cannot unwind through those libraries to tell their leaks from those of our code, which uses them too; our leaks are
+# looked for in the C++ tests and in the programs that the Python tests start. TRAVEXOR_PYTHON_OWN_VARIABLES names these
+# variables, which tests/hosts/python/child_environment.py takes out of the environment of those programs: the
+# programs of the build link the runtime themselves, and shells crash with the thread sanitizer's runtime preloaded.
 set(TRAVEXOR_PYTHON_PRELOAD "")
-if(TRAVEXOR_SANITIZE MATCHES address AND CMAKE_CXX_COMPILER_ID STREQUAL GNU)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE runtime
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so OUTPUT_VARIABLE cxx_library
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(TRAVEXOR_PYTHON_PRELOAD LD_PRELOAD=${runtime}:${cxx_library})
+set(TRAVEXOR_PYTHON_TEST_ENVIRONMENT "")
+if(TRAVEXOR_SANITIZE MATCHES "address|thread" AND CMAKE_CXX_COMPILER_ID STREQUAL GNU)
+  if(TRAVEXOR_SANITIZE MATCHES address)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE runtime
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so OUTPUT_VARIABLE cxx_library
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(TRAVEXOR_PYTHON_PRELOAD LD_PRELOAD=${runtime}:${cxx_library})
+    set(TRAVEXOR_PYTHON_TEST_ENVIRONMENT ${TRAVEXOR_PYTHON_PRELOAD} ASAN_OPTIONS=detect_leaks=0
+                                         TRAVEXOR_PYTHON_OWN_VARIABLES=LD_PRELOAD,ASAN_OPTIONS)
+  else()
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libtsan.so OUTPUT_VARIABLE runtime
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(TRAVEXOR_PYTHON_TEST_ENVIRONMENT LD_PRELOAD=${runtime} TRAVEXOR_PYTHON_OWN_VARIABLES=LD_PRELOAD)
+  endif()
 endif()
 
 # travexor_test([STARTS_PYTHON] libraries...)

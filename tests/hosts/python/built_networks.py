@@ -16,6 +16,8 @@ import unittest
 
 from osgeo import ogr
 
+import child_environment  # takes the variables of this process out of its children's, before any is started
+
 _built = {}
 
 

@@ -7,6 +7,7 @@ import sys
 import unittest
 
 from built_networks import built_network, gapped_places, known_costs, temporary_folder
+from child_environment import python_environment
 
 EXAMPLES = os.environ.get("TRAVEXOR_EXAMPLES", os.path.join(os.path.dirname(__file__), "..", "..", "..", "examples",
                                                              "python"))
@@ -21,7 +22,8 @@ class ExamplesTest(unittest.TestCase):
 
     def run_example(self, name, *arguments):
         return subprocess.run([sys.executable, os.path.join(EXAMPLES, name), built_network("liechtenstein"),
-                               *arguments], check=True, capture_output=True, text=True).stdout.splitlines()
+                               *arguments], check=True, capture_output=True, text=True,
+                              env=python_environment()).stdout.splitlines()
 
     def places(self, names):
         return gapped_places(temporary_folder(self), set(names))[0]
@@ -93,7 +95,7 @@ class ExamplesTest(unittest.TestCase):
         places = network.replace("/main/Streets_ND", "/Places")
         output = os.path.join(temporary_folder(self), "out.csv")
         subprocess.run([sys.executable, os.path.join(EXAMPLES, "od_cost_matrix.py"), network, places, places, output],
-                       check=True)
+                       check=True, env=python_environment())
         with open(output, newline="") as file:
             rows = list(csv.reader(file))
         self.assertEqual(rows[0], ["OriginID", "DestinationID", "Total_Minutes"])

@@ -1,5 +1,6 @@
 """A matrix of 2,000 origins by 2,000 destinations is read line by line without its lines being held anywhere."""
 
+import ctypes
 import os
 import resource
 import unittest
@@ -10,6 +11,9 @@ import travexor
 from built_networks import built_network, data_folder, temporary_folder
 
 SIZE = 2000
+# The address sanitizer holds what is freed aside, up to 256 MB by default, before it is used again: rows read and
+# dropped one by one grow the process until that much is held.
+QUARANTINE_MEGABYTES = 256 if hasattr(ctypes.CDLL(None), "__asan_init") else 0
 
 
 def street_points(folder):
@@ -55,7 +59,7 @@ class LargeMatrixTest(unittest.TestCase):
         grown = resident_megabytes() - before
         self.assertEqual(read, count)
         # Held as Python rows the lines would take some 300 bytes each, a gigabyte in all.
-        self.assertLess(grown, 50, f"{grown:.0f} MB more for {read} lines")
+        self.assertLess(grown, 50 + QUARANTINE_MEGABYTES, f"{grown:.0f} MB more for {read} lines")
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ import urllib.request
 from osgeo import ogr
 
 from built_networks import built_network, data_folder, known_costs
+from child_environment import python_environment
 
 SERVICE = os.path.join(os.path.dirname(__file__), "..", "..", "support", "web", "routing_service.py")
 GP_SERVER = "/server/services/Routing/NetworkAnalysis/GPServer"
@@ -21,7 +22,8 @@ class RoutingServiceTest(unittest.TestCase):
     def setUpClass(cls):
         cls.network = built_network("liechtenstein")
         cls.service = subprocess.Popen([sys.executable, SERVICE, "--network", cls.network],
-                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                       env=python_environment())
         cls.address = "http://127.0.0.1:" + cls.service.stdout.readline().split()[1]
 
     @classmethod

@@ -18,6 +18,7 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
+import child_environment  # takes the variables of this process out of its children's, before any is started
 import travexor
 from edge_dijkstra import EdgeSearch
 
@@ -229,22 +230,43 @@ class FeatureServer:
         self.server.server_close()
 
 
-def start_server(config_file, log):
-    """A travexor-server process and the address that it prints first."""
+def start_server(config_file, log, add_cleanup):
+    """A travexor-server process and the address that it prints first. It is stopped by a cleanup given to add_cleanup,
+    a test's or a test class's, so that a setup that fails after it started still stops it."""
     server = subprocess.Popen([os.environ["TRAVEXOR_SERVER"], "--config", config_file], stdout=subprocess.PIPE,
                               stderr=log, text=True)
+    add_cleanup(stop_process, server)
     first = server.stdout.readline()
     assert first.startswith("listening on http://127.0.0.1:"), first
     return server, first.split()[2]
 
 
-def stop_servers(servers, log, folder):
-    """Stops the servers of a test, closes their log and removes the test's folder."""
-    for server in servers:
-        server.send_signal(signal.SIGTERM)
-        server.wait(timeout=30)
-    log.close()
-    shutil.rmtree(folder, True)
+def stop_process(process):
+    """Stops a server or the proxy, unless it has ended already; one that does not end is killed, and fails the test."""
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            raise
+    if process.stdout:
+        process.stdout.close()
+
+
+def temporary_folder(test_class, prefix):
+    """A folder that is removed once the class's tests are done, or its setup has failed."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    test_class.addClassCleanup(shutil.rmtree, folder, True)
+    return folder
+
+
+def open_log(test_class, path):
+    """The servers' log of a class's tests, closed once they are done, or its setup has failed."""
+    log = open(path, "w+")
+    test_class.addClassCleanup(log.close)
+    return log
 
 
 def get_json(url, timeout=60):
@@ -258,11 +280,12 @@ def get_json(url, timeout=60):
 class ServerTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="travexor-server-")
+        cls.folder = temporary_folder(cls, "travexor-server-")
         project = make_town_project(cls.folder)
         with open(os.path.join(cls.folder, "users.json"), "w") as users:
             json.dump({TOKEN: {"user": "analyst", "privileges": ["premium:user:networkanalysis:routing"]}}, users)
         cls.features = FeatureServer()
+        cls.addClassCleanup(cls.features.close)
         config = {"port": 0, "workers": 2, "users": "users.json", "requestTimeLimitMilliseconds": 20000,
                   "maxRequestBytes": 100000, "fetchHosts": ["127.0.0.1"], "outputDirectory": "output",
                   "services": [{"project": project, "description": "The example town",
@@ -271,16 +294,8 @@ class ServerTest(unittest.TestCase):
                                {"project": project, "name": "Altstadt Süd"}]}
         with open(os.path.join(cls.folder, "server.json"), "w") as file:
             json.dump(config, file)
-        cls.log = open(os.path.join(cls.folder, "server.log"), "w+")
-        cls.server, cls.address = start_server(os.path.join(cls.folder, "server.json"), cls.log)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.send_signal(signal.SIGTERM)
-        cls.server.wait(timeout=30)
-        cls.log.close()
-        cls.features.close()
-        shutil.rmtree(cls.folder, True)
+        cls.log = open_log(cls, os.path.join(cls.folder, "server.log"))
+        cls.server, cls.address = start_server(os.path.join(cls.folder, "server.json"), cls.log, cls.addClassCleanup)
 
     def call(self, path, parameters=None, post=False, headers=None):
         """The status and the JSON body of a request."""
@@ -1050,9 +1065,9 @@ class ProxyTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="travexor-proxy-")
+        cls.folder = temporary_folder(cls, "travexor-proxy-")
         project = make_town_project(cls.folder)
-        cls.log = open(os.path.join(cls.folder, "servers.log"), "w+")
+        cls.log = open_log(cls, os.path.join(cls.folder, "servers.log"))
         cls.servers = []
         ports = []
         for name in ("a", "b"):
@@ -1060,7 +1075,7 @@ class ProxyTest(unittest.TestCase):
             with open(config_file, "w") as file:
                 json.dump({"port": 0, "workers": 1, "outputDirectory": "output", "services": [{"project": project}]},
                           file)
-            server, address = start_server(config_file, cls.log)
+            server, address = start_server(config_file, cls.log, cls.addClassCleanup)
             cls.servers.append(server)
             ports.append(address.rsplit(":", 1)[1])
         with open(os.path.join(os.environ["TRAVEXOR_EXAMPLES"], "server", "nginx.conf")) as example:
@@ -1077,6 +1092,7 @@ class ProxyTest(unittest.TestCase):
             file.write(config)
         cls.nginx = subprocess.Popen(["/usr/sbin/nginx", "-p", prefix, "-c", os.path.join(prefix, "nginx.conf"),
                                       "-g", "daemon off;"], stderr=cls.log)
+        cls.addClassCleanup(stop_process, cls.nginx)
         cls.address = f"http://127.0.0.1:{cls.port}"
         deadline = time.time() + 20
         while time.time() < deadline:
@@ -1085,17 +1101,6 @@ class ProxyTest(unittest.TestCase):
                 break
             except OSError:
                 time.sleep(0.1)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.nginx.send_signal(signal.SIGTERM)
-        cls.nginx.wait(timeout=30)
-        for server in cls.servers:
-            if server.poll() is None:
-                server.send_signal(signal.SIGTERM)
-                server.wait(timeout=30)
-        cls.log.close()
-        shutil.rmtree(cls.folder, True)
 
     def test_a_layer_package_is_served_at_the_proxys_address_by_either_server(self):
         form = urllib.parse.urlencode({"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
@@ -1132,33 +1137,25 @@ class ProxyTest(unittest.TestCase):
             self.assertEqual(status, 200, collection)
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class SavedLayerTest(unittest.TestCase):
     """Two servers of one project whose saved layers go to one folder, and a server whose requests have 1 ms."""
 
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="travexor-saved-")
+        cls.folder = temporary_folder(cls, "travexor-saved-")
         cls.project = make_town_project(cls.folder)
         layers = os.path.join(cls.folder, "layers")
         os.mkdir(layers)
-        cls.log = open(os.path.join(cls.folder, "servers.log"), "w+")
+        cls.log = open_log(cls, os.path.join(cls.folder, "servers.log"))
         cls.servers, cls.addresses = [], []
         for name, limit in (("a", 20000), ("b", 20000), ("hurried", 1)):
             config_file = os.path.join(cls.folder, f"server-{name}.json")
             with open(config_file, "w") as file:
                 json.dump({"port": 0, "workers": 1, "requestTimeLimitMilliseconds": limit,
                            "services": [{"project": cls.project, "properties": {"RZLayerDir": layers}}]}, file)
-            server, address = start_server(config_file, cls.log)
+            server, address = start_server(config_file, cls.log, cls.addClassCleanup)
             cls.servers.append(server)
             cls.addresses.append(address)
-
-    @classmethod
-    def tearDownClass(cls):
-        stop_servers(cls.servers, cls.log, cls.folder)
 
     def test_a_saved_layer_solves_on_its_token_in_another_server_until_the_network_is_rebuilt(self):
         import zeep
@@ -1188,16 +1185,11 @@ class SavedLayerTest(unittest.TestCase):
         # elements that are gone.
         time.sleep(1.1)
         run("BuildNetwork", "town.lms/main/Streets_ND", folder=self.project)
-        server, address = start_server(os.path.join(self.folder, "server-b.json"), self.log)
-        try:
-            rebuilt = zeep.Client(address + SOAP_SERVICE + "?wsdl").service
-            with self.assertRaises(zeep.exceptions.Fault) as stale:
-                soap_solve(rebuilt, "Route", {}, {"LayerToken": token})
-            self.assertIn("has been built since the layer was saved", stale.exception.message)
-        finally:
-            server.send_signal(signal.SIGTERM)
-            server.wait(timeout=30)
-            server.stdout.close()
+        _, address = start_server(os.path.join(self.folder, "server-b.json"), self.log, self.addCleanup)
+        rebuilt = zeep.Client(address + SOAP_SERVICE + "?wsdl").service
+        with self.assertRaises(zeep.exceptions.Fault) as stale:
+            soap_solve(rebuilt, "Route", {}, {"LayerToken": token})
+        self.assertIn("has been built since the layer was saved", stale.exception.message)
 
     def test_the_request_time_limit_cancels_the_solve(self):
         def workers():
@@ -1219,7 +1211,7 @@ class RemoteLocateTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="travexor-remote-")
+        cls.folder = temporary_folder(cls, "travexor-remote-")
         region = os.path.join(cls.folder, "town")
         os.mkdir(region)
         shutil.copytree(os.environ["TRAVEXOR_TOWN"], os.path.join(region, "town.lms"))
@@ -1227,8 +1219,7 @@ class RemoteLocateTest(unittest.TestCase):
         run("CreateNetworkDatasetFromTemplate", "town.xml", "town.lms/main", folder=region)
         run("BuildNetwork", "town.lms/main/Streets_ND", folder=region)
         run("MakeNetworkDatasetLayer", "town.lms/main/Streets_ND", "Streets", folder=region)
-        cls.log = open(os.path.join(cls.folder, "servers.log"), "w+")
-        cls.servers = []
+        cls.log = open_log(cls, os.path.join(cls.folder, "servers.log"))
         cls.region_address = cls.start("region", region, {})
 
         # The index covers the town; its connection file names the region's server. The world's own map has a
@@ -1264,13 +1255,8 @@ class RemoteLocateTest(unittest.TestCase):
         config_file = os.path.join(cls.folder, f"{name}.json")
         with open(config_file, "w") as file:
             json.dump({"port": 0, "workers": 1, "services": [{"project": project, "properties": properties}]}, file)
-        server, address = start_server(config_file, cls.log)
-        cls.servers.append(server)
+        _, address = start_server(config_file, cls.log, cls.addClassCleanup)
         return address
-
-    @classmethod
-    def tearDownClass(cls):
-        stop_servers(cls.servers, cls.log, cls.folder)
 
     def locate(self, address, service, layer):
         features = {"features": [{"geometry": {"x": x, "y": y}, "attributes": {"Label": f"place {i}"}}
@@ -1304,3 +1290,7 @@ class RemoteLocateTest(unittest.TestCase):
         # The description is kept beside the index, and answers from there from now on.
         with open(os.path.join(self.world, "Streets_LocateServiceDescription.cached")) as file:
             self.assertEqual(json.load(file), region)
+
+
+if __name__ == "__main__":
+    unittest.main()

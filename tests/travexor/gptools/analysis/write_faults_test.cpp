@@ -68,11 +68,13 @@ const Command kCommands[] = {
        return Arguments{{L"in_network_dataset", In(project, "town.lms/main/Streets_ND")}};
      },
      NetworkState},
+    // Each location takes the same writes, a row and its entry in the spatial index: the town's two landmarks make
+    // every kind of write that its junctions make.
     {"AddLocations", L"AddLocations",
      [](const fs::path& project) {
        return Arguments{{L"in_network_analysis_layer", L"OD"},
                         {L"sub_layer", L"Origins"},
-                        {L"in_table", In(project, "town.lms/Streets_ND_Junctions")},
+                        {L"in_table", In(project, "town.lms/Landmarks")},
                         {L"append", L"CLEAR"}};
      },
      [](const fs::path& project) { return RowsOf(project, L"OD", L"Origins"); }},
@@ -86,7 +88,8 @@ const Command kCommands[] = {
        return Arguments{{L"in_network_analysis_layer", L"Route"}};
      },
      [](const fs::path& project) {
-       return RowsOf(project, L"Route", L"Routes") + RowsOf(LayerOf(project, L"Route")->DirectionPoints());
+       const Ref<AnalysisMapLayer> layer = LayerOf(project, L"Route");
+       return RowsOf(layer->FindClassTable(L"Routes")) + RowsOf(layer->DirectionPoints());
      }},
     // Its rows are written while other threads still search.
     {"SolveServiceArea", L"Solve",
@@ -94,7 +97,8 @@ const Command kCommands[] = {
        return Arguments{{L"in_network_analysis_layer", L"Areas"}};
      },
      [](const fs::path& project) {
-       return RowsOf(project, L"Areas", L"SALines") + RowsOf(project, L"Areas", L"SAPolygons");
+       const Ref<AnalysisMapLayer> layer = LayerOf(project, L"Areas");
+       return RowsOf(layer->FindClassTable(L"SALines")) + RowsOf(layer->FindClassTable(L"SAPolygons"));
      }},
     // Each street goes to its nearest stop, and its lines are written while the search still goes on.
     {"SolveNearestServiceAreaLines", L"Solve",
@@ -110,8 +114,8 @@ const Command kCommands[] = {
     ASSERT_TRUE(ran.succeeded) << ran.Log();      \
   } while (false)
 
-/// The example town with its network built, a cost matrix whose origins are the town's stops, a route through them
-/// and service areas around them; none is solved. Made once, and copied for each run.
+/// The example town with its network built, a cost matrix between the town's stops, a route through its landmarks,
+/// service areas around them and the nearest lines of the stops; none is solved. Made once, and copied for each run.
 class WriteFaults : public testing::TestWithParam<Command> {
  protected:
   static void SetUpTestSuite() {
@@ -120,6 +124,7 @@ class WriteFaults : public testing::TestWithParam<Command> {
     town::WriteTown(*CreateWorkspace(In(project, "town.lms")));
     const std::wstring network = In(project, "town.lms/main/Streets_ND");
     const std::wstring stops = In(project, "town.lms/Stops");
+    const std::wstring landmarks = In(project, "town.lms/Landmarks");
     ASSERT_SUCCEEDS(RunIn(project, L"CreateNetworkDatasetFromTemplate",
                           {{L"network_dataset_template", FromUtf8(TRAVEXOR_TOWN_TEMPLATE)},
                            {L"output_feature_dataset", In(project, "town.lms/main")}}));
@@ -136,13 +141,16 @@ class WriteFaults : public testing::TestWithParam<Command> {
                            {L"layer_name", L"NearestLines"},
                            {L"output_type", L"LINES"},
                            {L"geometry_at_overlaps", L"SPLIT"}}));
-    for (const auto& [layer, sublayer] : {std::pair{L"OD", L"Origins"},
-                                          {L"OD", L"Destinations"},
-                                          {L"Route", L"Stops"},
-                                          {L"Areas", L"Facilities"},
-                                          {L"NearestLines", L"Facilities"}}) {
+    // Each write fails in a run of its own, and a route or a service area writes rows for each turn or street that it
+    // reaches: from the town's two landmarks they make every kind of write that they make from its eight stops, with a
+    // third of the writes.
+    for (const auto& [layer, sublayer, places] : {std::tuple{L"OD", L"Origins", &stops},
+                                                  {L"OD", L"Destinations", &stops},
+                                                  {L"Route", L"Stops", &landmarks},
+                                                  {L"Areas", L"Facilities", &landmarks},
+                                                  {L"NearestLines", L"Facilities", &stops}}) {
       ASSERT_SUCCEEDS(RunIn(project, L"AddLocations",
-                            {{L"in_network_analysis_layer", layer}, {L"sub_layer", sublayer}, {L"in_table", stops}}));
+                            {{L"in_network_analysis_layer", layer}, {L"sub_layer", sublayer}, {L"in_table", *places}}));
     }
   }
   static void TearDownTestSuite() { delete std::exchange(town_, nullptr); }

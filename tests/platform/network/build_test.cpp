@@ -638,6 +638,21 @@ TEST(Build, ADamagedStoredShapeIsNamedAndSkipped) {
   EXPECT_EQ(SizeOf(network), std::pair(2, 1));
 }
 
+// SQLite lets another program store a text in a column of numbers. The street is listed with the field and skipped,
+// where its value was taken as 0.
+TEST(Build, AStreetWithATextInAColumnOfNumbersIsNamedWithItsFieldAndSkipped) {
+  const TemporaryFolder folder;
+  const std::filesystem::path city = folder.path() / "city.lms";
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(city)));
+  const std::string edit = "ogrinfo -q " + (city / "data.gpkg").string() +
+                           " -sql \"UPDATE Streets SET RoadClass = 'abc' WHERE Name = 'BC'\"";
+  ASSERT_EQ(std::system(edit.c_str()), 0);
+  town->Build();
+  EXPECT_EQ(BuildErrors(*town.network()),
+            "SourceName: Streets, ObjectID: 2, The value \"abc\" does not suit the field \"RoadClass\".\n");
+  EXPECT_EQ(SizeOf(town.network()), std::pair(2, 1));
+}
+
 TEST(Build, EachPartOfALineIsAnEdgeWithItsShareOfTheCost) {
   const Ref<Geometry> broken = MakePolyline({{0, 0}, {10, 0}});
   broken->AddParts(*MakePolyline({{50, 0}, {80, 0}}));

@@ -501,6 +501,28 @@ TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {
   EXPECT_EQ(stops->GetRow(stops->CreateRow()->Id())->Value(L"Lanes").ToInt32(), 2);
 }
 
+// Another program can store a text or bytes in a column of numbers, which SQLite keeps as they are. Such a value
+// damages its row, named with its field, where it read as 0.
+TEST_F(GeoPackage, ATextOrBytesInAColumnOfNumbersIsNamedWithItsRowAndField) {
+  NewStops(4);
+  GdalSql("ALTER TABLE Stops ADD COLUMN Speed REAL");
+  GdalSql("UPDATE Stops SET Rank = x'07' WHERE ObjectID = 1");
+  GdalSql("UPDATE Stops SET Rank = 'abc' WHERE ObjectID = 2");
+  GdalSql("UPDATE Stops SET Speed = 'fast' WHERE ObjectID = 3");
+  GdalSql("UPDATE Stops SET Speed = '7.5' WHERE ObjectID = 4");
+  const Ref<Table> stops = OpenStops();
+  const std::pair<int64_t, std::string> damaged[] = {
+      {1, R"(The row with the ID 1 in "Stops" cannot be read. The value "?" does not suit the field "Rank".)"},
+      {2, R"(The row with the ID 2 in "Stops" cannot be read. The value "abc" does not suit the field "Rank".)"},
+      {3, R"(The row with the ID 3 in "Stops" cannot be read. The value "fast" does not suit the field "Speed".)"},
+  };
+  for (const auto& [id, reason] : damaged)
+    EXPECT_THAT(OutcomeOf([&] { stops->GetRow(id); }).description, HasSubstr(reason));
+  const Ref<Row> sound = stops->GetRow(4);
+  EXPECT_EQ(sound->Value(L"Rank"), Variant(1));
+  EXPECT_EQ(sound->Value(L"Speed"), Variant(7.5));
+}
+
 TEST_F(GeoPackage, AnAttributeIndexAnswersWhereClausesAndLetsItsFieldBeDeleted) {
   const Ref<Table> stops = NewStops(300);
   AddAttributeIndex(*stops, L"Rank");

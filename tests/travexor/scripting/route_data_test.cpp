@@ -10,6 +10,7 @@
 #include "platform/cartography/layer_file.h"
 #include "platform/cartography/layer_package.h"
 #include "platform/framework/files.h"
+#include "platform/framework/json.h"
 #include "platform/network/network_schema.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
@@ -80,6 +81,34 @@ TEST(RouteData, OfARouteGivesItsWindowsInUtcAsTheyWereSolvedAfterTheTimeZoneOfTi
   // The next solve would take the windows as UTC; this result's were not.
   ASSERT_OK(route->put_TimeZoneForTimeFields(1));
   EXPECT_EQ(saved("later"), solved);
+}
+
+TEST(RouteData, OfARouteTellsTheSequenceThatItWasSolvedWithAfterTheSolverIsChanged) {
+  const TestNetwork town = HoursAndFeet();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(route->put_FindBestSequence(true));
+  ASSERT_OK(route->put_PreserveFirstStop(false));
+  ASSERT_OK(route->put_PreserveLastStop(true));
+  ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AFD"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(route->Solve(&result));
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  ASSERT_OK(route->put_FindBestSequence(false));
+  ASSERT_OK(route->put_PreserveFirstStop(true));
+  ASSERT_OK(route->put_PreserveLastStop(false));
+
+  TemporaryFolder folder;
+  const fs::path archive = folder.path() / "trip.zip";
+  ASSERT_OK(Require<IGPRZRouteSolverResult>(result)->SaveRouteData(archive.wstring()));
+  const Ref<Table> info = OpenRouteDataWorkspace(archive)->OpenTable(L"RouteInfo");
+  for (const Row& row : info->Search()) {
+    const Json settings = Json::Parse(row.Text(info->FieldIndex(L"AnalysisSettings")));
+    EXPECT_TRUE(settings[L"findBestSequence"].AsBool());
+    EXPECT_FALSE(settings[L"preserveFirstStop"].AsBool());
+    EXPECT_TRUE(settings[L"preserveLastStop"].AsBool());
+  }
+  EXPECT_EQ(info->RowCount(), 1);
 }
 
 /// Closest facilities at A and C for incidents at E and F on the town, solved with `settings` made first.

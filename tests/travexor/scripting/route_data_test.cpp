@@ -126,17 +126,21 @@ Ref<IGPRZSolverResult> SolveClosestFacility(const TestNetwork& town,
   return result;
 }
 
+// Each end as the routes were solved, whichever direction the solver object has taken since.
 TEST(RouteData, OfClosestFacilitiesNamesEachEndOfEveryRoute) {
   const TestNetwork town = HoursAndFeet();
   for (const int32_t direction : {0, 1}) {
     SCOPED_TRACE(direction);
+    Ref<GPRZClosestFacilitySolver> solver;
     const Ref<IGPRZSolverResult> result = SolveClosestFacility(town, [&](GPRZClosestFacilitySolver& object) {
+      solver = &object;
       Check(object.put_ReturnDirections(true));
       Check(object.put_TravelDirection(direction));
       Check(object.put_TimeOfDay(Variant(OleDate{46000.5})));
       Check(object.put_NumberOfFacilitiesToFind(2));
     });
     ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+    Check(solver->put_TravelDirection(1 - direction));
 
     TemporaryFolder folder;
     PutNeighbour(folder.path());

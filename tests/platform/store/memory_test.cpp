@@ -164,15 +164,49 @@ TEST(Memory, TellsWhetherTheIdsThatItGaveStillStandForTheirRows) {
   EXPECT_TRUE(table->KeepsIdsOf(run, 2));
 }
 
-// Each undone edit adds a run of IDs that leads to the one before; a long chain of them must go without a call each.
-TEST(Memory, LetsGoOfALongChainOfUndoneEdits) {
+// An edit undone after another leaves no run behind for each: the run that the first undo began gave none of the IDs
+// that the second brings back, and goes once nothing else holds it. One that is still held answers as before.
+TEST(Memory, EditsUndoneOneAfterAnotherLeaveNoChainOfRuns) {
   const auto workspace = Make<InMemoryWorkspace>();
-  Ref<InMemoryClassBase> table = Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops()), 1));
+  const auto table = Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops()), 3));
+  const struct {
+    const char* edit;
+    std::function<void()> apply;
+  } edits[] = {
+      {"a row changed", [&] { table->GetRow(1)->Store(); }},
+      {"a row added", [&] { table->CreateRow(); }},
+      {"a row deleted", [&] { table->GetRow(2)->Delete(); }},
+  };
+  std::vector<std::shared_ptr<const memory::IdRun>> held;
+  for (const auto& [edit, apply] : edits) {
+    const auto undone = [&] {
+      const InMemoryClassBase::Snapshot before = table->TakeSnapshot();
+      apply();
+      table->Restore(before);
+      return table->CurrentIdRun();
+    };
+    const std::weak_ptr<const memory::IdRun> passed = undone();
+    held.push_back(undone());
+    EXPECT_TRUE(passed.expired()) << edit;
+    undone();
+    EXPECT_TRUE(table->KeepsIdsOf(held.back(), 3)) << edit;
+  }
+  table->DeleteAllRows();
+  for (const auto& run : held) EXPECT_FALSE(table->KeepsIdsOf(run, 3));
+}
+
+// Each ID given again while a snapshot holds the run begins a run that leads to the one before; a long chain of them
+// must go without a call each.
+TEST(Memory, LetsGoOfALongChainOfRuns) {
+  const auto workspace = Make<InMemoryWorkspace>();
+  Ref<InMemoryClassBase> table = Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops()), 2));
   const std::shared_ptr<const memory::IdRun> first = table->CurrentIdRun();
-  for (int undone = 0; undone < 1'000'000; ++undone) {
+  const Ref<Row> second = table->CreateRowBuffer();
+  second->SetId(2);
+  for (int given_again = 0; given_again < 1'000'000; ++given_again) {
     const InMemoryClassBase::Snapshot before = table->TakeSnapshot();
-    table->GetRow(1)->Store();
-    table->Restore(before);
+    table->GetRow(2)->Delete();
+    table->InsertKeepingId(*second);
   }
   EXPECT_TRUE(table->KeepsIdsOf(first, 1));
   table->DeleteAllRows();

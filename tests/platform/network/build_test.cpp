@@ -638,15 +638,20 @@ TEST(Build, ADamagedStoredShapeIsNamedAndSkipped) {
   EXPECT_EQ(SizeOf(network), std::pair(2, 1));
 }
 
-// SQLite lets another program store a text in a column of numbers. The street is listed with the field and skipped,
-// where its value was taken as 0.
+// SQLite lets another program store a text in a column of numbers. Where the network reads it, the street is listed
+// with the field and skipped, where its value was taken as 0.
 TEST(Build, AStreetWithATextInAColumnOfNumbersIsNamedWithItsFieldAndSkipped) {
   const TemporaryFolder folder;
   const std::filesystem::path city = folder.path() / "city.lms";
   const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(city)));
-  const std::string edit = "ogrinfo -q " + (city / "data.gpkg").string() +
-                           " -sql \"UPDATE Streets SET RoadClass = 'abc' WHERE Name = 'BC'\"";
-  ASSERT_EQ(std::system(edit.c_str()), 0);
+  const auto edit = [&](const std::string& sql) {
+    const std::string command = "ogrinfo -q " + (city / "data.gpkg").string() + " -sql \"" + sql + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  };
+  // A field that the network does not read keeps no street out.
+  edit("ALTER TABLE Streets ADD COLUMN Lanes MEDIUMINT");
+  edit("UPDATE Streets SET Lanes = 'two' WHERE Name = 'AB'");
+  edit("UPDATE Streets SET RoadClass = 'abc' WHERE Name = 'BC'");
   town->Build();
   EXPECT_EQ(BuildErrors(*town.network()),
             "SourceName: Streets, ObjectID: 2, The value \"abc\" does not suit the field \"RoadClass\".\n");

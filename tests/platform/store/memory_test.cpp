@@ -213,6 +213,78 @@ TEST(Memory, LetsGoOfALongChainOfRuns) {
   EXPECT_FALSE(table->KeepsIdsOf(first, 1));
 }
 
+// Against a model that marks each ID with the giving of it: the class never says that held IDs still stand where one
+// of them was given again, whatever mix of inserts, deletions, IDs kept, undos and redos came between.
+TEST(Memory, NeverSaysThatIdsStandWhereOneWasGivenAgain) {
+  using Given = std::map<int64_t, int>;  // by ID, which giving of it
+  const auto table = Require<InMemoryClassBase>(Make<InMemoryTable>(Stops()));
+  Given given;
+  int givings = 0;
+  std::vector<std::pair<InMemoryClassBase::Snapshot, Given>> snapshots;
+  struct Held {
+    std::shared_ptr<const memory::IdRun> run;
+    int64_t last;
+    Given given;
+  };
+  std::vector<Held> held;
+  std::mt19937 random(11);
+  const auto pick = [&](int64_t count) { return std::uniform_int_distribution<int64_t>(0, count - 1)(random); };
+  int answered_true = 0;
+  for (int step = 0; step < 20000; ++step) {
+    const std::vector<int64_t> ids = table->SelectIds();
+    switch (pick(8)) {
+      case 0:
+      case 1:
+        given[table->CreateRow()->Id()] = ++givings;
+        break;
+      case 2:
+        if (!ids.empty()) table->GetRow(ids[pick(ids.size())])->Delete();
+        break;
+      case 3: {
+        // An ID given before whose row has gone.
+        std::vector<int64_t> free;
+        for (const auto& [id, giving] : given) {
+          if (!std::ranges::binary_search(ids, id)) free.push_back(id);
+        }
+        if (free.empty()) break;
+        const Ref<Row> buffer = table->CreateRowBuffer();
+        buffer->SetId(free[pick(free.size())]);
+        table->InsertKeepingId(*buffer);
+        given[buffer->Id()] = ++givings;
+        break;
+      }
+      case 4:
+        snapshots.emplace_back(table->TakeSnapshot(), given);
+        break;
+      case 5:
+        if (!snapshots.empty()) {
+          const auto& [snapshot, then] = snapshots[pick(snapshots.size())];
+          table->Restore(snapshot);
+          given = then;
+        }
+        break;
+      case 6:
+        if (!ids.empty()) held.push_back({table->CurrentIdRun(), ids[pick(ids.size())], given});
+        break;
+      default:
+        if (pick(20) == 0) table->DeleteAllRows();
+        if (snapshots.size() > 30) snapshots.erase(snapshots.begin());
+        if (held.size() > 30) held.erase(held.begin());
+        break;
+    }
+    for (const Held& run : held) {
+      if (!table->KeepsIdsOf(run.run, run.last)) continue;
+      ++answered_true;
+      for (const auto& [id, giving] : run.given) {
+        if (id > run.last) break;
+        const auto now = given.find(id);
+        ASSERT_TRUE(now == given.end() || now->second == giving) << "step " << step << ", ID " << id;
+      }
+    }
+  }
+  EXPECT_GT(answered_true, 10000);  // Not every answer is no.
+}
+
 // Rows that grow, shrink, go and come back, copies that must not see later changes, and rows put from the store itself.
 TEST(RowStore, KeepsEveryRowThroughChangesAndCopies) {
   memory::RowStore store;

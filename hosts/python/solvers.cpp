@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/python/interrupt.h"
@@ -225,14 +226,12 @@ class InsertCursor {
   void Flush() {
     if (const Ref<IGPRZSolverInsertCursor> cursor = cursor_) Call(InTurn(turns_, [&] { return cursor->Flush(); }));
   }
-  /// Rows go in when the block ends normally; after a failure inside it they are dropped.
+  /// Rows go in when the block ends normally; after a failure inside it they are dropped. The cursor closes either
+  /// way, also when its rows fail to go in.
   void Exit(const py::object& failure) {
-    if (failure.is_none()) {
-      Flush();
-    } else if (const Ref<IGPRZSolverInsertCursor> cursor = cursor_) {
-      Call(InTurn(turns_, [&] { return cursor->Discard(); }));
-    }
-    cursor_ = nullptr;
+    const Ref<IGPRZSolverInsertCursor> cursor = std::exchange(cursor_, nullptr);
+    if (!cursor) return;
+    Call(InTurn(turns_, [&] { return failure.is_none() ? cursor->Flush() : cursor->Discard(); }));
   }
 
  private:

@@ -67,11 +67,11 @@ struct BadFeature {
   std::wstring reason;
 };
 
-/// Calls `read` for each row. A row for which it throws BadFeature, whose values do not convert, or whose stored values
-/// are damaged, is skipped and reported.
+/// Calls `read` for each row, with the fields that `filter` names. A row for which it throws BadFeature, whose values
+/// do not convert, or whose stored values are damaged, is skipped and reported.
 template <typename Read>
-void ForEachRow(BuildContext& build, Table& table, Read read) {
-  const Ref<Cursor> rows = table.Search();
+void ForEachRow(BuildContext& build, Table& table, Read read, const QueryFilter& filter = {}) {
+  const Ref<Cursor> rows = table.Search(filter);
   for (;;) {
     Ref<Row> row;
     try {

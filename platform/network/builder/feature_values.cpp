@@ -1,6 +1,8 @@
 #include "platform/network/builder/feature_values.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "platform/framework/text.h"
@@ -75,6 +77,13 @@ FeatureValues::Origin FeatureValues::OriginOf(const NetworkAttribute& attribute,
   }
   series_.push_back(std::move(series));
   return {.series = static_cast<int>(series_.size()) - 1};
+}
+
+std::vector<int> FeatureValues::FieldsRead() const {
+  std::vector<int> fields;
+  for (const Series& series : series_)
+    std::ranges::copy_if(series.fields, std::back_inserter(fields), [](int field) { return field != kShapeLength; });
+  return fields;
 }
 
 void FeatureValues::Add(const Row& row, const Geometry* shape) {

@@ -18,6 +18,9 @@ class FeatureValues {
   /// traversable, restricted, or none.
   void Add(const Row& row, const Geometry* shape);
 
+  /// The fields of the source's table that the attributes read.
+  std::vector<int> FieldsRead() const;
+
   /// The value on an element that makes up `share` of the feature with this number.
   double Of(const NetworkAttribute& attribute, bool against, uint32_t feature, double share = 1) const;
 

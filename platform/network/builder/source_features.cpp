@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/com/error.h"
@@ -22,6 +24,9 @@ class ShapeReader {
         model_(build.schema().elevation_model),
         from_field_(ElevationField(features.source.from_elevation_field)),
         to_field_(ElevationField(features.source.to_elevation_field)) {}
+
+  /// The fields that it reads beside the shape and the attributes'.
+  std::vector<int> Fields() const { return {from_field_, to_field_}; }
 
   void Read(const Row& row) {
     const Ref<Geometry> shape = row.Shape();
@@ -127,6 +132,13 @@ class TurnReader {
     }
   }
 
+  /// The fields that it reads beside the shape and the attributes'.
+  std::vector<int> Fields() const {
+    std::vector<int> fields{end_field_};
+    for (const EdgeFields& edge : edge_fields_) fields.insert(fields.end(), {edge.class_id, edge.oid, edge.position});
+    return fields;
+  }
+
   void Read(const Row& row) {
     const std::wstring end = ToUpper(row.Text(end_field_));
     if (end != L"Y" && end != L"N") throw BadFeature{L"Edge1End is neither Y nor N."};
@@ -158,6 +170,17 @@ class TurnReader {
   std::vector<EdgeFields> edge_fields_;
 };
 
+/// Only the fields that the build reads, so that a value that cannot be read in any other keeps no feature out.
+QueryFilter Reading(const Table& table, std::vector<int> fields, const FeatureValues& values) {
+  std::ranges::copy(values.FieldsRead(), std::back_inserter(fields));
+  std::wstring names = table.IdFieldName();
+  if (!table.ShapeFieldName().empty()) names += L"," + table.ShapeFieldName();
+  for (const int field : fields) {
+    if (field >= 0) names += L"," + (*table.GetFields())[field].name;
+  }
+  return {.fields = std::move(names)};
+}
+
 }  // namespace
 
 SourceFeatures::SourceFeatures(BuildContext& build, const NetworkSource& source)
@@ -165,10 +188,12 @@ SourceFeatures::SourceFeatures(BuildContext& build, const NetworkSource& source)
   Table& table = build.TableOf(source);
   if (source.type == NetworkSourceType::kTurnFeature) {
     TurnReader reader(table, *this);
-    ForEachRow(build, table, [&](const Row& row) { reader.Read(row); });
+    ForEachRow(
+        build, table, [&](const Row& row) { reader.Read(row); }, Reading(table, reader.Fields(), values));
   } else if (source.type != NetworkSourceType::kSystemJunction) {
     ShapeReader reader(build, *this);
-    ForEachRow(build, table, [&](const Row& row) { reader.Read(row); });
+    ForEachRow(
+        build, table, [&](const Row& row) { reader.Read(row); }, Reading(table, reader.Fields(), values));
   }
 }
 

@@ -32,6 +32,10 @@ constexpr ColumnType kColumnTypes[] = {
     {L"INTEGER", kOid, 4},
 };
 
+bool HoldsNumbers(FieldType type) {
+  return type == kSmallInteger || type == kInteger || type == kBigInteger || type == kSingle || type == kDouble;
+}
+
 bool IsDate(FieldType type) {
   return type == kDate || type == kDateOnly || type == kTimeOnly || type == kTimestampOffset;
 }
@@ -138,6 +142,14 @@ std::string ColumnInClause(const Field& field) {
 }
 
 Variant ReadColumn(const sqlite::Statement& row, int column, const Field& field) {
+  using Stored = sqlite::Statement::Type;
+  const Stored stored = row.TypeOf(column);
+  if (HoldsNumbers(field.type) && (stored == Stored::kText || stored == Stored::kBlob)) {
+    // SQLite keeps a text that is no number as it was given even in a column of numbers, where it would read as 0.
+    if (stored == Stored::kText) return field.Coerce(row.Text(column));
+    const std::string_view bytes = row.Bytes(column);
+    return field.Coerce(Bytes(bytes.begin(), bytes.end()));
+  }
   switch (field.type) {
     case kSmallInteger:
       return ReadInteger<int16_t>(row, column, field);

@@ -61,8 +61,16 @@ struct memory::IdRun {
       : from(std::move(from)), kept_through(kept_through) {}
   IdRun(const IdRun&) = delete;
   IdRun& operator=(const IdRun&) = delete;
-  /// Each undone edit adds a run to the chain, which may grow long: the runs that only this one holds go one by one,
-  /// not each within the last.
+
+  /// The run that gave the IDs up to `last` of this one: itself, or the earliest that it kept them from.
+  static const std::shared_ptr<const IdRun>& GiverOf(const std::shared_ptr<const IdRun>& run, int64_t last) {
+    const std::shared_ptr<const IdRun>* giver = &run;
+    while ((*giver)->from && last <= (*giver)->kept_through) giver = &(*giver)->from;
+    return *giver;
+  }
+
+  /// Each ID given again, and each undo after rows were added and kept, adds a run to the chain, which may grow long:
+  /// the runs that only this one holds go one by one, not each within the last.
   ~IdRun() {
     std::shared_ptr<const IdRun> next = std::move(from);
     while (next && next.use_count() == 1) {
@@ -147,9 +155,12 @@ void InMemoryClassBase::Create(TableSchema schema) {
 void InMemoryClassBase::Restore(const Snapshot& snapshot) {
   if (snapshot == contents_) return;
   // The IDs above the snapshot's highest may have been given since, and are given again: the rows go on in a run of
-  // their own. A copy of the contents costs no copy of the rows.
+  // their own. It keeps its IDs from the run that gave them, passing over runs of undone edits that gave none of the
+  // snapshot's, so that edits undone one after another leave no chain behind. A copy of the contents costs no copy of
+  // the rows.
   contents_ = std::make_shared<Contents>(*snapshot);
-  contents_->ids = std::make_shared<const memory::IdRun>(snapshot->ids, snapshot->highest_id);
+  contents_->ids = std::make_shared<const memory::IdRun>(memory::IdRun::GiverOf(snapshot->ids, snapshot->highest_id),
+                                                         snapshot->highest_id);
   changed_ = true;
   DropIndex();
 }
@@ -174,8 +185,11 @@ std::unique_ptr<RowReader> InMemoryClassBase::OpenReader(const ReadPlan& plan) {
 }
 
 bool InMemoryClassBase::KeepsIdsOf(const std::shared_ptr<const memory::IdRun>& run, int64_t last) const {
+  if (!run) return false;
+  // A run that only kept these IDs may have been passed over since; the one that gave them answers for it.
+  const memory::IdRun* giver = memory::IdRun::GiverOf(run, last).get();
   for (const memory::IdRun* now = contents_->ids.get(); now; now = now->from.get()) {
-    if (now == run.get()) return true;
+    if (now == giver) return true;
     if (now->kept_through < last) return false;
   }
   return false;

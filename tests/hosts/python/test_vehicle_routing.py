@@ -73,6 +73,20 @@ class VehicleRoutingTest(unittest.TestCase):
             self.assertAlmostEqual(routes[van], total, places=9)
         self.assertIn("ViolatedConstraints", first.fieldNames(UNASSIGNED_STOPS))
 
+    def test_an_insert_cursor_whose_rows_fail_to_go_in_names_the_class_and_closes(self):
+        vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"), schema_version=1)
+        with self.assertRaisesRegex(travexor.Error, 'The row of ObjectID 2 in "Orders" holds "heavy"'):
+            with vrp.insertCursor(ORDERS, ["Name", "DeliveryQuantities"]) as cursor:
+                cursor.insertRow(["P2", "5"])
+                cursor.insertRow(["P3", "5 heavy"])
+        with self.assertRaisesRegex(travexor.Error, "closed"):
+            cursor.insertRow(["P4", "5"])
+        del cursor
+        self.assertEqual(vrp.count(ORDERS), 1)
+        with vrp.insertCursor(ORDERS, ["Name", "DeliveryQuantities"]) as cursor:
+            cursor.insertRow(["P4", "5"])
+        self.assertEqual(vrp.count(ORDERS), 2)
+
 
 def read_arrow(path):
     return json.loads(subprocess.run(["node", ARROW_READER, path], check=True, capture_output=True, text=True).stdout)

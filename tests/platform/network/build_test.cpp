@@ -638,6 +638,65 @@ TEST(Build, ADamagedStoredShapeIsNamedAndSkipped) {
   EXPECT_EQ(SizeOf(network), std::pair(2, 1));
 }
 
+// SQLite lets another program store a text in a column of numbers. Where the network reads it, the street is listed
+// with the field and skipped, where its value was taken as 0.
+TEST(Build, AStreetWithATextInAColumnOfNumbersIsNamedWithItsFieldAndSkipped) {
+  const TemporaryFolder folder;
+  const std::filesystem::path city = folder.path() / "city.lms";
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(city)));
+  const auto edit = [&](const std::string& sql) {
+    const std::string command = "ogrinfo -q " + (city / "data.gpkg").string() + " -sql \"" + sql + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  };
+  // A field that the network does not read keeps no street out.
+  edit("ALTER TABLE Streets ADD COLUMN Lanes MEDIUMINT");
+  edit("UPDATE Streets SET Lanes = 'two' WHERE Name = 'AB'");
+  edit("UPDATE Streets SET RoadClass = 'abc' WHERE Name = 'BC'");
+  town->Build();
+  EXPECT_EQ(BuildErrors(*town.network()),
+            "SourceName: Streets, ObjectID: 2, The value \"abc\" does not suit the field \"RoadClass\".\n");
+  EXPECT_EQ(SizeOf(town.network()), std::pair(2, 1));
+}
+
+// The build reads no more of its sources than the network uses, yet every field that an attribute reads comes to it,
+// whatever its source, direction or usage: one left out would read as null.
+TEST(Build, EveryFieldThatAnAttributeReadsComesToTheBuild) {
+  const TestNetwork town = Streets(R"(
+      A---B---C
+          |
+          D)")
+                               .Minutes("AB", 3)
+                               .OneWay("BC")
+                               .Hierarchy("AB", 2)
+                               .RoadClass("AB", 4)
+                               .MaxHeight("AB", 3.5)
+                               .Toll("BD")
+                               .TurnMinutes("ABD", 0.5)
+                               .BanTurn("DBA")
+                               .JunctionMinutes('B', 0.25)
+                               .Build();
+  const AttributeValues& values = town->values();
+  const auto edge = [&](std::string_view letters, std::wstring_view attribute) {
+    return values.Value(town.EdgeOf(letters), town.AttributeId(attribute));
+  };
+  const auto turn = [&](int id, std::wstring_view attribute) {
+    return values.Value(town->TurnById(id), town.AttributeId(attribute));
+  };
+  EXPECT_EQ(edge("AB", L"Minutes"), 3);
+  EXPECT_EQ(edge("BA", L"Minutes"), 3);
+  EXPECT_EQ(edge("BC", L"Oneway"), 0);
+  EXPECT_EQ(edge("CB", L"Oneway"), 1);
+  EXPECT_EQ(edge("AB", L"Hierarchy"), 2);
+  EXPECT_EQ(edge("AB", L"RoadClass"), 4);
+  EXPECT_EQ(edge("AB", L"MaxHeight"), 3.5);
+  EXPECT_EQ(edge("BD", L"Toll"), 1);
+  EXPECT_EQ(edge("AB", L"Toll"), 0);
+  EXPECT_EQ(turn(1, L"Minutes"), 0.5);
+  EXPECT_EQ(turn(2, L"TurnRestriction"), 1);
+  EXPECT_EQ(turn(1, L"TurnRestriction"), 0);
+  EXPECT_EQ(values.Value(town.JunctionOf('B'), town.AttributeId(L"Minutes")), 0.25);
+}
+
 TEST(Build, EachPartOfALineIsAnEdgeWithItsShareOfTheCost) {
   const Ref<Geometry> broken = MakePolyline({{0, 0}, {10, 0}});
   broken->AddParts(*MakePolyline({{50, 0}, {80, 0}}));

@@ -501,6 +501,36 @@ TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {
   EXPECT_EQ(stops->GetRow(stops->CreateRow()->Id())->Value(L"Lanes").ToInt32(), 2);
 }
 
+// Another program can store a text or bytes in a column of numbers, which SQLite keeps as they are. Such a value
+// damages its row, named with its field, where it read as 0.
+TEST_F(GeoPackage, ATextOrBytesInAColumnOfNumbersIsNamedWithItsRowAndField) {
+  NewStops(7);
+  GdalSql("ALTER TABLE Stops ADD COLUMN Speed REAL");
+  GdalSql("UPDATE Stops SET Rank = x'07' WHERE ObjectID = 1");
+  GdalSql("UPDATE Stops SET Rank = 'abc' WHERE ObjectID = 2");
+  GdalSql("UPDATE Stops SET Speed = 'fast' WHERE ObjectID = 3");
+  GdalSql("UPDATE Stops SET Speed = '7.5' WHERE ObjectID = 4");
+  // A text that is a number is stored as one, spaces and exponent alike; one that only begins with a number is not.
+  GdalSql("UPDATE Stops SET Rank = ' 12 ' WHERE ObjectID = 5");
+  GdalSql("UPDATE Stops SET Rank = '1e3', Speed = ' 2e-1 ' WHERE ObjectID = 6");
+  GdalSql("UPDATE Stops SET Rank = '12abc' WHERE ObjectID = 7");
+  const Ref<Table> stops = OpenStops();
+  const std::pair<int64_t, std::string> damaged[] = {
+      {1, R"(The row with the ID 1 in "Stops" cannot be read. The value "?" does not suit the field "Rank".)"},
+      {2, R"(The row with the ID 2 in "Stops" cannot be read. The value "abc" does not suit the field "Rank".)"},
+      {3, R"(The row with the ID 3 in "Stops" cannot be read. The value "fast" does not suit the field "Speed".)"},
+      {7, R"(The row with the ID 7 in "Stops" cannot be read. The value "12abc" does not suit the field "Rank".)"},
+  };
+  for (const auto& [id, reason] : damaged)
+    EXPECT_THAT(OutcomeOf([&] { stops->GetRow(id); }).description, HasSubstr(reason));
+  const Ref<Row> sound = stops->GetRow(4);
+  EXPECT_EQ(sound->Value(L"Rank"), Variant(1));
+  EXPECT_EQ(sound->Value(L"Speed"), Variant(7.5));
+  EXPECT_EQ(stops->GetRow(5)->Value(L"Rank"), Variant(12));
+  EXPECT_EQ(stops->GetRow(6)->Value(L"Rank"), Variant(1000));
+  EXPECT_EQ(stops->GetRow(6)->Value(L"Speed"), Variant(0.2));
+}
+
 TEST_F(GeoPackage, AnAttributeIndexAnswersWhereClausesAndLetsItsFieldBeDeleted) {
   const Ref<Table> stops = NewStops(300);
   AddAttributeIndex(*stops, L"Rank");

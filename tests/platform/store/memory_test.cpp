@@ -164,19 +164,125 @@ TEST(Memory, TellsWhetherTheIdsThatItGaveStillStandForTheirRows) {
   EXPECT_TRUE(table->KeepsIdsOf(run, 2));
 }
 
-// Each undone edit adds a run of IDs that leads to the one before; a long chain of them must go without a call each.
-TEST(Memory, LetsGoOfALongChainOfUndoneEdits) {
+// An edit undone after another leaves no run behind for each: the run that the first undo began gave none of the IDs
+// that the second brings back, and goes once nothing else holds it. One that is still held answers as before.
+TEST(Memory, EditsUndoneOneAfterAnotherLeaveNoChainOfRuns) {
   const auto workspace = Make<InMemoryWorkspace>();
-  Ref<InMemoryClassBase> table = Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops()), 1));
+  const auto table = Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops()), 3));
+  const struct {
+    const char* edit;
+    std::function<void()> apply;
+  } edits[] = {
+      {"a row changed", [&] { table->GetRow(1)->Store(); }},
+      {"a row added", [&] { table->CreateRow(); }},
+      {"a row deleted", [&] { table->GetRow(2)->Delete(); }},
+  };
+  std::vector<std::shared_ptr<const memory::IdRun>> held;
+  for (const auto& [edit, apply] : edits) {
+    const auto undone = [&] {
+      const InMemoryClassBase::Snapshot before = table->TakeSnapshot();
+      apply();
+      table->Restore(before);
+      return table->CurrentIdRun();
+    };
+    const std::weak_ptr<const memory::IdRun> passed = undone();
+    held.push_back(undone());
+    EXPECT_TRUE(passed.expired()) << edit;
+    undone();
+    EXPECT_TRUE(table->KeepsIdsOf(held.back(), 3)) << edit;
+  }
+  table->DeleteAllRows();
+  for (const auto& run : held) EXPECT_FALSE(table->KeepsIdsOf(run, 3));
+}
+
+// Each ID given again while a snapshot holds the run begins a run that leads to the one before; a long chain of them
+// must go without a call each.
+TEST(Memory, LetsGoOfALongChainOfRuns) {
+  const auto workspace = Make<InMemoryWorkspace>();
+  Ref<InMemoryClassBase> table = Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops()), 2));
   const std::shared_ptr<const memory::IdRun> first = table->CurrentIdRun();
-  for (int undone = 0; undone < 1'000'000; ++undone) {
+  const Ref<Row> second = table->CreateRowBuffer();
+  second->SetId(2);
+  for (int given_again = 0; given_again < 1'000'000; ++given_again) {
     const InMemoryClassBase::Snapshot before = table->TakeSnapshot();
-    table->GetRow(1)->Store();
-    table->Restore(before);
+    table->GetRow(2)->Delete();
+    table->InsertKeepingId(*second);
   }
   EXPECT_TRUE(table->KeepsIdsOf(first, 1));
   table->DeleteAllRows();
   EXPECT_FALSE(table->KeepsIdsOf(first, 1));
+}
+
+// Against a model that marks each ID with the giving of it: the class never says that held IDs still stand where one
+// of them was given again, whatever mix of inserts, deletions, IDs kept, undos and redos came between.
+TEST(Memory, NeverSaysThatIdsStandWhereOneWasGivenAgain) {
+  using Given = std::map<int64_t, int>;  // by ID, which giving of it
+  const auto table = Require<InMemoryClassBase>(Make<InMemoryTable>(Stops()));
+  Given given;
+  int givings = 0;
+  std::vector<std::pair<InMemoryClassBase::Snapshot, Given>> snapshots;
+  struct Held {
+    std::shared_ptr<const memory::IdRun> run;
+    int64_t last;
+    Given given;
+  };
+  std::vector<Held> held;
+  std::mt19937 random(11);
+  const auto pick = [&](int64_t count) { return std::uniform_int_distribution<int64_t>(0, count - 1)(random); };
+  int answered_true = 0;
+  for (int step = 0; step < 20000; ++step) {
+    const std::vector<int64_t> ids = table->SelectIds();
+    switch (pick(8)) {
+      case 0:
+      case 1:
+        given[table->CreateRow()->Id()] = ++givings;
+        break;
+      case 2:
+        if (!ids.empty()) table->GetRow(ids[pick(ids.size())])->Delete();
+        break;
+      case 3: {
+        // An ID given before whose row has gone.
+        std::vector<int64_t> free;
+        for (const auto& [id, giving] : given) {
+          if (!std::ranges::binary_search(ids, id)) free.push_back(id);
+        }
+        if (free.empty()) break;
+        const Ref<Row> buffer = table->CreateRowBuffer();
+        buffer->SetId(free[pick(free.size())]);
+        table->InsertKeepingId(*buffer);
+        given[buffer->Id()] = ++givings;
+        break;
+      }
+      case 4:
+        snapshots.emplace_back(table->TakeSnapshot(), given);
+        break;
+      case 5:
+        if (!snapshots.empty()) {
+          const auto& [snapshot, then] = snapshots[pick(snapshots.size())];
+          table->Restore(snapshot);
+          given = then;
+        }
+        break;
+      case 6:
+        if (!ids.empty()) held.push_back({table->CurrentIdRun(), ids[pick(ids.size())], given});
+        break;
+      default:
+        if (pick(20) == 0) table->DeleteAllRows();
+        if (snapshots.size() > 30) snapshots.erase(snapshots.begin());
+        if (held.size() > 30) held.erase(held.begin());
+        break;
+    }
+    for (const Held& run : held) {
+      if (!table->KeepsIdsOf(run.run, run.last)) continue;
+      ++answered_true;
+      for (const auto& [id, giving] : run.given) {
+        if (id > run.last) break;
+        const auto now = given.find(id);
+        ASSERT_TRUE(now == given.end() || now->second == giving) << "step " << step << ", ID " << id;
+      }
+    }
+  }
+  EXPECT_GT(answered_true, 10000);  // Not every answer is no.
 }
 
 // Rows that grow, shrink, go and come back, copies that must not see later changes, and rows put from the store itself.

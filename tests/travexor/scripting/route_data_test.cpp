@@ -10,6 +10,7 @@
 #include "platform/cartography/layer_file.h"
 #include "platform/cartography/layer_package.h"
 #include "platform/framework/files.h"
+#include "platform/framework/json.h"
 #include "platform/network/network_schema.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
@@ -82,6 +83,34 @@ TEST(RouteData, OfARouteGivesItsWindowsInUtcAsTheyWereSolvedAfterTheTimeZoneOfTi
   EXPECT_EQ(saved("later"), solved);
 }
 
+TEST(RouteData, OfARouteTellsTheSequenceThatItWasSolvedWithAfterTheSolverIsChanged) {
+  const TestNetwork town = HoursAndFeet();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(route->put_FindBestSequence(true));
+  ASSERT_OK(route->put_PreserveFirstStop(false));
+  ASSERT_OK(route->put_PreserveLastStop(true));
+  ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AFD"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(route->Solve(&result));
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  ASSERT_OK(route->put_FindBestSequence(false));
+  ASSERT_OK(route->put_PreserveFirstStop(true));
+  ASSERT_OK(route->put_PreserveLastStop(false));
+
+  TemporaryFolder folder;
+  const fs::path archive = folder.path() / "trip.zip";
+  ASSERT_OK(Require<IGPRZRouteSolverResult>(result)->SaveRouteData(archive.wstring()));
+  const Ref<Table> info = OpenRouteDataWorkspace(archive)->OpenTable(L"RouteInfo");
+  for (const Row& row : info->Search()) {
+    const Json settings = Json::Parse(row.Text(info->FieldIndex(L"AnalysisSettings")));
+    EXPECT_TRUE(settings[L"findBestSequence"].AsBool());
+    EXPECT_FALSE(settings[L"preserveFirstStop"].AsBool());
+    EXPECT_TRUE(settings[L"preserveLastStop"].AsBool());
+  }
+  EXPECT_EQ(info->RowCount(), 1);
+}
+
 /// Closest facilities at A and C for incidents at E and F on the town, solved with `settings` made first.
 Ref<IGPRZSolverResult> SolveClosestFacility(const TestNetwork& town,
                                             const std::function<void(GPRZClosestFacilitySolver&)>& settings) {
@@ -97,17 +126,21 @@ Ref<IGPRZSolverResult> SolveClosestFacility(const TestNetwork& town,
   return result;
 }
 
+// Each end as the routes were solved, whichever direction the solver object has taken since.
 TEST(RouteData, OfClosestFacilitiesNamesEachEndOfEveryRoute) {
   const TestNetwork town = HoursAndFeet();
   for (const int32_t direction : {0, 1}) {
     SCOPED_TRACE(direction);
+    Ref<GPRZClosestFacilitySolver> solver;
     const Ref<IGPRZSolverResult> result = SolveClosestFacility(town, [&](GPRZClosestFacilitySolver& object) {
+      solver = &object;
       Check(object.put_ReturnDirections(true));
       Check(object.put_TravelDirection(direction));
       Check(object.put_TimeOfDay(Variant(OleDate{46000.5})));
       Check(object.put_NumberOfFacilitiesToFind(2));
     });
     ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+    Check(solver->put_TravelDirection(1 - direction));
 
     TemporaryFolder folder;
     PutNeighbour(folder.path());

@@ -338,7 +338,8 @@ TEST_F(VehicleRoutingObject, AnInsertCursorWhoseLoadFailedLetsGoWithoutWritingIt
   ASSERT_OK(cursor->InsertRow({Variant(L"EF"), Variant(town_.Point("EF", 0.5, 5)), Variant(L"5 heavy")}, &id));
   const HRESULT failed = cursor->Flush();
   ASSERT_TRUE(Failed(failed));
-  EXPECT_THAT(ToUtf8(ErrorDescription(failed)), testing::HasSubstr("heavy"));
+  EXPECT_THAT(ToUtf8(ErrorDescription(failed)),
+              testing::HasSubstr("The row of ObjectID 2 in \"Orders\" holds \"heavy\" in DeliveryQuantities"));
   EXPECT_EQ(Get(object, &IGPRZAnalysisInputs::get_Count, 0), 1);
   cursor = nullptr;
   EXPECT_EQ(Get(object, &IGPRZAnalysisInputs::get_Count, 0), 1);

@@ -127,13 +127,18 @@ HRESULT GPRZClosestFacilitySolverResult::SaveRouteData(std::wstring_view path) {
     if (!allow_save_route_data_) throw HrException(E_FAIL, Message::RouteDataNotAllowed());
     if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded))
       throw HrException(E_FAIL, Message::RouteDataAfterFailedSolve());
-    RouteDataSource source{.kind = RouteDataKind::kClosestFacility};
+    SaveRouteDataArchive(path,
+                         {.kind = RouteDataKind::kClosestFacility, .toward_facilities = solved_toward_facilities_});
+  });
+}
+
+HRESULT GPRZClosestFacilitySolverResult::OnSolveSucceeded() {
+  return Guard([&] {
     if (const auto solver =
             context() ? As<IRZClosestFacilitySolver>(Get(context(), &IRZContext::get_Solver)) : nullptr) {
-      source.toward_facilities =
+      solved_toward_facilities_ =
           Get(solver, &IRZClosestFacilitySolver::get_TravelDirection) == TravelDirection::kToFacility;
     }
-    SaveRouteDataArchive(path, std::move(source));
   });
 }
 

@@ -17,6 +17,8 @@ class GPRZClosestFacilitySolverResult final
                     bool allow_save_route_data);
 
   HRESULT SaveRouteData(std::wstring_view path) override;
+  /// Notes the direction that the routes were solved in.
+  HRESULT OnSolveSucceeded() override;
   /// The reached facilities are picked by the routes, not by a query: they take no where clause.
   HRESULT SearchCursor(int32_t output, StringArray* field_names, std::wstring_view where,
                        Ref<IGPRZSolverResultSearchCursor>* cursor) override;
@@ -35,6 +37,8 @@ class GPRZClosestFacilitySolverResult final
   std::shared_ptr<const OidIdMap> incident_oids_ = MakeOidIdMap(nullptr);
   std::shared_ptr<const OidIdMap> facility_oids_ = MakeOidIdMap(nullptr);
   bool allow_save_route_data_ = false;
+  /// The routes' direction as solved, which their route data tells whatever the solver's has become since.
+  bool solved_toward_facilities_ = true;
 };
 
 }  // namespace kovu

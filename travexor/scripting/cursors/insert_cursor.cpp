@@ -32,7 +32,7 @@ Ref<Table> DeclaringLongestTexts(Table& rows) {
     }
   }
   if (!longer) return &rows;
-  const Ref<Table> copy = CreateMemoryWorkspace(L"InsertCursor")->CreateTable({.name = L"Rows", .fields = fields});
+  const Ref<Table> copy = CreateMemoryWorkspace(L"InsertCursor")->CreateTable({.name = rows.Name(), .fields = fields});
   const Ref<Row> buffer = copy->CreateRowBuffer();
   // The rows keep their IDs, which the results report as the input IDs.
   for (const Row& row : rows.Search()) {
@@ -66,7 +66,8 @@ void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t inp
   if (const GeometryDef* geometry = class_fields.GetGeometryDef()) geometry_ = *geometry;
 
   whole_numbers_.resize(field_names.size());
-  TableDefinition definition{.name = L"Rows"};
+  // Named as the class, which the load's messages then name.
+  TableDefinition definition{.name = analysis_class.Name()};
   if (geometry_.type != GeometryType::kNull) definition.fields.push_back(MakeShapeField(geometry_));
   for (size_t i = 0; i < field_names.size(); ++i) {
     const std::wstring& name = field_names[i];

@@ -118,8 +118,13 @@ GPRZSolverResultBase::OutputRows GPRZRouteSolverResult::ReadTraversalOutput(int3
 }
 
 HRESULT GPRZRouteSolverResult::OnSolveSucceeded() {
-  if (!traversal_.edges && !traversal_.junctions && !traversal_.turns) return S_OK;
   return Guard([&] {
+    if (const auto route = context() ? As<IRZRouteSolver>(Get(context(), &IRZContext::get_Solver)) : nullptr) {
+      solved_sequence_ = {.find_best_sequence = Get(route, &IRZRouteSolver::get_FindBestSequence),
+                          .preserve_first_stop = Get(route, &IRZRouteSolver::get_PreserveFirstStop),
+                          .preserve_last_stop = Get(route, &IRZRouteSolver::get_PreserveLastStop)};
+    }
+    if (!traversal_.edges && !traversal_.junctions && !traversal_.turns) return;
     const auto traversal = As<IRZTraversalResult>(SolvedTraversal(context()));
     if (!traversal) return;
     auto names = std::make_shared<OidIdMap>();
@@ -368,13 +373,10 @@ HRESULT GPRZRouteSolverResult::SaveRouteData(std::wstring_view path) {
     if (!allow_save_route_data_) throw HrException(E_FAIL, Message::RouteDataNotAllowed());
     if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded))
       throw HrException(E_FAIL, Message::RouteDataAfterFailedSolve());
-    RouteDataSource source{.kind = RouteDataKind::kRoute};
-    if (const auto route = context() ? As<IRZRouteSolver>(Get(context(), &IRZContext::get_Solver)) : nullptr) {
-      source.find_best_sequence = Get(route, &IRZRouteSolver::get_FindBestSequence);
-      source.preserve_first_stop = Get(route, &IRZRouteSolver::get_PreserveFirstStop);
-      source.preserve_last_stop = Get(route, &IRZRouteSolver::get_PreserveLastStop);
-    }
-    SaveRouteDataArchive(path, std::move(source));
+    SaveRouteDataArchive(path, {.kind = RouteDataKind::kRoute,
+                                .find_best_sequence = solved_sequence_.find_best_sequence,
+                                .preserve_first_stop = solved_sequence_.preserve_first_stop,
+                                .preserve_last_stop = solved_sequence_.preserve_last_stop});
   });
 }
 

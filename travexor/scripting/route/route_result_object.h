@@ -52,10 +52,18 @@ class GPRZRouteSolverResult final : public Implements<GPRZSolverResultBase, IGPR
   OutputRows ReadTraversalOutput(int32_t output) const;
   void AddTraversalOutputFields(int32_t output, std::vector<OutputField>& fields) const;
 
+  /// How the solve ordered the stops, which its route data tells whatever the solver's settings have become since.
+  struct StopSequence {
+    bool find_best_sequence = false;
+    bool preserve_first_stop = true;
+    bool preserve_last_stop = true;
+  };
+
   std::shared_ptr<const OidIdMap> stop_ids_ = MakeOidIdMap(nullptr);
   std::shared_ptr<const OidIdMap> source_names_ = MakeOidIdMap(nullptr);  ///< By the sources' IDs.
   bool allow_save_route_data_ = false;
   TraversalOutputs traversal_;
+  StopSequence solved_sequence_;
 };
 
 }  // namespace kovu

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cwchar>
+#include <string>
+#include <utility>
 
 #include "platform/framework/text.h"
 #include "platform/store/geopackage/shape_blob.h"
@@ -146,7 +148,11 @@ Variant ReadColumn(const sqlite::Statement& row, int column, const Field& field)
   const Stored stored = row.TypeOf(column);
   if (HoldsNumbers(field.type) && (stored == Stored::kText || stored == Stored::kBlob)) {
     // SQLite keeps a text that is no number as it was given even in a column of numbers, where it would read as 0.
-    if (stored == Stored::kText) return field.Coerce(row.Text(column));
+    // An empty text, as tools that import CSV write for an empty cell, is no value.
+    if (stored == Stored::kText) {
+      std::wstring text = row.Text(column);
+      return Trim(text).empty() ? Variant::Null() : field.Coerce(std::move(text));
+    }
     const std::string_view bytes = row.Bytes(column);
     return field.Coerce(Bytes(bytes.begin(), bytes.end()));
   }

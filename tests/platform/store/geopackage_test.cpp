@@ -502,9 +502,9 @@ TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {
 }
 
 // Another program can store a text or bytes in a column of numbers, which SQLite keeps as they are. Such a value
-// damages its row, named with its field, where it read as 0.
+// damages its row, named with its field, where it read as 0; an empty text is no value.
 TEST_F(GeoPackage, ATextOrBytesInAColumnOfNumbersIsNamedWithItsRowAndField) {
-  NewStops(7);
+  NewStops(8);
   GdalSql("ALTER TABLE Stops ADD COLUMN Speed REAL");
   GdalSql("UPDATE Stops SET Rank = x'07' WHERE ObjectID = 1");
   GdalSql("UPDATE Stops SET Rank = 'abc' WHERE ObjectID = 2");
@@ -514,6 +514,8 @@ TEST_F(GeoPackage, ATextOrBytesInAColumnOfNumbersIsNamedWithItsRowAndField) {
   GdalSql("UPDATE Stops SET Rank = ' 12 ' WHERE ObjectID = 5");
   GdalSql("UPDATE Stops SET Rank = '1e3', Speed = ' 2e-1 ' WHERE ObjectID = 6");
   GdalSql("UPDATE Stops SET Rank = '12abc' WHERE ObjectID = 7");
+  // An empty cell of a CSV file that the sqlite3 shell imported.
+  GdalSql("UPDATE Stops SET Rank = '', Speed = '  ' WHERE ObjectID = 8");
   const Ref<Table> stops = OpenStops();
   const std::pair<int64_t, std::string> damaged[] = {
       {1, R"(The row with the ID 1 in "Stops" cannot be read. The value "?" does not suit the field "Rank".)"},
@@ -529,6 +531,8 @@ TEST_F(GeoPackage, ATextOrBytesInAColumnOfNumbersIsNamedWithItsRowAndField) {
   EXPECT_EQ(stops->GetRow(5)->Value(L"Rank"), Variant(12));
   EXPECT_EQ(stops->GetRow(6)->Value(L"Rank"), Variant(1000));
   EXPECT_EQ(stops->GetRow(6)->Value(L"Speed"), Variant(0.2));
+  EXPECT_TRUE(stops->GetRow(8)->Value(L"Rank").IsNull());
+  EXPECT_TRUE(stops->GetRow(8)->Value(L"Speed").IsNull());
 }
 
 TEST_F(GeoPackage, AnAttributeIndexAnswersWhereClausesAndLetsItsFieldBeDeleted) {

@@ -19,6 +19,7 @@ class StringArray;
 class Messages;
 class Table;
 struct IRZLayer;
+struct IRZServerHost;
 struct IRZServerProperties;
 struct IRZCompactStreetDirectionsArray;
 struct IRZStreetDirectionsArray;
@@ -46,6 +47,8 @@ struct IRZServerSolverResultsImpl : virtual IUnknown {
   virtual HRESULT put_SolveErrorCode(int32_t code) = 0;
   virtual HRESULT put_LayerToken(std::wstring_view token) = 0;
   virtual HRESULT Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) = 0;
+  /// Where `Fill` logs what it built, naming the layer as the request does; without a host it logs nothing.
+  virtual HRESULT putref_LogHost(IRZServerHost* host, std::wstring_view layer_name) = 0;
   /// `directions` is the solve's directions container; answers that have no directions ignore it.
   virtual HRESULT put_Directions(IUnknown* request, IUnknown* directions) = 0;
 

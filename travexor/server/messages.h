@@ -56,6 +56,7 @@ inline constexpr int32_t kForcedHierarchyLogCode = 13012;
 inline constexpr int32_t kHierarchyForcedLogCode = 13013;
 inline constexpr int32_t kSavedLayerLogCode = 13014;
 inline constexpr int32_t kLoadedLayerLogCode = 13015;
+inline constexpr int32_t kODMatrixLogCode = 13016;
 inline constexpr int32_t kDestinationsToFindLogCode = 13017;
 inline constexpr int32_t kLayerDirectoryLogCode = 13018;
 inline constexpr int32_t kStaleDataLogCode = 13019;
@@ -83,6 +84,7 @@ TRAVEXOR_MESSAGE(65, NoMapDescription,
 TRAVEXOR_MESSAGE(66, NoMapServer, L"Could not access MapServer.");
 TRAVEXOR_MESSAGE(67, EmptyMapExtent, L"Map extent used to export map image is empty.");
 TRAVEXOR_MESSAGE(68, GeneratedMapImage, L"RZLayer [%1]: Generated map image.");
+TRAVEXOR_MESSAGE(7119, GeneratedODMatrix, L"RZLayer [%1]: Generated %2 x %3 x %4 OD Matrix.");
 TRAVEXOR_MESSAGE(78, LayerNotFound, L"Layer [%1] could not be found in the map or is of the wrong type.");
 TRAVEXOR_MESSAGE(79, LayerNameEmpty, L"The input layer name was empty.");
 TRAVEXOR_MESSAGE(88, SavedLayerForToken, L"RZLayer [%1]: Saved RZLayer for token %2.");

@@ -61,6 +61,7 @@ HRESULT RZServerSolverResults::Fill(IRZLayer* layer, IRZServerProperties* proper
     const Ref<IRZContext> context = BeginFill(layer, properties, request);
     if (!context) throw HrException(E_INVALIDARG, L"The solved layer has no analysis context.");
     FillFromContext(*context, request);
+    log_host_ = nullptr;
   });
 }
 

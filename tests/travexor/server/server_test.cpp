@@ -646,6 +646,7 @@ TEST_F(ServerTest, AnODLayerAnswersTheCostsOfRoutesAsLinesOrAsAMatrix) {
   std::vector<double> cells = {costs->At(0, 0, 0), costs->At(0, 1, 0)};
   std::sort(cells.begin(), cells.end());
   EXPECT_THAT(cells, AreNear(routes));
+  EXPECT_THAT(host_->log, Contains(L"13016 RZLayer [Matrix]: Generated 1 x 2 x 1 OD Matrix."));
   // The solver was told to keep the matrix and write no lines.
   EXPECT_THAT(MessageTexts(*results), Contains(std::wstring(Message::PopulateODLinesFalse)));
 }

@@ -190,6 +190,22 @@ TEST_F(TurnTableConversion, AnEdgeNumberThatIsNoNumberNamesItsRowAndLeavesNoClas
   EXPECT_FALSE(OpenWorkspace(Path("city.lms"))->Contains(L"Turns"));
 }
 
+TEST_F(TurnTableConversion, AnOutputThatCannotBeReplacedIsNamedAndKept) {
+  ASSERT_TRUE(Convert().succeeded);
+  ASSERT_TRUE(RunTool(L"CreateNetworkDataset",
+                      {{L"feature_dataset", Path("city.lms/main")},
+                       {L"out_name", L"ND"},
+                       {L"source_feature_class_names", L"Streets;Turns"}},
+                      environment_)
+                  .succeeded);
+  environment_.overwrite_outputs = true;
+  const ToolOutcome refused = Convert();
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_THAT(refused.Log(), HasSubstr("is a source of the network \"ND\""));
+  EXPECT_THAT(refused.Log(), HasSubstr("Output " + ToUtf8(Path("city.lms/main/Turns")) + " already exists."));
+  EXPECT_EQ(OpenTable(Path("city.lms/main/Turns"))->RowCount(), 3);
+}
+
 TEST_F(TurnTableConversion, RefusesATableWithoutTheTurnFields) {
   CreateTable(Path("other.txt.dbf"), {.fields = {{L"NODE_", FieldType::kInteger}}});
   const ToolOutcome refused = RunTool(L"TurnTableToTurnFeatureClass",

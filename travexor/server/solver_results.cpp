@@ -57,12 +57,13 @@ Ref<Messages> DeserializeMessages(const XMLSerializeData& messages_data) {
 }  // namespace
 
 HRESULT RZServerSolverResults::Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) {
-  return Guard([&] {
+  const HRESULT filled = Guard([&] {
     const Ref<IRZContext> context = BeginFill(layer, properties, request);
     if (!context) throw HrException(E_INVALIDARG, L"The solved layer has no analysis context.");
     FillFromContext(*context, request);
-    log_host_ = nullptr;
   });
+  log_host_ = nullptr;
+  return filled;
 }
 
 Ref<SpatialReference> RZServerSolverResults::OutputSpatialReferenceOf(IUnknown* request) {

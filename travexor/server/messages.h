@@ -84,7 +84,6 @@ TRAVEXOR_MESSAGE(65, NoMapDescription,
 TRAVEXOR_MESSAGE(66, NoMapServer, L"Could not access MapServer.");
 TRAVEXOR_MESSAGE(67, EmptyMapExtent, L"Map extent used to export map image is empty.");
 TRAVEXOR_MESSAGE(68, GeneratedMapImage, L"RZLayer [%1]: Generated map image.");
-TRAVEXOR_MESSAGE(7119, GeneratedODMatrix, L"RZLayer [%1]: Generated %2 x %3 x %4 OD Matrix.");
 TRAVEXOR_MESSAGE(78, LayerNotFound, L"Layer [%1] could not be found in the map or is of the wrong type.");
 TRAVEXOR_MESSAGE(79, LayerNameEmpty, L"The input layer name was empty.");
 TRAVEXOR_MESSAGE(88, SavedLayerForToken, L"RZLayer [%1]: Saved RZLayer for token %2.");
@@ -114,6 +113,7 @@ TRAVEXOR_MESSAGE(
     7112, ForcedHierarchyWithoutAttribute,
     L"The service has forced the analysis to use the hierarchy, but the hierararchy attribute name was not specified.");
 TRAVEXOR_MESSAGE(7113, HierarchyForced, L"The service has forced the analysis to use the hierarchy.");
+TRAVEXOR_MESSAGE(7119, GeneratedODMatrix, L"RZLayer [%1]: Generated %2 x %3 x %4 OD Matrix.");
 TRAVEXOR_MESSAGE(7133, UnknownCostAttributes, L"The following cost attributes are not valid and were ignored:  %1");
 TRAVEXOR_MESSAGE(7134, UnknownRestrictionAttributes,
                  L"The following restriction attributes are not valid and were ignored:  %1");

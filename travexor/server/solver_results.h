@@ -33,11 +33,7 @@ class RZServerSolverResults : public ZFClone<Unknown, IRZServerSolverResults, IR
   HRESULT put_LayerToken(std::wstring_view token) override { return Keep(layer_token_, token); }
   /// Builds the omitted field names, then the answers of each kind fill the rest from the solved layer's context.
   HRESULT Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) final;
-  HRESULT putref_LogHost(IRZServerHost* host, std::wstring_view layer_name) override {
-    log_host_ = host;
-    layer_name_ = layer_name;
-    return S_OK;
-  }
+  HRESULT putref_LogHost(IRZServerHost* host) override { return Keep(log_host_, host); }
   HRESULT put_Directions(IUnknown*, IUnknown*) override { return S_OK; }
 
   HRESULT get_MeteringCostUnits(double* units) override { return Give(units, metering_cost_units_); }
@@ -81,7 +77,7 @@ class RZServerSolverResults : public ZFClone<Unknown, IRZServerSolverResults, IR
   static Ref<SpatialReference> OutputSpatialReferenceOf(IUnknown* request);
 
   int32_t SolveErrorCode() const { return solve_error_code_; }
-  /// Null when the answer is filled without a host to log to.
+  /// While a fill runs: where it logs, null without a host, and the name of the solved layer.
   IRZServerHost* LogHost() const { return log_host_.get(); }
   const std::wstring& LayerName() const { return layer_name_; }
   /// Leaves `name` out of the record sets built after this, and keeps it among the omitted names.

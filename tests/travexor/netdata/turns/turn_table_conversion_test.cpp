@@ -201,8 +201,13 @@ TEST_F(TurnTableConversion, AnOutputThatCannotBeReplacedIsNamedAndKept) {
   environment_.overwrite_outputs = true;
   const ToolOutcome refused = Convert();
   EXPECT_FALSE(refused.succeeded);
-  EXPECT_THAT(refused.Log(), HasSubstr("is a source of the network \"ND\""));
-  EXPECT_THAT(refused.Log(), HasSubstr("Output " + ToUtf8(Path("city.lms/main/Turns")) + " already exists."));
+  // Why the class cannot go comes first, then that it stays.
+  const std::string log = refused.Log();
+  const size_t reason = log.find("is a source of the network \"ND\"");
+  const size_t kept = log.find("Output " + ToUtf8(Path("city.lms/main/Turns")) + " already exists.");
+  ASSERT_NE(reason, std::string::npos) << log;
+  ASSERT_NE(kept, std::string::npos) << log;
+  EXPECT_LT(reason, kept) << log;
   EXPECT_EQ(OpenTable(Path("city.lms/main/Turns"))->RowCount(), 3);
 }
 

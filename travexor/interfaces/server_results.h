@@ -19,6 +19,7 @@ class StringArray;
 class Messages;
 class Table;
 struct IRZLayer;
+struct IRZServerHost;
 struct IRZServerProperties;
 struct IRZCompactStreetDirectionsArray;
 struct IRZStreetDirectionsArray;
@@ -46,6 +47,9 @@ struct IRZServerSolverResultsImpl : virtual IUnknown {
   virtual HRESULT put_SolveErrorCode(int32_t code) = 0;
   virtual HRESULT put_LayerToken(std::wstring_view token) = 0;
   virtual HRESULT Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) = 0;
+  /// Where the next `Fill` logs what it built. The answer lets go of the host once it is filled, whether or not the
+  /// fill succeeds; a fill without a host logs nothing.
+  virtual HRESULT putref_LogHost(IRZServerHost* host) = 0;
   /// `directions` is the solve's directions container; answers that have no directions ignore it.
   virtual HRESULT put_Directions(IUnknown* request, IUnknown* directions) = 0;
 

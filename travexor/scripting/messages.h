@@ -24,6 +24,8 @@ TRAVEXOR_MESSAGE(4611, LayerFilePathInvalid, L"Invalid output layer file path: \
 TRAVEXOR_MESSAGE(4642, RouteDataNotAllowed,
                  L"The route data cannot be saved since 'allowSaveRouteData' was not set to true.");
 TRAVEXOR_MESSAGE(4654, ResultNotAvailable, L"Result is not available.");
+TRAVEXOR_MESSAGE(4762, DataTypeNotAtSchemaVersion, L"Data type is not supported at schema version %1.");
+TRAVEXOR_MESSAGE(4763, InvalidVersionNumber, L"Invalid version number.");
 TRAVEXOR_MESSAGE(4771, ExtentNeedsSolve, L"Extent is only available when solve succeeds.");
 TRAVEXOR_MESSAGE(4788, ToleranceUnusedForLines, L"Search tolerance is not used for line or polygon barriers.");
 TRAVEXOR_MESSAGE(4789, ToleranceUnitsUnusedForLines,

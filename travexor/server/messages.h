@@ -56,6 +56,7 @@ inline constexpr int32_t kForcedHierarchyLogCode = 13012;
 inline constexpr int32_t kHierarchyForcedLogCode = 13013;
 inline constexpr int32_t kSavedLayerLogCode = 13014;
 inline constexpr int32_t kLoadedLayerLogCode = 13015;
+inline constexpr int32_t kODMatrixLogCode = 13016;
 inline constexpr int32_t kDestinationsToFindLogCode = 13017;
 inline constexpr int32_t kLayerDirectoryLogCode = 13018;
 inline constexpr int32_t kStaleDataLogCode = 13019;
@@ -112,6 +113,7 @@ TRAVEXOR_MESSAGE(
     7112, ForcedHierarchyWithoutAttribute,
     L"The service has forced the analysis to use the hierarchy, but the hierararchy attribute name was not specified.");
 TRAVEXOR_MESSAGE(7113, HierarchyForced, L"The service has forced the analysis to use the hierarchy.");
+TRAVEXOR_MESSAGE(7119, GeneratedODMatrix, L"RZLayer [%1]: Generated %2 x %3 x %4 OD Matrix.");
 TRAVEXOR_MESSAGE(7133, UnknownCostAttributes, L"The following cost attributes are not valid and were ignored:  %1");
 TRAVEXOR_MESSAGE(7134, UnknownRestrictionAttributes,
                  L"The following restriction attributes are not valid and were ignored:  %1");

@@ -12,7 +12,9 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds/od_cost_matrix.h"
 #include "travexor/search/od_cost_matrix_result.h"
+#include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
+#include "travexor/server/service_limits.h"
 
 namespace kovu {
 namespace {
@@ -131,6 +133,7 @@ void RZServerODCostMatrixResults::FillFromContext(IRZContext& context, IUnknown*
 }
 
 void RZServerODCostMatrixResults::BuildODMatrix(IRZContext& context, Table& origins, Table& destinations) {
+  const int64_t start = PerformanceMetrics::Now();
   const Ref<IRZSolver> solver = Get(&context, &IRZContext::get_Solver);
   const Ref<IRZODCostMatrixSolver> od_solver = Require<IRZODCostMatrixSolver>(solver);
   const Ref<IRZSolverDefinition> definition = Require<IRZSolverDefinition>(solver);
@@ -191,6 +194,9 @@ void RZServerODCostMatrixResults::BuildODMatrix(IRZContext& context, Table& orig
 
   const double largest = FillCosts(matrix, has_matrix ? result.get() : nullptr, reaches, rows_of_destination);
   GetPerformanceMetrics().SetImpedances({largest});
+  LogToHost(LogHost(), ServerLogLevel::kFine, kSolveLogSource, kODMatrixLogCode,
+            Message::GeneratedODMatrix(LayerName(), matrix.origins, matrix.destinations, matrix.attributes),
+            static_cast<double>(PerformanceMetrics::Now() - start) / 1e7);
   matrix_ = std::move(matrix);
 }
 

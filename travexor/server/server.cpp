@@ -730,6 +730,7 @@ HRESULT RZServer::ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameter
   if (Get(&parameters, &IRZServerSolverParams::get_ReturnMap)) {
     Check(answer->putref_MapImage(ExportSolvedMap(layer, *solver, parameters)));
   }
+  Check(answer->putref_LogHost(host_));
   Check(answer->Fill(&layer, properties_, &parameters));
   if (directions_output) Check(answer->put_Directions(&parameters, directions_output));
   metrics.End(RequestStage::kOutput);

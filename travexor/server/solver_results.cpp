@@ -1,5 +1,6 @@
 #include "travexor/server/solver_results.h"
 
+#include "platform/cartography/layer.h"
 #include "platform/framework/object_stream.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/context.h"
@@ -57,11 +58,16 @@ Ref<Messages> DeserializeMessages(const XMLSerializeData& messages_data) {
 }  // namespace
 
 HRESULT RZServerSolverResults::Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) {
-  return Guard([&] {
+  const HRESULT filled = Guard([&] {
+    if (const Ref<carto::Layer> named = As<carto::Layer>(layer)) layer_name_ = named->Name();
     const Ref<IRZContext> context = BeginFill(layer, properties, request);
     if (!context) throw HrException(E_INVALIDARG, L"The solved layer has no analysis context.");
     FillFromContext(*context, request);
   });
+  // The answer outlives the request that it answers, and holds nothing of the server's.
+  log_host_ = nullptr;
+  layer_name_.clear();
+  return filled;
 }
 
 Ref<SpatialReference> RZServerSolverResults::OutputSpatialReferenceOf(IUnknown* request) {

@@ -6,6 +6,7 @@
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/xml_serialize.h"
 #include "travexor/base/unknown.h"
+#include "travexor/interfaces/server.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/server/result_record_sets.h"
 
@@ -32,6 +33,7 @@ class RZServerSolverResults : public ZFClone<Unknown, IRZServerSolverResults, IR
   HRESULT put_LayerToken(std::wstring_view token) override { return Keep(layer_token_, token); }
   /// Builds the omitted field names, then the answers of each kind fill the rest from the solved layer's context.
   HRESULT Fill(IRZLayer* layer, IRZServerProperties* properties, IUnknown* request) final;
+  HRESULT putref_LogHost(IRZServerHost* host) override { return Keep(log_host_, host); }
   HRESULT put_Directions(IUnknown*, IUnknown*) override { return S_OK; }
 
   HRESULT get_MeteringCostUnits(double* units) override { return Give(units, metering_cost_units_); }
@@ -75,6 +77,9 @@ class RZServerSolverResults : public ZFClone<Unknown, IRZServerSolverResults, IR
   static Ref<SpatialReference> OutputSpatialReferenceOf(IUnknown* request);
 
   int32_t SolveErrorCode() const { return solve_error_code_; }
+  /// While a fill runs: where it logs, null without a host, and the name of the solved layer.
+  IRZServerHost* LogHost() const { return log_host_.get(); }
+  const std::wstring& LayerName() const { return layer_name_; }
   /// Leaves `name` out of the record sets built after this, and keeps it among the omitted names.
   void OmitField(std::wstring name) { omitted_fields_.insert(std::move(name)); }
 
@@ -90,6 +95,8 @@ class RZServerSolverResults : public ZFClone<Unknown, IRZServerSolverResults, IR
   std::wstring metering_task_name_;
   std::wstring checksum_;
   OmittedFieldNames omitted_fields_;
+  Ref<IRZServerHost> log_host_;
+  std::wstring layer_name_;
 };
 
 }  // namespace kovu

@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <thread>
@@ -75,7 +77,16 @@ class TestHost final : public Implements<Object, IRZServerHost> {
   explicit TestHost(const std::filesystem::path& project) : map_(Make<carto::Map>(project)) {}
 
   std::map<std::wstring, std::wstring> environment;
+  /// Each line as its code and text.
   std::vector<std::wstring> log;
+  struct Entry {
+    ServerLogLevel level;
+    std::wstring source;
+    int32_t code;
+    std::wstring text;
+    double elapsed_seconds;
+  };
+  std::vector<Entry> entries;
 
   HRESULT get_Map(Ref<carto::Map>* map) override { return Give(map, map_); }
   carto::Map& map() { return *map_; }
@@ -96,9 +107,16 @@ class TestHost final : public Implements<Object, IRZServerHost> {
     return Give(value, found->second);
   }
   HRESULT get_LogLevel(ServerLogLevel* level) override { return Give(level, ServerLogLevel::kVerbose); }
-  HRESULT Log(ServerLogLevel, std::wstring_view, int32_t code, std::wstring_view text, double) override {
+  HRESULT Log(ServerLogLevel level, std::wstring_view source, int32_t code, std::wstring_view text,
+              double elapsed_seconds) override {
     log.push_back(std::to_wstring(code) + L" " + std::wstring(text));
+    entries.push_back({level, std::wstring(source), code, std::wstring(text), elapsed_seconds});
     return S_OK;
+  }
+  std::vector<Entry> EntriesWithCode(int32_t code) const {
+    std::vector<Entry> found;
+    std::ranges::copy_if(entries, std::back_inserter(found), [&](const Entry& entry) { return entry.code == code; });
+    return found;
   }
   HRESULT FailFast(std::wstring_view text, int32_t) override { throw HrException(E_UNEXPECTED, text); }
   HRESULT get_RequestCancel(Ref<TrackCancel>* tracker) override {
@@ -646,8 +664,40 @@ TEST_F(ServerTest, AnODLayerAnswersTheCostsOfRoutesAsLinesOrAsAMatrix) {
   std::vector<double> cells = {costs->At(0, 0, 0), costs->At(0, 1, 0)};
   std::sort(cells.begin(), cells.end());
   EXPECT_THAT(cells, AreNear(routes));
+  EXPECT_THAT(host_->log, Contains(L"13016 RZLayer [Matrix]: Generated 1 x 2 x 1 OD Matrix."));
   // The solver was told to keep the matrix and write no lines.
   EXPECT_THAT(MessageTexts(*results), Contains(std::wstring(Message::PopulateODLinesFalse)));
+}
+
+TEST_F(ServerTest, AnODMatrixIsLoggedOnceBuiltUnderThePublishedNameAndTheAnswerKeepsNoHost) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerODCostMatrixParams> request = MatrixRequest(*server, {L"Hospital", L"Sawmill"});
+  Check(request->put_ReturnODLines(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request, &results));
+  EXPECT_THAT(host_->EntriesWithCode(kODMatrixLogCode), testing::IsEmpty());
+
+  Check(request->put_ReturnODLines(false));
+  Check(request->put_ReturnODMatrix(true));
+  Check(request->put_RZLayerName(L"matrix"));
+  ASSERT_OK(server->Solve(request, &results));
+  const std::vector<TestHost::Entry> logged = host_->EntriesWithCode(kODMatrixLogCode);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].level, ServerLogLevel::kFine);
+  EXPECT_EQ(logged[0].source, L"RZServer.Solve");
+  EXPECT_EQ(logged[0].text, L"RZLayer [Matrix]: Generated 1 x 2 x 1 OD Matrix.");
+  EXPECT_GE(logged[0].elapsed_seconds, 0);
+
+  // Filled again away from the server, after a fill that succeeded and after one that failed, the answer logs
+  // nothing: it let go of the host each time.
+  const auto answer = Require<IRZServerSolverResultsImpl>(results);
+  Ref<IRZLayer> layer;
+  ASSERT_OK(server->FindAnalysisLayer(L"Matrix", &layer));
+  EXPECT_OK(answer->Fill(layer, nullptr, request));
+  ASSERT_OK(answer->putref_LogHost(host_));
+  EXPECT_FAILS(E_INVALIDARG, answer->Fill(nullptr, nullptr, request));
+  EXPECT_OK(answer->Fill(layer, nullptr, request));
+  EXPECT_EQ(host_->EntriesWithCode(kODMatrixLogCode).size(), 1u);
 }
 
 TEST_F(ServerTest, AnODRequestAsksTheSolverForTheAnswerThatItWants) {

@@ -132,8 +132,8 @@ TRAVEXOR_MESSAGE(4760, MakeVehicleRoutingProblemAnalysisLayerTitle, L"Make Vehic
 TRAVEXOR_MESSAGE(4761, MakeVehicleRoutingProblemAnalysisLayerSummary,
                  L"Make a network analysis layer that is designed to assign orders to multiple routes using local data "
                  L"or services.");
-TRAVEXOR_MESSAGE(4762, MakeLastMileDeliveryAnalysisLayerTitle, L"Make Last Mile Delivery Analysis Layer");
-TRAVEXOR_MESSAGE(4763, MakeLastMileDeliveryAnalysisLayerSummary,
+TRAVEXOR_MESSAGE(4804, MakeLastMileDeliveryAnalysisLayerTitle, L"Make Last Mile Delivery Analysis Layer");
+TRAVEXOR_MESSAGE(4805, MakeLastMileDeliveryAnalysisLayerSummary,
                  L"Make a network analysis layer that is designed to deliver orders from depots along routes using "
                  L"local data or services.");
 

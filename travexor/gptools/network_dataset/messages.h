@@ -9,6 +9,7 @@ TRAVEXOR_MESSAGE(4007, MaximumEdges, L"Maximum Edges");
 TRAVEXOR_MESSAGE(4078, ATurnTable,
                  L"a turn table: a dBASE table or shapefile with a junction, a from-edge and a to-edge field, or a "
                  L"coverage turn table (.trn) with NODE#, ARC1# and ARC2#");
+TRAVEXOR_MESSAGE(4080, OutputAlreadyExists, L"Output %1 already exists.");
 TRAVEXOR_MESSAGE(4093, InputTurnFeatureClass, L"Input Turn Feature Class");
 TRAVEXOR_MESSAGE(4094, AValidTurnFeatureClass, L"a valid Turn Feature Class");
 TRAVEXOR_MESSAGE(4255, BelowTheMaximum, L"currently already below the maximum of %d.");

@@ -4,6 +4,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/decode.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/catalog.h"
 #include "travexor/gptools/framework/messages.h"
 #include "travexor/gptools/helpers/workspace_edit_scope.h"
@@ -135,7 +136,13 @@ void GPRZTurnTableToTurnFeatureClass::Execute(gp::Parameters& parameters, gp::Ex
   ThrowIfCancelled(&run.track_cancel);
 
   WorkspaceEditScope edit(*lines.table);
-  DeleteExistingOutput(output, run.environment);
+  try {
+    DeleteExistingOutput(output, run.environment);
+  } catch (const HrException& refused) {
+    // Why the output cannot go, then that it stays.
+    gp::ReportFailure(refused, run.messages);
+    throw HrException(refused.Code(), Message::OutputAlreadyExists(output));
+  }
   const NewTurnClass turn_class{.path = output,
                                 .maximum_edges = MaximumEdgesOf(parameters[kMaximumEdges]),
                                 .spatial_reference = lines.table->GetSpatialReference(),

@@ -75,7 +75,7 @@ std::vector<int32_t> GPRZVehicleRoutingProblemSolverResult::OutputCodes() const 
 void GPRZVehicleRoutingProblemSolverResult::CheckOutput(int32_t output) const {
   const bool known =
       (schema_version_ == 1 && output >= 0 && output <= 5) || (schema_version_ == 2 && output >= 100 && output <= 106);
-  if (!known) throw HrException(E_FAIL, Format(L"Data type is not supported at schema version {}.", schema_version_));
+  if (!known) throw HrException(E_FAIL, Message::DataTypeNotAtSchemaVersion(schema_version_));
   if (schema_version_ == 1 && output >= 4) throw HrException(E_FAIL, Message::OutputDataTypeNotSupported());
 }
 

@@ -30,10 +30,6 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kSchema1Renames[] = {
     {L"MaxViolationTime1", L"MaxViolationTime"},
 };
 
-std::wstring SchemaError(int32_t version) {
-  return Format(L"Data type is not supported at schema version {}.", version);
-}
-
 int32_t PenaltyCode(double factor) {
   const auto found = std::ranges::find(kPenaltyFactors, factor);
   if (found == kPenaltyFactors.end()) throw HrException(E_UNEXPECTED);
@@ -81,7 +77,7 @@ std::wstring GPRZVehicleRoutingProblemSolver::InputClassName(int32_t input_class
 void GPRZVehicleRoutingProblemSolver::CheckSchema(int32_t input_class) const {
   const bool known = (schema_version_ == 1 && input_class >= 0 && input_class <= 9) ||
                      (schema_version_ == 2 && input_class >= 100 && input_class <= 111);
-  if (!known) throw HrException(E_FAIL, SchemaError(schema_version_));
+  if (!known) throw HrException(E_FAIL, Message::DataTypeNotAtSchemaVersion(schema_version_));
 }
 
 Ref<IRZSolver> GPRZVehicleRoutingProblemSolver::CreateSolver() const { return Create<IRZSolver>(CLSID_RZVRPSolver); }
@@ -91,7 +87,7 @@ IRZVRPSolver& GPRZVehicleRoutingProblemSolver::VehicleRouting() const { return S
 HRESULT GPRZVehicleRoutingProblemSolver::InitializeWithVersion(IUnknown* source, PropertySet* environment,
                                                                int32_t version) {
   if (version != 1 && version != 2) {
-    return Guard([] { throw HrException(E_FAIL, L"Invalid version number."); });
+    return Guard([] { throw HrException(E_FAIL, Message::InvalidVersionNumber); });
   }
   schema_version_ = version;
   return Initialize(source, environment, nullptr);

@@ -34,8 +34,8 @@ TRAVEXOR_MESSAGE(3014, TrafficIncidentsRegionWarning, L"Traffic incidents update
 TRAVEXOR_MESSAGE(3015, TrafficDataRegionInformation, L"Traffic data update information for %1 region. %2");
 TRAVEXOR_MESSAGE(3016, TrafficIncidentsRegionInformation, L"Traffic incidents update information for %1 region. %2");
 TRAVEXOR_MESSAGE(3017, TrafficDataStale, L"The traffic data was %1 minutes old.");
-TRAVEXOR_MESSAGE(3018, TrafficRegionsEmpty, L"Specified regions contain empty records.");
-TRAVEXOR_MESSAGE(3019, TrafficRegionsUnknown, L"Invalid regions: %1.");
+TRAVEXOR_MESSAGE(4534, TrafficRegionsEmpty, L"Specified regions contain empty records.");
+TRAVEXOR_MESSAGE(4535, TrafficRegionsUnknown, L"Invalid regions: %1.");
 
 }  // namespace Message
 }  // namespace kovu

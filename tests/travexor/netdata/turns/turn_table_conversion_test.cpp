@@ -190,6 +190,27 @@ TEST_F(TurnTableConversion, AnEdgeNumberThatIsNoNumberNamesItsRowAndLeavesNoClas
   EXPECT_FALSE(OpenWorkspace(Path("city.lms"))->Contains(L"Turns"));
 }
 
+TEST_F(TurnTableConversion, AnOutputThatCannotBeReplacedIsNamedAndKept) {
+  ASSERT_TRUE(Convert().succeeded);
+  ASSERT_TRUE(RunTool(L"CreateNetworkDataset",
+                      {{L"feature_dataset", Path("city.lms/main")},
+                       {L"out_name", L"ND"},
+                       {L"source_feature_class_names", L"Streets;Turns"}},
+                      environment_)
+                  .succeeded);
+  environment_.overwrite_outputs = true;
+  const ToolOutcome refused = Convert();
+  EXPECT_FALSE(refused.succeeded);
+  // Why the class cannot go comes first, then that it stays.
+  const std::string log = refused.Log();
+  const size_t reason = log.find("is a source of the network \"ND\"");
+  const size_t kept = log.find("Output " + ToUtf8(Path("city.lms/main/Turns")) + " already exists.");
+  ASSERT_NE(reason, std::string::npos) << log;
+  ASSERT_NE(kept, std::string::npos) << log;
+  EXPECT_LT(reason, kept) << log;
+  EXPECT_EQ(OpenTable(Path("city.lms/main/Turns"))->RowCount(), 3);
+}
+
 TEST_F(TurnTableConversion, RefusesATableWithoutTheTurnFields) {
   CreateTable(Path("other.txt.dbf"), {.fields = {{L"NODE_", FieldType::kInteger}}});
   const ToolOutcome refused = RunTool(L"TurnTableToTurnFeatureClass",

@@ -4,7 +4,8 @@ In a sanitized build the tests' own Python is started with variables of its own,
 names: the sanitizer's runtime preloaded, which the package needs, and the interpreter's own leaks left unchecked.
 Importing this module takes them out of the environment that the test's children inherit. The programs of the build
 link the runtime themselves and are checked for leaks; the others, shells among them, are not built for the runtime,
-and some crash with it. A Python child that imports the package is given the variables back."""
+and some crash with it. A Python child that imports the package is given the preload back, and runs our code with the
+leak checks on, as the programs of the build do."""
 
 import os
 
@@ -14,5 +15,7 @@ _OWN = {name: os.environ.pop(name)
 
 
 def python_environment():
-    """The environment of a Python child that imports the package."""
-    return {**os.environ, **_OWN}
+    """The environment of a Python child that imports the package: the preload, which the package needs, and not the
+    leak checks left off, so that our code is checked in it as in the programs of the build."""
+    preload = {"LD_PRELOAD": _OWN["LD_PRELOAD"]} if "LD_PRELOAD" in _OWN else {}
+    return {**os.environ, **preload}

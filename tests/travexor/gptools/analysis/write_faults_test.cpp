@@ -142,8 +142,8 @@ class WriteFaults : public testing::TestWithParam<Command> {
                            {L"output_type", L"LINES"},
                            {L"geometry_at_overlaps", L"SPLIT"}}));
     // Each write fails in a run of its own, and a route or a service area writes rows for each turn or street that it
-    // reaches: from the town's two landmarks they make every kind of write that they make from its eight stops, with a
-    // third of the writes.
+    // reaches: from the town's two landmarks they make every kind of write that they make from its eight stops, with
+    // fewer of each.
     for (const auto& [layer, sublayer, places] : {std::tuple{L"OD", L"Origins", &stops},
                                                   {L"OD", L"Destinations", &stops},
                                                   {L"Route", L"Stops", &landmarks},

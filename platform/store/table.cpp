@@ -18,12 +18,12 @@ namespace {
   throw HrException(code, Format(L"The field \"{}\" {}.", field.name, problem));
 }
 
-/// Fields in the order of a schema, each checked against those before it. The names are indexed, so that a schema of
-/// many fields does not compare each new name with every earlier one.
+/// Fields in the order of a schema, each checked against those before it. A schema of many fields indexes their names,
+/// so that it does not compare each new name with every earlier one; a small one searches them, which costs less.
 class SchemaFields {
  public:
   explicit SchemaFields(std::vector<Field> fields = {}) : fields_(std::move(fields)) {
-    for (size_t place = 0; place < fields_.size(); ++place) Index(place);
+    for (size_t place = 0; place < fields_.size(); ++place) NoteType(place);
   }
 
   void Append(Field field);
@@ -33,19 +33,34 @@ class SchemaFields {
 
  private:
   static constexpr size_t kNone = SIZE_MAX;
+  static constexpr size_t kIndexedFields = 32;
 
-  void Index(size_t place) {
-    const Field& field = fields_[place];
-    places_.try_emplace(field.name, place);
-    if (field.type == FieldType::kOid && id_place_ == kNone) id_place_ = place;
-    if (field.type == FieldType::kGeometry && shape_place_ == kNone) shape_place_ = place;
+  void NoteType(size_t place) {
+    const FieldType type = fields_[place].type;
+    if (type == FieldType::kOid && id_place_ == kNone) id_place_ = place;
+    if (type == FieldType::kGeometry && shape_place_ == kNone) shape_place_ = place;
   }
+  /// The first field of the name, or kNone.
+  size_t Find(std::wstring_view name);
 
   std::vector<Field> fields_;
+  /// Each name's first field among the first `indexed_` fields.
   NoCaseMap<size_t> places_;
+  size_t indexed_ = 0;
   size_t id_place_ = kNone;
   size_t shape_place_ = kNone;
 };
+
+size_t SchemaFields::Find(std::wstring_view name) {
+  if (fields_.size() < kIndexedFields) {
+    const auto found =
+        std::ranges::find_if(fields_, [&](const Field& field) { return EqualsNoCase(field.name, name); });
+    return found == fields_.end() ? kNone : static_cast<size_t>(found - fields_.begin());
+  }
+  for (; indexed_ < fields_.size(); ++indexed_) places_.try_emplace(fields_[indexed_].name, indexed_);
+  const auto found = places_.find(name);
+  return found == places_.end() ? kNone : found->second;
+}
 
 void SchemaFields::Append(Field field) {
   const bool is_id = field.type == FieldType::kOid;
@@ -58,8 +73,7 @@ void SchemaFields::Append(Field field) {
     ThrowBadField(E_INVALIDARG, field, L"has no valid geometry type");
   }
   // The first earlier field that the new one clashes with decides the error.
-  const auto same_name = places_.find(field.name);
-  const size_t name_clash = same_name == places_.end() ? kNone : same_name->second;
+  const size_t name_clash = Find(field.name);
   const size_t type_clash = is_id ? id_place_ : is_shape ? shape_place_ : kNone;
   if (name_clash != kNone && name_clash <= type_clash) {
     ThrowBadField(store_error::kFieldExists, field, L"exists already");
@@ -68,7 +82,7 @@ void SchemaFields::Append(Field field) {
   if (is_shape && !field.geometry.spatial_reference) field.geometry.spatial_reference = SpatialReference::Unknown();
   if (field.default_value.HasValue()) field.default_value = field.InitialValue();
   fields_.push_back(std::move(field));
-  Index(fields_.size() - 1);
+  NoteType(fields_.size() - 1);
 }
 
 bool CanBecome(GeometryType from, GeometryType to) {

@@ -609,10 +609,12 @@ TEST(TableSchema, AFieldIsRefusedForTheFirstEarlierOneThatItClashesWith) {
   const std::vector<Field> kinds = {{L""}, MakeIdField(L""), MakeShapeField({GeometryType::kPoint})};
   std::mt19937 random(7);
   for (int round = 0; round < 1000; ++round) {
-    std::vector<Field> fields(random() % 6);
-    for (Field& field : fields) {
-      field = kinds[random() % kinds.size()];
-      field.name = names[random() % names.size()];
+    // Every second schema has so many fields before these that their names are found through an index.
+    std::vector<Field> fields;
+    for (int plain = round % 2 == 0 ? 0 : 40; plain > 0; --plain) fields.push_back({Format(L"p{}", plain)});
+    for (size_t count = random() % 6; count > 0; --count) {
+      fields.push_back(kinds[random() % kinds.size()]);
+      fields.back().name = names[random() % names.size()];
     }
     ASSERT_EQ(OutcomeOf([&] { MakeTableSchema({L"T", fields}); }).code, ClashComparingInTurn(fields)) << round;
   }

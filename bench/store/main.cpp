@@ -88,6 +88,21 @@ void MeasureSearching(Workspace& database) {
   Report("store: that against one among 10,000", in_large / SecondsPerSearch(*Grid(database, 100), 100), "times", 2.5);
 }
 
+/// One GeoJSON feature with many properties, read through the folder's workspace: the parser and the table's schema
+/// each see every name once.
+void MeasureWideGeoJson(const std::filesystem::path& folder) {
+  constexpr int kProperties = 40'000;
+  std::string properties;
+  for (int n = 0; n < kProperties; ++n) {
+    properties += (n == 0 ? "\"p" : ", \"p") + std::to_string(n) + "\": " + std::to_string(n);
+  }
+  WriteFile(folder / "wide.geojson", R"({"type": "FeatureCollection", "features": [{"type": "Feature", "geometry": )"
+                                     R"({"type": "Point", "coordinates": [1, 2]}, "properties": {)" +
+                                         properties + "}}]}");
+  const double seconds = Seconds([&] { OpenWorkspace(PathText(folder))->OpenTable(L"wide.geojson"); });
+  ReportSweeps("store: read one GeoJSON feature with 40,000 properties", seconds, 5);
+}
+
 }  // namespace
 }  // namespace kovu::bench
 
@@ -97,4 +112,5 @@ int main() {
   kovu::bench::MeasureLoading(*database);
   kovu::bench::MeasureReading();
   kovu::bench::MeasureSearching(*database);
+  kovu::bench::MeasureWideGeoJson(folder.path());
 }

@@ -115,6 +115,16 @@ Json& Json::Member(std::wstring_view name) {
   return found != all.end() ? found->second : all.emplace_back(name, Json()).second;
 }
 
+Json& Json::AppendMember(std::wstring name) {
+  if (members().empty()) value_ = Members();
+  return std::get<Members>(value_).emplace_back(std::move(name), Json()).second;
+}
+
+Json& Json::MemberAt(size_t place) {
+  if (place >= members().size()) ThrowExpected(L"a larger object");
+  return std::get<Members>(value_)[place].second;
+}
+
 bool Json::Remove(std::wstring_view name) {
   auto* all = std::get_if<Members>(&value_);
   return all && std::erase_if(*all, [&](const auto& member) { return member.first == name; }) > 0;

@@ -92,6 +92,9 @@ class Json {
   Json& Set(std::wstring_view name, Json value);
   /// The member to fill, appended as null when absent. The reference lasts until the next member is added.
   Json& Member(std::wstring_view name);
+  /// For a reader that indexes the names itself: appends a member that it knows to be new, or fills one by its place.
+  Json& AppendMember(std::wstring name);
+  Json& MemberAt(size_t place);
   bool Remove(std::wstring_view name);
 
   /// Null when the member is absent or this is not an object.

@@ -1,3 +1,5 @@
+#include <unordered_map>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/com/error.h"
@@ -9,6 +11,8 @@ namespace {
 
 /// Copying, writing and destroying a value all recurse, so outside input must not nest without bound.
 constexpr size_t kMaxDepth = 256;
+/// An object with this many members gets an index of their names, so that each further member is not a search of all.
+constexpr size_t kIndexedMembers = 32;
 
 /// Builds a value from the parser's events.
 class JsonBuilder final : public nlohmann::json::json_sax_t {
@@ -41,9 +45,26 @@ class JsonBuilder final : public nlohmann::json::json_sax_t {
   }
 
  private:
+  /// An array or object being filled, and the places of an object's names once it has many.
+  struct OpenValue {
+    Json* value;
+    std::unordered_map<std::wstring, size_t> places;
+  };
+
   Json& NextSlot() {
     if (open_.empty()) return root_;
-    return open_.back()->IsArray() ? open_.back()->Add(Json()) : open_.back()->Member(name_);
+    return open_.back().value->IsArray() ? open_.back().value->Add(Json()) : MemberSlot(open_.back());
+  }
+
+  /// A name that comes again fills its first member, as Json::Member does.
+  Json& MemberSlot(OpenValue& open) {
+    const auto& members = open.value->members();
+    if (members.size() < kIndexedMembers) return open.value->Member(name_);
+    if (open.places.empty()) {
+      for (size_t place = 0; place < members.size(); ++place) open.places.emplace(members[place].first, place);
+    }
+    const auto [found, added] = open.places.try_emplace(name_, members.size());
+    return added ? open.value->AppendMember(name_) : open.value->MemberAt(found->second);
   }
 
   bool Put(Json value) {
@@ -53,7 +74,7 @@ class JsonBuilder final : public nlohmann::json::json_sax_t {
 
   bool Open(Json container) {
     if (open_.size() == kMaxDepth) throw HrException(E_INVALIDARG, L"Invalid JSON: it is nested too deeply.");
-    open_.push_back(&(NextSlot() = std::move(container)));
+    open_.push_back({&(NextSlot() = std::move(container)), {}});
     return true;
   }
 
@@ -63,7 +84,7 @@ class JsonBuilder final : public nlohmann::json::json_sax_t {
   }
 
   Json root_;
-  std::vector<Json*> open_;
+  std::vector<OpenValue> open_;
   std::wstring name_;
 };
 

@@ -91,15 +91,20 @@ void ObjectStream::WriteObject(const IUnknown* object) {
   if (!identity) return Write(Guid());
   const auto persist = As<IPersistStream>(identity);
   if (!persist) throw HrException(E_FAIL, L"The object cannot be saved to a stream.");
-  if (const auto known = numbers_.find(identity); known != numbers_.end())
+  if (const auto known = numbers_.find(identity); known != numbers_.end()) {
+    if (!written_[known->second - 1].complete) {
+      throw HrException(E_FAIL, L"The object refers to itself through its members and cannot be saved.");
+    }
     return Write(persist->GetClassID(), known->second);
+  }
   WriteNewObject(identity, *persist);
 }
 
 void ObjectStream::WriteNewObject(const Ref<IUnknown>& identity, IPersistStream& persist) {
   const size_t record_start = bytes_.size();
-  written_.push_back(identity);
-  Write(persist.GetClassID(), numbers_[identity] = static_cast<uint32_t>(written_.size()));
+  const size_t place = written_.size();
+  written_.push_back({identity});
+  Write(persist.GetClassID(), numbers_[identity] = static_cast<uint32_t>(place + 1));
   const size_t data_start = bytes_.size();
   save_declined_ = false;
   persist.Save(*this);
@@ -107,10 +112,10 @@ void ObjectStream::WriteNewObject(const Ref<IUnknown>& identity, IPersistStream&
     numbers_.erase(identity);
     written_.pop_back();
     bytes_.resize(record_start);
-    Write(Guid());
-  } else if (clears_dirty_) {
-    persist.ClearDirty();
+    return Write(Guid());
   }
+  written_[place].complete = true;
+  if (clears_dirty_) persist.ClearDirty();
 }
 
 Ref<IUnknown> ObjectStream::ReadObject() {
@@ -122,8 +127,10 @@ Ref<IUnknown> ObjectStream::ReadObject() {
     const auto persist = As<IPersistStream>(ZfCreateInstance(class_id));
     if (!persist) ThrowDamaged();
     LoadNewObject(*persist);
+  } else if (!loaded_[number - 1].complete) {
+    ThrowDamaged();
   }
-  return loaded_[number - 1];
+  return loaded_[number - 1].object;
 }
 
 void ObjectStream::ReadObjectInto(IPersistStream& target) {
@@ -134,10 +141,12 @@ void ObjectStream::ReadObjectInto(IPersistStream& target) {
 
 void ObjectStream::LoadNewObject(IPersistStream& persist) {
   const Nesting nesting(depth_);
-  // Listed first, since its members may refer back to it.
-  loaded_.push_back(As<IUnknown>(&persist));
+  // Listed first, so that its members are numbered after it.
+  const size_t place = loaded_.size();
+  loaded_.push_back({As<IUnknown>(&persist)});
   persist.Load(*this);
   persist.ClearDirty();
+  loaded_[place].complete = true;
 }
 
 void ObjectStream::Put(const Bytes& bytes) {

@@ -26,6 +26,10 @@ namespace kovu {
 /// | std::vector     | a 32-bit count, then the items                                                          |
 /// | pointer, Ref    | the class ID, the object's 32-bit number in this stream, then, the first time, its own |
 /// |                 | data; so an object written twice loads as one. Null is the null class ID alone          |
+///
+/// An object cannot refer to itself through its members, not even by way of others: objects that hold each other are
+/// never freed. Writing one throws E_FAIL, and so does reading a reference to an object whose own data is still being
+/// read.
 class ObjectStream {
  public:
   explicit ObjectStream(DocumentVersion version = kCurrentDocumentVersion);
@@ -157,10 +161,15 @@ class ObjectStream {
   bool clears_dirty_ = false;
   bool save_declined_ = false;
   int depth_ = 0;
+  /// An object of the stream, at its number less one. It is complete once its data is written or read.
+  struct Numbered {
+    Ref<IUnknown> object;
+    bool complete = false;
+  };
   /// Held, so that no later object can take the address of one that was written.
-  std::vector<Ref<IUnknown>> written_;
+  std::vector<Numbered> written_;
   std::unordered_map<const IUnknown*, uint32_t> numbers_;
-  std::vector<Ref<IUnknown>> loaded_;
+  std::vector<Numbered> loaded_;
 };
 
 /// One object as the whole content of a stream, and back.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <unordered_set>
 
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
@@ -353,9 +354,13 @@ std::vector<int> WrittenFields(const Fields& fields, std::wstring_view names) {
     for (int i = 0; i < fields.Count(); ++i) written.push_back(i);
     return written;
   }
+  std::vector<bool> taken(fields.size());
   for (const std::wstring& name : Split(names, L',')) {
     const int index = fields.Find(Trim(name));
-    if (index >= 0 && std::find(written.begin(), written.end(), index) == written.end()) written.push_back(index);
+    if (index >= 0 && !taken[index]) {
+      taken[index] = true;
+      written.push_back(index);
+    }
   }
   return written;
 }
@@ -399,10 +404,23 @@ Json RecordSetToJson(Table& table, const RecordSetJsonOptions& options) {
   Json features = Json::Array();
   const GeometryJsonOptions shape_options{
       .with_spatial_reference = false, .with_z = options.with_z, .with_m = options.with_m};
+  // Each attribute is appended without a search of those before it. A name that the fields spell twice fills its
+  // first attribute, as Set would.
+  std::vector<bool> spelt_before;
+  std::unordered_set<std::wstring_view> spelt;
+  for (const int i : written) spelt_before.push_back(!spelt.insert(fields[i].name).second);
   for (Row& row : table.Search()) {
     Json attributes = Json::Object();
-    for (const int i : written)
-      if (i != shape) attributes.Set(fields[i].name, ValueToJson(row.Value(i), fields[i].type));
+    for (size_t k = 0; k < written.size(); ++k) {
+      const int i = written[k];
+      if (i == shape) continue;
+      Json value = ValueToJson(row.Value(i), fields[i].type);
+      if (spelt_before[k]) {
+        attributes.Set(fields[i].name, std::move(value));
+      } else {
+        attributes.AppendMember(fields[i].name) = std::move(value);
+      }
+    }
     Json feature = Json::Object();
     feature.Set(L"attributes", std::move(attributes));
     if (with_shape) {

@@ -9,6 +9,8 @@ namespace kovu {
 namespace {
 
 constexpr int16_t kVersion = 1;
+/// From this many fields on, names are found through an index.
+constexpr size_t kIndexedFields = 32;
 
 /// The stored members of a field. The type comes before those that depend on it, so this serves for reading too.
 template <class AnyField, class Visit>
@@ -49,10 +51,17 @@ void Fields::Adopt(std::vector<Field> fields) {
   fields_ = std::move(fields);
   id_index_ = FirstIndex(fields_, [](const Field& field) { return field.type == FieldType::kOid; });
   shape_index_ = FirstIndex(fields_, [](const Field& field) { return field.type == FieldType::kGeometry; });
+  places_.clear();
+  if (fields_.size() < kIndexedFields) return;
+  for (int index = 0; index < Count(); ++index) places_.try_emplace(fields_[index].name, index);
 }
 
 int Fields::Find(std::wstring_view name) const {
-  return FirstIndex(fields_, [&](const Field& field) { return EqualsNoCase(field.name, name); });
+  if (places_.empty()) {
+    return FirstIndex(fields_, [&](const Field& field) { return EqualsNoCase(field.name, name); });
+  }
+  const auto place = places_.find(name);
+  return place == places_.end() ? -1 : place->second;
 }
 
 int Fields::IndexOf(std::wstring_view name) const {

@@ -54,6 +54,8 @@ class Fields final : public ZFClone<Object, IXMLSerialize> {
   std::vector<Field> fields_;
   int id_index_ = -1;
   int shape_index_ = -1;
+  /// Each name's first field, kept only for many fields, where a search of them all would be slow.
+  NoCaseMap<int> places_;
 };
 
 }  // namespace kovu

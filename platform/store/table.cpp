@@ -1,6 +1,7 @@
 #include "platform/store/table.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/object_stream.h"
@@ -17,7 +18,51 @@ namespace {
   throw HrException(code, Format(L"The field \"{}\" {}.", field.name, problem));
 }
 
-void AppendField(std::vector<Field>& fields, Field field) {
+/// Fields in the order of a schema, each checked against those before it. A schema of many fields indexes their names,
+/// so that it does not compare each new name with every earlier one; a small one searches them, which costs less.
+class SchemaFields {
+ public:
+  explicit SchemaFields(std::vector<Field> fields = {}) : fields_(std::move(fields)) {
+    for (size_t place = 0; place < fields_.size(); ++place) NoteType(place);
+  }
+
+  void Append(Field field);
+  bool HasId() const { return id_place_ != kNone; }
+  bool HasShape() const { return shape_place_ != kNone; }
+  std::vector<Field> Take() && { return std::move(fields_); }
+
+ private:
+  static constexpr size_t kNone = SIZE_MAX;
+  static constexpr size_t kIndexedFields = 32;
+
+  void NoteType(size_t place) {
+    const FieldType type = fields_[place].type;
+    if (type == FieldType::kOid && id_place_ == kNone) id_place_ = place;
+    if (type == FieldType::kGeometry && shape_place_ == kNone) shape_place_ = place;
+  }
+  /// The first field of the name, or kNone.
+  size_t Find(std::wstring_view name);
+
+  std::vector<Field> fields_;
+  /// Each name's first field among the first `indexed_` fields.
+  NoCaseMap<size_t> places_;
+  size_t indexed_ = 0;
+  size_t id_place_ = kNone;
+  size_t shape_place_ = kNone;
+};
+
+size_t SchemaFields::Find(std::wstring_view name) {
+  if (fields_.size() < kIndexedFields) {
+    const auto found =
+        std::ranges::find_if(fields_, [&](const Field& field) { return EqualsNoCase(field.name, name); });
+    return found == fields_.end() ? kNone : static_cast<size_t>(found - fields_.begin());
+  }
+  for (; indexed_ < fields_.size(); ++indexed_) places_.try_emplace(fields_[indexed_].name, indexed_);
+  const auto found = places_.find(name);
+  return found == places_.end() ? kNone : found->second;
+}
+
+void SchemaFields::Append(Field field) {
   const bool is_id = field.type == FieldType::kOid;
   const bool is_shape = field.type == FieldType::kGeometry;
   if (Trim(field.name).empty() || field.name.find_first_of(std::wstring_view(L",\0", 2)) != std::wstring::npos) {
@@ -27,14 +72,17 @@ void AppendField(std::vector<Field>& fields, Field field) {
   if (is_shape && (field.geometry.type < GeometryType::kPoint || field.geometry.type > GeometryType::kPolygon)) {
     ThrowBadField(E_INVALIDARG, field, L"has no valid geometry type");
   }
-  for (const Field& other : fields) {
-    if (EqualsNoCase(other.name, field.name)) ThrowBadField(store_error::kFieldExists, field, L"exists already");
-    if ((is_id || is_shape) && other.type == field.type)
-      ThrowBadField(E_INVALIDARG, field, L"is the second of its type");
+  // The first earlier field that the new one clashes with decides the error.
+  const size_t name_clash = Find(field.name);
+  const size_t type_clash = is_id ? id_place_ : is_shape ? shape_place_ : kNone;
+  if (name_clash != kNone && name_clash <= type_clash) {
+    ThrowBadField(store_error::kFieldExists, field, L"exists already");
   }
+  if (type_clash != kNone) ThrowBadField(E_INVALIDARG, field, L"is the second of its type");
   if (is_shape && !field.geometry.spatial_reference) field.geometry.spatial_reference = SpatialReference::Unknown();
   if (field.default_value.HasValue()) field.default_value = field.InitialValue();
-  fields.push_back(std::move(field));
+  fields_.push_back(std::move(field));
+  NoteType(fields_.size() - 1);
 }
 
 bool CanBecome(GeometryType from, GeometryType to) {
@@ -84,17 +132,16 @@ bool SelectsAll(const QueryFilter& filter) {
 
 TableSchema MakeTableSchema(const TableDefinition& definition) {
   CheckDatasetName(definition.name);
-  std::vector<Field> fields;
-  for (const Field& field : definition.fields) AppendField(fields, field);
-  const auto has = [&](FieldType type) { return std::ranges::count(fields, type, &Field::type) > 0; };
-  if (!has(FieldType::kOid)) AppendField(fields, MakeIdField());
-  const Guid plain_rows = has(FieldType::kGeometry) ? CLSID_Feature : CLSID_Row;
+  SchemaFields fields;
+  for (const Field& field : definition.fields) fields.Append(field);
+  if (!fields.HasId()) fields.Append(MakeIdField());
+  const Guid plain_rows = fields.HasShape() ? CLSID_Feature : CLSID_Row;
   return {.name = definition.name,
           .alias = definition.alias,
           .feature_dataset = definition.feature_dataset,
           .row_class = definition.row_class.IsNull() ? plain_rows : definition.row_class,
           .marker = definition.marker,
-          .fields = Make<Fields>(std::move(fields))};
+          .fields = Make<Fields>(std::move(fields).Take())};
 }
 
 CatalogEntry Table::Entry() const {
@@ -261,9 +308,9 @@ void Table::DeleteAllRows() {
 void Table::AddField(Field field) {
   if (field.type == FieldType::kGeometry) ThrowBadField(E_INVALIDARG, field, L"cannot be added to an existing table");
   const std::wstring name = field.name;
-  std::vector<Field> fields = GetFields()->List();
-  AppendField(fields, std::move(field));
-  ChangeFields(std::move(fields));
+  SchemaFields fields(GetFields()->List());
+  fields.Append(std::move(field));
+  ChangeFields(std::move(fields).Take());
   OnFieldAdded(name);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/framework/json_writer.h"
+#include "platform/framework/text.h"
 #include "tests/support/basics/failing_allocations.h"
 #include "tests/support/basics/failures.h"
 
@@ -46,6 +47,27 @@ TEST(Json, ACopyThatRunsOutOfMemoryThrowsAndLeavesTheValueWhole) {
   EXPECT_EQ(copy[L"texts"][1].AsString(), std::wstring(1001, L'b'));
 }
 #endif
+
+TEST(Json, ARepeatedNameFillsItsFirstMemberInObjectsSmallAndLarge) {
+  // Large objects are read through an index of their names; they must keep the order and the rule of small ones.
+  for (const int count : {3, 31, 32, 33, 300}) {
+    std::wstring text = L"{";
+    Json expected = Json::Object();
+    const auto add = [&](const std::wstring& name, int value) {
+      text += Format(L"{}\"{}\":{}", text.size() > 1 ? L"," : L"", name, value);
+      expected.Set(name, value);
+    };
+    for (int member = 0; member < count; ++member) {
+      add(Format(L"m{}", member), member);
+      if (member % 7 == 3) add(Format(L"m{}", member / 2), -member);
+      if (member % 11 == 5) add(Format(L"M{}", member), 1000 + member);
+    }
+    add(L"m0", -1);
+    text += L",\"inner\":" + text + L"}}";
+    expected.Set(L"inner", expected);
+    EXPECT_EQ(Json::Parse(text), expected) << count;
+  }
+}
 
 TEST(Json, RefusesBadText) {
   EXPECT_NE(test::OutcomeOf([] { Json::Parse(L"{\n\"a\" 1}"); }).description.find("line 2, column 5"),

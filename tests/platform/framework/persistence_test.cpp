@@ -84,17 +84,33 @@ TEST(ObjectStream, KeepsEveryTypeOfValue) {
   EXPECT_TRUE(copy->IsEqual(values));
 }
 
-TEST(ObjectStream, LoadsSharedAndCircularReferencesAsOneObject) {
-  const auto ring = Make<Link>();
-  ring->next = ring;
+TEST(ObjectStream, LoadsSharedReferencesAsOneObject) {
+  const auto shared = Make<Link>();
+  const auto holder = Make<Link>();
+  holder->next = shared;
   ObjectStream stream;
-  stream.Write(ring, Make<Link>(), ring);
+  stream.Write(holder, Make<Link>(), shared);
   Ref<Link> first, other, again;
   stream.Read(first, other, again);
-  EXPECT_EQ(first, again);
-  EXPECT_EQ(first->next, first);
+  EXPECT_EQ(first->next, again);
   EXPECT_NE(first, other);
-  ring->next = first->next = nullptr;
+  EXPECT_NE(other, again);
+}
+
+TEST(ObjectStream, RefusesObjectsThatReferToThemselves) {
+  // Objects that hold each other in a ring are never freed.
+  const auto linked = Make<Link>();
+  linked->next = Make<Link>();
+  linked->next->next = linked;
+  EXPECT_FAILS(E_FAIL, SaveObject(linked));
+  linked->next->next = nullptr;
+  ObjectStream itself;
+  itself.Write(Link::kClass.id, uint32_t{1}, int16_t{2}, L"a", Link::kClass.id, uint32_t{1});
+  EXPECT_FAILS(E_FAIL, itself.ReadObject());
+  ObjectStream ring;
+  ring.Write(Link::kClass.id, uint32_t{1}, int16_t{2}, L"a", Link::kClass.id, uint32_t{2}, int16_t{2}, L"b");
+  ring.Write(Link::kClass.id, uint32_t{1});
+  EXPECT_FAILS(E_FAIL, ring.ReadObject());
 }
 
 TEST(ObjectStream, RecordsAnObjectThatTheVersionCannotHoldAsNull) {

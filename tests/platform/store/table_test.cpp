@@ -591,6 +591,40 @@ TEST_P(AnyStore, FieldsAreAddedToAndDeletedFromAFilledTable) {
   EXPECT_EQ(table->SelectIds({.where = L"\"Total Time\" = 1.5 AND Rank = 1"}), (Ids{1, 4}));
 }
 
+/// The rule that the store follows, written out plainly: each field compared with every earlier one in turn.
+HRESULT ClashComparingInTurn(std::vector<Field> fields) {
+  if (std::ranges::count(fields, kOid, &Field::type) == 0) fields.push_back(MakeIdField());
+  for (size_t field = 0; field < fields.size(); ++field) {
+    const bool one_of_its_type = fields[field].type == kOid || fields[field].type == kGeometry;
+    for (size_t other = 0; other < field; ++other) {
+      if (EqualsNoCase(fields[other].name, fields[field].name)) return store_error::kFieldExists;
+      if (one_of_its_type && fields[other].type == fields[field].type) return E_INVALIDARG;
+    }
+  }
+  return S_OK;
+}
+
+TEST(TableSchema, AFieldIsRefusedForTheFirstEarlierOneThatItClashesWith) {
+  const std::vector<std::wstring> names = {L"a", L"A", L"b", L"OID", L"oid", L"ObjectID"};
+  const std::vector<Field> kinds = {{L""}, MakeIdField(L""), MakeShapeField({GeometryType::kPoint})};
+  std::mt19937 random(7);
+  for (int round = 0; round < 1000; ++round) {
+    // Every second schema has so many fields before these that their names are found through an index.
+    std::vector<Field> fields;
+    for (int plain = round % 2 == 0 ? 0 : 40; plain > 0; --plain) fields.push_back({Format(L"p{}", plain)});
+    for (size_t count = random() % 6; count > 0; --count) {
+      fields.push_back(kinds[random() % kinds.size()]);
+      fields.back().name = names[random() % names.size()];
+    }
+    ASSERT_EQ(OutcomeOf([&] { MakeTableSchema({L"T", fields}); }).code, ClashComparingInTurn(fields)) << round;
+  }
+  std::vector<Field> many;
+  for (int field = 0; field < 3000; ++field) many.push_back({Format(L"f{}", field)});
+  EXPECT_EQ(MakeTableSchema({L"T", many}).fields->Count(), 3001);
+  many.push_back({L"F1234"});
+  EXPECT_FAILS(store_error::kFieldExists, MakeTableSchema({L"T", many}));
+}
+
 TEST_P(AnyStore, EditsAreUndoneWhole) {
   const Ref<Table> table = FiveStops();
   const uint64_t stamp = table->ChangeStamp();

@@ -20,8 +20,9 @@ namespace kovu {
 /// What a vehicle routing solve leaves in its context: the cost matrix between its depots and orders, the internal
 /// route context that holds the routes' paths along the network, and which row of Orders, DepotVisits or Breaks each
 /// of its stops stands for. The context keeps one result over its solves: each solve marks it not valid as it starts,
-/// and valid once it has written its outputs. A saved result keeps its route context and a cost matrix without costs,
-/// but not which row each stop stands for.
+/// and valid once it has written its outputs. A layer keeps no fleet result between commands; they solve again. The
+/// stream of a context holds it with its route context and a cost matrix without costs, but not which row each stop
+/// stands for.
 class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult, IDocumentVersionSupport, IPersistStream> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZVRPResult, L"RZVRPResult"};

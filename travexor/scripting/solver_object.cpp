@@ -123,10 +123,12 @@ Field ScriptField(const Table& table, const InputFieldDescription& description, 
   }
   if (const std::wstring_view newer = NewerFieldTypeWord(description.type); !newer.empty() && older_types_only)
     FailWith(Format(L"Field type \"{}\" is not supported on the service used as the network data source.", newer));
+  const auto type = static_cast<FieldType>(description.type);
+  // Only a text has a length, and a Guid is given none of the defaults that a script could write.
   Field field{.name = description.name,
-              .type = static_cast<FieldType>(description.type),
-              .length = description.length,
-              .default_value = description.default_value,
+              .type = type,
+              .length = type == FieldType::kString ? description.length : 0,
+              .default_value = type == FieldType::kGuid ? Variant() : description.default_value,
               .alias = description.alias};
   // A type whose values are objects of their own keeps its default as it comes.
   if (const VarType value_type = field.ValueType(); value_type != VT_UNKNOWN && field.default_value.HasValue() &&

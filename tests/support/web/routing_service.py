@@ -37,6 +37,7 @@ NORMAL = {
     "users": {"analyst": "open sesame & more"},  # who may ask {portal}/generateToken for the token, and their passwords
     "referer": None,  # the referer that the token is bound to; requests without it are refused
     "missing_inputs": (),  # the inputs that the descriptions of the tasks leave out
+    "missing_tasks": (),  # the tasks that the GP service does not have
     "privileges": PRIVILEGES,
     "rest_version": 10.9,
     "statuses": [1, 3, 4],
@@ -78,6 +79,7 @@ BEHAVIOURS = {
     "hostile_zip": {"rest_version": "10.8", "data_file": "hostile_zip"},
     "hostile_url": {"rest_version": "10.8", "data_file": "hostile_url"},
     "no_helper_services": {"helper_services": ("routingUtilities",)},
+    "no_last_mile_task": {"missing_tasks": ("SolveLastMileDelivery",)},
     "referer_bound": {"referer": "https://scripts.example"},
 }
 
@@ -862,7 +864,8 @@ class Handler(BaseHTTPRequestHandler):
     def gp_server(self, method, path, form):
         service, options = self.service, self.service.options
         if not path:
-            return self.answer({"restVersion": options["rest_version"], "tasks": sorted(TASKS)})
+            return self.answer({"restVersion": options["rest_version"],
+                                "tasks": sorted(set(TASKS) - set(options["missing_tasks"]))})
         task = path[0]
         if task == "GetTravelModes" and path[1:] == ["execute"]:
             return self.answer({"results": travel_mode_results(service.description)})
@@ -871,7 +874,7 @@ class Handler(BaseHTTPRequestHandler):
             if service.description.get("networkDataset"):
                 info["networkDataset"] = service.description["networkDataset"]
             return self.answer({"results": [{"paramName": "toolInfo", "value": info}]})
-        if task not in TASKS:
+        if task not in TASKS or task in options["missing_tasks"]:
             return self.answer({"error": {"code": 404, "message": f"No task {task}."}}, 404)
         if len(path) == 1:
             return self.answer({"name": task, "parameters": [p for p in TASKS[task]

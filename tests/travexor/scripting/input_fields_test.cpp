@@ -125,15 +125,19 @@ TEST_F(InputFields, AScriptAddsFieldsOfItsOwnOnlyWhenEveryOneOfThemIsSound) {
     EXPECT_EQ(refused->description, error);
     EXPECT_LT(stops->FindField(L"Note"), 0);
   }
-  // A default turns into the type of its field.
-  ASSERT_OK(route->AddFields(
-      kStops, {note, {.name = L"Crates", .type = 0, .default_value = 3.0}, {.name = L"When", .type = 14}}));
+  // A default turns into the type of its field; only a text keeps a length, and a Guid takes no default.
+  ASSERT_OK(route->AddFields(kStops, {note,
+                                      {.name = L"Crates", .type = 0, .length = 20, .default_value = 3.0},
+                                      {.name = L"When", .type = 14},
+                                      {.name = L"Tag", .type = 10, .default_value = L"not a guid"}}));
   EXPECT_GE(stops->FindField(L"When"), 0);
   const Fields& added = *stops->GetFields();
   const Field& crates = added[stops->FindField(L"Crates")];
   EXPECT_EQ(crates.type, FieldType::kSmallInteger);
   EXPECT_EQ(crates.default_value.Type(), VT_I2);
   EXPECT_EQ(crates.default_value.ToInt32(), 3);
+  EXPECT_EQ(crates.length, 0);
+  EXPECT_FALSE(added[stops->FindField(L"Tag")].default_value.HasValue());
   EXPECT_EQ(added[stops->FindField(L"Note")].length, 20);
 }
 

@@ -1,11 +1,17 @@
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
 
+#include "platform/framework/object_stream.h"
 #include "platform/framework/property_set.h"
 #include "travexor/context/context_helper.h"
 #include "travexor/solvers/framework/messages.h"
 #include "travexor/solvers/vehicle_routing/internal_routes.h"
 
 namespace kovu {
+namespace {
+
+constexpr int16_t kVersion = 0;
+
+}  // namespace
 
 HRESULT RZVRPResult::Initialize() { return SetError(E_NOTIMPL, Message::ResultInitializeDeprecated, IRZResult::kIid); }
 
@@ -64,6 +70,22 @@ HRESULT RZVRPResult::GetStopRole(int32_t stop_id, StopRole* role, int32_t* role_
   *role = found->second.first;
   *role_id = found->second.second;
   return S_OK;
+}
+
+void RZVRPResult::Save(ObjectStream& stream) const {
+  if (stream.WriteVersion(kVersion, {kNotSaved, kNotSaved, kNotSaved, 0}) == kNotSaved) return;
+  stream.Write(name_, int16_t{is_valid_});
+  stream.WriteObject(cost_matrix_.get());
+  stream.WriteObject(route_context_.get());
+}
+
+void RZVRPResult::Load(ObjectStream& stream) {
+  stream.ReadVersion(kVersion);
+  name_ = stream.Read<std::wstring>();
+  is_valid_ = stream.Read<int16_t>() != 0;
+  cost_matrix_ = As<IRZResult>(stream.ReadObject());
+  route_context_ = As<IRZContext>(stream.ReadObject());
+  roles_.clear();
 }
 
 void RZVRPResult::SetRouteContext(Ref<IRZContext> context) {

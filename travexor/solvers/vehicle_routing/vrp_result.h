@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/framework/persist.h"
 #include "travexor/base/unknown.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
@@ -19,8 +20,10 @@ namespace kovu {
 /// What a vehicle routing solve leaves in its context: the cost matrix between its depots and orders, the internal
 /// route context that holds the routes' paths along the network, and which row of Orders, DepotVisits or Breaks each
 /// of its stops stands for. The context keeps one result over its solves: each solve marks it not valid as it starts,
-/// and valid once it has written its outputs. A fleet's result is not kept between commands; they solve again.
-class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult> {
+/// and valid once it has written its outputs. A layer keeps no fleet result between commands; they solve again. The
+/// stream of a context holds it with its route context and a cost matrix without costs, but not which row each stop
+/// stands for.
+class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult, IDocumentVersionSupport, IPersistStream> {
  public:
   static constexpr ClassInfo kClass{CLSID_RZVRPResult, L"RZVRPResult"};
 
@@ -40,6 +43,11 @@ class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult> {
   HRESULT get_InternalRouteContext(Ref<IRZContext>* context) override { return Give(context, route_context_); }
   HRESULT GetStopRole(int32_t stop_id, StopRole* role, int32_t* role_id) override;
 
+  bool IsSupportedAtVersion(DocumentVersion version) const override { return version >= kFirstSavedVersion; }
+  bool IsDirty() const override { return true; }
+  void Save(ObjectStream& stream) const override;
+  void Load(ObjectStream& stream) override;
+
   /// The costs between the depots and orders of the solve; null when the engine brought its own.
   void SetCostMatrix(Ref<IRZResult> matrix) { cost_matrix_ = std::move(matrix); }
   /// Replaces the route context of the previous solve, and forgets its stops.
@@ -48,6 +56,8 @@ class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult> {
   void AddStopRole(int32_t stop_id, StopRole role, int32_t role_id);
 
  private:
+  static constexpr DocumentVersion kFirstSavedVersion = 3;
+
   std::wstring name_;
   Ref<IRZContextHelper> helper_;
   bool is_valid_ = false;

@@ -464,6 +464,7 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
       {L"MakeLastMileDeliveryAnalysisLayer", {L"max_route_total_time", L"-1"}, 398},
       {L"MakeLastMileDeliveryAnalysisLayer", {L"sequence_gap", L"0"}, 398},
       {L"MakeLastMileDeliveryAnalysisLayer", {L"travel_mode", measured.ToJson().ToString()}, 30246},
+      {L"MakeLastMileDeliveryAnalysisLayer", {L"earliest_route_start_date", L"1960-01-01"}, 30093},
   };
   for (const auto& [tool, argument, number] : cases) {
     SCOPED_TRACE(ToUtf8(tool + L" " + argument.name + L"=" + argument.text));
@@ -517,6 +518,15 @@ TEST_F(MakeLayerTools, ALastMileLayerOfARoutingServiceOffersTheLargerDistanceUni
       EXPECT_EQ(units.message.code, 0) << outcome.Log();
     }
   }
+}
+
+TEST_F(MakeLayerTools, ALastMileLayerShowsItsStartDateAsADayAndItsStartTimeAsATimeOfDay) {
+  const ToolOutcome made = MakeLayer(
+      L"MakeLastMileDeliveryAnalysisLayer",
+      {{L"earliest_route_start_date", kSixInTheMorning}, {L"earliest_route_start_time", L"2026-03-14T18:00"}});
+  ASSERT_SUCCEEDS(made);
+  EXPECT_EQ(made.parameters.Find(L"earliest_route_start_date")->Date()->days, std::floor(kThatTime));
+  EXPECT_EQ(made.parameters.Find(L"earliest_route_start_time")->Date()->days, 0.75);
 }
 
 TEST_F(MakeLayerTools, ALastMileLayerOffersOnlyItsTimedModesInTheOrderOfTheirCharacters) {

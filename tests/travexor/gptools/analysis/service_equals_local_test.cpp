@@ -654,7 +654,8 @@ TEST_F(ServiceEqualsLocal, TheLayerHelperAnswersHowTheServiceOfALayerLocatesItsI
 }
 
 TEST_F(ServiceEqualsLocal, ALastMileToolTakesThePortalOnlyWhenItsServicesSolveTheLayerAndNamesTheServiceItLacks) {
-  for (const auto& [behaviour, proposed] : {std::pair("normal", true), {"no_helper_services", false}}) {
+  for (const auto& [behaviour, proposed] :
+       {std::pair("normal", true), {"no_last_mile_task", false}, {"no_helper_services", false}}) {
     SCOPED_TRACE(behaviour);
     Serve(behaviour);
     gp::Environment environment = Environment();

@@ -46,6 +46,21 @@ TEST(VRPSolver, SeesACancelSoonEvenWhereTheEngineAsksSeldom) {
   EXPECT_TRUE(seen);
 }
 
+TEST(VRPSolver, ASolvedContextIsSavedAndLoadedWithItsResult) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  ASSERT_OK(fleet.Solve());
+  const Ref<IRZContext> loaded = As<IRZContext>(LoadObject(SaveObject(&fleet.context())));
+  ASSERT_TRUE(loaded);
+  const Ref<IRZResult> result = Get(loaded, &IRZContext::get_Result);
+  ASSERT_TRUE(As<IRZVRPResult>(result));
+  EXPECT_TRUE(Get(result, &IRZResult::get_HasValidResult));
+  const auto saved = Require<IRZVRPResult>(Get(&fleet.context(), &IRZContext::get_Result));
+  const Ref<IRZContext> routes = Get(Require<IRZVRPResult>(result), &IRZVRPResult::get_InternalRouteContext);
+  ASSERT_TRUE(Get(saved, &IRZVRPResult::get_InternalRouteContext));
+  EXPECT_TRUE(routes);
+}
+
 TEST(VRPSolver, ServesAStreetInOneRoundTrip) {
   Fleet fleet("BCDE");
   fleet.Van(L"Van", 10);

@@ -95,12 +95,18 @@ void GPRZMakeLastMileDeliveryAnalysisLayer::UpdateOwnParameters(gp::Parameters& 
   const DistanceUnitChoice offered =
       IsUrlValue(parameters[kNetwork]) ? DistanceUnitChoice::kWithoutSmallUnits : DistanceUnitChoice::kAll;
   parameters[kDistanceUnits].domain = MakeDistanceUnitsParameter(gp::kOptional, offered).domain;
+  // The values show what the solver keeps of them: a day, and a time of day.
+  if (!UpdatesValues()) return;
+  if (gp::Parameter& date = parameters[kStartDate]; !date.IsEmpty()) CheckDateParameter(date, true);
+  if (gp::Parameter& time = parameters[kStartTime]; !time.IsEmpty()) KeepTimeOfDay(time, true);
 }
 
 void GPRZMakeLastMileDeliveryAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {
   // The network must have a travel mode that schedules can follow, and names that its routes can store.
   if (const NetworkDescription* network = Network())
     ReportRZResult(parameters[kNetwork], CheckLastMileNetworkNaming(network));
+  if (gp::Parameter& date = parameters[kStartDate]; !date.IsEmpty() && !date.HasError())
+    ReportRZResult(date, CheckDateParameter(date, false));
   CheckPositive(parameters[kMaxTotalTime], gp::msg::kNotGreaterThanZero);
   CheckPositive(parameters[kSequenceGap], gp::msg::kNotGreaterThanZero);
 }

@@ -30,6 +30,8 @@ class GPRZMakeLastMileDeliveryAnalysisLayer final : public TravelModeLayerTool {
 
   /// A new layer takes the solver's display name rather than its name.
   std::wstring DefaultLayerName(IRZSolver& solver) const override { return Get(&solver, &IRZSolver::get_DisplayName); }
+  /// The fleet helper service may run other analyses without this one.
+  bool ProposesOnlyAnsweringTasks() const override { return true; }
   /// Routes keep their schedules by their impedance.
   ModeKinds OfferedTravelModes() const override { return ModeKinds::kTimeBasedOnly; }
   /// Only those modes, in the order of their characters: a layer without a mode would keep no schedule.

@@ -1,5 +1,7 @@
 #include "travexor/gptools/analysis/make_layer/new_layer.h"
 
+#include "platform/geoprocessing/gp_server.h"
+#include "platform/http/http_client.h"
 #include "travexor/gptools/analysis/delete_layer/delete_layer_data.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/framework/tool_inputs.h"
@@ -69,6 +71,20 @@ Ref<NetworkDescription> ServiceNetworkSource::Describe(std::wstring_view portal,
 bool HasHelperServiceFor(std::wstring_view portal, SolverKind kind) {
   const std::wstring_view helper = GetAsyncHelperServiceName(kind);
   return !helper.empty() && GetRoutingServiceGPServerUrl(portal, helper).has_value();
+}
+
+bool HasServiceTaskFor(std::wstring_view portal, SolverKind kind) {
+  const std::wstring_view helper = GetAsyncHelperServiceName(kind);
+  const std::wstring_view task = RoutingServiceKindOf(kind).AnyTask();
+  if (helper.empty() || task.empty()) return false;
+  const std::optional<std::wstring> url = GetRoutingServiceGPServerUrl(portal, helper, task);
+  if (!url) return false;
+  try {
+    gp::CallService(SignInFor(portal), "POST", *url, http::FormBody({{"f", "json"}}));
+  } catch (const HrException&) {
+    return false;
+  }
+  return true;
 }
 
 void ServiceNetworkSource::Forget() {

@@ -35,6 +35,8 @@ class ServiceNetworkSource {
 
 /// Whether the portal has the helper service that solves `kind`. Throws as asking the portal does.
 bool HasHelperServiceFor(std::wstring_view portal, SolverKind kind);
+/// The same, and the helper service answers for the task that solves `kind`.
+bool HasServiceTaskFor(std::wstring_view portal, SolverKind kind);
 
 /// What is wrong with a text that was given for a network: it may only be the address of a portal whose routing
 /// services solve the tool's kind of analysis. Once the service is described, a warning that the layer's inputs will go

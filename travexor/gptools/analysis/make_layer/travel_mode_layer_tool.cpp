@@ -39,9 +39,9 @@ void NoteCutoffUnits(gp::Parameters& parameters, std::wstring_view units) {
 }
 
 /// A portal that cannot be asked solves nothing.
-bool OffersHelperService(std::wstring_view portal, SolverKind solver) {
+bool OffersHelperService(std::wstring_view portal, SolverKind solver, bool task_answers) {
   try {
-    return HasHelperServiceFor(portal, solver);
+    return task_answers ? HasServiceTaskFor(portal, solver) : HasHelperServiceFor(portal, solver);
   } catch (const HrException&) {
     return false;
   }
@@ -67,7 +67,7 @@ void TravelModeLayerTool::ApplyGenerateDirections(gp::Parameter& parameter) cons
 
 void TravelModeLayerTool::ProposeNetwork(gp::Parameter& source, SolverKind solver) {
   if (const std::optional<std::wstring> portal = source.IsEmpty() ? GetSignedInPortalUrl() : std::nullopt;
-      portal && OffersHelperService(*portal, solver)) {
+      portal && OffersHelperService(*portal, solver, ProposesOnlyAnsweringTasks())) {
     source.SetText(*portal);
     source.altered = true;
   }

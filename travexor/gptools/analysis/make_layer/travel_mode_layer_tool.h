@@ -24,6 +24,10 @@ class TravelModeLayerTool : public MakeLayerTool {
   /// The choices of the travel mode parameter: the offered modes sorted without regard to case, then "CUSTOM".
   virtual TravelModeChoices ListTravelModeChoices(const NetworkSchema& network) const;
 
+  /// Whether the portal that an empty network proposes must have the task of the analysis answer, not only the helper
+  /// service that runs it.
+  virtual bool ProposesOnlyAnsweringTasks() const { return false; }
+
   /// What "time_of_day" means when it is given; nothing for a tool that applies it itself.
   virtual std::optional<TimeOfDayUsage> UsageOfTimeOfDay(const gp::Parameters&) const { return std::nullopt; }
 

@@ -121,8 +121,11 @@ Field ScriptField(const Table& table, const InputFieldDescription& description, 
     const std::wstring_view word = KeywordOf(FieldTypeNames, static_cast<FieldType>(description.type));
     FailWith(Format(L"Invalid field type: \"{}\"", word.empty() ? std::to_wstring(description.type) : word));
   }
-  if (const std::wstring_view newer = NewerFieldTypeWord(description.type); !newer.empty() && older_types_only)
-    FailWith(Format(L"Field type \"{}\" is not supported on the service used as the network data source.", newer));
+  // Named by the word that a script gives, where the candidate fields' refusal names the type's keyword.
+  if (older_types_only && !NewerFieldTypeWord(description.type).empty()) {
+    FailWith(Format(L"Field type \"{}\" is not supported on the service used as the network data source.",
+                    KeywordOf(FieldTypeNames, static_cast<FieldType>(description.type))));
+  }
   const auto type = static_cast<FieldType>(description.type);
   // Only a text has a length, and a Guid is given none of the defaults that a script could write.
   Field field{.name = description.name,

@@ -753,7 +753,7 @@ TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
   const std::optional<ErrorInfo> refused = GetErrorInfo();
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->description,
-            L"Field type \"BIGINTEGER\" is not supported on the service used as the network data source.");
+            L"Field type \"BigInteger\" is not supported on the service used as the network data source.");
   EXPECT_OK(route->AddFields(kStops, {{.name = L"Note", .type = 4}}));
   EXPECT_OK(route->put_IgnoreInvalidLocations(false));
   EXPECT_OK(route->put_AccumulateAttributeNames(kovu::Make<StringArray>(std::vector<std::wstring>{L"Minutes"})));

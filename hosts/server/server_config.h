@@ -51,8 +51,9 @@ struct ServerConfig {
   /// sends no next request, or takes none of its answer, or sends on for so long after a refusal.
   std::chrono::milliseconds idle_limit = kIdleLimit;
   /// A worker keeps every coordinate system that a request brings for its life, and ends after the answer past which
-  /// they take more than this, so that another takes its place. Far more than ordinary use reads; no member of the file
-  /// sets it.
+  /// they take more than this, so that another takes its place. Far more than ordinary use reads: a definition of a few
+  /// hundred bytes takes about 1.5 KB, and every system that a well-known ID names, each read once, about 15 MB. No
+  /// member of the file sets it.
   size_t max_coordinate_system_bytes = 64u << 20;
   /// Hosts from which inputs given by URL may be fetched; none when empty.
   std::vector<std::wstring> fetch_hosts;

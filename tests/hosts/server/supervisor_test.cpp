@@ -160,16 +160,20 @@ class TownServer : public testing::Test {
 
 test::ProjectFolder* TownServer::project_ = nullptr;
 
-/// A request of HTTP/1.1 for a route between two places of the town, given in the town's own system under a name of
-/// `name_length` letters, which makes the definition a new one to the worker; the connection stays open.
+/// The town's own system under a name of `name_length` letters, which makes the definition a new one to a worker.
+std::string TownSystemNamed(char letter, size_t name_length) {
+  return R"(PROJCS[")" + std::string(name_length, letter) +
+         R"(",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
+         R"(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],)"
+         R"(PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],)"
+         R"(PARAMETER["central_meridian",9],PARAMETER["scale_factor",0.9996],)"
+         R"(PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["Meter",1]])";
+}
+
+/// A request of HTTP/1.1 for a route between two places of the town, given in `TownSystemNamed(letter, name_length)`;
+/// the connection stays open.
 std::string RouteInSystemNamed(char letter, size_t name_length) {
-  const std::string wkt = R"(PROJCS[")" + std::string(name_length, letter) +
-                          R"(",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
-                          R"(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],)"
-                          R"(PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],)"
-                          R"(PARAMETER["central_meridian",9],PARAMETER["scale_factor",0.9996],)"
-                          R"(PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["Meter",1]])";
-  const Json reference = Json::Object().Set(L"wkt", FromUtf8(wkt));
+  const Json reference = Json::Object().Set(L"wkt", FromUtf8(TownSystemNamed(letter, name_length)));
   const std::string stops = R"({"spatialReference":)" + ToUtf8(reference.ToString()) +
                             R"(,"features":[{"geometry":{"x":536100,"y":5220100}},)"
                             R"({"geometry":{"x":537800,"y":5221200}}]})";
@@ -214,6 +218,38 @@ TEST_F(TownServer, ReplacesAWorkerWhoseCoordinateSystemsPassTheirBoundOnceItHasA
   const std::string_view replaced = "; starting another";
   EXPECT_NE(log.find(replaced), std::string::npos) << log;
   EXPECT_EQ(log.find(replaced, log.find(replaced) + 1), std::string::npos) << log;
+}
+
+TEST_F(TownServer, KeepsAnsweringRequestsThatEachBringALargeSystemOfTheirOwnAndGivesEachNewWorkerTheWholeBound) {
+  // What one such definition takes, read here in a system of another name; the workers start with it too.
+  constexpr size_t kNameLength = 50'000;
+  const size_t before = CoordinateSystemBytes();
+  ReadCoordinateSystems(TownSystemNamed('z', kNameLength));
+  const size_t one = CoordinateSystemBytes() - before;
+  ServerConfig config = OneWorker();
+  // Each worker keeps one such definition, and ends after the answer to the request that brings its second.
+  config.max_coordinate_system_bytes = CoordinateSystemBytes() + one * 3 / 2;
+  RunningServer server(config);
+  constexpr int kRequests = 4;
+  for (int i = 0; i < kRequests; ++i) {
+    const int client = server.ClientSending(RouteInSystemNamed(static_cast<char>('c' + i), kNameLength));
+    const std::string answer = ReadAnswer(client);
+    close(client);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << i << answer.substr(0, 1000);
+    EXPECT_NE(answer.find(R"("routes")"), std::string::npos) << i << answer.substr(0, 1000);
+    const bool closed = answer.substr(0, answer.find("\r\n\r\n")).find("Connection: close") != std::string::npos;
+    EXPECT_EQ(closed, i % 2 == 1) << i << answer.substr(0, 1000);
+  }
+  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
+  const std::string after = ReadAnswer(client);
+  close(client);
+  EXPECT_TRUE(after.starts_with("HTTP/1.1 200")) << after;
+
+  const std::string log = server.Stop();
+  size_t replaced = 0;
+  constexpr std::string_view kReplaced = "ended after the coordinate systems that requests brought";
+  for (size_t at = log.find(kReplaced); at != std::string::npos; at = log.find(kReplaced, at + 1)) ++replaced;
+  EXPECT_EQ(replaced, static_cast<size_t>(kRequests / 2)) << log;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "travexor/solvers/vehicle_routing/vrp_result.h"
 
+#include "platform/framework/gp_messages.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/property_set.h"
 #include "travexor/context/context_helper.h"
@@ -25,7 +26,16 @@ HRESULT RZVRPResult::Create(std::wstring_view name, IRZContextHelper* helper, bo
   return S_OK;
 }
 
-HRESULT RZVRPResult::Bind(IRZContextHelper* helper) { return helper ? Keep(helper_, helper) : E_INVALIDARG; }
+HRESULT RZVRPResult::Bind(IRZContextHelper* helper) {
+  if (!helper) return E_INVALIDARG;
+  return Guard([&] {
+    helper_ = helper;
+    // A route context read from a stream is bound to no network until its owner is.
+    const Ref<IRZContext> owner = Get(helper, &IRZContextHelper::get_Context);
+    if (!owner || !route_context_) return;
+    Check(Require<IRZContextEdit>(route_context_)->Bind(Get(owner, &IRZContext::get_NetworkDataset), Make<Messages>()));
+  });
+}
 
 HRESULT RZVRPResult::AttachContext(IRZContext* context) {
   if (const Ref<IRZContextHelperImpl> helper = As<IRZContextHelperImpl>(helper_)) Check(helper->put_Context(context));

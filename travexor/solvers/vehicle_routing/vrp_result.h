@@ -29,6 +29,7 @@ class RZVRPResult final : public Implements<Unknown, IRZResult, IRZVRPResult, ID
 
   HRESULT Initialize() override;
   HRESULT Create(std::wstring_view name, IRZContextHelper* helper, bool use_swap_file) override;
+  /// Binds the route context to the network of the context that the helper stands for.
   HRESULT Bind(IRZContextHelper* helper) override;
   HRESULT AttachContext(IRZContext* context) override;
   HRESULT Reset() override;

@@ -64,6 +64,8 @@ class BuildOpenLRCache : public testing::Test {
     return rows;
   }
 
+  /// The tool keeps the file of unmatched locations that it names to the user; those of a test go with this folder.
+  const PrivateTemporaryFolder temp_;
   AlderwickWithFeeds town_;
 };
 
@@ -89,7 +91,7 @@ TEST_F(BuildOpenLRCache, FillsTheCacheOnceAndRemovesOnlyWhatEveryFeedNoLongerCar
   const std::wstring unmatched = UnmatchedFile(first);
   ASSERT_FALSE(unmatched.empty()) << first.Log();
   EXPECT_EQ(ReadFile(ToPath(unmatched)), std::string(kNoLineLocation) + "\r\n");
-  std::filesystem::remove(ToPath(unmatched));
+  EXPECT_EQ(ToPath(unmatched).parent_path(), temp_.path());
 
   const ToolOutcome second = Run();
   EXPECT_EQ(SummaryOf(second)[L"Matched"], 0) << second.Log();

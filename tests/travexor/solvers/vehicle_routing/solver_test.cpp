@@ -58,7 +58,15 @@ TEST(VRPSolver, ASolvedContextIsSavedAndLoadedWithItsResult) {
   const auto saved = Require<IRZVRPResult>(Get(&fleet.context(), &IRZContext::get_Result));
   const Ref<IRZContext> routes = Get(Require<IRZVRPResult>(result), &IRZVRPResult::get_InternalRouteContext);
   ASSERT_TRUE(Get(saved, &IRZVRPResult::get_InternalRouteContext));
-  EXPECT_TRUE(routes);
+  ASSERT_TRUE(routes);
+
+  // Bound to the network, the context binds its route context too, which then solves and traverses it again.
+  Check(Require<IRZContextEdit>(loaded)->Bind(Town().network(), nullptr));
+  EXPECT_EQ(Get(routes, &IRZContext::get_NetworkDataset), Town().network());
+  bool partial = false;
+  ASSERT_OK(Get(routes, &IRZContext::get_Solver)->Solve(routes, Make<Messages>(), nullptr, &partial));
+  const auto traversal = Require<IRZTraversalResultQuery>(Get(routes, &IRZContext::get_Result));
+  EXPECT_GT(Get(traversal, &IRZTraversalResultQuery::get_ElementClass, ElementType::kEdge)->RowCount(), 0);
 }
 
 TEST(VRPSolver, ServesAStreetInOneRoundTrip) {

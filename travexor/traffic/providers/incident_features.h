@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/framework/gp_messages.h"
@@ -23,6 +24,10 @@ struct TimeZoneBoundaries {
   Table* zones = nullptr;
   std::wstring name_field;
 };
+
+/// The evaluator of local times in the time zones; none without them. An empty field name is refused with
+/// E_INVALIDARG.
+std::unique_ptr<LocalTimeFieldsEvaluator> LocalTimesOf(const TimeZoneBoundaries* time_zones);
 
 /// Downloads the incidents of the regions from the provider and writes them as the features of `incidents`, with
 /// local times when the time zones are given (an empty field name is refused with E_INVALIDARG).

@@ -17,6 +17,10 @@ struct SpeedUpdateRequest {
   SpeedUnit unit = SpeedUnit::kMilesPerHour;
 };
 
+/// Lays the speeds of the regions, in `provider_units`, onto one grid and writes them as `UpdateTrafficSpeedData` does.
+void WriteRegionSpeeds(RegionSpeedEnumerator& speeds, SpeedUnit provider_units, const SpeedUpdateRequest& request,
+                       Messages* messages, TrackCancel* cancel);
+
 /// Downloads the speeds of the regions from the provider, lays them onto one grid and writes them into the traffic
 /// tables of the output folder (and the CSV copy, when the environment asks for it). What the regions report goes to
 /// `messages` as warnings and information. When every region failed for one reason, such as a refused sign-in, that

@@ -8,16 +8,20 @@
 #include <map>
 #include <sstream>
 
+#include "platform/com/class_registry.h"
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
+#include "tests/support/basics/failures.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/web/local_server.h"
+#include "travexor/traffic/classes.h"
 #include "travexor/traffic/providers/incident_features.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/navteq_loader.h"
+#include "travexor/traffic/providers/traffic_updater.h"
 #include "travexor/traffic/traffic_flow.pb.h"
 
 namespace kovu {
@@ -159,8 +163,13 @@ class TrafficFeeds : public testing::Test {
     UpdateTrafficSpeedData(provider, credentials, regions, {output_.path(), 30, {}, SpeedUnit::kMilesPerHour},
                            &messages_, nullptr);
     unsetenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT");
+    return CsvRows(output_.path());
+  }
+
+  /// The rows of the CSV copies in a folder, by TMC code.
+  static std::map<std::wstring, std::vector<std::wstring>> CsvRows(const std::filesystem::path& folder) {
     std::map<std::wstring, std::vector<std::wstring>> rows;
-    for (const auto& entry : std::filesystem::directory_iterator(output_.path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       if (entry.path().extension() != ".csv") continue;
       std::istringstream lines(ReadFile(entry.path()));
       std::string line;
@@ -206,6 +215,24 @@ TEST_F(TrafficFeeds, NavteqSpeedsOfBothLayoutsReachTheTablesAndTheCsvCopy) {
   EXPECT_THAT(rows.at(L"D01+00200"), ElementsAre(L"25", L"-1"));
   EXPECT_EQ(rows.size(), 4u);
   EXPECT_THAT(TrafficTablesIn(output_.path() / "v1"), testing::SizeIs(1));
+}
+
+TEST_F(TrafficFeeds, TheUpdaterMadeByClassIdWritesWhatThePlainUpdateWrites) {
+  const ClassTable classes(kProgIdPrefix, TrafficClasses());
+  NavteqTrafficProvider navteq;
+  const TrafficRegions regions{Region(L"North", "/ver3.2/north.xml.gz"), Region(L"South", "/ver3.3/south.xml.gz")};
+  const auto direct = Update(navteq, Navteq(), regions);
+  ASSERT_EQ(direct.size(), 4u);
+
+  const TemporaryFolder output;
+  const auto updater = Create<ITrafficUpdater2>(CLSID_TrafficUpdater);
+  setenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT", "1", 1);
+  EXPECT_OK(updater->UpdateSpeedsWithUnits(CLSID_NavteqTrafficProvider, traffic::CredentialsObjectOf(Navteq()),
+                                           traffic::RegionObjectsOf(regions), PathText(output.path()), 0, 30, false,
+                                           Variant(), 30, &messages_, nullptr));
+  unsetenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT");
+  EXPECT_EQ(CsvRows(output.path()), direct);
+  EXPECT_THAT(TrafficTablesIn(output.path() / "v1"), testing::SizeIs(1));
 }
 
 TEST_F(TrafficFeeds, TomTomSpeedsComeWithTheKeyInTheAddress) {

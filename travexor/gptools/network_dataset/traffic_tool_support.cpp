@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/com/class_registry.h"
+#include "platform/framework/arrays.h"
 #include "platform/framework/text.h"
 #include "platform/geoprocessing/simple_values.h"
 #include "travexor/interfaces/class_ids/traffic.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/tomtom_loader.h"
+#include "travexor/traffic/providers/traffic_updater.h"
 
 namespace kovu {
 
@@ -17,10 +20,28 @@ namespace {
 /// The choice of regions has no number of its own in the catalogue: the error is its text alone.
 GPMessage RegionError(std::wstring text) { return {.severity = Severity::kError, .text = std::move(text)}; }
 
+/// The descriptions of an array of them, as plain values.
+std::vector<TrafficProviderDescription> PlainDescriptionsOf(const ObjectArray& descriptions) {
+  std::vector<TrafficProviderDescription> plain;
+  for (const Ref<IUnknown>& description : descriptions) {
+    plain.push_back(traffic::PlainDescriptionOf(*Require<ITrafficProviderDescription>(description)));
+  }
+  return plain;
+}
+
 }  // namespace
 
+ITrafficUpdater2& GPRZTrafficUpdateTool::Updater() const {
+  if (!updater_) updater_ = Create<ITrafficUpdater2>(CLSID_TrafficUpdater);
+  return *updater_;
+}
+
 const TrafficProviders& GPRZTrafficUpdateTool::ProvidersFile() const {
-  if (!providers_) providers_ = ReadTrafficProviders(TrafficProvidersFile());
+  if (!providers_) {
+    const Ref<ITrafficProvidersInfo> info = Require<ITrafficProvidersInfo>(&Updater());
+    providers_ = TrafficProviders{PlainDescriptionsOf(*Get(info, &ITrafficProvidersInfo::GetSpeedProviders)),
+                                  PlainDescriptionsOf(*Get(info, &ITrafficProvidersInfo::GetIncidentProviders))};
+  }
   return *providers_;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/geoprocessing/tool.h"
 #include "travexor/gptools/framework/function_base.h"
+#include "travexor/interfaces/traffic.h"
 #include "travexor/traffic/providers/provider_description.h"
 #include "travexor/traffic/providers/traffic_download.h"
 
@@ -13,8 +14,8 @@
 // update is reported.
 namespace kovu {
 
-/// The base of the traffic update tools: the parameters they share, and the provider description file, which is read
-/// once for the life of the tool.
+/// The base of the traffic update tools: the parameters they share, and the traffic updater, which is created on first
+/// use and kept for the life of the tool. The updater reads the provider description file once.
 class GPRZTrafficUpdateTool : public GPRZFunctionBase {
  protected:
   static constexpr std::wstring_view kProvider = L"provider";
@@ -24,9 +25,12 @@ class GPRZTrafficUpdateTool : public GPRZFunctionBase {
   static constexpr std::wstring_view kUpdateSucceeded = L"update_succeeded";
   static constexpr std::wstring_view kCertificate = L"cert_file";
 
+  ITrafficUpdater2& Updater() const;
+  /// The updater's lists of providers.
   const TrafficProviders& ProvidersFile() const;
 
  private:
+  mutable Ref<ITrafficUpdater2> updater_;
   mutable std::optional<TrafficProviders> providers_;
 };
 

@@ -39,7 +39,7 @@ gp::Parameters GPRZUpdateTrafficData::ParameterInfo() const {
 }
 
 void GPRZUpdateTrafficData::UpdateParameters(gp::Parameters& parameters, gp::Environment&) {
-  const TrafficProviderDescription* provider = FindTrafficProvider(Providers(), parameters[kProvider].Text());
+  const TrafficProviderEntry* provider = FindTrafficProvider(Providers(), parameters[kProvider].Text());
   if (provider == nullptr) return;
   if (!FollowTrafficProvider(*provider, parameters[kProvider], parameters[kUserName], parameters[kRegions])) return;
   if (!parameters[kPassword].altered) parameters[kPassword].Clear();
@@ -57,7 +57,7 @@ void GPRZUpdateTrafficData::Execute(gp::Parameters& parameters, gp::Execution& r
   parameters[kUpdateSucceeded].Set(Variant(false));
   const std::wstring provider_name = parameters[kProvider].Text();
   if (provider_name.empty()) throw HrException(E_INVALIDARG, L"No traffic provider was given.");
-  const TrafficProviderDescription* description = FindTrafficProvider(Providers(), provider_name);
+  const TrafficProviderEntry* description = FindTrafficProvider(Providers(), provider_name);
   if (description == nullptr) throw gp::ToolError(msg::kTrafficDataUpdateFailed);
   const TrafficCredentialTexts credentials =
       TrafficCredentialsOf(parameters[kUserName], parameters[kPassword], parameters[kCertificate]);

@@ -96,7 +96,7 @@ void GPRZUpdateTrafficIncidents::UpdateParameters(gp::Parameters& parameters, gp
     if (index < 0 || (*table->GetFields())[index].type != FieldType::kString) field.Clear();
   }
 
-  const TrafficProviderDescription* provider = FindTrafficProvider(Providers(), parameters[kProvider].Text());
+  const TrafficProviderEntry* provider = FindTrafficProvider(Providers(), parameters[kProvider].Text());
   if (provider == nullptr) return;
   if (FollowTrafficProvider(*provider, parameters[kProvider], parameters[kUserName], parameters[kRegions]) &&
       !parameters[kPassword].altered) {
@@ -129,7 +129,7 @@ void GPRZUpdateTrafficIncidents::Execute(gp::Parameters& parameters, gp::Executi
   parameters[kUpdateSucceeded].Set(Variant(false));
   const std::wstring provider_name = parameters[kProvider].Text();
   if (provider_name.empty()) throw HrException(E_INVALIDARG, L"No traffic provider was given.");
-  const TrafficProviderDescription* description = FindTrafficProvider(Providers(), provider_name);
+  const TrafficProviderEntry* description = FindTrafficProvider(Providers(), provider_name);
   if (description == nullptr) throw gp::ToolError(msg::kTrafficIncidentsUpdateFailed);
   const TrafficCredentialTexts credentials =
       TrafficCredentialsOf(parameters[kUserName], parameters[kPassword], parameters[kCertificate]);

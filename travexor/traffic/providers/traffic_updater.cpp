@@ -20,11 +20,9 @@ std::optional<uint32_t> MinutesOf(const Variant& value) {
   return static_cast<uint32_t>(*minutes);
 }
 
-Ref<ObjectArray> CopyProviderDescriptions(const std::vector<kovu::TrafficProviderDescription>& descriptions) {
+Ref<ObjectArray> CopyProviderDescriptions(const std::vector<TrafficProviderEntry>& entries) {
   const Ref<ObjectArray> objects = Make<ObjectArray>();
-  for (const kovu::TrafficProviderDescription& description : descriptions) {
-    objects->push_back(Make<TrafficProviderDescription>(description));
-  }
+  for (const TrafficProviderEntry& entry : entries) objects->push_back(Make<TrafficProviderDescription>(entry));
   return objects;
 }
 
@@ -78,23 +76,23 @@ SpeedUpdateRequest SpeedRequestOf(std::wstring_view output_folder, int32_t updat
 }  // namespace
 
 HRESULT TrafficProviderDescription::get_Regions(Ref<ObjectArray>* regions) {
-  return Guard([&] { Out(regions) = RegionObjectsOf(description_.regions); });
+  return Guard([&] { Out(regions) = RegionObjectsOf(entry_.regions); });
 }
 
 HRESULT TrafficProviderDescription::get_UpdateIntervalInMinutes(Variant* minutes) {
-  return Give(minutes, MinutesValue(description_.update_interval_minutes));
+  return Give(minutes, MinutesValue(entry_.update_interval_minutes));
 }
 
 HRESULT TrafficProviderDescription::get_PredictionCutoffInMinutes(Variant* minutes) {
-  return Give(minutes, MinutesValue(description_.prediction_cutoff_minutes));
+  return Give(minutes, MinutesValue(entry_.prediction_cutoff_minutes));
 }
 
 HRESULT TrafficProviderDescription::get_MaxFileAgeInMinutes(Variant* minutes) {
-  return Give(minutes, MinutesValue(description_.max_file_age_minutes));
+  return Give(minutes, MinutesValue(entry_.max_file_age_minutes));
 }
 
-kovu::TrafficProviderDescription PlainDescriptionOf(ITrafficProviderDescription& description) {
-  kovu::TrafficProviderDescription plain{
+TrafficProviderEntry ProviderEntryOf(ITrafficProviderDescription& description) {
+  TrafficProviderEntry plain{
       .name = Get(description, &ITrafficProviderDescription::get_Name),
       .update_interval_minutes = MinutesOf(Get(description, &ITrafficProviderDescription::get_UpdateIntervalInMinutes)),
       .prediction_cutoff_minutes =

@@ -13,18 +13,17 @@ class TrafficProviderDescription final : public Implements<Unknown, ITrafficProv
  public:
   static constexpr ClassInfo kClass{{}, L"TrafficProviderDescription"};
 
-  explicit TrafficProviderDescription(kovu::TrafficProviderDescription description)
-      : description_(std::move(description)) {}
+  explicit TrafficProviderDescription(TrafficProviderEntry entry) : entry_(std::move(entry)) {}
 
-  HRESULT get_Name(std::wstring* name) override { return Give(name, description_.name); }
+  HRESULT get_Name(std::wstring* name) override { return Give(name, entry_.name); }
   HRESULT get_Regions(Ref<ObjectArray>* regions) override;
   HRESULT get_UpdateIntervalInMinutes(Variant* minutes) override;
   HRESULT get_PredictionCutoffInMinutes(Variant* minutes) override;
   HRESULT get_MaxFileAgeInMinutes(Variant* minutes) override;
-  HRESULT get_ProviderClassID(Guid* class_id) override { return Give(class_id, description_.class_id); }
+  HRESULT get_ProviderClassID(Guid* class_id) override { return Give(class_id, entry_.class_id); }
 
  private:
-  kovu::TrafficProviderDescription description_;
+  TrafficProviderEntry entry_;
 };
 
 /// Lists the providers of the installation's description file, which it reads once for its life, and runs one traffic
@@ -58,7 +57,7 @@ class TrafficUpdater final : public Implements<Unknown, ITrafficUpdater, ITraffi
   std::optional<TrafficProviders> providers_;
 };
 
-/// The description as plain values.
-kovu::TrafficProviderDescription PlainDescriptionOf(ITrafficProviderDescription& description);
+/// The plain values of a description.
+TrafficProviderEntry ProviderEntryOf(ITrafficProviderDescription& description);
 
 }  // namespace kovu::traffic

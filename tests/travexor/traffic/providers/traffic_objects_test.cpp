@@ -140,7 +140,7 @@ TEST_F(TrafficObjects, TheUpdaterListsTheProvidersOfTheFileInItsOrder) {
   const auto first = Require<ITrafficProviderDescription>(again->Items()[0]);
   const auto region = Require<ITrafficRegion>(Get(first, &ITrafficProviderDescription::get_Regions)->Items()[0]);
   EXPECT_EQ(Get(region, &ITrafficRegion::get_Name), L"North");
-  EXPECT_EQ(traffic::PlainDescriptionOf(*first).regions.size(), 2u);
+  EXPECT_EQ(traffic::ProviderEntryOf(*first).regions.size(), 2u);
 }
 
 TEST_F(TrafficObjects, AProviderMadeByClassIdAnswersMilesPerHourAndTakesOnlyNamedRegionsWithFeeds) {

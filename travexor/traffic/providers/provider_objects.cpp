@@ -42,7 +42,7 @@ HRESULT BaseTrafficProvider::GetIncidentFields(std::vector<Field>* fields) {
   return Guard([&] { Out(fields) = DataProvider().GetIncidentFields(); });
 }
 
-kovu::TrafficProvider& BaseTrafficProvider::DataProvider() {
+TrafficDataProvider& BaseTrafficProvider::DataProvider() {
   if (!data_provider_) data_provider_ = CreateDataProvider();
   return *data_provider_;
 }

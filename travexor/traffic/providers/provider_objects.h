@@ -19,14 +19,14 @@ class BaseTrafficProvider : public Implements<Unknown, ITrafficProvider, ITraffi
   HRESULT get_SpeedUnits(int32_t* units) override { return Give(units, speed_units_); }
 
  protected:
-  virtual std::unique_ptr<kovu::TrafficProvider> CreateDataProvider() const = 0;
+  virtual std::unique_ptr<TrafficDataProvider> CreateDataProvider() const = 0;
 
  private:
-  kovu::TrafficProvider& DataProvider();
+  TrafficDataProvider& DataProvider();
 
   // Both vendors' files hold miles per hour.
   SpeedUnit speed_units_ = SpeedUnit::kMilesPerHour;
-  std::unique_ptr<kovu::TrafficProvider> data_provider_;
+  std::unique_ptr<TrafficDataProvider> data_provider_;
 };
 
 class TomTomTrafficProvider final : public BaseTrafficProvider {
@@ -34,8 +34,8 @@ class TomTomTrafficProvider final : public BaseTrafficProvider {
   static constexpr ClassInfo kClass{CLSID_TomTomTrafficProvider, L"TomTomTrafficProvider"};
 
  protected:
-  std::unique_ptr<kovu::TrafficProvider> CreateDataProvider() const override {
-    return std::make_unique<kovu::TomTomTrafficProvider>();
+  std::unique_ptr<TrafficDataProvider> CreateDataProvider() const override {
+    return std::make_unique<TomTomDataProvider>();
   }
 };
 
@@ -44,8 +44,8 @@ class NavteqTrafficProvider final : public BaseTrafficProvider {
   static constexpr ClassInfo kClass{CLSID_NavteqTrafficProvider, L"NavteqTrafficProvider"};
 
  protected:
-  std::unique_ptr<kovu::TrafficProvider> CreateDataProvider() const override {
-    return std::make_unique<kovu::NavteqTrafficProvider>();
+  std::unique_ptr<TrafficDataProvider> CreateDataProvider() const override {
+    return std::make_unique<NavteqDataProvider>();
   }
 };
 

@@ -37,7 +37,7 @@ void WriteRegionSpeeds(RegionSpeedEnumerator& speeds, SpeedUnit provider_units, 
   collector.Write(*editor, provider_units, request.unit);
 }
 
-void UpdateTrafficSpeedData(TrafficProvider& provider, const TrafficCredentialTexts& credentials,
+void UpdateTrafficSpeedData(TrafficDataProvider& provider, const TrafficCredentialTexts& credentials,
                             const TrafficRegions& regions, const SpeedUpdateRequest& request, Messages* messages,
                             TrackCancel* cancel) {
   const std::unique_ptr<RegionSpeedEnumerator> speeds =

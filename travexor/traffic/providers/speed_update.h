@@ -25,7 +25,7 @@ void WriteRegionSpeeds(RegionSpeedEnumerator& speeds, SpeedUnit provider_units, 
 /// tables of the output folder (and the CSV copy, when the environment asks for it). What the regions report goes to
 /// `messages` as warnings and information. When every region failed for one reason, such as a refused sign-in, that
 /// reason is thrown and nothing is written; when nothing was read for other reasons, E_FAIL.
-void UpdateTrafficSpeedData(TrafficProvider& provider, const TrafficCredentialTexts& credentials,
+void UpdateTrafficSpeedData(TrafficDataProvider& provider, const TrafficCredentialTexts& credentials,
                             const TrafficRegions& regions, const SpeedUpdateRequest& request, Messages* messages,
                             TrackCancel* cancel);
 

@@ -156,7 +156,7 @@ class TrafficFeeds : public testing::Test {
   }
 
   /// Runs an update into a new folder, with the CSV copy; gives the CSV's rows by TMC code.
-  std::map<std::wstring, std::vector<std::wstring>> Update(TrafficProvider& provider,
+  std::map<std::wstring, std::vector<std::wstring>> Update(TrafficDataProvider& provider,
                                                            const TrafficCredentialTexts& credentials,
                                                            const TrafficRegions& regions) {
     setenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT", "1", 1);
@@ -206,7 +206,7 @@ TemporaryFolder* TrafficFeeds::feeds_ = nullptr;
 test::LocalServer* TrafficFeeds::server_ = nullptr;
 
 TEST_F(TrafficFeeds, NavteqSpeedsOfBothLayoutsReachTheTablesAndTheCsvCopy) {
-  NavteqTrafficProvider navteq;
+  NavteqDataProvider navteq;
   const auto rows =
       Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"), Region(L"South", "/ver3.3/south.xml.gz")});
   EXPECT_THAT(rows.at(L"D01N00100"), ElementsAre(L"30", L"40"));
@@ -219,7 +219,7 @@ TEST_F(TrafficFeeds, NavteqSpeedsOfBothLayoutsReachTheTablesAndTheCsvCopy) {
 
 TEST_F(TrafficFeeds, TheUpdaterMadeByClassIdWritesWhatThePlainUpdateWrites) {
   const ClassTable classes(kProgIdPrefix, TrafficClasses());
-  NavteqTrafficProvider navteq;
+  NavteqDataProvider navteq;
   const TrafficRegions regions{Region(L"North", "/ver3.2/north.xml.gz"), Region(L"South", "/ver3.3/south.xml.gz")};
   const auto direct = Update(navteq, Navteq(), regions);
   ASSERT_EQ(direct.size(), 4u);
@@ -236,15 +236,15 @@ TEST_F(TrafficFeeds, TheUpdaterMadeByClassIdWritesWhatThePlainUpdateWrites) {
 }
 
 TEST_F(TrafficFeeds, TomTomSpeedsComeWithTheKeyInTheAddress) {
-  TomTomTrafficProvider tomtom;
+  TomTomDataProvider tomtom;
   const auto rows = Update(tomtom, {L"apikey", FromUtf8(kApiKey), L""}, {Region(L"East", "/tomtom/east/")});
   EXPECT_THAT(rows.at(L"D01P00500"), ElementsAre(L"49.7101"));
   EXPECT_THAT(rows.at(L"D01+00500"), ElementsAre(L"49.7101"));
 }
 
 TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
-  NavteqTrafficProvider navteq;
-  TomTomTrafficProvider tomtom;
+  NavteqDataProvider navteq;
+  TomTomDataProvider tomtom;
   const TrafficRegions north{Region(L"North", "/ver3.2/north.xml.gz")};
   const TrafficRegions east{Region(L"East", "/tomtom/east/")};
   const std::function<void()> refused[] = {
@@ -270,7 +270,7 @@ TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
 }
 
 TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
-  NavteqTrafficProvider navteq;
+  NavteqDataProvider navteq;
   for (const char* feed : {"/ver3.2/cut.xml.gz", "/ver3.2/entity.xml.gz"}) {
     messages_.Clear();
     try {
@@ -292,10 +292,10 @@ TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
 }
 
 TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFile) {
-  NavteqTrafficProvider navteq;
-  TomTomTrafficProvider tomtom;
+  NavteqDataProvider navteq;
+  TomTomDataProvider tomtom;
   const struct {
-    TrafficProvider& provider;
+    TrafficDataProvider& provider;
     TrafficCredentialTexts credentials;
     std::string feed;
     std::string named;
@@ -328,7 +328,7 @@ TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFi
 }
 
 TEST_F(TrafficFeeds, AnUnusableAddressIsReportedWithoutTheKey) {
-  TomTomTrafficProvider tomtom;
+  TomTomDataProvider tomtom;
   auto region = std::make_shared<TrafficRegion>(L"East", L"UTC");
   region->AddFeed(TrafficFeedEntry{.url = L"https://127.0.0.1:1/tomtom/east/"});
   EXPECT_THROW(Update(tomtom, {L"APIKEY", FromUtf8(kApiKey), L""}, {region}), HrException);
@@ -338,8 +338,8 @@ TEST_F(TrafficFeeds, AnUnusableAddressIsReportedWithoutTheKey) {
 }
 
 TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {
-  NavteqTrafficProvider navteq;
-  TomTomTrafficProvider tomtom;
+  NavteqDataProvider navteq;
+  TomTomDataProvider tomtom;
   const auto rows_of = [](RegionIncidentEnumerator& regions) {
     std::vector<std::wstring> seen;
     RegionIncidentEnumerator::Entry entry;
@@ -362,7 +362,7 @@ TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {
 }
 
 TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefused) {
-  NavteqTrafficProvider navteq;
+  NavteqDataProvider navteq;
   const Ref<Workspace> workspace = CreateMemoryWorkspace();
   const Ref<Table> incidents = workspace->CreateTable({.name = L"Incidents", .fields = CreateIncidentFields()});
   incidents->Insert({{L"IncidentType", L"YESTERDAY"}});
@@ -393,7 +393,7 @@ TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefus
   EXPECT_TRUE(by_type.contains(L"ACCIDENT"));
 
   // The other vendor's update takes the place of the first.
-  TomTomTrafficProvider tomtom;
+  TomTomDataProvider tomtom;
   UpdateTrafficIncidents(tomtom, {L"APIKEY", FromUtf8(kApiKey), L""}, {Region(L"East", "/tomtom/east/")}, nullptr,
                          *incidents, &messages_, nullptr);
   ASSERT_EQ(incidents->RowCount(), 1);

@@ -35,8 +35,8 @@ class ProvidersReader final : public SaxContentHandler {
     } else if (qname == L"provider") {
       StartProvider(attributes);
     } else if (qname == L"region" && provider_) {
-      region_ = std::make_shared<TrafficRegion>(attributes.Find(L"name").value_or(L""),
-                                                attributes.Find(L"mstimezone").value_or(L""));
+      region_ = std::make_shared<TrafficRegionEntry>(attributes.Find(L"name").value_or(L""),
+                                                     attributes.Find(L"mstimezone").value_or(L""));
     } else if (qname == L"feed" && region_) {
       AddFeed(attributes);
     }
@@ -84,7 +84,7 @@ class ProvidersReader final : public SaxContentHandler {
 
   std::vector<TrafficProviderEntry>* target_ = nullptr;
   std::optional<TrafficProviderEntry> provider_;
-  std::shared_ptr<TrafficRegion> region_;
+  std::shared_ptr<TrafficRegionEntry> region_;
 };
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 TrafficRegions RegionsWithFeeds(const TrafficRegions& regions) {
   TrafficRegions loaded;
-  for (const std::shared_ptr<const TrafficRegion>& region : regions) {
+  for (const std::shared_ptr<const TrafficRegionEntry>& region : regions) {
     if (!region->feeds().empty()) loaded.push_back(region);
   }
   return loaded;

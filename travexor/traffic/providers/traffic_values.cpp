@@ -74,7 +74,7 @@ HRESULT TrafficRegion::put_TimeZone(const BStr& time_zone) {
 
 Ref<ObjectArray> RegionObjectsOf(const TrafficRegions& regions) {
   const Ref<ObjectArray> objects = Make<ObjectArray>();
-  for (const std::shared_ptr<const kovu::TrafficRegion>& plain : regions) {
+  for (const std::shared_ptr<const TrafficRegionEntry>& plain : regions) {
     const Ref<ObjectArray> feeds = Make<ObjectArray>();
     for (const TrafficFeedEntry& entry : plain->feeds()) feeds->push_back(FeedObjectOf(entry));
     const Ref<TrafficRegion> region = Make<TrafficRegion>();
@@ -96,9 +96,9 @@ std::vector<Ref<ITrafficRegion>> RegionsIn(const ObjectArray& regions) {
   return found;
 }
 
-std::shared_ptr<const kovu::TrafficRegion> PlainRegionOf(ITrafficRegion& region) {
-  auto plain = std::make_shared<kovu::TrafficRegion>(Get(region, &ITrafficRegion::get_Name).value_or(L""),
-                                                     Get(region, &ITrafficRegion::get_TimeZone));
+std::shared_ptr<const TrafficRegionEntry> PlainRegionOf(ITrafficRegion& region) {
+  auto plain = std::make_shared<TrafficRegionEntry>(Get(region, &ITrafficRegion::get_Name).value_or(L""),
+                                                    Get(region, &ITrafficRegion::get_TimeZone));
   const Ref<ObjectArray> feeds = Get(region, &ITrafficRegion::get_Feeds);
   for (const Ref<IUnknown>& item : *feeds) {
     const Ref<ITrafficFeed> feed = Require<ITrafficFeed>(item);

@@ -12,8 +12,8 @@
 #include "travexor/traffic/traffic_region.h"
 
 // The traffic values that tools and scripts create by class ID. They are plain holders: setters keep a copy and
-// getters hand one out, so no two owners share a feed list or a property set. They live in their own namespace
-// because the update works on the plain values of the same names.
+// getters hand one out, so no two owners share a feed list or a property set. The update itself works on the plain
+// values (`TrafficRegionEntry`, `TrafficFeedEntry`), which the conversions below make from them and back.
 namespace kovu::traffic {
 
 class TrafficFeed final : public Implements<Unknown, ITrafficFeed> {
@@ -84,7 +84,7 @@ Ref<ObjectArray> RegionObjectsOf(const TrafficRegions& regions);
 /// The elements of an array of regions; E_NOINTERFACE for one that is no region.
 std::vector<Ref<ITrafficRegion>> RegionsIn(const ObjectArray& regions);
 /// The region as plain values, with its feeds in order. A region without a name has the empty name.
-std::shared_ptr<const kovu::TrafficRegion> PlainRegionOf(ITrafficRegion& region);
+std::shared_ptr<const TrafficRegionEntry> PlainRegionOf(ITrafficRegion& region);
 
 /// A new `TrafficProviderCredentials`.
 Ref<ITrafficProviderCredentials> CredentialsObjectOf(const TrafficCredentialTexts& credentials);

@@ -145,8 +145,8 @@ class TrafficFeeds : public testing::Test {
                    Json(PathText(certificate_->certificate())));
   }
 
-  static std::shared_ptr<TrafficRegion> Region(const std::wstring& name, const std::string& path) {
-    auto region = std::make_shared<TrafficRegion>(name, L"UTC");
+  static std::shared_ptr<TrafficRegionEntry> Region(const std::wstring& name, const std::string& path) {
+    auto region = std::make_shared<TrafficRegionEntry>(name, L"UTC");
     region->AddFeed(TrafficFeedEntry{.url = FromUtf8(server_->Address(true) + path)});
     return region;
   }
@@ -329,7 +329,7 @@ TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFi
 
 TEST_F(TrafficFeeds, AnUnusableAddressIsReportedWithoutTheKey) {
   TomTomDataProvider tomtom;
-  auto region = std::make_shared<TrafficRegion>(L"East", L"UTC");
+  auto region = std::make_shared<TrafficRegionEntry>(L"East", L"UTC");
   region->AddFeed(TrafficFeedEntry{.url = L"https://127.0.0.1:1/tomtom/east/"});
   EXPECT_THROW(Update(tomtom, {L"APIKEY", FromUtf8(kApiKey), L""}, {region}), HrException);
   EXPECT_THAT(AllMessages(), HasSubstr(std::wstring(Message::TrafficStorageUnusable)));

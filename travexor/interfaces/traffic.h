@@ -52,7 +52,7 @@ struct ITrafficRegion : virtual IUnknown {
   virtual HRESULT put_Name(const BStr& name) = 0;
   /// A copy of every feed, in order; an empty array when none was given.
   virtual HRESULT get_Feeds(Ref<ObjectArray>* feeds) = 0;
-  /// Keeps a copy of every feed. E_INVALIDARG for null, and for an element that is no feed.
+  /// Keeps a copy of every feed. E_INVALIDARG for null, E_NOINTERFACE for an element that is no feed.
   virtual HRESULT put_Feeds(const ObjectArray* feeds) = 0;
   /// Empty in a new region.
   virtual HRESULT get_TimeZone(std::wstring* time_zone) = 0;

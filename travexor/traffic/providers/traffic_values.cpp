@@ -22,7 +22,7 @@ Ref<ObjectArray> CopyTrafficFeeds(const ObjectArray& feeds) {
   const Ref<ObjectArray> copy = Make<ObjectArray>();
   for (const Ref<IUnknown>& item : feeds) {
     const Ref<ITrafficFeed> feed = As<ITrafficFeed>(item);
-    if (!feed) throw HrException(E_INVALIDARG, L"The feeds of a traffic region must all be traffic feeds.");
+    if (!feed) throw HrException(E_NOINTERFACE, L"The feeds of a traffic region must all be traffic feeds.");
     copy->push_back(CopyTrafficFeed(*feed));
   }
   return copy;

@@ -75,7 +75,7 @@ TEST_F(TrafficObjects, NullIsRefusedWhereAValueIsNeededAndClearsACredential) {
   EXPECT_FAILS(E_INVALIDARG, Check(region->put_Name(std::nullopt)));
   EXPECT_FAILS(E_INVALIDARG, Check(region->put_TimeZone(std::nullopt)));
   EXPECT_FAILS(E_INVALIDARG, Check(region->put_Feeds(nullptr)));
-  EXPECT_FAILS(E_INVALIDARG, Check(region->put_Feeds(ArrayOf({Make<StringArray>()}))));
+  EXPECT_FAILS(E_NOINTERFACE, Check(region->put_Feeds(ArrayOf({Make<StringArray>()}))));
   EXPECT_EQ(Get(feed, &ITrafficFeed::get_URL), L"https://feeds.test/a");
   EXPECT_EQ(Get(region, &ITrafficRegion::get_Name), L"North");
   EXPECT_EQ(Get(region, &ITrafficRegion::get_TimeZone), L"UTC");

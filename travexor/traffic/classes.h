@@ -6,7 +6,7 @@
 
 namespace kovu {
 
-/// The reader of live traffic feeds, which networks create by class ID.
+/// The reader of live traffic feeds, which networks create by class ID, and the objects of a traffic update.
 std::vector<ClassEntry> TrafficClasses();
 
 }  // namespace kovu

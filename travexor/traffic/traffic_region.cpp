@@ -13,7 +13,7 @@ std::optional<std::wstring_view> TrafficFeedEntry::Property(std::wstring_view na
   return found->second;
 }
 
-void TrafficRegion::AddFeed(std::wstring url, const PropertySet* attributes) {
+void TrafficRegionEntry::AddFeed(std::wstring url, const PropertySet* attributes) {
   TrafficFeedEntry feed{.url = std::move(url)};
   if (attributes) {
     for (const PropertySet::Property& property : *attributes) {
@@ -23,12 +23,12 @@ void TrafficRegion::AddFeed(std::wstring url, const PropertySet* attributes) {
   feeds_.push_back(std::move(feed));
 }
 
-std::optional<std::wstring_view> TrafficRegion::FeedUrl(size_t feed) const {
+std::optional<std::wstring_view> TrafficRegionEntry::FeedUrl(size_t feed) const {
   if (feed >= feeds_.size()) return std::nullopt;
   return feeds_[feed].url;
 }
 
-std::optional<std::wstring_view> TrafficRegion::FeedProperty(size_t feed, std::wstring_view name) const {
+std::optional<std::wstring_view> TrafficRegionEntry::FeedProperty(size_t feed, std::wstring_view name) const {
   if (feed >= feeds_.size()) return std::nullopt;
   return feeds_[feed].Property(name);
 }

@@ -19,10 +19,12 @@ struct TrafficFeedEntry {
   std::optional<std::wstring_view> Property(std::wstring_view name) const;
 };
 
-/// A region of a provider, as plain values that worker threads read without locks once the update has begun.
-class TrafficRegion {
+/// A region of a provider, as plain values that worker threads read without locks once the update has begun. Tools and
+/// scripts hand it in as a `traffic::TrafficRegion` object.
+class TrafficRegionEntry {
  public:
-  TrafficRegion(std::wstring name, std::wstring time_zone) : name_(std::move(name)), time_zone_(std::move(time_zone)) {}
+  TrafficRegionEntry(std::wstring name, std::wstring time_zone)
+      : name_(std::move(name)), time_zone_(std::move(time_zone)) {}
 
   const std::wstring& name() const { return name_; }
   const std::wstring& time_zone() const { return time_zone_; }
@@ -43,6 +45,6 @@ class TrafficRegion {
 };
 
 /// The regions of one update, in the order of the provider description.
-using TrafficRegions = std::vector<std::shared_ptr<const TrafficRegion>>;
+using TrafficRegions = std::vector<std::shared_ptr<const TrafficRegionEntry>>;
 
 }  // namespace kovu

@@ -886,7 +886,7 @@ void ReadTrafficProvidersFile(const std::string& input) {
   WriteFile(folder.path() / "TrafficProviders.xml", input);
   const TrafficProviders providers = ReadTrafficProviders(folder.path() / "TrafficProviders.xml");
   for (const auto* offered : {&providers.speed_providers, &providers.incident_providers}) {
-    for (const TrafficProviderDescription& provider : *offered) {
+    for (const TrafficProviderEntry& provider : *offered) {
       if (provider.name.empty()) throw std::logic_error("a provider without a name");
       if (TrafficRegionNames(provider).size() != provider.regions.size()) throw std::logic_error("a region is lost");
       for (const auto& region : provider.regions) {

@@ -7,8 +7,8 @@
 namespace kovu {
 namespace {
 
-TEST(TrafficRegion, AnswersFeedAttributesWithoutRegardToCaseAndNothingOutOfRange) {
-  TrafficRegion region(L"Benelux", L"W. Europe Standard Time");
+TEST(TrafficRegionEntry, AnswersFeedAttributesWithoutRegardToCaseAndNothingOutOfRange) {
+  TrafficRegionEntry region(L"Benelux", L"W. Europe Standard Time");
   region.AddFeed(L"https://127.0.0.1/flow", PropertySet::Of({{L"Key", L"abc"}, {L"format", 3}}));
   region.AddFeed(L"https://127.0.0.1/incidents", nullptr);
   EXPECT_EQ(region.name(), L"Benelux");

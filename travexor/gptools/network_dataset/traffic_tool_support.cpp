@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/com/class_registry.h"
+#include "platform/framework/arrays.h"
 #include "platform/framework/text.h"
 #include "platform/geoprocessing/simple_values.h"
 #include "travexor/interfaces/class_ids/traffic.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/tomtom_loader.h"
+#include "travexor/traffic/providers/traffic_updater.h"
 
 namespace kovu {
 
@@ -17,29 +20,46 @@ namespace {
 /// The choice of regions has no number of its own in the catalogue: the error is its text alone.
 GPMessage RegionError(std::wstring text) { return {.severity = Severity::kError, .text = std::move(text)}; }
 
+/// The descriptions of an array of them, as plain values.
+std::vector<TrafficProviderEntry> ProviderEntriesOf(const ObjectArray& descriptions) {
+  std::vector<TrafficProviderEntry> plain;
+  for (const Ref<IUnknown>& description : descriptions) {
+    plain.push_back(traffic::ProviderEntryOf(*Require<ITrafficProviderDescription>(description)));
+  }
+  return plain;
+}
+
 }  // namespace
 
+ITrafficUpdater2& GPRZTrafficUpdateTool::Updater() const {
+  if (!updater_) updater_ = Create<ITrafficUpdater2>(CLSID_TrafficUpdater);
+  return *updater_;
+}
+
 const TrafficProviders& GPRZTrafficUpdateTool::ProvidersFile() const {
-  if (!providers_) providers_ = ReadTrafficProviders(TrafficProvidersFile());
+  if (!providers_) {
+    const Ref<ITrafficProvidersInfo> info = Require<ITrafficProvidersInfo>(&Updater());
+    providers_ = TrafficProviders{ProviderEntriesOf(*Get(info, &ITrafficProvidersInfo::GetSpeedProviders)),
+                                  ProviderEntriesOf(*Get(info, &ITrafficProvidersInfo::GetIncidentProviders))};
+  }
   return *providers_;
 }
 
-const TrafficProviderDescription* FindTrafficProvider(const std::vector<TrafficProviderDescription>& providers,
-                                                      std::wstring_view name) {
+const TrafficProviderEntry* FindTrafficProvider(const std::vector<TrafficProviderEntry>& providers,
+                                                std::wstring_view name) {
   const auto found =
-      std::ranges::find_if(providers, [&](const TrafficProviderDescription& p) { return EqualsNoCase(p.name, name); });
+      std::ranges::find_if(providers, [&](const TrafficProviderEntry& p) { return EqualsNoCase(p.name, name); });
   return found == providers.end() ? nullptr : &*found;
 }
 
-std::vector<std::wstring> TrafficRegionNames(const TrafficProviderDescription& provider) {
+std::vector<std::wstring> TrafficRegionNames(const TrafficProviderEntry& provider) {
   std::vector<std::wstring> names;
   for (const auto& region : provider.regions) names.push_back(region->name());
   std::ranges::sort(names, [](const std::wstring& a, const std::wstring& b) { return CompareNoCase(a, b) < 0; });
   return names;
 }
 
-TrafficRegions SelectTrafficRegions(const TrafficProviderDescription& provider,
-                                    const std::vector<std::wstring>& names) {
+TrafficRegions SelectTrafficRegions(const TrafficProviderEntry& provider, const std::vector<std::wstring>& names) {
   if (names.empty()) throw HrException(E_FAIL, L"No region was chosen.");
   TrafficRegions selected;
   std::wstring unknown;
@@ -63,8 +83,8 @@ TrafficCredentialTexts TrafficCredentialsOf(const gp::Parameter& user_name, cons
   return {user_name.Text(), secret ? secret->Secret() : password.Text(), certificate.Text()};
 }
 
-void OfferTrafficProviders(gp::Parameter& provider, const std::vector<TrafficProviderDescription>& providers) {
-  for (const TrafficProviderDescription& description : providers) {
+void OfferTrafficProviders(gp::Parameter& provider, const std::vector<TrafficProviderEntry>& providers) {
+  for (const TrafficProviderEntry& description : providers) {
     if (!description.regions.empty()) provider.domain.keywords.push_back(description.name);
   }
   if (provider.domain.keywords.empty()) return;
@@ -73,7 +93,7 @@ void OfferTrafficProviders(gp::Parameter& provider, const std::vector<TrafficPro
   provider.SetText(provider.initial);
 }
 
-bool FollowTrafficProvider(const TrafficProviderDescription& provider, gp::Parameter& provider_parameter,
+bool FollowTrafficProvider(const TrafficProviderEntry& provider, gp::Parameter& provider_parameter,
                            gp::Parameter& user_name, gp::Parameter& regions) {
   std::vector<std::wstring> names = TrafficRegionNames(provider);
   const bool changed = provider_parameter.TakeAltered() || regions.domain.keywords != names;

@@ -6,6 +6,7 @@
 
 #include "platform/geoprocessing/tool.h"
 #include "travexor/gptools/framework/function_base.h"
+#include "travexor/interfaces/traffic.h"
 #include "travexor/traffic/providers/provider_description.h"
 #include "travexor/traffic/providers/traffic_download.h"
 
@@ -13,8 +14,8 @@
 // update is reported.
 namespace kovu {
 
-/// The base of the traffic update tools: the parameters they share, and the provider description file, which is read
-/// once for the life of the tool.
+/// The base of the traffic update tools: the parameters they share, and the traffic updater, which is created on first
+/// use and kept for the life of the tool. The updater reads the provider description file once.
 class GPRZTrafficUpdateTool : public GPRZFunctionBase {
  protected:
   static constexpr std::wstring_view kProvider = L"provider";
@@ -24,33 +25,36 @@ class GPRZTrafficUpdateTool : public GPRZFunctionBase {
   static constexpr std::wstring_view kUpdateSucceeded = L"update_succeeded";
   static constexpr std::wstring_view kCertificate = L"cert_file";
 
+  ITrafficUpdater2& Updater() const;
+  /// The updater's lists of providers.
   const TrafficProviders& ProvidersFile() const;
 
  private:
+  mutable Ref<ITrafficUpdater2> updater_;
   mutable std::optional<TrafficProviders> providers_;
 };
 
 /// Without regard to case; null when no provider has the name.
-const TrafficProviderDescription* FindTrafficProvider(const std::vector<TrafficProviderDescription>& providers,
-                                                      std::wstring_view name);
+const TrafficProviderEntry* FindTrafficProvider(const std::vector<TrafficProviderEntry>& providers,
+                                                std::wstring_view name);
 
 /// The names of the provider's regions in alphabetical order.
-std::vector<std::wstring> TrafficRegionNames(const TrafficProviderDescription& provider);
+std::vector<std::wstring> TrafficRegionNames(const TrafficProviderEntry& provider);
 
 /// The regions of the provider that the user chose, in the order chosen. Throws for no region, an empty name and
 /// names that the provider does not have.
-TrafficRegions SelectTrafficRegions(const TrafficProviderDescription& provider, const std::vector<std::wstring>& names);
+TrafficRegions SelectTrafficRegions(const TrafficProviderEntry& provider, const std::vector<std::wstring>& names);
 
 /// The user name, the password as typed (its text is only stars) and the certificate file.
 TrafficCredentialTexts TrafficCredentialsOf(const gp::Parameter& user_name, const gp::Parameter& password,
                                             const gp::Parameter& certificate);
 
 /// Fills the provider parameter's choices with the providers that have regions, the first chosen.
-void OfferTrafficProviders(gp::Parameter& provider, const std::vector<TrafficProviderDescription>& providers);
+void OfferTrafficProviders(gp::Parameter& provider, const std::vector<TrafficProviderEntry>& providers);
 
 /// When the provider was changed, or its regions are not offered yet: offers its regions, choosing all when none is
 /// chosen, and sets the user name its sign-in needs. Returns whether it did.
-bool FollowTrafficProvider(const TrafficProviderDescription& provider, gp::Parameter& provider_parameter,
+bool FollowTrafficProvider(const TrafficProviderEntry& provider, gp::Parameter& provider_parameter,
                            gp::Parameter& user_name, gp::Parameter& regions);
 
 /// Runs an update and reports its failure in the tool's words: a refused sign-in and a refused file end the tool with

@@ -1,11 +1,11 @@
 #include "travexor/gptools/network_dataset/update_traffic_data.h"
 
-#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/geoprocessing/simple_values.h"
+#include "platform/network/traffic_table.h"
 #include "travexor/gptools/framework/parameter_tables.h"
 #include "travexor/gptools/network_dataset/traffic_tool_support.h"
-#include "travexor/traffic/providers/speed_update.h"
+#include "travexor/traffic/providers/traffic_values.h"
 
 namespace kovu {
 namespace {
@@ -39,7 +39,7 @@ gp::Parameters GPRZUpdateTrafficData::ParameterInfo() const {
 }
 
 void GPRZUpdateTrafficData::UpdateParameters(gp::Parameters& parameters, gp::Environment&) {
-  const TrafficProviderDescription* provider = FindTrafficProvider(Providers(), parameters[kProvider].Text());
+  const TrafficProviderEntry* provider = FindTrafficProvider(Providers(), parameters[kProvider].Text());
   if (provider == nullptr) return;
   if (!FollowTrafficProvider(*provider, parameters[kProvider], parameters[kUserName], parameters[kRegions])) return;
   if (!parameters[kPassword].altered) parameters[kPassword].Clear();
@@ -57,28 +57,20 @@ void GPRZUpdateTrafficData::Execute(gp::Parameters& parameters, gp::Execution& r
   parameters[kUpdateSucceeded].Set(Variant(false));
   const std::wstring provider_name = parameters[kProvider].Text();
   if (provider_name.empty()) throw HrException(E_INVALIDARG, L"No traffic provider was given.");
-  const TrafficProviderDescription* description = FindTrafficProvider(Providers(), provider_name);
+  const TrafficProviderEntry* description = FindTrafficProvider(Providers(), provider_name);
   if (description == nullptr) throw gp::ToolError(msg::kTrafficDataUpdateFailed);
-  const std::unique_ptr<TrafficProvider> provider = CreateTrafficProvider(description->class_id);
-
   const TrafficCredentialTexts credentials =
       TrafficCredentialsOf(parameters[kUserName], parameters[kPassword], parameters[kCertificate]);
-  SpeedUpdateRequest request;
-  request.output_folder = ToPath(parameters[kOutputFolder].Text());
-  request.prediction_cutoff_minutes = parameters[kPredictionCutoff].Long().value_or(0);
-  request.folder.update_interval_minutes = parameters[kUpdateInterval].Long().value_or(0);
-  if (const std::optional<int32_t> age = parameters[kMaximumFileAge].Long(); age && *age >= 0) {
-    request.folder.age_limit_minutes = age;
-  }
-  request.folder.compression = parameters[kCompress].Bool() ? TrafficCompression::kGzip : TrafficCompression::kNone;
-  request.unit =
+  const std::optional<int32_t> age = parameters[kMaximumFileAge].Long();
+  const SpeedUnit unit =
       EqualsNoCase(parameters[kSpeedUnit].Text(), L"KPH") ? SpeedUnit::kKilometersPerHour : SpeedUnit::kMilesPerHour;
-  if (request.folder.update_interval_minutes < 0 || request.prediction_cutoff_minutes < 0) {
-    throw HrException(E_INVALIDARG, L"The update interval and the prediction cutoff cannot be negative.");
-  }
   RunTrafficUpdate(run, msg::kTrafficDataUpdateFailed, [&] {
     const TrafficRegions regions = SelectTrafficRegions(*description, parameters[kRegions].List());
-    UpdateTrafficSpeedData(*provider, credentials, regions, request, &run.messages, &run.track_cancel);
+    Check(Updater().UpdateSpeedsWithUnits(
+        description->class_id, traffic::CredentialsObjectOf(credentials), traffic::RegionObjectsOf(regions),
+        parameters[kOutputFolder].Text(), parameters[kUpdateInterval].Long().value_or(0),
+        parameters[kPredictionCutoff].Long().value_or(0), parameters[kCompress].Bool(),
+        age && *age >= 0 ? Variant(*age) : Variant(), static_cast<int32_t>(unit), &run.messages, &run.track_cancel));
     parameters[kUpdateSucceeded].Set(Variant(true));
   });
 }

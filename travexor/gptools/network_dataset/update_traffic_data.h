@@ -23,7 +23,7 @@ class GPRZUpdateTrafficData final : public GPRZTrafficUpdateTool {
   static constexpr std::wstring_view kMaximumFileAge = L"maximum_file_age";
   static constexpr std::wstring_view kSpeedUnit = L"speed_unit";
 
-  const std::vector<TrafficProviderDescription>& Providers() const { return ProvidersFile().speed_providers; }
+  const std::vector<TrafficProviderEntry>& Providers() const { return ProvidersFile().speed_providers; }
 };
 
 }  // namespace kovu

@@ -10,7 +10,7 @@
 #include "platform/store/table.h"
 #include "travexor/gptools/framework/parameter_tables.h"
 #include "travexor/gptools/network_dataset/traffic_tool_support.h"
-#include "travexor/traffic/providers/incident_features.h"
+#include "travexor/traffic/providers/traffic_values.h"
 
 namespace kovu {
 namespace {
@@ -42,8 +42,7 @@ Ref<Table> TimeZonesOf(const gp::Parameter& zones, gp::Environment& environment)
 
 /// The vendors' incident fields, whose points are in WGS 84. In a feature dataset with a coordinate system of its own
 /// the class takes that one, as every class made there does, and the points are projected into it as they are written.
-std::vector<Field> IncidentFieldsAt(const std::wstring& path) {
-  std::vector<Field> fields = CreateIncidentFields();
+std::vector<Field> IncidentFieldsAt(const std::wstring& path, std::vector<Field> fields) {
   const CatalogPathParts parts = SplitCatalogPath(path);
   if (parts.feature_dataset.empty()) return fields;
   const Ref<SpatialReference> shared =
@@ -55,9 +54,10 @@ std::vector<Field> IncidentFieldsAt(const std::wstring& path) {
   return fields;
 }
 
-/// The feature class that is there, or a new one with the provider's incident fields. The update replaces every
+/// The feature class that is there, or a new one with the provider's incident `fields`. The update replaces every
 /// feature of a class that is there, so the class must be one of points and no source of a network.
-Ref<Table> OpenOrCreateIncidents(const std::wstring& path, gp::Environment& environment, bool& created) {
+Ref<Table> OpenOrCreateIncidents(const std::wstring& path, std::vector<Field> fields, gp::Environment& environment,
+                                 bool& created) {
   created = false;
   if (const std::optional<CatalogItem> item = environment.FindData(path); item && item->dataset) {
     const Ref<Table> existing = OpenTable(path);
@@ -72,7 +72,7 @@ Ref<Table> OpenOrCreateIncidents(const std::wstring& path, gp::Environment& envi
     }
   }
   created = true;
-  return CreateTable(path, {.name = SplitCatalogPath(path).name, .fields = IncidentFieldsAt(path)});
+  return CreateTable(path, {.name = SplitCatalogPath(path).name, .fields = IncidentFieldsAt(path, std::move(fields))});
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void GPRZUpdateTrafficIncidents::UpdateParameters(gp::Parameters& parameters, gp
     if (index < 0 || (*table->GetFields())[index].type != FieldType::kString) field.Clear();
   }
 
-  const TrafficProviderDescription* provider = FindTrafficProvider(Providers(), parameters[kProvider].Text());
+  const TrafficProviderEntry* provider = FindTrafficProvider(Providers(), parameters[kProvider].Text());
   if (provider == nullptr) return;
   if (FollowTrafficProvider(*provider, parameters[kProvider], parameters[kUserName], parameters[kRegions]) &&
       !parameters[kPassword].altered) {
@@ -129,27 +129,28 @@ void GPRZUpdateTrafficIncidents::Execute(gp::Parameters& parameters, gp::Executi
   parameters[kUpdateSucceeded].Set(Variant(false));
   const std::wstring provider_name = parameters[kProvider].Text();
   if (provider_name.empty()) throw HrException(E_INVALIDARG, L"No traffic provider was given.");
-  const TrafficProviderDescription* description = FindTrafficProvider(Providers(), provider_name);
+  const TrafficProviderEntry* description = FindTrafficProvider(Providers(), provider_name);
   if (description == nullptr) throw gp::ToolError(msg::kTrafficIncidentsUpdateFailed);
-  const std::unique_ptr<TrafficProvider> provider = CreateTrafficProvider(description->class_id);
   const TrafficCredentialTexts credentials =
       TrafficCredentialsOf(parameters[kUserName], parameters[kPassword], parameters[kCertificate]);
 
-  std::optional<TimeZoneBoundaries> time_zones;
   Ref<Table> zones;
+  std::optional<std::wstring> zone_field;
   if (!parameters[kTimeZones].IsEmpty() && !parameters[kTimeZoneField].IsEmpty()) {
     zones = gp::DecodeFeatureLayer(*parameters[kTimeZones].value, run.environment).table;
     if (!zones) throw HrException(E_FAIL, L"The time-zone boundaries have no feature class.");
-    time_zones = TimeZoneBoundaries{zones.get(), parameters[kTimeZoneField].Text()};
+    zone_field = parameters[kTimeZoneField].Text();
   }
   const std::wstring path = IncidentsPath(parameters, kLocation, kName);
   RunTrafficUpdate(run, msg::kTrafficIncidentsUpdateFailed, [&] {
     const TrafficRegions regions = SelectTrafficRegions(*description, parameters[kRegions].List());
     bool created = false;
-    const Ref<Table> incidents = OpenOrCreateIncidents(path, run.environment, created);
+    const Ref<Table> incidents = OpenOrCreateIncidents(
+        path, Get(Updater(), &ITrafficUpdater::GetIncidentFields, description->class_id), run.environment, created);
     try {
-      UpdateTrafficIncidents(*provider, credentials, regions, time_zones ? &*time_zones : nullptr, *incidents,
-                             &run.messages, &run.track_cancel);
+      Check(Updater().UpdateIncidents(description->class_id, traffic::CredentialsObjectOf(credentials),
+                                      traffic::RegionObjectsOf(regions), zones, zone_field, incidents, &run.messages,
+                                      &run.track_cancel));
     } catch (const HrException&) {
       if (created) incidents->Delete();  // a failed update leaves nothing behind
       throw;

@@ -24,7 +24,7 @@ class GPRZUpdateTrafficIncidents final : public GPRZTrafficUpdateTool {
   static constexpr std::wstring_view kTimeZoneField = L"time_zone_id_field";
   static constexpr std::wstring_view kIncidents = L"traffic_incidents";
 
-  const std::vector<TrafficProviderDescription>& Providers() const { return ProvidersFile().incident_providers; }
+  const std::vector<TrafficProviderEntry>& Providers() const { return ProvidersFile().incident_providers; }
 };
 
 }  // namespace kovu

@@ -87,7 +87,7 @@ const std::filesystem::path* TrafficDataEnumerator::FileName() const {
   return &current_->files[current_file_];
 }
 
-const TrafficRegion& TrafficDataEnumerator::Region() const {
+const TrafficRegionEntry& TrafficDataEnumerator::Region() const {
   if (current_ == nullptr) throw HrException(E_FAIL, L"No region of the traffic update is current.");
   return *regions_[current_->region];
 }

@@ -20,7 +20,7 @@ class ProviderLoader {
  public:
   virtual ~ProviderLoader() = default;
   /// Appends the path of each file made; the files of feeds done before a failure stay in the list.
-  virtual void Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) = 0;
+  virtual void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) = 0;
 };
 
 /// Makes one loader for each worker, each with its own converter and download settings.
@@ -46,7 +46,7 @@ class TrafficDataSource {
   virtual bool Next() = 0;
   /// The current file; none when the current region failed.
   virtual const std::filesystem::path* FileName() const = 0;
-  virtual const TrafficRegion& Region() const = 0;
+  virtual const TrafficRegionEntry& Region() const = 0;
   virtual const std::optional<TrafficRegionError>& Error() const = 0;
 };
 
@@ -64,7 +64,7 @@ class TrafficDataEnumerator final : public TrafficDataSource {
   void Reset() override;
   bool Next() override;
   const std::filesystem::path* FileName() const override;
-  const TrafficRegion& Region() const override;
+  const TrafficRegionEntry& Region() const override;
   const std::optional<TrafficRegionError>& Error() const override;
 
  private:

@@ -115,17 +115,19 @@ void WriteIncidentFeatures(RegionIncidentEnumerator& regions, LocalTimeFieldsEva
   edit.Commit();
 }
 
-void UpdateTrafficIncidents(TrafficProvider& provider, const TrafficCredentialTexts& credentials,
+std::unique_ptr<LocalTimeFieldsEvaluator> LocalTimesOf(const TimeZoneBoundaries* time_zones) {
+  if (time_zones == nullptr) return nullptr;
+  if (time_zones->zones == nullptr || time_zones->name_field.empty()) {
+    throw HrException(E_INVALIDARG, L"Time zones need both their polygons and the field that names them.");
+  }
+  return std::make_unique<LocalTimeFieldsEvaluator>(
+      std::make_unique<TimeZonePolygonIndex>(*time_zones->zones, time_zones->name_field));
+}
+
+void UpdateTrafficIncidents(TrafficDataProvider& provider, const TrafficCredentialTexts& credentials,
                             const TrafficRegions& regions, const TimeZoneBoundaries* time_zones, Table& incidents,
                             Messages* messages, TrackCancel* cancel) {
-  std::unique_ptr<LocalTimeFieldsEvaluator> local_times;
-  if (time_zones != nullptr) {
-    if (time_zones->zones == nullptr || time_zones->name_field.empty()) {
-      throw HrException(E_INVALIDARG, L"Time zones need both their polygons and the field that names them.");
-    }
-    local_times = std::make_unique<LocalTimeFieldsEvaluator>(
-        std::make_unique<TimeZonePolygonIndex>(*time_zones->zones, time_zones->name_field));
-  }
+  const std::unique_ptr<LocalTimeFieldsEvaluator> local_times = LocalTimesOf(time_zones);
   const std::unique_ptr<RegionIncidentEnumerator> entries = provider.GetRegionIncidents(regions, credentials);
   WriteIncidentFeatures(*entries, local_times.get(), incidents, messages, cancel);
 }

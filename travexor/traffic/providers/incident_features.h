@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/framework/gp_messages.h"
@@ -24,9 +25,13 @@ struct TimeZoneBoundaries {
   std::wstring name_field;
 };
 
+/// The evaluator of local times in the time zones; none without them. An empty field name is refused with
+/// E_INVALIDARG.
+std::unique_ptr<LocalTimeFieldsEvaluator> LocalTimesOf(const TimeZoneBoundaries* time_zones);
+
 /// Downloads the incidents of the regions from the provider and writes them as the features of `incidents`, with
 /// local times when the time zones are given (an empty field name is refused with E_INVALIDARG).
-void UpdateTrafficIncidents(TrafficProvider& provider, const TrafficCredentialTexts& credentials,
+void UpdateTrafficIncidents(TrafficDataProvider& provider, const TrafficCredentialTexts& credentials,
                             const TrafficRegions& regions, const TimeZoneBoundaries* time_zones, Table& incidents,
                             Messages* messages, TrackCancel* cancel);
 

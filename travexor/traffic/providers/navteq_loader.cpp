@@ -59,7 +59,7 @@ NavteqSpeedLoader::NavteqSpeedLoader(TrafficCredentialTexts credentials, Tempora
   request_.credentials = std::move(credentials);
 }
 
-void NavteqSpeedLoader::Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) {
+void NavteqSpeedLoader::Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) {
   const std::filesystem::path folder = folders_.CreateFolder();
   for (const TrafficFeedEntry& feed : region.feeds()) {
     const TrafficMlLayout layout = TrafficMlLayoutOfUrl(feed.url);
@@ -98,7 +98,7 @@ NavteqIncidentLoader::NavteqIncidentLoader(TrafficCredentialTexts credentials, T
   request_.credentials = std::move(credentials);
 }
 
-void NavteqIncidentLoader::Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) {
+void NavteqIncidentLoader::Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) {
   const std::filesystem::path folder = folders_.CreateFolder();
   for (const TrafficFeedEntry& feed : region.feeds()) {
     const std::unique_ptr<TemporaryFile> plain =

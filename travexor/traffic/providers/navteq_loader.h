@@ -23,7 +23,7 @@ class NavteqSpeedLoader final : public ProviderLoader {
   NavteqSpeedLoader(TrafficCredentialTexts credentials, TemporaryFolderProvider& folders, double cutoff_days,
                     OleDate request_time);
 
-  void Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) override;
+  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) override;
 
  private:
   TrafficFileRequest request_;
@@ -53,7 +53,7 @@ class NavteqIncidentLoader final : public ProviderLoader {
  public:
   NavteqIncidentLoader(TrafficCredentialTexts credentials, TemporaryFolderProvider& folders);
 
-  void Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) override;
+  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) override;
 
  private:
   TrafficFileRequest request_;
@@ -85,7 +85,7 @@ class NavteqSpeedsAlignment final : public TrafficDataSource {
   void Reset() override { source_->Reset(); }
   bool Next() override;
   const std::filesystem::path* FileName() const override { return source_->FileName(); }
-  const TrafficRegion& Region() const override { return source_->Region(); }
+  const TrafficRegionEntry& Region() const override { return source_->Region(); }
   const std::optional<TrafficRegionError>& Error() const override { return source_->Error(); }
 
  private:

@@ -35,8 +35,8 @@ class ProvidersReader final : public SaxContentHandler {
     } else if (qname == L"provider") {
       StartProvider(attributes);
     } else if (qname == L"region" && provider_) {
-      region_ = std::make_shared<TrafficRegion>(attributes.Find(L"name").value_or(L""),
-                                                attributes.Find(L"mstimezone").value_or(L""));
+      region_ = std::make_shared<TrafficRegionEntry>(attributes.Find(L"name").value_or(L""),
+                                                     attributes.Find(L"mstimezone").value_or(L""));
     } else if (qname == L"feed" && region_) {
       AddFeed(attributes);
     }
@@ -64,12 +64,11 @@ class ProvidersReader final : public SaxContentHandler {
     if (name.empty()) return;
     const std::optional<Guid> class_id = TrafficProviderClassOf(attributes.Find(L"clsid").value_or(L""));
     if (!class_id) return;
-    provider_ =
-        TrafficProviderDescription{.name = name,
-                                   .update_interval_minutes = Minutes(attributes, L"updateIntervalInMinutes"),
-                                   .prediction_cutoff_minutes = Minutes(attributes, L"predictionCutoffInMinutes"),
-                                   .max_file_age_minutes = Minutes(attributes, L"maxFileAgeInMinutes"),
-                                   .class_id = *class_id};
+    provider_ = TrafficProviderEntry{.name = name,
+                                     .update_interval_minutes = Minutes(attributes, L"updateIntervalInMinutes"),
+                                     .prediction_cutoff_minutes = Minutes(attributes, L"predictionCutoffInMinutes"),
+                                     .max_file_age_minutes = Minutes(attributes, L"maxFileAgeInMinutes"),
+                                     .class_id = *class_id};
   }
 
   void AddFeed(const SaxAttributes& attributes) {
@@ -83,9 +82,9 @@ class ProvidersReader final : public SaxContentHandler {
     region_->AddFeed(std::move(feed));
   }
 
-  std::vector<TrafficProviderDescription>* target_ = nullptr;
-  std::optional<TrafficProviderDescription> provider_;
-  std::shared_ptr<TrafficRegion> region_;
+  std::vector<TrafficProviderEntry>* target_ = nullptr;
+  std::optional<TrafficProviderEntry> provider_;
+  std::shared_ptr<TrafficRegionEntry> region_;
 };
 
 }  // namespace

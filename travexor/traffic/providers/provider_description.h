@@ -10,8 +10,9 @@
 
 namespace kovu {
 
-/// One provider of the provider description file, with the regions a user may choose from.
-struct TrafficProviderDescription {
+/// One provider of the provider description file as plain values, with the regions a user may choose from. Tools and
+/// scripts see it as the `traffic::TrafficProviderDescription` object that wraps it.
+struct TrafficProviderEntry {
   std::wstring name;
   TrafficRegions regions;
   std::optional<uint32_t> update_interval_minutes;
@@ -22,8 +23,8 @@ struct TrafficProviderDescription {
 
 /// The providers offered for speed updates and for incident updates, in the order of the file.
 struct TrafficProviders {
-  std::vector<TrafficProviderDescription> speed_providers;
-  std::vector<TrafficProviderDescription> incident_providers;
+  std::vector<TrafficProviderEntry> speed_providers;
+  std::vector<TrafficProviderEntry> incident_providers;
 };
 
 /// Reads a provider description file ("UpdateTrafficData" and "UpdateTrafficIncidents" sections of "provider",

@@ -26,20 +26,23 @@ size_t LoadRegionSpeeds(RegionSpeedEnumerator& regions, TrafficSpeedCollector& c
 
 }  // namespace
 
-void UpdateTrafficSpeedData(TrafficProvider& provider, const TrafficCredentialTexts& credentials,
+void WriteRegionSpeeds(RegionSpeedEnumerator& speeds, SpeedUnit provider_units, const SpeedUpdateRequest& request,
+                       Messages* messages, TrackCancel* cancel) {
+  TrafficSpeedCollector collector;
+  TrafficMessagesHandler handler(TrafficUpdateKind::kSpeeds);
+  const size_t merged = LoadRegionSpeeds(speeds, collector, handler, cancel);
+  ForwardRegionMessages(handler, merged, messages, L"No region gave traffic speeds.");
+
+  const std::unique_ptr<SpeedTableEditor> editor = MakeSpeedUpdateEditor(request.output_folder, request.folder);
+  collector.Write(*editor, provider_units, request.unit);
+}
+
+void UpdateTrafficSpeedData(TrafficDataProvider& provider, const TrafficCredentialTexts& credentials,
                             const TrafficRegions& regions, const SpeedUpdateRequest& request, Messages* messages,
                             TrackCancel* cancel) {
   const std::unique_ptr<RegionSpeedEnumerator> speeds =
       provider.GetRegionSpeeds(request.prediction_cutoff_minutes, regions, credentials);
-  if (!speeds) return;
-
-  TrafficSpeedCollector collector;
-  TrafficMessagesHandler handler(TrafficUpdateKind::kSpeeds);
-  const size_t merged = LoadRegionSpeeds(*speeds, collector, handler, cancel);
-  ForwardRegionMessages(handler, merged, messages, L"No region gave traffic speeds.");
-
-  const std::unique_ptr<SpeedTableEditor> editor = MakeSpeedUpdateEditor(request.output_folder, request.folder);
-  collector.Write(*editor, provider.SpeedUnits(), request.unit);
+  if (speeds) WriteRegionSpeeds(*speeds, provider.SpeedUnits(), request, messages, cancel);
 }
 
 }  // namespace kovu

@@ -17,11 +17,15 @@ struct SpeedUpdateRequest {
   SpeedUnit unit = SpeedUnit::kMilesPerHour;
 };
 
+/// Lays the speeds of the regions, in `provider_units`, onto one grid and writes them as `UpdateTrafficSpeedData` does.
+void WriteRegionSpeeds(RegionSpeedEnumerator& speeds, SpeedUnit provider_units, const SpeedUpdateRequest& request,
+                       Messages* messages, TrackCancel* cancel);
+
 /// Downloads the speeds of the regions from the provider, lays them onto one grid and writes them into the traffic
 /// tables of the output folder (and the CSV copy, when the environment asks for it). What the regions report goes to
 /// `messages` as warnings and information. When every region failed for one reason, such as a refused sign-in, that
 /// reason is thrown and nothing is written; when nothing was read for other reasons, E_FAIL.
-void UpdateTrafficSpeedData(TrafficProvider& provider, const TrafficCredentialTexts& credentials,
+void UpdateTrafficSpeedData(TrafficDataProvider& provider, const TrafficCredentialTexts& credentials,
                             const TrafficRegions& regions, const SpeedUpdateRequest& request, Messages* messages,
                             TrackCancel* cancel);
 

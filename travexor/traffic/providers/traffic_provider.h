@@ -11,11 +11,12 @@
 
 namespace kovu {
 
-/// A traffic vendor: turns regions and a user's sign-in into the speed files of one update. Nothing is downloaded
-/// until the caller walks the enumerator it returns; the enumerator keeps what it needs and may outlive the provider.
-class TrafficProvider {
+/// The work of a traffic vendor: turns regions and a user's sign-in into the speed files of one update. Nothing is
+/// downloaded until the caller walks the enumerator it returns; the enumerator keeps what it needs and may outlive the
+/// provider. The vendor's provider object (`traffic::TomTomTrafficProvider` and the like) keeps one of these.
+class TrafficDataProvider {
  public:
-  virtual ~TrafficProvider() = default;
+  virtual ~TrafficDataProvider() = default;
 
   /// The unit of the speeds in the provider's files.
   SpeedUnit SpeedUnits() const { return SpeedUnit::kMilesPerHour; }
@@ -39,7 +40,7 @@ class TrafficProvider {
   }
 };
 
-class TomTomTrafficProvider final : public TrafficProvider {
+class TomTomDataProvider final : public TrafficDataProvider {
  protected:
   std::unique_ptr<ProviderLoaderFactory> CreateIncidentLoaderFactory(const TrafficCredentialTexts& credentials,
                                                                      TemporaryFolderProvider& folders) override;
@@ -48,7 +49,7 @@ class TomTomTrafficProvider final : public TrafficProvider {
                                                                   double cutoff_minutes) override;
 };
 
-class NavteqTrafficProvider final : public TrafficProvider {
+class NavteqDataProvider final : public TrafficDataProvider {
  protected:
   std::unique_ptr<ProviderLoaderFactory> CreateIncidentLoaderFactory(const TrafficCredentialTexts& credentials,
                                                                      TemporaryFolderProvider& folders) override;
@@ -58,9 +59,9 @@ class NavteqTrafficProvider final : public TrafficProvider {
   std::unique_ptr<TrafficDataSource> WrapSpeedEnumerator(std::unique_ptr<TrafficDataSource> source) override;
 };
 
-/// The provider of a class ID, or of a ProgID such as "kovuTravexor.NavteqTrafficProvider"; nothing for a class that
-/// is no traffic provider.
-std::unique_ptr<TrafficProvider> CreateTrafficProvider(const Guid& class_id);
+/// The data provider of a provider object's class ID, and the class ID of a ProgID such as
+/// "kovuTravexor.NavteqTrafficProvider"; nothing for a class that is no traffic provider.
+std::unique_ptr<TrafficDataProvider> DataProviderOf(const Guid& class_id);
 std::optional<Guid> TrafficProviderClassOf(std::wstring_view class_id_or_prog_id);
 
 }  // namespace kovu

@@ -154,7 +154,7 @@ class IncidentsLoader final : public ProviderLoader, public ProviderLoaderFactor
       : folders_(folders), regions_(std::move(regions)) {}
 
   std::unique_ptr<ProviderLoader> CreateLoader() override { return std::make_unique<IncidentsLoader>(*this); }
-  void Load(const TrafficRegion& region, std::vector<std::filesystem::path>& files) override {
+  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) override {
     const auto incidents = regions_.find(region.name());
     if (incidents == regions_.end()) throw HrException(kTrafficSignInRefused, L"Refused.");
     IncidentFileWriter file(folders_.CreateFolder());
@@ -189,7 +189,7 @@ class IncidentFeatures : public testing::Test {
              TrackCancel* cancel = nullptr) {
     TrafficRegions chosen;
     for (const std::wstring& name : regions) {
-      auto region = std::make_shared<TrafficRegion>(name, L"");
+      auto region = std::make_shared<TrafficRegionEntry>(name, L"");
       region->AddFeed({.url = L"https://127.0.0.1/" + name});
       chosen.push_back(region);
     }

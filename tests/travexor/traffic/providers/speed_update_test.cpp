@@ -8,16 +8,20 @@
 #include <map>
 #include <sstream>
 
+#include "platform/com/class_registry.h"
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
+#include "tests/support/basics/failures.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/web/local_server.h"
+#include "travexor/traffic/classes.h"
 #include "travexor/traffic/providers/incident_features.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/navteq_loader.h"
+#include "travexor/traffic/providers/traffic_updater.h"
 #include "travexor/traffic/traffic_flow.pb.h"
 
 namespace kovu {
@@ -141,8 +145,8 @@ class TrafficFeeds : public testing::Test {
                    Json(PathText(certificate_->certificate())));
   }
 
-  static std::shared_ptr<TrafficRegion> Region(const std::wstring& name, const std::string& path) {
-    auto region = std::make_shared<TrafficRegion>(name, L"UTC");
+  static std::shared_ptr<TrafficRegionEntry> Region(const std::wstring& name, const std::string& path) {
+    auto region = std::make_shared<TrafficRegionEntry>(name, L"UTC");
     region->AddFeed(TrafficFeedEntry{.url = FromUtf8(server_->Address(true) + path)});
     return region;
   }
@@ -152,15 +156,20 @@ class TrafficFeeds : public testing::Test {
   }
 
   /// Runs an update into a new folder, with the CSV copy; gives the CSV's rows by TMC code.
-  std::map<std::wstring, std::vector<std::wstring>> Update(TrafficProvider& provider,
+  std::map<std::wstring, std::vector<std::wstring>> Update(TrafficDataProvider& provider,
                                                            const TrafficCredentialTexts& credentials,
                                                            const TrafficRegions& regions) {
     setenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT", "1", 1);
     UpdateTrafficSpeedData(provider, credentials, regions, {output_.path(), 30, {}, SpeedUnit::kMilesPerHour},
                            &messages_, nullptr);
     unsetenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT");
+    return CsvRows(output_.path());
+  }
+
+  /// The rows of the CSV copies in a folder, by TMC code.
+  static std::map<std::wstring, std::vector<std::wstring>> CsvRows(const std::filesystem::path& folder) {
     std::map<std::wstring, std::vector<std::wstring>> rows;
-    for (const auto& entry : std::filesystem::directory_iterator(output_.path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       if (entry.path().extension() != ".csv") continue;
       std::istringstream lines(ReadFile(entry.path()));
       std::string line;
@@ -197,7 +206,7 @@ TemporaryFolder* TrafficFeeds::feeds_ = nullptr;
 test::LocalServer* TrafficFeeds::server_ = nullptr;
 
 TEST_F(TrafficFeeds, NavteqSpeedsOfBothLayoutsReachTheTablesAndTheCsvCopy) {
-  NavteqTrafficProvider navteq;
+  NavteqDataProvider navteq;
   const auto rows =
       Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"), Region(L"South", "/ver3.3/south.xml.gz")});
   EXPECT_THAT(rows.at(L"D01N00100"), ElementsAre(L"30", L"40"));
@@ -208,16 +217,34 @@ TEST_F(TrafficFeeds, NavteqSpeedsOfBothLayoutsReachTheTablesAndTheCsvCopy) {
   EXPECT_THAT(TrafficTablesIn(output_.path() / "v1"), testing::SizeIs(1));
 }
 
+TEST_F(TrafficFeeds, TheUpdaterMadeByClassIdWritesWhatThePlainUpdateWrites) {
+  const ClassTable classes(kProgIdPrefix, TrafficClasses());
+  NavteqDataProvider navteq;
+  const TrafficRegions regions{Region(L"North", "/ver3.2/north.xml.gz"), Region(L"South", "/ver3.3/south.xml.gz")};
+  const auto direct = Update(navteq, Navteq(), regions);
+  ASSERT_EQ(direct.size(), 4u);
+
+  const TemporaryFolder output;
+  const auto updater = Create<ITrafficUpdater2>(CLSID_TrafficUpdater);
+  setenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT", "1", 1);
+  EXPECT_OK(updater->UpdateSpeedsWithUnits(CLSID_NavteqTrafficProvider, traffic::CredentialsObjectOf(Navteq()),
+                                           traffic::RegionObjectsOf(regions), PathText(output.path()), 0, 30, false,
+                                           Variant(), 30, &messages_, nullptr));
+  unsetenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT");
+  EXPECT_EQ(CsvRows(output.path()), direct);
+  EXPECT_THAT(TrafficTablesIn(output.path() / "v1"), testing::SizeIs(1));
+}
+
 TEST_F(TrafficFeeds, TomTomSpeedsComeWithTheKeyInTheAddress) {
-  TomTomTrafficProvider tomtom;
+  TomTomDataProvider tomtom;
   const auto rows = Update(tomtom, {L"apikey", FromUtf8(kApiKey), L""}, {Region(L"East", "/tomtom/east/")});
   EXPECT_THAT(rows.at(L"D01P00500"), ElementsAre(L"49.7101"));
   EXPECT_THAT(rows.at(L"D01+00500"), ElementsAre(L"49.7101"));
 }
 
 TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
-  NavteqTrafficProvider navteq;
-  TomTomTrafficProvider tomtom;
+  NavteqDataProvider navteq;
+  TomTomDataProvider tomtom;
   const TrafficRegions north{Region(L"North", "/ver3.2/north.xml.gz")};
   const TrafficRegions east{Region(L"East", "/tomtom/east/")};
   const std::function<void()> refused[] = {
@@ -243,7 +270,7 @@ TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
 }
 
 TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
-  NavteqTrafficProvider navteq;
+  NavteqDataProvider navteq;
   for (const char* feed : {"/ver3.2/cut.xml.gz", "/ver3.2/entity.xml.gz"}) {
     messages_.Clear();
     try {
@@ -265,10 +292,10 @@ TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
 }
 
 TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFile) {
-  NavteqTrafficProvider navteq;
-  TomTomTrafficProvider tomtom;
+  NavteqDataProvider navteq;
+  TomTomDataProvider tomtom;
   const struct {
-    TrafficProvider& provider;
+    TrafficDataProvider& provider;
     TrafficCredentialTexts credentials;
     std::string feed;
     std::string named;
@@ -301,8 +328,8 @@ TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFi
 }
 
 TEST_F(TrafficFeeds, AnUnusableAddressIsReportedWithoutTheKey) {
-  TomTomTrafficProvider tomtom;
-  auto region = std::make_shared<TrafficRegion>(L"East", L"UTC");
+  TomTomDataProvider tomtom;
+  auto region = std::make_shared<TrafficRegionEntry>(L"East", L"UTC");
   region->AddFeed(TrafficFeedEntry{.url = L"https://127.0.0.1:1/tomtom/east/"});
   EXPECT_THROW(Update(tomtom, {L"APIKEY", FromUtf8(kApiKey), L""}, {region}), HrException);
   EXPECT_THAT(AllMessages(), HasSubstr(std::wstring(Message::TrafficStorageUnusable)));
@@ -311,8 +338,8 @@ TEST_F(TrafficFeeds, AnUnusableAddressIsReportedWithoutTheKey) {
 }
 
 TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {
-  NavteqTrafficProvider navteq;
-  TomTomTrafficProvider tomtom;
+  NavteqDataProvider navteq;
+  TomTomDataProvider tomtom;
   const auto rows_of = [](RegionIncidentEnumerator& regions) {
     std::vector<std::wstring> seen;
     RegionIncidentEnumerator::Entry entry;
@@ -335,7 +362,7 @@ TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {
 }
 
 TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefused) {
-  NavteqTrafficProvider navteq;
+  NavteqDataProvider navteq;
   const Ref<Workspace> workspace = CreateMemoryWorkspace();
   const Ref<Table> incidents = workspace->CreateTable({.name = L"Incidents", .fields = CreateIncidentFields()});
   incidents->Insert({{L"IncidentType", L"YESTERDAY"}});
@@ -366,7 +393,7 @@ TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefus
   EXPECT_TRUE(by_type.contains(L"ACCIDENT"));
 
   // The other vendor's update takes the place of the first.
-  TomTomTrafficProvider tomtom;
+  TomTomDataProvider tomtom;
   UpdateTrafficIncidents(tomtom, {L"APIKEY", FromUtf8(kApiKey), L""}, {Region(L"East", "/tomtom/east/")}, nullptr,
                          *incidents, &messages_, nullptr);
   ASSERT_EQ(incidents->RowCount(), 1);

@@ -94,7 +94,7 @@ const Json* ResultValue(const Json& answer, size_t index) {
   return Member((*results)[index], L"value");
 }
 
-void ReadTravelModes(const Json& answer, ServiceNetworkDescription& network) {
+void ReadServiceTravelModes(const Json& answer, ServiceNetworkDescription& network) {
   const Json* default_id = ResultValue(answer, 1);
   const Json* rows = ResultValue(answer, 0);
   if (!default_id || !default_id->IsString() || !rows) {
@@ -145,7 +145,7 @@ std::optional<Variant> ParameterValue(const Json& value, VarType type, bool is_r
   }
 }
 
-void ReadAttributes(const Json& section, ServiceNetworkDescription& network) {
+void ReadServiceNetworkAttributes(const Json& section, ServiceNetworkDescription& network) {
   const Json* generated = Member(section, L"generatedFromToolInfo");
   const bool from_tool_info = !generated || !generated->IsBool() || generated->AsBool();
   // By attribute, then by parameter in the order of their names' characters; a later pair replaces an earlier.
@@ -214,7 +214,7 @@ void TakeSystemJunctions(NetworkSource junctions, ServiceNetworkDescription& net
   }
 }
 
-void ReadSources(const Json& sources, ServiceNetworkDescription& network) {
+void ReadServiceNetworkSources(const Json& sources, ServiceNetworkDescription& network) {
   if (!sources.IsArray()) return;
   for (const Json& entry : sources.items()) {
     const Json* type = Member(entry, L"sourceType");
@@ -276,9 +276,9 @@ Ref<ServiceNetworkDescription> CreateServiceNetworkDescription(const Json& servi
   if (const Json* portal = Member(service_info, L"portalUrl"); portal && portal->IsString()) {
     network->portal_url = portal->AsString();
   }
-  if (const Json* modes = Member(service_info, L"travelModes")) ReadTravelModes(*modes, *network);
+  if (const Json* modes = Member(service_info, L"travelModes")) ReadServiceTravelModes(*modes, *network);
   if (const Json* section = Member(service_info, L"networkAttributesAndParameterValues")) {
-    ReadAttributes(*section, *network);
+    ReadServiceNetworkAttributes(*section, *network);
   }
   network->KeepDescribedTravelModeSettings();
   if (const Json* reference = Member(service_info, L"spatialReference")) {
@@ -288,7 +288,7 @@ Ref<ServiceNetworkDescription> CreateServiceNetworkDescription(const Json& servi
       // A reference that cannot be read leaves the service's own, which its answers are in.
     }
   }
-  if (const Json* sources = Member(service_info, L"networkSources")) ReadSources(*sources, *network);
+  if (const Json* sources = Member(service_info, L"networkSources")) ReadServiceNetworkSources(*sources, *network);
   if (const Json* limits = Member(service_info, L"serviceLimits"); limits && limits->IsObject()) {
     network->service_limits = *limits;
   }

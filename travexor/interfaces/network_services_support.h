@@ -21,8 +21,9 @@ struct INetworkServicesSupport : virtual IUnknown {
   /// when it is given, where the portal or its services cannot be had; E_FAIL for answers without a network.
   virtual HRESULT GetServiceInfo(std::wstring_view portal_url, std::wstring_view service_name,
                                  std::wstring_view tool_name, std::wstring* failing_url, Json* info) = 0;
-  /// A service's description of itself. E_ACCESSDENIED, with the portal's address in `failing_url`, when it cannot be
-  /// had.
+  /// A service's description of itself, asked with the user's sign-in to the portal, and so only of a GP service of a
+  /// server that the portal federates. E_ACCESSDENIED, with the portal's address in `failing_url`, for another
+  /// service and when it cannot be had.
   virtual HRESULT GetServiceDescription(std::wstring_view portal_url, std::wstring_view service_url,
                                         std::wstring* failing_url, Json* answer) = 0;
   /// The service information as the routing utilities of the system that owns the server give it, asked through

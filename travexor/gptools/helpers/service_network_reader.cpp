@@ -432,12 +432,20 @@ Json GetServiceInfoFromServer(std::wstring_view routing_utilities_url, std::wstr
 
 Json GetServiceDescription(std::wstring_view portal, std::wstring_view service_url, std::wstring* failing_url) {
   return Naming(failing_url, portal, [&] {
+    const gp::PortalSignIn sign_in = SignInFor(portal);
     try {
-      return SenderFor(portal)(std::wstring(service_url), {{"f", "json"}});
+      // The user's sign-in goes only to the servers that its portal federates, as it does for every routing service.
+      const std::optional<ServiceAddress> address = ServiceAddress::Split(service_url);
+      if (address && gp::FederatesServer(gp::DescribePortal(sign_in), address->services_root)) {
+        return gp::CallService(sign_in, "POST", std::wstring(service_url), http::FormBody({{"f", "json"}}));
+      }
     } catch (const HrException& failure) {
       throw HrException(E_ACCESSDENIED, Format(L"The service {} does not describe itself: {}", service_url,
                                                failure.GetErrorDescription()));
     }
+    throw HrException(E_ACCESSDENIED, Format(L"The service {} is on no server of the portal {}, so it is not asked "
+                                             L"with your sign-in.",
+                                             service_url, portal));
   });
 }
 

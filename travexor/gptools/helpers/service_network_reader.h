@@ -40,8 +40,9 @@ Json GetServiceInfo(std::wstring_view portal, std::wstring_view service_name, st
 Json GetServiceInfo(std::wstring_view portal, std::wstring_view service_name, std::wstring_view tool_name,
                     std::wstring* failing_url = nullptr);
 
-/// A service's description of itself, asked through the portal that the user is signed in to. Throws E_ACCESSDENIED,
-/// with the portal's address in `failing_url` when it is given, when it cannot be had.
+/// A service's description of itself, asked through the portal that the user is signed in to. Only a GP service of a
+/// server that the portal federates is asked, since the user's sign-in goes with the request. Throws E_ACCESSDENIED,
+/// with the portal's address in `failing_url` when it is given, for any other service and when it cannot be had.
 Json GetServiceDescription(std::wstring_view portal, std::wstring_view service_url,
                            std::wstring* failing_url = nullptr);
 

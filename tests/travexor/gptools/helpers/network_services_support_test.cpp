@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/calls.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/settings.h"
 #include "platform/network/network_description.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/web/local_server.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 
 namespace kovu {
@@ -66,6 +69,34 @@ TEST(NetworkServicesSupport, APortalThatIsNotSignedInToIsNamedAsTheAddressThatFa
                                            &failing_url, &info),
             E_ACCESSDENIED);
   EXPECT_EQ(failing_url, L"https://other.test/portal");
+}
+
+TEST(NetworkServicesSupport, AsksForADescriptionWithTheSignInOnlyOnTheServersOfThePortal) {
+  const test::SelfSignedCertificate certificate;
+  const test::LocalServer server("routing_service.py",
+                                 {"--certificate", certificate.certificate(), "--key", certificate.key()});
+  const std::wstring address = FromUtf8(server.Address(true));
+  const std::wstring portal = address + L"/portal";
+  constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\RoutingServices";
+  const ScopedSetting portal_url(kSettingsKey, L"PortalUrl", Json(portal));
+  const ScopedSetting token(kSettingsKey, L"Token", Json(L"test-token"));
+  const ScopedSetting trust(kSettingsKey, L"TrustedCertificates", Json(certificate.certificate().wstring()));
+  const auto support = Support();
+  const std::wstring task = L"/server/services/Routing/NetworkAnalysis/GPServer/FindRoutes";
+  Json answer;
+  std::wstring failing_url;
+  ASSERT_EQ(support->GetServiceDescription(portal, address + task, &failing_url, &answer), S_OK);
+  EXPECT_EQ(answer[L"name"].AsString(), L"FindRoutes");
+  EXPECT_TRUE(failing_url.empty());
+
+  // Each of these answers whoever brings the token: the same server by another name, which the portal does not
+  // federate, and the portal itself, which is no GP service.
+  for (const std::wstring& url : {L"https://localhost:" + std::to_wstring(server.port()) + task, portal + L"/self"}) {
+    failing_url.clear();
+    EXPECT_EQ(support->GetServiceDescription(portal, url, &failing_url, &answer), E_ACCESSDENIED) << url;
+    EXPECT_EQ(failing_url, portal);
+    EXPECT_TRUE(answer.IsNull());
+  }
 }
 
 TEST(NetworkServicesSupport, AsksTheServersOwnServicesOnlyThroughItsHost) {

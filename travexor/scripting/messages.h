@@ -37,15 +37,15 @@ TRAVEXOR_MESSAGE(4793, SearchSourcesSupersedeQuery,
                  L"The searchSources property supersedes the searchQuery property, and you cannot use both properties "
                  L"in the same analysis.");
 TRAVEXOR_MESSAGE(4792, UnexpectedLocateSettingsError, L"Unexpected error applying locate settings JSON.");
-TRAVEXOR_MESSAGE(33044, InsertCursorNotOpen,
-                 L"The insert cursor is not open: take one from the insert cursor of a solver object.");
-TRAVEXOR_MESSAGE(33045, SearchCursorNotOpen,
-                 L"The search cursor is not open: take one from the search cursor of a solver result.");
 TRAVEXOR_MESSAGE(4655, TravelModeNotTimeBased, L"Travel mode does not have a time based impedance attribute.");
 TRAVEXOR_MESSAGE(4791, InputNotLocatable, L"Input data type is not locatable.");
 TRAVEXOR_MESSAGE(4855, LoadCancelled, L"The load was cancelled, and none of its rows were kept.");
 TRAVEXOR_MESSAGE(4854, DirectionsNotReturned,
                  L"The solve returned no directions: set the returnDirections property to True and solve again.");
+TRAVEXOR_MESSAGE(4857, InsertCursorNotOpen,
+                 L"The insert cursor is not open: take one from the insert cursor of a solver object.");
+TRAVEXOR_MESSAGE(4858, SearchCursorNotOpen,
+                 L"The search cursor is not open: take one from the search cursor of a solver result.");
 TRAVEXOR_MESSAGE(4817, DirectionOutputsNeedReturnDirections,
                  L"The DirectionPoints and DirectionLines output types are unavailable because the returnDirections "
                  L"property is False.");

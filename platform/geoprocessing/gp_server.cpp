@@ -226,6 +226,15 @@ PortalDescription DescribePortal(const PortalSignIn& sign_in, TrackCancel* cance
   return portal;
 }
 
+bool FederatesServer(const PortalDescription& portal, std::wstring_view services_root) {
+  bool federated = false;
+  if (const Json* servers = portal.self.Find(L"servers"); servers && servers->IsArray())
+    for (const Json& server : servers->items())
+      federated |=
+          EqualsNoCase(WithoutTrailingSlash(server.Get<std::wstring>(L"url")), WithoutTrailingSlash(services_root));
+  return federated;
+}
+
 Json FindPortalItem(const PortalSignIn& sign_in, std::wstring_view item_id, TrackCancel* cancel) {
   try {
     return CallService(sign_in, "GET", Append(Append(sign_in.portal_url, L"items"), item_id) + L"?f=json", {}, cancel);
@@ -237,13 +246,7 @@ Json FindPortalItem(const PortalSignIn& sign_in, std::wstring_view item_id, Trac
 
 Ref<GPServer> GPServer::Open(const PortalSignIn& sign_in, std::wstring_view services_root,
                              std::wstring_view service_name, TrackCancel* cancel) {
-  PortalDescription portal = DescribePortal(sign_in, cancel);
-  bool federated = false;
-  if (const Json* servers = portal.self.Find(L"servers"); servers && servers->IsArray())
-    for (const Json& server : servers->items())
-      federated |=
-          EqualsNoCase(WithoutTrailingSlash(server.Get<std::wstring>(L"url")), WithoutTrailingSlash(services_root));
-  if (!federated)
+  if (!FederatesServer(DescribePortal(sign_in, cancel), services_root))
     throw HrException(E_FAIL, L"The portal " + sign_in.portal_url + L" does not federate the server " +
                                   std::wstring(services_root) + L".");
   Ref<GPServer> server = Ref<GPServer>::Adopt(new GPServer);

@@ -72,6 +72,10 @@ Json CallService(const PortalSignIn& sign_in, std::string_view method, const std
 /// reached or answers no JSON.
 PortalDescription DescribePortal(const PortalSignIn& sign_in, TrackCancel* cancel = nullptr);
 
+/// Whether the portal federates the server of `services_root` (".../services/"): the only servers that are sent its
+/// sign-in.
+bool FederatesServer(const PortalDescription& portal, std::wstring_view services_root);
+
 /// An item of the portal by its ID: the JSON of the item, or null when the portal has none of that ID.
 Json FindPortalItem(const PortalSignIn& sign_in, std::wstring_view item_id, TrackCancel* cancel = nullptr);
 

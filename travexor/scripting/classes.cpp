@@ -2,6 +2,8 @@
 
 #include "travexor/scripting/closest_facility/closest_facility_result_object.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
+#include "travexor/scripting/cursors/insert_cursor.h"
+#include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/last_mile/last_mile_result_object.h"
 #include "travexor/scripting/last_mile/last_mile_solver_object.h"
 #include "travexor/scripting/location_allocation/location_allocation_result_object.h"
@@ -27,7 +29,9 @@ std::vector<ClassEntry> ScriptingClasses() {
           Creatable<GPRZVehicleRoutingProblemSolver>(),
           Creatable<GPRZVehicleRoutingProblemSolverResult>(),
           Creatable<GPRZLastMileDeliverySolver>(),
-          Creatable<GPRZLastMileDeliverySolverResult>()};
+          Creatable<GPRZLastMileDeliverySolverResult>(),
+          Creatable<GPRZSolverInsertCursor>(),
+          Creatable<GPRZSolverResultSearchCursor>()};
 }
 
 }  // namespace kovu

@@ -42,6 +42,10 @@ TRAVEXOR_MESSAGE(4791, InputNotLocatable, L"Input data type is not locatable.");
 TRAVEXOR_MESSAGE(4855, LoadCancelled, L"The load was cancelled, and none of its rows were kept.");
 TRAVEXOR_MESSAGE(4854, DirectionsNotReturned,
                  L"The solve returned no directions: set the returnDirections property to True and solve again.");
+TRAVEXOR_MESSAGE(4857, InsertCursorNotOpen,
+                 L"The insert cursor is not open: take one from the insert cursor of a solver object.");
+TRAVEXOR_MESSAGE(4858, SearchCursorNotOpen,
+                 L"The search cursor is not open: take one from the search cursor of a solver result.");
 TRAVEXOR_MESSAGE(4817, DirectionOutputsNeedReturnDirections,
                  L"The DirectionPoints and DirectionLines output types are unavailable because the returnDirections "
                  L"property is False.");

@@ -12,6 +12,8 @@
 #include "platform/network/network_keywords.h"
 #include "travexor/gptools/helpers/routing_services.h"
 #include "travexor/gptools/helpers/service_connection.h"
+#include "travexor/interfaces/class_ids/gp_helpers.h"
+#include "travexor/interfaces/network_services_support.h"
 
 namespace kovu {
 namespace {
@@ -92,7 +94,7 @@ const Json* ResultValue(const Json& answer, size_t index) {
   return Member((*results)[index], L"value");
 }
 
-void ReadTravelModes(const Json& answer, ServiceNetworkDescription& network) {
+void ReadServiceTravelModes(const Json& answer, ServiceNetworkDescription& network) {
   const Json* default_id = ResultValue(answer, 1);
   const Json* rows = ResultValue(answer, 0);
   if (!default_id || !default_id->IsString() || !rows) {
@@ -143,7 +145,7 @@ std::optional<Variant> ParameterValue(const Json& value, VarType type, bool is_r
   }
 }
 
-void ReadAttributes(const Json& section, ServiceNetworkDescription& network) {
+void ReadServiceNetworkAttributes(const Json& section, ServiceNetworkDescription& network) {
   const Json* generated = Member(section, L"generatedFromToolInfo");
   const bool from_tool_info = !generated || !generated->IsBool() || generated->AsBool();
   // By attribute, then by parameter in the order of their names' characters; a later pair replaces an earlier.
@@ -212,7 +214,7 @@ void TakeSystemJunctions(NetworkSource junctions, ServiceNetworkDescription& net
   }
 }
 
-void ReadSources(const Json& sources, ServiceNetworkDescription& network) {
+void ReadServiceNetworkSources(const Json& sources, ServiceNetworkDescription& network) {
   if (!sources.IsArray()) return;
   for (const Json& entry : sources.items()) {
     const Json* type = Member(entry, L"sourceType");
@@ -251,7 +253,7 @@ Json MakeServiceInfo(std::wstring_view portal_url, const RoutingUtilitiesAnswers
   const bool from_tool_info = dataset != nullptr;
   if (!dataset) dataset = Member(answers.closest_facility, L"networkDataset");
   if (!dataset) throw HrException(E_FAIL, L"The routing service does not describe its network.");
-  info.Set(L"portalUrl", portal_url);
+  if (!portal_url.empty()) info.Set(L"portalUrl", portal_url);
   if (!answers.travel_modes.IsNull()) info.Set(L"travelModes", answers.travel_modes);
   const Json* parameter_values = Member(*dataset, L"attributeParameterValues");
   const Json* attributes = Member(*dataset, L"networkAttributes");
@@ -274,9 +276,9 @@ Ref<ServiceNetworkDescription> CreateServiceNetworkDescription(const Json& servi
   if (const Json* portal = Member(service_info, L"portalUrl"); portal && portal->IsString()) {
     network->portal_url = portal->AsString();
   }
-  if (const Json* modes = Member(service_info, L"travelModes")) ReadTravelModes(*modes, *network);
+  if (const Json* modes = Member(service_info, L"travelModes")) ReadServiceTravelModes(*modes, *network);
   if (const Json* section = Member(service_info, L"networkAttributesAndParameterValues")) {
-    ReadAttributes(*section, *network);
+    ReadServiceNetworkAttributes(*section, *network);
   }
   network->KeepDescribedTravelModeSettings();
   if (const Json* reference = Member(service_info, L"spatialReference")) {
@@ -286,7 +288,7 @@ Ref<ServiceNetworkDescription> CreateServiceNetworkDescription(const Json& servi
       // A reference that cannot be read leaves the service's own, which its answers are in.
     }
   }
-  if (const Json* sources = Member(service_info, L"networkSources")) ReadSources(*sources, *network);
+  if (const Json* sources = Member(service_info, L"networkSources")) ReadServiceNetworkSources(*sources, *network);
   if (const Json* limits = Member(service_info, L"serviceLimits"); limits && limits->IsObject()) {
     network->service_limits = *limits;
   }
@@ -325,28 +327,62 @@ std::wstring HelperServiceUrl(std::wstring_view portal, std::wstring_view helper
   return *url;
 }
 
+/// Sends the form with the sign-in to the portal.
+ServiceRequestSender SenderFor(std::wstring_view portal) {
+  return [sign_in = SignInFor(portal)](const std::wstring& url, const auto& form) {
+    return gp::CallService(sign_in, "POST", url, http::FormBody(form));
+  };
+}
+
+std::vector<std::pair<std::string, std::string>> ToolInfoForm(std::wstring_view service_name,
+                                                              std::wstring_view tool_name) {
+  std::vector<std::pair<std::string, std::string>> form{{"f", "json"}};
+  if (!service_name.empty()) form.emplace_back("serviceName", ToUtf8(service_name));
+  if (!tool_name.empty()) form.emplace_back("toolName", ToUtf8(tool_name));
+  form.emplace_back("includeNetworkSourceInfo", "true");
+  return form;
+}
+
+Json AskTravelModes(std::wstring_view owner, const std::wstring& url, const ServiceRequestSender& send) {
+  try {
+    return send(url, {{"f", "json"}});
+  } catch (const HrException& failure) {
+    throw HrException(E_ACCESSDENIED,
+                      Format(L"The travel modes of {} cannot be had: {}", owner, failure.GetErrorDescription()));
+  }
+}
+
+/// Runs a step whose failure names an address: it goes to `failing_url`, when there is one, as the error leaves.
+template <class Step>
+auto Naming(std::wstring* failing_url, std::wstring_view url, Step&& step) {
+  try {
+    return step();
+  } catch (const HrException&) {
+    if (failing_url) *failing_url = url;
+    throw;
+  }
+}
+
 }  // namespace
 
 Json GetServiceInfo(std::wstring_view portal, std::wstring_view service_name, std::wstring_view tool_name,
-                    const ServiceRequestSender& send) {
-  const std::wstring utilities = HelperServiceUrl(portal, kRoutingUtilities);
+                    const ServiceRequestSender& send, std::wstring* failing_url) {
+  const std::wstring utilities =
+      Naming(failing_url, portal, [&] { return HelperServiceUrl(portal, kRoutingUtilities); });
   RoutingUtilitiesAnswers answers;
-  try {
-    answers.travel_modes = send(utilities + L"/GetTravelModes/execute", {{"f", "json"}});
-  } catch (const HrException& failure) {
-    throw HrException(E_ACCESSDENIED,
-                      Format(L"The travel modes of {} cannot be had: {}", portal, failure.GetErrorDescription()));
-  }
-  std::vector<std::pair<std::string, std::string>> tool_form{{"f", "json"}};
-  if (!service_name.empty()) tool_form.emplace_back("serviceName", ToUtf8(service_name));
-  if (!tool_name.empty()) tool_form.emplace_back("toolName", ToUtf8(tool_name));
-  tool_form.emplace_back("includeNetworkSourceInfo", "true");
+  const std::wstring travel_modes_url = utilities + L"/GetTravelModes/execute";
+  answers.travel_modes =
+      Naming(failing_url, travel_modes_url, [&] { return AskTravelModes(portal, travel_modes_url, send); });
+  const auto tool_form = ToolInfoForm(service_name, tool_name);
   try {
     answers.tool_info = send(utilities + L"/GetToolInfo/execute", tool_form);
   } catch (const HrException&) {
     if (service_name == kFleetRouting) {
+      if (failing_url) *failing_url = portal;
       throw HrException(E_ACCESSDENIED, Format(L"The portal {} does not describe its tools.", portal));
     }
+    // The closest-facility service answers in its place; its failure is not to be taken for this one's.
+    SetErrorInfo(std::nullopt);
   }
   const Json* value = ResultValue(answers.tool_info, 0);
   if (!value || !Member(*value, L"networkDataset")) {
@@ -354,27 +390,79 @@ Json GetServiceInfo(std::wstring_view portal, std::wstring_view service_name, st
     try {
       closest_facility = HelperServiceUrl(portal, kClosestFacility);
     } catch (const HrException& error) {
+      if (failing_url) failing_url->clear();
       // The helper service is only asked for in place of the description that was missing, so that is said first.
       throw HrException(error.Code(), Format(L"The routing utilities of {} describe no network. {}", portal,
                                              error.GetErrorDescription()));
     }
-    answers.closest_facility = send(closest_facility, tool_form);
+    answers.closest_facility = Naming(failing_url, closest_facility, [&] { return send(closest_facility, tool_form); });
   }
   return MakeServiceInfo(portal, answers);
 }
 
+Json GetServiceInfo(std::wstring_view portal, std::wstring_view service_name, std::wstring_view tool_name,
+                    std::wstring* failing_url) {
+  return GetServiceInfo(portal, service_name, tool_name, Naming(failing_url, portal, [&] { return SenderFor(portal); }),
+                        failing_url);
+}
+
+Json GetServiceInfoFromServer(std::wstring_view routing_utilities_url, std::wstring_view tool_folder_url,
+                              std::wstring_view service_name, std::wstring_view tool_name,
+                              const ServiceRequestSender& send) {
+  const std::wstring utilities(routing_utilities_url);
+  RoutingUtilitiesAnswers answers;
+  answers.travel_modes = AskTravelModes(utilities, utilities + L"/GetTravelModes/execute", send);
+  const auto tool_form = ToolInfoForm(service_name, tool_name);
+  try {
+    answers.tool_info = send(utilities + L"/GetToolInfo/execute", tool_form);
+  } catch (const HrException&) {
+    // The server's own system has no other service that describes the network; the next step says so.
+  }
+  Json info = MakeServiceInfo({}, answers);
+  if (!tool_folder_url.empty()) {
+    try {
+      Json described = send(std::wstring(tool_folder_url) + L"/" + std::wstring(tool_name), tool_form);
+      if (described.IsObject() && !described.members().empty()) info.Set(L"toolMetaData", std::move(described));
+    } catch (const HrException&) {
+      // The task's description is an extra that the information does without.
+    }
+  }
+  return info;
+}
+
+Json GetServiceDescription(std::wstring_view portal, std::wstring_view service_url, std::wstring* failing_url) {
+  return Naming(failing_url, portal, [&] {
+    const gp::PortalSignIn sign_in = SignInFor(portal);
+    try {
+      // The user's sign-in goes only to the servers that its portal federates, as it does for every routing service.
+      const std::optional<ServiceAddress> address = ServiceAddress::Split(service_url);
+      if (address && gp::FederatesServer(gp::DescribePortal(sign_in), address->services_root)) {
+        return gp::CallService(sign_in, "POST", std::wstring(service_url), http::FormBody({{"f", "json"}}));
+      }
+    } catch (const HrException& failure) {
+      throw HrException(E_ACCESSDENIED, Format(L"The service {} does not describe itself: {}", service_url,
+                                               failure.GetErrorDescription()));
+    }
+    throw HrException(E_ACCESSDENIED, Format(L"The service {} is on no server of the portal {}, so it is not asked "
+                                             L"with your sign-in.",
+                                             service_url, portal));
+  });
+}
+
 Ref<ServiceNetworkDescription> DescribeServiceNetwork(std::wstring_view portal, std::wstring_view helper_service,
                                                       std::wstring_view task) {
-  const gp::PortalSignIn sign_in = SignInFor(portal);
-  const Json info = GetServiceInfo(portal, helper_service, task, [&](const std::wstring& url, const auto& form) {
-    return gp::CallService(sign_in, "POST", url, http::FormBody(form));
-  });
-  const Ref<ServiceNetworkDescription> network = CreateServiceNetworkDescription(info);
+  const auto support = Create<INetworkServicesSupport>(CLSID_NetworkServicesSupport);
+  Json info;
+  Check(support->GetServiceInfo(portal, helper_service, task, nullptr, &info));
+  Ref<NetworkDescription> described;
+  Check(support->CreateNetworkDatasetDescription(info, &described));
+  const auto network = As<ServiceNetworkDescription>(described.get());
+  if (!network) throw HrException(E_UNEXPECTED);
   network->service_url = HelperServiceUrl(portal, helper_service);
   const std::optional<ServiceAddress> address = ServiceAddress::Split(network->service_url);
   if (!address) throw HrException(E_INVALIDARG, Format(L"\"{}\" names no GP service.", network->service_url));
-  const Ref<gp::GPServer> server = gp::GPServer::Open(sign_in, address->services_root, address->service_name);
-  ApplyToolParameters(server->TaskInfo(task), *network);
+  const Ref<gp::GPServer> server = gp::GPServer::Open(SignInFor(portal), address->services_root, address->service_name);
+  Check(support->ApplyToolParameters(server->TaskInfo(task), network));
   return network;
 }
 

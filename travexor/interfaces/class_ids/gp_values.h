@@ -6,7 +6,6 @@
 
 namespace kovu {
 
-inline constexpr Guid CLSID_NetworkServicesSupport{"{7D01696C-1FC9-4F6D-9F75-16033A7A69A4}"};
 inline constexpr Guid CLSID_GPRZLayerType{"{26E672DD-CCD4-4E66-91D7-154FE1AFBAE0}"};
 inline constexpr Guid CLSID_GPRZLayer{"{F142DE90-B941-4492-8511-4412B51C2F43}"};
 inline constexpr Guid CLSID_RZDataTypeFactory{"{FD1BF66F-6FE5-4444-AB3E-A2B643D92FC0}"};

@@ -52,6 +52,7 @@ Ref<Table> DeclaringLongestTexts(Table& rows) {
 }  // namespace
 
 GPRZSolverInsertCursor::~GPRZSolverInsertCursor() {
+  if (!pending_) return;
   PreserveErrorInfo keep;
   (void)Flush();
 }
@@ -115,9 +116,14 @@ void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t inp
   next_id_ = last + 1;
 }
 
+HRESULT GPRZSolverInsertCursor::RefuseUnopened() const {
+  return SetError(E_UNEXPECTED, Message::InsertCursorNotOpen, IGPRZSolverInsertCursor::kIid);
+}
+
 HRESULT GPRZSolverInsertCursor::DescribeFields(int32_t* field_count, int32_t* token_position, std::wstring* token,
                                                int32_t* geometry_type, Ref<SpatialReference>* spatial_reference) {
   if (!field_count || !token_position) return E_POINTER;
+  if (!pending_) return RefuseUnopened();
   *field_count = static_cast<int32_t>(columns_.size());
   *token_position = token_position_;
   if (token) *token = token_;
@@ -128,9 +134,9 @@ HRESULT GPRZSolverInsertCursor::DescribeFields(int32_t* field_count, int32_t* to
 
 HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32_t* object_id) {
   if (!object_id) return E_POINTER;
+  if (!pending_) return RefuseUnopened();
   if (row.size() != columns_.size()) return E_INVALIDARG;
   return Guard([&] {
-    if (!pending_) throw HrException(E_UNEXPECTED);
     const Ref<Row> buffer = pending_->CreateRowBuffer();
     const Fields& fields = *pending_->GetFields();
     for (size_t i = 0; i < row.size(); ++i) {
@@ -153,7 +159,8 @@ HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32
 }
 
 HRESULT GPRZSolverInsertCursor::Flush() {
-  if (!pending_ || pending_->RowCount() == 0) return S_OK;
+  if (!pending_) return RefuseUnopened();
+  if (pending_->RowCount() == 0) return S_OK;
   return Guard([&] {
     const HRESULT loaded = solver_->Load(input_class_, DeclaringLongestTexts(*pending_), nullptr, true, kNoLimit);
     // The rows go once: those that a failed load wrote stay in the class, and a second load would write them again.
@@ -166,9 +173,8 @@ HRESULT GPRZSolverInsertCursor::Flush() {
 }
 
 HRESULT GPRZSolverInsertCursor::Discard() {
-  return Guard([&] {
-    if (pending_) pending_->DeleteRows({});
-  });
+  if (!pending_) return RefuseUnopened();
+  return Guard([&] { pending_->DeleteRows({}); });
 }
 
 }  // namespace kovu

@@ -14,7 +14,8 @@ namespace kovu {
 
 /// Rows for one input class of a solver object. They gather in a table of their own and go into the class through
 /// the solver object's load, so that they are mapped, converted into the network's units and located as a loaded
-/// table is. Opening without append empties the class at once.
+/// table is. Opening without append empties the class at once. A cursor made by its class ID is not open, and refuses
+/// every operation.
 class GPRZSolverInsertCursor final : public Implements<Unknown, IGPRZSolverInsertCursor> {
  public:
   static constexpr ClassInfo kClass{CLSID_GPRZSolverInsertCursor, L"GPRZSolverInsertCursor"};
@@ -33,6 +34,9 @@ class GPRZSolverInsertCursor final : public Implements<Unknown, IGPRZSolverInser
   HRESULT Discard() override;
 
  private:
+  /// Every operation of a cursor that was made but not opened.
+  HRESULT RefuseUnopened() const;
+
   Ref<IGPRZAnalysisInputs> solver_;
   int32_t input_class_ = 0;
   Ref<Table> pending_;

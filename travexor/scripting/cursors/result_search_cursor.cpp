@@ -4,6 +4,7 @@
 
 #include "platform/framework/text.h"
 #include "travexor/scripting/input_field_mapping.h"
+#include "travexor/scripting/messages.h"
 #include "travexor/scripting/network/messages.h"
 
 namespace kovu {
@@ -74,9 +75,14 @@ void GPRZSolverResultSearchCursor::Open(std::unique_ptr<ResultRowSource> source,
   }
 }
 
+HRESULT GPRZSolverResultSearchCursor::RefuseUnopened() const {
+  return SetError(E_UNEXPECTED, Message::SearchCursorNotOpen, IGPRZSolverResultSearchCursor::kIid);
+}
+
 HRESULT GPRZSolverResultSearchCursor::DescribeFields(int32_t* field_count, int32_t* token_position,
                                                      std::wstring* token) {
   if (!field_count || !token_position) return E_POINTER;
+  if (!source_) return RefuseUnopened();
   *field_count = static_cast<int32_t>(columns_.size());
   *token_position = token_position_;
   if (token) *token = token_;
@@ -85,8 +91,8 @@ HRESULT GPRZSolverResultSearchCursor::DescribeFields(int32_t* field_count, int32
 
 HRESULT GPRZSolverResultSearchCursor::NextRow(std::vector<Variant>* row) {
   if (!row) return E_POINTER;
+  if (!source_) return RefuseUnopened();
   return Guard([&]() -> HRESULT {
-    if (!source_) throw HrException(E_UNEXPECTED);
     std::vector<Variant> all;
     for (;;) {
       if (!source_->Next(all, shape_)) return S_FALSE;

@@ -46,7 +46,8 @@ class TableRowSource final : public ResultRowSource {
 };
 
 /// Reads the rows of one output for a script: the fields it names, one geometry token, and its where clause, which is
-/// evaluated here on every row, also over fields that it did not name.
+/// evaluated here on every row, also over fields that it did not name. A cursor made by its class ID is not open, and
+/// refuses every operation.
 class GPRZSolverResultSearchCursor final : public Implements<Unknown, IGPRZSolverResultSearchCursor> {
  public:
   static constexpr ClassInfo kClass{CLSID_GPRZSolverResultSearchCursor, L"GPRZSolverResultSearchCursor"};
@@ -59,6 +60,8 @@ class GPRZSolverResultSearchCursor final : public Implements<Unknown, IGPRZSolve
   HRESULT NextRow(std::vector<Variant>* row) override;
 
  private:
+  HRESULT RefuseUnopened() const;
+
   std::unique_ptr<ResultRowSource> source_;
   std::vector<int> columns_;  ///< Per requested field, its index among the source's fields; -1 for the token.
   int32_t token_position_ = -1;

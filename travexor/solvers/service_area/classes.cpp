@@ -4,6 +4,7 @@
 #include "travexor/solvers/service_area/allocation/allocation_polygon_objects.h"
 #include "travexor/solvers/service_area/service_area_index.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
+#include "travexor/solvers/service_area/tin/tin_in_memory_feature_class.h"
 
 namespace kovu {
 
@@ -12,6 +13,7 @@ std::vector<ClassEntry> ServiceAreaSolverClasses() {
           Creatable<AllocationPolygonGenerator>(),
           Creatable<EnumAllocationPolygon>(),
           Creatable<AllocationPolygon>(),
+          Creatable<TinInMemoryFeatureClass>(),
           Creatable<PartitionAccumulationRanges>(),
           Creatable<ServiceAreaIndex>()};
 }

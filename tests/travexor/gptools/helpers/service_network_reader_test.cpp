@@ -235,6 +235,42 @@ TEST(ServiceNetworkReader, ToolParametersAreKeptByName) {
   EXPECT_EQ(Guard([&] { ApplyToolParameters(Json::Parse(LR"({"parameters": [{}]})"), *network); }), E_FAIL);
 }
 
+TEST(ServiceNetworkReader, TheServersOwnRoutingUtilitiesGiveTheInformationWithTheTasksDescription) {
+  const RoutingUtilitiesAnswers answers = Answers();
+  std::vector<std::wstring> asked;
+  const auto send = [&](const std::wstring& url, const std::vector<std::pair<std::string, std::string>>& form) {
+    asked.push_back(url);
+    if (url.ends_with(L"/GetTravelModes/execute")) return answers.travel_modes;
+    EXPECT_EQ(form.back(), (std::pair<std::string, std::string>("includeNetworkSourceInfo", "true")));
+    if (url.ends_with(L"/GetToolInfo/execute")) return answers.tool_info;
+    return Json::Parse(LR"({"name": "FindRoutes"})");
+  };
+  const Json info = GetServiceInfoFromServer(L"https://own.test/Utilities/GPServer", L"https://own.test/Route/GPServer",
+                                             L"asyncRoute", L"FindRoutes", send);
+  EXPECT_EQ(asked, (std::vector<std::wstring>{L"https://own.test/Utilities/GPServer/GetTravelModes/execute",
+                                              L"https://own.test/Utilities/GPServer/GetToolInfo/execute",
+                                              L"https://own.test/Route/GPServer/FindRoutes"}));
+  EXPECT_FALSE(info.Has(L"portalUrl"));
+  EXPECT_EQ(info[L"toolMetaData"][L"name"].AsString(), L"FindRoutes");
+  EXPECT_TRUE(info[L"networkAttributesAndParameterValues"][L"generatedFromToolInfo"].AsBool());
+  EXPECT_TRUE(info.Has(L"serviceLimits") && info.Has(L"networkSources") && info.Has(L"travelModes"));
+
+  // No closest-facility service stands in for tool information that fails, and travel modes are needed.
+  const auto failing = [&](std::wstring_view what) {
+    return [&, what](const std::wstring& url, const auto&) -> Json {
+      if (url.find(what) != std::wstring::npos) throw HrException(E_FAIL, L"refused");
+      return url.ends_with(L"/GetTravelModes/execute") ? answers.travel_modes : answers.tool_info;
+    };
+  };
+  EXPECT_EQ(Guard([&] { GetServiceInfoFromServer(L"https://own.test/U", L"", L"", L"", failing(L"GetToolInfo")); }),
+            E_FAIL);
+  EXPECT_EQ(Guard([&] { GetServiceInfoFromServer(L"https://own.test/U", L"", L"", L"", failing(L"GetTravelModes")); }),
+            E_ACCESSDENIED);
+  const Json without =
+      GetServiceInfoFromServer(L"https://own.test/U", L"https://own.test/Route/GPServer", L"", L"", failing(L"Route"));
+  EXPECT_FALSE(without.Has(L"toolMetaData")) << "a task that does not describe itself is left out";
+}
+
 }  // namespace
 }  // namespace kovu
 

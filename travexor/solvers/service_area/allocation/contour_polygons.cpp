@@ -9,6 +9,7 @@
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/tin.h"
 #include "platform/geometry/topology.h"
+#include "travexor/solvers/service_area/tin/tin_in_memory_feature_class.h"
 
 namespace kovu::allocation {
 
@@ -70,13 +71,11 @@ Ref<Geometry> ContourToPolygon(std::span<const Vertex> ring, Ref<SpatialReferenc
 std::vector<WorkPolygon> FetchRawContourPolygons(const Tin& surface, std::span<const double> breaks,
                                                  const Ref<SpatialReference>& reference) {
   std::vector<WorkPolygon> polygons;
-  for (double level : breaks) {
-    for (const Tin::Contour& contour : surface.Contours(level)) {
-      Ref<Geometry> polygon = ContourToPolygon(contour.ring, reference);
-      if (!polygon || polygon->IsEmpty()) continue;
-      const double value = SnapToBreak(breaks, contour.value);
-      polygons.push_back({std::move(polygon), value, BreakIndex(breaks, value)});
-    }
+  for (const ContourLine& contour : ContourLines(surface, breaks)) {
+    Ref<Geometry> polygon = ContourToPolygon(contour.line->Part(0), reference);
+    if (!polygon || polygon->IsEmpty()) continue;
+    const double value = SnapToBreak(breaks, contour.value);
+    polygons.push_back({std::move(polygon), value, BreakIndex(breaks, value)});
   }
   return polygons;
 }

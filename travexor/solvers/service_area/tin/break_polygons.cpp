@@ -3,6 +3,7 @@
 
 #include "platform/geometry/tin.h"
 #include "platform/geometry/topology.h"
+#include "travexor/solvers/service_area/tin/tin_in_memory_feature_class.h"
 #include "travexor/solvers/service_area/tin/tin_polygon_builder.h"
 #include "travexor/solvers/service_area/tin/vertex_thinning.h"
 
@@ -20,7 +21,8 @@ constexpr double kRemoved = -1.0;
 /// The contours at a level, each as a polygon of its own.
 std::vector<Ref<Geometry>> ContourPieces(const Tin& tin, double level) {
   std::vector<Ref<Geometry>> pieces;
-  for (const Tin::Contour& contour : tin.Contours(level)) pieces.push_back(MakePolygon(contour.ring));
+  for (const ContourLine& contour : ContourLines(tin, {&level, 1}))
+    pieces.push_back(MakePolygon(contour.line->Part(0)));
   return pieces;
 }
 

@@ -5,7 +5,8 @@
 
 #include "travexor/gptools/helpers/server_host_requests.h"
 
-// The addresses of services, and the calls that the server makes to them on behalf of the request in hand.
+// The addresses of services. The calls that the server makes to them on behalf of the request in hand are those of
+// server_host_requests.h, which the callers of these take with them.
 
 namespace kovu {
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 
 #include "platform/framework/clone.h"
@@ -77,6 +78,23 @@ TEST(ObjectMap, EveryClassIsCreatedCopiedAndReleased) {
       if (!kIncompleteWhenNew.contains(info->name)) ExpectCopiesEqual(object);
     });
     ASSERT_EQ(DllCanUnloadNow(), S_OK);
+  }
+}
+
+/// Classes that the module registers beside the 181 rows of its class table: tools and helpers added to it since.
+const std::set<std::wstring_view> kBesideTheTable = {L"GPRZBuildOpenLRCache", L"GPRZDeleteNetworkAnalysisLayerFunction",
+                                                     L"GPRZDissolveNetwork",  L"GPRZMakeLastMileDeliveryAnalysisLayer",
+                                                     L"GPRZSnapToRoads",      L"GPRZSnapToRoadsResult",
+                                                     L"LiveFeedReader",       L"RoutingServiceQueries",
+                                                     L"SPXRZLayerDefinition"};
+
+TEST(ObjectMap, HoldsEveryRowOfTheClassTable) {
+  const std::vector<const ClassInfo*> classes = ModuleClasses();
+  EXPECT_EQ(std::ranges::count_if(classes, [](const ClassInfo* info) { return !kBesideTheTable.contains(info->name); }),
+            181);
+  for (const std::wstring_view name : kBesideTheTable) {
+    EXPECT_TRUE(std::ranges::any_of(classes, [&](const ClassInfo* info) { return info->name == name; }))
+        << ToUtf8(name);
   }
 }
 

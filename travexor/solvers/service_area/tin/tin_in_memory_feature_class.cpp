@@ -1,6 +1,7 @@
 #include "travexor/solvers/service_area/tin/tin_in_memory_feature_class.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/geometry/geometry.h"
 

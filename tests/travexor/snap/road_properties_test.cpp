@@ -98,6 +98,17 @@ TEST(RoadProperties, GoOnTheSnappedPointsConvertedAndOnlyWhenKnown) {
   const auto refused = Solve(*snap);
   EXPECT_FALSE(refused->GetSolveSucceeded());
   EXPECT_EQ(refused->GetMessages(2)->All().back().text, L"The following road property names are not valid: Height");
+
+  // A length cannot become a speed: the definition is taken, and the solve that returns it says why.
+  snap->SetRoadProperties(
+      LR"({"Speed": {"Streets": {"fromTo": "FT_Minutes", "toFrom": "TF_Minutes",
+                                 "fieldUnits": "kovuMeters", "outputUnits": "kovuKnots"}}})");
+  snap->SetPointRoadPropertyNames({L"Speed"});
+  const auto mixed = Solve(*snap);
+  EXPECT_FALSE(mixed->GetSolveSucceeded());
+  EXPECT_EQ(mixed->GetMessages(2)->All().back().text,
+            L"The road property \"Speed\" of the source \"Streets\" cannot turn kovuMeters, a length, into kovuKnots, "
+            L"a speed.");
 }
 
 }  // namespace

@@ -134,7 +134,19 @@ Variant VariantFromPython(py::handle value, ZonedTime zoned) {
   if (py::isinstance<py::float_>(value)) return Variant(value.cast<double>());
   if (py::isinstance<py::str>(value)) return Variant(FromUtf8(value.cast<std::string>()));
   if (py::hasattr(value, "timetuple")) return Variant(DateFromPython(value, zoned));
-  throw HrException(E_INVALIDARG, L"A value must be None, a number, a text or a datetime.");
+  // A time of day alone is that clock time on the day that dates count from, as the solvers keep a time without a
+  // date, such as an earliest route start time.
+  if (py::isinstance(value, py::module_::import("datetime").attr("time"))) {
+    const CivilTime civil{1899,
+                          12,
+                          30,
+                          value.attr("hour").cast<int>(),
+                          value.attr("minute").cast<int>(),
+                          value.attr("second").cast<int>(),
+                          value.attr("microsecond").cast<int>() / 1000};
+    return Variant(*OleDate::FromCivil(civil));
+  }
+  throw HrException(E_INVALIDARG, L"A value must be None, a number, a text, a datetime or a time of day.");
 }
 
 }  // namespace kovu::python

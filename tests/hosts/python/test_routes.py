@@ -216,7 +216,7 @@ class RoutesTest(unittest.TestCase):
             # An earlier failure with a text of its own lends that text to none of them.
             with self.assertRaises(travexor.Error) as earlier:
                 route.timeOfDay = [1, 2]
-            self.assertEqual(str(earlier.exception), "A value must be None, a number, a text or a datetime.")
+            self.assertEqual(str(earlier.exception), "A value must be None, a number, a text, a datetime or a time of day.")
             with self.assertRaises(travexor.Error) as raised:
                 refused()
             self.assertEqual(raised.exception.code & 0xFFFFFFFF, 0x80070057)

@@ -42,10 +42,10 @@ bool IsEmptyFolder(const std::wstring& location) {
   return std::filesystem::is_directory(place, error) && std::filesystem::is_empty(place, error);
 }
 
-/// The output database; an empty folder named like one, as `mkdir roads.lms` leaves it, becomes one.
-Ref<Workspace> OpenOutput(const std::wstring& location) {
+/// The output database; with `make`, for an empty folder named like one as `mkdir roads.lms` leaves it, a new one.
+Ref<Workspace> OpenOutput(const std::wstring& location, bool make) {
   // The folder itself stays, so that a link to it, its owner and its rights stay as the user made them.
-  if (IsEmptyFolder(location)) return CreateWorkspace(location);
+  if (make) return CreateWorkspace(location);
   try {
     return OpenWorkspace(location);
   } catch (const HrException&) {
@@ -94,8 +94,9 @@ void GPRZDissolveNetwork::Execute(gp::Parameters& parameters, gp::Execution& run
   // The chains follow the build's edges and turns, so streets edited or renumbered since are joined as they were.
   if (network->State() == NetworkState::kStale) run.messages.Add(gp::Warning(msg::kNetworkStale));
   const std::wstring location(WithoutEndSeparators(parameters[kWorkspace].Text()));
+  // Told once: a database that appears in the folder after this look is someone else's, to open and never to empty.
   const bool made_output = IsEmptyFolder(location);
-  Ref<Workspace> output = OpenOutput(location);
+  Ref<Workspace> output = OpenOutput(location, made_output);
   DissolveSummary summary;
   try {
     if (const std::wstring problem = CheckDissolveOutput(*network, *output); !problem.empty()) {

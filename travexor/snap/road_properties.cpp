@@ -202,17 +202,18 @@ const NamedUnit& UnitOf(const RoadPropertyUnits& units) {
   throw HrException(E_UNEXPECTED);
 }
 
-std::wstring_view KindName(Kind kind) { return kind == Kind::kLength ? L"a length" : L"a speed"; }
+/// A unit as the definition names it, with what it measures; an empty unit is a length of no name.
+std::wstring UnitText(const RoadPropertyUnits& units) {
+  return Format(L"\"{}\", {}", UnitsName(units), units.kind == Kind::kLength ? L"a length" : L"a speed");
+}
 
 std::optional<double> ConversionFactor(std::wstring_view property, const RoadPropertySource& source) {
   if (!source.field_units || !source.output_units) return {};
   const RoadPropertyUnits& from = *source.field_units;
   const RoadPropertyUnits& to = *source.output_units;
   if (from.kind != to.kind) {
-    throw HrException(
-        E_UNEXPECTED,
-        Format(L"The road property \"{}\" of the source \"{}\" cannot turn {}, {}, into {}, {}.", property,
-               source.source_name, UnitOf(from).name, KindName(from.kind), UnitOf(to).name, KindName(to.kind)));
+    throw HrException(E_UNEXPECTED, Format(L"The road property \"{}\" of the source \"{}\" cannot turn {}, into {}.",
+                                           property, source.source_name, UnitText(from), UnitText(to)));
   }
   if (from.kind == Kind::kLength) {
     return ConvertUnits(1.0, static_cast<Units>(from.code), static_cast<Units>(to.code));

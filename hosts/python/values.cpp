@@ -77,21 +77,26 @@ py::object TimestampToPython(const TimestampOffset& timestamp) {
 
 OleDate DateFromPython(py::handle value, ZonedTime zoned) {
   py::object date = py::reinterpret_borrow<py::object>(value);
-  // A date or a time of day alone has no zone to read.
+  const bool has_day = py::hasattr(date, "year");
   if (py::hasattr(date, "tzinfo") && !date.attr("tzinfo").is_none() && !date.attr("utcoffset")().is_none() &&
       zoned == ZonedTime::kMomentInUtc) {
+    // A date alone has no zone to read, and a time of day alone cannot say which day its clock lies in UTC.
+    if (!has_day) throw HrException(E_INVALIDARG, L"A time of day with a distance from UTC needs its date.");
     const py::object utc = py::module_::import("datetime").attr("timezone").attr("utc");
     date = date.attr("astimezone")(utc);
   }
-  // A date without a clock is that day at midnight.
-  const auto clock = [&](const char* name) { return py::hasattr(date, name) ? date.attr(name).cast<int>() : 0; };
-  const CivilTime civil{date.attr("year").cast<int>(),
-                        date.attr("month").cast<int>(),
-                        date.attr("day").cast<int>(),
-                        clock("hour"),
-                        clock("minute"),
-                        clock("second"),
-                        clock("microsecond") / 1000};
+  // A date without a clock is that day at midnight; a time of day alone is that clock time on the day that dates count
+  // from, as the solvers keep a time without a date, such as an earliest route start time.
+  const auto part = [&](const char* name, int absent) {
+    return py::hasattr(date, name) ? date.attr(name).cast<int>() : absent;
+  };
+  const CivilTime civil{part("year", 1899),
+                        part("month", 12),
+                        part("day", 30),
+                        part("hour", 0),
+                        part("minute", 0),
+                        part("second", 0),
+                        part("microsecond", 0) / 1000};
   const std::optional<OleDate> converted = OleDate::FromCivil(civil);
   if (!converted) throw HrException(E_INVALIDARG, L"The date lies outside the years 100 to 9999.");
   return *converted;
@@ -133,8 +138,10 @@ Variant VariantFromPython(py::handle value, ZonedTime zoned) {
   }
   if (py::isinstance<py::float_>(value)) return Variant(value.cast<double>());
   if (py::isinstance<py::str>(value)) return Variant(FromUtf8(value.cast<std::string>()));
-  if (py::hasattr(value, "timetuple")) return Variant(DateFromPython(value, zoned));
-  throw HrException(E_INVALIDARG, L"A value must be None, a number, a text or a datetime.");
+  if (py::hasattr(value, "timetuple") || py::isinstance(value, py::module_::import("datetime").attr("time"))) {
+    return Variant(DateFromPython(value, zoned));
+  }
+  throw HrException(E_INVALIDARG, L"A value must be None, a number, a text, a datetime or a time of day.");
 }
 
 }  // namespace kovu::python

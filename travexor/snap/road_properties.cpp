@@ -202,11 +202,19 @@ const NamedUnit& UnitOf(const RoadPropertyUnits& units) {
   throw HrException(E_UNEXPECTED);
 }
 
-std::optional<double> ConversionFactor(const RoadPropertySource& source) {
+/// A unit as the definition names it, with what it measures; an empty unit is a length of no name.
+std::wstring UnitText(const RoadPropertyUnits& units) {
+  return Format(L"\"{}\", {}", UnitsName(units), units.kind == Kind::kLength ? L"a length" : L"a speed");
+}
+
+std::optional<double> ConversionFactor(std::wstring_view property, const RoadPropertySource& source) {
   if (!source.field_units || !source.output_units) return {};
   const RoadPropertyUnits& from = *source.field_units;
   const RoadPropertyUnits& to = *source.output_units;
-  if (from.kind != to.kind) throw HrException(E_UNEXPECTED);
+  if (from.kind != to.kind) {
+    throw HrException(E_UNEXPECTED, Format(L"The road property \"{}\" of the source \"{}\" cannot turn {}, into {}.",
+                                           property, source.source_name, UnitText(from), UnitText(to)));
+  }
   if (from.kind == Kind::kLength) {
     return ConvertUnits(1.0, static_cast<Units>(from.code), static_cast<Units>(to.code));
   }
@@ -310,7 +318,7 @@ std::vector<ResolvedRoadProperty> ResolveRoadProperties(const std::vector<std::w
                                                       .to_from = table->FindField(source.to_from),
                                                       .from_to_name = source.from_to,
                                                       .to_from_name = source.to_from,
-                                                      .factor = ConversionFactor(source)};
+                                                      .factor = ConversionFactor(definition->name, source)};
       if (property.sources.empty()) {
         if (fields.from_to < 0) throw HrException(E_UNEXPECTED);
         property.output_field = (*table->GetFields())[fields.from_to];

@@ -133,6 +133,11 @@ class RoutesTest(unittest.TestCase):
             route.timeOfDay = datetime.datetime(1960, 1, 1, tzinfo=vaduz)
         route.timeZoneForTimeOfDay = utc
         self.assertEqual(route.timeOfDay, at(6))
+        # A time of day alone keeps its clock; with a zone it names no moment in UTC without its date.
+        route.timeOfDay = datetime.time(8, 0)
+        self.assertEqual(route.timeOfDay, datetime.datetime(1899, 12, 30, 8, 0))
+        with self.assertRaisesRegex(travexor.Error, "needs its date"):
+            route.timeOfDay = datetime.time(8, 0, tzinfo=vaduz)
         # So are the time fields of the rows, as the object reads them when the cursor opens.
         source = ogr.Open(table.rsplit("/", 1)[0])
         places = [place.GetGeometryRef().GetPoint_2D() for place in source.GetLayer(0)]
@@ -216,7 +221,7 @@ class RoutesTest(unittest.TestCase):
             # An earlier failure with a text of its own lends that text to none of them.
             with self.assertRaises(travexor.Error) as earlier:
                 route.timeOfDay = [1, 2]
-            self.assertEqual(str(earlier.exception), "A value must be None, a number, a text or a datetime.")
+            self.assertEqual(str(earlier.exception), "A value must be None, a number, a text, a datetime or a time of day.")
             with self.assertRaises(travexor.Error) as raised:
                 refused()
             self.assertEqual(raised.exception.code & 0xFFFFFFFF, 0x80070057)

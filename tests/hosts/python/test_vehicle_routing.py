@@ -160,6 +160,18 @@ class FleetCostsTest(unittest.TestCase):
             result.saveRouteData(os.path.join(temporary_folder(self), "routes.7z"))
 
 
+    def test_a_last_mile_route_starts_at_a_time_of_day_given_alone(self):
+        last_mile = travexor.LastMileDelivery(built_network("liechtenstein"))
+        last_mile.earliestRouteStartDate = datetime.date(2026, 6, 1)
+        last_mile.earliestRouteStartTime = datetime.time(9, 30)
+        self.assertEqual(last_mile.earliestRouteStartTime, datetime.datetime(1899, 12, 30, 9, 30))
+        last_mile.maxRouteTotalTime = 480.0
+        result = self.solve(last_mile, travexor.LastMileDeliveryInputDataType, temporary_folder(self))
+        with result.searchCursor(travexor.LastMileDeliveryOutputDataType.ROUTES, ["StartTime"]) as rows:
+            starts = {start.replace(tzinfo=None) for (start,) in rows if start}
+        self.assertEqual(starts, {datetime.datetime(2026, 6, 1, 9, 30)})
+
+
 class InterruptTest(unittest.TestCase):
     def test_ctrl_c_ends_a_loads_wait_for_another_process_lock(self):
         inputs = travexor.VehicleRoutingProblemInputDataType

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/framework/files.h"
+#include "platform/framework/text.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
 #include "tests/support/streets/streets.h"
@@ -98,6 +99,27 @@ TEST(RoadProperties, GoOnTheSnappedPointsConvertedAndOnlyWhenKnown) {
   const auto refused = Solve(*snap);
   EXPECT_FALSE(refused->GetSolveSucceeded());
   EXPECT_EQ(refused->GetMessages(2)->All().back().text, L"The following road property names are not valid: Height");
+
+  // A length cannot become a speed: the definition is taken, and the solve that returns it says why. An empty unit is
+  // a length of no name.
+  const std::pair<const wchar_t*, const wchar_t*> mixed_units[] = {
+      {L"kovuMeters",
+       L"The road property \"Speed\" of the source \"Streets\" cannot turn \"kovuMeters\", a length, "
+       L"into \"kovuKnots\", a speed."},
+      {L"",
+       L"The road property \"Speed\" of the source \"Streets\" cannot turn \"\", a length, into \"kovuKnots\", "
+       L"a speed."},
+  };
+  snap->SetPointRoadPropertyNames({L"Speed"});
+  for (const auto& [field_units, told] : mixed_units) {
+    snap->SetRoadProperties(
+        Format(LR"({{"Speed": {{"Streets": {{"fromTo": "FT_Minutes", "toFrom": "TF_Minutes",
+                                   "fieldUnits": "{}", "outputUnits": "kovuKnots"}}}}}})",
+               field_units));
+    const auto mixed = Solve(*snap);
+    EXPECT_FALSE(mixed->GetSolveSucceeded());
+    EXPECT_EQ(mixed->GetMessages(2)->All().back().text, told) << ToUtf8(field_units);
+  }
 }
 
 }  // namespace

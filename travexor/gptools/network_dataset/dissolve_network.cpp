@@ -36,18 +36,29 @@ int32_t OutputObstacle(std::wstring_view path) {
   return std::filesystem::is_directory(place) ? 0 : msg::kOutputDatabaseMissing;
 }
 
-/// The output database; an empty folder named like one, as `mkdir roads.lms` leaves it, becomes one.
-Ref<Workspace> OpenOutput(const std::wstring& location) {
-  // The folder itself stays, so that a link to it, its owner and its rights stay as the user made them.
+bool IsEmptyFolder(const std::wstring& location) {
   const std::filesystem::path place = ToPath(location);
   std::error_code error;
-  if (std::filesystem::is_directory(place, error) && std::filesystem::is_empty(place, error)) {
-    return CreateWorkspace(location);
-  }
+  return std::filesystem::is_directory(place, error) && std::filesystem::is_empty(place, error);
+}
+
+/// The output database; with `make`, for an empty folder named like one as `mkdir roads.lms` leaves it, a new one.
+Ref<Workspace> OpenOutput(const std::wstring& location, bool make) {
+  // The folder itself stays, so that a link to it, its owner and its rights stay as the user made them.
+  if (make) return CreateWorkspace(location);
   try {
     return OpenWorkspace(location);
   } catch (const HrException&) {
     throw gp::ToolError(msg::kCannotOpenWorkspace, location);
+  }
+}
+
+/// Empties the folder again that a failed run made into a database, keeping the folder as the user made it.
+void EmptyFolder(const std::wstring& location) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(ToPath(location), error)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
   }
 }
 
@@ -83,17 +94,28 @@ void GPRZDissolveNetwork::Execute(gp::Parameters& parameters, gp::Execution& run
   // The chains follow the build's edges and turns, so streets edited or renumbered since are joined as they were.
   if (network->State() == NetworkState::kStale) run.messages.Add(gp::Warning(msg::kNetworkStale));
   const std::wstring location(WithoutEndSeparators(parameters[kWorkspace].Text()));
-  const Ref<Workspace> output = OpenOutput(location);
-  if (const std::wstring problem = CheckDissolveOutput(*network, *output); !problem.empty()) {
-    throw gp::ToolError(GPMessage{Severity::kError, 0, problem});
-  }
+  // Told once: a database that appears in the folder after this look is someone else's, to open and never to empty.
+  const bool made_output = IsEmptyFolder(location);
+  Ref<Workspace> output = OpenOutput(location, made_output);
   DissolveSummary summary;
   try {
-    summary = DissolveNetwork(*network, *output, &run.track_cancel, &run.messages);
-  } catch (const HrException& failure) {
-    if (failure.Code() == E_ABORT) throw;
-    run.messages.AddError(0, failure.GetErrorDescription());
-    throw gp::ToolError(msg::kDissolveFailed);
+    if (const std::wstring problem = CheckDissolveOutput(*network, *output); !problem.empty()) {
+      throw gp::ToolError(GPMessage{Severity::kError, 0, problem});
+    }
+    try {
+      summary = DissolveNetwork(*network, *output, &run.track_cancel, &run.messages);
+    } catch (const HrException& failure) {
+      if (failure.Code() == E_ABORT) throw;
+      run.messages.AddError(0, failure.GetErrorDescription());
+      throw gp::ToolError(msg::kDissolveFailed);
+    }
+  } catch (...) {
+    // A run that fails or is cancelled leaves no database where it found an empty folder.
+    if (made_output) {
+      output = nullptr;
+      EmptyFolder(location);
+    }
+    throw;
   }
   for (const DissolveWarning& warning : summary.warnings) run.messages.AddWarning(warning.text);
   run.messages.AddMessage(Format(L"{} edges became {}.", summary.input_edges, summary.output_edges));

@@ -47,9 +47,12 @@ void UnresolvedTurnLog::Report(int64_t turn_id, std::wstring_view reason) {
     Open();
     if (messages_) {
       const std::wstring first = std::wstring(reason) + Message::TurnOid(turn_id);
-      const ResourceString file_text = file_text_.value_or(Message::TurnsNotUpdatedFile);
       messages_->Add(severity_, 0, first);
-      if (file_) messages_->Add(severity_, 0, first + L" " + file_text(PathText(path_)));
+      if (file_) {
+        messages_->Add(
+            severity_, 0,
+            file_text_ ? (*file_text_)(PathText(path_)) : first + L" " + Message::TurnsNotUpdatedFile(PathText(path_)));
+      }
     }
   }
   if (file_) std::fprintf(file_, "%lld %s\n", static_cast<long long>(turn_id), ToUtf8(reason).c_str());

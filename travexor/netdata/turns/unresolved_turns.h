@@ -18,7 +18,7 @@ namespace kovu {
 class UnresolvedTurnLog {
  public:
   /// `tool` begins the file's name, such as "UpdateByGeometry". `messages` may be null. The first report is told with
-  /// `severity`, and `file_text` names the file.
+  /// `severity`, and then again with the file's name after it; a `file_text` of the tool's own names the file alone.
   UnresolvedTurnLog(std::wstring_view tool, Messages* messages, Severity severity = Severity::kInformative,
                     std::optional<ResourceString> file_text = std::nullopt);
   UnresolvedTurnLog(const UnresolvedTurnLog&) = delete;

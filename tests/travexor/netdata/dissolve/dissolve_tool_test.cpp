@@ -126,5 +126,30 @@ TEST_F(DissolveTool, AnEmptyFolderNamedLikeADatabaseBecomesOne) {
   EXPECT_TRUE(std::filesystem::exists(elsewhere / "data.gpkg"));
 }
 
+TEST_F(DissolveTool, ARunThatFailsLeavesTheEmptyFolderEmpty) {
+  // A turn source added to the network leaves it unbuilt, which no run can dissolve.
+  const ToolOutcome turns = RunTool(L"CreateTurnFeatureClass",
+                                    {{L"out_location", PathText(folder_.path() / "city.lms" / "main")},
+                                     {L"out_feature_class_name", L"MoreTurns"},
+                                     {L"in_network_dataset", Input()}},
+                                    environment_);
+  ASSERT_TRUE(turns.succeeded) << turns.Log();
+  const std::filesystem::path fresh = folder_.path() / "fresh.lms";
+  std::filesystem::create_directory(fresh);
+  const ToolOutcome outcome =
+      RunTool(L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", PathText(fresh)}},
+              environment_);
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_NE(outcome.Log().find("has not been built"), std::string::npos) << outcome.Log();
+  EXPECT_TRUE(std::filesystem::is_directory(fresh));
+  EXPECT_TRUE(std::filesystem::is_empty(fresh));
+
+  // A database that was there keeps what it held.
+  const ToolOutcome into_database = RunTool(
+      L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", Output()}}, environment_);
+  EXPECT_FALSE(into_database.succeeded);
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() / "roads.lms" / "data.gpkg"));
+}
+
 }  // namespace
 }  // namespace kovu::test

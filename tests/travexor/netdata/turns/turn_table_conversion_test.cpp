@@ -78,7 +78,10 @@ TEST_F(TurnTableConversion, GivesATurnForEachRowThatMeetsAtAJunction) {
   EXPECT_EQ(converted.Text(L"out_turn_features"), Path("city.lms/main/Turns"));
   EXPECT_THAT(converted.Log(), HasSubstr("Edge features are not connected. Turn OID = 3."));
   EXPECT_THAT(converted.Log(), HasSubstr("contains the full list of turns not able to be imported."));
+  // The second message names the file alone, without the first one's text again.
   const std::wstring told = converted.messages.at(1).text;
+  EXPECT_TRUE(told.starts_with(L'"') && told.ends_with(L"\" contains the full list of turns not able to be imported."))
+      << ToUtf8(told);
   const size_t open = told.find(L'"');
   // Streets 5 and 6 both run from (300, 0) to (400, 0): without the numbers of their junctions, the turn has no end.
   EXPECT_EQ(ReadFile(ToPath(told.substr(open + 1, told.find(L'"', open + 1) - open - 1))),

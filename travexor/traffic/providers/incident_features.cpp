@@ -124,12 +124,4 @@ std::unique_ptr<LocalTimeFieldsEvaluator> LocalTimesOf(const TimeZoneBoundaries*
       std::make_unique<TimeZonePolygonIndex>(*time_zones->zones, time_zones->name_field));
 }
 
-void UpdateTrafficIncidents(TrafficDataProvider& provider, const TrafficCredentialTexts& credentials,
-                            const TrafficRegions& regions, const TimeZoneBoundaries* time_zones, Table& incidents,
-                            Messages* messages, TrackCancel* cancel) {
-  const std::unique_ptr<LocalTimeFieldsEvaluator> local_times = LocalTimesOf(time_zones);
-  const std::unique_ptr<RegionIncidentEnumerator> entries = provider.GetRegionIncidents(regions, credentials);
-  WriteIncidentFeatures(*entries, local_times.get(), incidents, messages, cancel);
-}
-
 }  // namespace kovu

@@ -1,5 +1,6 @@
 #include "travexor/traffic/providers/speed_update.h"
 
+#include "platform/com/calls.h"
 #include "platform/com/error.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/traffic_messages.h"
@@ -24,8 +25,7 @@ size_t LoadRegionSpeeds(RegionSpeedEnumerator& regions, TrafficSpeedCollector& c
   return merged;
 }
 
-}  // namespace
-
+/// Lays the speeds of the regions, in `provider_units`, onto one grid and writes them.
 void WriteRegionSpeeds(RegionSpeedEnumerator& speeds, SpeedUnit provider_units, const SpeedUpdateRequest& request,
                        Messages* messages, TrackCancel* cancel) {
   TrafficSpeedCollector collector;
@@ -37,12 +37,15 @@ void WriteRegionSpeeds(RegionSpeedEnumerator& speeds, SpeedUnit provider_units, 
   collector.Write(*editor, provider_units, request.unit);
 }
 
-void UpdateTrafficSpeedData(TrafficDataProvider& provider, const TrafficCredentialTexts& credentials,
-                            const TrafficRegions& regions, const SpeedUpdateRequest& request, Messages* messages,
+}  // namespace
+
+void UpdateTrafficSpeedData(ITrafficProvider2& provider, ITrafficProviderCredentials* credentials,
+                            const ObjectArray* regions, const SpeedUpdateRequest& request, Messages* messages,
                             TrackCancel* cancel) {
   const std::unique_ptr<RegionSpeedEnumerator> speeds =
-      provider.GetRegionSpeeds(request.prediction_cutoff_minutes, regions, credentials);
-  if (speeds) WriteRegionSpeeds(*speeds, provider.SpeedUnits(), request, messages, cancel);
+      Get(provider, &ITrafficProvider::GetRegionSpeeds, request.prediction_cutoff_minutes, regions, credentials);
+  const auto provider_units = static_cast<SpeedUnit>(Get(provider, &ITrafficProvider2::get_SpeedUnits));
+  if (speeds) WriteRegionSpeeds(*speeds, provider_units, request, messages, cancel);
 }
 
 }  // namespace kovu

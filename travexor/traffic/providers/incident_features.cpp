@@ -100,17 +100,18 @@ void WriteIncidentFeatures(RegionIncidentEnumerator& regions, LocalTimeFieldsEva
   IncidentFeatureWriter writer(incidents, local_times);
 
   TrafficMessagesHandler handler(TrafficUpdateKind::kIncidents);
-  size_t written = 0;
+  RegionCounts counts;
   RegionIncidentEnumerator::Entry entry;
   while (regions.Next(entry)) {
     if (cancel != nullptr && !cancel->Continue()) throw HrException(E_ABORT);
+    ++counts.seen;
     if (entry.records) {
       writer.WriteRegionIncidents(*entry.records, entry.time_zone);
-      ++written;
+      ++counts.read;
     }
     if (entry.error) handler.AddError(entry.region, *entry.error);
   }
-  ForwardRegionMessages(handler, written, messages, L"No region gave traffic incidents.");
+  ForwardRegionMessages(handler, counts, messages, L"No region gave traffic incidents.");
   writer.Flush();
   edit.Commit();
 }

@@ -9,20 +9,21 @@
 namespace kovu {
 namespace {
 
-/// Gathers the speeds of every region; returns how many speed files were read.
-size_t LoadRegionSpeeds(RegionSpeedEnumerator& regions, TrafficSpeedCollector& collector,
-                        TrafficMessagesHandler& handler, TrackCancel* cancel) {
-  size_t merged = 0;
+/// Gathers the speeds of every region; counts the regions and the speed files read.
+RegionCounts LoadRegionSpeeds(RegionSpeedEnumerator& regions, TrafficSpeedCollector& collector,
+                              TrafficMessagesHandler& handler, TrackCancel* cancel) {
+  RegionCounts counts;
   RegionSpeeds entry;
   while (regions.Next(entry)) {
     if (cancel != nullptr && !cancel->Continue()) throw HrException(E_ABORT);
+    ++counts.seen;
     if (entry.records) {
       collector.AddSpeeds(*entry.records);
-      ++merged;
+      ++counts.read;
     }
     if (entry.error) handler.AddError(entry.region, *entry.error);
   }
-  return merged;
+  return counts;
 }
 
 /// Lays the speeds of the regions, in `provider_units`, onto one grid and writes them.
@@ -30,8 +31,8 @@ void WriteRegionSpeeds(RegionSpeedEnumerator& speeds, SpeedUnit provider_units, 
                        Messages* messages, TrackCancel* cancel) {
   TrafficSpeedCollector collector;
   TrafficMessagesHandler handler(TrafficUpdateKind::kSpeeds);
-  const size_t merged = LoadRegionSpeeds(speeds, collector, handler, cancel);
-  ForwardRegionMessages(handler, merged, messages, L"No region gave traffic speeds.");
+  const RegionCounts counts = LoadRegionSpeeds(speeds, collector, handler, cancel);
+  ForwardRegionMessages(handler, counts, messages, L"No region gave traffic speeds.");
 
   const std::unique_ptr<SpeedTableEditor> editor = MakeSpeedUpdateEditor(request.output_folder, request.folder);
   collector.Write(*editor, provider_units, request.unit);

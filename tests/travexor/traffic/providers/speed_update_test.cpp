@@ -408,6 +408,30 @@ TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefus
   EXPECT_NEAR(accident->Shape()->Position().y, -unit, 1e-9);
 }
 
+TEST_F(TrafficFeeds, ChosenRegionsWithoutFeedsFailTheUpdateAndSaySo) {
+  const TrafficRegions bare{std::make_shared<TrafficRegionEntry>(L"Empty", L"UTC")};
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  const Ref<Table> incidents = workspace->CreateTable({.name = L"Incidents", .fields = CreateIncidentFields()});
+  incidents->Insert({{L"IncidentType", L"YESTERDAY"}});
+  const std::function<void()> updates[] = {
+      [&] { Update(CLSID_NavteqTrafficProvider, Navteq(), bare); },
+      [&] {
+        UpdateIncidents(CLSID_TomTomTrafficProvider, {L"APIKEY", FromUtf8(kApiKey), L""}, bare, *incidents);
+      },
+  };
+  for (const auto& update : updates) {
+    try {
+      update();
+      ADD_FAILURE();
+    } catch (const HrException& failure) {
+      EXPECT_EQ(failure.Code(), E_FAIL);
+      EXPECT_EQ(failure.GetErrorDescription(), L"None of the chosen regions has a feed in the providers file.");
+    }
+  }
+  EXPECT_TRUE(WroteNothing());
+  EXPECT_EQ(incidents->RowCount(), 1);
+}
+
 /// Every file that the loaders made, by region, as bytes.
 std::map<std::wstring, std::vector<std::string>> LoadAll(ProviderLoaderFactory& factory, const TrafficRegions& regions,
                                                          size_t workers) {

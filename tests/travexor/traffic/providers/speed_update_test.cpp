@@ -420,13 +420,9 @@ TEST_F(TrafficFeeds, ChosenRegionsWithoutFeedsFailTheUpdateAndSaySo) {
       },
   };
   for (const auto& update : updates) {
-    try {
-      update();
-      ADD_FAILURE();
-    } catch (const HrException& failure) {
-      EXPECT_EQ(failure.Code(), E_FAIL);
-      EXPECT_EQ(failure.GetErrorDescription(), L"None of the chosen regions has a feed in the providers file.");
-    }
+    const test::Outcome outcome = test::OutcomeOf(update);
+    EXPECT_EQ(outcome.code, E_FAIL);
+    EXPECT_EQ(outcome.description, "None of the chosen regions has a feed in the providers file.");
   }
   EXPECT_TRUE(WroteNothing());
   EXPECT_EQ(incidents->RowCount(), 1);

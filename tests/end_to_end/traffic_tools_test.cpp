@@ -52,6 +52,12 @@ TEST_F(TrafficTools, AreListedAndRunFromTheCommandLineWithoutShowingTheKey) {
   EXPECT_NE(unreachable.status, 0);
   EXPECT_THAT(unreachable.err, HasSubstr("ERROR 030103"));
   EXPECT_TRUE(std::filesystem::is_empty(project_.path() / "live"));
+  // A failure that no region reported is told beside the error, which points to it and not to the regions.
+  const ProgramResult negative = project_.Run({"UpdateTrafficData", "TomTom", "APIKEY", "K3Y-SECRET", "East", "live",
+                                               "expected_update_interval=-5", "prediction_cutoff=60", "NO_COMPRESS"});
+  EXPECT_NE(negative.status, 0);
+  EXPECT_THAT(negative.err, HasSubstr("cannot be negative"));
+  EXPECT_THAT(negative.err, HasSubstr("ERROR 030103: The traffic data was not updated. The other messages tell why."));
   for (const ProgramResult* run : {&refused, &unreachable}) {
     EXPECT_THAT(run->out + run->err, Not(HasSubstr("K3Y-SECRET")));
   }

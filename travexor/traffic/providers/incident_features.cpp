@@ -100,17 +100,18 @@ void WriteIncidentFeatures(RegionIncidentEnumerator& regions, LocalTimeFieldsEva
   IncidentFeatureWriter writer(incidents, local_times);
 
   TrafficMessagesHandler handler(TrafficUpdateKind::kIncidents);
-  size_t written = 0;
+  RegionCounts counts;
   RegionIncidentEnumerator::Entry entry;
   while (regions.Next(entry)) {
     if (cancel != nullptr && !cancel->Continue()) throw HrException(E_ABORT);
+    ++counts.seen;
     if (entry.records) {
       writer.WriteRegionIncidents(*entry.records, entry.time_zone);
-      ++written;
+      ++counts.read;
     }
     if (entry.error) handler.AddError(entry.region, *entry.error);
   }
-  ForwardRegionMessages(handler, written, messages, L"No region gave traffic incidents.");
+  ForwardRegionMessages(handler, counts, messages, L"No region gave traffic incidents.");
   writer.Flush();
   edit.Commit();
 }
@@ -122,14 +123,6 @@ std::unique_ptr<LocalTimeFieldsEvaluator> LocalTimesOf(const TimeZoneBoundaries*
   }
   return std::make_unique<LocalTimeFieldsEvaluator>(
       std::make_unique<TimeZonePolygonIndex>(*time_zones->zones, time_zones->name_field));
-}
-
-void UpdateTrafficIncidents(TrafficDataProvider& provider, const TrafficCredentialTexts& credentials,
-                            const TrafficRegions& regions, const TimeZoneBoundaries* time_zones, Table& incidents,
-                            Messages* messages, TrackCancel* cancel) {
-  const std::unique_ptr<LocalTimeFieldsEvaluator> local_times = LocalTimesOf(time_zones);
-  const std::unique_ptr<RegionIncidentEnumerator> entries = provider.GetRegionIncidents(regions, credentials);
-  WriteIncidentFeatures(*entries, local_times.get(), incidents, messages, cancel);
 }
 
 }  // namespace kovu

@@ -29,10 +29,4 @@ struct TimeZoneBoundaries {
 /// E_INVALIDARG.
 std::unique_ptr<LocalTimeFieldsEvaluator> LocalTimesOf(const TimeZoneBoundaries* time_zones);
 
-/// Downloads the incidents of the regions from the provider and writes them as the features of `incidents`, with
-/// local times when the time zones are given (an empty field name is refused with E_INVALIDARG).
-void UpdateTrafficIncidents(TrafficDataProvider& provider, const TrafficCredentialTexts& credentials,
-                            const TrafficRegions& regions, const TimeZoneBoundaries* time_zones, Table& incidents,
-                            Messages* messages, TrackCancel* cancel);
-
 }  // namespace kovu

@@ -4,6 +4,7 @@
 
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/track_cancel.h"
+#include "travexor/interfaces/traffic.h"
 #include "travexor/traffic/providers/traffic_provider.h"
 #include "travexor/traffic/speed_table_editor.h"
 
@@ -17,16 +18,12 @@ struct SpeedUpdateRequest {
   SpeedUnit unit = SpeedUnit::kMilesPerHour;
 };
 
-/// Lays the speeds of the regions, in `provider_units`, onto one grid and writes them as `UpdateTrafficSpeedData` does.
-void WriteRegionSpeeds(RegionSpeedEnumerator& speeds, SpeedUnit provider_units, const SpeedUpdateRequest& request,
-                       Messages* messages, TrackCancel* cancel);
-
 /// Downloads the speeds of the regions from the provider, lays them onto one grid and writes them into the traffic
 /// tables of the output folder (and the CSV copy, when the environment asks for it). What the regions report goes to
 /// `messages` as warnings and information. When every region failed for one reason, such as a refused sign-in, that
 /// reason is thrown and nothing is written; when nothing was read for other reasons, E_FAIL.
-void UpdateTrafficSpeedData(TrafficDataProvider& provider, const TrafficCredentialTexts& credentials,
-                            const TrafficRegions& regions, const SpeedUpdateRequest& request, Messages* messages,
+void UpdateTrafficSpeedData(ITrafficProvider2& provider, ITrafficProviderCredentials* credentials,
+                            const ObjectArray* regions, const SpeedUpdateRequest& request, Messages* messages,
                             TrackCancel* cancel);
 
 }  // namespace kovu

@@ -72,17 +72,19 @@ void TrafficMessagesHandler::AddError(std::wstring_view region, const TrafficReg
   AddMessage(region, {Severity::kError, error.code, error.text});
 }
 
-void ForwardRegionMessages(const TrafficMessagesHandler& handler, size_t regions_read, Messages* messages,
+void ForwardRegionMessages(const TrafficMessagesHandler& handler, RegionCounts regions, Messages* messages,
                            std::wstring_view nothing_read) {
+  // The provider leaves out the regions that have no feed in the providers file.
+  if (regions.seen == 0) throw HrException(E_FAIL, L"None of the chosen regions has a feed in the providers file.");
   const std::vector<GPMessage> collected = handler.messages().All();
   const std::optional<HRESULT> shared = SharedFailure(collected);
-  if (regions_read == 0 && shared && Failed(*shared) && *shared != kTrafficStorageUnusable) {
+  if (regions.read == 0 && shared && Failed(*shared) && *shared != kTrafficStorageUnusable) {
     Forward(collected, messages, false);
     const auto first_error = std::ranges::find(collected, Severity::kError, &GPMessage::severity);
     throw HrException(*shared, first_error->text);
   }
   Forward(collected, messages, true);
-  if (regions_read == 0) throw HrException(E_FAIL, std::wstring(nothing_read));
+  if (regions.read == 0) throw HrException(E_FAIL, std::wstring(nothing_read));
 }
 
 }  // namespace kovu

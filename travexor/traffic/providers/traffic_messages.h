@@ -25,10 +25,17 @@ class TrafficMessagesHandler {
   Messages messages_;
 };
 
+/// How many regions an update was handed by the provider, and how many of them gave data.
+struct RegionCounts {
+  size_t seen = 0;
+  size_t read = 0;
+};
+
 /// Hands what the regions reported on to the tool, each at most a warning: a region's failure does not fail the
 /// update. When no region gave anything it throws: the failure that every region shared, such as a refused sign-in
-/// (then the regions' errors are not forwarded), or else E_FAIL with `nothing_read`.
-void ForwardRegionMessages(const TrafficMessagesHandler& handler, size_t regions_read, Messages* messages,
+/// (then the regions' errors are not forwarded), or else E_FAIL with `nothing_read`, or with a text that says so when
+/// the provider had no region to download because none of the chosen ones has a feed.
+void ForwardRegionMessages(const TrafficMessagesHandler& handler, RegionCounts regions, Messages* messages,
                            std::wstring_view nothing_read);
 
 }  // namespace kovu

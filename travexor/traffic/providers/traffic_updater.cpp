@@ -126,10 +126,7 @@ HRESULT TrafficUpdater::UpdateSpeedsWithUnits(const Guid& provider_class, ITraff
     const SpeedUpdateRequest request = SpeedRequestOf(output_folder, update_interval_minutes, prediction_cutoff_minutes,
                                                       compress, max_file_age_minutes, speed_units);
     const Ref<ITrafficProvider2> provider = CreateTrafficProvider<ITrafficProvider2>(provider_class);
-    const std::unique_ptr<RegionSpeedEnumerator> speeds =
-        Get(provider, &ITrafficProvider::GetRegionSpeeds, prediction_cutoff_minutes, regions, credentials);
-    const auto provider_units = static_cast<SpeedUnit>(Get(provider, &ITrafficProvider2::get_SpeedUnits));
-    if (speeds) WriteRegionSpeeds(*speeds, provider_units, request, messages, cancel);
+    UpdateTrafficSpeedData(*provider, credentials, regions, request, messages, cancel);
   });
 }
 

@@ -155,12 +155,13 @@ class TrafficFeeds : public testing::Test {
     return {FromUtf8(kUser), FromUtf8(password), L""};
   }
 
-  /// Runs an update into a new folder, with the CSV copy; gives the CSV's rows by TMC code.
-  std::map<std::wstring, std::vector<std::wstring>> Update(TrafficDataProvider& provider,
+  /// Runs an update by a provider of the class into a new folder, with the CSV copy; gives the CSV's rows by TMC code.
+  std::map<std::wstring, std::vector<std::wstring>> Update(const Guid& provider_class,
                                                            const TrafficCredentialTexts& credentials,
                                                            const TrafficRegions& regions) {
     setenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT", "1", 1);
-    UpdateTrafficSpeedData(provider, credentials, regions, {output_.path(), 30, {}, SpeedUnit::kMilesPerHour},
+    UpdateTrafficSpeedData(*Create<ITrafficProvider2>(provider_class), traffic::CredentialsObjectOf(credentials),
+                           traffic::RegionObjectsOf(regions), {output_.path(), 30, {}, SpeedUnit::kMilesPerHour},
                            &messages_, nullptr);
     unsetenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT");
     return CsvRows(output_.path());
@@ -191,10 +192,20 @@ class TrafficFeeds : public testing::Test {
     return all;
   }
 
+  /// Replaces the features of the class with the incidents that the updater gets from a provider of the class.
+  void UpdateIncidents(const Guid& provider_class, const TrafficCredentialTexts& credentials,
+                       const TrafficRegions& regions, Table& incidents) {
+    Check(Create<ITrafficUpdater>(CLSID_TrafficUpdater)
+              ->UpdateIncidents(provider_class, traffic::CredentialsObjectOf(credentials),
+                                traffic::RegionObjectsOf(regions), nullptr, std::nullopt, &incidents, &messages_,
+                                nullptr));
+  }
+
   static test::SelfSignedCertificate* certificate_;
   static TemporaryFolder* feeds_;
   static test::LocalServer* server_;
 
+  const ClassTable classes_{kProgIdPrefix, TrafficClasses()};
   test::PrivateSettings settings_;
   std::optional<ScopedSetting> trust_;
   TemporaryFolder output_;
@@ -206,9 +217,8 @@ TemporaryFolder* TrafficFeeds::feeds_ = nullptr;
 test::LocalServer* TrafficFeeds::server_ = nullptr;
 
 TEST_F(TrafficFeeds, NavteqSpeedsOfBothLayoutsReachTheTablesAndTheCsvCopy) {
-  NavteqDataProvider navteq;
-  const auto rows =
-      Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"), Region(L"South", "/ver3.3/south.xml.gz")});
+  const auto rows = Update(CLSID_NavteqTrafficProvider, Navteq(),
+                           {Region(L"North", "/ver3.2/north.xml.gz"), Region(L"South", "/ver3.3/south.xml.gz")});
   EXPECT_THAT(rows.at(L"D01N00100"), ElementsAre(L"30", L"40"));
   EXPECT_THAT(rows.at(L"D01-00100"), ElementsAre(L"30", L"40"));
   EXPECT_THAT(rows.at(L"D01P00200"), ElementsAre(L"25", L"-1"));
@@ -217,11 +227,9 @@ TEST_F(TrafficFeeds, NavteqSpeedsOfBothLayoutsReachTheTablesAndTheCsvCopy) {
   EXPECT_THAT(TrafficTablesIn(output_.path() / "v1"), testing::SizeIs(1));
 }
 
-TEST_F(TrafficFeeds, TheUpdaterMadeByClassIdWritesWhatThePlainUpdateWrites) {
-  const ClassTable classes(kProgIdPrefix, TrafficClasses());
-  NavteqDataProvider navteq;
+TEST_F(TrafficFeeds, TheUpdaterWritesWhatItsSpeedUpdateWrites) {
   const TrafficRegions regions{Region(L"North", "/ver3.2/north.xml.gz"), Region(L"South", "/ver3.3/south.xml.gz")};
-  const auto direct = Update(navteq, Navteq(), regions);
+  const auto direct = Update(CLSID_NavteqTrafficProvider, Navteq(), regions);
   ASSERT_EQ(direct.size(), 4u);
 
   const TemporaryFolder output;
@@ -236,24 +244,22 @@ TEST_F(TrafficFeeds, TheUpdaterMadeByClassIdWritesWhatThePlainUpdateWrites) {
 }
 
 TEST_F(TrafficFeeds, TomTomSpeedsComeWithTheKeyInTheAddress) {
-  TomTomDataProvider tomtom;
-  const auto rows = Update(tomtom, {L"apikey", FromUtf8(kApiKey), L""}, {Region(L"East", "/tomtom/east/")});
+  const auto rows =
+      Update(CLSID_TomTomTrafficProvider, {L"apikey", FromUtf8(kApiKey), L""}, {Region(L"East", "/tomtom/east/")});
   EXPECT_THAT(rows.at(L"D01P00500"), ElementsAre(L"49.7101"));
   EXPECT_THAT(rows.at(L"D01+00500"), ElementsAre(L"49.7101"));
 }
 
 TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
-  NavteqDataProvider navteq;
-  TomTomDataProvider tomtom;
   const TrafficRegions north{Region(L"North", "/ver3.2/north.xml.gz")};
   const TrafficRegions east{Region(L"East", "/tomtom/east/")};
   const std::function<void()> refused[] = {
-      [&] { Update(navteq, Navteq("wrong"), north); },
+      [&] { Update(CLSID_NavteqTrafficProvider, Navteq("wrong"), north); },
       [&] {
-        Update(tomtom, {L"APIKEY", L"not-the-key", L""}, east);
+        Update(CLSID_TomTomTrafficProvider, {L"APIKEY", L"not-the-key", L""}, east);
       },
       [&] {
-        Update(tomtom, {FromUtf8(kUser), FromUtf8(kApiKey), L""}, east);
+        Update(CLSID_TomTomTrafficProvider, {FromUtf8(kUser), FromUtf8(kApiKey), L""}, east);
       },
   };
   for (const auto& update : refused) {
@@ -270,11 +276,10 @@ TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
 }
 
 TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
-  NavteqDataProvider navteq;
   for (const char* feed : {"/ver3.2/cut.xml.gz", "/ver3.2/entity.xml.gz"}) {
     messages_.Clear();
     try {
-      Update(navteq, Navteq(), {Region(L"North", feed)});
+      Update(CLSID_NavteqTrafficProvider, Navteq(), {Region(L"North", feed)});
       ADD_FAILURE() << feed;
     } catch (const HrException& failure) {
       EXPECT_EQ(failure.Code(), E_FAIL) << feed;
@@ -284,18 +289,18 @@ TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
   }
   // Beside a sound region, the failure is only a warning.
   messages_.Clear();
-  const auto rows =
-      Update(navteq, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz"), Region(L"West", "/ver3.2/cut.xml.gz")});
+  const auto rows = Update(CLSID_NavteqTrafficProvider, Navteq(),
+                           {Region(L"North", "/ver3.2/north.xml.gz"), Region(L"West", "/ver3.2/cut.xml.gz")});
   EXPECT_EQ(rows.size(), 2u);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_.All()[0].severity, Severity::kWarning);
 }
 
 TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFile) {
-  NavteqDataProvider navteq;
-  TomTomDataProvider tomtom;
+  const Guid navteq = CLSID_NavteqTrafficProvider;
+  const Guid tomtom = CLSID_TomTomTrafficProvider;
   const struct {
-    TrafficDataProvider& provider;
+    Guid provider;
     TrafficCredentialTexts credentials;
     std::string feed;
     std::string named;
@@ -328,10 +333,9 @@ TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFi
 }
 
 TEST_F(TrafficFeeds, AnUnusableAddressIsReportedWithoutTheKey) {
-  TomTomDataProvider tomtom;
   auto region = std::make_shared<TrafficRegionEntry>(L"East", L"UTC");
   region->AddFeed(TrafficFeedEntry{.url = L"https://127.0.0.1:1/tomtom/east/"});
-  EXPECT_THROW(Update(tomtom, {L"APIKEY", FromUtf8(kApiKey), L""}, {region}), HrException);
+  EXPECT_THROW(Update(CLSID_TomTomTrafficProvider, {L"APIKEY", FromUtf8(kApiKey), L""}, {region}), HrException);
   EXPECT_THAT(AllMessages(), HasSubstr(std::wstring(Message::TrafficStorageUnusable)));
   EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kApiKey))));
   EXPECT_TRUE(WroteNothing());
@@ -362,7 +366,6 @@ TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {
 }
 
 TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefused) {
-  NavteqDataProvider navteq;
   const Ref<Workspace> workspace = CreateMemoryWorkspace();
   const Ref<Table> incidents = workspace->CreateTable({.name = L"Incidents", .fields = CreateIncidentFields()});
   incidents->Insert({{L"IncidentType", L"YESTERDAY"}});
@@ -370,7 +373,7 @@ TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefus
                                Region(L"South", "/incidents/south.xml.gz")};
 
   try {
-    UpdateTrafficIncidents(navteq, Navteq("wrong"), regions, nullptr, *incidents, &messages_, nullptr);
+    UpdateIncidents(CLSID_NavteqTrafficProvider, Navteq("wrong"), regions, *incidents);
     FAIL() << "the sign-in was refused";
   } catch (const HrException& failure) {
     EXPECT_EQ(failure.Code(), kTrafficSignInRefused);
@@ -378,7 +381,7 @@ TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefus
   }
   EXPECT_EQ(incidents->RowCount(), 1);
 
-  UpdateTrafficIncidents(navteq, Navteq(), regions, nullptr, *incidents, &messages_, nullptr);
+  UpdateIncidents(CLSID_NavteqTrafficProvider, Navteq(), regions, *incidents);
   EXPECT_THAT(AllMessages(), IsEmpty());
   std::map<std::wstring, Ref<Row>> by_type;
   for (Row& row : incidents->Search()) by_type[row.Text(row.FindField(L"IncidentType"))] = &row;
@@ -393,9 +396,8 @@ TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefus
   EXPECT_TRUE(by_type.contains(L"ACCIDENT"));
 
   // The other vendor's update takes the place of the first.
-  TomTomDataProvider tomtom;
-  UpdateTrafficIncidents(tomtom, {L"APIKEY", FromUtf8(kApiKey), L""}, {Region(L"East", "/tomtom/east/")}, nullptr,
-                         *incidents, &messages_, nullptr);
+  UpdateIncidents(CLSID_TomTomTrafficProvider, {L"APIKEY", FromUtf8(kApiKey), L""}, {Region(L"East", "/tomtom/east/")},
+                  *incidents);
   ASSERT_EQ(incidents->RowCount(), 1);
   const Ref<Row> accident = incidents->Search()->Next();
   EXPECT_EQ(accident->Text(accident->FindField(L"IncidentType")), L"ACCIDENT");
@@ -404,6 +406,26 @@ TEST_F(TrafficFeeds, IncidentsReplaceTheFeaturesOfTheClassUnlessTheSignInIsRefus
   const double unit = 0.5 * 360 / (1 << 24);  // the first point of the OpenLR reference
   EXPECT_NEAR(accident->Shape()->Position().x, unit, 1e-9);
   EXPECT_NEAR(accident->Shape()->Position().y, -unit, 1e-9);
+}
+
+TEST_F(TrafficFeeds, ChosenRegionsWithoutFeedsFailTheUpdateAndSaySo) {
+  const TrafficRegions bare{std::make_shared<TrafficRegionEntry>(L"Empty", L"UTC")};
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  const Ref<Table> incidents = workspace->CreateTable({.name = L"Incidents", .fields = CreateIncidentFields()});
+  incidents->Insert({{L"IncidentType", L"YESTERDAY"}});
+  const std::function<void()> updates[] = {
+      [&] { Update(CLSID_NavteqTrafficProvider, Navteq(), bare); },
+      [&] {
+        UpdateIncidents(CLSID_TomTomTrafficProvider, {L"APIKEY", FromUtf8(kApiKey), L""}, bare, *incidents);
+      },
+  };
+  for (const auto& update : updates) {
+    const test::Outcome outcome = test::OutcomeOf(update);
+    EXPECT_EQ(outcome.code, E_FAIL);
+    EXPECT_EQ(outcome.description, "None of the chosen regions has a feed in the providers file.");
+  }
+  EXPECT_TRUE(WroteNothing());
+  EXPECT_EQ(incidents->RowCount(), 1);
 }
 
 /// Every file that the loaders made, by region, as bytes.

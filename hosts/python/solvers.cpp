@@ -13,6 +13,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/clone.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
@@ -22,7 +23,6 @@
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
 #include "travexor/interfaces/class_field_map.h"
-#include "travexor/interfaces/class_ids/gp_values.h"
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/analysis_objects.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
@@ -306,21 +306,7 @@ class FieldMappings {
   }
 
   /// A copy for one load, which reads it without the GIL while the script may go on changing this one.
-  Ref<IRZClassFieldMap> Copy() const {
-    const Ref<IRZClassFieldMap> copy = Create<IRZClassFieldMap>(CLSID_RZClassFieldMap);
-    int32_t count = 0;
-    Call(map_->get_FieldCount(&count));
-    for (int32_t i = 0; i < count; ++i) {
-      std::wstring field, mapped;
-      Variant value;
-      Call(map_->get_FieldName(i, &field));
-      Call(map_->get_MappedFieldName(field, &mapped));
-      Call(map_->get_DefaultValue(field, &value));
-      Call(copy->put_MappedFieldName(field, mapped));
-      Call(copy->put_DefaultValue(field, value));
-    }
-    return copy;
-  }
+  Ref<IRZClassFieldMap> Copy() const { return CloneOf(map_); }
 
   /// Refuses a mapping to a field that `input` lacks: the load would fill the class field with its default unasked.
   static void CheckInputFields(IRZClassFieldMap& map, const Table& input, const std::wstring& input_name) {

@@ -275,8 +275,26 @@ class InsertCursor {
 /// field is read and set through `FieldMappings[name]`; the names are the class fields that a load may fill.
 class FieldMappings {
  public:
-  FieldMappings(Ref<IRZClassFieldMap> map, std::vector<std::wstring> fields, ZonedTime zoned)
-      : map_(std::move(map)), fields_(std::move(fields)), zoned_(zoned) {}
+  FieldMappings(Ref<IRZClassFieldMap> map, int32_t input, bool use_location_fields, std::vector<std::wstring> fields,
+                ZonedTime zoned)
+      : map_(std::move(map)),
+        input_(input),
+        use_location_fields_(use_location_fields),
+        fields_(std::move(fields)),
+        zoned_(zoned) {}
+
+  bool UsesLocationFields() const { return use_location_fields_; }
+
+  /// Refuses to fill another class than the one that the mappings were made for, of this analysis or of another: the
+  /// load would quietly pass over the mappings of every field that the two classes do not share. Fields added to the
+  /// class since do not count against them.
+  void CheckInput(int32_t input, const std::vector<std::wstring>& fields) const {
+    const auto has = [&](const std::wstring& name) {
+      return std::ranges::any_of(fields, [&](const std::wstring& field) { return EqualsNoCase(field, name); });
+    };
+    if (input != input_ || !std::ranges::all_of(fields_, has))
+      throw HrException(E_INVALIDARG, L"The field mappings were made for another input type than the one loaded.");
+  }
 
   /// The class field as the class spells it; a name that is no field of the class is refused.
   std::wstring ClassField(const std::wstring& name) const {
@@ -328,6 +346,8 @@ class FieldMappings {
   static constexpr std::wstring_view kNoField = L"#";
 
   Ref<IRZClassFieldMap> map_;
+  int32_t input_;
+  bool use_location_fields_;
   std::vector<std::wstring> fields_;
   ZonedTime zoned_;
 };
@@ -413,6 +433,7 @@ class SolverObject {
   /// `field_mappings`, when given, say which field fills which, and whether location fields place the rows.
   void Load(int32_t input, const std::wstring& table, bool append, std::optional<int32_t> max_count,
             bool use_location_fields, const FieldMappings* field_mappings) {
+    if (field_mappings) field_mappings->CheckInput(input, FieldNames(input, field_mappings->UsesLocationFields()));
     const Ref<IRZClassFieldMap> given = field_mappings ? field_mappings->Copy() : nullptr;
     const HRESULT code = Interruptibly([&] {
       // The table opens here too, without the GIL: its database may have to wait for another process's lock.
@@ -442,7 +463,7 @@ class SolverObject {
     });
     RaiseIfInterrupted(code);
     Call(code);
-    return FieldMappings(std::move(map), FieldNames(input, use_location_fields),
+    return FieldMappings(std::move(map), input, use_location_fields, FieldNames(input, use_location_fields),
                          TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock);
   }
   std::vector<std::wstring> FieldNames(int32_t input, bool use_location_fields) const {

@@ -104,6 +104,18 @@ class FieldMappingsTest(unittest.TestCase):
         route.load(STOPS, table, field_mappings=mappings)
         self.assertEqual(route.count(STOPS), 2)
 
+        # Mappings of one class would fill another with none of their fields: of this analysis or of another that
+        # numbers its classes alike.
+        closest = travexor.ClosestFacility(self.network)
+        for solver, other in (
+            (route, travexor.RouteInputDataType.POINT_BARRIERS),
+            (closest, travexor.ClosestFacilityInputDataType.FACILITIES),
+        ):
+            with self.subTest(other=other):
+                with self.assertRaisesRegex(travexor.Error, "made for another input type"):
+                    solver.load(other, table, field_mappings=mappings)
+                self.assertEqual(solver.count(other), 0)
+
 
 if __name__ == "__main__":
     unittest.main()

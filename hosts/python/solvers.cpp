@@ -1,5 +1,6 @@
 #include "hosts/python/solvers.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/clone.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
@@ -20,6 +22,7 @@
 #include "platform/network/travel_mode.h"
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
+#include "travexor/interfaces/class_field_map.h"
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/analysis_objects.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
@@ -268,6 +271,94 @@ class InsertCursor {
   Ref<SpatialReference> reference_;
 };
 
+/// Which input field fills each field of one input class, and the value that a field takes where none does. A class
+/// field is read and set through `FieldMappings[name]`; the names are the class fields that a load may fill.
+class FieldMappings {
+ public:
+  FieldMappings(Ref<IRZClassFieldMap> map, int32_t input, bool use_location_fields, std::vector<std::wstring> fields,
+                ZonedTime zoned)
+      : map_(std::move(map)),
+        input_(input),
+        use_location_fields_(use_location_fields),
+        fields_(std::move(fields)),
+        zoned_(zoned) {}
+
+  bool UsesLocationFields() const { return use_location_fields_; }
+
+  /// Refuses to fill another class than the one that the mappings were made for, of this analysis or of another: the
+  /// load would quietly pass over the mappings of every field that the two classes do not share. Fields added to the
+  /// class since do not count against them.
+  void CheckInput(int32_t input, const std::vector<std::wstring>& fields) const {
+    const auto has = [&](const std::wstring& name) {
+      return std::ranges::any_of(fields, [&](const std::wstring& field) { return EqualsNoCase(field, name); });
+    };
+    if (input != input_ || !std::ranges::all_of(fields_, has))
+      throw HrException(E_INVALIDARG, L"The field mappings were made for another input type than the one loaded.");
+  }
+
+  /// The class field as the class spells it; a name that is no field of the class is refused.
+  std::wstring ClassField(const std::wstring& name) const {
+    for (const std::wstring& field : fields_) {
+      if (EqualsNoCase(field, name)) return field;
+    }
+    throw py::key_error(ToUtf8(Format(L"The input class has no field \"{}\" that a load can fill.", name)));
+  }
+  const std::vector<std::wstring>& Fields() const { return fields_; }
+
+  /// None where no input field fills the class field.
+  std::optional<std::wstring> MappedField(const std::wstring& field) const {
+    std::wstring mapped;
+    Call(map_->get_MappedFieldName(field, &mapped));
+    return mapped.empty() || mapped == kNoField ? std::nullopt : std::optional(mapped);
+  }
+  void SetMappedField(const std::wstring& field, const std::optional<std::wstring>& mapped) {
+    Call(map_->put_MappedFieldName(field, mapped.value_or(L"")));
+  }
+  py::object DefaultValue(const std::wstring& field) const {
+    Variant value;
+    Call(map_->get_DefaultValue(field, &value));
+    return VariantToPython(value);
+  }
+  void SetDefaultValue(const std::wstring& field, const py::object& value) {
+    Call(map_->put_DefaultValue(field, VariantFromPython(value, zoned_)));
+  }
+
+  /// A copy for one load, which reads it without the GIL while the script may go on changing this one.
+  Ref<IRZClassFieldMap> Copy() const { return CloneOf(map_); }
+
+  /// Refuses a mapping to a field that `input` lacks: the load would fill the class field with its default unasked.
+  static void CheckInputFields(IRZClassFieldMap& map, const Table& input, const std::wstring& input_name) {
+    int32_t count = 0;
+    Call(map.get_FieldCount(&count));
+    for (int32_t i = 0; i < count; ++i) {
+      std::wstring field, mapped;
+      Call(map.get_FieldName(i, &field));
+      Call(map.get_MappedFieldName(field, &mapped));
+      if (mapped.empty() || mapped == kNoField || input.FindField(mapped) >= 0) continue;
+      throw HrException(E_INVALIDARG,
+                        Format(L"The field \"{}\" is mapped to \"{}\", which the table \"{}\" does not have.", field,
+                               mapped, input_name));
+    }
+  }
+
+ private:
+  /// How a map's text form writes a class field that no input field fills.
+  static constexpr std::wstring_view kNoField = L"#";
+
+  Ref<IRZClassFieldMap> map_;
+  int32_t input_;
+  bool use_location_fields_;
+  std::vector<std::wstring> fields_;
+  ZonedTime zoned_;
+};
+
+/// One class field of a FieldMappings.
+struct FieldMapping {
+  py::object owner;
+  FieldMappings* mappings;
+  std::wstring field;
+};
+
 /// A network dataset by its path, or a portal by its address: the solver object solves on the portal's routing
 /// service then.
 Ref<IUnknown> OpenNetworkDataSource(const std::wstring& path) {
@@ -339,13 +430,18 @@ class SolverObject {
     return mode;
   }
   /// With `use_location_fields`, rows that give "SourceID", "SourceOID", "PosAlong" and "SideOfEdge" lie there.
+  /// `field_mappings`, when given, say which field fills which, and whether location fields place the rows.
   void Load(int32_t input, const std::wstring& table, bool append, std::optional<int32_t> max_count,
-            bool use_location_fields) {
+            bool use_location_fields, const FieldMappings* field_mappings) {
+    if (field_mappings) field_mappings->CheckInput(input, FieldNames(input, field_mappings->UsesLocationFields()));
+    const Ref<IRZClassFieldMap> given = field_mappings ? field_mappings->Copy() : nullptr;
     const HRESULT code = Interruptibly([&] {
       // The table opens here too, without the GIL: its database may have to wait for another process's lock.
       const Ref<Table> rows = OpenTable(table);
-      Ref<IRZClassFieldMap> mappings;
-      if (use_location_fields) {
+      Ref<IRZClassFieldMap> mappings = given;
+      if (given) {
+        FieldMappings::CheckInputFields(*given, *rows, table);
+      } else if (use_location_fields) {
         if (const HRESULT made = inputs_->FieldMappings(input, true, rows, &mappings); Failed(made)) return made;
       }
       return inputs_->Load(input, rows, mappings, append, max_count.value_or(kNoRowLimit));
@@ -357,6 +453,18 @@ class SolverObject {
     int32_t count = 0;
     Call(InTurn(turns_, [&] { return inputs_->get_Count(input, &count); }));
     return count;
+  }
+  /// The mappings that a load of `table` would take, for the script to change.
+  FieldMappings Mappings(int32_t input, const std::wstring& table, bool use_location_fields) {
+    Ref<IRZClassFieldMap> map;
+    const HRESULT code = Interruptibly([&] {
+      const Ref<Table> rows = OpenTable(table);
+      return inputs_->FieldMappings(input, use_location_fields, rows, &map);
+    });
+    RaiseIfInterrupted(code);
+    Call(code);
+    return FieldMappings(std::move(map), input, use_location_fields, FieldNames(input, use_location_fields),
+                         TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock);
   }
   std::vector<std::wstring> FieldNames(int32_t input, bool use_location_fields) const {
     Ref<StringArray> names;
@@ -490,6 +598,32 @@ void AddSolvers(py::module_& module) {
         cursor.Exit(type);
       });
 
+  py::class_<FieldMapping>(module, "FieldMapping", "Which input field fills one class field, and its default.")
+      .def_property_readonly("fieldName", [](const FieldMapping& self) { return self.field; })
+      .def_property(
+          "mappedFieldName", [](const FieldMapping& self) { return self.mappings->MappedField(self.field); },
+          [](FieldMapping& self, const std::optional<std::wstring>& mapped) {
+            self.mappings->SetMappedField(self.field, mapped);
+          })
+      .def_property(
+          "defaultValue", [](const FieldMapping& self) { return self.mappings->DefaultValue(self.field); },
+          [](FieldMapping& self, const py::object& value) { self.mappings->SetDefaultValue(self.field, value); });
+
+  py::class_<FieldMappings>(module, "FieldMappings",
+                            "Which input field fills each field of an input class, by the class field's name.")
+      .def("__getitem__",
+           [](const py::object& self, const std::wstring& name) {
+             FieldMappings& mappings = self.cast<FieldMappings&>();
+             return FieldMapping{self, &mappings, mappings.ClassField(name)};
+           })
+      .def("__contains__",
+           [](const FieldMappings& self, const std::wstring& name) {
+             return std::ranges::any_of(self.Fields(),
+                                        [&](const std::wstring& field) { return EqualsNoCase(field, name); });
+           })
+      .def("__iter__", [](const FieldMappings& self) { return py::iter(py::cast(self.Fields())); })
+      .def("__len__", [](const FieldMappings& self) { return self.Fields().size(); });
+
   py::class_<PathCosts>(module, "PathCosts", "The time and distance of every pair of a solved cost matrix.")
       .def(py::init<>())
       .def_property_readonly("network_build_time", &PathCosts::BuildTime)
@@ -528,7 +662,10 @@ void AddSolvers(py::module_& module) {
       .def_property("accumulateAttributes", &SolverObject::AccumulatedAttributes,
                     &SolverObject::SetAccumulatedAttributes)
       .def("load", &SolverObject::Load, py::arg("input_type"), py::arg("input_data"), py::arg("append") = true,
-           py::arg("max_count") = py::none(), py::arg("use_location_fields") = false)
+           py::arg("max_count") = py::none(), py::arg("use_location_fields") = false,
+           py::arg("field_mappings") = py::none())
+      .def("fieldMappings", &SolverObject::Mappings, py::arg("input_type"), py::arg("input_data"),
+           py::arg("use_location_fields") = false)
       .def("count", &SolverObject::Count, py::arg("input_type"))
       .def("fieldNames", &SolverObject::FieldNames, py::arg("input_type"), py::arg("use_location_fields") = false)
       .def("insertCursor", &SolverObject::Insert, py::arg("input_type"), py::arg("field_names"),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/com/class_registry.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/keywords.h"

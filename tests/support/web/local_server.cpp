@@ -34,12 +34,12 @@ constexpr char kPython[] = TRAVEXOR_SCRIPT_PYTHON;
 constexpr char kPython[] = "python3";
 #endif
 
-/// This process's environment, and in a sanitized build the sanitizer's runtime for Python to load first.
+/// This process's environment, and in a sanitized build what Python must load first to import the package.
 std::vector<char*> ScriptEnvironment() {
   std::vector<char*> variables;
   for (char** variable = environ; *variable; ++variable) variables.push_back(*variable);
-#ifdef TRAVEXOR_SANITIZER_RUNTIME
-  static char preload[] = "LD_PRELOAD=" TRAVEXOR_SANITIZER_RUNTIME;
+#ifdef TRAVEXOR_SCRIPT_PRELOAD
+  static char preload[] = TRAVEXOR_SCRIPT_PRELOAD;
   std::erase_if(variables, [](const char* variable) { return std::string_view(variable).starts_with("LD_PRELOAD="); });
   variables.push_back(preload);
 #endif

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/com/class_registry.h"
 #include "platform/geometry/spatial_reference.h"
 #include "tests/support/basics/failures.h"
 #include "travexor/interfaces/class_ids/scripting.h"

@@ -2,7 +2,7 @@
 
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
-include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/test_listing.cmake)
 
 # Test code is not optimised: it compiles three times as fast, and its time goes into the libraries anyway. The
 # templates that most tests instantiate alike are compiled once, in tests_support_instances, which every test links.
@@ -57,8 +57,8 @@ function(travexor_test)
     string(REPLACE = =set: preload ${TRAVEXOR_PYTHON_PRELOAD})
     list(APPEND properties ENVIRONMENT_MODIFICATION ${preload})
   endif()
-  gtest_discover_tests(${name}_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_PREFIX ${name}.
-                       PROPERTIES ${properties})
+  travexor_discover_tests(${name}_test DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_PREFIX ${name}. PROPERTIES
+                          ${properties})
 endfunction()
 
 # travexor_benchmark(libraries...): the program bench_<folder>.

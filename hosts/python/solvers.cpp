@@ -275,12 +275,14 @@ class InsertCursor {
 /// field is read and set through `FieldMappings[name]`; the names are the class fields that a load may fill.
 class FieldMappings {
  public:
+  /// `class_defaults` holds the default of each of the `fields`, in their order.
   FieldMappings(Ref<IRZClassFieldMap> map, int32_t input, bool use_location_fields, std::vector<std::wstring> fields,
-                ZonedTime zoned)
+                std::vector<Variant> class_defaults, ZonedTime zoned)
       : map_(std::move(map)),
         input_(input),
         use_location_fields_(use_location_fields),
         fields_(std::move(fields)),
+        class_defaults_(std::move(class_defaults)),
         zoned_(zoned) {}
 
   bool UsesLocationFields() const { return use_location_fields_; }
@@ -311,13 +313,16 @@ class FieldMappings {
     Call(map_->get_MappedFieldName(field, &mapped));
     return mapped.empty() || mapped == kNoField ? std::nullopt : std::optional(mapped);
   }
+  /// A field that the mappings do not name yet reads the class field's default, which the load gives it; a mapping
+  /// made for it keeps that default, as those made for the fields of the table do.
   void SetMappedField(const std::wstring& field, const std::optional<std::wstring>& mapped) {
+    const bool is_new = !HasEntry(field);
     Call(map_->put_MappedFieldName(field, mapped.value_or(L"")));
+    if (is_new) Call(map_->put_DefaultValue(field, ClassDefault(field)));
   }
   py::object DefaultValue(const std::wstring& field) const {
     Variant value;
-    Call(map_->get_DefaultValue(field, &value));
-    return VariantToPython(value);
+    return VariantToPython(Call(map_->get_DefaultValue(field, &value)) == S_OK ? value : ClassDefault(field));
   }
   void SetDefaultValue(const std::wstring& field, const py::object& value) {
     Call(map_->put_DefaultValue(field, VariantFromPython(value, zoned_)));
@@ -345,10 +350,20 @@ class FieldMappings {
   /// How a map's text form writes a class field that no input field fills.
   static constexpr std::wstring_view kNoField = L"#";
 
+  bool HasEntry(const std::wstring& field) const {
+    std::wstring mapped;
+    return Call(map_->get_MappedFieldName(field, &mapped)) == S_OK;
+  }
+  Variant ClassDefault(const std::wstring& field) const {
+    const auto found = std::ranges::find(fields_, field);
+    return found == fields_.end() ? Variant() : class_defaults_[found - fields_.begin()];
+  }
+
   Ref<IRZClassFieldMap> map_;
   int32_t input_;
   bool use_location_fields_;
   std::vector<std::wstring> fields_;
+  std::vector<Variant> class_defaults_;
   ZonedTime zoned_;
 };
 
@@ -463,7 +478,16 @@ class SolverObject {
     });
     RaiseIfInterrupted(code);
     Call(code);
-    return FieldMappings(std::move(map), input, use_location_fields, FieldNames(input, use_location_fields),
+    std::vector<std::wstring> fields = FieldNames(input, use_location_fields);
+    std::vector<Variant> defaults(fields.size());
+    Call(InTurn(turns_, [&] {
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (const HRESULT read = inputs_->get_FieldDefaultValue(input, fields[i], &defaults[i]); Failed(read))
+          return read;
+      }
+      return S_OK;
+    }));
+    return FieldMappings(std::move(map), input, use_location_fields, std::move(fields), std::move(defaults),
                          TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock);
   }
   std::vector<std::wstring> FieldNames(int32_t input, bool use_location_fields) const {

@@ -825,6 +825,25 @@ HRESULT GPRZSolverBase::get_FieldMappingNames(int32_t input_class, bool use_loca
   });
 }
 
+HRESULT GPRZSolverBase::get_FieldDefaultValue(int32_t input_class, std::wstring_view field, Variant* value) {
+  if (!value) return E_POINTER;
+  *value = Variant();
+  return Guard([&] {
+    const Ref<Fields> fields = InputClass(input_class)->GetFields();
+    if (const int index = fields->Find(field); index >= 0) {
+      *value = TypedDefault((*fields)[index]);
+      return S_OK;
+    }
+    for (const Field& extra : GetExtraInputFields(InputClassName(input_class), false)) {
+      if (EqualsNoCase(extra.name, field)) {
+        *value = TypedDefault(extra);
+        return S_OK;
+      }
+    }
+    return S_FALSE;
+  });
+}
+
 HRESULT GPRZSolverBase::InsertCursor(int32_t input_class, StringArray* field_names, bool append,
                                      Ref<IGPRZSolverInsertCursor>* cursor) {
   if (!cursor) return E_POINTER;

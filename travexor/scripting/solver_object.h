@@ -99,6 +99,7 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   HRESULT FieldMappings(int32_t input_class, bool use_location_fields, Table* input,
                         Ref<IRZClassFieldMap>* mappings) override;
   HRESULT get_FieldMappingNames(int32_t input_class, bool use_location_fields, Ref<StringArray>* names) override;
+  HRESULT get_FieldDefaultValue(int32_t input_class, std::wstring_view field, Variant* value) override;
   HRESULT InsertCursor(int32_t input_class, StringArray* field_names, bool append,
                        Ref<IGPRZSolverInsertCursor>* cursor) override;
   HRESULT Load(int32_t input_class, Table* input, IRZClassFieldMap* mappings, bool append, int32_t row_limit) override;

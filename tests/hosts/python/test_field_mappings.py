@@ -96,6 +96,16 @@ class FieldMappingsTest(unittest.TestCase):
         with self.assertRaisesRegex(KeyError, "Nameless"):
             mappings["Nameless"]
 
+        # A field that the table does not fill reads the class's default, and keeps it once it is mapped: a
+        # mapping made for it does not turn what the load gives in the blanks into null.
+        fresh = route.fieldMappings(STOPS, table)
+        self.assertEqual((fresh["Attr_Minutes"].mappedFieldName, fresh["Attr_Minutes"].defaultValue), (None, 0.0))
+        self.assertEqual(fresh["LocationType"].defaultValue, 0)
+        fresh["Attr_Minutes"].mappedFieldName = "Minutes"
+        fresh["LocationType"].mappedFieldName = None
+        self.assertEqual((fresh["Attr_Minutes"].defaultValue, fresh["LocationType"].defaultValue), (0.0, 0))
+        self.assertIsNone(fresh["Name"].defaultValue)
+
         mappings["Attr_Minutes"].mappedFieldName = "Minuten"
         with self.assertRaisesRegex(travexor.Error, '"Attr_Minutes" is mapped to "Minuten".*' + table):
             route.load(STOPS, table, field_mappings=mappings)

@@ -114,6 +114,11 @@ void GPRZUpdateTrafficIncidents::UpdateMessages(gp::Parameters& parameters, gp::
     if (!item || item->workspace->Kind() == WorkspaceKind::kFolder) location.SetError(msg::kWrongWorkspaceType);
   }
   gp::Parameter& field = parameters[kTimeZoneField];
+  // The local times take the zones and their field together; the update would drop the one given alone.
+  if (gp::Parameter& boundaries = parameters[kTimeZones]; boundaries.IsEmpty() != field.IsEmpty()) {
+    gp::Parameter& missing = boundaries.IsEmpty() ? boundaries : field;
+    if (!missing.HasError()) missing.SetError(msg::kValueNeeded);
+  }
   const Ref<Table> zones = TimeZonesOf(parameters[kTimeZones], environment);
   if (!zones || field.IsEmpty()) return;
   const int index = zones->FindField(field.Text());

@@ -22,6 +22,9 @@ struct IGPRZAnalysisInputs : virtual IUnknown {
   virtual HRESULT FieldMappings(int32_t input_class, bool use_location_fields, Table* input,
                                 Ref<IRZClassFieldMap>* mappings) = 0;
   virtual HRESULT get_FieldMappingNames(int32_t input_class, bool use_location_fields, Ref<StringArray>* names) = 0;
+  /// The default of one of those fields, as mappings hold it, which a load gives the field where the mappings say
+  /// nothing of it. S_FALSE and an empty value for a name that is no such field.
+  virtual HRESULT get_FieldDefaultValue(int32_t input_class, std::wstring_view field, Variant* value) = 0;
   virtual HRESULT InsertCursor(int32_t input_class, StringArray* field_names, bool append,
                                Ref<IGPRZSolverInsertCursor>* cursor) = 0;
   /// Copies and locates the rows of `input`; `mappings` may be null. Fails when `input` holds more than `row_limit`.

@@ -194,6 +194,21 @@ TEST_F(UpdateTrafficIncidentsTool, ARefusedSignInOrAnUnreachableServerLeavesNoFe
   EXPECT_FALSE(FindCatalogItem(Path(L"Incidents")).has_value());
 }
 
+// The local times need both the zones and their field; the one given alone is not dropped without a word.
+TEST_F(UpdateTrafficIncidentsTool, TheTimeZonesAndTheirFieldAreGivenTogether) {
+  const std::pair<gp::Argument, std::string> cases[] = {
+      {{L"time_zone_id_field", L"TZID"}, "time_zone_boundaries: "},
+      {{L"time_zone_boundaries", Path(L"Zones")}, "time_zone_id_field: "}};
+  for (const auto& [given, missing] : cases) {
+    const ToolOutcome outcome =
+        Run({{L"provider", L"TomTom"}, {L"user_name", L"u"}, {L"password", L"k"}, {L"regions", L"East"}, given});
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_THAT(outcome.Codes(), ElementsAre(530)) << missing;
+    EXPECT_THAT(outcome.Log(), HasSubstr(missing + "The other values make this one necessary."));
+    EXPECT_FALSE(FindCatalogItem(Path(L"Incidents")).has_value());
+  }
+}
+
 TEST_F(UpdateTrafficIncidentsTool, ReplacesNoStreetsOfANetworkNorAClassOfOtherShapes) {
   const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(folder_.path() / "town.lms")));
   const std::wstring streets = town->schema().sources.front().name;

@@ -503,6 +503,14 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
       if (errors > 0) lmp.invalid_input = true;
       continue;
     }
+    // A side that no code names is a fault of the row, not of its place: the order is refused wherever it lies, and
+    // the other faults of its row are told as well.
+    if (const std::optional<int32_t> curb = reader.Integer(*row, kCurbApproachField);
+        curb && (*curb < 0 || *curb > 3)) {
+      reader.Warn(Message::VrpInvalidCurbApproach, {reader.class_name(), text});
+      ReadOrder(lmp, reader, *row, entry, errors);
+      continue;
+    }
     if (!entry.location) {
       entry.ignored = true;
       lmp.has_ignored_orders = true;
@@ -585,6 +593,8 @@ void ReadSpecialties(SolveSession& session, LastMileProblem& lmp) {
         problem = &Message::VRPNoSpecialtyName;
       } else if (HasSurroundingSpace(specialty)) {
         problem = of_orders ? &Message::LastMileOrderSpecialtyNameSpaces : &Message::LastMileRouteSpecialtyNameSpaces;
+      } else if (std::ranges::any_of(specialty, [](wchar_t c) { return std::iswspace(c) != 0; })) {
+        problem = &Message::VRPSpecialtyWithSpace;
       }
       if (problem) {
         reader.Warn(*problem, {reader.class_name(), text});

@@ -803,6 +803,23 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
        L"OrderName = \"B\", SpecialtyName = \"Fridge \"."},
       {specialty(L"RouteSpecialties", L"RouteName", L"Van", L""),
        L"Route Specialties (ObjectID = 1) does not have a SpecialtyName value."},
+      {specialty(L"OrderSpecialties", L"OrderName", L"B", L"Cold Chain"),
+       L"Order Specialties (OrderName = \"B\", SpecialtyName = \"Cold Chain\") has a SpecialtyName value that "
+       L"contains white space."},
+      // A side that no code names, whether the order was placed or not, and whatever the other faults of its row.
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"CurbApproach", 4}});
+       },
+       L"Orders (Name = \"B\") has an invalid CurbApproach value."},
+      {[](LastMile& lmd) {
+         lmd.settings()->put_IgnoreInvalidLocations(true);
+         lmd.AddUnlocated(L"Orders", Town().Point('D'), {{L"Name", L"Z"}, {L"CurbApproach", -1}});
+       },
+       L"Orders (Name = \"Z\") has an invalid CurbApproach value."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"CurbApproach", 7}, {L"ServiceTime", -1.0}});
+       },
+       L"Orders (Name = \"B\") has a negative ServiceTime value."},
   };
   for (const auto& test : cases) {
     LastMile lmd("BC", "A");

@@ -769,7 +769,8 @@ class Writer {
                  .name = name,
                  .sequence = sequence,
                  .window_start = held ? std::optional(UtcOf(stop.service_start)) : std::nullopt,
-                 .service = (stop.service_time + delay).value,
+                 // The engine's times are in the analysis's units; the route solve spends its impedance's.
+                 .service = (stop.service_time + delay).value / lmp_.units.impedance_to_time,
                  .role = role,
                  .role_id = role_id,
                  .curb_approach = curb_approach});

@@ -265,6 +265,15 @@ TEST(LastMileSolver, TheRouteThatDirectionsDescribeReachesEachOrderWhenTheSolveD
          lmd.Edit(L"Orders", lmd.Rows(L"Orders").front()->Id32(), {{L"TimeWindowStart", OleDate{Date(5, 4, 9)}}});
        },
        62},
+      // In hours, on a network whose costs are minutes: 6 minutes at each order, 3 to park, 8 on the road.
+      {"service and delays in hours", "CE",
+       [](LastMile& lmd) {
+         Check(lmd.solver()->put_TimeUnits(Units::kHours));
+         Check(lmd.solver()->put_MaxRouteTotalTime(8.0));
+         lmd.AddRoute(L"Van", 'A', {{L"ArriveDepartDelay", 0.05}});
+         for (const Ref<Row>& order : lmd.Rows(L"Orders")) lmd.Edit(L"Orders", order->Id32(), {{L"ServiceTime", 0.1}});
+       },
+       29.0 / 60},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

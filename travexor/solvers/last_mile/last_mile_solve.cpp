@@ -302,7 +302,8 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
   }
   SolverTuning& tuning = session.tuning();
   const int32_t target = tuning.GetSolverSettingInt(settings_key::kLMDSolver, L"VrpPartialOdTargetDestCount", 1500);
-  const int32_t order_count = static_cast<int32_t>(lmp.places.size() - depot_count);
+  // Orders as rows: the extra places of an order without U-turns do not count, nor do they make a partial matrix.
+  const auto order_count = static_cast<int32_t>(session.GetInputClass(kOrdersClass)->RowCount());
   const bool sparse = target > 0 && order_count >= tuning.GetSolverSettingInt(settings_key::kLMDSolver,
                                                                               L"VrpPartialOdMinOrderCount", 3000);
   const int32_t count = static_cast<int32_t>(lmp.places.size());

@@ -742,6 +742,22 @@ TEST(LastMileSolver, UsesOnlyComputedLegsOfASparseMatrix) {
   EXPECT_EQ(all, L"BCDEFG");
 }
 
+// The matrix is partial from so many orders on, counted as rows: the two extra places of an order without U-turns,
+// one for each side of its street, do not count.
+TEST(LastMileSolver, CountsOrdersNotTheirPlacesForAPartialMatrix) {
+  for (const int32_t from : {2, 3}) {
+    SCOPED_TRACE(from);
+    LastMile lmd("BG", "A");
+    lmd.AddRoute(L"Van", 'A');
+    lmd.Edit(L"Orders", 1, {{L"CurbApproach", 3}});
+    lmd.Override(L"VrpPartialOdMinOrderCount", from);
+    lmd.Override(L"VrpPartialOdTargetDestCount", 1);
+    ASSERT_OK(lmd.Solve());
+    // Each order knows only its nearest place and the depot, so no van drives from one order to the other.
+    EXPECT_EQ(lmd.Visits(L"Van").size(), from == 2 ? 1u : 2u);
+  }
+}
+
 TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
   const auto zone = [](std::wstring name) {
     return [name](LastMile& lmd) { lmd.Edit(L"Routes", 1, {{L"ZoneName", name}}); };

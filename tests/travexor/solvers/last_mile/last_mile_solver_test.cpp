@@ -758,6 +758,30 @@ TEST(LastMileSolver, CountsOrdersNotTheirPlacesForAPartialMatrix) {
   }
 }
 
+// An order that is ignored for its place gives up the route and Sequence that it was to keep: the answer does not show
+// it on a route that it never reached, nor two orders in one place of a route.
+TEST(LastMileSolver, AnIgnoredOrderLosesItsPreassignmentAndIsToldOf) {
+  LastMile lmd("BC", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.settings()->put_IgnoreInvalidLocations(true);
+  lmd.AddUnlocated(L"Orders", nullptr,
+                   {{L"Name", L"Far"}, {L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
+  lmd.AddUnlocated(L"Orders", nullptr, {{L"Name", L"Lost"}});
+  ASSERT_OK(lmd.Solve());
+  EXPECT_TRUE(lmd.partial());
+  EXPECT_EQ(lmd.CountMessages(L"Orders (Name = \"Far\") has an invalid location and will be ignored.  Its "
+                              L"pre-assignment (RouteName = \"Van\" and Sequence = 1) will be nulled out."),
+            1);
+  EXPECT_EQ(lmd.CountMessages(L"Orders (Name = \"Lost\") has an invalid location and will be ignored."), 1);
+  EXPECT_EQ(lmd.Visits(L"Van").size(), 2u);
+  for (const Ref<Row>& order : lmd.Rows(L"Orders")) {
+    const std::wstring name = order->Text(order->FindField(L"Name"));
+    const bool ignored = name == L"Far" || name == L"Lost";
+    EXPECT_EQ(order->IsNull(order->FindField(L"RouteName")), ignored) << ToUtf8(name);
+    EXPECT_EQ(order->IsNull(order->FindField(L"Sequence")), ignored) << ToUtf8(name);
+  }
+}
+
 TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
   const auto zone = [](std::wstring name) {
     return [name](LastMile& lmd) { lmd.Edit(L"Routes", 1, {{L"ZoneName", name}}); };

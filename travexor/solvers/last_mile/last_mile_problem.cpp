@@ -503,6 +503,14 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
       if (errors > 0) lmp.invalid_input = true;
       continue;
     }
+    // A side that no code names is a fault of the row, not of its place: the order is refused wherever it lies, and
+    // the other faults of its row are told as well.
+    if (const std::optional<int32_t> curb = reader.Integer(*row, kCurbApproachField);
+        curb && (*curb < 0 || *curb > 3)) {
+      reader.Warn(Message::VrpInvalidCurbApproach, {reader.class_name(), text});
+      ReadOrder(lmp, reader, *row, entry, errors);
+      continue;
+    }
     if (!entry.location) {
       entry.ignored = true;
       lmp.has_ignored_orders = true;
@@ -585,6 +593,8 @@ void ReadSpecialties(SolveSession& session, LastMileProblem& lmp) {
         problem = &Message::VRPNoSpecialtyName;
       } else if (HasSurroundingSpace(specialty)) {
         problem = of_orders ? &Message::LastMileOrderSpecialtyNameSpaces : &Message::LastMileRouteSpecialtyNameSpaces;
+      } else if (std::ranges::any_of(specialty, [](wchar_t c) { return std::iswspace(c) != 0; })) {
+        problem = &Message::VRPSpecialtyWithSpace;
       }
       if (problem) {
         reader.Warn(*problem, {reader.class_name(), text});
@@ -647,6 +657,25 @@ void CheckPreAssigned(SolveSession& session, LastMileProblem& lmp) {
   }
 }
 
+/// An order ignored for its place is told of, and gives up the route and Sequence that it was to keep, so that the
+/// answer shows it on no route. Only once the problem is whole: a solve that fails for its rows changes none of them.
+void ForgetIgnoredPreassignments(SolveSession& session, const LastMileProblem& lmp) {
+  const Ref<Table> orders = session.GetInputClass(kOrdersClass);
+  for (const OrderEntry& entry : lmp.orders | std::views::values) {
+    if (!entry.ignored) continue;
+    if (entry.route) {
+      Check(WarnOfInput(&session.messages(), Message::LastMileIgnoredPreassignedOrder,
+                        {orders->AliasName(), entry.name, lmp.routes.at(*entry.route).name,
+                         std::to_wstring(entry.sequence.value_or(-1))}));
+    } else {
+      Check(WarnOfInput(&session.messages(), Message::LastMileIgnoredOrder, {orders->AliasName(), entry.name}));
+    }
+    const Ref<Row> row = orders->GetRow(entry.id);
+    ClearFields(*row, std::array{kRouteNameField, kSequenceField});
+    row->Store();
+  }
+}
+
 }  // namespace
 
 void ClearFields(Row& row, std::span<const std::wstring_view> fields) {
@@ -704,6 +733,7 @@ void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& 
   if (!has_routes || !has_orders) {
     throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
   }
+  if (lmp.has_ignored_orders) ForgetIgnoredPreassignments(session, lmp);
 }
 
 VRP::Duration ToEngineTime(const NetworkDataset& network, const SolveUnits& units, std::wstring_view class_name,

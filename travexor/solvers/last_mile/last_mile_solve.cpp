@@ -302,7 +302,8 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
   }
   SolverTuning& tuning = session.tuning();
   const int32_t target = tuning.GetSolverSettingInt(settings_key::kLMDSolver, L"VrpPartialOdTargetDestCount", 1500);
-  const int32_t order_count = static_cast<int32_t>(lmp.places.size() - depot_count);
+  // Orders as rows: the extra places of an order without U-turns do not count, nor do they make a partial matrix.
+  const auto order_count = static_cast<int32_t>(session.GetInputClass(kOrdersClass)->RowCount());
   const bool sparse = target > 0 && order_count >= tuning.GetSolverSettingInt(settings_key::kLMDSolver,
                                                                               L"VrpPartialOdMinOrderCount", 3000);
   const int32_t count = static_cast<int32_t>(lmp.places.size());
@@ -769,7 +770,8 @@ class Writer {
                  .name = name,
                  .sequence = sequence,
                  .window_start = held ? std::optional(UtcOf(stop.service_start)) : std::nullopt,
-                 .service = (stop.service_time + delay).value,
+                 // The engine's times are in the analysis's units; the route solve spends its impedance's.
+                 .service = (stop.service_time + delay).value / lmp_.units.impedance_to_time,
                  .role = role,
                  .role_id = role_id,
                  .curb_approach = curb_approach});

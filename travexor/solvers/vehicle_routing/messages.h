@@ -129,7 +129,6 @@ TRAVEXOR_MESSAGE(8531, VRPBreakZoneAmbiguous,
                  L"the break.");
 TRAVEXOR_MESSAGE(8648, VRPOvertimeStartNotPositive, L"%1 (%2) has a zero or negative OvertimeStartTime value.");
 
-TRAVEXOR_MESSAGE(8636, VRPSpecialtyWithSpace, L"%1 (%2) has a SpecialtyName value that contains white space.");
 // The engine's configuration.
 TRAVEXOR_MESSAGE(8653, VRPEngineNotFound, L"Could not find VRP engine (name = \"%1\").");
 

@@ -265,6 +265,15 @@ TEST(LastMileSolver, TheRouteThatDirectionsDescribeReachesEachOrderWhenTheSolveD
          lmd.Edit(L"Orders", lmd.Rows(L"Orders").front()->Id32(), {{L"TimeWindowStart", OleDate{Date(5, 4, 9)}}});
        },
        62},
+      // In hours, on a network whose costs are minutes: 6 minutes at each order, 3 to park, 8 on the road.
+      {"service and delays in hours", "CE",
+       [](LastMile& lmd) {
+         Check(lmd.solver()->put_TimeUnits(Units::kHours));
+         Check(lmd.solver()->put_MaxRouteTotalTime(8.0));
+         lmd.AddRoute(L"Van", 'A', {{L"ArriveDepartDelay", 0.05}});
+         for (const Ref<Row>& order : lmd.Rows(L"Orders")) lmd.Edit(L"Orders", order->Id32(), {{L"ServiceTime", 0.1}});
+       },
+       29.0 / 60},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -733,6 +742,46 @@ TEST(LastMileSolver, UsesOnlyComputedLegsOfASparseMatrix) {
   EXPECT_EQ(all, L"BCDEFG");
 }
 
+// The matrix is partial from so many orders on, counted as rows: the two extra places of an order without U-turns,
+// one for each side of its street, do not count.
+TEST(LastMileSolver, CountsOrdersNotTheirPlacesForAPartialMatrix) {
+  for (const int32_t from : {2, 3}) {
+    SCOPED_TRACE(from);
+    LastMile lmd("BG", "A");
+    lmd.AddRoute(L"Van", 'A');
+    lmd.Edit(L"Orders", 1, {{L"CurbApproach", 3}});
+    lmd.Override(L"VrpPartialOdMinOrderCount", from);
+    lmd.Override(L"VrpPartialOdTargetDestCount", 1);
+    ASSERT_OK(lmd.Solve());
+    // Each order knows only its nearest place and the depot, so no van drives from one order to the other.
+    EXPECT_EQ(lmd.Visits(L"Van").size(), from == 2 ? 1u : 2u);
+  }
+}
+
+// An order that is ignored for its place gives up the route and Sequence that it was to keep: the answer does not show
+// it on a route that it never reached, nor two orders in one place of a route.
+TEST(LastMileSolver, AnIgnoredOrderLosesItsPreassignmentAndIsToldOf) {
+  LastMile lmd("BC", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.settings()->put_IgnoreInvalidLocations(true);
+  lmd.AddUnlocated(L"Orders", nullptr,
+                   {{L"Name", L"Far"}, {L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
+  lmd.AddUnlocated(L"Orders", nullptr, {{L"Name", L"Lost"}});
+  ASSERT_OK(lmd.Solve());
+  EXPECT_TRUE(lmd.partial());
+  EXPECT_EQ(lmd.CountMessages(L"Orders (Name = \"Far\") has an invalid location and will be ignored.  Its "
+                              L"pre-assignment (RouteName = \"Van\" and Sequence = 1) will be nulled out."),
+            1);
+  EXPECT_EQ(lmd.CountMessages(L"Orders (Name = \"Lost\") has an invalid location and will be ignored."), 1);
+  EXPECT_EQ(lmd.Visits(L"Van").size(), 2u);
+  for (const Ref<Row>& order : lmd.Rows(L"Orders")) {
+    const std::wstring name = order->Text(order->FindField(L"Name"));
+    const bool ignored = name == L"Far" || name == L"Lost";
+    EXPECT_EQ(order->IsNull(order->FindField(L"RouteName")), ignored) << ToUtf8(name);
+    EXPECT_EQ(order->IsNull(order->FindField(L"Sequence")), ignored) << ToUtf8(name);
+  }
+}
+
 TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
   const auto zone = [](std::wstring name) {
     return [name](LastMile& lmd) { lmd.Edit(L"Routes", 1, {{L"ZoneName", name}}); };
@@ -803,6 +852,23 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
        L"OrderName = \"B\", SpecialtyName = \"Fridge \"."},
       {specialty(L"RouteSpecialties", L"RouteName", L"Van", L""),
        L"Route Specialties (ObjectID = 1) does not have a SpecialtyName value."},
+      {specialty(L"OrderSpecialties", L"OrderName", L"B", L"Cold Chain"),
+       L"Order Specialties (OrderName = \"B\", SpecialtyName = \"Cold Chain\") has a SpecialtyName value that "
+       L"contains white space."},
+      // A side that no code names, whether the order was placed or not, and whatever the other faults of its row.
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"CurbApproach", 4}});
+       },
+       L"Orders (Name = \"B\") has an invalid CurbApproach value."},
+      {[](LastMile& lmd) {
+         lmd.settings()->put_IgnoreInvalidLocations(true);
+         lmd.AddUnlocated(L"Orders", Town().Point('D'), {{L"Name", L"Z"}, {L"CurbApproach", -1}});
+       },
+       L"Orders (Name = \"Z\") has an invalid CurbApproach value."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"CurbApproach", 7}, {L"ServiceTime", -1.0}});
+       },
+       L"Orders (Name = \"B\") has a negative ServiceTime value."},
   };
   for (const auto& test : cases) {
     LastMile lmd("BC", "A");

@@ -135,5 +135,6 @@ TRAVEXOR_MESSAGE(8373, VrpSomeOrdersNotRouted, L"Some or all orders could not be
 TRAVEXOR_MESSAGE(8632, VRPNoOrderName, L"%1 (%2) does not have an OrderName value.");
 TRAVEXOR_MESSAGE(8633, VRPUnknownOrder, L"%1 (%2) has an OrderName value for an unknown order.");
 TRAVEXOR_MESSAGE(8634, VRPNoSpecialtyName, L"%1 (%2) does not have a SpecialtyName value.");
+TRAVEXOR_MESSAGE(8636, VRPSpecialtyWithSpace, L"%1 (%2) has a SpecialtyName value that contains white space.");
 
 }  // namespace kovu::Message

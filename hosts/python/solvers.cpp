@@ -745,6 +745,7 @@ void AddSolvers(py::module_& module) {
               {"DIRECTION_LINES", 5},
               {"DIRECTIONS", 6}});
   AddIntEnum(module, "TravelDirection", {{"FROM_FACILITY", 0}, {"TO_FACILITY", 1}});
+  AddIntEnum(module, "TimeOfDayUsage", {{"START_TIME", 0}, {"END_TIME", 1}});
 
   // What the analyses that make routes share.
   const auto add_directions = [](auto& type) {
@@ -782,6 +783,7 @@ void AddSolvers(py::module_& module) {
   AddProperty<C, int32_t, &C::get_NumberOfFacilitiesToFind, int32_t, &C::put_NumberOfFacilitiesToFind>(
       closest, "defaultTargetFacilityCount");
   AddProperty<C, int32_t, &C::get_RouteShapeType, int32_t, &C::put_RouteShapeType>(closest, "routeShapeType");
+  AddProperty<C, int32_t, &C::get_TimeOfDayUsage, int32_t, &C::put_TimeOfDayUsage>(closest, "timeOfDayUsage");
   AddProperty<C, int32_t, &C::get_TravelDirection, int32_t, &C::put_TravelDirection>(closest, "travelDirection");
   add_directions(closest);
 

@@ -46,6 +46,8 @@ TRAVEXOR_MESSAGE(4857, InsertCursorNotOpen,
                  L"The insert cursor is not open: take one from the insert cursor of a solver object.");
 TRAVEXOR_MESSAGE(4858, SearchCursorNotOpen,
                  L"The search cursor is not open: take one from the search cursor of a solver result.");
+TRAVEXOR_MESSAGE(4859, TimeOfDayUsageUnknown,
+                 L"The time of day usage must be 0 (the routes start at the time of day) or 1 (they end at it).");
 TRAVEXOR_MESSAGE(4817, DirectionOutputsNeedReturnDirections,
                  L"The DirectionPoints and DirectionLines output types are unavailable because the returnDirections "
                  L"property is False.");

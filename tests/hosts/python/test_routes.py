@@ -336,6 +336,33 @@ class RoutesTest(unittest.TestCase):
         self.assertEqual(ids[facility], best[1])
         self.assertAlmostEqual(total, best[0], places=5)
 
+    def test_a_closest_facility_takes_its_time_of_day_as_the_start_or_the_end_of_each_route(self):
+        incidents, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        facilities, _ = gapped_places(temporary_folder(self), {f"P{i}" for i in range(2, 9)})
+        eight = datetime.datetime(2026, 7, 2, 8, 0)
+        for usage in (travexor.TimeOfDayUsage.START_TIME, travexor.TimeOfDayUsage.END_TIME):
+            closest = travexor.ClosestFacility(self.network)
+            self.assertEqual(closest.timeOfDayUsage, travexor.TimeOfDayUsage.START_TIME)
+            closest.defaultTargetFacilityCount = 2
+            closest.timeOfDay = eight
+            closest.timeOfDayUsage = usage
+            self.assertEqual(closest.timeOfDayUsage, usage)
+            closest.load(travexor.ClosestFacilityInputDataType.INCIDENTS, incidents)
+            closest.load(travexor.ClosestFacilityInputDataType.FACILITIES, facilities)
+            result = closest.solve()
+            self.assertTrue(result.solveSucceeded, result.solverMessages())
+            routes = rows(result, travexor.ClosestFacilityOutputDataType.ROUTES,
+                          ["StartTime", "EndTime", "Total_Minutes"])
+            self.assertEqual(len(routes), 4)
+            for start, end, minutes in routes:
+                self.assertAlmostEqual((end - start).total_seconds(), minutes * 60, delta=0.002)
+                self.assertEqual(start if usage == travexor.TimeOfDayUsage.START_TIME else end, eight)
+        # A code of neither kind is kept, and refused by the solve that would use it.
+        closest.timeOfDayUsage = 7
+        self.assertEqual(closest.timeOfDayUsage, 7)
+        with self.assertRaisesRegex(travexor.Error, "time of day usage must be 0"):
+            closest.solve()
+
     def test_location_allocation_opens_the_facility_that_costs_least(self):
         facilities, facility_ids = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
         demand, demand_ids = gapped_places(temporary_folder(self), {f"P{i}" for i in range(4, 20)})

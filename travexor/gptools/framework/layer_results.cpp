@@ -101,6 +101,11 @@ void InvalidateKeptResult(AnalysisMapLayer& layer) {
   if (kept && !kept->content.empty()) KeepingWorkspace(layer)->PutDocument(DocumentOf(layer), L"");
 }
 
+void DeleteKeptResult(AnalysisMapLayer& layer) {
+  ResultStore().erase(KeyOf(layer));
+  if (Workspace* workspace = KeepingWorkspace(layer)) workspace->DeleteDocument(DocumentOf(layer));
+}
+
 void PutCachedLayerResult(const AnalysisMapLayer& layer, IRZContext& context) {
   const Ref<IRZResult> result = Get(context, &IRZContext::get_Result);
   if (const std::wstring key = KeyOf(layer); result && !key.empty()) ResultStore()[key] = result;

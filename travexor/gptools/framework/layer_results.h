@@ -18,6 +18,9 @@ void PutCachedLayerResult(const AnalysisMapLayer& layer, IRZContext& context);
 void KeepLayerResult(AnalysisMapLayer& layer, IRZContext& context);
 /// Marks what is kept for the layer as outdated, in the cache and in the database.
 void InvalidateKeptResult(AnalysisMapLayer& layer);
+/// Forgets what is kept for a layer whose data goes: the cache's entry, and the document, as part of the database's
+/// edit session.
+void DeleteKeptResult(AnalysisMapLayer& layer);
 
 /// The result of the layer's last solve in this process becomes that of its context, unless that has a valid one.
 /// Says whether it has a valid one afterwards.

@@ -113,7 +113,9 @@ void GPRZClosestFacilitySolver::PrepareSolve() {
   IRZTimeAwareSolverSettings* const time = &SolverAs<IRZTimeAwareSolverSettings>();
   TimeOfDayUsage usage = TimeOfDayUsage::kNotUsed;
   if (Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDay) > 0) {
-    if (time_of_day_usage_ != 0 && time_of_day_usage_ != 1) throw HrException(E_UNEXPECTED);
+    if (time_of_day_usage_ != 0 && time_of_day_usage_ != 1) {
+      throw HrException(E_UNEXPECTED, Message::TimeOfDayUsageUnknown());
+    }
     usage = time_of_day_usage_ == 0 ? TimeOfDayUsage::kStartTime : TimeOfDayUsage::kEndTime;
   }
   Check(time->put_TimeOfDayUsage(usage));

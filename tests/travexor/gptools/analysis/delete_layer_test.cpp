@@ -14,7 +14,34 @@ class DeleteLayer : public TownProject {
   ToolOutcome Delete(const std::wstring& layers) const {
     return Run(L"DeleteNetworkAnalysisLayer", {{L"in_network_analysis_layers", layers}});
   }
+
+  /// Solves a route of the layer from A to E, and gives the name of the document that keeps its traversal result.
+  std::wstring SolveAndName(const std::wstring& name) const {
+    const Ref<AnalysisMapLayer> layer = Reopen(name);
+    const Ref<Table> stops = layer->FindClassTable(L"Stops");
+    for (const char letter : {'A', 'E'}) {
+      stops->Insert({{L"Shape", town_.Point(letter)}, {L"Sequence", stops->RowCount() + 1}});
+    }
+    const ToolOutcome solved = Run(L"Solve", {{L"in_network_analysis_layer", name}});
+    EXPECT_TRUE(solved.succeeded) << solved.Log();
+    return L"traversal result of " + layer->Definition().layers.front()->data.dataset;
+  }
+
+  bool Keeps(const std::wstring& document) const {
+    return OpenWorkspace(PathText(folder_.path() / "network_analysis.lms"))->FindStoredDocument(document).has_value();
+  }
 };
+
+TEST_F(DeleteLayer, TakesTheKeptResultOfItsLastSolveWithItAsALayerThatReplacesItDoes) {
+  const std::wstring one = SolveAndName(L"One"), two = SolveAndName(L"Two");
+  ASSERT_TRUE(Keeps(one));
+  ASSERT_TRUE(Keeps(two));
+  ASSERT_SUCCEEDS(Delete(L"One"));
+  EXPECT_FALSE(Keeps(one));
+  ASSERT_SUCCEEDS(
+      Run(L"MakeRouteAnalysisLayer", {{L"network_data_source", town_->CatalogPath()}, {L"layer_name", L"Two"}}, true));
+  EXPECT_FALSE(Keeps(two));
+}
 
 TEST_F(DeleteLayer, AWrongListDeletesNothing) {
   EXPECT_THAT(Delete(L"One;Three").Codes(), ElementsAre(30001));

@@ -1,6 +1,7 @@
 #include "travexor/gptools/analysis/delete_layer/delete_layer_data.h"
 
 #include "platform/store/workspace.h"
+#include "travexor/gptools/framework/layer_results.h"
 #include "travexor/gptools/helpers/tool_steps.h"
 
 namespace kovu {
@@ -49,6 +50,8 @@ void DeleteLayerData(AnalysisMapLayer& layer, const carto::Map& map, Messages& m
   EditScope edit(&layer.GetWorkspace());
   for (const Ref<Table>& table : data.tables)
     RunStep(gp::Error(msg::kCannotDelete, table->Name()), [&] { table->Delete(); });
+  // Its last solve's traversal result is kept under the name of its first table, which a later layer may take.
+  RunStep(gp::Error(msg::kCannotDelete, layer.Name()), [&] { DeleteKeptResult(layer); });
   RunStep(gp::Error(msg::kCannotDelete, data.feature_dataset->Name()), [&] {
     data.feature_dataset->Delete();
     edit.Commit();

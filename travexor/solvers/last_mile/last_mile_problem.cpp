@@ -512,8 +512,12 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
       continue;
     }
     if (!entry.location) {
-      entry.ignored = true;
-      lmp.has_ignored_orders = true;
+      // Left out for its place only when the rest of its row is sound: the other faults are told of and refuse it.
+      ReadOrder(lmp, reader, *row, entry, errors);
+      if (errors == 0) {
+        entry.ignored = true;
+        lmp.has_ignored_orders = true;
+      }
       continue;
     }
     if (errors == 0) {

@@ -32,6 +32,9 @@ const TestNetwork& Town() {
 
 double Blocks(char from, char to) { return std::abs(from - to); }
 
+/// A point that no street comes near.
+Ref<Geometry> OffTheMap() { return MakePoint({1e6, 1e6}, Town().Point('A')->GetSpatialReference()); }
+
 class LastMile : public Analysis {
  public:
   /// Orders at the letters, depots at the depot letters; the routes are added by the test.
@@ -764,9 +767,9 @@ TEST(LastMileSolver, AnIgnoredOrderLosesItsPreassignmentAndIsToldOf) {
   LastMile lmd("BC", "A");
   lmd.AddRoute(L"Van", 'A');
   lmd.settings()->put_IgnoreInvalidLocations(true);
-  lmd.AddUnlocated(L"Orders", nullptr,
+  lmd.AddUnlocated(L"Orders", OffTheMap(),
                    {{L"Name", L"Far"}, {L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
-  lmd.AddUnlocated(L"Orders", nullptr, {{L"Name", L"Lost"}});
+  lmd.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"Lost"}});
   ASSERT_OK(lmd.Solve());
   EXPECT_TRUE(lmd.partial());
   EXPECT_EQ(lmd.CountMessages(L"Orders (Name = \"Far\") has an invalid location and will be ignored.  Its "
@@ -797,6 +800,11 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
         lmd.table(table)->Insert({{owner_field, owner}, {L"SpecialtyName", name}});
       }
     };
+  };
+  // An order off the network, whose place alone would leave it out of a solve that ignores invalid locations.
+  const auto unplaced = [](LastMile& lmd, const Ref<Geometry>& shape = OffTheMap()) {
+    lmd.settings()->put_IgnoreInvalidLocations(true);
+    return lmd.AddUnlocated(L"Orders", shape, {{L"Name", L"Z"}});
   };
   const struct {
     std::function<void(LastMile&)> spoil;
@@ -869,6 +877,21 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
          lmd.Edit(L"Orders", 1, {{L"CurbApproach", 7}, {L"ServiceTime", -1.0}});
        },
        L"Orders (Name = \"B\") has a negative ServiceTime value."},
+      // The rest of the row of an order off the network is read as well.
+      {[&](LastMile& lmd) {
+         lmd.Edit(L"Orders", unplaced(lmd), {{L"ServiceTime", -1.0}});
+       },
+       L"Orders (Name = \"Z\") has a negative ServiceTime value."},
+      {[&](LastMile& lmd) {
+         lmd.Edit(L"Orders", unplaced(lmd),
+                  {{L"TimeWindowStart", OleDate{Date(5, 4, 10)}}, {L"TimeWindowEnd", OleDate{Date(5, 4, 9)}}});
+       },
+       L"Orders (Name = \"Z\") has a TimeWindowStart value later than its TimeWindowEnd value."},
+      {[&](LastMile& lmd) {
+         lmd.Edit(L"Orders", unplaced(lmd), {{L"DeliveryQuantity_1", -2.0}});
+       },
+       L"Orders (Name = \"Z\") has a negative DeliveryQuantity value."},
+      {[&](LastMile& lmd) { unplaced(lmd, nullptr); }, L"Orders (Name = \"Z\") has an empty geometry."},
   };
   for (const auto& test : cases) {
     LastMile lmd("BC", "A");

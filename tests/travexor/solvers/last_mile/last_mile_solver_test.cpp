@@ -785,6 +785,27 @@ TEST(LastMileSolver, AnIgnoredOrderLosesItsPreassignmentAndIsToldOf) {
   }
 }
 
+// An ignored order gives up its pre-assignment only once the problem is built, its costs included: a solve cancelled
+// or failed before leaves it the route and Sequence that it was to keep.
+TEST(LastMileSolver, AnIgnoredOrderGivesUpItsPreassignmentOnlyOnceTheProblemIsBuilt) {
+  LastMile lmd("BC", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.settings()->put_IgnoreInvalidLocations(true);
+  const int32_t far = lmd.AddUnlocated(
+      L"Orders", OffTheMap(), {{L"Name", L"Far"}, {L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
+  const Ref<Table> orders = lmd.table(L"Orders");
+  // The context has a result from the end of the problem's building on.
+  ASSERT_FALSE(Get(&lmd.context(), &IRZContext::get_Result));
+  std::atomic<bool> built_when_given_up = false;
+  EXPECT_EQ(lmd.Solve(Make<PollWatch>([&] {
+    if (!orders->GetRow(far)->IsNull(orders->FindField(L"RouteName"))) return true;
+    built_when_given_up = Get(&lmd.context(), &IRZContext::get_Result) != nullptr;
+    return false;
+  })),
+            E_ABORT);
+  EXPECT_TRUE(built_when_given_up);
+}
+
 TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
   const auto zone = [](std::wstring name) {
     return [name](LastMile& lmd) { lmd.Edit(L"Routes", 1, {{L"ZoneName", name}}); };

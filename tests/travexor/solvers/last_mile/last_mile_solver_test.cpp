@@ -891,7 +891,7 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
        L"Orders (Name = \"B\") has an invalid CurbApproach value."},
       {[](LastMile& lmd) {
          lmd.settings()->put_IgnoreInvalidLocations(true);
-         lmd.AddUnlocated(L"Orders", Town().Point('D'), {{L"Name", L"Z"}, {L"CurbApproach", -1}});
+         lmd.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"Z"}, {L"CurbApproach", -1}});
        },
        L"Orders (Name = \"Z\") has an invalid CurbApproach value."},
       {[](LastMile& lmd) {

@@ -512,8 +512,12 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
       continue;
     }
     if (!entry.location) {
-      entry.ignored = true;
-      lmp.has_ignored_orders = true;
+      // Left out for its place only when the rest of its row is sound: the other faults are told of and refuse it.
+      ReadOrder(lmp, reader, *row, entry, errors);
+      if (errors == 0) {
+        entry.ignored = true;
+        lmp.has_ignored_orders = true;
+      }
       continue;
     }
     if (errors == 0) {
@@ -657,25 +661,6 @@ void CheckPreAssigned(SolveSession& session, LastMileProblem& lmp) {
   }
 }
 
-/// An order ignored for its place is told of, and gives up the route and Sequence that it was to keep, so that the
-/// answer shows it on no route. Only once the problem is whole: a solve that fails for its rows changes none of them.
-void ForgetIgnoredPreassignments(SolveSession& session, const LastMileProblem& lmp) {
-  const Ref<Table> orders = session.GetInputClass(kOrdersClass);
-  for (const OrderEntry& entry : lmp.orders | std::views::values) {
-    if (!entry.ignored) continue;
-    if (entry.route) {
-      Check(WarnOfInput(&session.messages(), Message::LastMileIgnoredPreassignedOrder,
-                        {orders->AliasName(), entry.name, lmp.routes.at(*entry.route).name,
-                         std::to_wstring(entry.sequence.value_or(-1))}));
-    } else {
-      Check(WarnOfInput(&session.messages(), Message::LastMileIgnoredOrder, {orders->AliasName(), entry.name}));
-    }
-    const Ref<Row> row = orders->GetRow(entry.id);
-    ClearFields(*row, std::array{kRouteNameField, kSequenceField});
-    row->Store();
-  }
-}
-
 }  // namespace
 
 void ClearFields(Row& row, std::span<const std::wstring_view> fields) {
@@ -733,7 +718,23 @@ void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& 
   if (!has_routes || !has_orders) {
     throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
   }
-  if (lmp.has_ignored_orders) ForgetIgnoredPreassignments(session, lmp);
+}
+
+void ForgetIgnoredPreassignments(SolveSession& session, const LastMileProblem& lmp) {
+  const Ref<Table> orders = session.GetInputClass(kOrdersClass);
+  for (const OrderEntry& entry : lmp.orders | std::views::values) {
+    if (!entry.ignored) continue;
+    if (entry.route) {
+      Check(WarnOfInput(&session.messages(), Message::LastMileIgnoredPreassignedOrder,
+                        {orders->AliasName(), entry.name, lmp.routes.at(*entry.route).name,
+                         std::to_wstring(entry.sequence.value_or(-1))}));
+    } else {
+      Check(WarnOfInput(&session.messages(), Message::LastMileIgnoredOrder, {orders->AliasName(), entry.name}));
+    }
+    const Ref<Row> row = orders->GetRow(entry.id);
+    ClearFields(*row, std::array{kRouteNameField, kSequenceField});
+    row->Store();
+  }
 }
 
 VRP::Duration ToEngineTime(const NetworkDataset& network, const SolveUnits& units, std::wstring_view class_name,

@@ -161,6 +161,11 @@ using Locations = std::map<int32_t, LocationRecord>;
 /// Reads the input classes into the problem, warning of each bad row; fails once at the end when any was bad.
 void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& depots, const Locations& orders);
 
+/// Each order ignored for its place is told of, and gives up the route and Sequence that it was to keep, so that the
+/// answer shows it on no route. Only once the problem is built, its costs included: a solve that fails or is cancelled
+/// before changes none of them.
+void ForgetIgnoredPreassignments(SolveSession& session, const LastMileProblem& lmp);
+
 /// An OLE date, local to a location unless the input is in UTC, on the engine's time axis.
 VRP::Duration ToEngineTime(const NetworkDataset& network, const SolveUnits& units, std::wstring_view class_name,
                            const std::optional<LocationRecord>& location, double date);

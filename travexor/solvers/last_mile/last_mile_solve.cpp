@@ -998,6 +998,7 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
     for (const std::wstring& text : refusals) session.messages().Add(Severity::kWarning, E_FAIL, text);
     if (!refusals.empty()) throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
   }
+  if (lmp.has_ignored_orders) ForgetIgnoredPreassignments(session, lmp);
 
   const CancelAdapter interrupt(session.cancel());
   VRP::Create_result created = engine.create_environment(problem, &interrupt);

@@ -32,6 +32,9 @@ const TestNetwork& Town() {
 
 double Blocks(char from, char to) { return std::abs(from - to); }
 
+/// A point that no street comes near.
+Ref<Geometry> OffTheMap() { return MakePoint({1e6, 1e6}, Town().Point('A')->GetSpatialReference()); }
+
 class LastMile : public Analysis {
  public:
   /// Orders at the letters, depots at the depot letters; the routes are added by the test.
@@ -764,9 +767,9 @@ TEST(LastMileSolver, AnIgnoredOrderLosesItsPreassignmentAndIsToldOf) {
   LastMile lmd("BC", "A");
   lmd.AddRoute(L"Van", 'A');
   lmd.settings()->put_IgnoreInvalidLocations(true);
-  lmd.AddUnlocated(L"Orders", nullptr,
+  lmd.AddUnlocated(L"Orders", OffTheMap(),
                    {{L"Name", L"Far"}, {L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
-  lmd.AddUnlocated(L"Orders", nullptr, {{L"Name", L"Lost"}});
+  lmd.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"Lost"}});
   ASSERT_OK(lmd.Solve());
   EXPECT_TRUE(lmd.partial());
   EXPECT_EQ(lmd.CountMessages(L"Orders (Name = \"Far\") has an invalid location and will be ignored.  Its "
@@ -780,6 +783,27 @@ TEST(LastMileSolver, AnIgnoredOrderLosesItsPreassignmentAndIsToldOf) {
     EXPECT_EQ(order->IsNull(order->FindField(L"RouteName")), ignored) << ToUtf8(name);
     EXPECT_EQ(order->IsNull(order->FindField(L"Sequence")), ignored) << ToUtf8(name);
   }
+}
+
+// An ignored order gives up its pre-assignment only once the problem is built, its costs included: a solve cancelled
+// or failed before leaves it the route and Sequence that it was to keep.
+TEST(LastMileSolver, AnIgnoredOrderGivesUpItsPreassignmentOnlyOnceTheProblemIsBuilt) {
+  LastMile lmd("BC", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.settings()->put_IgnoreInvalidLocations(true);
+  const int32_t far = lmd.AddUnlocated(
+      L"Orders", OffTheMap(), {{L"Name", L"Far"}, {L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
+  const Ref<Table> orders = lmd.table(L"Orders");
+  // The context has a result from the end of the problem's building on.
+  ASSERT_FALSE(Get(&lmd.context(), &IRZContext::get_Result));
+  std::atomic<bool> built_when_given_up = false;
+  EXPECT_EQ(lmd.Solve(Make<PollWatch>([&] {
+    if (!orders->GetRow(far)->IsNull(orders->FindField(L"RouteName"))) return true;
+    built_when_given_up = Get(&lmd.context(), &IRZContext::get_Result) != nullptr;
+    return false;
+  })),
+            E_ABORT);
+  EXPECT_TRUE(built_when_given_up);
 }
 
 TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
@@ -797,6 +821,11 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
         lmd.table(table)->Insert({{owner_field, owner}, {L"SpecialtyName", name}});
       }
     };
+  };
+  // An order off the network, whose place alone would leave it out of a solve that ignores invalid locations.
+  const auto unplaced = [](LastMile& lmd, const Ref<Geometry>& shape = OffTheMap()) {
+    lmd.settings()->put_IgnoreInvalidLocations(true);
+    return lmd.AddUnlocated(L"Orders", shape, {{L"Name", L"Z"}});
   };
   const struct {
     std::function<void(LastMile&)> spoil;
@@ -862,13 +891,28 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
        L"Orders (Name = \"B\") has an invalid CurbApproach value."},
       {[](LastMile& lmd) {
          lmd.settings()->put_IgnoreInvalidLocations(true);
-         lmd.AddUnlocated(L"Orders", Town().Point('D'), {{L"Name", L"Z"}, {L"CurbApproach", -1}});
+         lmd.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"Z"}, {L"CurbApproach", -1}});
        },
        L"Orders (Name = \"Z\") has an invalid CurbApproach value."},
       {[](LastMile& lmd) {
          lmd.Edit(L"Orders", 1, {{L"CurbApproach", 7}, {L"ServiceTime", -1.0}});
        },
        L"Orders (Name = \"B\") has a negative ServiceTime value."},
+      // The rest of the row of an order off the network is read as well.
+      {[&](LastMile& lmd) {
+         lmd.Edit(L"Orders", unplaced(lmd), {{L"ServiceTime", -1.0}});
+       },
+       L"Orders (Name = \"Z\") has a negative ServiceTime value."},
+      {[&](LastMile& lmd) {
+         lmd.Edit(L"Orders", unplaced(lmd),
+                  {{L"TimeWindowStart", OleDate{Date(5, 4, 10)}}, {L"TimeWindowEnd", OleDate{Date(5, 4, 9)}}});
+       },
+       L"Orders (Name = \"Z\") has a TimeWindowStart value later than its TimeWindowEnd value."},
+      {[&](LastMile& lmd) {
+         lmd.Edit(L"Orders", unplaced(lmd), {{L"DeliveryQuantity_1", -2.0}});
+       },
+       L"Orders (Name = \"Z\") has a negative DeliveryQuantity value."},
+      {[&](LastMile& lmd) { unplaced(lmd, nullptr); }, L"Orders (Name = \"Z\") has an empty geometry."},
   };
   for (const auto& test : cases) {
     LastMile lmd("BC", "A");

@@ -37,15 +37,19 @@ const T* Unbox(const IUnknown* box) {
   return box ? &static_cast<const Box<T>*>(box)->value : nullptr;
 }
 
-// The text without surrounding blanks, a plus sign and group separators, in lower case.
+// The text without surrounding blanks, a plus sign and group separators, in lower case. A comma followed by other
+// than three digits, as in "3,5", separates no groups: it is kept, so that such a text is no number rather than 35.
 std::string BareText(std::wstring_view text) {
   while (!text.empty() && std::iswspace(text.front())) text.remove_prefix(1);
   while (!text.empty() && std::iswspace(text.back())) text.remove_suffix(1);
   if (text.starts_with(L'+') && !text.starts_with(L"+-")) text.remove_prefix(1);
+  const std::string utf8 = ToUtf8(text);
   std::string bare;
-  for (const char c : ToUtf8(text)) {
-    const bool separates_groups =
-        c == ',' && !bare.empty() && bare.back() != '-' && bare.find_first_of(".e") == bare.npos;
+  for (size_t at = 0; at < utf8.size(); ++at) {
+    const char c = utf8[at];
+    const size_t digits = std::min(utf8.find_first_not_of("0123456789", at + 1), utf8.size()) - at - 1;
+    const bool separates_groups = c == ',' && !bare.empty() && bare.back() != '-' &&
+                                  bare.find_first_of(".e") == bare.npos && (digits == 3 || digits == 0);
     if (!separates_groups) bare += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
   return bare;

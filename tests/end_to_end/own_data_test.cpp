@@ -276,6 +276,8 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
   WriteFile(project_.path() / "coordinates.csv", "Name,x,y\n\"A\nstop\"," + stop + "\nB,,\nC,abc,2\n");
   WriteFile(project_.path() / "times.csv",
             "Name,x,y,TimeWindowStart\nEarly," + stop + ",10:00\nBlank,,,\nLate," + stop + ",25:00\n");
+  WriteFile(project_.path() / "unquoted.csv", "Name,x,y\nStop," + stop + ",\nMain St, 4," + stop + "\n");
+  const std::string beyond = fmt::format("line 3 has \"{}\" beyond its 3 fields, which would be lost.", at.y);
   WriteFile(project_.path() / "semicolons.csv", "Name;x;y\nStop;" + std::to_string(at.x) + ";1\n");
   WriteFile(project_.path() / "latin.csv", "Name,x,y\nStop," + stop +
                                                "\nSch\xF6ne Stra\xDF"
@@ -286,6 +288,7 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
            std::pair("coordinates.csv" + options, "line 5 has \"abc\" in x, which is not a number."),
            {"times.csv" + options, "ObjectID 4 in \"times.csv\" holds \"25:00\" in TimeWindowStart, which does not"},
            {"latin.csv" + options, "line 3 is not UTF-8. Save the file as UTF-8."},
+           {"unquoted.csv" + options, beyond.c_str()},
            {"semicolons.csv" + options, "Its columns are Name;x;y. Its fields are read between commas"},
            {"stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y", "name the coordinate system"},
            {"stops.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", "no column lon. Its columns are"},

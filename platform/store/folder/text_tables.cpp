@@ -270,6 +270,14 @@ void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& ta
   const Ref<SpatialReference> reference = has_points ? table.GetSpatialReference() : nullptr;
   for (size_t record = 1; record < records.size(); ++record) {
     const std::vector<std::wstring>& values = records[record].fields;
+    // A value beyond the header's fields has no field to go into, as after a comma in a text without quotes.
+    const auto beyond = std::ranges::find_if(values.begin() + std::min(values.size(), header.size()), values.end(),
+                                             [](const std::wstring& value) { return !Trim(value).empty(); });
+    if (beyond != values.end()) {
+      Refuse(name, Format(L"line {} has \"{}\" beyond its {} fields, which would be lost. Put a text that holds a "
+                          L"comma in double quotes.",
+                          records[record].line, *beyond, header.size()));
+    }
     for (size_t column = 0; column < header.size(); ++column) {
       const int field = first + static_cast<int>(column);
       const std::wstring value = column < values.size() ? values[column] : L"";

@@ -15,6 +15,7 @@ TEST(Variant, ConvertsUnderLocale1033) {
       {3.5, 4},
       {-0.5, int16_t{0}},
       {L"1,234.56", 1234.56},
+      {L"-1,234,567", int64_t{-1234567}},
       {L" +12 ", 12},
       {L"false", false},
       {L"TRUE", true},
@@ -42,6 +43,9 @@ TEST(Variant, RefusesWhatDoesNotConvertAndKeepsItsValue) {
       {Variant::Null(), VT_BSTR, DISP_E_TYPEMISMATCH},
       {L"", VT_R8, DISP_E_TYPEMISMATCH},
       {L"12 km", VT_R8, DISP_E_TYPEMISMATCH},
+      // A decimal comma is not taken for a group separator, which would make 3,5 minutes 35.
+      {L"3,5", VT_R8, DISP_E_TYPEMISMATCH},
+      {L"1,5000", VT_I4, DISP_E_TYPEMISMATCH},
       {L"nan", VT_R8, DISP_E_TYPEMISMATCH},
       {L"2/30/2026", VT_DATE, DISP_E_TYPEMISMATCH},
       {32768, VT_I2, DISP_E_OVERFLOW},

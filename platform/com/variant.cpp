@@ -44,13 +44,18 @@ std::string BareText(std::wstring_view text) {
   while (!text.empty() && std::iswspace(text.back())) text.remove_suffix(1);
   if (text.starts_with(L'+') && !text.starts_with(L"+-")) text.remove_prefix(1);
   const std::string utf8 = ToUtf8(text);
+  const auto digits_after = [&utf8](size_t at) {
+    return std::min(utf8.find_first_not_of("0123456789", at + 1), utf8.size()) - at - 1;
+  };
   std::string bare;
+  bool fraction_or_exponent = false;  // Groups are separated only before a point or an exponent.
   for (size_t at = 0; at < utf8.size(); ++at) {
-    const char c = utf8[at];
-    const size_t digits = std::min(utf8.find_first_not_of("0123456789", at + 1), utf8.size()) - at - 1;
-    const bool separates_groups = c == ',' && !bare.empty() && bare.back() != '-' &&
-                                  bare.find_first_of(".e") == bare.npos && (digits == 3 || digits == 0);
-    if (!separates_groups) bare += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const char c = utf8[at] >= 'A' && utf8[at] <= 'Z' ? static_cast<char>(utf8[at] - 'A' + 'a') : utf8[at];
+    const bool separates_groups = c == ',' && !bare.empty() && bare.back() != '-' && !fraction_or_exponent &&
+                                  (digits_after(at) == 3 || digits_after(at) == 0);
+    if (separates_groups) continue;
+    fraction_or_exponent = fraction_or_exponent || c == '.' || c == 'e';
+    bare += c;
   }
   return bare;
 }

@@ -3,6 +3,7 @@
 #include "platform/cartography/network_dataset_layer.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/network/network_dataset.h"
+#include "travexor/gptools/framework/delete_layer_data.h"
 #include "travexor/gptools/framework/messages.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/helpers/layer_names.h"
@@ -39,6 +40,8 @@ void GPRZMakeNetworkDatasetLayer::Execute(gp::Parameters& parameters, gp::Execut
   const Ref<NetworkDataset> network = gp::DecodeNetworkDataset(*parameters[kNetwork].value, run.environment);
   if (!network) throw gp::ToolError(gp::msg::kCannotOpenNetwork, parameters[kNetwork].Text());
   const Ref<carto::Layer> layer = carto::MakeNetworkDatasetLayer(*network, name);
+  // An analysis layer of the name would otherwise leave its rows in the project with no layer to show them.
+  DeleteReplacedLayerData(map, name, run.messages);
   map.Add(*layer);
   parameters[kLayer].value = gp::MakeLayerValue(*layer);
 }

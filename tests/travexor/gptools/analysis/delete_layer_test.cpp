@@ -43,6 +43,17 @@ TEST_F(DeleteLayer, TakesTheKeptResultOfItsLastSolveWithItAsALayerThatReplacesIt
   EXPECT_FALSE(Keeps(two));
 }
 
+TEST_F(DeleteLayer, TakesItsRowsAndKeptResultWithItWhenANetworkLayerReplacesIt) {
+  const std::wstring one = SolveAndName(L"One");
+  ASSERT_SUCCEEDS(Run(L"MakeNetworkDatasetLayer",
+                      {{L"in_network_dataset", town_->CatalogPath()}, {L"output_layer", L"One"}}, true));
+  EXPECT_FALSE(Keeps(one));
+  const Ref<Workspace> project = OpenWorkspace(PathText(folder_.path() / "network_analysis.lms"));
+  EXPECT_FALSE(
+      project->Contains(one.substr(std::wstring_view(L"traversal result of ").size()), DatasetType::kFeatureClass));
+  EXPECT_TRUE(HasAllClassLayerData(*Reopen(L"Two")));
+}
+
 TEST_F(DeleteLayer, AWrongListDeletesNothing) {
   EXPECT_THAT(Delete(L"One;Three").Codes(), ElementsAre(30001));
   EXPECT_THAT(Delete(L"One;Two/Stops").Codes(), ElementsAre(30001));

@@ -2,8 +2,8 @@
 
 #include "platform/cartography/map.h"
 #include "platform/com/class_registry.h"
-#include "travexor/gptools/analysis/delete_layer/delete_layer_data.h"
 #include "travexor/gptools/analysis/messages.h"
+#include "travexor/gptools/framework/delete_layer_data.h"
 #include "travexor/interfaces/class_ids/gp_values.h"
 
 namespace kovu {

@@ -2,7 +2,7 @@
 
 #include "platform/geoprocessing/gp_server.h"
 #include "platform/http/http_client.h"
-#include "travexor/gptools/analysis/delete_layer/delete_layer_data.h"
+#include "travexor/gptools/framework/delete_layer_data.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/framework/tool_inputs.h"
 #include "travexor/gptools/helpers/network_checks.h"
@@ -28,25 +28,6 @@ Ref<AnalysisMapLayer> CreateLayer(const NewLayer& request, Workspace& workspace,
   const carto::DataConnection network =
       request.dataset ? carto::GetDataConnectionFromDataset(*request.dataset) : carto::DataConnection();
   return CreateAnalysisMapLayer(CreateAnalysisLayerDefinition(*context, request.name, network, map), *context, map);
-}
-
-/// A layer that the new one replaces takes its rows with it, unless another layer shows them too. Rows that cannot be
-/// deleted only take up room, so that is no failure.
-void DeleteReplacedLayerData(carto::Map& map, std::wstring_view name, Messages& messages) {
-  const auto replaced = As<AnalysisMapLayer>(map.FindLayer(name));
-  if (!replaced) return;
-  const std::wstring data = GetLayerDataKey(*replaced);
-  for (const std::wstring& other : map.LayerNames()) {
-    const auto shown = other == replaced->Name() ? nullptr : As<AnalysisMapLayer>(map.FindLayer(other));
-    if (shown && GetLayerDataKey(*shown) == data) return;
-  }
-  try {
-    DeleteLayerData(*replaced, map, messages);
-  } catch (const HrException& failure) {
-    messages.Add(
-        Severity::kWarning, 0,
-        Format(L"The rows of the replaced layer \"{}\" stay in its database. {}", name, failure.GetErrorDescription()));
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "travexor/gptools/analysis/delete_layer/delete_layer_data.h"
+#include "travexor/gptools/framework/delete_layer_data.h"
 
 #include "platform/store/workspace.h"
 #include "travexor/gptools/framework/layer_results.h"
@@ -59,6 +59,23 @@ void DeleteLayerData(AnalysisMapLayer& layer, const carto::Map& map, Messages& m
 
   messages.Add(gp::Info(msg::kFeatureDatasetDeleted, path));
   for (const std::wstring& table : data.standalone_paths) messages.Add(gp::Info(msg::kTableDeleted, table));
+}
+
+void DeleteReplacedLayerData(carto::Map& map, std::wstring_view name, Messages& messages) {
+  const auto replaced = As<AnalysisMapLayer>(map.FindLayer(name));
+  if (!replaced) return;
+  const std::wstring data = GetLayerDataKey(*replaced);
+  for (const std::wstring& other : map.LayerNames()) {
+    const auto shown = other == replaced->Name() ? nullptr : As<AnalysisMapLayer>(map.FindLayer(other));
+    if (shown && GetLayerDataKey(*shown) == data) return;
+  }
+  try {
+    DeleteLayerData(*replaced, map, messages);
+  } catch (const HrException& failure) {
+    messages.Add(
+        Severity::kWarning, 0,
+        Format(L"The rows of the replaced layer \"{}\" stay in its database. {}", name, failure.GetErrorDescription()));
+  }
 }
 
 }  // namespace kovu

@@ -15,4 +15,8 @@ std::wstring GetLayerDataKey(const AnalysisMapLayer& layer);
 /// gone. The layer stays in `map`, whose own edit session on the data does not count as someone else's.
 void DeleteLayerData(AnalysisMapLayer& layer, const carto::Map& map, Messages& messages);
 
+/// Before a new layer of the name takes its place in `map`: the analysis layer of that name takes its rows with it,
+/// unless another layer shows them too. Rows that cannot be deleted only take up room, so that is a warning.
+void DeleteReplacedLayerData(carto::Map& map, std::wstring_view name, Messages& messages);
+
 }  // namespace kovu

@@ -108,8 +108,7 @@ class RowReader {
       Warn(Message::VrpTimeAfter9999, {class_name_, text, field});
       return false;
     }
-    lmp_.first_day = std::min(lmp_.first_day, std::floor(date));
-    lmp_.last_day = std::max(lmp_.last_day, std::floor(date));
+    lmp_.dates.Note(date, class_name_, text, field);
     return true;
   }
 
@@ -663,6 +662,15 @@ void CheckPreAssigned(SolveSession& session, LastMileProblem& lmp) {
 
 }  // namespace
 
+void DateRange::Note(double date, std::wstring_view class_name, std::wstring_view row, std::wstring_view field) {
+  const double day = std::floor(date);
+  const auto set = [&](DateBound& bound) {
+    bound = {day, std::wstring(class_name), std::wstring(row), std::wstring(field)};
+  };
+  if (day < first.day) set(first);
+  if (day > last.day) set(last);
+}
+
 void ClearFields(Row& row, std::span<const std::wstring_view> fields) {
   for (const std::wstring_view name : fields) {
     if (const int field = row.FindField(name); field >= 0) row.SetNull(field);
@@ -706,9 +714,11 @@ void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& 
   ReadSpecialties(session, lmp);
   CheckPreAssigned(session, lmp);
   if (lmp.invalid_input) throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
-  if (lmp.last_day - lmp.first_day > 365.0) {
-    Check(WarnOfSpanOverOneYear(messages, orders_table->AliasName(), L"", L"time", L"time", routes_table->AliasName(),
-                                L""));
+  if (lmp.dates.Span() > 365.0) {
+    const DateBound& first = lmp.dates.first;
+    const DateBound& last = lmp.dates.last;
+    Check(WarnOfSpanOverOneYear(messages, last.class_name, last.row, last.field, first.field, first.class_name,
+                                first.row));
     throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
   }
   const bool has_routes = !lmp.problem->routes().empty();
@@ -744,7 +754,7 @@ VRP::Duration ToEngineTime(const NetworkDataset& network, const SolveUnits& unit
 }
 
 void SetEngineTimes(SolveSession& session, LastMileProblem& lmp) {
-  lmp.units.base_date = lmp.first_day - 11.0;
+  lmp.units.base_date = lmp.dates.first.day - 11.0;
   const NetworkDataset& network = session.network();
   const SolveUnits& units = lmp.units;
   for (OrderEntry& entry : lmp.orders | std::views::values) {

@@ -924,6 +924,52 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
   }
 }
 
+// A solve spans one year at most. The warning names the row and field whose time lies on the last day, and those of
+// the first day; where two times share a day, the one read first names it.
+TEST(LastMileSolver, RefusesTimesMoreThanAYearApartNamingTheRowsOfBothEnds) {
+  const double start_day = std::floor(Date(5, 4, 0));
+  const auto at = [](int32_t order, std::wstring field, double date) {
+    return [=](LastMile& lmd) { lmd.Edit(L"Orders", order, {{field, OleDate{date}}}); };
+  };
+  const struct {
+    std::function<void(LastMile&)> spread;
+    std::wstring warning;  ///< None where the solve goes ahead.
+  } cases[] = {
+      {at(2, L"TimeWindowEnd", start_day + 365.5), L""},
+      {at(2, L"TimeWindowEnd", start_day + 366.5),
+       L"Orders (Name = \"C\") has a TimeWindowEnd value that is more than one year after the EarliestStartDate value "
+       L"of Routes (Name = \"Van\")."},
+      {[&](LastMile& lmd) {
+         at(1, L"InboundArriveTime", start_day - 400.5)(lmd);
+         at(2, L"TimeWindowStart", start_day - 400.2)(lmd);
+       },
+       L"Routes (Name = \"Van\") has a EarliestStartDate value that is more than one year after the InboundArriveTime "
+       L"value of Orders (Name = \"B\")."},
+      {[&](LastMile& lmd) {
+         at(1, L"OutboundDepartTime", start_day + 800.5)(lmd);
+         at(2, L"InboundArriveTime", start_day + 800.7)(lmd);
+         at(2, L"OutboundDepartTime", start_day + 801.5)(lmd);
+         at(1, L"TimeWindowStart", start_day - 1.5)(lmd);
+       },
+       L"Orders (Name = \"C\") has a OutboundDepartTime value that is more than one year after the TimeWindowStart "
+       L"value of Orders (Name = \"B\")."},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.warning));
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A');
+    test.spread(lmd);
+    const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+    if (test.warning.empty()) {
+      EXPECT_EQ(outcome.code, S_OK);
+      EXPECT_EQ(lmd.CountMessages(L"more than one year after"), 0);
+    } else {
+      EXPECT_EQ(outcome.code, solver_error::kInvalidInputRows);
+      EXPECT_EQ(lmd.CountMessages(test.warning), 1);
+    }
+  }
+}
+
 // A zone is soft at 0 and hard at 1; any other hardness, or none, is warned of and hard.
 TEST(LastMileSolver, AZoneOfAnotherHardnessIsWarnedOfAndHard) {
   const std::wstring warning =

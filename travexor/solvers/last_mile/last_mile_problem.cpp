@@ -660,6 +660,24 @@ void CheckPreAssigned(SolveSession& session, LastMileProblem& lmp) {
   }
 }
 
+/// A route without a start depot starts in the time of its first order, which is known only where the orders share a
+/// time zone at the earliest start of the routes.
+bool RouteStartZoneAmbiguous(const NetworkDataset& network, const LastMileProblem& lmp) {
+  std::optional<double> earliest;
+  bool starts_at_orders = false;
+  for (const RouteEntry& entry : lmp.routes | std::views::values) {
+    if (!entry.route) continue;
+    starts_at_orders = starts_at_orders || !entry.start_depot;
+    earliest = std::min(earliest.value_or(entry.earliest_start), entry.earliest_start);
+  }
+  if (!starts_at_orders || !earliest) return false;
+  std::vector<LocationRecord> places;
+  for (const OrderEntry& entry : lmp.orders | std::views::values) {
+    if (entry.location && entry.assignment_rule != 3) places.push_back(*entry.location);
+  }
+  return places.size() > 1 && !LocationsShareTimeZone(network, places, *earliest);
+}
+
 }  // namespace
 
 void DateRange::Note(double date, std::wstring_view class_name, std::wstring_view row, std::wstring_view field) {
@@ -719,6 +737,11 @@ void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& 
     const DateBound& last = lmp.dates.last;
     Check(WarnOfSpanOverOneYear(messages, last.class_name, last.row, last.field, first.field, first.class_name,
                                 first.row));
+    throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
+  }
+  if (!lmp.units.input_is_utc && RouteStartZoneAmbiguous(session.network(), lmp)) {
+    Check(
+        WarnOfInput(messages, Message::VRPStartZoneAmbiguous, {orders_table->AliasName(), routes_table->AliasName()}));
     throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
   }
   const bool has_routes = !lmp.problem->routes().empty();

@@ -10,6 +10,7 @@
 #include "platform/geometry/geometry.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/routing_result.h"
+#include "tests/support/solving/two_zones.h"
 #include "travexor/context/class_table.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/vrp_result.h"
@@ -966,6 +967,33 @@ TEST(LastMileSolver, RefusesTimesMoreThanAYearApartNamingTheRowsOfBothEnds) {
     } else {
       EXPECT_EQ(outcome.code, solver_error::kInvalidInputRows);
       EXPECT_EQ(lmd.CountMessages(test.warning), 1);
+    }
+  }
+}
+
+// A route without a start depot starts in the time zone of its first order, which is known only where the orders lie
+// in one zone, or where the input's times are UTC and no zone is needed.
+TEST(LastMileSolver, ARouteWithoutAStartDepotNeedsItsOrdersInOneTimeZoneUnlessTimesAreUtc) {
+  static const TestNetwork zones = TwoZones();
+  const std::wstring ambiguous =
+      L"Orders has orders that are in different time zones and Routes has routes with virtual start depots.  The time "
+      L"zone for the start time of each of those routes is ambiguous since it depends on the first assigned order.";
+  for (const bool utc : {false, true}) {
+    for (const std::string_view orders : {"AC", "C"}) {
+      for (const bool start_depot : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "utc " << utc << ", orders " << orders << ", start depot " << start_depot);
+        LastMile lmd(orders, "A", zones);
+        Check(lmd.solver()->put_InputDateTimeFieldsAreUTC(utc));
+        const int32_t van = lmd.AddRoute(L"Van", 'A');
+        if (!start_depot) lmd.Edit(L"Routes", van, {{L"StartDepotName", Variant::Null()}});
+        const bool refused = !utc && orders == "AC" && !start_depot;
+        const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+        EXPECT_EQ(outcome.code, refused ? solver_error::kInvalidInputRows : S_OK);
+        EXPECT_EQ(lmd.CountMessages(ambiguous), refused ? 1 : 0);
+        if (!refused) {
+          EXPECT_EQ(lmd.Visits(L"Van").size(), orders.size());
+        }
+      }
     }
   }
 }

@@ -386,8 +386,11 @@ void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& en
   } else if (entry.order) {
     entry.order->location = lmp.units.coordinates.ToEngine(shape->Position());
   }
+  const bool has_service = reader.Number(row, L"ServiceTime").has_value();
   if (const std::optional<VRP::Duration> service = reader.Duration(row, L"ServiceTime", text)) {
     if (entry.order) kReports.Check(entry.order->SetSvcTime(*service));
+  } else if (has_service) {
+    ++errors;
   }
   entry.window_start = reader.Date(row, L"TimeWindowStart");
   entry.window_end = reader.Date(row, L"TimeWindowEnd");

@@ -406,6 +406,9 @@ void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& en
     } else if (*entry.max_violation < 0) {
       reader.Warn(Message::VrpNegativeValue, {class_name, text, L"MaxViolationTime"});
       ++errors;
+    } else if (*entry.max_violation > lmp.units.one_year) {
+      reader.Warn(Message::VrpValueOverYear, {class_name, text, L"MaxViolationTime"});
+      ++errors;
     }
   }
   if (entry.window_start && entry.window_end && *entry.window_start > *entry.window_end) {

@@ -836,6 +836,10 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
          lmd.Edit(L"Orders", 1, {{L"MaxViolationTime", 5.0}});
        },
        L"Orders (Name = \"B\") has a MaxViolationTime value but does not have a TimeWindowEnd value."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"TimeWindowEnd", OleDate{Date(5, 4, 12)}}, {L"MaxViolationTime", 600000.0}});
+       },
+       L"Orders (Name = \"B\") has a MaxViolationTime value longer than one year."},
       {zone(L"Nowhere"), L"A route has a ZoneName field value for an unknown zone.  Routes: Name = \"Van\"."},
       {[](LastMile& lmd) {
          lmd.Edit(L"Routes", 1, {{L"IsHardZone", 1}});

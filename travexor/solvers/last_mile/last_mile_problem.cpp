@@ -108,8 +108,7 @@ class RowReader {
       Warn(Message::VrpTimeAfter9999, {class_name_, text, field});
       return false;
     }
-    lmp_.first_day = std::min(lmp_.first_day, std::floor(date));
-    lmp_.last_day = std::max(lmp_.last_day, std::floor(date));
+    lmp_.dates.Note(date, class_name_, text, field);
     return true;
   }
 
@@ -387,8 +386,11 @@ void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& en
   } else if (entry.order) {
     entry.order->location = lmp.units.coordinates.ToEngine(shape->Position());
   }
+  const bool has_service = reader.Number(row, L"ServiceTime").has_value();
   if (const std::optional<VRP::Duration> service = reader.Duration(row, L"ServiceTime", text)) {
     if (entry.order) kReports.Check(entry.order->SetSvcTime(*service));
+  } else if (has_service) {
+    ++errors;
   }
   entry.window_start = reader.Date(row, L"TimeWindowStart");
   entry.window_end = reader.Date(row, L"TimeWindowEnd");
@@ -403,6 +405,9 @@ void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& en
       ++errors;
     } else if (*entry.max_violation < 0) {
       reader.Warn(Message::VrpNegativeValue, {class_name, text, L"MaxViolationTime"});
+      ++errors;
+    } else if (*entry.max_violation > lmp.units.one_year) {
+      reader.Warn(Message::VrpValueOverYear, {class_name, text, L"MaxViolationTime"});
       ++errors;
     }
   }
@@ -661,7 +666,34 @@ void CheckPreAssigned(SolveSession& session, LastMileProblem& lmp) {
   }
 }
 
+/// A route without a start depot starts in the time of its first order, which is known only where the orders share a
+/// time zone at the earliest start of the routes.
+bool RouteStartZoneAmbiguous(const NetworkDataset& network, const LastMileProblem& lmp) {
+  std::optional<double> earliest;
+  bool starts_at_orders = false;
+  for (const RouteEntry& entry : lmp.routes | std::views::values) {
+    if (!entry.route) continue;
+    starts_at_orders = starts_at_orders || !entry.start_depot;
+    earliest = std::min(earliest.value_or(entry.earliest_start), entry.earliest_start);
+  }
+  if (!starts_at_orders || !earliest) return false;
+  std::vector<LocationRecord> places;
+  for (const OrderEntry& entry : lmp.orders | std::views::values) {
+    if (entry.location && entry.assignment_rule != 3) places.push_back(*entry.location);
+  }
+  return places.size() > 1 && !LocationsShareTimeZone(network, places, *earliest);
+}
+
 }  // namespace
+
+void DateRange::Note(double date, std::wstring_view class_name, std::wstring_view row, std::wstring_view field) {
+  const double day = std::floor(date);
+  const auto set = [&](DateBound& bound) {
+    bound = {day, std::wstring(class_name), std::wstring(row), std::wstring(field)};
+  };
+  if (day < first.day) set(first);
+  if (day > last.day) set(last);
+}
 
 void ClearFields(Row& row, std::span<const std::wstring_view> fields) {
   for (const std::wstring_view name : fields) {
@@ -706,9 +738,16 @@ void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& 
   ReadSpecialties(session, lmp);
   CheckPreAssigned(session, lmp);
   if (lmp.invalid_input) throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
-  if (lmp.last_day - lmp.first_day > 365.0) {
-    Check(WarnOfSpanOverOneYear(messages, orders_table->AliasName(), L"", L"time", L"time", routes_table->AliasName(),
-                                L""));
+  if (lmp.dates.Span() > 365.0) {
+    const DateBound& first = lmp.dates.first;
+    const DateBound& last = lmp.dates.last;
+    Check(WarnOfSpanOverOneYear(messages, last.class_name, last.row, last.field, first.field, first.class_name,
+                                first.row));
+    throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
+  }
+  if (!lmp.units.input_is_utc && RouteStartZoneAmbiguous(session.network(), lmp)) {
+    Check(
+        WarnOfInput(messages, Message::VRPStartZoneAmbiguous, {orders_table->AliasName(), routes_table->AliasName()}));
     throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
   }
   const bool has_routes = !lmp.problem->routes().empty();
@@ -744,7 +783,7 @@ VRP::Duration ToEngineTime(const NetworkDataset& network, const SolveUnits& unit
 }
 
 void SetEngineTimes(SolveSession& session, LastMileProblem& lmp) {
-  lmp.units.base_date = lmp.first_day - 11.0;
+  lmp.units.base_date = lmp.dates.first.day - 11.0;
   const NetworkDataset& network = session.network();
   const SolveUnits& units = lmp.units;
   for (OrderEntry& entry : lmp.orders | std::views::values) {

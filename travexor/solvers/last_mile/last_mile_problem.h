@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "travexor/search/location_record.h"
@@ -44,6 +45,21 @@ struct SolveUnits {
   bool input_is_utc = false;
   /// Engine times count time units from this OLE date.
   double base_date = 0;
+};
+
+/// One end of the days that the input's times lie on, and the row and field whose time set it.
+struct DateBound {
+  double day = 0;
+  std::wstring class_name, row, field;
+};
+
+/// The first and last day of the input's times. Only a strictly earlier or later day moves a bound, so that where two
+/// times share a day the first one read names it.
+struct DateRange {
+  DateBound first{.day = 2958464}, last{.day = 25569};
+
+  void Note(double date, std::wstring_view class_name, std::wstring_view row, std::wstring_view field);
+  double Span() const { return last.day - first.day; }
 };
 
 struct DepotEntry {
@@ -105,8 +121,8 @@ struct LastMileProblem {
   /// The IDs of the orders of the engine problem by the route they keep (none first), then by Sequence (none first),
   /// then by ID: the orders pre-assigned to one route lie together, in the order of their places.
   std::vector<int32_t> orders_by_route;
-  /// The smallest and largest day that any input time lies on.
-  double first_day = 2958464, last_day = 25569;
+  /// The days that the input's times lie on.
+  DateRange dates;
   std::pmr::unsynchronized_pool_resource pool;
   std::unique_ptr<VRP::Problem> problem;
   int dimension_count;

@@ -88,10 +88,6 @@ TRAVEXOR_MESSAGE(8643, VRPPairRulesDiffer, L"%1 (%2) has orders with different A
 TRAVEXOR_MESSAGE(8294, VRPPairOnSeparateRoutes, L"%1 (%2) has orders that are pre-assigned to separate routes.");
 TRAVEXOR_MESSAGE(8295, VRPPairOutOfOrder, L"%1 (%2) has pre-assigned orders that violate order precedence.");
 TRAVEXOR_MESSAGE(8296, VRPTransitNotPositive, L"%1 (%2) has a zero or negative MaxTransitTime value.");
-TRAVEXOR_MESSAGE(8437, VRPStartZoneAmbiguous,
-                 L"%1 has orders that are in different time zones and %2 has routes with virtual start depots.  The "
-                 L"time zone for the start time of each of those routes is ambiguous since it depends on the first "
-                 L"assigned order.");
 TRAVEXOR_MESSAGE(8439, VRPTravelBetweenBreaksNotPositive,
                  L"%1 (%2) has a zero or negative MaxTravelTimeBetweenBreaks value.");
 TRAVEXOR_MESSAGE(8441, VRPWorkTimeNotPositive, L"%1 (%2) has a zero or negative MaxCumulWorkTime value.");

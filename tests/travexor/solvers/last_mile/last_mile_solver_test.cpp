@@ -10,6 +10,7 @@
 #include "platform/geometry/geometry.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/routing_result.h"
+#include "tests/support/solving/two_zones.h"
 #include "travexor/context/class_table.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/vrp_result.h"
@@ -835,6 +836,10 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
          lmd.Edit(L"Orders", 1, {{L"MaxViolationTime", 5.0}});
        },
        L"Orders (Name = \"B\") has a MaxViolationTime value but does not have a TimeWindowEnd value."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"TimeWindowEnd", OleDate{Date(5, 4, 12)}}, {L"MaxViolationTime", 600000.0}});
+       },
+       L"Orders (Name = \"B\") has a MaxViolationTime value longer than one year."},
       {zone(L"Nowhere"), L"A route has a ZoneName field value for an unknown zone.  Routes: Name = \"Van\"."},
       {[](LastMile& lmd) {
          lmd.Edit(L"Routes", 1, {{L"IsHardZone", 1}});
@@ -921,6 +926,79 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
     const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
     EXPECT_EQ(outcome.code, solver_error::kInvalidInputRows) << ToUtf8(test.warning);
     EXPECT_EQ(lmd.CountMessages(test.warning), 1) << ToUtf8(test.warning);
+  }
+}
+
+// A solve spans one year at most. The warning names the row and field whose time lies on the last day, and those of
+// the first day; where two times share a day, the one read first names it.
+TEST(LastMileSolver, RefusesTimesMoreThanAYearApartNamingTheRowsOfBothEnds) {
+  const double start_day = std::floor(Date(5, 4, 0));
+  const auto at = [](int32_t order, std::wstring field, double date) {
+    return [=](LastMile& lmd) { lmd.Edit(L"Orders", order, {{field, OleDate{date}}}); };
+  };
+  const struct {
+    std::function<void(LastMile&)> spread;
+    std::wstring warning;  ///< None where the solve goes ahead.
+  } cases[] = {
+      {at(2, L"TimeWindowEnd", start_day + 365.5), L""},
+      {at(2, L"TimeWindowEnd", start_day + 366.5),
+       L"Orders (Name = \"C\") has a TimeWindowEnd value that is more than one year after the EarliestStartDate value "
+       L"of Routes (Name = \"Van\")."},
+      {[&](LastMile& lmd) {
+         at(1, L"InboundArriveTime", start_day - 400.5)(lmd);
+         at(2, L"TimeWindowStart", start_day - 400.2)(lmd);
+       },
+       L"Routes (Name = \"Van\") has a EarliestStartDate value that is more than one year after the InboundArriveTime "
+       L"value of Orders (Name = \"B\")."},
+      {[&](LastMile& lmd) {
+         at(1, L"OutboundDepartTime", start_day + 800.5)(lmd);
+         at(2, L"InboundArriveTime", start_day + 800.7)(lmd);
+         at(2, L"OutboundDepartTime", start_day + 801.5)(lmd);
+         at(1, L"TimeWindowStart", start_day - 1.5)(lmd);
+       },
+       L"Orders (Name = \"C\") has a OutboundDepartTime value that is more than one year after the TimeWindowStart "
+       L"value of Orders (Name = \"B\")."},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.warning));
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A');
+    test.spread(lmd);
+    const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+    if (test.warning.empty()) {
+      EXPECT_EQ(outcome.code, S_OK);
+      EXPECT_EQ(lmd.CountMessages(L"more than one year after"), 0);
+    } else {
+      EXPECT_EQ(outcome.code, solver_error::kInvalidInputRows);
+      EXPECT_EQ(lmd.CountMessages(test.warning), 1);
+    }
+  }
+}
+
+// A route without a start depot starts in the time zone of its first order, which is known only where the orders lie
+// in one zone, or where the input's times are UTC and no zone is needed.
+TEST(LastMileSolver, ARouteWithoutAStartDepotNeedsItsOrdersInOneTimeZoneUnlessTimesAreUtc) {
+  static const TestNetwork zones = TwoZones();
+  const std::wstring ambiguous =
+      L"Orders has orders that are in different time zones and Routes has routes with virtual start depots.  The time "
+      L"zone for the start time of each of those routes is ambiguous since it depends on the first assigned order.";
+  for (const bool utc : {false, true}) {
+    for (const std::string_view orders : {"AC", "C"}) {
+      for (const bool start_depot : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "utc " << utc << ", orders " << orders << ", start depot " << start_depot);
+        LastMile lmd(orders, "A", zones);
+        Check(lmd.solver()->put_InputDateTimeFieldsAreUTC(utc));
+        const int32_t van = lmd.AddRoute(L"Van", 'A');
+        if (!start_depot) lmd.Edit(L"Routes", van, {{L"StartDepotName", Variant::Null()}});
+        const bool refused = !utc && orders == "AC" && !start_depot;
+        const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+        EXPECT_EQ(outcome.code, refused ? solver_error::kInvalidInputRows : S_OK);
+        EXPECT_EQ(lmd.CountMessages(ambiguous), refused ? 1 : 0);
+        if (!refused) {
+          EXPECT_EQ(lmd.Visits(L"Van").size(), orders.size());
+        }
+      }
+    }
   }
 }
 

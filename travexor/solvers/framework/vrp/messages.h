@@ -48,6 +48,10 @@ TRAVEXOR_MESSAGE(8367, VrpInsertingOrders, L"Inserting orders.");
 TRAVEXOR_MESSAGE(8368, VrpImprovingSolution, L"Improving solution.");
 TRAVEXOR_MESSAGE(8371, VrpNoTimeCostAttribute,
                  L"This solver requires a network dataset containing a cost attribute with time units.");
+TRAVEXOR_MESSAGE(8437, VRPStartZoneAmbiguous,
+                 L"%1 has orders that are in different time zones and %2 has routes with virtual start depots.  The "
+                 L"time zone for the start time of each of those routes is ambiguous since it depends on the first "
+                 L"assigned order.");
 TRAVEXOR_MESSAGE(8460, VrpSpanOverOneYear,
                  L"%1 (%2) has a %3 value that is more than one year after the %4 value of %5 (%6).  The VRP solver "
                  L"does not support solving across a time span that exceeds one year.");

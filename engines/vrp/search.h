@@ -30,9 +30,10 @@ struct Search_report {
 /// The iterations that `Search_settings::iterations` = 0 stands for.
 int64_t default_iterations(int client_count);
 
-/// Under the default number of iterations, a search whose best plan last improved after `improved_at` iterations a
-/// thread ends after this many more without a better one: as many again, and never fewer than a floor. A small
-/// problem, which the default gives the most iterations, is mostly solved long before they run out.
+/// Under the default number of iterations and no time limit, a search whose best plan last made progress (served more
+/// orders, became feasible or came to cost a tenth of a percent less) after `improved_at` iterations a thread ends
+/// after this many more without progress: half as many again, and never fewer than 3,000. A small problem, which the
+/// default gives the most iterations, is mostly solved long before they run out.
 int64_t default_patience(int64_t improved_at);
 
 /// The penalties a search starts from, scaled to the problem's costs.

@@ -36,8 +36,8 @@ class SmallSearch : public testing::Test {
   std::optional<Plan> plan_;
 };
 
-// A small problem gets the most iterations; its best plan is found in a few of them, and the search ends once as many
-// again and the floor of the patience have brought nothing better, on every thread at the same point.
+// A small problem gets the most iterations; its best plan is found in a few of them, and the search ends once the
+// floor of the patience has brought nothing better, at the same point on every run.
 TEST_F(SmallSearch, TheDefaultBudgetEndsOnceTheSearchStopsImproving) {
   const int64_t budget = default_iterations(instance_->client_count());
   ASSERT_EQ(budget, 20000);

@@ -273,7 +273,8 @@ Penalties initial_penalties(const Instance& instance) {
 }
 
 int64_t default_iterations(int client_count) {
-  // An iteration costs about as much as the plan is long: the budget keeps a solve within seconds to a minute or so.
+  // An iteration costs about as much as the plan is long: the budget keeps a large solve within seconds to a minute or
+  // so. A small one gets more iterations than it mostly needs; the patience ends it sooner.
   return std::clamp<int64_t>(kDefaultWork / std::max(1, client_count), 1000, 20000);
 }
 

@@ -162,7 +162,7 @@ std::vector<int> Ruin_recreate::recreate(Plan& plan, std::vector<int> clients, R
     }
     const int client = *next;
     candidate_routes(plan, client, routes_, stamp_, ++mark_);
-    const Insertion best = best_insertion(plan, client, routes_, random, random ? kBlinkRate : 0);
+    const Insertion best = best_insertion(plan, client, routes_, random, random ? kBlinkRate : 0, only_feasible);
     const bool worth =
         best.route >= 0 && best.delta < instance_.cost_of_leaving_out(client) && (best.feasible || !only_feasible);
     if (worth) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <limits>
 
 #include "engines/vrp/segment.h"
@@ -28,6 +29,17 @@ struct Route_price {
   double total() const { return cost + penalty; }
   bool feasible() const { return warp <= 0 && overload <= 0 && excess_distance <= 0; }
 };
+
+/// Whether `price_floor` bounds every price of the vehicle's routes from below: not when overtime or lateness is paid
+/// less than regular time, which a longer route could then save on.
+inline bool has_price_floor(const Instance& instance, const Vehicle& vehicle) {
+  const Cost_params& costs = vehicle.costs;
+  return costs.cost_per_unit_time >= 0 && costs.cost_per_unit_distance >= 0 &&
+         costs.cost_per_unit_overtime >= costs.cost_per_unit_time && instance.lateness_rate >= 0;
+}
+
+/// Room for rounding between a floor and the price it bounds, which add up the same legs in another order.
+inline double floor_slack(double floor) { return 1e-9 * (1 + std::abs(floor)); }
 
 /// No route from start to end depot with this outline costs less.
 inline double price_floor(const Vehicle& vehicle, const Outline& route) {

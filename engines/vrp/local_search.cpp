@@ -1,6 +1,7 @@
 #include "engines/vrp/local_search.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace VRP::Medium_density {
 namespace {
@@ -144,8 +145,12 @@ bool Local_search::try_between(int u, int v) {
     // Exchange with one or two orders from v on.
     for (int other = 1; other <= 2 && j + other <= n2; ++other) {
       if (!fits(r2, r1, j, j + other)) break;
+      // The outline first: most exchanges end at their floor, before the orders' schedules are joined.
+      const Outline back_outline = plan_.outline_for(r2, j, j + other, r1);
+      if (!promising(a.prefix[i], back_outline, a.suffix[i + length], b.prefix[j], moved, b.suffix[j + other])) {
+        continue;
+      }
       const Segment back = plan_.stretch_for(r2, j, j + other, r1);
-      if (!promising(a.prefix[i], back, a.suffix[i + length], b.prefix[j], moved, b.suffix[j + other])) continue;
       const double zone1 = a.zone_cost - moved_zone_old + plan_.zone_cost(r2, j, j + other, v1);
       const double zone2 = b.zone_cost + moved_zone_new - plan_.zone_cost(r2, j, j + other, v2);
       if (attempt(join1.join(a.prefix[i], back, a.suffix[i + length]), zone1,
@@ -197,10 +202,23 @@ bool Local_search::try_within(int u, int v) {
     if (!gains(before, price.total())) return false;
     return commit(r, clients(), price, -1, {}, {});
   };
+  // Whether the floor of the route's price after a move leaves room for a gain; the pieces are outlines, which join
+  // in constant time, where the stretch between u and v would be joined stop by stop.
+  const Vehicle& vehicle = plan_.instance().vehicles[route.vehicle];
+  const bool bounded = has_price_floor(plan_.instance(), vehicle);
+  const auto promising = [&](const Outline& p1, const Outline& p2, const Outline& p3, const Outline& p4,
+                             const Outline& p5) {
+    if (!bounded) return true;
+    const double floor =
+        price_floor(vehicle, join.join(join.outline(p1, p2, p3), join.outline(p4, p5, route.end_depot)));
+    // Sums over an unreachable leg may come to no number; such a move is priced in full.
+    return std::isnan(floor) || gains(before, floor - floor_slack(floor));
+  };
 
   // u moves to just after v.
   if (j > i) {
-    if (attempt(join.join(join.join(route.prefix[i], plan_.stretch(r, i + 1, j + 1)), leaf_u, route.suffix[j + 1]),
+    if (promising(route.prefix[i], route.span(i + 1, j + 1), leaf_u, route.suffix[j + 1], {}) &&
+        attempt(join.join(join.join(route.prefix[i], plan_.stretch(r, i + 1, j + 1)), leaf_u, route.suffix[j + 1]),
                 [&] {
                   std::vector<int> result = joined(c, 0, i, c, i + 1, j + 1, c, 0, 0);
                   result.push_back(u);
@@ -210,7 +228,8 @@ bool Local_search::try_within(int u, int v) {
       return true;
     }
   } else if (j + 1 < i) {
-    if (attempt(join.join(join.join(route.prefix[j + 1], leaf_u), plan_.stretch(r, j + 1, i), route.suffix[i + 1]),
+    if (promising(route.prefix[j + 1], leaf_u, route.span(j + 1, i), route.suffix[i + 1], {}) &&
+        attempt(join.join(join.join(route.prefix[j + 1], leaf_u), plan_.stretch(r, j + 1, i), route.suffix[i + 1]),
                 [&] {
                   std::vector<int> result = joined(c, 0, j + 1, c, 0, 0, c, 0, 0);
                   result.push_back(u);
@@ -228,6 +247,7 @@ bool Local_search::try_within(int u, int v) {
   const int high = std::max(i, j);
   const Segment& first = i < j ? leaf_v : leaf_u;
   const Segment& second = i < j ? leaf_u : leaf_v;
+  if (!promising(route.prefix[low], first, route.span(low + 1, high), second, route.suffix[high + 1])) return false;
   const Segment body = join.join(join.join(route.prefix[low], first),
                                  join.join(plan_.stretch(r, low + 1, high), second), route.suffix[high + 1]);
   return attempt(body, [&] {

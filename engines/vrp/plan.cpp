@@ -38,6 +38,34 @@ Segment Plan::stretch_for(int r, int from, int to, int target) const {
   return result;
 }
 
+Outline Route_state::span(int from, int to) const {
+  Outline result;
+  if (from >= to) return result;
+  const Segment& head = prefix[from + 1];
+  const Segment& whole = prefix[to];
+  result.first = head.last;
+  result.last = whole.last;
+  result.count = to - from;
+  result.travel = whole.travel - head.travel;
+  result.distance = whole.distance - head.distance;
+  result.service = whole.service - prefix[from].service;
+  return result;
+}
+
+Outline Plan::outline_for(int r, int from, int to, int target) const {
+  const Segment_builder& join = builder(target);
+  Outline result;
+  for (int i = from; i < to; ++i) {
+    const Client& client = instance_->clients[routes_[r].clients[i]];
+    Outline leaf;
+    leaf.first = leaf.last = client.place;
+    leaf.count = 1;
+    leaf.service = client.service;
+    result = join.join(result, leaf);
+  }
+  return result;
+}
+
 Route_price Plan::price_of(int r, const Segment& body, double zone_cost) const {
   const Route_state& route = routes_[r];
   const Vehicle& vehicle = instance_->vehicles[route.vehicle];

@@ -20,6 +20,9 @@ struct Route_state {
   bool frozen = false;  ///< A pre-assigned route that breaks a constraint; the search leaves it alone.
 
   int size() const { return static_cast<int>(clients.size()); }
+  /// The outline of clients[from, to), found from the prefixes in constant time; its sums may differ from those of
+  /// `Plan::stretch` by rounding.
+  Outline span(int from, int to) const;
   bool has_locked(int from, int to) const { return locked_before[to] > locked_before[from]; }
 };
 
@@ -43,6 +46,8 @@ class Plan {
   Segment stretch(int r, int from, int to) const;
   /// As `stretch`, but joined on the matrix of route `target`.
   Segment stretch_for(int r, int from, int to, int target) const;
+  /// The outline of `stretch_for`, without joining the schedules.
+  Outline outline_for(int r, int from, int to, int target) const;
   /// The price of route r if it held `middle` between its start depot and its end depot, with `zone_cost`.
   Route_price price_of(int r, const Segment& body, double zone_cost) const;
   double zone_cost(int r, int from, int to, int vehicle) const;

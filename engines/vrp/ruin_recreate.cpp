@@ -25,8 +25,17 @@ Insertion best_insertion(const Plan& plan, int client, const std::vector<int>& r
     const Segment_builder& join = plan.builder(r);
     const double zone = route.zone_cost + instance.zone_cost(route.vehicle, client);
     const double before = route.price.total();
+    const Vehicle& vehicle = instance.vehicles[route.vehicle];
+    const bool bounded = has_price_floor(instance, vehicle);
+    const Outline leaf_outline = leaf;
     for (int p = 0; p <= route.size(); ++p) {
       if (random && uniform(*random) < blink_rate) continue;
+      // A place whose travel and service alone cost more than the best so far is not priced in full.
+      if (bounded && best.delta < kForbidden) {
+        const double floor = price_floor(
+            vehicle, join.outline(join.join(route.prefix[p], leaf_outline), route.suffix[p], route.end_depot));
+        if (floor - floor_slack(floor) - before >= best.delta) continue;
+      }
       const Route_price price = plan.price_of(r, join.join(route.prefix[p], leaf, route.suffix[p]), zone);
       if (price.cost == kForbidden || (only_feasible && !price.feasible())) continue;
       const double delta = price.total() - before;
@@ -153,7 +162,7 @@ std::vector<int> Ruin_recreate::recreate(Plan& plan, std::vector<int> clients, R
     }
     const int client = *next;
     candidate_routes(plan, client, routes_, stamp_, ++mark_);
-    const Insertion best = best_insertion(plan, client, routes_, random, random ? kBlinkRate : 0);
+    const Insertion best = best_insertion(plan, client, routes_, random, random ? kBlinkRate : 0, only_feasible);
     const bool worth =
         best.route >= 0 && best.delta < instance_.cost_of_leaving_out(client) && (best.feasible || !only_feasible);
     if (worth) {

@@ -29,6 +29,9 @@ constexpr double kPenaltyRise = 1.25;
 constexpr double kPenaltyFall = 0.85;
 constexpr double kRepairFactor = 10;
 constexpr int64_t kDefaultWork = 2000000;
+constexpr int64_t kLeastPatience = 3000;
+/// A plan that serves as many orders as the best so far must cost this share less to count as progress.
+constexpr double kLeastGain = 1e-3;
 /// Share of the current objective by which a recreated candidate may miss acceptance and still be polished.
 constexpr double kPolishMargin = 0.002;
 /// A penalty that no saving outweighs.
@@ -270,13 +273,32 @@ Penalties initial_penalties(const Instance& instance) {
 }
 
 int64_t default_iterations(int client_count) {
-  // An iteration costs about as much as the plan is long: the budget keeps a solve within seconds to a minute or so.
+  // An iteration costs about as much as the plan is long: the budget keeps a large solve within seconds to a minute or
+  // so. A small one gets more iterations than it mostly needs; the patience ends it sooner.
   return std::clamp<int64_t>(kDefaultWork / std::max(1, client_count), 1000, 20000);
 }
+
+int64_t default_patience(int64_t improved_at) { return std::max(kLeastPatience, improved_at / 2); }
+
+namespace {
+
+/// Whether `plan` is better than `reference` by more than rounding: it serves more orders, or it becomes feasible, or
+/// it costs a noticeable share less.
+bool makes_progress(const Plan& plan, const Plan& reference) {
+  if (!plan.better_than(reference)) return false;
+  if (plan.unassigned_kept_route_count() != reference.unassigned_kept_route_count() ||
+      plan.unassigned_count() != reference.unassigned_count() || plan.feasible() != reference.feasible()) {
+    return true;
+  }
+  return plan.objective() < reference.objective() - kLeastGain * std::abs(reference.objective());
+}
+
+}  // namespace
 
 Search_report improve_plan(Plan& plan, const Search_settings& given, const Environment::Interrupt* interrupt) {
   const int n = plan.instance().client_count();
   Search_settings settings = given;
+  const bool patient = settings.iterations <= 0 && settings.seconds <= 0;
   if (settings.iterations <= 0) settings.iterations = default_iterations(n);
   if (n == 0 || plan.instance().vehicle_count() == 0) return {};
   const Clock::time_point begin = Clock::now();
@@ -298,12 +320,17 @@ Search_report improve_plan(Plan& plan, const Search_settings& given, const Envir
 
   Round round(workers, interrupt);
   bool cancelled = false;
-  for (int64_t done = 0; timed || done < settings.iterations; done += round_length) {
+  // The best of all threads at the end of the round that last made progress, and after how many iterations a thread;
+  // only rounds count, so that the search ends at the same point on every run.
+  std::optional<Plan> best_so_far;
+  int64_t improved_at = 0;
+  for (int64_t done = 0; timed || done < settings.iterations;) {
     const int64_t count = timed ? round_length : std::min(round_length, settings.iterations - done);
     if (!round.run(count, progress, out_of_time)) {
       cancelled = !out_of_time();
       break;
     }
+    done += count;
     // The furthest behind takes over the best so far; ties go to the lower index, so that runs repeat.
     int best = 0;
     int worst = 0;
@@ -312,6 +339,13 @@ Search_report improve_plan(Plan& plan, const Search_settings& given, const Envir
       if (workers[worst].current().better_than(workers[t].current())) worst = t;
     }
     if (worst != best) workers[worst].adopt(workers[best].best());
+    if (!patient) continue;
+    if (!best_so_far || makes_progress(workers[best].best(), *best_so_far)) {
+      best_so_far = workers[best].best();
+      improved_at = done;
+    } else if (done - improved_at >= default_patience(improved_at)) {
+      break;
+    }
   }
 
   const Plan* found = &workers.front().best();

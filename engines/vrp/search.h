@@ -11,7 +11,8 @@ namespace VRP::Medium_density {
 struct Search_settings {
   int threads = 1;
   uint64_t seed = 1;
-  /// Per thread; the search is the same for a seed as long as no time limit ends it. 0 chooses by the problem's size.
+  /// Per thread; the search is the same for a seed as long as no time limit ends it. 0 chooses by the problem's size,
+  /// and then the search also ends once it has stopped improving (see `default_patience`).
   int64_t iterations = 0;
   double seconds = 0;        ///< A time limit; 0 for none.
   double mean_removed = 10;  ///< Orders taken out per ruin, on average.
@@ -28,6 +29,12 @@ struct Search_report {
 
 /// The iterations that `Search_settings::iterations` = 0 stands for.
 int64_t default_iterations(int client_count);
+
+/// Under the default number of iterations and no time limit, a search whose best plan last made progress (served more
+/// orders, became feasible or came to cost a tenth of a percent less) after `improved_at` iterations a thread ends
+/// after this many more without progress: half as many again, and never fewer than 3,000. A small problem, which the
+/// default gives the most iterations, is mostly solved long before they run out.
+int64_t default_patience(int64_t improved_at);
 
 /// The penalties a search starts from, scaled to the problem's costs.
 Penalties initial_penalties(const Instance& instance);

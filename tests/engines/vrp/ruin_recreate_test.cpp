@@ -37,6 +37,25 @@ TEST(RuinRecreate, AnOrderWhoseNeighboursRideOnRoutesThatCannotTakeItFindsTheOne
   EXPECT_EQ(plan.route_of(special_client), instance.vehicle_of(equipped.id));
 }
 
+// Put back only where nothing breaks, an order goes to the cheapest place that breaks nothing, not nowhere because a
+// cheaper place would overload its van.
+TEST(RuinRecreate, OnlyFeasibleRecreationTakesTheCheapestPlaceThatBreaksNothing) {
+  Test_problem input;
+  const Depot& home = input.depot({0, 0});
+  for (int k = 1; k <= 3; ++k) input.order({static_cast<double>(k), 0}, 1);
+  input.route(home, 2);
+  input.route(home, 2);
+  input.problem.set_impedance_calc_config({.largest_node = static_cast<int32_t>(input.calc.nodes.size()) - 1});
+  input.problem.FinalizeProblem();
+  const Instance instance(input.problem, 2);
+  Plan plan(instance, {});
+  plan.set_clients(0, {0, 1});
+  Ruin_recreate recreation(instance, 10, 10);
+  EXPECT_TRUE(recreation.recreate(plan, {2}, nullptr, true).empty());
+  EXPECT_EQ(plan.route_of(2), 1);
+  EXPECT_TRUE(plan.feasible());
+}
+
 // With a fleet too small for its orders, every recreation tries each order left out again, which can take seconds; a
 // search that must end asks before every order.
 TEST(RuinRecreate, RecreationStopsWhenToldAndAnswersTheOrdersNotTried) {

@@ -37,8 +37,10 @@ const T* Unbox(const IUnknown* box) {
   return box ? &static_cast<const Box<T>*>(box)->value : nullptr;
 }
 
-// The text without surrounding blanks, a plus sign and group separators, in lower case. A comma followed by other
-// than three digits, as in "3,5", separates no groups: it is kept, so that such a text is no number rather than 35.
+// The text without surrounding blanks, a plus sign and group separators, in lower case. A comma separates groups
+// only between a group of one to three digits without a leading zero, or of three after another comma, and three
+// digits; one at the end, or before what is no digit, is dropped too. Any other, as in "3,5", "1234,567" or "0,500",
+// is kept, so that such a text is no number rather than a number a thousand times or more too large.
 std::string BareText(std::wstring_view text) {
   while (!text.empty() && std::iswspace(text.front())) text.remove_prefix(1);
   while (!text.empty() && std::iswspace(text.back())) text.remove_suffix(1);
@@ -49,12 +51,21 @@ std::string BareText(std::wstring_view text) {
   };
   std::string bare;
   bool fraction_or_exponent = false;  // Groups are separated only before a point or an exponent.
+  bool grouped = false;               // A comma has separated groups.
+  size_t group = 0;                   // The digits just before, back to a comma dropped or what is no digit.
   for (size_t at = 0; at < utf8.size(); ++at) {
     const char c = utf8[at] >= 'A' && utf8[at] <= 'Z' ? static_cast<char>(utf8[at] - 'A' + 'a') : utf8[at];
-    const bool separates_groups = c == ',' && !bare.empty() && bare.back() != '-' && !fraction_or_exponent &&
-                                  (digits_after(at) == 3 || digits_after(at) == 0);
-    if (separates_groups) continue;
+    if (c == ',' && !bare.empty() && bare.back() != '-' && !fraction_or_exponent) {
+      const size_t after = digits_after(at);
+      const bool is_group = grouped ? group == 3 : group >= 1 && group <= 3 && bare[bare.size() - group] != '0';
+      if (after == 0 || (after == 3 && is_group)) {
+        grouped = grouped || after == 3;
+        group = 0;
+        continue;
+      }
+    }
     fraction_or_exponent = fraction_or_exponent || c == '.' || c == 'e';
+    group = c >= '0' && c <= '9' ? group + 1 : 0;
     bare += c;
   }
   return bare;

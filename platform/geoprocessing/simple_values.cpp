@@ -26,7 +26,7 @@ std::optional<double> ParseFinite(std::wstring_view text) {
   return number && std::isfinite(*number) ? number : std::nullopt;
 }
 
-/// Stricter than a Variant's conversions, which would round "2.5" and read "1,5" as 15. Empty for a text of another
+/// Stricter than a Variant's conversions, which would round "2.5" and read "1,000" as 1000. Empty for a text of another
 /// form.
 Variant ParseScalar(std::wstring_view text, VarType type) {
   const auto value_of = [](const auto& parsed) { return parsed ? Variant(*parsed) : Variant(); };

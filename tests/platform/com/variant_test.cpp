@@ -16,6 +16,8 @@ TEST(Variant, ConvertsUnderLocale1033) {
       {-0.5, int16_t{0}},
       {L"1,234.56", 1234.56},
       {L"-1,234,567", int64_t{-1234567}},
+      {L"1,000.5", 1000.5},
+      {L"999,999", 999999},
       {L" +12 ", 12},
       {L"false", false},
       {L"TRUE", true},
@@ -46,6 +48,15 @@ TEST(Variant, RefusesWhatDoesNotConvertAndKeepsItsValue) {
       // A decimal comma is not taken for a group separator, which would make 3,5 minutes 35.
       {L"3,5", VT_R8, DISP_E_TYPEMISMATCH},
       {L"1,5000", VT_I4, DISP_E_TYPEMISMATCH},
+      // Nor is one after more than three digits, or after a lone 0: a thousands group has one to three digits, and
+      // no leading zero.
+      {L"1234,567", VT_R8, DISP_E_TYPEMISMATCH},
+      {L"0,500", VT_R8, DISP_E_TYPEMISMATCH},
+      {L"-0,250", VT_R8, DISP_E_TYPEMISMATCH},
+      {L"1,000,00", VT_R8, DISP_E_TYPEMISMATCH},
+      {L"1e3,000", VT_R8, DISP_E_TYPEMISMATCH},
+      {L"-,5", VT_R8, DISP_E_TYPEMISMATCH},
+      {L",5", VT_R8, DISP_E_TYPEMISMATCH},
       {L"nan", VT_R8, DISP_E_TYPEMISMATCH},
       {L"2/30/2026", VT_DATE, DISP_E_TYPEMISMATCH},
       {32768, VT_I2, DISP_E_OVERFLOW},

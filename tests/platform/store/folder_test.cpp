@@ -198,6 +198,22 @@ TEST_F(Folder, GeoJsonPropertiesThatOnlySomeFeaturesHaveAreReadFromThoseThatHave
                                                L"null", L"null", L"null", L"null", L"null", L"null", L"3"}));
 }
 
+TEST_F(Folder, TextTableRowsMayEndShortOrWithEmptyCellsButLoseNoValue) {
+  // Line ends of CRLF, empty or blank cells beyond the header, a quoted comma and a row shorter than the header.
+  WriteFile(FileOf(L"in.csv"), "Name,N,Note\r\nA,1,x,\r\n\"B, C\",2,,  ,\"\"\r\nD\r\n");
+  std::vector<std::wstring> values;
+  for (const Row& row : OpenTable(PathOf(L"in.csv"))->Search()) {
+    for (const wchar_t* field : {L"Name", L"N", L"Note"}) {
+      values.push_back(row.Value(field).HasValue() ? row.Value(field).ToString() : L"null");
+    }
+  }
+  EXPECT_EQ(values, (std::vector<std::wstring>{L"A", L"1", L"x", L"B, C", L"2", L"", L"D", L"null", L""}));
+
+  WriteFile(FileOf(L"in.csv"), "Name,N\r\nA,1\r\nB,2,\"3, 4\"\r\n");
+  EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"in.csv")); }).description,
+              HasSubstr("line 3 has \"3, 4\" beyond its 2 fields"));
+}
+
 TEST_F(Folder, TextTablesReadDatesInIso8601AsDates) {
   // Columns: dates in each form, one of them empty; dates of which some name their offset; a date beside a text; dates
   // in other forms, or none such; whole numbers; codes that begin as dates do.

@@ -44,6 +44,20 @@ class Commands {
     Run({"AddLocations", "CF", "Incidents", places_});
     Measure("Solve, closest facility, 1,000 x 100 with shapes", {"Solve", "CF"}, 10);
     ExpectRows("CF/Routes", 1000);
+
+    // Few facilities, several for each incident: with a time of day the searches start from the incidents.
+    const std::string ten = FirstPlaces(10);
+    for (const auto& [name, time] : {std::pair<std::string, std::string>("CF4", ""), {"CF4T", "2026-03-02T08:00:00"}}) {
+      Arguments make = {"MakeClosestFacilityAnalysisLayer", network_, "layer_name=" + name,
+                        "number_of_facilities_to_find=4"};
+      if (!time.empty()) make.push_back("time_of_day=" + time);
+      Run(make);
+      Run({"AddLocations", name, "Facilities", ten});
+      Run({"AddLocations", name, "Incidents", places_});
+      Measure(fmt::format("Solve, closest 4 of 10 facilities for 1,000 incidents{}", time.empty() ? "" : ", timed"),
+              {"Solve", name}, time.empty() ? 150 : 200);
+      ExpectRows(name + "/Routes", 4000);
+    }
   }
 
  private:

@@ -1,9 +1,11 @@
 // The search engine on New York, on one thread. It also checks the known costs of that network.
 
 #include <random>
+#include <string>
 
 #include "bench/support/new_york.h"
 #include "bench/support/report.h"
+#include "engines/search/cf_search.h"
 #include "engines/search/od_search.h"
 #include "engines/search/rt_search.h"
 #include "tests/engines/search/travel_mode_view.h"
@@ -55,6 +57,45 @@ Locations NearbyJunctions(const rz::tn::View& view, const Locations& places) {
   return nearby;
 }
 
+// The closest facilities of 990 incidents among 10 facilities, searched from either side; the pairs where the sides
+// differ are counted.
+void ReportClosestFacilities(const rz::tn::View& view, int32_t impedance_id, const Locations& places) {
+  constexpr size_t kFacilities = 10;
+  const std::span<const rz::Search_location> facilities = std::span(places).first(kFacilities);
+  for (const int32_t count : {1, 4}) {
+    Locations incidents(places.begin() + kFacilities, places.end());
+    for (rz::Search_location& incident : incidents) incident.target_count = count;
+    std::vector<std::vector<rz::Cf_search::Facility>> found[2];
+    for (const bool from_incidents : {true, false}) {
+      rz::Cf_search search(view, impedance_id);
+      const double seconds = Seconds([&] {
+        found[from_incidents] = search.run(incidents, facilities, {.search_from_incidents = from_incidents});
+      });
+      Report(std::string("search: closest ") + std::to_string(count) +
+                 " of 10 facilities for 990 incidents, from the " + (from_incidents ? "incidents" : "facilities"),
+             seconds, "s");
+      const double path_seconds = Seconds([&] {
+        for (size_t i = 0; i < incidents.size(); ++i) {
+          for (const auto& facility : found[from_incidents][i]) search.get_traversal(i, facility.index);
+        }
+      });
+      Report("          and their paths", path_seconds, "s");
+    }
+    int differing = 0;
+    for (size_t i = 0; i < incidents.size(); ++i) {
+      const auto& a = found[0][i];
+      const auto& b = found[1][i];
+      differing += a.size() != b.size();
+      for (size_t rank = 0; rank < std::min(a.size(), b.size()); ++rank) {
+        differing += a[rank].index != b[rank].index || std::abs(a[rank].cost.value - b[rank].cost.value) > 1e-9;
+      }
+    }
+    Report("search: closest facilities that differ between the sides", differing, "pairs", 0);
+    Report("search: the side taken when left open is the incidents'",
+           rz::Cf_search::searches_from_incidents(incidents, facilities, {}), "");
+  }
+}
+
 double MeanLegSeconds(rz::Rt_search search, const Locations& origins, const Locations& destinations) {
   const double seconds = Seconds([&] {
     for (size_t i = 0; i < origins.size(); ++i) search.search({&origins[i], 1}, {&destinations[i], 1});
@@ -75,6 +116,8 @@ void Run() {
   ReportSweeps("search: a random route", MeanLegSeconds({view, minutes}, origins, destinations), 0.35);
   ReportSweeps("search: a route of under a kilometre",
                MeanLegSeconds({view, minutes}, origins, NearbyJunctions(view, origins)), 0.005);
+
+  ReportClosestFacilities(view, minutes, origins);
 
   constexpr int kRuns = 20;
   rz::Od_search search(view, minutes);

@@ -2,6 +2,7 @@
 #include "engines/search/search_space.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 #include "engines/search/leg_search.h"
@@ -10,22 +11,70 @@
 namespace kovu::rz {
 namespace {
 
+double widest_cutoff(std::span<const Search_location> targets) {
+  double widest = -infinity;
+  for (const Search_location& target : targets) widest = std::max(widest, target.cutoff.value);
+  return widest;
+}
+
+const std::vector<Target_search::Hit>& search_from(Target_search& search, const Search_location& root,
+                                                   double widest_cutoff, bool root_counts_targets) {
+  return search.search({&root, 1}, {.cutoff = std::min(root.cutoff.value, widest_cutoff),
+                                    .count = root_counts_targets ? root.target_count : all_targets,
+                                    .added_cost = root.added_cost.value});
+}
+
 // Searches from each root in turn and reports every pair found as (root, target, impedance, accumulated values).
 template <class Report>
 void search_from_each(Target_search& search, std::span<const Search_location> roots,
                       std::span<const Search_location> targets, bool roots_count_targets,
                       std::span<const int32_t> accumulated_ids, Report report) {
   search.set_targets(targets);
-  double widest_cutoff = -infinity;
-  for (const Search_location& target : targets) widest_cutoff = std::max(widest_cutoff, target.cutoff.value);
+  const double widest = widest_cutoff(targets);
   Path_totals totals(search.tree(), accumulated_ids);
   for (uint32_t index = 0; index < roots.size(); ++index) {
-    const Search_location& root = roots[index];
-    const auto& hits = search.search({&root, 1}, {.cutoff = std::min(root.cutoff.value, widest_cutoff),
-                                                  .count = roots_count_targets ? root.target_count : all_targets,
-                                                  .added_cost = root.added_cost.value});
+    const auto& hits = search_from(search, roots[index], widest, roots_count_targets);
     totals.reset();
     for (const auto& [target, cost] : hits) report(index, target, cost, totals.at(search.arrival_at(target)));
+  }
+}
+
+// Gives the rows, whose nearest columns were found by searches from the columns, the paths to those they kept: each
+// column that a row kept is searched from again, as before, and the paths are read off its tree while there is room.
+// A row's paths are those of its first columns up to the first that had no room.
+void read_kept_paths(Target_search& search, const Pair_request& request, std::vector<Row_pairs>& pairs) {
+  struct Kept {
+    uint32_t row;
+    uint32_t rank;
+  };
+  // By row, for each column.
+  std::vector<std::vector<Kept>> kept_by_column(request.columns.size());
+  std::vector<std::vector<std::optional<Traversal_result>>> read(pairs.size());
+  for (uint32_t row = 0; row < pairs.size(); ++row) {
+    read[row].resize(pairs[row].columns.size());
+    for (uint32_t rank = 0; rank < pairs[row].columns.size(); ++rank) {
+      kept_by_column[pairs[row].columns[rank]].push_back({row, rank});
+    }
+  }
+  const double widest = widest_cutoff(request.rows);
+  size_t path_room = request.path_elements;
+  for (size_t column = 0; column < request.columns.size() && path_room > 0; ++column) {
+    const std::vector<Kept>& kept = kept_by_column[column];
+    if (kept.empty()) continue;
+    for (const auto& hit : search_from(search, request.columns[column], widest, false)) {
+      const auto found = std::ranges::lower_bound(kept, hit.target, {}, &Kept::row);
+      if (found == kept.end() || found->row != hit.target) continue;
+      Traversal_result path = path_to_target(search, hit.target);
+      path_room -= std::min(path_room, path.elements.size());
+      read[found->row][found->rank] = std::move(path);
+      if (path_room == 0) break;
+    }
+  }
+  for (uint32_t row = 0; row < pairs.size(); ++row) {
+    for (std::optional<Traversal_result>& path : read[row]) {
+      if (!path) break;
+      pairs[row].paths.push_back(std::move(*path));
+    }
   }
 }
 
@@ -112,6 +161,7 @@ std::vector<Row_pairs> find_pairs(Search_space& space, const Pair_request& reque
                    });
   for (size_t row = 0; row < pairs.size(); ++row)
     keep_nearest(pairs[row], request.rows[row].target_count, values_per_pair);
+  if (request.path_elements > 0) read_kept_paths(search, request, pairs);
   return pairs;
 }
 

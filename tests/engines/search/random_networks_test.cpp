@@ -148,6 +148,46 @@ void CheckClosestFacilities(std::mt19937& random, const Trial& trial) {
   }
 }
 
+// Several facilities for each incident, with cutoffs, added costs and curb approaches: searched from the facilities,
+// the run finds the same facilities, in the same order, by paths of the same cost as from the incidents.
+void CheckClosestFacilitiesFromBothSides(std::mt19937& random, const Trial& trial) {
+  std::vector<Search_location> incidents = trial.locations;
+  std::vector<Search_location> facilities(trial.locations.begin(), trial.locations.begin() + 2 + random() % 3);
+  const double typical = trial.Expected(0, 1).value_or(5) + 0.01;
+  for (auto* side : {&incidents, &facilities}) {
+    for (Search_location& location : *side) {
+      if (random() % 2) location.cutoff = ImpedanceUnits{std::uniform_real_distribution(typical, 3 * typical)(random)};
+      if (random() % 3 == 0) location.added_cost = ImpedanceUnits{std::uniform_real_distribution(0.0, typical)(random)};
+      if (random() % 2) location.curb_approach = static_cast<Curb_approach>(random() % 4);
+      location.target_count = 2 + random() % 3;
+    }
+  }
+  const bool to_facility = random() % 2;
+  const tn::View view = trial.View();
+  Cf_search from_incidents(view, trial.Impedance());
+  Cf_search from_facilities(view, trial.Impedance());
+  const auto expected = from_incidents.run(incidents, facilities, {to_facility, {}, true});
+  const auto closest = from_facilities.run(incidents, facilities, {to_facility, {}, false});
+  ASSERT_EQ(closest.size(), expected.size());
+  for (size_t i = 0; i < incidents.size(); ++i) {
+    ASSERT_EQ(closest[i].size(), expected[i].size()) << "incident " << i;
+    for (size_t rank = 0; rank < expected[i].size(); ++rank) {
+      const auto [f, cost] = closest[i][rank];
+      ASSERT_EQ(f, expected[i][rank].index) << "incident " << i << ", rank " << rank;
+      EXPECT_NEAR(cost.value, expected[i][rank].cost.value, kCostTolerance);
+      const Traversal_result path = from_facilities.get_traversal(i, f);
+      const Traversal_result expected_path = from_incidents.get_traversal(i, f);
+      EXPECT_EQ(path.origin, expected_path.origin);
+      EXPECT_EQ(path.destination, expected_path.destination);
+      EXPECT_NEAR(path.cost.value, expected_path.cost.value, kCostTolerance);
+      // Where two paths cost the same, either may be read. A replay goes by the trial's time, these searches by none.
+      if (!trial.Time().is_given()) {
+        EXPECT_NEAR(trial.Replay(view, path), expected_path.cost.value, kCostTolerance);
+      }
+    }
+  }
+}
+
 class RandomNetworks : public testing::TestWithParam<int> {};
 
 TEST_P(RandomNetworks, AllSearchesAgreeWithThePlainDijkstra) {
@@ -159,6 +199,7 @@ TEST_P(RandomNetworks, AllSearchesAgreeWithThePlainDijkstra) {
       const Trial trial(random, town);
       CheckLegsAndMatrices(trial);
       CheckClosestFacilities(random, trial);
+      CheckClosestFacilitiesFromBothSides(random, trial);
     }
   }
 }

@@ -527,4 +527,8 @@ double AttributeValues::LocalToUtc(int32_t zone_id, double local) const {
   return zone_id == 0 ? local : Zone(zone_id).ToUtc({local}).days;
 }
 
+TimeZoneRule AttributeValues::RuleOfZone(int32_t zone_id) const {
+  return zone_id == 0 ? TimeZone().CurrentRule() : Zone(zone_id).CurrentRule();
+}
+
 }  // namespace kovu

@@ -15,6 +15,7 @@ namespace kovu {
 
 class LiveSpeeds;
 class TimeZone;
+struct TimeZoneRule;
 
 /// The time at which an element is evaluated: an OLE date in the element's own time zone.
 struct When {
@@ -117,6 +118,8 @@ class AttributeValues {
   /// Converts an OLE date. Zone 0 leaves it as it is; an unknown zone throws.
   double UtcToLocal(int32_t zone_id, double utc) const;
   double LocalToUtc(int32_t zone_id, double local) const;
+  /// The rule that the zone keeps its clocks by; zone 0 keeps UTC. An unknown zone throws.
+  TimeZoneRule RuleOfZone(int32_t zone_id) const;
 
  private:
   struct Zones;

@@ -666,8 +666,8 @@ void CheckPreAssigned(SolveSession& session, LastMileProblem& lmp) {
   }
 }
 
-/// A route without a start depot starts in the time of its first order, which is known only where the orders share a
-/// time zone at the earliest start of the routes.
+/// A route without a start depot starts in the time of its first order, which is known only where the orders keep the
+/// same clocks from the year of the routes' earliest start on.
 bool RouteStartZoneAmbiguous(const NetworkDataset& network, const LastMileProblem& lmp) {
   std::optional<double> earliest;
   bool starts_at_orders = false;
@@ -681,7 +681,7 @@ bool RouteStartZoneAmbiguous(const NetworkDataset& network, const LastMileProble
   for (const OrderEntry& entry : lmp.orders | std::views::values) {
     if (entry.location && entry.assignment_rule != 3) places.push_back(*entry.location);
   }
-  return places.size() > 1 && !LocationsShareTimeZone(network, places, *earliest);
+  return !places.empty() && FindCommonTimeZoneID(network, places, *earliest) < 0;
 }
 
 }  // namespace

@@ -1002,6 +1002,48 @@ TEST(LastMileSolver, ARouteWithoutAStartDepotNeedsItsOrdersInOneTimeZoneUnlessTi
   }
 }
 
+// Zones that agree at the earliest start but change their clocks apart would still start such a route in the time of
+// whichever order comes first on a later day: only zones that keep the same clocks all year are one.
+TEST(LastMileSolver, ARouteWithoutAStartDepotNeedsItsOrdersInZonesWithTheSameClocksAllYear) {
+  const auto two_zones = [](std::wstring_view first, std::wstring_view second) {
+    return Streets("A---B---C")
+        .Minutes("AB", 120)
+        .Minutes("BC", 60)
+        .TimeZone(std::wstring(first))
+        .Adapt([second = std::wstring(second)](NetworkSchema& schema, Workspace&) {
+          schema.time_zones.push_back(second);
+          std::ranges::find(schema.attributes, L"TimeZone", &NetworkAttribute::name)
+              ->evaluators.push_back(
+                  {.source = L"Streets", .evaluator = FieldEvaluator{L"1 if !Name! == 'AB' else 2"}});
+        })
+        .Build();
+  };
+  const struct {
+    std::wstring_view first, second;
+    bool refused;
+  } cases[] = {
+      // One hour ahead of UTC on the day, but only one of them keeps summer time.
+      {L"Europe/London", L"Africa/Lagos", true},
+      // The same clocks under two names.
+      {L"Europe/London", L"Europe/Lisbon", false},
+      {L"Europe/Vaduz", L"Europe/Berlin", false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(test.first.begin(), test.first.end()) << " and "
+                                    << std::string(test.second.begin(), test.second.end()));
+    const TestNetwork zones = two_zones(test.first, test.second);
+    LastMile lmd("AC", "A", zones);
+    const int32_t van = lmd.AddRoute(L"Van", 'A');
+    lmd.Edit(L"Routes", van, {{L"StartDepotName", Variant::Null()}});
+    const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+    EXPECT_EQ(outcome.code, test.refused ? solver_error::kInvalidInputRows : S_OK);
+    EXPECT_EQ(lmd.CountMessages(L"routes with virtual start depots"), test.refused ? 1 : 0);
+    if (!test.refused) {
+      EXPECT_EQ(lmd.Visits(L"Van").size(), 2U);
+    }
+  }
+}
+
 // A zone is soft at 0 and hard at 1; any other hardness, or none, is warned of and hard.
 TEST(LastMileSolver, AZoneOfAnotherHardnessIsWarnedOfAndHard) {
   const std::wstring warning =

@@ -1,5 +1,11 @@
 #include "travexor/solvers/framework/solve/location_times.h"
 
+#include <algorithm>
+#include <ranges>
+#include <vector>
+
+#include "platform/com/ole_date.h"
+#include "platform/framework/time_zone.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/framework/messages.h"
@@ -36,6 +42,28 @@ double ConvertLocationTime(const NetworkDataset& network, std::wstring_view clas
 double ConvertLocationTimeBack(const NetworkDataset& network, std::wstring_view class_name,
                                const LocationRecord& location, double utc) {
   return Convert(&AttributeValues::UtcToLocal, network, class_name, location, utc);
+}
+
+int32_t FindCommonTimeZoneID(const NetworkDataset& network, std::span<const LocationRecord> locations, double date) {
+  std::vector<int32_t> zones;
+  for (const LocationRecord& location : locations) {
+    const int32_t zone = QueryLocationTimeZone(network, location);
+    if (std::ranges::find(zones, zone) == zones.end()) zones.push_back(zone);
+  }
+  if (zones.empty()) return -1;
+  if (zones.size() == 1) return zones.front();
+  const int year = OleDate{date}.ToCivil().year;
+  const TimeZoneRule first = network.values().RuleOfZone(zones.front());
+  if (first.last_irregular_year >= year) return -1;
+  for (const int32_t zone : zones | std::views::drop(1)) {
+    const TimeZoneRule rule = network.values().RuleOfZone(zone);
+    if (rule.last_irregular_year >= year || rule.standard_offset_minutes != first.standard_offset_minutes ||
+        rule.daylight_saving_minutes != first.daylight_saving_minutes || rule.to_standard != first.to_standard ||
+        rule.to_daylight != first.to_daylight) {
+      return -1;
+    }
+  }
+  return zones.front();
 }
 
 bool LocationsShareTimeZone(const NetworkDataset& network, std::span<const LocationRecord> locations, double local) {

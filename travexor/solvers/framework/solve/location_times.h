@@ -21,6 +21,10 @@ double ConvertLocationTime(const NetworkDataset& network, std::wstring_view clas
 double ConvertLocationTimeBack(const NetworkDataset& network, std::wstring_view class_name,
                                const LocationRecord& location, double utc);
 
+/// The zone of the locations where all of them keep the same clocks in the year of `date` and every later one, or -1.
+/// Zones whose rule changed in that year or later are not compared.
+int32_t FindCommonTimeZoneID(const NetworkDataset& network, std::span<const LocationRecord> locations, double date);
+
 /// Whether a local date and time is the same moment at all of them. False when there are none.
 bool LocationsShareTimeZone(const NetworkDataset& network, std::span<const LocationRecord> locations, double local);
 

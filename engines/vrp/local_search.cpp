@@ -109,11 +109,14 @@ bool Local_search::try_between(int u, int v) {
   const Vehicle& vehicle1 = plan_.instance().vehicles[v1];
   const Vehicle& vehicle2 = plan_.instance().vehicles[v2];
   // Whether the floor of a move's price leaves room for a gain; most moves end here, before any schedule is joined.
+  // Where overtime or lateness is paid less than regular time there is no floor, and every move is priced in full.
+  const bool bounded = has_price_floor(plan_.instance(), vehicle1) && has_price_floor(plan_.instance(), vehicle2);
   const auto promising = [&](const Outline& head1, const Outline& mid1, const Outline& tail1, const Outline& head2,
                              const Outline& mid2, const Outline& tail2) {
+    if (!bounded) return true;
     const double floor = price_floor(vehicle1, join1.outline(join1.join(head1, mid1), tail1, a.end_depot)) +
                          price_floor(vehicle2, join2.outline(join2.join(head2, mid2), tail2, b.end_depot));
-    return gains(before, floor);
+    return std::isnan(floor) || gains(before, floor - floor_slack(floor));
   };
   const auto attempt = [&](const Segment& body1, double zone1, const Segment& body2, double zone2,
                            auto&& clients) -> bool {

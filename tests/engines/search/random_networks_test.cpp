@@ -206,36 +206,45 @@ TEST_P(RandomNetworks, AllSearchesAgreeWithThePlainDijkstra) {
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutTurnDelaysAndTraffic, RandomNetworks, testing::Range(0, 4));
 
-// Paths are read for the first pairs in turn while they fit, and each that is given replays to its pair's cost.
+// Paths are read for the first pairs in turn while they fit, from either side, and each that is given replays to its
+// pair's cost in the direction of travel.
 TEST(PairSearch, GivesThePathsOfThePairsThatFitInTheRoomAsked) {
   std::mt19937 random(7);
   const TestNetwork town(RandomStreetMap(random, {}));
   const Trial trial(random, town);
   const tn::View view = trial.View();
-  for (const size_t room : {size_t{0}, size_t{1}, size_t{1} << 30}) {
-    SCOPED_TRACE(room);
+  for (const auto& [room, from_rows] : {std::pair{size_t{0}, true},
+                                        {size_t{1}, true},
+                                        {size_t{20}, true},
+                                        {size_t{1} << 30, true},
+                                        {size_t{0}, false},
+                                        {size_t{1}, false},
+                                        {size_t{20}, false},
+                                        {size_t{1} << 30, false}}) {
+    SCOPED_TRACE(testing::Message() << "room " << room << (from_rows ? ", from the rows" : ", from the columns"));
     Search_space space(view, trial.Impedance(), {});
     space.model.set_time(trial.Time());
     const std::vector<Row_pairs> rows = find_pairs(
-        space, {.rows = trial.locations, .columns = trial.locations, .search_from_rows = true, .path_elements = room});
-    size_t read_before_the_last = 0;
-    size_t last = 0;
+        space,
+        {.rows = trial.locations, .columns = trial.locations, .search_from_rows = from_rows, .path_elements = room});
+    // The room is charged for each path read until it runs out, so all but the longest path fit in it.
+    size_t read = 0;
+    size_t longest = 0;
     for (uint32_t row = 0; row < rows.size(); ++row) {
       ASSERT_LE(rows[row].paths.size(), rows[row].columns.size());
-      // A time of arrival has the searches start from the columns, which gives no paths.
-      if (room == size_t{1} << 30 && !trial.Time().is_arrival()) {
-        EXPECT_EQ(rows[row].paths.size(), rows[row].columns.size());
+      if (room == size_t{1} << 30) {
+        EXPECT_EQ(rows[row].paths.size(), rows[row].columns.size()) << "row " << row;
       }
       for (size_t pair = 0; pair < rows[row].paths.size(); ++pair) {
         Traversal_result path = rows[row].paths[pair];
         path.origin = row;
         path.destination = rows[row].columns[pair];
         EXPECT_NEAR(trial.Replay(view, path), rows[row].values[pair], kCostTolerance);
-        read_before_the_last += last;
-        last = path.elements.size();
+        read += path.elements.size();
+        longest = std::max(longest, path.elements.size());
       }
     }
-    EXPECT_LT(read_before_the_last, std::max<size_t>(room, 1));
+    EXPECT_LT(read - longest, std::max<size_t>(room, 1));
   }
 }
 

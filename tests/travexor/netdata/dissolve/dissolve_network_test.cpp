@@ -154,6 +154,10 @@ TEST(DissolveNetwork, TurnsAndRoadClassesKeepTheirEdges) {
       {"a turn at a junction of two edges", [](Streets& streets) -> Streets& { return streets.BanTurn("ABC"); }, 2},
       {"road class 3", [](Streets& streets) -> Streets& { return streets.RoadClass("ABC", 3); }, 2},
       {"road class 4", [](Streets& streets) -> Streets& { return streets.RoadClass("ABC", 4); }, 1},
+      // A delay for passing B would vanish into a joined edge; one for turning back alone does not keep B.
+      {"a delay for going straight on",
+       [](Streets& streets) -> Streets& { return streets.TurnDelays({.straight = 5}); }, 2},
+      {"a delay for turning back", [](Streets& streets) -> Streets& { return streets.TurnDelays({.reverse = 5}); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

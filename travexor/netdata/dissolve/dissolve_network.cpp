@@ -307,7 +307,14 @@ void DissolveRun::CreateOutputClasses() {
   for (const Field& field : working_fields_) output_field_of_working_.push_back(output_edges_->FindField(field.name));
   edge_insert_ = std::make_unique<InsertCursor>(*output_edges_);
 
-  const std::wstring override_name = edge_source_->name + L"_" + std::wstring(Message::OverrideSuffix);
+  // A network dissolved before has its own class of override points among its sources, which is copied as it is.
+  const std::wstring override_base = edge_source_->name + L"_" + std::wstring(Message::OverrideSuffix);
+  std::wstring override_name = override_base;
+  for (int n = 1; std::ranges::any_of(
+           schema_.sources, [&](const NetworkSource& source) { return EqualsNoCase(source.name, override_name); });
+       ++n) {
+    override_name = override_base + L"_" + std::to_wstring(n);
+  }
   override_points_ = output_dataset_->CreateTable({.name = override_name,
                                                    .fields = {MakeIdField(L"OID"), PointShapeField(),
                                                               Field{.name = std::wstring(kElevationField),

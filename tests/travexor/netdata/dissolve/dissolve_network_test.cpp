@@ -124,6 +124,21 @@ TEST(DissolveNetwork, JoinsAStreetThroughItsSideStreetAndKeepsTheSideStreetConne
   ExpectSameCosts(*town.network(), *dissolved);
 }
 
+TEST(DissolveNetwork, ADissolvedNetworkDissolvesAgainBesideItsOverridePoints) {
+  const TestNetwork town = Streets(R"(
+      A---B---C---D
+              |
+              E---F)")
+                               .Name("ABCD", L"Main")
+                               .Name("CEF", L"Side")
+                               .Build();
+  const auto once = Dissolve(*town.network());
+  const auto twice = Dissolve(*once->summary.output);
+  EXPECT_EQ(twice->summary.output_edges, once->summary.output_edges);
+  EXPECT_TRUE(twice->database->Contains(L"Streets_Override", DatasetType::kFeatureClass));
+  ExpectSameCosts(*once->summary.output, *twice);
+}
+
 TEST(DissolveNetwork, KeepsOnewaysTurnsAndDifferentValuesApart) {
   const TestNetwork town = Streets(R"(
       A---B---C---D---E

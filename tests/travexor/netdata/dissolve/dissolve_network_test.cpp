@@ -186,6 +186,42 @@ TEST(DissolveNetwork, TurnsAndRoadClassesKeepTheirEdges) {
   }
 }
 
+TEST(DissolveNetwork, ACostThatDoesNotGrowWithItsStreetsIsRefused) {
+  struct Case {
+    const wchar_t* expression;
+    bool refused;
+  };
+  // Joined, the streets add up their minutes; a cost must then give the sum of the pieces' costs.
+  const Case cases[] = {
+      {L"!FT_Minutes! * 2 if !RoadClass! == 4 else !FT_Minutes!", false},
+      {L"!FT_Minutes! + 0.1", true},
+      {L"!FT_Minutes! * 2 if !FT_Minutes! > 1.5 else !FT_Minutes!", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.expression));
+    const TestNetwork town =
+        Streets(R"(
+        A---B---C)")
+            .Name("ABC", L"Main")
+            .Adapt([&](NetworkSchema& schema, Workspace&) {
+              schema.attributes.push_back(
+                  {.name = L"Padded",
+                   .units = Units::kMinutes,
+                   .evaluators = {{.source = L"Streets", .evaluator = FieldEvaluator{c.expression}}}});
+            })
+            .Build();
+    TemporaryFolder folder;
+    const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+    if (c.refused) {
+      EXPECT_THAT([&] { DissolveNetwork(*town.network(), *database); },
+                  testing::ThrowsMessage<HrException>(testing::HasSubstr("Padded does not grow")));
+      EXPECT_FALSE(database->Contains(L"main", DatasetType::kFeatureDataset));
+    } else {
+      EXPECT_EQ(DissolveNetwork(*town.network(), *database).output_edges, 1);
+    }
+  }
+}
+
 TEST(DissolveNetwork, NoChainPassesWhereThreeMergeableStreetsEnd) {
   const TestNetwork town = Streets(R"(
       A---B---C---D

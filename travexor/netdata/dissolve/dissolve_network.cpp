@@ -1,8 +1,10 @@
 #include "travexor/netdata/dissolve/dissolve_network.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,6 +15,7 @@
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/network/expression/expression.h"
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/insert_cursor.h"
@@ -143,6 +146,7 @@ class DissolveRun {
     summary_.warnings = std::move(rules.warnings);
     comparators_ = std::move(rules.comparators);
     CheckRules();
+    CheckCostsGrowWithTheirFields();
     MakeWorkingFields();
     // A workspace in memory has no folder to write the file beside.
     std::optional<MappingFile> mapping;
@@ -183,6 +187,7 @@ class DissolveRun {
   };
 
   void CheckRules();
+  void CheckCostsGrowWithTheirFields();
   void MakeWorkingFields();
   void CreateOutputClasses();
   void CopySourcesToScratch();
@@ -277,6 +282,81 @@ void DissolveRun::CheckRules() {
   }
 }
 
+// A joined edge takes the sum of its pieces' values of the fields that costs add up, and its costs are worked out from
+// the sums. That keeps a cost only where it grows in step with those fields: "!Minutes! + 0.1" would charge its 0.1
+// once for the whole joined edge. Each street must give twice its cost when those fields are doubled.
+void DissolveRun::CheckCostsGrowWithTheirFields() {
+  std::unordered_set<std::wstring, NoCaseHash, NoCaseKeyEqual> summed = {std::wstring(kShapeLengthField),
+                                                                         input_edges_->ShapeFieldName()};
+  for (const auto& comparator : comparators_) {
+    if (!dynamic_cast<const SummationComparator*>(comparator.get())) continue;
+    for (const std::wstring& name : comparator->FieldNames()) summed.insert(name);
+  }
+  constexpr int kLength = -1;
+  constexpr int kMissing = -2;
+  struct Cost {
+    const NetworkAttribute* attribute;
+    expression::FieldExpression expression;
+    std::vector<int> fields;
+    std::vector<bool> doubled;
+  };
+  std::vector<Cost> costs;
+  std::unordered_set<std::wstring> expressions;
+  for (const NetworkAttribute& attribute : schema_.attributes) {
+    if (attribute.usage != AttributeUsage::kCost) continue;
+    for (const EdgeDirection direction : {EdgeDirection::kAlong, EdgeDirection::kAgainst}) {
+      const auto* field = std::get_if<FieldEvaluator>(attribute.EvaluatorFor(*edge_source_, direction));
+      if (!field || !expressions.insert(attribute.name + L"\n" + field->expression).second) continue;
+      Cost cost{&attribute, expression::FieldExpression(field->expression), {}, {}};
+      for (const std::wstring& name : cost.expression.fields()) {
+        const bool is_length =
+            EqualsNoCase(name, kShapeLengthField) || EqualsNoCase(name, input_edges_->ShapeFieldName());
+        const int index = input_edges_->FindField(name);
+        cost.fields.push_back(is_length ? kLength : index < 0 ? kMissing : index);
+        cost.doubled.push_back(summed.contains(name));
+      }
+      costs.push_back(std::move(cost));
+    }
+  }
+  if (costs.empty()) return;
+  const auto value_of = [](const Variant& value) -> expression::Value {
+    if (value.IsText()) return std::wstring(value.Text());
+    if (const std::optional<double> number = value.TryDouble()) return *number;
+    return {};
+  };
+  const auto number_of = [](const Cost& cost, std::span<const expression::Value> values) -> std::optional<double> {
+    try {
+      const expression::Value result = cost.expression.Evaluate(values);
+      if (const double* number = std::get_if<double>(&result); number && *number >= 0) return *number;
+    } catch (const expression::ExpressionError&) {
+    }
+    return std::nullopt;
+  };
+  std::vector<expression::Value> once;
+  std::vector<expression::Value> twice;
+  for (Row& row : input_edges_->Search()) {
+    const Ref<Geometry> shape = row.Shape();
+    const double length = shape ? shape->Length() : 0;
+    for (const Cost& cost : costs) {
+      once.clear();
+      twice.clear();
+      for (size_t i = 0; i < cost.fields.size(); ++i) {
+        const int field = cost.fields[i];
+        once.push_back(field == kLength ? expression::Value(length)
+                       : field < 0      ? expression::Value()
+                                        : value_of(row.Value(field)));
+        const double* number = std::get_if<double>(&once.back());
+        twice.push_back(cost.doubled[i] && number ? expression::Value(2 * *number) : once.back());
+      }
+      const std::optional<double> single = number_of(cost, once);
+      const std::optional<double> doubled = number_of(cost, twice);
+      if (single && doubled && std::abs(*doubled - 2 * *single) > 1e-9 * (1 + *single)) {
+        throw HrException(E_FAIL, Message::DissolveCostNotShared(cost.attribute->name));
+      }
+    }
+  }
+}
+
 void DissolveRun::MakeWorkingFields() {
   const Fields& fields = *input_edges_->GetFields();
   std::unordered_set<std::wstring, NoCaseHash, NoCaseKeyEqual> read;
@@ -307,7 +387,14 @@ void DissolveRun::CreateOutputClasses() {
   for (const Field& field : working_fields_) output_field_of_working_.push_back(output_edges_->FindField(field.name));
   edge_insert_ = std::make_unique<InsertCursor>(*output_edges_);
 
-  const std::wstring override_name = edge_source_->name + L"_" + std::wstring(Message::OverrideSuffix);
+  // A network dissolved before has its own class of override points among its sources, which is copied as it is.
+  const std::wstring override_base = edge_source_->name + L"_" + std::wstring(Message::OverrideSuffix);
+  std::wstring override_name = override_base;
+  for (int n = 1; std::ranges::any_of(
+           schema_.sources, [&](const NetworkSource& source) { return EqualsNoCase(source.name, override_name); });
+       ++n) {
+    override_name = override_base + L"_" + std::to_wstring(n);
+  }
   override_points_ = output_dataset_->CreateTable({.name = override_name,
                                                    .fields = {MakeIdField(L"OID"), PointShapeField(),
                                                               Field{.name = std::wstring(kElevationField),

@@ -1,6 +1,7 @@
 #include "travexor/netdata/dissolve/undissolvable_junctions.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kovu {
 
@@ -32,6 +33,30 @@ std::vector<JunctionIndex> FindUndissolvableJunctions(const NetworkDataset& netw
       if (graph.Degree(junction) == 2 || name_of(graph.EdgeOf(before)) == name_of(graph.EdgeOf(after))) {
         marked[junction] = 1;
       }
+    }
+  }
+  // A cost or restriction that a junction of two edges, or the passing through it, carries would vanish into a joined
+  // edge too: a turn delay for going straight on, or a cost of every junction.
+  const AttributeValues& values = network.values();
+  std::vector<int32_t> weighing;
+  for (const NetworkAttribute& attribute : network.schema().attributes) {
+    if (attribute.usage == AttributeUsage::kCost || attribute.usage == AttributeUsage::kRestriction) {
+      weighing.push_back(attribute.id);
+    }
+  }
+  const auto carries = [&](int32_t attribute, JunctionIndex junction) {
+    const double value = values.JunctionValue(attribute, junction);
+    if (!std::isnan(value) && value != 0) return true;
+    if (!values.HasImplicitTurns()) return false;
+    const Arc one = graph.first_arc[junction];
+    const Arc other = one + 1;
+    return values.ImplicitTurnValue(attribute, graph.opposite[one], other) != 0 ||
+           values.ImplicitTurnValue(attribute, graph.opposite[other], one) != 0;
+  };
+  for (JunctionIndex junction = 0; junction < graph.JunctionCount(); ++junction) {
+    if (marked[junction] || graph.Degree(junction) != 2) continue;
+    if (std::ranges::any_of(weighing, [&](int32_t attribute) { return carries(attribute, junction); })) {
+      marked[junction] = 1;
     }
   }
   std::vector<JunctionIndex> junctions;

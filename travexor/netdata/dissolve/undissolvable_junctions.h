@@ -16,7 +16,8 @@ namespace kovu {
 uint32_t StreetNameHash(std::wstring_view name);
 
 /// The junctions of a built network that must survive a dissolve, as indexes of its graph: where a turn passes from
-/// one edge to the next at a junction of two edges, and between two edges of a turn that share a street name.
+/// one edge to the next at a junction of two edges, between two edges of a turn that share a street name, and at a
+/// junction of two edges that a cost or restriction weighs, on itself or on passing through it.
 /// `street_names` gives each edge's name hash by OID; empty when the network names no street field.
 std::vector<JunctionIndex> FindUndissolvableJunctions(const NetworkDataset& network,
                                                       const std::unordered_map<int64_t, uint32_t>& street_names);

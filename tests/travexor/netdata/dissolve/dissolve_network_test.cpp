@@ -124,6 +124,21 @@ TEST(DissolveNetwork, JoinsAStreetThroughItsSideStreetAndKeepsTheSideStreetConne
   ExpectSameCosts(*town.network(), *dissolved);
 }
 
+TEST(DissolveNetwork, ADissolvedNetworkDissolvesAgainBesideItsOverridePoints) {
+  const TestNetwork town = Streets(R"(
+      A---B---C---D
+              |
+              E---F)")
+                               .Name("ABCD", L"Main")
+                               .Name("CEF", L"Side")
+                               .Build();
+  const auto once = Dissolve(*town.network());
+  const auto twice = Dissolve(*once->summary.output);
+  EXPECT_EQ(twice->summary.output_edges, once->summary.output_edges);
+  EXPECT_TRUE(twice->database->Contains(L"Streets_Override", DatasetType::kFeatureClass));
+  ExpectSameCosts(*once->summary.output, *twice);
+}
+
 TEST(DissolveNetwork, KeepsOnewaysTurnsAndDifferentValuesApart) {
   const TestNetwork town = Streets(R"(
       A---B---C---D---E
@@ -154,6 +169,10 @@ TEST(DissolveNetwork, TurnsAndRoadClassesKeepTheirEdges) {
       {"a turn at a junction of two edges", [](Streets& streets) -> Streets& { return streets.BanTurn("ABC"); }, 2},
       {"road class 3", [](Streets& streets) -> Streets& { return streets.RoadClass("ABC", 3); }, 2},
       {"road class 4", [](Streets& streets) -> Streets& { return streets.RoadClass("ABC", 4); }, 1},
+      // A delay for passing B would vanish into a joined edge; one for turning back alone does not keep B.
+      {"a delay for going straight on",
+       [](Streets& streets) -> Streets& { return streets.TurnDelays({.straight = 5}); }, 2},
+      {"a delay for turning back", [](Streets& streets) -> Streets& { return streets.TurnDelays({.reverse = 5}); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,6 +183,42 @@ TEST(DissolveNetwork, TurnsAndRoadClassesKeepTheirEdges) {
     const auto dissolved = Dissolve(*town.network());
     EXPECT_EQ(dissolved->summary.output_edges, c.edges);
     ExpectSameCosts(*town.network(), *dissolved);
+  }
+}
+
+TEST(DissolveNetwork, ACostThatDoesNotGrowWithItsStreetsIsRefused) {
+  struct Case {
+    const wchar_t* expression;
+    bool refused;
+  };
+  // Joined, the streets add up their minutes; a cost must then give the sum of the pieces' costs.
+  const Case cases[] = {
+      {L"!FT_Minutes! * 2 if !RoadClass! == 4 else !FT_Minutes!", false},
+      {L"!FT_Minutes! + 0.1", true},
+      {L"!FT_Minutes! * 2 if !FT_Minutes! > 1.5 else !FT_Minutes!", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.expression));
+    const TestNetwork town =
+        Streets(R"(
+        A---B---C)")
+            .Name("ABC", L"Main")
+            .Adapt([&](NetworkSchema& schema, Workspace&) {
+              schema.attributes.push_back(
+                  {.name = L"Padded",
+                   .units = Units::kMinutes,
+                   .evaluators = {{.source = L"Streets", .evaluator = FieldEvaluator{c.expression}}}});
+            })
+            .Build();
+    TemporaryFolder folder;
+    const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+    if (c.refused) {
+      EXPECT_THAT([&] { DissolveNetwork(*town.network(), *database); },
+                  testing::ThrowsMessage<HrException>(testing::HasSubstr("Padded does not grow")));
+      EXPECT_FALSE(database->Contains(L"main", DatasetType::kFeatureDataset));
+    } else {
+      EXPECT_EQ(DissolveNetwork(*town.network(), *database).output_edges, 1);
+    }
   }
 }
 

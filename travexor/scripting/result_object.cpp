@@ -34,6 +34,7 @@
 #include "travexor/interfaces/vrp_result.h"
 #include "travexor/layer/analysis_package.h"
 #include "travexor/layer/document/layer.h"
+#include "travexor/schema/class_names.h"
 #include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
@@ -292,7 +293,9 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
   const Ref<IRZContext> context = context_;
   source.find_class = [kept, context, route_context](std::wstring_view name) -> Ref<Table> {
     const bool directions = name == L"DirectionPoints" || name == L"DirectionLines";
-    if (route_context && !directions) return FindMember<Table>(Get(route_context, &IRZContext::get_Classes), name);
+    // A fleet's barriers are its own: the route solve that drew its paths shared them and holds none.
+    if (route_context && !directions && !IsBarrierClassName(name))
+      return FindMember<Table>(Get(route_context, &IRZContext::get_Classes), name);
     if (kept && kept->Contains(name)) return kept->OpenTable(name);
     return context ? FindMember<Table>(Get(context, &IRZContext::get_Classes), name) : nullptr;
   };

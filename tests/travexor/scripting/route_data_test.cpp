@@ -294,6 +294,58 @@ void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, in
   EXPECT_EQ(DirectionFieldsOf(bare), DirectionFieldsOf(archive));
 }
 
+/// Solves the depot at A, the orders at C and F and the van with a barrier at E that only adds a cost, and checks that
+/// the route data keeps that barrier: the route solve that draws a fleet's paths shares the fleet's barriers and holds
+/// none of its own.
+template <class Result>
+void CheckFleetKeepsItsBarriers(IGPRZAnalysisInputs& object, const TestNetwork& town, int32_t first_input,
+                                int32_t barriers_input) {
+  const Ref<Table> toll = Points(town, "E");
+  toll->AddField({L"BarrierType", FieldType::kInteger});
+  for (Row& row : toll->Update()) {
+    row.Set(L"Name", L"Toll");
+    row.Set(L"BarrierType", 2);
+    row.Store();
+  }
+  ASSERT_OK(object.Load(first_input + 1, Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object.Load(first_input, Orders(town), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object.Load(first_input + 2, Vans(), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object.Load(barriers_input, toll, nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(object.Solve(&result));
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  TemporaryFolder folder;
+  const fs::path archive = folder.path() / "trip.zip";
+  ASSERT_OK(Require<Result>(result)->SaveRouteData(archive.wstring()));
+  const Ref<Workspace> saved = OpenRouteDataWorkspace(archive);
+  std::vector<std::wstring> barriers;
+  for (Row& row : saved->OpenTable(L"Barriers")->Search()) {
+    EXPECT_TRUE(row.Shape() && row.Shape()->Equals(*town.Point('E')));
+    barriers.push_back(row.Value(L"Name").ToString() + L" " + row.Value(L"BarrierType").ToString());
+  }
+  EXPECT_THAT(barriers, testing::ElementsAre(L"Toll 2"));
+  EXPECT_EQ(saved->OpenTable(L"PolylineBarriers")->RowCount(), 0);
+  EXPECT_EQ(saved->OpenTable(L"PolygonBarriers")->RowCount(), 0);
+}
+
+TEST(RouteData, OfAFleetKeepsTheBarriersOfItsSolve) {
+  const TestNetwork town = HoursAndFeet();
+  const auto vrp = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(vrp->InitializeWithVersion(town.network(), nullptr, 2));
+  ASSERT_OK(vrp->put_DefaultDate(Variant(OleDate{kFleetDay})));
+  ASSERT_OK(vrp->put_AllowSaveRouteData(true));
+  CheckFleetKeepsItsBarriers<IGPRZVehicleRoutingProblemSolverResult>(*vrp, town, 100, 107);
+
+  const auto last_mile = Make<GPRZLastMileDeliverySolver>();
+  Check(last_mile->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(last_mile->put_AllowSaveRouteData(true));
+  ASSERT_OK(last_mile->put_ReturnDirections(true));
+  ASSERT_OK(last_mile->put_EarliestRouteStartDate(Variant(OleDate{kFleetDay})));
+  ASSERT_OK(last_mile->put_EarliestRouteStartTime(Variant(OleDate{8.0 / 24})));
+  ASSERT_OK(last_mile->put_MaxRouteTotalTime(4800.0));
+  CheckFleetKeepsItsBarriers<IGPRZLastMileDeliverySolverResult>(*last_mile, town, 200, 206);
+}
+
 TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {
   const TestNetwork town = HoursAndFeet();
   const auto object = Make<GPRZVehicleRoutingProblemSolver>();

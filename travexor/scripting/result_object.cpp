@@ -258,6 +258,7 @@ HRESULT GPRZSolverResultBase::SetAccumulatedAttributes(StringArray* names) {
 }
 
 Ref<IRZContext> GPRZSolverResultBase::FleetRouteContext() const {
+  if (kept_route_context_) return kept_route_context_;
   Ref<IRZResult> solved;
   if (context_) Check(context_->get_Result(&solved));
   const auto fleet = As<IRZVRPResult>(solved);
@@ -385,6 +386,12 @@ void GPRZSolverResultBase::KeepOutputs() {
   // The network object takes up a new build at the next solve of any object on it.
   if (const auto dataset = As<NetworkDataset>(network_)) solved_build_time_ = dataset->BuildTime();
   outputs_ = CreateMemoryWorkspace(L"Result");
+  // The next solve gives the context a new result, and a fleet's routes a new route solve.
+  Ref<IRZResult> solved;
+  if (Succeeded(context_->get_Result(&solved))) {
+    if (const auto fleet = As<IRZVRPResult>(solved))
+      kept_route_context_ = Get(fleet, &IRZVRPResult::get_InternalRouteContext);
+  }
   for (const int32_t output : OutputCodes()) {
     const std::wstring name = OutputClassName(output);
     const Ref<Table> source = OutputSource(output);

@@ -346,6 +346,47 @@ TEST(RouteData, OfAFleetKeepsTheBarriersOfItsSolve) {
   CheckFleetKeepsItsBarriers<IGPRZLastMileDeliverySolverResult>(*last_mile, town, 200, 206);
 }
 
+/// The names of the routes in the RouteInfo of an archive.
+std::vector<std::wstring> RouteInfoNames(const fs::path& archive) {
+  std::vector<std::wstring> names;
+  for (Row& row : OpenRouteDataWorkspace(archive)->OpenTable(L"RouteInfo")->Search())
+    names.push_back(row.Value(L"RouteName").ToString());
+  return names;
+}
+
+TEST(RouteData, OfAFleetIsThatOfItsOwnSolveAfterTheSolverSolvesAgain) {
+  const TestNetwork town = HoursAndFeet();
+  const auto object = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(object->InitializeWithVersion(town.network(), nullptr, 2));
+  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{kFleetDay})));
+  ASSERT_OK(object->put_AllowSaveRouteData(true));
+  ASSERT_OK(object->Load(101, Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(100, Orders(town), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(102, Vans(), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> first;
+  ASSERT_OK(object->Solve(&first));
+  ASSERT_TRUE(Get(first, &IGPRZSolverResult::get_SolveSucceeded));
+  // The same van under another name.
+  const Ref<Table> renamed = Vans();
+  for (Row& row : renamed->Update()) {
+    row.Set(L"Name", L"Renamed");
+    row.Store();
+  }
+  ASSERT_OK(object->Load(102, renamed, nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> second;
+  ASSERT_OK(object->Solve(&second));
+  ASSERT_TRUE(Get(second, &IGPRZSolverResult::get_SolveSucceeded));
+
+  TemporaryFolder folder;
+  const auto save = [&](IGPRZSolverResult& result, const char* name) {
+    const fs::path archive = folder.path() / name;
+    EXPECT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(&result)->SaveRouteData(archive.wstring()));
+    return RouteInfoNames(archive);
+  };
+  EXPECT_THAT(save(*first, "first.zip"), testing::ElementsAre(L"Van"));
+  EXPECT_THAT(save(*second, "second.zip"), testing::ElementsAre(L"Renamed"));
+}
+
 TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {
   const TestNetwork town = HoursAndFeet();
   const auto object = Make<GPRZVehicleRoutingProblemSolver>();

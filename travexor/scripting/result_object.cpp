@@ -392,11 +392,9 @@ void GPRZSolverResultBase::KeepOutputs() {
     if (const auto fleet = As<IRZVRPResult>(solved))
       kept_route_context_ = Get(fleet, &IRZVRPResult::get_InternalRouteContext);
   }
-  for (const int32_t output : OutputCodes()) {
-    const std::wstring name = OutputClassName(output);
-    const Ref<Table> source = OutputSource(output);
+  const auto keep = [&](const std::wstring& name, const Ref<Table>& source) {
     // The direction tables are not classes of the context; the solve writes them into the copies.
-    if (!source || outputs_->Contains(name)) continue;
+    if (!source || outputs_->Contains(name)) return;
     TableDefinition definition{.name = name};
     for (const Field& field : *source->GetFields()) definition.fields.push_back(field);
     const Ref<Table> copy = outputs_->CreateTable(std::move(definition));
@@ -409,7 +407,11 @@ void GPRZSolverResultBase::KeepOutputs() {
       buffer->SetId(row.Id());
       copy->InsertKeepingId(*buffer);
     }
-  }
+  };
+  for (const int32_t output : OutputCodes()) keep(OutputClassName(output), OutputSource(output));
+  // The route data tells the barriers of this solve, which the script may load anew before it saves the data.
+  for (const std::wstring_view name : {kBarriersClass, kPolylineBarriersClass, kPolygonBarriersClass})
+    keep(std::wstring(name), FindMember<Table>(Get(context_, &IRZContext::get_Classes), name));
 }
 
 Ref<Table> GPRZSolverResultBase::OutputSource(int32_t output) const {

@@ -516,6 +516,21 @@ TEST_F(VehicleRoutingTool, OutputsThatExistAreReplacedWithAWarningOnlyWhereOverw
   EXPECT_EQ(Column(L"Stops", L"Name").size(), 4u + 4u);
 }
 
+TEST_F(VehicleRoutingTool, TwoOutputsOfOneNameAreRefusedBeforeTheSolve) {
+  // A database tells its tables apart without regard to case, so the stops would replace the unassigned stops.
+  for (const bool overwrite : {true, false}) {
+    const ToolOutcome refused =
+        Solve({{L"output_unassigned_stops_name", L"Answer"}, {L"output_stops_name", L"ANSWER"}}, overwrite);
+    EXPECT_FALSE(refused.succeeded);
+    Texts errors;
+    for (const GPMessage& message : refused.messages)
+      if (message.severity == Severity::kError) errors.push_back(message.text);
+    EXPECT_THAT(errors, testing::Contains(testing::StartsWith(L"output_stops_name: ")));
+    EXPECT_THAT(errors, testing::Contains(testing::HasSubstr(L"output_unassigned_stops_name")));
+    EXPECT_FALSE(outputs_->Contains(L"Answer"));
+  }
+}
+
 TEST_F(VehicleRoutingTool, AServerLogsEachStepAndIsProposedNoValues) {
   std::vector<int32_t> codes;
   std::wstring opened;

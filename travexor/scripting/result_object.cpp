@@ -34,6 +34,7 @@
 #include "travexor/interfaces/vrp_result.h"
 #include "travexor/layer/analysis_package.h"
 #include "travexor/layer/document/layer.h"
+#include "travexor/schema/class_names.h"
 #include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
@@ -257,6 +258,7 @@ HRESULT GPRZSolverResultBase::SetAccumulatedAttributes(StringArray* names) {
 }
 
 Ref<IRZContext> GPRZSolverResultBase::FleetRouteContext() const {
+  if (kept_route_context_) return kept_route_context_;
   Ref<IRZResult> solved;
   if (context_) Check(context_->get_Result(&solved));
   const auto fleet = As<IRZVRPResult>(solved);
@@ -292,7 +294,9 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
   const Ref<IRZContext> context = context_;
   source.find_class = [kept, context, route_context](std::wstring_view name) -> Ref<Table> {
     const bool directions = name == L"DirectionPoints" || name == L"DirectionLines";
-    if (route_context && !directions) return FindMember<Table>(Get(route_context, &IRZContext::get_Classes), name);
+    // A fleet's barriers are its own: the route solve that drew its paths shared them and holds none.
+    if (route_context && !directions && !IsBarrierClassName(name))
+      return FindMember<Table>(Get(route_context, &IRZContext::get_Classes), name);
     if (kept && kept->Contains(name)) return kept->OpenTable(name);
     return context ? FindMember<Table>(Get(context, &IRZContext::get_Classes), name) : nullptr;
   };
@@ -382,11 +386,15 @@ void GPRZSolverResultBase::KeepOutputs() {
   // The network object takes up a new build at the next solve of any object on it.
   if (const auto dataset = As<NetworkDataset>(network_)) solved_build_time_ = dataset->BuildTime();
   outputs_ = CreateMemoryWorkspace(L"Result");
-  for (const int32_t output : OutputCodes()) {
-    const std::wstring name = OutputClassName(output);
-    const Ref<Table> source = OutputSource(output);
+  // The next solve gives the context a new result, and a fleet's routes a new route solve.
+  Ref<IRZResult> solved;
+  if (Succeeded(context_->get_Result(&solved))) {
+    if (const auto fleet = As<IRZVRPResult>(solved))
+      kept_route_context_ = Get(fleet, &IRZVRPResult::get_InternalRouteContext);
+  }
+  const auto keep = [&](const std::wstring& name, const Ref<Table>& source) {
     // The direction tables are not classes of the context; the solve writes them into the copies.
-    if (!source || outputs_->Contains(name)) continue;
+    if (!source || outputs_->Contains(name)) return;
     TableDefinition definition{.name = name};
     for (const Field& field : *source->GetFields()) definition.fields.push_back(field);
     const Ref<Table> copy = outputs_->CreateTable(std::move(definition));
@@ -399,7 +407,11 @@ void GPRZSolverResultBase::KeepOutputs() {
       buffer->SetId(row.Id());
       copy->InsertKeepingId(*buffer);
     }
-  }
+  };
+  for (const int32_t output : OutputCodes()) keep(OutputClassName(output), OutputSource(output));
+  // The route data tells the barriers of this solve, which the script may load anew before it saves the data.
+  for (const std::wstring_view name : {kBarriersClass, kPolylineBarriersClass, kPolygonBarriersClass})
+    keep(std::wstring(name), FindMember<Table>(Get(context_, &IRZContext::get_Classes), name));
 }
 
 Ref<Table> GPRZSolverResultBase::OutputSource(int32_t output) const {

@@ -133,10 +133,10 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
 
   /// Writes the result's route data into a ZIP archive at `path`: see RouteDataWriter. `source` completes what the
   /// result knows with the settings of its analysis kind.
-  /// With `route_context`, the stops, routes and barriers come from that context: the route solve of a fleet's routes.
+  /// With `route_context`, the stops and routes come from that context: the route solve of a fleet's routes.
   void SaveRouteDataArchive(std::wstring_view path, RouteDataSource source,
                             Ref<IRZContext> route_context = nullptr) const;
-  /// The route solve of the routes of a fleet result; throws when the solve made none.
+  /// The route solve of the routes of a fleet result, as its own solve left it; throws when the solve made none.
   Ref<IRZContext> FleetRouteContext() const;
 
   /// Copies the layer package that the job made to `target`, over a file that is there.
@@ -201,8 +201,9 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   std::map<std::wstring, Units> accumulated_units_;
   bool partial_ = false;
   Ref<PropertySet> environment_;
-  Ref<Workspace> outputs_;             ///< In memory: the copies of the output classes, by class name.
-  bool kept_windows_are_utc_ = false;  ///< Whether the solve took the windows of the kept stops as UTC.
+  Ref<Workspace> outputs_;              ///< In memory: the copies of the output classes, by class name.
+  bool kept_windows_are_utc_ = false;   ///< Whether the solve took the windows of the kept stops as UTC.
+  Ref<IRZContext> kept_route_context_;  ///< The route solve of a fleet's routes, when the solve made one.
   int64_t solved_build_time_ = 0;
 };
 

@@ -83,7 +83,27 @@ TEST(RouteData, OfARouteGivesItsWindowsInUtcAsTheyWereSolvedAfterTheTimeZoneOfTi
   EXPECT_EQ(saved("later"), solved);
 }
 
-TEST(RouteData, OfARouteTellsTheSequenceThatItWasSolvedWithAfterTheSolverIsChanged) {
+/// A point barrier at `letter` that only adds a cost, and so blocks nothing.
+Ref<Table> Toll(const TestNetwork& town, char letter, const wchar_t* name) {
+  const Ref<Table> toll = Points(town, std::string(1, letter));
+  toll->AddField({L"BarrierType", FieldType::kInteger});
+  for (Row& row : toll->Update()) {
+    row.Set(L"Name", name);
+    row.Set(L"BarrierType", 2);
+    row.Store();
+  }
+  return toll;
+}
+
+/// Each point barrier of an archive as its name and type.
+std::vector<std::wstring> BarriersOf(const fs::path& archive) {
+  std::vector<std::wstring> barriers;
+  for (Row& row : OpenRouteDataWorkspace(archive)->OpenTable(L"Barriers")->Search())
+    barriers.push_back(row.Value(L"Name").ToString() + L" " + row.Value(L"BarrierType").ToString());
+  return barriers;
+}
+
+TEST(RouteData, OfARouteTellsTheSequenceAndBarriersThatItWasSolvedWithAfterTheSolverIsChanged) {
   const TestNetwork town = HoursAndFeet();
   const auto route = Make<GPRZRouteSolver>();
   Check(route->Initialize(town.network(), nullptr, nullptr));
@@ -91,12 +111,16 @@ TEST(RouteData, OfARouteTellsTheSequenceThatItWasSolvedWithAfterTheSolverIsChang
   ASSERT_OK(route->put_PreserveFirstStop(false));
   ASSERT_OK(route->put_PreserveLastStop(true));
   ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AFD"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(
+      route->Load(static_cast<int32_t>(RouteInput::kBarriers), Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
   Ref<IGPRZSolverResult> result;
   ASSERT_OK(route->Solve(&result));
   ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
   ASSERT_OK(route->put_FindBestSequence(false));
   ASSERT_OK(route->put_PreserveFirstStop(true));
   ASSERT_OK(route->put_PreserveLastStop(false));
+  ASSERT_OK(
+      route->Load(static_cast<int32_t>(RouteInput::kBarriers), Toll(town, 'B', L"Gate"), nullptr, false, kNoRowLimit));
 
   TemporaryFolder folder;
   const fs::path archive = folder.path() / "trip.zip";
@@ -109,6 +133,7 @@ TEST(RouteData, OfARouteTellsTheSequenceThatItWasSolvedWithAfterTheSolverIsChang
     EXPECT_TRUE(settings[L"preserveLastStop"].AsBool());
   }
   EXPECT_EQ(info->RowCount(), 1);
+  EXPECT_THAT(BarriersOf(archive), testing::ElementsAre(L"Toll 2"));
 }
 
 /// Closest facilities at A and C for incidents at E and F on the town, solved with `settings` made first.
@@ -292,6 +317,93 @@ void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, in
   ASSERT_OK(Require<Result>(result)->SaveRouteData(bare.wstring()));
   EXPECT_EQ(ReadBackAsServiceRouteData(bare, "fleet"), 0);
   EXPECT_EQ(DirectionFieldsOf(bare), DirectionFieldsOf(archive));
+}
+
+/// Solves the depot at A, the orders at C and F and the van with a barrier at E that only adds a cost, and checks that
+/// the route data keeps that barrier: the route solve that draws a fleet's paths shares the fleet's barriers and holds
+/// none of its own.
+template <class Result>
+void CheckFleetKeepsItsBarriers(IGPRZAnalysisInputs& object, const TestNetwork& town, int32_t first_input,
+                                int32_t barriers_input) {
+  ASSERT_OK(object.Load(first_input + 1, Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object.Load(first_input, Orders(town), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object.Load(first_input + 2, Vans(), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object.Load(barriers_input, Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(object.Solve(&result));
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  TemporaryFolder folder;
+  const fs::path archive = folder.path() / "trip.zip";
+  ASSERT_OK(Require<Result>(result)->SaveRouteData(archive.wstring()));
+  const Ref<Workspace> saved = OpenRouteDataWorkspace(archive);
+  for (Row& row : saved->OpenTable(L"Barriers")->Search())
+    EXPECT_TRUE(row.Shape() && row.Shape()->Equals(*town.Point('E')));
+  EXPECT_THAT(BarriersOf(archive), testing::ElementsAre(L"Toll 2"));
+  EXPECT_EQ(saved->OpenTable(L"PolylineBarriers")->RowCount(), 0);
+  EXPECT_EQ(saved->OpenTable(L"PolygonBarriers")->RowCount(), 0);
+}
+
+TEST(RouteData, OfAFleetKeepsTheBarriersOfItsSolve) {
+  const TestNetwork town = HoursAndFeet();
+  const auto vrp = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(vrp->InitializeWithVersion(town.network(), nullptr, 2));
+  ASSERT_OK(vrp->put_DefaultDate(Variant(OleDate{kFleetDay})));
+  ASSERT_OK(vrp->put_AllowSaveRouteData(true));
+  CheckFleetKeepsItsBarriers<IGPRZVehicleRoutingProblemSolverResult>(*vrp, town, 100, 107);
+
+  const auto last_mile = Make<GPRZLastMileDeliverySolver>();
+  Check(last_mile->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(last_mile->put_AllowSaveRouteData(true));
+  ASSERT_OK(last_mile->put_ReturnDirections(true));
+  ASSERT_OK(last_mile->put_EarliestRouteStartDate(Variant(OleDate{kFleetDay})));
+  ASSERT_OK(last_mile->put_EarliestRouteStartTime(Variant(OleDate{8.0 / 24})));
+  ASSERT_OK(last_mile->put_MaxRouteTotalTime(4800.0));
+  CheckFleetKeepsItsBarriers<IGPRZLastMileDeliverySolverResult>(*last_mile, town, 200, 206);
+}
+
+/// The names of the routes in the RouteInfo of an archive.
+std::vector<std::wstring> RouteInfoNames(const fs::path& archive) {
+  std::vector<std::wstring> names;
+  for (Row& row : OpenRouteDataWorkspace(archive)->OpenTable(L"RouteInfo")->Search())
+    names.push_back(row.Value(L"RouteName").ToString());
+  return names;
+}
+
+TEST(RouteData, OfAFleetTellsItsRoutesAndBarriersAfterTheSolverSolvesAgain) {
+  const TestNetwork town = HoursAndFeet();
+  const auto object = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(object->InitializeWithVersion(town.network(), nullptr, 2));
+  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{kFleetDay})));
+  ASSERT_OK(object->put_AllowSaveRouteData(true));
+  ASSERT_OK(object->Load(101, Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(100, Orders(town), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(102, Vans(), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(107, Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> first;
+  ASSERT_OK(object->Solve(&first));
+  ASSERT_TRUE(Get(first, &IGPRZSolverResult::get_SolveSucceeded));
+  // The same van under another name.
+  const Ref<Table> renamed = Vans();
+  for (Row& row : renamed->Update()) {
+    row.Set(L"Name", L"Renamed");
+    row.Store();
+  }
+  ASSERT_OK(object->Load(102, renamed, nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(107, Toll(town, 'B', L"Gate"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> second;
+  ASSERT_OK(object->Solve(&second));
+  ASSERT_TRUE(Get(second, &IGPRZSolverResult::get_SolveSucceeded));
+
+  TemporaryFolder folder;
+  const auto save = [&](IGPRZSolverResult& result, const char* name) {
+    const fs::path archive = folder.path() / name;
+    EXPECT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(&result)->SaveRouteData(archive.wstring()));
+    std::vector<std::wstring> names = RouteInfoNames(archive);
+    for (std::wstring& barrier : BarriersOf(archive)) names.push_back(std::move(barrier));
+    return names;
+  };
+  EXPECT_THAT(save(*first, "first.zip"), testing::ElementsAre(L"Van", L"Toll 2"));
+  EXPECT_THAT(save(*second, "second.zip"), testing::ElementsAre(L"Renamed", L"Gate 2"));
 }
 
 TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {

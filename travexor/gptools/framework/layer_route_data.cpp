@@ -105,10 +105,12 @@ RouteDataSource DescribeLayer(AnalysisMapLayer& layer, const RouteDataExport& re
   }
   source.directions_engine = request.engine;
   source.directions_context = &layer.Context();
-  source.find_class = [routes, points, lines](std::wstring_view name) -> Ref<Table> {
+  // The barriers are the layer's own: the route solve that drew a fleet's paths shared them and holds none.
+  source.find_class = [routes, points, lines,
+                       analysis = Ref<IRZContext>(&layer.Context())](std::wstring_view name) -> Ref<Table> {
     if (name == L"DirectionPoints") return points;
     if (name == L"DirectionLines") return lines;
-    return FindMember<Table>(Get(routes, &IRZContext::get_Classes), name);
+    return FindMember<Table>(Get(IsBarrierClassName(name) ? analysis : routes, &IRZContext::get_Classes), name);
   };
   return source;
 }

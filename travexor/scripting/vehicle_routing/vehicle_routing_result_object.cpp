@@ -252,7 +252,7 @@ HRESULT GPRZVehicleRoutingProblemSolverResult::SaveRouteData(std::wstring_view p
     if (!allow_save_route_data_) throw HrException(E_FAIL, Message::RouteDataNotAllowed());
     if (!Get(this, &IGPRZSolverResult::get_SolveSucceeded))
       throw HrException(E_FAIL, Message::RouteDataAfterFailedSolve());
-    // The routes' solve along the network holds what a route analysis would: its stops, paths and barriers.
+    // The routes' solve along the network holds what a route analysis would: its stops and paths.
     SaveRouteDataArchive(path, {.kind = RouteDataKind::kFleet, .preserve_first_stop = true, .preserve_last_stop = true},
                          FleetRouteContext());
   });

@@ -516,6 +516,21 @@ TEST_F(VehicleRoutingTool, OutputsThatExistAreReplacedWithAWarningOnlyWhereOverw
   EXPECT_EQ(Column(L"Stops", L"Name").size(), 4u + 4u);
 }
 
+TEST_F(VehicleRoutingTool, TwoOutputsOfOneNameAreRefusedBeforeTheSolve) {
+  // A database tells its tables apart without regard to case, so the stops would replace the unassigned stops.
+  for (const bool overwrite : {true, false}) {
+    const ToolOutcome refused =
+        Solve({{L"output_unassigned_stops_name", L"Answer"}, {L"output_stops_name", L"ANSWER"}}, overwrite);
+    EXPECT_FALSE(refused.succeeded);
+    Texts errors;
+    for (const GPMessage& message : refused.messages)
+      if (message.severity == Severity::kError) errors.push_back(message.text);
+    EXPECT_THAT(errors, testing::Contains(testing::StartsWith(L"output_stops_name: ")));
+    EXPECT_THAT(errors, testing::Contains(testing::HasSubstr(L"output_unassigned_stops_name")));
+    EXPECT_FALSE(outputs_->Contains(L"Answer"));
+  }
+}
+
 TEST_F(VehicleRoutingTool, AServerLogsEachStepAndIsProposedNoValues) {
   std::vector<int32_t> codes;
   std::wstring opened;
@@ -560,24 +575,24 @@ class VehicleRoutingToolRouteData : public ::testing::Test {
   }
 
   ToolOutcome Solve(std::wstring_view coordinate_system = {}, bool directions = true,
-                    std::wstring_view time_zone = L"GEO_LOCAL") const {
+                    std::wstring_view time_zone = L"GEO_LOCAL", std::vector<gp::Argument> more = {}) const {
     const std::wstring inputs = town_.workspace()->Path() + L"/";
     gp::Environment environment(folder_.path());
     environment.overwrite_outputs = true;
     environment.SetSetting(gp::kScratchWorkspaceSetting, PathText(folder_.path()));
     if (!coordinate_system.empty()) environment.SetSetting(gp::kOutputCoordinateSystemSetting, coordinate_system);
-    return RunTool(L"SolveVehicleRoutingProblem",
-                   {{L"orders", inputs + L"Orders"},
-                    {L"depots", inputs + L"Depots"},
-                    {L"routes", inputs + L"Routes"},
-                    {L"network_dataset", town_->CatalogPath()},
-                    {L"output_workspace_location", outputs_->Path()},
-                    {L"default_date", L"2026-06-01"},
-                    {L"populate_directions", directions ? L"true" : L"false"},
-                    {L"distance_units", L"Miles"},
-                    {L"save_route_data", L"true"},
-                    {L"time_zone_usage_for_time_fields", std::wstring(time_zone)}},
-                   environment);
+    std::vector<gp::Argument> arguments{{L"orders", inputs + L"Orders"},
+                                        {L"depots", inputs + L"Depots"},
+                                        {L"routes", inputs + L"Routes"},
+                                        {L"network_dataset", town_->CatalogPath()},
+                                        {L"output_workspace_location", outputs_->Path()},
+                                        {L"default_date", L"2026-06-01"},
+                                        {L"populate_directions", directions ? L"true" : L"false"},
+                                        {L"distance_units", L"Miles"},
+                                        {L"save_route_data", L"true"},
+                                        {L"time_zone_usage_for_time_fields", std::wstring(time_zone)}};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return RunTool(L"SolveVehicleRoutingProblem", arguments, environment);
   }
 
   /// The first vertex of the first route's line.
@@ -606,6 +621,26 @@ TEST_F(VehicleRoutingToolRouteData, OpensElsewhereWithItsDirectionsAndRecomputes
   for (Row& row : directions->Search()) texts.push_back(row.Text(directions->FieldIndex(L"Text")));
   ASSERT_FALSE(texts.empty());
   EXPECT_THAT(ToUtf8(texts.front()), testing::HasSubstr("Start at A"));
+}
+
+TEST_F(VehicleRoutingToolRouteData, KeepsTheBarriersOfTheSolve) {
+  // A barrier at E that only adds a cost, and so leaves the van's way open.
+  const Ref<Table> toll =
+      town_.workspace()->CreateTable({L"Toll",
+                                      {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                       {L"Name", FieldType::kString},
+                                       {L"BarrierType", FieldType::kInteger}}});
+  toll->Insert({{L"Shape", town_.Point('E')}, {L"Name", L"Toll"}, {L"BarrierType", 2}});
+  const ToolOutcome solved =
+      Solve({}, false, L"GEO_LOCAL", {{L"point_barriers", town_.workspace()->Path() + L"/Toll"}});
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  const Ref<Workspace> saved = OpenRouteDataWorkspace(ToPath(solved.parameters.Find(L"out_route_data")->Text()));
+  std::vector<std::wstring> barriers;
+  for (Row& row : saved->OpenTable(L"Barriers")->Search()) {
+    EXPECT_TRUE(row.Shape() && row.Shape()->Equals(*town_.Point('E')));
+    barriers.push_back(row.Value(L"Name").ToString() + L" " + row.Value(L"BarrierType").ToString());
+  }
+  EXPECT_THAT(barriers, testing::ElementsAre(L"Toll 2"));
 }
 
 TEST_F(VehicleRoutingToolRouteData, TheWindowOfAStopWhereTheVanWaitsIsInUtcAsItsTimesAre) {

@@ -210,8 +210,9 @@ TEST_F(DirectionsUtilities, RouteDataOfClosestFacilitiesHasEachFacilityAndIncide
   EXPECT_EQ(test::ReadBackAsServiceRouteData(archive, "closest facility"), 0);
 }
 
-TEST(FleetLayerRouteData, TheWindowOfAStopWhereTheVanWaitsIsInUtcAsItsTimesAre) {
-  // The van leaves A at 08:00 in New York, and C opens at 13:00, long after the van could be there.
+TEST(FleetLayerRouteData, KeepsTheBarriersOfTheSolveAndTheWindowOfAStopWhereTheVanWaitsInUtc) {
+  // The van leaves A at 08:00 in New York, and C opens at 13:00, long after the van could be there. A barrier at E
+  // only adds a cost.
   const test::TestNetwork town = test::HoursAndFeet();
   const TemporaryFolder folder;
   gp::Environment environment;
@@ -233,6 +234,7 @@ TEST(FleetLayerRouteData, TheWindowOfAStopWhereTheVanWaitsIsInUtcAsItsTimesAre) 
                                             {L"EndDepotName", L"A"},
                                             {L"EarliestStartTime", OleDate{kDay + 8.0 / 24}},
                                             {L"LatestStartTime", OleDate{kDay + 8.0 / 24}}});
+  fleet->FindClassTable(L"Barriers")->Insert({{L"Shape", town.Point('E')}, {L"Name", L"Toll"}, {L"BarrierType", 2}});
   const Ref<Messages> messages = Make<Messages>();
   ASSERT_OK(SolveLayerContext(fleet.get(), messages));
   const std::filesystem::path archive = folder.path() / "fleet.zip";
@@ -241,6 +243,10 @@ TEST(FleetLayerRouteData, TheWindowOfAStopWhereTheVanWaitsIsInUtcAsItsTimesAre) 
                                       town->Describe()->travel_modes.front().ToJson().ToString(), nullptr, false,
                                       messages));
   EXPECT_EQ(test::LocalWindowStarts(archive), std::vector<std::wstring>{L"C 12/9/2025 1:00:00 PM"});
+  std::vector<std::wstring> barriers;
+  for (Row& row : OpenRouteDataWorkspace(archive)->OpenTable(L"Barriers")->Search())
+    barriers.push_back(row.Value(L"Name").ToString() + L" " + row.Value(L"BarrierType").ToString());
+  EXPECT_EQ(barriers, std::vector<std::wstring>{L"Toll 2"});
 }
 
 TEST_F(DirectionsUtilities, RouteDataThatARoutingServiceReturnedIsWrittenAsItIs) {

@@ -459,6 +459,19 @@ void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::E
       name.SetError(msg::kOutputExists, path);
     }
   }
+  // The outputs are tables of one workspace, whose names are told apart without regard to case: a name given twice
+  // would have the later output replace the earlier.
+  for (size_t later = 1; later < std::size(kOutputNames); ++later) {
+    const std::wstring path = OutputPath(parameters[kOutputNames[later].output]);
+    for (size_t earlier = 0; earlier < later && !path.empty(); ++earlier) {
+      const gp::Parameter& first = parameters[kOutputNames[earlier].name];
+      if (!EqualsNoCase(path, OutputPath(parameters[kOutputNames[earlier].output]))) continue;
+      parameters[kOutputNames[later].name].message = {
+          Severity::kError, 0,
+          Format(L"The output \"{}\" is that of {} too. Give each output a name of its own.", path, first.name)};
+      break;
+    }
+  }
   if (parameters[kSaveRouteData].Bool() && !parameters[kRouteLines].Bool())
     parameters[kSaveRouteData].SetError(msg::kRouteDataNeedsRouteLines);
 }

@@ -34,6 +34,7 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver_kinds/fleet.h"
 #include "travexor/interfaces/vrp_result.h"
+#include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
 
@@ -413,9 +414,10 @@ void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const Tra
   }
   source.directions_engine = &engine;
   source.directions_context = routes;
-  source.find_class = [routes, described](std::wstring_view name) -> Ref<Table> {
+  // The barriers are the fleet's own: the route solve that drew its paths shared them and holds none.
+  source.find_class = [routes, described, fleet = Ref<IRZContext>(&context)](std::wstring_view name) -> Ref<Table> {
     if (described->Contains(name)) return described->OpenTable(name);
-    return FindMember<Table>(Get(routes, &IRZContext::get_Classes), name);
+    return FindMember<Table>(Get(IsBarrierClassName(name) ? fleet : routes, &IRZContext::get_Classes), name);
   };
   source.input_times_are_utc = TimeWindowsAreUtc(*routes);
   source.output_spatial_reference = std::move(output_reference);

@@ -144,13 +144,22 @@ class TurnReader {
     if (end != L"Y" && end != L"N") throw BadFeature{L"Edge1End is neither Y nor N."};
     TurnFeature turn{end == L"Y", {}};
     for (const EdgeFields& fields : edge_fields_) {
-      if (row.Int(fields.class_id) <= 0) break;
+      const int32_t class_id = row.Int(fields.class_id);
+      if (class_id <= 0) {
+        // Turns made beside a shapefile's streets carry its class ID, -1, which no class of a database has: say so
+        // rather than count the turn's edges short.
+        if (class_id < 0 && turn.steps.size() < 2) {
+          throw BadFeature{
+              Format(L"Edge{}FCID holds {}, which is the class ID of no source.", turn.steps.size() + 1, class_id)};
+        }
+        break;
+      }
       const double position = row.Double(fields.position, 0.5);
       // Outside the feature the position picks no edge, and the feature itself would be blamed.
       if (!(position >= 0 && position <= 1)) {
         throw BadFeature{Format(L"Edge{}Pos is not between 0 and 1.", turn.steps.size() + 1)};
       }
-      turn.steps.push_back({row.Int(fields.class_id), row.Int64(fields.oid, -1), position});
+      turn.steps.push_back({class_id, row.Int64(fields.oid, -1), position});
     }
     if (turn.steps.size() < 2 || turn.steps.size() > kMostTurnEdges) throw BadFeature{L"A turn has 2 to 50 edges."};
     features_.turns.push_back(std::move(turn));

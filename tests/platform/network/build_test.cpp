@@ -380,6 +380,8 @@ TEST(Build, TurnsThatASearchCouldNotFollowGoToTheErrorFile) {
   EXPECT_THAT(edited(L"Edge1End", L"N"), HasSubstr("Edge 2 of the turn does not connect"));
   EXPECT_THAT(edited(L"Edge2FID", 999), HasSubstr("Edge 2 of the turn is not in the network"));
   EXPECT_THAT(edited(L"Edge2FCID", {}), HasSubstr("2 to 50 edges"));
+  EXPECT_THAT(edited(L"Edge2FCID", -1),
+              HasSubstr("ObjectID: 1, Edge2FCID holds -1, which is the class ID of no source."));
   EXPECT_THAT(edited(L"Edge2Pos", 1.5), HasSubstr("ObjectID: 1, Edge2Pos is not between 0 and 1."));
   EXPECT_THAT(edited(L"Edge1Pos", -0.25), HasSubstr("Edge1Pos is not between 0 and 1."));
   EXPECT_THAT(errors(Streets(kLadder).BanTurn("ABF").BanTurn("ABF")), HasSubstr("ObjectID: 2, Another turn follows"));

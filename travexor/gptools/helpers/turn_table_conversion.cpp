@@ -6,6 +6,8 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/geoprocessing/tool_messages.h"
+#include "platform/network/turn_class.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/workspace.h"
 #include "travexor/gptools/helpers/network_dataset_utilities.h"
@@ -118,8 +120,27 @@ class TurnTableConverter {
     for (size_t i = 0; i < targets.size() && i < sources.size(); ++i) {
       const int target = job_.turns->FindField(targets[i]);
       const int source = job_.turn_table->FindField(sources[i]);
-      if (target >= 0 && source >= 0) copies_.push_back({source, target});
+      if (target < 0 || source < 0) continue;
+      // A column named like one of the turn's own fields, such as "Edge1FID" or "ObjectID", got no field of its own,
+      // and must not overwrite what the conversion writes there.
+      if (IsOwnTurnField((*job_.turns->GetFields())[target])) {
+        if (job_.messages) job_.messages->Add(gp::Warning(gp::msg::kTurnFieldSkipped, sources[i]));
+        continue;
+      }
+      copies_.push_back({source, target});
     }
+  }
+
+  bool IsOwnTurnField(const Field& field) const {
+    if (field.type == FieldType::kOid || field.type == FieldType::kGeometry || EqualsNoCase(field.name, L"Edge1End")) {
+      return true;
+    }
+    for (int32_t edge = 1; edge <= reader_.MaximumEdges(); ++edge) {
+      for (const Field& own : TurnEdgeFields(edge)) {
+        if (EqualsNoCase(own.name, field.name)) return true;
+      }
+    }
+    return false;
   }
 
   void FillEdgeCache(const std::vector<int64_t>& batch) {

@@ -193,6 +193,42 @@ TEST_F(TurnTableConversion, AnEdgeNumberThatIsNoNumberNamesItsRowAndLeavesNoClas
   EXPECT_FALSE(OpenWorkspace(Path("city.lms"))->Contains(L"Turns"));
 }
 
+TEST_F(TurnTableConversion, ColumnsNamedLikeTheTurnsOwnFieldsAreNotCopiedOverThem) {
+  {
+    const Ref<Table> table = CreateTable(Path("named.dbf"), {.fields = {{L"JUNCTION", FieldType::kInteger},
+                                                                        {L"F_EDGE", FieldType::kInteger},
+                                                                        {L"T_EDGE", FieldType::kInteger},
+                                                                        {L"edge1end", FieldType::kString, 1},
+                                                                        {L"Edge1FID", FieldType::kInteger},
+                                                                        {L"Edge2Pos", FieldType::kDouble},
+                                                                        {L"SHAPE", FieldType::kString, 8},
+                                                                        {L"Minutes", FieldType::kDouble}}});
+    table->Insert({{L"JUNCTION", 2},
+                   {L"F_EDGE", 1},
+                   {L"T_EDGE", 2},
+                   {L"edge1end", L"N"},
+                   {L"Edge1FID", 5},
+                   {L"Edge2Pos", 0.9},
+                   {L"SHAPE", L"road"},
+                   {L"Minutes", 0.5}});
+  }
+  const ToolOutcome converted = RunTool(L"TurnTableToTurnFeatureClass",
+                                        {{L"in_turn_table", Path("named.dbf")},
+                                         {L"reference_line_features", Path("city.lms/main/Streets")},
+                                         {L"out_feature_class_name", L"Turns"}},
+                                        environment_);
+  ASSERT_TRUE(converted.succeeded) << converted.Log();
+  EXPECT_THAT(converted.Codes(Severity::kWarning), ElementsAre(30084, 30084, 30084, 30084));
+  const Ref<Row> turn = OpenTable(Path("city.lms/main/Turns"))->Search()->Next();
+  ASSERT_NE(turn, nullptr);
+  EXPECT_EQ(turn->Id(), 1);
+  EXPECT_EQ(turn->Text(turn->FindField(L"Edge1End")), L"Y");
+  EXPECT_EQ(turn->Int(turn->FindField(L"Edge1FID")), 1);
+  EXPECT_EQ(turn->Double(turn->FindField(L"Edge2Pos")), 0.25);
+  EXPECT_EQ(turn->Double(turn->FindField(L"Minutes")), 0.5);
+  EXPECT_DOUBLE_EQ(turn->Shape()->Vertices().front().x, 75);
+}
+
 TEST_F(TurnTableConversion, AnOutputThatCannotBeReplacedIsNamedAndKept) {
   ASSERT_TRUE(Convert().succeeded);
   ASSERT_TRUE(RunTool(L"CreateNetworkDataset",

@@ -210,8 +210,10 @@ double TransitionCalculator::Transition(size_t prev, size_t cur, size_t i, size_
   const std::vector<RouteSegment>& arrival = hmm_.table[prev].cells[i].route.segments;
   if (!arrival.empty() && arrival.back().eid == path.front().edge.Id() &&
       arrival.back().RunsAlong() != path.front().edge.IsAlong()) {
-    // Leaving the way it came: a turn back where the vehicle stood, possible only after some travel on the element.
-    return arrival.back().Length() > kNoLength ? probability * kUTurnFactor : kImpossible;
+    // Leaving the element the way it came is a turn back, however little of it was travelled. Where that is none, the
+    // vehicle turns at the junction that it touched, which the U-turn policy has allowed or kept from the search; were
+    // it impossible, a state reached there would be a dead end that no later fix could leave.
+    return probability * kUTurnFactor;
   }
   return HasUTurnInside(path) ? probability * kUTurnFactor : probability;
 }

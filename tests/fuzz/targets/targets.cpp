@@ -65,6 +65,7 @@
 #include "travexor/server/rest/rows_record_set.h"
 #include "travexor/server/rest/solve_request.h"
 #include "travexor/snap/road_properties.h"
+#include "travexor/snap/snap_to_roads_object.h"
 #include "travexor/solvers/vehicle_routing/engine_selection.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
 #include "travexor/traffic/openlr/config/traffic_config.h"
@@ -337,6 +338,30 @@ void ReadRoadProperties(const std::string& input) {
   const std::vector<snap::RoadPropertyDefinition> definitions = snap::ParseRoadProperties(FromUtf8(input));
   const std::wstring written = snap::WriteRoadProperties(definitions);
   if (snap::WriteRoadProperties(snap::ParseRoadProperties(written)) != written) throw std::logic_error("not stable");
+}
+
+Seeds SnapSettingsSeeds() {
+  return {ToUtf8(SmallNetwork()->schema().travel_modes.front().ToJson().ToString()),
+          R"({"searchToleranceInMeters":"250","SEARCHTOLERANCEINMETERS":-1,"returnPerformanceMetrics":2.5,"x":[{}]})"};
+}
+/// A text given to a snap-to-roads object as its travel mode and as its settings. A travel mode that it takes must
+/// read the same again once written.
+void ReadSnapSettings(const std::string& input) {
+  const std::wstring text = FromUtf8(input);
+  const auto snap = Make<GPRZSnapToRoads>();
+  snap->Initialize(SmallNetwork().network().get(), Make<PropertySet>().get());
+  try {
+    snap->SetTravelModeText(text);
+  } catch (const SnapToRoadsError&) {
+  }
+  const Ref<TravelMode> mode = snap->GetTravelMode();
+  if (!(TravelModeSettings::FromJson(Json::Parse(mode->ToJson().ToString())) == mode->settings())) {
+    throw std::logic_error("not stable");
+  }
+  try {
+    snap->SetSettingsJson(text);
+  } catch (const SnapToRoadsError&) {
+  }
 }
 
 /// An archive of stored files, each by its name and content, written by hand.
@@ -949,6 +974,7 @@ constexpr Target kTargets[] = {
     {"zip_archive", ZipSeeds, ReadZip},
     {"record_set_json", RecordSetSeeds, ReadRecordSet},
     {"road_properties", RoadPropertySeeds, ReadRoadProperties},
+    {"snap_settings", SnapSettingsSeeds, ReadSnapSettings},
     {"traffic_table", TrafficTableSeeds, ReadTrafficTable},
     {"openlr_binary", OpenLrSeeds, ReadOpenLr},
     {"cell_chain", CellChainSeeds, ReadCellChain},

@@ -84,10 +84,13 @@ class ServiceJob {
 
   HRESULT Run(const std::vector<gp::JobInput>& inputs) {
     if (!context_.server) return E_UNEXPECTED;
+    // The server outlives the job, so it must not keep watching the job's cancel, however the job ends.
+    struct WatchedRequests {
+      gp::GPServer& server;
+      ~WatchedRequests() { server.SetCancel(nullptr); }
+    } watched{*context_.server};
     context_.server->SetCancel(requests_cancel_.get());
-    const HRESULT result = RunJob(inputs);
-    context_.server->SetCancel(nullptr);
-    return result;
+    return RunJob(inputs);
   }
 
  private:

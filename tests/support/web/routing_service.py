@@ -14,6 +14,7 @@ import itertools
 import json
 import sys
 import threading
+import time
 import traceback
 import urllib.parse
 import zipfile
@@ -43,6 +44,7 @@ NORMAL = {
     "statuses": [1, 3, 4],
     "failed_polls": 0,  # the first status queries that answer HTTP 500
     "failed_results": 0,  # the first result queries that answer HTTP 500
+    "silent_jobs": False,  # every request about a submitted job waits without an answer
     "refuse_submit": False,  # submitJob answers the error code 413
     "honour_cancel": True,  # a cancel while executing ends the job with 8
     "messages": [],  # extra job messages: (type, text)
@@ -69,6 +71,7 @@ BEHAVIOURS = {
     "huge_warning_code": {"messages": [(1, "WARNING 99999999999: Too large a code.")]},
     "refused": {"refuse_submit": True},
     "failed_results": {"failed_results": 2},
+    "silent_jobs": {"silent_jobs": True},
     "no_results": {"failed_results": 99},
     "progress": {"statuses": [1, 3, 3, 3, 4],
                  "progress": ["", '{"type":"step","percent":40}', "not json", '{"message":"Writing"}', ""]},
@@ -885,6 +888,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer({"error": {"code": 404, "message": "No such job."}}, 404)
         job = service.jobs[path[2]]
         rest = path[3:]
+        if options["silent_jobs"]:
+            time.sleep(serving.LIFETIME_SECONDS)
         if not rest:
             return self.status(job)
         if rest == ["cancel"] and method == "POST":

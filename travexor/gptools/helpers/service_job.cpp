@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <optional>
 #include <regex>
 
 #include "platform/com/error.h"
@@ -32,6 +34,8 @@ constexpr milliseconds kMiddlePollInterval{2000};
 constexpr milliseconds kLatePollInterval{5000};
 constexpr milliseconds kMiddleFrom{15000};
 constexpr milliseconds kLateFrom{60000};
+/// How long the service has, once the user cancels, to take the cancel and tell how the job ended.
+constexpr std::chrono::steady_clock::duration kCancelGrace = std::chrono::seconds(10);
 
 /// Job warnings that keep a solve from giving a usable answer. Sorted.
 constexpr std::array<int32_t, 10> kPromotedWarnings{30023, 30089, 30090, 30091, 30092,
@@ -51,16 +55,46 @@ std::pair<std::wstring, std::wstring> FailureTexts(const HrException& error) {
   return {std::to_wstring(error.Code()), description};
 }
 
+/// What the requests of a job watch: the user's cancel, a grace later. A cancel must still let the job ask the
+/// service to stop and read how it ended, but a service that does not answer must not hold the run for the minutes
+/// that its requests may wait.
+class CancelAfterGrace final : public TrackCancel {
+ public:
+  explicit CancelAfterGrace(TrackCancel* user) : user_(user) {}
+
+  bool Continue() override {
+    if (!IsCancelled(user_)) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (!cancelled_at_) cancelled_at_ = now;
+    return now - *cancelled_at_ < kCancelGrace;
+  }
+
+ private:
+  TrackCancel* user_;
+  std::optional<std::chrono::steady_clock::time_point> cancelled_at_;
+};
+
 /// One job, from its submission on.
 class ServiceJob {
  public:
   ServiceJob(ServiceConnectionContext& context, Messages* messages)
-      : context_(context), messages_(context.messages ? messages : nullptr) {}
+      : context_(context),
+        messages_(context.messages ? messages : nullptr),
+        requests_cancel_(Make<CancelAfterGrace>(context.cancel)) {}
 
   HRESULT Run(const std::vector<gp::JobInput>& inputs) {
     if (!context_.server) return E_UNEXPECTED;
-    // The job watches cancel itself: a cancel must still let it ask the service to stop and read the outcome.
-    context_.server->SetCancel(nullptr);
+    // The server outlives the job, so it must not keep watching the job's cancel, however the job ends.
+    struct WatchedRequests {
+      gp::GPServer& server;
+      ~WatchedRequests() { server.SetCancel(nullptr); }
+    } watched{*context_.server};
+    context_.server->SetCancel(requests_cancel_.get());
+    return RunJob(inputs);
+  }
+
+ private:
+  HRESULT RunJob(const std::vector<gp::JobInput>& inputs) {
     options_.output_reference = context_.layer_reference;
     if (HRESULT submitted = Submit(inputs); Failed(submitted)) return submitted;
     if (HRESULT polled = Poll(); Failed(polled)) return polled;
@@ -78,7 +112,9 @@ class ServiceJob {
     return FetchResults();
   }
 
- private:
+  /// The user cancelled and the service has not answered within the grace: the job is left to it.
+  bool GraceIsOver() { return IsCancelled(requests_cancel_.get()); }
+
   HRESULT Submit(const std::vector<gp::JobInput>& inputs) {
     try {
       job_id_ = context_.server->SubmitJob(context_.task_name, inputs, options_);
@@ -100,7 +136,10 @@ class ServiceJob {
     int failed_queries = 0;
     while (!EndsPolling(status_)) {
       http::Sleep(kRound);
-      if (IsCancelled(context_.cancel)) AskServiceToCancel();
+      if (IsCancelled(context_.cancel)) {
+        AskServiceToCancel();
+        if (GraceIsOver()) return E_ABORT;
+      }
       elapsed += kRound;
       since_query += kRound;
       if (since_query > interval) {
@@ -113,6 +152,7 @@ class ServiceJob {
         } catch (const HrException& error) {
           auto [code, description] = FailureTexts(error);
           Report(gp::Warning(gp::msg::kServiceJobStatusUnread, code, description));
+          if (GraceIsOver()) return E_ABORT;
           if (++failed_queries >= kMaxFailedQueries) return error.Code();
           http::Sleep(kRetryPause);
           continue;
@@ -174,6 +214,7 @@ class ServiceJob {
       } catch (const HrException& error) {
         auto [code, description] = FailureTexts(error);
         Report(gp::Warning(gp::msg::kServiceJobResultsUnread, code, description));
+        if (GraceIsOver()) return E_ABORT;
         http::Sleep(kRetryPause);
       }
     }
@@ -191,6 +232,7 @@ class ServiceJob {
   JobStatus status_ = JobStatus::kNew;
   bool service_gave_error_ = false;
   ServiceProgressState progress_;
+  Ref<CancelAfterGrace> requests_cancel_;
 };
 
 }  // namespace

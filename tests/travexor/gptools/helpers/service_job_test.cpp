@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <thread>
 
 #include "platform/com/utf8.h"
 #include "platform/framework/gp_messages.h"
@@ -283,6 +284,24 @@ TEST(ServiceJob, ACancelIsSentOnceTheJobRuns) {
   EXPECT_EQ(outcome.result, E_ABORT);
   EXPECT_EQ(outcome.final_status, gp::JobStatus::kCancelled);
   EXPECT_TRUE(outcome.Has(gp::msg::kServiceJobSubmitted, Severity::kInformative));
+}
+
+TEST(ServiceJob, ACancelEndsTheRunAGraceLaterWhenTheServiceStopsAnswering) {
+  RoutingService service("silent_jobs");
+  http::ScopedSleep no_waiting([](std::chrono::milliseconds) {});
+  auto messages = Make<Messages>();
+  auto tracker = Make<TrackCancel>();
+  ServiceConnectionContext context(SolverKind::kVRP, service.Source(), nullptr, messages.get(), tracker.get());
+  context.task_name = L"Echo";
+  ReadVRPServiceConnection(context);
+  // The user cancels while the first status query waits; the service answers neither it nor the cancel.
+  std::jthread user([&] {
+    std::this_thread::sleep_for(500ms);
+    tracker->Cancel();
+  });
+  // Each query could otherwise wait out its read timeout of two minutes, be asked again four times and fail the run.
+  EXPECT_EQ(RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get()), E_ABORT);
+  EXPECT_FALSE(context.has_job_results);
 }
 
 TEST(ServiceJob, ProgressTextsMoveTheProgressor) {

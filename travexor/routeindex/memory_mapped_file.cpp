@@ -15,7 +15,9 @@ uint64_t Memory_mapped_file::Granularity() {
 const std::byte* Memory_mapped_file::open(const std::filesystem::path& path, uint64_t offset, uint64_t length) {
   const uint64_t remainder = offset % Granularity();
   Require(!is_open(), "Memory_mapped_file::open(): is already mapped to another file");
-  descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a named pipe in the index's place would hold the open, and the solve, until something wrote
+  // to it; what is not a plain file is refused below.
+  descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   Require(descriptor_ >= 0, "Memory_mapped_file::open(): cannot open file");
   struct stat status {};
   Require(fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode),

@@ -1,7 +1,10 @@
 #include "travexor/routeindex/route_index_files.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <limits>
 #include <optional>
 #include <variant>
@@ -90,6 +94,29 @@ TEST(MemoryMappedFile, MapsAnyOffsetChecksTheRangeAndCloses) {
     ADD_FAILURE();
   } catch (const IndexError& error) {
     EXPECT_STREQ(error.what(), "Memory_mapped_file::open(): cannot open file");
+  }
+}
+
+TEST(MemoryMappedFile, RefusesWhatIsNotAPlainFileWithoutWaitingOnIt) {
+  TemporaryFolder folder;
+  const auto pipe = folder.path() / "Streets_ND.lix";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.path() / "Streets_ND.wix");
+  for (const std::filesystem::path& path : {pipe, folder.path() / "Streets_ND.wix"}) {
+    SCOPED_TRACE(path.filename().string());
+    auto refusal = std::async(std::launch::async, [&] {
+      try {
+        Memory_mapped_file(path, 0, 0);
+      } catch (const IndexError& error) {
+        return std::string(error.what());
+      }
+      return std::string("mapped");
+    });
+    if (refusal.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the open waited for a writer";
+      ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));  // lets it go on
+    }
+    EXPECT_EQ(refusal.get(), "Memory_mapped_file::open(): cannot create file mapping");
   }
 }
 

@@ -186,39 +186,45 @@ TEST(DissolveNetwork, TurnsAndRoadClassesKeepTheirEdges) {
   }
 }
 
-TEST(DissolveNetwork, ACostThatDoesNotGrowWithItsStreetsIsRefused) {
+TEST(DissolveNetwork, StreetsStayApartWhereAJoinedEdgeWouldCostOtherwise) {
   struct Case {
-    const wchar_t* expression;
-    bool refused;
+    const char* what;
+    Evaluator evaluator;
+    int64_t edges;
   };
-  // Joined, the streets add up their minutes; a cost must then give the sum of the pieces' costs.
+  // Joined, the streets of 1 and 3 minutes add up their minutes to 4, and a cost is worked out again from the sum.
   const Case cases[] = {
-      {L"!FT_Minutes! * 2 if !RoadClass! == 4 else !FT_Minutes!", false},
-      {L"!FT_Minutes! + 0.1", true},
-      {L"!FT_Minutes! * 2 if !FT_Minutes! > 1.5 else !FT_Minutes!", true},
+      {"a formula chosen by a field that stays",
+       FieldEvaluator{L"!FT_Minutes! * 2 if !RoadClass! == 4 else !FT_Minutes!"}, 1},
+      {"a constant added to each street", FieldEvaluator{L"!FT_Minutes! + 0.1"}, 2},
+      // Each street alone costs twice as much at twice its minutes; the two together cross the threshold.
+      {"a formula chosen by the summed minutes",
+       FieldEvaluator{L"!FT_Minutes! * 2 if !FT_Minutes! > 2.5 else !FT_Minutes!"}, 2},
+      {"a constant for each edge", ConstantEvaluator{1}, 2},
+      {"a constant of nothing", ConstantEvaluator{0}, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(ToUtf8(c.expression));
+    SCOPED_TRACE(c.what);
     const TestNetwork town =
         Streets(R"(
-        A---B---C)")
+        A---B-----------C)")
             .Name("ABC", L"Main")
             .Adapt([&](NetworkSchema& schema, Workspace&) {
-              schema.attributes.push_back(
-                  {.name = L"Padded",
-                   .units = Units::kMinutes,
-                   .evaluators = {{.source = L"Streets", .evaluator = FieldEvaluator{c.expression}}}});
+              schema.attributes.push_back({.name = L"Padded",
+                                           .units = Units::kMinutes,
+                                           .evaluators = {{.source = L"Streets", .evaluator = c.evaluator}}});
             })
             .Build();
-    TemporaryFolder folder;
-    const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
-    if (c.refused) {
-      EXPECT_THAT([&] { DissolveNetwork(*town.network(), *database); },
-                  testing::ThrowsMessage<HrException>(testing::HasSubstr("Padded does not grow")));
-      EXPECT_FALSE(database->Contains(L"main", DatasetType::kFeatureDataset));
-    } else {
-      EXPECT_EQ(DissolveNetwork(*town.network(), *database).output_edges, 1);
-    }
+    const auto dissolved = Dissolve(*town.network());
+    EXPECT_EQ(dissolved->summary.output_edges, c.edges);
+    const bool warned = std::ranges::any_of(dissolved->summary.warnings, [](const DissolveWarning& warning) {
+      return warning.id == Message::DissolveCostKeptApart.id && warning.text.find(L"Padded") != std::wstring::npos;
+    });
+    EXPECT_EQ(warned, c.edges == 2);
+    const std::wstring& mode = town.network()->schema().travel_modes.front().name;
+    EXPECT_EQ(CostMatrix(*town.network(), mode, dissolved->common, L"Padded"),
+              CostMatrix(*dissolved->summary.output, mode, dissolved->common, L"Padded"));
+    ExpectSameCosts(*town.network(), *dissolved);
   }
 }
 

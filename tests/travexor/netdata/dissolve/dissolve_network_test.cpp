@@ -186,6 +186,39 @@ TEST(DissolveNetwork, TurnsAndRoadClassesKeepTheirEdges) {
   }
 }
 
+TEST(DissolveNetwork, ABendKeepsItsCornerForADelayOfTurningEitherWay) {
+  struct Case {
+    const char* drawing;
+    const char* path;
+    MapTurnDelays delays;
+    int64_t edges;
+  };
+  // Eastwards then south through B is a right turn, and back north then west a left one.
+  const char* bend = R"(
+      A---B
+          |
+          C)";
+  // Each corner of the ring is a junction of two edges; unweighed, the ring becomes two halves.
+  const char* ring = R"(
+      A---B
+      |   |
+      C---D)";
+  const Case cases[] = {
+      {bend, "ABC", {.right = 5}, 2}, {bend, "ABC", {.left = 5}, 2},    {bend, "ABC", {.straight = 5}, 1},
+      {ring, "ABDCA", {}, 2},         {ring, "ABDCA", {.right = 5}, 4}, {ring, "ABDCA", {.left = 5}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.drawing << " right " << c.delays.right << " left " << c.delays.left);
+    Streets streets(c.drawing);
+    streets.Name(c.path, L"Main");
+    if (c.delays.straight + c.delays.right + c.delays.left > 0) streets.TurnDelays(c.delays);
+    const TestNetwork town = streets.Build();
+    const auto dissolved = Dissolve(*town.network());
+    EXPECT_EQ(dissolved->summary.output_edges, c.edges);
+    ExpectSameCosts(*town.network(), *dissolved);
+  }
+}
+
 TEST(DissolveNetwork, StreetsStayApartWhereAJoinedEdgeWouldCostOtherwise) {
   struct Case {
     const char* what;

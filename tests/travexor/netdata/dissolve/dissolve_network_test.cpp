@@ -136,7 +136,13 @@ TEST(DissolveNetwork, ADissolvedNetworkDissolvesAgainBesideItsOverridePoints) {
   const auto twice = Dissolve(*once->summary.output);
   EXPECT_EQ(twice->summary.output_edges, once->summary.output_edges);
   EXPECT_TRUE(twice->database->Contains(L"Streets_Override", DatasetType::kFeatureClass));
+  EXPECT_TRUE(twice->database->Contains(L"Streets_Override_1", DatasetType::kFeatureClass));
   ExpectSameCosts(*once->summary.output, *twice);
+  // Each dissolve adds a class of its own.
+  const auto thrice = Dissolve(*twice->summary.output);
+  EXPECT_EQ(thrice->summary.output_edges, once->summary.output_edges);
+  EXPECT_TRUE(thrice->database->Contains(L"Streets_Override_2", DatasetType::kFeatureClass));
+  ExpectSameCosts(*town.network(), *thrice);
 }
 
 TEST(DissolveNetwork, KeepsOnewaysTurnsAndDifferentValuesApart) {

@@ -20,7 +20,7 @@
 #include "travexor/netdata/dissolve/edge_mappings.h"
 #include "travexor/netdata/dissolve/edge_merge.h"
 #include "travexor/netdata/dissolve/edge_reference_remap.h"
-#include "travexor/netdata/dissolve/joined_costs.h"
+#include "travexor/netdata/dissolve/joined_values.h"
 #include "travexor/netdata/dissolve/messages.h"
 #include "travexor/netdata/dissolve/summation_comparators.h"
 #include "travexor/netdata/dissolve/traffic_rows.h"
@@ -145,7 +145,7 @@ class DissolveRun {
     comparators_ = std::move(rules.comparators);
     CheckRules();
     MakeWorkingFields();
-    joined_costs_.emplace(schema_, *edge_source_, working_fields_);
+    joined_values_.emplace(schema_, *edge_source_, working_fields_);
     // A workspace in memory has no folder to write the file beside.
     std::optional<MappingFile> mapping;
     if (output_.Kind() != WorkspaceKind::kMemory && !output_.Path().empty()) {
@@ -200,9 +200,10 @@ class DissolveRun {
   void CreateOutputNetwork();
   void WriteMappingFile(class MappingFile& mapping);
   const EdgeRecord& RecordOf(int32_t oid) const;
-  void WarnCostKeptApart(const NetworkAttribute& cost) {
-    if (!costs_kept_apart_.insert(cost.name).second) return;
-    summary_.warnings.push_back({Message::DissolveCostKeptApart.id, Message::DissolveCostKeptApart(cost.name)});
+  void WarnValuesKeptApart(const NetworkAttribute& attribute) {
+    if (!values_kept_apart_.insert(attribute.name).second) return;
+    summary_.warnings.push_back(
+        {Message::DissolveValuesKeptApart.id, Message::DissolveValuesKeptApart(attribute.name)});
   }
   void WarnNoMappingFile(const std::filesystem::path& path) {
     summary_.warnings.push_back({Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(path))});
@@ -232,8 +233,8 @@ class DissolveRun {
   DissolveSummary summary_;
 
   DissolveComparators comparators_;
-  std::optional<JoinedCosts> joined_costs_;
-  std::unordered_set<std::wstring> costs_kept_apart_;
+  std::optional<JoinedValues> joined_values_;
+  std::unordered_set<std::wstring> values_kept_apart_;
   std::vector<Field> working_fields_;
   int shape_field_ = 1;
   std::wstring street_field_;
@@ -498,17 +499,17 @@ void DissolveRun::DissolveChain(const FeatureChain& chain) {
     const EdgeRecord& record = RecordOf(chain[m].oid);
     return Member{&chain[m], &record, record.shape ? measure.Meters(*record.shape) : 0};
   };
-  // Two pieces become one where the rules let them and every cost of the joined edge is what they cost together.
+  // Two pieces become one where the rules let them and the joined edge has the attribute values that they have.
   const auto join = [&](const EdgeRecord& first, bool first_forward, double first_meters,
                         const Member& next) -> std::optional<EdgeRecord> {
     if (!merger.CanMerge(first, first_forward, first_meters, *next.record, next.feature->forward, next.meters)) {
       return std::nullopt;
     }
     EdgeRecord joined = merger.Merge(first, *next.record);
-    if (const NetworkAttribute* cost = joined_costs_->Disagreeing({&first, first_forward, first_meters},
-                                                                  {next.record, next.feature->forward, next.meters},
-                                                                  {&joined, true, first_meters + next.meters})) {
-      WarnCostKeptApart(*cost);
+    if (const NetworkAttribute* attribute = joined_values_->Disagreeing(
+            {&first, first_forward, first_meters}, {next.record, next.feature->forward, next.meters},
+            {&joined, true, first_meters + next.meters})) {
+      WarnValuesKeptApart(*attribute);
       return std::nullopt;
     }
     return joined;

@@ -225,13 +225,15 @@ TEST(DissolveNetwork, ABendKeepsItsCornerForADelayOfTurningEitherWay) {
   }
 }
 
-TEST(DissolveNetwork, StreetsStayApartWhereAJoinedEdgeWouldCostOtherwise) {
+TEST(DissolveNetwork, StreetsStayApartWhereAJoinedEdgeWouldHaveOtherValues) {
   struct Case {
     const char* what;
     Evaluator evaluator;
     int64_t edges;
+    AttributeUsage usage = AttributeUsage::kCost;
   };
-  // Joined, the streets of 1 and 3 minutes add up their minutes to 4, and a cost is worked out again from the sum.
+  // Joined, the streets of 100 m and 1 minute and of 300 m and 3 minutes add up their minutes to 4, and the values are
+  // worked out again from the sum and the joined shape.
   const Case cases[] = {
       {"a formula chosen by a field that stays",
        FieldEvaluator{L"!FT_Minutes! * 2 if !RoadClass! == 4 else !FT_Minutes!"}, 1},
@@ -241,28 +243,35 @@ TEST(DissolveNetwork, StreetsStayApartWhereAJoinedEdgeWouldCostOtherwise) {
        FieldEvaluator{L"!FT_Minutes! * 2 if !FT_Minutes! > 2.5 else !FT_Minutes!"}, 2},
       {"a constant for each edge", ConstantEvaluator{1}, 2},
       {"a constant of nothing", ConstantEvaluator{0}, 1},
+      {"a restriction of short streets", FieldEvaluator{L"!Shape! < 350"}, 2, AttributeUsage::kRestriction},
+      {"a restriction of streets that stays", FieldEvaluator{L"!RoadClass! == 4"}, 1, AttributeUsage::kRestriction},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const TestNetwork town =
-        Streets(R"(
+    const bool is_cost = c.usage == AttributeUsage::kCost;
+    const TestNetwork town = Streets(R"(
         A---B-----------C)")
-            .Name("ABC", L"Main")
-            .Adapt([&](NetworkSchema& schema, Workspace&) {
-              schema.attributes.push_back({.name = L"Padded",
-                                           .units = Units::kMinutes,
-                                           .evaluators = {{.source = L"Streets", .evaluator = c.evaluator}}});
-            })
-            .Build();
+                                 .Name("ABC", L"Main")
+                                 .Adapt([&](NetworkSchema& schema, Workspace&) {
+                                   schema.attributes.push_back(
+                                       {.name = L"Padded",
+                                        .usage = c.usage,
+                                        .data_type = is_cost ? AttributeDataType::kDouble : AttributeDataType::kBoolean,
+                                        .units = is_cost ? Units::kMinutes : Units::kUnknown,
+                                        .evaluators = {{.source = L"Streets", .evaluator = c.evaluator}}});
+                                 })
+                                 .Build();
     const auto dissolved = Dissolve(*town.network());
     EXPECT_EQ(dissolved->summary.output_edges, c.edges);
     const bool warned = std::ranges::any_of(dissolved->summary.warnings, [](const DissolveWarning& warning) {
-      return warning.id == Message::DissolveCostKeptApart.id && warning.text.find(L"Padded") != std::wstring::npos;
+      return warning.id == Message::DissolveValuesKeptApart.id && warning.text.find(L"Padded") != std::wstring::npos;
     });
     EXPECT_EQ(warned, c.edges == 2);
-    const std::wstring& mode = town.network()->schema().travel_modes.front().name;
-    EXPECT_EQ(CostMatrix(*town.network(), mode, dissolved->common, L"Padded"),
-              CostMatrix(*dissolved->summary.output, mode, dissolved->common, L"Padded"));
+    if (is_cost) {
+      const std::wstring& mode = town.network()->schema().travel_modes.front().name;
+      EXPECT_EQ(CostMatrix(*town.network(), mode, dissolved->common, L"Padded"),
+                CostMatrix(*dissolved->summary.output, mode, dissolved->common, L"Padded"));
+    }
     ExpectSameCosts(*town.network(), *dissolved);
   }
 }

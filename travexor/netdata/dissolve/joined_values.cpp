@@ -1,15 +1,23 @@
-#include "travexor/netdata/dissolve/joined_costs.h"
+#include "travexor/netdata/dissolve/joined_values.h"
 
 #include <cmath>
+#include <limits>
 #include <variant>
 
 #include "platform/framework/text.h"
 #include "platform/framework/units.h"
 
 namespace kovu {
+namespace {
 
-JoinedCosts::JoinedCosts(const NetworkSchema& schema, const NetworkSource& edge_source,
-                         const std::vector<Field>& working_fields) {
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+}  // namespace
+
+JoinedValues::JoinedValues(const NetworkSchema& schema, const NetworkSource& edge_source,
+                           const std::vector<Field>& working_fields) {
   const auto formula_of = [&](const Evaluator* evaluator) -> std::optional<Formula> {
     // An edge takes a constant as it is, whatever its length.
     if (const auto* constant = std::get_if<ConstantEvaluator>(evaluator)) return Formula{constant->value, {}, {}};
@@ -29,21 +37,24 @@ JoinedCosts::JoinedCosts(const NetworkSchema& schema, const NetworkSource& edge_
     return formula;
   };
   for (const NetworkAttribute& attribute : schema.attributes) {
-    if (attribute.usage != AttributeUsage::kCost) continue;
+    // A descriptor describes the edge as it is, and a joined edge is another.
+    if (attribute.usage == AttributeUsage::kDescriptor) continue;
     std::optional<Formula> along = formula_of(attribute.EvaluatorFor(edge_source, EdgeDirection::kAlong));
     std::optional<Formula> against = formula_of(attribute.EvaluatorFor(edge_source, EdgeDirection::kAgainst));
-    if (along && against) costs_.push_back({&attribute, std::move(*along), std::move(*against)});
+    if (along && against) attributes_.push_back({&attribute, std::move(*along), std::move(*against)});
   }
 }
 
-std::optional<double> JoinedCosts::Evaluate(const Cost& cost, const CostedPiece& piece, bool backward) const {
+double JoinedValues::Evaluate(const Evaluated& evaluated, const JoinedPiece& piece, bool backward) const {
+  const NetworkAttribute& attribute = *evaluated.attribute;
+  const bool is_cost = attribute.usage == AttributeUsage::kCost;
   // A piece digitized against the chain is travelled forward by its against evaluator.
-  const Formula& formula = backward == piece.forward ? cost.against : cost.along;
-  if (!formula.expression) return formula.constant >= 0 ? std::optional(formula.constant) : std::nullopt;
-  const Units units = cost.attribute->units;
+  const Formula& formula = backward == piece.forward ? evaluated.against : evaluated.along;
+  if (!formula.expression) return formula.constant;
   arguments_.clear();
   for (const int field : formula.fields) {
     if (field == kLength) {
+      const Units units = attribute.units;
       arguments_.emplace_back(IsLengthUnit(units) ? ConvertUnits(piece.meters, Units::kMeters, units) : piece.meters);
     } else if (field < 0) {
       arguments_.emplace_back();
@@ -58,26 +69,32 @@ std::optional<double> JoinedCosts::Evaluate(const Cost& cost, const CostedPiece&
       }
     }
   }
+  const double failed = is_cost ? -1 : attribute.usage == AttributeUsage::kRestriction ? 1 : kNoValue;
   try {
     const expression::Value result = formula.expression->Evaluate(arguments_);
-    if (cost.attribute->data_type == AttributeDataType::kBoolean) return expression::IsTrue(result) ? 1.0 : 0.0;
+    if (attribute.data_type == AttributeDataType::kBoolean) return expression::IsTrue(result) ? 1 : 0;
     const double* number = std::get_if<double>(&result);
-    if (!number || !std::isfinite(*number) || *number < 0) return std::nullopt;
-    return cost.attribute->data_type == AttributeDataType::kInteger ? std::nearbyint(*number) : *number;
+    if (std::holds_alternative<std::wstring>(result) || (!number && is_cost)) return failed;
+    if (!number) return kNoValue;
+    if (!std::isfinite(*number)) return failed;
+    return attribute.data_type == AttributeDataType::kInteger ? std::nearbyint(*number) : *number;
   } catch (const expression::ExpressionError&) {
-    return std::nullopt;
+    return failed;
   }
 }
 
-const NetworkAttribute* JoinedCosts::Disagreeing(const CostedPiece& first, const CostedPiece& second,
-                                                 const CostedPiece& joined) const {
-  for (const Cost& cost : costs_) {
+const NetworkAttribute* JoinedValues::Disagreeing(const JoinedPiece& first, const JoinedPiece& second,
+                                                  const JoinedPiece& joined) const {
+  for (const Evaluated& evaluated : attributes_) {
+    const bool is_cost = evaluated.attribute->usage == AttributeUsage::kCost;
     for (const bool backward : {false, true}) {
-      const std::optional<double> one = Evaluate(cost, first, backward);
-      const std::optional<double> two = Evaluate(cost, second, backward);
-      const std::optional<double> both = Evaluate(cost, joined, backward);
-      if (!one && !two && !both) continue;
-      if (!one || !two || !both || std::abs(*both - (*one + *two)) > 1e-9 * (1 + *one + *two)) return cost.attribute;
+      const double one = Evaluate(evaluated, first, backward);
+      const double two = Evaluate(evaluated, second, backward);
+      const double both = Evaluate(evaluated, joined, backward);
+      const bool agree = !is_cost                         ? Same(one, two) && Same(one, both)
+                         : one < 0 || two < 0 || both < 0 ? one < 0 && two < 0 && both < 0
+                                                          : std::abs(both - (one + two)) <= 1e-9 * (1 + one + two);
+      if (!agree) return evaluated.attribute;
     }
   }
   return nullptr;

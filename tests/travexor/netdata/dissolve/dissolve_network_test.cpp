@@ -276,6 +276,28 @@ TEST(DissolveNetwork, StreetsStayApartWhereAJoinedEdgeWouldHaveOtherValues) {
   }
 }
 
+TEST(DissolveNetwork, AOnewayCodeThatTheTemplateReadsAsTwoWayIsNotJoinedToAOneway) {
+  // The rules read "F" as "FT"; the template restricts only "FT" against the streets, so "F" is open both ways.
+  for (const wchar_t* code : {L"F", L"FT"}) {
+    SCOPED_TRACE(ToUtf8(code));
+    const TestNetwork town = Streets(R"(
+        A--->B--->C)")
+                                 .Name("ABC", L"Main")
+                                 .Adapt([&](NetworkSchema&, Workspace& workspace) {
+                                   const Ref<Table> streets = workspace.OpenTable(L"Streets");
+                                   for (Row& row : streets->Search()) {
+                                     if (row.Id() != 1) continue;
+                                     row.Set(L"Oneway", std::wstring(code));
+                                     row.Store();
+                                   }
+                                 })
+                                 .Build();
+    const auto dissolved = Dissolve(*town.network());
+    EXPECT_EQ(dissolved->summary.output_edges, std::wstring_view(code) == L"F" ? 2 : 1);
+    ExpectSameCosts(*town.network(), *dissolved);
+  }
+}
+
 TEST(DissolveNetwork, NoChainPassesWhereThreeMergeableStreetsEnd) {
   const TestNetwork town = Streets(R"(
       A---B---C---D

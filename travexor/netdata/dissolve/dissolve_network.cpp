@@ -1,10 +1,8 @@
 #include "travexor/netdata/dissolve/dissolve_network.h"
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <optional>
-#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,7 +13,6 @@
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
-#include "platform/network/expression/expression.h"
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/insert_cursor.h"
@@ -23,6 +20,7 @@
 #include "travexor/netdata/dissolve/edge_mappings.h"
 #include "travexor/netdata/dissolve/edge_merge.h"
 #include "travexor/netdata/dissolve/edge_reference_remap.h"
+#include "travexor/netdata/dissolve/joined_values.h"
 #include "travexor/netdata/dissolve/messages.h"
 #include "travexor/netdata/dissolve/summation_comparators.h"
 #include "travexor/netdata/dissolve/traffic_rows.h"
@@ -146,8 +144,8 @@ class DissolveRun {
     summary_.warnings = std::move(rules.warnings);
     comparators_ = std::move(rules.comparators);
     CheckRules();
-    CheckCostsGrowWithTheirFields();
     MakeWorkingFields();
+    joined_values_.emplace(schema_, *edge_source_, working_fields_);
     // A workspace in memory has no folder to write the file beside.
     std::optional<MappingFile> mapping;
     if (output_.Kind() != WorkspaceKind::kMemory && !output_.Path().empty()) {
@@ -187,7 +185,6 @@ class DissolveRun {
   };
 
   void CheckRules();
-  void CheckCostsGrowWithTheirFields();
   void MakeWorkingFields();
   void CreateOutputClasses();
   void CopySourcesToScratch();
@@ -203,6 +200,11 @@ class DissolveRun {
   void CreateOutputNetwork();
   void WriteMappingFile(class MappingFile& mapping);
   const EdgeRecord& RecordOf(int32_t oid) const;
+  void WarnValuesKeptApart(const NetworkAttribute& attribute) {
+    if (!values_kept_apart_.insert(attribute.name).second) return;
+    summary_.warnings.push_back(
+        {Message::DissolveValuesKeptApart.id, Message::DissolveValuesKeptApart(attribute.name)});
+  }
   void WarnNoMappingFile(const std::filesystem::path& path) {
     summary_.warnings.push_back({Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(path))});
   }
@@ -231,6 +233,8 @@ class DissolveRun {
   DissolveSummary summary_;
 
   DissolveComparators comparators_;
+  std::optional<JoinedValues> joined_values_;
+  std::unordered_set<std::wstring> values_kept_apart_;
   std::vector<Field> working_fields_;
   int shape_field_ = 1;
   std::wstring street_field_;
@@ -279,81 +283,6 @@ void DissolveRun::CheckRules() {
       if (!governed.insert(name).second) throw HrException(E_FAIL, Message::DissolveFieldTwice(name));
     }
     comparator = drop ? comparators_.erase(comparator) : comparator + 1;
-  }
-}
-
-// A joined edge takes the sum of its pieces' values of the fields that costs add up, and its costs are worked out from
-// the sums. That keeps a cost only where it grows in step with those fields: "!Minutes! + 0.1" would charge its 0.1
-// once for the whole joined edge. Each street must give twice its cost when those fields are doubled.
-void DissolveRun::CheckCostsGrowWithTheirFields() {
-  std::unordered_set<std::wstring, NoCaseHash, NoCaseKeyEqual> summed = {std::wstring(kShapeLengthField),
-                                                                         input_edges_->ShapeFieldName()};
-  for (const auto& comparator : comparators_) {
-    if (!dynamic_cast<const SummationComparator*>(comparator.get())) continue;
-    for (const std::wstring& name : comparator->FieldNames()) summed.insert(name);
-  }
-  constexpr int kLength = -1;
-  constexpr int kMissing = -2;
-  struct Cost {
-    const NetworkAttribute* attribute;
-    expression::FieldExpression expression;
-    std::vector<int> fields;
-    std::vector<bool> doubled;
-  };
-  std::vector<Cost> costs;
-  std::unordered_set<std::wstring> expressions;
-  for (const NetworkAttribute& attribute : schema_.attributes) {
-    if (attribute.usage != AttributeUsage::kCost) continue;
-    for (const EdgeDirection direction : {EdgeDirection::kAlong, EdgeDirection::kAgainst}) {
-      const auto* field = std::get_if<FieldEvaluator>(attribute.EvaluatorFor(*edge_source_, direction));
-      if (!field || !expressions.insert(attribute.name + L"\n" + field->expression).second) continue;
-      Cost cost{&attribute, expression::FieldExpression(field->expression), {}, {}};
-      for (const std::wstring& name : cost.expression.fields()) {
-        const bool is_length =
-            EqualsNoCase(name, kShapeLengthField) || EqualsNoCase(name, input_edges_->ShapeFieldName());
-        const int index = input_edges_->FindField(name);
-        cost.fields.push_back(is_length ? kLength : index < 0 ? kMissing : index);
-        cost.doubled.push_back(summed.contains(name));
-      }
-      costs.push_back(std::move(cost));
-    }
-  }
-  if (costs.empty()) return;
-  const auto value_of = [](const Variant& value) -> expression::Value {
-    if (value.IsText()) return std::wstring(value.Text());
-    if (const std::optional<double> number = value.TryDouble()) return *number;
-    return {};
-  };
-  const auto number_of = [](const Cost& cost, std::span<const expression::Value> values) -> std::optional<double> {
-    try {
-      const expression::Value result = cost.expression.Evaluate(values);
-      if (const double* number = std::get_if<double>(&result); number && *number >= 0) return *number;
-    } catch (const expression::ExpressionError&) {
-    }
-    return std::nullopt;
-  };
-  std::vector<expression::Value> once;
-  std::vector<expression::Value> twice;
-  for (Row& row : input_edges_->Search()) {
-    const Ref<Geometry> shape = row.Shape();
-    const double length = shape ? shape->Length() : 0;
-    for (const Cost& cost : costs) {
-      once.clear();
-      twice.clear();
-      for (size_t i = 0; i < cost.fields.size(); ++i) {
-        const int field = cost.fields[i];
-        once.push_back(field == kLength ? expression::Value(length)
-                       : field < 0      ? expression::Value()
-                                        : value_of(row.Value(field)));
-        const double* number = std::get_if<double>(&once.back());
-        twice.push_back(cost.doubled[i] && number ? expression::Value(2 * *number) : once.back());
-      }
-      const std::optional<double> single = number_of(cost, once);
-      const std::optional<double> doubled = number_of(cost, twice);
-      if (single && doubled && std::abs(*doubled - 2 * *single) > 1e-9 * (1 + *single)) {
-        throw HrException(E_FAIL, Message::DissolveCostNotShared(cost.attribute->name));
-      }
-    }
   }
 }
 
@@ -570,6 +499,21 @@ void DissolveRun::DissolveChain(const FeatureChain& chain) {
     const EdgeRecord& record = RecordOf(chain[m].oid);
     return Member{&chain[m], &record, record.shape ? measure.Meters(*record.shape) : 0};
   };
+  // Two pieces become one where the rules let them and the joined edge has the attribute values that they have.
+  const auto join = [&](const EdgeRecord& first, bool first_forward, double first_meters,
+                        const Member& next) -> std::optional<EdgeRecord> {
+    if (!merger.CanMerge(first, first_forward, first_meters, *next.record, next.feature->forward, next.meters)) {
+      return std::nullopt;
+    }
+    EdgeRecord joined = merger.Merge(first, *next.record);
+    if (const NetworkAttribute* attribute = joined_values_->Disagreeing(
+            {&first, first_forward, first_meters}, {next.record, next.feature->forward, next.meters},
+            {&joined, true, first_meters + next.meters})) {
+      WarnValuesKeptApart(*attribute);
+      return std::nullopt;
+    }
+    return joined;
+  };
   std::optional<EdgeRecord> merged;
   std::vector<Member> piece;
   double total = 0;
@@ -589,22 +533,23 @@ void DissolveRun::DissolveChain(const FeatureChain& chain) {
       }
       const Member a = member_at(m);
       const Member b = member_at(m + 1);
-      if (!merger.CanMerge(*a.record, a.feature->forward, a.meters, *b.record, b.feature->forward, b.meters)) {
+      merged = join(*a.record, a.feature->forward, a.meters, b);
+      if (!merged) {
         WriteSingleEdge(chain[m]);
         ++m;
         continue;
       }
-      merged = merger.Merge(*a.record, *b.record);
       piece = {a, b};
       total = a.meters + b.meters;
       m += 2;
     } else {
       const Member c = member_at(m);
-      if (!merger.CanMerge(*merged, true, total, *c.record, c.feature->forward, c.meters)) {
+      std::optional<EdgeRecord> longer = join(*merged, true, total, c);
+      if (!longer) {
         finish_piece();
         continue;
       }
-      merged = merger.Merge(*merged, *c.record);
+      merged = std::move(longer);
       piece.push_back(c);
       total += c.meters;
       ++m;

@@ -48,10 +48,10 @@ TRAVEXOR_MESSAGE(
     L"VB Script logic for the along and against digitized directions.  Features with common values in the %2 field "
     L"will be dissolved together, but this may be incorrect if the values depend on the digitized "
     L"direction of the features.");
-TRAVEXOR_MESSAGE(4457, DissolveCostNotShared,
-                 L"The cost attribute %1 does not grow in step with the fields that joined edges add up, so a joined "
-                 L"edge would cost otherwise than its pieces.  Calculate the cost into a field of the edge source and "
-                 L"have the evaluator read that field.");
+TRAVEXOR_MESSAGE(4457, DissolveValuesKeptApart,
+                 L"The network attribute %1 would have other values on a joined edge, which adds up the fields that "
+                 L"costs read, than on its streets, so those streets were kept apart.  Calculate its values into a "
+                 L"field of the edge source and have the evaluator read that field to let them be joined.");
 TRAVEXOR_MESSAGE(4519, DissolveOnewayAssumed,
                  L"The restriction attribute %1 is assumed to be a oneway restriction that uses differing script logic "
                  L"to determine attribute values for the along and against digitized directions.");

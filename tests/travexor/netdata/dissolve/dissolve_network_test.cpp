@@ -136,7 +136,13 @@ TEST(DissolveNetwork, ADissolvedNetworkDissolvesAgainBesideItsOverridePoints) {
   const auto twice = Dissolve(*once->summary.output);
   EXPECT_EQ(twice->summary.output_edges, once->summary.output_edges);
   EXPECT_TRUE(twice->database->Contains(L"Streets_Override", DatasetType::kFeatureClass));
+  EXPECT_TRUE(twice->database->Contains(L"Streets_Override_1", DatasetType::kFeatureClass));
   ExpectSameCosts(*once->summary.output, *twice);
+  // Each dissolve adds a class of its own.
+  const auto thrice = Dissolve(*twice->summary.output);
+  EXPECT_EQ(thrice->summary.output_edges, once->summary.output_edges);
+  EXPECT_TRUE(thrice->database->Contains(L"Streets_Override_2", DatasetType::kFeatureClass));
+  ExpectSameCosts(*town.network(), *thrice);
 }
 
 TEST(DissolveNetwork, KeepsOnewaysTurnsAndDifferentValuesApart) {
@@ -186,39 +192,109 @@ TEST(DissolveNetwork, TurnsAndRoadClassesKeepTheirEdges) {
   }
 }
 
-TEST(DissolveNetwork, ACostThatDoesNotGrowWithItsStreetsIsRefused) {
+TEST(DissolveNetwork, ABendKeepsItsCornerForADelayOfTurningEitherWay) {
   struct Case {
-    const wchar_t* expression;
-    bool refused;
+    const char* drawing;
+    const char* path;
+    MapTurnDelays delays;
+    int64_t edges;
   };
-  // Joined, the streets add up their minutes; a cost must then give the sum of the pieces' costs.
+  // Eastwards then south through B is a right turn, and back north then west a left one.
+  const char* bend = R"(
+      A---B
+          |
+          C)";
+  // Each corner of the ring is a junction of two edges; unweighed, the ring becomes two halves.
+  const char* ring = R"(
+      A---B
+      |   |
+      C---D)";
   const Case cases[] = {
-      {L"!FT_Minutes! * 2 if !RoadClass! == 4 else !FT_Minutes!", false},
-      {L"!FT_Minutes! + 0.1", true},
-      {L"!FT_Minutes! * 2 if !FT_Minutes! > 1.5 else !FT_Minutes!", true},
+      {bend, "ABC", {.right = 5}, 2}, {bend, "ABC", {.left = 5}, 2},    {bend, "ABC", {.straight = 5}, 1},
+      {ring, "ABDCA", {}, 2},         {ring, "ABDCA", {.right = 5}, 4}, {ring, "ABDCA", {.left = 5}, 4},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(ToUtf8(c.expression));
-    const TestNetwork town =
-        Streets(R"(
-        A---B---C)")
-            .Name("ABC", L"Main")
-            .Adapt([&](NetworkSchema& schema, Workspace&) {
-              schema.attributes.push_back(
-                  {.name = L"Padded",
-                   .units = Units::kMinutes,
-                   .evaluators = {{.source = L"Streets", .evaluator = FieldEvaluator{c.expression}}}});
-            })
-            .Build();
-    TemporaryFolder folder;
-    const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
-    if (c.refused) {
-      EXPECT_THAT([&] { DissolveNetwork(*town.network(), *database); },
-                  testing::ThrowsMessage<HrException>(testing::HasSubstr("Padded does not grow")));
-      EXPECT_FALSE(database->Contains(L"main", DatasetType::kFeatureDataset));
-    } else {
-      EXPECT_EQ(DissolveNetwork(*town.network(), *database).output_edges, 1);
+    SCOPED_TRACE(testing::Message() << c.drawing << " right " << c.delays.right << " left " << c.delays.left);
+    Streets streets(c.drawing);
+    streets.Name(c.path, L"Main");
+    if (c.delays.straight + c.delays.right + c.delays.left > 0) streets.TurnDelays(c.delays);
+    const TestNetwork town = streets.Build();
+    const auto dissolved = Dissolve(*town.network());
+    EXPECT_EQ(dissolved->summary.output_edges, c.edges);
+    ExpectSameCosts(*town.network(), *dissolved);
+  }
+}
+
+TEST(DissolveNetwork, StreetsStayApartWhereAJoinedEdgeWouldHaveOtherValues) {
+  struct Case {
+    const char* what;
+    Evaluator evaluator;
+    int64_t edges;
+    AttributeUsage usage = AttributeUsage::kCost;
+  };
+  // Joined, the streets of 100 m and 1 minute and of 300 m and 3 minutes add up their minutes to 4, and the values are
+  // worked out again from the sum and the joined shape.
+  const Case cases[] = {
+      {"a formula chosen by a field that stays",
+       FieldEvaluator{L"!FT_Minutes! * 2 if !RoadClass! == 4 else !FT_Minutes!"}, 1},
+      {"a constant added to each street", FieldEvaluator{L"!FT_Minutes! + 0.1"}, 2},
+      // Each street alone costs twice as much at twice its minutes; the two together cross the threshold.
+      {"a formula chosen by the summed minutes",
+       FieldEvaluator{L"!FT_Minutes! * 2 if !FT_Minutes! > 2.5 else !FT_Minutes!"}, 2},
+      {"a constant for each edge", ConstantEvaluator{1}, 2},
+      {"a constant of nothing", ConstantEvaluator{0}, 1},
+      {"a restriction of short streets", FieldEvaluator{L"!Shape! < 350"}, 2, AttributeUsage::kRestriction},
+      {"a restriction of streets that stays", FieldEvaluator{L"!RoadClass! == 4"}, 1, AttributeUsage::kRestriction},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool is_cost = c.usage == AttributeUsage::kCost;
+    const TestNetwork town = Streets(R"(
+        A---B-----------C)")
+                                 .Name("ABC", L"Main")
+                                 .Adapt([&](NetworkSchema& schema, Workspace&) {
+                                   schema.attributes.push_back(
+                                       {.name = L"Padded",
+                                        .usage = c.usage,
+                                        .data_type = is_cost ? AttributeDataType::kDouble : AttributeDataType::kBoolean,
+                                        .units = is_cost ? Units::kMinutes : Units::kUnknown,
+                                        .evaluators = {{.source = L"Streets", .evaluator = c.evaluator}}});
+                                 })
+                                 .Build();
+    const auto dissolved = Dissolve(*town.network());
+    EXPECT_EQ(dissolved->summary.output_edges, c.edges);
+    const bool warned = std::ranges::any_of(dissolved->summary.warnings, [](const DissolveWarning& warning) {
+      return warning.id == Message::DissolveValuesKeptApart.id && warning.text.find(L"Padded") != std::wstring::npos;
+    });
+    EXPECT_EQ(warned, c.edges == 2);
+    if (is_cost) {
+      const std::wstring& mode = town.network()->schema().travel_modes.front().name;
+      EXPECT_EQ(CostMatrix(*town.network(), mode, dissolved->common, L"Padded"),
+                CostMatrix(*dissolved->summary.output, mode, dissolved->common, L"Padded"));
     }
+    ExpectSameCosts(*town.network(), *dissolved);
+  }
+}
+
+TEST(DissolveNetwork, AOnewayCodeThatTheTemplateReadsAsTwoWayIsNotJoinedToAOneway) {
+  // The rules read "F" as "FT"; the template restricts only "FT" against the streets, so "F" is open both ways.
+  for (const wchar_t* code : {L"F", L"FT"}) {
+    SCOPED_TRACE(ToUtf8(code));
+    const TestNetwork town = Streets(R"(
+        A--->B--->C)")
+                                 .Name("ABC", L"Main")
+                                 .Adapt([&](NetworkSchema&, Workspace& workspace) {
+                                   const Ref<Table> streets = workspace.OpenTable(L"Streets");
+                                   for (Row& row : streets->Search()) {
+                                     if (row.Id() != 1) continue;
+                                     row.Set(L"Oneway", std::wstring(code));
+                                     row.Store();
+                                   }
+                                 })
+                                 .Build();
+    const auto dissolved = Dissolve(*town.network());
+    EXPECT_EQ(dissolved->summary.output_edges, std::wstring_view(code) == L"F" ? 2 : 1);
+    ExpectSameCosts(*town.network(), *dissolved);
   }
 }
 

@@ -259,6 +259,8 @@ HRESULT GPRZSolverResultBase::SetAccumulatedAttributes(StringArray* names) {
 
 Ref<IRZContext> GPRZSolverResultBase::FleetRouteContext() const {
   if (kept_route_context_) return kept_route_context_;
+  // A kept result whose solve drew no paths has none: what the context holds now is a later solve's.
+  if (outputs_) throw HrException(E_FAIL, Message::RouteDataNeedsRoutePaths());
   Ref<IRZResult> solved;
   if (context_) Check(context_->get_Result(&solved));
   const auto fleet = As<IRZVRPResult>(solved);

@@ -406,6 +406,34 @@ TEST(RouteData, OfAFleetTellsItsRoutesAndBarriersAfterTheSolverSolvesAgain) {
   EXPECT_THAT(save(*second, "second.zip"), testing::ElementsAre(L"Renamed", L"Gate 2"));
 }
 
+TEST(RouteData, OfAFleetSolvedWithoutPathsIsRefusedAfterTheSolverSolvesWithThem) {
+  const TestNetwork town = HoursAndFeet();
+  const auto object = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(object->InitializeWithVersion(town.network(), nullptr, 2));
+  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{kFleetDay})));
+  ASSERT_OK(object->put_AllowSaveRouteData(true));
+  ASSERT_OK(object->Load(101, Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(100, Orders(town), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(102, Vans(), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->put_RouteShapeType(static_cast<int32_t>(OutputLineType::kNone)));
+  Ref<IGPRZSolverResult> bare;
+  ASSERT_OK(object->Solve(&bare));
+  ASSERT_TRUE(Get(bare, &IGPRZSolverResult::get_SolveSucceeded));
+  ASSERT_OK(object->put_RouteShapeType(static_cast<int32_t>(OutputLineType::kTrueShapeWithMeasure)));
+  Ref<IGPRZSolverResult> drawn;
+  ASSERT_OK(object->Solve(&drawn));
+  ASSERT_TRUE(Get(drawn, &IGPRZSolverResult::get_SolveSucceeded));
+
+  // The solve without paths has no route data of its own, and is not given that of the later solve.
+  TemporaryFolder folder;
+  EXPECT_FAILS(E_FAIL, Require<IGPRZVehicleRoutingProblemSolverResult>(bare)->SaveRouteData(
+                           (folder.path() / "bare.zip").wstring()));
+  EXPECT_FALSE(fs::exists(folder.path() / "bare.zip"));
+  ASSERT_OK(
+      Require<IGPRZVehicleRoutingProblemSolverResult>(drawn)->SaveRouteData((folder.path() / "drawn.zip").wstring()));
+  EXPECT_THAT(RouteInfoNames(folder.path() / "drawn.zip"), testing::ElementsAre(L"Van"));
+}
+
 TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {
   const TestNetwork town = HoursAndFeet();
   const auto object = Make<GPRZVehicleRoutingProblemSolver>();

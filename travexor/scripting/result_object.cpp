@@ -412,6 +412,7 @@ void GPRZSolverResultBase::KeepOutputs() {
   };
   for (const int32_t output : OutputCodes()) keep(OutputClassName(output), OutputSource(output));
   // The route data tells the barriers of this solve, which the script may load anew before it saves the data.
+  if (!WritesRouteData()) return;
   for (const std::wstring_view name : {kBarriersClass, kPolylineBarriersClass, kPolygonBarriersClass})
     keep(std::wstring(name), FindMember<Table>(Get(context_, &IRZContext::get_Classes), name));
 }

@@ -107,6 +107,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   virtual std::vector<int32_t> OutputCodes() const = 0;
   /// Whether its analysis can be saved only as a layer package, which holds the data, and not as a layer file.
   virtual bool SavesOnlyAsPackage() const { return false; }
+  /// Whether the result can write route data, and so keeps the barriers of its solve for it.
+  virtual bool WritesRouteData() const { return false; }
   /// Fields of an output that scripts do not see, such as "StopOID".
   virtual std::vector<std::wstring> HiddenFields(std::wstring_view /*class_name*/) const { return {}; }
   /// Adds the analysis's fields of one output class, after the class's own fields without their costs.

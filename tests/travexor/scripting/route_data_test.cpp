@@ -22,6 +22,7 @@
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 #include "travexor/scripting/last_mile/last_mile_result_object.h"
 #include "travexor/scripting/last_mile/last_mile_solver_object.h"
+#include "travexor/scripting/od/od_cost_matrix_solver_object.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
 #include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
@@ -134,6 +135,33 @@ TEST(RouteData, OfARouteTellsTheSequenceAndBarriersThatItWasSolvedWithAfterTheSo
   }
   EXPECT_EQ(info->RowCount(), 1);
   EXPECT_THAT(BarriersOf(archive), testing::ElementsAre(L"Toll 2"));
+}
+
+TEST(RouteData, IsWhatResultsKeepTheBarriersOfTheirSolveFor) {
+  const TestNetwork town = HoursAndFeet();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AF"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(
+      route->Load(static_cast<int32_t>(RouteInput::kBarriers), Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
+  const auto matrix = Make<GPRZODCostMatrixSolver>();
+  Check(matrix->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(
+      matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kDestinations), Points(town, "F"), nullptr, false,
+                         kNoRowLimit));
+  ASSERT_OK(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kBarriers), Toll(town, 'E', L"Toll"), nullptr, false,
+                         kNoRowLimit));
+  const auto keeps_barriers = [](IGPRZAnalysisInputs& solver) {
+    Ref<IGPRZSolverResult> result;
+    EXPECT_OK(solver.Solve(&result));
+    EXPECT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+    const auto* kept = dynamic_cast<GPRZSolverResultBase*>(result.get());
+    return kept && kept->outputs() && kept->outputs()->Contains(L"Barriers");
+  };
+  EXPECT_TRUE(keeps_barriers(*route));
+  // A cost matrix writes no route data: a copy of many barriers would only cost every solve time and memory.
+  EXPECT_FALSE(keeps_barriers(*matrix));
 }
 
 /// Closest facilities at A and C for incidents at E and F on the town, solved with `settings` made first.

@@ -434,6 +434,53 @@ TEST(RouteData, OfAFleetTellsItsRoutesAndBarriersAfterTheSolverSolvesAgain) {
   EXPECT_THAT(save(*second, "second.zip"), testing::ElementsAre(L"Renamed", L"Gate 2"));
 }
 
+TEST(RouteData, OfAFleetIsThatOfItsSolveAfterLaterSolvesFailOrAreCancelled) {
+  const TestNetwork town = HoursAndFeet();
+  const auto object = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(object->InitializeWithVersion(town.network(), nullptr, 2));
+  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{kFleetDay})));
+  ASSERT_OK(object->put_AllowSaveRouteData(true));
+  ASSERT_OK(object->Load(101, Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(100, Orders(town), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(102, Vans(), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(107, Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> first;
+  ASSERT_OK(object->Solve(&first));
+  ASSERT_TRUE(Get(first, &IGPRZSolverResult::get_SolveSucceeded));
+  TemporaryFolder folder;
+  const auto saved = [&](const char* name) {
+    const fs::path archive = folder.path() / name;
+    EXPECT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(first)->SaveRouteData(archive.wstring()));
+    std::vector<std::wstring> names = RouteInfoNames(archive);
+    for (std::wstring& barrier : BarriersOf(archive)) names.push_back(std::move(barrier));
+    return names;
+  };
+  const std::vector<std::wstring> solved = saved("solved.zip");
+  EXPECT_THAT(solved, testing::ElementsAre(L"Van", L"Toll 2"));
+
+  ASSERT_OK(object->Load(107, Toll(town, 'B', L"Gate"), nullptr, false, kNoRowLimit));
+  const auto cancel = Make<TrackCancel>();
+  cancel->Cancel();
+  ASSERT_OK(object->putref_TrackCancel(cancel));
+  Ref<IGPRZSolverResult> cancelled;
+  (void)object->Solve(&cancelled);
+  EXPECT_FALSE(cancelled && Get(cancelled, &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_EQ(saved("after_cancel.zip"), solved);
+
+  // A van whose depot is not there fails the solve.
+  ASSERT_OK(object->putref_TrackCancel(nullptr));
+  const Ref<Table> lost = Vans();
+  for (Row& row : lost->Update()) {
+    row.Set(L"StartDepotName", L"Nowhere");
+    row.Store();
+  }
+  ASSERT_OK(object->Load(102, lost, nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> failed;
+  (void)object->Solve(&failed);
+  EXPECT_FALSE(failed && Get(failed, &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_EQ(saved("after_failure.zip"), solved);
+}
+
 TEST(RouteData, OfAFleetSolvedWithoutPathsIsRefusedAfterTheSolverSolvesWithThem) {
   const TestNetwork town = HoursAndFeet();
   const auto object = Make<GPRZVehicleRoutingProblemSolver>();

@@ -141,6 +141,13 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// The route solve of the routes of a fleet result, as its own solve left it; throws when the solve made none.
   Ref<IRZContext> FleetRouteContext() const;
 
+  /// The directions settings of a solve; empty when it describes no directions.
+  struct KeptDirections {
+    std::wstring language, style;
+    Units length_units = Units::kUnknown;
+  };
+  KeptDirections DirectionsOfSolver() const;
+
   /// Copies the layer package that the job made to `target`, over a file that is there.
   void CopyServiceLayerPackage(const std::filesystem::path& target) const;
 
@@ -205,6 +212,7 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   Ref<PropertySet> environment_;
   Ref<Workspace> outputs_;              ///< In memory: the copies of the output classes, by class name.
   bool kept_windows_are_utc_ = false;   ///< Whether the solve took the windows of the kept stops as UTC.
+  KeptDirections kept_directions_;      ///< How the solve described its directions.
   Ref<IRZContext> kept_route_context_;  ///< The route solve of a fleet's routes, when the solve made one.
   int64_t solved_build_time_ = 0;
 };

@@ -137,6 +137,33 @@ TEST(RouteData, OfARouteTellsTheSequenceAndBarriersThatItWasSolvedWithAfterTheSo
   EXPECT_THAT(BarriersOf(archive), testing::ElementsAre(L"Toll 2"));
 }
 
+TEST(RouteData, OfARouteTellsTheDirectionsSettingsOfItsSolveAfterTheSolverSolvesAgain) {
+  const TestNetwork town = HoursAndFeet();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(route->put_ReturnDirections(true));
+  ASSERT_OK(route->put_DirectionsDistanceUnits(Units::kKilometers));
+  ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AF"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> first;
+  ASSERT_OK(route->Solve(&first));
+  ASSERT_TRUE(Get(first, &IGPRZSolverResult::get_SolveSucceeded));
+  TemporaryFolder folder;
+  const auto settings = [&](const char* name) {
+    const fs::path archive = folder.path() / name;
+    EXPECT_OK(Require<IGPRZRouteSolverResult>(first)->SaveRouteData(archive.wstring()));
+    const Ref<Table> info = OpenRouteDataWorkspace(archive)->OpenTable(L"RouteInfo");
+    std::vector<std::wstring> texts;
+    for (const Row& row : info->Search()) texts.push_back(row.Text(info->FieldIndex(L"AnalysisSettings")));
+    return texts;
+  };
+  const std::vector<std::wstring> solved = settings("solved.zip");
+  ASSERT_OK(route->put_DirectionsDistanceUnits(Units::kMiles));
+  ASSERT_OK(route->put_ReturnDirections(false));
+  Ref<IGPRZSolverResult> second;
+  ASSERT_OK(route->Solve(&second));
+  EXPECT_EQ(settings("later.zip"), solved);
+}
+
 TEST(RouteData, IsWhatResultsKeepTheBarriersOfTheirSolveFor) {
   const TestNetwork town = HoursAndFeet();
   const auto route = Make<GPRZRouteSolver>();

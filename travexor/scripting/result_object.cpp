@@ -259,6 +259,8 @@ HRESULT GPRZSolverResultBase::SetAccumulatedAttributes(StringArray* names) {
 
 Ref<IRZContext> GPRZSolverResultBase::FleetRouteContext() const {
   if (kept_route_context_) return kept_route_context_;
+  // A kept result whose solve drew no paths has none: what the context holds now is a later solve's.
+  if (outputs_) throw HrException(E_FAIL, Message::RouteDataNeedsRoutePaths());
   Ref<IRZResult> solved;
   if (context_) Check(context_->get_Result(&solved));
   const auto fleet = As<IRZVRPResult>(solved);
@@ -306,14 +308,11 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
   } else if (const Ref<IRZContext> stops = route_context ? route_context : context_) {
     source.input_times_are_utc = TimeWindowsAreUtc(*stops);
   }
-  if (const auto solver = context_ ? Get(context_, &IRZContext::get_Solver) : nullptr) {
-    if (const auto directions = As<IRZSolverDirectionsDefinition>(solver);
-        directions && Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) {
-      source.directions_language = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLanguage);
-      source.directions_style = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsStyle);
-      source.directions_length_units = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits);
-    }
-  }
+  // The directions as the solve described them: a later solve may describe them otherwise, or not at all.
+  const KeptDirections directions = outputs_ ? kept_directions_ : DirectionsOfSolver();
+  source.directions_language = directions.language;
+  source.directions_style = directions.style;
+  source.directions_length_units = directions.length_units;
   // The analysis whose solve made the result's directions, or would have made them.
   source.directions_engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
   source.directions_context = context_;
@@ -380,9 +379,19 @@ HRESULT GPRZSolverResultBase::get_NetworkSpatialReference(Ref<SpatialReference>*
 
 // Outputs
 
+GPRZSolverResultBase::KeptDirections GPRZSolverResultBase::DirectionsOfSolver() const {
+  const auto solver = context_ ? Get(context_, &IRZContext::get_Solver) : nullptr;
+  const auto directions = As<IRZSolverDirectionsDefinition>(solver);
+  if (!directions || !Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) return {};
+  return {.language = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLanguage),
+          .style = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsStyle),
+          .length_units = Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsLengthUnits)};
+}
+
 void GPRZSolverResultBase::KeepOutputs() {
   if (!context_ || outputs_) return;
   kept_windows_are_utc_ = TimeWindowsAreUtc(*context_);
+  kept_directions_ = DirectionsOfSolver();
   // The network object takes up a new build at the next solve of any object on it.
   if (const auto dataset = As<NetworkDataset>(network_)) solved_build_time_ = dataset->BuildTime();
   outputs_ = CreateMemoryWorkspace(L"Result");
@@ -410,6 +419,7 @@ void GPRZSolverResultBase::KeepOutputs() {
   };
   for (const int32_t output : OutputCodes()) keep(OutputClassName(output), OutputSource(output));
   // The route data tells the barriers of this solve, which the script may load anew before it saves the data.
+  if (!WritesRouteData()) return;
   for (const std::wstring_view name : {kBarriersClass, kPolylineBarriersClass, kPolygonBarriersClass})
     keep(std::wstring(name), FindMember<Table>(Get(context_, &IRZContext::get_Classes), name));
 }

@@ -107,6 +107,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   virtual std::vector<int32_t> OutputCodes() const = 0;
   /// Whether its analysis can be saved only as a layer package, which holds the data, and not as a layer file.
   virtual bool SavesOnlyAsPackage() const { return false; }
+  /// Whether the result can write route data, and so keeps the barriers of its solve for it.
+  virtual bool WritesRouteData() const { return false; }
   /// Fields of an output that scripts do not see, such as "StopOID".
   virtual std::vector<std::wstring> HiddenFields(std::wstring_view /*class_name*/) const { return {}; }
   /// Adds the analysis's fields of one output class, after the class's own fields without their costs.
@@ -138,6 +140,13 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
                             Ref<IRZContext> route_context = nullptr) const;
   /// The route solve of the routes of a fleet result, as its own solve left it; throws when the solve made none.
   Ref<IRZContext> FleetRouteContext() const;
+
+  /// The directions settings of a solve; empty when it describes no directions.
+  struct KeptDirections {
+    std::wstring language, style;
+    Units length_units = Units::kUnknown;
+  };
+  KeptDirections DirectionsOfSolver() const;
 
   /// Copies the layer package that the job made to `target`, over a file that is there.
   void CopyServiceLayerPackage(const std::filesystem::path& target) const;
@@ -203,6 +212,7 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   Ref<PropertySet> environment_;
   Ref<Workspace> outputs_;              ///< In memory: the copies of the output classes, by class name.
   bool kept_windows_are_utc_ = false;   ///< Whether the solve took the windows of the kept stops as UTC.
+  KeptDirections kept_directions_;      ///< How the solve described its directions.
   Ref<IRZContext> kept_route_context_;  ///< The route solve of a fleet's routes, when the solve made one.
   int64_t solved_build_time_ = 0;
 };

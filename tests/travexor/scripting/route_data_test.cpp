@@ -22,6 +22,7 @@
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 #include "travexor/scripting/last_mile/last_mile_result_object.h"
 #include "travexor/scripting/last_mile/last_mile_solver_object.h"
+#include "travexor/scripting/od/od_cost_matrix_solver_object.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
 #include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
@@ -134,6 +135,60 @@ TEST(RouteData, OfARouteTellsTheSequenceAndBarriersThatItWasSolvedWithAfterTheSo
   }
   EXPECT_EQ(info->RowCount(), 1);
   EXPECT_THAT(BarriersOf(archive), testing::ElementsAre(L"Toll 2"));
+}
+
+TEST(RouteData, OfARouteTellsTheDirectionsSettingsOfItsSolveAfterTheSolverSolvesAgain) {
+  const TestNetwork town = HoursAndFeet();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(route->put_ReturnDirections(true));
+  ASSERT_OK(route->put_DirectionsDistanceUnits(Units::kKilometers));
+  ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AF"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> first;
+  ASSERT_OK(route->Solve(&first));
+  ASSERT_TRUE(Get(first, &IGPRZSolverResult::get_SolveSucceeded));
+  TemporaryFolder folder;
+  const auto settings = [&](const char* name) {
+    const fs::path archive = folder.path() / name;
+    EXPECT_OK(Require<IGPRZRouteSolverResult>(first)->SaveRouteData(archive.wstring()));
+    const Ref<Table> info = OpenRouteDataWorkspace(archive)->OpenTable(L"RouteInfo");
+    std::vector<std::wstring> texts;
+    for (const Row& row : info->Search()) texts.push_back(row.Text(info->FieldIndex(L"AnalysisSettings")));
+    return texts;
+  };
+  const std::vector<std::wstring> solved = settings("solved.zip");
+  ASSERT_OK(route->put_DirectionsDistanceUnits(Units::kMiles));
+  ASSERT_OK(route->put_ReturnDirections(false));
+  Ref<IGPRZSolverResult> second;
+  ASSERT_OK(route->Solve(&second));
+  EXPECT_EQ(settings("later.zip"), solved);
+}
+
+TEST(RouteData, IsWhatResultsKeepTheBarriersOfTheirSolveFor) {
+  const TestNetwork town = HoursAndFeet();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AF"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(
+      route->Load(static_cast<int32_t>(RouteInput::kBarriers), Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
+  const auto matrix = Make<GPRZODCostMatrixSolver>();
+  Check(matrix->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(
+      matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kOrigins), Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kDestinations), Points(town, "F"), nullptr, false,
+                         kNoRowLimit));
+  ASSERT_OK(matrix->Load(static_cast<int32_t>(ODCostMatrixInput::kBarriers), Toll(town, 'E', L"Toll"), nullptr, false,
+                         kNoRowLimit));
+  const auto keeps_barriers = [](IGPRZAnalysisInputs& solver) {
+    Ref<IGPRZSolverResult> result;
+    EXPECT_OK(solver.Solve(&result));
+    EXPECT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+    const auto* kept = dynamic_cast<GPRZSolverResultBase*>(result.get());
+    return kept && kept->outputs() && kept->outputs()->Contains(L"Barriers");
+  };
+  EXPECT_TRUE(keeps_barriers(*route));
+  // A cost matrix writes no route data: a copy of many barriers would only cost every solve time and memory.
+  EXPECT_FALSE(keeps_barriers(*matrix));
 }
 
 /// Closest facilities at A and C for incidents at E and F on the town, solved with `settings` made first.
@@ -404,6 +459,81 @@ TEST(RouteData, OfAFleetTellsItsRoutesAndBarriersAfterTheSolverSolvesAgain) {
   };
   EXPECT_THAT(save(*first, "first.zip"), testing::ElementsAre(L"Van", L"Toll 2"));
   EXPECT_THAT(save(*second, "second.zip"), testing::ElementsAre(L"Renamed", L"Gate 2"));
+}
+
+TEST(RouteData, OfAFleetIsThatOfItsSolveAfterLaterSolvesFailOrAreCancelled) {
+  const TestNetwork town = HoursAndFeet();
+  const auto object = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(object->InitializeWithVersion(town.network(), nullptr, 2));
+  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{kFleetDay})));
+  ASSERT_OK(object->put_AllowSaveRouteData(true));
+  ASSERT_OK(object->Load(101, Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(100, Orders(town), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(102, Vans(), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(107, Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> first;
+  ASSERT_OK(object->Solve(&first));
+  ASSERT_TRUE(Get(first, &IGPRZSolverResult::get_SolveSucceeded));
+  TemporaryFolder folder;
+  const auto saved = [&](const char* name) {
+    const fs::path archive = folder.path() / name;
+    EXPECT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(first)->SaveRouteData(archive.wstring()));
+    std::vector<std::wstring> names = RouteInfoNames(archive);
+    for (std::wstring& barrier : BarriersOf(archive)) names.push_back(std::move(barrier));
+    return names;
+  };
+  const std::vector<std::wstring> solved = saved("solved.zip");
+  EXPECT_THAT(solved, testing::ElementsAre(L"Van", L"Toll 2"));
+
+  ASSERT_OK(object->Load(107, Toll(town, 'B', L"Gate"), nullptr, false, kNoRowLimit));
+  const auto cancel = Make<TrackCancel>();
+  cancel->Cancel();
+  ASSERT_OK(object->putref_TrackCancel(cancel));
+  Ref<IGPRZSolverResult> cancelled;
+  (void)object->Solve(&cancelled);
+  EXPECT_FALSE(cancelled && Get(cancelled, &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_EQ(saved("after_cancel.zip"), solved);
+
+  // A van whose depot is not there fails the solve.
+  ASSERT_OK(object->putref_TrackCancel(nullptr));
+  const Ref<Table> lost = Vans();
+  for (Row& row : lost->Update()) {
+    row.Set(L"StartDepotName", L"Nowhere");
+    row.Store();
+  }
+  ASSERT_OK(object->Load(102, lost, nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> failed;
+  (void)object->Solve(&failed);
+  EXPECT_FALSE(failed && Get(failed, &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_EQ(saved("after_failure.zip"), solved);
+}
+
+TEST(RouteData, OfAFleetSolvedWithoutPathsIsRefusedAfterTheSolverSolvesWithThem) {
+  const TestNetwork town = HoursAndFeet();
+  const auto object = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(object->InitializeWithVersion(town.network(), nullptr, 2));
+  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{kFleetDay})));
+  ASSERT_OK(object->put_AllowSaveRouteData(true));
+  ASSERT_OK(object->Load(101, Points(town, "A"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(100, Orders(town), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(102, Vans(), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->put_RouteShapeType(static_cast<int32_t>(OutputLineType::kNone)));
+  Ref<IGPRZSolverResult> bare;
+  ASSERT_OK(object->Solve(&bare));
+  ASSERT_TRUE(Get(bare, &IGPRZSolverResult::get_SolveSucceeded));
+  ASSERT_OK(object->put_RouteShapeType(static_cast<int32_t>(OutputLineType::kTrueShapeWithMeasure)));
+  Ref<IGPRZSolverResult> drawn;
+  ASSERT_OK(object->Solve(&drawn));
+  ASSERT_TRUE(Get(drawn, &IGPRZSolverResult::get_SolveSucceeded));
+
+  // The solve without paths has no route data of its own, and is not given that of the later solve.
+  TemporaryFolder folder;
+  EXPECT_FAILS(E_FAIL, Require<IGPRZVehicleRoutingProblemSolverResult>(bare)->SaveRouteData(
+                           (folder.path() / "bare.zip").wstring()));
+  EXPECT_FALSE(fs::exists(folder.path() / "bare.zip"));
+  ASSERT_OK(
+      Require<IGPRZVehicleRoutingProblemSolverResult>(drawn)->SaveRouteData((folder.path() / "drawn.zip").wstring()));
+  EXPECT_THAT(RouteInfoNames(folder.path() / "drawn.zip"), testing::ElementsAre(L"Van"));
 }
 
 TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {

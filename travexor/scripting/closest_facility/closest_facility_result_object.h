@@ -26,6 +26,7 @@ class GPRZClosestFacilitySolverResult final
  protected:
   std::optional<size_t> SolveSucceededOutput() const override { return 2; }
   std::wstring OutputClassName(int32_t output) const override;
+  bool WritesRouteData() const override { return true; }
   std::vector<int32_t> OutputCodes() const override;
   std::pair<Units, Units> MeasureUnits(int32_t output) const override;
   std::vector<std::wstring> HiddenFields(std::wstring_view class_name) const override;

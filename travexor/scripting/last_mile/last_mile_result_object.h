@@ -27,6 +27,7 @@ class GPRZLastMileDeliverySolverResult final
 
  protected:
   std::wstring OutputClassName(int32_t output) const override;
+  bool WritesRouteData() const override { return true; }
   std::vector<int32_t> OutputCodes() const override;
   bool SavesOnlyAsPackage() const override { return true; }
   std::vector<std::wstring> HiddenFields(std::wstring_view) const override { return {L"StopID"}; }

@@ -38,6 +38,7 @@ class GPRZRouteSolverResult final : public Implements<GPRZSolverResultBase, IGPR
  protected:
   std::optional<size_t> SolveSucceededOutput() const override { return 0; }
   std::wstring OutputClassName(int32_t output) const override;
+  bool WritesRouteData() const override { return true; }
   Ref<Table> OutputSource(int32_t output) const override;
   std::vector<int32_t> OutputCodes() const override;
   std::pair<Units, Units> MeasureUnits(int32_t output) const override;

@@ -39,6 +39,7 @@ class GPRZVehicleRoutingProblemSolverResult final
  protected:
   std::optional<size_t> SolveSucceededOutput() const override { return 4; }
   std::wstring OutputClassName(int32_t output) const override;
+  bool WritesRouteData() const override { return true; }
   std::vector<int32_t> OutputCodes() const override;
   std::vector<std::wstring> HiddenFields(std::wstring_view class_name) const override;
   void AddClassOutputFields(int32_t output, std::wstring_view class_name,

@@ -517,17 +517,27 @@ TEST_F(VehicleRoutingTool, OutputsThatExistAreReplacedWithAWarningOnlyWhereOverw
 }
 
 TEST_F(VehicleRoutingTool, TwoOutputsOfOneNameAreRefusedBeforeTheSolve) {
-  // A database tells its tables apart without regard to case, so the stops would replace the unassigned stops.
-  for (const bool overwrite : {true, false}) {
-    const ToolOutcome refused =
-        Solve({{L"output_unassigned_stops_name", L"Answer"}, {L"output_stops_name", L"ANSWER"}}, overwrite);
-    EXPECT_FALSE(refused.succeeded);
-    Texts errors;
-    for (const GPMessage& message : refused.messages)
-      if (message.severity == Severity::kError) errors.push_back(message.text);
-    EXPECT_THAT(errors, testing::Contains(testing::StartsWith(L"output_stops_name: ")));
-    EXPECT_THAT(errors, testing::Contains(testing::HasSubstr(L"output_unassigned_stops_name")));
-    EXPECT_FALSE(outputs_->Contains(L"Answer"));
+  // A database tells its tables apart without regard to case, and a separator at the end of a name names the same
+  // table, so the stops would replace the unassigned stops.
+  struct Case {
+    const wchar_t* unassigned;
+    const wchar_t* stops;
+    int32_t code;
+  };
+  for (const Case& names :
+       {Case{L"Answer", L"ANSWER", msg::kOutputNameRepeated}, Case{L"Answer", L"Answer", msg::kOutputNameRepeated},
+        Case{L"Answer", L"Answer/", msg::kOutputNameRepeated}}) {
+    for (const bool overwrite : {true, false}) {
+      SCOPED_TRACE(std::wstring(names.stops) + (overwrite ? L" overwrite" : L""));
+      const ToolOutcome refused =
+          Solve({{L"output_unassigned_stops_name", names.unassigned}, {L"output_stops_name", names.stops}}, overwrite);
+      EXPECT_FALSE(refused.succeeded);
+      std::vector<int32_t> codes;
+      for (const GPMessage& message : refused.messages)
+        if (message.severity == Severity::kError) codes.push_back(message.code);
+      EXPECT_THAT(codes, testing::Contains(names.code));
+      EXPECT_FALSE(outputs_->Contains(L"Answer"));
+    }
   }
 }
 

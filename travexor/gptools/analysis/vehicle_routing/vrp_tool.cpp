@@ -199,6 +199,17 @@ class OverridesForSolve {
 
 std::wstring OutputPath(const gp::Parameter& output) { return gp::CatalogPathOf(*output.value); }
 
+/// Whether two output paths name one table: a database tells its tables apart without regard to case, and a
+/// separator that ends a path names the same table.
+bool SameTable(std::wstring_view first, std::wstring_view second) {
+  try {
+    const CatalogPathParts a = SplitCatalogPath(first), b = SplitCatalogPath(second);
+    return !a.name.empty() && EqualsNoCase(a.workspace, b.workspace) && EqualsNoCase(a.name, b.name);
+  } catch (const HrException&) {
+    return EqualsNoCase(first, second);
+  }
+}
+
 void DeleteOutput(std::wstring_view path, const gp::Environment& environment) {
   DeleteExistingOutput(path, environment.overwrite_outputs);
 }
@@ -459,16 +470,13 @@ void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::E
       name.SetError(msg::kOutputExists, path);
     }
   }
-  // The outputs are tables of one workspace, whose names are told apart without regard to case: a name given twice
-  // would have the later output replace the earlier.
+  // The outputs are tables of one workspace: a name given twice would have the later output replace the earlier.
   for (size_t later = 1; later < std::size(kOutputNames); ++later) {
     const std::wstring path = OutputPath(parameters[kOutputNames[later].output]);
     for (size_t earlier = 0; earlier < later && !path.empty(); ++earlier) {
-      const gp::Parameter& first = parameters[kOutputNames[earlier].name];
-      if (!EqualsNoCase(path, OutputPath(parameters[kOutputNames[earlier].output]))) continue;
-      parameters[kOutputNames[later].name].message = {
-          Severity::kError, 0,
-          Format(L"The output \"{}\" is that of {} too. Give each output a name of its own.", path, first.name)};
+      if (!SameTable(path, OutputPath(parameters[kOutputNames[earlier].output]))) continue;
+      gp::Parameter& name = parameters[kOutputNames[later].name];
+      name.SetError(msg::kOutputNameRepeated, name.Text());
       break;
     }
   }

@@ -61,7 +61,7 @@ RowFiller::RowFiller(const LoadSettings& settings, RowNumbering& numbering, cons
     if (fields[field].type == FieldType::kOid) continue;
     const MappedFieldSource source(settings.field_map, fields[field].name, input);
     plans_.push_back({field, RoleOf(fields[field], source.input_field >= 0), source.input_field,
-                      source.default_value.value_or(fields[field].default_value)});
+                      source.default_value.value_or(fields[field].default_value), source.default_value.has_value()});
   }
 
   if (const Variant group = group_source_.default_value.value_or(Variant()); group.HasValue())
@@ -168,6 +168,14 @@ void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, int64_t row_
   // The default stands in only for a value of its own; one that the input gives is not lost unseen.
   if (is_given)
     throw UnsuitableValue(input, row_number, plan.input_field, value.TryString().value_or(L"?"), field.name);
+  // Nor is a default of the mappings that the field cannot hold, such as a text for a number, passed over; a blank
+  // one is none, as a blank cell is.
+  const bool is_blank = value.IsText() && Trim(value.Text()).empty();
+  if (plan.default_is_mapped && plan.role != Role::kName && value.HasValue() && !is_blank) {
+    throw HrException(locating_error::kInvalidFieldValue,
+                      Format(L"The field mappings give the field {} the default value \"{}\", which does not suit it.",
+                             field.name, value.TryString().value_or(L"?")));
+  }
   TrySet(buffer, plan.field, plan.default_value);
 }
 

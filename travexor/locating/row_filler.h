@@ -41,6 +41,8 @@ class RowFiller {
     Role role;
     int input_field;
     Variant default_value;
+    /// The default is the field mappings' own rather than the field's.
+    bool default_is_mapped;
   };
 
   Role RoleOf(const Field& field, bool is_mapped) const;

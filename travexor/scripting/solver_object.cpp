@@ -978,7 +978,8 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
           load_warnings_.push_back({name, first_new_row, last, IdRunOf(*table), warnings});
       }
     }
-    MarkSolverStateChanged();
+    // The loader placed the new rows with the locate settings as they are, and changed none: the next solve places
+    // no row anew, so that rows placed by their network location fields stay there.
     Check(loaded);
   });
 }

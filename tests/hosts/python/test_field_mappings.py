@@ -111,8 +111,16 @@ class FieldMappingsTest(unittest.TestCase):
             route.load(STOPS, table, field_mappings=mappings)
         self.assertEqual(route.count(STOPS), 0)
         mappings["Attr_Minutes"].mappedFieldName = None
+        # A default that the field cannot hold is refused, not loaded as 0; a number in a text is a number.
+        mappings["Attr_Minutes"].defaultValue = "five"
+        with self.assertRaisesRegex(travexor.Error, 'Attr_Minutes the default value "five"'):
+            route.load(STOPS, table, field_mappings=mappings)
+        self.assertEqual(route.count(STOPS), 0)
+        mappings["Attr_Minutes"].defaultValue = "1.5"
         route.load(STOPS, table, field_mappings=mappings)
         self.assertEqual(route.count(STOPS), 2)
+        with route.solve().searchCursor(travexor.RouteOutputDataType.STOPS, ["AdditionalTime"]) as cursor:
+            self.assertEqual(list(cursor), [(1.5,), (1.5,)])
 
         # Mappings of one class would fill another with none of their fields: of this analysis or of another that
         # numbers its classes alike.

@@ -20,6 +20,16 @@ def rows(result, output, fields):
         return list(cursor)
 
 
+def travexor_places(names):
+    """(name, shape) of the places NAMES of Liechtenstein, and ("srs", their spatial reference)."""
+    from built_networks import data_folder
+    source = ogr.Open(os.path.join(data_folder(), "streets", "liechtenstein.gpkg"))
+    places = source.GetLayerByName("Places")
+    found = [(place.GetField("Name"), place.GetGeometryRef().Clone()) for place in places
+             if place.GetField("Name") in names]
+    return found + [("srs", places.GetSpatialRef().Clone())]
+
+
 class RoutesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -82,6 +92,42 @@ class RoutesTest(unittest.TestCase):
         [(total,)] = rows(closed, travexor.RouteOutputDataType.ROUTES, ["Total_Minutes"])
         self.assertGreater(total, self.costs[("Driving Time", "P1", "P5")] + 1e-6)
         self.assertAlmostEqual(total, search.cost(ends[0], ends[1]), places=6)
+
+    def test_stops_placed_by_their_location_fields_stay_there_through_later_loads(self):
+        stops, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route = travexor.Route(self.network)
+        route.load(travexor.RouteInputDataType.STOPS, stops)
+        places = rows(route.solve(), travexor.RouteOutputDataType.STOPS,
+                      ["Name", "SourceID", "SourceOID", "PosAlong", "SideOfEdge"])
+        elsewhere = dict(travexor_places(["P60", "P61"]))
+
+        # The stops of P1 and P5 by their network locations, with the shapes of other places.
+        path = os.path.join(temporary_folder(self), "placed.gpkg")
+        database = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+        layer = database.CreateLayer("Placed", elsewhere["srs"], ogr.wkbPoint)
+        fields = ("Name", "SourceID", "SourceOID", "PosAlong", "SideOfEdge")
+        kinds = (ogr.OFTString, ogr.OFTInteger, ogr.OFTInteger, ogr.OFTReal, ogr.OFTInteger)
+        for name, kind in zip(fields, kinds):
+            layer.CreateField(ogr.FieldDefn(name, kind))
+        for place, shape in zip(places, (elsewhere["P60"], elsewhere["P61"])):
+            feature = ogr.Feature(layer.GetLayerDefn())
+            for name, value in zip(fields, place):
+                feature.SetField(name, value)
+            feature.SetGeometry(shape)
+            layer.CreateFeature(feature)
+        database.CreateLayer("Nothing", elsewhere["srs"], ogr.wkbPoint)
+        database = None
+
+        placed = travexor.Route(self.network)
+        placed.load(travexor.RouteInputDataType.STOPS, path + "/Placed", use_location_fields=True)
+        expected = self.costs[("Driving Time", "P1", "P5")]
+        for _ in range(2):
+            result = placed.solve()
+            self.assertEqual(result.solverMessages(), [])
+            [(total,)] = rows(result, travexor.RouteOutputDataType.ROUTES, ["Total_Minutes"])
+            self.assertAlmostEqual(total, expected, places=5)
+            # A load of another class changes no locate setting: the solve after it does not place the stops anew.
+            placed.load(travexor.RouteInputDataType.POINT_BARRIERS, path + "/Nothing")
 
     def test_a_time_of_day_is_local_unless_it_is_given_in_utc(self):
         table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})

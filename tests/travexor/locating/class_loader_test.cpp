@@ -206,6 +206,15 @@ TEST_P(ClassLoaderTest, AValueThatItsFieldRefusesEndsTheLoadButABlankIsNone) {
   EXPECT_THAT(LoadInto(L"Stops", input), FieldsAre(locating_error::kInvalidFieldValue, 3, 2));
   EXPECT_EQ(ErrorDescription(locating_error::kInvalidFieldValue),
             L"The row of ObjectID 3 in \"Input\" holds \"25:00\" in Due, which does not suit the field Due.");
+
+  // So does a default of the field map that its field refuses, where it would leave the field empty unseen.
+  const auto map = Make<RZClassFieldMap>();
+  map->SetAsText(L"CurbApproach # far");
+  const Ref<RZClassLoader> loader = analysis_.LoaderFor(L"Stops", input);
+  loader->putref_FieldMap(map);
+  EXPECT_EQ(Load(*loader, input->Search()).code, locating_error::kInvalidFieldValue);
+  EXPECT_EQ(ErrorDescription(locating_error::kInvalidFieldValue),
+            L"The field mappings give the field CurbApproach the default value \"far\", which does not suit it.");
 }
 
 TEST_P(ClassLoaderTest, TellsOfEveryTenthRow) {

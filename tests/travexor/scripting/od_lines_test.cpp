@@ -30,13 +30,15 @@ const TestNetwork& Town() {
 
 /// The solver's default count of destinations, the count of the first row at C, the path of the solve, whether a
 /// fifth origin at C has a count that the solve refuses, and the split count that a solver of another analysis gives
-/// the matrix solver it owns.
+/// the matrix solver it owns; the solver's default cutoff and a cutoff of the first row at C.
 struct Counts {
   std::optional<int32_t> by_default;
   std::optional<int32_t> second_origin;
   SolvePath path = SolvePath::kEngine;
   bool refused_origin = false;
   int32_t split = 0;
+  std::optional<double> default_cutoff;
+  std::optional<double> second_cutoff;
 };
 
 /// Origins at A, C, C and X; destinations at B, D, D, E and Y, with a limit of two lines on the third origin.
@@ -48,11 +50,13 @@ struct Matrix : Analysis {
     Check(solver->put_MatrixResultType(populate_lines ? ODCostMatrixType::kNone : ODCostMatrixType::kFull));
     if (counts.by_default) Check(solver->put_DefaultTargetDestinationCount(Variant(*counts.by_default)));
     Check(solver->put_SplitCount(counts.split));
+    if (counts.default_cutoff) Check(solver->put_DefaultCutoff(Variant(*counts.default_cutoff)));
     for (const char letter : std::string("ACCX")) AddPlace(L"Origins", Town(), Town().At(letter));
     for (const char letter : std::string("BDDEY")) AddPlace(L"Destinations", Town(), Town().At(letter));
     Edit(L"Origins", 3, {{L"TargetDestinationCount", 2}});
     if (counts.second_origin) Edit(L"Origins", 2, {{L"TargetDestinationCount", *counts.second_origin}});
     Edit(L"Origins", 1, {{L"Cutoff_Minutes", 5.0}});
+    if (counts.second_cutoff) Edit(L"Origins", 2, {{L"Cutoff_Minutes", *counts.second_cutoff}});
     if (counts.refused_origin) AddPlace(L"Origins", Town(), Town().At('C'), {{L"TargetDestinationCount", -1}});
     Check(Solve());
   }
@@ -63,7 +67,8 @@ struct Matrix : Analysis {
         *Store(), *table(L"Origins"), *table(L"Destinations"), L"Cutoff_Minutes",
         {.by_default = counts.by_default ? static_cast<uint32_t>(*counts.by_default) : kNoLineLimit,
          .zero_is_default = counts.path == SolvePath::kEngine,
-         .split_count = counts.split});
+         .split_count = counts.split,
+         .default_cutoff = counts.default_cutoff.value_or(kNoLineCutoff)});
   }
 
   Counts counts;
@@ -83,10 +88,12 @@ TEST(ODLines, AreTheLinesThatTheSolverWouldHaveWritten) {
   // classic search takes a row's count as it stands. A default of 0 finds nothing for an origin without a count of its
   // own; with a default of 2 the two rows at D are C's two lines. An origin that the solve refused has no lines,
   // though it stands where two others do. When the search engine splits the origins, each has every destination.
+  // A row without a cutoff keeps the solver's default, though a row at its location searched further.
   std::vector<Counts> cases;
   for (const SolvePath path : kBothPaths) {
     for (Counts counts : {Counts{}, Counts{2}, Counts{0}, Counts{{}, 0}, Counts{1, 9}, Counts{.refused_origin = true},
-                          Counts{.split = 2}, Counts{.by_default = 1, .second_origin = 0, .split = 2}}) {
+                          Counts{.split = 2}, Counts{.by_default = 1, .second_origin = 0, .split = 2},
+                          Counts{.default_cutoff = 0.5, .second_cutoff = 9.0}, Counts{.default_cutoff = 2.0}}) {
       counts.path = path;
       cases.push_back(counts);
     }
@@ -94,7 +101,8 @@ TEST(ODLines, AreTheLinesThatTheSolverWouldHaveWritten) {
   for (const Counts& counts : cases) {
     SCOPED_TRACE(testing::Message() << counts.path << " " << counts.by_default.value_or(-1) << " "
                                     << counts.second_origin.value_or(-1) << " " << counts.refused_origin << " "
-                                    << counts.split);
+                                    << counts.split << " " << counts.default_cutoff.value_or(-1) << " "
+                                    << counts.second_cutoff.value_or(-1));
     std::vector<Line> expected;
     const Matrix written(true, counts);
     for (const Ref<Row>& row : written.Rows(L"ODLines")) {

@@ -189,7 +189,8 @@ TEST(ODCostMatrixSolverObject, AnswersInTheUnitsOfTheScriptByExactFactorsWithABa
   }
 }
 
-// A script gives an origin's cutoff as "Cutoff", or by the name that the class has for it.
+// A script gives an origin's cutoff as "Cutoff", or by the name that the class has for it. An origin without one takes
+// the default, though another origin at its place searched further.
 TEST(ODCostMatrixSolverObject, TakesAnOriginsCutoffByEitherName) {
   for (const std::wstring field : {L"Cutoff", L"Cutoff_Minutes"}) {
     SCOPED_TRACE(ToUtf8(field));
@@ -198,16 +199,20 @@ TEST(ODCostMatrixSolverObject, TakesAnOriginsCutoffByEitherName) {
          {MakeShapeField({GeometryType::kPoint, Town()->GetSpatialReference()}),
           {L"Name", FieldType::kString},
           {field, FieldType::kDouble}}});
-    origins->Insert({{L"Shape", Town().Point('A')}, {L"Name", L"A"}, {field, 2.5}});
+    origins->Insert({{L"Shape", Town().Point('A')}, {L"Name", L"A"}, {field, 3.5}});
+    origins->Insert({{L"Shape", Town().Point('A')}, {L"Name", L"A2"}});
     const auto od = Make<GPRZODCostMatrixSolver>();
     Check(od->Initialize(Town().network(), nullptr, nullptr));
+    Check(od->put_DefaultCutoff(Variant(2.5)));
     Check(od->Load(kOrigins, origins, nullptr, false, kNoRowLimit));
     Check(od->Load(kDestinations, GappedPoints("CDH"), nullptr, false, kNoRowLimit));
     Ref<IGPRZSolverResult> result;
     Check(od->Solve(&result));
-    // C lies 2 minutes from A, D 3 and H 4: only C is within the cutoff.
-    EXPECT_THAT(Lines(*Require<GPRZODCostMatrixSolverResult>(result), {L"DestinationOID"}),
-                testing::ElementsAre(testing::ElementsAre(Variant(2))));
+    // C lies 2 minutes from A, D 3 and H 4: A's own cutoff reaches C and D, the default C only.
+    EXPECT_THAT(
+        Lines(*Require<GPRZODCostMatrixSolverResult>(result), {L"OriginOID", L"DestinationOID"}),
+        testing::ElementsAre(testing::ElementsAre(Variant(1), Variant(2)), testing::ElementsAre(Variant(1), Variant(4)),
+                             testing::ElementsAre(Variant(2), Variant(2))));
   }
 }
 

@@ -244,6 +244,11 @@ ODLineCounts GPRZODCostMatrixSolverResult::LineCounts() const {
   counts.zero_is_default = ReadUseRuntimeFlag(network.get(), overrides.get());
   if (const auto matrix_solver = As<IRZODCostMatrixSolverImpl>(solver.get()))
     counts.split_count = Get(matrix_solver, &IRZODCostMatrixSolverImpl::get_SplitCount);
+  if (const auto matrix_solver = As<IRZODCostMatrixSolver>(solver.get())) {
+    Variant cutoff;
+    if (Succeeded(matrix_solver->get_DefaultCutoff(&cutoff)) && cutoff.HasValue())
+      counts.default_cutoff = cutoff.ToDouble();
+  }
   return counts;
 }
 

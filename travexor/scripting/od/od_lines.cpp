@@ -62,7 +62,7 @@ ODLineLookups MakeODLineLookups(const HybridRows& matrix, Table& origins, Table&
   for (const Row& row : origins.Search()) {
     const int32_t index = MatrixIndexOf(row, matrix, /*is_origin=*/true);
     if (index < 0) continue;
-    ODLineOrigin origin{static_cast<uint32_t>(index), counts.by_default};
+    ODLineOrigin origin{static_cast<uint32_t>(index), counts.by_default, counts.default_cutoff};
     const Variant* target = target_index >= 0 ? &row.Value(target_index) : nullptr;
     if (target && target->IsInteger() && target->ToInt64() >= 0) {
       origin.target_count = static_cast<uint32_t>(std::min<int64_t>(target->ToInt64(), kNoLineLimit));

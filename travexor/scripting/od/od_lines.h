@@ -37,7 +37,7 @@ struct ODLineLookups {
   int64_t CountReached(const HybridRows& matrix) const;
 };
 
-/// How the solve read the origins' "TargetDestinationCount".
+/// How the solve read the origins' "TargetDestinationCount" and cutoffs.
 struct ODLineCounts {
   uint32_t by_default = kNoLineLimit;  ///< For an origin without a count.
   /// The search engine takes a count of 0, or one above the number of destinations, for the default; the classic
@@ -46,6 +46,9 @@ struct ODLineCounts {
   /// The split count of the solve. Where the search engine splits the origins, it gives each all destinations,
   /// whatever the counts; the classic search takes the counts as ever.
   int32_t split_count = 0;
+  /// For an origin without a cutoff, in the impedance's units. Rows at one location share their row of the matrix,
+  /// which was searched as far as the largest cutoff among them.
+  double default_cutoff = kNoLineCutoff;
 };
 
 /// Reads the rows of the classes: their location, curb approach, "TargetDestinationCount" and the cutoff field. A row

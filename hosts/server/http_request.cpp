@@ -53,6 +53,12 @@ std::optional<Refusal> RefusalOf(const RequestParser& parser, const beast::error
   }
   if (IsMalformed(error)) return Refusal{web::status::bad_request, L"The request is no valid HTTP."};
   if (error) return std::nullopt;
+  // The parser reads a body whose codings do not end in chunked as none, and what follows as the next request; a proxy
+  // in front may read it otherwise, so that its client could slip a request past it.
+  if (parser.get().count(web::field::transfer_encoding) > 0 && !parser.chunked()) {
+    return Refusal{web::status::bad_request,
+                   L"The request's Transfer-Encoding does not end in chunked, so its body has no length."};
+  }
   if (const wchar_t* problem = HostProblem(parser.get())) return Refusal{web::status::bad_request, problem};
   return std::nullopt;
 }

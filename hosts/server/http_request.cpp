@@ -88,8 +88,7 @@ Json RequestInput(const HttpCall& call, std::string_view query) {
   }
   Json input = ParametersJson(parameters);
   if (call.method == "POST" && call.content_type.starts_with("application/json") && !call.body.empty()) {
-    const Json body = Json::ParseUtf8(call.body);
-    for (const auto& [name, value] : body.members()) input.Set(name, value);
+    SetMembers(input, Json::ParseUtf8(call.body));
   }
   return input;
 }

@@ -34,6 +34,9 @@ constexpr int kRequestPairs = 1000;
 /// At least 300 answers a second, so at most this long between two of them.
 constexpr double kMillisecondsPerAnswer = 1000.0 / 300;
 constexpr double kSlowestPercentileMilliseconds = 100;
+/// A form body of this many parameters, as large as a server takes by default, is read in linear time.
+constexpr int kManyParameters = 500000;
+constexpr double kManyParametersMilliseconds = 3000;
 
 struct Load {
   double requests_per_second = 0;
@@ -127,11 +130,14 @@ class ServerUnderLoad {
     {
       Process server({TRAVEXOR_SERVER_PROGRAM, "--config", WriteConfig("one.json", kWorkers).string()},
                      folder() / "one.log");
-      const Load load = Send(AddressOf(server.FirstLine()));
+      const std::string address = AddressOf(server.FirstLine());
+      const Load load = Send(address);
       Report(fmt::format("travexor-server: time per answer, {} workers", kWorkers), 1000 / load.requests_per_second,
              "ms", kMillisecondsPerAnswer);
       Report("travexor-server: 99th percentile of a route request", load.p99_milliseconds, "ms",
              kSlowestPercentileMilliseconds);
+      Report(fmt::format("travexor-server: a request of {} parameters", kManyParameters),
+             ManyParametersMilliseconds(address), "ms", kManyParametersMilliseconds);
     }
     // One machine holds both servers here: they share its eight workers.
     Process first({TRAVEXOR_SERVER_PROGRAM, "--config", WriteConfig("a.json", kWorkers / 2).string()},
@@ -257,6 +263,21 @@ class ServerUnderLoad {
         Output(fmt::format("wrk -t4 -c{} -d15s --latency -s '{}' '{}' 2>&1", 2 * kWorkers, script, address));
     if (report.find("server errors: 0") == std::string::npos) throw std::runtime_error("the server failed:\n" + report);
     return {RequestsPerSecond(report), Percentile99(report)};
+  }
+
+  /// The time of the service's description asked with a form body of `kManyParameters` names that it does not know.
+  double ManyParametersMilliseconds(const std::string& address) const {
+    const fs::path body = folder() / "parameters.txt";
+    {
+      std::ofstream file(body);
+      for (int i = 0; i < kManyParameters; ++i) file << (i ? "&" : "") << "k" << i << "=" << i;
+    }
+    const std::string answer =
+        Output(fmt::format("curl -s -o /dev/null -w '%{{http_code}} %{{time_total}}' "
+                           "--data-binary '@{}' '{}/rest/services/li/RZServer?f=json'",
+                           body.string(), address));
+    if (!answer.starts_with("200 ")) throw std::runtime_error("a request of many parameters was answered " + answer);
+    return std::stod(answer.substr(4)) * 1000;
   }
 
   const test::ProjectFolder project_;

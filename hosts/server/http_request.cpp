@@ -53,6 +53,12 @@ std::optional<Refusal> RefusalOf(const RequestParser& parser, const beast::error
   }
   if (IsMalformed(error)) return Refusal{web::status::bad_request, L"The request is no valid HTTP."};
   if (error) return std::nullopt;
+  // The parser reads a body whose codings do not end in chunked as none, and what follows as the next request; a proxy
+  // in front may read it otherwise, so that its client could slip a request past it.
+  if (parser.get().count(web::field::transfer_encoding) > 0 && !parser.chunked()) {
+    return Refusal{web::status::bad_request,
+                   L"The request's Transfer-Encoding does not end in chunked, so its body has no length."};
+  }
   if (const wchar_t* problem = HostProblem(parser.get())) return Refusal{web::status::bad_request, problem};
   return std::nullopt;
 }
@@ -82,8 +88,7 @@ Json RequestInput(const HttpCall& call, std::string_view query) {
   }
   Json input = ParametersJson(parameters);
   if (call.method == "POST" && call.content_type.starts_with("application/json") && !call.body.empty()) {
-    const Json body = Json::ParseUtf8(call.body);
-    for (const auto& [name, value] : body.members()) input.Set(name, value);
+    SetMembers(input, Json::ParseUtf8(call.body));
   }
   return input;
 }

@@ -1,5 +1,7 @@
 #include "hosts/server/request_parameters.h"
 
+#include <unordered_map>
+
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/text.h"
@@ -43,6 +45,25 @@ Json ValueOf(const std::wstring& text) {
   return Json(text);
 }
 
+/// Sets the members of an object by name as `Json::Set` does, through an index of their names: a request may bring
+/// hundreds of thousands of parameters, and a search of all members for each name took minutes for them.
+class MemberIndex {
+ public:
+  explicit MemberIndex(Json& object) : object_(object) {
+    const Json::Members& members = object.members();
+    for (size_t place = 0; place < members.size(); ++place) places_.try_emplace(members[place].first, place);
+  }
+
+  void Set(const std::wstring& name, Json value) {
+    const auto [found, added] = places_.try_emplace(name, object_.members().size());
+    (added ? object_.AppendMember(name) : object_.MemberAt(found->second)) = std::move(value);
+  }
+
+ private:
+  Json& object_;
+  std::unordered_map<std::wstring, size_t> places_;
+};
+
 }  // namespace
 
 std::wstring DecodePathSegment(std::string_view text) { return Decode(text, false); }
@@ -76,8 +97,14 @@ Parameters DecodeForm(std::string_view text) {
 
 Json ParametersJson(const Parameters& parameters) {
   Json object = Json::Object();
-  for (const auto& [name, value] : parameters) object.Set(name, ValueOf(value));
+  MemberIndex index(object);
+  for (const auto& [name, value] : parameters) index.Set(name, ValueOf(value));
   return object;
+}
+
+void SetMembers(Json& object, const Json& from) {
+  MemberIndex index(object);
+  for (const auto& [name, value] : from.members()) index.Set(name, value);
 }
 
 }  // namespace kovu::server

@@ -31,4 +31,7 @@ std::wstring DecodePath(std::string_view path);
 /// object or an array) is taken as that; any other value stays a text.
 Json ParametersJson(const Parameters& parameters);
 
+/// Sets each member of `from` on `object` as `Json::Set` does: one of a name already there is replaced in its place.
+void SetMembers(Json& object, const Json& from);
+
 }  // namespace kovu::server

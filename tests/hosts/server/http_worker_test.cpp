@@ -421,6 +421,11 @@ TEST(RunWorker, AnswersARequestThatIsNoValidHttpWith400) {
        "no valid HTTP"},
       {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "no valid HTTP"},
       {"GET /rest/services/x HTTP/1.1\r\nHost: a\r\nNo Name: x\r\n\r\n", "no valid HTTP"},
+      // A body whose codings do not end in chunked has no length that two readers would agree on: what follows
+      // must not be read as a request of its own.
+      {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: gzip\r\n\r\n0\r\n\r\n", "Transfer-Encoding"},
+      {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked, identity\r\n\r\n0\r\n\r\n",
+       "Transfer-Encoding"},
       {"G@T /rest/services/x HTTP/1.1\r\n\r\n", "no valid HTTP"},
       {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", "no valid HTTP"},
       // A SOAP client reads a fault.

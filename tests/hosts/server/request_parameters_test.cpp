@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/server/http_request.h"
 #include "platform/com/utf8.h"
 
 namespace kovu::server {
@@ -45,6 +46,13 @@ TEST(ParametersJson, TakesJsonValuesAndKeepsOtherTextsAsTexts) {
     EXPECT_EQ(ParametersJson({{L"v", c.value}})[L"v"].ToString(), c.json) << ToUtf8(c.value);
   }
   EXPECT_EQ(ParametersJson({{L"a", L"1"}, {L"a", L"2"}}).ToString(), LR"({"a":2})");
+}
+
+TEST(RequestInput, TakesTheQueryThenTheFormThenTheJsonBodyTheLastOfANameInItsFirstPlace) {
+  HttpCall form{.method = "POST", .content_type = "application/x-www-form-urlencoded", .body = "b=2&a=3&c=4"};
+  EXPECT_EQ(RequestInput(form, "a=1&b=1").ToString(), LR"({"a":3,"b":2,"c":4})");
+  HttpCall json{.method = "POST", .content_type = "application/json", .body = R"({"c":[1],"a":"x","a":"y"})"};
+  EXPECT_EQ(RequestInput(json, "a=1&b=1").ToString(), LR"({"a":"y","b":1,"c":[1]})");
 }
 
 }  // namespace

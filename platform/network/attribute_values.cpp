@@ -342,8 +342,8 @@ double AttributeValues::HistoricalTrafficValue(const Plan& plan, const Step& ste
   return minutes * 60 * plan.units_per_second;
 }
 
-/// The way goes at the live speeds where the tables have them, and elsewhere as it would without them. Where no table
-/// knows, the time that the rest of the way would take without them gives a mean speed until a table takes over.
+/// The way goes at the live speeds where the tables have them, and elsewhere as it would without them: where no table
+/// knows, at the historical speeds of the time until a table takes over.
 double AttributeValues::LiveTrafficValue(const Plan& plan, const Step& step, Arc arc, double share, When when) const {
   const double kilometers = ArcValue(live_length_id_, arc, share) * kilometers_per_length_unit_;
   if (ArcValue(step.operand_id, arc, share) < 0 || !(kilometers >= 0)) return kNotTraversable;
@@ -365,11 +365,20 @@ double AttributeValues::LiveTrafficValue(const Plan& plan, const Step& step, Arc
         return (minutes + std::min(available, left / kilometers_per_minute)) * units_per_minute;
       left -= kilometers_per_minute * available;
     } else {
-      const double rest = HistoricalTrafficValue(plan, step, arc, share * left / kilometers,
-                                                 {UtcToLocal(zone, clock), when.direction, clock});
+      const When at{UtcToLocal(zone, clock), when.direction, clock};
+      const auto historical_minutes = [&](double way) {
+        return HistoricalTrafficValue(plan, step, arc, share * way / kilometers, at) / units_per_minute;
+      };
+      const double rest = historical_minutes(left);
       if (rest < 0) return kNotTraversable;
-      if (rest / units_per_minute <= available + kSameMinutes) return minutes * units_per_minute + rest;
-      left -= left * available / (rest / units_per_minute);
+      if (rest <= available + kSameMinutes) return (minutes + rest) * units_per_minute;
+      // The historical speed may change within the piece, so the way that it covers there is found by halving.
+      double covered = 0, beyond = left;
+      for (int step_count = 0; step_count < 64 && beyond - covered > kSameKilometers * 1e-3; ++step_count) {
+        const double middle = (covered + beyond) / 2;
+        (historical_minutes(middle) <= available ? covered : beyond) = middle;
+      }
+      left -= covered;
     }
     minutes += available;
     clock = backward ? piece.begin : piece.end;

@@ -74,7 +74,11 @@
 #include "travexor/traffic/openlr/feeds/decode_runner.h"
 #include "travexor/traffic/openlr/feeds/incidents.h"
 #include "travexor/traffic/openlr/feeds/tds_files.h"
+#include "travexor/traffic/providers/incident_converters.h"
 #include "travexor/traffic/providers/provider_description.h"
+#include "travexor/traffic/providers/speed_file.h"
+#include "travexor/traffic/providers/tomtom_flow_reader.h"
+#include "travexor/traffic/providers/trafficml_flow_converter.h"
 #include "travexor/traffic/traffic_flow.pb.h"
 
 namespace kovu::fuzz {
@@ -558,6 +562,126 @@ void ReadDatex(const std::string& input) {
   });
 }
 
+// The feeds of the traffic update tools are read from the download's folder, into speed and incident files that
+// must read back whole.
+const std::filesystem::path& FeedFolder() {
+  static const TemporaryFolder folder;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry);
+  return folder.path();
+}
+
+void ReadBackSpeedFiles(SpeedFileWriter& writer) {
+  writer.Close();
+  for (const auto& file : writer.files()) {
+    SpeedFileReader reader(file);
+    std::wstring location;
+    std::vector<float> speeds;
+    while (reader.ReadSpeedRecord(location, speeds)) {
+      if (speeds.size() != reader.header().slices.size()) throw std::logic_error("a record of another slice count");
+    }
+  }
+}
+
+Seeds TrafficMlFlowSeeds() {
+  // The later layout with a horizon, and TrafficML 3.2 with a road way's prediction base.
+  return {
+      "<TRAFFICML_REALTIME CREATED_TIMESTAMP='2024-05-01T11:55:00Z' UNITS='imperial' EBU_COUNTRY_CODE='D' "
+      "TABLE_ID='1' PREDICTIVE_HORIZON='30'><RWS TY='TMC'><RW><FIS><FI ID='4523' QD='+'><CF JF='2' SP='30'/>"
+      "<PF><P SU='40' PO='10'/><P SU='20' PO='40'/></PF></FI><FI ID='2' QD='N'><CF JF='10' SP='-1' FF='50'/>"
+      "</FI></FIS></RW></RWS></TRAFFICML_REALTIME>",
+      "<TRAFFICML_REALTIME CREATED_TIMESTAMP='2024-05-01T13:55:00+02:00' UNITS='metric'><RWS TY='TMC' "
+      "EBU_COUNTRY_CODE='D' TABLE_ID='1'><RW PBT='2024-05-01T12:00:00Z'><FIS><FI><TMC PC='77' QD='-'/>"
+      "<CF JF='3' SP='20'/><PF><P SP='33' UT='5'/><P SP='44' UT='20'/></PF></FI></FIS></RW></RWS>"
+      "</TRAFFICML_REALTIME>"};
+}
+
+// Both layouts read every input, an hour of slices from a time just after the seeds' files were made.
+void ReadTrafficMlFlow(const std::string& input) {
+  const std::filesystem::path& folder = FeedFolder();
+  WriteFile(folder / "flow.xml", input);
+  const OleDate reference = *OleDate::FromCivil({2024, 5, 1, 12, 0, 0});
+  NavteqRealtimePredictiveConverter later;
+  Navteq32RealtimePredictiveConverter version_32;
+  for (TrafficMlFlowConverter* converter : std::initializer_list<TrafficMlFlowConverter*>{&later, &version_32}) {
+    const std::filesystem::path output = folder / (converter == &later ? "later" : "3.2");
+    std::filesystem::create_directory(output);
+    SpeedFileWriter writer(output);
+    try {
+      converter->Convert(writer, 1.0 / 24, reference, folder / "flow.xml");
+    } catch (const HrException&) {
+    }
+    ReadBackSpeedFiles(writer);
+  }
+}
+
+Seeds TomTomSpeedSeeds() {
+  trafficFlow::TrafficFlowGroup group;
+  group.mutable_metainformation()->set_createtimeutcseconds(1714564800);
+  for (const char* tmc : {"105p04567", "D01n00012"}) {
+    auto* flow = group.add_trafficflowwithpredictionpersection();
+    flow->mutable_location()->set_tmc(tmc);
+    flow->mutable_location()->set_lengthinmeters(400);
+    for (int kmph : {80, 0}) {
+      auto* speed = flow->add_speedvector()->add_sectionspeed()->mutable_speed();
+      speed->set_traveltimeseconds(18);
+      speed->set_averagespeedkmph(kmph);
+    }
+  }
+  return {group.SerializeAsString()};
+}
+
+void ReadTomTomSpeeds(const std::string& input) {
+  const std::filesystem::path& folder = FeedFolder();
+  WriteFile(folder / "flow.proto", input);
+  SpeedFileWriter writer(folder);
+  ConvertTomTomFlowFile(folder / "flow.proto", writer);
+  ReadBackSpeedFiles(writer);
+}
+
+Seeds TrafficIncidentSeeds() {
+  return {
+      "<d2LogicalModel xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'><payloadPublication>"
+      "<publicationTime>2024-03-01T10:05:00Z</publicationTime><situation><headerInformation><urgency>urgent"
+      "</urgency></headerInformation><situationRecord xsi:type='Accident'><situationRecordVersionTime>"
+      "2024-03-01T10:00:00Z</situationRecordVersionTime><validity><validityTimeSpecification><overallStartTime>"
+      "2024-03-01T10:00:00+01:00</overallStartTime><overallEndTime>2024-03-01T12:00:00</overallEndTime>"
+      "</validityTimeSpecification></validity><generalPublicComment><comment><value>first</value></comment>"
+      "</generalPublicComment><groupOfLocations><locationContainedInGroup><locationExtension><openlr><binary>"
+      "CwAAAf///wA=</binary></openlr><roadNumber>A1</roadNumber></locationExtension></locationContainedInGroup>"
+      "</groupOfLocations></situationRecord></situation></payloadPublication></d2LogicalModel>",
+      "<TRAFFICML_INCIDENTS TIMESTAMP='03/01/2024 10:05:00' TIMESTAMP_GMT_OFFSET='-500'><TRAFFIC_ITEM>"
+      "<START_TIME>03/01/2024 10:00:00</START_TIME><END_TIME>03/01/2024 12:30:00</END_TIME>"
+      "<TRAFFIC_ITEM_TYPE_DESC>ACCIDENT</TRAFFIC_ITEM_TYPE_DESC><CRITICALITY><DESCRIPTION>major</DESCRIPTION>"
+      "</CRITICALITY><TRAFFIC_ITEM_DESCRIPTION TYPE='Short_Desc'>short</TRAFFIC_ITEM_DESCRIPTION><LOCATION>"
+      "<GEOLOC><ORIGIN><LONGITUDE>12.5</LONGITUDE><LATITUDE>47.25</LATITUDE></ORIGIN></GEOLOC><DEFINED><ORIGIN>"
+      "<ROADWAY><DESCRIPTION TYPE='LOCAL'>Main Street</DESCRIPTION></ROADWAY><DIRECTION><DESCRIPTION "
+      "TYPE='LOCAL'>northbound</DESCRIPTION></DIRECTION></ORIGIN></DEFINED><INTERSECTION><ORIGIN><STREET1>"
+      "<ADDRESS1>Elm</ADDRESS1></STREET1></ORIGIN></INTERSECTION></LOCATION></TRAFFIC_ITEM>"
+      "</TRAFFICML_INCIDENTS>"};
+}
+
+// Each vendor's converter reads every input.
+void ReadTrafficIncidents(const std::string& input) {
+  const std::filesystem::path& folder = FeedFolder();
+  WriteFile(folder / "incidents.xml", input);
+  const auto read = [&](auto converter) {
+    std::filesystem::path file;
+    try {
+      file = ConvertIncidents(folder,
+                              [&](IncidentFileWriter& output) { converter.Convert(output, folder / "incidents.xml"); });
+    } catch (const HrException&) {
+      return;
+    }
+    IncidentFileReader reader(file);
+    std::vector<IncidentValue> row;
+    while (reader.Next(row)) {
+      if (row.size() != reader.Fields().size()) throw std::logic_error("a row of another field count");
+    }
+  };
+  read(TomTomIncidentConverter());
+  read(NavteqIncidentConverter());
+}
+
 Seeds TdsSeeds() {
   openlr::TdsFileSpeed speeds;
   speeds.extra_slice_count = 1;
@@ -982,6 +1106,9 @@ constexpr Target kTargets[] = {
     {"datex_incidents", DatexSeeds, ReadDatex},
     {"tds_files", TdsSeeds, ReadTds},
     {"traffic_flow_file", FlowSeeds, ReadFlow},
+    {"trafficml_flow", TrafficMlFlowSeeds, ReadTrafficMlFlow},
+    {"tomtom_speeds", TomTomSpeedSeeds, ReadTomTomSpeeds},
+    {"traffic_incidents", TrafficIncidentSeeds, ReadTrafficIncidents},
     {"arrow_file", ArrowSeeds, ReadArrow},
     {"soap_request", SoapSeeds, ReadSoapRequest},
     {"shapefile", ShapefileSeeds, ReadShapefile},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/framework/files.h"
@@ -15,12 +16,16 @@ constexpr double kMinute = 1.0 / 1440;
 /// 2026-01-05 was a Monday; no time zone, so local times are UTC.
 double Monday(int hour, double minute = 0) { return OleDate::FromCivil({2026, 1, 5, hour})->days + minute * kMinute; }
 
-/// "AB" and its reverse carry TMC codes; the live tables lie in `folder`/v1.
-TestNetwork LiveTown(const std::filesystem::path& folder, const wchar_t* reverse_code = L"105-00001") {
+/// "AB" and its reverse carry TMC codes; the live tables lie in `folder`/v1. From `slow_from` on, AB goes at half
+/// its free-flow speed.
+TestNetwork LiveTown(const std::filesystem::path& folder, const wchar_t* reverse_code = L"105-00001",
+                     int slow_from = 24) {
   std::array<double, 24> free_flow;
   free_flow.fill(1);
+  std::array<double, 24> ab_factors = free_flow;
+  std::fill(ab_factors.begin() + slow_from, ab_factors.end(), 0.5);
   Streets streets("A---B---C");  // 100 m each, a minute in free flow
-  streets.Traffic("AB", free_flow).Traffic("BC", free_flow);
+  streets.Traffic("AB", ab_factors).Traffic("BC", free_flow);
   const int64_t ab = streets.map().streets[LinkOf(streets.map(), "AB").street].oid;
   streets.Adapt([=](NetworkSchema& schema, Workspace& workspace) {
     schema.live_traffic = LiveTrafficSource{
@@ -114,6 +119,23 @@ TEST_F(LiveTraffic, LeavingLaterNeverMeansArrivingEarlierAndBackwardFindsTheLate
     EXPECT_NEAR(arrival - back + forward(arrival - back), arrival, 1e-5) << minute;
   }
   EXPECT_NEAR(forward(31), 14 + 4, 1e-5) << "waits until 8:45, then 100 m at 1.5 km/h";
+}
+
+TEST(LiveTrafficAfterHistorical, TheHistoricalSpeedsOfEachSliceHoldUntilATableBegins) {
+  const TemporaryFolder folder;
+  TestNetwork town = LiveTown(folder.path(), L"105-00001", 8);  // AB at half speed from 8:00
+  const auto minutes = [&](double start) {
+    town->SetParameterValues({});
+    return town->values().Value(town.EdgeOf("AB"), town.AttributeId(L"TravelTime"), {start});
+  };
+  EXPECT_NEAR(minutes(Monday(7, 59.5)), 0.5 + 1, 1e-6) << "no table: 50 m in free flow, 50 m at half speed";
+  // From 8:00:30, 6 km/h: 100 m a minute. 50 m in free flow and 25 m at half speed come before it.
+  WriteTable(folder.path(), Monday(8), Monday(8, 0.5), L"105+00001", {6});
+  EXPECT_NEAR(minutes(Monday(7, 59.5)), 0.5 + 0.5 + 0.25, 1e-6);
+  EXPECT_NEAR(minutes(Monday(7, 59.8)), 0.2 + 0.5 + 0.55, 1e-6) << "20 m, 25 m, then 55 m in the table";
+  const double back = town->values().Value(town.EdgeOf("AB"), town.AttributeId(L"TravelTime"),
+                                           {Monday(8, 0.75), TimeDirection::kBackward});
+  EXPECT_NEAR(back, 1.25, 1e-6) << "the same way back from the arrival";
 }
 
 TEST_F(LiveTraffic, ACopyOfTheValuesKeepsTheTablesOfItsSolve) {

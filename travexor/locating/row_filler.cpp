@@ -43,6 +43,12 @@ std::optional<double> FractionLostIn(const Variant& value, const Field& field) {
 }  // namespace
 
 std::wstring RoundedNumbers::Warning() const {
+  if (input_field.empty()) {
+    return Format(
+        L"The field mappings give the field {}, which holds whole numbers, the default value {}; it was rounded to "
+        L"the nearest whole number.",
+        field, FormatDoubleForDisplay(first_value));
+  }
   return Format(
       L"\"{}\" gives the field {}, which holds whole numbers, numbers with a fraction such as {}; they were "
       L"rounded to the nearest whole number.",
@@ -158,10 +164,13 @@ void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, int64_t row_
       std::ranges::find(cut_text_fields_, field.name) == cut_text_fields_.end()) {
     cut_text_fields_.push_back(field.name);
   }
-  const std::optional<double> fraction = is_given ? FractionLostIn(fitted, field) : std::nullopt;
+  // A default of the mappings that the field rounds is told of as the input's numbers are.
+  const std::optional<double> fraction =
+      is_given || plan.default_is_mapped ? FractionLostIn(fitted, field) : std::nullopt;
   if (TrySet(buffer, plan.field, std::move(fitted))) {
     if (fraction && std::ranges::none_of(rounded_fields_, [&](const auto& r) { return r.field == field.name; })) {
-      rounded_fields_.push_back({field.name, input.GetFields()[plan.input_field].name, *fraction});
+      rounded_fields_.push_back(
+          {field.name, is_given ? input.GetFields()[plan.input_field].name : std::wstring(), *fraction});
     }
     return;
   }

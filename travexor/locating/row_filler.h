@@ -8,11 +8,12 @@
 
 namespace kovu {
 
-/// A field of whole numbers to which the input gave numbers with a fraction, which it holds rounded.
+/// A field of whole numbers to which the input, or the default of the field mappings, gave numbers with a fraction,
+/// which it holds rounded.
 struct RoundedNumbers {
   std::wstring field;
-  std::wstring input_field;
-  double first_value = 0;  ///< The first of them, as the input gave it.
+  std::wstring input_field;  ///< Empty for the mappings' default.
+  double first_value = 0;    ///< The first of them, as the input gave it.
 
   /// Says what the load did to them.
   std::wstring Warning() const;

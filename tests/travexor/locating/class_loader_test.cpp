@@ -215,6 +215,18 @@ TEST_P(ClassLoaderTest, AValueThatItsFieldRefusesEndsTheLoadButABlankIsNone) {
   EXPECT_EQ(Load(*loader, input->Search()).code, locating_error::kInvalidFieldValue);
   EXPECT_EQ(ErrorDescription(locating_error::kInvalidFieldValue),
             L"The field mappings give the field CurbApproach the default value \"far\", which does not suit it.");
+
+  // A default with a fraction for a field of whole numbers is rounded and told of, as the input's numbers are.
+  stops_->DeleteAllRows();
+  map->SetAsText(L"CurbApproach # 1.5");
+  const Ref<RZClassLoader> rounding = analysis_.LoaderFor(L"Stops", input);
+  rounding->putref_FieldMap(map);
+  EXPECT_THAT(Load(*rounding, input->Search()), FieldsAre(S_OK, 3, 3));
+  EXPECT_THAT(Listing(*stops_, {L"CurbApproach"}), ElementsAre("2", "2", "2"));
+  ASSERT_EQ(rounding->RoundedFields().size(), 1u);
+  EXPECT_EQ(rounding->RoundedFields()[0].Warning(),
+            L"The field mappings give the field CurbApproach, which holds whole numbers, the default value 1.5; it was "
+            L"rounded to the nearest whole number.");
 }
 
 TEST_P(ClassLoaderTest, TellsOfEveryTenthRow) {

@@ -61,8 +61,10 @@ class Route_builder {
       flags = insert_renewals(route_, sequence, order_count - 1) ? 0 : Violation::kCannotInsertRenewal;
     }
     if (order_count > definition_.max_order_count) flags |= Violation::kMaxOrderCount;
+    // A route given none of its breaks has them placed where they fall due, also between given renewals; one given
+    // some has had the rest appended.
     if (flags || !has_further_break()) return flags;
-    return only_orders_ && place_breaks(route_, sequence) ? 0 : Violation::kCannotInsertBreak;
+    return place_breaks(route_, sequence) ? 0 : Violation::kCannotInsertBreak;
   }
 
   Route_record& route_;

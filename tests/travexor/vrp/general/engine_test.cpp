@@ -228,6 +228,22 @@ TEST(Loader, TakesBreaksOnTheLegWhereTheyFallDueAndSkipsThoseNotNeeded) {
   EXPECT_EQ(route.total_time.value, 150);
 }
 
+TEST(Loader, PlacesBreaksOfARouteWhoseRenewalsAreGiven) {
+  // A break due after 25 minutes of travel is taken on the way out; one due after 1000 is not needed.
+  for (const auto& [limit, stops] : {std::pair{25.0, "1 2 B R 3"}, std::pair{1000.0, "1 2 R 3"}}) {
+    Street street({10, 20, 30}, 2, 5);
+    street.van.add_renewal(street.home, Duration{1});
+    street.van.add_break(
+        {.id = 0, .kind = Break_kind::kMaxTravelTime, .duration = Duration{5}, .limit = Duration{limit}});
+    street.preassign_all();
+    street.loads[1].insert(street.loads[1].begin() + 2, {Stop_kind::kRenewal, street.home.id});
+    Solve solve(street);
+    EXPECT_EQ(solve.load(), Status::kOk);
+    EXPECT_EQ(solve.solution().route_violations(1), 0) << limit;
+    EXPECT_EQ(solve.stops(1), stops);
+  }
+}
+
 TEST(Loader, RefusesStopsThatTheRouteCannotHave) {
   for (const Load_item item : {Load_item{Stop_kind::kOrder, 1}, Load_item{Stop_kind::kOrder, 9},
                                Load_item{Stop_kind::kBreak, 0}, Load_item{Stop_kind::kRenewal, 1}}) {

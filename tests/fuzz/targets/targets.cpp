@@ -570,15 +570,24 @@ const std::filesystem::path& FeedFolder() {
   return folder.path();
 }
 
+// Each speed file reads back whole, and what is read writes the same bytes again: a reader that loses or changes a
+// value, or a writer that the reader does not follow, shows.
 void ReadBackSpeedFiles(SpeedFileWriter& writer) {
   writer.Close();
   for (const auto& file : writer.files()) {
     SpeedFileReader reader(file);
+    const std::filesystem::path again = file.parent_path() / "again";
+    std::filesystem::create_directory(again);
+    SpeedFileWriter rewriter(again);
+    rewriter.BeginSpeedFile(reader.header().base_time, reader.header().kind);
+    for (const SpeedSlice& slice : reader.header().slices) rewriter.AddTimeSlice(slice);
     std::wstring location;
     std::vector<float> speeds;
-    while (reader.ReadSpeedRecord(location, speeds)) {
-      if (speeds.size() != reader.header().slices.size()) throw std::logic_error("a record of another slice count");
-    }
+    while (reader.ReadSpeedRecord(location, speeds)) rewriter.WriteSpeedRecord(location, speeds);
+    rewriter.Close();
+    if (rewriter.files().size() != 1 || ReadFile(rewriter.files().front()) != ReadFile(file))
+      throw std::logic_error("a speed file reads back as other speeds");
+    std::filesystem::remove_all(again);
   }
 }
 
@@ -672,11 +681,21 @@ void ReadTrafficIncidents(const std::string& input) {
     } catch (const HrException&) {
       return;
     }
+    // What is read writes the same file again.
     IncidentFileReader reader(file);
+    const std::filesystem::path again = folder / "again";
+    std::filesystem::create_directory(again);
+    IncidentFileWriter rewriter(again);
+    rewriter.BeginIncidentFile(reader.Fields());
     std::vector<IncidentValue> row;
     while (reader.Next(row)) {
-      if (row.size() != reader.Fields().size()) throw std::logic_error("a row of another field count");
+      for (size_t field = 0; field < row.size(); ++field) rewriter.Put(field, row[field]);
+      rewriter.FlushIncidentRow();
     }
+    rewriter.SetDataTime(reader.DataTime());
+    rewriter.Commit();
+    if (ReadFile(rewriter.path()) != ReadFile(file)) throw std::logic_error("an incident file reads back otherwise");
+    std::filesystem::remove_all(again);
   };
   read(TomTomIncidentConverter());
   read(NavteqIncidentConverter());

@@ -426,6 +426,13 @@ TEST(RunWorker, AnswersARequestThatIsNoValidHttpWith400) {
       {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: gzip\r\n\r\n0\r\n\r\n", "Transfer-Encoding"},
       {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked, identity\r\n\r\n0\r\n\r\n",
        "Transfer-Encoding"},
+      // Both lengths: a reader that takes the other one would find another request in the body.
+      {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "0\r\n\r\n",
+       "no valid HTTP"},
+      {"POST /rest/services/x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n"
+       "0\r\n\r\n",
+       "no valid HTTP"},
       {"G@T /rest/services/x HTTP/1.1\r\n\r\n", "no valid HTTP"},
       {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", "no valid HTTP"},
       // A SOAP client reads a fault.

@@ -138,6 +138,83 @@ TEST(LiveTrafficAfterHistorical, TheHistoricalSpeedsOfEachSliceHoldUntilATableBe
   EXPECT_NEAR(back, 1.25, 1e-6) << "the same way back from the arrival";
 }
 
+TEST(LiveTrafficAfterHistorical, EachSliceAndTableHoldsItsOwnStretchOfTheWay) {
+  // AB: 100 m, 100 m a minute in free flow until 8:00 and 50 m a minute after it; 3 km/h is 50 m a minute too.
+  // The table's slices of 15 minutes begin at `table_start`; -1 is a slice without a speed.
+  struct Case {
+    const char* what;
+    double table_start;  // minutes after 7:00, as are `at`
+    std::vector<double> speeds;
+    double from, to;  // the stretch of AB
+    double at;
+    TimeDirection direction;
+    double expected;
+  };
+  const Case cases[] = {
+      {"30 m free, 20 m at half speed, 50 m in the table",
+       60.4,
+       {3},
+       0,
+       1,
+       59.7,
+       TimeDirection::kForward,
+       0.3 + 0.4 + 1},
+      {"back from 8:01: 30 m in the table, 20 m at half speed, 50 m free",
+       60.4,
+       {3},
+       0,
+       1,
+       61,
+       TimeDirection::kBackward,
+       0.6 + 0.4 + 0.5},
+      {"back from 8:00:18 after a table until 7:59:48: 15 m at half speed, 20 m free, 65 m in it",
+       44.8,
+       {3},
+       0,
+       1,
+       60.3,
+       TimeDirection::kBackward,
+       0.3 + 0.2 + 1.3},
+      {"the table begins as the edge is entered", 60.4, {3}, 0, 1, 60.4, TimeDirection::kForward, 2},
+      {"the edge is left before the table begins", 65, {3}, 0, 1, 59.5, TimeDirection::kForward, 0.5 + 1},
+      {"half the edge: 20 m free, 20 m at half speed, 10 m in the table",
+       60.4,
+       {3},
+       0.5,
+       1,
+       59.8,
+       TimeDirection::kForward,
+       0.2 + 0.4 + 0.2},
+      {"a slice without a speed goes as the historical slices",
+       45.4,
+       {-1, 3},
+       0,
+       1,
+       59.7,
+       TimeDirection::kForward,
+       0.3 + 0.4 + 1},
+      {"50 m as before, standing still for the slice of 0, 50 m at half speed",
+       45.4,
+       {-1, 0},
+       0,
+       1,
+       59.7,
+       TimeDirection::kForward,
+       0.3 + 0.4 + 15 + 1},
+      {"back over the same", 45.4, {-1, 0}, 0, 1, 59.7 + 16.7, TimeDirection::kBackward, 1 + 15 + 0.4 + 0.3},
+  };
+  for (const Case& c : cases) {
+    const TemporaryFolder folder;
+    TestNetwork town = LiveTown(folder.path(), L"105-00001", 8);
+    const double start = Monday(7, c.table_start);
+    WriteTable(folder.path(), start, start, L"105+00001", c.speeds);
+    town->SetParameterValues({});
+    const double minutes = town->values().Value(town.EdgeOf("AB"), town.AttributeId(L"TravelTime"), c.from, c.to,
+                                                {Monday(7, c.at), c.direction});
+    EXPECT_NEAR(minutes, c.expected, 1e-6) << c.what;
+  }
+}
+
 TEST_F(LiveTraffic, ACopyOfTheValuesKeepsTheTablesOfItsSolve) {
   town_->SetParameterValues({});
   const AttributeValues before = town_->values();

@@ -127,6 +127,7 @@ class ServerUnderLoad {
   void MeasureAll() {
     MakeProject();
     WriteRequests();
+    double many_parameters = 0;
     {
       Process server({TRAVEXOR_SERVER_PROGRAM, "--config", WriteConfig("one.json", kWorkers).string()},
                      folder() / "one.log");
@@ -136,8 +137,7 @@ class ServerUnderLoad {
              "ms", kMillisecondsPerAnswer);
       Report("travexor-server: 99th percentile of a route request", load.p99_milliseconds, "ms",
              kSlowestPercentileMilliseconds);
-      Report(fmt::format("travexor-server: a request of {} parameters", kManyParameters),
-             ManyParametersMilliseconds(address), "ms", kManyParametersMilliseconds);
+      many_parameters = ManyParametersMilliseconds(address);
     }
     // One machine holds both servers here: they share its eight workers.
     Process first({TRAVEXOR_SERVER_PROGRAM, "--config", WriteConfig("a.json", kWorkers / 2).string()},
@@ -154,6 +154,9 @@ class ServerUnderLoad {
            1000 / load.requests_per_second, "ms", kMillisecondsPerAnswer);
     Report("nginx and two servers: 99th percentile of a route request", load.p99_milliseconds, "ms",
            kSlowestPercentileMilliseconds);
+    // Reported last, so that the earlier lines keep their places.
+    Report(fmt::format("travexor-server: a request of {} parameters", kManyParameters), many_parameters, "ms",
+           kManyParametersMilliseconds);
   }
 
  private:

@@ -14,9 +14,10 @@ namespace {
 class MappedFile {
  public:
   explicit MappedFile(const std::filesystem::path& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a named pipe in the file's place would hold the open until something wrote to it.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) return;
-    if (struct stat status{}; fstat(descriptor, &status) == 0 && status.st_size > 0) {
+    if (struct stat status{}; fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
       void* address = mmap(nullptr, status.st_size, PROT_READ, MAP_SHARED, descriptor, 0);
       if (address != MAP_FAILED) bytes_ = {static_cast<std::byte*>(address), static_cast<size_t>(status.st_size)};
     }

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -244,6 +247,20 @@ TEST(Hierarchy, TheBuildWritesItBesideTheGraphAndANetworkWithoutOneStillOpens) {
     std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
     const Ref<NetworkDataset> network = OpenNetworkDataset(path);
     EXPECT_EQ(network->SharedHierarchy(), nullptr);
+    EXPECT_TRUE(network->HierarchyUnreadable());
+  }
+  {
+    // A named pipe in its place is passed over at once, not waited on until something writes to it.
+    const std::filesystem::path file = files_with(".hierarchy")[0];
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    const Ref<NetworkDataset> network = OpenNetworkDataset(path);
+    std::future<bool> opened = std::async(std::launch::async, [&] { return network->SharedHierarchy() != nullptr; });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the open waited on the pipe";
+      close(open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets it go on
+    }
+    EXPECT_FALSE(opened.get());
     EXPECT_TRUE(network->HierarchyUnreadable());
   }
   std::filesystem::remove(files_with(".hierarchy")[0]);

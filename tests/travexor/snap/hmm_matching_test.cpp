@@ -106,23 +106,36 @@ TEST(SnapToRoads, BridgesAPointThatNoRouteReaches) {
 // A fix that noise puts too far ahead for its time (45 m in 0.3 s) leaves the chain only the end of the street behind,
 // at the junction that the vehicle passed, reached by turning back there. Leaving that state again means turning
 // back at the junction, as the travel mode allows; were it impossible, no later fix could be reached from it and the
-// rest of the track would stay unsnapped.
+// rest of the track would stay unsnapped. A travel mode that allows no turn back at a junction of two streets leaves
+// that fix alone unsnapped, and the track goes on along the street ahead without turning at all.
 TEST(SnapToRoads, GoesOnFromAStateReachedAtAJunction) {
-  static const TestNetwork town = Streets("B---J---A").UTurns(UTurnPolicy::kAlways).Build();
-  const std::vector<GpsFix> fixes = {{.point = town.Point("BJ", 0.5, 0)->Position(), .seconds = 0},
-                                     {.point = town.Point("JA", 0.05, 0)->Position(), .seconds = 5},
-                                     {.point = town.Point("JA", 0.5, 0)->Position(), .seconds = 5.3},
-                                     {.point = town.Point("JA", 0.9, 0)->Position(), .seconds = 10},
-                                     {.point = town.Point("JA", 0.95, 0)->Position(), .seconds = 11}};
-  const auto result = Solve(*SnapObject(*town.network(), fixes));
-  ASSERT_TRUE(result->GetSolveSucceeded());
-  const std::vector<SnappedPointResult>& points = result->builder().point_results;
-  const int64_t bj = town.EdgeOf("BJ").ObjectId();
-  const int64_t ja = town.EdgeOf("JA").ObjectId();
-  EXPECT_EQ(MatchedFeatures(points), (std::vector<int64_t>{bj, ja, bj, ja, ja}));
-  EXPECT_GT(points[3].confidence, 0);
-  EXPECT_GT(points[4].confidence, 0);
+  for (const UTurnPolicy policy : {UTurnPolicy::kAlways, UTurnPolicy::kAtDeadEndsAndIntersections,
+                                   UTurnPolicy::kAtDeadEnds, UTurnPolicy::kNever}) {
+    const TestNetwork town = Streets("B---J---A").UTurns(policy).Build();
+    const std::vector<GpsFix> fixes = {{.point = town.Point("BJ", 0.5, 0)->Position(), .seconds = 0},
+                                       {.point = town.Point("JA", 0.05, 0)->Position(), .seconds = 5},
+                                       {.point = town.Point("JA", 0.5, 0)->Position(), .seconds = 5.3},
+                                       {.point = town.Point("JA", 0.9, 0)->Position(), .seconds = 10},
+                                       {.point = town.Point("JA", 0.95, 0)->Position(), .seconds = 11}};
+    const auto snap = SnapObject(*town.network(), fixes);
+    snap->SetReturnLines(true);
+    const auto result = Solve(*snap);
+    ASSERT_TRUE(result->GetSolveSucceeded());
+    const std::vector<SnappedPointResult>& points = result->builder().point_results;
+    const int64_t bj = town.EdgeOf("BJ").ObjectId();
+    const int64_t ja = town.EdgeOf("JA").ObjectId();
+    const bool turns = policy == UTurnPolicy::kAlways;
+    EXPECT_EQ(MatchedFeatures(points), (std::vector<int64_t>{bj, ja, turns ? bj : -1, ja, ja}))
+        << static_cast<int>(policy);
+    EXPECT_GT(points[3].confidence, 0) << static_cast<int>(policy);
+    EXPECT_GT(points[4].confidence, 0) << static_cast<int>(policy);
+    // Without the turn, the lines run once from B to A.
+    if (!turns) {
+      EXPECT_EQ(result->builder().line_pieces.size(), 2u) << static_cast<int>(policy);
+    }
+  }
 }
+
 // Ratios of network to straight distance of 1, 10, 100 and 1000.
 TEST(SnapToRoads, ScoresConfidenceByTheRatioOfNetworkToStraightDistance) {
   EXPECT_NEAR(snap::MatchConfidence(0), 0.4 / 0.41, 1e-12);

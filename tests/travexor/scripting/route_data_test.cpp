@@ -424,15 +424,29 @@ std::vector<std::wstring> RouteInfoNames(const fs::path& archive) {
   return names;
 }
 
-TEST(RouteData, OfAFleetTellsItsRoutesAndBarriersAfterTheSolverSolvesAgain) {
-  const TestNetwork town = HoursAndFeet();
+/// A fleet solver on the town that may save route data, with its depot, orders and van loaded.
+Ref<GPRZVehicleRoutingProblemSolver> FleetOnTown(const TestNetwork& town) {
   const auto object = Make<GPRZVehicleRoutingProblemSolver>();
   Check(object->InitializeWithVersion(town.network(), nullptr, 2));
-  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{kFleetDay})));
-  ASSERT_OK(object->put_AllowSaveRouteData(true));
-  ASSERT_OK(object->Load(101, Points(town, "A"), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object->Load(100, Orders(town), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object->Load(102, Vans(), nullptr, false, kNoRowLimit));
+  Check(object->put_DefaultDate(Variant(OleDate{kFleetDay})));
+  Check(object->put_AllowSaveRouteData(true));
+  Check(object->Load(101, Points(town, "A"), nullptr, false, kNoRowLimit));
+  Check(object->Load(100, Orders(town), nullptr, false, kNoRowLimit));
+  Check(object->Load(102, Vans(), nullptr, false, kNoRowLimit));
+  return object;
+}
+
+/// The route names, then the barriers, of the route data that a fleet result saves into `archive`.
+std::vector<std::wstring> SavedRoutesAndBarriers(IGPRZSolverResult& result, const fs::path& archive) {
+  EXPECT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(&result)->SaveRouteData(archive.wstring()));
+  std::vector<std::wstring> names = RouteInfoNames(archive);
+  for (std::wstring& barrier : BarriersOf(archive)) names.push_back(std::move(barrier));
+  return names;
+}
+
+TEST(RouteData, OfAFleetTellsItsRoutesAndBarriersAfterTheSolverSolvesAgain) {
+  const TestNetwork town = HoursAndFeet();
+  const Ref<GPRZVehicleRoutingProblemSolver> object = FleetOnTown(town);
   ASSERT_OK(object->Load(107, Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
   Ref<IGPRZSolverResult> first;
   ASSERT_OK(object->Solve(&first));
@@ -450,38 +464,20 @@ TEST(RouteData, OfAFleetTellsItsRoutesAndBarriersAfterTheSolverSolvesAgain) {
   ASSERT_TRUE(Get(second, &IGPRZSolverResult::get_SolveSucceeded));
 
   TemporaryFolder folder;
-  const auto save = [&](IGPRZSolverResult& result, const char* name) {
-    const fs::path archive = folder.path() / name;
-    EXPECT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(&result)->SaveRouteData(archive.wstring()));
-    std::vector<std::wstring> names = RouteInfoNames(archive);
-    for (std::wstring& barrier : BarriersOf(archive)) names.push_back(std::move(barrier));
-    return names;
-  };
-  EXPECT_THAT(save(*first, "first.zip"), testing::ElementsAre(L"Van", L"Toll 2"));
-  EXPECT_THAT(save(*second, "second.zip"), testing::ElementsAre(L"Renamed", L"Gate 2"));
+  EXPECT_THAT(SavedRoutesAndBarriers(*first, folder.path() / "first.zip"), testing::ElementsAre(L"Van", L"Toll 2"));
+  EXPECT_THAT(SavedRoutesAndBarriers(*second, folder.path() / "second.zip"),
+              testing::ElementsAre(L"Renamed", L"Gate 2"));
 }
 
 TEST(RouteData, OfAFleetIsThatOfItsSolveAfterLaterSolvesFailOrAreCancelled) {
   const TestNetwork town = HoursAndFeet();
-  const auto object = Make<GPRZVehicleRoutingProblemSolver>();
-  Check(object->InitializeWithVersion(town.network(), nullptr, 2));
-  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{kFleetDay})));
-  ASSERT_OK(object->put_AllowSaveRouteData(true));
-  ASSERT_OK(object->Load(101, Points(town, "A"), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object->Load(100, Orders(town), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object->Load(102, Vans(), nullptr, false, kNoRowLimit));
+  const Ref<GPRZVehicleRoutingProblemSolver> object = FleetOnTown(town);
   ASSERT_OK(object->Load(107, Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
   Ref<IGPRZSolverResult> first;
   ASSERT_OK(object->Solve(&first));
   ASSERT_TRUE(Get(first, &IGPRZSolverResult::get_SolveSucceeded));
   TemporaryFolder folder;
-  const auto saved = [&](const char* name) {
-    const fs::path archive = folder.path() / name;
-    EXPECT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(first)->SaveRouteData(archive.wstring()));
-    std::vector<std::wstring> names = RouteInfoNames(archive);
-    for (std::wstring& barrier : BarriersOf(archive)) names.push_back(std::move(barrier));
-    return names;
-  };
+  const auto saved = [&](const char* name) { return SavedRoutesAndBarriers(*first, folder.path() / name); };
   const std::vector<std::wstring> solved = saved("solved.zip");
   EXPECT_THAT(solved, testing::ElementsAre(L"Van", L"Toll 2"));
 
@@ -510,13 +506,7 @@ TEST(RouteData, OfAFleetIsThatOfItsSolveAfterLaterSolvesFailOrAreCancelled) {
 
 TEST(RouteData, OfAFleetSolvedWithoutPathsIsRefusedAfterTheSolverSolvesWithThem) {
   const TestNetwork town = HoursAndFeet();
-  const auto object = Make<GPRZVehicleRoutingProblemSolver>();
-  Check(object->InitializeWithVersion(town.network(), nullptr, 2));
-  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{kFleetDay})));
-  ASSERT_OK(object->put_AllowSaveRouteData(true));
-  ASSERT_OK(object->Load(101, Points(town, "A"), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object->Load(100, Orders(town), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object->Load(102, Vans(), nullptr, false, kNoRowLimit));
+  const Ref<GPRZVehicleRoutingProblemSolver> object = FleetOnTown(town);
   ASSERT_OK(object->put_RouteShapeType(static_cast<int32_t>(OutputLineType::kNone)));
   Ref<IGPRZSolverResult> bare;
   ASSERT_OK(object->Solve(&bare));

@@ -107,14 +107,19 @@ void ExpectSameCosts(NetworkDataset& input, const Dissolved& dissolved) {
   }
 }
 
-TEST(DissolveNetwork, JoinsAStreetThroughItsSideStreetAndKeepsTheSideStreetConnected) {
-  const TestNetwork town = Streets(R"(
+/// A main street through a side street that leaves it at C.
+TestNetwork MainAndSideStreets() {
+  return Streets(R"(
       A---B---C---D
               |
               E---F)")
-                               .Name("ABCD", L"Main")
-                               .Name("CEF", L"Side")
-                               .Build();
+      .Name("ABCD", L"Main")
+      .Name("CEF", L"Side")
+      .Build();
+}
+
+TEST(DissolveNetwork, JoinsAStreetThroughItsSideStreetAndKeepsTheSideStreetConnected) {
+  const TestNetwork town = MainAndSideStreets();
   const auto dissolved = Dissolve(*town.network());
   EXPECT_EQ(dissolved->summary.input_edges, 5);
   EXPECT_EQ(dissolved->summary.output_edges, 2);
@@ -125,13 +130,7 @@ TEST(DissolveNetwork, JoinsAStreetThroughItsSideStreetAndKeepsTheSideStreetConne
 }
 
 TEST(DissolveNetwork, ADissolvedNetworkDissolvesAgainBesideItsOverridePoints) {
-  const TestNetwork town = Streets(R"(
-      A---B---C---D
-              |
-              E---F)")
-                               .Name("ABCD", L"Main")
-                               .Name("CEF", L"Side")
-                               .Build();
+  const TestNetwork town = MainAndSideStreets();
   const auto once = Dissolve(*town.network());
   const auto twice = Dissolve(*once->summary.output);
   EXPECT_EQ(twice->summary.output_edges, once->summary.output_edges);

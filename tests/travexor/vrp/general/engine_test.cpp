@@ -244,6 +244,43 @@ TEST(Loader, PlacesBreaksOfARouteWhoseRenewalsAreGiven) {
   }
 }
 
+TEST(Loader, PlacesBreaksAfterAGivenRenewalOrRefusesThemWhenTheyDoNotFit) {
+  // Out at 0, home to renew from 40 to 41, back at 101.
+  Break window{.id = 0, .kind = Break_kind::kTimeWindow, .duration = Duration{5}};
+  window.time_window.set(Duration{50}, Duration{60}, Duration{60});
+  const Break work{.id = 0, .kind = Break_kind::kMaxWorkTime, .duration = Duration{5}, .limit = Duration{45}};
+  const Break travel{.id = 0, .kind = Break_kind::kMaxTravelTime, .duration = Duration{5}, .limit = Duration{25}};
+  const struct {
+    Break rest;
+    double max_total_time;
+    const char* stops;
+    Violation_flags violations;
+  } cases[] = {{window, kInfinity, "1 2 R B 3", 0},
+               {work, kInfinity, "1 2 R B 3", 0},
+               {travel, 106, "1 2 B R 3", 0},
+               {travel, 105.5, "", Violation::kCannotInsertBreak}};
+  for (const auto& [rest, max_total_time, stops, violations] : cases) {
+    Street street({10, 20, 30}, 2, 5);
+    street.van.add_renewal(street.home, Duration{1});
+    street.van.add_break(rest);
+    ASSERT_EQ(street.van.SetWorkday({.max_total_time = Duration{max_total_time}}), Status::kOk);
+    street.preassign_all();
+    street.loads[1].insert(street.loads[1].begin() + 2, {Stop_kind::kRenewal, street.home.id});
+    Solve solve(street);
+    ASSERT_EQ(solve.load(), Status::kOk);
+    EXPECT_EQ(solve.solution().route_violations(1), violations) << stops;
+    EXPECT_EQ(solve.stops(1), stops);
+    if (violations) continue;
+    const Route_export route = solve.solution().export_route(1);
+    EXPECT_EQ(route.total_time.value, 106) << stops;
+    // The renewal takes on what order 3 delivers.
+    const auto renewal = std::ranges::find(route.stops, Stop_kind::kRenewal, &Stop_export::kind);
+    ASSERT_NE(renewal, route.stops.end());
+    EXPECT_EQ(renewal->loaded[0], 2) << stops;
+    EXPECT_EQ(renewal->service_start.value, rest.kind == Break_kind::kMaxTravelTime ? 45 : 40) << stops;
+  }
+}
+
 TEST(Loader, RefusesStopsThatTheRouteCannotHave) {
   for (const Load_item item : {Load_item{Stop_kind::kOrder, 1}, Load_item{Stop_kind::kOrder, 9},
                                Load_item{Stop_kind::kBreak, 0}, Load_item{Stop_kind::kRenewal, 1}}) {

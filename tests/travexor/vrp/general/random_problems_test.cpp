@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,82 @@ TEST(RandomProblems, LocalOrdersModesServeEveryOrder) {
       EXPECT_EQ(solve.solution().summary().assigned_order_count, 90) << "mode " << mode << ", seed " << seed;
     }
   }
+}
+
+/// Pre-assigns the solved routes to a fresh copy of the problem as the solver feeds a solution back: every routed
+/// order and every renewal in route order, and the breaks taken unless they are left to the loader.
+std::unique_ptr<Test_problem> fed_back(unsigned seed, const Solution& solution, bool with_breaks) {
+  auto input = random_problem(seed);
+  input->loads.clear();
+  for (const auto& [id, order] : input->problem.orders()) {
+    input->problem.find_order(id)->set_assignment_rule(Assignment_rule::kFree, {}, {});
+  }
+  for (const Route_export& route : solution.export_routes().routes) {
+    if (route.order_count == 0) continue;
+    std::vector<Load_item>& items = input->loads[route.route_id];
+    for (const Stop_export& stop : route.stops) {
+      if (stop.kind == Stop_kind::kDepot || (stop.kind == Stop_kind::kBreak && !with_breaks)) continue;
+      if (stop.kind == Stop_kind::kOrder) {
+        input->problem.find_order(stop.id)->set_assignment_rule(Assignment_rule::kPreserveRouteAndSequence,
+                                                                route.route_id, static_cast<int32_t>(items.size()));
+      }
+      items.push_back({stop.kind, stop.id});
+    }
+  }
+  return input;
+}
+
+std::string without_breaks(const std::string& stops) {
+  std::string kept;
+  std::istringstream words(stops);
+  for (std::string word; words >> word;) {
+    if (word != "B") kept += word + ' ';
+  }
+  return kept;
+}
+
+TEST(RandomProblems, ASolutionFedBackWithItsRenewalsComesOutTheSame) {
+  int renewing = 0;
+  int breaks_placed = 0;
+  for (unsigned seed = 0; seed < 150 && !HasFailure(); ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const auto input = random_problem(seed);
+    Solve solve(*input);
+    if (solve.load() != Status::kOk) continue;
+    if (std::ranges::any_of(solve.solution().export_routes().routes, &Route_export::violations)) continue;
+    if (solve.construct() != Status::kOk || solve.improve() != Status::kOk || solve.postprocess() != Status::kOk) {
+      continue;
+    }
+    const auto given = fed_back(seed, solve.solution(), true);
+    Solve same(*given);
+    ASSERT_EQ(same.load(), Status::kOk);
+    // Left without its breaks, a route has them placed again where they fall due, renewals or not, unless placing
+    // them one after another finds no room.
+    const auto left = fed_back(seed, solve.solution(), false);
+    Solve placed(*left);
+    ASSERT_EQ(placed.load(), Status::kOk);
+    for (const Route_export& route : solve.solution().export_routes().routes) {
+      SCOPED_TRACE("route " + std::to_string(route.route_id));
+      const Route_export loaded = same.solution().export_route(route.route_id);
+      EXPECT_EQ(loaded.violations, 0);
+      EXPECT_EQ(same.stops(route.route_id), solve.stops(route.route_id));
+      EXPECT_NEAR(loaded.cost, route.cost, 1e-6);
+      EXPECT_NEAR(loaded.total_time.value, route.total_time.value, 1e-6);
+
+      const bool renewed = std::ranges::count(route.stops, Stop_kind::kRenewal, &Stop_export::kind) > 0;
+      renewing += renewed;
+      const Violation_flags flags = placed.solution().route_violations(route.route_id);
+      EXPECT_TRUE(flags == 0 || flags == Violation::kCannotInsertBreak) << flags;
+      if (flags) continue;
+      breaks_placed += renewed && !input->problem.find_route(route.route_id)->breaks.empty();
+      EXPECT_EQ(without_breaks(placed.stops(route.route_id)), without_breaks(solve.stops(route.route_id)));
+    }
+    if (!std::ranges::any_of(placed.solution().export_routes().routes, &Route_export::violations)) {
+      check_solution(left->problem, placed.solution());
+    }
+  }
+  EXPECT_GT(renewing, 40);
+  EXPECT_GT(breaks_placed, 15);
 }
 
 TEST(RandomProblems, TheSameInputGivesTheSameRoutes) {

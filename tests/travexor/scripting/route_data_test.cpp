@@ -398,6 +398,19 @@ void CheckFleetKeepsItsBarriers(IGPRZAnalysisInputs& object, const TestNetwork& 
   EXPECT_EQ(saved->OpenTable(L"PolygonBarriers")->RowCount(), 0);
 }
 
+/// A last-mile solver on the town that may save route data and returns directions, whose routes start at 8:00 on the
+/// fleet's day.
+Ref<GPRZLastMileDeliverySolver> LastMileOnTown(const TestNetwork& town) {
+  const auto object = Make<GPRZLastMileDeliverySolver>();
+  Check(object->Initialize(town.network(), nullptr, nullptr));
+  Check(object->put_AllowSaveRouteData(true));
+  Check(object->put_ReturnDirections(true));
+  Check(object->put_EarliestRouteStartDate(Variant(OleDate{kFleetDay})));
+  Check(object->put_EarliestRouteStartTime(Variant(OleDate{8.0 / 24})));
+  Check(object->put_MaxRouteTotalTime(4800.0));
+  return object;
+}
+
 TEST(RouteData, OfAFleetKeepsTheBarriersOfItsSolve) {
   const TestNetwork town = HoursAndFeet();
   const auto vrp = Make<GPRZVehicleRoutingProblemSolver>();
@@ -406,14 +419,7 @@ TEST(RouteData, OfAFleetKeepsTheBarriersOfItsSolve) {
   ASSERT_OK(vrp->put_AllowSaveRouteData(true));
   CheckFleetKeepsItsBarriers<IGPRZVehicleRoutingProblemSolverResult>(*vrp, town, 100, 107);
 
-  const auto last_mile = Make<GPRZLastMileDeliverySolver>();
-  Check(last_mile->Initialize(town.network(), nullptr, nullptr));
-  ASSERT_OK(last_mile->put_AllowSaveRouteData(true));
-  ASSERT_OK(last_mile->put_ReturnDirections(true));
-  ASSERT_OK(last_mile->put_EarliestRouteStartDate(Variant(OleDate{kFleetDay})));
-  ASSERT_OK(last_mile->put_EarliestRouteStartTime(Variant(OleDate{8.0 / 24})));
-  ASSERT_OK(last_mile->put_MaxRouteTotalTime(4800.0));
-  CheckFleetKeepsItsBarriers<IGPRZLastMileDeliverySolverResult>(*last_mile, town, 200, 206);
+  CheckFleetKeepsItsBarriers<IGPRZLastMileDeliverySolverResult>(*LastMileOnTown(town), town, 200, 206);
 }
 
 /// The names of the routes in the RouteInfo of an archive.
@@ -538,13 +544,7 @@ TEST(RouteData, OfAFleetComesFromTheSolveOfItsRoutes) {
 
 TEST(RouteData, OfALastMileDeliveryComesFromTheSolveOfItsRoutes) {
   const TestNetwork town = HoursAndFeet();
-  const auto object = Make<GPRZLastMileDeliverySolver>();
-  Check(object->Initialize(town.network(), nullptr, nullptr));
-  ASSERT_OK(object->put_AllowSaveRouteData(true));
-  ASSERT_OK(object->put_ReturnDirections(true));
-  ASSERT_OK(object->put_EarliestRouteStartDate(Variant(OleDate{kFleetDay})));
-  ASSERT_OK(object->put_EarliestRouteStartTime(Variant(OleDate{8.0 / 24})));
-  ASSERT_OK(object->put_MaxRouteTotalTime(4800.0));
+  const Ref<GPRZLastMileDeliverySolver> object = LastMileOnTown(town);
   // Its routes do not follow the network unless asked to: without directions it saves no route data.
   SolveAndCheckFleet<IGPRZLastMileDeliverySolverResult>(*object, town, 200, false);
   ASSERT_OK(object->put_ReturnDirections(false));

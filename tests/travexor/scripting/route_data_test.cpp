@@ -442,6 +442,14 @@ Ref<GPRZVehicleRoutingProblemSolver> FleetOnTown(const TestNetwork& town) {
   return object;
 }
 
+/// The result of a fleet's solve with a toll at E, the one that later solves are compared with.
+Ref<IGPRZSolverResult> SolvedWithToll(GPRZVehicleRoutingProblemSolver& object, const TestNetwork& town) {
+  Check(object.Load(107, Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  Check(object.Solve(&result));
+  return result;
+}
+
 /// The route names, then the barriers, of the route data that a fleet result saves into `archive`.
 std::vector<std::wstring> SavedRoutesAndBarriers(IGPRZSolverResult& result, const fs::path& archive) {
   EXPECT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(&result)->SaveRouteData(archive.wstring()));
@@ -453,10 +461,8 @@ std::vector<std::wstring> SavedRoutesAndBarriers(IGPRZSolverResult& result, cons
 TEST(RouteData, OfAFleetTellsItsRoutesAndBarriersAfterTheSolverSolvesAgain) {
   const TestNetwork town = HoursAndFeet();
   const Ref<GPRZVehicleRoutingProblemSolver> object = FleetOnTown(town);
-  ASSERT_OK(object->Load(107, Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
-  Ref<IGPRZSolverResult> first;
-  ASSERT_OK(object->Solve(&first));
-  ASSERT_TRUE(Get(first, &IGPRZSolverResult::get_SolveSucceeded));
+  const Ref<IGPRZSolverResult> first = SolvedWithToll(*object, town);
+  ASSERT_TRUE(first && Get(first, &IGPRZSolverResult::get_SolveSucceeded));
   // The same van under another name.
   const Ref<Table> renamed = Vans();
   for (Row& row : renamed->Update()) {
@@ -478,10 +484,8 @@ TEST(RouteData, OfAFleetTellsItsRoutesAndBarriersAfterTheSolverSolvesAgain) {
 TEST(RouteData, OfAFleetIsThatOfItsSolveAfterLaterSolvesFailOrAreCancelled) {
   const TestNetwork town = HoursAndFeet();
   const Ref<GPRZVehicleRoutingProblemSolver> object = FleetOnTown(town);
-  ASSERT_OK(object->Load(107, Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
-  Ref<IGPRZSolverResult> first;
-  ASSERT_OK(object->Solve(&first));
-  ASSERT_TRUE(Get(first, &IGPRZSolverResult::get_SolveSucceeded));
+  const Ref<IGPRZSolverResult> first = SolvedWithToll(*object, town);
+  ASSERT_TRUE(first && Get(first, &IGPRZSolverResult::get_SolveSucceeded));
   TemporaryFolder folder;
   const auto saved = [&](const char* name) { return SavedRoutesAndBarriers(*first, folder.path() / name); };
   const std::vector<std::wstring> solved = saved("solved.zip");

@@ -107,6 +107,13 @@ void ExpectSameCosts(NetworkDataset& input, const Dissolved& dissolved) {
   }
 }
 
+/// The town dissolves into `edges` edges, at the costs it had.
+void ExpectDissolvesInto(const TestNetwork& town, int64_t edges) {
+  const auto dissolved = Dissolve(*town.network());
+  EXPECT_EQ(dissolved->summary.output_edges, edges);
+  ExpectSameCosts(*town.network(), *dissolved);
+}
+
 /// A main street through a side street that leaves it at C.
 TestNetwork MainAndSideStreets() {
   return Streets(R"(
@@ -185,9 +192,7 @@ TEST(DissolveNetwork, TurnsAndRoadClassesKeepTheirEdges) {
         A---B---C)");
     streets.Name("ABC", L"Main");
     const TestNetwork town = c.change(streets).Build();
-    const auto dissolved = Dissolve(*town.network());
-    EXPECT_EQ(dissolved->summary.output_edges, c.edges);
-    ExpectSameCosts(*town.network(), *dissolved);
+    ExpectDissolvesInto(town, c.edges);
   }
 }
 
@@ -218,9 +223,7 @@ TEST(DissolveNetwork, ABendKeepsItsCornerForADelayOfTurningEitherWay) {
     streets.Name(c.path, L"Main");
     if (c.delays.straight + c.delays.right + c.delays.left > 0) streets.TurnDelays(c.delays);
     const TestNetwork town = streets.Build();
-    const auto dissolved = Dissolve(*town.network());
-    EXPECT_EQ(dissolved->summary.output_edges, c.edges);
-    ExpectSameCosts(*town.network(), *dissolved);
+    ExpectDissolvesInto(town, c.edges);
   }
 }
 

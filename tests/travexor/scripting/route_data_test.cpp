@@ -343,14 +343,19 @@ Ref<Table> Orders(const TestNetwork& town) {
   return orders;
 }
 
+/// Loads a depot at A, orders at C and F and the van into the inputs that begin with `first_input`, the orders'.
+void LoadFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, int32_t first_input) {
+  Check(object.Load(first_input + 1, Points(town, "A"), nullptr, false, kNoRowLimit));
+  Check(object.Load(first_input, Orders(town), nullptr, false, kNoRowLimit));
+  Check(object.Load(first_input + 2, Vans(), nullptr, false, kNoRowLimit));
+}
+
 /// Loads a depot at A, orders at C and F and the van, solves, and checks the route data of the solve; then, when
 /// `also_without_directions`, that of a solve without directions.
 template <class Result>
 void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, int32_t first_input,
                         bool also_without_directions) {
-  ASSERT_OK(object.Load(first_input + 1, Points(town, "A"), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object.Load(first_input, Orders(town), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object.Load(first_input + 2, Vans(), nullptr, false, kNoRowLimit));
+  LoadFleet(object, town, first_input);
   Ref<IGPRZSolverResult> result;
   ASSERT_OK(object.Solve(&result));
   ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
@@ -380,9 +385,7 @@ void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, in
 template <class Result>
 void CheckFleetKeepsItsBarriers(IGPRZAnalysisInputs& object, const TestNetwork& town, int32_t first_input,
                                 int32_t barriers_input) {
-  ASSERT_OK(object.Load(first_input + 1, Points(town, "A"), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object.Load(first_input, Orders(town), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object.Load(first_input + 2, Vans(), nullptr, false, kNoRowLimit));
+  LoadFleet(object, town, first_input);
   ASSERT_OK(object.Load(barriers_input, Toll(town, 'E', L"Toll"), nullptr, false, kNoRowLimit));
   Ref<IGPRZSolverResult> result;
   ASSERT_OK(object.Solve(&result));
@@ -436,9 +439,7 @@ Ref<GPRZVehicleRoutingProblemSolver> FleetOnTown(const TestNetwork& town) {
   Check(object->InitializeWithVersion(town.network(), nullptr, 2));
   Check(object->put_DefaultDate(Variant(OleDate{kFleetDay})));
   Check(object->put_AllowSaveRouteData(true));
-  Check(object->Load(101, Points(town, "A"), nullptr, false, kNoRowLimit));
-  Check(object->Load(100, Orders(town), nullptr, false, kNoRowLimit));
-  Check(object->Load(102, Vans(), nullptr, false, kNoRowLimit));
+  LoadFleet(*object, town, 100);
   return object;
 }
 

@@ -14,6 +14,14 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+/// Turn Table To Turn Feature Class on the table at `table`, against the streets at `streets`, into a class `name`.
+ToolOutcome ConvertTurnTable(const std::wstring& table, const std::wstring& streets, const std::wstring& name,
+                             gp::Environment& environment) {
+  return RunTool(L"TurnTableToTurnFeatureClass",
+                 {{L"in_turn_table", table}, {L"reference_line_features", streets}, {L"out_feature_class_name", name}},
+                 environment);
+}
+
 /// Streets in a file database, numbered from 1, and a legacy turn table beside it:
 ///
 ///     A --1--> B --2--> C    C --4--> E
@@ -183,11 +191,8 @@ TEST_F(TurnTableConversion, AnEdgeNumberThatIsNoNumberNamesItsRowAndLeavesNoClas
     table->Insert({{L"JUNCTION", 2}, {L"F_EDGE", L"1"}, {L"T_EDGE", 2}});
     table->Insert({{L"JUNCTION", 2}, {L"F_EDGE", L"x3"}, {L"T_EDGE", 2}});
   }
-  const ToolOutcome refused = RunTool(L"TurnTableToTurnFeatureClass",
-                                      {{L"in_turn_table", Path("texts.dbf")},
-                                       {L"reference_line_features", Path("city.lms/main/Streets")},
-                                       {L"out_feature_class_name", L"Turns"}},
-                                      environment_);
+  const ToolOutcome refused =
+      ConvertTurnTable(Path("texts.dbf"), Path("city.lms/main/Streets"), L"Turns", environment_);
   EXPECT_FALSE(refused.succeeded);
   EXPECT_THAT(refused.Log(), HasSubstr(R"(Row 1 of "texts.dbf", field F_EDGE: The value "x3" cannot be converted)"));
   EXPECT_FALSE(OpenWorkspace(Path("city.lms"))->Contains(L"Turns"));
@@ -212,11 +217,8 @@ TEST_F(TurnTableConversion, ColumnsNamedLikeTheTurnsOwnFieldsAreNotCopiedOverThe
                    {L"SHAPE", L"road"},
                    {L"Minutes", 0.5}});
   }
-  const ToolOutcome converted = RunTool(L"TurnTableToTurnFeatureClass",
-                                        {{L"in_turn_table", Path("named.dbf")},
-                                         {L"reference_line_features", Path("city.lms/main/Streets")},
-                                         {L"out_feature_class_name", L"Turns"}},
-                                        environment_);
+  const ToolOutcome converted =
+      ConvertTurnTable(Path("named.dbf"), Path("city.lms/main/Streets"), L"Turns", environment_);
   ASSERT_TRUE(converted.succeeded) << converted.Log();
   EXPECT_THAT(converted.Codes(Severity::kWarning), ElementsAre(30084, 30084, 30084, 30084));
   const Ref<Row> turn = OpenTable(Path("city.lms/main/Turns"))->Search()->Next();
@@ -290,11 +292,7 @@ TEST(ShapefileTurnTable, NumbersArcsByRecordAndFindsTheNodesTableBesideTheStreet
   }
 
   gp::Environment environment;
-  const ToolOutcome converted = RunTool(L"TurnTableToTurnFeatureClass",
-                                        {{L"in_turn_table", path("turns.dbf")},
-                                         {L"reference_line_features", path("streets.shp")},
-                                         {L"out_feature_class_name", L"turns_fc"}},
-                                        environment);
+  const ToolOutcome converted = ConvertTurnTable(path("turns.dbf"), path("streets.shp"), L"turns_fc", environment);
   ASSERT_TRUE(converted.succeeded) << converted.Log();
   EXPECT_EQ(converted.Text(L"reference_nodes_table"), path("streets.nws/nodes.dbf"));
   EXPECT_EQ(converted.Text(L"out_turn_features"), path("turns_fc.shp"));

@@ -23,14 +23,16 @@ struct DirectionsTable {
 constexpr DirectionsTable kDirectionPoints{L"Direction Points", L"_DirectionPoints"};
 constexpr DirectionsTable kDirectionLines{L"Direction Lines", L"_DirectionLines"};
 
-/// Runs a step that opens something, so that its failure says which layer needed it.
+/// Runs a step that opens something, so that its failure says which layer needed it, once.
 template <class Step>
 auto Opening(std::wstring_view what, const carto::Layer& layer, Step step) {
   try {
     return step();
   } catch (const HrException& failure) {
-    throw HrException(failure.Code(), Format(L"The {} of the layer \"{}\" cannot be opened. {}", what, layer.Name(),
-                                             failure.GetErrorDescription()));
+    const std::wstring said = Format(L"The {} of the layer \"{}\" cannot be opened.", what, layer.Name());
+    const std::wstring& cause = failure.GetErrorDescription();
+    if (cause.starts_with(said)) throw;
+    throw HrException(failure.Code(), said + L" " + cause);
   }
 }
 
@@ -172,7 +174,7 @@ void AnalysisMapLayer::DrawContent(carto::Display& display) {
 HRESULT AnalysisMapLayer::get_Definition(AnalysisDefinition* definition) {
   return Guard([&] {
     if (context_) StoreAnalysis(*context_, Definition());
-    Out(definition) = LoadAnalysis(Definition());
+    Out(definition) = Opening(L"analysis", *this, [&] { return LoadAnalysis(Definition()); });
   });
 }
 

@@ -42,6 +42,14 @@
 namespace kovu {
 namespace {
 
+/// Differs once a load, a solve or an edit has changed a class of the context, or its set of classes.
+std::vector<std::pair<std::wstring, uint64_t>> ClassStamps(IRZContext& context) {
+  std::vector<std::pair<std::wstring, uint64_t>> stamps;
+  for (const auto& [name, table] : MembersOf<Table>(Get(&context, &IRZContext::get_Classes)))
+    stamps.emplace_back(name, table->ChangeStamp());
+  return stamps;
+}
+
 /// The schema of the network that a solve ran on: a network dataset, or the description of a routing service's.
 const NetworkSchema* SchemaOf(IUnknown* network) {
   if (const auto dataset = As<NetworkDataset>(network)) return &dataset->schema();
@@ -349,6 +357,9 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
       if (!package) throw HrException(E_FAIL, kLayerFileOfAService);
       return CopyServiceLayerPackage(file);
     }
+    // The layer is the context itself, whose rows and result a later load or solve has made another analysis's.
+    if (outputs_ && ClassStamps(*context_) != solved_stamps_)
+      throw HrException(E_FAIL, Message::LayerFileAfterLaterChange);
     if (package) {
       // The package takes a copy of the rows, which need a home only while it is written.
       const TemporaryFolder scratch;
@@ -390,6 +401,7 @@ GPRZSolverResultBase::KeptDirections GPRZSolverResultBase::DirectionsOfSolver() 
 
 void GPRZSolverResultBase::KeepOutputs() {
   if (!context_ || outputs_) return;
+  solved_stamps_ = ClassStamps(*context_);
   kept_windows_are_utc_ = TimeWindowsAreUtc(*context_);
   kept_directions_ = DirectionsOfSolver();
   // The network object takes up a new build at the next solve of any object on it.

@@ -214,6 +214,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   bool kept_windows_are_utc_ = false;   ///< Whether the solve took the windows of the kept stops as UTC.
   KeptDirections kept_directions_;      ///< How the solve described its directions.
   Ref<IRZContext> kept_route_context_;  ///< The route solve of a fleet's routes, when the solve made one.
+  /// The change stamp of each class of the context as the solve left it, by class name.
+  std::vector<std::pair<std::wstring, uint64_t>> solved_stamps_;
   int64_t solved_build_time_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "tests/support/program/program.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/context/named_set.h"
+#include "travexor/interfaces/context_source.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/layer/analysis_package.h"
@@ -198,7 +199,12 @@ TEST_F(AnalysisLayers, SayWhatIsMissingOrDamaged) {
 
     const Json intact = layer.Definition().properties;
     layer.Definition().properties.Set(L"solver", intact[L"solver"].AsString().substr(0, 60));
-    EXPECT_THAT(complaint(layer), HasSubstr("The analysis of the layer \"Trips\" cannot be opened."));
+    // Said once, also to a tool that reads the stored analysis before it opens the layer's context.
+    const std::string damaged =
+        "The analysis of the layer \"Trips\" cannot be opened. The stored data is incomplete or damaged.";
+    EXPECT_EQ(complaint(layer), damaged);
+    const auto source = Require<IRZContextSource>(&layer);
+    EXPECT_EQ(test::OutcomeOf([&] { Get(source, &IRZContextSource::get_Definition); }).description, damaged);
     layer.Definition().properties = intact;
     layer.FindClassTable(L"Routes")->Delete();
   });

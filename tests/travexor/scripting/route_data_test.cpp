@@ -17,7 +17,9 @@
 #include "tests/support/streets/route_data_check.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/streets/test_network.h"
+#include "travexor/context/named_set.h"
 #include "travexor/interfaces/enums/solver_settings.h"
+#include "travexor/interfaces/layer.h"
 #include "travexor/scripting/closest_facility/closest_facility_result_object.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 #include "travexor/scripting/last_mile/last_mile_result_object.h"
@@ -310,6 +312,41 @@ TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
   ASSERT_OK(result->put_AllowSaveLayerFile(false));
   EXPECT_EQ(ErrorDescription(result->SaveAsLayerFile((folder.path() / "again.lyr").wstring())),
             L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
+}
+
+TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedOrSolvedAgain) {
+  // The layer is the solver object's analysis, which a later load or solve rewrites: an earlier result would save
+  // the rows of another solve under its name.
+  const TestNetwork town = HoursAndFeet();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  const auto stops = static_cast<int32_t>(RouteInput::kStops);
+  ASSERT_OK(route->Load(stops, Points(town, "AFD"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> first;
+  ASSERT_OK(route->Solve(&first));
+  TemporaryFolder folder;
+  ASSERT_OK(first->SaveAsLayerFile((folder.path() / "before.lyr").wstring()));
+
+  ASSERT_OK(route->Load(stops, Points(town, "AD"), nullptr, false, kNoRowLimit));
+  const std::wstring refused =
+      L"The analysis of this result has been loaded or solved again since: save a result's layer before its solver "
+      L"object loads or solves again.";
+  for (const char* name : {"loaded.lyr", "loaded.lpkx"}) {
+    EXPECT_EQ(ErrorDescription(first->SaveAsLayerFile((folder.path() / name).wstring())), refused) << name;
+    EXPECT_FALSE(fs::exists(folder.path() / name)) << name;
+  }
+
+  Ref<IGPRZSolverResult> second;
+  ASSERT_OK(route->Solve(&second));
+  EXPECT_EQ(ErrorDescription(first->SaveAsLayerFile((folder.path() / "solved.lyr").wstring())), refused);
+  ASSERT_OK(second->SaveAsLayerFile((folder.path() / "after.lyr").wstring()));
+  const auto rows_of = [&](const char* name) {
+    const Ref<IRZContext> context =
+        Get(Require<IRZLayer>(carto::OpenLayerFile(folder.path() / name)), &IRZLayer::get_Context);
+    return FindMember<Table>(Get(context, &IRZContext::get_Classes), L"Stops")->RowCount();
+  };
+  EXPECT_EQ(rows_of("before.lyr"), 3);
+  EXPECT_EQ(rows_of("after.lyr"), 2);
 }
 
 /// The day of the fleets' solves, 9 December 2025.

@@ -42,11 +42,17 @@ std::optional<StoredDocument> KeptDocument(AnalysisMapLayer& layer) {
 Ref<IRZResult> ReadKeptResult(AnalysisMapLayer& layer) {
   std::optional<StoredDocument> kept = KeptDocument(layer);
   if (!kept || kept->content.empty()) return nullptr;
-  // Projects saved before results were kept as bytes hold their streams as Base64.
-  Bytes stream =
-      kept->is_text ? FromBase64(FromUtf8(kept->content)) : Bytes(kept->content.begin(), kept->content.end());
-  kept.reset();
-  return Require<IRZResult>(LoadObject(std::move(stream)));
+  // A result that cannot be read back, as one that is damaged, is none: the tools that need it solve again and keep
+  // theirs in its place.
+  try {
+    // Projects saved before results were kept as bytes hold their streams as Base64.
+    Bytes stream =
+        kept->is_text ? FromBase64(FromUtf8(kept->content)) : Bytes(kept->content.begin(), kept->content.end());
+    kept.reset();
+    return As<IRZResult>(LoadObject(std::move(stream)));
+  } catch (const HrException&) {
+    return nullptr;
+  }
 }
 
 /// With the rows of its element classes, which a traversal result otherwise leaves out of its stream. The stream of a

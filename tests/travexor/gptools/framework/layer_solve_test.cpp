@@ -1,5 +1,6 @@
 #include "travexor/gptools/framework/layer_solve.h"
 
+#include <functional>
 #include <future>
 
 #include "platform/framework/base64.h"
@@ -74,6 +75,15 @@ TEST_F(LayerSolve, AKeptResultReadsBackFromItsBytesAndFromTheBase64OfOlderProjec
   EXPECT_EQ(read_on_another_thread(), solved);
   data_->PutDocument(document, ToBase64Utf8(Bytes(kept->content.begin(), kept->content.end())));
   EXPECT_EQ(read_on_another_thread(), solved);
+
+  // One that cannot be read is none, so that the tools solve again rather than fail.
+  const Bytes damaged(kept->content.begin(), kept->content.begin() + std::ssize(kept->content) / 2);
+  for (const auto& put :
+       std::initializer_list<std::function<void()>>{[&] { data_->PutDocumentBytes(document, damaged); },
+                                                    [&] { data_->PutDocument(document, L"not Base64!"); }}) {
+    put();
+    EXPECT_EQ(read_on_another_thread(), (std::pair<int64_t, int64_t>{-1, -1}));
+  }
 }
 
 TEST_F(LayerSolve, AFailureIsReportedAndPutsTheTimeOfDayBack) {

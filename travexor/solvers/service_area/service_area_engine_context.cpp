@@ -19,15 +19,31 @@ std::vector<int32_t> LineAccumulations(SolveSession& session, const ServiceAreaS
 /// Every search accumulates the impedance, apart from the attributes of the list.
 void KeepImpedanceAccumulationOnly(std::vector<int32_t>& accumulate) { accumulate.clear(); }
 
+bool WantsReachedFeatures(SolveSession& session) {
+  return session.tuning().GetServiceAreaOutputType() == L"UnreachableLines";
+}
+
+/// The "UnreachableLines" output takes the place of both lines and polygons, whatever the solver asks for; its lines
+/// keep their measures where the solver asks for lines with measures.
+ServiceAreaSettings EngineSettings(SolveSession& session, const ServiceAreaSettings& solver) {
+  ServiceAreaSettings settings = solver;
+  if (WantsReachedFeatures(session)) {
+    settings.overlap_polygons = true;
+    if (!settings.WantsLines()) settings.output_lines = OutputLineType::kTrueShape;
+    settings.output_polygons = OutputPolygonType::kNone;
+  }
+  return settings;
+}
+
 }  // namespace
 
 ServiceAreaEngineContext::ServiceAreaEngineContext(SolveSession& session, const ServiceAreaSettings& settings)
     : session(session),
-      settings(settings),
+      settings(EngineSettings(session, settings)),
       engine(session),
       default_breaks(SortedBreaks(settings.default_breaks).values),
-      unreachable_lines(session.tuning().GetServiceAreaOutputType() == L"UnreachableLines"),
-      accumulate(LineAccumulations(session, settings)),
+      unreachable_lines(WantsReachedFeatures(session)),
+      accumulate(LineAccumulations(session, this->settings)),
       job_budget(JobBudget(session.impedance().units)) {
   // Whole features carry no totals.
   if (unreachable_lines) KeepImpedanceAccumulationOnly(accumulate);

@@ -20,7 +20,8 @@ struct ServiceAreaEngineContext {
   ServiceAreaEngineContext(SolveSession& session, const ServiceAreaSettings& settings);
 
   SolveSession& session;
-  const ServiceAreaSettings& settings;
+  /// The solver's, but for the "UnreachableLines" output, which writes lines only, each search on its own.
+  const ServiceAreaSettings settings;
   Solve_base engine;
   /// Ascending, each once.
   std::vector<double> default_breaks;

@@ -262,20 +262,13 @@ TEST(ServiceAreaSolver, LinesSplitAtEveryBreakAndFollowOneWays) {
   }
 }
 
-TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesEachFeatureOnceAndWhole) {
-  ServiceArea area(Street(), {1.5});
-  area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
-  Check(area->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
-  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
-  area.AddPlace(L"Facilities", Street(), Street().At('C'), {{L"Name", L"C"}});
-  area.AddPlace(L"Facilities", Street(), Street().Midway("CD", 0.5), {{L"Name", L"CD"}});
-  ASSERT_OK(area.Solve());
+// Half of A-B and of D-E are reached from C and from the middle of C-D, and the blocks between: the four blocks, once
+// each for both facilities.
+void ExpectEachReachedFeatureOnceAndWhole(const std::vector<Ref<Row>>& rows, bool measured) {
   int32_t source = -1;
   for (const NetworkSource& s : Street()->schema().sources) {
     if (s.type == NetworkSourceType::kEdgeFeature) source = s.id;
   }
-  // Half of A-B and of D-E are reached, and the blocks between: the four blocks, once each for both facilities.
-  const std::vector<Ref<Row>> rows = area.Rows(L"SALines");
   ASSERT_EQ(rows.size(), 4u);
   std::set<double> oids;
   for (const Ref<Row>& row : rows) {
@@ -288,12 +281,36 @@ TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesEachFeatureOnceAndWhole) {
     EXPECT_EQ(value(L"ToCumul_Minutes"), 1);
     oids.insert(value(L"SourceOID"));
     const Ref<Geometry> shape = row->Shape();
-    ASSERT_TRUE(shape && shape->HasM());
+    ASSERT_TRUE(shape);
     EXPECT_NEAR(shape->Length(), 100, 1e-6);
+    if (!measured) continue;
+    ASSERT_TRUE(shape->HasM());
     EXPECT_NEAR(shape->Part(0).front().m, 0, 1e-12);
     EXPECT_NEAR(shape->Part(0).back().m, 1, 1e-12);
   }
   EXPECT_EQ(oids.size(), 4u);
+}
+
+// The output stands in for the lines and the polygons that the solver asks for: it writes its lines alone.
+TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesEachFeatureOnceAndWhole) {
+  const struct {
+    OutputLineType lines;
+    OutputPolygonType polygons;
+  } cases[] = {{OutputLineType::kTrueShapeWithMeasure, OutputPolygonType::kNone},
+               {OutputLineType::kNone, OutputPolygonType::kSimplified},
+               {OutputLineType::kTrueShapeWithMeasure, OutputPolygonType::kDetailed}};
+  for (const auto& [lines, polygons] : cases) {
+    SCOPED_TRACE(static_cast<int>(polygons));
+    ServiceArea area(Street(), {1.5});
+    area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
+    Check(area->put_OutputLines(lines));
+    Check(area->put_OutputPolygons(polygons));
+    area.AddPlace(L"Facilities", Street(), Street().At('C'), {{L"Name", L"C"}});
+    area.AddPlace(L"Facilities", Street(), Street().Midway("CD", 0.5), {{L"Name", L"CD"}});
+    ASSERT_OK(area.Solve());
+    EXPECT_THAT(area.Rows(L"SAPolygons"), testing::IsEmpty());
+    ExpectEachReachedFeatureOnceAndWhole(area.Rows(L"SALines"), lines == OutputLineType::kTrueShapeWithMeasure);
+  }
 }
 
 // From M every junction of the grid is reached by 4 minutes. The classic paths close the outer polygon there and call

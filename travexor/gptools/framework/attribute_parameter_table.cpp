@@ -103,7 +103,11 @@ void ApplyAttributeParameterValues(IRZContext& context, const gp::Value& value, 
       continue;
     }
     const std::optional<Variant> chosen = AttributeParameterFromText(*parameter, row.Text(value_field));
-    if (!chosen) throw gp::ToolError(msg::kAttributeParameterValueInvalid, parameter_name, attribute_name);
+    if (!chosen) {
+      // The caller reports the failure of the whole table; this says which row it was.
+      messages.Add(gp::Error(msg::kAttributeParameterValueInvalid, parameter_name, attribute_name));
+      throw HrException(E_FAIL);
+    }
     Check(solver.put_AttributeParameterValue(attribute->name, parameter->name, *chosen));
   }
 }

@@ -20,7 +20,8 @@ Ref<Table> CreateAttributeParameterValuesRecordSet();
 void FillAttributeParameterValues(gp::Value& value, const NetworkSchema* network);
 
 /// Sets the values for the attributes that the solver uses, and warns of rows that name nothing in the context's
-/// network. Throws for a table without the three fields, and for a value that does not convert.
+/// network. Throws for a table without the three fields, and for a value that does not convert, which it names
+/// in `messages` first.
 void ApplyAttributeParameterValues(IRZContext& context, const gp::Value& value, IRZSolverDefinition& solver,
                                    gp::Environment& environment, Messages& messages);
 

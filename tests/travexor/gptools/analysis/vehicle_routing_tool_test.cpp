@@ -428,6 +428,21 @@ TEST_F(VehicleRoutingTool, RefusesWhatTheNetworkDoesNotHaveBeforeItSolves) {
   }
 }
 
+TEST_F(VehicleRoutingTool, AnAttributeParameterValueThatDoesNotConvertIsNamedWhenTheRunStops) {
+  const Ref<Table> values = town_.workspace()->CreateTable({L"ParameterValues",
+                                                            {{L"AttributeName", FieldType::kString},
+                                                             {L"ParameterName", FieldType::kString},
+                                                             {L"ParameterValue", FieldType::kString}}});
+  values->Insert({{L"AttributeName", L"Height"}, {L"ParameterName", L"Vehicle Height"}, {L"ParameterValue", L"tall"}});
+  const ToolOutcome ran =
+      Solve({{L"attribute_parameter_values", Path(L"ParameterValues")}, {L"restrictions", L"Height"}});
+  EXPECT_FALSE(ran.succeeded);
+  EXPECT_THAT(ran.Codes(),
+              testing::IsSupersetOf({msg::kAttributeParameterValueInvalid, msg::kAttributeParameterValuesFailed}))
+      << ran.Log();
+  EXPECT_FALSE(outputs_->Contains(L"Stops"));
+}
+
 TEST_F(VehicleRoutingTool, AWhereClauseNarrowsTheSourcesThatOrdersAreLocatedOn) {
   const ToolOutcome none = Solve({{L"feature_locator_where_clause", L"Streets '1 = 0'"}});
   ASSERT_TRUE(none.succeeded) << none.Log();

@@ -124,7 +124,8 @@ TEST_F(StandardParameters, AttributeParameterValuesGoThroughATable) {
   EXPECT_EQ(Get(Settings(), &Definition::get_AttributeParameterValue, L"Height", L"Vehicle Height"), 3.5);
   EXPECT_THAT(MessageCodes(), ElementsAre(30114, 30130));
   add(L"Height", L"Vehicle Height", L"tall");
-  EXPECT_THROW(apply(), gp::ToolError);
+  EXPECT_THROW(apply(), HrException);
+  EXPECT_EQ(MessageCodes().back(), 30132);
 
   const AttributeParameter flags{L"Flags", static_cast<VarType>(VT_ARRAY | VT_BOOL)};
   EXPECT_EQ(AttributeParameterText(flags, AttributeParameterFromText(flags, L"TRUE, false").value()), L"True,False");

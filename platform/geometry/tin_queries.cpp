@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
@@ -171,14 +172,22 @@ std::vector<Tin::Contour> Tin::Contours(double level) const {
   const auto inside = [&](NodeId node) { return nodes_[node].z <= level; };
   const auto node_key = [](NodeId node) { return Key(node); };
   std::unordered_map<Key, Vertex> positions;
+  // Where a line ends within rounding of another, the triangle between them is a sliver, and the level can cross its
+  // long edge at the very place of a node: such places are one, or the piece between them, with neither length nor
+  // direction, would send the loops astray and lose them.
+  std::unordered_map<std::pair<Key, Key>, Key, PairHash> at_place;
+  const auto place = [&](Key key, double x, double y) {
+    const auto [found, fresh] = at_place.try_emplace({std::bit_cast<Key>(x + 0.0), std::bit_cast<Key>(y + 0.0)}, key);
+    if (fresh) positions.emplace(key, Vertex{x, y, level});
+    return found->second;
+  };
+  const auto node_place = [&](NodeId node) { return place(node_key(node), nodes_[node].x, nodes_[node].y); };
   const auto crossing_key = [&](NodeId in, NodeId out) {
     const Vertex& a = nodes_[in];
     const Vertex& b = nodes_[out];
     const double t = (level - a.z) / (b.z - a.z);
-    if (t == 0) return node_key(in);
-    const Key key = (Key(in) + 1) << 32 | Key(out);
-    positions.try_emplace(key, Vertex{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), level});
-    return key;
+    if (t == 0) return node_place(in);
+    return place((Key(in) + 1) << 32 | Key(out), a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
   };
   // Each cut triangle adds its rim; a piece that a neighbour adds the other way round lies inside and cancels.
   std::unordered_map<std::pair<Key, Key>, int, PairHash> rim;
@@ -199,8 +208,7 @@ std::vector<Tin::Contour> Tin::Contours(double level) const {
     for (int i = 0; i < 3; ++i) {
       const NodeId here = Corner(triangle, i), next = Corner(triangle, (i + 1) % 3);
       if (inside(here)) {
-        positions.try_emplace(node_key(here), Vertex{nodes_[here].x, nodes_[here].y, level});
-        add(node_key(here));
+        add(node_place(here));
         if (!inside(next)) add(crossing_key(here, next));
       } else if (inside(next)) {
         add(crossing_key(next, here));

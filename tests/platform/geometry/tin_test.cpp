@@ -427,5 +427,60 @@ TEST(Tin, ContoursGiveOneLinePerLoop) {
   EXPECT_NEAR(-area_sum, tin.ContourPolygon(12)->Area(), 1e-9);
 }
 
+/// The area of the data at or below the level, triangle by triangle.
+double AreaAtOrBelow(const Tin& tin, double level) {
+  double area = 0;
+  for (Tin::TriangleId t = 0; t < tin.TriangleCount(); ++t) {
+    if (!tin.IsDataTriangle(t)) continue;
+    std::vector<Vertex> piece;
+    for (int i = 0; i < 3; ++i) {
+      const Vertex& a = tin.Node(tin.Corner(t, i));
+      const Vertex& b = tin.Node(tin.Corner(t, (i + 1) % 3));
+      if (a.z <= level) piece.push_back(a);
+      if ((a.z <= level) != (b.z <= level)) {
+        const double s = (level - a.z) / (b.z - a.z);
+        piece.push_back({a.x + s * (b.x - a.x), a.y + s * (b.y - a.y)});
+      }
+    }
+    if (piece.size() >= 3) {
+      piece.push_back(piece.front());
+      area += std::abs(SignedArea(piece));
+    }
+  }
+  return area;
+}
+
+TEST(Tin, ContoursKeepTheirLoopsWhereALineEndsWithinRoundingOfAnother) {
+  // Streets of a service area at the junction where one, cut at the break of 6, ends a hair beside another that runs
+  // on: the triangle between them is a sliver, and the level crosses its long edge at the very place of the cut.
+  const Vertex cut{541096.35220993252, 5227603.1810514294, 6};
+  const Vertex from{541095.93590447982, 5227602.0546126012, 5.9966235350004764};
+  const Vertex to{541100.08154527762, 5227613.2718828339, 6.0302469501224216};
+  const std::vector<Vertex> around{{541177.50229057798, 5227552.0549972877, 5.8742689501224223},
+                                   {541059.09259178943, 5227637.2594753103, 6},
+                                   {541059.21412011981, 5227637.3917854019, 6},
+                                   {541060.96499999997, 5227639.2980000004, 5.9834434501224205},
+                                   {541055.36529790517, 5227633.2015030337, 6},
+                                   {541055.18314790516, 5227633.0031930339, 6},
+                                   {541042.75, 5227619.4670000002, 6.0372994501224202},
+                                   {541048.81216696464, 5227626.0669908356, 6.0909034501224202},
+                                   {541103.49428607547, 5227622.506073066, 6},
+                                   {541058.451, 5227500.6279999996, 5.6926004501224226}};
+  for (const bool points_last : {false, true}) {
+    for (const bool cut_first : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "points last " << points_last << ", cut first " << cut_first);
+      Tin tin({541000, 5227450, 541200, 5227700});
+      if (!points_last) tin.AddPoints(around);
+      tin.AddLine(std::vector<Vertex>{from, cut_first ? cut : to});
+      tin.AddLine(std::vector<Vertex>{from, cut_first ? to : cut});
+      if (points_last) tin.AddPoints(around);
+      ASSERT_EQ(tin.Verify(), "");
+      const Ref<Geometry> polygon = tin.ContourPolygon(6);
+      EXPECT_NEAR(polygon->Area(), AreaAtOrBelow(tin, 6), 1e-6);
+      EXPECT_TRUE(GEOSisValid_r(geos::Context(), geos::From(*polygon).get()));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu

@@ -14,7 +14,9 @@
 #include "platform/store/catalog.h"
 #include "tests/engines/polygons/geos_check.h"
 #include "tests/support/basics/private_settings.h"
+#include "tests/support/basics/test_data.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/streets/real_streets.h"
 #include "tests/travexor/solvers/service_area/classic_search_fixtures.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/netdata/hierarchy/hierarchy_generation.h"
@@ -443,6 +445,28 @@ TEST(ClassicTinPolygons, OfALargeGeneratedHierarchyStayValidWhenTheSearchKeepsTo
   EXPECT_EQ(generated.network().HierarchyTopRank(), lowest);
   EXPECT_EQ(sa::GetGeneratedTopHierarchyLevel(generated.network(), L"Hierarchy"), lowest) << "the network has Kovu_HF";
   PolygonsFromTheMiddle(generated.network(), {10, 20});
+}
+
+TEST(ClassicTinPolygons, OnLiechtensteinGrowWithTheirBreak) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets("liechtenstein");
+  const std::vector<RealPlace> places = streets.Places();
+  // Some of P6's streets, cut at 6 minutes, end a hair beside streets that run on: sliver triangles on the contour.
+  ASSERT_EQ(places[5].name, L"P6");
+  Analysis area(streets.network(), Make<RZServiceAreaSolver>(), SolvePath::kClassic);
+  const Ref<RZServiceAreaSolver> solver = area.settings<RZServiceAreaSolver>();
+  Check(solver->put_UseHierarchy(true));
+  Check(solver->put_OutputPolygons(OutputPolygonType::kSimplified));
+  Check(solver->put_SplitPolygonsAtBreaks(false));
+  Check(solver->put_DefaultBreaks(Make<DoubleArray>(std::vector<double>{5, 6, 7}).get()));
+  area.Add(L"Facilities", places[5].point.get());
+  ASSERT_OK(area.Solve());
+  // The rows come from the largest break down.
+  std::vector<double> areas;
+  for (const Ref<Row>& row : area.Rows(L"SAPolygons")) areas.push_back(row->Shape()->Area());
+  ASSERT_EQ(areas.size(), 3u);
+  EXPECT_GT(areas[0], areas[1]);
+  EXPECT_GT(areas[1], areas[2]);
 }
 
 }  // namespace

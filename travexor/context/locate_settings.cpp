@@ -152,6 +152,97 @@ std::wstring ServiceLocateParameter(NetworkDescription& element) {
   return service ? Get(service, &IRoutingServiceDescription::GetParameterJSON, L"Locate_Settings") : L"";
 }
 
+/// What settings can change of a locator, kept so that settings refused part way can be taken back.
+class LocatorState {
+ public:
+  explicit LocatorState(IRZLocator& locator)
+      : locator_(&locator),
+        definition_(Require<IRZLocatorDefinition>(&locator)),
+        tolerance_(Get(definition_, &IRZLocatorDefinition::get_MaxSnapTolerance)),
+        units_(Get(definition_, &IRZLocatorDefinition::get_SnapToleranceUnits)),
+        relocates_(Get(definition_, &IRZLocatorDefinition::get_AllowAutoRelocate)),
+        agent_count_(Get(locator, &IRZLocator::get_LocatorAgentCount)) {
+    for (int32_t i = 0; i < agent_count_; ++i) {
+      if (auto agent = As<FeatureAgent>(Get(locator, &IRZLocator::get_LocatorAgent, i))) {
+        const int32_t snap_type = Get(agent, &FeatureAgent::get_SnapType);
+        std::wstring where = Get(agent, &FeatureAgent::get_WhereClause);
+        agents_.push_back({std::move(agent), snap_type, std::move(where)});
+      }
+    }
+  }
+
+  void Restore() const {
+    Check(definition_->put_MaxSnapTolerance(tolerance_));
+    Check(definition_->put_SnapToleranceUnits(units_));
+    Check(definition_->put_AllowAutoRelocate(relocates_));
+    for (int32_t i = Get(locator_, &IRZLocator::get_LocatorAgentCount); i > agent_count_; --i) {
+      Check(locator_->RemoveLocatorAgent(i - 1));
+    }
+    for (const Agent& agent : agents_) SetSnapping(*agent.agent, agent.snap_type, agent.where);
+  }
+
+ private:
+  struct Agent {
+    Ref<FeatureAgent> agent;
+    int32_t snap_type;
+    std::wstring where;
+  };
+
+  Ref<IRZLocator> locator_;
+  Ref<IRZLocatorDefinition> definition_;
+  double tolerance_;
+  Units units_;
+  bool relocates_;
+  int32_t agent_count_;
+  std::vector<Agent> agents_;
+};
+
+/// The locate settings of a context as they stand: its default locator, and the classes' own in their order.
+class LocateSettingsState {
+ public:
+  explicit LocateSettingsState(RZContext& context)
+      : context_(context),
+        default_(*Get(context, &IRZContext::get_Locator)),
+        classes_(ListClassLocators(Get(context, &IRZContext::get_ClassLocators))) {
+    for (const ClassLocator& entry : classes_) {
+      if (entry.locator) own_.emplace_back(*entry.locator);
+    }
+  }
+
+  void Restore() const {
+    default_.Restore();
+    for (const LocatorState& own : own_) own.Restore();
+    for (const ClassLocator& entry : ListClassLocators(Get(context_, &IRZContext::get_ClassLocators))) {
+      Check(context_.SetClassLocator(entry.class_name, nullptr));
+    }
+    for (const ClassLocator& entry : classes_) Check(context_.SetClassLocator(entry.class_name, entry.locator));
+  }
+
+ private:
+  RZContext& context_;
+  LocatorState default_;
+  std::vector<ClassLocator> classes_;
+  std::vector<LocatorState> own_;
+};
+
+void ApplyLocateSettingsAsGiven(RZContext& context, const Json& settings, bool use_service_names) {
+  const Ref<IRZLocator> locator = Get(context, &IRZContext::get_Locator);
+  ApplyLocatorSettingsJSON(*locator, nullptr, Required(settings, kDefault, &Json::IsObject));
+
+  const Json& overrides = settings[kOverrides];
+  if (!overrides.IsNull() && !overrides.IsObject()) ThrowInvalid(kOverrides);
+  NoCaseSet overridden;
+  for (const auto& [key, section] : overrides.members()) {
+    if (!section.IsObject()) ThrowInvalid(kOverrides);
+    const std::wstring_view class_name = use_service_names ? FindClassOfJsonName(key).value_or(key) : key;
+    ApplyLocatorSettingsJSON(*OwnLocator(context, class_name), Require<IRZLocatorDefinition>(locator), section);
+    overridden.emplace(class_name);
+  }
+  for (const ClassLocator& entry : ListClassLocators(Get(context, &IRZContext::get_ClassLocators))) {
+    if (!overridden.contains(entry.class_name)) Check(context.SetClassLocator(entry.class_name, nullptr));
+  }
+}
+
 }  // namespace
 
 Json WriteLocateSettings(RZContext& context, bool use_service_names) {
@@ -172,20 +263,13 @@ Json WriteLocateSettings(RZContext& context, bool use_service_names) {
 }
 
 void ApplyLocateSettings(RZContext& context, const Json& settings, bool use_service_names) {
-  const Ref<IRZLocator> locator = Get(context, &IRZContext::get_Locator);
-  ApplyLocatorSettingsJSON(*locator, nullptr, Required(settings, kDefault, &Json::IsObject));
-
-  const Json& overrides = settings[kOverrides];
-  if (!overrides.IsNull() && !overrides.IsObject()) ThrowInvalid(kOverrides);
-  NoCaseSet overridden;
-  for (const auto& [key, section] : overrides.members()) {
-    if (!section.IsObject()) ThrowInvalid(kOverrides);
-    const std::wstring_view class_name = use_service_names ? FindClassOfJsonName(key).value_or(key) : key;
-    ApplyLocatorSettingsJSON(*OwnLocator(context, class_name), Require<IRZLocatorDefinition>(locator), section);
-    overridden.emplace(class_name);
-  }
-  for (const ClassLocator& entry : ListClassLocators(Get(context, &IRZContext::get_ClassLocators))) {
-    if (!overridden.contains(entry.class_name)) Check(context.SetClassLocator(entry.class_name, nullptr));
+  // Settings are checked as they are taken, so those refused part way are taken back: a refusal changes nothing.
+  const LocateSettingsState before(context);
+  try {
+    ApplyLocateSettingsAsGiven(context, settings, use_service_names);
+  } catch (...) {
+    before.Restore();
+    throw;
   }
 }
 

@@ -149,8 +149,9 @@ RowPlacement RowPlacer::LocateFix(Row& input, CurbApproach curb_approach) const 
 }
 
 RowPlacement RowPlacer::SnapShapeOf(const Row& input, CurbApproach curb_approach) const {
-  const Ref<Geometry> point = input.ShapeCopy();
-  if (!point || !point->IsPoint()) return {{.location = Make<RZLocation>()}};
+  // A multipoint is located at its first point, which is also the shape that its row gets.
+  const Ref<Geometry> point = FirstPointOf(input.ShapeCopy().get());
+  if (!point) return {{.location = Make<RZLocation>()}};
   RowPlacement placement{Get(settings_.locator, &IRZLocator::LocateEx, point, curb_approach)};
   if (placement.point && !placement.point->IsEmpty()) placement.meters = SnapDistanceInMetres(*point, *placement.point);
   return placement;

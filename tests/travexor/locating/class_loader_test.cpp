@@ -109,6 +109,18 @@ TEST_P(ClassLoaderTest, AStopBesideAProhibitedStreetLandsOnTheNextButABarrierSta
   EXPECT_THAT(where(L"Barriers"), ElementsAre("1,0.25,2,30,0", "2,0.5,1,4,0"));
 }
 
+TEST_P(ClassLoaderTest, AMultipointIsLocatedAtItsFirstPoint) {
+  const Ref<Table> input = InputTable(GeometryType::kMultipoint, town_->GetSpatialReference());
+  const std::vector<Vertex> points{town_.Point("AB", 0.25, 4)->Position(), town_.Point("CD")->Position()};
+  input->Insert({{L"Shape", MakeMultipoint(points, town_->GetSpatialReference())}});
+  input->Insert({{L"Shape", MakeMultipoint(std::vector<Vertex>{}, town_->GetSpatialReference())}});
+
+  EXPECT_THAT(LoadInto(L"Stops", input), FieldsAre(S_OK, 2, 1));
+  EXPECT_THAT(Listing(*stops_, {L"SourceOID", L"PosAlong", L"DistanceToNetworkInMeters", L"Status"}),
+              ElementsAre("1,0.25,4,0", "-1,0,,1"));
+  EXPECT_EQ(stops_->GetRow(1)->Shape()->Position(), points[0]);
+}
+
 TEST_P(ClassLoaderTest, SnapsShapesKeepsIdsAndCopiesStreetFields) {
   const Ref<Table> input = Points();
   for (const char* street : {"AB", "CD"}) input->Insert({{L"Shape", town_.Point(street, 0.5, 20)}});

@@ -160,6 +160,36 @@ TEST_F(RouteAgainstTools, LocateSettingsInJsonCarryTheOverridesBothWays) {
   EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), overridden);
 }
 
+TEST_F(RouteAgainstTools, LocateSettingsThatAreRefusedChangeNothing) {
+  const std::wstring places = Places(L"Places", {"AB", "EF"});
+  const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>();
+  ASSERT_OK(route->SetLocateSettingsOverrides(kStops, nullptr, true, 4, Units::kMeters));
+  const std::wstring before = Get(route, &IGPRZSolver::get_LocateSettingsJson);
+  const Json settings = Json::Parse(before);
+  Json unknown_source = Json::Array();
+  unknown_source.Add(Json::Object().Set(L"name", L"Footpaths"));
+
+  // Each is refused only after a part of it could have been taken: the default's values before its sources, and the
+  // default before an override's sources.
+  Json default_refused = settings;
+  Json section = default_refused[L"default"];
+  section.Set(L"tolerance", 7.0).Set(L"allowAutoRelocate", false).Set(L"sources", unknown_source);
+  default_refused.Set(L"default", section);
+  Json override_refused = settings;
+  section = override_refused[L"default"];
+  override_refused.Set(L"default", section.Set(L"tolerance", 7.0));
+  override_refused.Set(L"overrides", Json::Object().Set(L"Barriers", Json::Object().Set(L"sources", unknown_source)));
+
+  for (const Json& refused : {default_refused, override_refused}) {
+    EXPECT_EQ(route->put_LocateSettingsJson(refused.ToString()), E_FAIL) << ToUtf8(refused.ToString());
+    EXPECT_NE(ErrorDescription(E_FAIL).find(L"Footpaths"), std::wstring::npos);
+    EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), before);
+  }
+  // The stops still have their own 4 meters, which the default 5000 does not override.
+  ASSERT_OK(route->Load(kStops, OpenTable(places), nullptr, false, kNoRowLimit));
+  EXPECT_THAT(Column(*Solve<GPRZRouteSolverResult>(*route), kStopsOut, L"Status"), ElementsAre(L"1", L"1"));
+}
+
 TEST_F(RouteAgainstTools, SearchSourcesChooseTheStreetsThatStopsLieOn) {
   const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>();
   const auto table = [](std::vector<gp::ValueTable::Row> rows) {

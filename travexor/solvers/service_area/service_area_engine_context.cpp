@@ -19,10 +19,6 @@ std::vector<int32_t> LineAccumulations(SolveSession& session, const ServiceAreaS
 /// Every search accumulates the impedance, apart from the attributes of the list.
 void KeepImpedanceAccumulationOnly(std::vector<int32_t>& accumulate) { accumulate.clear(); }
 
-bool WantsReachedFeatures(SolveSession& session) {
-  return session.tuning().GetServiceAreaOutputType() == L"UnreachableLines";
-}
-
 /// The "UnreachableLines" output takes the place of both lines and polygons, whatever the solver asks for; its lines
 /// keep their measures where the solver asks for lines with measures.
 ServiceAreaSettings EngineSettings(SolveSession& session, const ServiceAreaSettings& solver) {
@@ -36,6 +32,10 @@ ServiceAreaSettings EngineSettings(SolveSession& session, const ServiceAreaSetti
 }
 
 }  // namespace
+
+bool WantsReachedFeatures(SolveSession& session) {
+  return session.tuning().GetServiceAreaOutputType() == L"UnreachableLines";
+}
 
 ServiceAreaEngineContext::ServiceAreaEngineContext(SolveSession& session, const ServiceAreaSettings& settings)
     : session(session),

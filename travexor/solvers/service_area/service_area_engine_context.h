@@ -13,6 +13,10 @@
 
 namespace kovu::sa {
 
+/// Whether the solve writes, in place of its lines and polygons, every feature that a facility reaches at all
+/// ("ServiceAreaOutputType" "UnreachableLines"): what is left out is what no facility reaches.
+bool WantsReachedFeatures(SolveSession& session);
+
 /// What the engine's service-area searches of one solve share: the network as the engine sees it under the solve's
 /// restrictions and barriers, and what the settings make of each search. Only the solve's own thread builds it; the
 /// search threads read it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/network/network_dataset.h"
 #include "travexor/base/stopwatch.h"
@@ -16,6 +17,7 @@
 #include "travexor/solvers/service_area/classic/tin_polygons.h"
 #include "travexor/solvers/service_area/errors.h"
 #include "travexor/solvers/service_area/messages.h"
+#include "travexor/solvers/service_area/service_area_engine_context.h"
 #include "travexor/solvers/service_area/service_area_writer.h"
 
 namespace kovu::sa {
@@ -118,6 +120,12 @@ void CheckFacilityDelays(SolveSession& session, const ClassLocations& facilities
   }
 }
 
+/// As far as the network goes: the largest finite cost, beyond any cost that a search sums up.
+BreakValues BreaksOfWholeNetwork() {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  return {.values = {kLargest}, .largest = kLargest};
+}
+
 /// Lines follow no hierarchy: where one is set, a facility's lines go no further than the largest default break.
 std::vector<BreakValues> LineBreaks(SolveSession& session, const std::vector<BreakValues>& breaks,
                                     const BreakValues& defaults) {
@@ -183,9 +191,12 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   const bool classic = !session.UseRuntime();
   // The hierarchy with simplified polygons takes the TIN path, whichever search would serve otherwise.
   const bool tin = session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified;
-  const std::vector<BreakValues> breaks =
+  std::vector<BreakValues> breaks =
       ReadFacilityBreaks(facilities, ReadsOwnBreaks(settings, tin || classic) ? fields.breaks : -1, defaults,
                          tin || classic ? UnreadableBreaks::kTakeTheDefaults : UnreadableBreaks::kFailTheSolve);
+  // The engine's features reached at all are searched as far as the network goes. The facilities' own breaks are
+  // still read first, so that one which holds no number fails the solve there as well.
+  if (!tin && !classic && WantsReachedFeatures(session)) breaks.assign(breaks.size(), BreaksOfWholeNetwork());
   CheckFacilityDelays(session, facilities, breaks);
   Stopwatch polygon_generation;
   // The classic polygon paths search as they go; their searches are reported apart.

@@ -703,11 +703,15 @@ std::vector<ServiceAreaJob> BuildFacilityJobs(const ServiceAreaEngineContext& co
   const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
   const bool searched_alone =
       (!settings.WantsPolygons() || polygons_overlap) && (!settings.WantsLines() || settings.overlap_lines);
-  const uint64_t size = JobSize(searched_alone, context.job_budget, context.default_breaks, facilities.size());
+  // The features reached at all are one search of a whole time zone, which no budget of breaks can size.
+  const uint64_t size = JobSize(searched_alone && !context.unreachable_lines, context.job_budget,
+                                context.default_breaks, facilities.size());
   // Facilities searched together set out at one moment, which in local time only those of one time zone share (the
   // solve refuses others before); in UTC or without a time, the areas of neighbouring zones meet as any others do.
+  // What the features reached at all take from the time, the closures of its roads, follows each zone's own clock.
+  const bool by_zone = searched_alone || context.unreachable_lines;
   std::vector<int32_t> zones;
-  for (const ServiceAreaFacility& facility : facilities) zones.push_back(searched_alone ? facility.time_zone : 0);
+  for (const ServiceAreaFacility& facility : facilities) zones.push_back(by_zone ? facility.time_zone : 0);
   return SplitIntoJobs(zones, size);
 }
 
@@ -726,10 +730,13 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   Searches searches(located, breaks, context, threads);
 
   const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
+  // What some facility reaches at all is what the one search of all of them reaches: each facility's search would
+  // only reach it again.
+  const bool lines_alone = settings.overlap_lines && !reached_features;
   const Outputs outputs{.alone_polygons = settings.WantsPolygons() && polygons_overlap,
-                        .alone_lines = settings.WantsLines() && settings.overlap_lines,
+                        .alone_lines = settings.WantsLines() && lines_alone,
                         .shared_polygons = settings.WantsPolygons() && !polygons_overlap,
-                        .shared_lines = settings.WantsLines() && !settings.overlap_lines,
+                        .shared_lines = settings.WantsLines() && !lines_alone,
                         .merged = settings.merge_similar_ranges,
                         .rings = settings.split_polygons_at_breaks,
                         .detailed = settings.output_polygons == OutputPolygonType::kDetailed,

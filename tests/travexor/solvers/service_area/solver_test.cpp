@@ -262,8 +262,8 @@ TEST(ServiceAreaSolver, LinesSplitAtEveryBreakAndFollowOneWays) {
   }
 }
 
-// Half of A-B and of D-E are reached from C and from the middle of C-D, and the blocks between: the four blocks, once
-// each for both facilities.
+// Every block is reached from C and from the middle of C-D, however short their breaks: the four blocks, once each
+// for both facilities.
 void ExpectEachReachedFeatureOnceAndWhole(const std::vector<Ref<Row>>& rows, bool measured) {
   int32_t source = -1;
   for (const NetworkSource& s : Street()->schema().sources) {
@@ -301,7 +301,7 @@ TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesEachFeatureOnceAndWhole) {
                {OutputLineType::kTrueShapeWithMeasure, OutputPolygonType::kDetailed}};
   for (const auto& [lines, polygons] : cases) {
     SCOPED_TRACE(static_cast<int>(polygons));
-    ServiceArea area(Street(), {1.5});
+    ServiceArea area(Street(), {0.1});
     area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
     Check(area->put_OutputLines(lines));
     Check(area->put_OutputPolygons(polygons));
@@ -313,19 +313,61 @@ TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesEachFeatureOnceAndWhole) {
   }
 }
 
-// From M every junction of the grid is reached by 4 minutes. The classic paths close the outer polygon there and call
-// the solve partial, and a warning says which facility's network ended before which break.
+// The breaks do not limit the search, so neither a short one nor a delay beyond it leaves a feature out.
 TEST(ServiceAreaSolver, TheReachedFeaturesOutputIsNeverPartial) {
   ServiceArea area(Street(), {1.5});
   area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
   Check(area->put_OutputLines(OutputLineType::kTrueShape));
   Check(area->put_OutputPolygons(OutputPolygonType::kNone));
-  area.AddPlace(L"Facilities", Street(), Street().At('A'), {{L"Name", L"A"}});
-  // Its delay is beyond its only break: it reaches nothing.
+  // Its delay is beyond its only break.
   area.AddPlace(L"Facilities", Street(), Street().At('E'), {{L"Name", L"E"}, {L"Attr_Minutes", 2.0}});
   ASSERT_OK(area.Solve());
-  EXPECT_EQ(area.Rows(L"SALines").size(), 2u) << "A-B, and B-C half reached";
+  EXPECT_EQ(area.Rows(L"SALines").size(), 4u) << "every block, from E at the end of the street";
   EXPECT_FALSE(area.partial());
+  EXPECT_EQ(area.CountMessages(L"Location \"E\""), 0);
+}
+
+// What is left out is what no facility reaches at all: a street on an island of its own, one that runs one way only
+// toward the facility, or one behind a barrier.
+TEST(ServiceAreaSolver, TheReachedFeaturesOutputLeavesOutWhatNoFacilityReaches) {
+  static const TestNetwork town = Streets("A-->B---C---D   E---F").Build();
+  const struct {
+    TravelDirection direction;
+    std::vector<char> facilities;
+    bool barrier;
+    std::set<std::string> features;
+  } cases[] = {
+      {TravelDirection::kFromFacility, {'B'}, false, {"BC", "CD"}},
+      {TravelDirection::kToFacility, {'B'}, false, {"AB", "BC", "CD"}},
+      // The delay of F is far beyond the breaks.
+      {TravelDirection::kFromFacility, {'B', 'F'}, false, {"BC", "CD", "EF"}},
+      // The barrier halfway along C-D closes what lies beyond it, but C-D is still reached, and is written whole.
+      {TravelDirection::kFromFacility, {'B'}, true, {"BC", "CD"}},
+      {TravelDirection::kFromFacility, {'D'}, true, {"CD"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.direction) << " " << c.facilities.size() << " "
+                                    << c.facilities.front() << (c.barrier ? " barrier" : ""));
+    ServiceArea area(town, {0.25});
+    area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    Check(area->put_TravelDirection(c.direction));
+    for (const char letter : c.facilities) {
+      area.AddPlace(L"Facilities", town, town.At(letter),
+                    {{L"Name", std::wstring(1, letter)}, {L"Attr_Minutes", letter == 'F' ? 1e6 : 0.0}});
+    }
+    if (c.barrier) area.Add(L"Barriers", town.Point("CD").get(), {{L"BarrierType", 0}});
+    ASSERT_OK(area.Solve());
+    std::multiset<std::string> written;
+    for (const Ref<Row>& row : area.Rows(L"SALines")) {
+      const Ref<Geometry> shape = row->Shape();
+      ASSERT_TRUE(shape);
+      written.insert(town.LettersOn(*shape));
+    }
+    EXPECT_EQ(written, std::multiset<std::string>(c.features.begin(), c.features.end()));
+    EXPECT_FALSE(area.partial());
+  }
 }
 
 TEST(ServiceAreaSolver, AClassicAreaWhoseNetworkEndsBeforeTheLastBreakSaysSo) {

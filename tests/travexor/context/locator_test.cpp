@@ -91,6 +91,30 @@ TEST_F(LocateSettingsTest, AnErrorNamesWhatIsWrong) {
   EXPECT_EQ(context_->PutLocateSettingsJSON(Settings(LR"({"stops":3})"), true), kLocateValueInvalid);
 }
 
+TEST_F(LocateSettingsTest, SettingsRefusedPartWayLeaveEveryLocatorAsItWas) {
+  ASSERT_OK(context_->PutLocateSettingsJSON(
+      Settings(
+          LR"({"stops":{"tolerance":5},"point_barriers":{"sources":[{"name":"Streets","where":"ObjectID > 1"}]}})"),
+      true));
+  const std::string before = SettingsOf(*context_);
+  Ref<IRZLocator> stops;
+  bool is_default = true;
+  ASSERT_OK(context_->GetClassLocator(L"Stops", &stops, &is_default));
+
+  // The stops' own locator is changed in place and the polygon barriers get one before the point barriers' unknown
+  // source is found.
+  const Json refused = Json::Parse(
+      LR"({"default":{"tolerance":9,"toleranceUnits":"kovuMeters",
+      "allowAutoRelocate":false,"sources":[{"name":"Streets","where":"ObjectID > 3"}]},
+      "overrides":{"stops":{"tolerance":7,"sources":[{"name":"Paths","where":"ObjectID > 2"}]},"polygon_barriers":{},
+                   "point_barriers":{"sources":[{"name":"Rails"}]}}})");
+  EXPECT_EQ(context_->PutLocateSettingsJSON(refused, true), context_error::kSourceNamesNotValid);
+  EXPECT_EQ(SettingsOf(*context_), before);
+  Ref<IRZLocator> stops_after;
+  ASSERT_OK(context_->GetClassLocator(L"Stops", &stops_after, &is_default));
+  EXPECT_EQ(stops_after, stops);
+}
+
 struct RoutingService final : Implements<NetworkDescription, IRoutingServiceDescription> {
   bool IsService() const override { return true; }
   HRESULT GetParameterJSON(std::wstring_view, std::wstring* json) override {
@@ -102,6 +126,18 @@ TEST(ServiceLocateSettings, AreTakenOverByANewContext) {
   const auto context = Make<RZContext>();
   ASSERT_OK(context->Initialize(L"Analysis", Make<RoutingService>()));
   EXPECT_EQ(SettingsOf(*context), ToUtf8(Format(L"{{{}}}", kDefaultSection)));
+}
+
+TEST(ServiceLocateSettings, SourcesLearntFromSettingsThatAreRefusedAreForgotten) {
+  const auto context = Make<RZContext>();
+  ASSERT_OK(context->Initialize(L"Analysis", Make<RoutingService>()));
+  const std::string before = SettingsOf(*context);
+  const Json refused = Json::Parse(
+      LR"({"default":{"tolerance":9,"toleranceUnits":"kovuMeters",
+      "allowAutoRelocate":true,"sources":[{"name":"Paths"},{"name":"Rails"}]},"overrides":{"stops":{"tolerance":"x"}}})");
+  EXPECT_EQ(context->PutLocateSettingsJSON(refused, true), context_error::kLocateValueInvalid);
+  EXPECT_EQ(SettingsOf(*context), before);
+  EXPECT_EQ(Get(Get(context, &IRZContext::get_Locator), &IRZLocator::get_LocatorAgentCount), 1);
 }
 
 struct StoredAnalysis final : Implements<Object, IRZContextSource> {

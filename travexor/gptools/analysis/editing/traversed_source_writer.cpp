@@ -3,7 +3,6 @@
 #include "platform/com/calls.h"
 #include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
-#include "platform/store/errors.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/name_rules.h"
 #include "platform/store/names.h"
@@ -81,18 +80,12 @@ void MakeWayFor(std::wstring_view path, Workspace& workspace, const gp::Environm
   if (!IsValidTableName(name)) {
     throw gp::ToolError(gp::Error(gp::msg::kNameHasInvalidCharacters, name.empty() ? L"?" : name), E_INVALIDARG);
   }
-  // The catalog would take the path of a table of a feature dataset's name for the table, hiding the dataset.
-  if (const std::optional<CatalogEntry> taken = workspace.Find(name); taken && !taken->IsTable()) {
-    throw HrException(store_error::kAlreadyExists,
-                      Format(L"\"{}\" names \"{}\", which is no table and which no output replaces. Give the output "
-                             L"another name or place.",
-                             path, taken->name));
-  }
-  const Ref<Table> existing = workspace.FindTable(name);
-  if (existing && !environment.overwrite_outputs) throw gp::ToolError(gp::msg::kOutputExists, path);
-  if (!existing) return;
-  RequireNoNetworkSource(workspace, name);
-  existing->Delete();
+  // A table of a feature dataset's name would also hide the feature dataset from the paths that name it.
+  const std::optional<CatalogEntry> taken = workspace.Find(name);
+  if (!taken) return;
+  if (!environment.overwrite_outputs) throw gp::ToolError(gp::msg::kOutputExists, path);
+  RequireReplaceableTable(workspace, *taken, path);
+  workspace.OpenTable(taken->name)->Delete();
 }
 
 }  // namespace

@@ -20,4 +20,14 @@ void RequireNoNetworkSource(Workspace& workspace, std::wstring_view table) {
   }
 }
 
+void RequireReplaceableTable(Workspace& workspace, const CatalogEntry& taken, std::wstring_view path) {
+  if (!taken.IsTable()) {
+    throw HrException(store_error::kAlreadyExists,
+                      Format(L"\"{}\" names \"{}\", which is no table and which no output replaces. Give the output "
+                             L"another name or place.",
+                             path, taken.name));
+  }
+  RequireNoNetworkSource(workspace, taken.name);
+}
+
 }  // namespace kovu

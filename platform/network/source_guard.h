@@ -12,4 +12,8 @@ namespace kovu {
 /// replaces that, whatever it may overwrite. A network that cannot be opened holds nothing back.
 void RequireNoNetworkSource(Workspace& workspace, std::wstring_view table);
 
+/// Throws store_error::kAlreadyExists unless `taken`, which the output `path` names, is a table that an output may
+/// replace: a feature dataset or a network would go with all that it holds, and a network's source with its network.
+void RequireReplaceableTable(Workspace& workspace, const CatalogEntry& taken, std::wstring_view path);
+
 }  // namespace kovu

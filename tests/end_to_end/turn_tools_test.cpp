@@ -69,6 +69,13 @@ TEST_F(TurnTools, ACreatedTurnClassJoinsTheNetwork) {
   EXPECT_THAT(replaced.err,
               HasSubstr("\"Turns\" is a source of the network \"Streets_ND\", which no output replaces."));
   EXPECT_EQ(OpenTable(project_ / "city.lms/Turns")->RowCount(), turns);
+
+  // Nor a feature dataset, which would go with the network and its streets.
+  const ProgramResult over_dataset = project_.Run({"--overwrite", "CreateTurnFeatureClass", "city.lms", "main"});
+  EXPECT_EQ(over_dataset.status, 1);
+  EXPECT_THAT(over_dataset.err, HasSubstr("which is no table and which no output replaces"));
+  EXPECT_NE(OpenNetworkDataset(project_ / "city.lms/main/Streets_ND")->schema().FindSource(L"MoreTurns"), nullptr);
+  EXPECT_GT(OpenTable(project_ / "city.lms/Streets")->RowCount(), 0);
 }
 
 }  // namespace

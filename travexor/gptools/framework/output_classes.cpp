@@ -73,7 +73,7 @@ void DeleteExistingOutput(std::wstring_view path, bool overwrite) {
   }
   if (!item || !item->dataset) return;
   if (!overwrite) throw gp::ToolError(gp::msg::kOutputExists, path);
-  if (item->dataset->IsTable()) RequireNoNetworkSource(*item->workspace, item->dataset->name);
+  RequireReplaceableTable(*item->workspace, *item->dataset, path);
   try {
     OpenDataset(path)->Delete();
   } catch (const HrException& failure) {

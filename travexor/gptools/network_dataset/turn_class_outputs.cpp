@@ -52,7 +52,7 @@ void DeleteExistingOutput(std::wstring_view path, const gp::Environment& environ
   if (!DatasetExists(path)) return;
   if (!environment.overwrite_outputs) throw gp::ToolError(gp::msg::kDatasetExists, path);
   const Ref<Dataset> existing = OpenDataset(path);
-  if (existing->Entry().IsTable()) RequireNoNetworkSource(*existing->GetWorkspace(), existing->Name());
+  RequireReplaceableTable(*existing->GetWorkspace(), existing->Entry(), path);
   try {
     existing->Delete();
   } catch (const HrException&) {

@@ -531,6 +531,16 @@ TEST_F(VehicleRoutingTool, OutputsThatExistAreReplacedWithAWarningOnlyWhereOverw
   EXPECT_EQ(Column(L"Stops", L"Name").size(), 4u + 4u);
 }
 
+TEST_F(VehicleRoutingTool, AnOutputNamedLikeAFeatureDatasetReplacesNothingEvenWhereOverwritingIsAllowed) {
+  outputs_->CreateFeatureDataset(L"main", town_->GetSpatialReference());
+  outputs_->CreateTable({.name = L"Kept", .fields = {{L"Name", FieldType::kString}}, .feature_dataset = L"main"});
+  const ToolOutcome refused = Solve({{L"output_unassigned_stops_name", L"main"}});
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_THAT(refused.Log(), testing::HasSubstr("which is no table"));
+  EXPECT_TRUE(outputs_->Contains(L"main", DatasetType::kFeatureDataset));
+  EXPECT_TRUE(outputs_->FindTable(L"Kept"));
+}
+
 TEST_F(VehicleRoutingTool, TwoOutputsOfOneNameAreRefusedBeforeTheSolve) {
   // A database tells its tables apart without regard to case, and a separator at the end of a name names the same
   // table, so the stops would replace the unassigned stops.

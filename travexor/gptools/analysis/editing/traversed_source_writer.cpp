@@ -80,11 +80,12 @@ void MakeWayFor(std::wstring_view path, Workspace& workspace, const gp::Environm
   if (!IsValidTableName(name)) {
     throw gp::ToolError(gp::Error(gp::msg::kNameHasInvalidCharacters, name.empty() ? L"?" : name), E_INVALIDARG);
   }
-  const Ref<Table> existing = workspace.FindTable(name);
-  if (existing && !environment.overwrite_outputs) throw gp::ToolError(gp::msg::kOutputExists, path);
-  if (!existing) return;
-  RequireNoNetworkSource(workspace, name);
-  existing->Delete();
+  // A table of a feature dataset's name would also hide the feature dataset from the paths that name it.
+  const std::optional<CatalogEntry> taken = workspace.Find(name);
+  if (!taken) return;
+  if (!environment.overwrite_outputs) throw gp::ToolError(gp::msg::kOutputExists, path);
+  RequireReplaceableTable(workspace, *taken, path);
+  workspace.OpenTable(taken->name)->Delete();
 }
 
 }  // namespace

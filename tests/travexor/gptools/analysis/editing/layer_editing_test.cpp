@@ -139,6 +139,18 @@ TEST_F(LayerEditing, NoOutputReplacesTheStreetsOfANetwork) {
   EXPECT_EQ(town_.workspace()->OpenTable(streets)->RowCount(), count);
 }
 
+// A table of the feature dataset's name would hide the feature dataset from every path that names it.
+TEST_F(LayerEditing, NoOutputTakesTheNameOfAFeatureDataset) {
+  out_->CreateFeatureDataset(L"main", city_->GetSpatialReference());
+  const ToolOutcome refused = CopyTraversed({{L"turn_table_name", L"main"}}, true);
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_THAT(refused.Log(), HasSubstr("which is no table"));
+  EXPECT_FALSE(out_->FindTable(L"main"));
+  EXPECT_FALSE(out_->FindTable(L"Edges"));
+  ASSERT_SUCCEEDS(Run(L"CopyTraversedSourceFeatures",
+                      {{L"input_network_analysis_layer", L"L"}, {L"output_location", out_->Path() + L"/main"}}));
+}
+
 TEST_F(LayerEditing, ACostMatrixHasNeitherDirectionsNorTraversedFeatures) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeODCostMatrixAnalysisLayer", {}, L"OD"));
   EXPECT_THAT(Run(L"Directions", {{L"in_network_analysis_layer", L"OD"}}).Codes(),

@@ -29,6 +29,7 @@
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/result.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds/fleet.h"
 #include "travexor/interfaces/vrp_result.h"
@@ -40,15 +41,17 @@
 #include "travexor/scripting/messages.h"
 
 namespace kovu {
-namespace {
 
-/// Differs once a load, a solve or an edit has changed a class of the context, or its set of classes.
-std::vector<std::pair<std::wstring, uint64_t>> ClassStamps(IRZContext& context) {
-  std::vector<std::pair<std::wstring, uint64_t>> stamps;
+GPRZSolverResultBase::AnalysisStamps GPRZSolverResultBase::AnalysisStamps::Of(IRZContext& context) {
+  AnalysisStamps stamps;
   for (const auto& [name, table] : MembersOf<Table>(Get(&context, &IRZContext::get_Classes)))
-    stamps.emplace_back(name, table->ChangeStamp());
+    stamps.classes.emplace_back(name, table->ChangeStamp());
+  const Ref<IRZResult> result = Get(&context, &IRZContext::get_Result);
+  stamps.result_holds = result && Get(result, &IRZResult::get_HasValidResult);
   return stamps;
 }
+
+namespace {
 
 /// The schema of the network that a solve ran on: a network dataset, or the description of a routing service's.
 const NetworkSchema* SchemaOf(IUnknown* network) {
@@ -358,7 +361,7 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
       return CopyServiceLayerPackage(file);
     }
     // The layer is the context itself, whose rows and result a later load or solve has made another analysis's.
-    if (outputs_ && ClassStamps(*context_) != solved_stamps_)
+    if (outputs_ && AnalysisStamps::Of(*context_) != solved_stamps_)
       throw HrException(E_FAIL, Message::LayerFileAfterLaterChange);
     if (package) {
       // The package takes a copy of the rows, which need a home only while it is written.
@@ -401,7 +404,7 @@ GPRZSolverResultBase::KeptDirections GPRZSolverResultBase::DirectionsOfSolver() 
 
 void GPRZSolverResultBase::KeepOutputs() {
   if (!context_ || outputs_) return;
-  solved_stamps_ = ClassStamps(*context_);
+  solved_stamps_ = AnalysisStamps::Of(*context_);
   kept_windows_are_utc_ = TimeWindowsAreUtc(*context_);
   kept_directions_ = DirectionsOfSolver();
   // The network object takes up a new build at the next solve of any object on it.

@@ -326,20 +326,33 @@ TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedOrSolvedAga
   ASSERT_OK(route->Solve(&first));
   TemporaryFolder folder;
   ASSERT_OK(first->SaveAsLayerFile((folder.path() / "before.lyr").wstring()));
-
-  ASSERT_OK(route->Load(stops, Points(town, "AD"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(first->SaveAsLayerFile((folder.path() / "before.lpkx").wstring()));
   const std::wstring refused =
       L"The analysis of this result has been loaded or solved again since: save a result's layer before its solver "
       L"object loads or solves again.";
-  for (const char* name : {"loaded.lyr", "loaded.lpkx"}) {
+  const auto expect_refused = [&](const char* name) {
     EXPECT_EQ(ErrorDescription(first->SaveAsLayerFile((folder.path() / name).wstring())), refused) << name;
     EXPECT_FALSE(fs::exists(folder.path() / name)) << name;
-  }
+  };
+
+  // A cancelled solve changes no class, but leaves the context's result out of date.
+  const auto cancel = Make<TrackCancel>();
+  cancel->Cancel();
+  ASSERT_OK(route->putref_TrackCancel(cancel));
+  Ref<IGPRZSolverResult> cancelled;
+  (void)route->Solve(&cancelled);
+  ASSERT_FALSE(cancelled && Get(cancelled, &IGPRZSolverResult::get_SolveSucceeded));
+  expect_refused("cancelled.lyr");
+  ASSERT_OK(route->putref_TrackCancel(nullptr));
+
+  ASSERT_OK(route->Load(stops, Points(town, "AD"), nullptr, false, kNoRowLimit));
+  for (const char* name : {"loaded.lyr", "loaded.lpkx"}) expect_refused(name);
 
   Ref<IGPRZSolverResult> second;
   ASSERT_OK(route->Solve(&second));
-  EXPECT_EQ(ErrorDescription(first->SaveAsLayerFile((folder.path() / "solved.lyr").wstring())), refused);
+  expect_refused("solved.lyr");
   ASSERT_OK(second->SaveAsLayerFile((folder.path() / "after.lyr").wstring()));
+  ASSERT_OK(second->SaveAsLayerFile((folder.path() / "after.lpkx").wstring()));
   const auto rows_of = [&](const char* name) {
     const Ref<IRZContext> context =
         Get(Require<IRZLayer>(carto::OpenLayerFile(folder.path() / name)), &IRZLayer::get_Context);

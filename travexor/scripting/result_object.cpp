@@ -11,6 +11,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/framework/number_text.h"
+#include "platform/framework/object_stream.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
@@ -48,6 +49,7 @@ GPRZSolverResultBase::AnalysisStamps GPRZSolverResultBase::AnalysisStamps::Of(IR
     stamps.classes.emplace_back(name, table->ChangeStamp());
   const Ref<IRZResult> result = Get(&context, &IRZContext::get_Result);
   stamps.result_holds = result && Get(result, &IRZResult::get_HasValidResult);
+  if (const Ref<IRZSolver> solver = Get(&context, &IRZContext::get_Solver)) stamps.solver = SaveObject(solver.get());
   return stamps;
 }
 
@@ -360,7 +362,7 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
       if (!package) throw HrException(E_FAIL, kLayerFileOfAService);
       return CopyServiceLayerPackage(file);
     }
-    // The layer is the context itself, whose rows and result a later load or solve has made another analysis's.
+    // The layer is the context itself, which a later load, setting or solve has made another analysis.
     if (outputs_ && AnalysisStamps::Of(*context_) != solved_stamps_)
       throw HrException(E_FAIL, Message::LayerFileAfterLaterChange);
     if (package) {

@@ -314,7 +314,7 @@ TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
             L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
 }
 
-TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedOrSolvedAgain) {
+TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedChangedOrSolvedAgain) {
   // The layer is the solver object's analysis, which a later load or solve rewrites: an earlier result would save
   // the rows of another solve under its name.
   const TestNetwork town = HoursAndFeet();
@@ -328,12 +328,18 @@ TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedOrSolvedAga
   ASSERT_OK(first->SaveAsLayerFile((folder.path() / "before.lyr").wstring()));
   ASSERT_OK(first->SaveAsLayerFile((folder.path() / "before.lpkx").wstring()));
   const std::wstring refused =
-      L"The analysis of this result has been loaded or solved again since: save a result's layer before its solver "
-      L"object loads or solves again.";
+      L"The analysis of this result has changed since its solve: save a result's layer before its solver object "
+      L"loads, changes a setting or solves again.";
   const auto expect_refused = [&](const char* name) {
     EXPECT_EQ(ErrorDescription(first->SaveAsLayerFile((folder.path() / name).wstring())), refused) << name;
     EXPECT_FALSE(fs::exists(folder.path() / name)) << name;
   };
+
+  // The solver's settings are the layer's too; one put back as it was leaves the analysis as the solve left it.
+  ASSERT_OK(route->put_FindBestSequence(true));
+  expect_refused("resequenced.lyr");
+  ASSERT_OK(route->put_FindBestSequence(false));
+  ASSERT_OK(first->SaveAsLayerFile((folder.path() / "as_before.lyr").wstring()));
 
   // A cancelled solve changes no class, but leaves the context's result out of date.
   const auto cancel = Make<TrackCancel>();

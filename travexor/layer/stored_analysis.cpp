@@ -23,9 +23,17 @@ constexpr std::wstring_view kServiceNetworkKey = L"serviceNetwork";
 
 Json StreamToJson(const IUnknown* object) { return object ? Json(ToBase64(SaveObject(object))) : Json(); }
 
+/// Another kind of object, or none, where the layer stored one is damaged data as well.
+template <class T>
+Ref<T> StoredAs(const Ref<IUnknown>& object) {
+  Ref<T> stored = As<T>(object);
+  if (!stored) ObjectStream::ThrowDamaged();
+  return stored;
+}
+
 template <class T>
 Ref<T> StreamFromJson(const Json& json) {
-  return json.IsNull() ? nullptr : Require<T>(LoadObject(FromBase64(json.AsString())));
+  return json.IsNull() ? nullptr : StoredAs<T>(LoadObject(FromBase64(json.AsString())));
 }
 
 /// As XML, which holds an agent's settings and none of its results. A context copies no other agent from a layer.
@@ -75,7 +83,7 @@ AnalysisDefinition LoadAnalysis(const carto::LayerDefinition& definition) {
                               .sublayer_datasets = DatasetsOf(definition.layers),
                               .table_datasets = DatasetsOf(definition.tables)};
   for (const Json& agent : stored[kAgentsKey].items()) {
-    analysis.agents.push_back(Require<IRZAgentDefinition>(ObjectFromXml(XmlDocument::Parse(agent.AsString()))));
+    analysis.agents.push_back(StoredAs<IRZAgentDefinition>(ObjectFromXml(XmlDocument::Parse(agent.AsString()))));
   }
   return analysis;
 }

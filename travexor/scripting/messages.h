@@ -22,8 +22,8 @@ TRAVEXOR_MESSAGE(4609, LayerFileNeedsPackage, L"Output layer file must use a .lp
 TRAVEXOR_MESSAGE(4610, LayerFileExtension, L"Output layer file must use a .lyr or .lpkx extension.");
 TRAVEXOR_MESSAGE(4611, LayerFilePathInvalid, L"Invalid output layer file path: \"%1\"");
 TRAVEXOR_MESSAGE(4860, LayerFileAfterLaterChange,
-                 L"The analysis of this result has been loaded or solved again since: save a result's layer before its "
-                 L"solver object loads or solves again.");
+                 L"The analysis of this result has changed since its solve: save a result's layer before its solver "
+                 L"object loads, changes a setting or solves again.");
 TRAVEXOR_MESSAGE(4642, RouteDataNotAllowed,
                  L"The route data cannot be saved since 'allowSaveRouteData' was not set to true.");
 TRAVEXOR_MESSAGE(4654, ResultNotAvailable, L"Result is not available.");

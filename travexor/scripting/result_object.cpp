@@ -11,6 +11,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/framework/number_text.h"
+#include "platform/framework/object_stream.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
@@ -29,6 +30,7 @@
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/named_set.h"
+#include "travexor/interfaces/result.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds/fleet.h"
 #include "travexor/interfaces/vrp_result.h"
@@ -40,15 +42,18 @@
 #include "travexor/scripting/messages.h"
 
 namespace kovu {
-namespace {
 
-/// Differs once a load, a solve or an edit has changed a class of the context, or its set of classes.
-std::vector<std::pair<std::wstring, uint64_t>> ClassStamps(IRZContext& context) {
-  std::vector<std::pair<std::wstring, uint64_t>> stamps;
+GPRZSolverResultBase::AnalysisStamps GPRZSolverResultBase::AnalysisStamps::Of(IRZContext& context) {
+  AnalysisStamps stamps;
   for (const auto& [name, table] : MembersOf<Table>(Get(&context, &IRZContext::get_Classes)))
-    stamps.emplace_back(name, table->ChangeStamp());
+    stamps.classes.emplace_back(name, table->ChangeStamp());
+  const Ref<IRZResult> result = Get(&context, &IRZContext::get_Result);
+  stamps.result_holds = result && Get(result, &IRZResult::get_HasValidResult);
+  if (const Ref<IRZSolver> solver = Get(&context, &IRZContext::get_Solver)) stamps.solver = SaveObject(solver.get());
   return stamps;
 }
+
+namespace {
 
 /// The schema of the network that a solve ran on: a network dataset, or the description of a routing service's.
 const NetworkSchema* SchemaOf(IUnknown* network) {
@@ -357,8 +362,8 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
       if (!package) throw HrException(E_FAIL, kLayerFileOfAService);
       return CopyServiceLayerPackage(file);
     }
-    // The layer is the context itself, whose rows and result a later load or solve has made another analysis's.
-    if (outputs_ && ClassStamps(*context_) != solved_stamps_)
+    // The layer is the context itself, which a later load, setting or solve has made another analysis.
+    if (outputs_ && AnalysisStamps::Of(*context_) != solved_stamps_)
       throw HrException(E_FAIL, Message::LayerFileAfterLaterChange);
     if (package) {
       // The package takes a copy of the rows, which need a home only while it is written.
@@ -401,7 +406,7 @@ GPRZSolverResultBase::KeptDirections GPRZSolverResultBase::DirectionsOfSolver() 
 
 void GPRZSolverResultBase::KeepOutputs() {
   if (!context_ || outputs_) return;
-  solved_stamps_ = ClassStamps(*context_);
+  solved_stamps_ = AnalysisStamps::Of(*context_);
   kept_windows_are_utc_ = TimeWindowsAreUtc(*context_);
   kept_directions_ = DirectionsOfSolver();
   // The network object takes up a new build at the next solve of any object on it.

@@ -214,8 +214,18 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   bool kept_windows_are_utc_ = false;   ///< Whether the solve took the windows of the kept stops as UTC.
   KeptDirections kept_directions_;      ///< How the solve described its directions.
   Ref<IRZContext> kept_route_context_;  ///< The route solve of a fleet's routes, when the solve made one.
-  /// The change stamp of each class of the context as the solve left it, by class name.
-  std::vector<std::pair<std::wstring, uint64_t>> solved_stamps_;
+  /// What differs once a load, a solve, an edit or a setting has rewritten the context: the change stamp of each of
+  /// its classes, by name, whether its result holds, and its solver's settings. A solve that fails or is cancelled
+  /// marks the result out of date, also where it has changed no class.
+  struct AnalysisStamps {
+    std::vector<std::pair<std::wstring, uint64_t>> classes;
+    bool result_holds = false;
+    Bytes solver;  ///< The settings of the solver, as its stream.
+
+    static AnalysisStamps Of(IRZContext& context);
+    bool operator==(const AnalysisStamps&) const = default;
+  };
+  AnalysisStamps solved_stamps_;  ///< As the solve left the context.
   int64_t solved_build_time_ = 0;
 };
 

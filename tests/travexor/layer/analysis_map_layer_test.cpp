@@ -205,6 +205,9 @@ TEST_F(AnalysisLayers, SayWhatIsMissingOrDamaged) {
     EXPECT_EQ(complaint(layer), damaged);
     const auto source = Require<IRZContextSource>(&layer);
     EXPECT_EQ(test::OutcomeOf([&] { Get(source, &IRZContextSource::get_Definition); }).description, damaged);
+    // A stream of another kind of object where the solver belongs is damaged as well.
+    layer.Definition().properties.Set(L"solver", intact[L"locator"]);
+    EXPECT_EQ(complaint(layer), damaged);
     layer.Definition().properties = intact;
     layer.FindClassTable(L"Routes")->Delete();
   });

@@ -314,7 +314,7 @@ TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
             L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
 }
 
-TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedOrSolvedAgain) {
+TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedChangedOrSolvedAgain) {
   // The layer is the solver object's analysis, which a later load or solve rewrites: an earlier result would save
   // the rows of another solve under its name.
   const TestNetwork town = HoursAndFeet();
@@ -326,20 +326,39 @@ TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedOrSolvedAga
   ASSERT_OK(route->Solve(&first));
   TemporaryFolder folder;
   ASSERT_OK(first->SaveAsLayerFile((folder.path() / "before.lyr").wstring()));
-
-  ASSERT_OK(route->Load(stops, Points(town, "AD"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(first->SaveAsLayerFile((folder.path() / "before.lpkx").wstring()));
   const std::wstring refused =
-      L"The analysis of this result has been loaded or solved again since: save a result's layer before its solver "
-      L"object loads or solves again.";
-  for (const char* name : {"loaded.lyr", "loaded.lpkx"}) {
+      L"The analysis of this result has changed since its solve: save a result's layer before its solver object "
+      L"loads, changes a setting or solves again.";
+  const auto expect_refused = [&](const char* name) {
     EXPECT_EQ(ErrorDescription(first->SaveAsLayerFile((folder.path() / name).wstring())), refused) << name;
     EXPECT_FALSE(fs::exists(folder.path() / name)) << name;
-  }
+  };
+
+  // The solver's settings are the layer's too; one put back as it was leaves the analysis as the solve left it.
+  ASSERT_OK(route->put_FindBestSequence(true));
+  expect_refused("resequenced.lyr");
+  ASSERT_OK(route->put_FindBestSequence(false));
+  ASSERT_OK(first->SaveAsLayerFile((folder.path() / "as_before.lyr").wstring()));
+
+  // A cancelled solve changes no class, but leaves the context's result out of date.
+  const auto cancel = Make<TrackCancel>();
+  cancel->Cancel();
+  ASSERT_OK(route->putref_TrackCancel(cancel));
+  Ref<IGPRZSolverResult> cancelled;
+  (void)route->Solve(&cancelled);
+  ASSERT_FALSE(cancelled && Get(cancelled, &IGPRZSolverResult::get_SolveSucceeded));
+  expect_refused("cancelled.lyr");
+  ASSERT_OK(route->putref_TrackCancel(nullptr));
+
+  ASSERT_OK(route->Load(stops, Points(town, "AD"), nullptr, false, kNoRowLimit));
+  for (const char* name : {"loaded.lyr", "loaded.lpkx"}) expect_refused(name);
 
   Ref<IGPRZSolverResult> second;
   ASSERT_OK(route->Solve(&second));
-  EXPECT_EQ(ErrorDescription(first->SaveAsLayerFile((folder.path() / "solved.lyr").wstring())), refused);
+  expect_refused("solved.lyr");
   ASSERT_OK(second->SaveAsLayerFile((folder.path() / "after.lyr").wstring()));
+  ASSERT_OK(second->SaveAsLayerFile((folder.path() / "after.lpkx").wstring()));
   const auto rows_of = [&](const char* name) {
     const Ref<IRZContext> context =
         Get(Require<IRZLayer>(carto::OpenLayerFile(folder.path() / name)), &IRZLayer::get_Context);

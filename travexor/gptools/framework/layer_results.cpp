@@ -50,7 +50,9 @@ Ref<IRZResult> ReadKeptResult(AnalysisMapLayer& layer) {
         kept->is_text ? FromBase64(FromUtf8(kept->content)) : Bytes(kept->content.begin(), kept->content.end());
     kept.reset();
     return As<IRZResult>(LoadObject(std::move(stream)));
-  } catch (const HrException&) {
+  } catch (const HrException& failure) {
+    // A want of memory is no fault of the bytes: solving again would only run short as well.
+    if (failure.Code() == E_OUTOFMEMORY) throw;
     return nullptr;
   }
 }

@@ -3,7 +3,10 @@
 #include <functional>
 #include <future>
 
+#include "platform/com/class_registry.h"
 #include "platform/framework/base64.h"
+#include "platform/framework/object_stream.h"
+#include "platform/framework/persist.h"
 #include "platform/framework/time_zone.h"
 #include "tests/travexor/gptools/framework/route_layer_fixture.h"
 #include "travexor/gptools/framework/layer_results.h"
@@ -48,6 +51,17 @@ TEST_F(LayerSolve, KeepsItsResultAndACancelledOneChangesNothing) {
   EXPECT_EQ(layer_->FindClassTable(L"Routes")->RowCount(), 1);
 }
 
+/// Stands for a kept result whose reading runs out of memory.
+class Hungry final : public ZFCloneBase<Object> {
+ public:
+  static constexpr ClassInfo kClass{Guid::FromName("Hungry"), L"Hungry"};
+
+  void Save(ObjectStream& stream) const override { stream.WriteVersion(1, {1}); }
+  void Load(ObjectStream&) override { throw HrException(E_OUTOFMEMORY); }
+};
+
+const ClassTable kClasses(L"test", {Creatable<Hungry>()});
+
 /// The traversed junctions and edges of the result.
 std::pair<int64_t, int64_t> ElementCounts(const Ref<IRZResult>& result) {
   const auto traversal = As<IRZTraversalResultQuery>(result);
@@ -84,6 +98,9 @@ TEST_F(LayerSolve, AKeptResultReadsBackFromItsBytesAndFromTheBase64OfOlderProjec
     put();
     EXPECT_EQ(read_on_another_thread(), (std::pair<int64_t, int64_t>{-1, -1}));
   }
+  // A want of memory is no fault of the bytes, and fails the tool.
+  data_->PutDocumentBytes(document, SaveObject(Make<Hungry>().get()));
+  EXPECT_FAILS(E_OUTOFMEMORY, std::async(std::launch::async, [&] { GetCachedLayerResult(*layer_); }).get());
 }
 
 TEST_F(LayerSolve, AFailureIsReportedAndPutsTheTimeOfDayBack) {

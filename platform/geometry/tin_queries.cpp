@@ -172,22 +172,38 @@ std::vector<Tin::Contour> Tin::Contours(double level) const {
   const auto inside = [&](NodeId node) { return nodes_[node].z <= level; };
   const auto node_key = [](NodeId node) { return Key(node); };
   std::unordered_map<Key, Vertex> positions;
+  const auto node_place = [&](NodeId node) {
+    positions.try_emplace(node_key(node), Vertex{nodes_[node].x, nodes_[node].y, level});
+    return node_key(node);
+  };
   // Where a line ends within rounding of another, the triangle between them is a sliver, and the level can cross its
   // long edge at the very place of a node: such places are one, or the piece between them, with neither length nor
-  // direction, would send the loops astray and lose them.
-  std::unordered_map<std::pair<Key, Key>, Key, PairHash> at_place;
-  const auto place = [&](Key key, double x, double y) {
-    const auto [found, fresh] = at_place.try_emplace({std::bit_cast<Key>(x + 0.0), std::bit_cast<Key>(y + 0.0)}, key);
-    if (fresh) positions.emplace(key, Vertex{x, y, level});
-    return found->second;
+  // direction, would send the loops astray and lose them. Such a node is a corner of a triangle on the edge, or a
+  // place where a line was cut at the level, which can lie beyond slivers; two crossings near a node can meet too.
+  const auto place_of = [](double x, double y) {
+    return std::pair{std::bit_cast<Key>(x + 0.0), std::bit_cast<Key>(y + 0.0)};
   };
-  const auto node_place = [&](NodeId node) { return place(node_key(node), nodes_[node].x, nodes_[node].y); };
-  const auto crossing_key = [&](NodeId in, NodeId out) {
+  std::unordered_map<std::pair<Key, Key>, NodeId, PairHash> node_on_level_at;
+  for (NodeId node = kOuterNodeCount; node < NodeCount(); ++node) {
+    if (nodes_[node].z == level) node_on_level_at.emplace(place_of(nodes_[node].x, nodes_[node].y), node);
+  }
+  std::unordered_map<std::pair<Key, Key>, Key, PairHash> crossing_at;
+  const auto crossing_key = [&](EdgeId edge, NodeId in, NodeId out) {
     const Vertex& a = nodes_[in];
     const Vertex& b = nodes_[out];
     const double t = (level - a.z) / (b.z - a.z);
     if (t == 0) return node_place(in);
-    return place((Key(in) + 1) << 32 | Key(out), a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+    const double x = a.x + t * (b.x - a.x), y = a.y + t * (b.y - a.y);
+    const NodeId across = Twin(edge) == kNone ? kNone : Origin(Previous(Twin(edge)));
+    for (const NodeId node : {in, out, Origin(Previous(edge)), across}) {
+      if (node != kNone && nodes_[node].x == x && nodes_[node].y == y) return node_place(node);
+    }
+    const auto at = place_of(x, y);
+    if (const auto node = node_on_level_at.find(at); node != node_on_level_at.end()) return node_place(node->second);
+    const Key key = (Key(in) + 1) << 32 | Key(out);
+    const auto [found, fresh] = crossing_at.try_emplace(at, key);
+    if (fresh) positions.emplace(key, Vertex{x, y, level});
+    return found->second;
   };
   // Each cut triangle adds its rim; a piece that a neighbour adds the other way round lies inside and cancels.
   std::unordered_map<std::pair<Key, Key>, int, PairHash> rim;
@@ -206,12 +222,13 @@ std::vector<Tin::Contour> Tin::Contours(double level) const {
       if (count == 0 || places[count - 1] != key) places[count++] = key;
     };
     for (int i = 0; i < 3; ++i) {
-      const NodeId here = Corner(triangle, i), next = Corner(triangle, (i + 1) % 3);
+      const EdgeId edge = 3 * triangle + i;
+      const NodeId here = Origin(edge), next = Destination(edge);
       if (inside(here)) {
         add(node_place(here));
-        if (!inside(next)) add(crossing_key(here, next));
+        if (!inside(next)) add(crossing_key(edge, here, next));
       } else if (inside(next)) {
-        add(crossing_key(next, here));
+        add(crossing_key(edge, next, here));
       }
     }
     if (count > 1 && places[count - 1] == places[0]) --count;

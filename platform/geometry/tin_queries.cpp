@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/geometry/geometry.h"
@@ -42,7 +43,9 @@ Ref<Geometry> PolygonOfLeftRings(std::vector<std::vector<Vertex>> rings) {
 }
 
 /// Follows each directed segment to the next one from its end, and gives the closed loops. Where several leave one
-/// end, the one that turns farthest right is taken, so that loops that touch at a point stay apart.
+/// end, the one that turns farthest right is taken, so that loops that touch at a point stay apart. Where rounding
+/// leaves a piece with hardly a direction, two arrivals can pick one departure; each departure then goes to the
+/// arrival it turns least from, so that every segment still lies on a loop.
 template <class Key>
 std::vector<std::vector<Vertex>> ChainLoops(const std::vector<std::pair<Key, Key>>& segments,
                                             const std::unordered_map<Key, Vertex>& positions) {
@@ -54,7 +57,12 @@ std::vector<std::vector<Vertex>> ChainLoops(const std::vector<std::pair<Key, Key
     const Vertex& to = positions.at(segments[segment].second);
     return std::atan2(to.y - from.y, to.x - from.x);
   };
+  const auto turn = [&](size_t arriving, size_t departing) {
+    const double turn = std::fmod(direction(arriving) + std::numbers::pi - direction(departing), 2 * std::numbers::pi);
+    return turn <= 0 ? turn + 2 * std::numbers::pi : turn;
+  };
   std::vector<size_t> successor(segments.size(), SIZE_MAX);
+  std::unordered_map<Key, std::vector<size_t>> arriving_at_forks;
   for (size_t i = 0; i < segments.size(); ++i) {
     const auto [first, last] = leaving.equal_range(segments[i].second);
     if (first == last) continue;
@@ -62,15 +70,33 @@ std::vector<std::vector<Vertex>> ChainLoops(const std::vector<std::pair<Key, Key
       successor[i] = first->second;
       continue;
     }
-    const double back = direction(i) + std::numbers::pi;
+    arriving_at_forks[segments[i].second].push_back(i);
     double best_turn = 0;
     for (auto it = first; it != last; ++it) {
-      double turn = std::fmod(back - direction(it->second), 2 * std::numbers::pi);
-      if (turn <= 0) turn += 2 * std::numbers::pi;
-      if (successor[i] == SIZE_MAX || turn < best_turn) {
-        best_turn = turn;
+      const double this_turn = turn(i, it->second);
+      if (successor[i] == SIZE_MAX || this_turn < best_turn) {
+        best_turn = this_turn;
         successor[i] = it->second;
       }
+    }
+  }
+  for (auto& [place, arriving] : arriving_at_forks) {
+    std::vector<size_t> chosen;
+    for (size_t i : arriving) chosen.push_back(successor[i]);
+    std::sort(chosen.begin(), chosen.end());
+    if (std::adjacent_find(chosen.begin(), chosen.end()) == chosen.end()) continue;
+    std::vector<std::tuple<double, size_t, size_t>> pairs;
+    const auto [first, last] = leaving.equal_range(place);
+    for (size_t i : arriving) {
+      successor[i] = SIZE_MAX;
+      for (auto it = first; it != last; ++it) pairs.emplace_back(turn(i, it->second), i, it->second);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<size_t> taken;
+    for (const auto& [_, arrival, departure] : pairs) {
+      if (successor[arrival] != SIZE_MAX || std::find(taken.begin(), taken.end(), departure) != taken.end()) continue;
+      successor[arrival] = departure;
+      taken.push_back(departure);
     }
   }
   std::vector<std::vector<Vertex>> loops;

@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/geometry/geometry.h"
@@ -42,7 +43,9 @@ Ref<Geometry> PolygonOfLeftRings(std::vector<std::vector<Vertex>> rings) {
 }
 
 /// Follows each directed segment to the next one from its end, and gives the closed loops. Where several leave one
-/// end, the one that turns farthest right is taken, so that loops that touch at a point stay apart.
+/// end, the one that turns farthest right is taken, so that loops that touch at a point stay apart. Where rounding
+/// leaves a piece with hardly a direction, two arrivals can pick one departure; each departure then goes to the
+/// arrival it turns least from, so that every segment still lies on a loop.
 template <class Key>
 std::vector<std::vector<Vertex>> ChainLoops(const std::vector<std::pair<Key, Key>>& segments,
                                             const std::unordered_map<Key, Vertex>& positions) {
@@ -54,7 +57,12 @@ std::vector<std::vector<Vertex>> ChainLoops(const std::vector<std::pair<Key, Key
     const Vertex& to = positions.at(segments[segment].second);
     return std::atan2(to.y - from.y, to.x - from.x);
   };
+  const auto turn = [&](size_t arriving, size_t departing) {
+    const double turn = std::fmod(direction(arriving) + std::numbers::pi - direction(departing), 2 * std::numbers::pi);
+    return turn <= 0 ? turn + 2 * std::numbers::pi : turn;
+  };
   std::vector<size_t> successor(segments.size(), SIZE_MAX);
+  std::unordered_map<Key, std::vector<size_t>> arriving_at_forks;
   for (size_t i = 0; i < segments.size(); ++i) {
     const auto [first, last] = leaving.equal_range(segments[i].second);
     if (first == last) continue;
@@ -62,15 +70,33 @@ std::vector<std::vector<Vertex>> ChainLoops(const std::vector<std::pair<Key, Key
       successor[i] = first->second;
       continue;
     }
-    const double back = direction(i) + std::numbers::pi;
+    arriving_at_forks[segments[i].second].push_back(i);
     double best_turn = 0;
     for (auto it = first; it != last; ++it) {
-      double turn = std::fmod(back - direction(it->second), 2 * std::numbers::pi);
-      if (turn <= 0) turn += 2 * std::numbers::pi;
-      if (successor[i] == SIZE_MAX || turn < best_turn) {
-        best_turn = turn;
+      const double this_turn = turn(i, it->second);
+      if (successor[i] == SIZE_MAX || this_turn < best_turn) {
+        best_turn = this_turn;
         successor[i] = it->second;
       }
+    }
+  }
+  for (auto& [place, arriving] : arriving_at_forks) {
+    std::vector<size_t> chosen;
+    for (size_t i : arriving) chosen.push_back(successor[i]);
+    std::sort(chosen.begin(), chosen.end());
+    if (std::adjacent_find(chosen.begin(), chosen.end()) == chosen.end()) continue;
+    std::vector<std::tuple<double, size_t, size_t>> pairs;
+    const auto [first, last] = leaving.equal_range(place);
+    for (size_t i : arriving) {
+      successor[i] = SIZE_MAX;
+      for (auto it = first; it != last; ++it) pairs.emplace_back(turn(i, it->second), i, it->second);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<size_t> taken;
+    for (const auto& [_, arrival, departure] : pairs) {
+      if (successor[arrival] != SIZE_MAX || std::find(taken.begin(), taken.end(), departure) != taken.end()) continue;
+      successor[arrival] = departure;
+      taken.push_back(departure);
     }
   }
   std::vector<std::vector<Vertex>> loops;
@@ -172,22 +198,38 @@ std::vector<Tin::Contour> Tin::Contours(double level) const {
   const auto inside = [&](NodeId node) { return nodes_[node].z <= level; };
   const auto node_key = [](NodeId node) { return Key(node); };
   std::unordered_map<Key, Vertex> positions;
+  const auto node_place = [&](NodeId node) {
+    positions.try_emplace(node_key(node), Vertex{nodes_[node].x, nodes_[node].y, level});
+    return node_key(node);
+  };
   // Where a line ends within rounding of another, the triangle between them is a sliver, and the level can cross its
   // long edge at the very place of a node: such places are one, or the piece between them, with neither length nor
-  // direction, would send the loops astray and lose them.
-  std::unordered_map<std::pair<Key, Key>, Key, PairHash> at_place;
-  const auto place = [&](Key key, double x, double y) {
-    const auto [found, fresh] = at_place.try_emplace({std::bit_cast<Key>(x + 0.0), std::bit_cast<Key>(y + 0.0)}, key);
-    if (fresh) positions.emplace(key, Vertex{x, y, level});
-    return found->second;
+  // direction, would send the loops astray and lose them. Such a node is a corner of a triangle on the edge, or a
+  // place where a line was cut at the level, which can lie beyond slivers; two crossings near a node can meet too.
+  const auto place_of = [](double x, double y) {
+    return std::pair{std::bit_cast<Key>(x + 0.0), std::bit_cast<Key>(y + 0.0)};
   };
-  const auto node_place = [&](NodeId node) { return place(node_key(node), nodes_[node].x, nodes_[node].y); };
-  const auto crossing_key = [&](NodeId in, NodeId out) {
+  std::unordered_map<std::pair<Key, Key>, NodeId, PairHash> node_on_level_at;
+  for (NodeId node = kOuterNodeCount; node < NodeCount(); ++node) {
+    if (nodes_[node].z == level) node_on_level_at.emplace(place_of(nodes_[node].x, nodes_[node].y), node);
+  }
+  std::unordered_map<std::pair<Key, Key>, Key, PairHash> crossing_at;
+  const auto crossing_key = [&](EdgeId edge, NodeId in, NodeId out) {
     const Vertex& a = nodes_[in];
     const Vertex& b = nodes_[out];
     const double t = (level - a.z) / (b.z - a.z);
     if (t == 0) return node_place(in);
-    return place((Key(in) + 1) << 32 | Key(out), a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+    const double x = a.x + t * (b.x - a.x), y = a.y + t * (b.y - a.y);
+    const NodeId across = Twin(edge) == kNone ? kNone : Origin(Previous(Twin(edge)));
+    for (const NodeId node : {in, out, Origin(Previous(edge)), across}) {
+      if (node != kNone && nodes_[node].x == x && nodes_[node].y == y) return node_place(node);
+    }
+    const auto at = place_of(x, y);
+    if (const auto node = node_on_level_at.find(at); node != node_on_level_at.end()) return node_place(node->second);
+    const Key key = (Key(in) + 1) << 32 | Key(out);
+    const auto [found, fresh] = crossing_at.try_emplace(at, key);
+    if (fresh) positions.emplace(key, Vertex{x, y, level});
+    return found->second;
   };
   // Each cut triangle adds its rim; a piece that a neighbour adds the other way round lies inside and cancels.
   std::unordered_map<std::pair<Key, Key>, int, PairHash> rim;
@@ -206,12 +248,13 @@ std::vector<Tin::Contour> Tin::Contours(double level) const {
       if (count == 0 || places[count - 1] != key) places[count++] = key;
     };
     for (int i = 0; i < 3; ++i) {
-      const NodeId here = Corner(triangle, i), next = Corner(triangle, (i + 1) % 3);
+      const EdgeId edge = 3 * triangle + i;
+      const NodeId here = Origin(edge), next = Destination(edge);
       if (inside(here)) {
         add(node_place(here));
-        if (!inside(next)) add(crossing_key(here, next));
+        if (!inside(next)) add(crossing_key(edge, here, next));
       } else if (inside(next)) {
-        add(crossing_key(next, here));
+        add(crossing_key(edge, next, here));
       }
     }
     if (count > 1 && places[count - 1] == places[0]) --count;

@@ -482,5 +482,40 @@ TEST(Tin, ContoursKeepTheirLoopsWhereALineEndsWithinRoundingOfAnother) {
   }
 }
 
+TEST(Tin, ContoursLoseNoGroundWhereStreetsAreCutAtTheirBreaks) {
+  // Streets among ground points, each crossing a break also cut at it, the cut a hair beside the street: slivers,
+  // crossings on nodes and crossings ulps apart, where a contour's loops meet at places with several ways on.
+  const double levels[] = {2, 3.5, 5, 6, 7.25};
+  for (uint64_t seed = 1; seed <= 300; ++seed) {
+    RandomGenerator random(seed);
+    const double x0 = 541000, y0 = 5227000;
+    Tin tin({x0, y0, x0 + 1000, y0 + 1000});
+    std::vector<Vertex> points;
+    for (int i = 0; i < 30 + static_cast<int>(seed % 50); ++i) {
+      points.push_back({x0 + random.Uniform() * 1000, y0 + random.Uniform() * 1000, random.Integer(0, 39) / 4.0});
+    }
+    tin.AddPoints(points);
+    for (int i = 0; i < 60; ++i) {
+      const Vertex& a = points[random.Integer(0, static_cast<int32_t>(points.size()) - 1)];
+      const double angle = random.Uniform() * 2 * std::numbers::pi, length = 5 + random.Uniform() * 200;
+      const Vertex b{a.x + length * std::cos(angle), a.y + length * std::sin(angle),
+                     a.z + length / 40 * (0.5 + random.Uniform())};
+      const double level = levels[random.Integer(0, 4)];
+      if (a.z < level && b.z > level) {
+        const double t = (level - a.z) / (b.z - a.z);
+        const Vertex cut{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), level};
+        tin.AddLine(std::vector<Vertex>{a, cut});
+      }
+      tin.AddLine(std::vector<Vertex>{a, b});
+    }
+    for (const double level : levels) {
+      double area = 0;
+      for (const Tin::Contour& contour : tin.Contours(level)) area -= SignedArea(contour.ring);
+      const double expected = AreaAtOrBelow(tin, level);
+      EXPECT_NEAR(area, expected, 1e-6 * expected) << "seed " << seed << ", level " << level;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu

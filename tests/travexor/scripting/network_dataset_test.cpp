@@ -94,7 +94,8 @@ TEST(NetworkElementCursors, AListOfIdsReadsTheEdgesInItsDirectionsAndStopsAtAnUn
   EXPECT_THAT(rows[0].direction, false);
   EXPECT_EQ(rows[1].from_junction, town.JunctionOf('A').Id());
 
-  for (const int64_t unknown : {int64_t{99}, int64_t{-3}, std::numeric_limits<int64_t>::max()}) {
+  for (const int64_t unknown :
+       {int64_t{99}, int64_t{0}, int64_t{-1}, int64_t{-3}, std::numeric_limits<int64_t>::max()}) {
     const auto cursor = Open(*object, Kind::kEdges, {.eids = std::vector<int64_t>{1, unknown}});
     NetworkElementRow row;
     EXPECT_OK(cursor->NextRow(&row));

@@ -140,8 +140,9 @@ bool NetworkElementCursor::NextEdge(NetworkElementRow& row, Edge& edge) {
     const int64_t directed = (*eids_)[next_eid_];
     const bool along = directed % 2 != 0;
     try {
-      // Not (directed + 1) / 2, which overflows for the largest ID a caller can pass.
-      edge = network_->EdgeById(along ? directed / 2 + 1 : directed / 2,
+      // Not (directed + 1) / 2, which overflows for the largest ID a caller can pass; directed / 2 + 1 would take
+      // -1 for edge 1.
+      edge = network_->EdgeById(along ? (directed - 1) / 2 + 1 : directed / 2,
                                 along ? EdgeDirection::kAlong : EdgeDirection::kAgainst);
     } catch (const HrException&) {
       // The index stays, so that every later call fails the same way.

@@ -539,6 +539,12 @@ TEST_F(VehicleRoutingTool, AnOutputNamedLikeAFeatureDatasetReplacesNothingEvenWh
   EXPECT_THAT(refused.Log(), testing::HasSubstr("which is no table"));
   EXPECT_TRUE(outputs_->Contains(L"main", DatasetType::kFeatureDataset));
   EXPECT_TRUE(outputs_->FindTable(L"Kept"));
+
+  // Nor does an output written before the one refused: the tool stops before it writes any.
+  ASSERT_TRUE(Solve().succeeded);
+  OpenTable(OutputPath(L"UnassignedStops"))->AddField({L"Earlier", FieldType::kString});
+  EXPECT_FALSE(Solve({{L"output_stops_name", L"main"}}).succeeded);
+  EXPECT_GE(OpenTable(OutputPath(L"UnassignedStops"))->FieldIndex(L"Earlier"), 0);
 }
 
 TEST_F(VehicleRoutingTool, TwoOutputsOfOneNameAreRefusedBeforeTheSolve) {

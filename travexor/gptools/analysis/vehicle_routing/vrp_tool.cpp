@@ -587,6 +587,10 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   for (const OutputName& output : kOutputNames) {
     if (!CheckOutputName(parameters[output.output])) throw gp::ToolError(parameters[output.output].message);
   }
+  // The outputs are written one after another: one that cannot be replaced must stop the tool before the first.
+  for (const OutputName& output : kOutputNames) {
+    RequireReplaceableOutput(OutputPath(parameters[output.output]), run.environment.overwrite_outputs);
+  }
 
   const Ref<SpatialReference> output_reference = GetOutputCoordinateSystem(run.environment);
   const bool directions = parameters[kDirections].Bool();

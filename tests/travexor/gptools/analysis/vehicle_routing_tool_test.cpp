@@ -537,6 +537,8 @@ TEST_F(VehicleRoutingTool, AnOutputNamedLikeAFeatureDatasetReplacesNothingEvenWh
   const ToolOutcome refused = Solve({{L"output_unassigned_stops_name", L"main"}});
   EXPECT_FALSE(refused.succeeded);
   EXPECT_THAT(refused.Log(), testing::HasSubstr("which is no table"));
+  // Told as the parameter's error, not as an output that will be replaced.
+  EXPECT_THAT(refused.Codes(Severity::kWarning), testing::Not(testing::Contains(msg::kOutputExists)));
   EXPECT_TRUE(outputs_->Contains(L"main", DatasetType::kFeatureDataset));
   EXPECT_TRUE(outputs_->FindTable(L"Kept"));
 

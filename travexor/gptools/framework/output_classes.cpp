@@ -65,15 +65,20 @@ void CreateOutputTable(std::wstring_view path, const std::function<void(const Ou
   create(ResolveOutput(path));
 }
 
-void DeleteExistingOutput(std::wstring_view path, bool overwrite) {
+bool RequireReplaceableOutput(std::wstring_view path, bool overwrite) {
   std::optional<CatalogItem> item;
   try {
     item = FindCatalogItem(path);
   } catch (const HrException&) {
   }
-  if (!item || !item->dataset) return;
+  if (!item || !item->dataset) return false;
   if (!overwrite) throw gp::ToolError(gp::msg::kOutputExists, path);
   RequireReplaceableTable(*item->workspace, *item->dataset, path);
+  return true;
+}
+
+void DeleteExistingOutput(std::wstring_view path, bool overwrite) {
+  if (!RequireReplaceableOutput(path, overwrite)) return;
   try {
     OpenDataset(path)->Delete();
   } catch (const HrException& failure) {

@@ -34,8 +34,12 @@ Ref<Table> CreateOutputTable(std::wstring_view path, std::vector<Field> fields);
 /// Checks the path, and lets `create` make the table.
 void CreateOutputTable(std::wstring_view path, const std::function<void(const OutputLocation&)>& create);
 
+/// Throws what DeleteExistingOutput would for the dataset at a catalog path, and leaves it, so that a tool with several
+/// outputs can refuse before it writes any of them. Says whether a dataset is there to be replaced.
+bool RequireReplaceableOutput(std::wstring_view path, bool overwrite);
+
 /// Removes a dataset that exists at a catalog path. Throws gp::ToolError (258) when it may not be overwritten, or
-/// cannot be removed, and the error of RequireNoNetworkSource for a source of a network.
+/// cannot be removed, and the error of RequireReplaceableTable for what no output replaces.
 void DeleteExistingOutput(std::wstring_view path, bool overwrite);
 
 /// Sets message 30101 on a parameter whose path ends in a name that is not allowed. Says whether the name is valid.

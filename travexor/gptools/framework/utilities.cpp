@@ -188,6 +188,10 @@ HRESULT GPRZUtilities::WriteDirectionsTable(IRZContextSource* layer, std::wstrin
     } catch (const gp::ToolError& failure) {
       told.Add(failure.GetMessage());
       throw;
+    } catch (const HrException& refused) {
+      // Something that no output replaces, such as a feature dataset: the reason is all there is to tell.
+      told.AddError(0, refused.GetErrorDescription());
+      throw;
     }
     *directions = WriteDirectionsText(path, DirectionsReferenceOf(*analysis).get(), as_is ? nullptr : routes.get(),
                                       Engine(), nullptr, told);

@@ -537,8 +537,16 @@ TEST_F(VehicleRoutingTool, AnOutputNamedLikeAFeatureDatasetReplacesNothingEvenWh
   const ToolOutcome refused = Solve({{L"output_unassigned_stops_name", L"main"}});
   EXPECT_FALSE(refused.succeeded);
   EXPECT_THAT(refused.Log(), testing::HasSubstr("which is no table"));
+  // Told as the parameter's error, not as an output that will be replaced.
+  EXPECT_THAT(refused.Codes(Severity::kWarning), testing::Not(testing::Contains(msg::kOutputExists)));
   EXPECT_TRUE(outputs_->Contains(L"main", DatasetType::kFeatureDataset));
   EXPECT_TRUE(outputs_->FindTable(L"Kept"));
+
+  // Nor does an output written before the one refused: the tool stops before it writes any.
+  ASSERT_TRUE(Solve().succeeded);
+  OpenTable(OutputPath(L"UnassignedStops"))->AddField({L"Earlier", FieldType::kString});
+  EXPECT_FALSE(Solve({{L"output_stops_name", L"main"}}).succeeded);
+  EXPECT_GE(OpenTable(OutputPath(L"UnassignedStops"))->FieldIndex(L"Earlier"), 0);
 }
 
 TEST_F(VehicleRoutingTool, TwoOutputsOfOneNameAreRefusedBeforeTheSolve) {

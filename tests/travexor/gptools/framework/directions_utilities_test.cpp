@@ -104,6 +104,19 @@ TEST_F(DirectionsUtilities, TheDirectionsTableRefusesWhatHasNoRoutesToDescribe) 
   EXPECT_FALSE(data_->Contains(L"D"));
 }
 
+TEST_F(DirectionsUtilities, TheDirectionsTableReplacesNoFeatureDatasetAndSaysWhy) {
+  AddStops({"AB", "BC"});
+  data_->CreateFeatureDataset(L"main", town_.network()->GetSpatialReference());
+  data_->CreateTable({.name = L"Kept", .fields = {{L"Name", FieldType::kString}}, .feature_dataset = L"main"});
+  Ref<Table> directions;
+  EXPECT_FALSE(
+      Succeeded(exporter_->WriteDirectionsTable(layer_.get(), PathIn(L"main"), false, messages_, &directions)));
+  ASSERT_FALSE(messages_->All().empty());
+  EXPECT_THAT(messages_->All().back().text, ::testing::HasSubstr(L"which no output replaces"));
+  EXPECT_TRUE(data_->Contains(L"main", DatasetType::kFeatureDataset));
+  EXPECT_TRUE(data_->FindTable(L"Kept"));
+}
+
 TEST_F(DirectionsUtilities, TheDirectionsContextIsThatOfARouteFamilyThatWritesDirections) {
   EXPECT_FAILS(E_INVALIDARG, GetDirectionsContext(nullptr, true, messages_));
   EXPECT_EQ(GetDirectionsContext(layer_.get(), true, messages_), &layer_->Context());

@@ -3,6 +3,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/network/network_description.h"
+#include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/name_rules.h"
@@ -91,9 +92,18 @@ void CheckOutputNames(gp::Parameters& parameters, Workspace& workspace, bool may
       parameter.SetError(msg::kNameHasInvalidCharacters, name.empty() ? L"?" : name);
     } else if (!taken.insert(name).second) {
       parameter.SetError(msg::kOutputNameRepeated, name);
-    } else if (workspace.FindTable(name)) {
-      parameter.message = gp::MakeMessage(may_overwrite ? Severity::kWarning : Severity::kError, msg::kDatasetExists,
-                                          parameters[output.dataset].Text());
+    } else if (const std::optional<CatalogEntry> existing = workspace.Find(name)) {
+      const std::wstring path = parameters[output.dataset].Text();
+      parameter.message =
+          gp::MakeMessage(may_overwrite ? Severity::kWarning : Severity::kError, msg::kDatasetExists, path);
+      // Refused here, before the layer is solved for outputs that would then not be written.
+      if (may_overwrite) {
+        try {
+          RequireReplaceableTable(workspace, *existing, path);
+        } catch (const HrException& refused) {
+          parameter.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
+        }
+      }
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "platform/geoprocessing/decode.h"
 #include "platform/geoprocessing/list_values.h"
 #include "platform/network/network_dataset.h"
+#include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
 #include "travexor/base/server_environment.h"
@@ -462,10 +463,16 @@ void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::E
   if (workspace.HasError() && EqualsNoCase(workspace.Text(), L"in_memory")) workspace.ClearMessage();
   for (const OutputName& output : kOutputNames) {
     const std::wstring path = OutputPath(parameters[output.output]);
-    if (path.empty() || !environment.FindData(path) || !environment.FindData(path)->dataset) continue;
+    const std::optional<CatalogItem> item = path.empty() ? std::nullopt : environment.FindData(path);
+    if (!item || !item->dataset) continue;
     gp::Parameter& name = parameters[output.name];
     if (environment.overwrite_outputs) {
       name.SetWarning(msg::kOutputExists, path);
+      try {
+        RequireReplaceableTable(*item->workspace, *item->dataset, path);
+      } catch (const HrException& refused) {
+        name.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
+      }
     } else {
       name.SetError(msg::kOutputExists, path);
     }
@@ -586,6 +593,10 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
     messages.Add(gp::Warning(msg::kUnlocatedBarriersDeleted, deleted, parameters[kPointBarriers].Text()));
   for (const OutputName& output : kOutputNames) {
     if (!CheckOutputName(parameters[output.output])) throw gp::ToolError(parameters[output.output].message);
+  }
+  // The outputs are written one after another: one that cannot be replaced must stop the tool before the first.
+  for (const OutputName& output : kOutputNames) {
+    RequireReplaceableOutput(OutputPath(parameters[output.output]), run.environment.overwrite_outputs);
   }
 
   const Ref<SpatialReference> output_reference = GetOutputCoordinateSystem(run.environment);

@@ -142,6 +142,7 @@ TEST_F(LayerEditing, NoOutputReplacesTheStreetsOfANetwork) {
 // A table of the feature dataset's name would hide the feature dataset from every path that names it.
 TEST_F(LayerEditing, NoOutputTakesTheNameOfAFeatureDataset) {
   out_->CreateFeatureDataset(L"main", city_->GetSpatialReference());
+  EXPECT_THAT(CopyTraversed({{L"turn_table_name", L"main"}}).Codes(), ElementsAre(msg::kDatasetExists));
   const ToolOutcome refused = CopyTraversed({{L"turn_table_name", L"main"}}, true);
   EXPECT_FALSE(refused.succeeded);
   EXPECT_THAT(refused.Log(), HasSubstr("which is no table"));

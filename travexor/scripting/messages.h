@@ -14,13 +14,13 @@ TRAVEXOR_MESSAGE(4629, OutputDataTypeNotSupported, L"Output data type not suppor
 TRAVEXOR_MESSAGE(4630, OutputNeedsSolve, L"Output data type only available when solve succeeds.");
 TRAVEXOR_MESSAGE(4636, FieldNotSet, L"Failed to set \"%1\" field.");
 TRAVEXOR_MESSAGE(
-    4604, RouteDataNeedsRoutePaths,
+    4819, RouteDataNeedsRoutePaths,
     L"To save route data, you must either return directions or generate routes with shapes that follow the network.");
-TRAVEXOR_MESSAGE(4608, LayerFileNotAllowed,
+TRAVEXOR_MESSAGE(4641, LayerFileNotAllowed,
                  L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
-TRAVEXOR_MESSAGE(4609, LayerFileNeedsPackage, L"Output layer file must use a .lpkx extension.");
-TRAVEXOR_MESSAGE(4610, LayerFileExtension, L"Output layer file must use a .lyr or .lpkx extension.");
-TRAVEXOR_MESSAGE(4611, LayerFilePathInvalid, L"Invalid output layer file path: \"%1\"");
+TRAVEXOR_MESSAGE(4818, LayerFileNeedsPackage, L"Output layer file must use a .lpkx extension.");
+TRAVEXOR_MESSAGE(4678, LayerFileExtension, L"Output layer file must use a .lyr or .lpkx extension.");
+TRAVEXOR_MESSAGE(4677, LayerFilePathInvalid, L"Invalid output layer file path: \"%1\"");
 TRAVEXOR_MESSAGE(4860, LayerFileAfterLaterChange,
                  L"The analysis of this result has changed since its solve: save a result's layer before its solver "
                  L"object loads, changes a setting or solves again.");

@@ -30,8 +30,8 @@ TRAVEXOR_MESSAGE(4635, SourceFeatureClasses, L"Source Feature Classes");
 TRAVEXOR_MESSAGE(4637, OutputLocation, L"Output Location");
 TRAVEXOR_MESSAGE(4638, OutputTurnFeatureClassName, L"Output Turn Feature Class Name");
 TRAVEXOR_MESSAGE(4639, TemplateFeatureClass, L"Template Feature Class");
-TRAVEXOR_MESSAGE(4640, SpatialReferenceParameter, L"Spatial Reference");
-// This parameter's name has no number of its own; 4641 is the layer file's text, so it takes one that is free.
+// These two have no numbers of their own; 4640 and 4641 are the scripting objects' texts, so they take free ones.
+TRAVEXOR_MESSAGE(4682, SpatialReferenceParameter, L"Spatial Reference");
 TRAVEXOR_MESSAGE(4668, ConfigurationKeyword, L"Configuration Keyword");
 TRAVEXOR_MESSAGE(4643, OutputSpatialGrid2, L"Output Spatial Grid 2");
 TRAVEXOR_MESSAGE(4644, OutputSpatialGrid3, L"Output Spatial Grid 3");

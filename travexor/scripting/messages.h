@@ -12,6 +12,8 @@ TRAVEXOR_MESSAGE(4624, ValueCannotBeNegative, L"Value cannot be negative.");
 TRAVEXOR_MESSAGE(4628, FieldNotSetTo, L"Failed to set \"%1\" field to \"%2\".");
 TRAVEXOR_MESSAGE(4629, OutputDataTypeNotSupported, L"Output data type not supported.");
 TRAVEXOR_MESSAGE(4630, OutputNeedsSolve, L"Output data type only available when solve succeeds.");
+TRAVEXOR_MESSAGE(4631, FacilitiesCursorWithWhereClause,
+                 L"The searchCursor for ClosestFacilities does not support a where_clause parameter.");
 TRAVEXOR_MESSAGE(4636, FieldNotSet, L"Failed to set \"%1\" field.");
 TRAVEXOR_MESSAGE(
     4819, RouteDataNeedsRoutePaths,

@@ -12,15 +12,20 @@ TRAVEXOR_MESSAGE(4624, ValueCannotBeNegative, L"Value cannot be negative.");
 TRAVEXOR_MESSAGE(4628, FieldNotSetTo, L"Failed to set \"%1\" field to \"%2\".");
 TRAVEXOR_MESSAGE(4629, OutputDataTypeNotSupported, L"Output data type not supported.");
 TRAVEXOR_MESSAGE(4630, OutputNeedsSolve, L"Output data type only available when solve succeeds.");
+TRAVEXOR_MESSAGE(4631, FacilitiesCursorWithWhereClause,
+                 L"The searchCursor for ClosestFacilities does not support a where_clause parameter.");
 TRAVEXOR_MESSAGE(4636, FieldNotSet, L"Failed to set \"%1\" field.");
 TRAVEXOR_MESSAGE(
-    4604, RouteDataNeedsRoutePaths,
+    4819, RouteDataNeedsRoutePaths,
     L"To save route data, you must either return directions or generate routes with shapes that follow the network.");
-TRAVEXOR_MESSAGE(4608, LayerFileNotAllowed,
+TRAVEXOR_MESSAGE(4641, LayerFileNotAllowed,
                  L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
-TRAVEXOR_MESSAGE(4609, LayerFileNeedsPackage, L"Output layer file must use a .lpkx extension.");
-TRAVEXOR_MESSAGE(4610, LayerFileExtension, L"Output layer file must use a .lyr or .lpkx extension.");
-TRAVEXOR_MESSAGE(4611, LayerFilePathInvalid, L"Invalid output layer file path: \"%1\"");
+TRAVEXOR_MESSAGE(4818, LayerFileNeedsPackage, L"Output layer file must use a .lpkx extension.");
+TRAVEXOR_MESSAGE(4678, LayerFileExtension, L"Output layer file must use a .lyr or .lpkx extension.");
+TRAVEXOR_MESSAGE(4677, LayerFilePathInvalid, L"Invalid output layer file path: \"%1\"");
+TRAVEXOR_MESSAGE(4773, LayerFileOfAService,
+                 L"Cannot save layer files with .lyr extension when the network data source is a URL.");
+TRAVEXOR_MESSAGE(4764, LayerFileTypeNotOnServer, L"Layer file type %1 is not supported on the server.");
 TRAVEXOR_MESSAGE(4860, LayerFileAfterLaterChange,
                  L"The analysis of this result has changed since its solve: save a result's layer before its solver "
                  L"object loads, changes a setting or solves again.");
@@ -40,6 +45,21 @@ TRAVEXOR_MESSAGE(4793, SearchSourcesSupersedeQuery,
                  L"The searchSources property supersedes the searchQuery property, and you cannot use both properties "
                  L"in the same analysis.");
 TRAVEXOR_MESSAGE(4792, UnexpectedLocateSettingsError, L"Unexpected error applying locate settings JSON.");
+TRAVEXOR_MESSAGE(4640, PortalWithoutWebTool, L"Portal \"%1\" is not configured with the \"%2\" web tool.");
+TRAVEXOR_MESSAGE(4772, ServiceKeepsInvalidLocations,
+                 L"Ignore invalid locations is not supported on the service used as the network data source.");
+TRAVEXOR_MESSAGE(4798, ServiceHasNoLocateSettings,
+                 L"Locate settings are not supported on the service used as the network data source.");
+TRAVEXOR_MESSAGE(4774, ServiceHasNoStopShapes,
+                 L"Populate stop shapes is not supported on the service used as the network data source.");
+TRAVEXOR_MESSAGE(4794, NoFieldDefinition, L"You must specify at least one field definition.");
+TRAVEXOR_MESSAGE(4769, FieldAlreadyExists, L"Field with this name already exists: \"%1\"");
+TRAVEXOR_MESSAGE(4766, InvalidFieldType, L"Invalid field type: \"%1\"");
+TRAVEXOR_MESSAGE(4807, FieldTypeNotOnService,
+                 L"Field type \"%1\" is not supported on the service used as the network data source.");
+TRAVEXOR_MESSAGE(4808, CandidateFieldTypeNotOnService,
+                 L"Cannot use field \"%1\" in the list_candidate_fields parameter because fields of type \"%2\" are "
+                 L"not supported on the service used as the network data source.");
 TRAVEXOR_MESSAGE(4655, TravelModeNotTimeBased, L"Travel mode does not have a time based impedance attribute.");
 TRAVEXOR_MESSAGE(4791, InputNotLocatable, L"Input data type is not locatable.");
 TRAVEXOR_MESSAGE(4855, LoadCancelled, L"The load was cancelled, and none of its rows were kept.");

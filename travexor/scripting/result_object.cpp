@@ -125,8 +125,6 @@ constexpr std::wstring_view kPartialSolutionWarning = L"WARNING 030025";
 
 /// The output in which a routing service's job gives the package of the layer that it solved.
 constexpr std::wstring_view kLayerPackageOutput = L"Output_Network_Analysis_Layer_Package";
-constexpr std::wstring_view kLayerFileOfAService =
-    L"Cannot save layer files with .lyr extension when the network data source is a URL.";
 
 }  // namespace
 
@@ -337,8 +335,7 @@ void GPRZSolverResultBase::CopyServiceLayerPackage(const std::filesystem::path& 
   if (!service_result_) throw HrException(E_FAIL, Message::ResultNotAvailable());
   const std::optional<size_t> package = service_result_->Find(kLayerPackageOutput);
   if (!package) {
-    throw HrException(E_FAIL,
-                      Format(L"Layer file type {} is not supported on the server.", PathText(target.extension())));
+    throw HrException(E_FAIL, Message::LayerFileTypeNotOnServer(PathText(target.extension())));
   }
   const std::filesystem::path made = service_result_->LocalFile(*package);
   if (made.empty()) throw HrException(E_FAIL, Message::ResultNotAvailable());
@@ -359,7 +356,7 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
     if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path()))
       throw HrException(E_FAIL, Message::LayerFilePathInvalid(std::wstring(path)));
     if (from_service_) {
-      if (!package) throw HrException(E_FAIL, kLayerFileOfAService);
+      if (!package) throw HrException(E_FAIL, Message::LayerFileOfAService());
       return CopyServiceLayerPackage(file);
     }
     // The layer is the context itself, which a later load, setting or solve has made another analysis.

@@ -16,6 +16,7 @@
 #include "travexor/gptools/helpers/service_job.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/schema/messages.h"
+#include "travexor/scripting/messages.h"
 
 namespace kovu {
 namespace {
@@ -172,8 +173,7 @@ ServiceTask ConnectRoutingService(ServiceNetworkDescription& source, const Servi
   if (url.rfind(kGPServer) == std::wstring::npos) {
     const std::optional<std::wstring> helper = GetRoutingServiceGPServerUrl(url, names.helper_service);
     if (!helper || helper->empty()) {
-      throw HrException(E_FAIL,
-                        Format(L"Portal \"{}\" is not configured with the \"{}\" web tool.", url, names.solver_name));
+      throw HrException(E_FAIL, Message::PortalWithoutWebTool(url, names.solver_name));
     }
     if (source.portal_url.empty()) source.portal_url = url;
     url = source.service_url = *helper;

@@ -64,10 +64,6 @@ constexpr HRESULT kRowLimitExceeded = static_cast<HRESULT>(0x80045123);
 /// A build hash that no build has, so that the next solve locates the inputs again.
 constexpr int32_t kLocateAgain = 1;
 
-constexpr std::wstring_view kServiceKeepsInvalidLocations =
-    L"Ignore invalid locations is not supported on the service used as the network data source.";
-constexpr std::wstring_view kServiceHasNoLocateSettings =
-    L"Locate settings are not supported on the service used as the network data source.";
 constexpr std::wstring_view kServiceHasNoSearchSources =
     L"searchSources and searchQuery are not supported on the service used as the network data source.";
 
@@ -115,16 +111,14 @@ bool IsScriptFieldType(int32_t type) {
 /// class has already, a type that a script cannot add or that the service does not take, or a default that does not
 /// turn into it.
 Field ScriptField(const Table& table, const InputFieldDescription& description, bool older_types_only) {
-  if (table.FindField(description.name) >= 0)
-    FailWith(Format(L"Field with this name already exists: \"{}\"", description.name));
+  if (table.FindField(description.name) >= 0) FailWith(Message::FieldAlreadyExists(description.name));
   if (!IsScriptFieldType(description.type)) {
     const std::wstring_view word = KeywordOf(FieldTypeNames, static_cast<FieldType>(description.type));
-    FailWith(Format(L"Invalid field type: \"{}\"", word.empty() ? std::to_wstring(description.type) : word));
+    FailWith(Message::InvalidFieldType(word.empty() ? std::to_wstring(description.type) : std::wstring(word)));
   }
   // Named by the word that a script gives, where the candidate fields' refusal names the type's keyword.
   if (older_types_only && !NewerFieldTypeWord(description.type).empty()) {
-    FailWith(Format(L"Field type \"{}\" is not supported on the service used as the network data source.",
-                    KeywordOf(FieldTypeNames, static_cast<FieldType>(description.type))));
+    FailWith(Message::FieldTypeNotOnService(KeywordOf(FieldTypeNames, static_cast<FieldType>(description.type))));
   }
   const auto type = static_cast<FieldType>(description.type);
   // Only a text has a length, and a Guid is given none of the defaults that a script could write.
@@ -292,7 +286,7 @@ HRESULT GPRZSolverBase::put_DistanceUnits(Units units) {
 HRESULT GPRZSolverBase::put_IgnoreInvalidLocations(bool ignore) {
   if (!definition_) return E_UNEXPECTED;
   if (!ignore && !IsTaskParameterSupported(L"Ignore_Invalid_Locations"))
-    return Guard([] { FailWith(std::wstring(kServiceKeepsInvalidLocations)); });
+    return Guard([] { FailWith(Message::ServiceKeepsInvalidLocations()); });
   return definition_->put_IgnoreInvalidLocations(ignore);
 }
 
@@ -412,7 +406,7 @@ bool GPRZSolverBase::IsTaskParameterSupported(std::wstring_view name) const {
 }
 
 void GPRZSolverBase::RequireServiceLocateSettings() const {
-  if (!IsTaskParameterSupported(L"Locate_Settings")) FailWith(std::wstring(kServiceHasNoLocateSettings));
+  if (!IsTaskParameterSupported(L"Locate_Settings")) FailWith(Message::ServiceHasNoLocateSettings());
 }
 
 double GPRZSolverBase::GetServiceRestVersion() const { return service_task_ ? service_task_->rest_version : 0; }
@@ -425,10 +419,7 @@ void GPRZSolverBase::CheckCandidateFieldTypes(const Fields& candidates) const {
   if (!TakesOnlyOlderFieldTypes()) return;
   for (const Field& field : candidates) {
     if (const std::wstring_view newer = NewerFieldTypeWord(static_cast<int32_t>(field.type)); !newer.empty()) {
-      FailWith(
-          Format(L"Cannot use field \"{}\" in the list_candidate_fields parameter because fields of type \"{}\" "
-                 L"are not supported on the service used as the network data source.",
-                 field.name, newer));
+      FailWith(Message::CandidateFieldTypeNotOnService(field.name, newer));
     }
   }
 }
@@ -458,8 +449,7 @@ void GPRZSolverBase::BindSource(IUnknown* source) {
     if (!IsWebAddress(portal)) throw HrException(E_UNEXPECTED);
     const std::wstring helper = GetServiceHelperName();
     if (helper.empty() || !GetRoutingServiceGPServerUrl(portal, helper).has_value())
-      FailWith(Format(L"Portal \"{}\" is not configured with the \"{}\" web tool.", portal,
-                      Get(solver_, &IRZSolver::get_Name)));
+      FailWith(Message::PortalWithoutWebTool(portal, Get(solver_, &IRZSolver::get_Name)));
     service_ = DescribeServiceNetwork(portal, helper, GetServiceTaskName());
     WarnOfLeftOutTravelModeSettings();
     network_ = nullptr;
@@ -764,7 +754,7 @@ std::wstring GPRZSolverBase::InputIdField(std::wstring_view) const { return {}; 
 HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFieldDescription>& fields) {
   return Guard([&] {
     const Ref<Table> table = InputClass(input_class);
-    if (fields.empty()) FailWith(L"You must specify at least one field definition.");
+    if (fields.empty()) FailWith(Message::NoFieldDefinition());
     // Nothing is added until every field has passed.
     std::vector<Field> added;
     for (const InputFieldDescription& description : fields)

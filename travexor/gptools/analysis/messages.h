@@ -64,9 +64,10 @@ TRAVEXOR_MESSAGE(4293, CapacityCountParameter, L"Capacity Count");
 TRAVEXOR_MESSAGE(4649, DateAndTimeCategory, L"Date and Time");
 TRAVEXOR_MESSAGE(4650, OutputRouteShapeParameter, L"Output Route Shape");
 TRAVEXOR_MESSAGE(4657, SpatialClusteringParameter, L"Spatial Clustering");
-TRAVEXOR_MESSAGE(4764, EarliestRouteStartDateParameter, L"Earliest Route Start Date");
+// These two have no numbers of their own; 4764 and 4766 are the scripting objects' texts, so they take free ones.
+TRAVEXOR_MESSAGE(4685, EarliestRouteStartDateParameter, L"Earliest Route Start Date");
 TRAVEXOR_MESSAGE(4765, EarliestRouteStartTimeParameter, L"Earliest Route Start Time");
-TRAVEXOR_MESSAGE(4766, MaxRouteTotalTimeParameter, L"Maximum Route Total Time");
+TRAVEXOR_MESSAGE(4687, MaxRouteTotalTimeParameter, L"Maximum Route Total Time");
 TRAVEXOR_MESSAGE(4767, SequenceGapParameter, L"Sequence Gap");
 TRAVEXOR_MESSAGE(4820, ServiceParameterMissing, L"Expected service parameter was not found: %1.");
 TRAVEXOR_MESSAGE(4821, LocalTableMissing, L"Expected local table was not found: %1.");

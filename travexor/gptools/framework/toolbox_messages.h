@@ -82,7 +82,8 @@ TRAVEXOR_MESSAGE(4729, MakeLocationAllocationLayerTitle, L"Make Location-Allocat
 TRAVEXOR_MESSAGE(4730, MakeLocationAllocationLayerSummary,
                  L"Make a network analysis layer that is designed to solve a location-allocation problem.");
 TRAVEXOR_MESSAGE(4768, BuildOpenLRCacheTitle, L"Build OpenLR Cache");
-TRAVEXOR_MESSAGE(4769, BuildOpenLRCacheSummary,
+// 4769 is a scripting object's text, so this one takes a free number.
+TRAVEXOR_MESSAGE(4690, BuildOpenLRCacheSummary,
                  L"Places the OpenLR locations of the network's live traffic feeds on its edges, and keeps them in its "
                  L"OpenLR cache table for the solves that take the feeds.");
 TRAVEXOR_MESSAGE(4731, DissolveNetworkTitle, L"Dissolve Network");

@@ -30,8 +30,9 @@ TRAVEXOR_MESSAGE(4635, SourceFeatureClasses, L"Source Feature Classes");
 TRAVEXOR_MESSAGE(4637, OutputLocation, L"Output Location");
 TRAVEXOR_MESSAGE(4638, OutputTurnFeatureClassName, L"Output Turn Feature Class Name");
 TRAVEXOR_MESSAGE(4639, TemplateFeatureClass, L"Template Feature Class");
-TRAVEXOR_MESSAGE(4640, SpatialReferenceParameter, L"Spatial Reference");
-TRAVEXOR_MESSAGE(4641, ConfigurationKeyword, L"Configuration Keyword");
+// These two have no numbers of their own; 4640 and 4641 are the scripting objects' texts, so they take free ones.
+TRAVEXOR_MESSAGE(4682, SpatialReferenceParameter, L"Spatial Reference");
+TRAVEXOR_MESSAGE(4668, ConfigurationKeyword, L"Configuration Keyword");
 TRAVEXOR_MESSAGE(4643, OutputSpatialGrid2, L"Output Spatial Grid 2");
 TRAVEXOR_MESSAGE(4644, OutputSpatialGrid3, L"Output Spatial Grid 3");
 TRAVEXOR_MESSAGE(4645, HasZ, L"Has Z");

@@ -38,9 +38,7 @@ HRESULT GPRZClosestFacilitySolverResult::SearchCursor(int32_t output, StringArra
                                                       Ref<IGPRZSolverResultSearchCursor>* cursor) {
   if (output == kClosestFacilities && !where.empty()) {
     if (cursor) *cursor = nullptr;
-    return Guard([] {
-      throw HrException(E_FAIL, L"The searchCursor for ClosestFacilities does not support a where_clause parameter.");
-    });
+    return Guard([] { throw HrException(E_FAIL, Message::FacilitiesCursorWithWhereClause()); });
   }
   return GPRZSolverResultBase::SearchCursor(output, field_names, where, cursor);
 }

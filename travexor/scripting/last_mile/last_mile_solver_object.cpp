@@ -9,6 +9,7 @@
 #include "travexor/scripting/last_mile/last_mile_result_object.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
+#include "travexor/solvers/last_mile/messages.h"
 
 namespace kovu {
 namespace {
@@ -29,7 +30,7 @@ constexpr std::pair<LastMileDeliveryInput, const wchar_t*> kInputs[] = {
 void RequireFleetTravelMode(const TravelMode& mode) {
   RequireTimeImpedance(mode);
   if (mode.settings().distance_attribute.empty())
-    throw HrException(E_FAIL, L"Travel mode does not have a distance attribute.");
+    throw HrException(E_FAIL, Message::LastMileTravelModeWithoutDistance());
 }
 
 }  // namespace

@@ -114,10 +114,7 @@ void GPRZVehicleRoutingProblemSolver::CheckTravelMode(const TravelMode& mode) co
 
 HRESULT GPRZVehicleRoutingProblemSolver::put_PopulateStopShapes(bool populate) {
   if (populate && !IsTaskParameterSupported(L"populate_stop_shapes")) {
-    return Guard([] {
-      throw HrException(E_FAIL,
-                        L"Populate stop shapes is not supported on the service used as the network data source.");
-    });
+    return Guard([] { throw HrException(E_FAIL, Message::ServiceHasNoStopShapes()); });
   }
   populate_stop_shapes_ = populate;
   return S_OK;

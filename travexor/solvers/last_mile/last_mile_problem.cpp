@@ -292,22 +292,39 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
     }
   }
 
+  // A limit of the workday leaves some room: zero or less is refused, not taken for no limit.
+  const auto limit = [&](std::wstring_view field, const ResourceString& not_positive) -> std::optional<VRP::Duration> {
+    const std::optional<double> value = reader.Number(row, field);
+    if (value && !(*value > 0)) {
+      warn(not_positive);
+      return std::nullopt;
+    }
+    return reader.Duration(row, field, text);
+  };
   VRP::Workday workday = route.workday;
-  if (const std::optional<VRP::Duration> overtime = reader.Duration(row, L"OvertimeStartTime", text)) {
+  if (const std::optional<VRP::Duration> overtime = limit(L"OvertimeStartTime", Message::VRPOvertimeStartNotPositive)) {
     workday.overtime_start = *overtime;
   }
-  if (const std::optional<VRP::Duration> travel = reader.Duration(row, L"MaxTotalTravelTime", text)) {
+  if (const std::optional<VRP::Duration> travel = limit(L"MaxTotalTravelTime", Message::VrpMaxTravelTimeNotPositive)) {
     workday.max_total_travel_time = *travel;
   }
   if (const std::optional<double> distance = reader.Number(row, L"MaxTotalDistance")) {
-    if (*distance > 0) workday.max_total_distance = VRP::Distance{*distance};
+    if (*distance > 0) {
+      workday.max_total_distance = VRP::Distance{*distance};
+    } else {
+      warn(Message::VrpMaxDistanceNotPositive);
+    }
   }
-  std::optional<VRP::Duration> total = reader.Duration(row, L"MaxTotalTime", text);
-  if (!total && units.settings.max_route_total_time.HasValue())
-    total = VRP::Duration{units.settings.max_route_total_time.ToDouble()};
-  if (!total) {
-    warn(Message::LastMileNoMaxTotalTime);
-  } else {
+  const std::optional<double> given_total = reader.Number(row, L"MaxTotalTime");
+  std::optional<VRP::Duration> total = limit(L"MaxTotalTime", Message::VrpMaxTotalTimeNotPositive);
+  if (!given_total) {
+    if (units.settings.max_route_total_time.HasValue()) {
+      total = VRP::Duration{units.settings.max_route_total_time.ToDouble()};
+    } else {
+      warn(Message::LastMileNoMaxTotalTime);
+    }
+  }
+  if (total) {
     workday.max_total_time = *total;
     if (workday.max_total_travel_time.value != VRP::kInfinity && workday.max_total_travel_time > *total) {
       warn(Message::VrpTotalBelowTravel);

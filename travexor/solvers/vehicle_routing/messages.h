@@ -123,7 +123,6 @@ TRAVEXOR_MESSAGE(8531, VRPBreakZoneAmbiguous,
                  L"%1 and %2 have depots and orders that are in different time zones and %3 has breaks with time "
                  L"windows.  The time zone for each time-window break is ambiguous since it depends on the location of "
                  L"the break.");
-TRAVEXOR_MESSAGE(8648, VRPOvertimeStartNotPositive, L"%1 (%2) has a zero or negative OvertimeStartTime value.");
 
 // The engine's configuration.
 TRAVEXOR_MESSAGE(8653, VRPEngineNotFound, L"Could not find VRP engine (name = \"%1\").");

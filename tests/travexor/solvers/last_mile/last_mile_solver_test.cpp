@@ -823,6 +823,9 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
       }
     };
   };
+  const auto route_value = [](std::wstring field, double value) {
+    return [=](LastMile& lmd) { lmd.Edit(L"Routes", 1, {{field, value}}); };
+  };
   // An order off the network, whose place alone would leave it out of a solve that ignores invalid locations.
   const auto unplaced = [](LastMile& lmd, const Ref<Geometry>& shape = OffTheMap()) {
     lmd.settings()->put_IgnoreInvalidLocations(true);
@@ -918,6 +921,19 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
        },
        L"Orders (Name = \"Z\") has a negative DeliveryQuantity value."},
       {[&](LastMile& lmd) { unplaced(lmd, nullptr); }, L"Orders (Name = \"Z\") has an empty geometry."},
+      // A limit of the workday of zero or less is refused, neither handed to the engine nor taken for no limit.
+      {route_value(L"MaxTotalTime", 0.0), L"Routes (Name = \"Van\") has a zero or negative MaxTotalTime value."},
+      {route_value(L"MaxTotalTime", -5.0), L"Routes (Name = \"Van\") has a zero or negative MaxTotalTime value."},
+      {route_value(L"MaxTotalTravelTime", 0.0),
+       L"Routes (Name = \"Van\") has a zero or negative MaxTotalTravelTime value."},
+      {route_value(L"MaxTotalDistance", 0.0),
+       L"Routes (Name = \"Van\") has a zero or negative MaxTotalDistance value."},
+      {route_value(L"MaxTotalDistance", -3.0),
+       L"Routes (Name = \"Van\") has a zero or negative MaxTotalDistance value."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"OvertimeStartTime", 0.0}, {L"CostPerUnitOvertime", 2.0}});
+       },
+       L"Routes (Name = \"Van\") has a zero or negative OvertimeStartTime value."},
   };
   for (const auto& test : cases) {
     LastMile lmd("BC", "A");

@@ -622,6 +622,34 @@ TEST(ServiceAreaSolver, FacilitiesOfTwoTimeZonesShareOneSearchWhereTheirAreasMay
   }
 }
 
+// Facilities of two time zones are searched apart, each zone from its own clock; a feature that both reach is still
+// written once.
+TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesAFeatureOnceThoughFacilitiesOfTwoTimeZonesReachIt) {
+  const TestNetwork town = Streets("A---B---C---D---E").TimeZone(L"Europe/Vaduz").Adapt(LondonFromC).Build();
+  for (const bool timed : {false, true}) {
+    SCOPED_TRACE(timed ? "in local time" : "without a time");
+    ServiceArea area(town, {0.5});
+    area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    if (timed) {
+      Check(area->put_TimeOfDay(Date(6, 2, 8)));
+      Check(area->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+    }
+    area.AddPlace(L"Facilities", town, town.At('A'), {{L"Name", L"A"}});
+    area.AddPlace(L"Facilities", town, town.At('E'), {{L"Name", L"E"}});
+    ASSERT_OK(area.Solve());
+    std::multiset<std::string> written;
+    for (const Ref<Row>& row : area.Rows(L"SALines")) {
+      const Ref<Geometry> shape = row->Shape();
+      ASSERT_TRUE(shape);
+      written.insert(town.LettersOn(*shape));
+    }
+    EXPECT_THAT(written, ElementsAre("AB", "BC", "CD", "DE"));
+    EXPECT_FALSE(area.partial());
+  }
+}
+
 TEST(ServiceAreaSolver, PolygonsAreValidRingsThatHoldTheJunctionsWithinTheirBreak) {
   for (const bool rings : {true, false}) {
     ServiceArea area(Grid(), {1, 2});

@@ -184,6 +184,7 @@ void RuntimeServiceAreaRowWriter::WriteUnreachableLines(std::span<const std::vec
   features.erase(std::unique(features.begin(), features.end(), same_feature), features.end());
   std::vector<PlainValue>& values = lines_->values;
   for (const auto& [source, edge] : features) {
+    if (!features_written_.emplace(source, graph.edge_oid[edge]).second) continue;
     values.assign({int64_t{1}, 0.0, 1.0});
     values.resize(values.size() + 2 * lines_->fields.totals.size());
     if (settings_.include_source_information) {

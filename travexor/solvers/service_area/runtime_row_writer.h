@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <utility>
 #include <vector>
@@ -73,7 +74,8 @@ class RuntimeServiceAreaRowWriter {
   /// In their order; their shapes go to the rows as they are.
   void WriteServiceAreaLines(CutLines& cut);
   /// The "UnreachableLines" output: each feature that the edges reach, once and whole, measured from 0 to 1 and under
-  /// the facility ID 1. Their streets must be read.
+  /// the facility ID 1; a feature that an earlier call wrote, as the search of another time zone's facilities may
+  /// reach it, is not written again. Their streets must be read.
   void WriteUnreachableLines(std::span<const std::vector<rz::ServiceAreaEdge>* const> edges, const Graph& graph,
                              const LineCutter& cutter);
 
@@ -119,6 +121,8 @@ class RuntimeServiceAreaRowWriter {
   const std::vector<ServiceAreaFacility>& facilities_;
   std::optional<PolygonRows> polygons_;
   std::optional<LineRows> lines_;
+  /// The features that the "UnreachableLines" output wrote, by source and object ID.
+  std::set<std::pair<int32_t, int64_t>> features_written_;
 };
 
 }  // namespace kovu::sa

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -328,26 +329,55 @@ TEST(ServiceAreaSolver, TheReachedFeaturesOutputIsNeverPartial) {
 }
 
 // What is left out is what no facility reaches at all: a street on an island of its own, one that runs one way only
-// toward the facility, or one behind a barrier.
+// toward the facility, or one behind a barrier that closes the way, whether a point, a line or a polygon. Barriers
+// that only add to the cost leave out nothing.
 TEST(ServiceAreaSolver, TheReachedFeaturesOutputLeavesOutWhatNoFacilityReaches) {
   static const TestNetwork town = Streets("A-->B---C---D   E---F").Build();
+  const Ref<SpatialReference> reference = town.network()->GetSpatialReference();
+  const auto square = [&](const Ref<Geometry>& around) {
+    const Vertex c = around->Position();
+    return MakePolygon(
+        {{c.x - 10, c.y - 10}, {c.x - 10, c.y + 10}, {c.x + 10, c.y + 10}, {c.x + 10, c.y - 10}, {c.x - 10, c.y - 10}},
+        reference);
+  };
+  struct Barrier {
+    const wchar_t* layer;
+    Ref<Geometry> shape;
+    int32_t type;
+    double added;
+  };
+  const Barrier point{L"Barriers", town.Point("CD"), 0, 0};
+  const Barrier line{
+      L"PolylineBarriers",
+      MakePolyline({town.Point("CD", 0.5, -10)->Position(), town.Point("CD", 0.5, 10)->Position()}, reference), 0, 0};
+  const Barrier midway{L"PolygonBarriers", square(town.Point("CD")), 0, 0};
+  const Barrier over_c{L"PolygonBarriers", square(town.Point('C')), 0, 0};
+  const Barrier costly_point{L"Barriers", town.Point("CD"), 2, 1e6};
+  const Barrier scaled_over_c{L"PolygonBarriers", square(town.Point('C')), 1, 1e6};
   const struct {
     TravelDirection direction;
     std::vector<char> facilities;
-    bool barrier;
+    std::optional<Barrier> barrier;
     std::set<std::string> features;
   } cases[] = {
-      {TravelDirection::kFromFacility, {'B'}, false, {"BC", "CD"}},
-      {TravelDirection::kToFacility, {'B'}, false, {"AB", "BC", "CD"}},
+      {TravelDirection::kFromFacility, {'B'}, {}, {"BC", "CD"}},
+      {TravelDirection::kToFacility, {'B'}, {}, {"AB", "BC", "CD"}},
       // The delay of F is far beyond the breaks.
-      {TravelDirection::kFromFacility, {'B', 'F'}, false, {"BC", "CD", "EF"}},
-      // The barrier halfway along C-D closes what lies beyond it, but C-D is still reached, and is written whole.
-      {TravelDirection::kFromFacility, {'B'}, true, {"BC", "CD"}},
-      {TravelDirection::kFromFacility, {'D'}, true, {"CD"}},
+      {TravelDirection::kFromFacility, {'B', 'F'}, {}, {"BC", "CD", "EF"}},
+      // A barrier halfway along C-D closes what lies beyond it, but C-D is still reached, and is written whole.
+      {TravelDirection::kFromFacility, {'B'}, point, {"BC", "CD"}},
+      {TravelDirection::kFromFacility, {'D'}, point, {"CD"}},
+      {TravelDirection::kFromFacility, {'D'}, line, {"CD"}},
+      {TravelDirection::kToFacility, {'D'}, midway, {"CD"}},
+      // One that covers C leaves C-D out.
+      {TravelDirection::kFromFacility, {'B'}, over_c, {"BC"}},
+      {TravelDirection::kFromFacility, {'D'}, costly_point, {"BC", "CD"}},
+      {TravelDirection::kToFacility, {'D'}, scaled_over_c, {"AB", "BC", "CD"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.direction) << " " << c.facilities.size() << " "
-                                    << c.facilities.front() << (c.barrier ? " barrier" : ""));
+                                    << c.facilities.front() << " " << (c.barrier ? c.barrier->layer : L"")
+                                    << (c.barrier ? c.barrier->type : -1));
     ServiceArea area(town, {0.25});
     area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
     Check(area->put_OutputLines(OutputLineType::kTrueShape));
@@ -357,7 +387,10 @@ TEST(ServiceAreaSolver, TheReachedFeaturesOutputLeavesOutWhatNoFacilityReaches) 
       area.AddPlace(L"Facilities", town, town.At(letter),
                     {{L"Name", std::wstring(1, letter)}, {L"Attr_Minutes", letter == 'F' ? 1e6 : 0.0}});
     }
-    if (c.barrier) area.Add(L"Barriers", town.Point("CD").get(), {{L"BarrierType", 0}});
+    if (c.barrier) {
+      area.Add(c.barrier->layer, c.barrier->shape.get(),
+               {{L"BarrierType", c.barrier->type}, {L"Attr_Minutes", c.barrier->added}});
+    }
     ASSERT_OK(area.Solve());
     std::multiset<std::string> written;
     for (const Ref<Row>& row : area.Rows(L"SALines")) {
@@ -619,6 +652,34 @@ TEST(ServiceAreaSolver, FacilitiesOfTwoTimeZonesShareOneSearchWhereTheirAreasMay
       ASSERT_OK(merged.Solve());
       EXPECT_THAT(merged.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"0 - 2"));
     }
+  }
+}
+
+// Facilities of two time zones are searched apart, each zone from its own clock; a feature that both reach is still
+// written once.
+TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesAFeatureOnceThoughFacilitiesOfTwoTimeZonesReachIt) {
+  const TestNetwork town = Streets("A---B---C---D---E").TimeZone(L"Europe/Vaduz").Adapt(LondonFromC).Build();
+  for (const bool timed : {false, true}) {
+    SCOPED_TRACE(timed ? "in local time" : "without a time");
+    ServiceArea area(town, {0.5});
+    area.Override(L"ServiceAreaOutputType", L"UnreachableLines");
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    if (timed) {
+      Check(area->put_TimeOfDay(Date(6, 2, 8)));
+      Check(area->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+    }
+    area.AddPlace(L"Facilities", town, town.At('A'), {{L"Name", L"A"}});
+    area.AddPlace(L"Facilities", town, town.At('E'), {{L"Name", L"E"}});
+    ASSERT_OK(area.Solve());
+    std::multiset<std::string> written;
+    for (const Ref<Row>& row : area.Rows(L"SALines")) {
+      const Ref<Geometry> shape = row->Shape();
+      ASSERT_TRUE(shape);
+      written.insert(town.LettersOn(*shape));
+    }
+    EXPECT_THAT(written, ElementsAre("AB", "BC", "CD", "DE"));
+    EXPECT_FALSE(area.partial());
   }
 }
 

@@ -32,6 +32,10 @@ constexpr VRP::Duration kUnbounded{kInfinity};
 constexpr double kSecondsPerYear = 3.15576e7;
 /// The most a route's MaxOrderCount may ask for.
 constexpr double kMostOrdersOfARoute = 1000;
+/// The most a route may cost per unit, or once.
+constexpr double kMostCost = 1e9;
+/// The longest MaxTotalDistance: a million kilometers.
+constexpr double kMostRouteMeters = 1e9;
 
 enum class OrderRule : int32_t {
   kExclude = 0,
@@ -160,6 +164,8 @@ struct Reading {
   const EngineCoordinates& coordinates;
   bool any_bad = false;
   int capacity_count = 0;
+  /// Whether the solve accumulates a distance, without which no route can be held to one or pay for one.
+  bool has_distance = false;
   /// The depots and the orders, whose time zone the windows of breaks are local to.
   std::vector<LocationRecord> depot_and_order_places;
   /// The AssignmentRule of each order left out for its place, as invalid locations are ignored, by upper-cased name.
@@ -582,26 +588,81 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
       limits.capacities[k] = capacity && *capacity >= 0 ? *capacity : kInfinity;
     }
     if (negative_capacity) reader.RefuseRow(Message::VrpNegativeCapacity);
-    limits.costs.fixed_cost = reader.NonNegative(L"FixedCost").value_or(0);
-    limits.costs.cost_per_unit_time = reader.Number(L"CostPerUnitTime").value_or(1);
-    limits.costs.cost_per_unit_distance = reader.NonNegative(L"CostPerUnitDistance").value_or(0);
-    if (!(limits.costs.cost_per_unit_time > 0)) reader.RefuseRow(Message::VrpCostPerTimeNotPositive);
+    // No cost may be above a billion.
+    const auto cost = [&](std::optional<double> value, const ResourceString& too_large) -> std::optional<double> {
+      if (value && *value > kMostCost) {
+        reader.RefuseRow(too_large);
+        return std::nullopt;
+      }
+      return value;
+    };
+    limits.costs.fixed_cost = cost(reader.NonNegative(L"FixedCost"), Message::VrpFixedCostOverBillion).value_or(0);
+    const std::optional<double> time_cost = reader.Number(L"CostPerUnitTime");
+    bool time_cost_accepted = true;
+    if (time_cost && !(*time_cost > 0)) {
+      reader.RefuseRow(Message::VrpCostPerTimeNotPositive);
+      time_cost_accepted = false;
+    } else if (time_cost && *time_cost > kMostCost) {
+      reader.RefuseRow(Message::VrpCostPerTimeOverBillion);
+      time_cost_accepted = false;
+    }
+    limits.costs.cost_per_unit_time = time_cost.value_or(1);
     // Overtime costs at least what regular time does.
-    limits.costs.cost_per_unit_overtime =
-        reader.NonNegative(L"CostPerUnitOvertime").value_or(limits.costs.cost_per_unit_time);
-    if (limits.costs.cost_per_unit_overtime < limits.costs.cost_per_unit_time)
+    const std::optional<double> overtime_cost = reader.Number(L"CostPerUnitOvertime");
+    bool overtime_cost_accepted = overtime_cost.has_value();
+    if (overtime_cost && !(*overtime_cost > 0)) {
+      reader.RefuseRow(Message::VrpCostPerOvertimeNotPositive);
+      overtime_cost_accepted = false;
+    } else if (overtime_cost && *overtime_cost > kMostCost) {
+      reader.RefuseRow(Message::VrpCostPerOvertimeOverBillion);
+      overtime_cost_accepted = false;
+    } else if (overtime_cost && time_cost_accepted && *overtime_cost < limits.costs.cost_per_unit_time) {
       reader.RefuseRow(Message::VrpOvertimeBelowTime);
-    limits.overtime_start = reader.Duration(L"OvertimeStartTime", field_seconds);
-    if (limits.overtime_start && *limits.overtime_start == 0) reader.RefuseRow(Message::VRPOvertimeStartNotPositive);
+      overtime_cost_accepted = false;
+    }
+    limits.costs.cost_per_unit_overtime = overtime_cost.value_or(limits.costs.cost_per_unit_time);
+    if (!reading.has_distance && reader.Number(L"CostPerUnitDistance")) {
+      reader.RefuseRow(Message::VrpDistanceCostWithoutDistance);
+    } else {
+      limits.costs.cost_per_unit_distance =
+          cost(reader.NonNegative(L"CostPerUnitDistance"), Message::VrpCostPerDistanceOverBillion).value_or(0);
+    }
     if (const auto count = reader.Number(L"MaxOrderCount")) {
       if (*count < 1) reader.RefuseRow(Message::VrpMaxOrderCountNotPositive);
       if (*count > kMostOrdersOfARoute) reader.RefuseRow(Message::VRPMaxOrderCountTooLarge);
       limits.max_orders = static_cast<int32_t>(*count);
     }
-    limits.max_total_time = reader.Duration(L"MaxTotalTime", field_seconds);
-    limits.max_travel_time = reader.Duration(L"MaxTotalTravelTime", field_seconds);
-    if (const auto distance = reader.NonNegative(L"MaxTotalDistance"))
-      limits.max_distance = *distance * meters_per_field;
+    // A limit of the workday leaves some room: zero or less is refused, not taken for no limit.
+    const auto limit = [&](std::wstring_view field, const ResourceString& not_positive) -> std::optional<double> {
+      const std::optional<double> value = reader.Number(field);
+      if (value && !(*value > 0)) {
+        reader.RefuseRow(not_positive);
+        return std::nullopt;
+      }
+      return reader.Duration(field, field_seconds);
+    };
+    limits.overtime_start = limit(L"OvertimeStartTime", Message::VRPOvertimeStartNotPositive);
+    if (reader.Number(L"OvertimeStartTime") && !overtime_cost) {
+      reader.RefuseRow(Message::VrpOvertimeStartWithoutCost);
+    } else if (overtime_cost_accepted && !reader.Number(L"OvertimeStartTime")) {
+      // Without a start, no time is overtime.
+      reader.Warn(Message::VrpOvertimeCostWithoutStart(reader.class_name(), reader.identity()));
+    }
+    limits.max_travel_time = limit(L"MaxTotalTravelTime", Message::VrpMaxTravelTimeNotPositive);
+    if (const auto distance = reader.Number(L"MaxTotalDistance")) {
+      if (!reading.has_distance) {
+        reader.RefuseRow(Message::VrpMaxDistanceWithoutDistance);
+      } else if (!(*distance > 0)) {
+        reader.RefuseRow(Message::VrpMaxDistanceNotPositive);
+      } else if (*distance * meters_per_field > kMostRouteMeters) {
+        reader.RefuseRow(Message::VrpMaxDistanceOverMillionKilometers);
+      } else {
+        limits.max_distance = *distance * meters_per_field;
+      }
+    }
+    limits.max_total_time = limit(L"MaxTotalTime", Message::VrpMaxTotalTimeNotPositive);
+    if (limits.max_total_time && limits.max_travel_time && *limits.max_travel_time > *limits.max_total_time)
+      reader.RefuseRow(Message::VrpTotalBelowTravel);
     AddName(inputs.route_by_name, first_rows, reader, route.name, inputs.routes.size());
     if (reader.bad()) continue;
     inputs.routes.push_back(route);
@@ -1205,6 +1266,12 @@ void AddOrderPairs(Reading& reading) {
   });
 }
 
+/// The attribute whose distances the solve accumulates; null when it has none.
+const NetworkAttribute* DistanceAttribute(SolveSession& session) {
+  if (session.definition().Accumulated().empty()) return nullptr;
+  return session.network().schema().FindAttribute(session.definition().Accumulated().front());
+}
+
 }  // namespace
 
 std::wstring NameKey(const std::wstring& name) {
@@ -1268,7 +1335,9 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   inputs.orders_table = session.GetInputClass(kOrdersClass);
   inputs.depots_table = session.GetInputClass(kDepotsClass);
   inputs.routes_table = session.GetInputClass(kRoutesClass);
+  const NetworkAttribute* distance = DistanceAttribute(session);
   Reading reading{session, settings, clock, inputs, coordinates};
+  reading.has_distance = distance != nullptr;
   const std::vector<PendingDepot> depots = ReadDepots(reading);
   std::vector<PendingRoute> routes = ReadRoutes(reading);
   const std::vector<PendingOrder> orders = ReadOrders(reading);
@@ -1284,9 +1353,6 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   }
   clock.FixBase();
 
-  const NetworkAttribute* distance = nullptr;
-  if (!session.definition().Accumulated().empty())
-    distance = session.network().schema().FindAttribute(session.definition().Accumulated().front());
   const double meters_per_distance = distance ? MetersPer(distance->units) : 0;
   if (source.injected_costs.empty()) {
     const std::vector<InternalCostMatrix::Place> places = NumberNodes(inputs);

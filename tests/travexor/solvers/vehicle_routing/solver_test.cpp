@@ -717,6 +717,42 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
       {L"Routes",
        {{L"EndDepotName", L"Nowhere"}},
        L"Routes (Name = \"Van\") has an EndDepotName value for an unknown depot."},
+      {L"Routes", {{L"MaxTotalTime", 0.0}}, L"Routes (Name = \"Van\") has a zero or negative MaxTotalTime value."},
+      {L"Routes", {{L"MaxTotalTime", -5.0}}, L"Routes (Name = \"Van\") has a zero or negative MaxTotalTime value."},
+      {L"Routes",
+       {{L"MaxTotalTravelTime", 0.0}},
+       L"Routes (Name = \"Van\") has a zero or negative MaxTotalTravelTime value."},
+      {L"Routes",
+       {{L"MaxTotalTravelTime", 600.0}, {L"MaxTotalTime", 480.0}},
+       L"Routes (Name = \"Van\") has a MaxTotalTime value smaller than its MaxTotalTravelTime value."},
+      {L"Routes",
+       {{L"MaxTotalDistance", 0.0}},
+       L"Routes (Name = \"Van\") has a zero or negative MaxTotalDistance value."},
+      {L"Routes",
+       {{L"MaxTotalDistance", -3.0}},
+       L"Routes (Name = \"Van\") has a zero or negative MaxTotalDistance value."},
+      {L"Routes",
+       {{L"MaxTotalDistance", 1e10}},
+       L"Routes (Name = \"Van\") has a MaxTotalDistance value greater than one million kilometers."},
+      {L"Routes",
+       {{L"OvertimeStartTime", -1.0}, {L"CostPerUnitOvertime", 2.0}},
+       L"Routes (Name = \"Van\") has a zero or negative OvertimeStartTime value."},
+      {L"Routes",
+       {{L"OvertimeStartTime", 60.0}},
+       L"Routes (Name = \"Van\") has an OvertimeStartTime value but does not have a CostPerUnitOvertime value."},
+      {L"Routes",
+       {{L"CostPerUnitOvertime", 0.0}, {L"OvertimeStartTime", 60.0}},
+       L"Routes (Name = \"Van\") has a zero or negative CostPerUnitOvertime value."},
+      {L"Routes",
+       {{L"CostPerUnitOvertime", 3e9}, {L"OvertimeStartTime", 60.0}},
+       L"Routes (Name = \"Van\") has a CostPerUnitOvertime value greater than one billion."},
+      {L"Routes", {{L"FixedCost", 2e9}}, L"Routes (Name = \"Van\") has a FixedCost value greater than one billion."},
+      {L"Routes",
+       {{L"CostPerUnitTime", 2e9}},
+       L"Routes (Name = \"Van\") has a CostPerUnitTime value greater than one billion."},
+      {L"Routes",
+       {{L"CostPerUnitDistance", 2e9}},
+       L"Routes (Name = \"Van\") has a CostPerUnitDistance value greater than one billion."},
   };
   for (const BadValue& bad : cases) {
     Fleet fleet("BC");
@@ -727,6 +763,37 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
     row->Store();
     fleet.ExpectRefused(bad.text);
   }
+}
+
+TEST(VRPSolver, WithoutADistanceARouteMayNeitherPayForOneNorBeHeldToOne) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"CostPerUnitDistance",
+       L"Routes (Name = \"Van\") has a non-null CostPerUnitDistance value even though there is no distance "
+       L"attribute."},
+      {L"MaxTotalDistance",
+       L"Routes (Name = \"Van\") has a non-null MaxTotalDistance value even though there is no distance "
+       L"attribute."},
+  };
+  for (const auto& [field, text] : cases) {
+    Fleet fleet("BC");
+    fleet.Accumulate({});
+    fleet.Van(L"Van", 10, {{field, 0.5}});
+    fleet.ExpectRefused(text);
+  }
+  Fleet fleet("BC");
+  fleet.Accumulate({});
+  fleet.Van(L"Van", 10);
+  ASSERT_OK(fleet.Solve());
+}
+
+TEST(VRPSolver, AnOvertimeCostWithoutAnOvertimeStartIsWarnedOfAndCostsNothing) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10, {{L"CostPerUnitOvertime", 5.0}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(fleet.CountMessages(L"Routes (Name = \"Van\") has a CostPerUnitOvertime value but does not have an "
+                                L"OvertimeStartTime.  The CostPerUnitOvertime value will be ignored."),
+            1);
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalCost"), AreNear({8}));
 }
 
 TEST(VRPSolver, APointBarrierWithoutAShapeOffTheNetworkOrWithTheCurbApproachOfAStopIsRefused) {

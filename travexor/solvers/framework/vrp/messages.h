@@ -111,14 +111,32 @@ TRAVEXOR_MESSAGE(8214, VrpInvalidRouteRule,
 TRAVEXOR_MESSAGE(8216, VrpUnknownStartDepot, L"%1 (%2) has a StartDepotName value for an unknown depot.");
 TRAVEXOR_MESSAGE(8218, VrpUnknownEndDepot, L"%1 (%2) has an EndDepotName value for an unknown depot.");
 TRAVEXOR_MESSAGE(8230, VrpNegativeCapacity, L"%1 (%2) has a negative Capacity value.");
+TRAVEXOR_MESSAGE(8232, VrpFixedCostOverBillion, L"%1 (%2) has a FixedCost value greater than one billion.");
 TRAVEXOR_MESSAGE(8233, VrpCostPerTimeNotPositive, L"%1 (%2) has a zero or negative CostPerUnitTime value.");
+TRAVEXOR_MESSAGE(8234, VrpCostPerTimeOverBillion, L"%1 (%2) has a CostPerUnitTime value greater than one billion.");
+TRAVEXOR_MESSAGE(8236, VrpCostPerDistanceOverBillion,
+                 L"%1 (%2) has a CostPerUnitDistance value greater than one billion.");
+TRAVEXOR_MESSAGE(8364, VrpDistanceCostWithoutDistance,
+                 L"%1 (%2) has a non-null CostPerUnitDistance value even though there is no distance attribute.");
+TRAVEXOR_MESSAGE(8649, VrpCostPerOvertimeNotPositive, L"%1 (%2) has a zero or negative CostPerUnitOvertime value.");
+TRAVEXOR_MESSAGE(8240, VrpCostPerOvertimeOverBillion,
+                 L"%1 (%2) has a CostPerUnitOvertime value greater than one billion.");
 TRAVEXOR_MESSAGE(8241, VrpOvertimeBelowTime,
                  L"%1 (%2) has a CostPerUnitOvertime value smaller than its CostPerUnitTime value.");
 TRAVEXOR_MESSAGE(8243, VrpMaxOrderCountNotPositive, L"%1 (%2) has a zero or negative MaxOrderCount value.");
 TRAVEXOR_MESSAGE(8244, VrpMaxTravelTimeNotPositive, L"%1 (%2) has a zero or negative MaxTotalTravelTime value.");
+TRAVEXOR_MESSAGE(8365, VrpMaxDistanceWithoutDistance,
+                 L"%1 (%2) has a non-null MaxTotalDistance value even though there is no distance attribute.");
 TRAVEXOR_MESSAGE(8246, VrpMaxDistanceNotPositive, L"%1 (%2) has a zero or negative MaxTotalDistance value.");
+TRAVEXOR_MESSAGE(8247, VrpMaxDistanceOverMillionKilometers,
+                 L"%1 (%2) has a MaxTotalDistance value greater than one million kilometers.");
 TRAVEXOR_MESSAGE(8248, VrpMaxTotalTimeNotPositive, L"%1 (%2) has a zero or negative MaxTotalTime value.");
 TRAVEXOR_MESSAGE(8648, VRPOvertimeStartNotPositive, L"%1 (%2) has a zero or negative OvertimeStartTime value.");
+TRAVEXOR_MESSAGE(8651, VrpOvertimeStartWithoutCost,
+                 L"%1 (%2) has an OvertimeStartTime value but does not have a CostPerUnitOvertime value.");
+TRAVEXOR_MESSAGE(8650, VrpOvertimeCostWithoutStart,
+                 L"%1 (%2) has a CostPerUnitOvertime value but does not have an OvertimeStartTime.  The "
+                 L"CostPerUnitOvertime value will be ignored.");
 TRAVEXOR_MESSAGE(8250, VrpTotalBelowTravel,
                  L"%1 (%2) has a MaxTotalTime value smaller than its MaxTotalTravelTime value.");
 TRAVEXOR_MESSAGE(8300, VrpEmptyRouteViolations, L"Constraint violations detected on %1 in their empty state.");

@@ -321,13 +321,15 @@ TEST(MediumDensity, NeverDrivesALegThatTheMatrixLacks) {
   }
 }
 
-/// Cancels on its second question, and remembers who asked.
+/// Once armed, cancels on its second question; remembers who asked. Construction asks too, every 2 ms, so a loaded
+/// machine must not make it the one cancelled.
 class Cancel_later final : public Environment::Interrupt {
  public:
   bool is_interrupted() const override {
     askers.insert(std::this_thread::get_id());
-    return ++asked > 1;
+    return armed && ++asked > 1;
   }
+  std::atomic<bool> armed = false;
   mutable std::atomic<int> asked = 0;
   mutable std::set<std::thread::id> askers;
 };
@@ -345,6 +347,7 @@ TEST(MediumDensity, ACancelStopsTheSearchAndIsAskedOnlyByTheCallingThread) {
   ASSERT_EQ(solve.preprocess(), Status::kOk);
   ASSERT_EQ(solve.load(), Status::kOk);
   ASSERT_EQ(solve.construct(), Status::kOk);
+  cancel.armed = true;
   EXPECT_EQ(solve.improve(), Status::kInterrupted);
   EXPECT_THAT(cancel.askers, ElementsAre(std::this_thread::get_id()));
   check_solution(town.problem, solve.solution());

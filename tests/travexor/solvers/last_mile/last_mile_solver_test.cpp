@@ -934,6 +934,15 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
          lmd.Edit(L"Routes", 1, {{L"OvertimeStartTime", 0.0}, {L"CostPerUnitOvertime", 2.0}});
        },
        L"Routes (Name = \"Van\") has a zero or negative OvertimeStartTime value."},
+      // Over a year, each limit has its own words.
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"OvertimeStartTime", 600000.0}, {L"CostPerUnitOvertime", 2.0}});
+       },
+       L"Routes (Name = \"Van\") has an OvertimeStartTime value longer than one year."},
+      {route_value(L"MaxTotalTravelTime", 600000.0),
+       L"Routes (Name = \"Van\") has a MaxTotalTravelTime value longer than one year."},
+      {route_value(L"MaxTotalTime", 600000.0),
+       L"Routes (Name = \"Van\") has a MaxTotalTime value longer than one year."},
   };
   for (const auto& test : cases) {
     LastMile lmd("BC", "A");

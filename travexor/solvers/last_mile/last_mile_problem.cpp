@@ -26,6 +26,8 @@ namespace {
 constexpr double kFirstDate = 25569.0;
 constexpr double kLastDate = 2958464.99999;
 constexpr double kMaxCost = 1e9;
+/// One million kilometres: no route goes farther.
+constexpr double kMaxDistanceMeters = 1e9;
 /// An engine time with no bound.
 constexpr VRP::Duration kUnbounded{VRP::kInfinity};
 
@@ -317,10 +319,12 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
     workday.max_total_travel_time = *travel;
   }
   if (const std::optional<double> distance = reader.Number(row, L"MaxTotalDistance")) {
-    if (*distance > 0) {
-      workday.max_total_distance = VRP::Distance{*distance};
-    } else {
+    if (!(*distance > 0)) {
       warn(Message::VrpMaxDistanceNotPositive);
+    } else if (*distance > kMaxDistanceMeters / units.settings.MetersPerDistanceUnit()) {
+      warn(Message::VrpMaxDistanceOverMillionKm);
+    } else {
+      workday.max_total_distance = VRP::Distance{*distance};
     }
   }
   const std::optional<double> given_total = reader.Number(row, L"MaxTotalTime");

@@ -943,6 +943,8 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
        L"Routes (Name = \"Van\") has a MaxTotalTravelTime value longer than one year."},
       {route_value(L"MaxTotalTime", 600000.0),
        L"Routes (Name = \"Van\") has a MaxTotalTime value longer than one year."},
+      {route_value(L"MaxTotalDistance", 2e9),
+       L"Routes (Name = \"Van\") has a MaxTotalDistance value greater than one million kilometers."},
   };
   for (const auto& test : cases) {
     LastMile lmd("BC", "A");

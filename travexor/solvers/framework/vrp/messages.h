@@ -119,6 +119,8 @@ TRAVEXOR_MESSAGE(8238, VrpOvertimeStartOverYear, L"%1 (%2) has an OvertimeStartT
 TRAVEXOR_MESSAGE(8244, VrpMaxTravelTimeNotPositive, L"%1 (%2) has a zero or negative MaxTotalTravelTime value.");
 TRAVEXOR_MESSAGE(8245, VrpMaxTravelTimeOverYear, L"%1 (%2) has a MaxTotalTravelTime value longer than one year.");
 TRAVEXOR_MESSAGE(8246, VrpMaxDistanceNotPositive, L"%1 (%2) has a zero or negative MaxTotalDistance value.");
+TRAVEXOR_MESSAGE(8247, VrpMaxDistanceOverMillionKm,
+                 L"%1 (%2) has a MaxTotalDistance value greater than one million kilometers.");
 TRAVEXOR_MESSAGE(8248, VrpMaxTotalTimeNotPositive, L"%1 (%2) has a zero or negative MaxTotalTime value.");
 TRAVEXOR_MESSAGE(8249, VrpMaxTotalTimeOverYear, L"%1 (%2) has a MaxTotalTime value longer than one year.");
 TRAVEXOR_MESSAGE(8648, VRPOvertimeStartNotPositive, L"%1 (%2) has a zero or negative OvertimeStartTime value.");

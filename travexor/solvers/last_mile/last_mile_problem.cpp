@@ -314,6 +314,13 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
           limit(L"OvertimeStartTime", Message::VRPOvertimeStartNotPositive, Message::VrpOvertimeStartOverYear)) {
     workday.overtime_start = *overtime;
   }
+  // Overtime is charged from its start at its own cost; one without the other is a row half filled in.
+  if (reader.Number(row, L"OvertimeStartTime")) {
+    if (!overtime_cost) warn(Message::VrpOvertimeStartWithoutCost);
+  } else if (overtime_cost && *overtime_cost > 0 && *overtime_cost <= kMaxCost &&
+             *overtime_cost >= costs.cost_per_unit_time) {
+    reader.Warn(Message::VrpOvertimeCostWithoutStart, {class_name, text}, Verdict::kOnlyWarns);
+  }
   if (const std::optional<VRP::Duration> travel =
           limit(L"MaxTotalTravelTime", Message::VrpMaxTravelTimeNotPositive, Message::VrpMaxTravelTimeOverYear)) {
     workday.max_total_travel_time = *travel;

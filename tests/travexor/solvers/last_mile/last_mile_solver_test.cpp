@@ -1071,6 +1071,38 @@ TEST(LastMileSolver, ARouteWithoutAStartDepotNeedsItsOrdersInZonesWithTheSameClo
   }
 }
 
+// Overtime needs both its start and its cost: a start without a cost refuses the route, a cost without a start is
+// only warned of, as it has nothing to charge.
+TEST(LastMileSolver, AnOvertimeStartNeedsItsCostAndACostWithoutAStartIsWarnedOf) {
+  const std::wstring no_cost =
+      L"Routes (Name = \"Van\") has an OvertimeStartTime value but does not have a CostPerUnitOvertime value.";
+  const std::wstring no_start =
+      L"Routes (Name = \"Van\") has a CostPerUnitOvertime value but does not have an "
+      L"OvertimeStartTime.  The CostPerUnitOvertime value will be ignored.";
+  const struct {
+    Variant start, cost;
+    HRESULT code;
+    int no_cost, no_start;
+  } cases[] = {
+      {Variant(30.0), Variant(), solver_error::kInvalidInputRows, 1, 0},
+      {Variant(), Variant(2.0), S_OK, 0, 1},
+      {Variant(30.0), Variant(2.0), S_OK, 0, 0},
+      {Variant(), Variant(), S_OK, 0, 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.start.HasValue() * 2 + test.cost.HasValue());
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A', {{L"OvertimeStartTime", test.start}, {L"CostPerUnitOvertime", test.cost}});
+    const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+    EXPECT_EQ(outcome.code, test.code);
+    EXPECT_EQ(lmd.CountMessages(no_cost), test.no_cost);
+    EXPECT_EQ(lmd.CountMessages(no_start), test.no_start);
+    if (test.code == S_OK) {
+      EXPECT_EQ(lmd.Visits(L"Van").size(), 2U) << "both orders";
+    }
+  }
+}
+
 // A zone is soft at 0 and hard at 1; any other hardness, or none, is warned of and hard.
 TEST(LastMileSolver, AZoneOfAnotherHardnessIsWarnedOfAndHard) {
   const std::wstring warning =

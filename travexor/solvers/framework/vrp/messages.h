@@ -124,6 +124,11 @@ TRAVEXOR_MESSAGE(8247, VrpMaxDistanceOverMillionKm,
 TRAVEXOR_MESSAGE(8248, VrpMaxTotalTimeNotPositive, L"%1 (%2) has a zero or negative MaxTotalTime value.");
 TRAVEXOR_MESSAGE(8249, VrpMaxTotalTimeOverYear, L"%1 (%2) has a MaxTotalTime value longer than one year.");
 TRAVEXOR_MESSAGE(8648, VRPOvertimeStartNotPositive, L"%1 (%2) has a zero or negative OvertimeStartTime value.");
+TRAVEXOR_MESSAGE(8650, VrpOvertimeCostWithoutStart,
+                 L"%1 (%2) has a CostPerUnitOvertime value but does not have an OvertimeStartTime.  The "
+                 L"CostPerUnitOvertime value will be ignored.");
+TRAVEXOR_MESSAGE(8651, VrpOvertimeStartWithoutCost,
+                 L"%1 (%2) has an OvertimeStartTime value but does not have a CostPerUnitOvertime value.");
 TRAVEXOR_MESSAGE(8250, VrpTotalBelowTravel,
                  L"%1 (%2) has a MaxTotalTime value smaller than its MaxTotalTravelTime value.");
 TRAVEXOR_MESSAGE(8300, VrpEmptyRouteViolations, L"Constraint violations detected on %1 in their empty state.");

@@ -26,6 +26,8 @@ namespace {
 constexpr double kFirstDate = 25569.0;
 constexpr double kLastDate = 2958464.99999;
 constexpr double kMaxCost = 1e9;
+/// One million kilometres: no route goes farther.
+constexpr double kMaxDistanceMeters = 1e9;
 /// An engine time with no bound.
 constexpr VRP::Duration kUnbounded{VRP::kInfinity};
 
@@ -293,30 +295,48 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
   }
 
   // A limit of the workday leaves some room: zero or less is refused, not taken for no limit.
-  const auto limit = [&](std::wstring_view field, const ResourceString& not_positive) -> std::optional<VRP::Duration> {
+  const auto limit = [&](std::wstring_view field, const ResourceString& not_positive,
+                         const ResourceString& over_year) -> std::optional<VRP::Duration> {
     const std::optional<double> value = reader.Number(row, field);
-    if (value && !(*value > 0)) {
+    if (!value) return std::nullopt;
+    if (!(*value > 0)) {
       warn(not_positive);
       return std::nullopt;
     }
-    return reader.Duration(row, field, text);
+    if (*value > units.one_year) {
+      warn(over_year);
+      return std::nullopt;
+    }
+    return VRP::Duration{*value};
   };
   VRP::Workday workday = route.workday;
-  if (const std::optional<VRP::Duration> overtime = limit(L"OvertimeStartTime", Message::VRPOvertimeStartNotPositive)) {
+  if (const std::optional<VRP::Duration> overtime =
+          limit(L"OvertimeStartTime", Message::VRPOvertimeStartNotPositive, Message::VrpOvertimeStartOverYear)) {
     workday.overtime_start = *overtime;
   }
-  if (const std::optional<VRP::Duration> travel = limit(L"MaxTotalTravelTime", Message::VrpMaxTravelTimeNotPositive)) {
+  // Overtime is charged from its start at its own cost; one without the other is a row half filled in.
+  if (reader.Number(row, L"OvertimeStartTime")) {
+    if (!overtime_cost) warn(Message::VrpOvertimeStartWithoutCost);
+  } else if (overtime_cost && *overtime_cost > 0 && *overtime_cost <= kMaxCost &&
+             *overtime_cost >= costs.cost_per_unit_time) {
+    reader.Warn(Message::VrpOvertimeCostWithoutStart, {class_name, text}, Verdict::kOnlyWarns);
+  }
+  if (const std::optional<VRP::Duration> travel =
+          limit(L"MaxTotalTravelTime", Message::VrpMaxTravelTimeNotPositive, Message::VrpMaxTravelTimeOverYear)) {
     workday.max_total_travel_time = *travel;
   }
   if (const std::optional<double> distance = reader.Number(row, L"MaxTotalDistance")) {
-    if (*distance > 0) {
-      workday.max_total_distance = VRP::Distance{*distance};
-    } else {
+    if (!(*distance > 0)) {
       warn(Message::VrpMaxDistanceNotPositive);
+    } else if (*distance > kMaxDistanceMeters / units.settings.MetersPerDistanceUnit()) {
+      warn(Message::VrpMaxDistanceOverMillionKilometers);
+    } else {
+      workday.max_total_distance = VRP::Distance{*distance};
     }
   }
   const std::optional<double> given_total = reader.Number(row, L"MaxTotalTime");
-  std::optional<VRP::Duration> total = limit(L"MaxTotalTime", Message::VrpMaxTotalTimeNotPositive);
+  std::optional<VRP::Duration> total =
+      limit(L"MaxTotalTime", Message::VrpMaxTotalTimeNotPositive, Message::VrpMaxTotalTimeOverYear);
   if (!given_total) {
     if (units.settings.max_route_total_time.HasValue()) {
       total = VRP::Duration{units.settings.max_route_total_time.ToDouble()};

@@ -934,6 +934,17 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
          lmd.Edit(L"Routes", 1, {{L"OvertimeStartTime", 0.0}, {L"CostPerUnitOvertime", 2.0}});
        },
        L"Routes (Name = \"Van\") has a zero or negative OvertimeStartTime value."},
+      // Over a year, each limit has its own words.
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"OvertimeStartTime", 600000.0}, {L"CostPerUnitOvertime", 2.0}});
+       },
+       L"Routes (Name = \"Van\") has an OvertimeStartTime value longer than one year."},
+      {route_value(L"MaxTotalTravelTime", 600000.0),
+       L"Routes (Name = \"Van\") has a MaxTotalTravelTime value longer than one year."},
+      {route_value(L"MaxTotalTime", 600000.0),
+       L"Routes (Name = \"Van\") has a MaxTotalTime value longer than one year."},
+      {route_value(L"MaxTotalDistance", 2e9),
+       L"Routes (Name = \"Van\") has a MaxTotalDistance value greater than one million kilometers."},
   };
   for (const auto& test : cases) {
     LastMile lmd("BC", "A");
@@ -1056,6 +1067,38 @@ TEST(LastMileSolver, ARouteWithoutAStartDepotNeedsItsOrdersInZonesWithTheSameClo
     EXPECT_EQ(lmd.CountMessages(L"routes with virtual start depots"), test.refused ? 1 : 0);
     if (!test.refused) {
       EXPECT_EQ(lmd.Visits(L"Van").size(), 2U);
+    }
+  }
+}
+
+// Overtime needs both its start and its cost: a start without a cost refuses the route, a cost without a start is
+// only warned of, as it has nothing to charge.
+TEST(LastMileSolver, AnOvertimeStartNeedsItsCostAndACostWithoutAStartIsWarnedOf) {
+  const std::wstring no_cost =
+      L"Routes (Name = \"Van\") has an OvertimeStartTime value but does not have a CostPerUnitOvertime value.";
+  const std::wstring no_start =
+      L"Routes (Name = \"Van\") has a CostPerUnitOvertime value but does not have an "
+      L"OvertimeStartTime.  The CostPerUnitOvertime value will be ignored.";
+  const struct {
+    Variant start, cost;
+    HRESULT code;
+    int no_cost, no_start;
+  } cases[] = {
+      {Variant(30.0), Variant(), solver_error::kInvalidInputRows, 1, 0},
+      {Variant(), Variant(2.0), S_OK, 0, 1},
+      {Variant(30.0), Variant(2.0), S_OK, 0, 0},
+      {Variant(), Variant(), S_OK, 0, 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.start.HasValue() * 2 + test.cost.HasValue());
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A', {{L"OvertimeStartTime", test.start}, {L"CostPerUnitOvertime", test.cost}});
+    const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+    EXPECT_EQ(outcome.code, test.code);
+    EXPECT_EQ(lmd.CountMessages(no_cost), test.no_cost);
+    EXPECT_EQ(lmd.CountMessages(no_start), test.no_start);
+    if (test.code == S_OK) {
+      EXPECT_EQ(lmd.Visits(L"Van").size(), 2U) << "both orders";
     }
   }
 }

@@ -124,13 +124,16 @@ TRAVEXOR_MESSAGE(8240, VrpCostPerOvertimeOverBillion,
 TRAVEXOR_MESSAGE(8241, VrpOvertimeBelowTime,
                  L"%1 (%2) has a CostPerUnitOvertime value smaller than its CostPerUnitTime value.");
 TRAVEXOR_MESSAGE(8243, VrpMaxOrderCountNotPositive, L"%1 (%2) has a zero or negative MaxOrderCount value.");
+TRAVEXOR_MESSAGE(8238, VrpOvertimeStartOverYear, L"%1 (%2) has an OvertimeStartTime value longer than one year.");
 TRAVEXOR_MESSAGE(8244, VrpMaxTravelTimeNotPositive, L"%1 (%2) has a zero or negative MaxTotalTravelTime value.");
+TRAVEXOR_MESSAGE(8245, VrpMaxTravelTimeOverYear, L"%1 (%2) has a MaxTotalTravelTime value longer than one year.");
 TRAVEXOR_MESSAGE(8365, VrpMaxDistanceWithoutDistance,
                  L"%1 (%2) has a non-null MaxTotalDistance value even though there is no distance attribute.");
 TRAVEXOR_MESSAGE(8246, VrpMaxDistanceNotPositive, L"%1 (%2) has a zero or negative MaxTotalDistance value.");
 TRAVEXOR_MESSAGE(8247, VrpMaxDistanceOverMillionKilometers,
                  L"%1 (%2) has a MaxTotalDistance value greater than one million kilometers.");
 TRAVEXOR_MESSAGE(8248, VrpMaxTotalTimeNotPositive, L"%1 (%2) has a zero or negative MaxTotalTime value.");
+TRAVEXOR_MESSAGE(8249, VrpMaxTotalTimeOverYear, L"%1 (%2) has a MaxTotalTime value longer than one year.");
 TRAVEXOR_MESSAGE(8648, VRPOvertimeStartNotPositive, L"%1 (%2) has a zero or negative OvertimeStartTime value.");
 TRAVEXOR_MESSAGE(8651, VrpOvertimeStartWithoutCost,
                  L"%1 (%2) has an OvertimeStartTime value but does not have a CostPerUnitOvertime value.");

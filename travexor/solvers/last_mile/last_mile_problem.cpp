@@ -271,17 +271,39 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
   if (negative) warn(Message::VrpNegativeCapacity);
   route.set_capacity(capacities);
 
+  // Each cost is refused under its own message: below what it may be, or above a billion.
   VRP::Cost_params costs;
-  costs.fixed_cost = reader.Number(row, L"FixedCost").value_or(0);
-  costs.cost_per_unit_time = reader.Number(row, L"CostPerUnitTime").value_or(1);
-  if (!(costs.cost_per_unit_time > 0) || costs.cost_per_unit_time > kMaxCost) warn(Message::VrpCostPerTimeNotPositive);
-  const std::optional<double> overtime_cost = reader.Number(row, L"CostPerUnitOvertime");
-  costs.cost_per_unit_overtime = overtime_cost.value_or(costs.cost_per_unit_time);
-  if (overtime_cost && *overtime_cost < costs.cost_per_unit_time) warn(Message::VrpOvertimeBelowTime);
-  costs.cost_per_unit_distance = reader.Number(row, L"CostPerUnitDistance").value_or(0);
-  if (costs.fixed_cost < 0 || costs.cost_per_unit_distance < 0 || costs.fixed_cost > kMaxCost) {
-    warn(Message::VrpCostPerTimeNotPositive);
+  const std::optional<double> fixed_cost = reader.Number(row, L"FixedCost");
+  if (fixed_cost && *fixed_cost < 0) {
+    warn(Message::VrpNegativeFixedCost);
+  } else if (fixed_cost && *fixed_cost > kMaxCost) {
+    warn(Message::VrpFixedCostOverBillion);
   }
+  costs.fixed_cost = fixed_cost.value_or(0);
+  const std::optional<double> time_cost = reader.Number(row, L"CostPerUnitTime");
+  const bool time_cost_valid = !time_cost || (*time_cost > 0 && *time_cost <= kMaxCost);
+  if (time_cost && !(*time_cost > 0)) {
+    warn(Message::VrpCostPerTimeNotPositive);
+  } else if (time_cost && *time_cost > kMaxCost) {
+    warn(Message::VrpCostPerTimeOverBillion);
+  }
+  costs.cost_per_unit_time = time_cost.value_or(1);
+  const std::optional<double> overtime_cost = reader.Number(row, L"CostPerUnitOvertime");
+  if (overtime_cost && !(*overtime_cost > 0)) {
+    warn(Message::VrpCostPerOvertimeNotPositive);
+  } else if (overtime_cost && *overtime_cost > kMaxCost) {
+    warn(Message::VrpCostPerOvertimeOverBillion);
+  } else if (overtime_cost && time_cost_valid && *overtime_cost < costs.cost_per_unit_time) {
+    warn(Message::VrpOvertimeBelowTime);
+  }
+  costs.cost_per_unit_overtime = overtime_cost.value_or(costs.cost_per_unit_time);
+  const std::optional<double> distance_cost = reader.Number(row, L"CostPerUnitDistance");
+  if (distance_cost && *distance_cost < 0) {
+    warn(Message::VrpNegativeCostPerDistance);
+  } else if (distance_cost && *distance_cost > kMaxCost) {
+    warn(Message::VrpCostPerDistanceOverBillion);
+  }
+  costs.cost_per_unit_distance = distance_cost.value_or(0);
 
   if (const std::optional<int32_t> count = reader.Integer(row, L"MaxOrderCount")) {
     if (*count <= 0) {

@@ -945,6 +945,18 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
        L"Routes (Name = \"Van\") has a MaxTotalTime value longer than one year."},
       {route_value(L"MaxTotalDistance", 2e9),
        L"Routes (Name = \"Van\") has a MaxTotalDistance value greater than one million kilometers."},
+      // Each cost out of range is named by its own words.
+      {route_value(L"FixedCost", -1.0), L"Routes (Name = \"Van\") has a negative FixedCost value."},
+      {route_value(L"FixedCost", 2e9), L"Routes (Name = \"Van\") has a FixedCost value greater than one billion."},
+      {route_value(L"CostPerUnitTime", 2e9),
+       L"Routes (Name = \"Van\") has a CostPerUnitTime value greater than one billion."},
+      {route_value(L"CostPerUnitOvertime", 0.0),
+       L"Routes (Name = \"Van\") has a zero or negative CostPerUnitOvertime value."},
+      {route_value(L"CostPerUnitOvertime", 3e9),
+       L"Routes (Name = \"Van\") has a CostPerUnitOvertime value greater than one billion."},
+      {route_value(L"CostPerUnitDistance", -1.0), L"Routes (Name = \"Van\") has a negative CostPerUnitDistance value."},
+      {route_value(L"CostPerUnitDistance", 2e9),
+       L"Routes (Name = \"Van\") has a CostPerUnitDistance value greater than one billion."},
   };
   for (const auto& test : cases) {
     LastMile lmd("BC", "A");

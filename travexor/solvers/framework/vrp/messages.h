@@ -111,9 +111,11 @@ TRAVEXOR_MESSAGE(8214, VrpInvalidRouteRule,
 TRAVEXOR_MESSAGE(8216, VrpUnknownStartDepot, L"%1 (%2) has a StartDepotName value for an unknown depot.");
 TRAVEXOR_MESSAGE(8218, VrpUnknownEndDepot, L"%1 (%2) has an EndDepotName value for an unknown depot.");
 TRAVEXOR_MESSAGE(8230, VrpNegativeCapacity, L"%1 (%2) has a negative Capacity value.");
+TRAVEXOR_MESSAGE(8231, VrpNegativeFixedCost, L"%1 (%2) has a negative FixedCost value.");
 TRAVEXOR_MESSAGE(8232, VrpFixedCostOverBillion, L"%1 (%2) has a FixedCost value greater than one billion.");
 TRAVEXOR_MESSAGE(8233, VrpCostPerTimeNotPositive, L"%1 (%2) has a zero or negative CostPerUnitTime value.");
 TRAVEXOR_MESSAGE(8234, VrpCostPerTimeOverBillion, L"%1 (%2) has a CostPerUnitTime value greater than one billion.");
+TRAVEXOR_MESSAGE(8235, VrpNegativeCostPerDistance, L"%1 (%2) has a negative CostPerUnitDistance value.");
 TRAVEXOR_MESSAGE(8236, VrpCostPerDistanceOverBillion,
                  L"%1 (%2) has a CostPerUnitDistance value greater than one billion.");
 TRAVEXOR_MESSAGE(8364, VrpDistanceCostWithoutDistance,

@@ -434,8 +434,13 @@ void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& en
   }
   entry.inbound = reader.Date(row, L"InboundArriveTime");
   entry.outbound = reader.Date(row, L"OutboundDepartTime");
-  if (entry.inbound && !reader.NoteDate(*entry.inbound, text, L"InboundArriveTime")) ++errors;
-  if (entry.outbound && !reader.NoteDate(*entry.outbound, text, L"OutboundDepartTime")) ++errors;
+  const bool valid_inbound = !entry.inbound || reader.NoteDate(*entry.inbound, text, L"InboundArriveTime");
+  const bool valid_outbound = !entry.outbound || reader.NoteDate(*entry.outbound, text, L"OutboundDepartTime");
+  if (!valid_inbound || !valid_outbound) ++errors;
+  if (entry.inbound && entry.outbound && valid_inbound && valid_outbound && *entry.inbound > *entry.outbound) {
+    reader.Warn(Message::VRPInboundAfterOutbound, {class_name, text});
+    ++errors;
+  }
   bool negative = false;
   const VRP::Quantities delivery = reader.Quantities(row, kDeliveryQuantityFields, 0, negative);
   if (negative) warn(Message::VrpNegativeDelivery);
@@ -473,16 +478,18 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
     int errors = 0;
     const std::wstring route_name = reader.Text(*row, kRouteNameField);
     bool excluded = false;
-    if (route_name.empty()) {
+    if (HasSurroundingSpace(route_name)) {
+      // No route has such a name, and the blanks would not show in a message that called it unknown.
+      reader.Warn(Message::LastMileOrderRouteNameSpaces, {reader.class_name(), text});
+      ++errors;
+    } else if (route_name.empty()) {
       if (preserving) {
         reader.Warn(Message::VrpPreservingWithoutRoute, {reader.class_name(), text});
         ++errors;
       }
     } else if (const auto found = lmp.route_names.find(route_name); found == lmp.route_names.end()) {
       if (preserving) {
-        // A name that would match but for its blanks is told as such: they do not show in a message.
-        reader.Warn(HasSurroundingSpace(route_name) ? Message::LastMileOrderRouteNameSpaces : Message::VrpUnknownRoute,
-                    {reader.class_name(), text});
+        reader.Warn(Message::VrpUnknownRoute, {reader.class_name(), text});
         ++errors;
       }
     } else {

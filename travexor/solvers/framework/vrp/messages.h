@@ -96,6 +96,8 @@ TRAVEXOR_MESSAGE(8185, VrpTimeAfter9999, L"%1 (%2) has a %3 value after Dec. 30,
 TRAVEXOR_MESSAGE(8188, VrpNegativeValue, L"%1 (%2) has a negative %3 value.");
 TRAVEXOR_MESSAGE(8189, VrpValueOverYear, L"%1 (%2) has a %3 value longer than one year.");
 TRAVEXOR_MESSAGE(8191, VrpStartAfterEnd, L"%1 (%2) has a %3 value later than its %4 value.");
+TRAVEXOR_MESSAGE(8512, VRPInboundAfterOutbound,
+                 L"%1 (%2) has an InboundArriveTime value that is later than its OutboundDepartTime value.");
 TRAVEXOR_MESSAGE(8194, VrpInvalidOrderRule,
                  L"An order has an invalid AssignmentRule field value.  This value is ignored and the default value is "
                  L"used.  %1: %2.");

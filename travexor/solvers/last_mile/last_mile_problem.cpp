@@ -100,14 +100,17 @@ class RowReader {
     return field < 0 ? std::wstring() : row.Text(field);
   }
 
-  /// A time of the row, which enters the date range. False when it is out of range.
-  bool NoteDate(double date, const std::wstring& text, std::wstring_view field) {
+  /// A time of the row, which enters the date range. False when it is out of range; some fields have messages of
+  /// their own for that.
+  bool NoteDate(double date, const std::wstring& text, std::wstring_view field,
+                const ResourceString& before = Message::VrpTimeBefore1970,
+                const ResourceString& after = Message::VrpTimeAfter9999) {
     if (date < kFirstDate) {
-      Warn(Message::VrpTimeBefore1970, {class_name_, text, field});
+      Warn(before, {class_name_, text, field});
       return false;
     }
     if (date > kLastDate) {
-      Warn(Message::VrpTimeAfter9999, {class_name_, text, field});
+      Warn(after, {class_name_, text, field});
       return false;
     }
     lmp_.dates.Note(date, class_name_, text, field);
@@ -116,15 +119,17 @@ class RowReader {
 
   /// A length of time in the engine's time unit that must lie between 0 and one year; nothing when it is null or out
   /// of range.
-  std::optional<VRP::Duration> Duration(const Row& row, std::wstring_view field, const std::wstring& text) {
+  std::optional<VRP::Duration> Duration(const Row& row, std::wstring_view field, const std::wstring& text,
+                                        const ResourceString& negative = Message::VrpNegativeValue,
+                                        const ResourceString& over_year = Message::VrpValueOverYear) {
     const std::optional<double> value = Number(row, field);
     if (!value) return std::nullopt;
     if (*value < 0) {
-      Warn(Message::VrpNegativeValue, {class_name_, text, field});
+      Warn(negative, {class_name_, text, field});
       return std::nullopt;
     }
     if (*value > lmp_.units.one_year) {
-      Warn(Message::VrpValueOverYear, {class_name_, text, field});
+      Warn(over_year, {class_name_, text, field});
       return std::nullopt;
     }
     return VRP::Duration{*value};
@@ -446,7 +451,8 @@ void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& en
     entry.order->location = lmp.units.coordinates.ToEngine(shape->Position());
   }
   const bool has_service = reader.Number(row, L"ServiceTime").has_value();
-  if (const std::optional<VRP::Duration> service = reader.Duration(row, L"ServiceTime", text)) {
+  if (const std::optional<VRP::Duration> service = reader.Duration(
+          row, L"ServiceTime", text, Message::VrpNegativeServiceTime, Message::VrpServiceTimeOverYear)) {
     if (entry.order) kReports.Check(entry.order->SetSvcTime(*service));
   } else if (has_service) {
     ++errors;
@@ -456,7 +462,9 @@ void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& en
   entry.max_violation = reader.Number(row, L"MaxViolationTime");
   bool valid_start = true, valid_end = true;
   if (entry.window_start) valid_start = reader.NoteDate(*entry.window_start, text, L"TimeWindowStart");
-  if (entry.window_end) valid_end = reader.NoteDate(*entry.window_end, text, L"TimeWindowEnd");
+  if (entry.window_end)
+    valid_end = reader.NoteDate(*entry.window_end, text, L"TimeWindowEnd", Message::VrpEndTimeBefore1970,
+                                Message::VrpEndTimeAfter9999);
   if (!valid_start || !valid_end) ++errors;
   if (entry.max_violation) {
     if (!entry.window_end) {
@@ -476,8 +484,17 @@ void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& en
   }
   entry.inbound = reader.Date(row, L"InboundArriveTime");
   entry.outbound = reader.Date(row, L"OutboundDepartTime");
-  if (entry.inbound && !reader.NoteDate(*entry.inbound, text, L"InboundArriveTime")) ++errors;
-  if (entry.outbound && !reader.NoteDate(*entry.outbound, text, L"OutboundDepartTime")) ++errors;
+  const bool valid_inbound =
+      !entry.inbound || reader.NoteDate(*entry.inbound, text, L"InboundArriveTime", Message::VrpInboundBefore1970,
+                                        Message::VrpInboundAfter9999);
+  const bool valid_outbound =
+      !entry.outbound || reader.NoteDate(*entry.outbound, text, L"OutboundDepartTime", Message::VrpOutboundBefore1970,
+                                         Message::VrpOutboundAfter9999);
+  if (!valid_inbound || !valid_outbound) ++errors;
+  if (entry.inbound && entry.outbound && valid_inbound && valid_outbound && *entry.inbound > *entry.outbound) {
+    reader.Warn(Message::VRPInboundAfterOutbound, {class_name, text});
+    ++errors;
+  }
   bool negative = false;
   const VRP::Quantities delivery = reader.Quantities(row, kDeliveryQuantityFields, 0, negative);
   if (negative) warn(Message::VrpNegativeDelivery);
@@ -515,16 +532,18 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
     int errors = 0;
     const std::wstring route_name = reader.Text(*row, kRouteNameField);
     bool excluded = false;
-    if (route_name.empty()) {
+    if (HasSurroundingSpace(route_name)) {
+      // No route has such a name, and the blanks would not show in a message that called it unknown.
+      reader.Warn(Message::LastMileOrderRouteNameSpaces, {reader.class_name(), text});
+      ++errors;
+    } else if (route_name.empty()) {
       if (preserving) {
         reader.Warn(Message::VrpPreservingWithoutRoute, {reader.class_name(), text});
         ++errors;
       }
     } else if (const auto found = lmp.route_names.find(route_name); found == lmp.route_names.end()) {
       if (preserving) {
-        // A name that would match but for its blanks is told as such: they do not show in a message.
-        reader.Warn(HasSurroundingSpace(route_name) ? Message::LastMileOrderRouteNameSpaces : Message::VrpUnknownRoute,
-                    {reader.class_name(), text});
+        reader.Warn(Message::VrpUnknownRoute, {reader.class_name(), text});
         ++errors;
       }
     } else {

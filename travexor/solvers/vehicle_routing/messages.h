@@ -116,8 +116,6 @@ TRAVEXOR_MESSAGE(8469, VRPHalfOpenWindowEnd,
 TRAVEXOR_MESSAGE(8470, VRPHalfOpenWindowStart,
                  L"%1 (%2) has a TimeWindowStart value but does not have a TimeWindowEnd value.  Half-open time "
                  L"windows are invalid for %3.");
-TRAVEXOR_MESSAGE(8512, VRPInboundAfterOutbound,
-                 L"%1 (%2) has an InboundArriveTime value that is later than its OutboundDepartTime value.");
 TRAVEXOR_MESSAGE(8513, VRPValueWithoutOther, L"%1 (%2) has a %3 value but does not have a %4 value.");
 TRAVEXOR_MESSAGE(8531, VRPBreakZoneAmbiguous,
                  L"%1 and %2 have depots and orders that are in different time zones and %3 has breaks with time "

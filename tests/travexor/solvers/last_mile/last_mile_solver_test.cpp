@@ -868,6 +868,38 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
          lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L" Van")}});
        },
        L"An order has a RouteName field value with leading or trailing spaces.  Orders: Name = \"B\"."},
+      // A RouteName that no rule keeps still may not have surrounding blanks.
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"RouteName", std::wstring(L"Van ")}});
+       },
+       L"An order has a RouteName field value with leading or trailing spaces.  Orders: Name = \"B\"."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 3}, {L"RouteName", std::wstring(L" Van")}});
+       },
+       L"An order has a RouteName field value with leading or trailing spaces.  Orders: Name = \"B\"."},
+      // Fields with messages of their own for a time out of range.
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"ServiceTime", 600000.0}});
+       },
+       L"Orders (Name = \"B\") has a ServiceTime value longer than one year."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"TimeWindowEnd", OleDate{100.0}}});
+       },
+       L"Orders (Name = \"B\") has a TimeWindowEnd value before Jan. 1, 1970."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"InboundArriveTime", OleDate{100.0}}});
+       },
+       L"Orders (Name = \"B\") has an InboundArriveTime value before Jan. 1, 1970."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"OutboundDepartTime", OleDate{2958465.5}}});
+       },
+       L"Orders (Name = \"B\") has a OutboundDepartTime value after Dec. 30, 9999."},
+      // Arriving at the depot after the order is to have left it is named, not handed to the engine.
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1,
+                  {{L"InboundArriveTime", OleDate{Date(5, 4, 12)}}, {L"OutboundDepartTime", OleDate{Date(5, 4, 10)}}});
+       },
+       L"Orders (Name = \"B\") has an InboundArriveTime value that is later than its OutboundDepartTime value."},
       {[](LastMile& lmd) {
          lmd.Edit(L"Routes", 1, {{L"StartDepotName", std::wstring(L"A ")}});
        },

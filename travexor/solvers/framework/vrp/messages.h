@@ -93,9 +93,19 @@ TRAVEXOR_MESSAGE(8182, VRPNoRouteName, L"%1 (%2) does not have a RouteName value
 TRAVEXOR_MESSAGE(8183, VrpUnknownRoute, L"%1 (%2) has a RouteName value for an unknown route.");
 TRAVEXOR_MESSAGE(8184, VrpTimeBefore1970, L"%1 (%2) has a %3 value before Jan. 1, 1970.");
 TRAVEXOR_MESSAGE(8185, VrpTimeAfter9999, L"%1 (%2) has a %3 value after Dec. 30, 9999.");
+TRAVEXOR_MESSAGE(8186, VrpEndTimeBefore1970, L"%1 (%2) has a %3 value before Jan. 1, 1970.");
+TRAVEXOR_MESSAGE(8187, VrpEndTimeAfter9999, L"%1 (%2) has a %3 value after Dec. 30, 9999.");
+TRAVEXOR_MESSAGE(8203, VrpNegativeServiceTime, L"%1 (%2) has a negative ServiceTime value.");
+TRAVEXOR_MESSAGE(8204, VrpServiceTimeOverYear, L"%1 (%2) has a ServiceTime value longer than one year.");
+TRAVEXOR_MESSAGE(8506, VrpInboundBefore1970, L"%1 (%2) has an InboundArriveTime value before Jan. 1, 1970.");
+TRAVEXOR_MESSAGE(8507, VrpInboundAfter9999, L"%1 (%2) has an InboundArriveTime value after Dec. 30, 9999.");
+TRAVEXOR_MESSAGE(8508, VrpOutboundBefore1970, L"%1 (%2) has a OutboundDepartTime value before Jan. 1, 1970.");
+TRAVEXOR_MESSAGE(8509, VrpOutboundAfter9999, L"%1 (%2) has a OutboundDepartTime value after Dec. 30, 9999.");
 TRAVEXOR_MESSAGE(8188, VrpNegativeValue, L"%1 (%2) has a negative %3 value.");
 TRAVEXOR_MESSAGE(8189, VrpValueOverYear, L"%1 (%2) has a %3 value longer than one year.");
 TRAVEXOR_MESSAGE(8191, VrpStartAfterEnd, L"%1 (%2) has a %3 value later than its %4 value.");
+TRAVEXOR_MESSAGE(8512, VRPInboundAfterOutbound,
+                 L"%1 (%2) has an InboundArriveTime value that is later than its OutboundDepartTime value.");
 TRAVEXOR_MESSAGE(8194, VrpInvalidOrderRule,
                  L"An order has an invalid AssignmentRule field value.  This value is ignored and the default value is "
                  L"used.  %1: %2.");

@@ -116,6 +116,11 @@ TRAVEXOR_MESSAGE(8469, VRPHalfOpenWindowEnd,
 TRAVEXOR_MESSAGE(8470, VRPHalfOpenWindowStart,
                  L"%1 (%2) has a TimeWindowStart value but does not have a TimeWindowEnd value.  Half-open time "
                  L"windows are invalid for %3.");
+TRAVEXOR_MESSAGE(8506, VRPInboundBefore1970, L"%1 (%2) has an InboundArriveTime value before Jan. 1, 1970.");
+TRAVEXOR_MESSAGE(8507, VRPInboundAfter9999, L"%1 (%2) has an InboundArriveTime value after Dec. 30, 9999.");
+TRAVEXOR_MESSAGE(8508, VRPOutboundBefore1970, L"%1 (%2) has a OutboundDepartTime value before Jan. 1, 1970.");
+TRAVEXOR_MESSAGE(8509, VRPOutboundAfter9999, L"%1 (%2) has a OutboundDepartTime value after Dec. 30, 9999.");
+TRAVEXOR_MESSAGE(8212, VRPRevenueOverBillion, L"%1 (%2) has a Revenue value greater than one billion.");
 TRAVEXOR_MESSAGE(8512, VRPInboundAfterOutbound,
                  L"%1 (%2) has an InboundArriveTime value that is later than its OutboundDepartTime value.");
 TRAVEXOR_MESSAGE(8513, VRPValueWithoutOther, L"%1 (%2) has a %3 value but does not have a %4 value.");

@@ -36,6 +36,11 @@ constexpr double kMostOrdersOfARoute = 1000;
 constexpr double kMostCost = 1e9;
 /// The longest MaxTotalDistance: a million kilometers.
 constexpr double kMostRouteMeters = 1e9;
+/// The most an order may earn.
+constexpr double kMostRevenue = 1e9;
+/// The first and the last moment that a time field may hold, as dates: 1970-01-01 and the end of 9999-12-30.
+constexpr double kFirstDate = 25569;
+constexpr double kLastDate = 2958464.99999;
 
 enum class OrderRule : int32_t {
   kExclude = 0,
@@ -179,11 +184,40 @@ struct Window {
   std::optional<double> end;
 };
 
+enum class DateFault { kNone, kBefore1970, kAfter9999 };
+
+/// A value below 1 is a time of day, on the default date; a date must lie between 1970 and 9999.
+DateFault FaultOfTime(double value) {
+  if (value < 0 || (value >= 1 && value < kFirstDate)) return DateFault::kBefore1970;
+  if (value > kLastDate) return DateFault::kAfter9999;
+  return DateFault::kNone;
+}
+
+/// The time of a field at a location, in UTC; nothing when null, or refused for a date out of range.
+std::optional<double> ReadTime(Reading& reading, RowReader& reader, std::wstring_view field,
+                               std::wstring_view class_name, const LocationRecord& location,
+                               const ResourceString& before_1970, const ResourceString& after_9999) {
+  const std::optional<double> value = reader.Number(field);
+  if (!value) return std::nullopt;
+  switch (FaultOfTime(*value)) {
+    case DateFault::kBefore1970:
+      reader.RefuseRow(before_1970, field);
+      return std::nullopt;
+    case DateFault::kAfter9999:
+      reader.RefuseRow(after_9999, field);
+      return std::nullopt;
+    case DateFault::kNone:
+      break;
+  }
+  return reading.clock.ToUtc(*value, class_name, location);
+}
+
 Window ReadWindow(Reading& reading, RowReader& reader, std::wstring_view start_field, std::wstring_view end_field,
                   std::wstring_view class_name, const LocationRecord& location) {
-  Window window;
-  if (const auto start = reader.Number(start_field)) window.start = reading.clock.ToUtc(*start, class_name, location);
-  if (const auto end = reader.Number(end_field)) window.end = reading.clock.ToUtc(*end, class_name, location);
+  Window window{.start = ReadTime(reading, reader, start_field, class_name, location, Message::VrpTimeBefore1970,
+                                  Message::VrpTimeAfter9999),
+                .end = ReadTime(reading, reader, end_field, class_name, location, Message::VrpEndBefore1970,
+                                Message::VrpEndAfter9999)};
   // A window that ends on the clock before it starts goes on into the next day.
   if (window.start && window.end && *window.end < *window.start && reader.Number(end_field).value() < 1)
     *window.end += 1;
@@ -422,14 +456,12 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     CheckWindows(reader, order.window);
     if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
     order.service_time = reader.Duration(L"ServiceTime", field_seconds).value_or(0);
-    if (const auto inbound = reader.Number(L"InboundArriveTime")) {
-      order.inbound = reading.clock.ToUtc(*inbound, kOrdersClass, record);
-      reading.clock.Note(*order.inbound);
-    }
-    if (const auto outbound = reader.Number(L"OutboundDepartTime")) {
-      order.outbound = reading.clock.ToUtc(*outbound, kOrdersClass, record);
-      reading.clock.Note(*order.outbound);
-    }
+    order.inbound = ReadTime(reading, reader, L"InboundArriveTime", kOrdersClass, record, Message::VRPInboundBefore1970,
+                             Message::VRPInboundAfter9999);
+    order.outbound = ReadTime(reading, reader, L"OutboundDepartTime", kOrdersClass, record,
+                              Message::VRPOutboundBefore1970, Message::VRPOutboundAfter9999);
+    if (order.inbound) reading.clock.Note(*order.inbound);
+    if (order.outbound) reading.clock.Note(*order.outbound);
     if (order.inbound && order.outbound && *order.outbound < *order.inbound)
       reader.RefuseRow(Message::VRPInboundAfterOutbound);
     CountQuantities(reading, reader, kDeliveryQuantityFields);
@@ -437,6 +469,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, Message::VrpNegativeDelivery);
     order.pickup = ReadQuantities(reader, kPickupQuantityFields, Message::VrpNegativePickup);
     order.revenue = reader.NonNegative(L"Revenue").value_or(0);
+    if (order.revenue > kMostRevenue) reader.RefuseRow(Message::VRPRevenueOverBillion);
     // Only orders that keep their routes read RouteName and Sequence: the solve places the others, anchored ones too.
     if (KeepsRoute(order.rule)) {
       order.route_name = reader.Text(kRouteNameField);
@@ -992,6 +1025,8 @@ void AddBreaks(Reading& reading) {
     const PendingWindow window{
         .first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kRoutesClass, at),
         .max_violation = reader.Duration(L"MaxViolationTime", field_seconds)};
+    // A time out of range is refused by its own message, not as a window without a bound.
+    if (reader.bad()) return;
     const bool has_window = window.first.start || window.first.end;
     if (window.first.end && !window.first.start) return reader.RefuseRow(Message::VRPHalfOpenWindowEnd, kBreaksClass);
     if (window.first.start && !window.first.end) return reader.RefuseRow(Message::VRPHalfOpenWindowStart, kBreaksClass);

@@ -681,6 +681,10 @@ struct BadValue {
 TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
   const Variant nine(OleDate{Date(6, 1, 9)});
   const Variant ten(OleDate{Date(6, 1, 10)});
+  // A date in 1900, the last day of 9999, and a time before the default date, which is no time of day.
+  const Variant before_1970(OleDate{100});
+  const Variant after_9999(OleDate{2958465.5});
+  const Variant negative(OleDate{-0.5});
   const BadValue cases[] = {
       {L"Orders", {{L"MaxViolationTime", -1.0}}, L"Orders (Name = \"B\") has a negative MaxViolationTime value."},
       {L"Orders", {{L"ServiceTime", 600000.0}}, L"Orders (Name = \"B\") has a ServiceTime value longer than one year."},
@@ -753,11 +757,39 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
       {L"Routes",
        {{L"CostPerUnitDistance", 2e9}},
        L"Routes (Name = \"Van\") has a CostPerUnitDistance value greater than one billion."},
+      {L"Orders",
+       {{L"TimeWindowStart", before_1970}},
+       L"Orders (Name = \"B\") has a TimeWindowStart value before Jan. 1, 1970."},
+      {L"Orders",
+       {{L"TimeWindowStart", nine}, {L"TimeWindowEnd", after_9999}},
+       L"Orders (Name = \"B\") has a TimeWindowEnd value after Dec. 30, 9999."},
+      {L"Orders",
+       {{L"TimeWindowStart2", negative}},
+       L"Orders (Name = \"B\") has a TimeWindowStart2 value before Jan. 1, 1970."},
+      {L"Orders",
+       {{L"InboundArriveTime", before_1970}},
+       L"Orders (Name = \"B\") has an InboundArriveTime value before Jan. 1, 1970."},
+      {L"Orders",
+       {{L"InboundArriveTime", after_9999}},
+       L"Orders (Name = \"B\") has an InboundArriveTime value after Dec. 30, 9999."},
+      {L"Orders",
+       {{L"OutboundDepartTime", negative}},
+       L"Orders (Name = \"B\") has a OutboundDepartTime value before Jan. 1, 1970."},
+      {L"Orders",
+       {{L"OutboundDepartTime", after_9999}},
+       L"Orders (Name = \"B\") has a OutboundDepartTime value after Dec. 30, 9999."},
+      {L"Orders", {{L"Revenue", 2e9}}, L"Orders (Name = \"B\") has a Revenue value greater than one billion."},
+      {L"Depots",
+       {{L"TimeWindowEnd", before_1970}},
+       L"Depots (Name = \"Home\") has a TimeWindowEnd value before Jan. 1, 1970."},
+      {L"Depots",
+       {{L"TimeWindowStart2", after_9999}},
+       L"Depots (Name = \"Home\") has a TimeWindowStart2 value after Dec. 30, 9999."},
   };
   for (const BadValue& bad : cases) {
     Fleet fleet("BC");
     fleet.Van(L"Van", 10);
-    // Orders: the first; Routes: the van.
+    // Orders: the first; Routes: the van; Depots: the only one.
     const Ref<Row> row = fleet.table(bad.class_name)->GetRow(1);
     for (const auto& [field, value] : bad.values) row->Set(field, value);
     row->Store();

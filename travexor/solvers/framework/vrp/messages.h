@@ -93,6 +93,8 @@ TRAVEXOR_MESSAGE(8182, VRPNoRouteName, L"%1 (%2) does not have a RouteName value
 TRAVEXOR_MESSAGE(8183, VrpUnknownRoute, L"%1 (%2) has a RouteName value for an unknown route.");
 TRAVEXOR_MESSAGE(8184, VrpTimeBefore1970, L"%1 (%2) has a %3 value before Jan. 1, 1970.");
 TRAVEXOR_MESSAGE(8185, VrpTimeAfter9999, L"%1 (%2) has a %3 value after Dec. 30, 9999.");
+TRAVEXOR_MESSAGE(8186, VrpEndBefore1970, L"%1 (%2) has a %3 value before Jan. 1, 1970.");
+TRAVEXOR_MESSAGE(8187, VrpEndAfter9999, L"%1 (%2) has a %3 value after Dec. 30, 9999.");
 TRAVEXOR_MESSAGE(8188, VrpNegativeValue, L"%1 (%2) has a negative %3 value.");
 TRAVEXOR_MESSAGE(8189, VrpValueOverYear, L"%1 (%2) has a %3 value longer than one year.");
 TRAVEXOR_MESSAGE(8191, VrpStartAfterEnd, L"%1 (%2) has a %3 value later than its %4 value.");

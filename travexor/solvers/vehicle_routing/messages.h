@@ -35,6 +35,12 @@ TRAVEXOR_MESSAGE(8631, CapacityCountDeprecated, L"The CapacityCount property has
 // The rows of the input classes.
 TRAVEXOR_MESSAGE(8193, VRPWindowsOverlap,
                  L"%1 (%2) has a first time window that ends after the beginning of the second time window.");
+TRAVEXOR_MESSAGE(8195, VRPKeptOnExcludedRoute,
+                 L"%1 (%2) does not have an AssignmentRule value of ExcludeFromSolve but has a RouteName value for an "
+                 L"excluded route.");
+TRAVEXOR_MESSAGE(8196, VRPExcludedOnIncludedRoute,
+                 L"%1 (%2) has an AssignmentRule value of ExcludeFromSolve but has a RouteName value for a "
+                 L"non-excluded route.");
 TRAVEXOR_MESSAGE(8199, VRPRouteWithoutSequence, L"%1 (%2) has a RouteName value but does not have a Sequence value.");
 TRAVEXOR_MESSAGE(8227, VRPEarliestAfterLatest,
                  L"%1 (%2) has an EarliestStartTime value later than its LatestStartTime value.");
@@ -91,6 +97,7 @@ TRAVEXOR_MESSAGE(8296, VRPTransitNotPositive, L"%1 (%2) has a zero or negative M
 TRAVEXOR_MESSAGE(8439, VRPTravelBetweenBreaksNotPositive,
                  L"%1 (%2) has a zero or negative MaxTravelTimeBetweenBreaks value.");
 TRAVEXOR_MESSAGE(8441, VRPWorkTimeNotPositive, L"%1 (%2) has a zero or negative MaxCumulWorkTime value.");
+TRAVEXOR_MESSAGE(8641, VRPInvalidIsPaid, L"%1 (%2) has an invalid IsPaid value, which will be treated as 1.");
 TRAVEXOR_MESSAGE(8443, VRPBreakWithoutKind,
                  L"%1 (%2) does not have a time window, MaxTravelTimeBetweenBreaks value, or a MaxCumulWorkTime value "
                  L"specified.");

@@ -136,6 +136,21 @@ class RowReader {
     }
     return value;
   }
+  /// A duration in the time fields, more than 0 and at most a year; nothing when null or refused.
+  std::optional<double> PositiveDuration(std::wstring_view field, double seconds_per_unit,
+                                         const ResourceString& not_positive) {
+    const std::optional<double> value = Number(field);
+    if (!value) return std::nullopt;
+    if (!(*value > 0)) {
+      RefuseRow(not_positive);
+      return std::nullopt;
+    }
+    if (*value * seconds_per_unit > kSecondsPerYear) {
+      RefuseRow(Message::VrpValueOverYear, field);
+      return std::nullopt;
+    }
+    return value;
+  }
   /// Not negative; nothing when null.
   std::optional<double> NonNegative(std::wstring_view field) {
     const std::optional<double> value = Number(field);
@@ -175,6 +190,8 @@ struct Reading {
   std::vector<LocationRecord> depot_and_order_places;
   /// The AssignmentRule of each order left out for its place, as invalid locations are ignored, by upper-cased name.
   std::map<std::wstring, OrderRule> unplaced_orders;
+  /// The upper-cased names of the routes that stay out of the solve, whose rows in other classes are passed over.
+  std::set<std::wstring> excluded_routes;
   double SecondsPerField() const { return settings.SecondsPerTimeUnit(); }
 };
 
@@ -420,6 +437,18 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   return pending;
 }
 
+/// An order that stays out of the solve may keep to a route only when that route stays out too.
+void CheckRouteOfExcludedOrder(const Reading& reading, RowReader& reader) {
+  const std::wstring name = reader.Text(kRouteNameField);
+  if (IsBlank(name)) return;
+  const std::wstring key = NameKey(name);
+  if (reading.inputs.route_by_name.contains(key)) {
+    reader.RefuseRow(Message::VRPExcludedOnIncludedRoute);
+  } else if (!reading.excluded_routes.contains(key)) {
+    reader.RefuseRow(Message::VrpUnknownRoute);
+  }
+}
+
 /// An AssignmentRule out of range is passed over, with a warning, for the default.
 OrderRule ReadOrderRule(const RowReader& reader) {
   const std::optional<double> rule = reader.Number(L"AssignmentRule");
@@ -447,6 +476,8 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
       const std::wstring name = reader.Text(kNameField);
       if (!IsBlank(name)) inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
       inputs.excluded_orders.push_back(record.object_id);
+      CheckRouteOfExcludedOrder(reading, reader);
+      reader.MarkStatus();
       continue;
     }
     order.window = {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kOrdersClass, record),
@@ -584,7 +615,11 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
   for (const int64_t id : ids) {
     const Ref<Row> row = inputs.routes_table->GetRow(id);
     RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
-    if (const auto rule = reader.Number(L"AssignmentRule"); rule && *rule == 0) continue;
+    if (const auto rule = reader.Number(L"AssignmentRule"); rule && *rule == 0) {
+      if (const std::wstring name = reader.Text(kNameField); !IsBlank(name))
+        reading.excluded_routes.insert(NameKey(name));
+      continue;
+    }
     RouteInput route{.object_id = static_cast<int32_t>(id), .name = reader.Text(kNameField)};
     const auto depot = [&](std::wstring_view field, const ResourceString& unknown) -> const DepotInput* {
       const std::wstring name = reader.Text(field);
@@ -843,7 +878,8 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     const RouteInput* route = IsBlank(values.route_name) ? nullptr : inputs.FindRoute(values.route_name);
     const bool keeps_route = KeepsRoute(values.rule);
     if (keeps_route && !route) {
-      reader.RefuseRow(Message::VrpUnknownRoute);
+      const bool excluded = reading.excluded_routes.contains(NameKey(values.route_name));
+      reader.RefuseRow(excluded ? Message::VRPKeptOnExcludedRoute : Message::VrpUnknownRoute);
       reader.MarkStatus();
       continue;
     }
@@ -895,6 +931,19 @@ void ForEachRow(Reading& reading, std::wstring_view class_name, Body body) {
   }
 }
 
+/// The route of a row that names one, or nothing when the row names none, an unknown one or one that stays out of the
+/// solve, which takes the row silently.
+const RouteInput* FindRouteOfRow(const Reading& reading, RowReader& reader) {
+  const std::wstring name = reader.Text(kRouteNameField);
+  if (IsBlank(name)) {
+    reader.RefuseRow(Message::VRPNoRouteName);
+    return nullptr;
+  }
+  const RouteInput* route = reading.inputs.FindRoute(name);
+  if (!route && !reading.excluded_routes.contains(NameKey(name))) reader.RefuseRow(Message::VrpUnknownRoute);
+  return route;
+}
+
 /// Specialties are numbered in the order in which their names first appear.
 void AddSpecialties(Reading& reading) {
   Inputs& inputs = reading.inputs;
@@ -932,26 +981,11 @@ void AddSpecialties(Reading& reading) {
       order->add_specialty(number_of(*specialty));
   });
   ForEachRow(reading, kRouteSpecialtiesClass, [&](RowReader& reader) {
-    const std::wstring route_name = reader.Text(kRouteNameField);
-    if (IsBlank(route_name)) reader.RefuseRow(Message::VRPNoRouteName);
+    const RouteInput* route = FindRouteOfRow(reading, reader);
     const std::optional<std::wstring> specialty = read_specialty(reader);
-    // An excluded route is not among the routes, and takes its rows silently.
-    const RouteInput* route = inputs.FindRoute(route_name);
     if (!specialty || !route || reader.bad()) return;
     problem.find_route(route->object_id)->add_specialty(number_of(*specialty));
   });
-}
-
-/// The route of a row that names one, or nothing when the row names none or an unknown one.
-const RouteInput* FindRouteOfRow(const Inputs& inputs, RowReader& reader) {
-  const std::wstring name = reader.Text(kRouteNameField);
-  if (IsBlank(name)) {
-    reader.RefuseRow(Message::VRPNoRouteName);
-    return nullptr;
-  }
-  const RouteInput* route = inputs.FindRoute(name);
-  if (!route) reader.RefuseRow(Message::VrpUnknownRoute);
-  return route;
 }
 
 /// The kind of break that the first row of the class gave, and that row.
@@ -1000,7 +1034,7 @@ void AddBreaks(Reading& reading) {
   std::optional<KindOfRow> class_kind;
   bool breaks_ambiguous = false;
   ForEachRow(reading, kBreaksClass, [&](RowReader& reader) {
-    const RouteInput* route = FindRouteOfRow(inputs, reader);
+    const RouteInput* route = FindRouteOfRow(reading, reader);
     if (!route) return;
     const std::optional<double> precedence = reader.Number(L"Precedence");
     const int32_t rank = static_cast<int32_t>(precedence.value_or(1));
@@ -1008,8 +1042,10 @@ void AddBreaks(Reading& reading) {
     if (rank > VRP::Route::kMaxBreaks)
       return reader.RefuseRow(Message::VRPPrecedenceTooLarge, std::to_wstring(VRP::Route::kMaxBreaks));
     VRP::Break engine_break{.id = static_cast<int32_t>(reader.row().Id())};
-    const std::optional<double> duration = reader.Duration(L"ServiceTime", field_seconds);
-    if (!duration || *duration <= 0) return reader.RefuseRow(Message::VRPServiceTimeNotPositive);
+    const std::optional<double> duration =
+        reader.PositiveDuration(L"ServiceTime", field_seconds, Message::VRPServiceTimeNotPositive);
+    if (reader.bad()) return;
+    if (!duration) return reader.RefuseRow(Message::VRPServiceTimeNotPositive);
     engine_break.duration = reading.clock.Duration(*duration);
     // Where a break is taken depends on the solution, so its window is local to all the depots and orders, which must
     // share a time zone then.
@@ -1032,14 +1068,15 @@ void AddBreaks(Reading& reading) {
     if (window.first.start && !window.first.end) return reader.RefuseRow(Message::VRPHalfOpenWindowStart, kBreaksClass);
     if (has_window && *window.first.start > *window.first.end)
       return reader.RefuseRow(Message::VrpStartAfterEnd, L"TimeWindowStart", L"TimeWindowEnd");
-    const std::optional<double> travel = reader.Duration(L"MaxTravelTimeBetweenBreaks", field_seconds);
-    const std::optional<double> work = reader.Duration(L"MaxCumulWorkTime", field_seconds);
+    const std::optional<double> travel = reader.PositiveDuration(L"MaxTravelTimeBetweenBreaks", field_seconds,
+                                                                 Message::VRPTravelBetweenBreaksNotPositive);
+    const std::optional<double> work =
+        reader.PositiveDuration(L"MaxCumulWorkTime", field_seconds, Message::VRPWorkTimeNotPositive);
+    if (reader.bad()) return;
     if (!has_window && !travel && !work) return reader.RefuseRow(Message::VRPBreakWithoutKind);
     if (has_window && travel) return reader.RefuseRow(Message::VRPBreakWindowAndTravel);
     if (has_window && work) return reader.RefuseRow(Message::VRPBreakWindowAndWork);
     if (travel && work) return reader.RefuseRow(Message::VRPBreakTravelAndWork);
-    if (travel && *travel <= 0) return reader.RefuseRow(Message::VRPTravelBetweenBreaksNotPositive);
-    if (work && *work <= 0) return reader.RefuseRow(Message::VRPWorkTimeNotPositive);
     if (has_window) {
       engine_break.kind = VRP::Break_kind::kTimeWindow;
       engine_break.time_window = EngineWindow(reading.clock, window);
@@ -1051,7 +1088,10 @@ void AddBreaks(Reading& reading) {
     if (class_kind && class_kind->kind != engine_break.kind)
       return RefuseMixedKinds(reader, *class_kind, {engine_break.kind, reader.identity()});
     if (!class_kind) class_kind = KindOfRow{engine_break.kind, reader.identity()};
-    engine_break.is_paid = reader.Number(L"IsPaid").value_or(1) != 0;
+    const std::optional<double> paid = reader.Number(L"IsPaid");
+    if (paid && *paid != 0 && *paid != 1)
+      reader.Warn(Message::VRPInvalidIsPaid(reader.class_name(), reader.identity()));
+    engine_break.is_paid = paid.value_or(1) != 0;
     // On a route whose orders keep their places, a break with a Sequence keeps its place among them.
     const std::optional<double> sequence = reader.Number(kSequenceField);
     if (sequence && *sequence < 1) return reader.RefuseRow(Message::VRPSequenceNotPositive);
@@ -1134,7 +1174,7 @@ void AddRenewals(Reading& reading) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
   ForEachRow(reading, kRouteRenewalsClass, [&](RowReader& reader) {
-    const RouteInput* route = FindRouteOfRow(inputs, reader);
+    const RouteInput* route = FindRouteOfRow(reading, reader);
     const std::wstring depot_name = reader.Text(L"DepotName");
     if (IsBlank(depot_name)) return reader.RefuseRow(Message::VRPNoDepotName);
     const DepotInput* depot = inputs.FindDepot(depot_name);
@@ -1164,7 +1204,7 @@ void AddRouteZones(Reading& reading) {
   VRP::Problem& problem = *inputs.problem;
   std::map<int32_t, int64_t> zone_rows;  // route -> the row of its zone
   ForEachRow(reading, kRouteZonesClass, [&](RowReader& reader) {
-    const RouteInput* route = FindRouteOfRow(inputs, reader);
+    const RouteInput* route = FindRouteOfRow(reading, reader);
     if (!route) return;
     const Ref<Geometry> shape = reader.row().Shape();
     if (!shape || shape->IsEmpty()) return reader.RefuseRow(Message::VrpEmptyGeometry);
@@ -1285,8 +1325,8 @@ void AddOrderPairs(Reading& reading) {
       reader.RefuseRow(Message::VRPPairQuantitiesDiffer);
     CheckPairedRules(reader, first, second);
     if (pickup && delivery) CheckPairedPlaces(reader, *first, *second);
-    const std::optional<double> transit = reader.Duration(L"MaxTransitTime", reading.SecondsPerField());
-    if (transit && *transit == 0) reader.RefuseRow(Message::VRPTransitNotPositive);
+    const std::optional<double> transit =
+        reader.PositiveDuration(L"MaxTransitTime", reading.SecondsPerField(), Message::VRPTransitNotPositive);
     if (reader.bad()) return;
     if (pickup && !delivery && second->unplaced) return leave_out(*first);
     if (delivery && !pickup && first->unplaced) return leave_out(*second);

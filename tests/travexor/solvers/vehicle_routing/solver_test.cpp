@@ -785,15 +785,73 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
       {L"Depots",
        {{L"TimeWindowStart2", after_9999}},
        L"Depots (Name = \"Home\") has a TimeWindowStart2 value after Dec. 30, 9999."},
+      {L"Orders",
+       {{L"AssignmentRule", 0}, {L"RouteName", L"Van"}},
+       L"Orders (Name = \"B\") has an AssignmentRule value of ExcludeFromSolve but has a RouteName value for a "
+       L"non-excluded route."},
+      {L"Orders",
+       {{L"AssignmentRule", 0}, {L"RouteName", L"Truck"}},
+       L"Orders (Name = \"B\") has a RouteName value for an unknown route."},
+      {L"Breaks", {{L"ServiceTime", -1.0}}, L"Breaks (ObjectID = 1) has a zero or negative ServiceTime value."},
+      {L"Breaks",
+       {{L"MaxTravelTimeBetweenBreaks", -5.0}},
+       L"Breaks (ObjectID = 1) has a zero or negative MaxTravelTimeBetweenBreaks value."},
+      {L"Breaks",
+       {{L"MaxTravelTimeBetweenBreaks", Variant()}, {L"MaxCumulWorkTime", -5.0}},
+       L"Breaks (ObjectID = 1) has a zero or negative MaxCumulWorkTime value."},
+      {L"Breaks",
+       {{L"MaxTravelTimeBetweenBreaks", Variant()}, {L"TimeWindowStart", before_1970}, {L"TimeWindowEnd", nine}},
+       L"Breaks (ObjectID = 1) has a TimeWindowStart value before Jan. 1, 1970."},
+      {L"OrderPairs",
+       {{L"MaxTransitTime", -1.0}},
+       L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a zero or negative MaxTransitTime value."},
+      {L"RouteSpecialties",
+       {{L"RouteName", L"Truck"}},
+       L"RouteSpecialties (ObjectID = 1) has a RouteName value for an unknown route."},
   };
   for (const BadValue& bad : cases) {
     Fleet fleet("BC");
     fleet.Van(L"Van", 10);
-    // Orders: the first; Routes: the van; Depots: the only one.
+    // Orders: the first; Routes: the van; Depots: the only one; in the other classes, a row that would be accepted.
+    const std::wstring_view name = bad.class_name;
+    if (name == L"Breaks") {
+      fleet.table(name)->Insert(
+          {{L"RouteName", L"Van"}, {L"ServiceTime", 5.0}, {L"MaxTravelTimeBetweenBreaks", 240.0}});
+    } else if (name == L"OrderPairs") {
+      fleet.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", 0.0}, {L"PickupQuantity_1", 1.0}});
+      fleet.table(name)->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"C"}});
+    } else if (name == L"RouteSpecialties") {
+      fleet.table(name)->Insert({{L"RouteName", L"Van"}, {L"SpecialtyName", L"Cold"}});
+    }
     const Ref<Row> row = fleet.table(bad.class_name)->GetRow(1);
     for (const auto& [field, value] : bad.values) row->Set(field, value);
     row->Store();
     fleet.ExpectRefused(bad.text);
+  }
+}
+
+// A route that stays out of the solve is known by its name: the rows of other classes that name it are passed over,
+// and an order is told that it may not keep to it.
+TEST(VRPSolver, TheRowsOfAnExcludedRouteArePassedOver) {
+  for (const bool kept_to_it : {false, true}) {
+    SCOPED_TRACE(kept_to_it);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
+    fleet.table(L"Breaks")->Insert(
+        {{L"RouteName", L"Spare"}, {L"ServiceTime", 5.0}, {L"MaxTravelTimeBetweenBreaks", 240.0}});
+    fleet.table(L"RouteRenewals")->Insert({{L"RouteName", L"Spare"}, {L"DepotName", L"Home"}});
+    fleet.table(L"RouteSpecialties")->Insert({{L"RouteName", L"spare"}, {L"SpecialtyName", L"Cold"}});
+    fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 0}, {L"RouteName", L"Spare"}});
+    if (!kept_to_it) {
+      ASSERT_OK(fleet.Solve());
+      EXPECT_EQ(fleet.CountMessages(L"unknown route"), 0);
+      continue;
+    }
+    fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Spare"}});
+    fleet.ExpectRefused(
+        L"Orders (Name = \"B\") does not have an AssignmentRule value of ExcludeFromSolve but has a RouteName value "
+        L"for an excluded route.");
   }
 }
 

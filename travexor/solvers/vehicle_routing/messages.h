@@ -33,6 +33,9 @@ TRAVEXOR_MESSAGE(8635, VRPClusteringWithZones, L"Spatial clustering of orders is
 TRAVEXOR_MESSAGE(8631, CapacityCountDeprecated, L"The CapacityCount property has been deprecated.");
 
 // The rows of the input classes.
+TRAVEXOR_MESSAGE(8190, VRPRowMixesDates,
+                 L"%1 (%2) has a mix of values with dates and without dates in its time window fields.");
+TRAVEXOR_MESSAGE(8416, VRPClassMixesDates, L"%1 time window fields have a mix of values with dates and without dates.");
 TRAVEXOR_MESSAGE(8193, VRPWindowsOverlap,
                  L"%1 (%2) has a first time window that ends after the beginning of the second time window.");
 TRAVEXOR_MESSAGE(8195, VRPKeptOnExcludedRoute,

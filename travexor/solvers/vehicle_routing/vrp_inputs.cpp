@@ -161,6 +161,11 @@ class RowReader {
     return value;
   }
 
+  /// Notes whether a time of the row carries a date: a value below 1 is a time of day.
+  void NoteTime(double value) { (value < 1 ? undated_ : dated_) = true; }
+  bool dated() const { return dated_; }
+  bool undated() const { return undated_; }
+
   /// Marks the row as having bad values, when its class has a status.
   void MarkStatus() const {
     if (bad_) WriteLocationStatus(row_, LocationStatus::kInvalidFieldValues);
@@ -172,6 +177,8 @@ class RowReader {
   Row& row_;
   bool& any_bad_;
   bool bad_ = false;
+  bool dated_ = false;
+  bool undated_ = false;
   std::wstring identity_;
 };
 
@@ -226,8 +233,36 @@ std::optional<double> ReadTime(Reading& reading, RowReader& reader, std::wstring
     case DateFault::kNone:
       break;
   }
+  reader.NoteTime(*value);
   return reading.clock.ToUtc(*value, class_name, location);
 }
+
+/// The rows of a class give their times all with dates or all without.
+class DateMix {
+ public:
+  /// Refuses a row whose own times mix the two.
+  void Add(RowReader& reader) {
+    if (reader.dated() && reader.undated()) {
+      reader.RefuseRow(Message::VRPRowMixesDates);
+      ++mixed_;
+    } else if (reader.dated()) {
+      dated_ = true;
+    } else if (reader.undated()) {
+      undated_ = true;
+    }
+  }
+  /// Fails the solve for a class whose rows mix the two, where a single row that mixes them has told of it already.
+  void Check(Reading& reading, std::wstring_view class_name) const {
+    if (!(dated_ && undated_) && !(mixed_ > 0 && (dated_ || undated_)) && mixed_ < 2) return;
+    reading.session.messages().AddWarning(Message::VRPClassMixesDates(std::wstring(class_name)), E_FAIL);
+    reading.any_bad = true;
+  }
+
+ private:
+  bool dated_ = false;
+  bool undated_ = false;
+  int mixed_ = 0;
+};
 
 Window ReadWindow(Reading& reading, RowReader& reader, std::wstring_view start_field, std::wstring_view end_field,
                   std::wstring_view class_name, const LocationRecord& location) {
@@ -399,6 +434,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.depots_table);
   std::vector<PendingDepot> pending;
   std::map<std::wstring, int64_t> first_rows;
+  DateMix dates;
   RandomAccessCursor rows(*inputs.depots_table);
   for (const LocationRecord& record : located.records) {
     const Ref<Row> row = rows.Get(record.object_id);
@@ -409,6 +445,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
          .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kDepotsClass, record),
          .hard = true}};
     CheckWindows(reader, window.window);
+    dates.Add(reader);
     AddName(inputs.depot_by_name, first_rows, reader, depot.name, inputs.depots.size());
     if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
     RefuseDepotCurbApproach(reader);
@@ -422,6 +459,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
     inputs.depots.push_back(std::move(depot));
     pending.push_back(window);
   }
+  dates.Check(reading, kDepotsClass);
   // A depot that could not be placed is refused even where invalid locations are ignored: a route that names it would
   // otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well.
   // Its curb approach is told of too: one out of range keeps the locator from placing the row in the first place.
@@ -465,6 +503,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.orders_table);
   std::vector<PendingOrder> pending;
   std::map<std::wstring, int64_t> first_rows;
+  DateMix dates;
   RandomAccessCursor rows(*inputs.orders_table);
   const double field_seconds = reading.SecondsPerField();
   for (const LocationRecord& record : located.records) {
@@ -493,6 +532,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
                               Message::VRPOutboundBefore1970, Message::VRPOutboundAfter9999);
     if (order.inbound) reading.clock.Note(*order.inbound);
     if (order.outbound) reading.clock.Note(*order.outbound);
+    dates.Add(reader);
     if (order.inbound && order.outbound && *order.outbound < *order.inbound)
       reader.RefuseRow(Message::VRPInboundAfterOutbound);
     CountQuantities(reading, reader, kDeliveryQuantityFields);
@@ -524,6 +564,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     inputs.orders.push_back(std::move(input));
     pending.push_back(std::move(order));
   }
+  dates.Check(reading, kOrdersClass);
   // Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
   // keep their rules, which their pairs must share.
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
@@ -1032,6 +1073,7 @@ void AddBreaks(Reading& reading) {
   };
   std::map<int32_t, std::map<int32_t, Listed>> by_route;  // route -> precedence -> break
   std::optional<KindOfRow> class_kind;
+  DateMix dates;
   bool breaks_ambiguous = false;
   ForEachRow(reading, kBreaksClass, [&](RowReader& reader) {
     const RouteInput* route = FindRouteOfRow(reading, reader);
@@ -1061,6 +1103,7 @@ void AddBreaks(Reading& reading) {
     const PendingWindow window{
         .first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kRoutesClass, at),
         .max_violation = reader.Duration(L"MaxViolationTime", field_seconds)};
+    dates.Add(reader);
     // A time out of range is refused by its own message, not as a window without a bound.
     if (reader.bad()) return;
     const bool has_window = window.first.start || window.first.end;
@@ -1102,6 +1145,7 @@ void AddBreaks(Reading& reading) {
                                                     std::to_wstring(listed->second.engine_break.id)));
     }
   });
+  dates.Check(reading, kBreaksClass);
   if (breaks_ambiguous) {
     reading.session.messages().AddWarning(
         Message::VRPBreakZoneAmbiguous(std::wstring(kDepotsClass), std::wstring(kOrdersClass),

@@ -792,6 +792,9 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
       {L"Orders",
        {{L"AssignmentRule", 0}, {L"RouteName", L"Truck"}},
        L"Orders (Name = \"B\") has a RouteName value for an unknown route."},
+      {L"Orders",
+       {{L"TimeWindowStart", nine}, {L"TimeWindowEnd", Variant(OleDate{0.5})}},
+       L"Orders (Name = \"B\") has a mix of values with dates and without dates in its time window fields."},
       {L"Breaks", {{L"ServiceTime", -1.0}}, L"Breaks (ObjectID = 1) has a zero or negative ServiceTime value."},
       {L"Breaks",
        {{L"MaxTravelTimeBetweenBreaks", -5.0}},
@@ -828,6 +831,17 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
     row->Store();
     fleet.ExpectRefused(bad.text);
   }
+}
+
+// An order whose window has a date and another whose window is a time of day on the default date may each be fine,
+// but the user meant one of the two for both.
+TEST(VRPSolver, OrdersWithAndWithoutDatesDoNotMix) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  fleet.Edit(L"Orders", 1, {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})}});
+  fleet.Edit(L"Orders", 2, {{L"TimeWindowStart", Variant(OleDate{0.375})}});
+  fleet.ExpectRefused(L"Orders time window fields have a mix of values with dates and without dates.");
+  EXPECT_EQ(fleet.CountMessages(L"has a mix of values with dates and without dates in its time window fields."), 0);
 }
 
 // A route that stays out of the solve is known by its name: the rows of other classes that name it are passed over,

@@ -91,6 +91,12 @@ TRAVEXOR_MESSAGE(8290, VRPPairSecondPicksUp,
                  L"%1 (%2) has a SecondOrderName value for an order with a nonzero PickupQuantities value.");
 TRAVEXOR_MESSAGE(8291, VRPPairQuantitiesDiffer,
                  L"%1 (%2) has orders where the PickupQuantities value is not equal to the DeliveryQuantities value.");
+TRAVEXOR_MESSAGE(8517, VRPPairFirstHasLimits,
+                 L"%1 (%2) has a FirstOrderName value for an order with an InboundArriveTime or an OutboundDepartTime "
+                 L"value.");
+TRAVEXOR_MESSAGE(8518, VRPPairSecondHasLimits,
+                 L"%1 (%2) has a SecondOrderName value for an order with an InboundArriveTime or an "
+                 L"OutboundDepartTime value.");
 TRAVEXOR_MESSAGE(8523, VRPPairFirstAnchored, L"%1 (%2) has a first order with an anchor first/last AssignmentRule.");
 TRAVEXOR_MESSAGE(8524, VRPPairSecondAnchored, L"%1 (%2) has a second order with an anchor first/last AssignmentRule.");
 TRAVEXOR_MESSAGE(8643, VRPPairRulesDiffer, L"%1 (%2) has orders with different AssignmentRule.");

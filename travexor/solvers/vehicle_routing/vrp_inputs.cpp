@@ -1367,6 +1367,12 @@ void AddOrderPairs(Reading& reading) {
     if (delivery_picks_up) reader.RefuseRow(Message::VRPPairSecondPicksUp);
     if (pickup && delivery && !pickup_delivers && !delivery_picks_up && pickup->pickup != delivery->dropoff)
       reader.RefuseRow(Message::VRPPairQuantitiesDiffer);
+    // Paired orders take no InboundArriveTime or OutboundDepartTime.
+    const auto has_limits = [](const VRP::Order* order) {
+      return order && (order->inbound_arrive_time > -kInfinity || order->outbound_depart_time < kInfinity);
+    };
+    if (has_limits(pickup)) reader.RefuseRow(Message::VRPPairFirstHasLimits);
+    if (has_limits(delivery)) reader.RefuseRow(Message::VRPPairSecondHasLimits);
     CheckPairedRules(reader, first, second);
     if (pickup && delivery) CheckPairedPlaces(reader, *first, *second);
     const std::optional<double> transit =

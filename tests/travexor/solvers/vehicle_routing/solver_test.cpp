@@ -833,6 +833,26 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
   }
 }
 
+// The pickup, with one limit or the other, and the delivery, with a departure limit, are each told of.
+TEST(VRPSolver, PairedOrdersTakeNoArrivalOrDepartureLimit) {
+  for (const wchar_t* field : {L"InboundArriveTime", L"OutboundDepartTime"}) {
+    SCOPED_TRACE(field);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.Edit(L"Orders", 1,
+               {{L"DeliveryQuantity_1", 0.0}, {L"PickupQuantity_1", 1.0}, {field, Variant(OleDate{Date(6, 1, 9)})}});
+    fleet.Edit(L"Orders", 2, {{L"OutboundDepartTime", Variant(OleDate{Date(6, 1, 23)})}});
+    fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"C"}});
+    fleet.ExpectRefused(
+        L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a FirstOrderName value for an order with "
+        L"an InboundArriveTime or an OutboundDepartTime value.");
+    EXPECT_EQ(fleet.CountMessages(L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a "
+                                  L"SecondOrderName value for an order with an InboundArriveTime or an "
+                                  L"OutboundDepartTime value."),
+              1);
+  }
+}
+
 // An order whose window has a date and another whose window is a time of day on the default date may each be fine,
 // but the user meant one of the two for both.
 TEST(VRPSolver, OrdersWithAndWithoutDatesDoNotMix) {

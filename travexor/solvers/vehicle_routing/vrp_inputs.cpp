@@ -331,6 +331,12 @@ void CheckWindows(RowReader& reader, const PendingWindow& pending) {
   }
 }
 
+/// A violation of a window's end needs that end.
+void CheckViolationHasEnd(RowReader& reader, std::wstring_view violation_field, std::wstring_view end_field) {
+  if (reader.Number(violation_field) && !reader.Number(end_field))
+    reader.RefuseRow(Message::VrpViolationWithoutEnd, violation_field, end_field);
+}
+
 void CountQuantities(Reading& reading, const RowReader& reader, std::span<const std::wstring_view> fields) {
   for (size_t k = 0; k < fields.size(); ++k) {
     if (reader.Number(fields[k])) reading.capacity_count = std::max(reading.capacity_count, static_cast<int>(k) + 1);
@@ -524,6 +530,8 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
                     .max_violation = reader.Duration(L"MaxViolationTime", field_seconds),
                     .max_violation2 = reader.Duration(L"MaxViolationTime2", field_seconds)};
     CheckWindows(reader, order.window);
+    CheckViolationHasEnd(reader, L"MaxViolationTime", L"TimeWindowEnd");
+    CheckViolationHasEnd(reader, L"MaxViolationTime2", L"TimeWindowEnd2");
     if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
     order.service_time = reader.Duration(L"ServiceTime", field_seconds).value_or(0);
     order.inbound = ReadTime(reading, reader, L"InboundArriveTime", kOrdersClass, record, Message::VRPInboundBefore1970,
@@ -1103,6 +1111,7 @@ void AddBreaks(Reading& reading) {
     const PendingWindow window{
         .first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kRoutesClass, at),
         .max_violation = reader.Duration(L"MaxViolationTime", field_seconds)};
+    CheckViolationHasEnd(reader, L"MaxViolationTime", L"TimeWindowEnd");
     dates.Add(reader);
     // A time out of range is refused by its own message, not as a window without a bound.
     if (reader.bad()) return;

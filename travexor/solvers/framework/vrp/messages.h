@@ -97,6 +97,7 @@ TRAVEXOR_MESSAGE(8186, VrpEndBefore1970, L"%1 (%2) has a %3 value before Jan. 1,
 TRAVEXOR_MESSAGE(8187, VrpEndAfter9999, L"%1 (%2) has a %3 value after Dec. 30, 9999.");
 TRAVEXOR_MESSAGE(8188, VrpNegativeValue, L"%1 (%2) has a negative %3 value.");
 TRAVEXOR_MESSAGE(8189, VrpValueOverYear, L"%1 (%2) has a %3 value longer than one year.");
+TRAVEXOR_MESSAGE(8438, VrpViolationWithoutEnd, L"%1 (%2) has a %3 value but does not have a %4 value.");
 TRAVEXOR_MESSAGE(8191, VrpStartAfterEnd, L"%1 (%2) has a %3 value later than its %4 value.");
 TRAVEXOR_MESSAGE(8194, VrpInvalidOrderRule,
                  L"An order has an invalid AssignmentRule field value.  This value is ignored and the default value is "

@@ -44,6 +44,7 @@ TRAVEXOR_MESSAGE(8195, VRPKeptOnExcludedRoute,
 TRAVEXOR_MESSAGE(8196, VRPExcludedOnIncludedRoute,
                  L"%1 (%2) has an AssignmentRule value of ExcludeFromSolve but has a RouteName value for a "
                  L"non-excluded route.");
+TRAVEXOR_MESSAGE(8200, VRPSequenceWithoutRoute, L"%1 (%2) has a Sequence value but does not have a RouteName value.");
 TRAVEXOR_MESSAGE(8199, VRPRouteWithoutSequence, L"%1 (%2) has a RouteName value but does not have a Sequence value.");
 TRAVEXOR_MESSAGE(8227, VRPEarliestAfterLatest,
                  L"%1 (%2) has an EarliestStartTime value later than its LatestStartTime value.");

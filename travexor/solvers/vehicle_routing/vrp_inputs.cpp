@@ -481,9 +481,14 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   return pending;
 }
 
-/// An order that stays out of the solve may keep to a route only when that route stays out too.
+/// An order that stays out of the solve may keep to a route only when that route stays out too, and to a place on it
+/// only when it names the route.
 void CheckRouteOfExcludedOrder(const Reading& reading, RowReader& reader) {
   const std::wstring name = reader.Text(kRouteNameField);
+  if (const auto sequence = reader.Number(kSequenceField)) {
+    if (*sequence < 0) reader.RefuseRow(Message::VrpNegativeSequence);
+    if (IsBlank(name)) reader.RefuseRow(Message::VRPSequenceWithoutRoute);
+  }
   if (IsBlank(name)) return;
   const std::wstring key = NameKey(name);
   if (reading.inputs.route_by_name.contains(key)) {
@@ -559,6 +564,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
         order.sequence = static_cast<int32_t>(*sequence);
       }
       if (IsBlank(order.route_name)) reader.RefuseRow(Message::VrpPreservingWithoutRoute);
+      if (IsBlank(order.route_name) && order.sequence) reader.RefuseRow(Message::VRPSequenceWithoutRoute);
       if (order.rule == OrderRule::kPreserveRouteAndSequence && !order.sequence && !IsBlank(order.route_name))
         reader.RefuseRow(Message::VRPRouteWithoutSequence);
     }

@@ -311,7 +311,9 @@ VRP::Time_window EngineWindow(const Clock& clock, const PendingWindow& pending) 
 
 /// A second window needs a first one with both bounds, and each window must end after it starts.
 /// Refuses a row whose windows do not make sense, alone or together.
-void CheckWindows(RowReader& reader, const PendingWindow& pending) {
+/// The first window of two ends hard: a violation time of it may not reach the second window, and is warned of and
+/// ignored. `days_per_field` turns the violation time into days.
+void CheckWindows(RowReader& reader, const PendingWindow& pending, double days_per_field) {
   const Window& first = pending.first;
   const Window& second = pending.second;
   if (first.start && first.end && *first.start > *first.end)
@@ -328,6 +330,13 @@ void CheckWindows(RowReader& reader, const PendingWindow& pending) {
     reader.RefuseRow(Message::VRPValueWithoutOther, L"TimeWindowEnd", L"TimeWindowStart");
   } else if (!(*first.end < *second.start)) {
     reader.RefuseRow(Message::VRPWindowsOverlap);
+  } else if (const std::optional<double> violation = pending.max_violation) {
+    if (!(*first.end + *violation * days_per_field < *second.start)) {
+      reader.RefuseRow(Message::VRPWindowsOverlap);
+    } else if (*violation > 0) {
+      reader.Warn(Message::VRPFirstWindowViolationIgnored(reader.class_name(), reader.identity(), L"MaxViolationTime",
+                                                          L"MaxViolationTime"));
+    }
   }
 }
 
@@ -450,7 +459,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
         {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kDepotsClass, record),
          .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kDepotsClass, record),
          .hard = true}};
-    CheckWindows(reader, window.window);
+    CheckWindows(reader, window.window, 0);
     dates.Add(reader);
     AddName(inputs.depot_by_name, first_rows, reader, depot.name, inputs.depots.size());
     if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
@@ -534,7 +543,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
                     .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kOrdersClass, record),
                     .max_violation = reader.Duration(L"MaxViolationTime", field_seconds),
                     .max_violation2 = reader.Duration(L"MaxViolationTime2", field_seconds)};
-    CheckWindows(reader, order.window);
+    CheckWindows(reader, order.window, field_seconds / kSecondsPerDay);
     CheckViolationHasEnd(reader, L"MaxViolationTime", L"TimeWindowEnd");
     CheckViolationHasEnd(reader, L"MaxViolationTime2", L"TimeWindowEnd2");
     if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);

@@ -816,6 +816,12 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
       {L"Orders",
        {{L"AssignmentRule", 0}, {L"RouteName", L"Van"}, {L"Sequence", -1}},
        L"Orders (Name = \"B\") has a negative Sequence value."},
+      {L"Orders",
+       {{L"TimeWindowStart", nine},
+        {L"TimeWindowEnd", ten},
+        {L"TimeWindowStart2", Variant(OleDate{Date(6, 1, 11)})},
+        {L"MaxViolationTime", 90.0}},
+       L"Orders (Name = \"B\") has a first time window that ends after the beginning of the second time window."},
       {L"Breaks", {{L"ServiceTime", -1.0}}, L"Breaks (ObjectID = 1) has a zero or negative ServiceTime value."},
       {L"Breaks",
        {{L"MaxTravelTimeBetweenBreaks", -5.0}},
@@ -872,6 +878,25 @@ TEST(VRPSolver, PairedOrdersTakeNoArrivalOrDepartureLimit) {
                                   L"OutboundDepartTime value."),
               1);
   }
+}
+
+// The first of two windows ends hard: a violation time of it that stops short of the second window is told of, and
+// the order is served in a window as before.
+TEST(VRPSolver, AViolationOfTheFirstOfTwoWindowsIsWarnedOfAndIgnored) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  fleet.Edit(L"Orders", 1,
+             {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})},
+              {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 10)})},
+              {L"TimeWindowStart2", Variant(OleDate{Date(6, 1, 11)})},
+              {L"TimeWindowEnd2", Variant(OleDate{Date(6, 1, 12)})},
+              {L"MaxViolationTime", 30.0}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(
+      fleet.CountMessages(L"Orders (Name = \"B\") has a second time window and a positive MaxViolationTime value. "
+                          L"This combination has been deprecated and the MaxViolationTime value will be treated as "
+                          L"zero. The first time window is regarded as having a hard end time."),
+      1);
 }
 
 // An order whose window has a date and another whose window is a time of day on the default date may each be fine,

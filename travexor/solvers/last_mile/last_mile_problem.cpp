@@ -468,7 +468,7 @@ void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& en
   if (!valid_start || !valid_end) ++errors;
   if (entry.max_violation) {
     if (!entry.window_end) {
-      reader.Warn(Message::LastMileValueWithoutOther, {class_name, text, L"MaxViolationTime", L"TimeWindowEnd"});
+      reader.Warn(Message::VrpViolationWithoutEnd, {class_name, text, L"MaxViolationTime", L"TimeWindowEnd"});
       ++errors;
     } else if (*entry.max_violation < 0) {
       reader.Warn(Message::VrpNegativeValue, {class_name, text, L"MaxViolationTime"});

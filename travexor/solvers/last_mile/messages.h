@@ -12,7 +12,6 @@ namespace kovu::Message {
 TRAVEXOR_MESSAGE(8161, LastMileTimeUnitsNotTime, L"Input attribute units are not time-based.");
 TRAVEXOR_MESSAGE(8162, LastMileDistanceUnitsNotDistance, L"Input attribute units are not distance-based.");
 TRAVEXOR_MESSAGE(8363, LastMileInternalRouteFailure, L"Failure while working with internal route problem instance.");
-TRAVEXOR_MESSAGE(8438, LastMileValueWithoutOther, L"%1 (%2) has a %3 value but does not have a %4 value.");
 TRAVEXOR_MESSAGE(8644, LastMileIgnoredOrder, L"%1 (Name = \"%2\") has an invalid location and will be ignored.");
 TRAVEXOR_MESSAGE(8646, LastMileIgnoredPreassignedOrder,
                  L"%1 (Name = \"%2\") has an invalid location and will be ignored.  Its pre-assignment (RouteName = "

@@ -33,8 +33,21 @@ TRAVEXOR_MESSAGE(8635, VRPClusteringWithZones, L"Spatial clustering of orders is
 TRAVEXOR_MESSAGE(8631, CapacityCountDeprecated, L"The CapacityCount property has been deprecated.");
 
 // The rows of the input classes.
+TRAVEXOR_MESSAGE(8190, VRPRowMixesDates,
+                 L"%1 (%2) has a mix of values with dates and without dates in its time window fields.");
+TRAVEXOR_MESSAGE(8416, VRPClassMixesDates, L"%1 time window fields have a mix of values with dates and without dates.");
+TRAVEXOR_MESSAGE(8640, VRPFirstWindowViolationIgnored,
+                 L"%1 (%2) has a second time window and a positive %3 value. This combination has been deprecated and "
+                 L"the %4 value will be treated as zero. The first time window is regarded as having a hard end time.");
 TRAVEXOR_MESSAGE(8193, VRPWindowsOverlap,
                  L"%1 (%2) has a first time window that ends after the beginning of the second time window.");
+TRAVEXOR_MESSAGE(8195, VRPKeptOnExcludedRoute,
+                 L"%1 (%2) does not have an AssignmentRule value of ExcludeFromSolve but has a RouteName value for an "
+                 L"excluded route.");
+TRAVEXOR_MESSAGE(8196, VRPExcludedOnIncludedRoute,
+                 L"%1 (%2) has an AssignmentRule value of ExcludeFromSolve but has a RouteName value for a "
+                 L"non-excluded route.");
+TRAVEXOR_MESSAGE(8200, VRPSequenceWithoutRoute, L"%1 (%2) has a Sequence value but does not have a RouteName value.");
 TRAVEXOR_MESSAGE(8199, VRPRouteWithoutSequence, L"%1 (%2) has a RouteName value but does not have a Sequence value.");
 TRAVEXOR_MESSAGE(8227, VRPEarliestAfterLatest,
                  L"%1 (%2) has an EarliestStartTime value later than its LatestStartTime value.");
@@ -82,6 +95,12 @@ TRAVEXOR_MESSAGE(8290, VRPPairSecondPicksUp,
                  L"%1 (%2) has a SecondOrderName value for an order with a nonzero PickupQuantities value.");
 TRAVEXOR_MESSAGE(8291, VRPPairQuantitiesDiffer,
                  L"%1 (%2) has orders where the PickupQuantities value is not equal to the DeliveryQuantities value.");
+TRAVEXOR_MESSAGE(8517, VRPPairFirstHasLimits,
+                 L"%1 (%2) has a FirstOrderName value for an order with an InboundArriveTime or an OutboundDepartTime "
+                 L"value.");
+TRAVEXOR_MESSAGE(8518, VRPPairSecondHasLimits,
+                 L"%1 (%2) has a SecondOrderName value for an order with an InboundArriveTime or an "
+                 L"OutboundDepartTime value.");
 TRAVEXOR_MESSAGE(8523, VRPPairFirstAnchored, L"%1 (%2) has a first order with an anchor first/last AssignmentRule.");
 TRAVEXOR_MESSAGE(8524, VRPPairSecondAnchored, L"%1 (%2) has a second order with an anchor first/last AssignmentRule.");
 TRAVEXOR_MESSAGE(8643, VRPPairRulesDiffer, L"%1 (%2) has orders with different AssignmentRule.");
@@ -91,6 +110,7 @@ TRAVEXOR_MESSAGE(8296, VRPTransitNotPositive, L"%1 (%2) has a zero or negative M
 TRAVEXOR_MESSAGE(8439, VRPTravelBetweenBreaksNotPositive,
                  L"%1 (%2) has a zero or negative MaxTravelTimeBetweenBreaks value.");
 TRAVEXOR_MESSAGE(8441, VRPWorkTimeNotPositive, L"%1 (%2) has a zero or negative MaxCumulWorkTime value.");
+TRAVEXOR_MESSAGE(8641, VRPInvalidIsPaid, L"%1 (%2) has an invalid IsPaid value, which will be treated as 1.");
 TRAVEXOR_MESSAGE(8443, VRPBreakWithoutKind,
                  L"%1 (%2) does not have a time window, MaxTravelTimeBetweenBreaks value, or a MaxCumulWorkTime value "
                  L"specified.");
@@ -116,6 +136,7 @@ TRAVEXOR_MESSAGE(8469, VRPHalfOpenWindowEnd,
 TRAVEXOR_MESSAGE(8470, VRPHalfOpenWindowStart,
                  L"%1 (%2) has a TimeWindowStart value but does not have a TimeWindowEnd value.  Half-open time "
                  L"windows are invalid for %3.");
+TRAVEXOR_MESSAGE(8212, VRPRevenueOverBillion, L"%1 (%2) has a Revenue value greater than one billion.");
 TRAVEXOR_MESSAGE(8513, VRPValueWithoutOther, L"%1 (%2) has a %3 value but does not have a %4 value.");
 TRAVEXOR_MESSAGE(8531, VRPBreakZoneAmbiguous,
                  L"%1 and %2 have depots and orders that are in different time zones and %3 has breaks with time "

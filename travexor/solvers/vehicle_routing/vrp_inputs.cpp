@@ -36,6 +36,11 @@ constexpr double kMostOrdersOfARoute = 1000;
 constexpr double kMostCost = 1e9;
 /// The longest MaxTotalDistance: a million kilometers.
 constexpr double kMostRouteMeters = 1e9;
+/// The most an order may earn.
+constexpr double kMostRevenue = 1e9;
+/// The first and the last moment that a time field may hold, as dates: 1970-01-01 and the end of 9999-12-30.
+constexpr double kFirstDate = 25569;
+constexpr double kLastDate = 2958464.99999;
 
 enum class OrderRule : int32_t {
   kExclude = 0,
@@ -131,6 +136,21 @@ class RowReader {
     }
     return value;
   }
+  /// A duration in the time fields, more than 0 and at most a year; nothing when null or refused.
+  std::optional<double> PositiveDuration(std::wstring_view field, double seconds_per_unit,
+                                         const ResourceString& not_positive) {
+    const std::optional<double> value = Number(field);
+    if (!value) return std::nullopt;
+    if (!(*value > 0)) {
+      RefuseRow(not_positive);
+      return std::nullopt;
+    }
+    if (*value * seconds_per_unit > kSecondsPerYear) {
+      RefuseRow(Message::VrpValueOverYear, field);
+      return std::nullopt;
+    }
+    return value;
+  }
   /// Not negative; nothing when null.
   std::optional<double> NonNegative(std::wstring_view field) {
     const std::optional<double> value = Number(field);
@@ -140,6 +160,11 @@ class RowReader {
     }
     return value;
   }
+
+  /// Notes whether a time of the row carries a date: a value below 1 is a time of day.
+  void NoteTime(double value) { (value < 1 ? undated_ : dated_) = true; }
+  bool dated() const { return dated_; }
+  bool undated() const { return undated_; }
 
   /// Marks the row as having bad values, when its class has a status.
   void MarkStatus() const {
@@ -152,6 +177,8 @@ class RowReader {
   Row& row_;
   bool& any_bad_;
   bool bad_ = false;
+  bool dated_ = false;
+  bool undated_ = false;
   std::wstring identity_;
 };
 
@@ -170,6 +197,8 @@ struct Reading {
   std::vector<LocationRecord> depot_and_order_places;
   /// The AssignmentRule of each order left out for its place, as invalid locations are ignored, by upper-cased name.
   std::map<std::wstring, OrderRule> unplaced_orders;
+  /// The upper-cased names of the routes that stay out of the solve, whose rows in other classes are passed over.
+  std::set<std::wstring> excluded_routes;
   double SecondsPerField() const { return settings.SecondsPerTimeUnit(); }
 };
 
@@ -179,11 +208,68 @@ struct Window {
   std::optional<double> end;
 };
 
+enum class DateFault { kNone, kBefore1970, kAfter9999 };
+
+/// A value below 1 is a time of day, on the default date; a date must lie between 1970 and 9999.
+DateFault FaultOfTime(double value) {
+  if (value < 0 || (value >= 1 && value < kFirstDate)) return DateFault::kBefore1970;
+  if (value > kLastDate) return DateFault::kAfter9999;
+  return DateFault::kNone;
+}
+
+/// The time of a field at a location, in UTC; nothing when null, or refused for a date out of range.
+std::optional<double> ReadTime(Reading& reading, RowReader& reader, std::wstring_view field,
+                               std::wstring_view class_name, const LocationRecord& location,
+                               const ResourceString& before_1970, const ResourceString& after_9999) {
+  const std::optional<double> value = reader.Number(field);
+  if (!value) return std::nullopt;
+  switch (FaultOfTime(*value)) {
+    case DateFault::kBefore1970:
+      reader.RefuseRow(before_1970, field);
+      return std::nullopt;
+    case DateFault::kAfter9999:
+      reader.RefuseRow(after_9999, field);
+      return std::nullopt;
+    case DateFault::kNone:
+      break;
+  }
+  reader.NoteTime(*value);
+  return reading.clock.ToUtc(*value, class_name, location);
+}
+
+/// The rows of a class give their times all with dates or all without.
+class DateMix {
+ public:
+  /// Refuses a row whose own times mix the two.
+  void Add(RowReader& reader) {
+    if (reader.dated() && reader.undated()) {
+      reader.RefuseRow(Message::VRPRowMixesDates);
+      ++mixed_;
+    } else if (reader.dated()) {
+      dated_ = true;
+    } else if (reader.undated()) {
+      undated_ = true;
+    }
+  }
+  /// Fails the solve for a class whose rows mix the two, where a single row that mixes them has told of it already.
+  void Check(Reading& reading, std::wstring_view class_name) const {
+    if (!(dated_ && undated_) && !(mixed_ > 0 && (dated_ || undated_)) && mixed_ < 2) return;
+    reading.session.messages().AddWarning(Message::VRPClassMixesDates(std::wstring(class_name)), E_FAIL);
+    reading.any_bad = true;
+  }
+
+ private:
+  bool dated_ = false;
+  bool undated_ = false;
+  int mixed_ = 0;
+};
+
 Window ReadWindow(Reading& reading, RowReader& reader, std::wstring_view start_field, std::wstring_view end_field,
                   std::wstring_view class_name, const LocationRecord& location) {
-  Window window;
-  if (const auto start = reader.Number(start_field)) window.start = reading.clock.ToUtc(*start, class_name, location);
-  if (const auto end = reader.Number(end_field)) window.end = reading.clock.ToUtc(*end, class_name, location);
+  Window window{.start = ReadTime(reading, reader, start_field, class_name, location, Message::VrpTimeBefore1970,
+                                  Message::VrpTimeAfter9999),
+                .end = ReadTime(reading, reader, end_field, class_name, location, Message::VrpEndTimeBefore1970,
+                                Message::VrpEndTimeAfter9999)};
   // A window that ends on the clock before it starts goes on into the next day.
   if (window.start && window.end && *window.end < *window.start && reader.Number(end_field).value() < 1)
     *window.end += 1;
@@ -225,7 +311,9 @@ VRP::Time_window EngineWindow(const Clock& clock, const PendingWindow& pending) 
 
 /// A second window needs a first one with both bounds, and each window must end after it starts.
 /// Refuses a row whose windows do not make sense, alone or together.
-void CheckWindows(RowReader& reader, const PendingWindow& pending) {
+/// The first window of two ends hard: a violation time of it may not reach the second window, and is warned of and
+/// ignored. `days_per_field` turns the violation time into days.
+void CheckWindows(RowReader& reader, const PendingWindow& pending, double days_per_field) {
   const Window& first = pending.first;
   const Window& second = pending.second;
   if (first.start && first.end && *first.start > *first.end)
@@ -242,7 +330,20 @@ void CheckWindows(RowReader& reader, const PendingWindow& pending) {
     reader.RefuseRow(Message::VRPValueWithoutOther, L"TimeWindowEnd", L"TimeWindowStart");
   } else if (!(*first.end < *second.start)) {
     reader.RefuseRow(Message::VRPWindowsOverlap);
+  } else if (const std::optional<double> violation = pending.max_violation) {
+    if (!(*first.end + *violation * days_per_field < *second.start)) {
+      reader.RefuseRow(Message::VRPWindowsOverlap);
+    } else if (*violation > 0) {
+      reader.Warn(Message::VRPFirstWindowViolationIgnored(reader.class_name(), reader.identity(), L"MaxViolationTime",
+                                                          L"MaxViolationTime"));
+    }
   }
+}
+
+/// A violation of a window's end needs that end.
+void CheckViolationHasEnd(RowReader& reader, std::wstring_view violation_field, std::wstring_view end_field) {
+  if (reader.Number(violation_field) && !reader.Number(end_field))
+    reader.RefuseRow(Message::VrpViolationWithoutEnd, violation_field, end_field);
 }
 
 void CountQuantities(Reading& reading, const RowReader& reader, std::span<const std::wstring_view> fields) {
@@ -348,6 +449,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.depots_table);
   std::vector<PendingDepot> pending;
   std::map<std::wstring, int64_t> first_rows;
+  DateMix dates;
   RandomAccessCursor rows(*inputs.depots_table);
   for (const LocationRecord& record : located.records) {
     const Ref<Row> row = rows.Get(record.object_id);
@@ -357,7 +459,8 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
         {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kDepotsClass, record),
          .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kDepotsClass, record),
          .hard = true}};
-    CheckWindows(reader, window.window);
+    CheckWindows(reader, window.window, 0);
+    dates.Add(reader);
     AddName(inputs.depot_by_name, first_rows, reader, depot.name, inputs.depots.size());
     if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
     RefuseDepotCurbApproach(reader);
@@ -371,6 +474,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
     inputs.depots.push_back(std::move(depot));
     pending.push_back(window);
   }
+  dates.Check(reading, kDepotsClass);
   // A depot that could not be placed is refused even where invalid locations are ignored: a route that names it would
   // otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well.
   // Its curb approach is told of too: one out of range keeps the locator from placing the row in the first place.
@@ -384,6 +488,23 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
     if (RefuseDepotCurbApproach(reader)) WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
   }
   return pending;
+}
+
+/// An order that stays out of the solve may keep to a route only when that route stays out too, and to a place on it
+/// only when it names the route.
+void CheckRouteOfExcludedOrder(const Reading& reading, RowReader& reader) {
+  const std::wstring name = reader.Text(kRouteNameField);
+  if (const auto sequence = reader.Number(kSequenceField)) {
+    if (*sequence < 0) reader.RefuseRow(Message::VrpNegativeSequence);
+    if (IsBlank(name)) reader.RefuseRow(Message::VRPSequenceWithoutRoute);
+  }
+  if (IsBlank(name)) return;
+  const std::wstring key = NameKey(name);
+  if (reading.inputs.route_by_name.contains(key)) {
+    reader.RefuseRow(Message::VRPExcludedOnIncludedRoute);
+  } else if (!reading.excluded_routes.contains(key)) {
+    reader.RefuseRow(Message::VrpUnknownRoute);
+  }
 }
 
 /// An AssignmentRule out of range is passed over, with a warning, for the default.
@@ -402,6 +523,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.orders_table);
   std::vector<PendingOrder> pending;
   std::map<std::wstring, int64_t> first_rows;
+  DateMix dates;
   RandomAccessCursor rows(*inputs.orders_table);
   const double field_seconds = reading.SecondsPerField();
   for (const LocationRecord& record : located.records) {
@@ -413,23 +535,26 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
       const std::wstring name = reader.Text(kNameField);
       if (!IsBlank(name)) inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
       inputs.excluded_orders.push_back(record.object_id);
+      CheckRouteOfExcludedOrder(reading, reader);
+      reader.MarkStatus();
       continue;
     }
     order.window = {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kOrdersClass, record),
                     .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kOrdersClass, record),
                     .max_violation = reader.Duration(L"MaxViolationTime", field_seconds),
                     .max_violation2 = reader.Duration(L"MaxViolationTime2", field_seconds)};
-    CheckWindows(reader, order.window);
+    CheckWindows(reader, order.window, field_seconds / kSecondsPerDay);
+    CheckViolationHasEnd(reader, L"MaxViolationTime", L"TimeWindowEnd");
+    CheckViolationHasEnd(reader, L"MaxViolationTime2", L"TimeWindowEnd2");
     if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
     order.service_time = reader.Duration(L"ServiceTime", field_seconds).value_or(0);
-    if (const auto inbound = reader.Number(L"InboundArriveTime")) {
-      order.inbound = reading.clock.ToUtc(*inbound, kOrdersClass, record);
-      reading.clock.Note(*order.inbound);
-    }
-    if (const auto outbound = reader.Number(L"OutboundDepartTime")) {
-      order.outbound = reading.clock.ToUtc(*outbound, kOrdersClass, record);
-      reading.clock.Note(*order.outbound);
-    }
+    order.inbound = ReadTime(reading, reader, L"InboundArriveTime", kOrdersClass, record, Message::VrpInboundBefore1970,
+                             Message::VrpInboundAfter9999);
+    order.outbound = ReadTime(reading, reader, L"OutboundDepartTime", kOrdersClass, record,
+                              Message::VrpOutboundBefore1970, Message::VrpOutboundAfter9999);
+    if (order.inbound) reading.clock.Note(*order.inbound);
+    if (order.outbound) reading.clock.Note(*order.outbound);
+    dates.Add(reader);
     if (order.inbound && order.outbound && *order.outbound < *order.inbound)
       reader.RefuseRow(Message::VRPInboundAfterOutbound);
     CountQuantities(reading, reader, kDeliveryQuantityFields);
@@ -437,6 +562,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, Message::VrpNegativeDelivery);
     order.pickup = ReadQuantities(reader, kPickupQuantityFields, Message::VrpNegativePickup);
     order.revenue = reader.NonNegative(L"Revenue").value_or(0);
+    if (order.revenue > kMostRevenue) reader.RefuseRow(Message::VRPRevenueOverBillion);
     // Only orders that keep their routes read RouteName and Sequence: the solve places the others, anchored ones too.
     if (KeepsRoute(order.rule)) {
       order.route_name = reader.Text(kRouteNameField);
@@ -447,6 +573,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
         order.sequence = static_cast<int32_t>(*sequence);
       }
       if (IsBlank(order.route_name)) reader.RefuseRow(Message::VrpPreservingWithoutRoute);
+      if (IsBlank(order.route_name) && order.sequence) reader.RefuseRow(Message::VRPSequenceWithoutRoute);
       if (order.rule == OrderRule::kPreserveRouteAndSequence && !order.sequence && !IsBlank(order.route_name))
         reader.RefuseRow(Message::VRPRouteWithoutSequence);
     }
@@ -460,6 +587,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     inputs.orders.push_back(std::move(input));
     pending.push_back(std::move(order));
   }
+  dates.Check(reading, kOrdersClass);
   // Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
   // keep their rules, which their pairs must share.
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
@@ -551,7 +679,11 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
   for (const int64_t id : ids) {
     const Ref<Row> row = inputs.routes_table->GetRow(id);
     RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
-    if (const auto rule = reader.Number(L"AssignmentRule"); rule && *rule == 0) continue;
+    if (const auto rule = reader.Number(L"AssignmentRule"); rule && *rule == 0) {
+      if (const std::wstring name = reader.Text(kNameField); !IsBlank(name))
+        reading.excluded_routes.insert(NameKey(name));
+      continue;
+    }
     RouteInput route{.object_id = static_cast<int32_t>(id), .name = reader.Text(kNameField)};
     const auto depot = [&](std::wstring_view field, const ResourceString& unknown) -> const DepotInput* {
       const std::wstring name = reader.Text(field);
@@ -810,7 +942,8 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     const RouteInput* route = IsBlank(values.route_name) ? nullptr : inputs.FindRoute(values.route_name);
     const bool keeps_route = KeepsRoute(values.rule);
     if (keeps_route && !route) {
-      reader.RefuseRow(Message::VrpUnknownRoute);
+      const bool excluded = reading.excluded_routes.contains(NameKey(values.route_name));
+      reader.RefuseRow(excluded ? Message::VRPKeptOnExcludedRoute : Message::VrpUnknownRoute);
       reader.MarkStatus();
       continue;
     }
@@ -862,6 +995,19 @@ void ForEachRow(Reading& reading, std::wstring_view class_name, Body body) {
   }
 }
 
+/// The route of a row that names one, or nothing when the row names none, an unknown one or one that stays out of the
+/// solve, which takes the row silently.
+const RouteInput* FindRouteOfRow(const Reading& reading, RowReader& reader) {
+  const std::wstring name = reader.Text(kRouteNameField);
+  if (IsBlank(name)) {
+    reader.RefuseRow(Message::VRPNoRouteName);
+    return nullptr;
+  }
+  const RouteInput* route = reading.inputs.FindRoute(name);
+  if (!route && !reading.excluded_routes.contains(NameKey(name))) reader.RefuseRow(Message::VrpUnknownRoute);
+  return route;
+}
+
 /// Specialties are numbered in the order in which their names first appear.
 void AddSpecialties(Reading& reading) {
   Inputs& inputs = reading.inputs;
@@ -899,26 +1045,11 @@ void AddSpecialties(Reading& reading) {
       order->add_specialty(number_of(*specialty));
   });
   ForEachRow(reading, kRouteSpecialtiesClass, [&](RowReader& reader) {
-    const std::wstring route_name = reader.Text(kRouteNameField);
-    if (IsBlank(route_name)) reader.RefuseRow(Message::VRPNoRouteName);
+    const RouteInput* route = FindRouteOfRow(reading, reader);
     const std::optional<std::wstring> specialty = read_specialty(reader);
-    // An excluded route is not among the routes, and takes its rows silently.
-    const RouteInput* route = inputs.FindRoute(route_name);
     if (!specialty || !route || reader.bad()) return;
     problem.find_route(route->object_id)->add_specialty(number_of(*specialty));
   });
-}
-
-/// The route of a row that names one, or nothing when the row names none or an unknown one.
-const RouteInput* FindRouteOfRow(const Inputs& inputs, RowReader& reader) {
-  const std::wstring name = reader.Text(kRouteNameField);
-  if (IsBlank(name)) {
-    reader.RefuseRow(Message::VRPNoRouteName);
-    return nullptr;
-  }
-  const RouteInput* route = inputs.FindRoute(name);
-  if (!route) reader.RefuseRow(Message::VrpUnknownRoute);
-  return route;
 }
 
 /// The kind of break that the first row of the class gave, and that row.
@@ -965,9 +1096,10 @@ void AddBreaks(Reading& reading) {
   };
   std::map<int32_t, std::map<int32_t, Listed>> by_route;  // route -> precedence -> break
   std::optional<KindOfRow> class_kind;
+  DateMix dates;
   bool breaks_ambiguous = false;
   ForEachRow(reading, kBreaksClass, [&](RowReader& reader) {
-    const RouteInput* route = FindRouteOfRow(inputs, reader);
+    const RouteInput* route = FindRouteOfRow(reading, reader);
     if (!route) return;
     const std::optional<double> precedence = reader.Number(L"Precedence");
     const int32_t rank = static_cast<int32_t>(precedence.value_or(1));
@@ -975,8 +1107,10 @@ void AddBreaks(Reading& reading) {
     if (rank > VRP::Route::kMaxBreaks)
       return reader.RefuseRow(Message::VRPPrecedenceTooLarge, std::to_wstring(VRP::Route::kMaxBreaks));
     VRP::Break engine_break{.id = static_cast<int32_t>(reader.row().Id())};
-    const std::optional<double> duration = reader.Duration(L"ServiceTime", field_seconds);
-    if (!duration || *duration <= 0) return reader.RefuseRow(Message::VRPServiceTimeNotPositive);
+    const std::optional<double> duration =
+        reader.PositiveDuration(L"ServiceTime", field_seconds, Message::VRPServiceTimeNotPositive);
+    if (reader.bad()) return;
+    if (!duration) return reader.RefuseRow(Message::VRPServiceTimeNotPositive);
     engine_break.duration = reading.clock.Duration(*duration);
     // Where a break is taken depends on the solution, so its window is local to all the depots and orders, which must
     // share a time zone then.
@@ -992,19 +1126,24 @@ void AddBreaks(Reading& reading) {
     const PendingWindow window{
         .first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kRoutesClass, at),
         .max_violation = reader.Duration(L"MaxViolationTime", field_seconds)};
+    CheckViolationHasEnd(reader, L"MaxViolationTime", L"TimeWindowEnd");
+    dates.Add(reader);
+    // A time out of range is refused by its own message, not as a window without a bound.
+    if (reader.bad()) return;
     const bool has_window = window.first.start || window.first.end;
     if (window.first.end && !window.first.start) return reader.RefuseRow(Message::VRPHalfOpenWindowEnd, kBreaksClass);
     if (window.first.start && !window.first.end) return reader.RefuseRow(Message::VRPHalfOpenWindowStart, kBreaksClass);
     if (has_window && *window.first.start > *window.first.end)
       return reader.RefuseRow(Message::VrpStartAfterEnd, L"TimeWindowStart", L"TimeWindowEnd");
-    const std::optional<double> travel = reader.Duration(L"MaxTravelTimeBetweenBreaks", field_seconds);
-    const std::optional<double> work = reader.Duration(L"MaxCumulWorkTime", field_seconds);
+    const std::optional<double> travel = reader.PositiveDuration(L"MaxTravelTimeBetweenBreaks", field_seconds,
+                                                                 Message::VRPTravelBetweenBreaksNotPositive);
+    const std::optional<double> work =
+        reader.PositiveDuration(L"MaxCumulWorkTime", field_seconds, Message::VRPWorkTimeNotPositive);
+    if (reader.bad()) return;
     if (!has_window && !travel && !work) return reader.RefuseRow(Message::VRPBreakWithoutKind);
     if (has_window && travel) return reader.RefuseRow(Message::VRPBreakWindowAndTravel);
     if (has_window && work) return reader.RefuseRow(Message::VRPBreakWindowAndWork);
     if (travel && work) return reader.RefuseRow(Message::VRPBreakTravelAndWork);
-    if (travel && *travel <= 0) return reader.RefuseRow(Message::VRPTravelBetweenBreaksNotPositive);
-    if (work && *work <= 0) return reader.RefuseRow(Message::VRPWorkTimeNotPositive);
     if (has_window) {
       engine_break.kind = VRP::Break_kind::kTimeWindow;
       engine_break.time_window = EngineWindow(reading.clock, window);
@@ -1016,7 +1155,10 @@ void AddBreaks(Reading& reading) {
     if (class_kind && class_kind->kind != engine_break.kind)
       return RefuseMixedKinds(reader, *class_kind, {engine_break.kind, reader.identity()});
     if (!class_kind) class_kind = KindOfRow{engine_break.kind, reader.identity()};
-    engine_break.is_paid = reader.Number(L"IsPaid").value_or(1) != 0;
+    const std::optional<double> paid = reader.Number(L"IsPaid");
+    if (paid && *paid != 0 && *paid != 1)
+      reader.Warn(Message::VRPInvalidIsPaid(reader.class_name(), reader.identity()));
+    engine_break.is_paid = paid.value_or(1) != 0;
     // On a route whose orders keep their places, a break with a Sequence keeps its place among them.
     const std::optional<double> sequence = reader.Number(kSequenceField);
     if (sequence && *sequence < 1) return reader.RefuseRow(Message::VRPSequenceNotPositive);
@@ -1027,6 +1169,7 @@ void AddBreaks(Reading& reading) {
                                                     std::to_wstring(listed->second.engine_break.id)));
     }
   });
+  dates.Check(reading, kBreaksClass);
   if (breaks_ambiguous) {
     reading.session.messages().AddWarning(
         Message::VRPBreakZoneAmbiguous(std::wstring(kDepotsClass), std::wstring(kOrdersClass),
@@ -1099,7 +1242,7 @@ void AddRenewals(Reading& reading) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
   ForEachRow(reading, kRouteRenewalsClass, [&](RowReader& reader) {
-    const RouteInput* route = FindRouteOfRow(inputs, reader);
+    const RouteInput* route = FindRouteOfRow(reading, reader);
     const std::wstring depot_name = reader.Text(L"DepotName");
     if (IsBlank(depot_name)) return reader.RefuseRow(Message::VRPNoDepotName);
     const DepotInput* depot = inputs.FindDepot(depot_name);
@@ -1129,7 +1272,7 @@ void AddRouteZones(Reading& reading) {
   VRP::Problem& problem = *inputs.problem;
   std::map<int32_t, int64_t> zone_rows;  // route -> the row of its zone
   ForEachRow(reading, kRouteZonesClass, [&](RowReader& reader) {
-    const RouteInput* route = FindRouteOfRow(inputs, reader);
+    const RouteInput* route = FindRouteOfRow(reading, reader);
     if (!route) return;
     const Ref<Geometry> shape = reader.row().Shape();
     if (!shape || shape->IsEmpty()) return reader.RefuseRow(Message::VrpEmptyGeometry);
@@ -1248,10 +1391,16 @@ void AddOrderPairs(Reading& reading) {
     if (delivery_picks_up) reader.RefuseRow(Message::VRPPairSecondPicksUp);
     if (pickup && delivery && !pickup_delivers && !delivery_picks_up && pickup->pickup != delivery->dropoff)
       reader.RefuseRow(Message::VRPPairQuantitiesDiffer);
+    // Paired orders take no InboundArriveTime or OutboundDepartTime.
+    const auto has_limits = [](const VRP::Order* order) {
+      return order && (order->inbound_arrive_time > -kInfinity || order->outbound_depart_time < kInfinity);
+    };
+    if (has_limits(pickup)) reader.RefuseRow(Message::VRPPairFirstHasLimits);
+    if (has_limits(delivery)) reader.RefuseRow(Message::VRPPairSecondHasLimits);
     CheckPairedRules(reader, first, second);
     if (pickup && delivery) CheckPairedPlaces(reader, *first, *second);
-    const std::optional<double> transit = reader.Duration(L"MaxTransitTime", reading.SecondsPerField());
-    if (transit && *transit == 0) reader.RefuseRow(Message::VRPTransitNotPositive);
+    const std::optional<double> transit =
+        reader.PositiveDuration(L"MaxTransitTime", reading.SecondsPerField(), Message::VRPTransitNotPositive);
     if (reader.bad()) return;
     if (pickup && !delivery && second->unplaced) return leave_out(*first);
     if (delivery && !pickup && first->unplaced) return leave_out(*second);

@@ -681,6 +681,10 @@ struct BadValue {
 TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
   const Variant nine(OleDate{Date(6, 1, 9)});
   const Variant ten(OleDate{Date(6, 1, 10)});
+  // A date in 1900, the last day of 9999, and a time before the default date, which is no time of day.
+  const Variant before_1970(OleDate{100});
+  const Variant after_9999(OleDate{2958465.5});
+  const Variant negative(OleDate{-0.5});
   const BadValue cases[] = {
       {L"Orders", {{L"MaxViolationTime", -1.0}}, L"Orders (Name = \"B\") has a negative MaxViolationTime value."},
       {L"Orders", {{L"ServiceTime", 600000.0}}, L"Orders (Name = \"B\") has a ServiceTime value longer than one year."},
@@ -753,15 +757,181 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
       {L"Routes",
        {{L"CostPerUnitDistance", 2e9}},
        L"Routes (Name = \"Van\") has a CostPerUnitDistance value greater than one billion."},
+      {L"Orders",
+       {{L"TimeWindowStart", before_1970}},
+       L"Orders (Name = \"B\") has a TimeWindowStart value before Jan. 1, 1970."},
+      {L"Orders",
+       {{L"TimeWindowStart", nine}, {L"TimeWindowEnd", after_9999}},
+       L"Orders (Name = \"B\") has a TimeWindowEnd value after Dec. 30, 9999."},
+      {L"Orders",
+       {{L"TimeWindowStart2", negative}},
+       L"Orders (Name = \"B\") has a TimeWindowStart2 value before Jan. 1, 1970."},
+      {L"Orders",
+       {{L"InboundArriveTime", before_1970}},
+       L"Orders (Name = \"B\") has an InboundArriveTime value before Jan. 1, 1970."},
+      {L"Orders",
+       {{L"InboundArriveTime", after_9999}},
+       L"Orders (Name = \"B\") has an InboundArriveTime value after Dec. 30, 9999."},
+      {L"Orders",
+       {{L"OutboundDepartTime", negative}},
+       L"Orders (Name = \"B\") has a OutboundDepartTime value before Jan. 1, 1970."},
+      {L"Orders",
+       {{L"OutboundDepartTime", after_9999}},
+       L"Orders (Name = \"B\") has a OutboundDepartTime value after Dec. 30, 9999."},
+      {L"Orders", {{L"Revenue", 2e9}}, L"Orders (Name = \"B\") has a Revenue value greater than one billion."},
+      {L"Depots",
+       {{L"TimeWindowEnd", before_1970}},
+       L"Depots (Name = \"Home\") has a TimeWindowEnd value before Jan. 1, 1970."},
+      {L"Depots",
+       {{L"TimeWindowStart2", after_9999}},
+       L"Depots (Name = \"Home\") has a TimeWindowStart2 value after Dec. 30, 9999."},
+      {L"Orders",
+       {{L"AssignmentRule", 0}, {L"RouteName", L"Van"}},
+       L"Orders (Name = \"B\") has an AssignmentRule value of ExcludeFromSolve but has a RouteName value for a "
+       L"non-excluded route."},
+      {L"Orders",
+       {{L"AssignmentRule", 0}, {L"RouteName", L"Truck"}},
+       L"Orders (Name = \"B\") has a RouteName value for an unknown route."},
+      {L"Orders",
+       {{L"TimeWindowStart", nine}, {L"TimeWindowEnd", Variant(OleDate{0.5})}},
+       L"Orders (Name = \"B\") has a mix of values with dates and without dates in its time window fields."},
+      {L"Orders",
+       {{L"TimeWindowStart", nine}, {L"MaxViolationTime", 30.0}},
+       L"Orders (Name = \"B\") has a MaxViolationTime value but does not have a TimeWindowEnd value."},
+      {L"Orders",
+       {{L"TimeWindowStart", nine},
+        {L"TimeWindowEnd", ten},
+        {L"TimeWindowStart2", Variant(OleDate{Date(6, 1, 11)})},
+        {L"MaxViolationTime2", 30.0}},
+       L"Orders (Name = \"B\") has a MaxViolationTime2 value but does not have a TimeWindowEnd2 value."},
+      {L"Breaks",
+       {{L"MaxViolationTime", 30.0}},
+       L"Breaks (ObjectID = 1) has a MaxViolationTime value but does not have a TimeWindowEnd value."},
+      {L"Orders",
+       {{L"AssignmentRule", 0}, {L"Sequence", 2}},
+       L"Orders (Name = \"B\") has a Sequence value but does not have a RouteName value."},
+      {L"Orders",
+       {{L"AssignmentRule", 2}, {L"Sequence", 2}},
+       L"Orders (Name = \"B\") has a Sequence value but does not have a RouteName value."},
+      {L"Orders",
+       {{L"AssignmentRule", 0}, {L"RouteName", L"Van"}, {L"Sequence", -1}},
+       L"Orders (Name = \"B\") has a negative Sequence value."},
+      {L"Orders",
+       {{L"TimeWindowStart", nine},
+        {L"TimeWindowEnd", ten},
+        {L"TimeWindowStart2", Variant(OleDate{Date(6, 1, 11)})},
+        {L"MaxViolationTime", 90.0}},
+       L"Orders (Name = \"B\") has a first time window that ends after the beginning of the second time window."},
+      {L"Breaks", {{L"ServiceTime", -1.0}}, L"Breaks (ObjectID = 1) has a zero or negative ServiceTime value."},
+      {L"Breaks",
+       {{L"MaxTravelTimeBetweenBreaks", -5.0}},
+       L"Breaks (ObjectID = 1) has a zero or negative MaxTravelTimeBetweenBreaks value."},
+      {L"Breaks",
+       {{L"MaxTravelTimeBetweenBreaks", Variant()}, {L"MaxCumulWorkTime", -5.0}},
+       L"Breaks (ObjectID = 1) has a zero or negative MaxCumulWorkTime value."},
+      {L"Breaks",
+       {{L"MaxTravelTimeBetweenBreaks", Variant()}, {L"TimeWindowStart", before_1970}, {L"TimeWindowEnd", nine}},
+       L"Breaks (ObjectID = 1) has a TimeWindowStart value before Jan. 1, 1970."},
+      {L"OrderPairs",
+       {{L"MaxTransitTime", -1.0}},
+       L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a zero or negative MaxTransitTime value."},
+      {L"RouteSpecialties",
+       {{L"RouteName", L"Truck"}},
+       L"RouteSpecialties (ObjectID = 1) has a RouteName value for an unknown route."},
   };
   for (const BadValue& bad : cases) {
     Fleet fleet("BC");
     fleet.Van(L"Van", 10);
-    // Orders: the first; Routes: the van.
+    // Orders: the first; Routes: the van; Depots: the only one; in the other classes, a row that would be accepted.
+    const std::wstring_view name = bad.class_name;
+    if (name == L"Breaks") {
+      fleet.table(name)->Insert(
+          {{L"RouteName", L"Van"}, {L"ServiceTime", 5.0}, {L"MaxTravelTimeBetweenBreaks", 240.0}});
+    } else if (name == L"OrderPairs") {
+      fleet.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", 0.0}, {L"PickupQuantity_1", 1.0}});
+      fleet.table(name)->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"C"}});
+    } else if (name == L"RouteSpecialties") {
+      fleet.table(name)->Insert({{L"RouteName", L"Van"}, {L"SpecialtyName", L"Cold"}});
+    }
     const Ref<Row> row = fleet.table(bad.class_name)->GetRow(1);
     for (const auto& [field, value] : bad.values) row->Set(field, value);
     row->Store();
     fleet.ExpectRefused(bad.text);
+  }
+}
+
+// The pickup, with one limit or the other, and the delivery, with a departure limit, are each told of.
+TEST(VRPSolver, PairedOrdersTakeNoArrivalOrDepartureLimit) {
+  for (const wchar_t* field : {L"InboundArriveTime", L"OutboundDepartTime"}) {
+    SCOPED_TRACE(field);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.Edit(L"Orders", 1,
+               {{L"DeliveryQuantity_1", 0.0}, {L"PickupQuantity_1", 1.0}, {field, Variant(OleDate{Date(6, 1, 9)})}});
+    fleet.Edit(L"Orders", 2, {{L"OutboundDepartTime", Variant(OleDate{Date(6, 1, 23)})}});
+    fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"C"}});
+    fleet.ExpectRefused(
+        L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a FirstOrderName value for an order with "
+        L"an InboundArriveTime or an OutboundDepartTime value.");
+    EXPECT_EQ(fleet.CountMessages(L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a "
+                                  L"SecondOrderName value for an order with an InboundArriveTime or an "
+                                  L"OutboundDepartTime value."),
+              1);
+  }
+}
+
+// The first of two windows ends hard: a violation time of it that stops short of the second window is told of, and
+// the order is served in a window as before.
+TEST(VRPSolver, AViolationOfTheFirstOfTwoWindowsIsWarnedOfAndIgnored) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  fleet.Edit(L"Orders", 1,
+             {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})},
+              {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 10)})},
+              {L"TimeWindowStart2", Variant(OleDate{Date(6, 1, 11)})},
+              {L"TimeWindowEnd2", Variant(OleDate{Date(6, 1, 12)})},
+              {L"MaxViolationTime", 30.0}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(
+      fleet.CountMessages(L"Orders (Name = \"B\") has a second time window and a positive MaxViolationTime value. "
+                          L"This combination has been deprecated and the MaxViolationTime value will be treated as "
+                          L"zero. The first time window is regarded as having a hard end time."),
+      1);
+}
+
+// An order whose window has a date and another whose window is a time of day on the default date may each be fine,
+// but the user meant one of the two for both.
+TEST(VRPSolver, OrdersWithAndWithoutDatesDoNotMix) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  fleet.Edit(L"Orders", 1, {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})}});
+  fleet.Edit(L"Orders", 2, {{L"TimeWindowStart", Variant(OleDate{0.375})}});
+  fleet.ExpectRefused(L"Orders time window fields have a mix of values with dates and without dates.");
+  EXPECT_EQ(fleet.CountMessages(L"has a mix of values with dates and without dates in its time window fields."), 0);
+}
+
+// A route that stays out of the solve is known by its name: the rows of other classes that name it are passed over,
+// and an order is told that it may not keep to it.
+TEST(VRPSolver, TheRowsOfAnExcludedRouteArePassedOver) {
+  for (const bool kept_to_it : {false, true}) {
+    SCOPED_TRACE(kept_to_it);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
+    fleet.table(L"Breaks")->Insert(
+        {{L"RouteName", L"Spare"}, {L"ServiceTime", 5.0}, {L"MaxTravelTimeBetweenBreaks", 240.0}});
+    fleet.table(L"RouteRenewals")->Insert({{L"RouteName", L"Spare"}, {L"DepotName", L"Home"}});
+    fleet.table(L"RouteSpecialties")->Insert({{L"RouteName", L"spare"}, {L"SpecialtyName", L"Cold"}});
+    fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 0}, {L"RouteName", L"Spare"}});
+    if (!kept_to_it) {
+      ASSERT_OK(fleet.Solve());
+      EXPECT_EQ(fleet.CountMessages(L"unknown route"), 0);
+      continue;
+    }
+    fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Spare"}});
+    fleet.ExpectRefused(
+        L"Orders (Name = \"B\") does not have an AssignmentRule value of ExcludeFromSolve but has a RouteName value "
+        L"for an excluded route.");
   }
 }
 

@@ -103,6 +103,7 @@ TRAVEXOR_MESSAGE(8508, VrpOutboundBefore1970, L"%1 (%2) has a OutboundDepartTime
 TRAVEXOR_MESSAGE(8509, VrpOutboundAfter9999, L"%1 (%2) has a OutboundDepartTime value after Dec. 30, 9999.");
 TRAVEXOR_MESSAGE(8188, VrpNegativeValue, L"%1 (%2) has a negative %3 value.");
 TRAVEXOR_MESSAGE(8189, VrpValueOverYear, L"%1 (%2) has a %3 value longer than one year.");
+TRAVEXOR_MESSAGE(8438, VrpViolationWithoutEnd, L"%1 (%2) has a %3 value but does not have a %4 value.");
 TRAVEXOR_MESSAGE(8191, VrpStartAfterEnd, L"%1 (%2) has a %3 value later than its %4 value.");
 TRAVEXOR_MESSAGE(8512, VRPInboundAfterOutbound,
                  L"%1 (%2) has an InboundArriveTime value that is later than its OutboundDepartTime value.");

@@ -43,6 +43,17 @@ class ServiceArea : public Analysis {
 
   RZServiceAreaSolver* operator->() const { return settings<RZServiceAreaSolver>(); }
 
+  /// The streets of the town that each line runs along, by their junctions' letters, as often as they are written.
+  std::multiset<std::string> StreetsOfLines(const TestNetwork& town) const {
+    std::multiset<std::string> streets;
+    for (const Ref<Row>& row : Rows(L"SALines")) {
+      const Ref<Geometry> shape = row->Shape();
+      EXPECT_TRUE(shape);
+      if (shape) streets.insert(town.LettersOn(*shape));
+    }
+    return streets;
+  }
+
   /// (from cost, to cost, length) of every line, sorted.
   std::vector<std::tuple<double, double, double>> Lines() const {
     std::vector<std::tuple<double, double, double>> lines;
@@ -392,12 +403,7 @@ TEST(ServiceAreaSolver, TheReachedFeaturesOutputLeavesOutWhatNoFacilityReaches) 
                {{L"BarrierType", c.barrier->type}, {L"Attr_Minutes", c.barrier->added}});
     }
     ASSERT_OK(area.Solve());
-    std::multiset<std::string> written;
-    for (const Ref<Row>& row : area.Rows(L"SALines")) {
-      const Ref<Geometry> shape = row->Shape();
-      ASSERT_TRUE(shape);
-      written.insert(town.LettersOn(*shape));
-    }
+    const std::multiset<std::string> written = area.StreetsOfLines(town);
     EXPECT_EQ(written, std::multiset<std::string>(c.features.begin(), c.features.end()));
     EXPECT_FALSE(area.partial());
   }
@@ -672,12 +678,7 @@ TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesAFeatureOnceThoughFaciliti
     area.AddPlace(L"Facilities", town, town.At('A'), {{L"Name", L"A"}});
     area.AddPlace(L"Facilities", town, town.At('E'), {{L"Name", L"E"}});
     ASSERT_OK(area.Solve());
-    std::multiset<std::string> written;
-    for (const Ref<Row>& row : area.Rows(L"SALines")) {
-      const Ref<Geometry> shape = row->Shape();
-      ASSERT_TRUE(shape);
-      written.insert(town.LettersOn(*shape));
-    }
+    const std::multiset<std::string> written = area.StreetsOfLines(town);
     EXPECT_THAT(written, ElementsAre("AB", "BC", "CD", "DE"));
     EXPECT_FALSE(area.partial());
   }

@@ -1099,8 +1099,9 @@ void AddBreaks(Reading& reading) {
   DateMix dates;
   bool breaks_ambiguous = false;
   ForEachRow(reading, kBreaksClass, [&](RowReader& reader) {
+    // The break of an excluded route is checked as any other, and kept out of the solve only at the end.
     const RouteInput* route = FindRouteOfRow(reading, reader);
-    if (!route) return;
+    if (reader.bad()) return;
     const std::optional<double> precedence = reader.Number(L"Precedence");
     const int32_t rank = static_cast<int32_t>(precedence.value_or(1));
     if (rank < 1) return reader.RefuseRow(Message::VRPPrecedenceNotPositive);
@@ -1162,6 +1163,7 @@ void AddBreaks(Reading& reading) {
     // On a route whose orders keep their places, a break with a Sequence keeps its place among them.
     const std::optional<double> sequence = reader.Number(kSequenceField);
     if (sequence && *sequence < 1) return reader.RefuseRow(Message::VRPSequenceNotPositive);
+    if (!route) return;
     const auto [listed, added] = by_route[route->object_id].try_emplace(
         rank, Listed{engine_break, reader.identity(), sequence ? static_cast<int32_t>(*sequence) : -1});
     if (!added) {
@@ -1248,8 +1250,8 @@ void AddRenewals(Reading& reading) {
     const DepotInput* depot = inputs.FindDepot(depot_name);
     if (!depot) return reader.RefuseRow(Message::VRPUnknownDepot);
     const std::optional<std::vector<int32_t>> sequences = ReadRenewalSequences(reader, depot_name);
-    if (!route || !sequences) return;
     const double service = reader.Duration(L"ServiceTime", reading.SecondsPerField()).value_or(0);
+    if (!route || !sequences || reader.bad()) return;
     if (const auto first = inputs.renewal_rows.find({route->object_id, depot->object_id});
         first != inputs.renewal_rows.end()) {
       return reader.Refuse(Message::VRPDuplicateRenewal(reader.class_name(), std::to_wstring(reader.row().Id()),
@@ -1273,9 +1275,9 @@ void AddRouteZones(Reading& reading) {
   std::map<int32_t, int64_t> zone_rows;  // route -> the row of its zone
   ForEachRow(reading, kRouteZonesClass, [&](RowReader& reader) {
     const RouteInput* route = FindRouteOfRow(reading, reader);
-    if (!route) return;
     const Ref<Geometry> shape = reader.row().Shape();
     if (!shape || shape->IsEmpty()) return reader.RefuseRow(Message::VrpEmptyGeometry);
+    if (!route) return;
     VRP::Route& engine_route = *problem.find_route(route->object_id);
     const auto [first, added] = zone_rows.try_emplace(route->object_id, reader.row().Id());
     if (!added) {

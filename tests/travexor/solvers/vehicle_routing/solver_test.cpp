@@ -935,6 +935,32 @@ TEST(VRPSolver, TheRowsOfAnExcludedRouteArePassedOver) {
   }
 }
 
+// Passed over, the rows of an excluded route are still checked as any other: only their route stays out.
+TEST(VRPSolver, TheRowsOfAnExcludedRouteAreStillChecked) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"Breaks", L"Breaks (ObjectID = 1) has a zero or negative ServiceTime value."},
+      {L"RouteRenewals", L"RouteRenewals (ObjectID = 1) has a negative ServiceTime value."},
+      {L"RouteZones", L"RouteZones (ObjectID = 1) has an empty geometry."},
+  };
+  for (const auto& [class_name, text] : cases) {
+    SCOPED_TRACE(class_name);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
+    const std::wstring_view name = class_name;
+    if (name == L"Breaks") {
+      fleet.table(L"Breaks")->Insert(
+          {{L"RouteName", L"Spare"}, {L"ServiceTime", -5.0}, {L"MaxTravelTimeBetweenBreaks", 240.0}});
+    } else if (name == L"RouteRenewals") {
+      fleet.table(L"RouteRenewals")
+          ->Insert({{L"RouteName", L"Spare"}, {L"DepotName", L"Home"}, {L"ServiceTime", -5.0}});
+    } else {
+      fleet.table(L"RouteZones")->Insert({{L"RouteName", L"Spare"}});
+    }
+    fleet.ExpectRefused(text);
+  }
+}
+
 TEST(VRPSolver, WithoutADistanceARouteMayNeitherPayForOneNorBeHeldToOne) {
   const std::pair<const wchar_t*, const wchar_t*> cases[] = {
       {L"CostPerUnitDistance",

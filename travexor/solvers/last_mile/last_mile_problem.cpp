@@ -276,39 +276,38 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
   if (negative) warn(Message::VrpNegativeCapacity);
   route.set_capacity(capacities);
 
-  // Each cost is refused under its own message: below what it may be, or above a billion.
+  // Each cost is refused under its own message, below what it may be or above a billion, and is then nothing.
+  const auto cost = [&](std::wstring_view field, bool positive, const ResourceString& too_small,
+                        const ResourceString& too_large) -> std::optional<double> {
+    const std::optional<double> value = reader.Number(row, field);
+    if (!value) return std::nullopt;
+    if (positive ? !(*value > 0) : *value < 0) {
+      warn(too_small);
+      return std::nullopt;
+    }
+    if (*value > kMaxCost) {
+      warn(too_large);
+      return std::nullopt;
+    }
+    return value;
+  };
   VRP::Cost_params costs;
-  const std::optional<double> fixed_cost = reader.Number(row, L"FixedCost");
-  if (fixed_cost && *fixed_cost < 0) {
-    warn(Message::VrpNegativeFixedCost);
-  } else if (fixed_cost && *fixed_cost > kMaxCost) {
-    warn(Message::VrpFixedCostOverBillion);
-  }
-  costs.fixed_cost = fixed_cost.value_or(0);
-  const std::optional<double> time_cost = reader.Number(row, L"CostPerUnitTime");
-  const bool time_cost_valid = !time_cost || (*time_cost > 0 && *time_cost <= kMaxCost);
-  if (time_cost && !(*time_cost > 0)) {
-    warn(Message::VrpCostPerTimeNotPositive);
-  } else if (time_cost && *time_cost > kMaxCost) {
-    warn(Message::VrpCostPerTimeOverBillion);
-  }
+  costs.fixed_cost =
+      cost(L"FixedCost", false, Message::VrpNegativeFixedCost, Message::VrpFixedCostOverBillion).value_or(0);
+  const std::optional<double> time_cost =
+      cost(L"CostPerUnitTime", true, Message::VrpCostPerTimeNotPositive, Message::VrpCostPerTimeOverBillion);
+  const bool time_cost_valid = time_cost || !reader.Number(row, L"CostPerUnitTime");
   costs.cost_per_unit_time = time_cost.value_or(1);
   const std::optional<double> overtime_cost = reader.Number(row, L"CostPerUnitOvertime");
-  if (overtime_cost && !(*overtime_cost > 0)) {
-    warn(Message::VrpCostPerOvertimeNotPositive);
-  } else if (overtime_cost && *overtime_cost > kMaxCost) {
-    warn(Message::VrpCostPerOvertimeOverBillion);
-  } else if (overtime_cost && time_cost_valid && *overtime_cost < costs.cost_per_unit_time) {
+  const std::optional<double> accepted_overtime_cost = cost(
+      L"CostPerUnitOvertime", true, Message::VrpCostPerOvertimeNotPositive, Message::VrpCostPerOvertimeOverBillion);
+  if (accepted_overtime_cost && time_cost_valid && *accepted_overtime_cost < costs.cost_per_unit_time) {
     warn(Message::VrpOvertimeBelowTime);
   }
   costs.cost_per_unit_overtime = overtime_cost.value_or(costs.cost_per_unit_time);
-  const std::optional<double> distance_cost = reader.Number(row, L"CostPerUnitDistance");
-  if (distance_cost && *distance_cost < 0) {
-    warn(Message::VrpNegativeCostPerDistance);
-  } else if (distance_cost && *distance_cost > kMaxCost) {
-    warn(Message::VrpCostPerDistanceOverBillion);
-  }
-  costs.cost_per_unit_distance = distance_cost.value_or(0);
+  costs.cost_per_unit_distance =
+      cost(L"CostPerUnitDistance", false, Message::VrpNegativeCostPerDistance, Message::VrpCostPerDistanceOverBillion)
+          .value_or(0);
 
   if (const std::optional<int32_t> count = reader.Integer(row, L"MaxOrderCount")) {
     if (*count <= 0) {
@@ -344,8 +343,7 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
   // Overtime is charged from its start at its own cost; one without the other is a row half filled in.
   if (reader.Number(row, L"OvertimeStartTime")) {
     if (!overtime_cost) warn(Message::VrpOvertimeStartWithoutCost);
-  } else if (overtime_cost && *overtime_cost > 0 && *overtime_cost <= kMaxCost &&
-             *overtime_cost >= costs.cost_per_unit_time) {
+  } else if (accepted_overtime_cost && *accepted_overtime_cost >= costs.cost_per_unit_time) {
     reader.Warn(Message::VrpOvertimeCostWithoutStart, {class_name, text}, Verdict::kOnlyWarns);
   }
   if (const std::optional<VRP::Duration> travel =

@@ -96,6 +96,10 @@ void BeaconCache::Initialize(const std::vector<BeaconImpedance>& impedances, con
     log.Write(kDiskFull);
     throw HrException(E_FAIL, kDiskFull);
   }
+  // The open file alone keeps the records from here on, so that they go with the process however it ends: a run
+  // stopped by Ctrl-C, which ends it at once, would otherwise leave them behind, hundreds of megabytes on a city.
+  ::unlink(path_.c_str());
+  folder_.reset();
   for (size_t i = 0; i < impedances_.size(); ++i) {
     for (int b = 0; b < beacon_count; ++b) {
       if (!WriteAll(file_, record_.data(), record_.size() * sizeof(int32_t), OffsetOf(i, static_cast<size_t>(b)))) {

@@ -15,8 +15,8 @@ class HierarchyLog;
 
 /// The beacon values of a run: for each impedance and beacon a record of one 32-bit value per edge end, in seconds
 /// or metres, -1 where there is none. Slot 2·EID holds the value at the edge's from-junction, slot 2·EID + 1 that at
-/// its to-junction. The records live in a binary file of a private temporary folder while they are computed, one at a
-/// time in memory; the file goes with the cache.
+/// its to-junction. The records live in a binary file while they are computed, one at a time in memory. The file is
+/// made in a private temporary folder and its name removed at once: it goes with the cache, or with the process.
 class BeaconCache {
  public:
   BeaconCache() = default;
@@ -37,6 +37,7 @@ class BeaconCache {
   /// From the impedance's unit to seconds or metres.
   double UnitFactor(size_t i) const { return unit_factors_[i]; }
   size_t RecordLength() const { return record_length_; }
+  /// The name under which the file was made, which is gone once it is open.
   const std::filesystem::path& path() const { return path_; }
 
   /// Holds one record for change; throws E_UNEXPECTED for one that the cache does not have.

@@ -74,6 +74,11 @@ void ValidateInput(const NetworkDataset& network, const HierarchyLog& log) {
     Refuse(log, L"Error: input network is not in a file Loomstore workspace",
            L"The network is not in a file database (.lms), the only place where hierarchy generation writes.");
   }
+  // Its schema would refuse a second attribute of the name, after the fields had gone in.
+  if (const NetworkAttribute* taken = AttributeInPlaceOfHierarchy(schema)) {
+    throw HrException(E_FAIL, L"The network has no hierarchy, and its attribute \"" + taken->name +
+                                  L"\" holds the name that the generated one takes; rename that attribute first.");
+  }
 }
 
 /// "Peak Memory Used (GB): 1.234": three decimals, cut rather than rounded.

@@ -21,8 +21,8 @@ struct GenerationSettings {
 };
 
 /// Throws E_FAIL, after a log line, for a network that generation cannot process: one that is not built, not in a
-/// file database, compressed, dissolved, with public transit, or without travel modes, and one whose hierarchy fields
-/// are not 32-bit integers.
+/// file database, compressed, dissolved, with public transit, or without travel modes, one whose hierarchy fields
+/// are not 32-bit integers, and one without a hierarchy whose other attribute is named "Hierarchy".
 void ValidateHierarchyInput(const NetworkDataset& network, const std::filesystem::path& log_folder = {});
 
 /// Computes every edge's hierarchy level, boundary level and connected subgraph, and beacon values, and writes them

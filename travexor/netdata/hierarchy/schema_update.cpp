@@ -105,6 +105,10 @@ void AddFieldIfMissing(Table& table, std::wstring_view name, std::wstring_view a
 
 }  // namespace
 
+const NetworkAttribute* AttributeInPlaceOfHierarchy(const NetworkSchema& schema) {
+  return schema.HierarchyAttribute() ? nullptr : schema.FindAttribute(kDefaultHierarchyName);
+}
+
 double FactorFromBaseUnit(Units units) {
   if (IsTimeUnit(units)) return 1 / SecondsPerUnit(units);
   if (units >= Units::kInches && units <= Units::kDecimeters && units != Units::kPoints)

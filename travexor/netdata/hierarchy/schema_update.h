@@ -7,6 +7,7 @@
 
 namespace kovu {
 class NetworkDataset;
+struct NetworkAttribute;
 struct NetworkSchema;
 }  // namespace kovu
 
@@ -34,6 +35,10 @@ std::wstring HierarchyImpedancesText(const std::vector<HierarchyImpedance>& impe
 
 /// The factor from seconds (a time) or metres (a length) to the unit; 1 for other units.
 double FactorFromBaseUnit(Units units);
+
+/// An attribute that is not the network's hierarchy yet holds the name that the hierarchy attribute which generation
+/// adds would take: "Hierarchy", where the network has no hierarchy. Null when there is none.
+const NetworkAttribute* AttributeInPlaceOfHierarchy(const NetworkSchema& schema);
 
 /// Adds to every edge source the 32-bit fields of the levels, the subgraph and each beacon value, and to the schema
 /// the attributes that read them, three hierarchy levels, the impedance properties, and hierarchy use in every travel

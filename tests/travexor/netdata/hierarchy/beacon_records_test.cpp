@@ -95,19 +95,17 @@ TEST(HierarchyImpedances, LetOtherModesBorrowTheBeaconsOfCars) {
   EXPECT_EQ(records[3].minimum_level, 13);
 }
 
-TEST(BeaconCache, KeepsOneRecordForEachImpedanceAndBeaconInAPrivateFile) {
+TEST(BeaconCache, KeepsOneRecordForEachImpedanceAndBeaconInAFileWithoutAName) {
   const TemporaryFolder folder;
   const HierarchyLog log(folder.path());
-  std::filesystem::path path;
   {
     BeaconCache cache;
     EXPECT_THROW(cache.Load(log), std::logic_error);  // not initialised
     cache.Initialize({{L"TravelTime", 0}, {L"Miles", 1}}, {Units::kMinutes, Units::kMiles}, 32, 3, log);
-    path = cache.path();
+    // A generation that Ctrl-C ends at once runs no destructor: nothing may be left to find.
+    EXPECT_FALSE(std::filesystem::exists(cache.path()));
+    EXPECT_FALSE(std::filesystem::exists(cache.path().parent_path()));
     EXPECT_EQ(cache.RecordLength(), 8U);
-    EXPECT_EQ(std::filesystem::file_size(path), 2U * 32 * 8 * 4);
-    EXPECT_EQ(std::filesystem::status(path.parent_path()).permissions() & std::filesystem::perms::others_all,
-              std::filesystem::perms::none);
     EXPECT_DOUBLE_EQ(cache.UnitFactor(0), 60);
     EXPECT_DOUBLE_EQ(cache.UnitFactor(1), 1609.34);
 
@@ -118,12 +116,13 @@ TEST(BeaconCache, KeepsOneRecordForEachImpedanceAndBeaconInAPrivateFile) {
     cache.WriteRecord();
     EXPECT_THROW(cache.ReadRecord(2, 0), HrException);
     EXPECT_THROW(cache.ReadRecord(0, 32), HrException);
-    EXPECT_EQ(ReadFile(path).substr(1024 + 8, 4), std::string("\x5a\0\0\0", 4)) << "impedance 1, beacon 0, slot 2";
     cache.Load(log);
     EXPECT_EQ(cache.Values(1, 0)[2], 90);
+    EXPECT_EQ(cache.Values(1, 0)[1], -1);
+    EXPECT_EQ(cache.Values(0, 0)[2], -1);
     EXPECT_EQ(cache.Values(0, 31)[2], -1);
+    EXPECT_EQ(cache.Values(1, 31).size(), 8U);
   }
-  EXPECT_FALSE(std::filesystem::exists(path));
   const std::string lines = ReadFile(log.path());
   EXPECT_NE(lines.find(": Beacon cache not initialized\n"), std::string::npos);
   EXPECT_NE(lines.find(": Beacon cache has pending edits and cannot load from disk\n"), std::string::npos);

@@ -448,6 +448,20 @@ TEST(GenerationOnSmallNetworks, RefusesNetworksItCannotChange) {
     EXPECT_NE(LogText(folder.path()).find(line), std::string::npos);
     EXPECT_EQ(town->SourceTable(1)->GetFields()->Count(), fields) << "validation changes nothing";
   }
+  // Without a hierarchy, one is made under the name "Hierarchy", which no other attribute may hold.
+  NetworkSchema descriptor = unbuilt->schema();
+  std::erase_if(descriptor.attributes,
+                [](const NetworkAttribute& attribute) { return attribute.usage == AttributeUsage::kHierarchy; });
+  descriptor.attributes.push_back({.name = L"hierarchy", .usage = AttributeUsage::kDescriptor});
+  descriptor.Complete();
+  unbuilt->UpdateSchema(descriptor);
+  unbuilt->Build();
+  ASSERT_EQ(unbuilt->State(), NetworkState::kBuilt);
+  const size_t fields = unbuilt->SourceTable(1)->GetFields()->Count();
+  EXPECT_THROW(GenerateNetworkHierarchy(*unbuilt.network(), {.log_folder = folder.path()}), HrException);
+  EXPECT_EQ(unbuilt->SourceTable(1)->GetFields()->Count(), fields);
+  EXPECT_EQ(unbuilt->State(), NetworkState::kBuilt);
+
   // Where the tools reach it.
   const Ref<IGPRZUtilitiesImpl> utilities = Create<IGPRZUtilitiesImpl>(CLSID_GPRZUtilities);
   EXPECT_EQ(utilities->GenerateHierarchy(nullptr), E_INVALIDARG);

@@ -136,6 +136,10 @@ TEST(AlternateIdTools, RefuseWhatCannotServe) {
   gp::Environment environment;
   EXPECT_THAT(RunTool(L"PopulateAlternateIDFields", On(town, L"NoSuchField"), environment).Codes(), ElementsAre(30028));
   const Ref<Table> streets = town.workspace()->OpenTable(L"Streets");
+  for (const wchar_t* tool : {L"PopulateAlternateIDFields", L"UpdateByAlternateIDFields"}) {
+    EXPECT_THAT(RunTool(tool, On(town, streets->IdFieldName()), environment).Codes(), ElementsAre(30028)) << tool;
+  }
+  EXPECT_LT(town.workspace()->OpenTable(L"Turns")->FindField(L"AltID1"), 0);
   streets->AddField({L"Since", FieldType::kDate});
   EXPECT_THAT(RunTool(L"PopulateAlternateIDFields", On(town, L"Since"), environment).Codes(), ElementsAre(30029));
   EXPECT_THAT(RunTool(L"UpdateByAlternateIDFields", On(town), environment).Codes(), ElementsAre(30031));

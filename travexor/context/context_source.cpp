@@ -69,11 +69,14 @@ void RZContext::BindClasses(const AnalysisDefinition& definition) {
     const auto class_definition = As<IRZClassDefinition>(member);
     if (!class_definition) throw HrException(E_FAIL);
     const std::wstring name = Get(class_definition, &IRZClassDefinition::get_Name);
+    const size_t named_before = class_names_.size();
     if (BindClass(name, definition.sublayer_datasets)) continue;
-    if (definition.table_datasets.empty()) {
+    // An analysis that names no table for a class may come from a release that had no such class; one whose named
+    // table is gone would be solved without its rows.
+    const bool bound = !definition.table_datasets.empty() && BindClass(name, definition.table_datasets);
+    if (!bound && (definition.table_datasets.empty() || class_names_.size() > named_before)) {
       throw HrException(E_FAIL, Format(L"The table of the analysis class \"{}\" was not found.", name));
     }
-    BindClass(name, definition.table_datasets);
   }
 }
 

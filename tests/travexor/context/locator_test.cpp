@@ -158,12 +158,11 @@ struct StoredAnalysis final : Implements<Object, IRZContextSource> {
 class ContextFactoryTest : public ::testing::Test {
  protected:
   ContextFactoryTest() {
-    analysis_->definition = {
-        .name = L"Stored",
-        .solver = solver_,
-        .locator = Create<IRZLocator>(CLSID_RZLocator),
-        .sublayer_datasets = {L"RouteSpecialties1", L"Stops1", L"Stops2", L"Routes1", L"Barriers1"},
-        .table_datasets = {L"Pairs1"}};
+    analysis_->definition = {.name = L"Stored",
+                             .solver = solver_,
+                             .locator = Create<IRZLocator>(CLSID_RZLocator),
+                             .sublayer_datasets = {L"RouteSpecialties1", L"Stops1", L"Stops2", L"Routes1"},
+                             .table_datasets = {L"Pairs1"}};
     for (const auto name : {L"RouteSpecialties1", L"Stops1", L"Stops2", L"Routes1", L"Pairs1"}) {
       analysis_->workspace->CreateTable({name, {{L"N"}}});
     }
@@ -188,10 +187,17 @@ TEST_F(ContextFactoryTest, BindsEachClassToTheFirstTableThatBeginsWithItsName) {
   EXPECT_TRUE(analysis_->workspace->Contains(L"Stops1"));
 }
 
-TEST_F(ContextFactoryTest, FailsForAMissingTableWhenThereAreNoStandaloneTables) {
-  analysis_->definition.table_datasets.clear();
-  EXPECT_EQ(CreateContext(), E_FAIL);
-  EXPECT_FALSE(analysis_->context);
+// A class that the analysis names nowhere may be one that its release did not have, but only where it has standalone
+// tables; the table of a class that it names must be there.
+TEST_F(ContextFactoryTest, FailsForAMissingTable) {
+  analysis_->definition.sublayer_datasets.push_back(L"Barriers1");
+  for (const bool named : {true, false}) {
+    if (!named) analysis_->definition.table_datasets.clear();
+    const Outcome outcome = OutcomeOf([&] { return CreateContext(); });
+    EXPECT_EQ(outcome.code, E_FAIL) << named;
+    EXPECT_THAT(outcome.description, HasSubstr("\"Barriers\" was not found")) << named;
+    EXPECT_FALSE(analysis_->context);
+  }
 }
 
 TEST_F(ContextFactoryTest, AnAnalysisOnAServiceGetsItsSourcesAndStaysUnbound) {

@@ -184,7 +184,8 @@ TEST(ExactSearch, CutoffsAndTargetCountsOnlyRemovePairs) {
     RandomMapOptions options = kCity;
     options.traffic = seed % 4 == 0;
     Problem problem(seed, options, 24);
-    if (problem.IsSteered()) problem.rules.toll_usage.reset();
+    // Tolls avoided or preferred steer the search, and still the nearest and those within a cutoff go by cost.
+    if (!problem.rules.time && seed % 3 != 2) problem.rules.toll_usage = seed % 2 ? 4.0 : 0.25;
     problem.AddCosts(problem.origins);
     problem.AddCosts(problem.destinations);
     const TownSearch setup(problem.town, problem.rules);

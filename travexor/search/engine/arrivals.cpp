@@ -8,6 +8,7 @@ Arrivals::Arrivals(SearchRun& run, const DestinationSet& destinations, const Cos
       evaluator_(evaluator),
       stats_(run.statistics.OriginStats),
       arrivals_(destinations.size()),
+      steered_(run.network.ExactSearch() && run.network.IsSteered()),
       costs_(destinations.size(), run.width),
       candidate_(run.width) {}
 
@@ -82,7 +83,8 @@ bool Arrivals::IsSettledAt(uint32_t index, double cost) {
 bool Arrivals::Improve(uint32_t index, const double* costs, const SearchRecord* record,
                        const SearchRecord* meeting_record) {
   if (costs[kOrder] >= costs_[index][kOrder]) return false;
-  if (costs[kImpedance] > std::min(cutoff_, destinations_[index].Cutoff.value)) return false;
+  // A steered search keeps the way of least ordering cost beyond the cutoff, lest a dearer way take its place.
+  if (!steered_ && costs[kImpedance] > std::min(cutoff_, destinations_[index].Cutoff.value)) return false;
   const double old_bound = BoundOf(index);
   found_count_ += !costs_.IsReached(index);
   costs_.Set(index, costs);
@@ -168,8 +170,10 @@ void Arrivals::Settle(uint32_t index) {
 }
 
 // Only what is sure of a place in the row may count: not a destination twice, and none that its own cutoff may still
-// remove while farther ones stay.
+// remove while farther ones stay. The row keeps the destinations of least impedance, so where the search is steered
+// by other costs, none of them bounds it: a later one may have less impedance.
 void Arrivals::AddFoundDestination(uint32_t index) {
+  if (steered_) return;
   const CanonicalDestination& destination = destinations_[index];
   const uint32_t other = destination.other_side;
   if (other != kNoIndex && arrivals_[other].listed && destinations_[other].representative == destination.representative)

@@ -40,6 +40,7 @@ class Arrivals {
 
   bool AreAllSettled() const { return open_count_ == 0; }
   bool HasFoundEnough() const { return found_count_ >= limit_; }
+  bool IsSteered() const { return steered_; }
   double bound() const { return bound_; }
   double largest_open_bound() const { return largest_open_bound_; }
 
@@ -69,6 +70,9 @@ class Arrivals {
   const CostEvaluator& evaluator_;
   SearchStats& stats_;
   std::vector<Arrival> arrivals_;
+  /// Whether avoiding or preferring steers an exact search, so that no cost limit bounds it. Its cutoffs then apply to
+  /// the way of least ordering cost, once the row is whole.
+  bool steered_;
   CostTable costs_;
   Costs candidate_;
   /// The nearest of the settled destinations, by cost and then by LocationID.

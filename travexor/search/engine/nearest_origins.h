@@ -8,14 +8,17 @@
 namespace kovu::astar {
 
 /// When every destination wants fewer origins than there are, keeps the ordering costs of each one's nearest so far.
-/// Once all have enough, a further origin need not search beyond the farthest of them.
+/// Once all have enough, a further origin need not search beyond the farthest of them. Not where avoiding or preferring
+/// steers an exact search: the nearest are those of least impedance, which an ordering cost does not bound.
 class NearestOrigins {
  public:
   explicit NearestOrigins(const SearchRun& run)
       : destinations_(run.destinations),
-        in_force_(std::ranges::all_of(
-            run.destinations,
-            [&](const SearchLocation& destination) { return destination.TargetCount < std::ssize(run.origins); })),
+        in_force_(!(run.network.ExactSearch() && run.network.IsSteered()) &&
+                  std::ranges::all_of(run.destinations,
+                                      [&](const SearchLocation& destination) {
+                                        return destination.TargetCount < std::ssize(run.origins);
+                                      })),
         lists_(in_force_ ? run.destinations.size() : 0) {}
 
   bool DestTargetsBelowOriginCount() const { return in_force_; }

@@ -96,7 +96,8 @@ bool OriginSearch::Visit(SearchRecord& record) {
     ++stats_.IsScannedJunctionCount;
     return false;
   }
-  if (record.Cost() > arrivals_.bound() || record.EndImpedance() > cutoff_) {
+  // Beyond the cutoff a steered search may still meet the way of least ordering cost that a destination ends.
+  if (record.Cost() > arrivals_.bound() || (record.EndImpedance() > cutoff_ && !arrivals_.IsSteered())) {
     ++stats_.ExceedCutoffCount;
     return false;
   }

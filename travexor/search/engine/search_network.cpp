@@ -1,5 +1,6 @@
 #include "travexor/search/engine/search_network.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/geometry/spatial_reference.h"
@@ -62,6 +63,12 @@ bool SearchNetwork::ComputeCanSkipImplicitTurns() const {
 bool SearchNetwork::DependsOnTime() const {
   return std::ranges::any_of(attributes, &Attribute::depends_on_time) ||
          std::ranges::any_of(edge_restrictions, &Restriction::depends_on_time);
+}
+
+bool SearchNetwork::IsSteered() const {
+  const auto steers = [](const Restriction& restriction) { return restriction.factor > 0; };
+  return std::ranges::any_of(edge_restrictions, steers) || std::ranges::any_of(junction_restrictions, steers) ||
+         std::ranges::any_of(turn_restrictions, steers);
 }
 
 int32_t SearchNetwork::HierarchyValue(Arc arc) const {

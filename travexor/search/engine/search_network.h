@@ -29,6 +29,9 @@ struct SearchNetwork {
   size_t width() const { return attributes.size() + 1; }
   bool ExactSearch() const { return HierAttributeID < 0; }
   bool DependsOnTime() const;
+  /// Whether avoiding or preferring makes the ordering cost of some element differ from its impedance. A way of least
+  /// ordering cost may then have a greater impedance than one found later, however much later.
+  bool IsSteered() const;
 
   /// Both throw for an element that the network lacks.
   JunctionIndex JunctionOf(const SearchLocation& location) const { return star->JunctionById(location.EID).index(); }

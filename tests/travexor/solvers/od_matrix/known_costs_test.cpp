@@ -1,6 +1,9 @@
 // Matrices against costs that were found by other means.
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "platform/framework/files.h"
@@ -22,13 +25,14 @@ INSTANTIATE_TEST_SUITE_P(, MatrixOnBothPaths, testing::ValuesIn(kBothPaths), tes
 
 /// Random streets, rules and locations, and what the plain Dijkstra makes of them.
 struct RandomMatrix {
-  /// On a map of 6 by 5 streets unless told otherwise.
-  RandomMatrix(unsigned seed, SolvePath path, int columns = 6, int rows = 5)
+  /// On a map of 6 by 5 streets unless told otherwise. `toll_usage` steers a search that knows no time of day.
+  RandomMatrix(unsigned seed, SolvePath path, int columns = 6, int rows = 5, std::optional<double> toll_usage = {})
       : random(seed),
         town(RandomStreetMap(
             random, {.columns = columns, .rows = rows, .turn_delays = seed % 2 == 1, .traffic = seed % 4 == 0})),
         rules(RandomSolverRules(random, town.map())),
         analysis(town.network(), path) {
+    if (toll_usage && !rules.time) rules.toll_usage = toll_usage;
     ApplyRules(analysis, town, rules);
   }
 
@@ -81,6 +85,38 @@ TEST_P(MatrixOnBothPaths, AgreesWithThePlainDijkstraOnRandomStreets) {
     pairs += found.size();
   }
   EXPECT_GT(pairs, 700u);
+}
+
+// Avoiding or preferring tolls chooses the ways; the nearest, and those within the cutoff, go by their costs.
+TEST_P(MatrixOnBothPaths, AvoidedOrPreferredTollsKeepTheNearestByCost) {
+  size_t steered = 0;
+  for (unsigned seed = 0; seed < 24; ++seed) {
+    SCOPED_TRACE(seed);
+    RandomMatrix problem(seed, GetParam(), 8, 8, seed % 2 ? 4.0 : 0.25);
+    steered += problem.rules.toll_usage > 0;
+    problem.Add(5, 14);
+    constexpr int32_t kWanted = 3;
+    const double cutoff = problem.rules.impedance == MapCost::kMeters ? 900 : 18;
+    problem.analysis->put_DefaultTargetDestinationCount(kWanted);
+    problem.analysis->put_DefaultCutoff(cutoff);
+    ASSERT_OK(problem.analysis.Solve());
+
+    std::map<int32_t, std::vector<double>> found;
+    std::map<int32_t, std::vector<double>> expected;
+    for (const auto& [ids, cost] : problem.analysis.LineCosts(ImpedanceName(problem.rules))) {
+      found[ids.first].push_back(cost);
+    }
+    for (const auto& [ids, cost] : problem.Expected(cutoff)) expected[ids.first].push_back(cost);
+    for (auto& [origin, costs] : expected) {
+      std::ranges::sort(costs);
+      costs.resize(std::min<size_t>(costs.size(), kWanted));
+      std::ranges::sort(found[origin]);
+      ASSERT_EQ(found[origin].size(), costs.size()) << "origin " << origin;
+      for (size_t i = 0; i < costs.size(); ++i) EXPECT_NEAR(found[origin][i], costs[i], 1e-5 * (1 + costs[i]));
+    }
+    for (const auto& [origin, costs] : found) EXPECT_TRUE(expected.contains(origin) || costs.empty()) << origin;
+  }
+  EXPECT_GT(steered, 12u);
 }
 
 TEST_P(MatrixOnBothPaths, ASplitCoversAllPairs) {

@@ -124,7 +124,8 @@ class Result {
     Call(result_->get_PartialSolution(&partial));
     return partial;
   }
-  /// (severity, code, text) of each message; severity 0 informative, 1 warning, 2 error.
+  /// (severity, code, text) of each message; severity 0 informative, 50 warning, 100 error, as the messages of the
+  /// tools have them. `filter` is a MessageSeverity.
   py::list MessageList(int32_t filter) const {
     Ref<kovu::Messages> messages;
     Call(result_->GetMessages(static_cast<MessageFilter>(filter), &messages));

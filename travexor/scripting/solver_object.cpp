@@ -55,6 +55,7 @@
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/result_object.h"
 #include "travexor/scripting/search_sources.h"
+#include "travexor/solvers/framework/context_classes.h"
 
 namespace kovu {
 namespace {
@@ -766,8 +767,17 @@ HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFi
       if (ValidFieldName(field->name, workspace.get()) != field->name || std::any_of(added.begin(), field, same))
         FailWith(Format(L"Invalid field name: \"{}\"", field->name));
     }
-    for (Field& field : added) table->AddField(std::move(field));
+    for (Field& field : added) AddInputField(*table, std::move(field));
   });
+}
+
+void GPRZSolverBase::AddInputField(Table& input_class, Field field) const {
+  const std::wstring name = field.name;
+  input_class.AddField(std::move(field));
+  const ContextClassSet classes(*context_);
+  const Ref<RZClassDefinition> definition = classes.DefinitionOf(input_class);
+  Check(definition->putref_FieldStringArray(name, {name}));
+  classes.StoreDefinition(input_class);
 }
 
 HRESULT GPRZSolverBase::get_Count(int32_t input_class, int32_t* count) {

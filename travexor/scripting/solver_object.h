@@ -198,6 +198,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// The class of a code as a table; E_INVALIDARG for an unknown code.
   Ref<Table> InputClass(int32_t input_class) const;
   Ref<Table> FindAnalysisClass(std::wstring_view class_name) const;
+  /// Adds a field of the script's own to an input class. Tables fill it by its name, as they fill the class's own
+  /// fields by the names that its definition expects of them, and so do insert cursors.
+  void AddInputField(Table& input_class, Field field) const;
   IRZLocatorDefinition& Locator() const;
   void MarkSolverStateChanged() const;
   /// Runs the solve and fills the result; a failed analysis leaves the result's SolveSucceeded false.

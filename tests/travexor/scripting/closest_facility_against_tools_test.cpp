@@ -1,4 +1,6 @@
+#include "platform/framework/arrays.h"
 #include "tests/travexor/scripting/scripting_project.h"
+#include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/scripting/closest_facility/closest_facility_result_object.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 
@@ -81,6 +83,42 @@ TEST_F(ClosestFacilityAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactor
     EXPECT_DOUBLE_EQ(std::stod(miles[i]), std::stod(kilometers[i]) / 1.609344);
   }
   EXPECT_THROW(Column(*metric, kRoutes, L"Total_Hours"), HrException);
+}
+
+TEST_F(ClosestFacilityAgainstTools, RoutesNameTheirEndsByTheScriptsIdsAndExportThemAsTheyAreRead) {
+  const Ref<Table> depots =
+      town_.workspace()->CreateTable({L"NamedDepots",
+                                      {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                       {L"Name", FieldType::kString},
+                                       {L"ID", FieldType::kString}}});
+  depots->Insert({{L"Shape", town_.Point("AB", 0.5, 5)}, {L"Name", L"AB"}, {L"ID", L"north"}});
+  depots->Insert({{L"Shape", town_.Point("EF", 0.5, 5)}, {L"Name", L"EF"}, {L"ID", L"south"}});
+  const auto object = Script<GPRZClosestFacilitySolver>();
+  ASSERT_OK(object->put_NumberOfFacilitiesToFind(2));
+  ASSERT_OK(object->Load(kFacilities, depots.get(), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_OK(object->InsertCursor(kIncidents, Make<StringArray>(std::vector<std::wstring>{L"SHAPE@XY", L"Name", L"ID"}),
+                                 false, &cursor));
+  int32_t id = 0;
+  ASSERT_OK(cursor->InsertRow({town_.Point("BC", 0.5, 5), L"BC", L"call 7"}, &id));
+  ASSERT_OK(cursor->Flush());
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  EXPECT_THAT(Column(*result, kIncidentsOut, L"ID"), ElementsAre(L"call 7"));
+  EXPECT_THAT(Column(*result, kRoutes, L"FacilityID"), ElementsAre(L"north", L"south"));
+  EXPECT_THAT(Column(*result, kRoutes, L"IncidentID"), ElementsAre(L"call 7", L"call 7"));
+  EXPECT_THAT(Column(*result, kRoutes, L"FacilityOID"), ElementsAre(L"1", L"2"));
+  const std::wstring out = PathText(folder_.path() / "out.gpkg") + L"/Routes";
+  ASSERT_OK(result->Export(kRoutes, out));
+  const Ref<Table> exported = OpenTable(out);
+  std::vector<std::wstring> ends;
+  for (const Row& row : exported->Search()) {
+    ends.push_back(row.Text(exported->FieldIndex(L"IncidentID")) + L" - " +
+                   row.Text(exported->FieldIndex(L"FacilityID")) + L" " +
+                   row.Text(exported->FieldIndex(L"FacilityOID")));
+  }
+  EXPECT_THAT(ends, ElementsAre(L"call 7 - north 1", L"call 7 - south 2"));
 }
 
 TEST_F(ClosestFacilityAgainstTools, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {

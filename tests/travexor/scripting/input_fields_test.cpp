@@ -141,6 +141,38 @@ TEST_F(InputFields, AScriptAddsFieldsOfItsOwnOnlyWhenEveryOneOfThemIsSound) {
   EXPECT_EQ(added[stops->FindField(L"Note")].length, 20);
 }
 
+// The fields that a script's rows carry beside those of the analysis, the closest facility's "ID" and the fields that
+// the script added, go in from a table of the same field names and from an insert cursor that names them.
+TEST_F(InputFields, TheFieldsAScriptAddsOrAnAnalysisKeepsForItGoInFromATableAndAnInsertCursor) {
+  const Ref<Workspace> memory = CreateMemoryWorkspace(L"Inputs");
+  const Ref<Table> calls = memory->CreateTable({L"Calls",
+                                                {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                                 {L"Name", FieldType::kString},
+                                                 {L"ID", FieldType::kString},
+                                                 {L"Note", FieldType::kString}}});
+  calls->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"loaded"}, {L"ID", L"c-1"}, {L"Note", L"first"}});
+
+  const auto closest = Script<GPRZClosestFacilitySolver>();
+  constexpr int32_t kIncidents = static_cast<int32_t>(ClosestFacilityInput::kIncidents);
+  ASSERT_OK(closest->AddFields(kIncidents, {{.name = L"Note", .type = 4, .length = 20}}));
+  ASSERT_OK(closest->Load(kIncidents, calls.get(), nullptr, false, 10));
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_OK(
+      closest->InsertCursor(kIncidents, Make<StringArray>(Names{L"SHAPE@XY", L"Name", L"ID", L"Note"}), true, &cursor));
+  int32_t id = 0;
+  ASSERT_OK(cursor->InsertRow({town_.Point("DE", 0.5, 5), L"inserted", L"c-2", L"second"}, &id));
+  ASSERT_OK(cursor->Flush());
+
+  std::vector<std::vector<std::wstring>> rows;
+  const Ref<Table> incidents = FindMember<Table>(Get(closest->context(), &IRZContext::get_Classes), L"Incidents");
+  const auto text = [](const Variant& value) { return value.HasValue() ? value.ToString() : std::wstring(); };
+  for (const Row& row : incidents->Search()) {
+    rows.push_back({text(row.Value(L"Name")), text(row.Value(L"ID")), text(row.Value(L"Note"))});
+  }
+  EXPECT_EQ(rows,
+            (std::vector<std::vector<std::wstring>>{{L"loaded", L"c-1", L"first"}, {L"inserted", L"c-2", L"second"}}));
+}
+
 // 5 m beside BC, 20 m along it from B, where BE runs south.
 TEST_F(InputFields, AStopsBearingFromAScriptChoosesTheStreetThatRunsThatWay) {
   const Ref<Workspace> memory = CreateMemoryWorkspace(L"Inputs");

@@ -99,7 +99,10 @@ void GPRZClosestFacilitySolverResult::AddClassOutputFields(int32_t output, std::
     const auto facility_ids = FieldValuesById(L"Facilities", L"ID");
     const auto add_id = [&](const wchar_t* target, const wchar_t* source, FieldType type,
                             std::shared_ptr<const OidIdMap> map) {
-      AddOutputField(fields, target, source, Units::kUnknown, Units::kUnknown, type).ids = std::move(map);
+      OutputField& added = AddOutputField(fields, target, source, Units::kUnknown, Units::kUnknown, type);
+      // "FacilityID" and "IncidentID" give the texts of the script's IDs in place of the class's object IDs.
+      if (added.field.type != type) added.field = {.name = target, .type = type};
+      added.ids = std::move(map);
     };
     add_id(L"FacilityID", L"FacilityID", FieldType::kString, facility_ids);
     add_id(L"IncidentID", L"IncidentID", FieldType::kString, incident_ids);

@@ -42,7 +42,7 @@ void GPRZClosestFacilitySolver::SetAnalysisDefaults() {
   for (const wchar_t* name : {L"Incidents", L"Facilities"}) {
     const Ref<Table> table = FindAnalysisClass(name);
     if (table && table->FindField(L"ID") < 0) {
-      table->AddField({.name = L"ID", .type = FieldType::kString, .length = kIdLength});
+      AddInputField(*table, {.name = L"ID", .type = FieldType::kString, .length = kIdLength});
     }
   }
 }

@@ -188,9 +188,13 @@ TEST(VRPSolver, TheRouteThatDirectionsDescribeStopsForEachBreakAndReachesEachSto
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    // Two minutes to park and leave again at each place.
+    // Two minutes to park and leave again at each place; it starts on the day of the break's window.
     Fleet fleet("E");
-    fleet.Van(L"Van", 10, {{L"EndDepotName", Variant::Null()}, {L"ArriveDepartDelay", 2.0}});
+    fleet.Van(L"Van", 10,
+              {{L"EndDepotName", Variant::Null()},
+               {L"ArriveDepartDelay", 2.0},
+               {L"EarliestStartTime", OleDate{Date(6, 1, 8)}},
+               {L"LatestStartTime", OleDate{Date(6, 1, 10)}}});
     const int32_t rest = fleet.AddUnlocated(L"Breaks", nullptr, {{L"RouteName", L"Van"}});
     c.rest(fleet, rest);
     fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
@@ -429,7 +433,8 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
        0},
       {"hard window", "BCD",
        [](Fleet& f) {
-         f.Van(L"Van", 10);
+         f.Van(L"Van", 10,
+               {{L"EarliestStartTime", OleDate{Date(6, 1, 8)}}, {L"LatestStartTime", OleDate{Date(6, 1, 10)}}});
          f.Edit(L"Orders", 3,
                 {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 7)})},
                  {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 7, 30)})},
@@ -884,7 +889,8 @@ TEST(VRPSolver, PairedOrdersTakeNoArrivalOrDepartureLimit) {
 // the order is served in a window as before.
 TEST(VRPSolver, AViolationOfTheFirstOfTwoWindowsIsWarnedOfAndIgnored) {
   Fleet fleet("BC");
-  fleet.Van(L"Van", 10);
+  fleet.Van(L"Van", 10,
+            {{L"EarliestStartTime", OleDate{Date(6, 1, 8)}}, {L"LatestStartTime", OleDate{Date(6, 1, 10)}}});
   fleet.Edit(L"Orders", 1,
              {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})},
               {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 10)})},

@@ -75,6 +75,17 @@ TRAVEXOR_MESSAGE(8263, VRPBreakWorkTimeLater,
 TRAVEXOR_MESSAGE(8264, VRPBreakWorkTimeOverlap,
                  L"The MaxCumulWorkTime value plus ServiceTime value of %1 (RouteName = \"%2\", Precedence = %3) is "
                  L"larger than or equal to the MaxCumulWorkTime value of (RouteName = \"%4\", Precedence = %5).");
+TRAVEXOR_MESSAGE(8265, VRPBreakSequenceLater,
+                 L"%1 (RouteName = \"%2\", Precedence = %3) precedes (RouteName = \"%4\", Precedence = %5) but has a "
+                 L"larger or equal Sequence value.");
+TRAVEXOR_MESSAGE(8266, VRPBreakWindowSequenceMissing,
+                 L"%1 (RouteName = \"%2\", Precedence = %3) has a Sequence value but (RouteName = \"%4\", Precedence "
+                 L"= %5) does not have a Sequence value.  All time-window breaks for a route have Sequence values or "
+                 L"all do not have Sequence values.");
+TRAVEXOR_MESSAGE(8267, VRPBreakEarlierSequenceMissing,
+                 L"%1 (RouteName = \"%2\", Precedence = %3) has a Sequence value but (RouteName = \"%4\", Precedence "
+                 L"= %5) does not have a Sequence value.  If a maximum-travel-time or a maximum-work-time break for a "
+                 L"route has a Sequence value, then all preceding breaks must also have Sequence values.");
 TRAVEXOR_MESSAGE(
     8642, VRPInvalidHardZone,
     L"A route zone has an invalid IsHardZone field value.  This value is ignored and the zone is treated as "

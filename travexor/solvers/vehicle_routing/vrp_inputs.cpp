@@ -1221,6 +1221,7 @@ void AddBreaks(Reading& reading) {
     const std::wstring name = reader.Text(kNameField);
     int32_t expected = 1;
     const VRP::Break* previous = nullptr;
+    int32_t previous_sequence = -1;
     for (auto& [rank, listed] : breaks) {
       VRP::Break& engine_break = listed.engine_break;
       // The precedences have no gaps, and the breaks follow one another in time.
@@ -1229,15 +1230,35 @@ void AddBreaks(Reading& reading) {
         break;
       }
       if (previous) {
-        const ResourceString* fault = BreakOrderFault(*previous, engine_break);
-        if (fault) {
+        const std::wstring earlier = std::to_wstring(rank - 1);
+        const std::wstring later = std::to_wstring(rank);
+        if (const ResourceString* fault = BreakOrderFault(*previous, engine_break)) {
+          reader.Refuse((*fault)(std::wstring(kBreaksClass), name, earlier, name, later));
+          break;
+        }
+        // Sequences rise with the Precedence. Time-window breaks all have one or none does; a break of the other
+        // kinds with one needs one on every break before it.
+        const bool has_earlier = previous_sequence >= 0;
+        const bool has_later = listed.sequence >= 0;
+        const bool windows = engine_break.kind == VRP::Break_kind::kTimeWindow;
+        if (has_earlier && has_later && listed.sequence <= previous_sequence) {
+          reader.Refuse(Message::VRPBreakSequenceLater(std::wstring(kBreaksClass), name, earlier, name, later));
+          break;
+        }
+        if (windows && has_earlier != has_later) {
+          reader.Refuse(Message::VRPBreakWindowSequenceMissing(
+              std::wstring(kBreaksClass), name, has_earlier ? earlier : later, name, has_earlier ? later : earlier));
+          break;
+        }
+        if (!windows && has_later && !has_earlier) {
           reader.Refuse(
-              (*fault)(std::wstring(kBreaksClass), name, std::to_wstring(rank - 1), name, std::to_wstring(rank)));
+              Message::VRPBreakEarlierSequenceMissing(std::wstring(kBreaksClass), name, later, name, earlier));
           break;
         }
       }
       ++expected;
       previous = &engine_break;
+      previous_sequence = listed.sequence;
       if (!route) continue;
       if (&listed == &breaks.rbegin()->second && engine_break.kind == VRP::Break_kind::kMaxTravelTime)
         engine_break.final_limit = engine_break.limit;

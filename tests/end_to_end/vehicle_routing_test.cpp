@@ -20,7 +20,7 @@ using testing::HasSubstr;
 constexpr char kNetwork[] = "li.lms/main/Streets_ND";
 
 /// Two depots, five vans of 12 each, and 60 of the network's places as orders, a third of them with a hard window.
-/// Each van rests for half an hour, between 09:30 and 10:30.
+/// Each van rests for half an hour, between 09:30 and 10:30. The windows have dates, so the vans' start times do too.
 class Liechtenstein : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,7 +38,8 @@ class Liechtenstein : public ::testing::Test {
     Shell(project_.path(), source +
                                " \"select 'Van' || fid as Name, 'Depot' || (case when fid % 2 = 0 then 1 else 50 end)"
                                " as StartDepotName, 'Depot' || (case when fid % 2 = 0 then 1 else 50 end) as"
-                               " EndDepotName, 12.0 as Capacity_1, 0.5 as CostPerUnitDistance, 20.0 as FixedCost"
+                               " EndDepotName, 12.0 as Capacity_1, 0.5 as CostPerUnitDistance, 20.0 as FixedCost,"
+                               " '2026-06-01T08:00:00' as EarliestStartTime, '2026-06-01T10:00:00' as LatestStartTime"
                                " from Places where fid <= 5\" -nln Routes -nlt NONE");
     Shell(
         project_.path(),

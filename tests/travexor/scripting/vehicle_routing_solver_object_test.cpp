@@ -20,15 +20,23 @@ constexpr int32_t kOrdersOut = 100, kDepotsOut = 101, kDepotVisitsOut = 102, kRo
 
 class VehicleRoutingObject : public ScriptingProject {
  protected:
-  /// A van that starts and ends at the depot "AB".
-  Ref<Table> Vans(std::initializer_list<const wchar_t*> names) const {
+  /// A van that starts and ends at the depot "AB"; at 8:00 to 10:00 of the default date, or of `day` when given, as
+  /// the orders' windows have dates.
+  Ref<Table> Vans(std::initializer_list<const wchar_t*> names, std::optional<double> day = std::nullopt) const {
     const Ref<Workspace> memory = CreateMemoryWorkspace(L"Vans");
     const Ref<Table> vans = memory->CreateTable({L"Vans",
                                                  {{L"Name", FieldType::kString},
                                                   {L"StartDepotName", FieldType::kString},
-                                                  {L"EndDepotName", FieldType::kString}}});
+                                                  {L"EndDepotName", FieldType::kString},
+                                                  {L"EarliestStartTime", FieldType::kDate},
+                                                  {L"LatestStartTime", FieldType::kDate}}});
+    const double on = day.value_or(0);
     for (const wchar_t* name : names) {
-      vans->Insert({{L"Name", name}, {L"StartDepotName", L"AB"}, {L"EndDepotName", L"AB"}});
+      vans->Insert({{L"Name", name},
+                    {L"StartDepotName", L"AB"},
+                    {L"EndDepotName", L"AB"},
+                    {L"EarliestStartTime", Variant(OleDate{on + 8.0 / 24})},
+                    {L"LatestStartTime", Variant(OleDate{on + 10.0 / 24})}});
     }
     return vans;
   }
@@ -95,7 +103,7 @@ TEST_F(VehicleRoutingObject, ItsDirectionsTellOfWaitingOnlyWhereTheRouteWaits) {
   ASSERT_OK(object->Load(kDepots, OpenTable(depot_), nullptr, false, kNoRowLimit));
   const std::wstring orders = OrdersAtThirds(town_, {"BC", "EF", "DE"}, "EF", 45000 + 11.0 / 24);
   ASSERT_OK(object->Load(kOrders, OpenTable(orders), nullptr, false, kNoRowLimit));
-  ASSERT_OK(object->Load(kRoutes, Vans({L"Van"}), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kRoutes, Vans({L"Van"}, 45000), nullptr, false, kNoRowLimit));
   const Ref<Result> result = Solve<Result>(*object);
   ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
   ExpectEarlyArrivalsWhereOrdersWait(*result, kOrdersOut, kDirectionPointsOut);

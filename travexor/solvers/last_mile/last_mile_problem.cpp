@@ -762,15 +762,6 @@ bool RouteStartZoneAmbiguous(const NetworkDataset& network, const LastMileProble
 
 }  // namespace
 
-void DateRange::Note(double date, std::wstring_view class_name, std::wstring_view row, std::wstring_view field) {
-  const double day = std::floor(date);
-  const auto set = [&](DateBound& bound) {
-    bound = {day, std::wstring(class_name), std::wstring(row), std::wstring(field)};
-  };
-  if (day < first.day) set(first);
-  if (day > last.day) set(last);
-}
-
 void ClearFields(Row& row, std::span<const std::wstring_view> fields) {
   for (const std::wstring_view name : fields) {
     if (const int field = row.FindField(name); field >= 0) row.SetNull(field);
@@ -814,11 +805,8 @@ void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& 
   ReadSpecialties(session, lmp);
   CheckPreAssigned(session, lmp);
   if (lmp.invalid_input) throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
-  if (lmp.dates.Span() > 365.0) {
-    const DateBound& first = lmp.dates.first;
-    const DateBound& last = lmp.dates.last;
-    Check(WarnOfSpanOverOneYear(messages, last.class_name, last.row, last.field, first.field, first.class_name,
-                                first.row));
+  if (lmp.dates.OverOneYear()) {
+    Check(WarnOfSpanOverOneYear(messages, lmp.dates));
     throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
   }
   if (!lmp.units.input_is_utc && RouteStartZoneAmbiguous(session.network(), lmp)) {

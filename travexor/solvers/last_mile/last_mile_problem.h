@@ -12,6 +12,7 @@
 
 #include "travexor/search/location_record.h"
 #include "travexor/solvers/framework/vrp/cached_costs.h"
+#include "travexor/solvers/framework/vrp/date_range.h"
 #include "travexor/solvers/framework/vrp/engine_coordinates.h"
 #include "travexor/solvers/framework/vrp/solve_statistics.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
@@ -45,21 +46,6 @@ struct SolveUnits {
   bool input_is_utc = false;
   /// Engine times count time units from this OLE date.
   double base_date = 0;
-};
-
-/// One end of the days that the input's times lie on, and the row and field whose time set it.
-struct DateBound {
-  double day = 0;
-  std::wstring class_name, row, field;
-};
-
-/// The first and last day of the input's times. Only a strictly earlier or later day moves a bound, so that where two
-/// times share a day the first one read names it.
-struct DateRange {
-  DateBound first{.day = 2958464}, last{.day = 25569};
-
-  void Note(double date, std::wstring_view class_name, std::wstring_view row, std::wstring_view field);
-  double Span() const { return last.day - first.day; }
 };
 
 struct DepotEntry {

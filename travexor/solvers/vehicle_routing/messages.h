@@ -36,6 +36,8 @@ TRAVEXOR_MESSAGE(8631, CapacityCountDeprecated, L"The CapacityCount property has
 TRAVEXOR_MESSAGE(8190, VRPRowMixesDates,
                  L"%1 (%2) has a mix of values with dates and without dates in its time window fields.");
 TRAVEXOR_MESSAGE(8416, VRPClassMixesDates, L"%1 time window fields have a mix of values with dates and without dates.");
+TRAVEXOR_MESSAGE(8172, VRPClassesMixDates,
+                 L"%1, %2, %3 and %4 contain a mixture of time windows with dates and time windows without dates.");
 TRAVEXOR_MESSAGE(8640, VRPFirstWindowViolationIgnored,
                  L"%1 (%2) has a second time window and a positive %3 value. This combination has been deprecated and "
                  L"the %4 value will be treated as zero. The first time window is regarded as having a hard end time.");
@@ -73,6 +75,17 @@ TRAVEXOR_MESSAGE(8263, VRPBreakWorkTimeLater,
 TRAVEXOR_MESSAGE(8264, VRPBreakWorkTimeOverlap,
                  L"The MaxCumulWorkTime value plus ServiceTime value of %1 (RouteName = \"%2\", Precedence = %3) is "
                  L"larger than or equal to the MaxCumulWorkTime value of (RouteName = \"%4\", Precedence = %5).");
+TRAVEXOR_MESSAGE(8265, VRPBreakSequenceLater,
+                 L"%1 (RouteName = \"%2\", Precedence = %3) precedes (RouteName = \"%4\", Precedence = %5) but has a "
+                 L"larger or equal Sequence value.");
+TRAVEXOR_MESSAGE(8266, VRPBreakWindowSequenceMissing,
+                 L"%1 (RouteName = \"%2\", Precedence = %3) has a Sequence value but (RouteName = \"%4\", Precedence "
+                 L"= %5) does not have a Sequence value.  All time-window breaks for a route have Sequence values or "
+                 L"all do not have Sequence values.");
+TRAVEXOR_MESSAGE(8267, VRPBreakEarlierSequenceMissing,
+                 L"%1 (RouteName = \"%2\", Precedence = %3) has a Sequence value but (RouteName = \"%4\", Precedence "
+                 L"= %5) does not have a Sequence value.  If a maximum-travel-time or a maximum-work-time break for a "
+                 L"route has a Sequence value, then all preceding breaks must also have Sequence values.");
 TRAVEXOR_MESSAGE(
     8642, VRPInvalidHardZone,
     L"A route zone has an invalid IsHardZone field value.  This value is ignored and the zone is treated as "

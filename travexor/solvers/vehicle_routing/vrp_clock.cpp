@@ -31,7 +31,7 @@ Clock::Clock(const NetworkDataset& network, const Units& units)
       earliest_(std::numeric_limits<double>::infinity()) {}
 
 double Clock::ToUtc(double value, std::wstring_view class_name, const LocationRecord& location) const {
-  const double local = value < 1 ? value + units_.default_day : value;
+  const double local = OnDefaultDay(value);
   // A place without an element, such as an unknown or unlocated depot, has no zone of its own; its row is refused
   // elsewhere, so its time is taken as it stands rather than failing the whole solve.
   if (units_.input_is_utc || !location.HasElement()) return local;
@@ -41,7 +41,7 @@ double Clock::ToUtc(double value, std::wstring_view class_name, const LocationRe
 std::optional<double> Clock::ToUtcShared(double value, std::wstring_view class_name,
                                          std::span<const LocationRecord> locations) const {
   if (units_.input_is_utc || locations.empty()) return ToUtc(value, class_name, LocationRecord{});
-  const double local = value < 1 ? value + units_.default_day : value;
+  const double local = OnDefaultDay(value);
   if (!LocationsShareTimeZone(network_, locations, local)) return std::nullopt;
   return ToUtc(value, class_name, locations.front());
 }

@@ -35,6 +35,8 @@ class Clock {
   /// The UTC moment of a date field's value, local at all of `locations`; none when they are not in one zone then.
   std::optional<double> ToUtcShared(double value, std::wstring_view class_name,
                                     std::span<const LocationRecord> locations) const;
+  /// The local moment of a date field's value: a time of day lies on the default day.
+  double OnDefaultDay(double value) const { return value < 1 ? value + units_.default_day : value; }
   /// The local date at `location` of a UTC moment.
   double ToLocal(double utc, std::wstring_view class_name, const LocationRecord& location) const;
 

@@ -17,6 +17,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
+#include "travexor/solvers/framework/vrp/date_range.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
 #include "travexor/solvers/vehicle_routing/preassigned_stops.h"
@@ -182,6 +183,12 @@ class RowReader {
   std::wstring identity_;
 };
 
+/// Whether some rows of a class give their times all with dates, and some all without.
+struct DatedRows {
+  bool dated = false;
+  bool undated = false;
+};
+
 /// What every reader needs.
 struct Reading {
   SolveSession& session;
@@ -197,9 +204,23 @@ struct Reading {
   std::vector<LocationRecord> depot_and_order_places;
   /// The AssignmentRule of each order left out for its place, as invalid locations are ignored, by upper-cased name.
   std::map<std::wstring, OrderRule> unplaced_orders;
-  /// The upper-cased names of the routes that stay out of the solve, whose rows in other classes are passed over.
-  std::set<std::wstring> excluded_routes;
+  /// The routes that stay out of the solve, whose rows in other classes are checked and then passed over: their
+  /// object IDs by upper-cased name.
+  std::map<std::wstring, int32_t> excluded_routes;
+  /// The days of the input's times, and of Depots, Routes, Orders and Breaks which rows carry dates.
+  DateRange dates;
+  DatedRows depot_dates, route_dates, order_dates, break_dates;
+  /// Routes without a start depot start in the time of their orders, and time-window breaks are local to all the
+  /// depots and orders; whether those lie in more than one time zone then.
+  bool starts_ambiguous = false;
+  bool breaks_ambiguous = false;
   double SecondsPerField() const { return settings.SecondsPerTimeUnit(); }
+  /// The object ID of the route of a name, included or excluded; nothing for an unknown one.
+  std::optional<int32_t> RouteIdOf(const std::wstring& name) const {
+    if (const RouteInput* route = inputs.FindRoute(name)) return route->object_id;
+    const auto excluded = excluded_routes.find(NameKey(name));
+    return excluded == excluded_routes.end() ? std::nullopt : std::optional(excluded->second);
+  }
 };
 
 /// A window of two date fields at a location, in UTC; the bounds that are null are open.
@@ -234,6 +255,7 @@ std::optional<double> ReadTime(Reading& reading, RowReader& reader, std::wstring
       break;
   }
   reader.NoteTime(*value);
+  reading.dates.Note(reading.clock.OnDefaultDay(*value), reader.class_name(), reader.identity(), field);
   return reading.clock.ToUtc(*value, class_name, location);
 }
 
@@ -242,25 +264,28 @@ class DateMix {
  public:
   /// Refuses a row whose own times mix the two.
   void Add(RowReader& reader) {
-    if (reader.dated() && reader.undated()) {
-      reader.RefuseRow(Message::VRPRowMixesDates);
-      ++mixed_;
-    } else if (reader.dated()) {
-      dated_ = true;
-    } else if (reader.undated()) {
-      undated_ = true;
-    }
+    if (Count(reader)) reader.RefuseRow(Message::VRPRowMixesDates);
   }
+  /// Counts a row, and tells whether its own times mix the two.
+  bool Count(const RowReader& reader) {
+    if (reader.dated() && reader.undated()) {
+      ++mixed_;
+      return true;
+    }
+    if (reader.dated()) rows_.dated = true;
+    if (reader.undated()) rows_.undated = true;
+    return false;
+  }
+  const DatedRows& rows() const { return rows_; }
   /// Fails the solve for a class whose rows mix the two, where a single row that mixes them has told of it already.
   void Check(Reading& reading, std::wstring_view class_name) const {
-    if (!(dated_ && undated_) && !(mixed_ > 0 && (dated_ || undated_)) && mixed_ < 2) return;
+    if (!(rows_.dated && rows_.undated) && !(mixed_ > 0 && (rows_.dated || rows_.undated)) && mixed_ < 2) return;
     reading.session.messages().AddWarning(Message::VRPClassMixesDates(std::wstring(class_name)), E_FAIL);
     reading.any_bad = true;
   }
 
  private:
-  bool dated_ = false;
-  bool undated_ = false;
+  DatedRows rows_;
   int mixed_ = 0;
 };
 
@@ -475,6 +500,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
     pending.push_back(window);
   }
   dates.Check(reading, kDepotsClass);
+  reading.depot_dates = dates.rows();
   // A depot that could not be placed is refused even where invalid locations are ignored: a route that names it would
   // otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well.
   // Its curb approach is told of too: one out of range keeps the locator from placing the row in the first place.
@@ -567,9 +593,8 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     if (KeepsRoute(order.rule)) {
       order.route_name = reader.Text(kRouteNameField);
       if (const auto sequence = reader.Number(kSequenceField)) {
+        // A Sequence of 0 only places the order before those of 1 and more.
         if (*sequence < 0) reader.RefuseRow(Message::VrpNegativeSequence);
-        // Sequences count from 1.
-        if (*sequence == 0) reader.RefuseRow(Message::VRPSequenceNotPositive);
         order.sequence = static_cast<int32_t>(*sequence);
       }
       if (IsBlank(order.route_name)) reader.RefuseRow(Message::VrpPreservingWithoutRoute);
@@ -588,6 +613,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     pending.push_back(std::move(order));
   }
   dates.Check(reading, kOrdersClass);
+  reading.order_dates = dates.rows();
   // Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
   // keep their rules, which their pairs must share.
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
@@ -639,7 +665,13 @@ void CheckPointBarriers(Reading& reading) {
   }
 }
 
+void WarnOfAmbiguousStarts(Reading& reading) {
+  reading.session.messages().AddWarning(
+      Message::VRPStartZoneAmbiguous(std::wstring(kOrdersClass), std::wstring(kRoutesClass)), E_FAIL);
+}
+
 /// The start times of the routes without a start depot are local to the orders, which must share a time zone at them.
+/// Told of with other faults of the rows, or else once the dates are known to be alike.
 void PlaceStartsAtOrders(Reading& reading, std::vector<PendingRoute>& routes) {
   std::vector<LocationRecord> places;
   for (const OrderInput& order : reading.inputs.orders) places.push_back(order.location);
@@ -649,29 +681,25 @@ void PlaceStartsAtOrders(Reading& reading, std::vector<PendingRoute>& routes) {
     if (depot.location.HasElement()) reading.depot_and_order_places.push_back(depot.location);
   }
   reading.depot_and_order_places.insert(reading.depot_and_order_places.end(), places.begin(), places.end());
-  bool ambiguous = false;
   for (PendingRoute& route : routes) {
     if (!route.starts_at_orders) continue;
     for (double* start : {&route.earliest_start, &route.latest_start}) {
       const std::optional<double> utc = reading.clock.ToUtcShared(*start, kRoutesClass, places);
       if (!utc) {
-        ambiguous = true;
+        reading.starts_ambiguous = true;
         continue;
       }
       *start = *utc;
       reading.clock.Note(*start);
     }
   }
-  if (!ambiguous) return;
-  reading.session.messages().AddWarning(
-      Message::VRPStartZoneAmbiguous(std::wstring(kOrdersClass), std::wstring(kRoutesClass)), E_FAIL);
-  reading.any_bad = true;
 }
 
 std::vector<PendingRoute> ReadRoutes(Reading& reading) {
   Inputs& inputs = reading.inputs;
   std::vector<PendingRoute> pending;
   std::map<std::wstring, int64_t> first_rows;
+  DateMix dates;
   const double field_seconds = reading.SecondsPerField();
   const double meters_per_field = reading.settings.MetersPerDistanceUnit();
   std::vector<int64_t> ids;
@@ -681,7 +709,7 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
     if (const auto rule = reader.Number(L"AssignmentRule"); rule && *rule == 0) {
       if (const std::wstring name = reader.Text(kNameField); !IsBlank(name))
-        reading.excluded_routes.insert(NameKey(name));
+        reading.excluded_routes.try_emplace(NameKey(name), static_cast<int32_t>(id));
       continue;
     }
     RouteInput route{.object_id = static_cast<int32_t>(id), .name = reader.Text(kNameField)};
@@ -699,7 +727,12 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     limits.starts_at_orders = !route.start_depot;
     const LocationRecord at = route.start_depot ? route.start_depot->location : LocationRecord{};
     const auto start_time = [&](std::wstring_view field, double fallback) {
-      const double value = reader.Number(field).value_or(fallback);
+      const std::optional<double> given = reader.Number(field);
+      if (given && FaultOfTime(*given) == DateFault::kNone) {
+        reader.NoteTime(*given);
+        reading.dates.Note(reading.clock.OnDefaultDay(*given), reader.class_name(), reader.identity(), field);
+      }
+      const double value = given.value_or(fallback);
       if (limits.starts_at_orders) return value;
       const double utc = reading.clock.ToUtc(value, kRoutesClass, at);
       reading.clock.Note(utc);
@@ -760,9 +793,16 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
           cost(reader.NonNegative(L"CostPerUnitDistance"), Message::VrpCostPerDistanceOverBillion).value_or(0);
     }
     if (const auto count = reader.Number(L"MaxOrderCount")) {
-      if (*count < 1) reader.RefuseRow(Message::VrpMaxOrderCountNotPositive);
-      if (*count > kMostOrdersOfARoute) reader.RefuseRow(Message::VRPMaxOrderCountTooLarge);
-      limits.max_orders = static_cast<int32_t>(*count);
+      // A count of orders is whole: a fraction goes to the nearest, a half to the even one, as an integer field takes
+      // it.
+      const double whole = std::nearbyint(*count);
+      if (!(whole >= 1)) {
+        reader.RefuseRow(Message::VrpMaxOrderCountNotPositive);
+      } else if (whole > kMostOrdersOfARoute) {
+        reader.RefuseRow(Message::VRPMaxOrderCountTooLarge);
+      } else {
+        limits.max_orders = static_cast<int32_t>(whole);
+      }
     }
     // A limit of the workday leaves some room: zero or less is refused, not taken for no limit.
     const auto limit = [&](std::wstring_view field, const ResourceString& not_positive) -> std::optional<double> {
@@ -796,10 +836,12 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     if (limits.max_total_time && limits.max_travel_time && *limits.max_travel_time > *limits.max_total_time)
       reader.RefuseRow(Message::VrpTotalBelowTravel);
     AddName(inputs.route_by_name, first_rows, reader, route.name, inputs.routes.size());
+    dates.Count(reader);
     if (reader.bad()) continue;
     inputs.routes.push_back(route);
     pending.push_back(limits);
   }
+  reading.route_dates = dates.rows();
   return pending;
 }
 
@@ -1097,11 +1139,11 @@ void AddBreaks(Reading& reading) {
   std::map<int32_t, std::map<int32_t, Listed>> by_route;  // route -> precedence -> break
   std::optional<KindOfRow> class_kind;
   DateMix dates;
-  bool breaks_ambiguous = false;
   ForEachRow(reading, kBreaksClass, [&](RowReader& reader) {
     // The break of an excluded route is checked as any other, and kept out of the solve only at the end.
-    const RouteInput* route = FindRouteOfRow(reading, reader);
+    FindRouteOfRow(reading, reader);
     if (reader.bad()) return;
+    const std::optional<int32_t> route_id = reading.RouteIdOf(reader.Text(kRouteNameField));
     const std::optional<double> precedence = reader.Number(L"Precedence");
     const int32_t rank = static_cast<int32_t>(precedence.value_or(1));
     if (rank < 1) return reader.RefuseRow(Message::VRPPrecedenceNotPositive);
@@ -1118,10 +1160,7 @@ void AddBreaks(Reading& reading) {
     const std::span<const LocationRecord> places = reading.depot_and_order_places;
     for (const std::wstring_view field : {L"TimeWindowStart", L"TimeWindowEnd"}) {
       const std::optional<double> value = reader.Number(field);
-      if (value && !reading.clock.ToUtcShared(*value, kRoutesClass, places)) {
-        breaks_ambiguous = true;
-        return;
-      }
+      if (value && !reading.clock.ToUtcShared(*value, kRoutesClass, places)) reading.breaks_ambiguous = true;
     }
     const LocationRecord at = places.empty() ? LocationRecord{} : places.front();
     const PendingWindow window{
@@ -1163,8 +1202,8 @@ void AddBreaks(Reading& reading) {
     // On a route whose orders keep their places, a break with a Sequence keeps its place among them.
     const std::optional<double> sequence = reader.Number(kSequenceField);
     if (sequence && *sequence < 1) return reader.RefuseRow(Message::VRPSequenceNotPositive);
-    if (!route) return;
-    const auto [listed, added] = by_route[route->object_id].try_emplace(
+    if (!route_id) return;
+    const auto [listed, added] = by_route[*route_id].try_emplace(
         rank, Listed{engine_break, reader.identity(), sequence ? static_cast<int32_t>(*sequence) : -1});
     if (!added) {
       reader.Refuse(Message::VRPDuplicatePrecedence(reader.class_name(), std::to_wstring(engine_break.id),
@@ -1172,41 +1211,59 @@ void AddBreaks(Reading& reading) {
     }
   });
   dates.Check(reading, kBreaksClass);
-  if (breaks_ambiguous) {
-    reading.session.messages().AddWarning(
-        Message::VRPBreakZoneAmbiguous(std::wstring(kDepotsClass), std::wstring(kOrdersClass),
-                                       std::wstring(kBreaksClass)),
-        E_FAIL);
-    reading.any_bad = true;
-  }
+  reading.break_dates = dates.rows();
+  // The breaks of an excluded route are checked as those of any other, but not given to the engine.
   for (auto& [route_id, breaks] : by_route) {
-    VRP::Route& route = *problem.find_route(route_id);
-    RouteInput& input = *inputs.RouteById(route_id);
+    RouteInput* input = inputs.RouteById(route_id);
+    VRP::Route* route = input ? problem.find_route(route_id) : nullptr;
     const Ref<Row> row = inputs.routes_table->GetRow(route_id);
     RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
+    const std::wstring name = reader.Text(kNameField);
     int32_t expected = 1;
     const VRP::Break* previous = nullptr;
+    int32_t previous_sequence = -1;
     for (auto& [rank, listed] : breaks) {
       VRP::Break& engine_break = listed.engine_break;
       // The precedences have no gaps, and the breaks follow one another in time.
       if (rank != expected) {
-        reader.Refuse(Message::VRPMissingPrecedence(std::wstring(kBreaksClass), input.name, std::to_wstring(expected)));
+        reader.Refuse(Message::VRPMissingPrecedence(std::wstring(kBreaksClass), name, std::to_wstring(expected)));
         break;
       }
       if (previous) {
-        const ResourceString* fault = BreakOrderFault(*previous, engine_break);
-        if (fault) {
-          reader.Refuse((*fault)(std::wstring(kBreaksClass), input.name, std::to_wstring(rank - 1), input.name,
-                                 std::to_wstring(rank)));
+        const std::wstring earlier = std::to_wstring(rank - 1);
+        const std::wstring later = std::to_wstring(rank);
+        if (const ResourceString* fault = BreakOrderFault(*previous, engine_break)) {
+          reader.Refuse((*fault)(std::wstring(kBreaksClass), name, earlier, name, later));
+          break;
+        }
+        // Sequences rise with the Precedence. Time-window breaks all have one or none does; a break of the other
+        // kinds with one needs one on every break before it.
+        const bool has_earlier = previous_sequence >= 0;
+        const bool has_later = listed.sequence >= 0;
+        const bool windows = engine_break.kind == VRP::Break_kind::kTimeWindow;
+        if (has_earlier && has_later && listed.sequence <= previous_sequence) {
+          reader.Refuse(Message::VRPBreakSequenceLater(std::wstring(kBreaksClass), name, earlier, name, later));
+          break;
+        }
+        if (windows && has_earlier != has_later) {
+          reader.Refuse(Message::VRPBreakWindowSequenceMissing(
+              std::wstring(kBreaksClass), name, has_earlier ? earlier : later, name, has_earlier ? later : earlier));
+          break;
+        }
+        if (!windows && has_later && !has_earlier) {
+          reader.Refuse(
+              Message::VRPBreakEarlierSequenceMissing(std::wstring(kBreaksClass), name, later, name, earlier));
           break;
         }
       }
       ++expected;
+      previous = &engine_break;
+      previous_sequence = listed.sequence;
+      if (!route) continue;
       if (&listed == &breaks.rbegin()->second && engine_break.kind == VRP::Break_kind::kMaxTravelTime)
         engine_break.final_limit = engine_break.limit;
-      if (route.add_break(engine_break) != VRP::Status::kOk) reader.RefuseField(kBreaksClass);
-      input.breaks.push_back({engine_break.id, listed.sequence});
-      previous = &engine_break;
+      if (route->add_break(engine_break) != VRP::Status::kOk) reader.RefuseField(kBreaksClass);
+      input->breaks.push_back({engine_break.id, listed.sequence});
     }
   }
 }
@@ -1275,15 +1332,18 @@ void AddRouteZones(Reading& reading) {
   std::map<int32_t, int64_t> zone_rows;  // route -> the row of its zone
   ForEachRow(reading, kRouteZonesClass, [&](RowReader& reader) {
     const RouteInput* route = FindRouteOfRow(reading, reader);
+    // The first row of a route holds its zone, whether the route is solved or excluded.
+    if (const std::optional<int32_t> route_id = reading.RouteIdOf(reader.Text(kRouteNameField))) {
+      const auto [first, added] = zone_rows.try_emplace(*route_id, reader.row().Id());
+      if (!added) {
+        reader.Refuse(Message::VRPDuplicateZone(reader.class_name(), std::to_wstring(reader.row().Id()),
+                                                std::to_wstring(first->second)));
+      }
+    }
     const Ref<Geometry> shape = reader.row().Shape();
     if (!shape || shape->IsEmpty()) return reader.RefuseRow(Message::VrpEmptyGeometry);
-    if (!route) return;
+    if (!route || reader.bad()) return;
     VRP::Route& engine_route = *problem.find_route(route->object_id);
-    const auto [first, added] = zone_rows.try_emplace(route->object_id, reader.row().Id());
-    if (!added) {
-      return reader.Refuse(Message::VRPDuplicateZone(reader.class_name(), std::to_wstring(reader.row().Id()),
-                                                     std::to_wstring(first->second)));
-    }
     const std::optional<double> hardness = reader.Number(L"IsHardZone");
     if (hardness && *hardness != 0 && *hardness != 1)
       reader.Warn(Message::VRPInvalidHardZone(reader.class_name(), reader.identity()));
@@ -1417,6 +1477,34 @@ void AddOrderPairs(Reading& reading) {
   });
 }
 
+/// The engine plans on one axis of time: every time carries a date or none does, across a year at most. Only then do
+/// time zones make sense: a route without a start depot starts in the time of its orders, and a break with a window
+/// takes it where the route is then, so the orders, or the depots and orders, must share one zone. The first that
+/// fails tells of it and fails the solve.
+void CheckDatesAndZones(Reading& reading) {
+  const auto fail = [&](const std::wstring& text) {
+    reading.session.messages().AddWarning(text, E_FAIL);
+    throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  };
+  // Only a route's times against the others': within Depots, Orders and Breaks each class is alike already.
+  const DatedRows& routes = reading.route_dates;
+  const bool others_dated = reading.depot_dates.dated || reading.order_dates.dated || reading.break_dates.dated;
+  const bool others_undated = reading.depot_dates.undated || reading.order_dates.undated || reading.break_dates.undated;
+  if ((routes.dated && others_undated) || (routes.undated && others_dated)) {
+    fail(Message::VRPClassesMixDates(std::wstring(kDepotsClass), std::wstring(kRoutesClass), std::wstring(kOrdersClass),
+                                     std::wstring(kBreaksClass)));
+  }
+  if (reading.dates.OverOneYear()) fail(SpanOverOneYearText(reading.dates));
+  if (reading.starts_ambiguous) {
+    WarnOfAmbiguousStarts(reading);
+    throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  }
+  if (reading.breaks_ambiguous) {
+    fail(Message::VRPBreakZoneAmbiguous(std::wstring(kDepotsClass), std::wstring(kOrdersClass),
+                                        std::wstring(kBreaksClass)));
+  }
+}
+
 /// The attribute whose distances the solve accumulates; null when it has none.
 const NetworkAttribute* DistanceAttribute(SolveSession& session) {
   if (session.definition().Accumulated().empty()) return nullptr;
@@ -1495,7 +1583,12 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   PlaceStartsAtOrders(reading, routes);
   CheckPointBarriers(reading);
   session.RequireValidLocations();
-  if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  if (reading.any_bad) {
+    // The solve fails for its rows: where they leave routes to start at their orders, that these lie in more than one
+    // zone is told of too.
+    if (reading.starts_ambiguous) WarnOfAmbiguousStarts(reading);
+    throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  }
   if (inputs.routes.empty()) {
     const bool none = inputs.routes_table->RowCount() == 0;
     session.messages().AddWarning(none ? Message::VrpRoutesEmpty(std::wstring(kRoutesClass))
@@ -1530,6 +1623,11 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddBreaks(reading);
   AddRouteZones(reading);
   AddRenewals(reading);
+  if (!reading.any_bad) {
+    CheckDatesAndZones(reading);
+  } else if (reading.starts_ambiguous) {
+    WarnOfAmbiguousStarts(reading);
+  }
   SortSequenceCheckLists(inputs);
   if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);

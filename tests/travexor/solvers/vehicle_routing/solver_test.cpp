@@ -188,9 +188,13 @@ TEST(VRPSolver, TheRouteThatDirectionsDescribeStopsForEachBreakAndReachesEachSto
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    // Two minutes to park and leave again at each place.
+    // Two minutes to park and leave again at each place; it starts on the day of the break's window.
     Fleet fleet("E");
-    fleet.Van(L"Van", 10, {{L"EndDepotName", Variant::Null()}, {L"ArriveDepartDelay", 2.0}});
+    fleet.Van(L"Van", 10,
+              {{L"EndDepotName", Variant::Null()},
+               {L"ArriveDepartDelay", 2.0},
+               {L"EarliestStartTime", OleDate{Date(6, 1, 8)}},
+               {L"LatestStartTime", OleDate{Date(6, 1, 10)}}});
     const int32_t rest = fleet.AddUnlocated(L"Breaks", nullptr, {{L"RouteName", L"Van"}});
     c.rest(fleet, rest);
     fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
@@ -429,7 +433,8 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
        0},
       {"hard window", "BCD",
        [](Fleet& f) {
-         f.Van(L"Van", 10);
+         f.Van(L"Van", 10,
+               {{L"EarliestStartTime", OleDate{Date(6, 1, 8)}}, {L"LatestStartTime", OleDate{Date(6, 1, 10)}}});
          f.Edit(L"Orders", 3,
                 {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 7)})},
                  {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 7, 30)})},
@@ -884,7 +889,8 @@ TEST(VRPSolver, PairedOrdersTakeNoArrivalOrDepartureLimit) {
 // the order is served in a window as before.
 TEST(VRPSolver, AViolationOfTheFirstOfTwoWindowsIsWarnedOfAndIgnored) {
   Fleet fleet("BC");
-  fleet.Van(L"Van", 10);
+  fleet.Van(L"Van", 10,
+            {{L"EarliestStartTime", OleDate{Date(6, 1, 8)}}, {L"LatestStartTime", OleDate{Date(6, 1, 10)}}});
   fleet.Edit(L"Orders", 1,
              {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})},
               {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 10)})},
@@ -959,6 +965,205 @@ TEST(VRPSolver, TheRowsOfAnExcludedRouteAreStillChecked) {
     }
     fleet.ExpectRefused(text);
   }
+}
+
+// The routes' start times carry dates where the other classes' times do, and all lie within a year.
+TEST(VRPSolver, RoutesAndTheOtherClassesTakeDatesAlikeWithinAYear) {
+  const Variant eight(OleDate{Date(6, 1, 8)});
+  const Variant ten(OleDate{Date(6, 1, 10)});
+  const auto dated_van = [=](Fleet& f) {
+    f.Edit(L"Routes", 1, {{L"EarliestStartTime", eight}, {L"LatestStartTime", ten}});
+  };
+  const std::wstring mixture =
+      L"Depots, Routes, Orders and Breaks contain a mixture of time windows with dates and time windows without dates.";
+  const Refusal<Fleet> refusals[] = {
+      {"dated routes, an order without a date",
+       [=](Fleet& f) {
+         dated_van(f);
+         f.Edit(L"Orders", 1, {{L"TimeWindowStart", Clock(9)}});
+       },
+       mixture},
+      {"routes without dates, a dated depot",
+       [=](Fleet& f) {
+         f.Edit(L"Depots", 1, {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 7)})}});
+       },
+       mixture},
+      {"routes without dates, a dated break",
+       [=](Fleet& f) {
+         f.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                     {L"ServiceTime", 5.0},
+                                     {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})},
+                                     {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 10)})}});
+       },
+       mixture},
+      {"a window that ends 400 days after the route starts",
+       [=](Fleet& f) {
+         dated_van(f);
+         f.Edit(L"Orders", 1, {{L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 12) + 400})}});
+       },
+       L"Orders (Name = \"B\") has a TimeWindowEnd value that is more than one year after the EarliestStartTime value "
+       L"of Routes (Name = \"Van\").  The VRP solver does not support solving across a time span that exceeds one "
+       L"year."},
+  };
+  ExpectEachRefused<Fleet>(refusals);
+
+  // A span of exactly a year is taken.
+  const std::function<void(Fleet&)> accepted[] = {
+      [=](Fleet& f) {
+        dated_van(f);
+        f.Edit(L"Orders", 1, {{L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 12) + 365})}});
+      },
+  };
+  for (const auto& setup : accepted) {
+    Fleet fleet("BCD");
+    fleet.Van(L"Van", 10);
+    setup(fleet);
+    ASSERT_OK(fleet.Solve());
+  }
+}
+
+// A MaxOrderCount is a whole number, a fraction taken to the nearest and a half to the even one.
+TEST(VRPSolver, AMaxOrderCountIsTakenAsAWholeNumber) {
+  const Refusal<Fleet> refusals[] = {
+      {"1000.6",
+       [](Fleet& f) {
+         f.Edit(L"Routes", 1, {{L"MaxOrderCount", 1000.6}});
+       },
+       L"Routes (Name = \"Van\") has a MaxOrderCount value greater than one thousand."},
+      {"0.5",
+       [](Fleet& f) {
+         f.Edit(L"Routes", 1, {{L"MaxOrderCount", 0.5}});
+       },
+       L"Routes (Name = \"Van\") has a zero or negative MaxOrderCount value."},
+  };
+  ExpectEachRefused<Fleet>(refusals);
+  for (const double count : {1000.5, 1.5}) {
+    SCOPED_TRACE(count);
+    Fleet fleet("BCD");
+    fleet.Van(L"Van", 10, {{L"MaxOrderCount", count}});
+    ASSERT_OK(fleet.Solve());
+    // 1.5 is two orders, so one of the three is left out.
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"OrderCount"), AreNear({count < 2 ? 2.0 : 3.0}));
+  }
+}
+
+// A Sequence of 0 puts an order before those of 1 and more.
+TEST(VRPSolver, AnOrderWithSequence0ComesFirstOnItsRoute) {
+  Fleet fleet("BCD");
+  fleet.Van(L"Van", 10);
+  fleet.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {kSequenceField, 0}});
+  fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {kSequenceField, 1}});
+  ASSERT_OK(fleet.Solve());
+  const std::vector<int32_t> sequence = fleet.Column<int32_t>(L"Orders", kSequenceField);
+  ASSERT_EQ(sequence.size(), 3u);
+  EXPECT_LT(sequence[2], sequence[0]);
+}
+
+/// A break of `route` at `precedence`, of the kind that `kind` gives it.
+void AddBreak(Fleet& fleet, const wchar_t* route, int precedence, Table::NamedValue kind,
+              std::optional<int32_t> sequence = std::nullopt) {
+  const int64_t id =
+      fleet.table(L"Breaks")->Insert({{L"RouteName", route}, {L"Precedence", precedence}, {L"ServiceTime", 5.0}, kind});
+  if (sequence) fleet.Edit(L"Breaks", static_cast<int32_t>(id), {{kSequenceField, *sequence}});
+}
+
+Ref<Geometry> SquareAroundHome() {
+  const Vertex a = Town().Point('A')->Position();
+  return MakePolygon(
+      {{a.x - 1, a.y - 1}, {a.x + 1, a.y - 1}, {a.x + 1, a.y + 1}, {a.x - 1, a.y + 1}, {a.x - 1, a.y - 1}},
+      Town().Point('A')->GetSpatialReference());
+}
+
+// The precedences, kinds and Sequences of a route's breaks, and its one zone, are checked alike for a route that is
+// solved and for one that is excluded.
+TEST(VRPSolver, TheBreaksAndZoneOfARouteAreCheckedTogetherWhetherItIsSolvedOrExcluded) {
+  const auto work = [](double minutes) { return Table::NamedValue{L"MaxCumulWorkTime", minutes}; };
+  const auto travel = Table::NamedValue{L"MaxTravelTimeBetweenBreaks", 120.0};
+  for (const wchar_t* route : {L"Van", L"Spare"}) {
+    SCOPED_TRACE(route);
+    const std::wstring r(route);
+    const Refusal<Fleet> refusals[] = {
+        {"two breaks of one precedence",
+         [&](Fleet& f) {
+           AddBreak(f, route, 1, work(60));
+           AddBreak(f, route, 1, work(120));
+         },
+         L"Breaks (ObjectID = 2) has the same RouteName and Precedence values as (ObjectID = 1)."},
+        {"a precedence left out",
+         [&](Fleet& f) {
+           AddBreak(f, route, 1, work(60));
+           AddBreak(f, route, 3, work(120));
+         },
+         L"Breaks does not have a row with RouteName = " + r + L" and Precedence = 2."},
+        {"work times out of order",
+         [&](Fleet& f) {
+           AddBreak(f, route, 1, work(120));
+           AddBreak(f, route, 2, work(120));
+         },
+         L"Breaks (RouteName = \"" + r + L"\", Precedence = 1) precedes (RouteName = \"" + r +
+             L"\", Precedence = 2) but has a larger or equal MaxCumulWorkTime value."},
+        {"Sequences out of order",
+         [&](Fleet& f) {
+           AddBreak(f, route, 1, travel, 3);
+           AddBreak(f, route, 2, travel, 3);
+         },
+         L"Breaks (RouteName = \"" + r + L"\", Precedence = 1) precedes (RouteName = \"" + r +
+             L"\", Precedence = 2) but has a larger or equal Sequence value."},
+        {"a time-window break without a Sequence beside one with",
+         [&](Fleet& f) {
+           f.table(L"Breaks")->Insert({{L"RouteName", route},
+                                       {L"Precedence", 1},
+                                       {L"ServiceTime", 5.0},
+                                       {L"TimeWindowStart", Clock(9)},
+                                       {L"TimeWindowEnd", Clock(10)}});
+           f.table(L"Breaks")->Insert({{L"RouteName", route},
+                                       {L"Precedence", 2},
+                                       {L"ServiceTime", 5.0},
+                                       {L"TimeWindowStart", Clock(11)},
+                                       {L"TimeWindowEnd", Clock(12)},
+                                       {kSequenceField, 4}});
+         },
+         L"Breaks (RouteName = \"" + r + L"\", Precedence = 2) has a Sequence value but (RouteName = \"" + r +
+             L"\", Precedence = 1) does not have a Sequence value.  All time-window breaks for a route have Sequence "
+             L"values or all do not have Sequence values."},
+        {"a Sequence after a break without one",
+         [&](Fleet& f) {
+           AddBreak(f, route, 1, work(60));
+           AddBreak(f, route, 2, work(120), 3);
+         },
+         L"Breaks (RouteName = \"" + r + L"\", Precedence = 2) has a Sequence value but (RouteName = \"" + r +
+             L"\", Precedence = 1) does not have a Sequence value.  If a maximum-travel-time or a maximum-work-time "
+             L"break for a route has a Sequence value, then all preceding breaks must also have Sequence values."},
+        {"a second zone",
+         [&](Fleet& f) {
+           f.table(L"RouteZones")->Insert({{L"RouteName", route}, {L"Shape", SquareAroundHome()}});
+           f.table(L"RouteZones")->Insert({{L"RouteName", route}, {L"Shape", SquareAroundHome()}});
+         },
+         L"RouteZones (ObjectID = 2) has the same RouteName value as (ObjectID = 1)."},
+    };
+    for (const Refusal<Fleet>& refusal : refusals) {
+      SCOPED_TRACE(refusal.name);
+      Fleet fleet("BCD");
+      fleet.Van(L"Van", 10);
+      fleet.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
+      refusal.setup(fleet);
+      fleet.ExpectRefused(refusal.warning);
+    }
+  }
+}
+
+// Breaks in order, each with a rising Sequence or the later ones alone with one, and one zone are taken, for an
+// excluded route too.
+TEST(VRPSolver, BreaksInOrderAndOneZoneAreTakenForAnExcludedRoute) {
+  Fleet fleet("BCD");
+  fleet.Van(L"Van", 10);
+  fleet.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
+  AddBreak(fleet, L"Spare", 1, {L"MaxCumulWorkTime", 60.0}, 2);
+  AddBreak(fleet, L"Spare", 2, {L"MaxCumulWorkTime", 120.0}, 5);
+  AddBreak(fleet, L"Van", 1, {L"MaxCumulWorkTime", 240.0});
+  AddBreak(fleet, L"Van", 2, {L"MaxCumulWorkTime", 480.0});
+  fleet.table(L"RouteZones")->Insert({{L"RouteName", L"Spare"}, {L"Shape", SquareAroundHome()}});
+  ASSERT_OK(fleet.Solve());
 }
 
 TEST(VRPSolver, WithoutADistanceARouteMayNeitherPayForOneNorBeHeldToOne) {

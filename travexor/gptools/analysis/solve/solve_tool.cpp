@@ -62,7 +62,10 @@ Ref<Messages> WithoutErrors(Messages& messages) {
   });
 }
 
-bool IsWriteFailure(HRESULT code) { return code == store_error::kStorage || code == store_error::kLocked; }
+/// The database cannot take the rows: it is full or held by another writer, or it refuses a row.
+bool IsWriteFailure(HRESULT code) {
+  return code == store_error::kStorage || code == store_error::kLocked || code == store_error::kInvalidValue;
+}
 
 /// A solve on an old build may use roads that are gone; it goes ahead, but says so.
 void WarnIfNetworkIsStale(AnalysisMapLayer& layer, Messages& messages) {

@@ -162,11 +162,18 @@ TEST_F(SolveTool, ARouteThatTheDatabaseRefusesLeavesTheRoutesAsTheyWere) {
   const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
   ASSERT_EQ(sqlite3_exec(db, rule.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
 
-  const ToolOutcome refused = Solve();
-  EXPECT_FALSE(refused.succeeded);
-  EXPECT_THAT(refused.Log(), ::testing::HasSubstr("no new routes"));
-  EXPECT_EQ(RouteMinutes(), std::vector{3.0});
-  EXPECT_FALSE(NextToolFindsASolve());
+  for (const wchar_t* on_error : {L"TERMINATE", L"CONTINUE"}) {
+    SCOPED_TRACE(ToUtf8(on_error));
+    const ToolOutcome refused = Solve({{L"terminate_on_solve_error", on_error}});
+    EXPECT_EQ(refused.succeeded, std::wstring_view(on_error) == L"CONTINUE") << refused.Log();
+    if (refused.succeeded) {
+      EXPECT_FALSE(refused.parameters.Find(L"solve_succeeded")->Bool());
+    } else {
+      EXPECT_THAT(refused.Log(), ::testing::HasSubstr("no new routes"));
+    }
+    EXPECT_EQ(RouteMinutes(), std::vector{3.0});
+    EXPECT_FALSE(NextToolFindsASolve());
+  }
 }
 
 TEST_F(SolveTool, ARunThatFailsAfterTheSolveLeavesNoResultForTheNextTool) {

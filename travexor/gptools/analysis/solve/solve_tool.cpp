@@ -1,5 +1,6 @@
 #include "travexor/gptools/analysis/solve/solve_tool.h"
 
+#include "platform/cartography/map.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/json.h"
 #include "platform/geoprocessing/decode.h"
@@ -181,6 +182,11 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
     Require<IRZContextEdit>(&context)->ContextChanged();
     if (saved == E_ABORT) throw HrException(E_ABORT);
     throw gp::ToolError(failure, saved);
+  }
+  // A run that goes on past a failed solve undoes it too where its rows could not be written.
+  if (!keeps_rows && saved != E_ABORT) {
+    run.environment.DiscardChanges();
+    run.environment.GetMap().LeaveUnsaved();
   }
   parameters[kOutput].value = gp::MakeLayerValue(*layer);
   parameters[kSucceeded].Set(Succeeded(solved) && Succeeded(described));

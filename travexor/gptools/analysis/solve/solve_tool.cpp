@@ -184,7 +184,7 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
     throw gp::ToolError(failure, saved);
   }
   // A run that goes on past a failed solve undoes it too where its rows could not be written.
-  if (!keeps_rows && saved != E_ABORT) {
+  if (!keeps_rows) {
     run.environment.DiscardChanges();
     run.environment.GetMap().LeaveUnsaved();
   }

@@ -1,3 +1,4 @@
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -146,6 +147,33 @@ TEST_F(SolveTool, EditsThatCannotBeSavedAreNoSuccess) {
   EXPECT_THAT(RouteMinutes(), IsEmpty());
   EXPECT_FALSE(result.parameters.Find(L"solve_succeeded")->Bool());
   EXPECT_THAT(messages->All(), Contains(::testing::Field(&GPMessage::code, 30009)));
+}
+
+TEST_F(SolveTool, ARouteThatTheDatabaseRefusesLeavesTheRoutesAsTheyWere) {
+  MakeRoute("AE");
+  ASSERT_SUCCEEDS(Solve());
+  AddStop('C');
+  // A rule that another program put into the database refuses every new route.
+  const Ref<Table> routes = Reopen()->FindClassTable(L"Routes");
+  const std::string rule = "CREATE TRIGGER refuse BEFORE INSERT ON \"" + ToUtf8(routes->Name()) +
+                           "\" BEGIN SELECT RAISE(ABORT, 'no new routes'); END";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder_.path() / "network_analysis.lms" / "data.gpkg").c_str(), &db), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
+  ASSERT_EQ(sqlite3_exec(db, rule.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+
+  for (const wchar_t* on_error : {L"TERMINATE", L"CONTINUE"}) {
+    SCOPED_TRACE(ToUtf8(on_error));
+    const ToolOutcome refused = Solve({{L"terminate_on_solve_error", on_error}});
+    EXPECT_EQ(refused.succeeded, std::wstring_view(on_error) == L"CONTINUE") << refused.Log();
+    if (refused.succeeded) {
+      EXPECT_FALSE(refused.parameters.Find(L"solve_succeeded")->Bool());
+    } else {
+      EXPECT_THAT(refused.Log(), ::testing::HasSubstr("no new routes"));
+    }
+    EXPECT_EQ(RouteMinutes(), std::vector{3.0});
+    EXPECT_FALSE(NextToolFindsASolve());
+  }
 }
 
 TEST_F(SolveTool, ARunThatFailsAfterTheSolveLeavesNoResultForTheNextTool) {

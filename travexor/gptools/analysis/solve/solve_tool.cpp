@@ -1,5 +1,6 @@
 #include "travexor/gptools/analysis/solve/solve_tool.h"
 
+#include "platform/cartography/map.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/json.h"
 #include "platform/geoprocessing/decode.h"
@@ -62,7 +63,10 @@ Ref<Messages> WithoutErrors(Messages& messages) {
   });
 }
 
-bool IsWriteFailure(HRESULT code) { return code == store_error::kStorage || code == store_error::kLocked; }
+/// The database cannot take the rows: it is full or held by another writer, or it refuses a row.
+bool IsWriteFailure(HRESULT code) {
+  return code == store_error::kStorage || code == store_error::kLocked || code == store_error::kInvalidValue;
+}
 
 /// A solve on an old build may use roads that are gone; it goes ahead, but says so.
 void WarnIfNetworkIsStale(AnalysisMapLayer& layer, Messages& messages) {
@@ -178,6 +182,11 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
     Require<IRZContextEdit>(&context)->ContextChanged();
     if (saved == E_ABORT) throw HrException(E_ABORT);
     throw gp::ToolError(failure, saved);
+  }
+  // A run that goes on past a failed solve undoes it too where its rows could not be written.
+  if (!keeps_rows) {
+    run.environment.DiscardChanges();
+    run.environment.GetMap().LeaveUnsaved();
   }
   parameters[kOutput].value = gp::MakeLayerValue(*layer);
   parameters[kSucceeded].Set(Succeeded(solved) && Succeeded(described));

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "platform/com/error.h"
+#include "travexor/location_allocation/messages.h"
 
 namespace kovu::location_allocation {
 namespace {
@@ -26,11 +27,7 @@ Model::Model(const Problem& source) : problem(source) {
   ApplyUncoveredDemandCost();
   impedance_ceiling = 2.0 * largest_cost;
   if (impedance_overflow) {
-    throw HrException(E_INVALIDARG,
-                      L"Some weighted impedances could not be calculated because they are too large.  This is "
-                      L"commonly due to a transformation parameter that creates a weighted impedance value that is "
-                      L"too large when applied to a network length.  A possible workaround is to use an impedance "
-                      L"cutoff to limit the size of impedance values.");
+    throw HrException(E_INVALIDARG, Message::WeightedImpedanceTooLarge);
   }
 }
 

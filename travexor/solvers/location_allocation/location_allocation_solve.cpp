@@ -14,6 +14,7 @@
 #include "travexor/base/stopwatch.h"
 #include "travexor/location_allocation/allocation_output.h"
 #include "travexor/location_allocation/heuristics.h"
+#include "travexor/location_allocation/messages.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/words.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
@@ -322,6 +323,21 @@ location_allocation::SolveSettings ReadHeuristicSettings(const location_allocati
   return settings;
 }
 
+namespace {
+
+/// The problem model; a weighted impedance too large to compute is told among the solve's messages.
+location_allocation::Model BuildModel(SolveSession& session, const location_allocation::Problem& problem) {
+  try {
+    return location_allocation::Model(problem);
+  } catch (const HrException& error) {
+    if (error.GetErrorDescription() != std::wstring_view(Message::WeightedImpedanceTooLarge)) throw;
+    session.messages().AddError(E_INVALIDARG, Message::WeightedImpedanceTooLarge);
+    throw HrException(E_INVALIDARG, Message::InvalidArgument);
+  }
+}
+
+}  // namespace
+
 void SolveContext(SolveSession& session, const LocationAllocationSettings& settings, LocationAllocationLog& log) {
   PrepareContextForSolve(session.context());
   Inputs inputs = ReadInputs(session, settings);
@@ -341,7 +357,7 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
       progressor->SetMessage(Message::EditingCostMatrix);
   }
   const std::clock_t build_clock = std::clock();
-  location_allocation::Model model(inputs.problem);
+  location_allocation::Model model = BuildModel(session, inputs.problem);
   const double build_seconds = static_cast<double>(std::clock() - build_clock) / CLOCKS_PER_SEC;
   ReportUnreachedLocations(session, inputs, model, from_facilities);
   Stopwatch heuristic_time = Stopwatch::Started();

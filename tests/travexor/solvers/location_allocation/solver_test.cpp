@@ -197,6 +197,14 @@ TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {
             1);
 }
 
+TEST(LocationAllocationSolver, TellsAmongItsMessagesOfAWeightedImpedanceTooLargeToCompute) {
+  LocationAllocation la("ACE", "ABCDE");
+  la.Edit(L"DemandPoints", 1, {{L"ImpedanceTransformation", 2}, {L"ImpedanceParameter", 1000.0}});
+  EXPECT_EQ(la.Solve(), E_INVALIDARG);
+  EXPECT_EQ(la.CountMessages(L"Some weighted impedances could not be calculated because they are too large."), 1);
+  EXPECT_TRUE(la.Rows(L"LALines").empty());
+}
+
 TEST(LocationAllocationSolver, CoversADemandPointWhoseOwnCutoffIsZeroAndRefusesANegativeOne) {
   LocationAllocation la("ACE", "ABCDE");
   la->put_ProblemType(Problem::kMaximizeCoverage);

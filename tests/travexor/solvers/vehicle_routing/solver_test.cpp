@@ -1007,11 +1007,17 @@ TEST(VRPSolver, RoutesAndTheOtherClassesTakeDatesAlikeWithinAYear) {
   };
   ExpectEachRefused<Fleet>(refusals);
 
-  // A span of exactly a year is taken.
+  // A span of exactly a year is taken, and so is a van left out of the solve at its start times of day, whose times
+  // are not read.
   const std::function<void(Fleet&)> accepted[] = {
       [=](Fleet& f) {
         dated_van(f);
         f.Edit(L"Orders", 1, {{L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 12) + 365})}});
+      },
+      [=](Fleet& f) {
+        dated_van(f);
+        f.Edit(L"Orders", 1, {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})}});
+        f.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
       },
   };
   for (const auto& setup : accepted) {

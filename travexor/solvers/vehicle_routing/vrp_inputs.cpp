@@ -665,13 +665,9 @@ void CheckPointBarriers(Reading& reading) {
   }
 }
 
-void WarnOfAmbiguousStarts(Reading& reading) {
-  reading.session.messages().AddWarning(
-      Message::VRPStartZoneAmbiguous(std::wstring(kOrdersClass), std::wstring(kRoutesClass)), E_FAIL);
-}
-
 /// The start times of the routes without a start depot are local to the orders, which must share a time zone at them.
-/// Told of with other faults of the rows, or else once the dates are known to be alike.
+/// Told of only once the rows are sound and their dates alike: a route whose start depot was refused comes here too,
+/// and its input is refused for the depot alone.
 void PlaceStartsAtOrders(Reading& reading, std::vector<PendingRoute>& routes) {
   std::vector<LocationRecord> places;
   for (const OrderInput& order : reading.inputs.orders) places.push_back(order.location);
@@ -1399,7 +1395,8 @@ void CheckPairedPlaces(RowReader& reader, const PairedOrder& first, const Paired
   const OrderInput& delivery = *second.input;
   if (pickup.route_id < 0 || delivery.route_id < 0) return;
   if (pickup.route_id != delivery.route_id) return reader.RefuseRow(Message::VRPPairOnSeparateRoutes);
-  if (pickup.sequence > 0 && delivery.sequence > 0 && pickup.sequence >= delivery.sequence)
+  // A Sequence of 0 is one too: -1 stands for none.
+  if (pickup.sequence >= 0 && delivery.sequence >= 0 && pickup.sequence >= delivery.sequence)
     reader.RefuseRow(Message::VRPPairOutOfOrder);
 }
 
@@ -1495,10 +1492,8 @@ void CheckDatesAndZones(Reading& reading) {
                                      std::wstring(kBreaksClass)));
   }
   if (reading.dates.OverOneYear()) fail(SpanOverOneYearText(reading.dates));
-  if (reading.starts_ambiguous) {
-    WarnOfAmbiguousStarts(reading);
-    throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
-  }
+  if (reading.starts_ambiguous)
+    fail(Message::VRPStartZoneAmbiguous(std::wstring(kOrdersClass), std::wstring(kRoutesClass)));
   if (reading.breaks_ambiguous) {
     fail(Message::VRPBreakZoneAmbiguous(std::wstring(kDepotsClass), std::wstring(kOrdersClass),
                                         std::wstring(kBreaksClass)));
@@ -1583,12 +1578,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   PlaceStartsAtOrders(reading, routes);
   CheckPointBarriers(reading);
   session.RequireValidLocations();
-  if (reading.any_bad) {
-    // The solve fails for its rows: where they leave routes to start at their orders, that these lie in more than one
-    // zone is told of too.
-    if (reading.starts_ambiguous) WarnOfAmbiguousStarts(reading);
-    throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
-  }
+  if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   if (inputs.routes.empty()) {
     const bool none = inputs.routes_table->RowCount() == 0;
     session.messages().AddWarning(none ? Message::VrpRoutesEmpty(std::wstring(kRoutesClass))
@@ -1623,11 +1613,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddBreaks(reading);
   AddRouteZones(reading);
   AddRenewals(reading);
-  if (!reading.any_bad) {
-    CheckDatesAndZones(reading);
-  } else if (reading.starts_ambiguous) {
-    WarnOfAmbiguousStarts(reading);
-  }
+  if (!reading.any_bad) CheckDatesAndZones(reading);
   SortSequenceCheckLists(inputs);
   if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);

@@ -1007,11 +1007,17 @@ TEST(VRPSolver, RoutesAndTheOtherClassesTakeDatesAlikeWithinAYear) {
   };
   ExpectEachRefused<Fleet>(refusals);
 
-  // A span of exactly a year is taken.
+  // A span of exactly a year is taken, and so is a van left out of the solve at its start times of day, whose times
+  // are not read.
   const std::function<void(Fleet&)> accepted[] = {
       [=](Fleet& f) {
         dated_van(f);
         f.Edit(L"Orders", 1, {{L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 12) + 365})}});
+      },
+      [=](Fleet& f) {
+        dated_van(f);
+        f.Edit(L"Orders", 1, {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})}});
+        f.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
       },
   };
   for (const auto& setup : accepted) {
@@ -1269,8 +1275,9 @@ TEST(VRPSolver, ADepotMayNotForbidUTurnsNorHaveACurbApproachOutOfRange) {
   }
 }
 
-// Not the depot after it, which takes its place in the list of depots.
-TEST(VRPSolver, ARouteThatNamesARefusedDepotHasNoDepotAtThatEnd) {
+// The depot is told of, not the route: that the route would start at its orders, whose zones differ, is no fault of
+// the input's.
+TEST(VRPSolver, ARouteThatNamesARefusedDepotIsNotToldOfItself) {
   static const TestNetwork zones = TwoZones();
   Analysis fleet(zones.network(), Make<RZVRPSolver>());
   fleet.UseTravelMode(L"Driving Time");
@@ -1282,10 +1289,7 @@ TEST(VRPSolver, ARouteThatNamesARefusedDepotHasNoDepotAtThatEnd) {
   fleet.AddUnlocated(L"Routes", nullptr, {{L"Name", L"Van"}, {L"StartDepotName", L"Blocked"}});
   EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
   EXPECT_EQ(fleet.CountMessages(L"Depots (Name = \"Blocked\") has a CurbApproach value of NoUTurn."), 1);
-  // So it starts at its orders, whose zones differ.
-  EXPECT_EQ(fleet.CountMessages(
-                L"Orders has orders that are in different time zones and Routes has routes with virtual start depots."),
-            1);
+  EXPECT_EQ(fleet.CountMessages(L"Routes"), 0);
 }
 
 // Where invalid locations are ignored, an order without a place is left out, but a depot without one is refused. One
@@ -1446,6 +1450,14 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
          picks_up(f);
          f.Edit(L"Orders", 1, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 2}});
          f.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
+       },
+       of_pair(L"D", L"has pre-assigned orders that violate order precedence.")},
+      // A Sequence of 0 comes before all others.
+      {"the delivery placed first, at Sequence 0",
+       [&](Fleet& f) {
+         picks_up(f);
+         f.Edit(L"Orders", 1, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
+         f.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 0}});
        },
        of_pair(L"D", L"has pre-assigned orders that violate order precedence.")},
       {"an order in two pairs",

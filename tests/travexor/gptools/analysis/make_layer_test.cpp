@@ -348,6 +348,39 @@ TEST_F(MakeLayerTools, AServiceAreaLayerOverlapsDissolvesOrSplitsPolygonsAndLine
   }
 }
 
+// Keywords are taken in any case, as validation takes them; disks are of polygons, and lines are cut at every cutoff.
+TEST_F(MakeLayerTools, AServiceAreaLayerTakesItsOutputKeywordsInAnyCase) {
+  for (const bool upper : {true, false}) {
+    const auto keyword = [&](std::wstring_view word) { return upper ? std::wstring(word) : ToLower(word); };
+    ASSERT_SUCCEEDS(Run(L"MakeServiceAreaAnalysisLayer",
+                        {{L"network_data_source", town_->CatalogPath()},
+                         {L"layer_name", L"L"},
+                         {L"output_type", keyword(L"POLYGONS_AND_LINES")},
+                         {L"polygon_detail", keyword(L"HIGH")},
+                         {L"geometry_at_overlaps", keyword(L"DISSOLVE")},
+                         {L"geometry_at_cutoffs", keyword(L"DISKS")}},
+                        true));
+    SCOPED_TRACE(upper ? "upper case" : "lower case");
+    EXPECT_EQ(Saved(&Area::get_OutputLines), OutputLineType::kTrueShapeWithMeasure);
+    EXPECT_EQ(Saved(&Area::get_OutputPolygons), OutputPolygonType::kDetailed);
+    EXPECT_TRUE(Saved(&Area::get_MergeSimilarPolygonRanges));
+    EXPECT_FALSE(Saved(&Area::get_OverlapLines));
+    EXPECT_FALSE(Saved(&Area::get_SplitPolygonsAtBreaks));
+    EXPECT_TRUE(Saved(&Area::get_SplitLinesAtBreaks));
+  }
+
+  const ToolOutcome lines = MakeLayer(L"MakeServiceAreaAnalysisLayer", {{L"output_type", L"lines"}}, L"S");
+  EXPECT_FALSE(lines.parameters.Find(L"polygon_detail")->enabled);
+  EXPECT_THAT(lines.parameters.Find(L"geometry_at_overlaps")->domain.keywords, ElementsAre(L"OVERLAP", L"SPLIT"));
+
+  // A linear decay reads no parameter, so a zero there is no fault.
+  const ToolOutcome linear =
+      MakeLayer(L"MakeLocationAllocationAnalysisLayer",
+                {{L"decay_function_type", L"linear"}, {L"decay_function_parameter_value", L"0"}}, L"A");
+  EXPECT_THAT(linear.Codes(), IsEmpty()) << linear.Log();
+  EXPECT_FALSE(linear.parameters.Find(L"decay_function_parameter_value")->enabled);
+}
+
 TEST_F(MakeLayerTools, AnOlderServiceAreaLayerTakesItsBreaksFromTheImpedanceUnlessGiven) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeServiceAreaLayer"));
   EXPECT_EQ(Saved(&Area::get_TravelDirection), TravelDirection::kFromFacility);

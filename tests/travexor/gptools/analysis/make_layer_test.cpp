@@ -553,6 +553,22 @@ TEST_F(MakeLayerTools, ALastMileLayerOfARoutingServiceOffersTheLargerDistanceUni
   }
 }
 
+TEST_F(MakeLayerTools, AFleetLayerOfARoutingServiceOffersNoStraightLines) {
+  for (const bool service : {true, false}) {
+    const ToolOutcome outcome = Run(L"MakeVehicleRoutingProblemAnalysisLayer",
+                                    {{L"network_data_source", service ? L"https://a.example" : town_->CatalogPath()},
+                                     {L"line_shape", L"STRAIGHT_LINES"}});
+    const gp::Parameter& shape = *outcome.parameters.Find(L"line_shape");
+    if (service) {
+      EXPECT_THAT(shape.domain.keywords, ElementsAre(L"NO_LINES", L"ALONG_NETWORK"));
+      EXPECT_EQ(shape.message.code, 800) << outcome.Log();
+    } else {
+      EXPECT_THAT(shape.domain.keywords, ElementsAre(L"NO_LINES", L"STRAIGHT_LINES", L"ALONG_NETWORK"));
+      EXPECT_EQ(shape.message.code, 0) << outcome.Log();
+    }
+  }
+}
+
 TEST_F(MakeLayerTools, ALastMileLayerShowsItsStartDateAsADayAndItsStartTimeAsATimeOfDay) {
   const ToolOutcome made = MakeLayer(
       L"MakeLastMileDeliveryAnalysisLayer",

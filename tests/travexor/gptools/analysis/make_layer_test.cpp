@@ -553,6 +553,28 @@ TEST_F(MakeLayerTools, ALastMileLayerOfARoutingServiceOffersTheLargerDistanceUni
   }
 }
 
+// Only a fleet halts at a location that cannot be located unless told otherwise.
+TEST_F(MakeLayerTools, EachLayerKeepsItsDefaultsOfInvalidLocationsAndDirections) {
+  struct Case {
+    const wchar_t* tool;
+    bool skips_invalid;
+    std::optional<bool> directions;
+  };
+  for (const auto& [tool, skips_invalid, directions] :
+       {Case{L"MakeRouteAnalysisLayer", true, true}, Case{L"MakeClosestFacilityAnalysisLayer", true, false},
+        Case{L"MakeServiceAreaAnalysisLayer", true, std::nullopt},
+        Case{L"MakeODCostMatrixAnalysisLayer", true, std::nullopt},
+        Case{L"MakeLocationAllocationAnalysisLayer", true, std::nullopt},
+        Case{L"MakeVehicleRoutingProblemAnalysisLayer", false, true}}) {
+    SCOPED_TRACE(ToUtf8(tool));
+    ASSERT_SUCCEEDS(Run(tool, {{L"network_data_source", town_->CatalogPath()}, {L"layer_name", L"L"}}, true));
+    EXPECT_EQ(Saved(&Common::get_IgnoreInvalidLocations), skips_invalid);
+    if (directions) {
+      EXPECT_EQ(Saved(&IRZSolverDirectionsDefinition::get_DirectionsEnabled), *directions);
+    }
+  }
+}
+
 TEST_F(MakeLayerTools, AFleetLayerOfARoutingServiceOffersNoStraightLines) {
   for (const bool service : {true, false}) {
     const ToolOutcome outcome = Run(L"MakeVehicleRoutingProblemAnalysisLayer",

@@ -348,6 +348,39 @@ TEST_F(MakeLayerTools, AServiceAreaLayerOverlapsDissolvesOrSplitsPolygonsAndLine
   }
 }
 
+// Keywords are taken in any case, as validation takes them; disks are of polygons, and lines are cut at every cutoff.
+TEST_F(MakeLayerTools, AServiceAreaLayerTakesItsOutputKeywordsInAnyCase) {
+  for (const bool upper : {true, false}) {
+    const auto keyword = [&](std::wstring_view word) { return upper ? std::wstring(word) : ToLower(word); };
+    ASSERT_SUCCEEDS(Run(L"MakeServiceAreaAnalysisLayer",
+                        {{L"network_data_source", town_->CatalogPath()},
+                         {L"layer_name", L"L"},
+                         {L"output_type", keyword(L"POLYGONS_AND_LINES")},
+                         {L"polygon_detail", keyword(L"HIGH")},
+                         {L"geometry_at_overlaps", keyword(L"DISSOLVE")},
+                         {L"geometry_at_cutoffs", keyword(L"DISKS")}},
+                        true));
+    SCOPED_TRACE(upper ? "upper case" : "lower case");
+    EXPECT_EQ(Saved(&Area::get_OutputLines), OutputLineType::kTrueShapeWithMeasure);
+    EXPECT_EQ(Saved(&Area::get_OutputPolygons), OutputPolygonType::kDetailed);
+    EXPECT_TRUE(Saved(&Area::get_MergeSimilarPolygonRanges));
+    EXPECT_FALSE(Saved(&Area::get_OverlapLines));
+    EXPECT_FALSE(Saved(&Area::get_SplitPolygonsAtBreaks));
+    EXPECT_TRUE(Saved(&Area::get_SplitLinesAtBreaks));
+  }
+
+  const ToolOutcome lines = MakeLayer(L"MakeServiceAreaAnalysisLayer", {{L"output_type", L"lines"}}, L"S");
+  EXPECT_FALSE(lines.parameters.Find(L"polygon_detail")->enabled);
+  EXPECT_THAT(lines.parameters.Find(L"geometry_at_overlaps")->domain.keywords, ElementsAre(L"OVERLAP", L"SPLIT"));
+
+  // A linear decay reads no parameter, so a zero there is no fault.
+  const ToolOutcome linear =
+      MakeLayer(L"MakeLocationAllocationAnalysisLayer",
+                {{L"decay_function_type", L"linear"}, {L"decay_function_parameter_value", L"0"}}, L"A");
+  EXPECT_THAT(linear.Codes(), IsEmpty()) << linear.Log();
+  EXPECT_FALSE(linear.parameters.Find(L"decay_function_parameter_value")->enabled);
+}
+
 TEST_F(MakeLayerTools, AnOlderServiceAreaLayerTakesItsBreaksFromTheImpedanceUnlessGiven) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeServiceAreaLayer"));
   EXPECT_EQ(Saved(&Area::get_TravelDirection), TravelDirection::kFromFacility);
@@ -516,6 +549,44 @@ TEST_F(MakeLayerTools, ALastMileLayerOfARoutingServiceOffersTheLargerDistanceUni
       EXPECT_THAT(units.domain.keywords, ElementsAre(L"Miles", L"Kilometers", L"Feet", L"Yards", L"Meters", L"Inches",
                                                      L"Centimeters", L"Millimeters", L"Decimeters", L"NauticalMiles"));
       EXPECT_EQ(units.message.code, 0) << outcome.Log();
+    }
+  }
+}
+
+// Only a fleet halts at a location that cannot be located unless told otherwise.
+TEST_F(MakeLayerTools, EachLayerKeepsItsDefaultsOfInvalidLocationsAndDirections) {
+  struct Case {
+    const wchar_t* tool;
+    bool skips_invalid;
+    std::optional<bool> directions;
+  };
+  for (const auto& [tool, skips_invalid, directions] :
+       {Case{L"MakeRouteAnalysisLayer", true, true}, Case{L"MakeClosestFacilityAnalysisLayer", true, false},
+        Case{L"MakeServiceAreaAnalysisLayer", true, std::nullopt},
+        Case{L"MakeODCostMatrixAnalysisLayer", true, std::nullopt},
+        Case{L"MakeLocationAllocationAnalysisLayer", true, std::nullopt},
+        Case{L"MakeVehicleRoutingProblemAnalysisLayer", false, true}}) {
+    SCOPED_TRACE(ToUtf8(tool));
+    ASSERT_SUCCEEDS(Run(tool, {{L"network_data_source", town_->CatalogPath()}, {L"layer_name", L"L"}}, true));
+    EXPECT_EQ(Saved(&Common::get_IgnoreInvalidLocations), skips_invalid);
+    if (directions) {
+      EXPECT_EQ(Saved(&IRZSolverDirectionsDefinition::get_DirectionsEnabled), *directions);
+    }
+  }
+}
+
+TEST_F(MakeLayerTools, AFleetLayerOfARoutingServiceOffersNoStraightLines) {
+  for (const bool service : {true, false}) {
+    const ToolOutcome outcome = Run(L"MakeVehicleRoutingProblemAnalysisLayer",
+                                    {{L"network_data_source", service ? L"https://a.example" : town_->CatalogPath()},
+                                     {L"line_shape", L"STRAIGHT_LINES"}});
+    const gp::Parameter& shape = *outcome.parameters.Find(L"line_shape");
+    if (service) {
+      EXPECT_THAT(shape.domain.keywords, ElementsAre(L"NO_LINES", L"ALONG_NETWORK"));
+      EXPECT_EQ(shape.message.code, 800) << outcome.Log();
+    } else {
+      EXPECT_THAT(shape.domain.keywords, ElementsAre(L"NO_LINES", L"STRAIGHT_LINES", L"ALONG_NETWORK"));
+      EXPECT_EQ(shape.message.code, 0) << outcome.Log();
     }
   }
 }

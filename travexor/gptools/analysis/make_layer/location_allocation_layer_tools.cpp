@@ -1,5 +1,6 @@
 #include "travexor/gptools/analysis/make_layer/location_allocation_layer_tools.h"
 
+#include "platform/framework/text.h"
 #include "travexor/gptools/analysis/make_layer/layer_settings.h"
 #include "travexor/gptools/analysis/messages.h"
 #include "travexor/gptools/framework/parameter_readers.h"
@@ -40,7 +41,7 @@ struct Choices {
   bool SearchesCount() const {
     return problem == Problem::kMaximizeCoverageMinimizeFacilities || problem == Problem::kTargetMarketShare;
   }
-  bool IsLinear(const gp::Parameter& decay_type) const { return decay_type.Text() == L"LINEAR"; }
+  bool IsLinear(const gp::Parameter& decay_type) const { return EqualsNoCase(decay_type.Text(), L"LINEAR"); }
 };
 
 void CheckShareAndCapacity(const Choices& choices, gp::Parameter& share, gp::Parameter& capacity) {
@@ -65,7 +66,7 @@ void CheckCountAndDecay(const gp::Parameters& parameters, const Choices& choices
   } else if (count.Long() && *count.Long() <= 0) {
     count.SetError(gp::msg::kSearchLimitNotPositive);
   }
-  if (decay_type.Text() == L"LINEAR") {
+  if (EqualsNoCase(decay_type.Text(), L"LINEAR")) {
     decay.ClearMessage();
   } else if (decay.Double() && *decay.Double() == 0.0) {
     decay.SetError(gp::msg::kDecayParameterZero);
@@ -138,7 +139,7 @@ void GPRZMakeLocationAllocationAnalysisLayer::UpdateOwnParameters(gp::Parameters
   parameters[kCount].enabled = !choices.SearchesCount();
   parameters[kTargetShare].enabled = choices.problem == Problem::kTargetMarketShare;
   parameters[kCapacity].enabled = choices.problem == Problem::kMaximizeCapacitatedCoverage;
-  parameters[kDecayParameter].enabled = decay == L"POWER" || decay == L"EXPONENTIAL";
+  parameters[kDecayParameter].enabled = EqualsNoCase(decay, L"POWER") || EqualsNoCase(decay, L"EXPONENTIAL");
 }
 
 void GPRZMakeLocationAllocationAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {
@@ -206,7 +207,7 @@ void GPRZCreateLocationAllocationLayer::ConfigureLayer(gp::Parameters& parameter
 void GPRZCreateLocationAllocationLayer::UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription*) {
   const Choices choices(parameters[kProblemType], parameters[kTransformation]);
   parameters[kCount].enabled = !choices.SearchesCount();
-  parameters[kParameter].enabled = parameters[kTransformation].Text() != L"LINEAR";
+  parameters[kParameter].enabled = !EqualsNoCase(parameters[kTransformation].Text(), L"LINEAR");
   parameters[kTargetShare].enabled = choices.problem == Problem::kTargetMarketShare;
   parameters[kCapacity].enabled = choices.problem == Problem::kMaximizeCapacitatedCoverage;
 }

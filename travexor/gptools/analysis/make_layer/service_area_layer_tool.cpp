@@ -122,16 +122,18 @@ void GPRZMakeServiceAreaAnalysisLayer::LayerConfigurationHook(gp::Parameters& pa
   }
 
   const std::wstring output = parameters[kOutputType].Text();
-  const bool lines = output == L"LINES" || output == L"POLYGONS_AND_LINES";
-  const bool polygons = output.empty() || output == L"POLYGONS" || output == L"POLYGONS_AND_LINES";
+  const bool lines = EqualsNoCase(output, L"LINES") || EqualsNoCase(output, L"POLYGONS_AND_LINES");
+  const bool polygons =
+      output.empty() || EqualsNoCase(output, L"POLYGONS") || EqualsNoCase(output, L"POLYGONS_AND_LINES");
   CheckSetting(parameters[kOutputType],
                solver->put_OutputLines(lines ? OutputLineType::kTrueShapeWithMeasure : OutputLineType::kNone));
   if (polygons) {
     const std::wstring detail = parameters[kPolygonDetail].Text();
-    if (detail == L"GENERALIZED" || detail == L"STANDARD" || detail.empty()) {
+    const bool generalized = EqualsNoCase(detail, L"GENERALIZED");
+    if (generalized || EqualsNoCase(detail, L"STANDARD") || detail.empty()) {
       CheckSetting(parameters[kPolygonDetail], solver->put_OutputPolygons(OutputPolygonType::kSimplified));
-      CheckSetting(parameters[kPolygonDetail], definition->put_UseHierarchy(detail == L"GENERALIZED"));
-    } else if (detail == L"HIGH") {
+      CheckSetting(parameters[kPolygonDetail], definition->put_UseHierarchy(generalized));
+    } else if (EqualsNoCase(detail, L"HIGH")) {
       CheckSetting(parameters[kPolygonDetail], solver->put_OutputPolygons(OutputPolygonType::kDetailed));
       CheckSetting(parameters[kPolygonDetail], definition->put_UseHierarchy(false));
     }
@@ -142,14 +144,15 @@ void GPRZMakeServiceAreaAnalysisLayer::LayerConfigurationHook(gp::Parameters& pa
 
   // Overlapping, dissolved into one for all facilities, or split between them.
   const std::wstring overlaps = parameters[kGeometryAtOverlaps].Text();
-  const bool dissolve = overlaps == L"DISSOLVE";
-  const bool split = overlaps == L"SPLIT";
+  const bool dissolve = EqualsNoCase(overlaps, L"DISSOLVE");
+  const bool split = EqualsNoCase(overlaps, L"SPLIT");
   CheckSetting(parameters[kGeometryAtOverlaps], solver->put_MergeSimilarPolygonRanges(dissolve));
   CheckSetting(parameters[kGeometryAtOverlaps], solver->put_OverlapPolygons(!dissolve && !split));
   CheckSetting(parameters[kGeometryAtOverlaps], solver->put_OverlapLines(!dissolve && !split));
-  const bool rings = parameters[kGeometryAtCutoffs].Text() != L"DISKS";
+  // Disks and rings are of polygons: lines are always cut where they cross a cutoff.
+  const bool rings = !EqualsNoCase(parameters[kGeometryAtCutoffs].Text(), L"DISKS");
   CheckSetting(parameters[kGeometryAtCutoffs], solver->put_SplitPolygonsAtBreaks(rings));
-  CheckSetting(parameters[kGeometryAtCutoffs], solver->put_SplitLinesAtBreaks(rings));
+  CheckSetting(parameters[kGeometryAtCutoffs], solver->put_SplitLinesAtBreaks(true));
 
   // Outer polygons are always trimmed; without a distance the solver keeps the one it has. The sources excluded
   // below are taken either way.
@@ -180,13 +183,13 @@ void GPRZMakeServiceAreaAnalysisLayer::UpdateOwnParameters(gp::Parameters& param
 
   // Every data source here makes lines; a routing service is not asked which outputs its task takes.
   SetOutputTypeDomain(parameters[kOutputType], true);
-  const bool lines_only = parameters[kOutputType].Text() == L"LINES";
+  const bool lines_only = EqualsNoCase(parameters[kOutputType].Text(), L"LINES");
   parameters[kPolygonDetail].enabled = !lines_only;
   parameters[kGeometryAtOverlaps].enabled = true;
   parameters[kGeometryAtCutoffs].enabled = !lines_only;
   parameters[kTrimDistance].enabled = !lines_only;
   SetGeometryAtOverlapsDomain(parameters[kGeometryAtOverlaps], !lines_only);
-  parameters[kAccumulate].enabled = parameters[kOutputType].Text() != L"POLYGONS";
+  parameters[kAccumulate].enabled = !EqualsNoCase(parameters[kOutputType].Text(), L"POLYGONS");
 
   // A new network offers its own edge sources, and proposes to leave out those that are entered only at their stops.
   gp::Parameter& excluded = parameters[kExcludedSources];

@@ -88,6 +88,14 @@ void GPRZMakeVehicleRoutingProblemAnalysisLayer::LayerConfigurationHook(gp::Para
   CheckSetting(clustering, solver->put_SpatiallyClusterOrders(clustering.Bool()));
 }
 
+void GPRZMakeVehicleRoutingProblemAnalysisLayer::UpdateOwnParameters(gp::Parameters& parameters,
+                                                                     const NetworkDescription*) {
+  // A routing service draws its routes along the network or not at all.
+  gp::Domain& shapes = parameters[kLineShape].domain;
+  shapes = gp::KeywordsOf(kLineShapeKeywords);
+  if (IsUrlValue(parameters[kNetwork])) std::erase(shapes.keywords, L"STRAIGHT_LINES");
+}
+
 void GPRZMakeVehicleRoutingProblemAnalysisLayer::CheckOwnParameters(gp::Parameters& parameters) {
   // A fleet keeps its schedule by its impedance, so that must be a time.
   if (const NetworkDescription* network = Network(); network && !network->IsService()) {

@@ -29,6 +29,7 @@ class GPRZMakeVehicleRoutingProblemAnalysisLayer final : public TravelModeLayerT
   static constexpr std::wstring_view kSpatialClustering = L"spatial_clustering";
 
   void LayerConfigurationHook(gp::Parameters& parameters) override;
+  void UpdateOwnParameters(gp::Parameters& parameters, const NetworkDescription* network) override;
   void CheckOwnParameters(gp::Parameters& parameters) override;
 };
 

@@ -64,14 +64,18 @@ struct CsvRecord {
   size_t line = 0;
 };
 
-/// The records of RFC 4180: fields between commas, in double quotes if they hold commas, quotes or line breaks.
-std::vector<CsvRecord> CsvRecords(std::wstring_view text) {
+/// The records of RFC 4180: fields between commas, in double quotes if they hold commas, quotes or line breaks. A
+/// quote opens a quoted text only at the start of its field: within a text without quotes, as in 12" pipe, it is a
+/// character of the text, so that it does not take the rest of the file into one field.
+std::vector<CsvRecord> CsvRecords(std::wstring_view name, std::wstring_view text) {
   std::vector<CsvRecord> records;
   CsvRecord record{.line = 1};
   size_t line = 1;
+  size_t quote_line = 0;
   std::wstring field;
   bool quoted = false;
   bool pending = false;
+  bool field_begun = false;
   const auto end_record = [&] {
     if (pending || !record.fields.empty()) {
       record.fields.push_back(std::move(field));
@@ -79,7 +83,7 @@ std::vector<CsvRecord> CsvRecords(std::wstring_view text) {
     }
     record = {.line = line + 1};
     field.clear();
-    pending = false;
+    pending = field_begun = false;
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const wchar_t c = text[i];
@@ -93,18 +97,25 @@ std::vector<CsvRecord> CsvRecords(std::wstring_view text) {
       } else {
         quoted = false;
       }
-    } else if (c == L'"') {
-      quoted = pending = true;
+    } else if (c == L'"' && !field_begun) {
+      quoted = pending = field_begun = true;
+      quote_line = line;
     } else if (c == L',') {
       record.fields.push_back(std::exchange(field, {}));
       pending = true;
+      field_begun = false;
     } else if (c == L'\n') {
       end_record();
       ++line;
     } else if (c != L'\r') {
       field += c;
-      pending = true;
+      pending = field_begun = true;
     }
+  }
+  if (quoted) {
+    Refuse(name, Format(L"the double quote that opens a field on line {} is not closed, so the rest of the file would "
+                        L"be one text. Close it, and double each quote within the text.",
+                        quote_line));
   }
   end_record();
   return records;
@@ -245,7 +256,7 @@ void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& ta
   if (ToUtf8(text) != bytes)
     Refuse(name, Format(L"line {} is not UTF-8. Save the file as UTF-8.", FirstLineNotUtf8(bytes)));
   if (text.starts_with(L'\uFEFF')) text.erase(0, 1);
-  const std::vector<CsvRecord> records = CsvRecords(text);
+  const std::vector<CsvRecord> records = CsvRecords(name, text);
   if (records.empty()) Refuse(name, L"it has no header of field names.");
   const std::vector<std::wstring>& header = records.front().fields;
 

@@ -212,6 +212,15 @@ TEST_F(Folder, TextTableRowsMayEndShortOrWithEmptyCellsButLoseNoValue) {
   WriteFile(FileOf(L"in.csv"), "Name,N\r\nA,1\r\nB,2,\"3, 4\"\r\n");
   EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"in.csv")); }).description,
               HasSubstr("line 3 has \"3, 4\" beyond its 2 fields"));
+
+  // A quote within a text without quotes is part of it; one that opens a field and is never closed is refused.
+  WriteFile(FileOf(L"in.csv"), "Name,N\n12\" pipe,1\n\"say \"\"hi\"\"\"x,2\nC,3\n");
+  values.clear();
+  for (const Row& row : OpenTable(PathOf(L"in.csv"))->Search()) values.push_back(row.Value(L"Name").ToString());
+  EXPECT_EQ(values, (std::vector<std::wstring>{L"12\" pipe", L"say \"hi\"x", L"C"}));
+  WriteFile(FileOf(L"in.csv"), "Name,N\nA,1\n\"B,2\nC,3\n");
+  EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"in.csv")); }).description,
+              HasSubstr("the double quote that opens a field on line 3 is not closed"));
 }
 
 TEST_F(Folder, TextTablesReadDatesInIso8601AsDates) {

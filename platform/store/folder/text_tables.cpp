@@ -131,6 +131,19 @@ std::optional<double> NumberIn(std::wstring_view text) {
   return number;
 }
 
+/// Whole numbers beyond it lose digits in a double.
+constexpr double kLargestWholeDouble = 9007199254740992.0;
+
+/// Whether a cell that reads as a number is one: a code with leading zeros, as "007" or "01234", and a whole number of
+/// more digits than a double holds, as an ID of 18 digits, are texts, since their number would lose what they say.
+bool IsNumberText(std::wstring_view text, double number) {
+  text = Trim(text);
+  if (text.starts_with(L'-')) text.remove_prefix(1);
+  if (text.size() > 1 && text[0] == L'0' && text[1] >= L'0' && text[1] <= L'9') return false;
+  const bool digits_alone = text.find_first_not_of(L"0123456789") == text.npos;
+  return !digits_alone || std::abs(number) <= kLargestWholeDouble;
+}
+
 /// A date in ISO 8601, as "2026-06-01", "2026-06-01T08:00:05", "2026-06-01 08:00:05.250Z" or with an offset such as
 /// "+02:00": what exports write and GPS loggers give. Other forms that a date may take, such as "6/1/2026" or "8:00",
 /// stay texts, since a column of names or codes may hold them; so do a day of one digit and an offset after a day
@@ -185,7 +198,7 @@ FieldType ColumnType(const std::vector<CsvRecord>& records, size_t column) {
     const std::vector<std::wstring>& values = records[row].fields;
     if (column >= values.size() || Trim(values[column]).empty()) continue;
     const std::optional<double> number = NumberIn(values[column]);
-    if (!number) {
+    if (!number || !IsNumberText(values[column], *number)) {
       typing.AddText(values[column]);
       continue;
     }
@@ -345,7 +358,9 @@ FieldType JsonFieldType(const std::vector<const Json*>& values) {
   ColumnTyping typing;
   for (const Json* value : values) {
     if (!value || value->IsNull()) continue;
-    if (value->IsNumber()) {
+    // A whole number of more digits than a double holds, as an ID, is read as its text.
+    const bool long_whole = value->IsInteger() && std::abs(static_cast<double>(value->AsInt64())) > kLargestWholeDouble;
+    if (value->IsNumber() && !long_whole) {
       typing.AddNumber(value->IsInteger() && value->AsInt64() == static_cast<int32_t>(value->AsInt64()));
     } else {
       typing.AddText(value->IsString() ? value->AsString() : L"");

@@ -279,6 +279,29 @@ TEST_F(Folder, TextTablesKeepCodesThatBeginAsDatesDoAsTexts) {
   }
 }
 
+TEST_F(Folder, TextTablesKeepCodesOfLeadingZerosAndLongIdsAsTheirTexts) {
+  WriteFile(FileOf(L"in.csv"), "Zip,Id,N,R\n01234,123456789012345678,7,0.5\n-07,5,0,00.5\n");
+  WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "geometry": null, "properties": {"Id": 123456789012345678, "N": 3}},
+    {"type": "Feature", "geometry": null, "properties": {"Id": 5, "N": 7}}]})");
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  std::vector<std::wstring> values;
+  for (const wchar_t* name : {L"in.csv", L"in.geojson"}) {
+    const Ref<Table> table = folder->OpenTable(name);
+    for (const Row& row : table->Search()) {
+      for (int field = 0; field < row.GetFields().Count(); ++field) {
+        const Field& f = row.GetFields()[field];
+        if (f.type != kOid && f.type != kGeometry) {
+          values.push_back(f.name + L":" + (f.type == kString ? L"text " : L"number ") + row.Text(field));
+        }
+      }
+    }
+  }
+  EXPECT_THAT(values, testing::ElementsAre(L"Zip:text 01234", L"Id:text 123456789012345678", L"N:number 7",
+                                           L"R:text 0.5", L"Zip:text -07", L"Id:text 5", L"N:number 0", L"R:text 00.5",
+                                           L"Id:text 123456789012345678", L"N:number 3", L"Id:text 5", L"N:number 7"));
+}
+
 TEST_F(Folder, GeoJsonLinesKeepTheirPartsAndVertices) {
   struct Case {
     const char* geometry;

@@ -85,6 +85,33 @@ TEST_F(Folder, AColumnThatCutsALetterOfTwoBytesKeepsTheLettersBeforeIt) {
   EXPECT_EQ(OpenTable(PathOf(L"cut.shp"))->GetRow(0)->Value(L"Name").ToString(), L"北京");
 }
 
+TEST_F(Folder, AShapefileWithoutItsDbaseOrIndexFileOrWithFewerRecordsThanShapesNamesWhatIsWrong) {
+  for (const wchar_t* name : {L"two", L"no_dbf", L"no_shx", L"fewer"}) {
+    const Ref<Table> table = CreateTable(PathOf(name), {.fields = {MakeShapeField({GeometryType::kPoint, Utm()})}});
+    table->Insert({{L"Shape", MakePoint({1, 2})}});
+    table->Insert({{L"Shape", MakePoint({3, 4})}});
+  }
+  std::filesystem::remove(FileOf(L"no_dbf.dbf"));
+  std::filesystem::remove(FileOf(L"no_shx.shx"));
+  // The dBASE file of two records cut to its first.
+  std::string dbf = ReadFile(FileOf(L"two.dbf"));
+  uint16_t header_length = 0;
+  uint16_t record_length = 0;
+  std::memcpy(&header_length, dbf.data() + 8, sizeof header_length);
+  std::memcpy(&record_length, dbf.data() + 10, sizeof record_length);
+  const uint32_t one = 1;
+  std::memcpy(dbf.data() + 4, &one, sizeof one);
+  WriteFile(FileOf(L"fewer.dbf"), dbf.substr(0, header_length + record_length) + "\x1a");
+  const std::pair<const wchar_t*, const char*> kCases[] = {
+      {L"no_dbf.shp", "its file \"no_dbf.dbf\", without which it cannot be read, is missing"},
+      {L"no_shx.shp", "its file \"no_shx.shx\", without which it cannot be read, is missing"},
+      {L"fewer.shp", "it holds 2 shapes and its \"fewer.dbf\" 1 records"}};
+  for (const auto& [name, message] : kCases) {
+    EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(name)); }).description, HasSubstr(message)) << ToUtf8(name);
+  }
+  EXPECT_EQ(OpenTable(PathOf(L"two.shp"))->RowCount(), 2);
+}
+
 TEST_F(Folder, ADbaseHeaderThatClaimsMoreRecordsThanTheFileHoldsIsRefused) {
   CreateTable(PathOf(L"one.dbf"), {.fields = {{L"N"}}})->Insert({{L"N", 7}});
   const auto with_count = [](std::string dbf, uint32_t count) {

@@ -262,13 +262,20 @@ int FirstLineNotUtf8(std::string_view bytes) {
   return line;
 }
 
-void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
-  const CsvOptions options = ReadOptions(name);
+/// The text of a file in UTF-8, without its byte order mark. A file in another encoding is refused, since its letters
+/// beyond ASCII would be lost.
+std::wstring TextOfFile(const fs::path& file, std::wstring_view name) {
   const std::string bytes = ReadFile(file);
   std::wstring text = FromUtf8(bytes);
   if (ToUtf8(text) != bytes)
     Refuse(name, Format(L"line {} is not UTF-8. Save the file as UTF-8.", FirstLineNotUtf8(bytes)));
   if (text.starts_with(L'\uFEFF')) text.erase(0, 1);
+  return text;
+}
+
+void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
+  const CsvOptions options = ReadOptions(name);
+  const std::wstring text = TextOfFile(file, name);
   const std::vector<CsvRecord> records = CsvRecords(name, text);
   if (records.empty()) Refuse(name, L"it has no header of field names.");
   const std::vector<std::wstring>& header = records.front().fields;
@@ -396,7 +403,7 @@ Ref<SpatialReference> GeoJsonReference(const Json* crs) {
 
 void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
   if (name.find(L'?') != name.npos) Refuse(name, L"a GeoJSON file takes no options.");
-  const std::optional<Json> document = Json::TryParse(FromUtf8(ReadFile(file)));
+  const std::optional<Json> document = Json::TryParse(TextOfFile(file, name));
   if (!document || !document->IsObject() || document->Get<std::wstring>(L"type") != L"FeatureCollection") {
     Refuse(name, L"it is not a GeoJSON feature collection.");
   }

@@ -65,8 +65,9 @@ struct CsvRecord {
 };
 
 /// The records of RFC 4180: fields between commas, in double quotes if they hold commas, quotes or line breaks. A
-/// quote opens a quoted text only at the start of its field: within a text without quotes, as in 12" pipe, it is a
-/// character of the text, so that it does not take the rest of the file into one field.
+/// quote opens a quoted text only at the start of its field, after blanks at most, as in `A, "B, C"`: within a text
+/// without quotes, as in 12" pipe, it is a character of the text, so that it does not take the rest of the file into
+/// one field.
 std::vector<CsvRecord> CsvRecords(std::wstring_view name, std::wstring_view text) {
   std::vector<CsvRecord> records;
   CsvRecord record{.line = 1};
@@ -75,6 +76,7 @@ std::vector<CsvRecord> CsvRecords(std::wstring_view name, std::wstring_view text
   std::wstring field;
   bool quoted = false;
   bool pending = false;
+  // Whether the field has more than blanks, or a quote.
   bool field_begun = false;
   const auto end_record = [&] {
     if (pending || !record.fields.empty()) {
@@ -109,7 +111,8 @@ std::vector<CsvRecord> CsvRecords(std::wstring_view name, std::wstring_view text
       ++line;
     } else if (c != L'\r') {
       field += c;
-      pending = field_begun = true;
+      pending = true;
+      field_begun |= c != L' ' && c != L'\t';
     }
   }
   if (quoted) {

@@ -240,11 +240,14 @@ TEST_F(Folder, TextTableRowsMayEndShortOrWithEmptyCellsButLoseNoValue) {
   EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"in.csv")); }).description,
               HasSubstr("line 3 has \"3, 4\" beyond its 2 fields"));
 
-  // A quote within a text without quotes is part of it; one that opens a field and is never closed is refused.
-  WriteFile(FileOf(L"in.csv"), "Name,N\n12\" pipe,1\n\"say \"\"hi\"\"\"x,2\nC,3\n");
+  // A quote within a text without quotes is part of it, one after blanks opens a quoted text, and one that opens a
+  // field and is never closed is refused.
+  WriteFile(FileOf(L"in.csv"), "Name,N\n12\" pipe,1\n\"say \"\"hi\"\"\"x,2\nC,3\n2,  \"D, E\"\n");
   values.clear();
-  for (const Row& row : OpenTable(PathOf(L"in.csv"))->Search()) values.push_back(row.Value(L"Name").ToString());
-  EXPECT_EQ(values, (std::vector<std::wstring>{L"12\" pipe", L"say \"hi\"x", L"C"}));
+  for (const Row& row : OpenTable(PathOf(L"in.csv"))->Search()) {
+    for (const wchar_t* field : {L"Name", L"N"}) values.push_back(row.Value(field).ToString());
+  }
+  EXPECT_EQ(values, (std::vector<std::wstring>{L"12\" pipe", L"1", L"say \"hi\"x", L"2", L"C", L"3", L"2", L"  D, E"}));
   WriteFile(FileOf(L"in.csv"), "Name,N\nA,1\n\"B,2\nC,3\n");
   EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"in.csv")); }).description,
               HasSubstr("the double quote that opens a field on line 3 is not closed"));

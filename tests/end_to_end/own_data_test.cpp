@@ -283,11 +283,15 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
                                                "\nSch\xF6ne Stra\xDF"
                                                "e," +
                                                stop + "\n");
+  WriteFile(project_.path() / "latin.geojson",
+            "{\"type\": \"FeatureCollection\", \"features\": [\n{\"type\": \"Feature\", \"properties\": "
+            "{\"Name\": \"Sch\xF6ne\"}, \"geometry\": null}]}");
   const std::string loaded = Export("FromCsv/Stops");
   for (const auto& [given, reason] : {
            std::pair("coordinates.csv" + options, "line 5 has \"abc\" in x, which is not a number."),
            {"times.csv" + options, "ObjectID 4 in \"times.csv\" holds \"25:00\" in TimeWindowStart, which does not"},
            {"latin.csv" + options, "line 3 is not UTF-8. Save the file as UTF-8."},
+           {std::string("latin.geojson"), "line 2 is not UTF-8. Save the file as UTF-8."},
            {"unquoted.csv" + options, beyond.c_str()},
            {"semicolons.csv" + options, "Its columns are Name;x;y. Its fields are read between commas"},
            {"stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y", "name the coordinate system"},

@@ -72,12 +72,26 @@ void CheckFolderField(const Field& field) {
 
 void ReadTableFiles(const fs::path& file, InMemoryClassBase& table) {
   FileHooks hooks(file);
+  if (IsShapefile(file)) {
+    // Named here, since shapelib tells only that the shapefile cannot be opened.
+    for (const std::string_view extension : {".dbf", ".shx"}) {
+      const fs::path lower = fs::path(file).replace_extension(extension);
+      const fs::path upper = fs::path(file).replace_extension(ToUtf8(ToUpper(FromUtf8(extension))));
+      if (!fs::exists(lower) && !fs::exists(upper)) {
+        hooks.Refuse(Format(L"its file \"{}\", without which it cannot be read, is missing.",
+                            PathText(SisterFile(file, extension).filename())));
+      }
+    }
+  }
   const DbaseFile attributes(SisterFile(file, ".dbf"), hooks);
   std::optional<ShapeFile> shapes;
   std::vector<Field> fields = {MakeIdField(IsShapefile(file) ? L"FID" : L"OID")};
   if (IsShapefile(file)) {
     fields.push_back(MakeShapeField(shapes.emplace(file, hooks, ReadProjection(SisterFile(file, ".prj"))).Def()));
-    hooks.Require(shapes->Count() == attributes.Count());
+    if (shapes->Count() != attributes.Count()) {
+      hooks.Refuse(Format(L"it holds {} shapes and its \"{}\" {} records, where each shape has one.", shapes->Count(),
+                          PathText(SisterFile(file, ".dbf").filename()), attributes.Count()));
+    }
   }
   const int first = static_cast<int>(fields.size());
   RenamedFields renamed(std::move(fields));

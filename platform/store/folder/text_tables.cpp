@@ -64,14 +64,20 @@ struct CsvRecord {
   size_t line = 0;
 };
 
-/// The records of RFC 4180: fields between commas, in double quotes if they hold commas, quotes or line breaks.
-std::vector<CsvRecord> CsvRecords(std::wstring_view text) {
+/// The records of RFC 4180: fields between commas, in double quotes if they hold commas, quotes or line breaks. A
+/// quote opens a quoted text only at the start of its field, after blanks at most, as in `A, "B, C"`: within a text
+/// without quotes, as in 12" pipe, it is a character of the text, so that it does not take the rest of the file into
+/// one field.
+std::vector<CsvRecord> CsvRecords(std::wstring_view name, std::wstring_view text) {
   std::vector<CsvRecord> records;
   CsvRecord record{.line = 1};
   size_t line = 1;
+  size_t quote_line = 0;
   std::wstring field;
   bool quoted = false;
   bool pending = false;
+  // Whether the field has more than blanks, or a quote.
+  bool field_begun = false;
   const auto end_record = [&] {
     if (pending || !record.fields.empty()) {
       record.fields.push_back(std::move(field));
@@ -79,7 +85,7 @@ std::vector<CsvRecord> CsvRecords(std::wstring_view text) {
     }
     record = {.line = line + 1};
     field.clear();
-    pending = false;
+    pending = field_begun = false;
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const wchar_t c = text[i];
@@ -93,18 +99,26 @@ std::vector<CsvRecord> CsvRecords(std::wstring_view text) {
       } else {
         quoted = false;
       }
-    } else if (c == L'"') {
-      quoted = pending = true;
+    } else if (c == L'"' && !field_begun) {
+      quoted = pending = field_begun = true;
+      quote_line = line;
     } else if (c == L',') {
       record.fields.push_back(std::exchange(field, {}));
       pending = true;
+      field_begun = false;
     } else if (c == L'\n') {
       end_record();
       ++line;
     } else if (c != L'\r') {
       field += c;
       pending = true;
+      field_begun |= c != L' ' && c != L'\t';
     }
+  }
+  if (quoted) {
+    Refuse(name, Format(L"the double quote that opens a field on line {} is not closed, so the rest of the file would "
+                        L"be one text. Close it, and double each quote within the text.",
+                        quote_line));
   }
   end_record();
   return records;
@@ -118,6 +132,19 @@ std::optional<double> NumberIn(std::wstring_view text) {
   // "nan" and "inf" are no coordinates, and a column of them holds texts.
   if (!std::isfinite(number)) return std::nullopt;
   return number;
+}
+
+/// Whole numbers beyond it lose digits in a double.
+constexpr double kLargestWholeDouble = 9007199254740992.0;
+
+/// Whether a cell that reads as a number is one: a code with leading zeros, as "007" or "01234", and a whole number of
+/// more digits than a double holds, as an ID of 18 digits, are texts, since their number would lose what they say.
+bool IsNumberText(std::wstring_view text, double number) {
+  text = Trim(text);
+  if (text.starts_with(L'-')) text.remove_prefix(1);
+  if (text.size() > 1 && text[0] == L'0' && text[1] >= L'0' && text[1] <= L'9') return false;
+  const bool digits_alone = text.find_first_not_of(L"0123456789") == text.npos;
+  return !digits_alone || std::abs(number) <= kLargestWholeDouble;
 }
 
 /// A date in ISO 8601, as "2026-06-01", "2026-06-01T08:00:05", "2026-06-01 08:00:05.250Z" or with an offset such as
@@ -174,7 +201,7 @@ FieldType ColumnType(const std::vector<CsvRecord>& records, size_t column) {
     const std::vector<std::wstring>& values = records[row].fields;
     if (column >= values.size() || Trim(values[column]).empty()) continue;
     const std::optional<double> number = NumberIn(values[column]);
-    if (!number) {
+    if (!number || !IsNumberText(values[column], *number)) {
       typing.AddText(values[column]);
       continue;
     }
@@ -238,14 +265,21 @@ int FirstLineNotUtf8(std::string_view bytes) {
   return line;
 }
 
-void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
-  const CsvOptions options = ReadOptions(name);
+/// The text of a file in UTF-8, without its byte order mark. A file in another encoding is refused, since its letters
+/// beyond ASCII would be lost.
+std::wstring TextOfFile(const fs::path& file, std::wstring_view name) {
   const std::string bytes = ReadFile(file);
   std::wstring text = FromUtf8(bytes);
   if (ToUtf8(text) != bytes)
     Refuse(name, Format(L"line {} is not UTF-8. Save the file as UTF-8.", FirstLineNotUtf8(bytes)));
   if (text.starts_with(L'\uFEFF')) text.erase(0, 1);
-  const std::vector<CsvRecord> records = CsvRecords(text);
+  return text;
+}
+
+void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
+  const CsvOptions options = ReadOptions(name);
+  const std::wstring text = TextOfFile(file, name);
+  const std::vector<CsvRecord> records = CsvRecords(name, text);
   if (records.empty()) Refuse(name, L"it has no header of field names.");
   const std::vector<std::wstring>& header = records.front().fields;
 
@@ -334,7 +368,9 @@ FieldType JsonFieldType(const std::vector<const Json*>& values) {
   ColumnTyping typing;
   for (const Json* value : values) {
     if (!value || value->IsNull()) continue;
-    if (value->IsNumber()) {
+    // A whole number of more digits than a double holds, as an ID, is read as its text.
+    const bool long_whole = value->IsInteger() && std::abs(static_cast<double>(value->AsInt64())) > kLargestWholeDouble;
+    if (value->IsNumber() && !long_whole) {
       typing.AddNumber(value->IsInteger() && value->AsInt64() == static_cast<int32_t>(value->AsInt64()));
     } else {
       typing.AddText(value->IsString() ? value->AsString() : L"");
@@ -370,7 +406,7 @@ Ref<SpatialReference> GeoJsonReference(const Json* crs) {
 
 void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
   if (name.find(L'?') != name.npos) Refuse(name, L"a GeoJSON file takes no options.");
-  const std::optional<Json> document = Json::TryParse(FromUtf8(ReadFile(file)));
+  const std::optional<Json> document = Json::TryParse(TextOfFile(file, name));
   if (!document || !document->IsObject() || document->Get<std::wstring>(L"type") != L"FeatureCollection") {
     Refuse(name, L"it is not a GeoJSON feature collection.");
   }

@@ -176,8 +176,14 @@ Variant ReadColumn(const sqlite::Statement& row, int column, const Field& field)
       const std::string_view bytes = row.Bytes(column);
       return Bytes(bytes.begin(), bytes.end());
     }
-    default:
-      return ReadDate(row.Bytes(column), field.type);
+    default: {
+      Variant date = ReadDate(row.Bytes(column), field.type);
+      // A value that is no date in ISO 8601 would be lost as null: its row cannot be read, as with a text in a column
+      // of numbers.
+      if (date.HasValue() || stored == Stored::kNull) return date;
+      std::wstring text = row.Text(column);
+      return Trim(text).empty() ? Variant::Null() : field.Coerce(std::move(text));
+    }
   }
 }
 

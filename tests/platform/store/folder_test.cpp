@@ -85,6 +85,33 @@ TEST_F(Folder, AColumnThatCutsALetterOfTwoBytesKeepsTheLettersBeforeIt) {
   EXPECT_EQ(OpenTable(PathOf(L"cut.shp"))->GetRow(0)->Value(L"Name").ToString(), L"北京");
 }
 
+TEST_F(Folder, AShapefileWithoutItsDbaseOrIndexFileOrWithFewerRecordsThanShapesNamesWhatIsWrong) {
+  for (const wchar_t* name : {L"two", L"no_dbf", L"no_shx", L"fewer"}) {
+    const Ref<Table> table = CreateTable(PathOf(name), {.fields = {MakeShapeField({GeometryType::kPoint, Utm()})}});
+    table->Insert({{L"Shape", MakePoint({1, 2})}});
+    table->Insert({{L"Shape", MakePoint({3, 4})}});
+  }
+  std::filesystem::remove(FileOf(L"no_dbf.dbf"));
+  std::filesystem::remove(FileOf(L"no_shx.shx"));
+  // The dBASE file of two records cut to its first.
+  std::string dbf = ReadFile(FileOf(L"two.dbf"));
+  uint16_t header_length = 0;
+  uint16_t record_length = 0;
+  std::memcpy(&header_length, dbf.data() + 8, sizeof header_length);
+  std::memcpy(&record_length, dbf.data() + 10, sizeof record_length);
+  const uint32_t one = 1;
+  std::memcpy(dbf.data() + 4, &one, sizeof one);
+  WriteFile(FileOf(L"fewer.dbf"), dbf.substr(0, header_length + record_length) + "\x1a");
+  const std::pair<const wchar_t*, const char*> kCases[] = {
+      {L"no_dbf.shp", "its file \"no_dbf.dbf\", without which it cannot be read, is missing"},
+      {L"no_shx.shp", "its file \"no_shx.shx\", without which it cannot be read, is missing"},
+      {L"fewer.shp", "it holds 2 shapes and its \"fewer.dbf\" 1 records"}};
+  for (const auto& [name, message] : kCases) {
+    EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(name)); }).description, HasSubstr(message)) << ToUtf8(name);
+  }
+  EXPECT_EQ(OpenTable(PathOf(L"two.shp"))->RowCount(), 2);
+}
+
 TEST_F(Folder, ADbaseHeaderThatClaimsMoreRecordsThanTheFileHoldsIsRefused) {
   CreateTable(PathOf(L"one.dbf"), {.fields = {{L"N"}}})->Insert({{L"N", 7}});
   const auto with_count = [](std::string dbf, uint32_t count) {
@@ -212,6 +239,18 @@ TEST_F(Folder, TextTableRowsMayEndShortOrWithEmptyCellsButLoseNoValue) {
   WriteFile(FileOf(L"in.csv"), "Name,N\r\nA,1\r\nB,2,\"3, 4\"\r\n");
   EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"in.csv")); }).description,
               HasSubstr("line 3 has \"3, 4\" beyond its 2 fields"));
+
+  // A quote within a text without quotes is part of it, one after blanks opens a quoted text, and one that opens a
+  // field and is never closed is refused.
+  WriteFile(FileOf(L"in.csv"), "Name,N\n12\" pipe,1\n\"say \"\"hi\"\"\"x,2\nC,3\n2,  \"D, E\"\n");
+  values.clear();
+  for (const Row& row : OpenTable(PathOf(L"in.csv"))->Search()) {
+    for (const wchar_t* field : {L"Name", L"N"}) values.push_back(row.Value(field).ToString());
+  }
+  EXPECT_EQ(values, (std::vector<std::wstring>{L"12\" pipe", L"1", L"say \"hi\"x", L"2", L"C", L"3", L"2", L"  D, E"}));
+  WriteFile(FileOf(L"in.csv"), "Name,N\nA,1\n\"B,2\nC,3\n");
+  EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"in.csv")); }).description,
+              HasSubstr("the double quote that opens a field on line 3 is not closed"));
 }
 
 TEST_F(Folder, TextTablesReadDatesInIso8601AsDates) {
@@ -268,6 +307,29 @@ TEST_F(Folder, TextTablesKeepCodesThatBeginAsDatesDoAsTexts) {
     const Fields& fields = *table->GetFields();
     EXPECT_EQ(fields[fields.Find(L"Code")].type, kString);
   }
+}
+
+TEST_F(Folder, TextTablesKeepCodesOfLeadingZerosAndLongIdsAsTheirTexts) {
+  WriteFile(FileOf(L"in.csv"), "Zip,Id,N,R\n01234,123456789012345678,7,0.5\n-07,5,0,00.5\n");
+  WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "geometry": null, "properties": {"Id": 123456789012345678, "N": 3}},
+    {"type": "Feature", "geometry": null, "properties": {"Id": 5, "N": 7}}]})");
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  std::vector<std::wstring> values;
+  for (const wchar_t* name : {L"in.csv", L"in.geojson"}) {
+    const Ref<Table> table = folder->OpenTable(name);
+    for (const Row& row : table->Search()) {
+      for (int field = 0; field < row.GetFields().Count(); ++field) {
+        const Field& f = row.GetFields()[field];
+        if (f.type != kOid && f.type != kGeometry) {
+          values.push_back(f.name + L":" + (f.type == kString ? L"text " : L"number ") + row.Text(field));
+        }
+      }
+    }
+  }
+  EXPECT_THAT(values, testing::ElementsAre(L"Zip:text 01234", L"Id:text 123456789012345678", L"N:number 7",
+                                           L"R:text 0.5", L"Zip:text -07", L"Id:text 5", L"N:number 0", L"R:text 00.5",
+                                           L"Id:text 123456789012345678", L"N:number 3", L"Id:text 5", L"N:number 7"));
 }
 
 TEST_F(Folder, GeoJsonLinesKeepTheirPartsAndVertices) {

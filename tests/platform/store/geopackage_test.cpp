@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 
+#include "platform/framework/date_text.h"
 #include "platform/store/attribute_index.h"
 #include "platform/store/geopackage/database.h"
 #include "platform/store/geopackage/spatial_index.h"
@@ -501,11 +502,15 @@ TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {
   EXPECT_EQ(stops->GetRow(stops->CreateRow()->Id())->Value(L"Lanes").ToInt32(), 2);
 }
 
-// Another program can store a text or bytes in a column of numbers, which SQLite keeps as they are. Such a value
-// damages its row, named with its field, where it read as 0; an empty text is no value.
-TEST_F(GeoPackage, ATextOrBytesInAColumnOfNumbersIsNamedWithItsRowAndField) {
-  NewStops(8);
+// Another program can store a text or bytes in a column of numbers, or what is no date in a column of dates, which
+// SQLite keeps as they are. Such a value damages its row, named with its field, where it read as 0 or null; an empty
+// text is no value.
+TEST_F(GeoPackage, ATextOrBytesInAColumnOfNumbersOrDatesIsNamedWithItsRowAndField) {
+  NewStops(9);
   GdalSql("ALTER TABLE Stops ADD COLUMN Speed REAL");
+  GdalSql("ALTER TABLE Stops ADD COLUMN Day DATETIME");
+  GdalSql("UPDATE Stops SET Day = '2026-03-04T10:00:00Z' WHERE ObjectID = 4");
+  GdalSql("UPDATE Stops SET Day = 'soon' WHERE ObjectID = 9");
   GdalSql("UPDATE Stops SET Rank = x'07' WHERE ObjectID = 1");
   GdalSql("UPDATE Stops SET Rank = 'abc' WHERE ObjectID = 2");
   GdalSql("UPDATE Stops SET Speed = 'fast' WHERE ObjectID = 3");
@@ -515,24 +520,27 @@ TEST_F(GeoPackage, ATextOrBytesInAColumnOfNumbersIsNamedWithItsRowAndField) {
   GdalSql("UPDATE Stops SET Rank = '1e3', Speed = ' 2e-1 ' WHERE ObjectID = 6");
   GdalSql("UPDATE Stops SET Rank = '12abc' WHERE ObjectID = 7");
   // An empty cell of a CSV file that the sqlite3 shell imported.
-  GdalSql("UPDATE Stops SET Rank = '', Speed = '  ' WHERE ObjectID = 8");
+  GdalSql("UPDATE Stops SET Rank = '', Speed = '  ', Day = '' WHERE ObjectID = 8");
   const Ref<Table> stops = OpenStops();
   const std::pair<int64_t, std::string> damaged[] = {
       {1, R"(The row with the ID 1 in "Stops" cannot be read. The value "?" does not suit the field "Rank".)"},
       {2, R"(The row with the ID 2 in "Stops" cannot be read. The value "abc" does not suit the field "Rank".)"},
       {3, R"(The row with the ID 3 in "Stops" cannot be read. The value "fast" does not suit the field "Speed".)"},
       {7, R"(The row with the ID 7 in "Stops" cannot be read. The value "12abc" does not suit the field "Rank".)"},
+      {9, R"(The row with the ID 9 in "Stops" cannot be read. The value "soon" does not suit the field "Day".)"},
   };
   for (const auto& [id, reason] : damaged)
     EXPECT_THAT(OutcomeOf([&] { stops->GetRow(id); }).description, HasSubstr(reason));
   const Ref<Row> sound = stops->GetRow(4);
   EXPECT_EQ(sound->Value(L"Rank"), Variant(1));
   EXPECT_EQ(sound->Value(L"Speed"), Variant(7.5));
+  EXPECT_EQ(FormatIsoDate(sound->Value(L"Day").ToDate()), L"2026-03-04T10:00:00");
   EXPECT_EQ(stops->GetRow(5)->Value(L"Rank"), Variant(12));
   EXPECT_EQ(stops->GetRow(6)->Value(L"Rank"), Variant(1000));
   EXPECT_EQ(stops->GetRow(6)->Value(L"Speed"), Variant(0.2));
   EXPECT_TRUE(stops->GetRow(8)->Value(L"Rank").IsNull());
   EXPECT_TRUE(stops->GetRow(8)->Value(L"Speed").IsNull());
+  EXPECT_TRUE(stops->GetRow(8)->Value(L"Day").IsNull());
 }
 
 TEST_F(GeoPackage, AnAttributeIndexAnswersWhereClausesAndLetsItsFieldBeDeleted) {

@@ -74,13 +74,14 @@ class Arrivals {
   const CostEvaluator& evaluator_;
   SearchStats& stats_;
   std::vector<Arrival> arrivals_;
-  /// Whether avoiding or preferring steers an exact search. Its cutoffs then apply to the way of least ordering cost,
-  /// once the row is whole, and its limits on the ordering cost are those of the impedance times the ceiling.
+  /// Whether avoiding or preferring steers an exact search, so that the number of destinations wanted does not bound
+  /// it. Its cutoffs then apply to the way of least ordering cost, once the row is whole, and bound its ordering costs
+  /// times the ceiling.
   bool steered_;
   double ceiling_;
   CostTable costs_;
   Costs candidate_;
-  /// The nearest of the settled destinations, by cost (impedance where the search is steered) and then by LocationID.
+  /// The nearest of the settled destinations, by cost and then by LocationID.
   SkipList<std::pair<double, uint32_t>> FoundDestinationList;
 
   double cutoff_ = kNoCost;

@@ -7,20 +7,18 @@
 
 namespace kovu::astar {
 
-/// When every destination wants fewer origins than there are, keeps the costs of each one's nearest so far. Once all
-/// have enough, a further origin need not search beyond the farthest of them. Where avoiding or preferring steers an
-/// exact search, the nearest are those of least impedance, and the bound is on the ordering cost that a way of that
-/// impedance can reach.
+/// When every destination wants fewer origins than there are, keeps the ordering costs of each one's nearest so far.
+/// Once all have enough, a further origin need not search beyond the farthest of them. Not where avoiding or preferring
+/// steers an exact search: the nearest are those of least impedance, which an ordering cost does not bound.
 class NearestOrigins {
  public:
   explicit NearestOrigins(const SearchRun& run)
       : destinations_(run.destinations),
-        steered_(run.network.ExactSearch() && run.network.IsSteered()),
-        ceiling_(steered_ ? run.network.OrderingCostCeiling() : 1),
-        in_force_(ceiling_ != kNoCost && std::ranges::all_of(run.destinations,
-                                                             [&](const SearchLocation& destination) {
-                                                               return destination.TargetCount < std::ssize(run.origins);
-                                                             })),
+        in_force_(!(run.network.ExactSearch() && run.network.IsSteered()) &&
+                  std::ranges::all_of(run.destinations,
+                                      [&](const SearchLocation& destination) {
+                                        return destination.TargetCount < std::ssize(run.origins);
+                                      })),
         lists_(in_force_ ? run.destinations.size() : 0) {}
 
   bool DestTargetsBelowOriginCount() const { return in_force_; }
@@ -33,8 +31,8 @@ class NearestOrigins {
     for (size_t i = 0; i < lists_.size(); ++i) {
       const int32_t wanted = destinations_[i].TargetCount;
       if (wanted <= 0) continue;
-      if (row.IsReached(i)) lists_[i].InsertBounded(row.CostsOf(i)[steered_ ? kImpedance : kOrder], wanted);
-      bound_ = std::max(bound_, std::ssize(lists_[i]) < wanted ? kNoCost : ceiling_ * lists_[i].SeekLast());
+      if (row.IsReached(i)) lists_[i].InsertBounded(row.CostsOf(i)[kOrder], wanted);
+      bound_ = std::max(bound_, std::ssize(lists_[i]) < wanted ? kNoCost : lists_[i].SeekLast());
     }
   }
 
@@ -42,8 +40,6 @@ class NearestOrigins {
   using DestinationOriginList = SkipList<double>;
 
   const std::vector<SearchLocation>& destinations_;
-  bool steered_;
-  double ceiling_;
   bool in_force_;
   std::deque<DestinationOriginList> lists_;
   double bound_ = kNoCost;

@@ -216,6 +216,33 @@ TEST(ExactSearch, CutoffsAndTargetCountsOnlyRemovePairs) {
   }
 }
 
+// Where tolls are preferred, no way costs more to order than its impedance: a steered search within a cutoff, or for
+// the nearest, need go no farther than an unsteered one.
+TEST(ExactSearch, SteeredSearchesStillStopAtTheirLimits) {
+  int compared = 0;
+  for (int seed = 0; compared < 6; ++seed) {
+    SCOPED_TRACE(seed);
+    Problem problem(seed, kCity, 24);
+    if (problem.rules.time) continue;
+    problem.rules.toll_usage = 0.25;
+    const TownSearch setup(problem.town, problem.rules);
+    const auto loops = [&](double cutoff, int32_t count) {
+      for (SearchLocation& origin : problem.origins) {
+        origin.Cutoff = ImpedanceUnits{cutoff};
+        origin.TargetCount = count;
+      }
+      MultiAStarSearch search(*setup.star, setup.settings, {});
+      Solve(search, setup, problem.Request());
+      return search.statistics().OriginStats.LoopCount;
+    };
+    const int64_t whole = loops(kNoCost, kAllTargets);
+    EXPECT_LT(loops(problem.Unit(), kAllTargets), whole / 2) << "within a cutoff";
+    // Destinations that may be reached from either side of their streets do not bound it, so it gains less.
+    EXPECT_LT(loops(kNoCost, 1), whole * 3 / 4) << "the nearest";
+    ++compared;
+  }
+}
+
 TEST(HierarchicalSearch, FindsTruePathsThatAreNeverBelowExact) {
   int reached = 0;
   int missed = 0;

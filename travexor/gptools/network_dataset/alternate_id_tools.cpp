@@ -97,9 +97,9 @@ void GPRZAlternateIdTool::Execute(gp::Parameters& parameters, gp::Execution& run
       sources.turns.push_back(sources.network->SourceTable(source.id));
     if (source.type != NetworkSourceType::kEdgeFeature) continue;
     const Ref<Table> edges = sources.network->SourceTable(source.id);
-    // The first field, the object ID, is the number that alternate IDs outlast: it names no alternate ID.
+    // The object ID is the number that alternate IDs outlast: it names no alternate ID, wherever the table holds it.
     const int field = edges->FindField(field_name);
-    if (field <= 0) continue;
+    if (field < 0 || field == edges->GetFields()->IdIndex()) continue;
     const Field& definition = (*edges->GetFields())[field];
     if (sources.edges.empty()) {
       sources.alternate_id = definition;

@@ -9,6 +9,7 @@ Arrivals::Arrivals(SearchRun& run, const DestinationSet& destinations, const Cos
       stats_(run.statistics.OriginStats),
       arrivals_(destinations.size()),
       steered_(run.network.ExactSearch() && run.network.IsSteered()),
+      ceiling_(steered_ ? run.network.OrderingCostCeiling() : 1),
       costs_(destinations.size(), run.width),
       candidate_(run.width) {}
 
@@ -170,21 +171,27 @@ void Arrivals::Settle(uint32_t index) {
 }
 
 // Only what is sure of a place in the row may count: not a destination twice, and none that its own cutoff may still
-// remove while farther ones stay. The row keeps the destinations of least impedance, so where the search is steered
-// by other costs, none of them bounds it: a later one may have less impedance.
+// remove while farther ones stay. The row keeps the destinations of least impedance: where the search is steered by
+// other costs, a destination that it settles later may have less, but not once the ordering cost is beyond the ceiling
+// times the impedance of those listed.
 void Arrivals::AddFoundDestination(uint32_t index) {
-  if (steered_) return;
+  if (ceiling_ == kNoCost) return;
   const CanonicalDestination& destination = destinations_[index];
   const uint32_t other = destination.other_side;
   if (other != kNoIndex && arrivals_[other].listed && destinations_[other].representative == destination.representative)
     return;
   if (destination.representative->Cutoff.value < cutoff_) return;
-  if (!FoundDestinationList.InsertBounded({costs_[index][kOrder], destination.LocationID}, limit_)) return;
+  const double* costs = costs_[index];
+  // A steered search keeps arrivals beyond the cutoff, which the row then removes. The row gives a destination on both
+  // sides of its edge the side of less ordering cost, which may have the greater impedance.
+  if (steered_ && (other != kNoIndex || costs[kImpedance] + destination.largest_added_cost > cutoff_)) return;
+  if (!FoundDestinationList.InsertBounded({costs[steered_ ? kImpedance : kOrder], destination.LocationID}, limit_))
+    return;
 
   arrivals_[index].listed = true;
   largest_found_added_cost_ = std::max(largest_found_added_cost_, destination.largest_added_cost);
   if (std::cmp_equal(FoundDestinationList.size(), limit_)) {
-    bound_ = std::min(bound_, FoundDestinationList.SeekLast().first + largest_found_added_cost_);
+    bound_ = std::min(bound_, OrderingCostOf(FoundDestinationList.SeekLast().first + largest_found_added_cost_));
   }
 }
 

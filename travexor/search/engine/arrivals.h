@@ -41,6 +41,12 @@ class Arrivals {
   bool AreAllSettled() const { return open_count_ == 0; }
   bool HasFoundEnough() const { return found_count_ >= limit_; }
   bool IsSteered() const { return steered_; }
+  /// The ordering cost beyond which a way has more than `impedance`; that itself unless avoiding steers the search.
+  /// A way along avoided streets alone costs the ceiling times its impedance, give or take the last digits.
+  double OrderingCostOf(double impedance) const {
+    if (ceiling_ == 1) return impedance;
+    return impedance == kNoCost || ceiling_ == kNoCost ? kNoCost : ceiling_ * impedance * (1 + 1e-9);
+  }
   double bound() const { return bound_; }
   double largest_open_bound() const { return largest_open_bound_; }
 
@@ -70,12 +76,13 @@ class Arrivals {
   const CostEvaluator& evaluator_;
   SearchStats& stats_;
   std::vector<Arrival> arrivals_;
-  /// Whether avoiding or preferring steers an exact search, so that no cost limit bounds it. Its cutoffs then apply to
-  /// the way of least ordering cost, once the row is whole.
+  /// Whether avoiding or preferring steers an exact search. Its cutoffs then apply to the way of least ordering cost,
+  /// once the row is whole, and its limits on the ordering cost are those of the impedance times the ceiling.
   bool steered_;
+  double ceiling_;
   CostTable costs_;
   Costs candidate_;
-  /// The nearest of the settled destinations, by cost and then by LocationID.
+  /// The nearest of the settled destinations, by cost (impedance where the search is steered) and then by LocationID.
   SkipList<std::pair<double, uint32_t>> FoundDestinationList;
 
   double cutoff_ = kNoCost;

@@ -96,8 +96,11 @@ bool OriginSearch::Visit(SearchRecord& record) {
     ++stats_.IsScannedJunctionCount;
     return false;
   }
-  // Beyond the cutoff a steered search may still meet the way of least ordering cost that a destination ends.
-  if (record.Cost() > arrivals_.bound() || (record.EndImpedance() > cutoff_ && !arrivals_.IsSteered())) {
+  // Beyond the cutoff a steered search may still meet the way of least ordering cost that a destination ends, until
+  // no way within the cutoff can cost as much.
+  const bool beyond_cutoff =
+      arrivals_.IsSteered() ? record.Cost() > arrivals_.OrderingCostOf(cutoff_) : record.EndImpedance() > cutoff_;
+  if (record.Cost() > arrivals_.bound() || beyond_cutoff) {
     ++stats_.ExceedCutoffCount;
     return false;
   }

@@ -62,7 +62,7 @@ class OriginStage {
   /// The first member adds the least.
   void SolveOnePlace(const LocationGroup& group) {
     const SearchLocation& first = *group.front();
-    Search(first, first, group, searched_rows_[0]);
+    Search(first, first, group, searched_rows_[0], false);
     for (const SearchLocation* member : group) {
       row_.DeriveWithAddedCost(searched_rows_[0], (member->AddedCost - first.AddedCost).value);
       Deliver(*member);
@@ -76,7 +76,7 @@ class OriginStage {
       if (!foremost) continue;
       SolutionRow& row = searched_rows_[sides.size()];
       sides.push_back({side, OneSideOf(*foremost, side), &row});
-      Search(sides.back().start, *foremost, group, row);
+      Search(sides.back().start, *foremost, group, row, true);
     }
     for (const SearchLocation* member : group) {
       ++run_.statistics.OriginStats.DeriveSolnCount;
@@ -85,13 +85,18 @@ class OriginStage {
     }
   }
 
-  /// From `start`, which lies at `origin`, as far as any member of the group needs.
-  void Search(const SearchLocation& start, const SearchLocation& origin, const LocationGroup& group, SolutionRow& row) {
+  /// From `start`, which lies at `origin`, as far as any member of the group needs; `spread` where the members lie at
+  /// other places than the start.
+  void Search(const SearchLocation& start, const SearchLocation& origin, const LocationGroup& group, SolutionRow& row,
+              bool spread) {
     OriginSearch::Limits limits{0, 0, nearest_.DestinationListBound()};
     for (const SearchLocation* member : group) {
       limits.cutoff = std::max(limits.cutoff, std::min(member->Cutoff.value, destinations_.MaxDestinationCutoff()));
       limits.target_count = std::max(limits.target_count, member->TargetCount);
     }
+    // Each member of a group spread over its edge takes, for each destination, the side of less ordering cost, which
+    // may be the one of more impedance: where the search is steered, the nearest from one side are not its nearest.
+    if (spread && run_.network.ExactSearch() && run_.network.IsSteered()) limits.target_count = kAllTargets;
     run_.ShowMessage(run_.request.origin_messages, delivered_);
     search_.FullOriginSearch(start, IndexOf(origin), limits);
     row.DeriveDestinationSolution(start, search_, destinations_);

@@ -71,6 +71,16 @@ bool SearchNetwork::IsSteered() const {
          std::ranges::any_of(turn_restrictions, steers);
 }
 
+double SearchNetwork::OrderingCostCeiling() const {
+  const auto avoids = [](const Restriction& restriction) { return restriction.factor > 1; };
+  if (std::ranges::any_of(junction_restrictions, avoids) || std::ranges::any_of(turn_restrictions, avoids))
+    return kNoCost;
+  // Where all the avoided ones apply and none of the preferred, as the factors combine for an edge.
+  double ceiling = 1;
+  for (const Restriction& restriction : edge_restrictions) ceiling += avoids(restriction) ? restriction.factor - 1 : 0;
+  return ceiling;
+}
+
 int32_t SearchNetwork::HierarchyValue(Arc arc) const {
   const double value = star->values().ArcValue(HierAttributeID, arc);
   return value > 1 ? static_cast<int32_t>(std::min<double>(value, HierLowestValue)) : 1;

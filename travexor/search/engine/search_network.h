@@ -32,6 +32,10 @@ struct SearchNetwork {
   /// Whether avoiding or preferring makes the ordering cost of some element differ from its impedance. A way of least
   /// ordering cost may then have a greater impedance than one found later, however much later.
   bool IsSteered() const;
+  /// The most that the ordering cost of an element can be for each unit of its impedance, so that a way whose ordering
+  /// cost is more than that many times a limit has an impedance beyond it. `kNoCost` where avoiding a junction or turn
+  /// adds to the ordering cost of one that costs nothing.
+  double OrderingCostCeiling() const;
 
   /// Both throw for an element that the network lacks.
   JunctionIndex JunctionOf(const SearchLocation& location) const { return star->JunctionById(location.EID).index(); }

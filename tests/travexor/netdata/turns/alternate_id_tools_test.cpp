@@ -131,6 +131,53 @@ TEST(AlternateIdTools, PopulateListsEachEdgeThatIsGone) {
   EXPECT_TRUE(turn->IsNull(turn->FindField(L"AltID2")));
 }
 
+// A table need not hold its object ID first: one made without it gets it last. The tools know it by its type.
+TEST(AlternateIdTools, KnowTheObjectIdWhereverTheTableHoldsIt) {
+  const TestNetwork town = Streets("A---B---C")
+                               .Adapt([](NetworkSchema&, Workspace& workspace) {
+                                 const Ref<Table> old = workspace.OpenTable(L"Streets");
+                                 TableDefinition definition{.name = L"Streets", .feature_dataset = L"main"};
+                                 definition.fields.push_back({L"Code", FieldType::kInteger});
+                                 for (const Field& field : *old->GetFields()) {
+                                   if (field.type != FieldType::kOid) definition.fields.push_back(field);
+                                 }
+                                 struct Copied {
+                                   int64_t id;
+                                   Ref<Geometry> shape;
+                                   std::vector<std::pair<std::wstring, Variant>> values;
+                                 };
+                                 std::vector<Copied> rows;
+                                 for (Row& row : old->Search()) {
+                                   Copied& copied = rows.emplace_back(row.Id(), row.ShapeCopy());
+                                   for (const Field& field : *old->GetFields()) {
+                                     if (field.type != FieldType::kOid && field.type != FieldType::kGeometry)
+                                       copied.values.emplace_back(field.name, row.Value(field.name));
+                                   }
+                                 }
+                                 workspace.DeleteDataset(L"Streets");
+                                 const Ref<Table> streets = workspace.CreateTable(definition);
+                                 for (const Copied& row : rows) {
+                                   const Ref<Row> copy = streets->CreateRowBuffer();
+                                   for (const auto& [name, value] : row.values) copy->Set(name, value);
+                                   copy->Set(L"Code", int32_t(10 * row.id));
+                                   copy->SetShape(row.shape.get());
+                                   copy->SetId(row.id);
+                                   streets->InsertKeepingId(*copy);
+                                 }
+                               })
+                               .Build();
+  const Ref<Table> streets = town.workspace()->OpenTable(L"Streets");
+  ASSERT_EQ(streets->FindField(L"Code"), 0);
+  ASSERT_EQ(streets->GetFields()->IdIndex(), streets->GetFields()->Count() - 1);
+  gp::Environment environment;
+  for (const wchar_t* tool : {L"PopulateAlternateIDFields", L"UpdateByAlternateIDFields"}) {
+    EXPECT_THAT(RunTool(tool, On(town, streets->IdFieldName()), environment).Codes(), ElementsAre(30028)) << tool;
+    const ToolOutcome outcome = RunTool(tool, On(town, L"Code"), environment);
+    EXPECT_TRUE(outcome.succeeded) << tool << outcome.Log();
+  }
+  EXPECT_GE(town.workspace()->OpenTable(L"Turns")->FindField(L"AltID1"), 0);
+}
+
 TEST(AlternateIdTools, RefuseWhatCannotServe) {
   const TestNetwork town = Town();
   gp::Environment environment;

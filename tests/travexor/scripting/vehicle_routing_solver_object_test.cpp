@@ -120,10 +120,12 @@ TEST_F(VehicleRoutingObject, ItsDirectionsStartWhenTheRouteReachesItsDepotThough
                                                {{L"Name", FieldType::kString},
                                                 {L"StartDepotName", FieldType::kString},
                                                 {L"EndDepotName", FieldType::kString},
+                                                {L"EarliestStartTime", FieldType::kDate},
                                                 {L"LatestStartTime", FieldType::kDate}}});
   vans->Insert({{L"Name", L"Van"},
                 {L"StartDepotName", L"AB"},
                 {L"EndDepotName", L"AB"},
+                {L"EarliestStartTime", Variant(OleDate{45000 + 8.0 / 24})},
                 {L"LatestStartTime", Variant(OleDate{45000 + 8.0 / 24})}});
   const auto object = Script2();
   ASSERT_OK(object->put_DefaultDate(Variant(OleDate{45000.0})));

@@ -51,6 +51,14 @@ TRAVEXOR_MESSAGE(8196, VRPExcludedOnIncludedRoute,
                  L"non-excluded route.");
 TRAVEXOR_MESSAGE(8200, VRPSequenceWithoutRoute, L"%1 (%2) has a Sequence value but does not have a RouteName value.");
 TRAVEXOR_MESSAGE(8199, VRPRouteWithoutSequence, L"%1 (%2) has a RouteName value but does not have a Sequence value.");
+TRAVEXOR_MESSAGE(8223, VRPEarliestStartBefore1970, L"%1 (%2) has an EarliestStartTime value before Jan. 1, 1970.");
+TRAVEXOR_MESSAGE(8224, VRPEarliestStartAfter9999, L"%1 (%2) has an EarliestStartTime value after Dec. 30, 9999.");
+TRAVEXOR_MESSAGE(8225, VRPLatestStartBefore1970, L"%1 (%2) has a LatestStartTime value before Jan. 1, 1970.");
+TRAVEXOR_MESSAGE(8226, VRPLatestStartAfter9999, L"%1 (%2) has a LatestStartTime value after Dec. 30, 9999.");
+TRAVEXOR_MESSAGE(8414, VRPEarliestStartWithoutDate,
+                 L"%1 (%2) has an EarliestStartTime value without date but a LatestStartTime value with date.");
+TRAVEXOR_MESSAGE(8415, VRPLatestStartWithoutDate,
+                 L"%1 (%2) has a LatestStartTime value without date but an EarliestStartTime value with date.");
 TRAVEXOR_MESSAGE(8227, VRPEarliestAfterLatest,
                  L"%1 (%2) has an EarliestStartTime value later than its LatestStartTime value.");
 TRAVEXOR_MESSAGE(8253, VRPDuplicatePrecedence,
@@ -117,6 +125,10 @@ TRAVEXOR_MESSAGE(8518, VRPPairSecondHasLimits,
 TRAVEXOR_MESSAGE(8523, VRPPairFirstAnchored, L"%1 (%2) has a first order with an anchor first/last AssignmentRule.");
 TRAVEXOR_MESSAGE(8524, VRPPairSecondAnchored, L"%1 (%2) has a second order with an anchor first/last AssignmentRule.");
 TRAVEXOR_MESSAGE(8643, VRPPairRulesDiffer, L"%1 (%2) has orders with different AssignmentRule.");
+TRAVEXOR_MESSAGE(8292, VRPPairOnlySecondPreAssigned,
+                 L"%1 (%2) has a pre-assigned second order but not a pre-assigned first order.");
+TRAVEXOR_MESSAGE(8293, VRPPairOnlyFirstPreAssigned,
+                 L"%1 (%2) has a pre-assigned first order but not a pre-assigned second order.");
 TRAVEXOR_MESSAGE(8294, VRPPairOnSeparateRoutes, L"%1 (%2) has orders that are pre-assigned to separate routes.");
 TRAVEXOR_MESSAGE(8295, VRPPairOutOfOrder, L"%1 (%2) has pre-assigned orders that violate order precedence.");
 TRAVEXOR_MESSAGE(8296, VRPTransitNotPositive, L"%1 (%2) has a zero or negative MaxTransitTime value.");

@@ -207,6 +207,9 @@ struct Reading {
   /// The routes that stay out of the solve, whose rows in other classes are checked and then passed over: their
   /// object IDs by upper-cased name.
   std::map<std::wstring, int32_t> excluded_routes;
+  /// Where the orders that stay out of the solve keep to a route, by upper-cased name: the route's object ID and the
+  /// Sequence, each -1 for none. A pair of two of them keeps to one route as any other pair.
+  std::map<std::wstring, std::pair<int32_t, int32_t>> excluded_order_places;
   /// The days of the input's times, and of Depots, Routes, Orders and Breaks which rows carry dates.
   DateRange dates;
   DatedRows depot_dates, route_dates, order_dates, break_dates;
@@ -562,6 +565,12 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
       if (!IsBlank(name)) inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
       inputs.excluded_orders.push_back(record.object_id);
       CheckRouteOfExcludedOrder(reading, reader);
+      if (!IsBlank(name)) {
+        const std::optional<int32_t> route = reading.RouteIdOf(reader.Text(kRouteNameField));
+        const std::optional<double> sequence = reader.Number(kSequenceField);
+        reading.excluded_order_places.try_emplace(NameKey(name), route.value_or(-1),
+                                                  sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1);
+      }
       reader.MarkStatus();
       continue;
     }
@@ -721,25 +730,52 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     route.end_depot = depot(L"EndDepotName", Message::VrpUnknownEndDepot);
     PendingRoute limits;
     limits.starts_at_orders = !route.start_depot;
+    limits.start_service = reader.Duration(L"StartDepotServiceTime", field_seconds).value_or(0);
+    limits.end_service = reader.Duration(L"EndDepotServiceTime", field_seconds).value_or(0);
+    limits.delay = reader.Duration(L"ArriveDepartDelay", field_seconds).value_or(0);
     const LocationRecord at = route.start_depot ? route.start_depot->location : LocationRecord{};
-    const auto start_time = [&](std::wstring_view field, double fallback) {
-      const std::optional<double> given = reader.Number(field);
-      if (given && FaultOfTime(*given) == DateFault::kNone) {
-        reader.NoteTime(*given);
-        reading.dates.Note(reading.clock.OnDefaultDay(*given), reader.class_name(), reader.identity(), field);
+    // A start time is a date between 1970 and 9999, or a time of day on the default date; nothing when refused.
+    const auto start_time = [&](std::wstring_view field, double fallback, const ResourceString& before_1970,
+                                const ResourceString& after_9999) -> std::optional<double> {
+      const double given = reader.Number(field).value_or(fallback);
+      switch (FaultOfTime(given)) {
+        case DateFault::kBefore1970:
+          reader.RefuseRow(before_1970);
+          return std::nullopt;
+        case DateFault::kAfter9999:
+          reader.RefuseRow(after_9999);
+          return std::nullopt;
+        case DateFault::kNone:
+          break;
       }
-      const double value = given.value_or(fallback);
+      reader.NoteTime(given);
+      reading.dates.Note(reading.clock.OnDefaultDay(given), reader.class_name(), reader.identity(), field);
+      return given;
+    };
+    const std::optional<double> earliest = start_time(
+        L"EarliestStartTime", 8.0 / 24, Message::VRPEarliestStartBefore1970, Message::VRPEarliestStartAfter9999);
+    const std::optional<double> latest =
+        start_time(L"LatestStartTime", 10.0 / 24, Message::VRPLatestStartBefore1970, Message::VRPLatestStartAfter9999);
+    const auto in_utc = [&](double value) {
       if (limits.starts_at_orders) return value;
       const double utc = reading.clock.ToUtc(value, kRoutesClass, at);
       reading.clock.Note(utc);
       return utc;
     };
-    limits.earliest_start = start_time(L"EarliestStartTime", 8.0 / 24);
-    limits.latest_start = start_time(L"LatestStartTime", 10.0 / 24);
-    if (limits.latest_start < limits.earliest_start) reader.RefuseRow(Message::VRPEarliestAfterLatest);
-    limits.start_service = reader.Duration(L"StartDepotServiceTime", field_seconds).value_or(0);
-    limits.end_service = reader.Duration(L"EndDepotServiceTime", field_seconds).value_or(0);
-    limits.delay = reader.Duration(L"ArriveDepartDelay", field_seconds).value_or(0);
+    if (earliest && latest) {
+      // Both start times carry a date, or neither does.
+      const bool earliest_dated = *earliest >= 1;
+      const bool latest_dated = *latest >= 1;
+      if (!earliest_dated && latest_dated) {
+        reader.RefuseRow(Message::VRPEarliestStartWithoutDate);
+      } else if (earliest_dated && !latest_dated) {
+        reader.RefuseRow(Message::VRPLatestStartWithoutDate);
+      } else {
+        limits.earliest_start = in_utc(*earliest);
+        limits.latest_start = in_utc(*latest);
+        if (limits.latest_start < limits.earliest_start) reader.RefuseRow(Message::VRPEarliestAfterLatest);
+      }
+    }
     CountQuantities(reading, reader, kCapacityFields);
     bool negative_capacity = false;
     for (size_t k = 0; k < kCapacityFields.size(); ++k) {
@@ -837,6 +873,7 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     inputs.routes.push_back(route);
     pending.push_back(limits);
   }
+  dates.Check(reading, kRoutesClass);
   reading.route_dates = dates.rows();
   return pending;
 }
@@ -1356,6 +1393,13 @@ struct PairedOrder {
   bool unplaced = false;  ///< Left out for its place.
   /// The AssignmentRule of an order without input: as given for one left out for its place.
   OrderRule left_out_rule = OrderRule::kExclude;
+  bool excluded = false;  ///< Stays out of the solve.
+  /// Of an order that stays out of the solve: the object ID of the route it keeps to, and its Sequence; -1 for none.
+  int32_t excluded_route_id = -1;
+  int32_t excluded_sequence = -1;
+
+  int32_t route_id() const { return input ? input->route_id : excluded_route_id; }
+  int32_t sequence() const { return input ? input->sequence : excluded_sequence; }
 
   OrderRule rule() const {
     if (!order) return left_out_rule;
@@ -1388,16 +1432,20 @@ void CheckPairedRules(RowReader& reader, const std::optional<PairedOrder>& first
     reader.RefuseRow(Message::VRPPairRulesDiffer);
 }
 
-/// Pre-assigned orders of a pair must keep one route, the pickup before the delivery where both have a Sequence.
+/// Pre-assigned orders of a pair must keep one route, and the pickup's Sequence must come before the delivery's: -1
+/// stands for none, so a pickup without one may only precede a delivery with one (a Sequence of 0 is one too). Two
+/// orders that stay out of the solve, where a route may or may not be given, are pre-assigned both or neither.
 void CheckPairedPlaces(RowReader& reader, const PairedOrder& first, const PairedOrder& second) {
   if (IsAnchor(first.rule()) || IsAnchor(second.rule())) return;
-  const OrderInput& pickup = *first.input;
-  const OrderInput& delivery = *second.input;
-  if (pickup.route_id < 0 || delivery.route_id < 0) return;
-  if (pickup.route_id != delivery.route_id) return reader.RefuseRow(Message::VRPPairOnSeparateRoutes);
-  // A Sequence of 0 is one too: -1 stands for none.
-  if (pickup.sequence >= 0 && delivery.sequence >= 0 && pickup.sequence >= delivery.sequence)
-    reader.RefuseRow(Message::VRPPairOutOfOrder);
+  const int32_t pickup_route = first.route_id();
+  const int32_t delivery_route = second.route_id();
+  if (first.rule() == OrderRule::kExclude && second.rule() == OrderRule::kExclude) {
+    if (pickup_route < 0 && delivery_route >= 0) reader.RefuseRow(Message::VRPPairOnlySecondPreAssigned);
+    if (pickup_route >= 0 && delivery_route < 0) reader.RefuseRow(Message::VRPPairOnlyFirstPreAssigned);
+  }
+  if (pickup_route < 0 || delivery_route < 0) return;
+  if (pickup_route != delivery_route) return reader.RefuseRow(Message::VRPPairOnSeparateRoutes);
+  if (first.sequence() >= second.sequence()) reader.RefuseRow(Message::VRPPairOutOfOrder);
 }
 
 /// A pickup and the delivery of the same goods on the same route, within a transit time. Every check of a row runs,
@@ -1425,6 +1473,12 @@ void AddOrderPairs(Reading& reading) {
       }
       if (!paired.insert(found->first).second) reader.RefuseRow(taken);
       if (found->second >= inputs.orders.size()) {
+        if (const auto excluded = reading.excluded_order_places.find(found->first);
+            excluded != reading.excluded_order_places.end()) {
+          return PairedOrder{.excluded = true,
+                             .excluded_route_id = excluded->second.first,
+                             .excluded_sequence = excluded->second.second};
+        }
         const auto unplaced = reading.unplaced_orders.find(found->first);
         if (unplaced == reading.unplaced_orders.end()) return PairedOrder{};
         return PairedOrder{.unplaced = true, .left_out_rule = unplaced->second};
@@ -1457,7 +1511,9 @@ void AddOrderPairs(Reading& reading) {
     if (has_limits(pickup)) reader.RefuseRow(Message::VRPPairFirstHasLimits);
     if (has_limits(delivery)) reader.RefuseRow(Message::VRPPairSecondHasLimits);
     CheckPairedRules(reader, first, second);
-    if (pickup && delivery) CheckPairedPlaces(reader, *first, *second);
+    // Orders that stay out of the solve keep to their routes too; one left out for its place keeps to none.
+    if ((pickup && delivery) || (first && second && first->excluded && second->excluded))
+      CheckPairedPlaces(reader, *first, *second);
     const std::optional<double> transit =
         reader.PositiveDuration(L"MaxTransitTime", reading.SecondsPerField(), Message::VRPTransitNotPositive);
     if (reader.bad()) return;

@@ -89,7 +89,9 @@ TEST(VRPSolver, WaitsForAWindowAndCountsTheTimeInTheFieldUnits) {
   Fleet fleet("E");
   fleet.Edit(L"Orders", 1, {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})}, {L"ServiceTime", 10.0}});
   // It must leave at 8:00, so it waits from 8:04 to 9:00, serves for ten hours and is back four minutes later.
-  fleet.Van(L"Van", 10, {{L"LatestStartTime", Variant(OleDate{Date(6, 1, 8)})}});
+  fleet.Van(
+      L"Van", 10,
+      {{L"EarliestStartTime", Variant(OleDate{Date(6, 1, 8)})}, {L"LatestStartTime", Variant(OleDate{Date(6, 1, 8)})}});
   fleet.settings<RZVRPSolver>()->put_TimeFieldUnits(Units::kHours);
   ASSERT_OK(fleet.Solve());
   EXPECT_THAT(fleet.Column<double>(L"Orders", L"WaitTime"), AreNear({56.0 / 60}));
@@ -114,7 +116,9 @@ TEST(VRPSolver, ARouteStartsWhenItReachesItsDepotThoughItWaitsThereForTheDepotsS
               {L"TimeWindowStart2", Variant(OleDate{Date(6, 1, 8, 10)})},
               {L"TimeWindowEnd2", Variant(OleDate{Date(6, 1, 12)})}});
   // It must be at home at 8:00, where it waits until 8:10, and it is back eight minutes later.
-  fleet.Van(L"Van", 10, {{L"LatestStartTime", Variant(OleDate{Date(6, 1, 8)})}});
+  fleet.Van(
+      L"Van", 10,
+      {{L"EarliestStartTime", Variant(OleDate{Date(6, 1, 8)})}, {L"LatestStartTime", Variant(OleDate{Date(6, 1, 8)})}});
   ASSERT_OK(fleet.Solve());
   EXPECT_THAT(fleet.Column<double>(L"DepotVisits", L"WaitTime"), AreNear({10, 0}));
   EXPECT_NEAR(fleet.Rows(L"DepotVisits").front()->Value(L"ArriveTime").ToDouble(), Date(6, 1, 8), 1e-6);
@@ -128,7 +132,9 @@ TEST(VRPSolver, ARouteStartsWhenItReachesItsDepotThoughItWaitsThereForTheDepotsS
 TEST(VRPSolver, TakesABreakWithinItsWindow) {
   Fleet fleet("BCDE");
   for (int32_t id = 1; id <= 4; ++id) fleet.Edit(L"Orders", id, {{L"ServiceTime", 10.0}});
-  fleet.Van(L"Van", 10, {{L"LatestStartTime", Variant(OleDate{Date(6, 1, 8)})}});
+  fleet.Van(
+      L"Van", 10,
+      {{L"EarliestStartTime", Variant(OleDate{Date(6, 1, 8)})}, {L"LatestStartTime", Variant(OleDate{Date(6, 1, 8)})}});
   fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
                                   {L"ServiceTime", 15.0},
                                   {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 8, 20)})},
@@ -723,6 +729,26 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
       {L"Routes",
        {{L"EarliestStartTime", ten}, {L"LatestStartTime", nine}},
        L"Routes (Name = \"Van\") has an EarliestStartTime value later than its LatestStartTime value."},
+      // A start time out of range is refused alone; the other start time, left at its default, is not compared with it.
+      {L"Routes",
+       {{L"EarliestStartTime", before_1970}},
+       L"Routes (Name = \"Van\") has an EarliestStartTime value before Jan. 1, 1970."},
+      {L"Routes",
+       {{L"EarliestStartTime", after_9999}},
+       L"Routes (Name = \"Van\") has an EarliestStartTime value after Dec. 30, 9999."},
+      {L"Routes",
+       {{L"LatestStartTime", negative}},
+       L"Routes (Name = \"Van\") has a LatestStartTime value before Jan. 1, 1970."},
+      {L"Routes",
+       {{L"LatestStartTime", after_9999}},
+       L"Routes (Name = \"Van\") has a LatestStartTime value after Dec. 30, 9999."},
+      // Beside the other start time's default, a time of day.
+      {L"Routes",
+       {{L"LatestStartTime", ten}},
+       L"Routes (Name = \"Van\") has an EarliestStartTime value without date but a LatestStartTime value with date."},
+      {L"Routes",
+       {{L"EarliestStartTime", nine}},
+       L"Routes (Name = \"Van\") has a LatestStartTime value without date but an EarliestStartTime value with date."},
       {L"Routes",
        {{L"EndDepotName", L"Nowhere"}},
        L"Routes (Name = \"Van\") has an EndDepotName value for an unknown depot."},
@@ -914,6 +940,47 @@ TEST(VRPSolver, OrdersWithAndWithoutDatesDoNotMix) {
   fleet.Edit(L"Orders", 2, {{L"TimeWindowStart", Variant(OleDate{0.375})}});
   fleet.ExpectRefused(L"Orders time window fields have a mix of values with dates and without dates.");
   EXPECT_EQ(fleet.CountMessages(L"has a mix of values with dates and without dates in its time window fields."), 0);
+}
+
+// So do routes: a route whose own start times mix the two is told of by its row, the class only beside another route.
+TEST(VRPSolver, RoutesWithAndWithoutDatesDoNotMix) {
+  const Variant eight(OleDate{Date(6, 1, 8)});
+  const Variant ten(OleDate{Date(6, 1, 10)});
+  const std::wstring row_mix =
+      L"Routes (Name = \"Mixed\") has an EarliestStartTime value without date but a LatestStartTime value with date.";
+  const std::wstring class_mix = L"Routes time window fields have a mix of values with dates and without dates.";
+  struct Case {
+    std::string_view name;
+    bool dated_van;    ///< Van starts on a date, else at its times of day.
+    bool mixed_van;    ///< A second van, Mixed, starts at 8:00 on no date and at 10:00 on a date.
+    int row_messages;  ///< Of Mixed's own mixture.
+    int class_messages;
+  };
+  const Case cases[] = {
+      {"a dated van beside one at its times of day", true, false, 0, 1},
+      {"a van that mixes the two beside one without dates", false, true, 1, 1},
+      {"a van that mixes the two beside one with dates", true, true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    if (c.dated_van) fleet.Edit(L"Routes", 1, {{L"EarliestStartTime", eight}, {L"LatestStartTime", ten}});
+    if (c.mixed_van) {
+      fleet.Van(L"Mixed", 10, {{L"LatestStartTime", ten}});
+    } else {
+      fleet.Van(L"Other", 10);
+    }
+    EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
+    EXPECT_EQ(fleet.CountMessages(row_mix), c.row_messages);
+    EXPECT_EQ(fleet.CountMessages(class_mix), c.class_messages);
+  }
+
+  // One van alone that mixes them is told of once, by its row.
+  Fleet alone("BC");
+  alone.Van(L"Mixed", 10, {{L"LatestStartTime", ten}});
+  alone.ExpectRefused(row_mix);
+  EXPECT_EQ(alone.CountMessages(class_mix), 0);
 }
 
 // A route that stays out of the solve is known by its name: the rows of other classes that name it are passed over,
@@ -1460,6 +1527,51 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
          f.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 0}});
        },
        of_pair(L"D", L"has pre-assigned orders that violate order precedence.")},
+      // Without a Sequence, an order keeps only its route: nothing then puts the pickup before the delivery.
+      {"two orders that keep their route without Sequences",
+       [&](Fleet& f) {
+         picks_up(f);
+         f.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+         f.Edit(L"Orders", 3, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+       },
+       of_pair(L"D", L"has pre-assigned orders that violate order precedence.")},
+      {"a pickup with a Sequence and a delivery without one",
+       [&](Fleet& f) {
+         picks_up(f);
+         f.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
+         f.Edit(L"Orders", 3, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+       },
+       of_pair(L"D", L"has pre-assigned orders that violate order precedence.")},
+      // Orders that stay out of the solve may name a route that does too: both then, or neither.
+      {"two orders left out of the solve, only the delivery on a route",
+       [&](Fleet& f) {
+         f.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
+         f.Edit(L"Orders", 1, {{L"AssignmentRule", 0}});
+         f.Edit(L"Orders", 3, {{L"AssignmentRule", 0}, {L"RouteName", L"Spare"}, {L"Sequence", 1}});
+       },
+       of_pair(L"D", L"has a pre-assigned second order but not a pre-assigned first order.")},
+      {"two orders left out of the solve, only the pickup on a route",
+       [&](Fleet& f) {
+         f.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
+         f.Edit(L"Orders", 1, {{L"AssignmentRule", 0}, {L"RouteName", L"Spare"}});
+         f.Edit(L"Orders", 3, {{L"AssignmentRule", 0}});
+       },
+       of_pair(L"D", L"has a pre-assigned first order but not a pre-assigned second order.")},
+      {"two orders left out of the solve on separate routes",
+       [&](Fleet& f) {
+         f.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
+         f.Van(L"Old", 10, {{L"AssignmentRule", 0}});
+         f.Edit(L"Orders", 1, {{L"AssignmentRule", 0}, {L"RouteName", L"Spare"}, {L"Sequence", 1}});
+         f.Edit(L"Orders", 3, {{L"AssignmentRule", 0}, {L"RouteName", L"Old"}, {L"Sequence", 2}});
+       },
+       of_pair(L"D", L"has orders that are pre-assigned to separate routes.")},
+      {"two orders left out of the solve, the delivery placed first",
+       [&](Fleet& f) {
+         f.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
+         f.Edit(L"Orders", 1, {{L"AssignmentRule", 0}, {L"RouteName", L"Spare"}, {L"Sequence", 2}});
+         f.Edit(L"Orders", 3, {{L"AssignmentRule", 0}, {L"RouteName", L"Spare"}, {L"Sequence", 1}});
+       },
+       of_pair(L"D", L"has pre-assigned orders that violate order precedence.")},
       {"an order in two pairs",
        [&](Fleet& f) {
          picks_up(f);
@@ -1506,6 +1618,38 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
        L"AssignmentRule."},
   };
   ExpectEachRefused<PairedFleet>(cases);
+
+  // The pickup before the delivery: kept to their route, without a Sequence for the pickup or with one for both, and
+  // out of the solve on one route, or on none.
+  using Placing = std::function<void(Fleet&)>;
+  const auto kept = [&](int rule, std::optional<int> pickup_sequence, int delivery_sequence) -> Placing {
+    return [=](Fleet& f) {
+      const std::wstring route = rule == 0 ? L"Spare" : L"Van";
+      f.Edit(L"Orders", 1, {{L"AssignmentRule", rule}, {L"RouteName", route}});
+      if (pickup_sequence) f.Edit(L"Orders", 1, {{L"Sequence", *pickup_sequence}});
+      f.Edit(L"Orders", 3, {{L"AssignmentRule", rule}, {L"RouteName", route}, {L"Sequence", delivery_sequence}});
+    };
+  };
+  const std::pair<std::string_view, Placing> accepted[] = {
+      {"kept to its route, the pickup without a Sequence", kept(2, std::nullopt, 1)},
+      {"kept to their places", kept(1, 1, 2)},
+      {"out of the solve on one route", kept(0, 0, 1)},
+      {"out of the solve on no route",
+       [](Fleet& f) {
+         f.Edit(L"Orders", 1, {{L"AssignmentRule", 0}});
+         f.Edit(L"Orders", 3, {{L"AssignmentRule", 0}});
+       }},
+  };
+  for (const auto& [name, placing] : accepted) {
+    SCOPED_TRACE(name);
+    PairedFleet fleet("BCD");
+    fleet.Van(L"Van", 10);
+    fleet.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
+    picks_up(fleet);
+    placing(fleet);
+    EXPECT_OK(fleet.Solve());
+    EXPECT_EQ(fleet.CountMessages(L"OrderPairs"), 0);
+  }
 }
 
 // Where invalid locations are ignored, a pair one of whose orders has no place is left out whole.

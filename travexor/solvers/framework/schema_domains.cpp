@@ -62,8 +62,7 @@ Domains BuildSchemaDomains(const SolverSchema& schema, int32_t version, const Ne
 Ref<IDomain> FindSchemaDomain(const Domains& domains, std::wstring_view name) {
   auto found = std::ranges::find_if(domains, [&](const IDomain* domain) { return domain->Name() == name; });
   if (found == domains.end()) {
-    found =
-        std::ranges::find_if(domains, [&](const IDomain* domain) { return domain->Name().find(name) != name.npos; });
+    found = std::ranges::find_if(domains, [&](const IDomain* domain) { return EqualsNoCase(domain->Name(), name); });
   }
   return found == domains.end() ? nullptr : *found;
 }

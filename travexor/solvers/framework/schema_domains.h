@@ -15,7 +15,7 @@ class NetworkDescription;
 /// E_UNEXPECTED for a version older than the solver.
 Domains BuildSchemaDomains(const SolverSchema& schema, int32_t version, const NetworkDescription* element);
 
-/// The domain of exactly that name, else the first whose name contains it, else null.
+/// The domain of exactly that name, else the first of that name in another letter case, else null.
 Ref<IDomain> FindSchemaDomain(const Domains& domains, std::wstring_view name);
 
 /// The range of a numeric field that declares none; null for any other field.

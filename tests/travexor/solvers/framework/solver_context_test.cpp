@@ -11,8 +11,10 @@
 #include "tests/support/streets/streets.h"
 #include "travexor/base/settings_keys.h"
 #include "travexor/context/context.h"
+#include "travexor/schema/notation.h"
 #include "travexor/solvers/framework/class_definitions.h"
 #include "travexor/solvers/framework/context_upgrade.h"
+#include "travexor/solvers/framework/schema_domains.h"
 #include "travexor/solvers/framework/solver_configuration.h"
 
 namespace kovu::test {
@@ -184,6 +186,16 @@ TEST(OlderSolverContext, GainsTheClassesFieldsAndCodesOfToday) {
   EXPECT_GE(AnalysisClass(*context, L"PolygonBarriers")->FindField(L"Attr_Minutes"), 0);
   EXPECT_EQ(stops.RowCount(), 1);
   EXPECT_FAILS(E_UNEXPECTED, InitializeDefinition(LastMileDeliverySchema, {.version = 329}));
+}
+
+TEST(ClassDefinitions, NameTheirDomainsWholeInAnyLetterCase) {
+  const Domains domains = BuildSchemaDomains(RouteSchema, kCurrentSchemaVersion, nullptr);
+  const auto field_in = [&](std::wstring_view domain) {
+    return schema::Integer(L"Side", FieldUsage::kInput).In(domain);
+  };
+  EXPECT_EQ(BuildSchemaField(field_in(L"rzsideofedge"), domains).domain->Name(), L"RZSideOfEdge");
+  EXPECT_FAILS(E_UNEXPECTED, BuildSchemaField(field_in(L"SideOfEdge"), domains));
+  EXPECT_FAILS(E_UNEXPECTED, BuildSchemaField(field_in(L"RZ"), domains));
 }
 
 TEST(ClassDefinitions, TakeTheRangeOfMeasuresFromTheSettings) {

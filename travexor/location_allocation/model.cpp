@@ -5,7 +5,6 @@
 #include <numeric>
 
 #include "platform/com/error.h"
-#include "travexor/location_allocation/messages.h"
 
 namespace kovu::location_allocation {
 namespace {
@@ -26,9 +25,6 @@ Model::Model(const Problem& source) : problem(source) {
   ApplyDemandGroups();
   ApplyUncoveredDemandCost();
   impedance_ceiling = 2.0 * largest_cost;
-  if (impedance_overflow) {
-    throw HrException(E_INVALIDARG, Message::WeightedImpedanceTooLarge);
-  }
 }
 
 double Model::WeightedImpedance(ProblemType type, double impedance, const DemandPoint& demand, double facility_weight,

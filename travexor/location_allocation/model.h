@@ -28,8 +28,8 @@ using DemandSubset = std::vector<uint8_t>;
 /// while the swap search compares to 2^-21: every sum of them is taken in demand order, never adjusted by deltas.
 class Model {
  public:
-  /// Builds the matrices of the problem's type. Fails when a weighted impedance overflows, or when the demand groups
-  /// exclude every demand point.
+  /// Builds the matrices of the problem's type. Fails when the demand groups exclude every demand point; a weighted
+  /// impedance that overflows only sets `impedance_overflow`, which the caller must check before it solves.
   explicit Model(const Problem& problem);
   /// The model reads the problem for as long as it lives.
   explicit Model(Problem&&) = delete;
@@ -58,6 +58,7 @@ class Model {
   double largest_cost = DBL_MAX;
   /// Type 2: what a demand point that no facility covers costs everywhere.
   double uncovered_cost = 0.0;
+  /// A weighted impedance or a penalty was not finite: the model cannot be solved.
   bool impedance_overflow = false;
   bool any_within_cutoff = false;
   /// Members of groups that no single facility can serve.

@@ -45,16 +45,12 @@ TEST(Model, UnreachedDemandCostsItsPenaltyAndAttendanceNothing) {
   EXPECT_EQ(model.cost.Value(0, 1), -2.0 * std::pow(4.0, -1.0));
 }
 
-TEST(Model, AnOverflowingTransformationFailsTheBuild) {
+TEST(Model, AnOverflowingTransformationMarksTheModel) {
   Problem problem = TwoByTwo(ProblemType::kMinimizeWeightedImpedance, 1.0);
+  EXPECT_FALSE(Model(problem).impedance_overflow);
   problem.demand_points[0].transformation = Transformation::kExponential;
   problem.demand_points[0].parameter = 1000.0;
-  try {
-    Model model(problem);
-    FAIL() << "built";
-  } catch (const HrException& error) {
-    EXPECT_EQ(error.Code(), E_INVALIDARG);
-  }
+  EXPECT_TRUE(Model(problem).impedance_overflow);
 }
 
 TEST(Model, AGroupSharesItsAverageAndAvoidsAFacilityThatMissesAMember) {

@@ -323,21 +323,6 @@ location_allocation::SolveSettings ReadHeuristicSettings(const location_allocati
   return settings;
 }
 
-namespace {
-
-/// The problem model; a weighted impedance too large to compute is told among the solve's messages.
-location_allocation::Model BuildModel(SolveSession& session, const location_allocation::Problem& problem) {
-  try {
-    return location_allocation::Model(problem);
-  } catch (const HrException& error) {
-    if (error.GetErrorDescription() != std::wstring_view(Message::WeightedImpedanceTooLarge)) throw;
-    session.messages().AddError(E_INVALIDARG, Message::WeightedImpedanceTooLarge);
-    throw HrException(E_INVALIDARG, Message::InvalidArgument);
-  }
-}
-
-}  // namespace
-
 void SolveContext(SolveSession& session, const LocationAllocationSettings& settings, LocationAllocationLog& log) {
   PrepareContextForSolve(session.context());
   Inputs inputs = ReadInputs(session, settings);
@@ -357,9 +342,14 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
       progressor->SetMessage(Message::EditingCostMatrix);
   }
   const std::clock_t build_clock = std::clock();
-  location_allocation::Model model = BuildModel(session, inputs.problem);
+  location_allocation::Model model(inputs.problem);
   const double build_seconds = static_cast<double>(std::clock() - build_clock) / CLOCKS_PER_SEC;
   ReportUnreachedLocations(session, inputs, model, from_facilities);
+  // Only after what the unreached locations have to say.
+  if (model.impedance_overflow) {
+    session.messages().AddError(E_INVALIDARG, Message::WeightedImpedanceTooLarge);
+    throw HrException(E_INVALIDARG, Message::InvalidArgument);
+  }
   Stopwatch heuristic_time = Stopwatch::Started();
   const location_allocation::Solution solution = location_allocation::SolveProblem(
       model, session.cancel(), ReadHeuristicSettings(inputs.problem), {inputs.facilities.Name(), inputs.demand.Name()});

@@ -111,20 +111,28 @@ TEST_F(SolveTool, ASolveThatFailsKeepsTheStatusesThatTellWhichStopIsAtFault) {
                                         {L"sub_layer", L"Stops"},
                                         {L"in_table", town_.workspace()->Path() + L"/Places"},
                                         {L"allow_auto_relocate", L"NO_ALLOW"}}));
-  ASSERT_SUCCEEDS(Solve());
-  // The second stop's street is gone, and the stop may not be moved.
-  const Ref<Row> moved = Reopen()->FindClassTable(L"Stops")->GetRow(2);
-  moved->Set(L"SourceOID", 999);
-  moved->Store();
+  const Variant street = Reopen()->FindClassTable(L"Stops")->GetRow(2)->Value(L"SourceOID");
+  // A run that goes on past the failed solve keeps the same rows, and no more of the solve before than one that stops.
+  for (const wchar_t* on_error : {L"TERMINATE", L"CONTINUE"}) {
+    SCOPED_TRACE(ToUtf8(on_error));
+    const Ref<Row> moved = Reopen()->FindClassTable(L"Stops")->GetRow(2);
+    moved->Set(L"SourceOID", street);
+    moved->Store();
+    ASSERT_SUCCEEDS(Solve());
+    ASSERT_TRUE(NextToolFindsASolve());
+    // The second stop's street is gone, and the stop may not be moved.
+    moved->Set(L"SourceOID", 999);
+    moved->Store();
 
-  EXPECT_FALSE(Solve().succeeded);
-  std::vector<int32_t> statuses;
-  for (const Row& stop : Reopen()->FindClassTable(L"Stops")->Search()) {
-    statuses.push_back(stop.Value(L"Status").TryInt32().value_or(-1));
+    EXPECT_EQ(Solve({{L"terminate_on_solve_error", on_error}}).succeeded, std::wstring_view(on_error) == L"CONTINUE");
+    std::vector<int32_t> statuses;
+    for (const Row& stop : Reopen()->FindClassTable(L"Stops")->Search()) {
+      statuses.push_back(stop.Value(L"Status").TryInt32().value_or(-1));
+    }
+    EXPECT_EQ(statuses, (std::vector<int32_t>{0, static_cast<int32_t>(LocationStatus::kElementNotLocated)}));
+    EXPECT_THAT(RouteMinutes(), IsEmpty());
+    EXPECT_FALSE(NextToolFindsASolve());
   }
-  EXPECT_EQ(statuses, (std::vector<int32_t>{0, static_cast<int32_t>(LocationStatus::kElementNotLocated)}));
-  EXPECT_THAT(RouteMinutes(), IsEmpty());
-  EXPECT_FALSE(NextToolFindsASolve());
 }
 
 TEST_F(SolveTool, EditsThatCannotBeSavedAreNoSuccess) {

@@ -198,11 +198,33 @@ TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {
 }
 
 TEST(LocationAllocationSolver, TellsAmongItsMessagesOfAWeightedImpedanceTooLargeToCompute) {
+  const std::wstring kTooLarge =
+      L"Some weighted impedances could not be calculated because they are too large.  This is commonly due to a "
+      L"transformation parameter that creates a weighted impedance value that is too large when applied to a network "
+      L"length.  A possible workaround is to use an impedance cutoff to limit the size of impedance values.";
   LocationAllocation la("ACE", "ABCDE");
   la.Edit(L"DemandPoints", 1, {{L"ImpedanceTransformation", 2}, {L"ImpedanceParameter", 1000.0}});
   EXPECT_EQ(la.Solve(), E_INVALIDARG);
-  EXPECT_EQ(la.CountMessages(L"Some weighted impedances could not be calculated because they are too large."), 1);
+  EXPECT_EQ(la.CountMessages(kTooLarge), 1);
   EXPECT_TRUE(la.Rows(L"LALines").empty());
+
+  // What the unreached locations have to say comes first.
+  static const TestNetwork islands = Streets("A---B---C   X---Y").Build();
+  Analysis parted(islands.network(), Make<RZLocationAllocationSolver>());
+  for (const char letter : std::string_view("AB")) parted.AddPlace(L"Facilities", islands, islands.At(letter));
+  for (const char letter : std::string_view("BCY")) {
+    parted.AddPlace(L"DemandPoints", islands, islands.At(letter), {{L"Name", std::wstring(1, letter)}});
+  }
+  parted.Edit(L"DemandPoints", 2, {{L"ImpedanceTransformation", 2}, {L"ImpedanceParameter", 1000.0}});
+  EXPECT_EQ(parted.Solve(), E_INVALIDARG);
+  std::vector<std::pair<Severity, std::wstring>> told;
+  for (const GPMessage& message : parted.messages().All()) {
+    if (message.severity != Severity::kInformative) told.emplace_back(message.severity, message.text);
+  }
+  EXPECT_THAT(told, ElementsAre(std::pair(Severity::kWarning,
+                                          std::wstring(L"Location \"Y\" in \"Demand Points\" could not be reached by "
+                                                       L"one or more entries in \"Facilities\".")),
+                                std::pair(Severity::kError, kTooLarge)));
 }
 
 TEST(LocationAllocationSolver, CoversADemandPointWhoseOwnCutoffIsZeroAndRefusesANegativeOne) {

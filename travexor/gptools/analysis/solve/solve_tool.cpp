@@ -162,7 +162,8 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   // Directions that cannot be made fail the run, but not the solve: the routes stay, without directions. A database
   // that cannot be written fails the solve too, as it would fail to save it.
   const bool writes = !IsWriteFailure(solved) && !IsWriteFailure(prepared) && !IsWriteFailure(described);
-  const bool keeps_solve = !solve_failed && writes;
+  // Under CONTINUE the solve's errors are warnings, so its own failure counts too.
+  const bool keeps_solve = Succeeded(solved) && !solve_failed && writes;
   // A solver that fails keeps the statuses that its checks wrote, so that the rows at fault can be seen.
   const bool keeps_rows = keeps_solve || (Failed(solved) && writes);
 

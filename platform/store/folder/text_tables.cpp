@@ -134,17 +134,23 @@ std::optional<double> NumberIn(std::wstring_view text) {
   return number;
 }
 
-/// Whole numbers beyond it lose digits in a double.
-constexpr double kLargestWholeDouble = 9007199254740992.0;
+/// Whole numbers beyond it lose digits in a double. It is compared with the whole number as written, since the double
+/// that one just beyond it reads as is this one.
+constexpr int64_t kLargestWholeDouble = int64_t{1} << 53;
+
+bool HoldsWhole(int64_t whole) { return whole >= -kLargestWholeDouble && whole <= kLargestWholeDouble; }
 
 /// Whether a cell that reads as a number is one: a code with leading zeros, as "007" or "01234", and a whole number of
 /// more digits than a double holds, as an ID of 18 digits, are texts, since their number would lose what they say.
-bool IsNumberText(std::wstring_view text, double number) {
+bool IsNumberText(std::wstring_view text) {
   text = Trim(text);
   if (text.starts_with(L'-')) text.remove_prefix(1);
   if (text.size() > 1 && text[0] == L'0' && text[1] >= L'0' && text[1] <= L'9') return false;
-  const bool digits_alone = text.find_first_not_of(L"0123456789") == text.npos;
-  return !digits_alone || std::abs(number) <= kLargestWholeDouble;
+  if (text.find_first_not_of(L"0123456789") != text.npos) return true;
+  const std::string digits = ToUtf8(text);
+  int64_t whole = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), whole);
+  return error == std::errc() && HoldsWhole(whole);
 }
 
 /// A date in ISO 8601, as "2026-06-01", "2026-06-01T08:00:05", "2026-06-01 08:00:05.250Z" or with an offset such as
@@ -201,7 +207,7 @@ FieldType ColumnType(const std::vector<CsvRecord>& records, size_t column) {
     const std::vector<std::wstring>& values = records[row].fields;
     if (column >= values.size() || Trim(values[column]).empty()) continue;
     const std::optional<double> number = NumberIn(values[column]);
-    if (!number || !IsNumberText(values[column], *number)) {
+    if (!number || !IsNumberText(values[column])) {
       typing.AddText(values[column]);
       continue;
     }
@@ -369,7 +375,7 @@ FieldType JsonFieldType(const std::vector<const Json*>& values) {
   for (const Json* value : values) {
     if (!value || value->IsNull()) continue;
     // A whole number of more digits than a double holds, as an ID, is read as its text.
-    const bool long_whole = value->IsInteger() && std::abs(static_cast<double>(value->AsInt64())) > kLargestWholeDouble;
+    const bool long_whole = value->IsInteger() && !HoldsWhole(value->AsInt64());
     if (value->IsNumber() && !long_whole) {
       typing.AddNumber(value->IsInteger() && value->AsInt64() == static_cast<int32_t>(value->AsInt64()));
     } else {

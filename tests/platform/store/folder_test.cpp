@@ -332,6 +332,26 @@ TEST_F(Folder, TextTablesKeepCodesOfLeadingZerosAndLongIdsAsTheirTexts) {
                                            L"Id:text 123456789012345678", L"N:number 3", L"Id:text 5", L"N:number 7"));
 }
 
+// 2^53 + 1 reads as the double 2^53, so only the digits tell that it would lose its last one; 2^53 itself is a number.
+TEST_F(Folder, TextTablesKeepAWholeNumberJustBeyondADoublesDigitsAsItsText) {
+  WriteFile(FileOf(L"in.csv"), "Id,Negative,Held\n9007199254740993,-9007199254740993,9007199254740992\n");
+  WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [{"type": "Feature", "geometry": null,
+    "properties": {"Id": 9007199254740993, "Negative": -9007199254740993, "Held": 9007199254740992}}]})");
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  for (const wchar_t* name : {L"in.csv", L"in.geojson"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    const Ref<Row> row = folder->OpenTable(name)->Search()->Next();
+    ASSERT_TRUE(row);
+    const Fields& fields = row->GetFields();
+    EXPECT_EQ(fields[fields.Find(L"Id")].type, kString);
+    EXPECT_EQ(row->Text(fields.Find(L"Id")), L"9007199254740993");
+    EXPECT_EQ(fields[fields.Find(L"Negative")].type, kString);
+    EXPECT_EQ(row->Text(fields.Find(L"Negative")), L"-9007199254740993");
+    EXPECT_NE(fields[fields.Find(L"Held")].type, kString);
+    EXPECT_EQ(row->Value(fields.Find(L"Held")).ToDouble(), 9007199254740992.0);
+  }
+}
+
 TEST_F(Folder, GeoJsonLinesKeepTheirPartsAndVertices) {
   struct Case {
     const char* geometry;

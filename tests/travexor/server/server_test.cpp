@@ -1275,6 +1275,38 @@ TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {
   }
 }
 
+// Places given by their network locations alone have no shape; they are as far apart as the points they stand for.
+TEST_F(ServerTest, TheDistanceLimitHoldsForPlacesGivenByNetworkLocations) {
+  Ref<IRZServerSolverResults> results;
+  {
+    const Ref<RZServer> server = Start();
+    ASSERT_OK(server->Solve(RouteRequest(*server, {L"Depot", L"School"}), &results));
+  }
+  const Ref<Table> solved = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_Stops);
+  const Ref<Table> records = Make<RecordSet>(TableDefinition{L"Places",
+                                                             {{L"SourceID", FieldType::kInteger},
+                                                              {L"SourceOID", FieldType::kInteger},
+                                                              {L"PosAlong", FieldType::kDouble},
+                                                              {L"SideOfEdge", FieldType::kInteger}}});
+  for (const Row& row : solved->Search()) {
+    records->Insert({{L"SourceID", row.Value(solved->FieldIndex(L"SourceID"))},
+                     {L"SourceOID", row.Value(solved->FieldIndex(L"SourceOID"))},
+                     {L"PosAlong", row.Value(solved->FieldIndex(L"PosAlong"))},
+                     {L"SideOfEdge", row.Value(solved->FieldIndex(L"SideOfEdge"))}});
+  }
+  ASSERT_EQ(records->RowCount(), 2);
+  const auto located = Make<RZServerRecordSet>();
+  Check(located->putref_RecordSet(records));
+
+  for (const auto& [limit, code] : {std::pair{L"100000", S_OK}, std::pair{L"100", kInputsTooFarApart}}) {
+    SCOPED_TRACE(ToUtf8(limit));
+    const Ref<RZServer> server = Start({{L"Route_MaxGeodesicDistance", limit}});
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
+    Check(request->putref_Stops(located));
+    EXPECT_EQ(Refusal(*server, *request).first, code);
+  }
+}
+
 TEST_F(ServerTest, OptionsThatTheServiceForbidsAreRefused) {
   struct Case {
     std::wstring property;

@@ -272,8 +272,13 @@ double InputsGeodesicDiagonal(IRZContext& context, std::wstring_view first_class
                               Units units) {
   const auto [extent, reference] = InputsExtent(context, first_class, second_class);
   if (!reference || extent.IsEmpty()) return 0;
-  const double meters = GeodesicDistance(extent.LowerLeft(), extent.UpperRight(), *reference);
-  return ConvertUnits(meters, Units::kMeters, units);
+  try {
+    const double meters = GeodesicDistance(extent.LowerLeft(), extent.UpperRight(), *reference);
+    return ConvertUnits(meters, Units::kMeters, units);
+  } catch (const HrException&) {
+    // Inputs that reach beyond the area of the coordinate system are farther apart than any distance.
+    return DBL_MAX;
+  }
 }
 
 double CutoffToDistance(const RZServerSolverParams& params, const Variant& cutoff, Units units) {

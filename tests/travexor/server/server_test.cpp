@@ -1307,6 +1307,19 @@ TEST_F(ServerTest, TheDistanceLimitHoldsForPlacesGivenByNetworkLocations) {
   }
 }
 
+// A place far beyond the area of the coordinate system cannot be measured: the inputs are too far apart, as the
+// client is told, and that is no failure of the server.
+TEST_F(ServerTest, TheDistanceLimitRefusesPlacesBeyondTheEarth) {
+  const Ref<RZServer> server = Start({{L"Route_MaxGeodesicDistance", L"100000"}});
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  const Ref<Table> stops = Get(Require<IRZServerRecordSet>(Get(request, &IRZServerRouteParams::get_Stops)),
+                               &IRZServerRecordSet::get_RecordSet);
+  stops->Insert({{L"Shape", MakePoint({1e300, 1e300}, stops->GetSpatialReference())}, {L"Name", L"Nowhere"}});
+  const auto [code, text] = Refusal(*server, *request);
+  EXPECT_EQ(code, kInputsTooFarApart);
+  EXPECT_THAT(ToUtf8(text), HasSubstr("must be less than 62.14 miles (100.00 kilometers)"));
+}
+
 TEST_F(ServerTest, OptionsThatTheServiceForbidsAreRefused) {
   struct Case {
     std::wstring property;

@@ -62,6 +62,7 @@
 #include "travexor/server/service_requests.h"
 #include "travexor/server/travel_mode_json.h"
 #include "travexor/server/world_index.h"
+#include "travexor/solvers/framework/errors.h"
 
 namespace kovu::test {
 namespace {
@@ -1303,6 +1304,31 @@ TEST_F(ServerTest, TheDistanceLimitHoldsForPlacesGivenByNetworkLocations) {
     const Ref<RZServer> server = Start({{L"Route_MaxGeodesicDistance", limit}});
     const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
     Check(request->putref_Stops(located));
+    EXPECT_EQ(Refusal(*server, *request).first, code);
+  }
+}
+
+// A small default cutoff keeps a search near its origins, unless an origin's own cutoff lets it go further. Held to
+// the small cutoff, the search is made and reaches nothing.
+TEST_F(ServerTest, TheDistanceLimitHoldsForTheCutoffsOfOrigins) {
+  for (const auto& [own, code] :
+       {std::pair{Variant::Null(), solver_error::kNoSolution}, std::pair{Variant(1000.0), kInputsTooFarApart}}) {
+    SCOPED_TRACE(own.IsNull() ? "no cutoff of its own" : "a cutoff of its own");
+    const Ref<RZServer> server = Start({{L"ODCostMatrix_MaxGeodesicDistance", L"100"}});
+    const Ref<RZServerODCostMatrixParams> request = MatrixRequest(*server, {L"School"});
+    Check(Require<IRZODCostMatrixSolver>(request)->put_DefaultCutoff(Variant(0.001)));
+    const std::wstring cutoff =
+        L"Cutoff_" + Get(Require<IRZSolverDefinition>(request), &IRZSolverDefinition::get_ImpedanceAttributeName);
+    const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
+    const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = stops->GetSpatialReference()};
+    const Ref<Table> origins =
+        Make<RecordSet>(TableDefinition{L"Places", {MakeShapeField(points), {cutoff, FieldType::kDouble}}});
+    for (const Row& row : stops->Search({.where = L"Name = 'Depot'"})) {
+      origins->Insert({{L"Shape", row.ShapeCopy()}, {cutoff, own}});
+    }
+    const auto set = Make<RZServerRecordSet>();
+    Check(set->putref_RecordSet(origins));
+    Check(request->putref_Origins(set));
     EXPECT_EQ(Refusal(*server, *request).first, code);
   }
 }

@@ -14,7 +14,6 @@
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/layer.h"
-#include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/server/input_locations.h"
 #include "travexor/server/location_loading.h"
@@ -45,29 +44,6 @@ void CopyODCostMatrixSolverSettings(IUnknown& source_object, IUnknown& target_ob
   Check(target->put_MatrixResultType(Get(source, &IRZODCostMatrixSolver::get_MatrixResultType)));
   Check(target->put_OutputLines(Get(source, &IRZODCostMatrixSolver::get_OutputLines)));
   Check(target->put_PopulateODLines(Get(source, &IRZODCostMatrixSolver::get_PopulateODLines)));
-}
-
-/// The cutoff that bounds the search from every origin. An origin's own cutoff stands in for the default, so it is the
-/// largest of them and, for origins without one, of the default; none when an origin goes without any cutoff.
-Variant ReachingCutoff(IRZContext& context, IRZSolver& solver, const Variant& default_cutoff) {
-  const Ref<Table> origins = GetContextClassTable(context, L"Origins");
-  const std::wstring impedance =
-      Get(Require<IRZSolverDefinition>(&solver), &IRZSolverDefinition::get_ImpedanceAttributeName);
-  const int field = origins->FieldIndex(L"Cutoff_" + impedance);
-  if (field < 0) return default_cutoff;
-  const std::optional<double> fallback = NumberOf(default_cutoff);
-  double largest = 0;
-  const Ref<Cursor> rows = origins->Search();
-  for (Ref<Row> row = rows->Next(); row; row = rows->Next()) {
-    if (const std::optional<double> own = NumberOf(row->Value(field)); own && *own > 0) {
-      largest = std::max(largest, *own);
-    } else if (fallback && *fallback > 0) {
-      largest = std::max(largest, *fallback);
-    } else {
-      return Variant();
-    }
-  }
-  return largest > 0 ? Variant(largest) : default_cutoff;
 }
 
 }  // namespace
@@ -133,8 +109,7 @@ HRESULT RZServerODCostMatrixParams::ValidateForSolve(IRZLayer* layer, IRZServerH
         {{L"Origins", origins_.get(), L"MaxOrigins"}, {L"Destinations", destinations_.get(), L"MaxDestinations"}});
     ValidateDestinationCount(*context, limits, host);
 
-    const Variant cutoff = ReachingCutoff(*context, *Get(context, &IRZContext::get_Solver),
-                                          Get(own, &IRZODCostMatrixSolver::get_DefaultCutoff));
+    const Variant cutoff = ReachingCutoff(*context, L"Origins", Get(own, &IRZODCostMatrixSolver::get_DefaultCutoff));
     ValidateMaxGeodesicDistance(*this, kGeodesicLimits, limits, *context, L"Origins", L"Destinations", cutoff);
     ApplyForceHierarchyLimit(L"ODCostMatrix", limits, *context, messages, L"Origins", L"Destinations", cutoff, host);
     RecordInputExtentMetrics(*context, L"Origins", L"Destinations");

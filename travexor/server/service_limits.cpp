@@ -281,6 +281,28 @@ double InputsGeodesicDiagonal(IRZContext& context, std::wstring_view first_class
   }
 }
 
+Variant ReachingCutoff(IRZContext& context, std::wstring_view class_name, const Variant& default_cutoff) {
+  const Ref<Table> table = GetContextClassTable(context, class_name);
+  const Ref<IRZSolver> solver = Get(&context, &IRZContext::get_Solver);
+  const std::wstring impedance =
+      Get(Require<IRZSolverDefinition>(solver), &IRZSolverDefinition::get_ImpedanceAttributeName);
+  const int field = table->FieldIndex(L"Cutoff_" + impedance);
+  if (field < 0) return default_cutoff;
+  const std::optional<double> fallback = NumberOf(default_cutoff);
+  double largest = 0;
+  const Ref<Cursor> rows = table->Search();
+  for (Ref<Row> row = rows->Next(); row; row = rows->Next()) {
+    if (const std::optional<double> own = NumberOf(row->Value(field)); own && *own > 0) {
+      largest = std::max(largest, *own);
+    } else if (fallback && *fallback > 0) {
+      largest = std::max(largest, *fallback);
+    } else {
+      return Variant();
+    }
+  }
+  return largest > 0 ? Variant(largest) : default_cutoff;
+}
+
 double CutoffToDistance(const RZServerSolverParams& params, const Variant& cutoff, Units units) {
   const std::optional<double> value = NumberOf(cutoff);
   if (!value || *value <= 0) return DBL_MAX;

@@ -1308,27 +1308,44 @@ TEST_F(ServerTest, TheDistanceLimitHoldsForPlacesGivenByNetworkLocations) {
   }
 }
 
-// A small default cutoff keeps a search near its origins, unless an origin's own cutoff lets it go further. Held to
-// the small cutoff, the search is made and reaches nothing.
-TEST_F(ServerTest, TheDistanceLimitHoldsForTheCutoffsOfOrigins) {
+// A small default cutoff keeps a search near its inputs, unless their own cutoffs let it go further: those of the
+// origins of an OD cost matrix, those of both the incident and the facility of a closest facility. Held to the small
+// cutoff, the search is made and reaches nothing.
+TEST_F(ServerTest, TheDistanceLimitHoldsForTheCutoffsOfInputs) {
+  const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
+  const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = stops->GetSpatialReference()};
+  const auto place = [&](std::wstring_view name, IUnknown& request, const Variant& own) {
+    const std::wstring cutoff =
+        L"Cutoff_" + Get(Require<IRZSolverDefinition>(&request), &IRZSolverDefinition::get_ImpedanceAttributeName);
+    const Ref<Table> records =
+        Make<RecordSet>(TableDefinition{L"Places", {MakeShapeField(points), {cutoff, FieldType::kDouble}}});
+    for (const Row& row : stops->Search({.where = L"Name = '" + std::wstring(name) + L"'"})) {
+      records->Insert({{L"Shape", row.ShapeCopy()}, {cutoff, own}});
+    }
+    const auto set = Make<RZServerRecordSet>();
+    Check(set->putref_RecordSet(records));
+    return set;
+  };
+  const Variant far(1000.0);
   for (const auto& [own, code] :
-       {std::pair{Variant::Null(), solver_error::kNoSolution}, std::pair{Variant(1000.0), kInputsTooFarApart}}) {
-    SCOPED_TRACE(own.IsNull() ? "no cutoff of its own" : "a cutoff of its own");
+       {std::pair{Variant::Null(), solver_error::kNoSolution}, std::pair{far, kInputsTooFarApart}}) {
+    SCOPED_TRACE(own.IsNull() ? "origins without a cutoff of their own" : "origins with a cutoff of their own");
     const Ref<RZServer> server = Start({{L"ODCostMatrix_MaxGeodesicDistance", L"100"}});
     const Ref<RZServerODCostMatrixParams> request = MatrixRequest(*server, {L"School"});
     Check(Require<IRZODCostMatrixSolver>(request)->put_DefaultCutoff(Variant(0.001)));
-    const std::wstring cutoff =
-        L"Cutoff_" + Get(Require<IRZSolverDefinition>(request), &IRZSolverDefinition::get_ImpedanceAttributeName);
-    const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
-    const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = stops->GetSpatialReference()};
-    const Ref<Table> origins =
-        Make<RecordSet>(TableDefinition{L"Places", {MakeShapeField(points), {cutoff, FieldType::kDouble}}});
-    for (const Row& row : stops->Search({.where = L"Name = 'Depot'"})) {
-      origins->Insert({{L"Shape", row.ShapeCopy()}, {cutoff, own}});
-    }
-    const auto set = Make<RZServerRecordSet>();
-    Check(set->putref_RecordSet(origins));
-    Check(request->putref_Origins(set));
+    Check(request->putref_Origins(place(L"Depot", *request, own)));
+    EXPECT_EQ(Refusal(*server, *request).first, code);
+  }
+  for (const auto& [facility, code] :
+       {std::pair{Variant::Null(), solver_error::kNoSolution}, std::pair{far, kInputsTooFarApart}}) {
+    SCOPED_TRACE(facility.IsNull() ? "an incident with a cutoff of its own" : "both with a cutoff of their own");
+    const Ref<RZServer> server = Start({{L"ClosestFacility_MaxGeodesicDistance", L"100"}});
+    const Ref<RZServerClosestFacilityParams> request =
+        Require<RZServerClosestFacilityParams>(Get(&*server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
+    Check(Require<IRZClosestFacilitySolver>(request)->put_DefaultCutoff(Variant(0.001)));
+    Check(request->putref_Incidents(place(L"Depot", *request, far)));
+    Check(request->putref_Facilities(place(L"School", *request, facility)));
+    Check(request->put_ReturnCFRoutes(true));
     EXPECT_EQ(Refusal(*server, *request).first, code);
   }
 }

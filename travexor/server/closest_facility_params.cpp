@@ -110,7 +110,14 @@ HRESULT RZServerClosestFacilityParams::ValidateForSolve(IRZLayer* layer, IRZServ
         {{L"Facilities", facilities_.get(), L"MaxFacilities"}, {L"Incidents", incidents_.get(), L"MaxIncidents"}});
     ValidateFacilityCount(*context, limits, host);
 
-    const Variant cutoff = Get(own, &IRZClosestFacilitySolver::get_DefaultCutoff);
+    // A search ends at the smaller of the cutoffs of its incident and its facility.
+    const Variant default_cutoff = Get(own, &IRZClosestFacilitySolver::get_DefaultCutoff);
+    const Variant incidents = ReachingCutoff(*context, L"Incidents", default_cutoff);
+    const Variant facilities = ReachingCutoff(*context, L"Facilities", default_cutoff);
+    const std::optional<double> incident_reach = NumberOf(incidents), facility_reach = NumberOf(facilities);
+    const Variant cutoff = !incident_reach   ? facilities
+                           : !facility_reach ? incidents
+                                             : Variant(std::min(*incident_reach, *facility_reach));
     ValidateMaxGeodesicDistance(*this, kGeodesicLimits, limits, *context, L"Facilities", L"Incidents", cutoff);
     ApplyForceHierarchyLimit(L"ClosestFacility", limits, *context, messages, L"Facilities", L"Incidents", cutoff, host);
     ApplyDistanceCutoffLimits(*context, limits, host);

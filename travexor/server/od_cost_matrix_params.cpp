@@ -109,7 +109,7 @@ HRESULT RZServerODCostMatrixParams::ValidateForSolve(IRZLayer* layer, IRZServerH
         {{L"Origins", origins_.get(), L"MaxOrigins"}, {L"Destinations", destinations_.get(), L"MaxDestinations"}});
     ValidateDestinationCount(*context, limits, host);
 
-    const Variant cutoff = Get(own, &IRZODCostMatrixSolver::get_DefaultCutoff);
+    const Variant cutoff = ReachingCutoff(*context, L"Origins", Get(own, &IRZODCostMatrixSolver::get_DefaultCutoff));
     ValidateMaxGeodesicDistance(*this, kGeodesicLimits, limits, *context, L"Origins", L"Destinations", cutoff);
     ApplyForceHierarchyLimit(L"ODCostMatrix", limits, *context, messages, L"Origins", L"Destinations", cutoff, host);
     RecordInputExtentMetrics(*context, L"Origins", L"Destinations");

@@ -18,8 +18,10 @@
 #include "platform/geometry/geometry_json.h"
 #include "platform/geometry/projection.h"
 #include "platform/geometry/spatial_reference.h"
+#include "platform/network/network_dataset.h"
 #include "platform/network/network_description.h"
 #include "platform/network/travel_mode.h"
+#include "platform/store/cursor.h"
 #include "platform/store/table.h"
 #include "travexor/base/walking.h"
 #include "travexor/interfaces/class_ids/directions.h"
@@ -30,6 +32,9 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/interfaces/street_directions.h"
+#include "travexor/locating/location_row.h"
+#include "travexor/locating/source_geometry.h"
+#include "travexor/schema/field_names.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
 #include "travexor/server/result_record_sets.h"
@@ -61,12 +66,36 @@ constexpr UnitsName kNetworkUnitsNames[] = {
     {23, L"kovuRZUDays"},       {30, L"kovuRZUMilesPerHour"},   {31, L"kovuRZUKilometersPerHour"},
 };
 
+/// The extent of a class's rows. A row given by its network location alone has no shape: its point on the network
+/// counts, so that inputs given so are held to the limits of their distance as those given by points are.
+Envelope ClassExtent(Table& table, const NetworkDataset* network) {
+  Envelope extent = table.Extent();
+  LocationFieldIndexes fields{};
+  std::ranges::transform(kNetworkLocationFields, fields.begin(), [&](auto name) { return table.FieldIndex(name); });
+  if (!network || std::ranges::any_of(fields, [](int field) { return field < 0; })) return extent;
+  const Ref<Cursor> rows = table.Search();
+  for (Ref<Row> row = rows->Next(); row; row = rows->Next()) {
+    if (const Ref<Geometry> shape = row->Shape(); shape && !shape->IsEmpty()) continue;
+    const NetworkLocation location = ReadLocationFields(*row, fields);
+    if (!location.IsLocated()) continue;
+    try {
+      if (const Ref<Geometry> point = PointOfLocation(*network, location); point && !point->IsEmpty()) {
+        extent.Add(point->Bounds());
+      }
+    } catch (const HrException&) {
+      // A location on no feature of the network is no place; the solve reports it.
+    }
+  }
+  return extent;
+}
+
 /// The union of the extents of the named classes, and the spatial reference of the first.
 std::pair<Envelope, Ref<SpatialReference>> InputsExtent(IRZContext& context, std::wstring_view first_class,
                                                         std::wstring_view second_class) {
+  const Ref<NetworkDataset> network = Get(&context, &IRZContext::get_NetworkDataset);
   const Ref<Table> first = GetContextClassTable(context, first_class);
-  Envelope extent = first->Extent();
-  if (!second_class.empty()) extent.Add(GetContextClassTable(context, second_class)->Extent());
+  Envelope extent = ClassExtent(*first, network.get());
+  if (!second_class.empty()) extent.Add(ClassExtent(*GetContextClassTable(context, second_class), network.get()));
   return {extent, first->GetSpatialReference()};
 }
 
@@ -243,8 +272,35 @@ double InputsGeodesicDiagonal(IRZContext& context, std::wstring_view first_class
                               Units units) {
   const auto [extent, reference] = InputsExtent(context, first_class, second_class);
   if (!reference || extent.IsEmpty()) return 0;
-  const double meters = GeodesicDistance(extent.LowerLeft(), extent.UpperRight(), *reference);
-  return ConvertUnits(meters, Units::kMeters, units);
+  try {
+    const double meters = GeodesicDistance(extent.LowerLeft(), extent.UpperRight(), *reference);
+    return ConvertUnits(meters, Units::kMeters, units);
+  } catch (const HrException&) {
+    // Inputs that reach beyond the area of the coordinate system are farther apart than any distance.
+    return DBL_MAX;
+  }
+}
+
+Variant ReachingCutoff(IRZContext& context, std::wstring_view class_name, const Variant& default_cutoff) {
+  const Ref<Table> table = GetContextClassTable(context, class_name);
+  const Ref<IRZSolver> solver = Get(&context, &IRZContext::get_Solver);
+  const std::wstring impedance =
+      Get(Require<IRZSolverDefinition>(solver), &IRZSolverDefinition::get_ImpedanceAttributeName);
+  const int field = table->FieldIndex(L"Cutoff_" + impedance);
+  if (field < 0) return default_cutoff;
+  const std::optional<double> fallback = NumberOf(default_cutoff);
+  double largest = 0;
+  const Ref<Cursor> rows = table->Search();
+  for (Ref<Row> row = rows->Next(); row; row = rows->Next()) {
+    if (const std::optional<double> own = NumberOf(row->Value(field)); own && *own > 0) {
+      largest = std::max(largest, *own);
+    } else if (fallback && *fallback > 0) {
+      largest = std::max(largest, *fallback);
+    } else {
+      return Variant();
+    }
+  }
+  return largest > 0 ? Variant(largest) : default_cutoff;
 }
 
 double CutoffToDistance(const RZServerSolverParams& params, const Variant& cutoff, Units units) {

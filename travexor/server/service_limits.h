@@ -90,6 +90,9 @@ void ValidateMaxGeodesicDistance(const RZServerSolverParams& params, const Dista
 /// The geodesic length of the diagonal of the classes' extent; 0 without a spatial reference.
 double InputsGeodesicDiagonal(IRZContext& context, std::wstring_view first_class, std::wstring_view second_class,
                               Units units);
+/// The cutoff that bounds the searches from the rows of a class. A row's own cutoff stands in for the default, so it is
+/// the largest of them and, for rows without one, of the default; none when a row goes without any cutoff.
+Variant ReachingCutoff(IRZContext& context, std::wstring_view class_name, const Variant& default_cutoff);
 /// How far a cutoff in the impedance's units reaches; the largest double when it does not limit.
 double CutoffToDistance(const RZServerSolverParams& params, const Variant& cutoff, Units units);
 /// A limit of the service in the target units; the largest double when it is absent or unreadable.

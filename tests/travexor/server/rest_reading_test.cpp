@@ -202,6 +202,9 @@ TEST_F(CommonParams, KeepServerMembersApartFromTheSolver) {
   // A travel mode by its number, as a form gives it.
   Read(LR"({"travelMode":4})");
   EXPECT_EQ(request_.travel_mode, L"4");
+  // One too large for a whole number of the form keeps its digits, which name no travel mode.
+  Read(LR"({"travelMode":99999999999999999999})");
+  EXPECT_EQ(request_.travel_mode, L"100000000000000000000");
 }
 
 TEST_F(CommonParams, RefuseWhatCannotBeApplied) {

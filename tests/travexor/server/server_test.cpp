@@ -62,6 +62,7 @@
 #include "travexor/server/service_requests.h"
 #include "travexor/server/travel_mode_json.h"
 #include "travexor/server/world_index.h"
+#include "travexor/solvers/framework/errors.h"
 
 namespace kovu::test {
 namespace {
@@ -1273,6 +1274,93 @@ TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {
       EXPECT_THAT(ToUtf8(text), HasSubstr(ToUtf8(test.text)));
     }
   }
+}
+
+// Places given by their network locations alone have no shape; they are as far apart as the points they stand for.
+TEST_F(ServerTest, TheDistanceLimitHoldsForPlacesGivenByNetworkLocations) {
+  Ref<IRZServerSolverResults> results;
+  {
+    const Ref<RZServer> server = Start();
+    ASSERT_OK(server->Solve(RouteRequest(*server, {L"Depot", L"School"}), &results));
+  }
+  const Ref<Table> solved = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_Stops);
+  const Ref<Table> records = Make<RecordSet>(TableDefinition{L"Places",
+                                                             {{L"SourceID", FieldType::kInteger},
+                                                              {L"SourceOID", FieldType::kInteger},
+                                                              {L"PosAlong", FieldType::kDouble},
+                                                              {L"SideOfEdge", FieldType::kInteger}}});
+  for (const Row& row : solved->Search()) {
+    records->Insert({{L"SourceID", row.Value(solved->FieldIndex(L"SourceID"))},
+                     {L"SourceOID", row.Value(solved->FieldIndex(L"SourceOID"))},
+                     {L"PosAlong", row.Value(solved->FieldIndex(L"PosAlong"))},
+                     {L"SideOfEdge", row.Value(solved->FieldIndex(L"SideOfEdge"))}});
+  }
+  ASSERT_EQ(records->RowCount(), 2);
+  const auto located = Make<RZServerRecordSet>();
+  Check(located->putref_RecordSet(records));
+
+  for (const auto& [limit, code] : {std::pair{L"100000", S_OK}, std::pair{L"100", kInputsTooFarApart}}) {
+    SCOPED_TRACE(ToUtf8(limit));
+    const Ref<RZServer> server = Start({{L"Route_MaxGeodesicDistance", limit}});
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
+    Check(request->putref_Stops(located));
+    EXPECT_EQ(Refusal(*server, *request).first, code);
+  }
+}
+
+// A small default cutoff keeps a search near its inputs, unless their own cutoffs let it go further: those of the
+// origins of an OD cost matrix, those of both the incident and the facility of a closest facility. Held to the small
+// cutoff, the search is made and reaches nothing.
+TEST_F(ServerTest, TheDistanceLimitHoldsForTheCutoffsOfInputs) {
+  const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
+  const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = stops->GetSpatialReference()};
+  const auto place = [&](std::wstring_view name, IUnknown& request, const Variant& own) {
+    const std::wstring cutoff =
+        L"Cutoff_" + Get(Require<IRZSolverDefinition>(&request), &IRZSolverDefinition::get_ImpedanceAttributeName);
+    const Ref<Table> records =
+        Make<RecordSet>(TableDefinition{L"Places", {MakeShapeField(points), {cutoff, FieldType::kDouble}}});
+    for (const Row& row : stops->Search({.where = L"Name = '" + std::wstring(name) + L"'"})) {
+      records->Insert({{L"Shape", row.ShapeCopy()}, {cutoff, own}});
+    }
+    const auto set = Make<RZServerRecordSet>();
+    Check(set->putref_RecordSet(records));
+    return set;
+  };
+  const Variant far(1000.0);
+  for (const auto& [own, code] :
+       {std::pair{Variant::Null(), solver_error::kNoSolution}, std::pair{far, kInputsTooFarApart}}) {
+    SCOPED_TRACE(own.IsNull() ? "origins without a cutoff of their own" : "origins with a cutoff of their own");
+    const Ref<RZServer> server = Start({{L"ODCostMatrix_MaxGeodesicDistance", L"100"}});
+    const Ref<RZServerODCostMatrixParams> request = MatrixRequest(*server, {L"School"});
+    Check(Require<IRZODCostMatrixSolver>(request)->put_DefaultCutoff(Variant(0.001)));
+    Check(request->putref_Origins(place(L"Depot", *request, own)));
+    EXPECT_EQ(Refusal(*server, *request).first, code);
+  }
+  for (const auto& [facility, code] :
+       {std::pair{Variant::Null(), solver_error::kNoSolution}, std::pair{far, kInputsTooFarApart}}) {
+    SCOPED_TRACE(facility.IsNull() ? "an incident with a cutoff of its own" : "both with a cutoff of their own");
+    const Ref<RZServer> server = Start({{L"ClosestFacility_MaxGeodesicDistance", L"100"}});
+    const Ref<RZServerClosestFacilityParams> request =
+        Require<RZServerClosestFacilityParams>(Get(&*server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
+    Check(Require<IRZClosestFacilitySolver>(request)->put_DefaultCutoff(Variant(0.001)));
+    Check(request->putref_Incidents(place(L"Depot", *request, far)));
+    Check(request->putref_Facilities(place(L"School", *request, facility)));
+    Check(request->put_ReturnCFRoutes(true));
+    EXPECT_EQ(Refusal(*server, *request).first, code);
+  }
+}
+
+// A place far beyond the area of the coordinate system cannot be measured: the inputs are too far apart, as the
+// client is told, and that is no failure of the server.
+TEST_F(ServerTest, TheDistanceLimitRefusesPlacesBeyondTheEarth) {
+  const Ref<RZServer> server = Start({{L"Route_MaxGeodesicDistance", L"100000"}});
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  const Ref<Table> stops = Get(Require<IRZServerRecordSet>(Get(request, &IRZServerRouteParams::get_Stops)),
+                               &IRZServerRecordSet::get_RecordSet);
+  stops->Insert({{L"Shape", MakePoint({1e300, 1e300}, stops->GetSpatialReference())}, {L"Name", L"Nowhere"}});
+  const auto [code, text] = Refusal(*server, *request);
+  EXPECT_EQ(code, kInputsTooFarApart);
+  EXPECT_THAT(ToUtf8(text), HasSubstr("must be less than 62.14 miles (100.00 kilometers)"));
 }
 
 TEST_F(ServerTest, OptionsThatTheServiceForbidsAreRefused) {

@@ -524,9 +524,13 @@ void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
     }
   }
   ReadFlag(input, L"returnEmptyResults", request.return_empty_results);
-  // A form's travelMode=4 arrives as a number; it names the network's fourth travel mode as the text "4" would.
-  if (const Json& mode = input[L"travelMode"]; mode.IsObject() || mode.IsNumber()) {
+  // A form's travelMode=4 arrives as a number; it names the network's fourth travel mode as the text "4" would. A
+  // number that is not whole is written by its whole part in digits, as the text would be read, so that one too
+  // large for any travel mode is refused rather than read from its exponent form "1e+20" as the first.
+  if (const Json& mode = input[L"travelMode"]; mode.IsObject() || mode.IsInteger()) {
     request.travel_mode = mode.ToString();
+  } else if (mode.IsNumber()) {
+    request.travel_mode = Format(L"{:.0f}", std::trunc(mode.AsDouble()));
   } else if (mode.IsString() && !mode.AsString().empty()) {
     request.travel_mode = mode.AsString();
   }

@@ -1,5 +1,7 @@
 // The classic search on random towns, against the plain Dijkstra and against itself.
 
+#include <array>
+#include <functional>
 #include <random>
 
 #include "tests/support/streets/random_streets.h"
@@ -16,8 +18,10 @@ using Matrix = std::vector<std::vector<double>>;
 /// A town, rules, and clustered origins and destinations.
 class Problem {
  public:
-  Problem(int seed, const RandomMapOptions& options, size_t count)
-      : random(seed), town(RandomStreetMap(random, options)), rules(RandomRules(random, town.map())) {
+  /// `adapt` may change the map before its network is built.
+  Problem(int seed, const RandomMapOptions& options, size_t count,
+          const std::function<void(StreetMap&, std::mt19937&)>& adapt = {})
+      : random(seed), town(MapOf(random, options, adapt)), rules(RandomRules(random, town.map())) {
     // An avoided toll can make the lightest way to a junction the later one, so that no one label there is the best.
     if (rules.time && rules.toll_usage > 0) rules.toll_usage.reset();
     rules.backward = Chance(0.5);
@@ -65,6 +69,13 @@ class Problem {
   std::vector<SearchLocation> destinations;
 
  private:
+  static StreetMap MapOf(std::mt19937& random, const RandomMapOptions& options,
+                         const std::function<void(StreetMap&, std::mt19937&)>& adapt) {
+    StreetMap map = RandomStreetMap(random, options);
+    if (adapt) adapt(map, random);
+    return map;
+  }
+
   MapPlace Neighbour() {
     const MapPlace& known = places[random() % places.size()];
     MapPlace place = RandomPlace(random, town.map());
@@ -241,6 +252,73 @@ TEST(ExactSearch, SteeredSearchesStillStopAtTheirLimits) {
     EXPECT_LT(loops(kNoCost, 1), whole * 3 / 4) << "the nearest";
     ++compared;
   }
+}
+
+// Tolls on streets alone, and streets against their one-way direction or under a bridge too low, each avoided or
+// preferred instead of closed, so that up to three factors meet on one street: the search is bounded by the cutoffs
+// and by the nearest found, and must still keep the rows of the search that goes everywhere.
+TEST(ExactSearch, SearchesSteeredAlongStreetsKeepTheRowsOfTheWholeSearch) {
+  int64_t whole_loops = 0;
+  int64_t bounded_loops = 0;
+  for (int seed = 0; seed < 120 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    RandomMapOptions options = kCity;
+    options.traffic = seed % 4 == 0;
+    Problem problem(seed, options, 24, [](StreetMap& map, std::mt19937& random) {
+      for (MapNode& node : map.nodes) node.toll = false;
+      for (MapTurn& turn : map.turns) turn.toll = false;
+      for (MapStreet& street : map.streets) street.toll = std::bernoulli_distribution(0.4)(random);
+    });
+    MapRules& rules = problem.rules;
+    rules.one_ways = false;
+    rules.vehicle_height.reset();
+    rules.toll_usage.reset();
+    problem.AddCosts(problem.origins);
+    // Destinations that cost much to reach ask the nearest found to lie that much nearer.
+    for (SearchLocation& destination : problem.destinations)
+      destination.AddedCost = ImpedanceUnits{problem.Chance(0.5) ? problem.Real(4 * problem.Unit()) : 0};
+    TownSearch setup(problem.town, rules);
+    // Above every bridge, so that every street is avoided or preferred, or only the low bridges.
+    problem.town->SetParameterValues(
+        std::vector<NetworkParameterValue>{{L"Height", L"Vehicle Height", seed % 2 ? 100.0 : 4.0}});
+    const std::array factors{1.5, 3.0, 6.0, 0.4};
+    const auto steer = [&](std::wstring_view name, double factor) {
+      setup.settings.Restrictions.push_back({problem.town.AttributeId(name), factor});
+    };
+    for (const wchar_t* name : {L"Toll", L"Oneway", L"Height"}) steer(name, factors[problem.random() % factors.size()]);
+    SearchRequest request = problem.Request();
+    request.InputInvariantSearch = seed % 5 == 0;
+    const auto solve = [&](int64_t& loops) {
+      MultiAStarSearch search(*setup.star, setup.settings, {});
+      Matrix costs = Solve(search, setup, request);
+      loops += search.statistics().OriginStats.LoopCount;
+      return costs;
+    };
+    Matrix expected = solve(whole_loops);
+
+    const bool by_destination = seed % 3 == 1;
+    for (auto* side : {&problem.origins, &problem.destinations}) {
+      for (SearchLocation& location : *side) {
+        if (problem.Chance(0.6)) location.Cutoff = ImpedanceUnits{problem.Real(12 * problem.Unit())};
+        if (by_destination == (side == &problem.destinations)) location.TargetCount = 1 + problem.random() % 4;
+      }
+    }
+    for (const SearchLocation& origin : problem.origins) {
+      for (const SearchLocation& destination : problem.destinations) {
+        double& cost = expected[origin.LocationID][destination.LocationID];
+        if (cost > std::min(origin.Cutoff, destination.Cutoff).value) cost = kNoCost;
+      }
+    }
+    Matrix actual = solve(bounded_loops);
+    if (by_destination) std::tie(actual, expected) = std::pair(Transposed(actual), Transposed(expected));
+    for (const SearchLocation& each : by_destination ? problem.destinations : problem.origins) {
+      SCOPED_TRACE(each.LocationID);
+      ExpectEqual({Nearest(actual[each.LocationID], each.TargetCount)},
+                  {Nearest(expected[each.LocationID], each.TargetCount)});
+    }
+  }
+  // The bounds are in force.
+  EXPECT_LT(bounded_loops, whole_loops * 3 / 4);
 }
 
 TEST(HierarchicalSearch, FindsTruePathsThatAreNeverBelowExact) {

@@ -26,9 +26,12 @@ const FeedSection* SectionAt(const FeedSlice& slice, double meters) {
   for (const FeedSection& section : slice.sections) {
     if (!found) {
       found = &section;
-    } else if (section.offset_meters <= meters) {
-      if (found->offset_meters > meters || section.offset_meters >= found->offset_meters) found = &section;
-    } else if (found->offset_meters > meters && section.offset_meters < found->offset_meters) {
+      continue;
+    }
+    const bool holds = section.offset_meters <= meters;
+    if (holds != (found->offset_meters <= meters)) {
+      if (holds) found = &section;
+    } else if (holds ? section.offset_meters >= found->offset_meters : section.offset_meters <= found->offset_meters) {
       found = &section;
     }
   }

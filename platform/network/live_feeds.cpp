@@ -18,11 +18,22 @@ Arc ArcOfLine(const Graph& graph, int64_t line_key) {
   return graph.ArcOf(static_cast<EdgeIndex>(edge_id - 1), against);
 }
 
-/// The section whose stretch holds `meters` from the start of the location.
+/// The section whose stretch holds `meters` from the start of the location: the one that begins last at or before
+/// them, or before every offset the one of the smallest. A feed may list the sections in any order; of two at one
+/// offset the later counts.
 const FeedSection* SectionAt(const FeedSlice& slice, double meters) {
   const FeedSection* found = nullptr;
   for (const FeedSection& section : slice.sections) {
-    if (!found || section.offset_meters <= meters) found = &section;
+    if (!found) {
+      found = &section;
+      continue;
+    }
+    const bool holds = section.offset_meters <= meters;
+    if (holds != (found->offset_meters <= meters)) {
+      if (holds) found = &section;
+    } else if (holds ? section.offset_meters >= found->offset_meters : section.offset_meters <= found->offset_meters) {
+      found = &section;
+    }
   }
   return found;
 }

@@ -27,7 +27,8 @@ struct FeedSection {
 struct FeedSlice {
   double begin = 0;
   double end = 0;
-  std::vector<FeedSection> sections;  ///< By offset; the first applies from the start of the location.
+  /// As the feed lists them; the one of the smallest offset applies from the start of the location.
+  std::vector<FeedSection> sections;
 };
 
 struct FeedLocationSpeeds {

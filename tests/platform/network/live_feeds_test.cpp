@@ -78,6 +78,8 @@ TEST_F(LiveFeeds, ASectionSpeedHoldsOverItsSliceOnTheLinesWhoseMiddleItHolds) {
   EXPECT_DOUBLE_EQ(Minutes("BC", {Monday(8, 20)}), 1) << "after the slice";
   EXPECT_DOUBLE_EQ(Minutes("BC", {}), 1) << "no time of day";
   EXPECT_DOUBLE_EQ(Minutes("CB", {Monday(8)}), 1) << "the other direction";
+  FeedNow().speeds = {{"ABC", {{Monday(8), Monday(8, 15), {{50, 3}, {0, 0.6}}}}}};
+  EXPECT_NEAR(Minutes("BC", {Monday(8)}), 2, 1e-5) << "a file may list the sections in another order";
 }
 
 TEST_F(LiveFeeds, AClosureIsWaitedOutWhenItEndsAndIsNoWayWhenItDoesNot) {

@@ -174,13 +174,13 @@ bool SpeedFileReader::ReadSpeedRecord(std::wstring& location, std::vector<float>
   if (payload_.size() < text_at + sizeof(char16_t) || (payload_.size() - text_at) % sizeof(char16_t) != 0) Damaged();
   speeds.resize(count);
   for (size_t i = 0; i < count; ++i) speeds[i] = Take<float>(payload_, sizeof(uint32_t) + i * sizeof(float));
+  // The text runs to the zero that ends the block, so that a location code holding a zero of its own, which a feed may
+  // give, reads back whole, for the key converter to refuse by its name.
+  const size_t end = payload_.size() - sizeof(char16_t);
+  if (Take<char16_t>(payload_, end) != 0) Damaged();
   location.clear();
-  for (size_t at = text_at;; at += sizeof(char16_t)) {
-    if (at + sizeof(char16_t) > payload_.size()) Damaged();  // no terminating zero inside the block
-    const auto c = Take<char16_t>(payload_, at);
-    if (c == 0) break;
-    location.push_back(static_cast<wchar_t>(c));
-  }
+  for (size_t at = text_at; at < end; at += sizeof(char16_t))
+    location.push_back(static_cast<wchar_t>(Take<char16_t>(payload_, at)));
   return true;
 }
 

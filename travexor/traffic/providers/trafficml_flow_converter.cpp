@@ -13,7 +13,8 @@
 namespace kovu {
 namespace {
 
-constexpr double kSliceDays = 1.0 / 96;
+constexpr double kSlicesPerDay = 96;
+constexpr double kSliceDays = 1.0 / kSlicesPerDay;
 constexpr uint32_t kMostSlices = 48;
 constexpr double kKilometersPerMile = 1.60933;
 constexpr double kClosedJamFactor = 10.0;
@@ -49,8 +50,11 @@ OleDate RequiredUtc(const SaxAttributes& attributes, std::wstring_view element, 
 }
 
 uint32_t SliceCountOf(double window_days) {
-  const auto whole = static_cast<uint32_t>(std::clamp(window_days / kSliceDays, 0.0, double{kMostSlices}));
-  const uint32_t count = whole + (window_days > whole * kSliceDays ? 1 : 0);
+  // Counted by 96 a day: 1/96 is no exact double, and a window of whole quarter hours measured by it came out longer
+  // than its slices.
+  const double slices = window_days * kSlicesPerDay;
+  const auto whole = static_cast<uint32_t>(std::clamp(slices, 0.0, double{kMostSlices}));
+  const uint32_t count = whole + (slices > whole ? 1 : 0);
   // The current slice is always there: without it an item would have nowhere to put its current speed.
   return std::clamp<uint32_t>(count, 1, kMostSlices);
 }

@@ -81,6 +81,30 @@ TEST_F(DatexFile, ReadsTheTimesAndLetsTheLaterRecordWin) {
   EXPECT_EQ(closures.at("AAAA").end_seconds, 1u);
 }
 
+TEST_F(DatexFile, ATimeCountsWithItsOffsetAndOneThatIsNoTimeInUtcIsNone) {
+  // 2026-03-01T10:30:00Z is 1772361000.
+  const std::pair<std::string, uint32_t> cases[] = {
+      {"2026-03-01T10:30:00+01:00", 1772357400},
+      {"2026-03-01T10:30:00-02:30", 1772370000},
+      {"2026-03-01T10:30:00.750Z", 1772361000},
+      {"\n  2026-03-01T10:30:00Z \n", 1772361000},
+      {"2026-03-01T10:30:00", 0},
+      {"2026-03-01T25:30:00Z", 0},
+      {"2026-03-01T10:61:00Z", 0},
+      {"2026-03-01T10:30:99Z", 0},
+      {"2026-02-29T10:30:00Z", 0},
+      {"2026-03-01T10:30:00Zjunk", 0},
+      {"2026-03-01T10:30:00+01", 0},
+  };
+  for (const auto& [text, seconds] : cases) {
+    const std::string times =
+        "<validityTimeSpecification><overallEndTime>" + text + "</overallEndTime></validityTimeSpecification>";
+    const auto closures = Closures(Publication(Record("AAAA", "roadClosed", "active", times)));
+    ASSERT_EQ(closures.size(), 1u) << text;
+    EXPECT_EQ(closures.at("AAAA").end_seconds, seconds) << text;
+  }
+}
+
 TEST_F(DatexFile, KeepsTheRecordsCompletedBeforeTheDocumentBreaks) {
   std::string xml = Publication(Record("AAAA") + Record("BBBB"));
   xml = xml.substr(0, xml.find("BBBB"));

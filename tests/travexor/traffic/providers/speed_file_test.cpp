@@ -37,8 +37,10 @@ std::filesystem::path WriteFile(const std::filesystem::path& folder, const Speed
 
 TEST(SpeedFile, ReadsBackRecordsPaddedToTheSlicesAndEndsAfterTheLast) {
   const TemporaryFolder folder;
-  const auto path =
-      WriteFile(folder.path(), FourSlices(), {{L"D01N04523", {50, 42.5f}}, {L"D01-04523", {1, 2, 3, 4, 5}}});
+  // A feed may give a code with a zero in it: it reads back whole, for the key converter to refuse by its name.
+  const std::wstring zero_inside(L"D01N0\0\0" L"12", 9);
+  const auto path = WriteFile(folder.path(), FourSlices(),
+                              {{L"D01N04523", {50, 42.5f}}, {L"D01-04523", {1, 2, 3, 4, 5}}, {zero_inside, {7}}});
   EXPECT_EQ(path.filename().string().substr(0, 3), "spd");
   EXPECT_EQ(path.extension(), ".dat");
 
@@ -52,6 +54,9 @@ TEST(SpeedFile, ReadsBackRecordsPaddedToTheSlicesAndEndsAfterTheLast) {
   EXPECT_THAT(speeds, ElementsAre(50, 42.5f, -1, -1));
   ASSERT_TRUE(reader.ReadSpeedRecord(location, speeds));
   EXPECT_THAT(speeds, ElementsAre(1, 2, 3, 4));
+  ASSERT_TRUE(reader.ReadSpeedRecord(location, speeds));
+  EXPECT_EQ(location, zero_inside);
+  EXPECT_THAT(speeds, ElementsAre(7, -1, -1, -1));
   EXPECT_FALSE(reader.ReadSpeedRecord(location, speeds));
 }
 

@@ -160,7 +160,10 @@ TEST(TrafficMlFlowConverter, RefusesASpeedThatNoFloatHolds) {
 }
 
 TEST(TrafficMlFlowConverter, TheWindowGivesTheSlices) {
-  const std::pair<double, size_t> cases[] = {{0.25, 24}, {0.02, 2}, {0.01, 1}, {1.0, 48}, {0.0, 1}};
+  // A cutoff of whole quarter hours gives as many slices: 75 and 300 minutes, say, gave one more.
+  const std::pair<double, size_t> cases[] = {{0.25, 24},         {0.02, 2},         {0.01, 1},        {1.0, 48},
+                                             {0.0, 1},           {75 / 1440.0, 5},  {76 / 1440.0, 6}, {105 / 1440.0, 7},
+                                             {300 / 1440.0, 20}, {690 / 1440.0, 46}};
   for (const auto& [window, slices] : cases) {
     Navteq32RealtimePredictiveConverter converter;
     const Converted converted =

@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/date_time/posix_time/posix_time.hpp>
+#include <chrono>
 #include <cstring>
 #include <istream>
-#include <locale>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "platform/com/hresult.h"
@@ -70,21 +68,70 @@ constexpr std::string_view kWatched[] = {
 /// A start at exactly this second stands for an unknown start in the vendor's files.
 constexpr int64_t kUnknownStartSeconds = 1;
 
-/// Seconds since 1970-01-01 00:00 UTC of a "%Y-%m-%dT%H:%M:%SZ" text; none for any other text.
-std::optional<int64_t> ParseTime(const std::string& text) {
-  namespace pt = boost::posix_time;
-  static const std::locale format(std::locale::classic(), new pt::time_input_facet("%Y-%m-%dT%H:%M:%SZ"));
-  std::istringstream in(text);
-  in.imbue(format);
-  pt::ptime time(boost::date_time::not_a_date_time);
-  in >> time;
-  if (in.fail() || time.is_special()) return std::nullopt;
-  return (time - pt::ptime(boost::gregorian::date(1970, 1, 1))).total_seconds();
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+/// The number of `digits` digits at `at`, which it passes.
+std::optional<int> Digits(std::string_view text, std::size_t& at, std::size_t digits) {
+  if (at + digits > text.size()) return std::nullopt;
+  int value = 0;
+  for (std::size_t end = at + digits; at < end; ++at) {
+    if (text[at] < '0' || text[at] > '9') return std::nullopt;
+    value = value * 10 + (text[at] - '0');
+  }
+  return value;
+}
+
+bool Expect(std::string_view text, std::size_t& at, char c) {
+  if (at >= text.size() || text[at] != c) return false;
+  ++at;
+  return true;
+}
+
+/// Seconds since 1970-01-01 00:00 UTC, truncated, of a "%Y-%m-%dT%H:%M:%SZ" text, which may carry fractions of a
+/// second and an offset from UTC ("+01:00") in place of the "Z", as times of DATEX II may; none for a text that names
+/// no moment in UTC, such as one without a zone or with an hour of 25.
+std::optional<int64_t> ParseTime(std::string_view text) {
+  while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
+  std::size_t at = 0;
+  const std::optional<int> year = Digits(text, at, 4);
+  if (!year || !Expect(text, at, '-')) return std::nullopt;
+  const std::optional<int> month = Digits(text, at, 2);
+  if (!month || !Expect(text, at, '-')) return std::nullopt;
+  const std::optional<int> day = Digits(text, at, 2);
+  if (!day || !Expect(text, at, 'T')) return std::nullopt;
+  const std::optional<int> hour = Digits(text, at, 2);
+  if (!hour || !Expect(text, at, ':')) return std::nullopt;
+  const std::optional<int> minute = Digits(text, at, 2);
+  if (!minute || !Expect(text, at, ':')) return std::nullopt;
+  const std::optional<int> second = Digits(text, at, 2);
+  if (!second || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  if (Expect(text, at, '.')) {
+    const std::size_t fraction = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == fraction) return std::nullopt;
+  }
+  int offset_minutes = 0;
+  if (!Expect(text, at, 'Z')) {
+    if (at >= text.size() || (text[at] != '+' && text[at] != '-')) return std::nullopt;
+    const int sign = text[at++] == '-' ? -1 : 1;
+    const std::optional<int> hours = Digits(text, at, 2);
+    if (!hours || !Expect(text, at, ':')) return std::nullopt;
+    const std::optional<int> minutes = Digits(text, at, 2);
+    if (!minutes || *hours > 14 || *minutes > 59) return std::nullopt;
+    offset_minutes = sign * (*hours * 60 + *minutes);
+  }
+  if (at != text.size()) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+                                         std::chrono::day(static_cast<unsigned>(*day))};
+  if (!date.ok()) return std::nullopt;
+  const int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+  return days * 86400 + *hour * 3600 + *minute * 60 + *second - int64_t{offset_minutes} * 60;
 }
 
 /// Base64 text as the cache keeps it: a document may lay it out over lines, as XML lets it.
 std::string WithoutSpaces(std::string text) {
-  std::erase_if(text, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+  std::erase_if(text, IsXmlSpace);
   return text;
 }
 

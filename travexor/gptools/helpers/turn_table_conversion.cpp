@@ -64,7 +64,8 @@ std::vector<Vertex> Stretch(std::span<const Vertex> line, double from, double to
     const double end = start + length;
     const double lower = from * total;
     const double upper = to * total;
-    if (end >= lower && start <= upper && length > 0) {
+    // A segment that only touches the stretch at a vertex would repeat that vertex.
+    if (length > 0 && end > lower && start < upper) {
       if (stretch.empty()) stretch.push_back(point_at(line[i - 1], line[i], std::max(0.0, (lower - start) / length)));
       stretch.push_back(point_at(line[i - 1], line[i], std::min(1.0, (upper - start) / length)));
     }

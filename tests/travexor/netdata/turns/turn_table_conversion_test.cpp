@@ -304,5 +304,32 @@ TEST(ShapefileTurnTable, NumbersArcsByRecordAndFindsTheNodesTableBesideTheStreet
   EXPECT_EQ(turn->Text(turn->FindField(L"Edge1End")), L"Y");
 }
 
+TEST(ShapefileTurnTable, ATurnLineHasEachPointOnceWhereAQuarterOfAStreetEndsAtAVertex) {
+  const TemporaryFolder folder;
+  const auto path = [&](std::string_view name) { return PathText(folder.path() / name); };
+  const Ref<SpatialReference> utm = SpatialReference::FromCode(32632);
+  {
+    const Ref<Table> streets =
+        CreateTable(path("streets.shp"), {.fields = {MakeShapeField({GeometryType::kPolyline, utm})}});
+    streets->Insert({{L"Shape", MakePolyline({{0, 0}, {75, 0}, {100, 0}}, utm)}});
+    streets->Insert({{L"Shape", MakePolyline({{100, 0}, {125, 0}, {200, 0}}, utm)}});
+    const Ref<Table> table = CreateTable(path("turns.dbf"), {.fields = {{L"NODE_", FieldType::kInteger},
+                                                                        {L"ARC1_", FieldType::kInteger},
+                                                                        {L"ARC2_", FieldType::kInteger}}});
+    table->Insert({{L"NODE_", 2}, {L"ARC1_", 1}, {L"ARC2_", 2}});
+    table->Insert({{L"NODE_", 2}, {L"ARC1_", 2}, {L"ARC2_", 1}});
+  }
+
+  gp::Environment environment;
+  const ToolOutcome converted = ConvertTurnTable(path("turns.dbf"), path("streets.shp"), L"turns_fc", environment);
+  ASSERT_TRUE(converted.succeeded) << converted.Log();
+  std::vector<std::vector<double>> lines;
+  for (const Row& turn : OpenTable(path("turns_fc.shp"))->Search()) {
+    std::vector<double>& line = lines.emplace_back();
+    for (const Vertex& vertex : turn.Shape()->Vertices()) line.push_back(vertex.x);
+  }
+  EXPECT_THAT(lines, ElementsAre(ElementsAre(75, 100, 125), ElementsAre(125, 100, 75)));
+}
+
 }  // namespace
 }  // namespace kovu::test

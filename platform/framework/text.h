@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -81,11 +82,21 @@ std::wstring Format(fmt::wformat_string<Arguments...> pattern, const Arguments&.
 /// A text or a number on its way into a message.
 struct MessageArgument {
   template <std::convertible_to<std::wstring_view> Text>
-  MessageArgument(const Text& value) : text(std::wstring_view(value)) {}
+  MessageArgument(const Text& value) : text(ViewOf(value)) {}
   template <class Number>
   requires std::is_arithmetic_v<Number> MessageArgument(Number value) : text(Format(L"{}", value)) {}
 
   std::wstring text;
+
+ private:
+  /// A null text pointer stands for no text.
+  template <class Text>
+  static std::wstring_view ViewOf(const Text& value) {
+    if constexpr (std::is_pointer_v<Text>) {
+      if (!value) return {};
+    }
+    return value;
+  }
 };
 
 /// Fills the placeholders %1 to %9; "%%" gives "%". A lone argument also fills "%s" and "%d".

@@ -18,7 +18,7 @@ struct IRZContext;
 class RZCandidateFieldMap final
     : public ZFCloneBase<Unknown, IRZCandidateFieldMap, IXMLSerialize, IDocumentVersionSupport, IXMLVersionSupport> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZCandidateFieldMap, L"RZCandidateFieldMap"};
+  static constexpr ClassInfo kClass{CLSID_RZCandidateFieldMap, L"RZCandidateFieldMap", ErrorSource::kNameAndHelp};
 
   RZCandidateFieldMap() { SetModified(); }
 
@@ -47,7 +47,8 @@ class RZCandidateFieldMap final
 class RZClassCandidateFieldMap final : public ZFCloneBase<Unknown, IRZClassCandidateFieldMap, IXMLSerialize,
                                                           IDocumentVersionSupport, IXMLVersionSupport> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZClassCandidateFieldMap, L"RZClassCandidateFieldMap"};
+  static constexpr ClassInfo kClass{CLSID_RZClassCandidateFieldMap, L"RZClassCandidateFieldMap",
+                                    ErrorSource::kNameAndHelp};
 
   RZClassCandidateFieldMap() { SetModified(); }
 

@@ -12,7 +12,8 @@ namespace kovu {
 /// directions and which parts of the solve the answer holds.
 class RZServerClosestFacilityParams : public Implements<RZServerSolverParams, IRZServerClosestFacilityParams> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerClosestFacilityParams, L"RZServerClosestFacilityParams"};
+  static constexpr ClassInfo kClass{CLSID_RZServerClosestFacilityParams, L"RZServerClosestFacilityParams",
+                                    ErrorSource::kNameAndHelp};
 
   RZServerClosestFacilityParams();
   /// `settings` is a closest-facility solver whose settings the request takes over.

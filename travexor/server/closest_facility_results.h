@@ -13,7 +13,8 @@ namespace kovu {
 /// largest total. A failed solve (a negative solve code) still answers its input record sets and routes.
 class RZServerClosestFacilityResults final : public Implements<RZServerSolverResults, IRZServerClosestFacilityResults> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerClosestFacilityResults, L"RZServerClosestFacilityResults"};
+  static constexpr ClassInfo kClass{CLSID_RZServerClosestFacilityResults, L"RZServerClosestFacilityResults",
+                                    ErrorSource::kNameAndHelp};
 
   HRESULT get_TotalImpedances(Ref<DoubleArray>* impedances) override { return Give(impedances, total_impedances_); }
   HRESULT get_CFRoutes(Ref<Table>* routes) override { return Give(routes, routes_); }

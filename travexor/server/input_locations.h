@@ -34,7 +34,7 @@ class ServerLocationsBase
 /// The rows as a list of property sets.
 class RZServerPropertySets final : public ServerLocationsBase<IRZServerPropertySets> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerPropertySets, L"RZServerPropertySets"};
+  static constexpr ClassInfo kClass{CLSID_RZServerPropertySets, L"RZServerPropertySets", ErrorSource::kNameAndHelp};
 
   HRESULT get_PropertySets(Ref<ObjectArray>* sets) override { return Give(sets, sets_); }
   HRESULT putref_PropertySets(ObjectArray* sets) override { return Keep(sets_, Ref<ObjectArray>(sets)); }
@@ -53,7 +53,7 @@ class RZServerPropertySets final : public ServerLocationsBase<IRZServerPropertyS
 /// The rows of a record set.
 class RZServerRecordSet final : public ServerLocationsBase<IRZServerRecordSet> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerRecordSet, L"RZServerRecordSet"};
+  static constexpr ClassInfo kClass{CLSID_RZServerRecordSet, L"RZServerRecordSet", ErrorSource::kNameAndHelp};
 
   HRESULT get_RecordSet(Ref<Table>* records) override { return Give(records, records_); }
   HRESULT putref_RecordSet(Table* records) override { return Keep(records_, Ref<Table>(records)); }
@@ -72,7 +72,7 @@ class RZServerRecordSet final : public ServerLocationsBase<IRZServerRecordSet> {
 /// The rows of a layer or table of the service's map that a where clause selects.
 class RZServerDataLayer final : public ServerLocationsBase<IRZServerDataLayer> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerDataLayer, L"RZServerDataLayer"};
+  static constexpr ClassInfo kClass{CLSID_RZServerDataLayer, L"RZServerDataLayer", ErrorSource::kNameAndHelp};
 
   HRESULT get_DataLayerName(std::wstring* name) override { return Give(name, name_); }
   HRESULT put_DataLayerName(std::wstring_view name) override { return Keep(name_, name); }

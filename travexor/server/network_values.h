@@ -37,7 +37,7 @@ class ServerValue : public ZFCloneBase<Unknown, Own, IXMLSerialize, IDocumentVer
 
 class RZServerNetworkSource final : public ServerValue<IRZServerNetworkSource, 2> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerNetworkSource, L"RZServerNetworkSource"};
+  static constexpr ClassInfo kClass{CLSID_RZServerNetworkSource, L"RZServerNetworkSource", ErrorSource::kNameAndHelp};
 
   struct Members {
     std::wstring name;
@@ -65,7 +65,8 @@ class RZServerNetworkSource final : public ServerValue<IRZServerNetworkSource, 2
 
 class RZServerNetworkAttribute final : public ServerValue<IRZServerNetworkAttribute, 2> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerNetworkAttribute, L"RZServerNetworkAttribute"};
+  static constexpr ClassInfo kClass{CLSID_RZServerNetworkAttribute, L"RZServerNetworkAttribute",
+                                    ErrorSource::kNameAndHelp};
 
   struct Members {
     std::wstring name;
@@ -106,7 +107,8 @@ class RZServerNetworkAttribute final : public ServerValue<IRZServerNetworkAttrib
 
 class RZServerNetworkDirections final : public ServerValue<IRZServerNetworkDirections, 4> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerNetworkDirections, L"RZServerNetworkDirections"};
+  static constexpr ClassInfo kClass{CLSID_RZServerNetworkDirections, L"RZServerNetworkDirections",
+                                    ErrorSource::kNameAndHelp};
 
   struct Members {
     Ref<StringArray> style_names = Make<StringArray>();
@@ -130,7 +132,7 @@ class RZServerNetworkDirections final : public ServerValue<IRZServerNetworkDirec
 
 class RZServerTravelMode final : public ServerValue<IRZServerTravelMode, 6> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerTravelMode, L"RZServerTravelMode"};
+  static constexpr ClassInfo kClass{CLSID_RZServerTravelMode, L"RZServerTravelMode", ErrorSource::kNameAndHelp};
 
   struct Members {
     std::wstring name;
@@ -185,7 +187,8 @@ class RZServerTravelMode final : public ServerValue<IRZServerTravelMode, 6> {
 
 class RZServerNetworkDescription final : public ServerValue<IRZServerNetworkDescription, 2> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerNetworkDescription, L"RZServerNetworkDescription"};
+  static constexpr ClassInfo kClass{CLSID_RZServerNetworkDescription, L"RZServerNetworkDescription",
+                                    ErrorSource::kNameAndHelp};
 
   struct Members {
     std::wstring name;

@@ -9,7 +9,8 @@ namespace kovu {
 /// parts of the solve the answer holds: the lines or the matrix.
 class RZServerODCostMatrixParams : public Implements<RZServerSolverParams, IRZServerODCostMatrixParams> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerODCostMatrixParams, L"RZServerODCostMatrixParams"};
+  static constexpr ClassInfo kClass{CLSID_RZServerODCostMatrixParams, L"RZServerODCostMatrixParams",
+                                    ErrorSource::kNameAndHelp};
 
   /// A full matrix and straight lines, both asked of the solver.
   RZServerODCostMatrixParams();

@@ -12,7 +12,8 @@ namespace kovu {
 /// object IDs and attribute names that its positions stand for.
 class RZServerODCostMatrixResults final : public Implements<RZServerSolverResults, IRZServerODCostMatrixResults> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerODCostMatrixResults, L"RZServerODCostMatrixResults"};
+  static constexpr ClassInfo kClass{CLSID_RZServerODCostMatrixResults, L"RZServerODCostMatrixResults",
+                                    ErrorSource::kNameAndHelp};
   /// The documents of release 10.0, the first that knew cost matrices.
   static constexpr DocumentVersion kFirstDocument = 4;
 

@@ -12,7 +12,7 @@ namespace kovu {
 /// the solve the answer holds.
 class RZServerRouteParams final : public Implements<RZServerSolverParams, IRZServerRouteParams> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerRouteParams, L"RZServerRouteParams"};
+  static constexpr ClassInfo kClass{CLSID_RZServerRouteParams, L"RZServerRouteParams", ErrorSource::kNameAndHelp};
 
   RZServerRouteParams();
 

@@ -43,7 +43,7 @@ void CopyTraversedElements(IRZContext& context, const Ref<SpatialReference>& out
 /// record sets and routes, but no totals, shapes, traversal, checksum or metering.
 class RZServerRouteResults final : public Implements<RZServerSolverResults, IRZServerRouteResults> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerRouteResults, L"RZServerRouteResults"};
+  static constexpr ClassInfo kClass{CLSID_RZServerRouteResults, L"RZServerRouteResults", ErrorSource::kNameAndHelp};
 
   HRESULT get_TotalImpedances(Ref<DoubleArray>* impedances) override { return Give(impedances, total_impedances_); }
   HRESULT get_Routes(Ref<Table>* routes) override { return Give(routes, routes_); }

@@ -37,7 +37,7 @@ class MapServer;
 class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, IServerObjectExtension, IObjectActivate,
                                          IObjectConstruct, ISoapRequestHandler> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServer, L"RZServer"};
+  static constexpr ClassInfo kClass{CLSID_RZServer, L"RZServer", ErrorSource::kNameAndHelp};
 
   RZServer();
   ~RZServer() override;

@@ -15,7 +15,7 @@ namespace kovu {
 /// typed values. A property whose text is empty counts as absent.
 class RZServerProperties final : public Implements<Unknown, IRZServerProperties> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerProperties, L"RZServerProperties"};
+  static constexpr ClassInfo kClass{CLSID_RZServerProperties, L"RZServerProperties", ErrorSource::kNameAndHelp};
 
   HRESULT Initialize(IRZServerHost* host, PropertySet* properties) override;
   HRESULT GetMapName(std::wstring* name) override { return Give(name, map_name_); }

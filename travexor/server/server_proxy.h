@@ -43,6 +43,8 @@ class RZServerProxyBase : public Implements<Unknown, IRZServer> {
   virtual HRESULT SendMessage(const SoapMessage& request, std::optional<SoapMessage>* response) = 0;
   /// Milliseconds that a request may take; -1 for none.
   int32_t Timeout() const { return timeout_ms_; }
+  /// Both proxies sign their failures as the server object that they stand for.
+  std::wstring GetErrorSource() const override { return L'"' + std::wstring(kProgIdPrefix) + L".RZServer\""; }
 
  private:
   DocumentVersion version_ = kCurrentDocumentVersion;
@@ -55,7 +57,7 @@ class RZServerProxyBase : public Implements<Unknown, IRZServer> {
 /// The proxy of a server object of the same network, which takes the request's text and gives the answer's.
 class RZServerLP final : public RZServerProxyBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerLP, L"RZServerLP"};
+  static constexpr ClassInfo kClass{CLSID_RZServerLP, L"RZServerLP", ErrorSource::kNameAndHelp};
 
   /// The handler of the server object that the requests go to.
   HRESULT Init(ISoapRequestHandler* server);
@@ -77,7 +79,7 @@ struct RemoteReply {
 /// address, {server}/services/{service}/RZServer.
 class RZServerIP final : public RZServerProxyBase {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerIP, L"RZServerIP"};
+  static constexpr ClassInfo kClass{CLSID_RZServerIP, L"RZServerIP", ErrorSource::kNameAndHelp};
 
   HRESULT get_ServiceUrl(std::wstring* url);
   HRESULT put_ServiceUrl(std::wstring_view url);

@@ -9,7 +9,8 @@ namespace kovu {
 /// solve the answer holds. It has no directions.
 class RZServerServiceAreaParams : public Implements<RZServerSolverParams, IRZServerServiceAreaParams> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerServiceAreaParams, L"RZServerServiceAreaParams"};
+  static constexpr ClassInfo kClass{CLSID_RZServerServiceAreaParams, L"RZServerServiceAreaParams",
+                                    ErrorSource::kNameAndHelp};
 
   RZServerServiceAreaParams();
   /// `settings` is a service-area solver whose settings the request takes over.

@@ -11,7 +11,8 @@ namespace kovu {
 /// located. It carries no directions. A failed solve (a negative solve code) answers only its record sets.
 class RZServerServiceAreaResults final : public Implements<RZServerSolverResults, IRZServerServiceAreaResults> {
  public:
-  static constexpr ClassInfo kClass{CLSID_RZServerServiceAreaResults, L"RZServerServiceAreaResults"};
+  static constexpr ClassInfo kClass{CLSID_RZServerServiceAreaResults, L"RZServerServiceAreaResults",
+                                    ErrorSource::kNameAndHelp};
 
   HRESULT get_SALines(Ref<Table>* lines) override { return Give(lines, lines_); }
   HRESULT get_SAPolygons(Ref<Table>* polygons) override { return Give(polygons, polygons_); }

@@ -3,6 +3,7 @@
 #include "platform/framework/delimited_list.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/random_generator.h"
+#include "platform/framework/text.h"
 #include "platform/framework/units.h"
 #include "tests/support/basics/failures.h"
 
@@ -67,6 +68,13 @@ TEST(DelimitedList, SplitsAtEachDelimiter) {
   using Items = std::vector<std::wstring>;
   EXPECT_EQ(DelimitedList(L" a ;;b,c;", L";,"), (Items{L"a", L"b", L"c"}));
   EXPECT_EQ(DelimitedList(L" a ;;b;", L";", {.trim = false, .skip_empty = false}), (Items{L" a ", L"", L"b", L""}));
+}
+
+TEST(PositionalMessage, FillsEachPlaceholderAndTakesANullTextAsNone) {
+  const wchar_t* none = nullptr;
+  EXPECT_EQ(FormatPositionalMessage(L"[%1] 100%", {none}), L"[] 100%");
+  EXPECT_EQ(FormatPositionalMessage(L"%2, %1%1 and 50%% of %10", {L"a", none}), L", aa and 50% of a0");
+  EXPECT_THROW(FormatPositionalMessage(L"%3", {L"a", L"b"}), std::out_of_range);
 }
 
 TEST(BitSet, KeepsNoBitsPastItsSize) {

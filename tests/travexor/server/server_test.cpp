@@ -905,9 +905,11 @@ TEST_F(ServerTest, SoapOperationsAreFoundByTheirNameInAnyCase) {
   EXPECT_EQ(code, E_INVALIDARG);
   EXPECT_FALSE(response);
   // The fault names the kinds, since nothing else tells a client what to ask for.
-  EXPECT_THAT(ToUtf8(GetErrorInfo()->description),
-              AllOf(HasSubstr("kovuRZServerLayer"), HasSubstr("kovuRZServerRouteLayer"),
-                    HasSubstr("kovuRZServerODCostMatrixLayer")));
+  const ErrorInfo info = GetErrorInfo().value();
+  EXPECT_THAT(ToUtf8(info.description), AllOf(HasSubstr("kovuRZServerLayer"), HasSubstr("kovuRZServerRouteLayer"),
+                                              HasSubstr("kovuRZServerODCostMatrixLayer")));
+  EXPECT_EQ(info.source, L"\"kovuTravexor.RZServer\"");
+  EXPECT_EQ(info.help_file, L"\"Travexor.hlp\"");
 
   for (const wchar_t* name : {L"GetRZLayerName", L"GetSolverParameters22", L"Solv"}) {
     std::tie(code, response) = Exchange(*server, SoapMessage(name));
@@ -1245,6 +1247,10 @@ TEST_F(ServerTest, AProxyAsksTheServerObjectThroughSoap) {
 
   const auto unconnected = Make<RZServerLP>();
   EXPECT_EQ(unconnected->GetRZLayerNames(ServerLayerKind::kRoute, &names), kCannotReachServer);
+  // A proxy signs as the server object, with the server's help file.
+  const ErrorInfo info = GetErrorInfo().value();
+  EXPECT_EQ(info.source, L"\"kovuTravexor.RZServer\"");
+  EXPECT_EQ(info.help_file, L"\"Travexor.hlp\"");
 }
 
 TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {

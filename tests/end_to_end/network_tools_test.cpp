@@ -183,6 +183,9 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
   WriteFile(project_.path() / "broken.xml", "<NetworkDataset name='N'>\n<Sorces/></NetworkDataset>");
   WriteFile(project_.path() / "field.xml",
             ToUtf8(ReplaceAll(ReplaceAll(FromUtf8(kTemplate), L"!Shape!", L"!Speed!"), L"Streets_ND", L"N")));
+  // Streets copied into a file database under another name than the one that it reads.
+  fs::create_directory(project_.path() / "named.lms");
+  fs::copy_file(project_.path() / "city.lms/data.gpkg", project_.path() / "named.lms/streets.gpkg");
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -212,6 +215,9 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
        "^ERROR 030177: network_dataset_template: .*Line [12]"},
       {{"CreateNetworkDatasetFromTemplate", "field.xml", "city.lms/main"}, 1, "^ERROR 030168.*Line 7.*Speed"},
       {{"CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/main"}, 1, "^ERROR 030168.*already exists"},
+      {{"CreateNetworkDatasetFromTemplate", "city.xml", "named.lms/main"},
+       1,
+       "^ERROR 030178: output_feature_dataset: .*the folder city.lms holds the database data.gpkg"},
       {{"CreateTemplateFromNetworkDataset", network, "city.xml"},
        1,
        "^ERROR 000258: output_network_dataset_template: "},

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cwchar>
+#include <map>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -22,6 +24,7 @@
 #include "platform/network/network_description.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/cursor.h"
+#include "platform/store/random_access_cursor.h"
 #include "platform/store/table.h"
 #include "travexor/base/walking.h"
 #include "travexor/interfaces/class_ids/directions.h"
@@ -66,24 +69,48 @@ constexpr UnitsName kNetworkUnitsNames[] = {
     {23, L"kovuRZUDays"},       {30, L"kovuRZUMilesPerHour"},   {31, L"kovuRZUKilometersPerHour"},
 };
 
-/// The extent of a class's rows. A row given by its network location alone has no shape: its point on the network
-/// counts, so that inputs given so are held to the limits of their distance as those given by points are.
+/// The points on the network of locations, reading each source's features through one cursor, since a request may
+/// hold many inputs.
+class NetworkPoints {
+ public:
+  explicit NetworkPoints(const NetworkDataset& network) : network_(network), metric_(PositionMetric(network)) {}
+
+  /// Null for a location on no feature of the network.
+  Ref<Geometry> At(const NetworkLocation& location) {
+    auto [source, added] = sources_.try_emplace(location.source_id);
+    if (added) {
+      const Ref<Table> features = network_.SourceTable(location.source_id);
+      source->second.emplace(*features, features->ShapeFieldName());
+    }
+    const Ref<Row> feature = source->second->Find(location.source_oid);
+    const Ref<Geometry> shape = feature ? feature->Shape() : nullptr;
+    if (shape && shape->IsPolyline()) return shape->PointAt(location.position, metric_);
+    return shape && shape->IsPoint() ? shape : nullptr;
+  }
+
+ private:
+  const NetworkDataset& network_;
+  const Metric metric_;
+  std::map<int32_t, std::optional<RandomAccessCursor>> sources_;
+};
+
+/// The extent of a class's rows and of their points on the network. A row given by its network location has the
+/// shape that came with it, or none, and the search starts at its location wherever that shape lies: its point on the
+/// network counts, so that inputs given so are held to the limits of their distance as those given by points are.
 Envelope ClassExtent(Table& table, const NetworkDataset* network) {
   Envelope extent = table.Extent();
   LocationFieldIndexes fields{};
   std::ranges::transform(kNetworkLocationFields, fields.begin(), [&](auto name) { return table.FieldIndex(name); });
   if (!network || std::ranges::any_of(fields, [](int field) { return field < 0; })) return extent;
+  NetworkPoints points(*network);
   const Ref<Cursor> rows = table.Search();
   for (Ref<Row> row = rows->Next(); row; row = rows->Next()) {
-    if (const Ref<Geometry> shape = row->Shape(); shape && !shape->IsEmpty()) continue;
     const NetworkLocation location = ReadLocationFields(*row, fields);
     if (!location.IsLocated()) continue;
     try {
-      if (const Ref<Geometry> point = PointOfLocation(*network, location); point && !point->IsEmpty()) {
-        extent.Add(point->Bounds());
-      }
+      if (const Ref<Geometry> point = points.At(location); point && !point->IsEmpty()) extent.Add(point->Bounds());
     } catch (const HrException&) {
-      // A location on no feature of the network is no place; the solve reports it.
+      // A location on no source of the network is no place; the solve reports it.
     }
   }
   return extent;

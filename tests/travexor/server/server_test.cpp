@@ -1282,7 +1282,8 @@ TEST_F(ServerTest, LimitsHoldAtTheirValueAndRefuseBeyondIt) {
   }
 }
 
-// Places given by their network locations alone have no shape; they are as far apart as the points they stand for.
+// Places given by their network locations are as far apart as the points they stand for, whether they come without a
+// shape or with one that lies elsewhere: here both at the first place.
 TEST_F(ServerTest, TheDistanceLimitHoldsForPlacesGivenByNetworkLocations) {
   Ref<IRZServerSolverResults> results;
   {
@@ -1290,27 +1291,36 @@ TEST_F(ServerTest, TheDistanceLimitHoldsForPlacesGivenByNetworkLocations) {
     ASSERT_OK(server->Solve(RouteRequest(*server, {L"Depot", L"School"}), &results));
   }
   const Ref<Table> solved = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_Stops);
-  const Ref<Table> records = Make<RecordSet>(TableDefinition{L"Places",
-                                                             {{L"SourceID", FieldType::kInteger},
-                                                              {L"SourceOID", FieldType::kInteger},
-                                                              {L"PosAlong", FieldType::kDouble},
-                                                              {L"SideOfEdge", FieldType::kInteger}}});
-  for (const Row& row : solved->Search()) {
-    records->Insert({{L"SourceID", row.Value(solved->FieldIndex(L"SourceID"))},
-                     {L"SourceOID", row.Value(solved->FieldIndex(L"SourceOID"))},
-                     {L"PosAlong", row.Value(solved->FieldIndex(L"PosAlong"))},
-                     {L"SideOfEdge", row.Value(solved->FieldIndex(L"SideOfEdge"))}});
-  }
-  ASSERT_EQ(records->RowCount(), 2);
-  const auto located = Make<RZServerRecordSet>();
-  Check(located->putref_RecordSet(records));
+  const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = solved->GetSpatialReference()};
+  for (const bool with_shapes : {false, true}) {
+    SCOPED_TRACE(with_shapes ? "with the shape of the first place" : "without shapes");
+    std::vector<Field> fields{{L"SourceID", FieldType::kInteger},
+                              {L"SourceOID", FieldType::kInteger},
+                              {L"PosAlong", FieldType::kDouble},
+                              {L"SideOfEdge", FieldType::kInteger}};
+    if (with_shapes) fields.push_back(MakeShapeField(points));
+    const Ref<Table> records = Make<RecordSet>(TableDefinition{L"Places", fields});
+    Ref<Geometry> first;
+    for (const Row& row : solved->Search()) {
+      if (!first) first = row.ShapeCopy();
+      const Ref<Row> place = records->CreateRowBuffer();
+      for (const std::wstring_view name : {L"SourceID", L"SourceOID", L"PosAlong", L"SideOfEdge"}) {
+        place->Set(name, row.Value(solved->FieldIndex(name)));
+      }
+      if (with_shapes) place->SetShape(first.get());
+      records->Insert(*place);
+    }
+    ASSERT_EQ(records->RowCount(), 2);
+    const auto located = Make<RZServerRecordSet>();
+    Check(located->putref_RecordSet(records));
 
-  for (const auto& [limit, code] : {std::pair{L"100000", S_OK}, std::pair{L"100", kInputsTooFarApart}}) {
-    SCOPED_TRACE(ToUtf8(limit));
-    const Ref<RZServer> server = Start({{L"Route_MaxGeodesicDistance", limit}});
-    const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
-    Check(request->putref_Stops(located));
-    EXPECT_EQ(Refusal(*server, *request).first, code);
+    for (const auto& [limit, code] : {std::pair{L"100000", S_OK}, std::pair{L"100", kInputsTooFarApart}}) {
+      SCOPED_TRACE(ToUtf8(limit));
+      const Ref<RZServer> server = Start({{L"Route_MaxGeodesicDistance", limit}});
+      const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
+      Check(request->putref_Stops(located));
+      EXPECT_EQ(Refusal(*server, *request).first, code);
+    }
   }
 }
 

@@ -82,6 +82,26 @@ TEST_F(LiveFeeds, ASectionSpeedHoldsOverItsSliceOnTheLinesWhoseMiddleItHolds) {
   EXPECT_NEAR(Minutes("BC", {Monday(8)}), 2, 1e-5) << "a file may list the sections in another order";
 }
 
+TEST_F(LiveFeeds, ASectionHoldsFromItsOffsetToTheNextOneAndTheLaterOfTwoAtOneOffsetCounts) {
+  // BC's middle lies 90 m into "ABC"; BC takes 2 min at 3 km/h, 4 min at 1.5 km/h and 10 min at 0.6 km/h.
+  struct Case {
+    std::vector<FeedSection> sections;
+    double minutes;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{{0, 0.6}, {90, 3}}, 2, "the middle lies on the offset of a section"},
+      {{{91, 3}, {0, 0.6}}, 10, "the middle lies just before it"},
+      {{{0, 0.6}, {50, 1.5}, {50, 3}}, 2, "two sections at one offset"},
+      {{{95, 1.5}, {120, 0.6}, {95, 3}}, 2, "the middle lies before every offset"},
+      {{{120, 0.6}, {95, 3}}, 2, "the middle lies before every offset, listed the other way"},
+  };
+  for (const Case& c : cases) {
+    FeedNow().speeds = {{"ABC", {{Monday(8), Monday(8, 15), c.sections}}}};
+    EXPECT_NEAR(Minutes("BC", {Monday(8)}), c.minutes, 1e-5) << c.what;
+  }
+}
+
 TEST_F(LiveFeeds, AClosureIsWaitedOutWhenItEndsAndIsNoWayWhenItDoesNot) {
   FeedNow().closures.push_back({"AB", Monday(8), Monday(8, 30)});
   EXPECT_NEAR(Minutes("AB", {Monday(8, 10)}), 20 + 1, 1e-5);

@@ -172,6 +172,31 @@ TEST_F(SecureFeedServer, EndsAStalledAnswerAtTheTimeOutAndACancelledOneAtOnce) {
   EXPECT_FALSE(parsed);
 }
 
+TEST_F(SecureFeedServer, LogsAFeedAddressWithTheValuesOfItsQueryHidden) {
+  constexpr char kKey[] = "vendor-key-93a1";
+  const std::string query = std::string("?key=") + kKey + "&flowType=absolute";
+  SetAcceptGzipEncoding(true);
+  EXPECT_EQ(Download(Url("/gzip" + query)), S_OK);
+  SetAcceptGzipEncoding(false);
+  EXPECT_EQ(Download(Url("/status/404" + query)), E_FAIL);
+  EXPECT_EQ(Download(Url("/truncated" + query)), E_FAIL);
+  EXPECT_EQ(
+      Downloader::DownloadFile(Url("/echo" + query), L"", L"", {}, 20s, [](std::istream&) { return long{E_FAIL}; }),
+      E_FAIL);
+  for (const std::wstring& line : log_.Texts())
+    EXPECT_EQ(line.find(FromUtf8(kKey)), std::wstring::npos) << ToUtf8(line);
+  for (const std::wstring_view logged :
+       {L"Downloading traffic file: ", L"Successful download and parse traffic file: ", L"HTTP Status 404",
+        L"Successful decompression of the file: ", L"Cannot download traffic file: ",
+        L"Cannot parse downloaded traffic file: "}) {
+    bool shown = false;
+    for (const std::wstring& line : log_.Texts())
+      shown = shown ||
+              (line.find(logged) != std::wstring::npos && line.find(L"?key=***&flowType=***") != std::wstring::npos);
+    EXPECT_TRUE(shown) << ToUtf8(logged);
+  }
+}
+
 TEST_F(SecureFeedServer, RefusesAServerWhoseCertificateNobodyTrusts) {
   const SelfSignedCertificate other;
   const LocalServer untrusted("http_behaviours.py",

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <istream>
@@ -36,11 +37,16 @@ class MemoryBuffer : public std::streambuf {
   }
 };
 
+/// The URL that the HTTP client requests for the target, and names in its error texts.
+std::string RequestUrl(const DownloadTarget& target) {
+  return (target.is_https ? "https://" : "http://") + target.host + ":" + target.port + target.target;
+}
+
 /// The request of a download: all stages bounded by the target's time-out, the token a secret that goes over HTTPS
 /// only.
 http::Request MakeRequest(const Downloader& downloader, const DownloadTarget& target) {
   http::Request request;
-  request.url = (target.is_https ? "https://" : "http://") + target.host + ":" + target.port + target.target;
+  request.url = RequestUrl(target);
   const auto timeout = std::chrono::duration_cast<http::milliseconds>(target.timeout);
   request.timeouts = {.resolve = timeout, .connect = timeout, .handshake = timeout, .read = timeout, .total = timeout};
   request.headers.push_back({"User-Agent", kUserAgent});
@@ -85,6 +91,25 @@ std::string CollapseSlashes(std::string_view text) {
 
 }  // namespace
 
+std::string ShownUrl(std::string_view url) {
+  const std::size_t query = url.find('?');
+  if (query == std::string_view::npos) return std::string(url);
+  const std::size_t end = std::min(url.find('#', query), url.size());
+  std::string shown(url.substr(0, query + 1));
+  for (std::size_t at = query + 1; at <= end;) {
+    const std::size_t next = std::min(url.find('&', at), end);
+    const std::string_view item = url.substr(at, next - at);
+    if (const std::size_t equals = item.find('='); equals != std::string_view::npos) {
+      shown.append(item.substr(0, equals)).append("=***");
+    } else if (!item.empty()) {
+      shown.append("***");
+    }
+    if (next < end) shown += '&';
+    at = next + 1;
+  }
+  return shown.append(url.substr(end));
+}
+
 bool AcceptGzipEncoding() { return accept_gzip_encoding; }
 void SetAcceptGzipEncoding(bool accept) { accept_gzip_encoding = accept; }
 
@@ -124,25 +149,29 @@ long Downloader::DownloadFile(std::wstring_view url, std::wstring_view certifica
   const OpenLrLog progress = LogOpenLr(LogLevel::kProgress);
   const OpenLrLog failure = LogOpenLr(LogLevel::kFailure);
   const LogStopwatch stopwatch;
-  if (progress.enabled()) progress.Write(L"Downloading traffic file: " + std::wstring(url));
+  const std::wstring shown = Wide(ShownUrl(ToUtf8(url)));
+  if (progress.enabled()) progress.Write(L"Downloading traffic file: " + shown);
 
   std::optional<long> result;
+  std::string requested;  // the client's texts name the URL that it requests, with its query
   try {
     DownloadTarget target = ParseDownloadUrl(url, certificate_path, token, cancellation, timeout);
+    requested = RequestUrl(target);
     if (AcceptGzipEncoding()) target.accept_encoding = "gzip";
     Downloader().Download(target, [&](std::istream& content) { result = parse(content); });
   } catch (const std::exception& error) {
     result.reset();
-    if (failure.enabled())
-      failure.Write(L"Cannot download traffic file: " + std::wstring(url) + L" : " + Wide(error.what()));
+    std::wstring what = Wide(error.what());
+    if (!requested.empty()) what = ReplaceAll(what, Wide(requested), Wide(ShownUrl(requested)));
+    if (failure.enabled()) failure.Write(L"Cannot download traffic file: " + shown + L" : " + what);
   }
 
   if (result == kSuccess) {
     if (progress.enabled())
-      progress.WriteTimed(L"Successful download and parse traffic file: " + std::wstring(url), stopwatch.Elapsed());
+      progress.WriteTimed(L"Successful download and parse traffic file: " + shown, stopwatch.Elapsed());
   } else if (failure.enabled()) {
     const wchar_t* what = result ? L"Cannot parse downloaded traffic file: " : L"Cannot download traffic file: ";
-    failure.WriteTimed(what + std::wstring(url), stopwatch.Elapsed());
+    failure.WriteTimed(what + shown, stopwatch.Elapsed());
   }
   return result.value_or(kFailure);
 }
@@ -153,13 +182,14 @@ void Downloader::Download(const DownloadTarget& target, const std::function<void
   request.inflate = false;  // inflated below, where its failure and its time are logged
   const http::Response response = http::Send(request, target.cancellation.track_cancel());
 
+  const std::wstring shown = Wide(ShownUrl(target.url));
   if (response.status != kOk) {
     if (detail_log_.enabled())
       detail_log_.Write(fmt::format(L"HTTP Status {} is returned when try to download '{}'. Details: {}",
-                                    response.status, Wide(target.url), Wide(ReasonOf(response))));
+                                    response.status, shown, Wide(ReasonOf(response))));
     return;
   }
-  if (detail_log_.enabled()) detail_log_.Write(L"Successfully read response's header for '" + Wide(target.url) + L"'");
+  if (detail_log_.enabled()) detail_log_.Write(L"Successfully read response's header for '" + shown + L"'");
   if (response.body.empty()) return;
 
   std::string_view content = response.body;
@@ -168,12 +198,11 @@ void Downloader::Download(const DownloadTarget& target, const std::function<void
     const LogStopwatch stopwatch;
     inflated = InflateGzip(response.body.data(), static_cast<uint32_t>(response.body.size()));
     if (inflated.empty()) {
-      if (error_log_.enabled())
-        error_log_.Write(L"Failed to decompress the file, downloaded from: " + Wide(target.url));
+      if (error_log_.enabled()) error_log_.Write(L"Failed to decompress the file, downloaded from: " + shown);
       return;
     }
     if (detail_log_.enabled())
-      detail_log_.WriteTimed(L"Successful decompression of the file: " + Wide(target.url), stopwatch.Elapsed());
+      detail_log_.WriteTimed(L"Successful decompression of the file: " + shown, stopwatch.Elapsed());
     content = std::string_view(inflated.data(), inflated.size());
   }
   MemoryBuffer buffer(content.data(), content.size());

@@ -88,8 +88,8 @@ bool Expect(std::string_view text, std::size_t& at, char c) {
 }
 
 /// Seconds since 1970-01-01 00:00 UTC, truncated, of a "%Y-%m-%dT%H:%M:%SZ" text, which may carry fractions of a
-/// second and an offset from UTC ("+01:00") in place of the "Z", as times of DATEX II may; none for a text that names
-/// no moment in UTC, such as one without a zone or with an hour of 25.
+/// second and an offset from UTC ("+01:00") in place of the "Z", as times of DATEX II may, and "24:00:00" for the end
+/// of the day; none for a text that names no moment in UTC, such as one without a zone or with an hour of 25.
 std::optional<int64_t> ParseTime(std::string_view text) {
   while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
@@ -105,12 +105,15 @@ std::optional<int64_t> ParseTime(std::string_view text) {
   const std::optional<int> minute = Digits(text, at, 2);
   if (!minute || !Expect(text, at, ':')) return std::nullopt;
   const std::optional<int> second = Digits(text, at, 2);
-  if (!second || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  if (!second || *hour > 24 || *minute > 59 || *second > 59) return std::nullopt;
+  bool whole_second = true;
   if (Expect(text, at, '.')) {
     const std::size_t fraction = at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) whole_second = whole_second && text[at] == '0';
     if (at == fraction) return std::nullopt;
   }
+  // 24:00:00 ends the day: the first moment of the next.
+  if (*hour == 24 && (*minute != 0 || *second != 0 || !whole_second)) return std::nullopt;
   int offset_minutes = 0;
   if (!Expect(text, at, 'Z')) {
     if (at >= text.size() || (text[at] != '+' && text[at] != '-')) return std::nullopt;

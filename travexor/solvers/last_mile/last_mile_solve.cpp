@@ -34,6 +34,7 @@
 #include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
 #include "travexor/solvers/framework/vrp/preassigned_warnings.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
+#include "travexor/solvers/framework/vrp/transit_impedance.h"
 #include "travexor/solvers/last_mile/errors.h"
 #include "travexor/solvers/last_mile/last_mile_problem.h"
 #include "travexor/solvers/last_mile/last_mile_solver.h"
@@ -960,6 +961,7 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   InvalidatePreviousResult(session.context());
   PrepareContextForSolve(session.context());
   SolveUnits units = CheckSettings(session, solver);
+  RefuseTransitImpedance(session.impedance(), session.messages());
   CheckAccumulateAttributes(session);
   units.coordinates = ReadEngineCoordinates(session);
   const Locations depots = Located(session, kDepotsClass);

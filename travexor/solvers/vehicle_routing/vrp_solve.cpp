@@ -21,6 +21,7 @@
 #include "travexor/solvers/framework/vrp/no_u_turn_sides.h"
 #include "travexor/solvers/framework/vrp/solve_statistics.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
+#include "travexor/solvers/framework/vrp/transit_impedance.h"
 #include "travexor/solvers/vehicle_routing/engine_adapters.h"
 #include "travexor/solvers/vehicle_routing/engine_selection.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
@@ -336,6 +337,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   PrepareContextForSolve(session.context());
   session.RequireValidContext();
   ValidateVRPSettings(session, settings);
+  RefuseTransitImpedance(session.impedance(), session.messages());
   CheckAccumulateAttributes(session);
   RefusePathOverrides(session);
   const EngineCoordinates coordinates = ReadEngineCoordinates(session);

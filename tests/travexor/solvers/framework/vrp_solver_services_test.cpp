@@ -6,6 +6,7 @@
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/framework/vrp/time_cost_check.h"
+#include "travexor/solvers/framework/vrp/transit_impedance.h"
 
 namespace kovu::test {
 namespace {
@@ -46,6 +47,29 @@ TEST(TimeCostAttribute, OnlyACostInUnitsOfTimePasses) {
     }
   }
   EXPECT_EQ(CheckTimeCostAttribute(nullptr), S_OK);
+}
+
+TEST(TransitImpedance, OnlyAnImpedanceThatPublicTransitGivesIsRefused) {
+  using Kind = UnsupportedEvaluator::Kind;
+  const auto attribute = [](Evaluator evaluator) {
+    return NetworkAttribute{.name = L"Minutes",
+                            .units = Units::kMinutes,
+                            .evaluators = {{.source = L"Streets", .evaluator = std::move(evaluator)}}};
+  };
+  const auto messages = Make<Messages>();
+  for (const Evaluator& evaluator :
+       {Evaluator(FieldEvaluator{L"!Minutes!"}), Evaluator(UnsupportedEvaluator{Kind::kScript})}) {
+    EXPECT_NO_THROW(RefuseTransitImpedance(attribute(evaluator), *messages));
+  }
+  EXPECT_TRUE(messages->empty());
+
+  constexpr std::wstring_view kText =
+      L"Vehicle Routing Problem analysis is not supported when using the Public Transit evaluator.";
+  const Outcome outcome =
+      OutcomeOf([&] { RefuseTransitImpedance(attribute(UnsupportedEvaluator{Kind::kPublicTransit}), *messages); });
+  EXPECT_EQ(outcome.code, E_FAIL);
+  EXPECT_EQ(outcome.description, ToUtf8(kText));
+  EXPECT_THAT(messages->All(), ElementsAre(GPMessage{Severity::kError, E_FAIL, std::wstring(kText)}));
 }
 
 constexpr VrpSolverReports kReports(L"SolversLib\\RZLastMileDeliverySolver");

@@ -10,6 +10,7 @@
 #include "platform/geometry/geometry.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/routing_result.h"
+#include "tests/support/solving/transit.h"
 #include "tests/support/solving/two_zones.h"
 #include "travexor/context/class_table.h"
 #include "travexor/interfaces/locator.h"
@@ -1164,6 +1165,19 @@ TEST(LastMileSolver, AZoneOfAnotherHardnessIsWarnedOfAndHard) {
     // C lies outside the zone, so only a soft zone lets the van reach it.
     EXPECT_EQ(lmd.Visits(L"Van"), soft ? L"C" : L"");
   }
+}
+
+// The deliveries that the streets serve are refused when they would ride public transit.
+TEST(LastMileSolver, RefusesAnImpedanceThatPublicTransitGives) {
+  const TestNetwork town = Streets(kStreet).TimeZone(L"Europe/Vaduz").Adapt(AddTransitMode).Build();
+  LastMile lmd("BC", "A", town);
+  lmd.AddRoute(L"Van", 'A');
+  ASSERT_OK(lmd.Solve());
+  lmd.UseTravelMode(L"Riding Transit");
+  // No solve here evaluates the timetables of public transit, so its travel mode is refused before it is planned.
+  EXPECT_EQ(lmd.Solve(), solver_error::kInvalidContext);
+  EXPECT_EQ(lmd.CountMessages(L"The travel mode uses an attribute \"Bus\" configured with an unsupported evaluator."),
+            1);
 }
 
 TEST(LastMileSolver, RefusesBadSettings) {

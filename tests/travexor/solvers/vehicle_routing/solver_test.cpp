@@ -10,6 +10,7 @@
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/routing_result.h"
+#include "tests/support/solving/transit.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/vehicle_routing/fleet.h"
 #include "tests/travexor/solvers/vehicle_routing/forwarding_engine.h"
@@ -1677,6 +1678,19 @@ TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
   fleet.Van(L"Van", 10, {{L"AssignmentRule", 0}});
   EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
   EXPECT_EQ(fleet.CountMessages(L"All Routes are excluded from the solve operation."), 1);
+}
+
+// The fleet that the streets serve is refused when it would ride public transit.
+TEST(VRPSolver, RefusesAnImpedanceThatPublicTransitGives) {
+  const TestNetwork town = Streets("A---B---C").Adapt(AddTransitMode).Build();
+  Fleet fleet(town, "BC");
+  fleet.Van(L"Van", 10);
+  ASSERT_OK(fleet.Solve());
+  fleet.UseTravelMode(L"Riding Transit");
+  // No solve here evaluates the timetables of public transit, so its travel mode is refused before it is planned.
+  EXPECT_EQ(fleet.Solve(), solver_error::kInvalidContext);
+  EXPECT_EQ(fleet.CountMessages(L"The travel mode uses an attribute \"Bus\" configured with an unsupported evaluator."),
+            1);
 }
 
 TEST(VRPSolver, AnOrderWithoutUTurnsIsServedFromOneSideAndPassed) {

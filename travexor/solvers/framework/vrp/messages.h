@@ -67,6 +67,8 @@ namespace kovu::Message {
 TRAVEXOR_MESSAGE(8853, VrpImpedanceNotTime, L"Impedance attribute is not time-based.");
 TRAVEXOR_MESSAGE(8854, VrpOneAccumulateAttribute, L"The VRP solver supports only one accumulate attribute.");
 TRAVEXOR_MESSAGE(8856, VrpAccumulateNotDistance, L"Accumulate attribute is not distance-based.");
+TRAVEXOR_MESSAGE(8607, VrpWithTransit,
+                 L"Vehicle Routing Problem analysis is not supported when using the Public Transit evaluator.");
 TRAVEXOR_MESSAGE(8612, VrpTravelModeNotTime,
                  L"Travel mode impedance attribute units are not time-based and the same as the time attribute.");
 TRAVEXOR_MESSAGE(8655, VrpEngineNotImplemented, L"The VRP engine (name = \"%1\") is not implemented.");

@@ -38,7 +38,7 @@ std::filesystem::path WriteFile(const std::filesystem::path& folder, const Speed
 TEST(SpeedFile, ReadsBackRecordsPaddedToTheSlicesAndEndsAfterTheLast) {
   const TemporaryFolder folder;
   // A feed may give a code with a zero in it: it reads back whole, for the key converter to refuse by its name.
-  const std::wstring zero_inside(L"D01N0\0\0" L"12", 9);
+  const std::wstring zero_inside = L"D01N0" + std::wstring(2, L'\0') + L"12";
   const auto path = WriteFile(folder.path(), FourSlices(),
                               {{L"D01N04523", {50, 42.5f}}, {L"D01-04523", {1, 2, 3, 4, 5}}, {zero_inside, {7}}});
   EXPECT_EQ(path.filename().string().substr(0, 3), "spd");

@@ -152,7 +152,13 @@ class CatalogType final : public Object, public DataType {
     const std::optional<CatalogItem> item = layer ? std::nullopt : environment.FindData(CatalogPathOf(value));
     const Thing thing = layer ? ThingOf(layer) : ThingOf(item);
     if (parameter.IsOutput()) return CheckOutput(value, thing != kNothing, environment);
-    if (thing == kNothing) return Missing(value, parameter);
+    if (thing == kNothing) {
+      // A folder that exists, such as an empty one named like a database, is there: what it lacks is the database.
+      std::error_code unreadable;
+      if (things_ == kWorkspace && fs::is_directory(ToPath(CatalogPathOf(value)), unreadable))
+        return Error(msg::kFolderHoldsNoDatabase, CatalogPathOf(value));
+      return Missing(value, parameter);
+    }
     if ((thing & things_) == 0) {
       GPMessage wrong = WrongType(value);
       if (thing == kWorkspace && (things_ & (kFeatures | kRows)) != 0) wrong.text += TablesOf(value, *item->workspace);

@@ -168,6 +168,14 @@ void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, int64_t row_
   const std::optional<double> fraction =
       is_given || plan.default_is_mapped ? FractionLostIn(fitted, field) : std::nullopt;
   if (TrySet(buffer, plan.field, std::move(fitted))) {
+    // A curb approach that is none of the field's values leaves every row unlocated; it is refused instead.
+    if (!is_given && plan.default_is_mapped && field.name == kCurbApproachField && field.domain &&
+        buffer.Value(plan.field).HasValue() && !field.domain->MemberOf(buffer.Value(plan.field))) {
+      throw HrException(locating_error::kInvalidFieldValue,
+                        Format(L"The field mappings give the field {} the default value \"{}\", which is none of "
+                               L"the values of its domain {}.",
+                               field.name, value.TryString().value_or(L"?"), field.domain->Name()));
+    }
     if (fraction && std::ranges::none_of(rounded_fields_, [&](const auto& r) { return r.field == field.name; })) {
       rounded_fields_.push_back(
           {field.name, is_given ? input.GetFields()[plan.input_field].name : std::wstring(), *fraction});

@@ -227,6 +227,17 @@ TEST_P(ClassLoaderTest, AValueThatItsFieldRefusesEndsTheLoadButABlankIsNone) {
   EXPECT_EQ(Load(*loader, input->Search()).code, locating_error::kInvalidFieldValue);
   EXPECT_EQ(ErrorDescription(locating_error::kInvalidFieldValue),
             L"The field mappings give the field CurbApproach the default value \"far\", which does not suit it.");
+  // A curb approach outside its domain would leave every row unlocated.
+  for (const std::wstring_view approach : {L"4", L"9"}) {
+    map->SetAsText(Format(L"CurbApproach # {}", approach));
+    const Ref<RZClassLoader> outside = analysis_.LoaderFor(L"Stops", input);
+    outside->putref_FieldMap(map);
+    EXPECT_EQ(Load(*outside, input->Search()).code, locating_error::kInvalidFieldValue);
+    EXPECT_EQ(ErrorDescription(locating_error::kInvalidFieldValue),
+              Format(L"The field mappings give the field CurbApproach the default value \"{}\", which is none of the "
+                     L"values of its domain RZCurbApproach.",
+                     approach));
+  }
 
   // A default with a fraction for a field of whole numbers is rounded and told of, as the input's numbers are.
   stops_->DeleteAllRows();

@@ -71,12 +71,18 @@ class StarSolver final : public Implements<Object, IRZSolver, IRZSolverDefinitio
   Ref<ForwardStar> star_;
 };
 
+Ref<IDomain> CurbApproaches() {
+  const auto domain = Make<CodedValueDomain>(DomainInfo{.name = L"RZCurbApproach"});
+  for (const int32_t code : {0, 1, 2, 3}) domain->AddCode(code, Format(L"Approach {}", code));
+  return domain;
+}
+
 std::vector<Field> PointFields() {
   constexpr FieldType kDouble = FieldType::kDouble;
   return {{L"RouteName", FieldType::kString},
           {L"Sequence"},
           {L"Due", FieldType::kDate},
-          {L"CurbApproach"},
+          {.name = L"CurbApproach", .domain = CurbApproaches()},
           {L"Status"},
           {L"SourceID"},
           {L"SourceOID"},

@@ -465,6 +465,24 @@ TEST_F(VehicleRoutingTool, OverridesHoldForTheSolveButNoneMayNameAPath) {
   }
 }
 
+TEST_F(VehicleRoutingTool, AnEmptyFolderNamedLikeADatabaseIsToldToHoldNone) {
+  const std::filesystem::path empty = folder_.path() / "out.lms";
+  std::filesystem::create_directory(empty);
+  gp::Environment environment(folder_.path());
+  const ToolOutcome ran = RunTool(*Require<gp::Tool>(gp::FindTool(L"SolveVehicleRoutingProblem")),
+                                  {{L"orders", Path(L"Orders")},
+                                   {L"depots", Path(L"Depots")},
+                                   {L"routes", Path(L"Routes")},
+                                   {L"network_dataset", town_->CatalogPath()},
+                                   {L"output_workspace_location", PathText(empty)}},
+                                  environment, Make<TrackCancel>());
+  EXPECT_FALSE(ran.succeeded);
+  EXPECT_THAT(ran.Log(), testing::HasSubstr(ToUtf8(Format(L"output_workspace_location: \"{}\" is a folder "
+                                                          L"that holds no database.",
+                                                          PathText(empty)))));
+  EXPECT_TRUE(std::filesystem::is_empty(empty));
+}
+
 TEST_F(VehicleRoutingTool, OutputsGoToTheirWorkspaceUnderTheirNamesAndOnlyACustomModeSetsItsParts) {
   const Ref<gp::Tool> tool = gp::FindTool(L"SolveVehicleRoutingProblem");
   gp::Parameters parameters = tool->ParameterInfo();

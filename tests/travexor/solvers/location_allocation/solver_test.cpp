@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <tuple>
 
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
@@ -195,6 +196,18 @@ TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {
   EXPECT_EQ(la.CountMessages(L"A default cutoff is required, or a cutoff must be present for every entry in \"Demand "
                              L"Points\"."),
             1);
+}
+
+TEST(LocationAllocationSolver, NamesTheInputsThatAreMissing) {
+  constexpr std::wstring_view kNoDemand = L"Demand Points contains no entries.";
+  constexpr std::wstring_view kTooMany = L"The number of Facilities to locate exceeds the valid Facilities count.";
+  for (const auto& [facilities, demand, no_demand, too_many] :
+       {std::tuple("", "", 1, 1), std::tuple("AC", "", 1, 0), std::tuple("", "BD", 0, 1)}) {
+    LocationAllocation la(facilities, demand);
+    EXPECT_EQ(la.Solve(), E_FAIL);
+    EXPECT_EQ(la.CountMessages(kNoDemand), no_demand) << facilities << "/" << demand;
+    EXPECT_EQ(la.CountMessages(kTooMany), too_many) << facilities << "/" << demand;
+  }
 }
 
 TEST(LocationAllocationSolver, TellsAmongItsMessagesOfAWeightedImpedanceTooLargeToCompute) {

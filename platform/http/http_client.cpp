@@ -328,6 +328,25 @@ std::string MaskSecrets(std::string text, const std::vector<std::string>& secret
   return text;
 }
 
+std::string MaskQuery(std::string_view url) {
+  const std::size_t query = url.find('?');
+  if (query == std::string_view::npos) return std::string(url);
+  const std::size_t end = std::min(url.find('#', query), url.size());
+  std::string masked(url.substr(0, query + 1));
+  for (std::size_t at = query + 1; at <= end;) {
+    const std::size_t next = std::min(url.find('&', at), end);
+    const std::string_view item = url.substr(at, next - at);
+    if (const std::size_t equals = item.find('='); equals != std::string_view::npos) {
+      masked.append(item.substr(0, equals)).append("=***");
+    } else if (!item.empty()) {
+      masked.append("***");
+    }
+    if (next < end) masked += '&';
+    at = next + 1;
+  }
+  return masked.append(url.substr(end));
+}
+
 HttpError::HttpError(Failure failure, std::wstring_view description)
     : HrException(CodeOf(failure), description), failure_(failure) {}
 

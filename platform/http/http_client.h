@@ -143,6 +143,9 @@ struct Url {
 
 /// The text with each secret, as it stands or percent-encoded, shown as "***"; for anything that is logged or shown.
 std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets);
+/// The URL with each value of its query, or an item without one, shown as "***": a vendor may hand out its addresses
+/// with a key or token there.
+std::string MaskQuery(std::string_view url);
 
 /// Inflates a gzip stream of one or more members. Throws `HttpError` with `Failure::kTooLarge` past `limit` bytes out
 /// and `Failure::kBadResponse` for a stream that is corrupt or stops before its end.

@@ -13,31 +13,11 @@
 namespace kovu {
 namespace {
 
-/// Each value of the query, or an item without one, as "***": a vendor may hand out its addresses with a token there.
-std::string MaskQuery(std::string_view url) {
-  const size_t query = url.find('?');
-  if (query == std::string_view::npos) return std::string(url);
-  const size_t end = std::min(url.find('#', query), url.size());
-  std::string masked(url.substr(0, query + 1));
-  for (size_t at = query + 1; at <= end;) {
-    const size_t next = std::min(url.find('&', at), end);
-    const std::string_view item = url.substr(at, next - at);
-    if (const size_t equals = item.find('='); equals != std::string_view::npos) {
-      masked.append(item.substr(0, equals)).append("=***");
-    } else if (!item.empty()) {
-      masked.append("***");
-    }
-    if (next < end) masked += '&';
-    at = next + 1;
-  }
-  return masked.append(url.substr(end));
-}
-
 /// The feed as messages name it: its address without the request's secrets, the password or the values of its query.
 std::wstring FeedName(const TrafficFileRequest& request, std::wstring_view url) {
   std::vector<std::string> secrets{ToUtf8(request.credentials.password)};
   for (const std::wstring& secret : request.secrets) secrets.push_back(ToUtf8(secret));
-  return FromUtf8(MaskQuery(http::MaskSecrets(ToUtf8(url), secrets)));
+  return FromUtf8(http::MaskQuery(http::MaskSecrets(ToUtf8(url), secrets)));
 }
 
 }  // namespace

@@ -91,25 +91,6 @@ std::string CollapseSlashes(std::string_view text) {
 
 }  // namespace
 
-std::string ShownUrl(std::string_view url) {
-  const std::size_t query = url.find('?');
-  if (query == std::string_view::npos) return std::string(url);
-  const std::size_t end = std::min(url.find('#', query), url.size());
-  std::string shown(url.substr(0, query + 1));
-  for (std::size_t at = query + 1; at <= end;) {
-    const std::size_t next = std::min(url.find('&', at), end);
-    const std::string_view item = url.substr(at, next - at);
-    if (const std::size_t equals = item.find('='); equals != std::string_view::npos) {
-      shown.append(item.substr(0, equals)).append("=***");
-    } else if (!item.empty()) {
-      shown.append("***");
-    }
-    if (next < end) shown += '&';
-    at = next + 1;
-  }
-  return shown.append(url.substr(end));
-}
-
 bool AcceptGzipEncoding() { return accept_gzip_encoding; }
 void SetAcceptGzipEncoding(bool accept) { accept_gzip_encoding = accept; }
 
@@ -149,7 +130,7 @@ long Downloader::DownloadFile(std::wstring_view url, std::wstring_view certifica
   const OpenLrLog progress = LogOpenLr(LogLevel::kProgress);
   const OpenLrLog failure = LogOpenLr(LogLevel::kFailure);
   const LogStopwatch stopwatch;
-  const std::wstring shown = Wide(ShownUrl(ToUtf8(url)));
+  const std::wstring shown = Wide(http::MaskQuery(ToUtf8(url)));
   if (progress.enabled()) progress.Write(L"Downloading traffic file: " + shown);
 
   std::optional<long> result;
@@ -162,7 +143,7 @@ long Downloader::DownloadFile(std::wstring_view url, std::wstring_view certifica
   } catch (const std::exception& error) {
     result.reset();
     std::wstring what = Wide(error.what());
-    if (!requested.empty()) what = ReplaceAll(what, Wide(requested), Wide(ShownUrl(requested)));
+    if (!requested.empty()) what = ReplaceAll(what, Wide(requested), Wide(http::MaskQuery(requested)));
     if (failure.enabled()) failure.Write(L"Cannot download traffic file: " + shown + L" : " + what);
   }
 
@@ -182,7 +163,7 @@ void Downloader::Download(const DownloadTarget& target, const std::function<void
   request.inflate = false;  // inflated below, where its failure and its time are logged
   const http::Response response = http::Send(request, target.cancellation.track_cancel());
 
-  const std::wstring shown = Wide(ShownUrl(target.url));
+  const std::wstring shown = Wide(http::MaskQuery(target.url));
   if (response.status != kOk) {
     if (detail_log_.enabled())
       detail_log_.Write(fmt::format(L"HTTP Status {} is returned when try to download '{}'. Details: {}",

@@ -37,10 +37,6 @@ struct DownloadTarget {
   std::vector<std::string> url_secrets;
 };
 
-/// The URL as logs show it: each value of its query as "***", for a vendor hands out its feed addresses with its key
-/// there.
-std::string ShownUrl(std::string_view url);
-
 /// Reads the URL; a URL without "://" or without a '/' after its host gets the target "/".
 DownloadTarget ParseDownloadUrl(std::wstring_view url, std::wstring_view certificate_path, std::wstring_view token,
                                 CancellationToken cancellation, std::chrono::seconds timeout);

@@ -331,17 +331,18 @@ std::vector<JobOutput> GPServer::Results(std::wstring_view task, std::wstring_vi
 }
 
 void GPServer::Download(std::wstring_view file_url, const std::filesystem::path& target) {
-  if (!http::IsHttps(ToUtf8(file_url)) && http::IsHttps(ToUtf8(url_)))
-    throw HrException(E_ACCESSDENIED, L"The data file " + std::wstring(file_url) + L" is not on https.");
-  if (!SameServer(file_url, url_))
-    throw HrException(E_ACCESSDENIED,
-                      L"The data file " + std::wstring(file_url) + L" is not on the server " + url_ + L".");
   http::Request request{.url = ToUtf8(file_url)};
   SignRequest(sign_in_, request);
+  // A service may give the file an address that holds the user's token, or a key of its own.
+  const std::wstring shown = FromUtf8(http::MaskSecrets(http::MaskQuery(request.url), request.secrets));
+  if (!http::IsHttps(request.url) && http::IsHttps(ToUtf8(url_)))
+    throw HrException(E_ACCESSDENIED, L"The data file " + shown + L" is not on https.");
+  if (!SameServer(file_url, url_))
+    throw HrException(E_ACCESSDENIED, L"The data file " + shown + L" is not on the server " + url_ + L".");
   http::Response response = http::Send(request, cancel_);
   if (!response.Succeeded())
-    throw HrException(E_FAIL, L"The data file " + std::wstring(file_url) + L" could not be fetched (HTTP " +
-                                  std::to_wstring(response.status) + L").");
+    throw HrException(
+        E_FAIL, L"The data file " + shown + L" could not be fetched (HTTP " + std::to_wstring(response.status) + L").");
   std::ofstream file(target, std::ios::binary | std::ios::trunc);
   file.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
   file.close();

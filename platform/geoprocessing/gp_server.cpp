@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <unordered_set>
 
 #include "platform/com/error.h"
@@ -261,6 +262,11 @@ Json GPServer::Call(std::string_view method, const std::wstring& url, std::strin
   return CallService(sign_in_, method, url, std::move(body), cancel_);
 }
 
+std::wstring GPServer::Masked(const std::wstring& text) const {
+  if (sign_in_.token.empty()) return text;
+  return FromUtf8(http::MaskSecrets(ToUtf8(text), {sign_in_.token}));
+}
+
 Json GPServer::TaskInfo(std::wstring_view task) const {
   Json info = Call("GET", Append(url_, task) + L"?f=json");
   if (const Json* parameters = info.Find(L"parameters"); !parameters || !parameters->IsArray())
@@ -286,8 +292,10 @@ JobStatus GPServer::Status(std::wstring_view task, std::wstring_view job_id, std
   Json answer = Call("GET", JobUrl(url_, task, job_id) + L"?f=json");
   const Json* status = answer.Find(L"jobStatus");
   if (!status || !status->IsInteger()) throw HrException(E_FAIL, L"The service " + url_ + L" gave no job status.");
-  if (progress) *progress = answer.Get<std::wstring>(L"progress");
-  return static_cast<JobStatus>(status->AsInt64());
+  if (progress) *progress = Masked(answer.Get<std::wstring>(L"progress"));
+  // A status beyond 32 bits is still one of those that end a job, not the one that its low bits spell.
+  return static_cast<JobStatus>(
+      std::clamp<int64_t>(status->AsInt64(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 void GPServer::CancelJob(std::wstring_view task, std::wstring_view job_id) {
@@ -300,7 +308,7 @@ std::vector<JobMessage> GPServer::Messages(std::wstring_view task, std::wstring_
   if (const Json* list = answer.Find(L"messages"); list && list->IsArray())
     for (const Json& message : list->items())
       messages.push_back(
-          {static_cast<int32_t>(message.Get<int64_t>(L"type", 0)), message.Get<std::wstring>(L"description")});
+          {static_cast<int32_t>(message.Get<int64_t>(L"type", 0)), Masked(message.Get<std::wstring>(L"description"))});
   return messages;
 }
 

@@ -241,7 +241,10 @@ INSTANTIATE_TEST_SUITE_P(OfTheService, ServiceBehaviour,
                                          Scripted{"cancelled", E_ABORT, gp::JobStatus::kCancelled, 0, 0, 0},
                                          Scripted{"failed_results", S_OK, gp::JobStatus::kSucceeded, 0, 2, 2},
                                          Scripted{"no_results", E_UNEXPECTED, gp::JobStatus::kSucceeded, 0, 5, 5},
-                                         Scripted{"huge_warning_code", E_UNEXPECTED, gp::JobStatus::kNew, 0, 0, 0}),
+                                         Scripted{"huge_warning_code", E_UNEXPECTED, gp::JobStatus::kNew, 0, 0, 0},
+                                         // Its low 32 bits spell 5, a failed job; it is one of the statuses that
+                                         // end a job and give its results.
+                                         Scripted{"huge_status", S_OK, static_cast<gp::JobStatus>(INT32_MAX), 0, 0, 0}),
                          [](const testing::TestParamInfo<Scripted>& info) {
                            return std::string(info.param.behaviour);
                          });
@@ -316,6 +319,17 @@ TEST(ServiceJob, ProgressTextsMoveTheProgressor) {
   ASSERT_NE(writing, shown.end());
   EXPECT_EQ(writing->position, 100);
   EXPECT_FALSE(writing->visible);
+}
+
+TEST(ServiceJob, TheServicesTextsShowTheTokenAsStars) {
+  std::vector<StepProgressor::State> shown;
+  auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) { shown.push_back(state); });
+  JobOutcome outcome = RunJob("echoed_token", CancelAtOnce::kNo, progressor);
+  EXPECT_EQ(outcome.result, S_OK);
+  EXPECT_TRUE(outcome.HasText(L"WARNING 30088: The token *** expires soon.", Severity::kWarning));
+  EXPECT_TRUE(std::ranges::any_of(shown, [](const auto& s) { return s.message == L"Solving for ***"; }));
+  for (const GPMessage& message : outcome.messages) EXPECT_EQ(message.text.find(L"test-token"), std::wstring::npos);
+  for (const StepProgressor::State& state : shown) EXPECT_EQ(state.message.find(L"test-token"), std::wstring::npos);
 }
 
 TEST(ServiceJobMessages, PromotesOnlyListedCodesAndRefusesHugeOnes) {

@@ -280,7 +280,8 @@ void ReportServiceJobProgress(std::wstring_view progress, StepProgressor& progre
   if (type && type->IsString() && EqualsNoCase(type->AsString(), L"step")) {
     if (const Json* percent = json->Find(L"percent"); percent && percent->IsNumber()) {
       if (state.between_phases) progressor.Start(100);
-      state.last_percent = static_cast<int32_t>(percent->AsInt64());
+      // A service's percent is shown as far as it goes into the phase, whole or not.
+      state.last_percent = static_cast<int32_t>(std::clamp(percent->AsDouble(), 0.0, 100.0));
       progressor.SetPosition(state.last_percent);
     }
     state.between_phases = false;

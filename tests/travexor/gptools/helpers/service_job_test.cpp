@@ -321,6 +321,16 @@ TEST(ServiceJob, ProgressTextsMoveTheProgressor) {
   EXPECT_FALSE(writing->visible);
 }
 
+TEST(ServiceJob, APercentThatIsNoWholeNumberMovesTheProgressorAndIsNoFailedQuery) {
+  std::vector<StepProgressor::State> shown;
+  auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) { shown.push_back(state); });
+  JobOutcome outcome = RunJob("fractional_progress", CancelAtOnce::kNo, progressor);
+  EXPECT_EQ(outcome.result, S_OK);
+  EXPECT_EQ(outcome.Count(gp::msg::kServiceJobStatusUnread), 0);
+  EXPECT_TRUE(std::ranges::any_of(shown, [](const auto& s) { return s.position == 40 && s.visible; }));
+  EXPECT_TRUE(std::ranges::any_of(shown, [](const auto& s) { return s.position == 100; }));
+}
+
 TEST(ServiceJob, TheServicesTextsShowTheTokenAsStars) {
   std::vector<StepProgressor::State> shown;
   auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) { shown.push_back(state); });

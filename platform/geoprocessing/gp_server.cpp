@@ -86,6 +86,12 @@ bool SameServer(std::wstring_view a, std::wstring_view b) {
          left.port == right.port;
 }
 
+/// A number of the service's as a 32-bit code, its sign and size kept as far as they go.
+int32_t Clamped32(int64_t value) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 std::wstring WithoutTrailingSlash(std::wstring_view text) {
   while (text.ends_with(L'/')) text.remove_suffix(1);
   return std::wstring(text);
@@ -292,10 +298,10 @@ JobStatus GPServer::Status(std::wstring_view task, std::wstring_view job_id, std
   Json answer = Call("GET", JobUrl(url_, task, job_id) + L"?f=json");
   const Json* status = answer.Find(L"jobStatus");
   if (!status || !status->IsInteger()) throw HrException(E_FAIL, L"The service " + url_ + L" gave no job status.");
-  if (progress) *progress = Masked(answer.Get<std::wstring>(L"progress"));
+  // Progress is only shown; a service's progress of another kind than text is not a failed status.
+  if (const Json& text = answer[L"progress"]; progress && text.IsString()) *progress = Masked(text.AsString());
   // A status beyond 32 bits is still one of those that end a job, not the one that its low bits spell.
-  return static_cast<JobStatus>(
-      std::clamp<int64_t>(status->AsInt64(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return static_cast<JobStatus>(Clamped32(status->AsInt64()));
 }
 
 void GPServer::CancelJob(std::wstring_view task, std::wstring_view job_id) {
@@ -305,10 +311,16 @@ void GPServer::CancelJob(std::wstring_view task, std::wstring_view job_id) {
 std::vector<JobMessage> GPServer::Messages(std::wstring_view task, std::wstring_view job_id) {
   Json answer = Call("GET", JobUrl(url_, task, job_id) + L"/messages?f=json");
   std::vector<JobMessage> messages;
+  // A message of an odd shape is kept as well as it can be, so that it does not take the others with it.
   if (const Json* list = answer.Find(L"messages"); list && list->IsArray())
-    for (const Json& message : list->items())
+    for (const Json& message : list->items()) {
+      const Json& type = message[L"type"];
+      const Json& description = message[L"description"];
       messages.push_back(
-          {static_cast<int32_t>(message.Get<int64_t>(L"type", 0)), Masked(message.Get<std::wstring>(L"description"))});
+          {type.IsInteger() ? Clamped32(type.AsInt64()) : 0, Masked(description.IsString() ? description.AsString()
+                                                                    : description.IsNull() ? std::wstring()
+                                                                                           : description.ToString())});
+    }
   return messages;
 }
 

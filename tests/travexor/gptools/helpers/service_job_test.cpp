@@ -266,6 +266,19 @@ TEST(ServiceJob, AFailedJobKeepsTheServicesReasonAboveTheErrorThatItFailed) {
   EXPECT_EQ(errors[1].first, gp::msg::kServiceSolveFailed);
 }
 
+TEST(ServiceJob, AnswersOfAnOddShapeLoseNothingElse) {
+  // A progress that is no text, a message type that is no number and a description that is no text.
+  JobOutcome outcome = RunJob("odd_answers", CancelAtOnce::kNo, Make<StepProgressor>());
+  EXPECT_EQ(outcome.result, E_FAIL);
+  EXPECT_EQ(outcome.final_status, gp::JobStatus::kFailed);
+  EXPECT_EQ(outcome.Count(gp::msg::kServiceJobStatusUnread), 0);
+  EXPECT_TRUE(outcome.HasText(L"A type that is no number.", Severity::kInformative));
+  EXPECT_TRUE(outcome.HasText(L"{\"code\":1}", Severity::kWarning));
+  EXPECT_TRUE(outcome.HasText(L"ERROR 30209: The service could not solve.", Severity::kError));
+  EXPECT_TRUE(outcome.Has(gp::msg::kServiceSolveFailed, Severity::kError));
+  EXPECT_FALSE(outcome.Has(gp::msg::kServiceJobEndedUnsolved, Severity::kError)) << "the service said why";
+}
+
 TEST(ServiceJob, AJobThatEndsUnsolvedWithoutAReasonSaysHowItEnded) {
   EXPECT_TRUE(
       RunJob("timed_out").HasText(L"The routing service ended the job j1 when its time ran out", Severity::kError));

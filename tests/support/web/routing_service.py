@@ -50,6 +50,7 @@ NORMAL = {
     "messages": [],  # extra job messages: (type, text)
     "progress": [],  # progress texts of the executing job, in turn
     "data_file": None,  # what the job's "Output_Route_Data" is: None, "zip", "hostile_zip" or "hostile_url"
+    "mangled_routes": None,  # what is wrong with the routes: None, "points" or "huge_ids" (beyond 32 bits)
     "helper_services": HELPER_SERVICES,  # the portal's helper services besides "route"
 }
 
@@ -84,6 +85,8 @@ BEHAVIOURS = {
     "fractional_progress": {"statuses": [1, 3, 3, 3, 3, 3, 3, 4],
                             "progress": ["", *3 * ['{"type":"step","percent":40.5}'],
                                          '{"type":"step","percent":1e300}']},
+    "point_routes": {"mangled_routes": "points"},
+    "huge_route_ids": {"mangled_routes": "huge_ids"},
     "old_version": {"rest_version": "10.8", "data_file": "zip"},
     "newer_field_types": {"rest_version": 11.2},
     "task_without_stops": {"missing_inputs": ("Stops",)},
@@ -785,6 +788,18 @@ SOLVERS = {"FindRoutes": find_routes, "SolveLocationAllocation": solve_location_
            "SolveLastMileDelivery": solve_last_mile_delivery}
 
 
+def mangled(record_set, how):
+    """A record set as a wrong service gives it: its shapes of another type, or ObjectIDs beyond 32 bits."""
+    if how == "points":
+        return dict(record_set, geometryType="Point",
+                    features=[dict(f, geometry={"x": 0, "y": 0}) for f in record_set["features"]])
+    if how == "huge_ids":
+        return dict(record_set, features=[dict(f, attributes=dict(f["attributes"],
+                                                                    ObjectID=2 ** 32 + f["attributes"]["ObjectID"]))
+                                          for f in record_set["features"]])
+    return record_set
+
+
 def route_data_archive(kind):
     """The bytes of a route data archive: a file database folder, or entries that try to leave the folder."""
     buffer = io.BytesIO()
@@ -985,7 +1000,10 @@ class Handler(BaseHTTPRequestHandler):
                 results.append({"paramName": name, "dataType": "DataFile", "value": {"url": url}})
             else:
                 # An output that the job did not make is still in its place, without a value.
-                results.append({"paramName": name, "dataType": parameter["dataType"], "value": job.outputs.get(name)})
+                value = job.outputs.get(name)
+                if name == "Output_Routes" and value:
+                    value = mangled(value, self.service.options["mangled_routes"])
+                results.append({"paramName": name, "dataType": parameter["dataType"], "value": value})
         return results
 
     def file(self, path):

@@ -365,6 +365,18 @@ TEST(ServiceJobMessages, PromotesOnlyListedCodesAndRefusesHugeOnes) {
   EXPECT_EQ(kept.type, 1);
   gp::JobMessage huge{1, L"WARNING 99999999999: x"};
   EXPECT_EQ(CodeOf([&] { ConvertServiceJobMessage(huge); }), E_UNEXPECTED);
+  // A service's code of a hundred thousand digits is as much too large; its reading must not overflow the stack.
+  gp::JobMessage endless{1, L"WARNING " + std::wstring(100000, L'1') + L": x"};
+  EXPECT_EQ(CodeOf([&] { ConvertServiceJobMessage(endless); }), E_UNEXPECTED);
+  for (const wchar_t* text : {L"WARNING 30089 x", L"WARNING :30089", L" WARNING 30089: x", L"WARNING 30089"}) {
+    gp::JobMessage other{1, text};
+    ConvertServiceJobMessage(other);
+    EXPECT_EQ(other.type, 1) << ToUtf8(text);
+    EXPECT_EQ(other.text, text);
+  }
+  gp::JobMessage first{1, L"WARNING 30089:WARNING 30090: x"};
+  ConvertServiceJobMessage(first);
+  EXPECT_EQ(first.text, L"ERROR 30089:WARNING 30090: x");
   for (int32_t code : {30023, 30092, 30193, 30212, 30217, 30218, 30247}) EXPECT_TRUE(IsPromotedServiceWarning(code));
   EXPECT_FALSE(IsPromotedServiceWarning(30024));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <unordered_set>
 
 #include "platform/com/error.h"
@@ -83,6 +84,12 @@ bool SameServer(std::wstring_view a, std::wstring_view b) {
   http::Url right = http::Url::Parse(ToUtf8(b));
   return left.secure == right.secure && EqualsNoCase(FromUtf8(left.host), FromUtf8(right.host)) &&
          left.port == right.port;
+}
+
+/// A number of the service's as a 32-bit code, its sign and size kept as far as they go.
+int32_t Clamped32(int64_t value) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 std::wstring WithoutTrailingSlash(std::wstring_view text) {
@@ -261,6 +268,11 @@ Json GPServer::Call(std::string_view method, const std::wstring& url, std::strin
   return CallService(sign_in_, method, url, std::move(body), cancel_);
 }
 
+std::wstring GPServer::Masked(const std::wstring& text) const {
+  if (sign_in_.token.empty()) return text;
+  return FromUtf8(http::MaskSecrets(ToUtf8(text), {sign_in_.token}));
+}
+
 Json GPServer::TaskInfo(std::wstring_view task) const {
   Json info = Call("GET", Append(url_, task) + L"?f=json");
   if (const Json* parameters = info.Find(L"parameters"); !parameters || !parameters->IsArray())
@@ -286,8 +298,10 @@ JobStatus GPServer::Status(std::wstring_view task, std::wstring_view job_id, std
   Json answer = Call("GET", JobUrl(url_, task, job_id) + L"?f=json");
   const Json* status = answer.Find(L"jobStatus");
   if (!status || !status->IsInteger()) throw HrException(E_FAIL, L"The service " + url_ + L" gave no job status.");
-  if (progress) *progress = answer.Get<std::wstring>(L"progress");
-  return static_cast<JobStatus>(status->AsInt64());
+  // Progress is only shown; a service's progress of another kind than text is not a failed status.
+  if (const Json& text = answer[L"progress"]; progress && text.IsString()) *progress = Masked(text.AsString());
+  // A status beyond 32 bits is still one of those that end a job, not the one that its low bits spell.
+  return static_cast<JobStatus>(Clamped32(status->AsInt64()));
 }
 
 void GPServer::CancelJob(std::wstring_view task, std::wstring_view job_id) {
@@ -297,10 +311,16 @@ void GPServer::CancelJob(std::wstring_view task, std::wstring_view job_id) {
 std::vector<JobMessage> GPServer::Messages(std::wstring_view task, std::wstring_view job_id) {
   Json answer = Call("GET", JobUrl(url_, task, job_id) + L"/messages?f=json");
   std::vector<JobMessage> messages;
+  // A message of an odd shape is kept as well as it can be, so that it does not take the others with it.
   if (const Json* list = answer.Find(L"messages"); list && list->IsArray())
-    for (const Json& message : list->items())
+    for (const Json& message : list->items()) {
+      const Json& type = message[L"type"];
+      const Json& description = message[L"description"];
       messages.push_back(
-          {static_cast<int32_t>(message.Get<int64_t>(L"type", 0)), message.Get<std::wstring>(L"description")});
+          {type.IsInteger() ? Clamped32(type.AsInt64()) : 0, Masked(description.IsString() ? description.AsString()
+                                                                    : description.IsNull() ? std::wstring()
+                                                                                           : description.ToString())});
+    }
   return messages;
 }
 
@@ -331,17 +351,18 @@ std::vector<JobOutput> GPServer::Results(std::wstring_view task, std::wstring_vi
 }
 
 void GPServer::Download(std::wstring_view file_url, const std::filesystem::path& target) {
-  if (!http::IsHttps(ToUtf8(file_url)) && http::IsHttps(ToUtf8(url_)))
-    throw HrException(E_ACCESSDENIED, L"The data file " + std::wstring(file_url) + L" is not on https.");
-  if (!SameServer(file_url, url_))
-    throw HrException(E_ACCESSDENIED,
-                      L"The data file " + std::wstring(file_url) + L" is not on the server " + url_ + L".");
   http::Request request{.url = ToUtf8(file_url)};
   SignRequest(sign_in_, request);
+  // A service may give the file an address that holds the user's token, or a key of its own.
+  const std::wstring shown = FromUtf8(http::MaskSecrets(http::MaskQuery(request.url), request.secrets));
+  if (!http::IsHttps(request.url) && http::IsHttps(ToUtf8(url_)))
+    throw HrException(E_ACCESSDENIED, L"The data file " + shown + L" is not on https.");
+  if (!SameServer(file_url, url_))
+    throw HrException(E_ACCESSDENIED, L"The data file " + shown + L" is not on the server " + url_ + L".");
   http::Response response = http::Send(request, cancel_);
   if (!response.Succeeded())
-    throw HrException(E_FAIL, L"The data file " + std::wstring(file_url) + L" could not be fetched (HTTP " +
-                                  std::to_wstring(response.status) + L").");
+    throw HrException(
+        E_FAIL, L"The data file " + shown + L" could not be fetched (HTTP " + std::to_wstring(response.status) + L").");
   std::ofstream file(target, std::ios::binary | std::ios::trunc);
   file.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
   file.close();

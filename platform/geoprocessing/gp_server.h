@@ -157,6 +157,8 @@ class GPServer final : public Object {
  private:
   GPServer() = default;
   Json Call(std::string_view method, const std::wstring& url, std::string body = {}) const;
+  /// A text of the service's own with the user's token shown as `***`, as its error texts are.
+  std::wstring Masked(const std::wstring& text) const;
 
   PortalSignIn sign_in_;
   std::wstring url_;

@@ -50,6 +50,7 @@ NORMAL = {
     "messages": [],  # extra job messages: (type, text)
     "progress": [],  # progress texts of the executing job, in turn
     "data_file": None,  # what the job's "Output_Route_Data" is: None, "zip", "hostile_zip" or "hostile_url"
+    "mangled_routes": None,  # what is wrong with the routes: None, "points" or "huge_ids" (beyond 32 bits)
     "helper_services": HELPER_SERVICES,  # the portal's helper services besides "route"
 }
 
@@ -69,12 +70,23 @@ BEHAVIOURS = {
     "promoted_warning": {"messages": [(1, "WARNING 30089: Some stops are not located."),
                                       (1, "WARNING 30088: Nothing that stops the solve.")]},
     "huge_warning_code": {"messages": [(1, "WARNING 99999999999: Too large a code.")]},
+    "huge_status": {"statuses": [1, 3, 2 ** 32 + 5]},
+    "odd_answers": {"statuses": [1, 3, 3, 3, 3, 3, 3, 5], "progress": ["", {"type": "step", "percent": 5}],
+                    "messages": [("warning", "A type that is no number."), (1, {"code": 1}),
+                                 (2, "ERROR 30209: The service could not solve.")]},
+    "echoed_token": {"statuses": [1, 3, 3, 4], "progress": ['{"message":"Solving for test-token"}'],
+                     "messages": [(1, "WARNING 30088: The token test-token expires soon.")]},
     "refused": {"refuse_submit": True},
     "failed_results": {"failed_results": 2},
     "silent_jobs": {"silent_jobs": True},
     "no_results": {"failed_results": 99},
     "progress": {"statuses": [1, 3, 3, 3, 4],
                  "progress": ["", '{"type":"step","percent":40}', "not json", '{"message":"Writing"}', ""]},
+    "fractional_progress": {"statuses": [1, 3, 3, 3, 3, 3, 3, 4],
+                            "progress": ["", *3 * ['{"type":"step","percent":40.5}'],
+                                         '{"type":"step","percent":1e300}']},
+    "point_routes": {"mangled_routes": "points"},
+    "huge_route_ids": {"mangled_routes": "huge_ids"},
     "old_version": {"rest_version": "10.8", "data_file": "zip"},
     "newer_field_types": {"rest_version": 11.2},
     "task_without_stops": {"missing_inputs": ("Stops",)},
@@ -776,6 +788,18 @@ SOLVERS = {"FindRoutes": find_routes, "SolveLocationAllocation": solve_location_
            "SolveLastMileDelivery": solve_last_mile_delivery}
 
 
+def mangled(record_set, how):
+    """A record set as a wrong service gives it: its shapes of another type, or ObjectIDs beyond 32 bits."""
+    if how == "points":
+        return dict(record_set, geometryType="Point",
+                    features=[dict(f, geometry={"x": 0, "y": 0}) for f in record_set["features"]])
+    if how == "huge_ids":
+        return dict(record_set, features=[dict(f, attributes=dict(f["attributes"],
+                                                                    ObjectID=2 ** 32 + f["attributes"]["ObjectID"]))
+                                          for f in record_set["features"]])
+    return record_set
+
+
 def route_data_archive(kind):
     """The bytes of a route data archive: a file database folder, or entries that try to leave the folder."""
     buffer = io.BytesIO()
@@ -976,7 +1000,10 @@ class Handler(BaseHTTPRequestHandler):
                 results.append({"paramName": name, "dataType": "DataFile", "value": {"url": url}})
             else:
                 # An output that the job did not make is still in its place, without a value.
-                results.append({"paramName": name, "dataType": parameter["dataType"], "value": job.outputs.get(name)})
+                value = job.outputs.get(name)
+                if name == "Output_Routes" and value:
+                    value = mangled(value, self.service.options["mangled_routes"])
+                results.append({"paramName": name, "dataType": parameter["dataType"], "value": value})
         return results
 
     def file(self, path):

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <chrono>
 #include <optional>
-#include <regex>
 
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
@@ -259,17 +258,23 @@ Severity SeverityOfJobMessage(int32_t type) {
 bool IsPromotedServiceWarning(int32_t code) { return std::ranges::binary_search(kPromotedWarnings, code); }
 
 void ConvertServiceJobMessage(gp::JobMessage& message) {
-  if (message.text.empty()) return;
-  static const std::wregex kWarning(L"^WARNING (\\d+):", std::regex::ECMAScript);
-  std::wsmatch match;
-  if (!std::regex_search(message.text, match, kWarning) || match.size() != 2) return;
-  const std::string digits = ToUtf8(match[1].str());
+  // "WARNING ", the code's digits and a colon begin the text. Read by hand: a regular expression recurses over every
+  // digit, and a service's text of a hundred thousand of them overflowed the stack.
+  constexpr std::wstring_view kWarning = L"WARNING ";
+  const std::wstring_view text = message.text;
+  if (!text.starts_with(kWarning)) return;
+  const size_t colon = text.find_first_not_of(L"0123456789", kWarning.size());
+  if (colon == kWarning.size() || colon == std::wstring_view::npos || text[colon] != L':') return;
+  const std::wstring_view digits = text.substr(kWarning.size(), colon - kWarning.size());
+  const std::string narrow = ToUtf8(digits);
   int32_t code = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
-  if (error != std::errc() || end != digits.data() + digits.size())
-    throw HrException(E_UNEXPECTED, L"The service message code " + match[1].str() + L" is too large.");
+  auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), code);
+  if (error != std::errc() || end != narrow.data() + narrow.size()) {
+    const std::wstring shown = digits.size() > 20 ? std::wstring(digits.substr(0, 20)) + L"..." : std::wstring(digits);
+    throw HrException(E_UNEXPECTED, L"The service message code " + shown + L" is too large.");
+  }
   if (!IsPromotedServiceWarning(code)) return;
-  message.text = L"ERROR " + match[1].str() + L":" + match.suffix().str();
+  message.text = L"ERROR " + std::wstring(text.substr(kWarning.size()));
   message.type = 2;
 }
 
@@ -280,7 +285,8 @@ void ReportServiceJobProgress(std::wstring_view progress, StepProgressor& progre
   if (type && type->IsString() && EqualsNoCase(type->AsString(), L"step")) {
     if (const Json* percent = json->Find(L"percent"); percent && percent->IsNumber()) {
       if (state.between_phases) progressor.Start(100);
-      state.last_percent = static_cast<int32_t>(percent->AsInt64());
+      // A service's percent is shown as far as it goes into the phase, whole or not.
+      state.last_percent = static_cast<int32_t>(std::clamp(percent->AsDouble(), 0.0, 100.0));
       progressor.SetPosition(state.last_percent);
     }
     state.between_phases = false;

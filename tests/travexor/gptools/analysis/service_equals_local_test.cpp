@@ -451,6 +451,41 @@ TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFa
   EXPECT_EQ(layer->FindClassTable(L"Routes")->RowCount(), 0);
 }
 
+TEST_F(ServiceEqualsLocal, AJobWhoseResultsCannotBeCopiedLeavesTheLayerAsItsLastSolveLeftIt) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const std::vector<std::wstring> stop_fields{L"Name", L"Sequence", L"Cumul_Minutes"};
+  const std::vector<std::wstring> route_fields{L"Name", L"Total_Minutes"};
+  // The service gives the stops back first, then routes that the class cannot take.
+  for (const char* behaviour : {"point_routes", "huge_route_ids"}) {
+    SCOPED_TRACE(behaviour);
+    Serve(behaviour);
+    // A project's layer, whose runs are undone when they fail.
+    const TemporaryFolder project;
+    const auto layer = [&] { return As<AnalysisMapLayer>(gp::Environment(project.path()).FindLayer(L"L")); };
+    gp::Environment making(project.path());
+    const ToolOutcome made =
+        RunTool(L"MakeRouteAnalysisLayer", {{L"network_data_source", Portal()}, {L"layer_name", L"L"}}, making);
+    ASSERT_TRUE(made.succeeded) << made.Log();
+    // What an earlier solve left: its stops' values and its route.
+    const Ref<Table> stops = layer()->FindClassTable(L"Stops");
+    for (int sequence = 1; const char letter : std::string("AC")) {
+      stops->Insert({{L"Shape", town_.Point(letter)},
+                     {L"Name", Variant(std::wstring(1, letter))},
+                     {L"Sequence", Variant(sequence++)},
+                     {L"Cumul_Minutes", Variant(99.0)}});
+    }
+    layer()->FindClassTable(L"Routes")->Insert({{L"Name", Variant(L"earlier")}, {L"Total_Minutes", Variant(7.0)}});
+    const Rows kept_stops = Read(*layer(), L"Stops", stop_fields);
+    const Rows kept_routes = Read(*layer(), L"Routes", route_fields);
+
+    gp::Environment solving(project.path());
+    const ToolOutcome solved = RunTool(L"Solve", {{L"in_network_analysis_layer", L"L"}}, solving);
+    EXPECT_FALSE(solved.succeeded) << solved.Log();
+    EXPECT_EQ(Read(*layer(), L"Stops", stop_fields), kept_stops);
+    EXPECT_EQ(Read(*layer(), L"Routes", route_fields), kept_routes);
+  }
+}
+
 TEST_F(ServiceEqualsLocal, AFleetJobEndsAsTheServiceBehavesAndNothingOfItsRouteDataLeavesItsPrivateFolder) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
   const Kind vrp = VehicleRouting();

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/cartography/map.h"
 #include "platform/framework/files.h"
 #include "platform/framework/track_cancel.h"
@@ -204,6 +206,42 @@ TEST_F(ServiceSolveTest, ASolveWithoutAWayBackSendsNothing) {
             ->put_DirectionsEnabled(true));
   EXPECT_EQ(Solve(), E_INVALIDARG) << "a solve that cannot copy directions asks for none";
   EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(ServiceSolveTest, AnEmptyClassLeavesItsInputAtTheServicesOwnDefaultAndARowTakesOnlyTheAcceptedFields) {
+  const Json barriers_default = Json::Parse(
+      LR"({"geometryType": "Point", "spatialReference": {"wkid": 4326},
+      "fields": [{"name": "ObjectID", "type": "OID"}, {"name": "Name", "type": "String"}], "features": []})");
+  steps_.connect = [](SolverKind kind, const RoutingServiceSource&, TrackCancel*) {
+    RoutingServiceConnection connection{.rest_version = 10.9};
+    connection.accepted_fields =
+        ReadAcceptedServiceFields(kind, Json::Parse(LR"({"Stops": {"defaultValue": {"fields": [{"name": "Name"}]}},
+            "Point_Barriers": {"defaultValue": {"fields": [{"name": "Name"}]}},
+            "Line_Barriers": {}, "Polygon_Barriers": {}})"));
+    return connection;
+  };
+  steps_.describe_task = [&](const RoutingServiceConnection&, std::wstring_view) {
+    Json task = RouteTask();
+    Json parameters = Json::Array();
+    for (Json parameter : task[L"parameters"].items()) {
+      if (parameter.Get<std::wstring>(L"name") == L"Point_Barriers") parameter.Set(L"defaultValue", barriers_default);
+      parameters.Add(std::move(parameter));
+    }
+    return task.Set(L"parameters", std::move(parameters));
+  };
+  std::map<std::wstring, Json> values;
+  steps_.run_job = [&](ServiceConnectionContext& job, const std::vector<gp::JobInput>& inputs, Messages*) {
+    for (const gp::JobInput& input : inputs) values[input.name] = input.value;
+    job.job_results.resize(5, {.value = Json::Object()});
+    return S_OK;
+  };
+  ASSERT_EQ(Solve(), S_OK);
+  EXPECT_EQ(values[L"Point_Barriers"].ToString(), barriers_default.ToString());
+  std::vector<std::wstring> stop_fields;
+  for (const Json& field : values[L"Stops"][L"fields"].items()) stop_fields.push_back(field.Get<std::wstring>(L"name"));
+  // The ObjectID goes too: the service gives it back to key its rows by.
+  EXPECT_THAT(stop_fields, testing::UnorderedElementsAre(L"ObjectID", L"Name", L"SourceID", L"SourceOID", L"PosAlong",
+                                                         L"SideOfEdge"));
 }
 
 }  // namespace

@@ -241,7 +241,10 @@ INSTANTIATE_TEST_SUITE_P(OfTheService, ServiceBehaviour,
                                          Scripted{"cancelled", E_ABORT, gp::JobStatus::kCancelled, 0, 0, 0},
                                          Scripted{"failed_results", S_OK, gp::JobStatus::kSucceeded, 0, 2, 2},
                                          Scripted{"no_results", E_UNEXPECTED, gp::JobStatus::kSucceeded, 0, 5, 5},
-                                         Scripted{"huge_warning_code", E_UNEXPECTED, gp::JobStatus::kNew, 0, 0, 0}),
+                                         Scripted{"huge_warning_code", E_UNEXPECTED, gp::JobStatus::kNew, 0, 0, 0},
+                                         // Its low 32 bits spell 5, a failed job; it is one of the statuses that
+                                         // end a job and give its results.
+                                         Scripted{"huge_status", S_OK, static_cast<gp::JobStatus>(INT32_MAX), 0, 0, 0}),
                          [](const testing::TestParamInfo<Scripted>& info) {
                            return std::string(info.param.behaviour);
                          });
@@ -261,6 +264,19 @@ TEST(ServiceJob, AFailedJobKeepsTheServicesReasonAboveTheErrorThatItFailed) {
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], std::pair(0, std::wstring(L"ERROR 30209: The service could not solve.")));
   EXPECT_EQ(errors[1].first, gp::msg::kServiceSolveFailed);
+}
+
+TEST(ServiceJob, AnswersOfAnOddShapeLoseNothingElse) {
+  // A progress that is no text, a message type that is no number and a description that is no text.
+  JobOutcome outcome = RunJob("odd_answers", CancelAtOnce::kNo, Make<StepProgressor>());
+  EXPECT_EQ(outcome.result, E_FAIL);
+  EXPECT_EQ(outcome.final_status, gp::JobStatus::kFailed);
+  EXPECT_EQ(outcome.Count(gp::msg::kServiceJobStatusUnread), 0);
+  EXPECT_TRUE(outcome.HasText(L"A type that is no number.", Severity::kInformative));
+  EXPECT_TRUE(outcome.HasText(L"{\"code\":1}", Severity::kWarning));
+  EXPECT_TRUE(outcome.HasText(L"ERROR 30209: The service could not solve.", Severity::kError));
+  EXPECT_TRUE(outcome.Has(gp::msg::kServiceSolveFailed, Severity::kError));
+  EXPECT_FALSE(outcome.Has(gp::msg::kServiceJobEndedUnsolved, Severity::kError)) << "the service said why";
 }
 
 TEST(ServiceJob, AJobThatEndsUnsolvedWithoutAReasonSaysHowItEnded) {
@@ -318,6 +334,27 @@ TEST(ServiceJob, ProgressTextsMoveTheProgressor) {
   EXPECT_FALSE(writing->visible);
 }
 
+TEST(ServiceJob, APercentThatIsNoWholeNumberMovesTheProgressorAndIsNoFailedQuery) {
+  std::vector<StepProgressor::State> shown;
+  auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) { shown.push_back(state); });
+  JobOutcome outcome = RunJob("fractional_progress", CancelAtOnce::kNo, progressor);
+  EXPECT_EQ(outcome.result, S_OK);
+  EXPECT_EQ(outcome.Count(gp::msg::kServiceJobStatusUnread), 0);
+  EXPECT_TRUE(std::ranges::any_of(shown, [](const auto& s) { return s.position == 40 && s.visible; }));
+  EXPECT_TRUE(std::ranges::any_of(shown, [](const auto& s) { return s.position == 100; }));
+}
+
+TEST(ServiceJob, TheServicesTextsShowTheTokenAsStars) {
+  std::vector<StepProgressor::State> shown;
+  auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) { shown.push_back(state); });
+  JobOutcome outcome = RunJob("echoed_token", CancelAtOnce::kNo, progressor);
+  EXPECT_EQ(outcome.result, S_OK);
+  EXPECT_TRUE(outcome.HasText(L"WARNING 30088: The token *** expires soon.", Severity::kWarning));
+  EXPECT_TRUE(std::ranges::any_of(shown, [](const auto& s) { return s.message == L"Solving for ***"; }));
+  for (const GPMessage& message : outcome.messages) EXPECT_EQ(message.text.find(L"test-token"), std::wstring::npos);
+  for (const StepProgressor::State& state : shown) EXPECT_EQ(state.message.find(L"test-token"), std::wstring::npos);
+}
+
 TEST(ServiceJobMessages, PromotesOnlyListedCodesAndRefusesHugeOnes) {
   gp::JobMessage promoted{1, L"WARNING 30089: x"};
   ConvertServiceJobMessage(promoted);
@@ -328,6 +365,18 @@ TEST(ServiceJobMessages, PromotesOnlyListedCodesAndRefusesHugeOnes) {
   EXPECT_EQ(kept.type, 1);
   gp::JobMessage huge{1, L"WARNING 99999999999: x"};
   EXPECT_EQ(CodeOf([&] { ConvertServiceJobMessage(huge); }), E_UNEXPECTED);
+  // A service's code of a hundred thousand digits is as much too large; its reading must not overflow the stack.
+  gp::JobMessage endless{1, L"WARNING " + std::wstring(100000, L'1') + L": x"};
+  EXPECT_EQ(CodeOf([&] { ConvertServiceJobMessage(endless); }), E_UNEXPECTED);
+  for (const wchar_t* text : {L"WARNING 30089 x", L"WARNING :30089", L" WARNING 30089: x", L"WARNING 30089"}) {
+    gp::JobMessage other{1, text};
+    ConvertServiceJobMessage(other);
+    EXPECT_EQ(other.type, 1) << ToUtf8(text);
+    EXPECT_EQ(other.text, text);
+  }
+  gp::JobMessage first{1, L"WARNING 30089:WARNING 30090: x"};
+  ConvertServiceJobMessage(first);
+  EXPECT_EQ(first.text, L"ERROR 30089:WARNING 30090: x");
   for (int32_t code : {30023, 30092, 30193, 30212, 30217, 30218, 30247}) EXPECT_TRUE(IsPromotedServiceWarning(code));
   EXPECT_FALSE(IsPromotedServiceWarning(30024));
 }

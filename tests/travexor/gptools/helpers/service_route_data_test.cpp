@@ -132,6 +132,25 @@ TEST_F(RouteDataOfAService, AFileOnAnotherServerIsNotFetched) {
   EXPECT_TRUE(fs::is_empty(sentinel.path()));
 }
 
+TEST_F(RouteDataOfAService, TheTokenIsNotShownWhereAFileAddressThatHoldsItCannotBeFetched) {
+  FinishedJob job = Run("old_version");
+  const std::wstring server = FromUtf8(server_->Address(true));
+  TemporaryFolder folder;
+  // A service may give the token back in the address of a file, on its own server, elsewhere or over http.
+  for (const std::wstring& url : {server + L"/files/none/RouteData.zip?token=test-token",
+                                  std::wstring(L"https://elsewhere.invalid/files/RouteData.zip?token=test-token"),
+                                  L"http://" + server.substr(8) + L"/files/x/RouteData.zip?token=test-token"}) {
+    try {
+      job.server->Download(url, folder.path() / "RouteData.zip");
+      ADD_FAILURE() << "fetched " << ToUtf8(url);
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.GetErrorDescription().find(L"test-token"), std::wstring::npos)
+          << ToUtf8(error.GetErrorDescription());
+      EXPECT_NE(error.GetErrorDescription().find(L"RouteData.zip"), std::wstring::npos) << "the file is still named";
+    }
+  }
+}
+
 TEST(ServiceRouteDataArchive, OpensTheFileDatabaseThatItHolds) {
   TemporaryFolder folder;
   CreateWorkspace((folder.path() / "Directions.lms").wstring());

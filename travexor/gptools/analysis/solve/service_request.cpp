@@ -1,5 +1,7 @@
 #include "travexor/gptools/analysis/solve/service_request.h"
 
+#include <unordered_set>
+
 #include "platform/framework/arrays.h"
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/text.h"
@@ -12,6 +14,7 @@
 #include "travexor/base/solver_overrides_json.h"
 #include "travexor/base/weekday_dates.h"
 #include "travexor/gptools/analysis/solve/service_request_kinds.h"
+#include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_results.h"
 #include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/interfaces/context.h"
@@ -129,7 +132,7 @@ void SetTimeOfDay(IRZSolver& solver, TaskRequest& request) {
 
 }  // namespace
 
-TaskRequest::TaskRequest(const Json& description) {
+TaskRequest::TaskRequest(const Json& description, const AcceptedServiceFields* accepted) {
   const Json* parameters = description.IsObject() ? description.Find(L"parameters") : nullptr;
   if (!parameters || !parameters->IsArray()) {
     throw HrException(E_UNEXPECTED, L"The routing service does not describe the parameters of its task.");
@@ -144,7 +147,10 @@ TaskRequest::TaskRequest(const Json& description) {
         .is_input = IsInputDirection(parameter[L"direction"]),
         .value = default_value ? *default_value : Json(),
     });
-    if (added.kind == TaskValueKind::kFeatureSet) added.accepted_fields = AcceptedFields(added.value);
+    if (added.kind != TaskValueKind::kFeatureSet) continue;
+    const std::unordered_set<std::wstring>* fields = accepted ? accepted->Find(added.name) : nullptr;
+    added.accepted_fields =
+        fields ? std::vector<std::wstring>(fields->begin(), fields->end()) : AcceptedFields(added.value);
   }
 }
 

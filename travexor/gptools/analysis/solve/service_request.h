@@ -21,6 +21,8 @@ namespace kovu {
 /// What a task parameter takes, as the task's description names its data type.
 enum class TaskValueKind { kString, kBoolean, kLong, kDouble, kDate, kLinearUnit, kMultiValue, kFeatureSet, kOther };
 
+struct AcceptedServiceFields;
+
 struct TaskParameter {
   std::wstring name;
   TaskValueKind kind = TaskValueKind::kOther;
@@ -36,8 +38,9 @@ struct TaskParameter {
 class TaskRequest {
  public:
   /// From the task's description: {"name", "parameters": [{"name", "dataType", "direction", "defaultValue"}]}. Throws
-  /// E_UNEXPECTED for a description without parameters.
-  explicit TaskRequest(const Json& description);
+  /// E_UNEXPECTED for a description without parameters. A feature set takes the fields that `accepted` gives for it,
+  /// when it names the input, else those of its default value; the default value itself is sent as it stands.
+  explicit TaskRequest(const Json& description, const AcceptedServiceFields* accepted = nullptr);
 
   const std::wstring& TaskName() const { return name_; }
   bool Has(std::wstring_view name) const;

@@ -33,26 +33,6 @@ void Show(TrackCancel& cancel, std::wstring_view text) {
   if (const Ref<StepProgressor> progressor = cancel.Progressor()) progressor->SetMessage(text);
 }
 
-/// The inputs that the service described take only the fields that it accepts.
-void TakeAcceptedFields(const AcceptedServiceFields& accepted, const Json& description, Json& restricted) {
-  restricted = description;
-  if (!restricted.IsObject() || !restricted.Has(L"parameters")) return;
-  Json parameters = Json::Array();
-  for (Json parameter : restricted[L"parameters"].items()) {
-    const auto* fields = accepted.Find(parameter.Get<std::wstring>(L"name"));
-    if (fields && parameter.IsObject()) {
-      Json listed = Json::Array();
-      for (const std::wstring& field : *fields) listed.Add(Json::Object().Set(L"name", field));
-      Json value = parameter.Has(L"defaultValue") ? parameter[L"defaultValue"] : Json::Object();
-      if (!value.IsObject()) value = Json::Object();
-      value.Set(L"fields", std::move(listed));
-      parameter.Set(L"defaultValue", std::move(value));
-    }
-    parameters.Add(std::move(parameter));
-  }
-  restricted.Set(L"parameters", std::move(parameters));
-}
-
 ServiceResultUnits ResultUnits(AnalysisMapLayer& layer, const ServiceRequest& request) {
   const Ref<NetworkDescription> network = layer.GetNetworkElement();
   const MatchedTravelMode mode = GetDataSourceTravelMode(layer.Context(), false);
@@ -163,9 +143,7 @@ class ServiceSolve {
     if (HRESULT built =
             Step(gp::msg::kServiceRequestNotBuilt,
                  [&] {
-                   Json description;
-                   TakeAcceptedFields(connection.accepted_fields, steps_.describe_task(connection, task), description);
-                   TaskRequest parameters(description);
+                   TaskRequest parameters(steps_.describe_task(connection, task), &connection.accepted_fields);
                    request = BuildServiceRequest({layer_, run_.messages, connection.rest_version, engine_}, parameters);
                    if (steps_.finish_request) {
                      steps_.finish_request(parameters);

@@ -164,8 +164,9 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const bool writes = !IsWriteFailure(solved) && !IsWriteFailure(prepared) && !IsWriteFailure(described);
   // Under CONTINUE the solve's errors are warnings, so its own failure counts too.
   const bool keeps_solve = Succeeded(solved) && !solve_failed && writes;
-  // A solver that fails keeps the statuses that its checks wrote, so that the rows at fault can be seen.
-  const bool keeps_rows = keeps_solve || (Failed(solved) && writes);
+  // A solver that fails keeps the statuses that its checks wrote, so that the rows at fault can be seen. A service
+  // writes nothing of its checks: what a failed solve on it wrote is a copy of its results that broke off.
+  const bool keeps_rows = keeps_solve || (Failed(solved) && writes && !on_service);
 
   // The rows and the layer's settings are saved together, so a failure of either is the solve's.
   const HRESULT saved = solved == E_ABORT || described == E_ABORT ? E_ABORT : Guard([&] {

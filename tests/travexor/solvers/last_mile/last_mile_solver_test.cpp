@@ -1047,6 +1047,36 @@ TEST(LastMileSolver, RefusesTimesMoreThanAYearApartNamingTheRowsOfBothEnds) {
   }
 }
 
+// A route's start date out of range is told of once, in the words of the route's own field; the day that enters the
+// range is the date's, so that a start late on the last day is still on it.
+TEST(LastMileSolver, ARouteStartDateOutOfRangeIsToldOfOnceAndALateStartOnTheLastDayIsOnIt) {
+  const struct {
+    double date;
+    OleDate time;
+    std::wstring warning;  ///< None where the date is taken.
+  } cases[] = {
+      {25568.0, Clock(8),
+       L"A route has an EarliestStartDate field value before Jan. 1, 1970.  Routes: Name = \"Van\"."},
+      {2958465.0, Clock(8),
+       L"A route has an EarliestStartDate field value after Dec. 30, 9999.  Routes: Name = \"Van\"."},
+      {2958464.0, OleDate{(86399.5) / 86400}, L""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.warning));
+    LastMile lmd("B", "A");
+    lmd.AddRoute(L"Van", 'A', {{L"EarliestStartDate", OleDate{test.date}}, {L"EarliestStartTime", test.time}});
+    const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+    if (test.warning.empty()) {
+      EXPECT_EQ(outcome.code, S_OK) << outcome.description;
+      EXPECT_EQ(lmd.CountMessages(L"Dec. 30, 9999"), 0);
+    } else {
+      EXPECT_EQ(outcome.code, solver_error::kInvalidInputRows);
+      EXPECT_EQ(lmd.CountMessages(test.warning), 1);
+      EXPECT_EQ(lmd.CountMessages(L"1970") + lmd.CountMessages(L"9999"), 1);
+    }
+  }
+}
+
 // A route without a start depot starts in the time zone of its first order, which is known only where the orders lie
 // in one zone, or where the input's times are UTC and no zone is needed.
 TEST(LastMileSolver, ARouteWithoutAStartDepotNeedsItsOrdersInOneTimeZoneUnlessTimesAreUtc) {

@@ -395,6 +395,11 @@ TEST(LastMileSolver, NumbersStopsWithTheSequenceGap) {
   ASSERT_OK(lmd.Solve());
   EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(0, 30));
   EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), UnorderedElementsAre(10, 20));
+  // Numbers past the largest long fail the solve, rather than wrap round to negative ones out of order.
+  ASSERT_OK(lmd.solver()->put_SequenceGap(1000000000));
+  const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+  EXPECT_EQ(outcome.code, E_FAIL);
+  EXPECT_THAT(outcome.description, testing::HasSubstr("pass the largest long integer; give a smaller sequence gap."));
 }
 
 TEST(LastMileSolver, OrdersThatKeepTheirSequenceKeepItAmongTheGaps) {

@@ -250,6 +250,10 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
     warn(Message::LastMileRouteStartDateBefore1970);
   } else if (*date > kLastDate) {
     warn(Message::LastMileRouteStartDateAfter9999);
+  } else {
+    // The day is the date's: its own messages have told of one out of range, and a start late on the last day is
+    // still on it.
+    lmp.dates.Note(*date, class_name, text, L"EarliestStartDate");
   }
   if (!time) warn(Message::LastMileNoStartTime);
   double flexibility = 0;
@@ -265,7 +269,6 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
   if (date && time) {
     entry.earliest_start = std::floor(*date) + (*time - std::floor(*time));
     entry.latest_start = entry.earliest_start + flexibility * units.days_per_time_unit;
-    reader.NoteDate(entry.earliest_start, text, L"EarliestStartDate");
   }
   if (const std::optional<VRP::Duration> delay = reader.Duration(row, L"ArriveDepartDelay", text)) {
     entry.impedance->set_leg_delay(*delay);

@@ -814,6 +814,10 @@ class Writer {
       if (order->second.assignment_rule == 1) anchors[k] = order->second.sequence;
     }
     StopSequences sequences = NumberStops(anchors, lmp_.units.settings.sequence_gap);
+    if (!sequences.fit) {
+      kReports.Fail(E_FAIL, L"ConvertStopSequences: the Sequences of the stops of Routes (" + NameText(entry.name) +
+                                L") pass the largest long integer; give a smaller sequence gap.");
+    }
     if (sequences.multiplier > 1) {
       session_.messages().Add(
           Severity::kWarning, lmd_error::kSequencesMultiplied,

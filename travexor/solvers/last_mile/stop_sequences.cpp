@@ -1,5 +1,7 @@
 #include "travexor/solvers/last_mile/stop_sequences.h"
 
+#include <limits>
+
 namespace kovu::lmd {
 
 StopSequences NumberStops(std::span<const std::optional<int32_t>> anchors, int32_t gap) {
@@ -21,13 +23,15 @@ StopSequences NumberStops(std::span<const std::optional<int32_t>> anchors, int32
     }
   }
   for (int64_t& sequence : given) sequence *= result.multiplier;
+  const auto set = [&](int64_t k, int64_t number) {
+    result.fit = result.fit && number <= std::numeric_limits<int32_t>::max();
+    numbers[k] = static_cast<int32_t>(number);
+  };
   for (size_t a = 0; a + 1 < at.size(); ++a) {
     const int64_t stops = at[a + 1] - at[a];
-    for (int64_t j = 0; j < stops; ++j) {
-      numbers[at[a] + j] = static_cast<int32_t>(given[a] + (given[a + 1] - given[a]) * j / stops);
-    }
+    for (int64_t j = 0; j < stops; ++j) set(at[a] + j, given[a] + (given[a + 1] - given[a]) * j / stops);
   }
-  for (int64_t k = at.back(); k < count; ++k) numbers[k] = static_cast<int32_t>((k - at.back()) * gap + given.back());
+  for (int64_t k = at.back(); k < count; ++k) set(k, (k - at.back()) * gap + given.back());
   return result;
 }
 

@@ -10,6 +10,9 @@ namespace kovu::lmd {
 struct StopSequences {
   std::vector<int32_t> numbers;  ///< One a stop, in route order; the route's start is 0.
   int64_t multiplier = 1;        ///< The anchors' Sequences were multiplied by this to make room; 1 when not.
+  /// False where some number would pass the largest long, as a large gap on a long route does; `numbers` then holds
+  /// nothing of use.
+  bool fit = true;
 };
 
 /// Numbers the stops of a route `gap` apart. An anchor, an order that keeps its route and relative sequence, keeps its

@@ -395,6 +395,11 @@ TEST(LastMileSolver, NumbersStopsWithTheSequenceGap) {
   ASSERT_OK(lmd.Solve());
   EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(0, 30));
   EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), UnorderedElementsAre(10, 20));
+  // Numbers past the largest long fail the solve, rather than wrap round to negative ones out of order.
+  ASSERT_OK(lmd.solver()->put_SequenceGap(1000000000));
+  const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+  EXPECT_EQ(outcome.code, E_FAIL);
+  EXPECT_THAT(outcome.description, testing::HasSubstr("pass the largest long integer; give a smaller sequence gap."));
 }
 
 TEST(LastMileSolver, OrdersThatKeepTheirSequenceKeepItAmongTheGaps) {
@@ -1043,6 +1048,36 @@ TEST(LastMileSolver, RefusesTimesMoreThanAYearApartNamingTheRowsOfBothEnds) {
     } else {
       EXPECT_EQ(outcome.code, solver_error::kInvalidInputRows);
       EXPECT_EQ(lmd.CountMessages(test.warning), 1);
+    }
+  }
+}
+
+// A route's start date out of range is told of once, in the words of the route's own field; the day that enters the
+// range is the date's, so that a start late on the last day is still on it.
+TEST(LastMileSolver, ARouteStartDateOutOfRangeIsToldOfOnceAndALateStartOnTheLastDayIsOnIt) {
+  const struct {
+    double date;
+    OleDate time;
+    std::wstring warning;  ///< None where the date is taken.
+  } cases[] = {
+      {25568.0, Clock(8),
+       L"A route has an EarliestStartDate field value before Jan. 1, 1970.  Routes: Name = \"Van\"."},
+      {2958465.0, Clock(8),
+       L"A route has an EarliestStartDate field value after Dec. 30, 9999.  Routes: Name = \"Van\"."},
+      {2958464.0, OleDate{(86399.5) / 86400}, L""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.warning));
+    LastMile lmd("B", "A");
+    lmd.AddRoute(L"Van", 'A', {{L"EarliestStartDate", OleDate{test.date}}, {L"EarliestStartTime", test.time}});
+    const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+    if (test.warning.empty()) {
+      EXPECT_EQ(outcome.code, S_OK) << outcome.description;
+      EXPECT_EQ(lmd.CountMessages(L"Dec. 30, 9999"), 0);
+    } else {
+      EXPECT_EQ(outcome.code, solver_error::kInvalidInputRows);
+      EXPECT_EQ(lmd.CountMessages(test.warning), 1);
+      EXPECT_EQ(lmd.CountMessages(L"1970") + lmd.CountMessages(L"9999"), 1);
     }
   }
 }

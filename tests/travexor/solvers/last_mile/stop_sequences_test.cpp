@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 namespace kovu::lmd {
 namespace {
 
@@ -41,6 +43,32 @@ TEST(LastMileStopSequences, NumbersStopsAroundTheirAnchors) {
     const StopSequences sequences = NumberStops(test.anchors, test.gap);
     EXPECT_THAT(sequences.numbers, ElementsAreArray(test.numbers));
     EXPECT_EQ(sequences.multiplier, test.multiplier);
+    EXPECT_TRUE(sequences.fit);
+  }
+}
+
+// A number past the largest long is told of, not wrapped round to a negative one.
+TEST(LastMileStopSequences, TellsOfNumbersThatPassTheLargestLong) {
+  constexpr std::nullopt_t no = std::nullopt;
+  constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+  const struct {
+    std::string_view name;
+    int32_t gap;
+    std::vector<std::optional<int32_t>> anchors;
+    bool fit;
+  } cases[] = {
+      {"the last stop at the largest long", kLargest / 2, {no, no, no}, true},
+      {"a gap too large for the stops", 1000000000, {no, no, no, no}, false},
+      {"stops after an anchor near the largest", 10, {no, kLargest - 5, no}, false},
+      {"anchors that the multiplier takes past it", 10, {no, kLargest / 5, no, kLargest / 5 + 1}, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const StopSequences sequences = NumberStops(test.anchors, test.gap);
+    EXPECT_EQ(sequences.fit, test.fit);
+    if (test.fit) {
+      EXPECT_EQ(sequences.numbers.back(), kLargest - 1);
+    }
   }
 }
 

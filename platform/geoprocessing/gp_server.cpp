@@ -357,7 +357,14 @@ void GPServer::Download(std::wstring_view file_url, const std::filesystem::path&
   const std::wstring shown = FromUtf8(http::MaskSecrets(http::MaskQuery(request.url), request.secrets));
   if (!http::IsHttps(request.url) && http::IsHttps(ToUtf8(url_)))
     throw HrException(E_ACCESSDENIED, L"The data file " + shown + L" is not on https.");
-  if (!SameServer(file_url, url_))
+  bool same_server = false;
+  try {
+    same_server = SameServer(file_url, url_);
+  } catch (const HrException& error) {
+    // The client's reason for an address that is none shows the address, and so the token that it may hold.
+    throw HrException(error.Code(), FromUtf8(http::MaskSecrets(ToUtf8(error.GetErrorDescription()), request.secrets)));
+  }
+  if (!same_server)
     throw HrException(E_ACCESSDENIED, L"The data file " + shown + L" is not on the server " + url_ + L".");
   http::Response response = http::Send(request, cancel_);
   if (!response.Succeeded())

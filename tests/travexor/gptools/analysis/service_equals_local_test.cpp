@@ -451,14 +451,27 @@ TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFa
   EXPECT_EQ(layer->FindClassTable(L"Routes")->RowCount(), 0);
 }
 
-TEST_F(ServiceEqualsLocal, AJobWhoseResultsCannotBeCopiedLeavesTheLayerAsItsLastSolveLeftIt) {
+TEST_F(ServiceEqualsLocal, AFailedSolveOnTheServiceSaysWhyAndLeavesTheLayerAsItsLastSolveLeftIt) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
   const std::vector<std::wstring> stop_fields{L"Name", L"Sequence", L"Cumul_Minutes"};
   const std::vector<std::wstring> route_fields{L"Name", L"Total_Minutes"};
-  // The service gives the stops back first, then routes that the class cannot take.
-  for (const char* behaviour : {"point_routes", "huge_route_ids"}) {
-    SCOPED_TRACE(behaviour);
-    Serve(behaviour);
+  const http::ScopedSleep no_waiting([](std::chrono::milliseconds) {});
+  const struct {
+    const char* behaviour;
+    /// What the run shows of the reason: an error of its own, when it has one, and the text.
+    int32_t error;
+    const char* reason;
+  } cases[] = {
+      // The service refuses the inputs, or fails the job with its own reason.
+      {"refused", gp::msg::kServiceJobRefused, "The job exceeds the service's limits."},
+      {"failed", gp::msg::kServiceSolveFailed, "ERROR 30209: The service could not solve."},
+      // The service gives the stops back first, then routes that the class cannot take.
+      {"point_routes", 0, "Failed to CopyResultsToRZClasses."},
+      {"huge_route_ids", 0, "Failed to CopyResultsToRZClasses."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Serve(c.behaviour);
     // A project's layer, whose runs are undone when they fail.
     const TemporaryFolder project;
     const auto layer = [&] { return As<AnalysisMapLayer>(gp::Environment(project.path()).FindLayer(L"L")); };
@@ -481,6 +494,10 @@ TEST_F(ServiceEqualsLocal, AJobWhoseResultsCannotBeCopiedLeavesTheLayerAsItsLast
     gp::Environment solving(project.path());
     const ToolOutcome solved = RunTool(L"Solve", {{L"in_network_analysis_layer", L"L"}}, solving);
     EXPECT_FALSE(solved.succeeded) << solved.Log();
+    EXPECT_THAT(solved.Log(), testing::HasSubstr(c.reason));
+    if (c.error) {
+      EXPECT_THAT(solved.Codes(), testing::Contains(c.error));
+    }
     EXPECT_EQ(Read(*layer(), L"Stops", stop_fields), kept_stops);
     EXPECT_EQ(Read(*layer(), L"Routes", route_fields), kept_routes);
   }

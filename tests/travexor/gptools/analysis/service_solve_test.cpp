@@ -229,6 +229,11 @@ TEST_F(ServiceSolveTest, AnEmptyClassLeavesItsInputAtTheServicesOwnDefaultAndARo
     }
     return task.Set(L"parameters", std::move(parameters));
   };
+  // A polygon barrier with a name and scaled costs, for a service that lists no field of its polygon barriers.
+  layer_->FindClassTable(L"PolygonBarriers")
+      ->Insert({{L"Shape", MakePolygon({{0, 0}, {0, 1}, {1, 1}, {0, 0}})},
+                {L"Name", Variant(L"closed")},
+                {L"BarrierType", Variant(1)}});
   std::map<std::wstring, Json> values;
   steps_.run_job = [&](ServiceConnectionContext& job, const std::vector<gp::JobInput>& inputs, Messages*) {
     for (const gp::JobInput& input : inputs) values[input.name] = input.value;
@@ -242,6 +247,11 @@ TEST_F(ServiceSolveTest, AnEmptyClassLeavesItsInputAtTheServicesOwnDefaultAndARo
   // The ObjectID goes too: the service gives it back to key its rows by.
   EXPECT_THAT(stop_fields, testing::UnorderedElementsAre(L"ObjectID", L"Name", L"SourceID", L"SourceOID", L"PosAlong",
                                                          L"SideOfEdge"));
+  // The barrier goes with its shape and its ObjectID alone, as the service takes no more of it.
+  const Json& polygons = values[L"Polygon_Barriers"];
+  ASSERT_EQ(polygons[L"features"].size(), 1u) << polygons.ToString();
+  EXPECT_EQ(polygons[L"fields"].size(), 1u) << polygons.ToString();
+  EXPECT_TRUE(polygons[L"features"][0].Has(L"geometry"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 #include <thread>
 
 #include "platform/com/utf8.h"
@@ -374,6 +375,27 @@ TEST(ServiceJobMessages, PromotesOnlyListedCodesAndRefusesHugeOnes) {
     EXPECT_EQ(other.type, 1) << ToUtf8(text);
     EXPECT_EQ(other.text, text);
   }
+  // The code is read as a number, whatever zeros lead it, and the text is kept to the letter around it.
+  const std::wstring zeros(100000, L'0');
+  for (const auto& [text, promoted_text] : std::vector<std::pair<std::wstring, std::wstring>>{
+           {L"WARNING 030089: x", L"ERROR 030089: x"},
+           {L"WARNING 30089:", L"ERROR 30089:"},
+           {L"WARNING " + zeros + L"30089: x", L"ERROR " + zeros + L"30089: x"},
+           {L"WARNING 2147483647: x", L""},
+           {L"WARNING : x", L""},
+           {L"WARNING :", L""},
+           {L"warning 30089: x", L""},
+           {L"Note: WARNING 30089: x", L""},
+           {L"Note\nWARNING 30089: x", L""},
+           {L"WARNING -30089: x", L""},
+       }) {
+    gp::JobMessage message{1, text};
+    ConvertServiceJobMessage(message);
+    EXPECT_EQ(message.type, promoted_text.empty() ? 1 : 2) << ToUtf8(text.substr(0, 40));
+    EXPECT_EQ(message.text, promoted_text.empty() ? text : promoted_text) << ToUtf8(text.substr(0, 40));
+  }
+  gp::JobMessage just_beyond{1, L"WARNING 2147483648: x"};
+  EXPECT_EQ(CodeOf([&] { ConvertServiceJobMessage(just_beyond); }), E_UNEXPECTED);
   gp::JobMessage first{1, L"WARNING 30089:WARNING 30090: x"};
   ConvertServiceJobMessage(first);
   EXPECT_EQ(first.text, L"ERROR 30089:WARNING 30090: x");

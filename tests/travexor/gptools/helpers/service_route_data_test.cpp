@@ -136,10 +136,13 @@ TEST_F(RouteDataOfAService, TheTokenIsNotShownWhereAFileAddressThatHoldsItCannot
   FinishedJob job = Run("old_version");
   const std::wstring server = FromUtf8(server_->Address(true));
   TemporaryFolder folder;
-  // A service may give the token back in the address of a file, on its own server, elsewhere or over http.
+  // A service may give the token back in the address of a file, on its own server, elsewhere or over http, or in an
+  // address that is none.
   for (const std::wstring& url : {server + L"/files/none/RouteData.zip?token=test-token",
                                   std::wstring(L"https://elsewhere.invalid/files/RouteData.zip?token=test-token"),
-                                  L"http://" + server.substr(8) + L"/files/x/RouteData.zip?token=test-token"}) {
+                                  L"http://" + server.substr(8) + L"/files/x/RouteData.zip?token=test-token",
+                                  L"https://user:test-token@" + server.substr(8) + L"/files/x/RouteData.zip",
+                                  server + L"/files/test-token /RouteData.zip"}) {
     try {
       job.server->Download(url, folder.path() / "RouteData.zip");
       ADD_FAILURE() << "fetched " << ToUtf8(url);

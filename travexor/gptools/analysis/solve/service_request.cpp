@@ -151,6 +151,7 @@ TaskRequest::TaskRequest(const Json& description, const AcceptedServiceFields* a
     const std::unordered_set<std::wstring>* fields = accepted ? accepted->Find(added.name) : nullptr;
     added.accepted_fields =
         fields ? std::vector<std::wstring>(fields->begin(), fields->end()) : AcceptedFields(added.value);
+    added.fields_listed = fields != nullptr;
   }
 }
 
@@ -199,7 +200,7 @@ bool PackClassRows(AnalysisMapLayer& layer, std::wstring_view class_name, const 
   if (table->RowCount() == 0) return false;
   const Fields& fields = *table->GetFields();
   const auto accepted = [&](std::wstring_view name) {
-    return target.accepted_fields.empty() ||
+    return (target.accepted_fields.empty() && !target.fields_listed) ||
            std::ranges::find(target.accepted_fields, name) != target.accepted_fields.end();
   };
   // The rows go as a record set of the fields that the service takes, under its names.

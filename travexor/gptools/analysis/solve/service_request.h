@@ -32,6 +32,9 @@ struct TaskParameter {
   Json value;
   /// The fields that a feature set takes, exactly as the service names them; empty when it names none.
   std::vector<std::wstring> accepted_fields;
+  /// The service's own list of the fields that it takes gave `accepted_fields`, so that a list without a name takes
+  /// none. Without it, a default value that names no field leaves every field to be sent.
+  bool fields_listed = false;
 };
 
 /// The parameters of one task, in the task's order.
@@ -74,7 +77,8 @@ class FieldRenames {
 };
 
 /// Writes the rows of one of the layer's classes into a feature-set input, with the fields renamed and only those that
-/// the input accepts. False, with the service's default left alone, when the class has no rows.
+/// the input accepts (a service that lists none for the input takes the shapes and ObjectIDs alone). False, with the
+/// service's default left alone, when the class has no rows.
 bool PackClassRows(AnalysisMapLayer& layer, std::wstring_view class_name, const FieldRenames& renames,
                    TaskParameter& target);
 

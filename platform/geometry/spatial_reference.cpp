@@ -34,11 +34,14 @@ Ref<SpatialReference> MakeReference(CoordinateSystems systems) {
   throw HrException(E_INVALIDARG, Format(L"The ID {} is not that of a {} coordinate system.", code, kind));
 }
 
-int32_t ParseCode(std::wstring_view text) {
+/// One code of `whole`, which the message names as it was given: a PROJ string such as "+proj=utm +zone=32" would
+/// otherwise be refused as "" before its first plus.
+int32_t ParseCode(std::wstring_view text, std::wstring_view whole) {
   if (StartsWithNoCase(text, L"EPSG:")) text.remove_prefix(text.rfind(L':') + 1);
   const std::optional<int64_t> code = ParseInteger(text);
   if (!code || !std::in_range<int32_t>(*code)) {
-    throw HrException(E_INVALIDARG, Format(L"\"{}\" is not the ID of a coordinate system.", text));
+    throw HrException(E_INVALIDARG,
+                      Format(L"\"{}\" is not the ID of a coordinate system, such as EPSG:4326, nor its WKT.", whole));
   }
   return static_cast<int32_t>(*code);
 }
@@ -75,8 +78,8 @@ Ref<SpatialReference> SpatialReference::FromText(std::wstring_view text) {
   text = Trim(text);
   if (text.empty() || text.find_first_of(L"[(") != text.npos) return FromWkt(ToUtf8(text));
   const size_t plus = text.find(L'+');
-  const Ref<SpatialReference> horizontal = FromCode(ParseCode(text.substr(0, plus)));
-  return plus == text.npos ? horizontal : horizontal->WithVertical(ParseCode(text.substr(plus + 1)));
+  const Ref<SpatialReference> horizontal = FromCode(ParseCode(text.substr(0, plus), text));
+  return plus == text.npos ? horizontal : horizontal->WithVertical(ParseCode(text.substr(plus + 1), text));
 }
 
 Ref<SpatialReference> SpatialReference::WithPrecision(const Precision& precision) const {

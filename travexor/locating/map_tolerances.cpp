@@ -1,13 +1,14 @@
 #include "travexor/locating/map_tolerances.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
-
-#include "travexor/base/great_circle.h"
 
 namespace kovu {
 namespace {
 
+/// The sphere of the WGS 84 equatorial radius, as the other great-circle distances take it.
+constexpr double kEarthRadius = 6378137;
 constexpr double kMetersPerRadian = 111111.11111111 * 180 / std::numbers::pi;
 /// Degrees of longitude are shorter than those of latitude, so an angular tolerance is made a little wider.
 constexpr double kAngularMargin = 1.1;
@@ -52,8 +53,13 @@ double MapTolerances::Initial(double value, Units units, double maximum) const {
 double HorizontalDistanceInMetres(const Vertex& a, const Vertex& b, const SpatialReference* reference) {
   if (!reference || SameXY(a, b)) return 0;
   if (!reference->IsGeographic()) return Distance(a, b) * reference->MetersPerUnit();
+  // The haversine form of the great-circle distance: the law of cosines loses every distance below about 0.1 m to
+  // rounding, so that a place on its street would lie 0.095 m from it, and one 5 cm away none.
   const double radians = reference->RadiansPerUnit();
-  return GreatCircleDistance(a.x * radians, b.x * radians, a.y * radians, b.y * radians);
+  const double north = std::sin((b.y - a.y) * radians / 2);
+  const double east = std::sin((b.x - a.x) * radians / 2);
+  const double share = north * north + std::cos(a.y * radians) * std::cos(b.y * radians) * east * east;
+  return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(share)));
 }
 
 }  // namespace kovu

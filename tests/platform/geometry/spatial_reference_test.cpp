@@ -49,6 +49,15 @@ TEST(SpatialReference, RefusesWhatNamesNoSystem) {
   for (const wchar_t* text : {L"9999999", L"5773", L"4326+4326", L"Mercator", L"GEOGCS[\"x\"", L"GEOGCS[\"x\"]"}) {
     EXPECT_THROW(SpatialReference::FromText(text), HrException) << testing::PrintToString(text);
   }
+  // A PROJ string, as GDAL's A_SRS takes, is named whole, not as the empty text before its first plus.
+  try {
+    SpatialReference::FromText(L"+proj=utm +zone=32 +datum=WGS84");
+    ADD_FAILURE() << "a PROJ string was taken";
+  } catch (const HrException& refused) {
+    EXPECT_EQ(refused.GetErrorDescription(),
+              L"\"+proj=utm +zone=32 +datum=WGS84\" is not the ID of a coordinate system, such as EPSG:4326, nor its "
+              L"WKT.");
+  }
 }
 
 TEST(Projection, KeepsXEastAndConvertsHeights) {

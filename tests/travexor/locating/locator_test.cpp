@@ -13,6 +13,7 @@
 #include "travexor/locating/feature_agent.h"
 #include "travexor/locating/location_fields_agent.h"
 #include "travexor/locating/location_ranges.h"
+#include "travexor/locating/map_tolerances.h"
 
 namespace kovu::test {
 namespace {
@@ -24,6 +25,22 @@ using ::testing::HasSubstr;
 
 Ref<RZLocatorFeatureAgent> AgentOf(const RZLocator& locator, int index) {
   return Require<RZLocatorFeatureAgent>(locator.Agents()[index]);
+}
+
+TEST(Locator, DistancesInDegreesKeepTheirCentimetres) {
+  // As a place read in longitude and latitude comes back from the network's system: a few centimetres, or nothing.
+  const Ref<SpatialReference> wgs84 = SpatialReference::FromCode(4326);
+  const struct {
+    Vertex a, b;
+    double meters;
+  } cases[] = {{{9.5, 47.2}, {9.5, 47.2 + 1e-7}, 0.01113195},
+               {{9.5, 47.2}, {9.5 + 1e-7, 47.2}, 0.00756351},
+               {{9.5, 47.2}, {9.5 + 1e-9, 47.2 - 1e-9}, 1.345834e-4},
+               {{0, 0}, {180, 0}, 20037508.3428}};
+  for (const auto& [a, b, meters] : cases) {
+    SCOPED_TRACE(testing::Message() << b.x << " " << b.y);
+    EXPECT_NEAR(HorizontalDistanceInMetres(a, b, wgs84.get()), meters, 2e-5 * meters);
+  }
 }
 
 TEST(Locator, TheToleranceIsInItsOwnUnitsWhateverThoseOfTheMap) {

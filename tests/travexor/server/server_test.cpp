@@ -543,14 +543,14 @@ class RestOfServer final : public PublishedService {
 };
 
 /// A server that publishes, beside the town's layers, the route layer "Hill" on streets that rise to the east, and
-/// its REST face.
+/// its REST face. The service logs its performance metrics.
 class RestOnAHill : public ServerTest {
  protected:
   RestOnAHill() {
     const auto solver = Create<IRZSolver>(CLSID_RZRouteSolver);
     const Ref<IRZContext> pattern = Get(solver, &IRZSolver::CreateContext, hill_->Describe(), L"Hill");
     const Ref<IRZContext> context = CreateSolverContext(*solver, *hill_.workspace(), *pattern, L"Hill");
-    server_ = Start({}, [&](carto::Map& map) {
+    server_ = Start({{L"LogPerformanceMetrics", L"true"}}, [&](carto::Map& map) {
       const auto network = carto::GetDataConnectionFromDataset(*hill_.network());
       map.Add(*CreateAnalysisMapLayer(CreateAnalysisLayerDefinition(*context, L"Hill", network, map), *context, map));
     });
@@ -623,7 +623,7 @@ TEST_F(RestOnAHill, CompactDirectionsKeepZValuesAsAskedAndASolveWithoutDirection
   }
 }
 
-TEST_F(RestOnAHill, TheRestHandlerTimesTheSolveFromReadingItsJsonToWritingIt) {
+TEST_F(RestOnAHill, TheRestHandlerTimesTheSolveFromReadingItsJsonToWritingItAndTheServiceLogsTheFigures) {
   const Json answer = SolveUphill(LR"(,"overrides":{"returnPerformanceMetrics":true})");
   std::vector<std::wstring> figures;
   for (const Json& message : answer[L"messages"].items()) {
@@ -637,6 +637,9 @@ TEST_F(RestOnAHill, TheRestHandlerTimesTheSolveFromReadingItsJsonToWritingIt) {
     EXPECT_TRUE(metrics->Has(stage)) << stage;
   }
   EXPECT_GE((*metrics)[L"ElapsedTimeInSeconds"].AsDouble(), (*metrics)[L"SolveTimeInSeconds"].AsDouble());
+  const std::vector<TestHost::Entry> logged = host_->EntriesWithCode(13033);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].text, figures[0]);
 }
 
 TEST_F(ServerTest, AClosestFacilityLayerFindsTheNearerFacilityOfTheRequest) {

@@ -7,6 +7,7 @@
 #include "hosts/server/http_worker.h"
 #include "platform/cartography/map_server.h"
 #include "platform/cartography/network_dataset_layer.h"
+#include "platform/com/calls.h"
 #include "platform/com/error.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/clone.h"
@@ -25,6 +26,7 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/server/messages.h"
+#include "travexor/server/rest/apply_request.h"
 #include "travexor/server/rest/solve_request.h"
 #include "travexor/server/server.h"
 
@@ -204,7 +206,7 @@ Ref<IRZServerSolverResults> PublishedServer::Solve(RestSolveRequest& request, co
                                                    TrackCancel& cancel) {
   host_->Begin(environment, &cancel);
   Ref<IRZServerSolverResults> results;
-  const HRESULT solved = server_->Solve(Need<IRZServerSolverParams>(request.parameters), &results);
+  const HRESULT solved = Guard([&] { results = SolveRestRequest(*impl_, request); });
   host_->Begin({}, nullptr);
   Check(solved);
   return results;

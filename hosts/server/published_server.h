@@ -74,6 +74,7 @@ class PublishedServer final : public PublishedService {
   Ref<IUnknown> CopyLayerSolverParams(std::wstring_view name) override;
   Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment& environment,
                                     TrackCancel& cancel) override;
+  IRZServerHost* Host() override { return host_.get(); }
   bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) override;
   std::wstring LocateLayer(std::wstring_view layer, Table* locations) override;
   std::vector<std::wstring> RemoteLocateLayerNames() override;

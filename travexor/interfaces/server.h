@@ -121,8 +121,12 @@ struct IRZServerImpl : virtual IUnknown {
   /// `remote` is true when another server object forwards the request.
   virtual HRESULT Solve(IRZServerSolverParams* parameters, bool remote, Ref<IRZServerSolverResults>* results) = 0;
 
-  /// While set, the caller resets and writes the performance metrics itself, and Solve leaves them alone.
+  /// While set, the caller resets and writes the performance metrics itself, and Solve leaves them alone; the
+  /// directions of the answer then follow the REST output options.
   virtual HRESULT put_RestCallerTimesSolve(bool caller_times) = 0;
+  /// The options of the answers of REST solves, which the REST handler writes for each request: "writeCurves",
+  /// "returnGeometryZ", "geometryPrecision", "geometryPrecisionZ" and "geometryPrecisionM". The server object's own.
+  virtual HRESULT get_RestOutputOptions(Ref<PropertySet>* options) = 0;
   virtual HRESULT get_Properties(Ref<IRZServerProperties>* properties) = 0;
   /// Null before Init and after Shutdown.
   virtual HRESULT get_Host(Ref<IRZServerHost>* host) = 0;

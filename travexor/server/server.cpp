@@ -182,6 +182,7 @@ struct RZServer::SolveSource {
 
 RZServer::RZServer() {
   properties_ = Make<RZServerProperties>();
+  rest_output_options_ = Make<PropertySet>();
   directions_engine_ = As<IRZDirectionsEngine>(ZfCreateInstance(CLSID_RZDirectionsXEngine));
 }
 
@@ -704,6 +705,9 @@ HRESULT RZServer::ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameter
       LogSolveMessages(*messages);
       if (directions_output) {
         metrics.Start(RequestStage::kDirections);
+        if (rest_caller_times_solve_) {
+          Check(Require<IRZDirectionsOutput>(directions_output)->putref_RouteDataOptions(rest_output_options_));
+        }
         const auto directions_messages = Make<Messages>();
         const HRESULT directions = directions_engine_->GenerateContextDirections(
             nullptr, context, time_limit, Require<IRZDirectionsOutput>(directions_output), directions_messages);

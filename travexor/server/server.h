@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/framework/property_set.h"
 #include "travexor/base/unknown.h"
 #include "travexor/interfaces/class_ids/server.h"
 #include "travexor/interfaces/server.h"
@@ -57,6 +58,7 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
 
   HRESULT Solve(IRZServerSolverParams* parameters, bool remote, Ref<IRZServerSolverResults>* results) override;
   HRESULT put_RestCallerTimesSolve(bool caller_times) override { return Keep(rest_caller_times_solve_, caller_times); }
+  HRESULT get_RestOutputOptions(Ref<PropertySet>* options) override { return Give(options, rest_output_options_); }
   HRESULT get_Properties(Ref<IRZServerProperties>* properties) override { return Give(properties, properties_); }
   HRESULT get_Host(Ref<IRZServerHost>* host) override { return Give(host, host_); }
   HRESULT get_AnalysisLayerNames(std::vector<std::wstring>* names) override;
@@ -146,6 +148,9 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   /// The owning portal's task that lists its travel modes; found on the first call that asks for them.
   std::wstring travel_modes_url_;
   bool rest_caller_times_solve_ = false;
+  /// Written by the REST handler for each request; the directions of a REST solve keep Z values and decimals as these
+  /// say, as the rest of its answer does.
+  Ref<PropertySet> rest_output_options_;
   /// Of the latest solve, for the usage log.
   double usage_value_ = -1;
   int64_t usage_count_ = -1;

@@ -5,6 +5,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/geometry/geometry.h"
+#include "platform/store/row.h"
+#include "platform/store/table.h"
+#include "platform/store/workspace.h"
+
 namespace kovu::test {
 namespace {
 
@@ -197,6 +202,28 @@ Streets& Streets::TimeZone(std::wstring_view name) {
 Streets& Streets::UTurns(UTurnPolicy policy) {
   return Adapt([policy](NetworkSchema& schema, Workspace&) {
     for (TravelModeSettings& mode : schema.travel_modes) mode.u_turns = policy;
+  });
+}
+
+Streets& Streets::Rising() {
+  return Adapt([](NetworkSchema& schema, Workspace& workspace) {
+    schema.elevation_model = ElevationModel::kZCoordinates;
+    const Ref<Table> flat = workspace.OpenTable(L"Streets");
+    TableDefinition definition{L"Streets", flat->GetFields()->List(), L"main"};
+    definition.fields[flat->GetFields()->ShapeIndex()].geometry.has_z = true;
+    std::vector<Ref<Row>> streets;
+    for (Row& street : flat->Search()) streets.push_back(&street);
+    flat->Delete();
+    const Ref<Table> rising = workspace.CreateTable(definition);
+    for (const Row* street : streets) {
+      const Ref<Geometry> shape = street->ShapeCopy();
+      shape->SetHasZ(true);
+      for (Vertex& vertex : shape->MutableVertices()) vertex.z = vertex.x / 10;
+      const Ref<Row> row = rising->CreateRowBuffer();
+      row->CopyValuesFrom(*street);
+      row->SetShape(shape);
+      rising->Insert(*row);
+    }
   });
 }
 

@@ -57,6 +57,10 @@ class Streets {
   Streets& JunctionMinutes(char letter, double minutes);
   Streets& TimeZone(std::wstring_view name);
 
+  /// Lets every street rise by 1 m for each 10 m to the east: the shapes carry Z values, x / 10, and the network
+  /// takes its elevations from them.
+  Streets& Rising();
+
   /// Sets the U-turn policy of all travel modes.
   Streets& UTurns(UTurnPolicy policy);
   Streets& NoUTurns() { return UTurns(UTurnPolicy::kNever); }

@@ -85,6 +85,7 @@ class TwoBlocksService final : public PublishedService {
     Check(results->Fill(layer, properties_, request.parameters));
     return results;
   }
+  IRZServerHost* Host() override { return nullptr; }
 
   bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) override {
     if (environment.owning_system_url.empty()) throw HrException(E_UNEXPECTED, L"No portal owns this service.");

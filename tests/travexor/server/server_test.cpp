@@ -5,13 +5,16 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "examples/town/town.h"
+#include "platform/cartography/data_connection.h"
 #include "platform/cartography/feature_layer.h"
 #include "platform/cartography/layer_package.h"
 #include "platform/cartography/map.h"
@@ -26,6 +29,7 @@
 #include "platform/framework/soap_envelope.h"
 #include "platform/framework/soap_message.h"
 #include "platform/framework/xml_serialize.h"
+#include "platform/geometry/geometry_json.h"
 #include "platform/geoprocessing/gp_server.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/network_description.h"
@@ -35,6 +39,7 @@
 #include "tests/support/basics/failures.h"
 #include "tests/support/program/program.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/streets/streets.h"
 #include "tests/support/web/local_server.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/class_ids/solvers.h"
@@ -46,12 +51,17 @@
 #include "travexor/interfaces/solver_kinds/closest_facility.h"
 #include "travexor/interfaces/solver_kinds/od_cost_matrix.h"
 #include "travexor/interfaces/solver_kinds/service_area.h"
+#include "travexor/layer/layer_factory.h"
 #include "travexor/server/closest_facility_params.h"
 #include "travexor/server/input_locations.h"
 #include "travexor/server/map_image.h"
 #include "travexor/server/map_lookups.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/od_cost_matrix_params.h"
+#include "travexor/server/rest/apply_request.h"
+#include "travexor/server/rest/directions_json.h"
+#include "travexor/server/rest/published_service.h"
+#include "travexor/server/rest/rest_service.h"
 #include "travexor/server/result_record_sets.h"
 #include "travexor/server/route_params.h"
 #include "travexor/server/server.h"
@@ -491,6 +501,145 @@ TEST_F(ServerTest, ARequestWhoseTimeRunsOutAsItsDirectionsAreWrittenSaysSo) {
   EXPECT_GT(ending->asked, solving->asked);
   EXPECT_EQ(code, kSolveTimeExceeded);
   EXPECT_EQ(text, L"Solve operation exceeded time limit.");
+}
+
+/// The REST face of a started server object, as travexor-server gives it one.
+class RestOfServer final : public PublishedService {
+ public:
+  RestOfServer(RZServer& server, IRZServerHost& host)
+      : server_(server), host_(host), properties_(Get(&server, &IRZServerImpl::get_Properties)) {}
+
+  IRZServerProperties& Properties() override { return *properties_; }
+  std::wstring Description() override { return L""; }
+  std::vector<std::wstring> LayerNames(ServerLayerType type) override {
+    return Get(&server_, &IRZServer::GetRZLayerNames, static_cast<ServerLayerKind>(type))->Items();
+  }
+  std::vector<std::wstring> NetworkDatasetLayerNames() override { return {}; }
+  Ref<IRZContext> FindAnalysisContext(std::wstring_view name) override {
+    Ref<IRZLayer> layer;
+    if (Failed(server_.FindAnalysisLayer(name, &layer))) return nullptr;
+    return Get(layer, &IRZLayer::get_Context);
+  }
+  Ref<NetworkDataset> LayerNetwork(std::wstring_view name) override {
+    return Get(FindAnalysisContext(name), &IRZContext::get_NetworkDataset);
+  }
+  Ref<IUnknown> CopyLayerSolverParams(std::wstring_view name) override {
+    return CloneThroughStream(Get(&server_, &IRZServerImpl::GetDefaultParameters, name).get());
+  }
+  Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment&, TrackCancel&) override {
+    return SolveRestRequest(server_, request);
+  }
+  IRZServerHost* Host() override { return &host_; }
+  bool PortalTravelModes(const RequestEnvironment&, Json&, std::wstring&) override { return false; }
+  std::wstring LocateLayer(std::wstring_view layer, Table*) override { return std::wstring(layer); }
+  std::vector<std::wstring> RemoteLocateLayerNames() override { return {}; }
+  std::optional<Json> RemoteLocateDescription(std::wstring_view) override { return std::nullopt; }
+  std::optional<ForwardedAnswer> BrokerLocate(std::wstring_view, const Json&) override { return std::nullopt; }
+
+ private:
+  RZServer& server_;
+  IRZServerHost& host_;
+  Ref<IRZServerProperties> properties_;
+};
+
+/// A server that publishes, beside the town's layers, the route layer "Hill" on streets that rise to the east, and
+/// its REST face. The service logs its performance metrics.
+class RestOnAHill : public ServerTest {
+ protected:
+  RestOnAHill() {
+    const auto solver = Create<IRZSolver>(CLSID_RZRouteSolver);
+    const Ref<IRZContext> pattern = Get(solver, &IRZSolver::CreateContext, hill_->Describe(), L"Hill");
+    const Ref<IRZContext> context = CreateSolverContext(*solver, *hill_.workspace(), *pattern, L"Hill");
+    server_ = Start({{L"LogPerformanceMetrics", L"true"}}, [&](carto::Map& map) {
+      const auto network = carto::GetDataConnectionFromDataset(*hill_.network());
+      map.Add(*CreateAnalysisMapLayer(CreateAnalysisLayerDefinition(*context, L"Hill", network, map), *context, map));
+    });
+    rest_.emplace(*server_, *host_);
+  }
+
+  /// A solve from a place on AB whose coordinates have many decimals to F, with these further members.
+  Json SolveUphill(std::wstring_view members) {
+    const Vertex a = hill_.Point('A')->Vertices().front();
+    const Vertex f = hill_.Point('F')->Vertices().front();
+    RestService rest(*rest_, {});
+    const RestAnswer answer =
+        rest.Answer({L"networkLayers/Hill/solve",
+                     Format(LR"({{"stops":"{},{};{},{}"{}}})", a.x + 37.654321, a.y, f.x, f.y, members), L"json"});
+    EXPECT_EQ(answer.status, 200) << answer.body.ToUtf8();
+    return answer.body;
+  }
+
+  static bool HasZ(const Json& feature_set) {
+    return GeometryFromJson(feature_set[L"features"][0][L"geometry"])->HasZ();
+  }
+
+  TemporaryFolder folder_;
+  TestNetwork hill_ = Streets(R"(
+      A---B---C
+      |   |   |
+      D---E---F)")
+                          .Rising()
+                          .Build(CreateWorkspace(PathText(folder_.path() / "hill.lms")));
+  Ref<RZServer> server_;
+  std::optional<RestOfServer> rest_;
+};
+
+TEST_F(RestOnAHill, DirectionFeatureSetsKeepZValuesAndDecimalsAsTheRoutesDo) {
+  const std::wstring sets = LR"(,"returnDirections":true,"directionsOutputType":"kovuDOTFeatureSets")";
+  for (const auto& [members, with_z] :
+       {std::pair{L"", false}, {LR"(,"returnZ":false)", false}, {LR"(,"returnZ":true)", true}}) {
+    const Json answer = SolveUphill(sets + members);
+    EXPECT_EQ(HasZ(answer[L"routes"]), with_z) << members;
+    EXPECT_EQ(HasZ(answer[L"directionPoints"]), with_z) << members;
+    EXPECT_EQ(HasZ(answer[L"directionLines"]), with_z) << members;
+  }
+
+  const auto depart = [](const Json& answer) {
+    return GeometryFromJson(answer[L"directionPoints"][L"features"][0][L"geometry"])->ToPoint();
+  };
+  const Vertex exact = depart(SolveUphill(sets + LR"(,"returnZ":true)"));
+  const Vertex rounded = depart(SolveUphill(sets + LR"(,"returnZ":true,"geometryPrecision":1,"geometryPrecisionZ":2)"));
+  ASSERT_NE(exact.x, std::round(exact.x * 10) / 10);
+  EXPECT_DOUBLE_EQ(rounded.x, std::round(exact.x * 10) / 10);
+  EXPECT_DOUBLE_EQ(rounded.y, std::round(exact.y * 10) / 10);
+  EXPECT_DOUBLE_EQ(rounded.z, std::round(exact.z * 100) / 100);
+}
+
+TEST_F(RestOnAHill, CompactDirectionsKeepZValuesAsAskedAndASolveWithoutDirectionsHasNone) {
+  for (const bool with_z : {false, true}) {
+    const Json answer =
+        SolveUphill(Format(LR"(,"returnDirections":true,"directionsOutputType":"kovuDOTComplete",
+                                              "returnZ":{})",
+                           with_z));
+    const Json& route = answer[L"directions"][0];
+    EXPECT_EQ(route.Get(L"hasZ", false), with_z);
+    const std::wstring shape = route[L"features"][0][L"compressedGeometry"].AsString();
+    EXPECT_EQ(ReadCompressedGeometryFlags(shape).has_z, with_z) << shape;
+  }
+  const Json plain = SolveUphill(LR"(,"returnDirections":false,"returnZ":true)");
+  EXPECT_TRUE(HasZ(plain[L"routes"]));
+  for (const wchar_t* member : {L"directions", L"directionPoints", L"directionLines"}) {
+    EXPECT_FALSE(plain.Has(member)) << member;
+  }
+}
+
+TEST_F(RestOnAHill, TheRestHandlerTimesTheSolveFromReadingItsJsonToWritingItAndTheServiceLogsTheFigures) {
+  const Json answer = SolveUphill(LR"(,"overrides":{"returnPerformanceMetrics":true})");
+  std::vector<std::wstring> figures;
+  for (const Json& message : answer[L"messages"].items()) {
+    if (message[L"code"].AsInt64() == 30349) figures.push_back(message[L"description"].AsString());
+  }
+  ASSERT_EQ(figures.size(), 1u);
+  const std::optional<Json> metrics = Json::TryParse(figures[0]);
+  ASSERT_TRUE(metrics);
+  for (const wchar_t* stage : {L"ElapsedTimeInSeconds", L"JsonDeserializationTimeInSeconds", L"SolveTimeInSeconds",
+                               L"JsonSerializationTimeInSeconds"}) {
+    EXPECT_TRUE(metrics->Has(stage)) << stage;
+  }
+  EXPECT_GE((*metrics)[L"ElapsedTimeInSeconds"].AsDouble(), (*metrics)[L"SolveTimeInSeconds"].AsDouble());
+  const std::vector<TestHost::Entry> logged = host_->EntriesWithCode(13033);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].text, figures[0]);
 }
 
 TEST_F(ServerTest, AClosestFacilityLayerFindsTheNearerFacilityOfTheRequest) {

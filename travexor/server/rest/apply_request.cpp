@@ -4,9 +4,12 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/property_set.h"
 #include "platform/geometry/geometry.h"
 #include "platform/store/query_filter.h"
+#include "travexor/interfaces/server.h"
 #include "travexor/interfaces/server_parameters.h"
+#include "travexor/interfaces/server_results.h"
 #include "travexor/server/input_locations.h"
 #include "travexor/server/rest/rows_record_set.h"
 #include "travexor/server/rest/solve_request.h"
@@ -207,6 +210,25 @@ void ApplyRestSolveRequest(const RestSolveRequest& request) {
   } else if (const auto matrix = As<IRZServerODCostMatrixParams>(request.parameters)) {
     ApplyODCostMatrixMembers(request, *matrix);
   }
+}
+
+Ref<IRZServerSolverResults> SolveRestRequest(IRZServerImpl& server, const RestSolveRequest& request) {
+  Ref<PropertySet> options;
+  Check(server.get_RestOutputOptions(&options));
+  if (options) {
+    // Every request writes all of them, so that none is left from an earlier one. The flags are 16-bit integers.
+    options->SetProperty(L"writeCurves", Variant(VARIANT_TRUE));
+    options->SetProperty(L"returnGeometryZ", Variant(request.return_z ? VARIANT_TRUE : VARIANT_FALSE));
+    options->SetProperty(L"geometryPrecision", Variant(request.precision.xy));
+    options->SetProperty(L"geometryPrecisionZ", Variant(request.precision.z));
+    options->SetProperty(L"geometryPrecisionM", Variant(request.precision.m));
+  }
+  Check(server.put_RestCallerTimesSolve(true));
+  Ref<IRZServerSolverResults> results;
+  const HRESULT solved = server.Solve(Require<IRZServerSolverParams>(request.parameters), false, &results);
+  server.put_RestCallerTimesSolve(false);
+  Check(solved);
+  return results;
 }
 
 }  // namespace kovu

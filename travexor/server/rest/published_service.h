@@ -16,6 +16,7 @@ class NetworkDataset;
 class Table;
 class TrackCancel;
 struct IRZContext;
+struct IRZServerHost;
 struct IRZServerProperties;
 struct IRZServerSolverResults;
 struct RestSolveRequest;
@@ -51,6 +52,8 @@ class PublishedService {
   /// limit, which `cancel` carries.
   virtual Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment& environment,
                                             TrackCancel& cancel) = 0;
+  /// Where the service logs, such as the request's performance metrics; null for nowhere.
+  virtual IRZServerHost* Host() = 0;
   /// The travel modes that the portal owning the server configures, as its JSON array, and its default mode's ID;
   /// false when it offers none.
   virtual bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) = 0;

@@ -13,6 +13,7 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/server/enumeration_names.h"
+#include "travexor/server/performance_metrics.h"
 #include "travexor/server/privileges.h"
 #include "travexor/server/rest/apply_request.h"
 #include "travexor/server/rest/layer_description.h"
@@ -217,9 +218,15 @@ void RestService::LogSolveParameters(std::wstring_view layer, const RestCall& ca
   options_.log(Format(L"RZLayer [{}] solve parameters: {}", layer, LoggedParameters(call.input)));
 }
 
+// The server object leaves the performance metrics of the request to this handler, which times the reading and
+// the writing of its JSON too.
 Json RestService::Solve(std::wstring_view layer, const Json& input, const RestCall& call) {
+  PerformanceMetrics& metrics = GetPerformanceMetrics();
+  metrics.Reset(L"RZServer.Solve");
+  metrics.Start(RequestStage::kRequest);
   LogSolveParameters(layer, call);
   RestSolveRequest request;
+  metrics.Start(RequestStage::kJsonDeserialization);
   request.parameters = service_.CopyLayerSolverParams(layer);
   TakeLayerAnswerMembers(request);
   // The layer of a network without directions is described as returning none, so a request that leaves them alone
@@ -228,9 +235,10 @@ Json RestService::Solve(std::wstring_view layer, const Json& input, const RestCa
   ReadRestCommonParams(input, request);
   ReadRestKindParams(input, {options_.fetch, nullptr}, request);
   ApplyRestSolveRequest(request);
+  metrics.End(RequestStage::kJsonDeserialization);
   SolveTimeLimit limit(call.time_limit_ms);
   const Ref<IRZServerSolverResults> results = service_.Solve(request, call.environment, limit);
-  return RestSolveResponse(request, *results, call.environment);
+  return RestSolveResponse(request, *results, call.environment, service_.Host());
 }
 
 }  // namespace kovu

@@ -5,6 +5,7 @@
 #include "platform/framework/gp_messages.h"
 #include "platform/store/table.h"
 #include "travexor/interfaces/server_results.h"
+#include "travexor/server/performance_metrics.h"
 #include "travexor/server/rest/directions_json.h"
 #include "travexor/server/rest/record_set_json.h"
 #include "travexor/server/rest/solve_request.h"
@@ -158,7 +159,9 @@ Json RestMessages(const Messages* messages) {
 }
 
 Json RestSolveResponse(const RestSolveRequest& request, IRZServerSolverResults& results,
-                       const RequestEnvironment& environment) {
+                       const RequestEnvironment& environment, IRZServerHost* log) {
+  PerformanceMetrics& metrics = GetPerformanceMetrics();
+  metrics.Start(RequestStage::kJsonSerialization);
   Json answer = Json::Object();
   if (const auto impl = As<IRZServerSolverResultsImpl>(&results)) {
     std::wstring checksum;
@@ -176,8 +179,11 @@ Json RestSolveResponse(const RestSolveRequest& request, IRZServerSolverResults& 
   } else if (const auto matrix = As<IRZServerODCostMatrixResults>(&results)) {
     PutODCostMatrixMembers(answer, request, *matrix);
   }
+  metrics.End(RequestStage::kJsonSerialization);
+  metrics.End(RequestStage::kRequest);
   Ref<Messages> messages;
   results.get_SolveMessages(&messages);
+  metrics.Write(messages.get(), log);
   answer.Set(L"messages", RestMessages(messages.get()));
   return answer;
 }

@@ -244,29 +244,8 @@ TEST_F(Writers, LinesAreMeasuredWhenTheSolverWritesMeasuredLines) {
   }
 }
 
-/// Lets the streets rise by 1 m for every 10 m to the east.
-void TiltStreets(NetworkSchema& schema, Workspace& workspace) {
-  schema.elevation_model = ElevationModel::kZCoordinates;
-  const Ref<Table> flat = workspace.OpenTable(L"Streets");
-  TableDefinition definition{L"Streets", flat->GetFields()->List(), L"main"};
-  definition.fields[flat->GetFields()->ShapeIndex()].geometry.has_z = true;
-  std::vector<Ref<Row>> streets;
-  for (Row& street : flat->Search()) streets.push_back(&street);
-  flat->Delete();
-  const Ref<Table> tilted = workspace.CreateTable(definition);
-  for (const Row* street : streets) {
-    const Ref<Geometry> shape = street->ShapeCopy();
-    shape->SetHasZ(true);
-    for (Vertex& vertex : shape->MutableVertices()) vertex.z = vertex.x / 10;
-    const Ref<Row> row = tilted->CreateRowBuffer();
-    row->CopyValuesFrom(*street);
-    row->SetShape(shape);
-    tilted->Insert(*row);
-  }
-}
-
 TEST_F(Writers, HeightsStayInRowsWhenOtherOutputsDropThem) {
-  const TestNetwork hill = Streets("A---B---C").Adapt(TiltStreets).Build();
+  const TestNetwork hill = Streets("A---B---C").Rising().Build();
   Analysis climb = RouteAnalysis(hill.network());
   for (const char* street : {"AB", "BC"}) climb.Add(L"Stops", hill.Point(street));
   for (const bool with_z : {true, false}) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/framework/json_serialize.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/geometry/geometry.h"
 #include "tests/support/solving/analysis.h"
@@ -400,6 +401,23 @@ TEST(LastMileSolver, NumbersStopsWithTheSequenceGap) {
   const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
   EXPECT_EQ(outcome.code, E_FAIL);
   EXPECT_THAT(outcome.description, testing::HasSubstr("pass the largest long integer; give a smaller sequence gap."));
+}
+
+// A saved solver is trusted as it was written, but a gap that the setter refuses does not number the stops: the solve
+// is refused before it is planned, in the setter's words.
+TEST(LastMileSolver, RefusesASavedSequenceGapBelowOne) {
+  for (const int32_t gap : {0, -5}) {
+    SCOPED_TRACE(gap);
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A');
+    Json saved = ToJson(Variant(lmd.solver()));
+    saved.Set(L"sequenceGap", Json(gap));
+    lmd.solver()->DeserializeJSON(saved, nullptr);
+    ASSERT_EQ(lmd.solver()->settings().sequence_gap, gap);
+    EXPECT_EQ(lmd.Solve(), solver_error::kInvalidContext);
+    EXPECT_EQ(lmd.CountMessages(L"Sequence gap must be greater than zero."), 1);
+    EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), testing::IsEmpty());
+  }
 }
 
 TEST(LastMileSolver, OrdersThatKeepTheirSequenceKeepItAmongTheGaps) {

@@ -101,6 +101,9 @@ SolveUnits CheckSettings(SolveSession& session, const RZLastMileDeliverySolver& 
   if (settings.max_route_total_time.HasValue() && settings.max_route_total_time.ToDouble() > units.one_year) {
     refuse(lmd_error::kMaxTotalTimeOverYear, Message::LastMileMaxTotalTimeOverYear);
   }
+  // A saved solver is read as it was written, so a gap that the setter refuses can come back with it; it would number
+  // the stops backwards or all alike.
+  if (settings.sequence_gap < 1) refuse(lmd_error::kSequenceGapNotPositive, Message::LastMileSequenceGapNotPositive);
   if (!valid) throw HrException(solver_error::kInvalidContext, Message::InvalidContext);
   units.days_per_time_unit = settings.DaysPerTimeUnit();
   units.time_quantum = std::ldexp(1.0, -QuantumExponent(settings.time_units));

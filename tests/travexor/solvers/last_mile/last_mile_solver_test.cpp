@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/framework/json_serialize.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/geometry/geometry.h"
 #include "tests/support/solving/analysis.h"
@@ -400,6 +401,29 @@ TEST(LastMileSolver, NumbersStopsWithTheSequenceGap) {
   const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
   EXPECT_EQ(outcome.code, E_FAIL);
   EXPECT_THAT(outcome.description, testing::HasSubstr("pass the largest long integer; give a smaller sequence gap."));
+  // A start, two orders and an end take three gaps: the largest gap that fits numbers the end 2,147,483,646.
+  ASSERT_OK(lmd.solver()->put_SequenceGap(715827882));
+  ASSERT_OK(lmd.Solve());
+  EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), ElementsAre(0, 2147483646));
+  ASSERT_OK(lmd.solver()->put_SequenceGap(715827883));
+  EXPECT_EQ(lmd.Solve(), E_FAIL);
+}
+
+// A saved solver is trusted as it was written, but a gap that the setter refuses does not number the stops: the solve
+// is refused before it is planned, in the setter's words.
+TEST(LastMileSolver, RefusesASavedSequenceGapBelowOne) {
+  for (const int32_t gap : {0, -5}) {
+    SCOPED_TRACE(gap);
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A');
+    Json saved = ToJson(Variant(lmd.solver()));
+    saved.Set(L"sequenceGap", Json(gap));
+    lmd.solver()->DeserializeJSON(saved, nullptr);
+    ASSERT_EQ(lmd.solver()->settings().sequence_gap, gap);
+    EXPECT_EQ(lmd.Solve(), solver_error::kInvalidContext);
+    EXPECT_EQ(lmd.CountMessages(L"Sequence gap must be greater than zero."), 1);
+    EXPECT_THAT(lmd.Column<int32_t>(L"DepotVisits", L"Sequence"), testing::IsEmpty());
+  }
 }
 
 TEST(LastMileSolver, OrdersThatKeepTheirSequenceKeepItAmongTheGaps) {
@@ -1013,11 +1037,25 @@ TEST(LastMileSolver, RefusesTimesMoreThanAYearApartNamingTheRowsOfBothEnds) {
   const auto at = [](int32_t order, std::wstring field, double date) {
     return [=](LastMile& lmd) { lmd.Edit(L"Orders", order, {{field, OleDate{date}}}); };
   };
+  // A second route, some days after the first, that may start up to two hours late.
+  const auto late_route = [=](int days, OleDate time) {
+    return [=](LastMile& lmd) {
+      lmd.AddRoute(L"Late", 'A',
+                   {{L"EarliestStartDate", OleDate{start_day + days}},
+                    {L"EarliestStartTime", time},
+                    {L"StartFlexibility", 120.0}});
+    };
+  };
   const struct {
     std::function<void(LastMile&)> spread;
     std::wstring warning;  ///< None where the solve goes ahead.
   } cases[] = {
       {at(2, L"TimeWindowEnd", start_day + 365.5), L""},
+      // Of a route only its date's day counts: neither the time of day nor the flexibility after it moves the range.
+      {late_route(365, Clock(23, 59)), L""},
+      {late_route(366, Clock(0)),
+       L"Routes (Name = \"Late\") has a EarliestStartDate value that is more than one year after the EarliestStartDate "
+       L"value of Routes (Name = \"Van\")."},
       {at(2, L"TimeWindowEnd", start_day + 366.5),
        L"Orders (Name = \"C\") has a TimeWindowEnd value that is more than one year after the EarliestStartDate value "
        L"of Routes (Name = \"Van\")."},

@@ -56,8 +56,15 @@ TEST(LastMileStopSequences, TellsOfNumbersThatPassTheLargestLong) {
     int32_t gap;
     std::vector<std::optional<int32_t>> anchors;
     bool fit;
+    int32_t last = 0;  ///< The last stop's number, where they fit.
   } cases[] = {
-      {"the last stop at the largest long", kLargest / 2, {no, no, no}, true},
+      {"the last stop below the largest long", kLargest / 2, {no, no, no}, true, kLargest - 1},
+      {"the last stop a gap after a kept Sequence, at the largest", 10, {no, no, kLargest - 10, no}, true, kLargest},
+      {"kept Sequences that the multiplier takes up to the largest",
+       7,
+       {no, kLargest / 10 - 1, no, kLargest / 10, no},
+       true,
+       kLargest},
       {"a gap too large for the stops", 1000000000, {no, no, no, no}, false},
       {"stops after an anchor near the largest", 10, {no, kLargest - 5, no}, false},
       {"anchors that the multiplier takes past it", 10, {no, kLargest / 5, no, kLargest / 5 + 1}, false},
@@ -67,7 +74,7 @@ TEST(LastMileStopSequences, TellsOfNumbersThatPassTheLargestLong) {
     const StopSequences sequences = NumberStops(test.anchors, test.gap);
     EXPECT_EQ(sequences.fit, test.fit);
     if (test.fit) {
-      EXPECT_EQ(sequences.numbers.back(), kLargest - 1);
+      EXPECT_EQ(sequences.numbers.back(), test.last);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/store/catalog.h"
@@ -32,6 +33,38 @@ bool HoldsNetwork(std::wstring_view location, const NetworkDescription& network)
   const std::wstring feature_dataset = network_path.substr(0, network_path.rfind(L'/'));
   return EqualsNoCase(place, feature_dataset) ||
          EqualsNoCase(place, PlaceText(SplitCatalogPath(network_path).workspace));
+}
+
+/// The edge, from 1, whose reference a field of turn feature classes holds by its name; 0 for other names.
+int32_t TurnEdgeOfFieldName(std::wstring_view name) {
+  if (EqualsNoCase(name, L"Edge1End")) return 1;
+  constexpr std::wstring_view kPrefix = L"Edge";
+  if (!StartsWithNoCase(name, kPrefix)) return 0;
+  int32_t edge = 0;
+  size_t end = kPrefix.size();
+  for (; end < name.size() && name[end] >= L'0' && name[end] <= L'9' && edge < 1000; ++end) {
+    edge = edge * 10 + (name[end] - L'0');
+  }
+  const std::wstring_view suffix = name.substr(end);
+  const bool holds_edge = EqualsNoCase(suffix, L"FCID") || EqualsNoCase(suffix, L"FID") || EqualsNoCase(suffix, L"Pos");
+  return holds_edge ? edge : 0;
+}
+
+/// The fields of a template that a class of turns of up to `maximum_edges` edges carries. Fields named like the turns'
+/// own are left out; those of edges beyond the maximum, which would give the class more edges, with a warning.
+Ref<Fields> CarriedFields(const TurnAttributePlan& plan, int32_t maximum_edges, gp::Execution& run) {
+  const StringArray& names = *plan.source_names;
+  std::vector<Field> carried;
+  for (size_t i = 0; i < plan.fields->List().size(); ++i) {
+    const Field& field = plan.fields->List()[i];
+    const int32_t edge = TurnEdgeOfFieldName(field.name);
+    if (edge == 0) {
+      carried.push_back(field);
+    } else if (edge > maximum_edges) {
+      run.messages.Add(gp::Warning(msg::kTurnFieldSkipped, names[i]));
+    }
+  }
+  return Make<Fields>(std::move(carried));
 }
 
 /// Whether a turn feature class can be created there.
@@ -152,6 +185,7 @@ void GPRZCreateTurnFeatureClass::Execute(gp::Parameters& parameters, gp::Executi
     const gp::TableView features = gp::DecodeFeatureLayer(*parameters[kTemplate].value, run.environment);
     if (!features) throw HrException(E_FAIL, Message::ErrorOpening(parameters[kTemplate].Text()));
     Check(utilities->PlanTurnTableAttributes2(features.table, &run.messages, &carried));
+    carried.fields = CarriedFields(carried, MaximumEdgesOf(parameters[kMaximumEdges]), run);
   }
   const Ref<SpatialReference> reference = network && network->spatial_reference
                                               ? network->spatial_reference

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/framework/text.h"
 #include "platform/geometry/vertex.h"
@@ -199,7 +200,9 @@ TurnGeometryUpdater::TurnGeometryUpdater(const Table& turns) : reader_(turns) {
   tolerance_ = tolerance > 0 ? tolerance : 1e-6;
 }
 
-std::optional<TurnGeometryUpdater::Match> TurnGeometryUpdater::Find(const Geometry& line, std::wstring& reason) const {
+std::optional<TurnGeometryUpdater::Match> TurnGeometryUpdater::Find(const Geometry& line,
+                                                                    std::span<const TurnEdgeRef> named,
+                                                                    std::wstring& reason) const {
   if (line.PartCount() != 1) {
     reason = L"The shape of the turn is not a line of one part.";
     return std::nullopt;
@@ -227,11 +230,18 @@ std::optional<TurnGeometryUpdater::Match> TurnGeometryUpdater::Find(const Geomet
   const std::vector<Piece> pieces = SplitIntoPieces(features, tolerance_);
   turn = WithJunctionVertices(turn, pieces, tolerance_);
 
-  // The fewest pieces that reach each vertex of the turn at a junction, and the run that gets there.
+  // The fewest pieces that reach each vertex of the turn at a junction, of those the fewest on features that the turn
+  // does not name, and the run that gets there.
   struct Step {
     int count = std::numeric_limits<int>::max();
+    int unnamed = 0;
     size_t from = 0;
     Run run{};
+  };
+  const auto is_named = [&](const Piece& piece) {
+    return std::ranges::any_of(named, [&](const TurnEdgeRef& edge) {
+      return edge.class_id == piece.class_id && edge.feature_id == piece.feature_id;
+    });
   };
   std::vector<Step> best(turn.size());
   best[0].count = 0;
@@ -243,8 +253,9 @@ std::optional<TurnGeometryUpdater::Match> TurnGeometryUpdater::Find(const Geomet
       for (size_t end = first + 1; end <= last; ++end) {
         const std::optional<Run> run = RunOn(pieces[p], p, turn, first, end, tolerance_);
         if (!run) break;
-        const bool at_junction = end == last || IsEndOf(pieces[p], turn[end], tolerance_);
-        if (at_junction && best[first].count + 1 < best[end].count) best[end] = {best[first].count + 1, first, *run};
+        if (end != last && !IsEndOf(pieces[p], turn[end], tolerance_)) continue;
+        const Step step{best[first].count + 1, best[first].unnamed + (is_named(pieces[p]) ? 0 : 1), first, *run};
+        if (std::pair(step.count, step.unnamed) < std::pair(best[end].count, best[end].unnamed)) best[end] = step;
       }
     }
   }
@@ -271,8 +282,14 @@ std::optional<TurnGeometryUpdater::Match> TurnGeometryUpdater::Find(const Geomet
 std::wstring TurnGeometryUpdater::Update(Row& turn) const {
   const Ref<Geometry> line = turn.Shape();
   if (!line) return L"The turn has no shape.";
+  // Fields that hold no feature ID of 32 bits name nothing to keep, and the line alone tells the edges.
+  std::vector<TurnEdgeRef> named;
+  try {
+    named = reader_.EdgesOf(turn);
+  } catch (const HrException&) {
+  }
   std::wstring reason;
-  const std::optional<Match> match = Find(*line, reason);
+  const std::optional<Match> match = Find(*line, named, reason);
   if (match) reader_.Write(turn, match->leaves_first_edge_by_end, match->edges);
   return reason;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace kovu {
 /// A turn's line runs along its first edge into a junction, along any further edges from junction to junction, and
 /// out along its last edge. An edge is a stretch of an edge feature between the points where it connects: its ends,
 /// and with the connectivity `anyVertex` also each vertex that another feature shares. Lines that merely cross, as at
-/// an overpass, do not connect. Of the ways to follow the line, the one with the fewest edges counts.
+/// an overpass, do not connect. Of the ways to follow the line, the one with the fewest edges counts, and of those the
+/// one that keeps most of the features that the turn names already, as where two streets lie along one line.
 class TurnGeometryUpdater {
  public:
   /// For the turns of a turn source of a network in the class's own workspace. Throws E_INVALIDARG when the class is
@@ -26,8 +28,9 @@ class TurnGeometryUpdater {
     bool leaves_first_edge_by_end = false;
     std::vector<TurnEdgeRef> edges;
   };
-  /// The edges along the line; without a value, with `reason` set, when no way along the edges follows it.
-  std::optional<Match> Find(const Geometry& line, std::wstring& reason) const;
+  /// The edges along the line, preferring the features of `named`; without a value, with `reason` set, when no way
+  /// along the edges follows it.
+  std::optional<Match> Find(const Geometry& line, std::span<const TurnEdgeRef> named, std::wstring& reason) const;
 
   /// Writes the edges that the turn's line passes into the turn's fields, and returns an empty text; or returns why
   /// it cannot, and leaves the turn as it was. The row is not stored.

@@ -11,6 +11,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 std::wstring FeatureDatasetOf(const TestNetwork& town) {
@@ -29,7 +30,11 @@ TEST(CreateTurnFeatureClass, MakesATurnSourceThatTheNetworkReads) {
                                      .fields = {MakeShapeField({GeometryType::kPolyline, town->GetSpatialReference()}),
                                                 {L"Speed limit", FieldType::kDouble},
                                                 {L"NODE#", FieldType::kInteger},
-                                                {L"Banned", FieldType::kInteger}}});
+                                                {L"Banned", FieldType::kInteger},
+                                                {L"Edge2FID", FieldType::kInteger},
+                                                {L"Edge4FCID", FieldType::kInteger},
+                                                {L"Edge4FID", FieldType::kInteger},
+                                                {L"Edge4Pos", FieldType::kDouble}}});
   gp::Environment environment;
   const ToolOutcome created = RunTool(L"CreateTurnFeatureClass",
                                       {{L"out_location", FeatureDatasetOf(town)},
@@ -39,7 +44,10 @@ TEST(CreateTurnFeatureClass, MakesATurnSourceThatTheNetworkReads) {
                                        {L"in_template_feature_class", sample->CatalogPath()}},
                                       environment);
   ASSERT_TRUE(created.succeeded) << created.Log();
-  EXPECT_THAT(created.Codes(Severity::kWarning), ElementsAre(30084, gp::msg::kTurnSourceNeedsBuild));
+  // A template's fields of a fourth edge would make a class of four; those of the first three are the class's own.
+  EXPECT_THAT(created.Codes(Severity::kWarning),
+              ElementsAre(30084, 30084, 30084, 30084, gp::msg::kTurnSourceNeedsBuild));
+  EXPECT_THAT(created.Log(), HasSubstr("Edge4Pos"));
   EXPECT_EQ(created.Text(L"out_turn_features"), FeatureDatasetOf(town) + L"/MoreTurns");
 
   const Ref<Table> turns = town.workspace()->OpenTable(L"MoreTurns");

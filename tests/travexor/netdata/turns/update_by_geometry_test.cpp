@@ -130,6 +130,32 @@ TEST(UpdateByGeometry, ChangesEdgesAtEachJunctionThatTheLinePasses) {
   }
 }
 
+TEST(UpdateByGeometry, KeepsTheStreetThatATurnNamesWhereAnotherLiesOnTheSameLine) {
+  // A second street drawn over BC: the turn's line fits either, and the one that it names stays named, run after run,
+  // so that a turn does not move to another street where nothing was edited.
+  const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
+  const Ref<Table> streets = town.workspace()->OpenTable(L"Streets");
+  const int64_t street = town.EdgeOf("BC").ObjectId();
+  const Ref<Row> copy = streets->CreateRowBuffer();
+  copy->CopyValuesFrom(*streets->GetRow(street));
+  EditScope edit(town.workspace().get());
+  const int64_t twin = streets->Insert(*copy);
+  edit.Commit();
+
+  const int64_t turn = AddTurn(town, "AXBC");
+  const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
+  const int second = turns->FindField(L"Edge2FID");
+  for (const int64_t named : {street, twin, street}) {
+    const Ref<Row> row = turns->GetRow(turn);
+    row->Set(second, named);
+    row->Store();
+    const ToolOutcome updated = UpdateTurns(town);
+    ASSERT_TRUE(updated.succeeded) << updated.Log();
+    EXPECT_EQ(turns->GetRow(turn)->Int(second), named);
+    EXPECT_EQ(turns->GetRow(turn)->Int(turns->FindField(L"Edge1FID")), town.EdgeOf("AX").ObjectId());
+  }
+}
+
 TEST(UpdateByGeometry, ACancelledRunLeavesTheTurnsAsTheyWere) {
   const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
   const int64_t turn = AddTurn(town, "AXBC");

@@ -58,6 +58,7 @@
 #include "travexor/server/map_lookups.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/od_cost_matrix_params.h"
+#include "travexor/server/performance_metrics.h"
 #include "travexor/server/rest/apply_request.h"
 #include "travexor/server/rest/directions_json.h"
 #include "travexor/server/rest/published_service.h"
@@ -1891,6 +1892,51 @@ TEST_F(ServerTest, ARequestsTimeThatGivesItsZoneIsThatMomentInUtcUnlessTheReques
       EXPECT_EQ(Get(settings, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC), test.is_utc);
     }
   }
+}
+
+TEST(PerformanceMetrics, TheFiguresOfTheServerThatSolvedAForwardedRequestBecomeAMemberOfThese) {
+  PerformanceMetrics metrics;
+  metrics.Reset(L"RZServer.Solve");
+  metrics.Start(RequestStage::kRequest);
+  metrics.End(RequestStage::kRequest);
+  metrics.SetReturns(true);
+  const auto figures_of = [](const Messages& messages) {
+    std::vector<Json> figures;
+    for (const GPMessage& message : messages.All()) {
+      if (message.code == kServerMetricsMessageCode && message.severity == Severity::kInformative) {
+        figures.push_back(*Json::TryParse(message.text));
+      }
+    }
+    return figures;
+  };
+
+  // The remote server's figures, a warning that shares their code, and figures that cannot be read, which go.
+  const auto messages = Make<Messages>();
+  messages->AddMessage(L"Solved.");
+  messages->Add(Severity::kInformative, kServerMetricsMessageCode, LR"({"Machine":"far","SolveTimeInSeconds":1.5})");
+  messages->AddWarning(L"{}", kServerMetricsMessageCode);
+  messages->Add(Severity::kInformative, kServerMetricsLogCode, L"cut off {");
+  metrics.Write(messages.get(), nullptr);
+  ASSERT_EQ(messages->size(), 3u);
+  EXPECT_EQ(messages->All()[0].text, L"Solved.");
+  EXPECT_EQ(messages->All()[1].severity, Severity::kWarning);
+  const std::vector<Json> figures = figures_of(*messages);
+  ASSERT_EQ(figures.size(), 1u);
+  const Json& remote = figures[0][L"RemotePerformanceMetrics"];
+  ASSERT_TRUE(remote.IsObject()) << figures[0].ToUtf8();
+  EXPECT_EQ(remote[L"Machine"].AsString(), L"far");
+  EXPECT_TRUE(figures[0].Has(L"ElapsedTimeInSeconds"));
+
+  // Without the remote server's figures the member is absent; with neither switch nothing is taken or added.
+  const auto local = Make<Messages>();
+  metrics.Write(local.get(), nullptr);
+  ASSERT_EQ(figures_of(*local).size(), 1u);
+  EXPECT_FALSE(figures_of(*local)[0].Has(L"RemotePerformanceMetrics"));
+  metrics.Reset(L"RZServer.Solve");
+  const auto untouched = Make<Messages>();
+  untouched->Add(Severity::kInformative, kServerMetricsMessageCode, L"{}");
+  metrics.Write(untouched.get(), nullptr);
+  EXPECT_EQ(untouched->size(), 1u);
 }
 
 TEST(ServerProperties, ReadTheirTextsAsTypedValues) {

@@ -155,7 +155,7 @@ void PerformanceMetrics::SetLocationsLoaded(bool loaded) {
   locations_loaded_ = loaded;
 }
 
-std::wstring PerformanceMetrics::ToJson() const {
+std::wstring PerformanceMetrics::ToJson(const Json* remote) const {
   std::lock_guard lock(mutex_);
   const auto duration = [&](RequestStage stage) -> std::optional<double> {
     const auto& start = starts_[static_cast<size_t>(stage)];
@@ -188,6 +188,7 @@ std::wstring PerformanceMetrics::ToJson() const {
   };
   write(kLeadingStages);
   if (!swizzled_to_.empty()) json.Set(L"SwizzledTo", swizzled_to_);
+  if (remote) json.Set(L"RemotePerformanceMetrics", *remote);
   write(kLayerStages);
   if (const auto update = duration(RequestStage::kUpdateContext); update && !location_loads_.empty()) {
     Json loads = Json::Object();
@@ -207,7 +208,8 @@ std::wstring PerformanceMetrics::ToJson() const {
 
 void PerformanceMetrics::Write(Messages* messages, IRZServerHost* host) {
   if (!Returns() && !Logs()) return;
-  const std::wstring text = ToJson();
+  const std::optional<Json> remote = messages ? ExtractRemotePerformanceMetrics(*messages) : std::nullopt;
+  const std::wstring text = ToJson(remote ? &*remote : nullptr);
   if (!messages) return;
   messages->Add(Severity::kInformative, kServerMetricsMessageCode, text);
   LogMessages(*messages, host);
@@ -222,13 +224,35 @@ void PerformanceMetrics::LogMessages(Messages& messages, IRZServerHost* host) co
     int32_t log_code = 0;
     if (message->code == kSolverStatisticsMessageCode) log_code = 13034;
     if (message->code == kComponentMetricsMessageCode) log_code = 13035;
-    if (message->code == kServerMetricsMessageCode) log_code = 13033;
+    if (message->code == kServerMetricsMessageCode) log_code = kServerMetricsLogCode;
     if (log_code != 0 && host) host->Log(ServerLogLevel::kInfo, L"RZServer.Solve", log_code, message->text, -1);
     if (log_code == 0 || returns) kept.insert(kept.begin(), *message);
   }
   if (kept.size() == all.size()) return;
   messages.Clear();
   for (GPMessage& message : kept) messages.Add(std::move(message));
+}
+
+std::optional<Json> ExtractRemotePerformanceMetrics(Messages& messages) {
+  std::vector<GPMessage> all = messages.All();
+  std::optional<Json> found;
+  bool dropped = false;
+  for (size_t index = all.size(); index-- > 0 && !found;) {
+    const GPMessage& message = all[index];
+    if (message.severity != Severity::kInformative ||
+        (message.code != kServerMetricsMessageCode && message.code != kServerMetricsLogCode)) {
+      continue;
+    }
+    if (std::optional<Json> parsed = Json::TryParse(message.text); parsed && parsed->IsObject())
+      found = std::move(parsed);
+    all.erase(all.begin() + static_cast<std::ptrdiff_t>(index));
+    dropped = true;
+  }
+  if (dropped) {
+    messages.Clear();
+    for (GPMessage& message : all) messages.Add(std::move(message));
+  }
+  return found;
 }
 
 PerformanceMetrics& GetPerformanceMetrics() {

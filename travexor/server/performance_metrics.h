@@ -12,6 +12,7 @@
 // per process; each worker process answers one request at a time.
 namespace kovu {
 
+class Json;
 class Messages;
 struct IRZServerHost;
 
@@ -36,6 +37,8 @@ inline constexpr size_t kRequestStageCount = 14;
 
 /// The code of the message that carries the server's figures, and those of the solvers' own.
 inline constexpr int32_t kServerMetricsMessageCode = 30349;
+/// The code under which the service logs the server's figures; a forwarded request may come back with them so.
+inline constexpr int32_t kServerMetricsLogCode = 13033;
 inline constexpr int32_t kSolverStatisticsMessageCode = 30210;
 inline constexpr int32_t kComponentMetricsMessageCode = 30348;
 
@@ -66,9 +69,11 @@ class PerformanceMetrics {
   /// Set once the request's inputs are loaded, so that their loading is not counted twice.
   void SetLocationsLoaded(bool loaded);
 
-  /// The figures as the JSON text of the server's message.
-  std::wstring ToJson() const;
-  /// Adds the figures to the messages, when either switch is on, and then logs the figures' messages.
+  /// The figures as the JSON text of the server's message; with those of the server that solved the request for this
+  /// one, when there is one.
+  std::wstring ToJson(const Json* remote = nullptr) const;
+  /// Adds the figures to the messages, when either switch is on, and then logs the figures' messages. The figures of a
+  /// server that solved the request for this one leave the messages for a member of these.
   void Write(Messages* messages, IRZServerHost* host);
   /// Logs the figures' messages when the service logs them, and removes them unless the client asked for them.
   void LogMessages(Messages& messages, IRZServerHost* host) const;
@@ -101,5 +106,9 @@ class PerformanceMetrics {
 };
 
 PerformanceMetrics& GetPerformanceMetrics();
+
+/// Takes the figures of the server that answered a forwarded request out of its messages: the last message that holds
+/// them and can be read. Messages of that kind that cannot be read are dropped on the way.
+std::optional<Json> ExtractRemotePerformanceMetrics(Messages& messages);
 
 }  // namespace kovu

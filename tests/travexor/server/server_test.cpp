@@ -58,10 +58,12 @@
 #include "travexor/server/map_lookups.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/od_cost_matrix_params.h"
+#include "travexor/server/performance_metrics.h"
 #include "travexor/server/rest/apply_request.h"
 #include "travexor/server/rest/directions_json.h"
 #include "travexor/server/rest/published_service.h"
 #include "travexor/server/rest/rest_service.h"
+#include "travexor/server/rest/solve_request.h"
 #include "travexor/server/result_record_sets.h"
 #include "travexor/server/route_params.h"
 #include "travexor/server/server.h"
@@ -506,21 +508,28 @@ TEST_F(ServerTest, ARequestWhoseTimeRunsOutAsItsDirectionsAreWrittenSaysSo) {
 /// The REST face of a started server object, as travexor-server gives it one.
 class RestOfServer final : public PublishedService {
  public:
-  RestOfServer(RZServer& server, IRZServerHost& host)
-      : server_(server), host_(host), properties_(Get(&server, &IRZServerImpl::get_Properties)) {}
+  /// `streets`, when given, is published as the network dataset layer "Streets".
+  RestOfServer(RZServer& server, IRZServerHost& host, Ref<NetworkDataset> streets = nullptr)
+      : server_(server),
+        host_(host),
+        properties_(Get(&server, &IRZServerImpl::get_Properties)),
+        streets_(std::move(streets)) {}
 
   IRZServerProperties& Properties() override { return *properties_; }
   std::wstring Description() override { return L""; }
   std::vector<std::wstring> LayerNames(ServerLayerType type) override {
     return Get(&server_, &IRZServer::GetRZLayerNames, static_cast<ServerLayerKind>(type))->Items();
   }
-  std::vector<std::wstring> NetworkDatasetLayerNames() override { return {}; }
+  std::vector<std::wstring> NetworkDatasetLayerNames() override {
+    return streets_ ? std::vector<std::wstring>{L"Streets"} : std::vector<std::wstring>{};
+  }
   Ref<IRZContext> FindAnalysisContext(std::wstring_view name) override {
     Ref<IRZLayer> layer;
     if (Failed(server_.FindAnalysisLayer(name, &layer))) return nullptr;
     return Get(layer, &IRZLayer::get_Context);
   }
   Ref<NetworkDataset> LayerNetwork(std::wstring_view name) override {
+    if (streets_ && EqualsNoCase(name, L"Streets")) return streets_;
     return Get(FindAnalysisContext(name), &IRZContext::get_NetworkDataset);
   }
   Ref<IUnknown> CopyLayerSolverParams(std::wstring_view name) override {
@@ -540,6 +549,7 @@ class RestOfServer final : public PublishedService {
   RZServer& server_;
   IRZServerHost& host_;
   Ref<IRZServerProperties> properties_;
+  Ref<NetworkDataset> streets_;
 };
 
 /// A server that publishes, beside the town's layers, the route layer "Hill" on streets that rise to the east, and
@@ -554,19 +564,41 @@ class RestOnAHill : public ServerTest {
       const auto network = carto::GetDataConnectionFromDataset(*hill_.network());
       map.Add(*CreateAnalysisMapLayer(CreateAnalysisLayerDefinition(*context, L"Hill", network, map), *context, map));
     });
-    rest_.emplace(*server_, *host_);
+    rest_.emplace(*server_, *host_, hill_.network());
   }
 
   /// A solve from a place on AB whose coordinates have many decimals to F, with these further members.
-  Json SolveUphill(std::wstring_view members) {
+  Json SolveUphill(std::wstring_view members, int status = 200) {
     const Vertex a = hill_.Point('A')->Vertices().front();
     const Vertex f = hill_.Point('F')->Vertices().front();
+    return Answer(L"networkLayers/Hill/solve",
+                  Format(LR"({{"stops":"{},{};{},{}"{}}})", a.x + 37.654321, a.y, f.x, f.y, members), status);
+  }
+
+  Json Answer(std::wstring resource, std::wstring input, int status = 200) {
     RestService rest(*rest_, {});
-    const RestAnswer answer =
-        rest.Answer({L"networkLayers/Hill/solve",
-                     Format(LR"({{"stops":"{},{};{},{}"{}}})", a.x + 37.654321, a.y, f.x, f.y, members), L"json"});
-    EXPECT_EQ(answer.status, 200) << answer.body.ToUtf8();
+    const RestAnswer answer = rest.Answer({std::move(resource), std::move(input), L"json"});
+    EXPECT_EQ(answer.status, status) << answer.body.ToUtf8();
     return answer.body;
+  }
+
+  /// The same way as a request that does not come through the REST handler, such as a SOAP one, with its directions
+  /// as feature sets.
+  Ref<RZServerRouteParams> SoapUphill() {
+    const Ref<RZServerRouteParams> request =
+        Require<RZServerRouteParams>(Get(server_, &IRZServer::GetSolverParameters2, L"Hill", L"", false));
+    const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = hill_->GetSpatialReference()};
+    const Ref<Table> records = Make<RecordSet>(TableDefinition{L"Places", {MakeShapeField(points)}});
+    Vertex a = hill_.Point('A')->Vertices().front();
+    a.x += 37.654321;
+    records->Insert({{L"Shape", MakePoint(a, hill_->GetSpatialReference())}});
+    records->Insert({{L"Shape", hill_.Point('F')}});
+    const auto stops = Make<RZServerRecordSet>();
+    Check(stops->putref_RecordSet(records));
+    Check(request->putref_Stops(stops));
+    Check(request->put_ReturnDirections(true));
+    Check(request->put_ReturnDirectionFeatureSets(true));
+    return request;
   }
 
   static bool HasZ(const Json& feature_set) {
@@ -640,6 +672,63 @@ TEST_F(RestOnAHill, TheRestHandlerTimesTheSolveFromReadingItsJsonToWritingItAndT
   const std::vector<TestHost::Entry> logged = host_->EntriesWithCode(13033);
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0].text, figures[0]);
+}
+
+TEST_F(RestOnAHill, ASoapSolveAfterARestOneThatSucceededOrFailedTimesItselfAndKeepsItsZValuesAndDecimals) {
+  // Each REST request leaves the server's options without Z and with one decimal; the second fails in the solve, the
+  // third before the solve can start.
+  const std::wstring asks =
+      LR"(,"returnDirections":true,"directionsOutputType":"kovuDOTFeatureSets")"
+      LR"(,"returnZ":false,"geometryPrecision":1)";
+  const std::pair<const char*, std::function<void()>> rest_requests[] = {
+      {"solved", [&] { SolveUphill(asks); }},
+      {"failing solve", [&] { Answer(L"networkLayers/Hill/solve", LR"({"stops":"1,1")" + asks + L"}", 400); }},
+      {"unusable parameters", [&] {
+         RestSolveRequest request;
+         request.return_z = false;
+         request.precision.xy = 1;
+         request.parameters = Make<PropertySet>();
+         EXPECT_THROW(SolveRestRequest(*server_, request), HrException);
+       }}};
+  for (const auto& [case_name, rest_request] : rest_requests) {
+    rest_request();
+    const size_t logged = host_->EntriesWithCode(13033).size();
+    Ref<IRZServerSolverResults> results;
+    ASSERT_OK(server_->Solve(SoapUphill().get(), &results)) << case_name;
+
+    Variant bytes;
+    ASSERT_OK(Require<IRZServerSolverResultsImpl>(results)->get_DirectionPoints(&bytes)) << case_name;
+    ASSERT_TRUE(bytes.GetBytes()) << case_name;
+    const Json points = Json::ParseUtf8(
+        std::string_view(reinterpret_cast<const char*>(bytes.GetBytes()->data()), bytes.GetBytes()->size()));
+    const Ref<Geometry> depart = GeometryFromJson(points[L"features"][0][L"geometry"]);
+    EXPECT_TRUE(depart->HasZ()) << case_name;
+    EXPECT_NE(depart->ToPoint().x, std::round(depart->ToPoint().x * 10) / 10) << case_name;
+
+    // Its own figures, with no JSON stages; the service logs them.
+    const std::vector<TestHost::Entry> figures = host_->EntriesWithCode(13033);
+    ASSERT_EQ(figures.size(), logged + 1) << case_name;
+    EXPECT_THAT(figures.back().text, HasSubstr(L"SolveTimeInSeconds")) << case_name;
+    EXPECT_THAT(figures.back().text, Not(HasSubstr(L"JsonDeserializationTimeInSeconds"))) << case_name;
+  }
+}
+
+TEST_F(RestOnAHill, LocateLogsItsFiguresAndReturnsThemOnlyWhenAsked) {
+  const Vertex a = hill_.Point('A')->Vertices().front();
+  const std::wstring points = Format(LR"("inputLocations":"{},{}")", a.x + 3, a.y + 2);
+  for (const bool returned : {false, true}) {
+    const Json answer = Answer(L"networkLayers/Streets/locate",
+                               Format(LR"({{{},"overrides":{{"returnPerformanceMetrics":{}}}}})", points, returned));
+    ASSERT_EQ(answer[L"outputLocations"][L"features"].size(), 1u) << answer.ToUtf8();
+    const std::vector<TestHost::Entry> logged = host_->EntriesWithCode(13033);
+    ASSERT_EQ(logged.size(), returned ? 2u : 1u);
+    EXPECT_THAT(logged.back().text, HasSubstr(L"GetLayerTimeInSeconds"));
+    const Json& messages = answer[L"messages"];
+    ASSERT_EQ(messages.size(), returned ? 1u : 0u) << answer.ToUtf8();
+    if (returned) {
+      EXPECT_EQ(messages[0][L"description"].AsString(), logged.back().text);
+    }
+  }
 }
 
 TEST_F(ServerTest, AClosestFacilityLayerFindsTheNearerFacilityOfTheRequest) {
@@ -1803,6 +1892,51 @@ TEST_F(ServerTest, ARequestsTimeThatGivesItsZoneIsThatMomentInUtcUnlessTheReques
       EXPECT_EQ(Get(settings, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC), test.is_utc);
     }
   }
+}
+
+TEST(PerformanceMetrics, TheFiguresOfTheServerThatSolvedAForwardedRequestBecomeAMemberOfThese) {
+  PerformanceMetrics metrics;
+  metrics.Reset(L"RZServer.Solve");
+  metrics.Start(RequestStage::kRequest);
+  metrics.End(RequestStage::kRequest);
+  metrics.SetReturns(true);
+  const auto figures_of = [](const Messages& messages) {
+    std::vector<Json> figures;
+    for (const GPMessage& message : messages.All()) {
+      if (message.code == kServerMetricsMessageCode && message.severity == Severity::kInformative) {
+        figures.push_back(*Json::TryParse(message.text));
+      }
+    }
+    return figures;
+  };
+
+  // The remote server's figures, a warning that shares their code, and figures that cannot be read, which go.
+  const auto messages = Make<Messages>();
+  messages->AddMessage(L"Solved.");
+  messages->Add(Severity::kInformative, kServerMetricsMessageCode, LR"({"Machine":"far","SolveTimeInSeconds":1.5})");
+  messages->AddWarning(L"{}", kServerMetricsMessageCode);
+  messages->Add(Severity::kInformative, kServerMetricsLogCode, L"cut off {");
+  metrics.Write(messages.get(), nullptr);
+  ASSERT_EQ(messages->size(), 3u);
+  EXPECT_EQ(messages->All()[0].text, L"Solved.");
+  EXPECT_EQ(messages->All()[1].severity, Severity::kWarning);
+  const std::vector<Json> figures = figures_of(*messages);
+  ASSERT_EQ(figures.size(), 1u);
+  const Json& remote = figures[0][L"RemotePerformanceMetrics"];
+  ASSERT_TRUE(remote.IsObject()) << figures[0].ToUtf8();
+  EXPECT_EQ(remote[L"Machine"].AsString(), L"far");
+  EXPECT_TRUE(figures[0].Has(L"ElapsedTimeInSeconds"));
+
+  // Without the remote server's figures the member is absent; with neither switch nothing is taken or added.
+  const auto local = Make<Messages>();
+  metrics.Write(local.get(), nullptr);
+  ASSERT_EQ(figures_of(*local).size(), 1u);
+  EXPECT_FALSE(figures_of(*local)[0].Has(L"RemotePerformanceMetrics"));
+  metrics.Reset(L"RZServer.Solve");
+  const auto untouched = Make<Messages>();
+  untouched->Add(Severity::kInformative, kServerMetricsMessageCode, L"{}");
+  metrics.Write(untouched.get(), nullptr);
+  EXPECT_EQ(untouched->size(), 1u);
 }
 
 TEST(ServerProperties, ReadTheirTextsAsTypedValues) {

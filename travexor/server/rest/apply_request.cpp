@@ -223,9 +223,12 @@ Ref<IRZServerSolverResults> SolveRestRequest(IRZServerImpl& server, const RestSo
     options->SetProperty(L"geometryPrecisionZ", Variant(request.precision.z));
     options->SetProperty(L"geometryPrecisionM", Variant(request.precision.m));
   }
+  // Nothing may throw while the flag is set: left set, it would keep the server's later solves from timing
+  // themselves and hand them this request's options.
+  const Ref<IRZServerSolverParams> parameters = Require<IRZServerSolverParams>(request.parameters);
   Check(server.put_RestCallerTimesSolve(true));
   Ref<IRZServerSolverResults> results;
-  const HRESULT solved = server.Solve(Require<IRZServerSolverParams>(request.parameters), false, &results);
+  const HRESULT solved = server.Solve(parameters.get(), false, &results);
   server.put_RestCallerTimesSolve(false);
   Check(solved);
   return results;

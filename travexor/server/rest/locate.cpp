@@ -185,9 +185,10 @@ RestAnswer RestLocate(PublishedService& service, std::wstring_view requested_lay
   }
   metrics.End(RequestStage::kJsonSerialization);
   metrics.End(RequestStage::kRequest);
-  // Only the figures of the request, when asked for: the messages of locating are not returned.
+  // Only the figures of the request: returned when asked for, and logged when the service logs them. The messages of
+  // locating are not returned.
   const auto messages = Make<Messages>();
-  metrics.Write(messages.get(), nullptr);
+  metrics.Write(messages.get(), service.Host());
   answer.Set(L"messages", RestMessages(messages.get()));
   return {200, std::move(answer)};
 }

@@ -241,7 +241,11 @@ class Edge_parts {
   /// continues the last one lengthens it.
   void append(const Entry& entry, double a, double b, bool continues, Split& out) const {
     const bool against = graph_.IsAgainst(entry.arc);
-    const double near = entry.at <= entry.end ? a : b, far = entry.at <= entry.end ? b : a;
+    const double far = entry.at <= entry.end ? b : a;
+    // A cut a hair from where the entry begins is that place: a crossing worked out next to it, or the other
+    // direction's figure for a facility's place. The piece starts there at the entry's own cost.
+    double near = entry.at <= entry.end ? a : b;
+    if (std::abs(near - entry.at) <= kSamePlace) near = entry.at;
     const auto on_arc = [&](double y) { return against ? 1 - y : y; };
     ServiceAreaEdge part{entry.arc,
                          on_arc(near),

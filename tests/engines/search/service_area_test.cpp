@@ -117,5 +117,39 @@ TEST_P(ServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutTurnDelays, ServiceAreas, testing::Range(0, 4));
 
+TEST(ServiceAreaParts, FromAFacilityInsideAStreetStartAtItsPlaceAndItsOwnCost) {
+  // Where the costs of the two ways out of the facility cross is worked out in floating point, and so is the
+  // facility's place seen against the street: for these places and costs either falls a hair from the place.
+  struct Case {
+    double position;
+    std::array<double, 2> minutes;
+  };
+  for (const Case& c : {Case{0.7, {3, 3}}, Case{0.1, {0.7, 0.3}}, Case{0.37, {3, 3}}}) {
+    StreetMap map;
+    map.nodes = {{.x = 0, .y = 0}, {.x = 1000, .y = 0}};
+    map.streets = {{.oid = 1, .nodes = {0, 1}, .name = L"Main", .minutes = c.minutes}};
+    const TestNetwork town(map);
+    const MapRules rules;
+    AttributeValues values = *town->SharedValues();
+    values.SetParameterValues(ParameterValues(rules));
+    const tn::View view(values, tn::Backtrack_policy(3), {}, std::make_shared<Barriers>(BarriersOn(town, rules)));
+    const Edge edge = town.EdgeOf(MapPlace{.street = 0, .position = c.position});
+    const double place = edge.FractionAt(c.position);
+    const std::vector<Search_location> facility{{.position = {.edge = {edge.arc(), place}}}};
+    for (const bool from_facility : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "at " << c.position << (from_facility ? " from" : " toward"));
+      Sa_search search(view, town.AttributeId(ImpedanceName(rules)));
+      const std::vector<ServiceAreaEdge> parts =
+          search.run(facility, ImpedanceUnits{10}, {.from_facility = from_facility});
+      ASSERT_EQ(parts.size(), 2u);
+      for (const ServiceAreaEdge& part : parts) {
+        const bool against = view.graph().IsAgainst(part.arc);
+        EXPECT_NEAR(against ? 1 - part.from : part.from, place, 1e-15);
+        EXPECT_EQ(part.from_cost.value, 0);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::rz

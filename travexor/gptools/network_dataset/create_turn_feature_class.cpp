@@ -40,8 +40,10 @@ int32_t TurnEdgeOfFieldName(std::wstring_view name) {
   if (EqualsNoCase(name, L"Edge1End")) return 1;
   constexpr std::wstring_view kPrefix = L"Edge";
   if (!StartsWithNoCase(name, kPrefix)) return 0;
-  int32_t edge = 0;
+  // The edges are numbered without leading zeros: "Edge02FID" is a field of another name than "Edge2FID".
   size_t end = kPrefix.size();
+  if (end == name.size() || name[end] == L'0') return 0;
+  int32_t edge = 0;
   for (; end < name.size() && name[end] >= L'0' && name[end] <= L'9' && edge < 1000; ++end) {
     edge = edge * 10 + (name[end] - L'0');
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "platform/framework/text.h"
@@ -231,17 +232,24 @@ std::optional<TurnGeometryUpdater::Match> TurnGeometryUpdater::Find(const Geomet
   turn = WithJunctionVertices(turn, pieces, tolerance_);
 
   // The fewest pieces that reach each vertex of the turn at a junction, of those the fewest on features that the turn
-  // does not name, and the run that gets there.
+  // does not name, then the fewest where it names another feature at that place in its order, as for a U-turn from
+  // one of two streets on one line onto the other; and the run that gets there.
   struct Step {
     int count = std::numeric_limits<int>::max();
     int unnamed = 0;
+    int misplaced = 0;
     size_t from = 0;
     Run run{};
+    auto Cost() const { return std::tuple(count, unnamed, misplaced); }
+  };
+  const auto names = [](const TurnEdgeRef& edge, const Piece& piece) {
+    return edge.class_id == piece.class_id && edge.feature_id == piece.feature_id;
   };
   const auto is_named = [&](const Piece& piece) {
-    return std::ranges::any_of(named, [&](const TurnEdgeRef& edge) {
-      return edge.class_id == piece.class_id && edge.feature_id == piece.feature_id;
-    });
+    return std::ranges::any_of(named, [&](const TurnEdgeRef& edge) { return names(edge, piece); });
+  };
+  const auto is_named_at = [&](const Piece& piece, int index) {
+    return static_cast<size_t>(index) < named.size() && names(named[static_cast<size_t>(index)], piece);
   };
   std::vector<Step> best(turn.size());
   best[0].count = 0;
@@ -254,8 +262,10 @@ std::optional<TurnGeometryUpdater::Match> TurnGeometryUpdater::Find(const Geomet
         const std::optional<Run> run = RunOn(pieces[p], p, turn, first, end, tolerance_);
         if (!run) break;
         if (end != last && !IsEndOf(pieces[p], turn[end], tolerance_)) continue;
-        const Step step{best[first].count + 1, best[first].unnamed + (is_named(pieces[p]) ? 0 : 1), first, *run};
-        if (std::pair(step.count, step.unnamed) < std::pair(best[end].count, best[end].unnamed)) best[end] = step;
+        const Step& before = best[first];
+        const Step step{before.count + 1, before.unnamed + (is_named(pieces[p]) ? 0 : 1),
+                        before.misplaced + (is_named_at(pieces[p], before.count) ? 0 : 1), first, *run};
+        if (step.Cost() < best[end].Cost()) best[end] = step;
       }
     }
   }

@@ -79,6 +79,40 @@ TEST(CreateTurnFeatureClass, MakesATurnSourceThatTheNetworkReads) {
   EXPECT_EQ(network->ElementCount(ElementType::kTurn), 1);
 }
 
+TEST(CreateTurnFeatureClass, LeavesOutOnlyTheTemplatesFieldsOfTheTurnsEdges) {
+  const TestNetwork town = Streets("A---B").Build();
+  // Those of the class's own edges, in any case, are its own; those beyond the maximum would make it one of more edges.
+  // Names that hold no edge's reference stay, though they start like one.
+  const Ref<Table> sample =
+      town.workspace()->CreateTable({.name = L"Sample",
+                                     .fields = {MakeShapeField({GeometryType::kPolyline, town->GetSpatialReference()}),
+                                                {L"Edge10FID", FieldType::kInteger},
+                                                {L"edge2fid", FieldType::kString},
+                                                {L"Edge1End", FieldType::kInteger},
+                                                {L"Edge13FCID", FieldType::kInteger},
+                                                {L"EdgeFID", FieldType::kInteger},
+                                                {L"Edge0Pos", FieldType::kDouble},
+                                                {L"Edge2Name", FieldType::kString},
+                                                {L"Edge02FID", FieldType::kInteger},
+                                                {L"Edge12End", FieldType::kString}}});
+  gp::Environment environment;
+  const ToolOutcome created = RunTool(L"CreateTurnFeatureClass",
+                                      {{L"out_location", FeatureDatasetOf(town)},
+                                       {L"out_feature_class_name", L"MoreTurns"},
+                                       {L"maximum_edges", L"12"},
+                                       {L"in_template_feature_class", sample->CatalogPath()}},
+                                      environment);
+  ASSERT_TRUE(created.succeeded) << created.Log();
+  EXPECT_THAT(created.Codes(Severity::kWarning), ElementsAre(30084)) << created.Log();
+  EXPECT_THAT(created.Log(), HasSubstr("Edge13FCID"));
+  const Ref<Table> turns = town.workspace()->OpenTable(L"MoreTurns");
+  EXPECT_EQ(MaximumTurnEdges(*turns->GetFields()), 12);
+  for (const wchar_t* kept : {L"EdgeFID", L"Edge0Pos", L"Edge2Name", L"Edge02FID", L"Edge12End"}) {
+    EXPECT_GE(turns->FindField(kept), 0) << ToUtf8(kept);
+  }
+  EXPECT_LT(turns->FindField(L"Edge13FCID"), 0);
+}
+
 TEST(CreateTurnFeatureClass, ChecksItsValues) {
   const TestNetwork town = Streets("A---B").Build();
   gp::Environment environment;

@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+#include "platform/framework/files.h"
 
 #include "tests/travexor/netdata/turns/turn_fixtures.h"
 #include "travexor/netdata/turns/turn_edges.h"
@@ -11,6 +16,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 /// AXB and EXF pass each other at X, where both have a vertex, and CGHIC is a loop.
 TestNetwork Drawn(EdgeConnectivity connectivity) {
@@ -154,6 +160,130 @@ TEST(UpdateByGeometry, KeepsTheStreetThatATurnNamesWhereAnotherLiesOnTheSameLine
     EXPECT_EQ(turns->GetRow(turn)->Int(second), named);
     EXPECT_EQ(turns->GetRow(turn)->Int(turns->FindField(L"Edge1FID")), town.EdgeOf("AX").ObjectId());
   }
+}
+
+TEST(UpdateByGeometry, KeepsEachStreetOfAUTurnBetweenTwoStreetsOnOneLine) {
+  // Two carriageways drawn over each other in opposite directions: a U-turn at C from one onto the other fits the line
+  // as well as a U-turn on either, and it keeps the streets in the order that it names them.
+  const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
+  const Ref<Table> streets = town.workspace()->OpenTable(L"Streets");
+  const int64_t street = town.EdgeOf("BC").ObjectId();
+  const Ref<Row> copy = streets->CreateRowBuffer();
+  copy->CopyValuesFrom(*streets->GetRow(street));
+  const std::span<const Vertex> drawn = copy->Shape()->Vertices();
+  const std::vector<Vertex> reversed(drawn.rbegin(), drawn.rend());
+  copy->SetShape(MakePolyline(reversed, town->GetSpatialReference()));
+  EditScope edit(town.workspace().get());
+  const int64_t twin = streets->Insert(*copy);
+  edit.Commit();
+
+  const int64_t turn = AddTurn(town, "BCB");
+  const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
+  const int first = turns->FindField(L"Edge1FID");
+  const int second = turns->FindField(L"Edge2FID");
+  for (const auto& [from, to] : {std::pair{street, twin}, {twin, street}, {street, street}, {twin, twin}}) {
+    const Ref<Row> row = turns->GetRow(turn);
+    row->Set(first, from);
+    row->Set(second, to);
+    row->Store();
+    const ToolOutcome updated = UpdateTurns(town);
+    ASSERT_TRUE(updated.succeeded) << updated.Log();
+    const Ref<Row> now = turns->GetRow(turn);
+    EXPECT_EQ(now->Int(first), from) << from << " " << to;
+    EXPECT_EQ(now->Int(second), to) << from << " " << to;
+    // The line runs along BC as it is drawn, and against its twin.
+    EXPECT_EQ(now->Text(turns->FindField(L"Edge1End")), from == street ? L"Y" : L"N") << from << " " << to;
+  }
+}
+
+TEST(UpdateByGeometry, KeepsTheSourceOfTheStreetThatATurnNames) {
+  // A street of a second source lies over a street of the first, with the same object ID: the turn keeps the source
+  // that it names.
+  int64_t copied = 0;
+  const TestNetwork town = Streets("A---B---C")
+                               .Adapt([&](NetworkSchema& schema, Workspace& workspace) {
+                                 const Ref<Table> streets = workspace.OpenTable(L"Streets");
+                                 const Ref<Table> ramps =
+                                     workspace.CreateTable({.name = L"Ramps", .fields = streets->GetFields()->List()});
+                                 int64_t first_id = 0;
+                                 for (const Row& row : streets->Search()) {
+                                   first_id = row.Id();
+                                   break;
+                                 }
+                                 const Ref<Row> first = streets->GetRow(first_id);
+                                 const Ref<Row> copy = ramps->CreateRowBuffer();
+                                 copy->CopyValuesFrom(*first);
+                                 copied = ramps->Insert(*copy);
+                                 ASSERT_EQ(copied, first->Id());
+                                 NetworkSource ramp = schema.sources.front();
+                                 ramp.id = static_cast<int32_t>(schema.sources.size()) + 1;
+                                 ramp.name = L"Ramps";
+                                 schema.sources.push_back(ramp);
+                               })
+                               .Build();
+  const int32_t streets = town.workspace()->OpenTable(L"Streets")->ClassId();
+  const int32_t ramps = town.workspace()->OpenTable(L"Ramps")->ClassId();
+  ASSERT_NE(streets, ramps);
+  const int64_t turn = AddTurn(town, "ABC");
+  const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
+  for (const int32_t source : {ramps, streets, ramps}) {
+    const Ref<Row> row = turns->GetRow(turn);
+    row->Set(L"Edge1FCID", source);
+    row->Set(L"Edge1FID", copied);
+    row->Store();
+    const ToolOutcome updated = UpdateTurns(town);
+    ASSERT_TRUE(updated.succeeded) << updated.Log();
+    const Ref<Row> now = turns->GetRow(turn);
+    EXPECT_EQ(now->Int(turns->FindField(L"Edge1FCID")), source);
+    EXPECT_EQ(now->Int(turns->FindField(L"Edge1FID")), copied);
+  }
+}
+
+TEST(UpdateByGeometry, MatchesATurnWhoseFieldsNameNoFeatureFromItsLine) {
+  // No class ID names nothing to keep: the turn gets its edges from the line alone. A feature ID beyond 32 bits, put
+  // there by another program, cannot be read at all, and the run changes no turn.
+  const TemporaryFolder folder;
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
+  const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
+  const int64_t no_class = AddTurn(town, "ABC");
+  const auto clear_class = [&] {
+    const Ref<Row> row = turns->GetRow(no_class);
+    row->SetNull(turns->FindField(L"Edge1FCID"));
+    row->Store();
+  };
+  clear_class();
+  const ToolOutcome updated = UpdateTurns(town);
+  ASSERT_TRUE(updated.succeeded) << updated.Log();
+  EXPECT_THAT(updated.Log(), Not(HasSubstr("Turn OID")));
+  EXPECT_EQ(NamedBy(town, no_class), Expected(town, {"AB", "BC"}, true));
+
+  clear_class();
+  const int64_t beyond = AddTurn(town, "ABC");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder.path() / "city.lms" / "data.gpkg").c_str(), &db), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
+  // The other program sets the value with the spatial index's triggers put aside, as it does not change the shape.
+  std::vector<std::string> triggers;
+  const auto keep = [](void* kept, int, char** values, char**) {
+    static_cast<std::vector<std::string>*>(kept)->push_back(values[0]);
+    return 0;
+  };
+  ASSERT_EQ(sqlite3_exec(db, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'Turns'", keep,
+                         &triggers, nullptr),
+            SQLITE_OK);
+  std::string edit;
+  for (const std::string& trigger : triggers) {
+    const size_t name = trigger.find("TRIGGER") + 8;
+    edit += "DROP TRIGGER " + trigger.substr(name, trigger.find(' ', name) - name) + ";";
+  }
+  edit += "UPDATE \"Turns\" SET \"Edge2FID\" = 8589934592 WHERE rowid = " + std::to_string(beyond) + ";";
+  for (const std::string& trigger : triggers) edit += trigger + ";";
+  ASSERT_EQ(sqlite3_exec(db, edit.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+
+  const ToolOutcome refused = UpdateTurns(town);
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_THAT(refused.Log(), HasSubstr("8589934592"));
+  EXPECT_TRUE(turns->GetRow(no_class)->IsNull(turns->FindField(L"Edge1FCID")));
 }
 
 TEST(UpdateByGeometry, ACancelledRunLeavesTheTurnsAsTheyWere) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/framework/text.h"
+#include "platform/store/folder/table_files.h"
 #include "platform/store/sql/expression.h"
 #include "platform/store/workspace.h"
 
@@ -42,6 +43,25 @@ std::wstring ValidTableName(std::wstring_view name) {
 std::wstring ValidFieldName(std::wstring_view name, const Workspace* workspace) {
   const bool in_folder = workspace && workspace->Kind() == WorkspaceKind::kFolder;
   return ValidName(name, L'F', in_folder ? kMaxFolderFieldNameLength : kMaxFieldNameLength);
+}
+
+std::vector<Field> FieldsForWorkspace(std::vector<Field> fields, const Workspace* workspace) {
+  if (!workspace || workspace->Kind() != WorkspaceKind::kFolder) return fields;
+  // Room for "_" and two digits.
+  constexpr size_t kCopyStemLength = kMaxFolderFieldNameLength - 3;
+  std::vector<std::wstring> own;
+  folder::RenamedFields renamed({});
+  for (Field& field : fields) {
+    own.push_back(field.name);
+    const bool keeps_name = field.type == FieldType::kOid || field.type == FieldType::kGeometry;
+    if (!keeps_name) field.name = ValidFieldName(field.name, workspace);
+    renamed.Append(std::move(field), keeps_name ? std::wstring::npos : kCopyStemLength);
+  }
+  fields = std::move(renamed).Take();
+  for (size_t index = 0; index < fields.size(); ++index) {
+    if (fields[index].name != own[index]) fields[index].alias = own[index];
+  }
+  return fields;
 }
 
 void CheckDatasetName(std::wstring_view name) {

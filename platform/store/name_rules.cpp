@@ -29,6 +29,12 @@ std::wstring ValidName(std::wstring_view name, wchar_t initial, size_t max_lengt
   return valid.substr(0, max_length);
 }
 
+/// A folder counts the length of a field name in the bytes of its UTF-8.
+std::wstring CutToBytes(std::wstring name, size_t bytes) {
+  while (ToUtf8(name).size() > bytes) name.pop_back();
+  return name;
+}
+
 }  // namespace
 
 bool CanStartName(wchar_t c) { return c >= 0xC0 || ToUpper(c) != ToLower(c); }
@@ -41,8 +47,9 @@ std::wstring ValidTableName(std::wstring_view name) {
 }
 
 std::wstring ValidFieldName(std::wstring_view name, const Workspace* workspace) {
-  const bool in_folder = workspace && workspace->Kind() == WorkspaceKind::kFolder;
-  return ValidName(name, L'F', in_folder ? kMaxFolderFieldNameLength : kMaxFieldNameLength);
+  if (workspace && workspace->Kind() == WorkspaceKind::kFolder)
+    return CutToBytes(ValidName(name, L'F', kMaxFolderFieldNameLength), kMaxFolderFieldNameLength);
+  return ValidName(name, L'F', kMaxFieldNameLength);
 }
 
 std::vector<Field> FieldsForWorkspace(std::vector<Field> fields, const Workspace* workspace) {
@@ -55,7 +62,8 @@ std::vector<Field> FieldsForWorkspace(std::vector<Field> fields, const Workspace
     own.push_back(field.name);
     const bool keeps_name = field.type == FieldType::kOid || field.type == FieldType::kGeometry;
     if (!keeps_name) field.name = ValidFieldName(field.name, workspace);
-    renamed.Append(std::move(field), keeps_name ? std::wstring::npos : kCopyStemLength);
+    const size_t stem_length = keeps_name ? std::wstring::npos : CutToBytes(field.name, kCopyStemLength).size();
+    renamed.Append(std::move(field), stem_length);
   }
   fields = std::move(renamed).Take();
   for (size_t index = 0; index < fields.size(); ++index) {

@@ -15,13 +15,14 @@ class Workspace;
 
 /// The name itself if it is valid, else the nearest one that is: "2 way" gives "T2_way" and "Order" gives "Order_".
 std::wstring ValidTableName(std::wstring_view name);
-/// The same for a field, which a folder limits to ten characters. `workspace` may be null.
+/// The same for a field, which a folder limits to ten bytes of UTF-8: ten characters of plain ASCII. `workspace` may
+/// be null.
 std::wstring ValidFieldName(std::wstring_view name, const Workspace* workspace = nullptr);
 
 /// The fields of a new table under names that `workspace` takes. In a folder each field but the ID and the shape takes
-/// the name that ValidFieldName gives there; where two come out alike, the later one takes its first seven characters
-/// and "_1", "_2" ..., as a dBASE table that repeats a name is read. A renamed field keeps its own name as its alias.
-/// Any other workspace, or none, keeps every name.
+/// the name that ValidFieldName gives there; where two come out alike, the later one takes as many of its first
+/// characters as fit in seven bytes and "_1", "_2" ..., as a dBASE table that repeats a name is read. A renamed field
+/// keeps its own name as its alias. Any other workspace, or none, keeps every name.
 std::vector<Field> FieldsForWorkspace(std::vector<Field> fields, const Workspace* workspace);
 
 /// The characters that a valid name may begin with, and those that may follow.

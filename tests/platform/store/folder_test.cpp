@@ -205,8 +205,8 @@ TEST(RenamedFields, NameEachFieldAsTryingEveryCopyInTurnWould) {
   }
 }
 
-// What a folder cannot hold under its own name takes a short one and keeps the long one as its alias; a blob still
-// finds no place in it. A GeoPackage keeps every name.
+// What a folder cannot hold under its own name takes a short one and keeps the long one as its alias; a folder counts
+// the ten in bytes of UTF-8. A blob still finds no place in it. A GeoPackage keeps every name.
 TEST_F(Folder, NewFieldsTakeShortNamesThatNoTwoShareWithTheirOwnAsAliases) {
   const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
   const std::vector<Field> fields = {MakeIdField(L"ObjectIdentifier"),
@@ -214,14 +214,17 @@ TEST_F(Folder, NewFieldsTakeShortNamesThatNoTwoShareWithTheirOwnAsAliases) {
                                      {L"DirectionPointType"},
                                      {L"Name", kString},
                                      MakeShapeField({GeometryType::kPoint, Utm()}),
-                                     {L"DirectionP", kDouble}};
+                                     {L"DirectionP", kDouble},
+                                     {L"Größenordnung", kString},
+                                     {L"Größenordnung2", kString}};
   std::vector<Field> fitted = FieldsForWorkspace(fields, folder.get());
   std::vector<std::pair<std::wstring, std::wstring>> names;
   for (const Field& field : fitted) names.emplace_back(field.name, field.alias);
   EXPECT_THAT(names, ElementsAre(Pair(L"ObjectIdentifier", L""), Pair(L"DirectionP", L"DirectionPointID"),
                                  Pair(L"Directi_1", L"DirectionPointType"), Pair(L"Name", L""), Pair(L"Shape", L""),
-                                 Pair(L"Directi_2", L"DirectionP")));
-  EXPECT_EQ(CreateTable(PathOf(L"points"), {.fields = std::move(fitted)})->GetFields()->Count(), 6);
+                                 Pair(L"Directi_2", L"DirectionP"), Pair(L"Größenor", L"Größenordnung"),
+                                 Pair(L"Größe_1", L"Größenordnung2")));
+  EXPECT_EQ(CreateTable(PathOf(L"points"), {.fields = std::move(fitted)})->GetFields()->Count(), 8);
   EXPECT_FAILS(store_error::kInvalidName,
                CreateTable(PathOf(L"blobs"), {.fields = FieldsForWorkspace({{L"Picture", kBlob}}, folder.get())}));
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/framework/text.h"
+#include "platform/store/folder/table_files.h"
 #include "platform/store/sql/expression.h"
 #include "platform/store/workspace.h"
 
@@ -28,6 +29,12 @@ std::wstring ValidName(std::wstring_view name, wchar_t initial, size_t max_lengt
   return valid.substr(0, max_length);
 }
 
+/// A folder counts the length of a field name in the bytes of its UTF-8.
+std::wstring CutToBytes(std::wstring name, size_t bytes) {
+  while (ToUtf8(name).size() > bytes) name.pop_back();
+  return name;
+}
+
 }  // namespace
 
 bool CanStartName(wchar_t c) { return c >= 0xC0 || ToUpper(c) != ToLower(c); }
@@ -40,8 +47,29 @@ std::wstring ValidTableName(std::wstring_view name) {
 }
 
 std::wstring ValidFieldName(std::wstring_view name, const Workspace* workspace) {
-  const bool in_folder = workspace && workspace->Kind() == WorkspaceKind::kFolder;
-  return ValidName(name, L'F', in_folder ? kMaxFolderFieldNameLength : kMaxFieldNameLength);
+  if (workspace && workspace->Kind() == WorkspaceKind::kFolder)
+    return CutToBytes(ValidName(name, L'F', kMaxFolderFieldNameLength), kMaxFolderFieldNameLength);
+  return ValidName(name, L'F', kMaxFieldNameLength);
+}
+
+std::vector<Field> FieldsForWorkspace(std::vector<Field> fields, const Workspace* workspace) {
+  if (!workspace || workspace->Kind() != WorkspaceKind::kFolder) return fields;
+  // Room for "_" and two digits.
+  constexpr size_t kCopyStemLength = kMaxFolderFieldNameLength - 3;
+  std::vector<std::wstring> own;
+  folder::RenamedFields renamed({});
+  for (Field& field : fields) {
+    own.push_back(field.name);
+    const bool keeps_name = field.type == FieldType::kOid || field.type == FieldType::kGeometry;
+    if (!keeps_name) field.name = ValidFieldName(field.name, workspace);
+    const size_t stem_length = keeps_name ? std::wstring::npos : CutToBytes(field.name, kCopyStemLength).size();
+    renamed.Append(std::move(field), stem_length);
+  }
+  fields = std::move(renamed).Take();
+  for (size_t index = 0; index < fields.size(); ++index) {
+    if (fields[index].name != own[index]) fields[index].alias = own[index];
+  }
+  return fields;
 }
 
 void CheckDatasetName(std::wstring_view name) {

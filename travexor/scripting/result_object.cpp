@@ -23,6 +23,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
 #include "platform/store/edit_scope.h"
+#include "platform/store/name_rules.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/helpers/route_data_files.h"
@@ -662,6 +663,11 @@ void GPRZSolverResultBase::WriteEmptyOutput(std::wstring_view path, GeometryType
   WriteOutputTable(path, {.fields = {{.name = L"ObjectID", .type = FieldType::kOid}, std::move(shape)}}, [](Table&) {});
 }
 
+std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields) {
+  const std::optional<CatalogItem> place = FindCatalogItem(SplitOutputPath(path).workspace);
+  return FieldsForWorkspace(std::move(fields), place ? place->workspace.get() : nullptr);
+}
+
 void GPRZSolverResultBase::WriteRows(std::wstring_view path, const Table& table, const OutputRows& rows) const {
   TableDefinition definition;
   for (const OutputField& field : rows.fields) definition.fields.push_back(field.field);
@@ -671,14 +677,17 @@ void GPRZSolverResultBase::WriteRows(std::wstring_view path, const Table& table,
     shape.geometry.spatial_reference = reference;
     definition.fields.push_back(shape);
   }
+  definition.fields = OutputFieldsAt(path, std::move(definition.fields));
+  // The output's fields come in the order of the rows' values, the shape after them.
+  std::vector<std::wstring> names;
+  for (size_t field = 0; field < rows.fields.size(); ++field) names.push_back(definition.fields[field].name);
   WriteOutputTable(path, std::move(definition), [&](Table& target) {
     // One transaction for all the rows: committing each on its own takes minutes for a million.
     WriteBatch batch(target);
     const Ref<Row> buffer = target.CreateRowBuffer();
     for (size_t row = 0; row < rows.rows.size(); ++row) {
       for (size_t field = 0; field < rows.fields.size(); ++field) {
-        if (rows.fields[field].field.type != FieldType::kOid)
-          buffer->Set(rows.fields[field].field.name, rows.rows[row][field]);
+        if (rows.fields[field].field.type != FieldType::kOid) buffer->Set(names[field], rows.rows[row][field]);
       }
       if (!rows.shapes.empty()) {
         Ref<Geometry> shape = rows.shapes[row];

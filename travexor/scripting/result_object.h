@@ -22,6 +22,10 @@ class Workspace;
 using OidIdMap = std::unordered_map<int32_t, Variant>;
 std::shared_ptr<const OidIdMap> MakeOidIdMap(const InputOidMap* ids);
 
+/// The fields of an export to `path` under the names that its workspace takes: a shapefile's or dBASE table's are
+/// short, each with its own name as its alias (FieldsForWorkspace).
+std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields);
+
 /// The name of a unit in output field names, such as "Minutes"; "Other" for none.
 std::wstring_view UnitName(Units units);
 
@@ -154,7 +158,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// Every field but the shape, and every row, of a table as it is stored.
   static OutputRows StoredRows(Table& table);
   /// Writes the rows into a table at `path`, which replaces one that is there (WriteOutputTable); the shapes in the
-  /// output coordinate system; `table` is the output that they were read from, which gives the shape field.
+  /// output coordinate system; `table` is the output that they were read from, which gives the shape field. The fields
+  /// take names that the workspace accepts (OutputFieldsAt).
   void WriteRows(std::wstring_view path, const Table& table, const OutputRows& rows) const;
   /// The environment's "outputCoordinateSystem", else `fallback`.
   Ref<SpatialReference> OutputSpatialReference(Ref<SpatialReference> fallback) const;

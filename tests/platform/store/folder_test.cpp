@@ -3,6 +3,7 @@
 
 #include "platform/framework/date_text.h"
 #include "platform/store/folder/table_files.h"
+#include "platform/store/name_rules.h"
 #include "tests/platform/store/fixtures.h"
 
 namespace kovu::test {
@@ -10,6 +11,8 @@ namespace {
 
 using enum FieldType;
 using Folder = InFolder;
+using ::testing::ElementsAre;
+using ::testing::Pair;
 
 TEST_F(Folder, AShapefileIsReadBackByUsAndByGdal) {
   const Ref<Geometry> line = MakePolyline({{1, 2, 3, 4}, {5, 6, 7, 8}});
@@ -200,6 +203,35 @@ TEST(RenamedFields, NameEachFieldAsTryingEveryCopyInTurnWould) {
       ASSERT_EQ(fields[field].name, expected[field].name) << "header " << header << ", field " << field;
     }
   }
+}
+
+// What a folder cannot hold under its own name takes a short one and keeps the long one as its alias; a folder counts
+// the ten in bytes of UTF-8. A blob still finds no place in it. A GeoPackage keeps every name.
+TEST_F(Folder, NewFieldsTakeShortNamesThatNoTwoShareWithTheirOwnAsAliases) {
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  const std::vector<Field> fields = {MakeIdField(L"ObjectIdentifier"),
+                                     {L"DirectionPointID"},
+                                     {L"DirectionPointType"},
+                                     {L"Name", kString},
+                                     MakeShapeField({GeometryType::kPoint, Utm()}),
+                                     {L"DirectionP", kDouble},
+                                     {L"Größenordnung", kString},
+                                     {L"Größenordnung2", kString}};
+  std::vector<Field> fitted = FieldsForWorkspace(fields, folder.get());
+  std::vector<std::pair<std::wstring, std::wstring>> names;
+  for (const Field& field : fitted) names.emplace_back(field.name, field.alias);
+  EXPECT_THAT(names, ElementsAre(Pair(L"ObjectIdentifier", L""), Pair(L"DirectionP", L"DirectionPointID"),
+                                 Pair(L"Directi_1", L"DirectionPointType"), Pair(L"Name", L""), Pair(L"Shape", L""),
+                                 Pair(L"Directi_2", L"DirectionP"), Pair(L"Größenor", L"Größenordnung"),
+                                 Pair(L"Größe_1", L"Größenordnung2")));
+  EXPECT_EQ(CreateTable(PathOf(L"points"), {.fields = std::move(fitted)})->GetFields()->Count(), 8);
+  EXPECT_FAILS(store_error::kInvalidName,
+               CreateTable(PathOf(L"blobs"), {.fields = FieldsForWorkspace({{L"Picture", kBlob}}, folder.get())}));
+
+  const Ref<Workspace> package = CreateWorkspace(PathOf(L"kept.gpkg"));
+  const std::vector<Field> kept = FieldsForWorkspace(fields, package.get());
+  for (size_t field = 0; field < fields.size(); ++field)
+    EXPECT_EQ(std::tie(kept[field].name, kept[field].alias), std::tie(fields[field].name, fields[field].alias));
 }
 
 TEST_F(Folder, GeoJsonPropertiesThatOnlySomeFeaturesHaveAreReadFromThoseThatHaveThem) {

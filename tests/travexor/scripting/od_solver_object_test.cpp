@@ -115,10 +115,42 @@ TEST(ODCostMatrixSolverObject, ExportsEachOutputInOneTransaction) {
   for (const auto& [output, name, rows] : {std::tuple{kLines, L"Lines", 64}, {kOriginsOut, L"Origins", 8}}) {
     const int before = CommitsInLog(database);
     ASSERT_OK(od.result->Export(output, (database / name).wstring()));
-    EXPECT_EQ(OpenTable((database / name).wstring())->RowCount(), rows) << name;
+    const Ref<Table> written = OpenTable((database / name).wstring());
+    EXPECT_EQ(written->RowCount(), rows) << name;
+    EXPECT_GE(written->FindField(output == kLines ? L"DestinationRank" : L"SourceOID"), 0) << "names kept whole";
     // Making the table takes a commit or two; the rows take one between them.
     EXPECT_LT(CommitsInLog(database) - before, 5) << name;
   }
+}
+
+// Four names shorten to "Destinatio": the later three take seven characters and "_1" to "_3", each with its values.
+TEST(ODCostMatrixSolverObject, ExportsItsLinesToAShapefileUnderShortUniqueNames) {
+  const Solved od = SolveMatrix("AHC", "DEGB");
+  const TemporaryFolder folder;
+  const std::wstring path = PathText(folder.path() / "Lines.shp");
+  ASSERT_OK(od.result->Export(kLines, path));
+  const Ref<Table> written = OpenTable(path);
+  std::vector<std::wstring> names;
+  for (const Field& field : *written->GetFields()) names.push_back(field.name);
+  EXPECT_THAT(names, testing::ElementsAre(L"FID", L"Shape", L"OriginID", L"OriginOID", L"OriginName", L"Destinatio",
+                                          L"Destina_1", L"Destina_2", L"Destina_3", L"Total_Time", L"Total_Dist"));
+  const auto lines = Lines(*od.result, {L"OriginID", L"OriginOID", L"OriginName", L"DestinationID", L"DestinationOID",
+                                        L"DestinationName", L"DestinationRank", L"Total_Time", L"Total_Distance"});
+  ASSERT_EQ(written->RowCount(), static_cast<int64_t>(lines.size()));
+  size_t row = 0;
+  for (const Row& read : written->Search()) {
+    const auto& line = lines[row++];
+    for (size_t field = 0; field < line.size(); ++field) {
+      const Variant got = read.Value(static_cast<int>(field) + 2);
+      if (line[field].IsText()) {
+        EXPECT_EQ(got.ToString(), line[field].ToString()) << names[field + 2];
+      } else {
+        EXPECT_NEAR(got.ToDouble(), line[field].ToDouble(), 1e-6) << names[field + 2];
+      }
+    }
+  }
+  EXPECT_EQ(lines[0][6].ToInt32(), 1);
+  EXPECT_EQ(lines[1][6].ToInt32(), 2) << "the ranks differ from the IDs beside them";
 }
 
 TEST(ODCostMatrixSolverObject, CountsEveryLineOnceWhereverItIsRead) {

@@ -390,5 +390,77 @@ TEST(RouteSolverObject, RefusesWhatItCannotDo) {
   EXPECT_EQ(result->SaveRouteData(L"/nowhere/route.7z"), E_FAIL);
 }
 
+// A shapefile's names stop at ten characters: each field is written under its shortened name, and of two that shorten
+// alike the later one takes seven characters and "_1". The rows keep their values and their order.
+TEST(RouteSolverObject, ExportsEachOutputToAShapefileUnderShortUniqueNames) {
+  constexpr int32_t kPoints = static_cast<int32_t>(RouteOutput::kDirectionPoints);
+  constexpr int32_t kLines = static_cast<int32_t>(RouteOutput::kDirectionLines);
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->put_ReturnDirections(true));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AFD"), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  const TemporaryFolder folder;
+  const struct {
+    int32_t output;
+    const char* file;
+    std::vector<std::wstring> names;
+  } cases[] = {
+      {kStopsOut,
+       "Stops.shp",
+       {L"Name",       L"RouteName",  L"Sequence",   L"TimeWindow", L"TimeWin_1",  L"ArriveCurb", L"DepartCurb",
+        L"ArriveTime", L"DepartTime", L"ArriveT_1",  L"DepartT_1",  L"LocationTy", L"SourceID",   L"SourceOID",
+        L"PosAlong",   L"SideOfEdge", L"CurbApproa", L"Status",     L"SnapX",      L"SnapY",      L"SnapZ",
+        L"DistanceTo", L"Additional", L"Additio_1",  L"Cumul_Mile", L"Cumul_Kilo", L"Cumul_Minu", L"Wait_Minut",
+        L"CumulWait_", L"Violation_", L"CumulViola", L"ORIG_FID"}},
+      {kRoutes,
+       "Routes.shp",
+       {L"Name", L"FirstStopI", L"LastStopID", L"StopCount", L"StartTime", L"EndTime", L"StartTimeU", L"EndTimeUTC",
+        L"Total_Mile", L"Total_Kilo", L"Total_Minu", L"TotalWait_", L"TotalViola", L"FirstStopO", L"LastStopOI"}},
+      {kPoints,
+       "Points.shp",
+       {L"RouteID", L"Sequence", L"DirectionP", L"StopID", L"DisplayTex", L"ArrivalTim", L"ArrivalUTC", L"Name",
+        L"ExitName", L"AlternateN", L"Intersecti", L"BranchName", L"TowardName", L"Level", L"ShortVoice", L"VoiceInstr",
+        L"Azimuth"}},
+      {kLines,
+       "Lines.shp",
+       {L"DirectionP", L"RouteID", L"DirectionL", L"Meters", L"Minutes", L"FromLevel", L"ToLevel"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::wstring path = PathText(folder.path() / c.file);
+    ASSERT_OK(result->Export(c.output, path));
+    const GPRZSolverResultBase::OutputRows expected = result->ReadOutput(c.output);
+    const Ref<Table> written = OpenTable(path);
+    std::vector<std::wstring> names;
+    for (int index = 0; index < written->GetFields()->Count(); ++index) {
+      const Field& field = (*written->GetFields())[index];
+      if (field.type != FieldType::kOid && field.type != FieldType::kGeometry) names.push_back(field.name);
+    }
+    EXPECT_EQ(names, c.names);
+    ASSERT_EQ(written->RowCount(), static_cast<int64_t>(expected.rows.size()));
+    size_t row = 0;
+    for (const Row& read : written->Search()) {
+      size_t column = 0;
+      for (size_t field = 0; field < expected.fields.size(); ++field) {
+        const Field& source = expected.fields[field].field;
+        if (source.type == FieldType::kOid) continue;
+        const Variant& want = expected.rows[row][field];
+        const Variant got = read.Value(written->FindField(c.names[column++]));
+        SCOPED_TRACE(ToUtf8(source.name));
+        ASSERT_EQ(got.HasValue(), want.HasValue());
+        if (!want.HasValue()) continue;
+        if (source.type == FieldType::kString) {
+          EXPECT_EQ(got.ToString(), want.ToString());
+        } else if (source.type != FieldType::kDate) {  // a dBASE date holds no time of day
+          EXPECT_NEAR(got.ToDouble(), want.ToDouble(), 1e-6);
+        }
+      }
+      ++row;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -369,6 +369,11 @@ HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view p
       definition.fields.push_back(MakeShapeField({GeometryType::kPolyline, reference}));
       lines.WantShapes();
     }
+    definition.fields = OutputFieldsAt(path, std::move(definition.fields));
+    // The name that each of the lines' values is written under, in the order of the lines' fields.
+    std::vector<std::wstring> names;
+    for (size_t field = 0; const Field& line_field : lines.Fields())
+      names.push_back(line_field.type == FieldType::kOid ? std::wstring() : definition.fields[field++].name);
     WriteOutputTable(path, std::move(definition), [&](Table& target) {
       // One transaction for all the lines: committing each on its own takes minutes for a million.
       WriteBatch batch(target);
@@ -376,8 +381,7 @@ HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view p
       std::vector<Variant> values;
       Ref<Geometry> shape;
       std::vector<int> targets;
-      for (const Field& field : lines.Fields())
-        targets.push_back(field.type == FieldType::kOid ? -1 : target.FindField(field.name));
+      for (const std::wstring& name : names) targets.push_back(name.empty() ? -1 : target.FindField(name));
       while (lines.Next(values, shape)) {
         for (size_t k = 0; k < values.size(); ++k) {
           if (targets[k] >= 0) buffer->Set(targets[k], values[k]);

@@ -8,6 +8,7 @@
 #include "platform/geoprocessing/factories.h"
 #include "platform/geoprocessing/runner.h"
 #include "platform/store/catalog.h"
+#include "platform/store/geopackage/sqlite.h"
 #include "tests/fuzz/targets/sample_objects.h"
 
 namespace kovu::fuzz {
@@ -127,6 +128,57 @@ void ReadDbase(const std::string& input) {
   const fs::path file = EmptyFolder() / "t.dbf";
   WriteFile(file, input);
   ReadRows(file);
+}
+
+namespace {
+
+/// A database of one table whose columns of dates another program has filled, as it may, with any text.
+const fs::path& DatesDatabase() {
+  static const TemporaryFolder folder;
+  static const bool made = [] {
+    CreateWorkspace(PathText(folder.path() / "d.lms"))
+        ->CreateTable({L"Days",
+                       {MakeIdField(),
+                        {L"Day", FieldType::kDate},
+                        {L"DayOnly", FieldType::kDateOnly},
+                        {L"Share", FieldType::kDouble}}});
+    return true;
+  }();
+  (void)made;
+  return folder.path();
+}
+
+}  // namespace
+
+Seeds GeoPackageDateSeeds() {
+  return {"2026-03-04T10:00:00Z\n2026-03-04\n2026-03-04 08:00:05.250+02:00\n\n  \n45000.5\nsoon\n-1e308",
+          "2024-02-29T24:00:00\n2023-02-29\n0000-01-01T00:00:00-14:00\n9999-12-31T23:59:59.999Z"};
+}
+
+void ReadGeoPackageDates(const std::string& input) {
+  const fs::path& folder = DatesDatabase();
+  {
+    sqlite::Connection database(folder / "d.lms/data.gpkg", sqlite::Connection::Mode::kOpen);
+    database.Run("DELETE FROM Days");
+    std::string_view cells = input;
+    for (int row = 0; row < 16 && !cells.empty(); ++row) {
+      const std::string_view cell = cells.substr(0, cells.find('\n'));
+      cells.remove_prefix(std::min(cells.size(), cell.size() + 1));
+      database.Run("INSERT INTO Days (Day, DayOnly, Share) VALUES (?, ?, ?)", cell, cell, cell);
+    }
+  }
+  const Ref<Table> table = OpenTable(PathText(folder / "d.lms/Days"));
+  for (const int64_t id : table->SelectIds()) {
+    try {
+      const Ref<Row> row = table->GetRow(id);
+      for (const Variant& value : row->Values()) {
+        if (value.HasValue() && !value.GetObject()) value.ToString();
+      }
+    } catch (const HrException&) {
+      // A row whose text is no date nor number is refused, named with its field.
+    }
+  }
+  table->SelectIds({.where = L"Day >= TIMESTAMP '2024-05-17 08:30:00' OR DayOnly < DATE '2024-05-18' OR Share > 0"});
 }
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-// The files of a folder's tables as a user hands them over: shapefiles, dBASE tables, and a legacy turn table for the
-// tool that converts it.
+// The files of a folder's tables as a user hands them over: shapefiles, dBASE tables, a GeoPackage that another program
+// wrote, and a legacy turn table for the tool that converts it.
 namespace kovu::fuzz {
 
 /// A shapefile of each shape type, with and without Z and M, each as one input of its three files.
@@ -17,6 +17,12 @@ void ReadShapefile(const std::string& input);
 std::vector<std::string> DbaseSeeds();
 /// Writes the input as a ".dbf", opens it as a table and reads every row.
 void ReadDbase(const std::string& input);
+
+/// Texts for a database's columns of dates, one a line.
+std::vector<std::string> GeoPackageDateSeeds();
+/// Stores each line of the input, as another program may, in a GeoPackage table's columns of dates and of numbers, and
+/// reads each row and the rows that a where clause on them selects.
+void ReadGeoPackageDates(const std::string& input);
 
 /// Turn tables that name the streets of a small town by their junctions and edges.
 std::vector<std::string> TurnTableSeeds();

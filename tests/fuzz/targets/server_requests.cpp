@@ -113,7 +113,8 @@ void ReadHttpRequest(const std::string& input) {
 std::vector<std::string> RequestParameterSeeds() {
   return {
       "/rest/services/Vaduz%20S%C3%BCd/RZServer/networkLayers/Route%2Fx/solve?f=json&token=a%2Bb+c&stops=1,2;3,4&"
-      "outputLines=kovuRZOutputLineNone&returnRoutes=true&geometryPrecision=2&stops=%5B1%2C2%5D\n"
+      "outputLines=kovuRZOutputLineNone&returnRoutes=true&geometryPrecision=2&stops=%5B1%2C2%5D&travelMode=4.5&"
+      "travelMode=1e20\n"
       "barriers=%7B%22features%22%3A%5B%7B%22geometry%22%3A%7B%22x%22%3A1%2C%22y%22%3A2%7D%7D%5D%7D&&=&x",
       "/a//b/?a=-1.5e3&b=null&c=%7Bbroken&d=%E2%82%AC&e=%zz&%C3%A9t%C3%A9\n"
       R"({"stops":{"features":[]},"f":"pjson","token":"t","startTime":1.5e12})",

@@ -315,6 +315,9 @@ void ReadValue(const std::string& input) {
 Seeds TextTableSeeds() {
   return {
       "Name,x,y\nVaduz,9.52,47.14\n\"A, \"\"B\"\"\",1e3,-2\r\n,,\n",
+      // Codes with leading zeros and a whole number past a double's digits, which stay texts, and a quote within a
+      // text, which opens no quoted field.
+      "Code,x,y,Note\n007,9.52,47.14,12\" pipe\n01234,1,2, \"a, \"\"b\"\"\"\n123456789012345678,-0,1e3,\n",
       R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"Point","coordinates":[9.5,47.1]},)"
       R"("properties":{"Name":"Vaduz","Rank":1}},{"type":"Feature","geometry":null,"properties":null}]})",
       R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":{"type":"MultiPolygon",)"
@@ -765,10 +768,11 @@ void ReadFlow(const std::string& input) {
 Seeds RestSolveSeeds() {
   return {
       R"({"stops":"1,2;3,4,5","barriers":{"features":[{"attributes":{"Name":"x","W":{"a":1}},"geometry":{"x":1,"y":2}}]},)"
-      R"("restrictUTurns":"kovuNFSBAllowBacktrack","attributeParameterValues":[{"attributeName":"H","parameterName":"P",)"
+      R"("travelMode":4.5,"restrictUTurns":"kovuNFSBAllowBacktrack","attributeParameterValues":[{"attributeName":"H","parameterName":"P",)"
       R"("value":"Avoid_High"}],"startTime":"now","outputLines":"kovuRZOutputLineStraight","geometryPrecision":2})",
       R"({"facilities":"1,2","defaultBreaks":["5 10"],"timeOfDay":"2026-03-02T09:00:00","outputType":"lines",)"
-      R"("defaultCutoff":"none","travelDirection":"kovuRZTravelDirectionToFacility","locateSettings":"None"})",
+      R"("defaultCutoff":"none","travelDirection":"kovuRZTravelDirectionToFacility","locateSettings":"None",)"
+      R"("travelMode":1e20})",
       R"({"inputLocations":{"features":[{"geometry":{"paths":[[[0,0],[1,1]]]}}]},"polygonBarriers":"1,2,3"})"};
 }
 
@@ -1132,6 +1136,7 @@ constexpr Target kTargets[] = {
     {"soap_request", SoapSeeds, ReadSoapRequest},
     {"shapefile", ShapefileSeeds, ReadShapefile},
     {"dbase_table", DbaseSeeds, ReadDbase},
+    {"geopackage_dates", GeoPackageDateSeeds, ReadGeoPackageDates},
     {"layer_package", LayerPackageSeeds, ReadLayerPackage},
     {"users_file", UsersSeeds, ReadUsers},
     {"turn_table", TurnTableSeeds, ReadTurnTable},

@@ -3,6 +3,7 @@
 #include "platform/cartography/map.h"
 #include "platform/framework/delimited_list.h"
 #include "platform/geoprocessing/list_values.h"
+#include "platform/geoprocessing/nearest_words.h"
 #include "travexor/schema/words.h"
 
 namespace kovu {
@@ -42,7 +43,9 @@ bool RefreshListDomainAndValidate(gp::Parameter& parameter, std::vector<std::wst
   parameter.domain.keywords = std::move(names);
   for (const std::wstring& entry : EntriesOf(parameter)) {
     if (parameter.domain.Find(CleanListEntry(entry))) continue;
-    if (report) parameter.SetError(msg::kNotInList, entry);
+    if (!report) return false;
+    parameter.SetError(msg::kNotInList, entry);
+    parameter.message.text += gp::DidYouMean(CleanListEntry(entry), parameter.domain.keywords);
     return false;
   }
   return true;

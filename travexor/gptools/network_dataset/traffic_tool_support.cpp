@@ -17,7 +17,7 @@ namespace msg = gp::msg;
 
 namespace {
 
-/// The choice of regions has no number of its own in the catalogue: the error is its text alone.
+/// The choice of a provider or of regions has no number of its own in the catalogue: the error is its text alone.
 GPMessage RegionError(std::wstring text) { return {.severity = Severity::kError, .text = std::move(text)}; }
 
 /// The descriptions of an array of them, as plain values.
@@ -50,6 +50,16 @@ const TrafficProviderEntry* FindTrafficProvider(const std::vector<TrafficProvide
   const auto found =
       std::ranges::find_if(providers, [&](const TrafficProviderEntry& p) { return EqualsNoCase(p.name, name); });
   return found == providers.end() ? nullptr : &*found;
+}
+
+const TrafficProviderEntry& RequireTrafficProvider(const std::vector<TrafficProviderEntry>& providers,
+                                                   std::wstring_view name, gp::Execution& run, int32_t failed) {
+  if (const TrafficProviderEntry* found = FindTrafficProvider(providers, name)) return *found;
+  std::vector<std::wstring> names;
+  for (const TrafficProviderEntry& provider : providers) names.push_back(provider.name);
+  run.messages.Add(gp::Error(failed));
+  throw gp::ToolError(RegionError(Format(L"The providers file has no provider \"{}\". It has: {}.", name,
+                                         names.empty() ? L"none" : Join(names, L" | "))));
 }
 
 std::vector<std::wstring> TrafficRegionNames(const TrafficProviderEntry& provider) {

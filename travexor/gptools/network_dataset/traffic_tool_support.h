@@ -38,6 +38,10 @@ class GPRZTrafficUpdateTool : public GPRZFunctionBase {
 const TrafficProviderEntry* FindTrafficProvider(const std::vector<TrafficProviderEntry>& providers,
                                                 std::wstring_view name);
 
+/// The provider of the name, or the tool ends with `failed`, saying which providers the file has.
+const TrafficProviderEntry& RequireTrafficProvider(const std::vector<TrafficProviderEntry>& providers,
+                                                   std::wstring_view name, gp::Execution& run, int32_t failed);
+
 /// The names of the provider's regions in alphabetical order.
 std::vector<std::wstring> TrafficRegionNames(const TrafficProviderEntry& provider);
 

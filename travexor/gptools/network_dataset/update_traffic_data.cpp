@@ -57,17 +57,17 @@ void GPRZUpdateTrafficData::Execute(gp::Parameters& parameters, gp::Execution& r
   parameters[kUpdateSucceeded].Set(Variant(false));
   const std::wstring provider_name = parameters[kProvider].Text();
   if (provider_name.empty()) throw HrException(E_INVALIDARG, L"No traffic provider was given.");
-  const TrafficProviderEntry* description = FindTrafficProvider(Providers(), provider_name);
-  if (description == nullptr) throw gp::ToolError(msg::kTrafficDataUpdateFailed);
+  const TrafficProviderEntry& description =
+      RequireTrafficProvider(Providers(), provider_name, run, msg::kTrafficDataUpdateFailed);
   const TrafficCredentialTexts credentials =
       TrafficCredentialsOf(parameters[kUserName], parameters[kPassword], parameters[kCertificate]);
   const std::optional<int32_t> age = parameters[kMaximumFileAge].Long();
   const SpeedUnit unit =
       EqualsNoCase(parameters[kSpeedUnit].Text(), L"KPH") ? SpeedUnit::kKilometersPerHour : SpeedUnit::kMilesPerHour;
   RunTrafficUpdate(run, msg::kTrafficDataUpdateFailed, [&] {
-    const TrafficRegions regions = SelectTrafficRegions(*description, parameters[kRegions].List());
+    const TrafficRegions regions = SelectTrafficRegions(description, parameters[kRegions].List());
     Check(Updater().UpdateSpeedsWithUnits(
-        description->class_id, traffic::CredentialsObjectOf(credentials), traffic::RegionObjectsOf(regions),
+        description.class_id, traffic::CredentialsObjectOf(credentials), traffic::RegionObjectsOf(regions),
         parameters[kOutputFolder].Text(), parameters[kUpdateInterval].Long().value_or(0),
         parameters[kPredictionCutoff].Long().value_or(0), parameters[kCompress].Bool(),
         age && *age >= 0 ? Variant(*age) : Variant(), static_cast<int32_t>(unit), &run.messages, &run.track_cancel));

@@ -134,8 +134,8 @@ void GPRZUpdateTrafficIncidents::Execute(gp::Parameters& parameters, gp::Executi
   parameters[kUpdateSucceeded].Set(Variant(false));
   const std::wstring provider_name = parameters[kProvider].Text();
   if (provider_name.empty()) throw HrException(E_INVALIDARG, L"No traffic provider was given.");
-  const TrafficProviderEntry* description = FindTrafficProvider(Providers(), provider_name);
-  if (description == nullptr) throw gp::ToolError(msg::kTrafficIncidentsUpdateFailed);
+  const TrafficProviderEntry& description =
+      RequireTrafficProvider(Providers(), provider_name, run, msg::kTrafficIncidentsUpdateFailed);
   const TrafficCredentialTexts credentials =
       TrafficCredentialsOf(parameters[kUserName], parameters[kPassword], parameters[kCertificate]);
 
@@ -148,12 +148,12 @@ void GPRZUpdateTrafficIncidents::Execute(gp::Parameters& parameters, gp::Executi
   }
   const std::wstring path = IncidentsPath(parameters, kLocation, kName);
   RunTrafficUpdate(run, msg::kTrafficIncidentsUpdateFailed, [&] {
-    const TrafficRegions regions = SelectTrafficRegions(*description, parameters[kRegions].List());
+    const TrafficRegions regions = SelectTrafficRegions(description, parameters[kRegions].List());
     bool created = false;
     const Ref<Table> incidents = OpenOrCreateIncidents(
-        path, Get(Updater(), &ITrafficUpdater::GetIncidentFields, description->class_id), run.environment, created);
+        path, Get(Updater(), &ITrafficUpdater::GetIncidentFields, description.class_id), run.environment, created);
     try {
-      Check(Updater().UpdateIncidents(description->class_id, traffic::CredentialsObjectOf(credentials),
+      Check(Updater().UpdateIncidents(description.class_id, traffic::CredentialsObjectOf(credentials),
                                       traffic::RegionObjectsOf(regions), zones, zone_field, incidents, &run.messages,
                                       &run.track_cancel));
     } catch (const HrException&) {

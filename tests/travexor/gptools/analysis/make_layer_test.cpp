@@ -6,9 +6,11 @@
 namespace kovu::test {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::UnorderedElementsAre;
 using MakeLayerTools = TownProject;
 using Common = IRZSolverDefinition;
@@ -467,14 +469,14 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
   const std::tuple<std::wstring, gp::Argument, int32_t> cases[] = {
       {L"MakeRouteAnalysisLayer", {L"travel_mode", L"Flying"}, 800},
       {L"MakeRouteAnalysisLayer", {L"travel_mode", boat.ToJson().ToString()}, 30232},
-      {L"MakeRouteAnalysisLayer", {L"accumulate_attributes", L"Meters;Oneway"}, 800},
+      {L"MakeRouteAnalysisLayer", {L"accumulate_attributes", L"Meters;Oneway"}, 30034},
       {L"MakeRouteAnalysisLayer", {L"time_of_day", L"1960-01-01"}, 30093},
       {L"MakeRouteAnalysisLayer", {L"time_of_day", L"soon"}, 840},
       {L"MakeODCostMatrixAnalysisLayer", {L"cutoff", L"0"}, 30057},
       {L"MakeClosestFacilityAnalysisLayer", {L"number_of_facilities_to_find", L"0"}, 30057},
       {L"MakeClosestFacilityAnalysisLayer", {L"travel_direction", L""}, 30071},
       {L"MakeRouteLayer", {L"impedance_attribute", L"Hours"}, 800},
-      {L"MakeRouteLayer", {L"restriction_attribute_name", L"Minutes"}, 800},
+      {L"MakeRouteLayer", {L"restriction_attribute_name", L"Minutes"}, 30034},
       {L"MakeRouteLayer", {L"start_date_time", L"1960-01-01"}, 30093},
       {L"MakeRouteLayer", {L"output_path_shape", L""}, 30071},
       {L"MakeODCostMatrixLayer", {L"output_path_shape", L"TRUE_LINES_WITH_MEASURES"}, 800},
@@ -505,6 +507,10 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
     EXPECT_THAT(outcome.Codes(), ElementsAre(number)) << outcome.Log();
     EXPECT_TRUE(outcome.parameters.Find(argument.name)->HasError());
   }
+  // A list names the first entry that the network does not offer, as it was written.
+  const ToolOutcome list = MakeLayer(L"MakeRouteLayer", {{L"accumulate_attribute_name", L"Meters;Meterz;Foo"}});
+  EXPECT_THAT(list.Codes(), ElementsAre(30034));
+  EXPECT_THAT(list.Log(), AllOf(HasSubstr("\"Meterz\""), HasSubstr("Did you mean Meters"), Not(HasSubstr("Foo"))));
   EXPECT_THAT(Run(L"MakeRouteAnalysisLayer", {{L"network_data_source", L"nowhere"}}).Codes(), ElementsAre(732));
   EXPECT_THAT(Run(L"MakeRouteAnalysisLayer", {{L"network_data_source", L"https://a.example"}}).Codes(),
               ElementsAre(30189));

@@ -426,6 +426,10 @@ TEST_F(VehicleRoutingTool, RefusesWhatTheNetworkDoesNotHaveBeforeItSolves) {
     EXPECT_THAT(ran.Codes(), testing::Contains(error)) << ran.Log();
     EXPECT_FALSE(outputs_->Contains(L"Stops"));
   }
+  // The clauses' own fault is told beside them.
+  const ToolOutcome twice = Solve({{L"feature_locator_where_clause", L"Streets '1 = 1';Streets '1 = 0'"}});
+  EXPECT_THAT(twice.Codes(), testing::Contains(msg::kValueNotInNetwork));
+  EXPECT_THAT(twice.Log(), testing::HasSubstr("duplicate")) << twice.Log();
 }
 
 TEST_F(VehicleRoutingTool, AnAttributeParameterValueThatDoesNotConvertIsNamedWhenTheRunStops) {

@@ -115,6 +115,12 @@ TEST_F(UpdateTrafficDataTool, RefusesRegionsThatTheProviderDoesNotHave) {
   EXPECT_FALSE(bare.succeeded);
   EXPECT_THAT(bare.Log(), HasSubstr("Invalid regions: North | South."));
   EXPECT_THAT(bare.Log(), Not(HasSubstr("no text")));
+  // Nor is a provider offered, so the run names those that the file has.
+  const ToolOutcome unknown =
+      Run({{L"provider", L"Navtec"}, {L"user_name", L"u"}, {L"password", L"p"}, {L"regions", L"North"}});
+  EXPECT_FALSE(unknown.succeeded);
+  EXPECT_THAT(unknown.Codes(), Contains(30103));
+  EXPECT_THAT(unknown.Log(), HasSubstr("no provider \"Navtec\". It has: Navteq."));
   EXPECT_TRUE(std::filesystem::is_empty(output()));
 }
 

@@ -24,9 +24,11 @@ gp::Parameter& OutputOf(gp::Parameters& parameters) {
   return *std::ranges::find(parameters, gp::kDerived, &gp::Parameter::usage);
 }
 
-/// A list without choices would pass the standard validation whatever it holds.
+/// A list without choices would pass the standard validation whatever it holds, and where that validation refuses an
+/// entry it does not say which one.
 void CheckNamesAreOffered(gp::Parameter* list) {
-  if (list && !list->HasError()) RefreshListDomainAndValidate(*list, list->domain.keywords, true);
+  if (list && (!list->HasError() || list->message.code == msg::kNotInDomain))
+    RefreshListDomainAndValidate(*list, list->domain.keywords, true);
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ void ApplyLocatorWhereClauses(const gp::Parameter& clauses, IGPRZSolver& script)
   // Without rows every source keeps its agent: an empty table asks for no change.
   if (!table || table->rows.empty()) return;
   if (const HRESULT applied = script.put_SearchQuery(table); Failed(applied))
-    throw gp::ToolError(gp::Error(msg::kValueNotInNetwork, clauses.Text()), applied);
+    throw gp::ToolError(WithReason(gp::Error(msg::kValueNotInNetwork, clauses.Text()), applied), applied);
 }
 
 void CheckRouteMaxOrderCount(Table& routes, int32_t limit) {

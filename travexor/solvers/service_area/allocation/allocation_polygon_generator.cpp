@@ -31,6 +31,12 @@ constexpr double kZeroBreakStandIn = 0.0001;
 constexpr double kTraversedPieceSpan = 1e-6;
 constexpr double kUntrimmedCurveMetres = 5;
 
+bool AnyPieceTraversed(const TraversalEdgeCache& cache) {
+  return std::any_of(cache.pieces.begin(), cache.pieces.end(), [](const auto& piece) {
+    return std::fabs(piece.from_position - piece.to_position) >= kTraversedPieceSpan;
+  });
+}
+
 std::vector<TraversedEdgeRow> RowsOfFacility(std::span<const TraversedEdgeRow> rows, int32_t facility_id) {
   std::vector<TraversedEdgeRow> of;
   for (const TraversedEdgeRow& row : rows) {
@@ -167,6 +173,8 @@ bool AllocationPolygonGenerator::BuildFacility(const Run& run, std::span<const T
 std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
     const TraversalInput& input, std::span<const AccumulationRanges> facilities, const GeneratorSettings& settings) {
   if (settings.generalize_distance < 0) throw HrException(E_INVALIDARG);
+  // The trim reaches the frame's buffer and the surface walk as it is: below 0 or beyond any number they never end.
+  if (!(settings.trim_metres >= 0) || std::isinf(settings.trim_metres)) throw HrException(E_INVALIDARG);
   if (!settings.by_facility && settings.mode != FacilityPolygons::kMerged) throw HrException(E_INVALIDARG);
   if (facilities.empty()) throw HrException(kNoAccumulationRanges, Message::NoAccumulationRanges());
   warnings_.clear();
@@ -184,6 +192,8 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
   run.curve_generalization =
       reference && !reference->IsUnknown() ? ConvertMetresToMapUnits(reference, curve_metres) : 0;
 
+  // Each facility fills the cache anew where polygons may overlap: whether anything was traversed is asked of all.
+  bool traversed = false;
   switch (settings.mode) {
     case FacilityPolygons::kExclusive:
       cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
@@ -200,6 +210,7 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
       for (const AccumulationRanges& facility : facilities) {
         const std::vector<TraversedEdgeRow> rows = RowsOfFacility(input.rows, facility.partition_id);
         cache_ = CacheTraversalEdges(rows, input.junctions, run.CacheSettings());
+        traversed = traversed || AnyPieceTraversed(cache_);
         if (CheckFacilityHasEdges(settings, facility.partition_id)) {
           BuildFacility(run, cache_.pieces, facility.partition_id);
         }
@@ -219,9 +230,7 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
                         run.by_facility() ? std::optional(record.facility_id) : std::nullopt});
   }
   results_.clear();
-  const bool traversed = std::any_of(cache_.pieces.begin(), cache_.pieces.end(), [](const auto& piece) {
-    return std::fabs(piece.from_position - piece.to_position) >= kTraversedPieceSpan;
-  });
+  if (settings.mode != FacilityPolygons::kOverlapping) traversed = AnyPieceTraversed(cache_);
   if (!traversed) throw HrException(kNoEdgesTraversed, Message::NoEdgesTraversed());
   return polygons;
 }

@@ -47,8 +47,8 @@ struct GeneratorSettings {
   bool by_facility = true;  ///< The rows carry their facility in a partition field.
   bool rings = true;
   bool follow_edge_shapes = false;  ///< Pieces run along their features' shapes, not straight.
-  double trim_metres = 100;
-  double generalize_distance = 0;  ///< Map units.
+  double trim_metres = 100;         ///< Not negative.
+  double generalize_distance = 0;   ///< Map units.
   TravelDirection direction = TravelDirection::kFromFacility;
   std::vector<int32_t> excluded_sources;
   std::vector<std::pair<int32_t, std::wstring>> facility_names;

@@ -179,6 +179,7 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
   if (facilities.empty()) throw HrException(kNoAccumulationRanges, Message::NoAccumulationRanges());
   warnings_.clear();
   results_.clear();
+  finished_.clear();
 
   Run run{input, facilities, settings, CollectBreakValues(facilities, kAllFacilities)};
   const SpatialReference* reference = input.reference.get();
@@ -194,34 +195,50 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
 
   // Each facility fills the cache anew where polygons may overlap: whether anything was traversed is asked of all.
   bool traversed = false;
-  switch (settings.mode) {
-    case FacilityPolygons::kExclusive:
-      cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
-      run.shared = BuildSharedSourceEdgeTable(cache_.pieces);
-      if (!CheckFacilityHasEdges(settings, kAllFacilities)) return {};
-      for (const AccumulationRanges& facility : facilities) {
-        if (!BuildFacility(run, OfFacility(cache_.pieces, facility.partition_id), facility.partition_id)) {
-          warnings_.push_back(Message::PolygonsNotCreated(FacilityName(settings, facility.partition_id)));
+  try {
+    switch (settings.mode) {
+      case FacilityPolygons::kExclusive:
+        cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
+        run.shared = BuildSharedSourceEdgeTable(cache_.pieces);
+        if (!CheckFacilityHasEdges(settings, kAllFacilities)) return {};
+        for (const AccumulationRanges& facility : facilities) {
+          if (!BuildFacility(run, OfFacility(cache_.pieces, facility.partition_id), facility.partition_id)) {
+            warnings_.push_back(Message::PolygonsNotCreated(FacilityName(settings, facility.partition_id)));
+          }
         }
-      }
-      ClipPolygonsBetweenFacilities(results_);
-      break;
-    case FacilityPolygons::kOverlapping:
-      for (const AccumulationRanges& facility : facilities) {
-        const std::vector<TraversedEdgeRow> rows = RowsOfFacility(input.rows, facility.partition_id);
-        cache_ = CacheTraversalEdges(rows, input.junctions, run.CacheSettings());
-        traversed = traversed || AnyPieceTraversed(cache_);
-        if (CheckFacilityHasEdges(settings, facility.partition_id)) {
-          BuildFacility(run, cache_.pieces, facility.partition_id);
+        ClipPolygonsBetweenFacilities(results_);
+        break;
+      case FacilityPolygons::kOverlapping:
+        for (const AccumulationRanges& facility : facilities) {
+          const std::vector<TraversedEdgeRow> rows = RowsOfFacility(input.rows, facility.partition_id);
+          cache_ = CacheTraversalEdges(rows, input.junctions, run.CacheSettings());
+          traversed = traversed || AnyPieceTraversed(cache_);
+          if (CheckFacilityHasEdges(settings, facility.partition_id)) {
+            BuildFacility(run, cache_.pieces, facility.partition_id);
+          }
         }
-      }
-      break;
-    case FacilityPolygons::kMerged:
-      cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
-      if (CheckFacilityHasEdges(settings, kAllFacilities)) BuildFacility(run, cache_.pieces, kAllFacilities);
-      break;
+        break;
+      case FacilityPolygons::kMerged:
+        cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
+        if (CheckFacilityHasEdges(settings, kAllFacilities)) BuildFacility(run, cache_.pieces, kAllFacilities);
+        break;
+    }
+
+  } catch (...) {
+    finished_ = HandOut(run);
+    throw;
   }
 
+  std::vector<AllocationPolygon> polygons = HandOut(run);
+  if (settings.mode != FacilityPolygons::kOverlapping) traversed = AnyPieceTraversed(cache_);
+  if (!traversed) {
+    finished_ = std::move(polygons);
+    throw HrException(kNoEdgesTraversed, Message::NoEdgesTraversed());
+  }
+  return polygons;
+}
+
+std::vector<AllocationPolygon> AllocationPolygonGenerator::HandOut(const Run& run) {
   std::stable_sort(results_.begin(), results_.end(),
                    [](const auto& a, const auto& b) { return a.break_value > b.break_value; });
   std::vector<AllocationPolygon> polygons;
@@ -230,9 +247,9 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
                         run.by_facility() ? std::optional(record.facility_id) : std::nullopt});
   }
   results_.clear();
-  if (settings.mode != FacilityPolygons::kOverlapping) traversed = AnyPieceTraversed(cache_);
-  if (!traversed) throw HrException(kNoEdgesTraversed, Message::NoEdgesTraversed());
   return polygons;
 }
+
+std::vector<AllocationPolygon> AllocationPolygonGenerator::TakeFinishedPolygons() { return std::move(finished_); }
 
 }  // namespace kovu::allocation

@@ -67,7 +67,7 @@ struct AllocationPolygonRequest {
   bool overlapping = false;
   bool merge = false;
   std::wstring partition_field;              ///< May be empty only when merging.
-  double trim_distance = 100;                ///< Metres.
+  double trim_distance = 100;                ///< Metres; not negative.
   std::vector<std::wstring> facility_names;  ///< Beside `facility_ids`.
   std::vector<int32_t> facility_ids;
   std::vector<Ref<IPartitionAccumulationRanges>> accumulation_ranges;  ///< One per facility; at least one.

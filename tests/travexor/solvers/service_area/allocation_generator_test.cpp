@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 #include "platform/com/error.h"
@@ -178,6 +180,37 @@ TEST(AllocationGenerator, ExcludedSourcesAndBadInputs) {
   EXPECT_THROW(generator.CreatePolygons(grid.input, kTwoFacilities, no_field), HrException);
   no_field.mode = FacilityPolygons::kMerged;
   EXPECT_EQ(generator.CreatePolygons(grid.input, kTwoFacilities, no_field).size(), 2u);
+}
+
+TEST(AllocationGenerator, OverlappingPolygonsOfAFacilityStayWhenALaterOneReachesNothing) {
+  GridTraversal grid({{1, {4, 7}}}, 4);
+  AllocationPolygonGenerator generator;
+  const std::vector<AccumulationRanges> facilities{{1, {2, 4}}, {3, {4}}};
+  const auto polygons = generator.CreatePolygons(grid.input, facilities, Settings(FacilityPolygons::kOverlapping));
+  ASSERT_EQ(polygons.size(), 2u);
+  EXPECT_EQ(polygons[0].facility_id, 1);
+  EXPECT_THAT(generator.Warnings(),
+              testing::ElementsAre(L"All network edges were excluded from line/polygon generation for \"Unnamed "
+                                   L"(ObjectID = 3)\" in \"Facilities\"."));
+}
+
+TEST(AllocationGenerator, ATrimDistanceBelowZeroOrNoNumberIsRefused) {
+  GridTraversal grid({{1, {4, 7}}}, 3);
+  for (FacilityPolygons mode :
+       {FacilityPolygons::kExclusive, FacilityPolygons::kOverlapping, FacilityPolygons::kMerged}) {
+    for (double trim : {-50.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(mode) << " " << trim);
+      GeneratorSettings settings = Settings(mode);
+      settings.trim_metres = trim;
+      AllocationPolygonGenerator generator;
+      try {
+        generator.CreatePolygons(grid.input, kTwoFacilities, settings);
+        ADD_FAILURE();
+      } catch (const HrException& error) {
+        EXPECT_EQ(error.Code(), E_INVALIDARG);
+      }
+    }
+  }
 }
 
 TEST(AllocationGenerator, BreakValuesAreDistinctAndAscending) {

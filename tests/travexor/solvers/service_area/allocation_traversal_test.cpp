@@ -9,6 +9,7 @@
 #include "platform/geometry/topology.h"
 #include "platform/store/row.h"
 #include "platform/store/table.h"
+#include "tests/support/basics/stop_after.h"
 #include "tests/support/solving/analysis.h"
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/solvers/route/route_solver.h"
@@ -240,6 +241,42 @@ TEST_F(RouteTraversal, TheGeneratorObjectFillsTheEnumerator) {
 
 namespace kovu::test {
 namespace {
+
+TEST_F(RouteTraversal, ACancelledGeneratorObjectKeepsThePolygonsMadeBeforeIt) {
+  // The route twice: a cancel while the second is built keeps the polygons of the first in the enumerator.
+  std::vector<Ref<IPartitionAccumulationRanges>> ranges;
+  for (int k = 0; k < 2; ++k) {
+    const auto route = Make<PartitionAccumulationRanges>();
+    Check(route->put_PartitionID(1));
+    Check(route->putref_Ranges(Make<DoubleArray>(std::vector{2.0, 4.0}).get()));
+    ranges.push_back(route);
+  }
+  int32_t whole = 0;
+  int32_t kept_on_cancel = 0;
+  for (int answers = 0; answers < 1000; ++answers) {
+    const auto stop = Make<StopAfter>(answers);
+    AllocationPolygonRequest request{.attribute_cost_field = L"Attr_Minutes",
+                                     .cumulative_cost_field = L"Cumul_Minutes",
+                                     .partition_field = L"RouteID",
+                                     .trim_distance = 40,
+                                     .accumulation_ranges = ranges,
+                                     .rings = false,
+                                     .track_cancel = stop.get()};
+    const auto generator = Make<kovu::AllocationPolygonGenerator>();
+    bool warned = false;
+    Ref<IEnumAllocationPolygon> polygons;
+    const HRESULT hr = generator->CreatePolygons(result_.get(), request, Make<Messages>().get(), &warned, &polygons);
+    const int32_t count = Get(polygons, &IEnumAllocationPolygon::get_Count);
+    if (hr == S_OK) {
+      whole = count;
+      break;
+    }
+    ASSERT_EQ(hr, E_ABORT);
+    kept_on_cancel = std::max(kept_on_cancel, count);
+  }
+  EXPECT_EQ(whole, 4);
+  EXPECT_EQ(kept_on_cancel, 2);
+}
 
 TEST_F(RouteTraversal, TheGeneratorObjectServesTheLines) {
   const auto generator = Make<kovu::AllocationPolygonGenerator>();

@@ -31,6 +31,12 @@ constexpr double kZeroBreakStandIn = 0.0001;
 constexpr double kTraversedPieceSpan = 1e-6;
 constexpr double kUntrimmedCurveMetres = 5;
 
+bool AnyPieceTraversed(const TraversalEdgeCache& cache) {
+  return std::any_of(cache.pieces.begin(), cache.pieces.end(), [](const auto& piece) {
+    return std::fabs(piece.from_position - piece.to_position) >= kTraversedPieceSpan;
+  });
+}
+
 std::vector<TraversedEdgeRow> RowsOfFacility(std::span<const TraversedEdgeRow> rows, int32_t facility_id) {
   std::vector<TraversedEdgeRow> of;
   for (const TraversedEdgeRow& row : rows) {
@@ -167,10 +173,13 @@ bool AllocationPolygonGenerator::BuildFacility(const Run& run, std::span<const T
 std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
     const TraversalInput& input, std::span<const AccumulationRanges> facilities, const GeneratorSettings& settings) {
   if (settings.generalize_distance < 0) throw HrException(E_INVALIDARG);
+  // The trim reaches the frame's buffer and the surface walk as it is: below 0 or beyond any number they never end.
+  if (!(settings.trim_metres >= 0) || std::isinf(settings.trim_metres)) throw HrException(E_INVALIDARG);
   if (!settings.by_facility && settings.mode != FacilityPolygons::kMerged) throw HrException(E_INVALIDARG);
   if (facilities.empty()) throw HrException(kNoAccumulationRanges, Message::NoAccumulationRanges());
   warnings_.clear();
   results_.clear();
+  finished_.clear();
 
   Run run{input, facilities, settings, CollectBreakValues(facilities, kAllFacilities)};
   const SpatialReference* reference = input.reference.get();
@@ -184,33 +193,52 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
   run.curve_generalization =
       reference && !reference->IsUnknown() ? ConvertMetresToMapUnits(reference, curve_metres) : 0;
 
-  switch (settings.mode) {
-    case FacilityPolygons::kExclusive:
-      cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
-      run.shared = BuildSharedSourceEdgeTable(cache_.pieces);
-      if (!CheckFacilityHasEdges(settings, kAllFacilities)) return {};
-      for (const AccumulationRanges& facility : facilities) {
-        if (!BuildFacility(run, OfFacility(cache_.pieces, facility.partition_id), facility.partition_id)) {
-          warnings_.push_back(Message::PolygonsNotCreated(FacilityName(settings, facility.partition_id)));
+  // Each facility fills the cache anew where polygons may overlap: whether anything was traversed is asked of all.
+  bool traversed = false;
+  try {
+    switch (settings.mode) {
+      case FacilityPolygons::kExclusive:
+        cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
+        run.shared = BuildSharedSourceEdgeTable(cache_.pieces);
+        if (!CheckFacilityHasEdges(settings, kAllFacilities)) return {};
+        for (const AccumulationRanges& facility : facilities) {
+          if (!BuildFacility(run, OfFacility(cache_.pieces, facility.partition_id), facility.partition_id)) {
+            warnings_.push_back(Message::PolygonsNotCreated(FacilityName(settings, facility.partition_id)));
+          }
         }
-      }
-      ClipPolygonsBetweenFacilities(results_);
-      break;
-    case FacilityPolygons::kOverlapping:
-      for (const AccumulationRanges& facility : facilities) {
-        const std::vector<TraversedEdgeRow> rows = RowsOfFacility(input.rows, facility.partition_id);
-        cache_ = CacheTraversalEdges(rows, input.junctions, run.CacheSettings());
-        if (CheckFacilityHasEdges(settings, facility.partition_id)) {
-          BuildFacility(run, cache_.pieces, facility.partition_id);
+        ClipPolygonsBetweenFacilities(results_);
+        break;
+      case FacilityPolygons::kOverlapping:
+        for (const AccumulationRanges& facility : facilities) {
+          const std::vector<TraversedEdgeRow> rows = RowsOfFacility(input.rows, facility.partition_id);
+          cache_ = CacheTraversalEdges(rows, input.junctions, run.CacheSettings());
+          traversed = traversed || AnyPieceTraversed(cache_);
+          if (CheckFacilityHasEdges(settings, facility.partition_id)) {
+            BuildFacility(run, cache_.pieces, facility.partition_id);
+          }
         }
-      }
-      break;
-    case FacilityPolygons::kMerged:
-      cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
-      if (CheckFacilityHasEdges(settings, kAllFacilities)) BuildFacility(run, cache_.pieces, kAllFacilities);
-      break;
+        break;
+      case FacilityPolygons::kMerged:
+        cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
+        if (CheckFacilityHasEdges(settings, kAllFacilities)) BuildFacility(run, cache_.pieces, kAllFacilities);
+        break;
+    }
+
+  } catch (...) {
+    finished_ = HandOut(run);
+    throw;
   }
 
+  std::vector<AllocationPolygon> polygons = HandOut(run);
+  if (settings.mode != FacilityPolygons::kOverlapping) traversed = AnyPieceTraversed(cache_);
+  if (!traversed) {
+    finished_ = std::move(polygons);
+    throw HrException(kNoEdgesTraversed, Message::NoEdgesTraversed());
+  }
+  return polygons;
+}
+
+std::vector<AllocationPolygon> AllocationPolygonGenerator::HandOut(const Run& run) {
   std::stable_sort(results_.begin(), results_.end(),
                    [](const auto& a, const auto& b) { return a.break_value > b.break_value; });
   std::vector<AllocationPolygon> polygons;
@@ -219,11 +247,9 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
                         run.by_facility() ? std::optional(record.facility_id) : std::nullopt});
   }
   results_.clear();
-  const bool traversed = std::any_of(cache_.pieces.begin(), cache_.pieces.end(), [](const auto& piece) {
-    return std::fabs(piece.from_position - piece.to_position) >= kTraversedPieceSpan;
-  });
-  if (!traversed) throw HrException(kNoEdgesTraversed, Message::NoEdgesTraversed());
   return polygons;
 }
+
+std::vector<AllocationPolygon> AllocationPolygonGenerator::TakeFinishedPolygons() { return std::move(finished_); }
 
 }  // namespace kovu::allocation

@@ -47,8 +47,8 @@ struct GeneratorSettings {
   bool by_facility = true;  ///< The rows carry their facility in a partition field.
   bool rings = true;
   bool follow_edge_shapes = false;  ///< Pieces run along their features' shapes, not straight.
-  double trim_metres = 100;
-  double generalize_distance = 0;  ///< Map units.
+  double trim_metres = 100;         ///< Not negative.
+  double generalize_distance = 0;   ///< Map units.
   TravelDirection direction = TravelDirection::kFromFacility;
   std::vector<int32_t> excluded_sources;
   std::vector<std::pair<int32_t, std::wstring>> facility_names;
@@ -75,6 +75,8 @@ class AllocationPolygonGenerator {
                                                 const GeneratorSettings& settings);
 
   const std::vector<std::wstring>& Warnings() const { return warnings_; }
+  /// After a call that failed part way, the polygons made before the failure, largest break first; once.
+  std::vector<AllocationPolygon> TakeFinishedPolygons();
   /// The cache of the latest generation, sorted by facility.
   const TraversalEdgeCache& Cache() const { return cache_; }
 
@@ -85,9 +87,12 @@ class AllocationPolygonGenerator {
   bool CheckFacilityHasEdges(const GeneratorSettings& settings, int32_t facility_id);
   /// The polygons of one facility (or of all for -1) from `pieces`; false when there was nothing to cover.
   bool BuildFacility(const Run& run, std::span<const TraversalEdgeRecord> pieces, int32_t facility_id);
+  /// The polygons gathered so far, largest break first; the gathering starts anew.
+  std::vector<AllocationPolygon> HandOut(const Run& run);
 
   TraversalEdgeCache cache_;
   std::vector<FacilityPolygonRecord> results_;
+  std::vector<AllocationPolygon> finished_;  ///< Of a call that failed part way.
   std::vector<std::wstring> warnings_;
 };
 

@@ -105,13 +105,16 @@ HRESULT AllocationPolygonGenerator::CreatePolygons(IUnknown* traversal_result, c
       for (const std::wstring& warning : generator_.Warnings()) messages->AddWarning(warning);
       if (!generator_.Warnings().empty()) *warning_issued = true;
     };
-    try {
-      for (const allocation::AllocationPolygon& polygon :
-           generator_.CreatePolygons(data->input, facilities, settings)) {
+    auto hand_out = [&](const std::vector<allocation::AllocationPolygon>& made) {
+      for (const allocation::AllocationPolygon& polygon : made) {
         const Variant facility = polygon.facility_id ? Variant(*polygon.facility_id) : Variant::Null();
         polygons->Add(polygon.polygon.get(), polygon.value, facility);
       }
+    };
+    try {
+      hand_out(generator_.CreatePolygons(data->input, facilities, settings));
     } catch (...) {
+      hand_out(generator_.TakeFinishedPolygons());
       report_warnings();
       throw;
     }

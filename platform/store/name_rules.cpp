@@ -56,18 +56,30 @@ std::vector<Field> FieldsForWorkspace(std::vector<Field> fields, const Workspace
   if (!workspace || workspace->Kind() != WorkspaceKind::kFolder) return fields;
   // Room for "_" and two digits.
   constexpr size_t kCopyStemLength = kMaxFolderFieldNameLength - 3;
-  std::vector<std::wstring> own;
+  const auto keeps_name = [](const Field& field) {
+    return field.type == FieldType::kOid || field.type == FieldType::kGeometry;
+  };
+  // The fields whose names the folder takes as they are come first, so that a name cut short never takes the name of
+  // another field: with "TimeWindowStart" before "TimeWindow", the second keeps its name and the first is numbered.
+  std::vector<size_t> order;
+  for (const bool fits : {true, false}) {
+    for (size_t index = 0; index < fields.size(); ++index) {
+      const Field& field = fields[index];
+      if ((keeps_name(field) || ValidFieldName(field.name, workspace) == field.name) == fits) order.push_back(index);
+    }
+  }
   folder::RenamedFields renamed({});
-  for (Field& field : fields) {
-    own.push_back(field.name);
-    const bool keeps_name = field.type == FieldType::kOid || field.type == FieldType::kGeometry;
-    if (!keeps_name) field.name = ValidFieldName(field.name, workspace);
-    const size_t stem_length = keeps_name ? std::wstring::npos : CutToBytes(field.name, kCopyStemLength).size();
+  for (const size_t index : order) {
+    Field field = fields[index];
+    if (!keeps_name(field)) field.name = ValidFieldName(field.name, workspace);
+    const size_t stem_length = keeps_name(field) ? std::wstring::npos : CutToBytes(field.name, kCopyStemLength).size();
     renamed.Append(std::move(field), stem_length);
   }
-  fields = std::move(renamed).Take();
-  for (size_t index = 0; index < fields.size(); ++index) {
-    if (fields[index].name != own[index]) fields[index].alias = own[index];
+  std::vector<Field> fitted = std::move(renamed).Take();
+  for (size_t k = 0; k < order.size(); ++k) {
+    Field& field = fitted[k];
+    if (field.name != fields[order[k]].name) field.alias = fields[order[k]].name;
+    fields[order[k]] = std::move(field);
   }
   return fields;
 }

@@ -20,9 +20,10 @@ std::wstring ValidTableName(std::wstring_view name);
 std::wstring ValidFieldName(std::wstring_view name, const Workspace* workspace = nullptr);
 
 /// The fields of a new table under names that `workspace` takes. In a folder each field but the ID and the shape takes
-/// the name that ValidFieldName gives there; where two come out alike, the later one takes as many of its first
-/// characters as fit in seven bytes and "_1", "_2" ..., as a dBASE table that repeats a name is read. A renamed field
-/// keeps its own name as its alias. Any other workspace, or none, keeps every name.
+/// the name that ValidFieldName gives there. A field whose name fits as it is keeps it; where another comes out like
+/// a name taken, it takes as many of its first characters as fit in seven bytes and "_1", "_2" ..., the first that is
+/// free, in the order of the fields, as a dBASE table that repeats a name is read. A renamed field keeps its own name
+/// as its alias. Any other workspace, or none, keeps every name.
 std::vector<Field> FieldsForWorkspace(std::vector<Field> fields, const Workspace* workspace);
 
 /// The characters that a valid name may begin with, and those that may follow.

@@ -215,16 +215,18 @@ TEST_F(Folder, NewFieldsTakeShortNamesThatNoTwoShareWithTheirOwnAsAliases) {
                                      {L"Name", kString},
                                      MakeShapeField({GeometryType::kPoint, Utm()}),
                                      {L"DirectionP", kDouble},
+                                     {L"directi_1", kDouble},
                                      {L"Größenordnung", kString},
                                      {L"Größenordnung2", kString}};
+  // The names that fit as they are stay with their own fields, also where an earlier field is cut to one of them.
   std::vector<Field> fitted = FieldsForWorkspace(fields, folder.get());
   std::vector<std::pair<std::wstring, std::wstring>> names;
   for (const Field& field : fitted) names.emplace_back(field.name, field.alias);
-  EXPECT_THAT(names, ElementsAre(Pair(L"ObjectIdentifier", L""), Pair(L"DirectionP", L"DirectionPointID"),
-                                 Pair(L"Directi_1", L"DirectionPointType"), Pair(L"Name", L""), Pair(L"Shape", L""),
-                                 Pair(L"Directi_2", L"DirectionP"), Pair(L"Größenor", L"Größenordnung"),
+  EXPECT_THAT(names, ElementsAre(Pair(L"ObjectIdentifier", L""), Pair(L"Directi_2", L"DirectionPointID"),
+                                 Pair(L"Directi_3", L"DirectionPointType"), Pair(L"Name", L""), Pair(L"Shape", L""),
+                                 Pair(L"DirectionP", L""), Pair(L"directi_1", L""), Pair(L"Größenor", L"Größenordnung"),
                                  Pair(L"Größe_1", L"Größenordnung2")));
-  EXPECT_EQ(CreateTable(PathOf(L"points"), {.fields = std::move(fitted)})->GetFields()->Count(), 8);
+  EXPECT_EQ(CreateTable(PathOf(L"points"), {.fields = std::move(fitted)})->GetFields()->Count(), 9);
   EXPECT_FAILS(store_error::kInvalidName,
                CreateTable(PathOf(L"blobs"), {.fields = FieldsForWorkspace({{L"Picture", kBlob}}, folder.get())}));
 

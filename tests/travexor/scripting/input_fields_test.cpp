@@ -489,5 +489,32 @@ TEST_F(InputFields, AnInsertCursorsRowsAreWarnedOfAndRefusedAsATablesAre) {
               testing::AllOf(testing::Not(testing::Contains(kLongerTexts)), testing::Not(testing::Contains(rounded))));
 }
 
+// A field that a script adds keeps its name in a shapefile when the analysis's longer names shorten to it:
+// "TimeWindowStart" and "TimeWindowEnd" number themselves, and each column holds its own field's values.
+TEST_F(InputFields, AShapefileKeepsTheNameOfAnAddedFieldThatALongerNameShortensTo) {
+  const auto route = Script<GPRZRouteSolver>();
+  ASSERT_OK(route->AddFields(kStops, {{.name = L"TimeWindow", .type = 4, .length = 20}}));
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_OK(route->InsertCursor(kStops, Make<StringArray>(Names{L"SHAPE@XY", L"Name", L"TimeWindow"}), false, &cursor));
+  int32_t id = 0;
+  ASSERT_OK(cursor->InsertRow({town_.Point("AB", 0.5, 5), L"first", L"mornings"}, &id));
+  ASSERT_OK(cursor->InsertRow({town_.Point("EF", 0.5, 5), L"second", L"evenings"}, &id));
+  ASSERT_OK(cursor->Flush());
+  const Ref<GPRZRouteSolverResult> result = Solve<GPRZRouteSolverResult>(*route);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  const std::wstring path = PathText(folder_.path() / "Stops.shp");
+  ASSERT_OK(result->Export(static_cast<int32_t>(RouteOutput::kStops), path));
+  const Ref<Table> written = OpenTable(path);
+  Names names;
+  for (const Field& field : *written->GetFields()) {
+    if (field.name.starts_with(L"TimeWin")) names.push_back(field.name);
+  }
+  EXPECT_THAT(names, testing::UnorderedElementsAre(L"TimeWindow", L"TimeWin_1", L"TimeWin_2"));
+  std::vector<Names> rows;
+  for (const Row& row : written->Search()) rows.push_back({row.Text(written->FindField(L"TimeWindow"))});
+  EXPECT_EQ(rows, (std::vector<Names>{{L"mornings"}, {L"evenings"}}));
+}
+
 }  // namespace
 }  // namespace kovu::test

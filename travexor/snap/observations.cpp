@@ -72,9 +72,10 @@ std::vector<GPSPoint> BuildObservations(SnapToRoadsEngine& engine, const GPSPoin
   const bool any_course = any(&GPSPoint::course);
   const bool any_speed = any(&GPSPoint::speed);
   for (GPSPoint& point : points) {
-    point.valid = point.location && !(any_timestamp && !point.timestamp) && !(any_course && !point.course) &&
-                  !(any_speed && (!point.speed || *point.speed < 0)) &&
-                  !(point.horizontal_accuracy && *point.horizontal_accuracy < 0);
+    point.valid =
+        point.location && !(any_timestamp && !point.timestamp) && !(any_course && !point.course) &&
+        !(any_speed && (!point.speed || *point.speed < 0)) &&
+        !(point.horizontal_accuracy && (*point.horizontal_accuracy < 0 || !std::isfinite(*point.horizontal_accuracy)));
   }
 
   const Ref<SpatialReference>& reference = engine.spatial_reference().reference();

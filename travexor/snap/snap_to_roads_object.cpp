@@ -1,5 +1,8 @@
 #include "travexor/snap/snap_to_roads_object.h"
 
+#include <cmath>
+#include <limits>
+
 #include "platform/com/utf8.h"
 #include "platform/framework/json.h"
 #include "platform/framework/number_text.h"
@@ -49,10 +52,23 @@ auto Translating(Body&& body) {
 }
 
 /// A number, or a text that reads as one; none otherwise.
+/// A setting's value as a number: a JSON number, or a text that spells a finite one ("nan" and "inf" are no numbers
+/// to a setting).
 std::optional<double> NumberOf(const Json& value) {
   if (value.IsNumber()) return value.AsDouble();
   if (!value.IsString()) return {};
-  return ParseDouble(value.AsString());
+  const std::optional<double> number = ParseDouble(value.AsString());
+  if (!number || !std::isfinite(*number)) return {};
+  return number;
+}
+
+/// A setting's value as a 32-bit integer, rounded as a conversion to an integer rounds; none beyond that range.
+std::optional<int32_t> IntegerOf(const Json& value) {
+  const std::optional<double> number = NumberOf(value);
+  if (!number) return {};
+  const double rounded = std::nearbyint(*number);
+  if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max()) return {};
+  return static_cast<int32_t>(rounded);
 }
 
 }  // namespace
@@ -106,9 +122,7 @@ void GPRZSnapToRoads::SetSettingsJson(std::wstring_view json) {
         engine_.search_tolerance = *tolerance;
         engine_.tolerance_units = Units::kMeters;
       } else if (EqualsNoCase(name, L"returnPerformanceMetrics")) {
-        if (const std::optional<double> flag = NumberOf(value)) {
-          return_performance_metrics_ = static_cast<int32_t>(*flag) > 0;
-        }
+        if (const std::optional<int32_t> flag = IntegerOf(value)) return_performance_metrics_ = *flag > 0;
       }
     }
   });

@@ -127,6 +127,26 @@ TEST_F(Observations, RowsOfTwoLoadsKeepTheirOwnFieldsAndTheirOwnOutputRows) {
   EXPECT_EQ(results[2].location.oid, town.EdgeOf("BE").ObjectId());
 }
 
+// An infinite accuracy says nothing of where the fix is, as a negative one does; taken as it stands it made every
+// street of the network a state of that fix (a single one in a New York track took gigabytes).
+TEST_F(Observations, AnInfiniteAccuracyMakesThePointInvalidAsANegativeOneDoes) {
+  const TestNetwork& town = Town();
+  const std::vector<snap::GPSPoint> points = Build({
+      {.point = town.Point("AB", 0.1)->Position(), .seconds = 0, .accuracy = 5},
+      {.point = town.Point("AB", 0.3)->Position(), .seconds = 2, .accuracy = INFINITY},
+      {.point = town.Point("AB", 0.5)->Position(), .seconds = 4, .accuracy = -INFINITY},
+      {.point = town.Point("AB", 0.7)->Position(), .seconds = 6, .accuracy = NAN},
+      {.point = town.Point("AB", 0.8)->Position(), .seconds = 8, .accuracy = -1},
+      {.point = town.Point("AB", 0.9)->Position(), .seconds = 10, .accuracy = 1e6},
+  });
+  std::vector<bool> valid;
+  for (const snap::GPSPoint& point : points) valid.push_back(point.valid);
+  EXPECT_EQ(valid, (std::vector<bool>{true, false, false, true, false, true}));
+  // A NaN is kept as no value: the fix has no accuracy and is searched within the tolerance.
+  EXPECT_FALSE(points[3].horizontal_accuracy);
+  EXPECT_DOUBLE_EQ(*points[5].effective_accuracy, 1e6);
+}
+
 TEST_F(Observations, AnAccuracyOfZeroStillGivesANumberForTheEmission) {
   const TestNetwork& town = Town();
   std::vector<snap::GPSPoint> points = Build({{.point = town.Point("AB", 0.5, 0.2)->Position(), .accuracy = 0},

@@ -57,6 +57,17 @@ TEST(SnapToRoadsObject, AppliesTheSettingsItKnowsAndStopsAtARefusedTolerance) {
   snap->SetSettingsJson(L"{not json");
   snap->SetSettingsJson(LR"({"other": 5})");
   EXPECT_EQ(snap->search_tolerance(), 250);
+
+  // Texts that name no number, and numbers beyond a 32-bit integer for the flag, are ignored as values that do not
+  // convert; a fraction of the flag rounds as a conversion to an integer does.
+  snap->SetSettingsJson(LR"({"searchToleranceInMeters": "nan", "returnPerformanceMetrics": "inf"})");
+  snap->SetSettingsJson(LR"({"searchToleranceInMeters": " Infinity", "returnPerformanceMetrics": 1e20})");
+  EXPECT_EQ(snap->search_tolerance(), 250);
+  EXPECT_FALSE(snap->returns_performance_metrics());
+  snap->SetSettingsJson(LR"({"returnPerformanceMetrics": "0.6"})");
+  EXPECT_TRUE(snap->returns_performance_metrics());
+  snap->SetSettingsJson(LR"({"returnPerformanceMetrics": 0.4})");
+  EXPECT_FALSE(snap->returns_performance_metrics());
 }
 
 TEST(SnapToRoadsObject, RefusesWhatItCannotUseWithItsKindOfError) {

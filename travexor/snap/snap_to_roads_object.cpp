@@ -51,7 +51,6 @@ auto Translating(Body&& body) {
   }
 }
 
-/// A number, or a text that reads as one; none otherwise.
 /// A setting's value as a number: a JSON number, or a text that spells a finite one ("nan" and "inf" are no numbers
 /// to a setting).
 std::optional<double> NumberOf(const Json& value) {

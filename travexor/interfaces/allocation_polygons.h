@@ -85,7 +85,8 @@ struct IAllocationPolygonGenerator : virtual IUnknown {
   static constexpr Iid<IAllocationPolygonGenerator> kIid{"{47A13526-C2EC-4295-8E37-A320503C6698}"};
 
   /// Warnings go to `messages` and set `warning_issued`. A failure part way leaves the polygons made so far in the
-  /// enumerator.
+  /// enumerator; exclusive polygons are made only once all facilities are clipped against each other, so a failure
+  /// before that leaves none.
   virtual HRESULT CreatePolygons(IUnknown* traversal_result, const AllocationPolygonRequest& request,
                                  Messages* messages, bool* warning_issued, Ref<IEnumAllocationPolygon>* result) = 0;
 };

@@ -12,6 +12,7 @@
 #include "platform/geometry/spatial_reference.h"
 #include "platform/geometry/tin.h"
 #include "platform/geometry/topology.h"
+#include "tests/support/basics/stop_after.h"
 #include "travexor/solvers/service_area/allocation/allocation_polygon_generator.h"
 #include "travexor/solvers/service_area/allocation/exclusive_preparation.h"
 #include "travexor/solvers/service_area/allocation/orderings.h"
@@ -211,6 +212,40 @@ TEST(AllocationGenerator, ATrimDistanceBelowZeroOrNoNumberIsRefused) {
       }
     }
   }
+}
+
+TEST(AllocationGenerator, ARefusedCallHandsOutNothingOfTheCallBefore) {
+  GridTraversal grid({{1, {4, 7}}}, 4);
+  const std::vector<AccumulationRanges> twice{{1, {2, 4}}, {1, {2, 4}}, {3, {4}}};
+  GeneratorSettings settings = Settings(FacilityPolygons::kOverlapping);
+  GeneratorSettings refused = settings;
+  refused.trim_metres = std::nan("");
+  AllocationPolygonGenerator generator;
+
+  // A call with a warning, then a refused one: the refused call has no warnings of its own.
+  generator.CreatePolygons(grid.input, twice, settings);
+  ASSERT_FALSE(generator.Warnings().empty());
+  EXPECT_THROW(generator.CreatePolygons(grid.input, twice, refused), HrException);
+  EXPECT_TRUE(generator.Warnings().empty());
+
+  // A cancelled call whose polygons nobody took, then a refused one: they are not the refused call's.
+  int answers = 0;
+  for (;; ++answers) {
+    test::StopAfter stop(answers);
+    settings.track_cancel = &stop;
+    try {
+      generator.CreatePolygons(grid.input, twice, settings);
+      FAIL() << "no cancel kept polygons";
+    } catch (const HrException& error) {
+      ASSERT_EQ(error.Code(), E_ABORT);
+    }
+    if (!generator.TakeFinishedPolygons().empty()) break;
+  }
+  test::StopAfter stop(answers);
+  settings.track_cancel = &stop;
+  EXPECT_THROW(generator.CreatePolygons(grid.input, twice, settings), HrException);
+  EXPECT_THROW(generator.CreatePolygons(grid.input, twice, refused), HrException);
+  EXPECT_TRUE(generator.TakeFinishedPolygons().empty());
 }
 
 TEST(AllocationGenerator, BreakValuesAreDistinctAndAscending) {

@@ -243,7 +243,8 @@ namespace kovu::test {
 namespace {
 
 TEST_F(RouteTraversal, ACancelledGeneratorObjectKeepsThePolygonsMadeBeforeIt) {
-  // The route twice: a cancel while the second is built keeps the polygons of the first in the enumerator.
+  // The route twice: where polygons may overlap, a cancel while the second is built keeps the polygons of the first in
+  // the enumerator. Exclusive polygons are made only by the clipping at the end, so a cancel keeps none.
   std::vector<Ref<IPartitionAccumulationRanges>> ranges;
   for (int k = 0; k < 2; ++k) {
     const auto route = Make<PartitionAccumulationRanges>();
@@ -251,31 +252,38 @@ TEST_F(RouteTraversal, ACancelledGeneratorObjectKeepsThePolygonsMadeBeforeIt) {
     Check(route->putref_Ranges(Make<DoubleArray>(std::vector{2.0, 4.0}).get()));
     ranges.push_back(route);
   }
-  int32_t whole = 0;
-  int32_t kept_on_cancel = 0;
-  for (int answers = 0; answers < 1000; ++answers) {
-    const auto stop = Make<StopAfter>(answers);
-    AllocationPolygonRequest request{.attribute_cost_field = L"Attr_Minutes",
-                                     .cumulative_cost_field = L"Cumul_Minutes",
-                                     .partition_field = L"RouteID",
-                                     .trim_distance = 40,
-                                     .accumulation_ranges = ranges,
-                                     .rings = false,
-                                     .track_cancel = stop.get()};
-    const auto generator = Make<kovu::AllocationPolygonGenerator>();
-    bool warned = false;
-    Ref<IEnumAllocationPolygon> polygons;
-    const HRESULT hr = generator->CreatePolygons(result_.get(), request, Make<Messages>().get(), &warned, &polygons);
-    const int32_t count = Get(polygons, &IEnumAllocationPolygon::get_Count);
-    if (hr == S_OK) {
-      whole = count;
-      break;
+  for (const auto& [overlapping, kept] : {std::pair{true, 2}, std::pair{false, 0}}) {
+    SCOPED_TRACE(overlapping ? "overlapping" : "exclusive");
+    int32_t whole = 0;
+    int32_t kept_on_cancel = 0;
+    int cancels = 0;
+    for (int answers = 0; answers < 1000; ++answers) {
+      const auto stop = Make<StopAfter>(answers);
+      AllocationPolygonRequest request{.attribute_cost_field = L"Attr_Minutes",
+                                       .cumulative_cost_field = L"Cumul_Minutes",
+                                       .overlapping = overlapping,
+                                       .partition_field = L"RouteID",
+                                       .trim_distance = 40,
+                                       .accumulation_ranges = ranges,
+                                       .rings = false,
+                                       .track_cancel = stop.get()};
+      const auto generator = Make<kovu::AllocationPolygonGenerator>();
+      bool warned = false;
+      Ref<IEnumAllocationPolygon> polygons;
+      const HRESULT hr = generator->CreatePolygons(result_.get(), request, Make<Messages>().get(), &warned, &polygons);
+      const int32_t count = Get(polygons, &IEnumAllocationPolygon::get_Count);
+      if (hr == S_OK) {
+        whole = count;
+        break;
+      }
+      ASSERT_EQ(hr, E_ABORT);
+      ++cancels;
+      kept_on_cancel = std::max(kept_on_cancel, count);
     }
-    ASSERT_EQ(hr, E_ABORT);
-    kept_on_cancel = std::max(kept_on_cancel, count);
+    EXPECT_EQ(whole, 4);
+    EXPECT_GT(cancels, 1);
+    EXPECT_EQ(kept_on_cancel, kept);
   }
-  EXPECT_EQ(whole, 4);
-  EXPECT_EQ(kept_on_cancel, 2);
 }
 
 TEST_F(RouteTraversal, TheGeneratorObjectServesTheLines) {

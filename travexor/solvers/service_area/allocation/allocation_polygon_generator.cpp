@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/com/error.h"
 #include "platform/framework/track_cancel.h"
@@ -172,14 +173,15 @@ bool AllocationPolygonGenerator::BuildFacility(const Run& run, std::span<const T
 
 std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
     const TraversalInput& input, std::span<const AccumulationRanges> facilities, const GeneratorSettings& settings) {
+  // A refused call must not hand out the warnings or the polygons of the one before it.
+  warnings_.clear();
+  results_.clear();
+  finished_.clear();
   if (settings.generalize_distance < 0) throw HrException(E_INVALIDARG);
   // The trim reaches the frame's buffer and the surface walk as it is: below 0 or beyond any number they never end.
   if (!(settings.trim_metres >= 0) || std::isinf(settings.trim_metres)) throw HrException(E_INVALIDARG);
   if (!settings.by_facility && settings.mode != FacilityPolygons::kMerged) throw HrException(E_INVALIDARG);
   if (facilities.empty()) throw HrException(kNoAccumulationRanges, Message::NoAccumulationRanges());
-  warnings_.clear();
-  results_.clear();
-  finished_.clear();
 
   Run run{input, facilities, settings, CollectBreakValues(facilities, kAllFacilities)};
   const SpatialReference* reference = input.reference.get();
@@ -225,7 +227,13 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
     }
 
   } catch (...) {
-    finished_ = HandOut(run);
+    // Exclusive polygons are made only by the clipping between facilities, which a failure before it never reaches:
+    // the unclipped ones would overlap.
+    if (settings.mode == FacilityPolygons::kExclusive) {
+      results_.clear();
+    } else {
+      finished_ = HandOut(run);
+    }
     throw;
   }
 
@@ -250,6 +258,8 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::HandOut(const Run& ru
   return polygons;
 }
 
-std::vector<AllocationPolygon> AllocationPolygonGenerator::TakeFinishedPolygons() { return std::move(finished_); }
+std::vector<AllocationPolygon> AllocationPolygonGenerator::TakeFinishedPolygons() {
+  return std::exchange(finished_, {});
+}
 
 }  // namespace kovu::allocation

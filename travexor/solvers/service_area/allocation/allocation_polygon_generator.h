@@ -75,7 +75,8 @@ class AllocationPolygonGenerator {
                                                 const GeneratorSettings& settings);
 
   const std::vector<std::wstring>& Warnings() const { return warnings_; }
-  /// After a call that failed part way, the polygons made before the failure, largest break first; once.
+  /// After a call that failed part way, the polygons made before the failure, largest break first; once. None in
+  /// exclusive mode unless the failure came after the clipping between facilities.
   std::vector<AllocationPolygon> TakeFinishedPolygons();
   /// The cache of the latest generation, sorted by facility.
   const TraversalEdgeCache& Cache() const { return cache_; }

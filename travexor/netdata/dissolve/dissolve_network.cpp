@@ -478,8 +478,15 @@ void DissolveRun::DissolveChains() {
   Announce(Message::DissolvingChains);
   std::ifstream file(temporary_.path() / "chains.bin", std::ios::binary);
   ChainFileReader reader(file);
+  const Ref<StepProgressor> progressor = track_cancel_ ? track_cancel_->Progressor() : nullptr;
   for (int64_t i = 0; i < builder_->ChainCount(); ++i) {
-    if (i % 10000 == 0) ThrowIfCancelled(track_cancel_);
+    if (i % 10000 == 0) {
+      ThrowIfCancelled(track_cancel_);
+      if (progressor) {
+        progressor->SetMessage(
+            Message::DissolvingChainsProgress(std::to_wstring(i), std::to_wstring(builder_->ChainCount())));
+      }
+    }
     const FeatureChain& chain = reader.ReadNext();
     if (chain.empty()) Fail(L"The chain file ends early.");
     DissolveChain(chain);

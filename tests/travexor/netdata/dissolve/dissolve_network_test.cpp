@@ -137,6 +137,17 @@ TEST(DissolveNetwork, JoinsAStreetThroughItsSideStreetAndKeepsTheSideStreetConne
   ExpectSameCosts(*town.network(), *dissolved);
 }
 
+TEST(DissolveNetwork, TheProgressorCountsTheChains) {
+  const TestNetwork town = MainAndSideStreets();
+  std::vector<std::wstring> shown;
+  const Ref<TrackCancel> cancel = Make<TrackCancel>(
+      Make<StepProgressor>([&](const StepProgressor::State& state) { shown.push_back(state.message); }));
+  TemporaryFolder folder;
+  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+  DissolveNetwork(*town.network(), *database, cancel);
+  EXPECT_THAT(shown, testing::Contains(L"Dissolving feature chains (0 of 2 chains processed)."));
+}
+
 TEST(DissolveNetwork, ADissolvedNetworkDissolvesAgainBesideItsOverridePoints) {
   const TestNetwork town = MainAndSideStreets();
   const auto once = Dissolve(*town.network());

@@ -239,7 +239,8 @@ class DissolveRun {
   std::vector<Field> working_fields_;
   int shape_field_ = 1;
   std::wstring street_field_;
-  /// The working positions of the elevation fields, where the network reads its levels from them.
+  /// The working positions of the elevation fields, where the network reads its levels from them and connects its
+  /// edges at any vertex.
   int from_level_field_ = -1;
   int to_level_field_ = -1;
 
@@ -310,7 +311,8 @@ void DissolveRun::MakeWorkingFields() {
   }
   const Ref<Fields> bound = Make<Fields>(working_fields_);
   for (const auto& comparator : comparators_) comparator->Bind(*bound);
-  if (schema_.elevation_model == ElevationModel::kFields && !edge_source_->from_elevation_field.empty() &&
+  if (schema_.elevation_model == ElevationModel::kFields &&
+      edge_source_->edge_connectivity == EdgeConnectivity::kAnyVertex && !edge_source_->from_elevation_field.empty() &&
       !edge_source_->to_elevation_field.empty()) {
     from_level_field_ = bound->Find(edge_source_->from_elevation_field);
     to_level_field_ = bound->Find(edge_source_->to_elevation_field);
@@ -596,9 +598,9 @@ void DissolveRun::DissolveChain(const FeatureChain& chain) {
   }
 }
 
-/// With elevation fields a line has a level between its ends only where both ends have the same one. So a joined edge
-/// stays connected to the streets that end where it passes a junction of its own only when it lies on their level
-/// there.
+/// With elevation fields a line has a level between its ends only where both ends have the same one, and where edges
+/// connect at any vertex an inner vertex meets a junction only on that level. So a joined edge stays connected to the
+/// streets that end where it passes a junction of its own only when it lies on their level there.
 bool DissolveRun::KeepsItsJunctions(const std::vector<Member>& members, const EdgeRecord& joined) const {
   if (from_level_field_ < 0 || to_level_field_ < 0) return true;
   const Variant& from = joined.values[from_level_field_];

@@ -816,7 +816,7 @@ namespace {
 
 /// Main ABCD, whose level fields put B and C on level 1 and A and D on `outer`, and the side street CE, which starts at
 /// C on `side` and ends on the ground.
-TestNetwork LevelledMainAndSideStreets(int outer, int side) {
+TestNetwork LevelledMainAndSideStreets(int outer, int side, EdgeConnectivity connectivity) {
   return Streets(R"(
       A---B---C---D
               |
@@ -849,21 +849,25 @@ TestNetwork LevelledMainAndSideStreets(int outer, int side) {
             *std::ranges::find(schema.sources, NetworkSourceType::kEdgeFeature, &NetworkSource::type);
         edges.from_elevation_field = L"F_ZLEV";
         edges.to_elevation_field = L"T_ZLEV";
+        edges.edge_connectivity = connectivity;
       })
       .Build();
 }
 
 TEST(DissolveNetwork, AJoinedStreetKeepsASideStreetOfItsLevelWhereItPassesIt) {
   // Between its ends a line has a level only where both ends have one, so Main joined from A to D would lie on the
-  // ground at C, away from the side street on the bridge.
+  // ground at C, where edges that connect at any vertex meet the side street on the bridge no more. A junction feature
+  // meets a line that connects at its ends by place alone.
   struct Case {
     int outer;
     int side;
+    EdgeConnectivity connectivity;
     int64_t edges;
   };
-  for (const Case& test : {Case{0, 1, 3}, Case{1, 1, 2}, Case{0, 0, 3}}) {
-    SCOPED_TRACE(testing::Message() << test.outer << " " << test.side);
-    const TestNetwork town = LevelledMainAndSideStreets(test.outer, test.side);
+  for (const Case& test : {Case{0, 1, EdgeConnectivity::kAnyVertex, 3}, Case{1, 1, EdgeConnectivity::kAnyVertex, 2},
+                           Case{0, 0, EdgeConnectivity::kAnyVertex, 3}, Case{0, 1, EdgeConnectivity::kEndpoints, 2}}) {
+    SCOPED_TRACE(testing::Message() << test.outer << " " << test.side << " " << static_cast<int>(test.connectivity));
+    const TestNetwork town = LevelledMainAndSideStreets(test.outer, test.side, test.connectivity);
     const auto dissolved = Dissolve(*town.network());
     EXPECT_EQ(dissolved->summary.output_edges, test.edges);
     ExpectSameCosts(*town.network(), *dissolved);

@@ -191,6 +191,7 @@ class DissolveRun {
   void BuildChains();
   void DissolveChains();
   void DissolveChain(const FeatureChain& chain);
+  bool KeepsItsJunctions(const std::vector<Member>& members, const EdgeRecord& joined) const;
   void WriteSingleEdge(const ChainFeature& member);
   void WriteMergedEdge(const std::vector<Member>& members, const EdgeRecord& merged);
   int32_t InsertEdge(const EdgeRecord& record);
@@ -238,6 +239,10 @@ class DissolveRun {
   std::vector<Field> working_fields_;
   int shape_field_ = 1;
   std::wstring street_field_;
+  /// The working positions of the elevation fields, where the network reads its levels from them and connects its
+  /// edges at any vertex.
+  int from_level_field_ = -1;
+  int to_level_field_ = -1;
 
   Ref<FeatureDataset> output_dataset_;
   Ref<Table> output_edges_;
@@ -306,6 +311,12 @@ void DissolveRun::MakeWorkingFields() {
   }
   const Ref<Fields> bound = Make<Fields>(working_fields_);
   for (const auto& comparator : comparators_) comparator->Bind(*bound);
+  if (schema_.elevation_model == ElevationModel::kFields &&
+      edge_source_->edge_connectivity == EdgeConnectivity::kAnyVertex && !edge_source_->from_elevation_field.empty() &&
+      !edge_source_->to_elevation_field.empty()) {
+    from_level_field_ = bound->Find(edge_source_->from_elevation_field);
+    to_level_field_ = bound->Find(edge_source_->to_elevation_field);
+  }
   street_field_ = StreetNameField(*edge_source_);
 }
 
@@ -469,8 +480,15 @@ void DissolveRun::DissolveChains() {
   Announce(Message::DissolvingChains);
   std::ifstream file(temporary_.path() / "chains.bin", std::ios::binary);
   ChainFileReader reader(file);
+  const Ref<StepProgressor> progressor = track_cancel_ ? track_cancel_->Progressor() : nullptr;
   for (int64_t i = 0; i < builder_->ChainCount(); ++i) {
-    if (i % 10000 == 0) ThrowIfCancelled(track_cancel_);
+    if (i % 10000 == 0) {
+      ThrowIfCancelled(track_cancel_);
+      if (progressor) {
+        progressor->SetMessage(
+            Message::DissolvingChainsProgress(std::to_wstring(i), std::to_wstring(builder_->ChainCount())));
+      }
+    }
     const FeatureChain& chain = reader.ReadNext();
     if (chain.empty()) Fail(L"The chain file ends early.");
     DissolveChain(chain);
@@ -517,13 +535,27 @@ void DissolveRun::DissolveChain(const FeatureChain& chain) {
   std::optional<EdgeRecord> merged;
   std::vector<Member> piece;
   double total = 0;
+  size_t m = 0;
+  size_t start = 0;  ///< Where the piece starts in the chain.
+  // The longest start of the piece that keeps the junctions that it passes, and its record when that is not the piece.
+  size_t kept = 0;
+  std::optional<EdgeRecord> kept_merged;
+  // Writes what of the piece keeps its junctions; the chain goes on after it.
   const auto finish_piece = [&] {
-    WriteMergedEdge(piece, *merged);
+    if (kept >= 2) {
+      piece.resize(kept);
+      WriteMergedEdge(piece, kept_merged ? *kept_merged : *merged);
+    } else {
+      WriteSingleEdge(chain[start]);
+      kept = 1;
+    }
+    m = start + kept;
     merged.reset();
+    kept_merged.reset();
     piece.clear();
     total = 0;
   };
-  for (size_t m = 0; m < chain.size();) {
+  while (m < chain.size()) {
     if (!merged) {
       merger.ResetTolerances();
       if (m + 1 == chain.size()) {
@@ -541,6 +573,8 @@ void DissolveRun::DissolveChain(const FeatureChain& chain) {
       }
       piece = {a, b};
       total = a.meters + b.meters;
+      start = m;
+      kept = KeepsItsJunctions(piece, *merged) ? 2 : 0;
       m += 2;
     } else {
       const Member c = member_at(m);
@@ -549,14 +583,37 @@ void DissolveRun::DissolveChain(const FeatureChain& chain) {
         finish_piece();
         continue;
       }
-      merged = std::move(longer);
       piece.push_back(c);
+      if (KeepsItsJunctions(piece, *longer)) {
+        kept = piece.size();
+        kept_merged.reset();
+      } else if (kept + 1 == piece.size()) {
+        kept_merged = std::move(merged);
+      }
+      merged = std::move(longer);
       total += c.meters;
       ++m;
     }
-    if (merged && m == chain.size()) finish_piece();
+    if (m == chain.size()) finish_piece();
   }
-  if (merged) finish_piece();
+}
+
+/// With elevation fields a line has a level between its ends only where both ends have the same one, and where edges
+/// connect at any vertex an inner vertex meets a junction only on that level. So a joined edge stays connected to the
+/// streets that end where it passes a junction of its own only when it lies on their level there.
+bool DissolveRun::KeepsItsJunctions(const std::vector<Member>& members, const EdgeRecord& joined) const {
+  if (from_level_field_ < 0 || to_level_field_ < 0) return true;
+  const Variant& from = joined.values[from_level_field_];
+  const Variant& to = joined.values[to_level_field_];
+  std::optional<double> inside;
+  if (from.HasValue() && to.HasValue() && from.ToDouble() == to.ToDouble()) inside = from.ToDouble();
+  for (size_t k = 1; k < members.size(); ++k) {
+    const ChainFeature& previous = *members[k - 1].feature;
+    const int32_t junction = previous.forward ? previous.to_junction : previous.from_junction;
+    if (junction <= 0 || static_cast<size_t>(junction) >= override_junctions_.size()) continue;
+    if (override_junctions_[junction] && builder_->LevelAt(junction) != inside) return false;
+  }
+  return true;
 }
 
 int32_t DissolveRun::InsertEdge(const EdgeRecord& record) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -134,6 +135,17 @@ TEST(DissolveNetwork, JoinsAStreetThroughItsSideStreetAndKeepsTheSideStreetConne
   EXPECT_EQ(dissolved->common.size(), 4u);
   EXPECT_EQ(dissolved->summary.output->ElementCount(ElementType::kEdge), 3);
   ExpectSameCosts(*town.network(), *dissolved);
+}
+
+TEST(DissolveNetwork, TheProgressorCountsTheChains) {
+  const TestNetwork town = MainAndSideStreets();
+  std::vector<std::wstring> shown;
+  const Ref<TrackCancel> cancel = Make<TrackCancel>(
+      Make<StepProgressor>([&](const StepProgressor::State& state) { shown.push_back(state.message); }));
+  TemporaryFolder folder;
+  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+  DissolveNetwork(*town.network(), *database, cancel);
+  EXPECT_THAT(shown, testing::Contains(L"Dissolving feature chains (0 of 2 chains processed)."));
 }
 
 TEST(DissolveNetwork, ADissolvedNetworkDissolvesAgainBesideItsOverridePoints) {
@@ -794,6 +806,72 @@ TEST(DissolveNetwork, LinesOfZCoordinatesJoinOnlyWhereTheyMeetAtOneHeight) {
   EXPECT_EQ(summary.output_edges, 4);
   EXPECT_EQ(summary.output->ElementCount(ElementType::kJunction), 7);
   EXPECT_EQ(summary.output->ElementCount(ElementType::kEdge), 5);
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+/// Main ABCD, whose level fields put B and C on level 1 and A and D on `outer`, and the side street CE, which starts at
+/// C on `side` and ends on the ground.
+TestNetwork LevelledMainAndSideStreets(int outer, int side, EdgeConnectivity connectivity) {
+  return Streets(R"(
+      A---B---C---D
+              |
+              E)")
+      .Name("ABCD", L"Main")
+      .Name("CE", L"Side")
+      .Adapt([=](NetworkSchema& schema, Workspace& workspace) {
+        const Ref<Table> streets = workspace.OpenTable(L"Streets");
+        streets->AddField({L"F_ZLEV", FieldType::kInteger});
+        streets->AddField({L"T_ZLEV", FieldType::kInteger});
+        const int name = streets->FieldIndex(L"Name");
+        double west = std::numeric_limits<double>::max();
+        double east = std::numeric_limits<double>::lowest();
+        for (Row& row : streets->Search()) {
+          if (row.Text(name) != L"Main") continue;
+          for (const Vertex& end : {row.Shape()->FromPoint(), row.Shape()->ToPoint()}) {
+            west = std::min(west, end.x);
+            east = std::max(east, end.x);
+          }
+        }
+        const auto level = [&](const Vertex& end) { return end.x == west || end.x == east ? outer : 1; };
+        for (Row& row : streets->Search()) {
+          const bool main = row.Text(name) == L"Main";
+          row.Set(L"F_ZLEV", main ? level(row.Shape()->FromPoint()) : side);
+          row.Set(L"T_ZLEV", main ? level(row.Shape()->ToPoint()) : 0);
+          row.Store();
+        }
+        schema.elevation_model = ElevationModel::kFields;
+        NetworkSource& edges =
+            *std::ranges::find(schema.sources, NetworkSourceType::kEdgeFeature, &NetworkSource::type);
+        edges.from_elevation_field = L"F_ZLEV";
+        edges.to_elevation_field = L"T_ZLEV";
+        edges.edge_connectivity = connectivity;
+      })
+      .Build();
+}
+
+TEST(DissolveNetwork, AJoinedStreetKeepsASideStreetOfItsLevelWhereItPassesIt) {
+  // Between its ends a line has a level only where both ends have one, so Main joined from A to D would lie on the
+  // ground at C, where edges that connect at any vertex meet the side street on the bridge no more. A junction feature
+  // meets a line that connects at its ends by place alone.
+  struct Case {
+    int outer;
+    int side;
+    EdgeConnectivity connectivity;
+    int64_t edges;
+  };
+  for (const Case& test : {Case{0, 1, EdgeConnectivity::kAnyVertex, 3}, Case{1, 1, EdgeConnectivity::kAnyVertex, 2},
+                           Case{0, 0, EdgeConnectivity::kAnyVertex, 3}, Case{0, 1, EdgeConnectivity::kEndpoints, 2}}) {
+    SCOPED_TRACE(testing::Message() << test.outer << " " << test.side << " " << static_cast<int>(test.connectivity));
+    const TestNetwork town = LevelledMainAndSideStreets(test.outer, test.side, test.connectivity);
+    const auto dissolved = Dissolve(*town.network());
+    EXPECT_EQ(dissolved->summary.output_edges, test.edges);
+    ExpectSameCosts(*town.network(), *dissolved);
+  }
 }
 
 }  // namespace

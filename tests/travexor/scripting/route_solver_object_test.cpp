@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <string_view>
+
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/geometry/geodesic.h"
@@ -72,6 +75,17 @@ Ref<GPRZRouteSolverResult> SolveRoute(GPRZRouteSolver& route) {
   Ref<IGPRZSolverResult> result;
   Check(route.Solve(&result));
   return Require<GPRZRouteSolverResult>(result);
+}
+
+/// The route through the town's places of `letters`, with what `configure` sets; fails unless it is solved.
+Ref<GPRZRouteSolverResult> SolvedRoute(const TestNetwork& town, std::string_view letters,
+                                       const std::function<void(GPRZRouteSolver&)>& configure) {
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  configure(*route);
+  Check(route->Load(kStops, GappedPoints(town, letters), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
+  if (!Get(result, &IGPRZSolverResult::get_SolveSucceeded)) throw HrException(E_FAIL, L"The route was not solved.");
+  return result;
 }
 
 TEST(RouteSolverObject, StartsWithTheDefaultsOfScripts) {
@@ -249,11 +263,8 @@ TEST(RouteSolverObject, GivesTheEdgesJunctionsAndTurnsThatItsRoutesPass) {
   constexpr int32_t kJunctions = static_cast<int32_t>(RouteOutput::kRouteJunctions);
   constexpr int32_t kTurns = static_cast<int32_t>(RouteOutput::kRouteTurns);
   const TestNetwork town = Streets(kTown).Build();
-  const Ref<GPRZRouteSolver> route = RouteOn(town);
-  ASSERT_OK(route->put_ReturnRouteJunctions(false));
-  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
-  const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
-  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  const Ref<GPRZRouteSolverResult> result =
+      SolvedRoute(town, "AF", [](GPRZRouteSolver& route) { Check(route.put_ReturnRouteJunctions(false)); });
 
   // The edges are those of the traversal result, under the network's names of their sources.
   const auto traversal = Require<IRZTraversalResultQuery>(Get(result->context(), &IRZContext::get_Result));
@@ -396,11 +407,8 @@ TEST(RouteSolverObject, ExportsEachOutputToAShapefileUnderShortUniqueNames) {
   constexpr int32_t kPoints = static_cast<int32_t>(RouteOutput::kDirectionPoints);
   constexpr int32_t kLines = static_cast<int32_t>(RouteOutput::kDirectionLines);
   const TestNetwork town = Streets(kTown).Build();
-  const Ref<GPRZRouteSolver> route = RouteOn(town);
-  ASSERT_OK(route->put_ReturnDirections(true));
-  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AFD"), nullptr, false, kNoRowLimit));
-  const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
-  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  const Ref<GPRZRouteSolverResult> result =
+      SolvedRoute(town, "AFD", [](GPRZRouteSolver& route) { Check(route.put_ReturnDirections(true)); });
   const TemporaryFolder folder;
   const struct {
     int32_t output;

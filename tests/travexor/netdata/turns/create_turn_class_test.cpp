@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/framework/files.h"
 #include "platform/network/turn_class.h"
 #include "platform/store/catalog.h"
@@ -19,30 +21,38 @@ std::wstring FeatureDatasetOf(const TestNetwork& town) {
   return path.substr(0, path.rfind(L'/'));
 }
 
+/// A table "Sample" of lines beside the town's streets, with `fields` after its shape, as a turn class's template.
+Ref<Table> MakeTemplate(const TestNetwork& town, std::vector<Field> fields) {
+  fields.insert(fields.begin(), MakeShapeField({GeometryType::kPolyline, town->GetSpatialReference()}));
+  return town.workspace()->CreateTable({.name = L"Sample", .fields = std::move(fields)});
+}
+
+/// Creates the class "MoreTurns" in the town's feature dataset from `sample`, with `more` arguments.
+ToolOutcome CreateFromTemplate(const TestNetwork& town, const Table& sample, std::wstring maximum_edges,
+                               std::vector<gp::Argument> more = {}) {
+  std::vector<gp::Argument> arguments = {{L"out_location", FeatureDatasetOf(town)},
+                                         {L"out_feature_class_name", L"MoreTurns"},
+                                         {L"maximum_edges", std::move(maximum_edges)},
+                                         {L"in_template_feature_class", sample.CatalogPath()}};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  gp::Environment environment;
+  return RunTool(L"CreateTurnFeatureClass", arguments, environment);
+}
+
 TEST(CreateTurnFeatureClass, MakesATurnSourceThatTheNetworkReads) {
   const TestNetwork town = Streets(R"(
       A---B---C
           |
           D)")
                                .Build();
-  const Ref<Table> sample =
-      town.workspace()->CreateTable({.name = L"Sample",
-                                     .fields = {MakeShapeField({GeometryType::kPolyline, town->GetSpatialReference()}),
-                                                {L"Speed limit", FieldType::kDouble},
+  const Ref<Table> sample = MakeTemplate(town, {{L"Speed limit", FieldType::kDouble},
                                                 {L"NODE#", FieldType::kInteger},
                                                 {L"Banned", FieldType::kInteger},
                                                 {L"Edge2FID", FieldType::kInteger},
                                                 {L"Edge4FCID", FieldType::kInteger},
                                                 {L"Edge4FID", FieldType::kInteger},
-                                                {L"Edge4Pos", FieldType::kDouble}}});
-  gp::Environment environment;
-  const ToolOutcome created = RunTool(L"CreateTurnFeatureClass",
-                                      {{L"out_location", FeatureDatasetOf(town)},
-                                       {L"out_feature_class_name", L"MoreTurns"},
-                                       {L"maximum_edges", L"3"},
-                                       {L"in_network_dataset", town->CatalogPath()},
-                                       {L"in_template_feature_class", sample->CatalogPath()}},
-                                      environment);
+                                                {L"Edge4Pos", FieldType::kDouble}});
+  const ToolOutcome created = CreateFromTemplate(town, *sample, L"3", {{L"in_network_dataset", town->CatalogPath()}});
   ASSERT_TRUE(created.succeeded) << created.Log();
   // A template's fields of a fourth edge would make a class of four; those of the first three are the class's own.
   EXPECT_THAT(created.Codes(Severity::kWarning),
@@ -83,10 +93,7 @@ TEST(CreateTurnFeatureClass, LeavesOutOnlyTheTemplatesFieldsOfTheTurnsEdges) {
   const TestNetwork town = Streets("A---B").Build();
   // Those of the class's own edges, in any case, are its own; those beyond the maximum would make it one of more edges.
   // Names that hold no edge's reference stay, though they start like one.
-  const Ref<Table> sample =
-      town.workspace()->CreateTable({.name = L"Sample",
-                                     .fields = {MakeShapeField({GeometryType::kPolyline, town->GetSpatialReference()}),
-                                                {L"Edge10FID", FieldType::kInteger},
+  const Ref<Table> sample = MakeTemplate(town, {{L"Edge10FID", FieldType::kInteger},
                                                 {L"edge2fid", FieldType::kString},
                                                 {L"Edge1End", FieldType::kInteger},
                                                 {L"Edge13FCID", FieldType::kInteger},
@@ -94,14 +101,8 @@ TEST(CreateTurnFeatureClass, LeavesOutOnlyTheTemplatesFieldsOfTheTurnsEdges) {
                                                 {L"Edge0Pos", FieldType::kDouble},
                                                 {L"Edge2Name", FieldType::kString},
                                                 {L"Edge02FID", FieldType::kInteger},
-                                                {L"Edge12End", FieldType::kString}}});
-  gp::Environment environment;
-  const ToolOutcome created = RunTool(L"CreateTurnFeatureClass",
-                                      {{L"out_location", FeatureDatasetOf(town)},
-                                       {L"out_feature_class_name", L"MoreTurns"},
-                                       {L"maximum_edges", L"12"},
-                                       {L"in_template_feature_class", sample->CatalogPath()}},
-                                      environment);
+                                                {L"Edge12End", FieldType::kString}});
+  const ToolOutcome created = CreateFromTemplate(town, *sample, L"12");
   ASSERT_TRUE(created.succeeded) << created.Log();
   EXPECT_THAT(created.Codes(Severity::kWarning), ElementsAre(30084)) << created.Log();
   EXPECT_THAT(created.Log(), HasSubstr("Edge13FCID"));

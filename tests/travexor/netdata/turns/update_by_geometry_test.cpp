@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "platform/framework/files.h"
 
@@ -33,6 +35,21 @@ TestNetwork Drawn(EdgeConnectivity connectivity) {
         schema.sources.front().edge_connectivity = connectivity;
       })
       .Build();
+}
+
+/// A second street drawn over the street of `letters`, with its values, and against it where `reversed`.
+int64_t AddTwin(const TestNetwork& town, std::string_view letters, bool reversed) {
+  const Ref<Table> streets = town.workspace()->OpenTable(L"Streets");
+  const Ref<Row> copy = streets->CreateRowBuffer();
+  copy->CopyValuesFrom(*streets->GetRow(town.EdgeOf(letters).ObjectId()));
+  if (reversed) {
+    const std::span<const Vertex> drawn = copy->Shape()->Vertices();
+    copy->SetShape(MakePolyline(std::vector<Vertex>(drawn.rbegin(), drawn.rend()), town->GetSpatialReference()));
+  }
+  EditScope edit(town.workspace().get());
+  const int64_t twin = streets->Insert(*copy);
+  edit.Commit();
+  return twin;
 }
 
 /// A turn whose edge fields say nothing yet, along a line through the letters.
@@ -82,6 +99,14 @@ ToolOutcome UpdateTurns(const TestNetwork& town) {
   gp::Environment environment;
   return RunTool(L"UpdateByGeometry", {{L"in_turn_features", town.workspace()->OpenTable(L"Turns")->CatalogPath()}},
                  environment);
+}
+
+/// Names `values` in the turn's fields, then runs the tool over the turns.
+ToolOutcome NameAndUpdate(const TestNetwork& town, int64_t turn, std::initializer_list<Table::NamedValue> values) {
+  const Ref<Row> row = town.workspace()->OpenTable(L"Turns")->GetRow(turn);
+  for (const Table::NamedValue& value : values) row->Set(value.field, value.value);
+  row->Store();
+  return UpdateTurns(town);
 }
 
 TEST(UpdateByGeometry, FollowsTheLinesOverAnOverpassAndRoundALoop) {
@@ -140,22 +165,14 @@ TEST(UpdateByGeometry, KeepsTheStreetThatATurnNamesWhereAnotherLiesOnTheSameLine
   // A second street drawn over BC: the turn's line fits either, and the one that it names stays named, run after run,
   // so that a turn does not move to another street where nothing was edited.
   const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
-  const Ref<Table> streets = town.workspace()->OpenTable(L"Streets");
   const int64_t street = town.EdgeOf("BC").ObjectId();
-  const Ref<Row> copy = streets->CreateRowBuffer();
-  copy->CopyValuesFrom(*streets->GetRow(street));
-  EditScope edit(town.workspace().get());
-  const int64_t twin = streets->Insert(*copy);
-  edit.Commit();
+  const int64_t twin = AddTwin(town, "BC", false);
 
   const int64_t turn = AddTurn(town, "AXBC");
   const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
   const int second = turns->FindField(L"Edge2FID");
   for (const int64_t named : {street, twin, street}) {
-    const Ref<Row> row = turns->GetRow(turn);
-    row->Set(second, named);
-    row->Store();
-    const ToolOutcome updated = UpdateTurns(town);
+    const ToolOutcome updated = NameAndUpdate(town, turn, {{L"Edge2FID", named}});
     ASSERT_TRUE(updated.succeeded) << updated.Log();
     EXPECT_EQ(turns->GetRow(turn)->Int(second), named);
     EXPECT_EQ(turns->GetRow(turn)->Int(turns->FindField(L"Edge1FID")), town.EdgeOf("AX").ObjectId());
@@ -166,27 +183,15 @@ TEST(UpdateByGeometry, KeepsEachStreetOfAUTurnBetweenTwoStreetsOnOneLine) {
   // Two carriageways drawn over each other in opposite directions: a U-turn at C from one onto the other fits the line
   // as well as a U-turn on either, and it keeps the streets in the order that it names them.
   const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
-  const Ref<Table> streets = town.workspace()->OpenTable(L"Streets");
   const int64_t street = town.EdgeOf("BC").ObjectId();
-  const Ref<Row> copy = streets->CreateRowBuffer();
-  copy->CopyValuesFrom(*streets->GetRow(street));
-  const std::span<const Vertex> drawn = copy->Shape()->Vertices();
-  const std::vector<Vertex> reversed(drawn.rbegin(), drawn.rend());
-  copy->SetShape(MakePolyline(reversed, town->GetSpatialReference()));
-  EditScope edit(town.workspace().get());
-  const int64_t twin = streets->Insert(*copy);
-  edit.Commit();
+  const int64_t twin = AddTwin(town, "BC", true);
 
   const int64_t turn = AddTurn(town, "BCB");
   const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
   const int first = turns->FindField(L"Edge1FID");
   const int second = turns->FindField(L"Edge2FID");
   for (const auto& [from, to] : {std::pair{street, twin}, {twin, street}, {street, street}, {twin, twin}}) {
-    const Ref<Row> row = turns->GetRow(turn);
-    row->Set(first, from);
-    row->Set(second, to);
-    row->Store();
-    const ToolOutcome updated = UpdateTurns(town);
+    const ToolOutcome updated = NameAndUpdate(town, turn, {{L"Edge1FID", from}, {L"Edge2FID", to}});
     ASSERT_TRUE(updated.succeeded) << updated.Log();
     const Ref<Row> now = turns->GetRow(turn);
     EXPECT_EQ(now->Int(first), from) << from << " " << to;
@@ -227,11 +232,7 @@ TEST(UpdateByGeometry, KeepsTheSourceOfTheStreetThatATurnNames) {
   const int64_t turn = AddTurn(town, "ABC");
   const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
   for (const int32_t source : {ramps, streets, ramps}) {
-    const Ref<Row> row = turns->GetRow(turn);
-    row->Set(L"Edge1FCID", source);
-    row->Set(L"Edge1FID", copied);
-    row->Store();
-    const ToolOutcome updated = UpdateTurns(town);
+    const ToolOutcome updated = NameAndUpdate(town, turn, {{L"Edge1FCID", source}, {L"Edge1FID", copied}});
     ASSERT_TRUE(updated.succeeded) << updated.Log();
     const Ref<Row> now = turns->GetRow(turn);
     EXPECT_EQ(now->Int(turns->FindField(L"Edge1FCID")), source);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "platform/framework/settings.h"
@@ -1481,6 +1482,33 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
     return L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"" + std::wstring(second) + L"\") " +
            std::wstring(text);
   };
+  // An order of the pair with its AssignmentRule, and its RouteName and Sequence where it has them.
+  struct Place {
+    int rule;
+    std::wstring route;
+    std::optional<int> sequence;
+  };
+  const auto place = [](Fleet& f, int row, const Place& at) {
+    f.Edit(L"Orders", row, {{L"AssignmentRule", at.rule}});
+    if (!at.route.empty()) f.Edit(L"Orders", row, {{L"RouteName", at.route}});
+    if (at.sequence) f.Edit(L"Orders", row, {{L"Sequence", *at.sequence}});
+  };
+  // B picks up, and the pair's orders are placed so.
+  const auto placed = [&](Place pickup, Place delivery) {
+    return [=](Fleet& f) {
+      picks_up(f);
+      place(f, 1, pickup);
+      place(f, 3, delivery);
+    };
+  };
+  // The same for orders left out of the solve, with a route that is left out too.
+  const auto left_out = [&](Place pickup, Place delivery) {
+    return [=](Fleet& f) {
+      f.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
+      place(f, 1, pickup);
+      place(f, 3, delivery);
+    };
+  };
   // B picks up, and one of the pair's orders has an AssignmentRule of its own.
   const auto ruled = [&](int row, int rule) {
     return [=](Fleet& f) {
@@ -1508,70 +1536,31 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
       {"separate routes",
        [&](Fleet& f) {
          f.Van(L"Truck", 10);
-         picks_up(f);
-         f.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
-         f.Edit(L"Orders", 3, {{L"AssignmentRule", 2}, {L"RouteName", L"Truck"}});
+         placed({2, L"Van"}, {2, L"Truck"})(f);
        },
        of_pair(L"D", L"has orders that are pre-assigned to separate routes.")},
-      {"the delivery placed before the pickup",
-       [&](Fleet& f) {
-         picks_up(f);
-         f.Edit(L"Orders", 1, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 2}});
-         f.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
-       },
+      {"the delivery placed before the pickup", placed({1, L"Van", 2}, {1, L"Van", 1}),
        of_pair(L"D", L"has pre-assigned orders that violate order precedence.")},
       // A Sequence of 0 comes before all others.
-      {"the delivery placed first, at Sequence 0",
-       [&](Fleet& f) {
-         picks_up(f);
-         f.Edit(L"Orders", 1, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
-         f.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 0}});
-       },
+      {"the delivery placed first, at Sequence 0", placed({1, L"Van", 1}, {1, L"Van", 0}),
        of_pair(L"D", L"has pre-assigned orders that violate order precedence.")},
       // Without a Sequence, an order keeps only its route: nothing then puts the pickup before the delivery.
-      {"two orders that keep their route without Sequences",
-       [&](Fleet& f) {
-         picks_up(f);
-         f.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
-         f.Edit(L"Orders", 3, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
-       },
+      {"two orders that keep their route without Sequences", placed({2, L"Van"}, {2, L"Van"}),
        of_pair(L"D", L"has pre-assigned orders that violate order precedence.")},
-      {"a pickup with a Sequence and a delivery without one",
-       [&](Fleet& f) {
-         picks_up(f);
-         f.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
-         f.Edit(L"Orders", 3, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
-       },
+      {"a pickup with a Sequence and a delivery without one", placed({2, L"Van", 1}, {2, L"Van"}),
        of_pair(L"D", L"has pre-assigned orders that violate order precedence.")},
       // Orders that stay out of the solve may name a route that does too: both then, or neither.
-      {"two orders left out of the solve, only the delivery on a route",
-       [&](Fleet& f) {
-         f.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
-         f.Edit(L"Orders", 1, {{L"AssignmentRule", 0}});
-         f.Edit(L"Orders", 3, {{L"AssignmentRule", 0}, {L"RouteName", L"Spare"}, {L"Sequence", 1}});
-       },
+      {"two orders left out of the solve, only the delivery on a route", left_out({0}, {0, L"Spare", 1}),
        of_pair(L"D", L"has a pre-assigned second order but not a pre-assigned first order.")},
-      {"two orders left out of the solve, only the pickup on a route",
-       [&](Fleet& f) {
-         f.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
-         f.Edit(L"Orders", 1, {{L"AssignmentRule", 0}, {L"RouteName", L"Spare"}});
-         f.Edit(L"Orders", 3, {{L"AssignmentRule", 0}});
-       },
+      {"two orders left out of the solve, only the pickup on a route", left_out({0, L"Spare"}, {0}),
        of_pair(L"D", L"has a pre-assigned first order but not a pre-assigned second order.")},
       {"two orders left out of the solve on separate routes",
        [&](Fleet& f) {
-         f.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
          f.Van(L"Old", 10, {{L"AssignmentRule", 0}});
-         f.Edit(L"Orders", 1, {{L"AssignmentRule", 0}, {L"RouteName", L"Spare"}, {L"Sequence", 1}});
-         f.Edit(L"Orders", 3, {{L"AssignmentRule", 0}, {L"RouteName", L"Old"}, {L"Sequence", 2}});
+         left_out({0, L"Spare", 1}, {0, L"Old", 2})(f);
        },
        of_pair(L"D", L"has orders that are pre-assigned to separate routes.")},
-      {"two orders left out of the solve, the delivery placed first",
-       [&](Fleet& f) {
-         f.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
-         f.Edit(L"Orders", 1, {{L"AssignmentRule", 0}, {L"RouteName", L"Spare"}, {L"Sequence", 2}});
-         f.Edit(L"Orders", 3, {{L"AssignmentRule", 0}, {L"RouteName", L"Spare"}, {L"Sequence", 1}});
-       },
+      {"two orders left out of the solve, the delivery placed first", left_out({0, L"Spare", 2}, {0, L"Spare", 1}),
        of_pair(L"D", L"has pre-assigned orders that violate order precedence.")},
       {"an order in two pairs",
        [&](Fleet& f) {
@@ -1626,9 +1615,8 @@ TEST(VRPSolver, AnOrderPairThatCannotHoldIsRefusedByItsRowAndWhy) {
   const auto kept = [&](int rule, std::optional<int> pickup_sequence, int delivery_sequence) -> Placing {
     return [=](Fleet& f) {
       const std::wstring route = rule == 0 ? L"Spare" : L"Van";
-      f.Edit(L"Orders", 1, {{L"AssignmentRule", rule}, {L"RouteName", route}});
-      if (pickup_sequence) f.Edit(L"Orders", 1, {{L"Sequence", *pickup_sequence}});
-      f.Edit(L"Orders", 3, {{L"AssignmentRule", rule}, {L"RouteName", route}, {L"Sequence", delivery_sequence}});
+      place(f, 1, {rule, route, pickup_sequence});
+      place(f, 3, {rule, route, delivery_sequence});
     };
   };
   const std::pair<std::string_view, Placing> accepted[] = {

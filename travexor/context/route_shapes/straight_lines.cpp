@@ -31,7 +31,8 @@ bool WasUsed(LocationStatus status) {
   return status < LocationStatus::kNotLocated || status > LocationStatus::kNotReached;
 }
 
-/// The stops that were used, by route.
+/// The stops that were used, by route. Stops belong to one route as the route solver groups them: by the whole of
+/// their route name, blanks included, without regard to case.
 class StopsByRoute {
  public:
   struct Stop {
@@ -44,7 +45,7 @@ class StopsByRoute {
     const int route_name = stops.FindField(kRouteNameField);
     const int sequence = stops.FindField(sequence_field);
     for (const Row& row : stops.Search()) {
-      std::vector<Stop>& route = by_name_[route_name < 0 ? L"" : std::wstring(Trim(row.Text(route_name)))];
+      std::vector<Stop>& route = by_name_[route_name < 0 ? L"" : row.Text(route_name)];
       by_stop_[row.Id()] = &route;
       if (WasUsed(LocationStatus{row.Int(status)}))
         route.push_back({sequence < 0 ? 0 : row.Int(sequence), row.ShapeCopy()});

@@ -133,7 +133,7 @@ TEST_P(RouteShapes, ACancelLeavesTheShapesUnpopulated) {
 TEST_P(RouteShapes, EachRouteGetsTheStraightLineOfTheStopsThatItUsed) {
   AddStop('A', L"a route without a row", 1);
   AddStop('B', L"a route without a row", 2);
-  AddStop('E', L"North ", 4, 6);
+  AddStop('E', L"NORTH", 4, 6);
   AddStop('D', L"North", 2, 3);
   const int64_t north = AddStop('A', L"north", 1);
   AddStop('C', L"North", 3);

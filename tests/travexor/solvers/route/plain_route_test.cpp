@@ -81,6 +81,24 @@ TEST_P(RouteOnBothPaths, EachRouteGetsItsOwnLineWhenAnotherCannotBeSolved) {
   EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 5));
 }
 
+// Names that differ only in blanks are routes of their own, and a straight line joins the stops of its route alone.
+TEST_P(RouteOnBothPaths, EachRouteIsDrawnThroughItsOwnStopsWhateverBlanksItsNameHas) {
+  const TestNetwork town = Streets(kHighStreet).Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route.AddStops(town, "AB", L"bus");
+  route.AddStops(town, "DE", L"bus ");
+  route.AddStops(town, "CA", L"  ");
+  route.AddStops(town, "E");
+  for (const auto& [lines, blank] : {std::pair(OutputLineType::kTrueShape, "CBA"), {OutputLineType::kStraight, "CA"}}) {
+    route->put_OutputLines(lines);
+    ASSERT_OK(route.Solve());
+    EXPECT_THAT(route.Column<std::wstring>(L"Routes", L"Name"), ElementsAre(L"  ", L"bus", L"bus "));
+    EXPECT_EQ(town.LettersOn(*route.Line(0)), blank);
+    EXPECT_EQ(town.LettersOn(*route.Line(1)), "AB");
+    EXPECT_EQ(town.LettersOn(*route.Line(2)), "DE");
+  }
+}
+
 TEST_P(RouteOnBothPaths, TraversalRowsChainAndAddUpToTheTotals) {
   const TestNetwork town = Streets(R"(
       A---B---C

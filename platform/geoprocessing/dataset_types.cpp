@@ -7,6 +7,7 @@
 #include "platform/geoprocessing/data_values.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/geoprocessing/parameter.h"
+#include "platform/store/catalog.h"
 #include "platform/store/table.h"
 
 namespace kovu::gp {
@@ -63,6 +64,23 @@ GPMessage CheckOutput(const Value& value, bool exists, const Environment& enviro
   return exists && !environment.overwrite_outputs ? Error(msg::kOutputExists, value.GetAsText()) : GPMessage();
 }
 
+/// The file of a database, as "city.lms/data.gpkg" or "city.gpkg", would take all that the database holds with it.
+GPMessage CheckFileOutput(const Value& value, const fs::path& path, bool exists, const Environment& environment) {
+  if (!exists || !environment.overwrite_outputs) return CheckOutput(value, exists, environment);
+  CatalogPathParts parts;
+  try {
+    parts = SplitCatalogPath(PathText(path));
+  } catch (const HrException&) {
+    return {};
+  }
+  const bool is_database = parts.kind == WorkspaceKind::kFileDatabase || parts.kind == WorkspaceKind::kMobileDatabase;
+  if (!is_database || !parts.name.empty()) return {};
+  return {Severity::kError, 0,
+          Format(L"\"{}\" is the file of the database \"{}\", which no output replaces. Give the output another "
+                 L"name or place.",
+                 value.GetAsText(), parts.workspace)};
+}
+
 GPMessage CheckGeometryType(const Value& value, const Domain& domain, Environment& environment) {
   const auto& allowed = domain.geometry_types;
   if (allowed.empty()) return {};
@@ -114,7 +132,7 @@ class PathType final : public Object, public DataType {
     if (!extensions.empty() && std::ranges::none_of(extensions, fits)) {
       return Error(msg::kWrongFileType, value.GetAsText(), L"." + Join(extensions, L" or ."));
     }
-    return parameter.IsOutput() ? CheckOutput(value, fs::is_regular_file(status), environment) : GPMessage();
+    return parameter.IsOutput() ? CheckFileOutput(value, path, fs::is_regular_file(status), environment) : GPMessage();
   }
 
  private:

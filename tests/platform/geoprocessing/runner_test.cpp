@@ -6,6 +6,7 @@
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/data_values.h"
 #include "platform/geoprocessing/decode.h"
+#include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
@@ -118,6 +119,21 @@ TEST_F(Runner, RefusesAWrongValueWithOneMessageOnItsParameter) {
       environment_);
   EXPECT_TRUE(outcome.succeeded) << outcome.Log();
   EXPECT_FALSE(outcome.parameters[3].Bool());
+}
+
+TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {
+  const auto tool = ToolWith({{L"report", {}, FileType(), kOptionalOutput}});
+  tool->execute = [](Parameters& parameters, Execution&) { WriteFile(ToPath(parameters[0].Text()), "report"); };
+  CreateWorkspace(PathText(project_.path() / "a.lms"));
+  CreateWorkspace(PathText(project_.path() / "b.gpkg"));
+  environment_.overwrite_outputs = true;
+  for (const char* name : {"a.lms/data.gpkg", "b.gpkg"}) {
+    const std::string kept = ReadFile(project_.path() / name);
+    const auto outcome = test::RunTool(*tool, {{L"report", PathText(project_.path() / name)}}, environment_);
+    EXPECT_THAT(outcome.Log(), HasSubstr("which no output replaces")) << name;
+    EXPECT_FALSE(tool->executed);
+    EXPECT_EQ(ReadFile(project_.path() / name), kept);
+  }
 }
 
 TEST_F(Runner, SaysHowTheItemsOfAListAreSeparated) {

@@ -53,13 +53,13 @@ bool CanSupply(FieldType input, FieldType target) {
 LocationFieldCheck CheckLocationFieldMappings(const RZClassFieldMap& map, std::wstring_view class_name) {
   const size_t point_entries = std::ranges::count_if(
       kNetworkLocationFields, [&](std::wstring_view name) { return map.FindEntry(name) != nullptr; });
+  // Such a barrier has no point fields to read them into, and would be loaded as covering nothing.
+  const bool covers_ranges = class_name == kPolylineBarriersClass || class_name == kPolygonBarriersClass;
+  if (covers_ranges && point_entries > 0) return {true, gp::Error(msg::kPointFieldsForRanges)};
   const FieldMapEntry* ranges = map.FindEntry(kLocationsField);
   if (!ranges)
     return point_entries == 0 ? LocationFieldCheck() : LocationFieldCheck{true, PointFieldsProblem(map, point_entries)};
-  if (point_entries > 0) {
-    const bool covers_ranges = class_name == kPolylineBarriersClass || class_name == kPolygonBarriersClass;
-    return {true, covers_ranges ? gp::Error(msg::kPointFieldsForRanges) : gp::Warning(msg::kLocationFieldsOfBothKinds)};
-  }
+  if (point_entries > 0) return {true, gp::Warning(msg::kLocationFieldsOfBothKinds)};
   return {true, ranges->mapped_field.empty() ? std::optional(gp::Warning(msg::kLocationFieldUnmapped)) : std::nullopt};
 }
 

@@ -203,6 +203,8 @@ TEST(LocationFieldMappings, NeedOneWholeKind) {
       {L"SourceID a #;SourceOID b #;PosAlong c #;SideOfEdge # #", L"Stops", msg::kLocationFieldUnmapped},
       {L"Locations # #", L"PolygonBarriers", msg::kLocationFieldUnmapped},
       {L"Locations a #;SourceID b #", L"PolygonBarriers", msg::kPointFieldsForRanges},
+      {L"SourceID a #;SourceOID b #;PosAlong c #;SideOfEdge d #", L"PolylineBarriers", msg::kPointFieldsForRanges},
+      {L"SourceOID b #", L"PolygonBarriers", msg::kPointFieldsForRanges},
       {L"Locations a #;SourceID b #", L"Stops", msg::kLocationFieldsOfBothKinds},
   };
   for (const auto& [text, class_name, problem, names] : cases) {

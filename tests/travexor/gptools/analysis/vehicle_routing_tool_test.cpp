@@ -596,6 +596,20 @@ TEST_F(VehicleRoutingTool, TwoOutputsOfOneNameAreRefusedBeforeTheSolve) {
   }
 }
 
+TEST_F(VehicleRoutingTool, AnOutputNameThatIsAPathIsRefusedBeforeTheSolve) {
+  // Each would have put its output outside the workspace, over one of the run's own inputs.
+  for (const std::wstring& name : {Path(L"Orders"), std::wstring(L"../town.lms/Orders"), std::wstring(L"sub/Stops")}) {
+    SCOPED_TRACE(name);
+    const ToolOutcome refused = Solve({{L"output_stops_name", name}});
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_THAT(refused.Codes(Severity::kError), testing::Contains(msg::kOutputNameInvalid));
+    EXPECT_FALSE(outputs_->Contains(L"UnassignedStops"));
+    const Ref<Table> orders = OpenTable(Path(L"Orders"));
+    EXPECT_GE(orders->FindField(L"DeliveryQuantities"), 0);
+    EXPECT_LT(orders->FindField(L"StopType"), 0);
+  }
+}
+
 TEST_F(VehicleRoutingTool, AServerLogsEachStepAndIsProposedNoValues) {
   std::vector<int32_t> codes;
   std::wstring opened;

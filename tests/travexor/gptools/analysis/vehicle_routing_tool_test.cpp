@@ -532,6 +532,21 @@ TEST_F(VehicleRoutingTool, OutputsGoToTheirWorkspaceUnderTheirNamesAndOnlyACusto
   }
 }
 
+TEST_F(VehicleRoutingTool, TheRouteDataGoesBesideADatabaseThatIsTheScratchWorkspaceHoweverItIsNamed) {
+  const Ref<gp::Tool> tool = gp::FindTool(L"SolveVehicleRoutingProblem");
+  const std::wstring database = PathText(folder_.path() / "town.lms");
+  for (const std::wstring& scratch : {database, database + L"/", database + L"//", database + L"/main"}) {
+    SCOPED_TRACE(scratch);
+    gp::Parameters parameters = tool->ParameterInfo();
+    gp::Environment environment(folder_.path());
+    environment.SetSetting(gp::kScratchWorkspaceSetting, scratch);
+    parameters[L"network_dataset"].Give(town_->CatalogPath(), environment);
+    parameters[L"save_route_data"].Set(true);
+    tool->UpdateParameters(parameters, environment);
+    EXPECT_EQ(ToPath(parameters[L"out_route_data"].Text()).parent_path(), folder_.path());
+  }
+}
+
 TEST_F(VehicleRoutingTool, OutputsThatExistAreReplacedWithAWarningOnlyWhereOverwritingIsAllowed) {
   const std::vector<gp::Argument> units{{L"time_units", L"Minutes"}, {L"distance_units", L"Miles"}};
   ASSERT_TRUE(Solve(units).succeeded);

@@ -353,8 +353,19 @@ std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, gp::Env
   // Without a scratch workspace, the project's folder is the scratch space.
   if (folder.empty()) folder = PathText(environment.GetMap().ProjectFolder());
   if (folder.empty()) return {};
-  // A database is a folder of its own; the archive goes beside it.
-  if (ToUpper(folder).find(L".LMS") != std::wstring::npos) folder = PathText(ToPath(folder).parent_path());
+  // A database is a folder of its own; the archive goes beside it, also where the setting ends in a separator or
+  // names a dataset within the database.
+  if (ToUpper(folder).find(L".LMS") != std::wstring::npos) {
+    std::filesystem::path place = ToPath(folder).lexically_normal();
+    if (!place.has_filename()) place = place.parent_path();
+    for (std::filesystem::path within = place; within.has_filename(); within = within.parent_path()) {
+      if (EndsWithNoCase(PathText(within.filename()), L".lms")) {
+        place = within;
+        break;
+      }
+    }
+    folder = PathText(place.parent_path());
+  }
   const std::string uuid = boost::uuids::to_string(boost::uuids::random_generator()());
   const std::wstring unique = RemoveDashes(FromUtf8(uuid)) + L"_" + std::to_wstring(network->build_time);
   return PathText(ToPath(folder) / ToPath(L"_lqs_rd" + unique + L".zip"));

@@ -5,6 +5,7 @@
 
 #include "platform/com/ole_date.h"
 #include "platform/framework/files.h"
+#include "platform/framework/json.h"
 #include "platform/geoprocessing/data_values.h"
 #include "platform/geoprocessing/factories.h"
 #include "platform/geoprocessing/tool_messages.h"
@@ -715,6 +716,17 @@ TEST_F(VehicleRoutingToolRouteData, OpensElsewhereWithItsDirectionsAndRecomputes
   for (Row& row : directions->Search()) texts.push_back(row.Text(directions->FieldIndex(L"Text")));
   ASSERT_FALSE(texts.empty());
   EXPECT_THAT(ToUtf8(texts.front()), testing::HasSubstr("Start at A"));
+}
+
+TEST_F(VehicleRoutingToolRouteData, TellsTheAttributesThatTheSolveAccumulated) {
+  // The tool accumulates the distance, which gives the routes their lengths.
+  const ToolOutcome solved = Solve({}, false);
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  const Ref<Workspace> saved = OpenRouteDataWorkspace(ToPath(solved.parameters.Find(L"out_route_data")->Text()));
+  for (Row& route : saved->OpenTable(L"RouteInfo")->Search()) {
+    const Json settings = Json::Parse(route.Value(L"AnalysisSettings").ToString());
+    EXPECT_EQ(settings[L"accumulateAttributeNames"].ToString(), L"[\"Meters\"]");
+  }
 }
 
 TEST_F(VehicleRoutingToolRouteData, KeepsTheBarriersOfTheSolve) {

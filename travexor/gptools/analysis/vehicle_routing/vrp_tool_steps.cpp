@@ -411,8 +411,9 @@ void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const Tra
   RouteDataSource source{.kind = RouteDataKind::kFleet};
   source.travel_mode_json = mode.settings().ToJson().ToString();
   SetTravelModeAttributes(source, mode.settings(), network);
-  // The directions of the routes, described anew for the route data in the output's coordinate system.
   const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
+  if (solver) SetAccumulatedAttributes(source, *solver);
+  // The directions of the routes, described anew for the route data in the output's coordinate system.
   const auto directions = As<IRZSolverDirectionsDefinition>(solver);
   const Ref<Workspace> described = CreateMemoryWorkspace(L"Directions");
   if (directions && Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) {

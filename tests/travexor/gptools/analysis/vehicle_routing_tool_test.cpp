@@ -357,6 +357,17 @@ TEST_F(VehicleRoutingTool, AProblemThatCannotBeSolvedStillWritesItsOutputsAndSay
   EXPECT_FALSE(std::filesystem::exists(ToPath(route_data)));
 }
 
+TEST_F(VehicleRoutingTool, AProblemWithoutOrdersSaysWhyItHasNoDirectionsOrRouteData) {
+  for (Row& order : OpenTable(Path(L"Orders"))->Update()) order.Delete();
+  for (const wchar_t* output : {L"populate_directions", L"save_route_data"}) {
+    SCOPED_TRACE(ToUtf8(output));
+    const ToolOutcome ran = Solve({{output, L"true"}});
+    EXPECT_FALSE(ran.succeeded);
+    EXPECT_THAT(ran.Log(), testing::HasSubstr("No route serves an order")) << ran.Log();
+    EXPECT_THAT(ran.Log(), testing::Not(testing::HasSubstr("gave no reason")));
+  }
+}
+
 /// Lets the run begin, and stops whatever asks next.
 class CancelAfterTheStart final : public TrackCancel {
  public:

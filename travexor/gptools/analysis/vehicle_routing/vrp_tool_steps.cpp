@@ -373,11 +373,14 @@ std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, gp::Env
 
 namespace {
 
-/// The context whose routes the fleet's solve drove along the network.
+/// The context whose routes the fleet's solve drove along the network; a solve in which no route serves an order,
+/// as one without orders, drives none.
 Ref<IRZContext> FleetRouteContext(IRZContext& context) {
   const auto fleet = As<IRZVRPResult>(Get(context, &IRZContext::get_Result));
-  const Ref<IRZContext> routes = fleet ? Get(fleet, &IRZVRPResult::get_InternalRouteContext) : nullptr;
-  if (!routes) throw HrException(E_UNEXPECTED);
+  if (!fleet) throw HrException(E_UNEXPECTED);
+  const Ref<IRZContext> routes = Get(fleet, &IRZVRPResult::get_InternalRouteContext);
+  if (!routes)
+    throw HrException(E_UNEXPECTED, L"No route serves an order, so the fleet has no routes to describe or to save.");
   return routes;
 }
 

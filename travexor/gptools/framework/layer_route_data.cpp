@@ -91,6 +91,7 @@ RouteDataSource DescribeLayer(AnalysisMapLayer& layer, const RouteDataExport& re
   const std::optional<Json> mode = Json::TryParse(source.travel_mode_json);
   if (!mode) throw HrException(E_INVALIDARG, L"The travel mode is not valid: " + source.travel_mode_json);
   SetTravelModeAttributes(source, TravelModeSettings::FromJson(*mode), network);
+  SetAccumulatedAttributes(source, solver);
   SetSolverSettings(source, solver);
   source.input_times_are_utc = TimeWindowsAreUtc(*routes);
   source.output_spatial_reference = request.output_reference;

@@ -7,6 +7,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
+#include "platform/framework/arrays.h"
 #include "platform/framework/json.h"
 #include "platform/framework/text.h"
 #include "platform/store/catalog.h"
@@ -185,6 +186,17 @@ void SetTravelModeAttributes(RouteDataSource& source, const TravelModeSettings& 
     for (const std::wstring* role : {&mode.impedance_attribute, &mode.time_attribute, &mode.distance_attribute}) {
       if (EqualsNoCase(attribute.name, *role)) source.cost_attributes.push_back(attribute.name);
     }
+  }
+}
+
+void SetAccumulatedAttributes(RouteDataSource& source, IRZSolver& solver) {
+  const auto definition = As<IRZSolverDefinition>(&solver);
+  const Ref<StringArray> names =
+      definition ? Get(definition, &IRZSolverDefinition::get_AccumulateAttributeNames) : nullptr;
+  if (!names) return;
+  for (const std::wstring& name : names->Items()) {
+    source.cost_attributes.push_back(name);
+    source.accumulate_attributes.push_back(name);
   }
 }
 

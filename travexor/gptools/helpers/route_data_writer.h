@@ -62,6 +62,10 @@ struct RouteDataSource {
 /// attributes those of the network that play one of the three parts, in the network's order.
 void SetTravelModeAttributes(RouteDataSource& source, const TravelModeSettings& mode, const NetworkSchema& network);
 
+/// Takes the attributes that the solver accumulates, which the settings list and whose costs follow those of the
+/// travel mode.
+void SetAccumulatedAttributes(RouteDataSource& source, IRZSolver& solver);
+
 /// Whether the solve of `stops`, the context that the stops are read from, holds their time windows in UTC. The routes
 /// of a fleet hold them so, whatever the fleet's own setting.
 bool TimeWindowsAreUtc(IRZContext& stops);

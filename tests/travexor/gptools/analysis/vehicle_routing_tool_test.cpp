@@ -5,6 +5,7 @@
 
 #include "platform/com/ole_date.h"
 #include "platform/framework/files.h"
+#include "platform/framework/json.h"
 #include "platform/geoprocessing/data_values.h"
 #include "platform/geoprocessing/factories.h"
 #include "platform/geoprocessing/tool_messages.h"
@@ -356,6 +357,17 @@ TEST_F(VehicleRoutingTool, AProblemThatCannotBeSolvedStillWritesItsOutputsAndSay
   EXPECT_FALSE(std::filesystem::exists(ToPath(route_data)));
 }
 
+TEST_F(VehicleRoutingTool, AProblemWithoutOrdersSaysWhyItHasNoDirectionsOrRouteData) {
+  for (Row& order : OpenTable(Path(L"Orders"))->Update()) order.Delete();
+  for (const wchar_t* output : {L"populate_directions", L"save_route_data"}) {
+    SCOPED_TRACE(ToUtf8(output));
+    const ToolOutcome ran = Solve({{output, L"true"}});
+    EXPECT_FALSE(ran.succeeded);
+    EXPECT_THAT(ran.Log(), testing::HasSubstr("No route serves an order")) << ran.Log();
+    EXPECT_THAT(ran.Log(), testing::Not(testing::HasSubstr("gave no reason")));
+  }
+}
+
 /// Lets the run begin, and stops whatever asks next.
 class CancelAfterTheStart final : public TrackCancel {
  public:
@@ -532,6 +544,21 @@ TEST_F(VehicleRoutingTool, OutputsGoToTheirWorkspaceUnderTheirNamesAndOnlyACusto
   }
 }
 
+TEST_F(VehicleRoutingTool, TheRouteDataGoesBesideADatabaseThatIsTheScratchWorkspaceHoweverItIsNamed) {
+  const Ref<gp::Tool> tool = gp::FindTool(L"SolveVehicleRoutingProblem");
+  const std::wstring database = PathText(folder_.path() / "town.lms");
+  for (const std::wstring& scratch : {database, database + L"/", database + L"//", database + L"/main"}) {
+    SCOPED_TRACE(scratch);
+    gp::Parameters parameters = tool->ParameterInfo();
+    gp::Environment environment(folder_.path());
+    environment.SetSetting(gp::kScratchWorkspaceSetting, scratch);
+    parameters[L"network_dataset"].Give(town_->CatalogPath(), environment);
+    parameters[L"save_route_data"].Set(true);
+    tool->UpdateParameters(parameters, environment);
+    EXPECT_EQ(ToPath(parameters[L"out_route_data"].Text()).parent_path(), folder_.path());
+  }
+}
+
 TEST_F(VehicleRoutingTool, OutputsThatExistAreReplacedWithAWarningOnlyWhereOverwritingIsAllowed) {
   const std::vector<gp::Argument> units{{L"time_units", L"Minutes"}, {L"distance_units", L"Miles"}};
   ASSERT_TRUE(Solve(units).succeeded);
@@ -593,6 +620,20 @@ TEST_F(VehicleRoutingTool, TwoOutputsOfOneNameAreRefusedBeforeTheSolve) {
       EXPECT_THAT(codes, testing::Contains(names.code));
       EXPECT_FALSE(outputs_->Contains(L"Answer"));
     }
+  }
+}
+
+TEST_F(VehicleRoutingTool, AnOutputNameThatIsAPathIsRefusedBeforeTheSolve) {
+  // Each would have put its output outside the workspace, over one of the run's own inputs.
+  for (const std::wstring& name : {Path(L"Orders"), std::wstring(L"../town.lms/Orders"), std::wstring(L"sub/Stops")}) {
+    SCOPED_TRACE(name);
+    const ToolOutcome refused = Solve({{L"output_stops_name", name}});
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_THAT(refused.Codes(Severity::kError), testing::Contains(msg::kOutputNameInvalid));
+    EXPECT_FALSE(outputs_->Contains(L"UnassignedStops"));
+    const Ref<Table> orders = OpenTable(Path(L"Orders"));
+    EXPECT_GE(orders->FindField(L"DeliveryQuantities"), 0);
+    EXPECT_LT(orders->FindField(L"StopType"), 0);
   }
 }
 
@@ -686,6 +727,17 @@ TEST_F(VehicleRoutingToolRouteData, OpensElsewhereWithItsDirectionsAndRecomputes
   for (Row& row : directions->Search()) texts.push_back(row.Text(directions->FieldIndex(L"Text")));
   ASSERT_FALSE(texts.empty());
   EXPECT_THAT(ToUtf8(texts.front()), testing::HasSubstr("Start at A"));
+}
+
+TEST_F(VehicleRoutingToolRouteData, TellsTheAttributesThatTheSolveAccumulated) {
+  // The tool accumulates the distance, which gives the routes their lengths.
+  const ToolOutcome solved = Solve({}, false);
+  ASSERT_TRUE(solved.succeeded) << solved.Log();
+  const Ref<Workspace> saved = OpenRouteDataWorkspace(ToPath(solved.parameters.Find(L"out_route_data")->Text()));
+  for (Row& route : saved->OpenTable(L"RouteInfo")->Search()) {
+    const Json settings = Json::Parse(route.Value(L"AnalysisSettings").ToString());
+    EXPECT_EQ(settings[L"accumulateAttributeNames"].ToString(), L"[\"Meters\"]");
+  }
 }
 
 TEST_F(VehicleRoutingToolRouteData, KeepsTheBarriersOfTheSolve) {

@@ -167,6 +167,18 @@ TEST_F(DirectionsUtilities, RouteDataOfASolvedLayerOpensAsADatabase) {
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "trip.lms" / "RouteInfo"));
 }
 
+TEST_F(DirectionsUtilities, RouteDataTellsTheAttributesThatTheLayerAccumulates) {
+  AddStops({"AB", "BC"});
+  ASSERT_OK(Settings()->put_AccumulateAttributeNames(Make<StringArray>(std::vector<std::wstring>{L"Meters"})));
+  ASSERT_OK(SolveLayerContext(layer_.get(), messages_));
+  const std::filesystem::path archive = folder_.path() / "trip.zip";
+  ASSERT_OK(Export(archive));
+  for (Row& route : OpenRouteDataWorkspace(archive)->OpenTable(L"RouteInfo")->Search()) {
+    const Json settings = Json::Parse(route.Value(L"AnalysisSettings").ToString());
+    EXPECT_EQ(settings[L"accumulateAttributeNames"].ToString(), L"[\"Meters\"]");
+  }
+}
+
 TEST_F(DirectionsUtilities, RouteDataTakesTheDirectionsOfTheLayer) {
   AddStops({"AB", "BC"});
   ASSERT_OK(SolveLayerContext(layer_.get(), messages_));

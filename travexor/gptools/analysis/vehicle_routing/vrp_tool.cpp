@@ -211,6 +211,14 @@ bool SameTable(std::wstring_view first, std::wstring_view second) {
   }
 }
 
+/// An output is named, not placed: a name that holds a path would put its output outside the workspace, where it
+/// could replace any table, the run's own inputs among them.
+bool CheckNameHoldsNoPath(gp::Parameter& name) {
+  if (name.Text().find_first_of(L"/\\") == std::wstring::npos) return true;
+  name.SetError(msg::kOutputNameInvalid, name.DisplayName());
+  return false;
+}
+
 void DeleteOutput(std::wstring_view path, const gp::Environment& environment) {
   DeleteExistingOutput(path, environment.overwrite_outputs);
 }
@@ -462,6 +470,7 @@ void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::E
   gp::Parameter& workspace = parameters[kWorkspace];
   if (workspace.HasError() && EqualsNoCase(workspace.Text(), L"in_memory")) workspace.ClearMessage();
   for (const OutputName& output : kOutputNames) {
+    if (!CheckNameHoldsNoPath(parameters[output.name])) continue;
     const std::wstring path = OutputPath(parameters[output.output]);
     const std::optional<CatalogItem> item = path.empty() ? std::nullopt : environment.FindData(path);
     if (!item || !item->dataset) continue;
@@ -592,6 +601,7 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   if (const int32_t deleted = RemoveUnlocatedRows(*ClassOf(*classes, L"Barriers")); deleted > 0)
     messages.Add(gp::Warning(msg::kUnlocatedBarriersDeleted, deleted, parameters[kPointBarriers].Text()));
   for (const OutputName& output : kOutputNames) {
+    if (!CheckNameHoldsNoPath(parameters[output.name])) throw gp::ToolError(parameters[output.name].message);
     if (!CheckOutputName(parameters[output.output])) throw gp::ToolError(parameters[output.output].message);
   }
   // The outputs are written one after another: one that cannot be replaced must stop the tool before the first.

@@ -353,8 +353,19 @@ std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, gp::Env
   // Without a scratch workspace, the project's folder is the scratch space.
   if (folder.empty()) folder = PathText(environment.GetMap().ProjectFolder());
   if (folder.empty()) return {};
-  // A database is a folder of its own; the archive goes beside it.
-  if (ToUpper(folder).find(L".LMS") != std::wstring::npos) folder = PathText(ToPath(folder).parent_path());
+  // A database is a folder of its own; the archive goes beside it, also where the setting ends in a separator or
+  // names a dataset within the database.
+  if (ToUpper(folder).find(L".LMS") != std::wstring::npos) {
+    std::filesystem::path place = ToPath(folder).lexically_normal();
+    if (!place.has_filename()) place = place.parent_path();
+    for (std::filesystem::path within = place; within.has_filename(); within = within.parent_path()) {
+      if (EndsWithNoCase(PathText(within.filename()), L".lms")) {
+        place = within;
+        break;
+      }
+    }
+    folder = PathText(place.parent_path());
+  }
   const std::string uuid = boost::uuids::to_string(boost::uuids::random_generator()());
   const std::wstring unique = RemoveDashes(FromUtf8(uuid)) + L"_" + std::to_wstring(network->build_time);
   return PathText(ToPath(folder) / ToPath(L"_lqs_rd" + unique + L".zip"));
@@ -362,11 +373,14 @@ std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, gp::Env
 
 namespace {
 
-/// The context whose routes the fleet's solve drove along the network.
+/// The context whose routes the fleet's solve drove along the network; a solve in which no route serves an order,
+/// as one without orders, drives none.
 Ref<IRZContext> FleetRouteContext(IRZContext& context) {
   const auto fleet = As<IRZVRPResult>(Get(context, &IRZContext::get_Result));
-  const Ref<IRZContext> routes = fleet ? Get(fleet, &IRZVRPResult::get_InternalRouteContext) : nullptr;
-  if (!routes) throw HrException(E_UNEXPECTED);
+  if (!fleet) throw HrException(E_UNEXPECTED);
+  const Ref<IRZContext> routes = Get(fleet, &IRZVRPResult::get_InternalRouteContext);
+  if (!routes)
+    throw HrException(E_UNEXPECTED, L"No route serves an order, so the fleet has no routes to describe or to save.");
   return routes;
 }
 
@@ -400,8 +414,9 @@ void WriteRouteDataOutput(std::wstring_view path, IRZContext& context, const Tra
   RouteDataSource source{.kind = RouteDataKind::kFleet};
   source.travel_mode_json = mode.settings().ToJson().ToString();
   SetTravelModeAttributes(source, mode.settings(), network);
-  // The directions of the routes, described anew for the route data in the output's coordinate system.
   const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
+  if (solver) SetAccumulatedAttributes(source, *solver);
+  // The directions of the routes, described anew for the route data in the output's coordinate system.
   const auto directions = As<IRZSolverDirectionsDefinition>(solver);
   const Ref<Workspace> described = CreateMemoryWorkspace(L"Directions");
   if (directions && Get(directions, &IRZSolverDirectionsDefinition::get_DirectionsEnabled)) {

@@ -1,6 +1,7 @@
 // The locator's stream, XML and JSON forms, and its section of the locate settings.
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/geometry/geometry_json.h"
 #include "travexor/base/enum_names.h"
@@ -37,13 +38,16 @@ Ref<IRZLocatorAgent> AgentFromJson(const Json& object, const PropertySet* option
   return agent && Succeeded(Guard([&] { ReadJsonInto(agent, object, options); })) ? agent : nullptr;
 }
 
-Json SearchedSources(const std::vector<Ref<IRZLocatorAgent>>& agents) {
+/// Null for a locator without feature agents.
+std::optional<Json> SearchedSources(const std::vector<Ref<IRZLocatorAgent>>& agents) {
   using Definition = IRZLocatorFeatureAgentDefinition;
-  Json sources = Json::Array();
+  std::optional<Json> sources;
   for (const Ref<IRZLocatorAgent>& agent : agents) {
     const auto definition = As<Definition>(agent);
-    if (!definition || Get(definition, &Definition::get_SnapType) == kSnapOff) continue;
-    Json& source = sources.Add(Json::Object()).Set(L"name", Get(definition, &Definition::get_Name));
+    if (!definition) continue;
+    if (!sources) sources = Json::Array();
+    if (Get(definition, &Definition::get_SnapType) == kSnapOff) continue;
+    Json& source = sources->Add(Json::Object()).Set(L"name", Get(definition, &Definition::get_Name));
     if (const std::wstring where = Get(definition, &Definition::get_WhereClause); !where.empty())
       source.Set(L"where", where);
   }
@@ -145,8 +149,9 @@ HRESULT RZLocator::WriteLocateSettings(IRZLocator* reference, bool include_toler
     if (include_tolerance && differs(&RZLocator::units_))
       settings.Set(L"toleranceUnits", KeywordOf(kUnitsEnumNames, units_));
     if (differs(&RZLocator::allow_auto_relocate_)) settings.Set(L"allowAutoRelocate", allow_auto_relocate_);
-    if (const Json sources = SearchedSources(agents_); !sources.empty() && !(base && HasSameAgentsAs(*base)))
-      settings.Set(L"sources", sources);
+    // Sources that are all switched off are written as none, which is how settings switch them all off.
+    if (std::optional<Json> sources = SearchedSources(agents_); sources && !(base && HasSameAgentsAs(*base)))
+      settings.Set(L"sources", std::move(*sources));
     Out(section) = std::move(settings);
   });
 }

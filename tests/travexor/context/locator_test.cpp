@@ -115,6 +115,29 @@ TEST_F(LocateSettingsTest, SettingsRefusedPartWayLeaveEveryLocatorAsItWas) {
   EXPECT_EQ(stops_after, stops);
 }
 
+TEST_F(LocateSettingsTest, SourcesThatAreAllSwitchedOffAreReadBackSo) {
+  const Json default_off = Json::Parse(
+      LR"({"default":{"tolerance":5,"toleranceUnits":"kovuMeters","allowAutoRelocate":false,"sources":[]}})");
+  ASSERT_OK(context_->PutLocateSettingsJSON(default_off, false));
+  EXPECT_EQ(SettingsOf(*context_, false), default_off.ToUtf8());
+  EXPECT_OK(context_->PutLocateSettingsJSON(Json::ParseUtf8(SettingsOf(*context_, false)), false));
+
+  // Without their empty sources the stops' settings would be read back as the default's sources.
+  const Json stops_off = Settings(LR"({"stops":{"allowAutoRelocate":false,"sources":[]}})");
+  ASSERT_OK(context_->PutLocateSettingsJSON(stops_off, true));
+  EXPECT_EQ(SettingsOf(*context_), stops_off.ToUtf8());
+  ASSERT_OK(context_->PutLocateSettingsJSON(Json::ParseUtf8(SettingsOf(*context_)), true));
+  Ref<IRZLocator> stops;
+  bool is_default = true;
+  ASSERT_OK(context_->GetClassLocator(L"Stops", &stops, &is_default));
+  const int32_t agent_count = Get(stops, &IRZLocator::get_LocatorAgentCount);
+  ASSERT_GT(agent_count, 0);
+  for (int32_t i = 0; i < agent_count; ++i) {
+    const auto agent = Require<IRZLocatorFeatureAgentDefinition>(Get(stops, &IRZLocator::get_LocatorAgent, i));
+    EXPECT_EQ(Get(agent, &IRZLocatorFeatureAgentDefinition::get_SnapType), kSnapOff);
+  }
+}
+
 struct RoutingService final : Implements<NetworkDescription, IRoutingServiceDescription> {
   bool IsService() const override { return true; }
   HRESULT GetParameterJSON(std::wstring_view, std::wstring* json) override {

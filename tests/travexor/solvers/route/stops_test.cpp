@@ -47,6 +47,16 @@ TEST_F(RouteStops, AreGroupedByName) {
   EXPECT_THAT(RouteNames(), ElementsAre(L"Bus", L"bus"));
 }
 
+TEST_F(RouteStops, AreSolvedInTheOrderOfTheirRouteNames) {
+  route_.AddStops(town_, "AB", L"RouteA");
+  route_.AddStops(town_, "CD", L"Route_2");
+  route_.AddStops(town_, "E", L"KIRMIZI");
+  route_.AddStops(town_, "AB", L"Kj");
+  route_.AddStops(town_, "D", L"K\u0131rm\u0131z\u0131");
+  ASSERT_OK(route_.Solve());
+  EXPECT_THAT(RouteNames(), ElementsAre(L"KIRMIZI", L"Kj", L"Route_2", L"RouteA"));
+}
+
 TEST_F(RouteStops, WaypointsRejectOnlyTheirOwnRoute) {
   route_.AddStops(town_, "ABC", L"first");
   route_.AddStops(town_, "CDE", L"second");
@@ -134,6 +144,30 @@ TEST(SpaceStringComparator, PutsEmptyTextsWhereItIsTold) {
   comparator->put_EmptyFirst(false);
   EXPECT_EQ(compare(L"  ", L"a"), 1);
   EXPECT_EQ(comparator->Compare(1, 2, 5, 0), ITableSortCallBack::kUsualOrder);
+}
+
+TEST(SpaceStringComparator, OrdersTextsAsTheCLibraryDoes) {
+  const auto comparator = Make<SpaceStringComparator>();
+  comparator->put_StringFieldIndex(1);
+  const std::tuple<bool, std::wstring, std::wstring, int> cases[] = {
+      // Without regard to case, by the lower-case forms.
+      {false, L"Route_2", L"RouteA", -1},
+      {false, L"route[1]", L"ROUTEA", -1},
+      {false, L"bus", L"BUS", 0},
+      {false, L"Bus", L"bus 2", -1},
+      // Names of one route, which the upper-case forms tell, are next to each other.
+      {false, L"K\u0131rm\u0131z\u0131", L"KIRMIZI", 0},
+      {false, L"K\u0131rm\u0131z\u0131", L"Kj", -1},
+      // By UTF-16 code units: a character beyond U+FFFF starts with a surrogate.
+      {true, L"B", L"a", -1},
+      {true, L"Route_2", L"RouteA", 1},
+      {true, L"\U0001F68C", L"\uFF22", -1},
+  };
+  for (const auto& [case_sensitive, a, b, expected] : cases) {
+    comparator->put_CaseSensitive(case_sensitive);
+    EXPECT_EQ(comparator->Compare(a, b, 1, 0), expected) << a << L" " << b;
+    EXPECT_EQ(comparator->Compare(b, a, 1, 0), -expected) << b << L" " << a;
+  }
 }
 
 }  // namespace

@@ -31,7 +31,13 @@ std::wstring SpaceStringComparator::TextOf(const Variant& value) const {
 
 int SpaceStringComparator::CompareTexts(const std::wstring& a, const std::wstring& b) const {
   if (a.empty() || b.empty()) return empty_first_ ? Order(b.empty(), a.empty()) : Order(a.empty(), b.empty());
-  return case_sensitive_ ? Order(a, b) : CompareNoCase(a, b);
+  // As the C library compares wide texts: by their UTF-16 code units, and without regard to case by their lower-case
+  // forms, so that "Route_2" comes before "RouteA".
+  if (case_sensitive_) return Order(ToUtf16(a), ToUtf16(b));
+  // The lower case of the upper, so that texts of one route, whose upper-case forms are the same, stay together.
+  const auto folded = [](const std::wstring& text) { return ToUtf16(ToLower(ToUpper(text))); };
+  const int order = Order(folded(a), folded(b));
+  return order != 0 ? order : CompareNoCase(a, b);
 }
 
 }  // namespace kovu

@@ -67,9 +67,12 @@ GPMessage CheckOutput(const Value& value, bool exists, const Environment& enviro
 /// The file of a database, as "city.lms/data.gpkg" or "city.gpkg", would take all that the database holds with it.
 GPMessage CheckFileOutput(const Value& value, const fs::path& path, bool exists, const Environment& environment) {
   if (!exists || !environment.overwrite_outputs) return CheckOutput(value, exists, environment);
+  // A link is written through to the file that it leads to.
+  std::error_code unresolved;
+  const fs::path file = fs::canonical(path, unresolved);
   CatalogPathParts parts;
   try {
-    parts = SplitCatalogPath(PathText(path));
+    parts = SplitCatalogPath(PathText(unresolved ? path : file));
   } catch (const HrException&) {
     return {};
   }

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -126,13 +128,15 @@ TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {
   tool->execute = [](Parameters& parameters, Execution&) { WriteFile(ToPath(parameters[0].Text()), "report"); };
   CreateWorkspace(PathText(project_.path() / "a.lms"));
   CreateWorkspace(PathText(project_.path() / "b.gpkg"));
+  // A link is written through to the file that it leads to.
+  std::filesystem::create_symlink(project_.path() / "a.lms" / "data.gpkg", project_.path() / "report.txt");
   environment_.overwrite_outputs = true;
-  for (const char* name : {"a.lms/data.gpkg", "b.gpkg"}) {
+  for (const char* name : {"a.lms/data.gpkg", "a.lms/./data.gpkg", "b.gpkg", "report.txt"}) {
     const std::string kept = ReadFile(project_.path() / name);
     const auto outcome = test::RunTool(*tool, {{L"report", PathText(project_.path() / name)}}, environment_);
     EXPECT_THAT(outcome.Log(), HasSubstr("which no output replaces")) << name;
     EXPECT_FALSE(tool->executed);
-    EXPECT_EQ(ReadFile(project_.path() / name), kept);
+    EXPECT_TRUE(ReadFile(project_.path() / name) == kept) << name;
   }
 }
 

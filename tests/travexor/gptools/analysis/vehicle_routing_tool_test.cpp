@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <optional>
 #include <tuple>
 
@@ -547,7 +548,14 @@ TEST_F(VehicleRoutingTool, OutputsGoToTheirWorkspaceUnderTheirNamesAndOnlyACusto
 TEST_F(VehicleRoutingTool, TheRouteDataGoesBesideADatabaseThatIsTheScratchWorkspaceHoweverItIsNamed) {
   const Ref<gp::Tool> tool = gp::FindTool(L"SolveVehicleRoutingProblem");
   const std::wstring database = PathText(folder_.path() / "town.lms");
-  for (const std::wstring& scratch : {database, database + L"/", database + L"//", database + L"/main"}) {
+  // A folder that is no database keeps the route data itself.
+  const std::filesystem::path plain = folder_.path() / "town.lms.old";
+  std::filesystem::create_directory(plain);
+  for (const auto& [scratch, place] : {std::pair(database, folder_.path()),
+                                       {database + L"/", folder_.path()},
+                                       {database + L"//", folder_.path()},
+                                       {database + L"/main", folder_.path()},
+                                       {PathText(plain), plain}}) {
     SCOPED_TRACE(scratch);
     gp::Parameters parameters = tool->ParameterInfo();
     gp::Environment environment(folder_.path());
@@ -555,7 +563,7 @@ TEST_F(VehicleRoutingTool, TheRouteDataGoesBesideADatabaseThatIsTheScratchWorksp
     parameters[L"network_dataset"].Give(town_->CatalogPath(), environment);
     parameters[L"save_route_data"].Set(true);
     tool->UpdateParameters(parameters, environment);
-    EXPECT_EQ(ToPath(parameters[L"out_route_data"].Text()).parent_path(), folder_.path());
+    EXPECT_EQ(ToPath(parameters[L"out_route_data"].Text()).parent_path(), place);
   }
 }
 

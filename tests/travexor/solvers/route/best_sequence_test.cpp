@@ -268,6 +268,18 @@ TEST_P(RouteOnBothPaths, BestSequenceKnowsTheBarriersAndNumbersTheStopsItLeavesO
   }
 }
 
+// A stop left out is numbered on in its own route, whose name is compared whole, blanks included.
+TEST_P(RouteOnBothPaths, BestSequenceNumbersAStopItLeavesOutInTheRouteOfItsWholeName) {
+  const TestNetwork town = Streets(kHighStreet).Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route.Reorder(/*preserve_first=*/true, /*preserve_last=*/false);
+  route.AddStops(town, "ABC", L"bus");
+  route.AddStops(town, "DE", L"bus ");
+  route.AddStopOffTheMap({{L"Name", L"Lost"}, {L"RouteName", L"bus "}});
+  ASSERT_OK(route.Solve());
+  EXPECT_THAT(route.OfStops(L"Sequence"), ElementsAre(1, 2, 3, 1, 2, 3));
+}
+
 TEST_P(RouteOnBothPaths, AnyMixOfWindowsSidesAndUnreachableStopsGivesAConsistentTour) {
   int solved = 0;
   for (unsigned seed = 0; seed < 32; ++seed) {

@@ -354,17 +354,16 @@ std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, gp::Env
   if (folder.empty()) folder = PathText(environment.GetMap().ProjectFolder());
   if (folder.empty()) return {};
   // A database is a folder of its own; the archive goes beside it, also where the setting ends in a separator or
-  // names a dataset within the database.
+  // names a dataset within the database. A folder that only has ".lms" within its name is no database.
   if (ToUpper(folder).find(L".LMS") != std::wstring::npos) {
     std::filesystem::path place = ToPath(folder).lexically_normal();
     if (!place.has_filename()) place = place.parent_path();
     for (std::filesystem::path within = place; within.has_filename(); within = within.parent_path()) {
       if (EndsWithNoCase(PathText(within.filename()), L".lms")) {
-        place = within;
+        folder = PathText(within.parent_path());
         break;
       }
     }
-    folder = PathText(place.parent_path());
   }
   const std::string uuid = boost::uuids::to_string(boost::uuids::random_generator()());
   const std::wstring unique = RemoveDashes(FromUtf8(uuid)) + L"_" + std::to_wstring(network->build_time);

@@ -21,7 +21,8 @@ void SequenceTable::Write() {
       if (!place->second.reached) WriteLocationStatus(row, LocationStatus::kNotReached);
       row.Set(sequence_field, place->second.sequence);
     } else {
-      const auto last = last_numbers_.find(name_field < 0 ? L"" : KeyOf(Trim(row.Text(name_field))));
+      // A stop of no tour is numbered on in its route, named whole as the stops were grouped.
+      const auto last = last_numbers_.find(name_field < 0 ? L"" : KeyOf(row.Text(name_field)));
       if (last == last_numbers_.end()) continue;
       row.Set(sequence_field, ++last->second);
     }

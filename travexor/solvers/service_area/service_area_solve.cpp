@@ -225,7 +225,9 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
           if (searched.incomplete) session.MarkPartial();
           polygon_generation.Add(searched.timer.Seconds());
         }
-        if (!settings.create_traversal_result) TakeContextResult(context);
+        // The engine's search records nothing of what it reaches: the traversal of an earlier solve would pass for
+        // this one's.
+        if (!settings.create_traversal_result || !(tin || classic)) TakeContextResult(context);
       },
       [&] { WriteStatistics(session, polygon_generation); });
 }

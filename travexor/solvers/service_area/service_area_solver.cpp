@@ -5,6 +5,7 @@
 
 #include "platform/framework/number_text.h"
 #include "platform/framework/unit_names.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "platform/network/network_description.h"
 #include "travexor/base/enum_names.h"
 #include "travexor/context/class_table.h"
@@ -29,8 +30,7 @@ const SolverTraits kTraits{.kind = SolverKind::kServiceArea,
                                                {.common = 2, .written_from = 2},
                                                {.common = 3, .written_from = 4},
                                                {.common = 3, .written_from = 5},
-                                               {.common = 5, .written_from = 100}},
-                           .traversal = SolverTraits::Traversal::kNotSupported};
+                                               {.common = 5, .written_from = 100}}};
 
 constexpr Keyword<TravelDirection> kStreamedDirections[] = {
     {L"TRAVEL_FROM", TravelDirection::kFromFacility},
@@ -100,6 +100,11 @@ HRESULT RZServiceAreaSolver::GetOutputAttributeFieldNames(IRZContext* context, T
     output.PrepareOutput(context, nullptr, {});
     *fields = output.BuildTraversalResultSchema(sa::RZServiceAreaOutput::CreateFacilityFieldSet());
   });
+}
+
+HRESULT RZServiceAreaSolver::get_NoTraversalReason(int32_t* message) {
+  if (definition_.hierarchy.use) return Give(message, gp::msg::kHierarchyHasNoTraversal);
+  return Give(message, settings_.create_traversal_result ? 0 : gp::msg::kSolverHasNoTraversal);
 }
 
 HRESULT RZServiceAreaSolver::EstimateOutputCount(IRZContext* context, int32_t* count) {

@@ -211,6 +211,24 @@ TEST(ClassicTraversalPieces, CoverWhatAPlainDijkstraReachesAndGoOnFromThePieceBe
 }
 
 // A facility that stands beside the street starts its rows where it lies on the network.
+// Only the classic search records what it reaches; a solve on the engine leaves no traversal, not that of the solve
+// before it.
+TEST(ClassicTraversal, IsNoLongerTheResultOnceTheEngineSolves) {
+  ServiceAreaAnalysis area(Town(), {1.2}, SolvePath::kClassic);
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+  area.AddPlace(L"Facilities", Town(), Town().Midway("AB", 0.5), {{L"Name", L"AB"}});
+  ASSERT_OK(area.Solve());
+  ASSERT_TRUE(As<RZTraversalResult>(Get(&area.context(), &IRZContext::get_Result)));
+  area.UsePath(SolvePath::kEngine);
+  ASSERT_OK(area.Solve());
+  EXPECT_GT(area.Rows(L"SALines").size(), 0u);
+  EXPECT_FALSE(Get(&area.context(), &IRZContext::get_Result));
+  area.UsePath(SolvePath::kClassic);
+  ASSERT_OK(area.Solve());
+  EXPECT_TRUE(As<RZTraversalResult>(Get(&area.context(), &IRZContext::get_Result)));
+}
+
 TEST(ClassicTraversal, StartsAtTheFacilitysPlaceOnTheNetwork) {
   ServiceAreaAnalysis area(Town(), {1}, SolvePath::kClassic);
   Check(area->put_OutputLines(OutputLineType::kTrueShape));

@@ -20,6 +20,7 @@
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
 
 namespace kovu {
 namespace {
@@ -75,12 +76,55 @@ TraversalFields TraversalFieldsOf(const gp::Parameter& layer_parameter, gp::Envi
   return fields;
 }
 
+/// 0 when the layer's solver draws lines, or is no service area; else the message that says it draws none.
+int32_t WhyNoServiceAreaLines(AnalysisMapLayer& layer) {
+  if (layer.Kind() != SolverKind::kServiceArea) return 0;
+  const auto areas = As<IRZServiceAreaSolver>(Get(layer.Context(), &IRZContext::get_Solver));
+  const bool draws_lines = areas && Get(areas, &IRZServiceAreaSolver::get_OutputLines) != OutputLineType::kNone;
+  return draws_lines ? 0 : msg::kServiceAreaHasNoLines;
+}
+
+/// Only the classic search of a service area records what it reaches; the engine's keeps no traversal, whatever the
+/// solver's settings ask.
+bool SearchesServiceAreaOnEngine(AnalysisMapLayer& layer) {
+  if (layer.Kind() != SolverKind::kServiceArea) return false;
+  const auto overrides = As<IRZSolverOverrides>(Get(layer.Context(), &IRZContext::get_Solver));
+  return ReadUseRuntimeFlag(layer.GetNetworkDataset().get(),
+                            overrides ? Get(overrides, &IRZSolverOverrides::get_SolverOverrides).get() : nullptr);
+}
+
+GPMessage EngineKeepsNoTraversal() {
+  return {Severity::kError, msg::kSolverHasNoTraversal,
+          gp::MessageText(msg::kSolverHasNoTraversal) +
+              L" A service area records them only on the classic search: solve the layer with the override "
+              L"\"UseRuntime\" false."};
+}
+
+/// 0 when a solve of the layer with its present settings keeps the elements that it traverses; else the message that
+/// says why it does not.
+int32_t WhyNoTraversal(AnalysisMapLayer& layer) {
+  const auto solver = As<IRZSolverKind>(Get(layer.Context(), &IRZContext::get_Solver));
+  return solver ? Get(solver, &IRZSolverKind::get_NoTraversalReason) : msg::kSolverHasNoTraversal;
+}
+
+/// Validation asks of a service area first that it has lines, and then what the solves of every layer must keep.
 bool CheckLayerSupportsTraversal(AnalysisMapLayer& layer, gp::Parameter& parameter) {
   if (!CheckNetworkIsLocal(*layer.GetNetworkElement(), parameter)) return false;
-  const auto solver = As<IRZSolverKind>(Get(layer.Context(), &IRZContext::get_Solver));
-  const int32_t reason = solver ? Get(solver, &IRZSolverKind::get_NoTraversalReason) : msg::kSolverHasNoTraversal;
-  if (reason != 0) parameter.SetError(reason);
+  if (const int32_t no_lines = WhyNoServiceAreaLines(layer)) {
+    parameter.SetError(no_lines);
+  } else if (const int32_t reason = WhyNoTraversal(layer)) {
+    parameter.SetError(reason);
+  } else if (SearchesServiceAreaOnEngine(layer)) {
+    parameter.message = EngineKeepsNoTraversal();
+  }
   return !parameter.HasError();
+}
+
+/// The same checks at the start of a run, where those of every layer come before the lines of a service area.
+void RequireLayerSupportsTraversal(AnalysisMapLayer& layer) {
+  if (const int32_t reason = WhyNoTraversal(layer)) throw gp::ToolError(gp::Error(reason), E_FAIL);
+  if (const int32_t no_lines = WhyNoServiceAreaLines(layer)) throw gp::ToolError(gp::Error(no_lines), E_FAIL);
+  if (SearchesServiceAreaOnEngine(layer)) throw gp::ToolError(EngineKeepsNoTraversal(), E_FAIL);
 }
 
 void CheckOutputNames(gp::Parameters& parameters, Workspace& workspace, bool may_overwrite) {
@@ -151,6 +195,7 @@ void GPRZCopyTraversedSourceFeatures::UpdateMessages(gp::Parameters& parameters,
 
 void GPRZCopyTraversedSourceFeatures::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<AnalysisMapLayer> layer = RequireAnalysisLayer(*parameters[kLayer].value, run.environment);
+  RequireLayerSupportsTraversal(*layer);
   const bool is_solved = RestoreLayerResult(*layer);
   const bool solves_again = !is_solved || !LayerHasTraversedEdges(*layer);
   if (solves_again) Check(SolveLayerInEditSession(*layer, *parameters[kOutputLayer].value, run));

@@ -160,6 +160,113 @@ TEST_F(LayerEditing, ACostMatrixHasNeitherDirectionsNorTraversedFeatures) {
               ElementsAre(msg::kSolverNotSupported));
 }
 
+// A service area records what it reaches only where it draws lines, on the classic search, without the hierarchy.
+TEST_F(LayerEditing, AServiceAreaHasTraversedFeaturesOnlyWhereItsSearchRecordsThem) {
+  const TestNetwork graded =
+      Streets("A---B---C").Hierarchy("ABC", 1).Build(CreateWorkspace(PathText(folder_.path() / "graded.lms")));
+  using Edit = std::function<void(IRZSolver&)>;
+  const Edit no_traversal = [](IRZSolver& solver) {
+    Check(Require<IRZServiceAreaSolver>(&solver)->put_CreateTraversalResult(false));
+  };
+  const Edit hierarchy = [](IRZSolver& solver) {
+    Check(Require<IRZSolverDefinition>(&solver)->put_UseHierarchy(true));
+  };
+  struct Case {
+    const char* name;
+    const TestNetwork& network;
+    const wchar_t* output;
+    Edit edit;
+    int32_t code;
+    const char* says = "";
+  };
+  const Case cases[] = {
+      {"without lines", city_, L"POLYGONS", nullptr, msg::kServiceAreaHasNoLines},
+      {"on the engine", city_, L"LINES", nullptr, msg::kSolverHasNoTraversal, "\"UseRuntime\" false"},
+      {"without a traversal result", city_, L"LINES", no_traversal, msg::kSolverHasNoTraversal},
+      // Even where the layer asks for the traversal result.
+      {"with the hierarchy", graded, L"LINES", hierarchy, msg::kHierarchyHasNoTraversal},
+      {"with the hierarchy and without lines", graded, L"POLYGONS", hierarchy, msg::kServiceAreaHasNoLines},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    ASSERT_SUCCEEDS(Run(
+        L"MakeServiceAreaAnalysisLayer",
+        {{L"network_data_source", each.network->CatalogPath()}, {L"layer_name", L"SA"}, {L"output_type", each.output}},
+        true));
+    ASSERT_SUCCEEDS(
+        Run(L"AddLocations",
+            {{L"in_network_analysis_layer", L"SA"}, {L"sub_layer", L"Facilities"}, {L"in_table", PathOf(L"Places")}}));
+    if (each.edit) {
+      const Ref<carto::Map> map = Make<carto::Map>(folder_.path());
+      each.edit(*Get(As<AnalysisMapLayer>(map->FindLayer(L"SA"))->Context(), &IRZContext::get_Solver));
+      map->Save();
+    }
+    const ToolOutcome refused = Run(L"CopyTraversedSourceFeatures",
+                                    {{L"input_network_analysis_layer", L"SA"}, {L"output_location", out_->Path()}});
+    EXPECT_THAT(refused.Codes(), ElementsAre(each.code));
+    EXPECT_THAT(refused.Log(), HasSubstr(each.says));
+    EXPECT_FALSE(out_->FindTable(L"Edges"));
+  }
+}
+
+// Each Edges row is a piece of a street that a facility reaches, and so is each line of the service area.
+TEST_F(LayerEditing, AServiceAreaCopiesTheEdgesOfItsLines) {
+  const Ref<Table> shops = CreateFeatures(L"Shops", GeometryType::kPoint);
+  shops->Insert({{L"Shape", city_.Point("AB", 0.5, -10)}, {L"Name", L"West"}});
+  ASSERT_SUCCEEDS(Run(L"MakeServiceAreaAnalysisLayer", {{L"network_data_source", city_->CatalogPath()},
+                                                        {L"layer_name", L"SA"},
+                                                        {L"cutoffs", L"1.5"},
+                                                        {L"output_type", L"LINES"}}));
+  const auto load = [&] {
+    return Run(L"AddLocations", {{L"in_network_analysis_layer", L"SA"},
+                                 {L"sub_layer", L"Facilities"},
+                                 {L"in_table", PathOf(L"Shops")},
+                                 {L"append", L"CLEAR"}});
+  };
+  ASSERT_SUCCEEDS(load());
+  ASSERT_SUCCEEDS(Run(L"Solve", {{L"in_network_analysis_layer", L"SA"}, {L"overrides", LR"({"UseRuntime":false})"}}));
+
+  // Where each row starts and ends along its street, and the total cost at its far end.
+  using Piece = std::tuple<std::wstring, std::wstring, std::wstring, std::wstring, std::wstring>;
+  const auto pieces = [](Table& table, std::wstring_view far_total) {
+    std::vector<Piece> all;
+    for (const Row& row : table.Search()) {
+      const auto text = [&](std::wstring_view field) { return row.Text(table.FieldIndex(field)); };
+      all.emplace_back(text(L"FacilityID"), text(L"SourceOID"), text(L"FromPosition"), text(L"ToPosition"),
+                       text(far_total));
+    }
+    std::ranges::sort(all);
+    return all;
+  };
+  for (const size_t facilities : {1u, 2u}) {
+    SCOPED_TRACE(facilities);
+    const ToolOutcome copied =
+        Run(L"CopyTraversedSourceFeatures",
+            {{L"input_network_analysis_layer", L"SA"}, {L"output_location", out_->Path()}}, true);
+    ASSERT_SUCCEEDS(copied);
+    const Ref<Table> lines = Reopen(L"SA")->FindClassTable(L"SALines");
+    const Ref<Table> edges = out_->OpenTable(L"Edges");
+    ASSERT_GT(lines->RowCount(), 2);
+    EXPECT_EQ(pieces(*edges, L"Cumul_Minutes"), pieces(*lines, L"ToCumul_Minutes"));
+    double edge_meters = 0, line_meters = 0, largest = 0;
+    for (const Row& edge : edges->Search()) {
+      edge_meters += edge.Shape()->Length();
+      largest = std::max(largest, std::stod(edge.Text(edges->FieldIndex(L"Cumul_Minutes"))));
+    }
+    for (const Row& line : lines->Search()) line_meters += line.Shape()->Length();
+    EXPECT_NEAR(edge_meters, line_meters, 1e-6);
+    EXPECT_NEAR(largest, 1.5, 1e-9);
+    const Texts reaching = Column(*edges, L"FacilityID");
+    EXPECT_EQ(std::set(reaching.begin(), reaching.end()).size(), facilities);
+    EXPECT_EQ(Column(*edges, L"SourceName"), Texts(edges->RowCount(), L"Streets"));
+    EXPECT_EQ(Column(*edges, L"SourceType"), Texts(edges->RowCount(), L"NETWORK"));
+    EXPECT_THAT(Column(*out_->OpenTable(L"Junctions"), L"SourceType"), Contains(L"RZ_CLASS"));
+    // A second facility outdates the solve, which the tool makes again on the search of the last.
+    shops->Insert({{L"Shape", city_.Point("CF", 0.5, -30)}, {L"Name", L"East"}});
+    ASSERT_SUCCEEDS(load());
+  }
+}
+
 TEST_F(LayerEditing, AFleetWithoutRouteLinesSaysWhyItHasNoDirections) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeVehicleRoutingProblemAnalysisLayer", {{L"line_shape", L"NO_LINES"}}, L"Fleet"));
   const ToolOutcome directions = Run(L"Directions", {{L"in_network_analysis_layer", L"Fleet"},

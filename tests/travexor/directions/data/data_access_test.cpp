@@ -91,6 +91,42 @@ TEST(DirectionsData, ATurnOnTheSameStreetIsToldOnlyWhereThereIsAChoice) {
   EXPECT_EQ(turns("A---B\n    |\n    D"), 0);
 }
 
+TEST(DirectionsData, TheOtherWayRoundALoopIsASideStreet) {
+  // One feature leaves B both ways round: eastwards from its start, westwards from its end.
+  const TestNetwork town = Streets(R"(
+          A
+          |
+      C---B---D
+      |       |
+      E-------F)")
+                               .Join("BDFECB")
+                               .Name("AB", L"Loop Road")
+                               .Name("BDFECB", L"Loop Road")
+                               .Build();
+  const Edge loop = town.EdgeOf("BDFECB");
+  const struct {
+    int64_t from_street, to_street;
+    double from, to;
+    const char* turn;
+  } cases[] = {{town.EdgeOf("AB").ObjectId(), loop.ObjectId(), 0.5, 0.1, "left"},
+               {loop.ObjectId(), town.EdgeOf("AB").ObjectId(), 0.9, 0.5, "left"}};
+  for (const auto& [from_street, to_street, from, to, turn] : cases) {
+    DescribedRoutes routes(town.network());
+    routes.AddStop(L"Start", from_street, from);
+    routes.AddStop(L"End", to_street, to);
+    routes.Solve();
+    routes.Describe([&](directions_route& route, const item_list&) {
+      const position at_b = route.first_edge().next_junction();
+      ASSERT_EQ(at_b.junction().adjacencies.size(), 1u);
+      const adjacency& side = at_b.junction().adjacencies.front();
+      EXPECT_EQ(side.eid, loop.Id());
+      // The way round that the route does not take, away from B.
+      EXPECT_EQ(side.to_position < side.from_position, from_street != loop.ObjectId());
+    });
+    EXPECT_THAT(routes.Texts(), Contains(AllOf(HasSubstr(turn), HasSubstr("Loop Road"))));
+  }
+}
+
 TEST(DirectionsData, LevelsFloorsAreasAndNamePartsComeFromTheMappedFields) {
   const TestNetwork town = Corner()
                                .Adapt([](NetworkSchema& schema, Workspace& workspace) {

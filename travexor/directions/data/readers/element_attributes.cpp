@@ -9,11 +9,17 @@ namespace {
 
 enum ManeuverClass { kIntersectionInternal = 1, kManeuver = 2 };
 
-/// Whether the route's element lies on this edge: the same element, or one stretch of a feature within the other.
-bool EdgeRecordMatches(Edge edge, position at) {
+/// Whether an edge that leaves a junction is the route's element there: the same element, leaving the junction the way
+/// the route does when `leaves` and the way back otherwise, or one stretch of a feature within the other. A loop leaves
+/// its junction both ways round, and only one of them is the route's.
+bool EdgeRecordMatches(Edge edge, position at, bool leaves) {
   if (!at) return false;
   const edge_element& traveled = at.edge();
-  if (traveled.eid != kNoId) return traveled.eid == edge.Id();
+  if (traveled.eid != kNoId) {
+    if (traveled.eid != edge.Id()) return false;
+    if (traveled.from_position == traveled.to_position) return true;  // Goes neither way.
+    return (IsForwardTraversal(traveled) == (edge.ToPosition() > edge.FromPosition())) == leaves;
+  }
   if (traveled.sid != edge.SourceId() || traveled.soid != edge.ObjectId()) return false;
   constexpr double kSlack = 2 * std::numeric_limits<double>::epsilon();
   const auto [low, high] = std::minmax({edge.FromPosition(), edge.ToPosition()});
@@ -71,7 +77,7 @@ void ElementAttributeReader::CollectJunctionEdges(position at, const Arrival& ar
   const Junction junction = network_.JunctionById(element.eid);
   for (int32_t i = 0; i < junction.EdgeCount(); ++i) {
     const Edge leaving = junction.EdgeLeaving(i);
-    if (EdgeRecordMatches(leaving, in) || EdgeRecordMatches(leaving, out)) continue;
+    if (EdgeRecordMatches(leaving, in, false) || EdgeRecordMatches(leaving, out, true)) continue;
     element.adjacencies.push_back(MakeAdjacentEdgeRecord(leaving, arrival));
   }
   std::ranges::sort(element.adjacencies, {}, [](const adjacency& side) {

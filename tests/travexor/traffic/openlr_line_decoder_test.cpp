@@ -224,6 +224,47 @@ TEST(OpenLrLineDecoder, PointsBetweenJunctionsAreProjectedOntoTheirLine) {
   EXPECT_NEAR(across.lines.back().end_fraction, 0.5, 0.011);
 }
 
+TEST(OpenLrLineDecoder, AStreetThatJunctionsSplitIntoEdgesIsMatchedEdgeByEdge) {
+  // ABCD is one feature; with any-vertex connectivity BE and CF split it into three edges at B and C.
+  const Town town(Streets(kTown).Join("ABCD").Adapt([](NetworkSchema& schema, Workspace&) {
+    for (NetworkSource& source : schema.sources) source.edge_connectivity = EdgeConnectivity::kAnyVertex;
+  }));
+  struct Case {
+    const char* name;
+    std::vector<LocationReferencePoint> points;
+    std::vector<std::string_view> streets;
+    double start_fraction;
+    double end_fraction;
+  };
+  const Case cases[] = {
+      {"along the feature",
+       {Point(town.Along("AB", 0.5), kEast, 400), Point(town.Along("CD", 0.5), kWest)},
+       {"AB", "BC", "CD"},
+       0.5,
+       0.5},
+      {"against it, off it at B",
+       {Point(town.Along("DC", 0.25), kWest, 550), Point(town.At('E'), kNorth)},
+       {"DC", "CB", "BE"},
+       0.25,
+       1},
+      {"within its middle edge",
+       {Point(town.Along("BC", 0.25), kEast, 100), Point(town.Along("BC", 0.75), kWest)},
+       {"BC"},
+       0.25,
+       0.75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodedLocation decoded = town.Decode(Through(c.points));
+    ASSERT_TRUE(decoded.IsMatched());
+    std::vector<int64_t> expected;
+    for (const std::string_view street : c.streets) expected.push_back(town.Key(street));
+    EXPECT_EQ(town.KeysOf(decoded.lines), expected);
+    EXPECT_NEAR(decoded.lines.front().start_fraction, c.start_fraction, 0.011);
+    EXPECT_NEAR(decoded.lines.back().end_fraction, c.end_fraction, 0.011);
+  }
+}
+
 TEST(OpenLrLineDecoder, PercentOffsetsAreTakenOfTheWayToAnIntermediateProjectedPoint) {
   const Town town;
   // From A by the middle of BC to D: 300 m to the middle point and 300 m on from it. Half of each is cut off.

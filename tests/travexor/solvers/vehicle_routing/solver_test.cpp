@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include "platform/framework/settings.h"
@@ -1850,6 +1851,33 @@ TEST(VRPSolver, ReportsItsSolveAtTheDiagnosticLevelAndAppendsALineToTheLogOfTheS
   const std::string log = ReadFile(folder.path() / "solves.log");
   EXPECT_EQ(std::ranges::count(log, '\n'), 2);
   EXPECT_THAT(log, testing::HasSubstr("  Orders 4  Routes 1  TotalCost 8.000  TotalSolveTime "));
+}
+
+// The fleet's own times take the place of those of the base's searches, which its internal solves did and report in
+// their own records: each of its keys is there once, in the order of the record.
+TEST(VRPSolver, ReportsEachOfItsPerformanceMetricsOnce) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  fleet.Override(L"ReturnPerformanceMetrics", 1);
+  ASSERT_OK(fleet.Solve());
+  std::vector<std::wstring> records;
+  for (const GPMessage& message : fleet.messages().All()) {
+    if (message.code == 30210) records.push_back(message.text);
+  }
+  ASSERT_EQ(records.size(), 1u);
+  // The keys of the record itself, before the engine's and the internal solves' records.
+  const std::wstring own = records[0].substr(0, records[0].find(L"\"Engine\": "));
+  std::vector<std::string> keys;
+  const std::wregex key(LR"rx("(\w+)": )rx");
+  for (auto found = std::wsregex_iterator(own.begin(), own.end(), key); found != std::wsregex_iterator(); ++found) {
+    keys.push_back(ToUtf8((*found)[1].str()));
+  }
+  EXPECT_THAT(keys,
+              ElementsAre("Component", "Machine", "Process", "SolverOverrides", "RegistrySettings", "StartTime",
+                          "EndTime", "ElapsedTimeInSeconds", "ODCostMatrixTimeInSeconds", "InsertionTimeInSeconds",
+                          "ImprovementTimeInSeconds", "InputOutputTimeInSeconds", "LocateContextTimeInSeconds"));
+  EXPECT_THAT(ToUtf8(records[0]), testing::AllOf(testing::HasSubstr(R"("Engine": {"Name": "General")"),
+                                                 testing::HasSubstr(R"("InternalODPerformanceMetrics": {)")));
 }
 
 TEST(VRPSolver, TheClusteringGraphThatTheEngineDumpsBecomesFeatureClassesInTheLogFolder) {

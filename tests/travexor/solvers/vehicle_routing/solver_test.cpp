@@ -176,6 +176,51 @@ TEST(VRPSolver, ARouteWithoutAnEndDepotEndsWithAVisitThatHasNoDepot) {
   }
 }
 
+// A van without a start depot starts at its first order, and one without an end depot ends at its last: a break that
+// it takes before its first order or after its last lies there, whether or not its route is drawn along the streets.
+TEST(VRPSolver, ABreakAtAnEndWithoutADepotLiesAtTheOrderThere) {
+  struct Case {
+    std::string_view name;
+    std::wstring_view missing_depot;
+    double window_start;  ///< Hours after midnight; the window lasts five minutes.
+    bool first;           ///< Whether the break comes before the first order, rather than after the last.
+  };
+  // The orders take ten minutes each, so that a break due at 08:00 must come first.
+  static constexpr Case kCases[] = {{"before the first order", L"StartDepotName", 8, true},
+                                    {"after the last order", L"EndDepotName", 10, false}};
+  for (const Case& c : kCases) {
+    for (const OutputLineType lines : {OutputLineType::kTrueShape, OutputLineType::kNone}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", lines " << static_cast<int>(lines));
+      Fleet fleet("BC");
+      for (int32_t id = 1; id <= 2; ++id) fleet.Edit(L"Orders", id, {{L"ServiceTime", 10.0}});
+      const auto eight = Variant(OleDate{Date(6, 1, 8)});
+      fleet.Van(L"Van", 10,
+                {{std::wstring(c.missing_depot), Variant::Null()},
+                 {L"EarliestStartTime", eight},
+                 {L"LatestStartTime", eight}});
+      fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                      {L"ServiceTime", 15.0},
+                                      {L"TimeWindowStart", Variant(OleDate{Date(6, 1, c.window_start)})},
+                                      {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, c.window_start, 5)})},
+                                      {L"MaxViolationTime", 0.0}});
+      ASSERT_OK(fleet.settings<RZVRPSolver>()->put_OutputLines(lines));
+      ASSERT_OK(fleet.Solve());
+      const Ref<Row> rest = fleet.Rows(L"Breaks").front();
+      // The visit of the missing depot is the first stop or the last, and the break is next to it: the order beside
+      // the break is the third stop either way.
+      constexpr int32_t beside = 3;
+      EXPECT_EQ(rest->Value(kSequenceField).ToInt32(), c.first ? 2 : 4);
+      const std::vector<Ref<Row>> orders = fleet.Rows(L"Orders");
+      const auto order =
+          std::ranges::find(orders, beside, [](const Ref<Row>& row) { return row->Value(kSequenceField).ToInt32(); });
+      ASSERT_NE(order, orders.end());
+      ASSERT_TRUE(rest->Shape());
+      EXPECT_NEAR(rest->Shape()->ToPoint().x, (*order)->Shape()->ToPoint().x, 1e-9);
+      EXPECT_NEAR(rest->Shape()->ToPoint().y, (*order)->Shape()->ToPoint().y, 1e-9);
+    }
+  }
+}
+
 TEST(VRPSolver, TheRouteThatDirectionsDescribeStopsForEachBreakAndReachesEachStopWhenTheSolveDoes) {
   struct Case {
     const char* name;

@@ -1707,6 +1707,28 @@ TEST(VRPSolver, APairWithAnOrderWithoutAPlaceIsLeftOutWhereInvalidLocationsAreIg
   }
 }
 
+// An order that its AssignmentRule keeps out of the solve is left out as asked, so the solve is whole; one left out
+// for want of a place makes the solve partial, and says so by its own message rather than as an order not routed.
+TEST(VRPSolver, OnlyAnOrderLeftOutForItsPlaceMakesTheSolvePartial) {
+  for (const bool excluded : {true, false}) {
+    SCOPED_TRACE(excluded);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    if (excluded) {
+      fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 0}});
+    } else {
+      fleet.settings()->put_IgnoreInvalidLocations(true);
+      fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+    }
+    ASSERT_OK(fleet.Solve());
+    EXPECT_EQ(fleet.partial(), !excluded);
+    EXPECT_EQ(fleet.CountMessages(L"Some or all orders could not be routed"), 0);
+    const std::vector<std::wstring> routes =
+        excluded ? std::vector<std::wstring>{L"Van", L""} : std::vector<std::wstring>{L"Van", L"Van", L""};
+    EXPECT_EQ(fleet.Column<std::wstring>(L"Orders", L"RouteName"), routes);
+  }
+}
+
 TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10, {{L"AssignmentRule", 0}});

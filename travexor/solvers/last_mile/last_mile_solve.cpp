@@ -1085,8 +1085,8 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   }
   lmp.statistics.order_count = static_cast<int32_t>(problem.orders().size());
   lmp.statistics.route_count = static_cast<int32_t>(problem.routes().size());
-  WriteFleetSolveStatistics(session, lmp.statistics, {L"RZLastMileDeliverySolver", settings_key::kLMDSolver}, engine,
-                            *solution);
+  WriteFleetSolveStatistics(session, lmp.statistics, {L"RZLastMileDeliverySolver", settings_key::kLMDSolver, true},
+                            engine, *solution);
 }
 
 }  // namespace kovu

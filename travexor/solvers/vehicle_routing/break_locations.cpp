@@ -34,6 +34,10 @@ struct PartwayBreak {
   LocationRecord from_location;  ///< Where a drive of no length leaves the break.
 };
 
+bool IsVirtualDepot(const VRP::Stop_export& stop) {
+  return stop.kind == VRP::Stop_kind::kDepot && stop.id == VRP::Depot::kVirtualId;
+}
+
 class BreakPlacer {
  public:
   BreakPlacer(SolveSession& session, const Inputs& inputs, bool partway)
@@ -104,13 +108,16 @@ void BreakPlacer::Walk(const VRP::Route_export& exported) {
         std::find_if(first + 1, stops.end(), [](const auto& stop) { return stop.kind != VRP::Stop_kind::kBreak; });
     if (after == stops.end()) FailInternal(L"FindBreaksRZLocation: no after non-break stop");
     const VRP::Stop_export& before = *(first - 1);
+    // A route without a start depot starts at its first stop, and one without an end depot ends at its last: the
+    // drive from or to the missing depot has no length, so a break on it lies at the stop on its other side.
+    const bool from_nowhere = IsVirtualDepot(before);
+    const bool to_nowhere = IsVirtualDepot(*after);
+    if (from_nowhere && to_nowhere) FailInternal(L"FindBreaksRZLocation: break between virtual depots");
     for (auto stop = first; stop != after; ++stop) {
-      const double share = stop->relative_position;
+      double share = stop->relative_position;
+      if (from_nowhere) share = 1.0;
+      if (to_nowhere) share = 0.0;
       if (partway_ && share != 0.0 && share != 1.0) {
-        if (before.kind == VRP::Stop_kind::kDepot && before.id == VRP::Depot::kVirtualId)
-          FailInternal(L"FindBreaksRZLocation: virtual depot before partway break");
-        if (after->kind == VRP::Stop_kind::kDepot && after->id == VRP::Depot::kVirtualId)
-          FailInternal(L"FindBreaksRZLocation: virtual depot after partway break");
         const std::wstring route_name = fmt::format(L"{}", stop->id);
         const auto internal_stop = [&](const Neighbour& row, int32_t sequence) {
           return InternalRoutes::Stop{.route = route_name,
@@ -127,8 +134,6 @@ void BreakPlacer::Walk(const VRP::Route_export& exported) {
         continue;
       }
       const VRP::Stop_export& beside = share <= 0.5 ? before : *after;
-      if (beside.kind == VRP::Stop_kind::kDepot && beside.id == VRP::Depot::kVirtualId)
-        FailInternal(L"FindBreaksRZLocation: break between virtual depots");
       const Neighbour row = ReadRowAroundBreak(*route, beside);
       places_[stop->id] = At(row.class_name, row.object_id, row.location, row.curb_approach);
     }

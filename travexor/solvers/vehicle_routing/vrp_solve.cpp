@@ -395,7 +395,9 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   if (!partial && counts.unassigned_orders > 0) {
     session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, solver_error::kSomeOrdersNotRouted);
   }
-  if (!partial && (counts.unassigned_orders > 0 || !inputs.excluded_orders.empty())) session.MarkPartial();
+  // Orders that their AssignmentRule keeps out are left out as asked; those left out for their places have made the
+  // solve partial already.
+  if (!partial && counts.unassigned_orders > 0) session.MarkPartial();
   if (paths) statistics.route_metrics = paths->performance_metrics();
   WriteDebugDumps(session, coordinates);
   WriteFleetSolveStatistics(session, statistics, {L"RZVRPSolver", settings_key::kVRPSolver}, engine, *solution);

@@ -367,6 +367,26 @@ TEST(LastMileSolver, ReportsItsSolveAtTheDiagnosticLevel) {
   ASSERT_EQ(diagnostics().size(), 1u);
   EXPECT_THAT(ToUtf8(diagnostics()[0]),
               testing::AllOf(testing::HasSubstr("RZLastMileDeliverySolver"), testing::HasSubstr("InputOrderCount")));
+
+  // The performance metrics hold the solve's own times once each, then the network's cache, then the engine.
+  lmd.Override(L"ReturnPerformanceMetrics", 1);
+  ASSERT_OK(lmd.Solve());
+  std::vector<std::string> metrics;
+  for (const GPMessage& message : lmd.messages().All()) {
+    if (message.code == 30210) metrics.push_back(ToUtf8(message.text));
+  }
+  ASSERT_EQ(metrics.size(), 1u);
+  const std::string& record = metrics[0];
+  const size_t elapsed = record.find("\"ElapsedTimeInSeconds\"");
+  const size_t locate = record.find("\"LocateContextTimeInSeconds\"");
+  const size_t pages = record.find("\"LogicalNetworkBLOBPageStatistics\"");
+  const size_t engine = record.find("\"Engine\"");
+  ASSERT_NE(elapsed, std::string::npos);
+  EXPECT_LT(record.find("\"InputOutputTimeInSeconds\""), locate);
+  EXPECT_LT(locate, pages);
+  EXPECT_LT(pages, engine);
+  EXPECT_EQ(record.find("\"ElapsedTimeInSeconds\"", elapsed + 1), record.find("\"ElapsedTimeInSeconds\"", engine));
+  EXPECT_EQ(record.find("\"GraphSearchTimeInSeconds\""), record.find("\"GraphSearchTimeInSeconds\"", engine));
 }
 
 TEST(LastMileSolver, DrawsRoutesAlongTheStreetsOrStraight) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include "platform/framework/settings.h"
@@ -172,6 +173,51 @@ TEST(VRPSolver, ARouteWithoutAnEndDepotEndsWithAVisitThatHasNoDepot) {
     EXPECT_NEAR(visits[1]->Value(field).ToDouble(),
                 order->Value(std::wstring(L"Depart") + std::wstring(field.substr(6))).ToDouble(), 1e-9)
         << ToUtf8(field);
+  }
+}
+
+// A van without a start depot starts at its first order, and one without an end depot ends at its last: a break that
+// it takes before its first order or after its last lies there, whether or not its route is drawn along the streets.
+TEST(VRPSolver, ABreakAtAnEndWithoutADepotLiesAtTheOrderThere) {
+  struct Case {
+    std::string_view name;
+    std::wstring_view missing_depot;
+    double window_start;  ///< Hours after midnight; the window lasts five minutes.
+    bool first;           ///< Whether the break comes before the first order, rather than after the last.
+  };
+  // The orders take ten minutes each, so that a break due at 08:00 must come first.
+  static constexpr Case kCases[] = {{"before the first order", L"StartDepotName", 8, true},
+                                    {"after the last order", L"EndDepotName", 10, false}};
+  for (const Case& c : kCases) {
+    for (const OutputLineType lines : {OutputLineType::kTrueShape, OutputLineType::kNone}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", lines " << static_cast<int>(lines));
+      Fleet fleet("BC");
+      for (int32_t id = 1; id <= 2; ++id) fleet.Edit(L"Orders", id, {{L"ServiceTime", 10.0}});
+      const auto eight = Variant(OleDate{Date(6, 1, 8)});
+      fleet.Van(L"Van", 10,
+                {{std::wstring(c.missing_depot), Variant::Null()},
+                 {L"EarliestStartTime", eight},
+                 {L"LatestStartTime", eight}});
+      fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                      {L"ServiceTime", 15.0},
+                                      {L"TimeWindowStart", Variant(OleDate{Date(6, 1, c.window_start)})},
+                                      {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, c.window_start, 5)})},
+                                      {L"MaxViolationTime", 0.0}});
+      ASSERT_OK(fleet.settings<RZVRPSolver>()->put_OutputLines(lines));
+      ASSERT_OK(fleet.Solve());
+      const Ref<Row> rest = fleet.Rows(L"Breaks").front();
+      // The visit of the missing depot is the first stop or the last, and the break is next to it: the order beside
+      // the break is the third stop either way.
+      constexpr int32_t beside = 3;
+      EXPECT_EQ(rest->Value(kSequenceField).ToInt32(), c.first ? 2 : 4);
+      const std::vector<Ref<Row>> orders = fleet.Rows(L"Orders");
+      const auto order =
+          std::ranges::find(orders, beside, [](const Ref<Row>& row) { return row->Value(kSequenceField).ToInt32(); });
+      ASSERT_NE(order, orders.end());
+      ASSERT_TRUE(rest->Shape());
+      EXPECT_NEAR(rest->Shape()->ToPoint().x, (*order)->Shape()->ToPoint().x, 1e-9);
+      EXPECT_NEAR(rest->Shape()->ToPoint().y, (*order)->Shape()->ToPoint().y, 1e-9);
+    }
   }
 }
 
@@ -1661,6 +1707,28 @@ TEST(VRPSolver, APairWithAnOrderWithoutAPlaceIsLeftOutWhereInvalidLocationsAreIg
   }
 }
 
+// An order that its AssignmentRule keeps out of the solve is left out as asked, so the solve is whole; one left out
+// for want of a place makes the solve partial, and says so by its own message rather than as an order not routed.
+TEST(VRPSolver, OnlyAnOrderLeftOutForItsPlaceMakesTheSolvePartial) {
+  for (const bool excluded : {true, false}) {
+    SCOPED_TRACE(excluded);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    if (excluded) {
+      fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 0}});
+    } else {
+      fleet.settings()->put_IgnoreInvalidLocations(true);
+      fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+    }
+    ASSERT_OK(fleet.Solve());
+    EXPECT_EQ(fleet.partial(), !excluded);
+    EXPECT_EQ(fleet.CountMessages(L"Some or all orders could not be routed"), 0);
+    const std::vector<std::wstring> routes =
+        excluded ? std::vector<std::wstring>{L"Van", L""} : std::vector<std::wstring>{L"Van", L"Van", L""};
+    EXPECT_EQ(fleet.Column<std::wstring>(L"Orders", L"RouteName"), routes);
+  }
+}
+
 TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10, {{L"AssignmentRule", 0}});
@@ -1850,6 +1918,33 @@ TEST(VRPSolver, ReportsItsSolveAtTheDiagnosticLevelAndAppendsALineToTheLogOfTheS
   const std::string log = ReadFile(folder.path() / "solves.log");
   EXPECT_EQ(std::ranges::count(log, '\n'), 2);
   EXPECT_THAT(log, testing::HasSubstr("  Orders 4  Routes 1  TotalCost 8.000  TotalSolveTime "));
+}
+
+// The fleet's own times take the place of those of the base's searches, which its internal solves did and report in
+// their own records: each of its keys is there once, in the order of the record.
+TEST(VRPSolver, ReportsEachOfItsPerformanceMetricsOnce) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  fleet.Override(L"ReturnPerformanceMetrics", 1);
+  ASSERT_OK(fleet.Solve());
+  std::vector<std::wstring> records;
+  for (const GPMessage& message : fleet.messages().All()) {
+    if (message.code == 30210) records.push_back(message.text);
+  }
+  ASSERT_EQ(records.size(), 1u);
+  // The keys of the record itself, before the engine's and the internal solves' records.
+  const std::wstring own = records[0].substr(0, records[0].find(L"\"Engine\": "));
+  std::vector<std::string> keys;
+  const std::wregex key(LR"rx("(\w+)": )rx");
+  for (auto found = std::wsregex_iterator(own.begin(), own.end(), key); found != std::wsregex_iterator(); ++found) {
+    keys.push_back(ToUtf8((*found)[1].str()));
+  }
+  EXPECT_THAT(keys,
+              ElementsAre("Component", "Machine", "Process", "SolverOverrides", "RegistrySettings", "StartTime",
+                          "EndTime", "ElapsedTimeInSeconds", "ODCostMatrixTimeInSeconds", "InsertionTimeInSeconds",
+                          "ImprovementTimeInSeconds", "InputOutputTimeInSeconds", "LocateContextTimeInSeconds"));
+  EXPECT_THAT(ToUtf8(records[0]), testing::AllOf(testing::HasSubstr(R"("Engine": {"Name": "General")"),
+                                                 testing::HasSubstr(R"("InternalODPerformanceMetrics": {)")));
 }
 
 TEST(VRPSolver, TheClusteringGraphThatTheEngineDumpsBecomesFeatureClassesInTheLogFolder) {

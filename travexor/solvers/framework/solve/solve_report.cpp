@@ -26,6 +26,8 @@ void AddEngineMetrics(DiagnosticsRecord& record, const SolveMetrics& metrics) {
   record.AddDouble(L"TraversalResultCreationTimeInSeconds", metrics.write_results.Seconds());
 }
 
+}  // namespace
+
 // A graph is mapped rather than paged in, so there is nothing to count. Readers of the metrics expect the keys.
 void AddNetworkPageStatistics(DiagnosticsRecord& record) {
   DiagnosticsRecord pages;
@@ -36,8 +38,6 @@ void AddNetworkPageStatistics(DiagnosticsRecord& record) {
   pages.AddDouble(L"PageFetchTimeInSeconds", 0);
   record.AddRecord(L"LogicalNetworkBLOBPageStatistics", pages);
 }
-
-}  // namespace
 
 DiagnosticsRecord WriteSolveDiagnostics(std::wstring_view component, std::wstring_view caller) {
   DiagnosticsRecord record;

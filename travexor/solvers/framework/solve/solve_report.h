@@ -18,6 +18,9 @@ inline constexpr int32_t kPerformanceMetricsCode = 30210;
 /// Starts a record with who solved, and where.
 DiagnosticsRecord WriteSolveDiagnostics(std::wstring_view component, std::wstring_view caller);
 
+/// The counts of the network's cache pages, all 0, as a network is mapped rather than paged in.
+void AddNetworkPageStatistics(DiagnosticsRecord& record);
+
 /// Nothing for an empty type.
 void WriteGeneratedHierarchyODType(DiagnosticsRecord& record, std::wstring_view type);
 

@@ -20,6 +20,7 @@
 #include "platform/store/workspace.h"
 #include "travexor/base/settings_keys.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 
 namespace kovu {
@@ -37,24 +38,38 @@ struct Seconds {
   double input_output;
 };
 
+/// The fleet's own times stand in for those that the solver base measures of its searches, which the internal solves
+/// did and report themselves, so that each key is there once.
 void ReportMetrics(SolveSession& session, const FleetSolveStatistics& statistics, const Seconds& seconds,
-                   const VRP::Engine& engine) {
-  std::optional<DiagnosticsRecord> record = CollectMetrics(session);
-  if (!record) return;
-  record->AddValue(L"ElapsedTimeInSeconds", Fixed(seconds.solve));
-  record->AddDouble(L"ODCostMatrixTimeInSeconds", seconds.od);
-  record->AddDouble(L"InsertionTimeInSeconds", seconds.insertion);
-  record->AddDouble(L"ImprovementTimeInSeconds", seconds.improvement);
-  record->AddDouble(L"InputOutputTimeInSeconds", seconds.input_output);
+                   const FleetSolver& solver, const VRP::Engine& engine) {
+  // Read aside, since the switch itself is not among the settings that a solve reports.
+  if (!SolverTuning(session.definition())
+           .GetSolverSettingBool(settings_key::kTravexor, L"ReturnPerformanceMetrics", false)) {
+    return;
+  }
+  const SolveMetrics& metrics = session.metrics();
+  const std::wstring_view caller = session.solver().caller_text();
+  DiagnosticsRecord record = WriteSolveDiagnostics(solver.component, caller);
+  record.AddRecord(L"SolverOverrides", session.tuning().overrides_used());
+  record.AddRecord(L"RegistrySettings", session.tuning().settings_used());
+  record.AddTime(L"StartTime", metrics.start_time);
+  record.AddTime(L"EndTime", std::time(nullptr));
+  record.AddValue(L"ElapsedTimeInSeconds", Fixed(seconds.solve));
+  record.AddDouble(L"ODCostMatrixTimeInSeconds", seconds.od);
+  record.AddDouble(L"InsertionTimeInSeconds", seconds.insertion);
+  record.AddDouble(L"ImprovementTimeInSeconds", seconds.improvement);
+  record.AddDouble(L"InputOutputTimeInSeconds", seconds.input_output);
+  record.AddDouble(L"LocateContextTimeInSeconds", metrics.locate_context.Seconds());
+  if (solver.network_cache_statistics && caller.empty()) AddNetworkPageStatistics(record);
   // The statistics file holds the solve's own figures; the engine and the internal solves go to the message only.
   WriteStatsFile(session, seconds.od);
   DiagnosticsRecord engine_record;
   engine_record.AddString(L"Name", engine.name());
   engine_record.AddString(L"Version", engine.version());
-  record->AddRecord(L"Engine", engine_record);
-  if (!statistics.od_metrics.empty()) record->AddValue(L"InternalODPerformanceMetrics", statistics.od_metrics);
-  if (!statistics.route_metrics.empty()) record->AddValue(L"InternalRoutePerformanceMetrics", statistics.route_metrics);
-  kovu::ReportMetrics(session, *record);
+  record.AddRecord(L"Engine", engine_record);
+  if (!statistics.od_metrics.empty()) record.AddValue(L"InternalODPerformanceMetrics", statistics.od_metrics);
+  if (!statistics.route_metrics.empty()) record.AddValue(L"InternalRoutePerformanceMetrics", statistics.route_metrics);
+  kovu::ReportMetrics(session, record);
 }
 
 void ReportDiagnostics(SolveSession& session, const FleetSolveStatistics& statistics, const Seconds& seconds,
@@ -114,7 +129,7 @@ void WriteFleetSolveStatistics(SolveSession& session, const FleetSolveStatistics
                     .improvement = statistics.improvement.Seconds()};
     seconds.input_output = seconds.solve - (seconds.od + seconds.insertion + seconds.improvement);
     if (!statistics.od_message.empty()) session.messages().Add(Severity::kInformative, 0, statistics.od_message);
-    ReportMetrics(session, statistics, seconds, engine);
+    ReportMetrics(session, statistics, seconds, solver, engine);
     if (level >= 1) ReportDiagnostics(session, statistics, seconds, solution, solver.component);
     if (level >= 3) AppendLogLine(statistics, seconds, solution, solver.settings_key);
   } catch (const HrException&) {

@@ -25,6 +25,7 @@ struct FleetSolveStatistics {
 struct FleetSolver {
   std::wstring_view component;
   std::wstring_view settings_key;
+  bool network_cache_statistics = false;  ///< In the performance metrics of a solve that no other solve runs.
 };
 
 /// Reports a successful solve: the internal cost matrix's message, the performance metrics when the solve returns

@@ -40,14 +40,15 @@ std::vector<const NetworkAttribute*> ReadAccumulateAttributes(SolveSession& sess
 
 LineCutter::LineCutter(const ServiceAreaSettings& settings, const Graph& graph, const StreetShapes& streets,
                        Ref<SpatialReference> reference, bool stores_measures, size_t accumulated,
-                       const LineRowsAhead* ahead)
+                       const LineRowsAhead* ahead, double generalization)
     : settings_(settings),
       graph_(graph),
       streets_(streets),
       reference_(std::move(reference)),
       stores_measures_(stores_measures),
       accumulated_(accumulated),
-      ahead_(ahead) {}
+      ahead_(ahead),
+      generalization_(generalization) {}
 
 CutLines LineCutter::Cut(std::span<const ServiceAreaEdge> parts, const BreakValues& breaks) const {
   return CutAll(
@@ -188,6 +189,7 @@ Ref<Geometry> LineCutter::Shape(const Geometry* street, double from, double to, 
     // As the table stores it, so that the store takes the shape as it is.
     line->SetHasM(stores_measures_);
   }
+  if (generalization_ > 0) line->Generalize(generalization_);
   return line;
 }
 

@@ -52,8 +52,10 @@ struct LineRowsAhead {
 /// encoded as the table stores them, so that the thread that writes the rows has only to hand them over.
 class LineCutter {
  public:
+  /// `generalization` is in the units of `reference`; 0 leaves the shapes as the streets give them.
   LineCutter(const ServiceAreaSettings& settings, const Graph& graph, const StreetShapes& streets,
-             Ref<SpatialReference> reference, bool stores_measures, size_t accumulated, const LineRowsAhead* ahead);
+             Ref<SpatialReference> reference, bool stores_measures, size_t accumulated, const LineRowsAhead* ahead,
+             double generalization = 0);
 
   /// The lines of the parts, each cut at `breaks`, or where one is given per facility, at those of its facility.
   CutLines Cut(std::span<const rz::ServiceAreaEdge> parts, const BreakValues& breaks) const;
@@ -86,6 +88,7 @@ class LineCutter {
   bool stores_measures_;
   size_t accumulated_;
   const LineRowsAhead* ahead_;
+  double generalization_;
 };
 
 /// The stretch of a street between two fractions of its feature, running from `from` to `to`; null for a street

@@ -770,7 +770,8 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   std::optional<LineCutter> cutter;
   if (settings.WantsLines()) {
     cutter.emplace(settings, graph, *streets, writer.LinesReference(), writer.LinesStoreMeasures(),
-                   writer.AccumulatedCount(), writer.LinesAhead());
+                   writer.AccumulatedCount(), writer.LinesAhead(),
+                   session.definition().GeneralizationTolerance(nullptr, reference.get()));
   }
   const auto parts_of = [](const Task& task, JobResult& result) -> std::vector<ServiceAreaEdge>& {
     return task.member ? result.parts[*task.member] : result.shared_parts;

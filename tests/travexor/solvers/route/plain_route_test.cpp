@@ -235,5 +235,20 @@ TEST_P(RouteOnBothPaths, ReportsItsMetricsAndStatisticsWhenAskedTo) {
   }
 }
 
+TEST_P(RouteOnBothPaths, ReportsTheTopHierarchyLevelOnlyWhenItUsesTheHierarchy) {
+  const TestNetwork town = Streets(kHighStreet).Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route.AddStops(town, "AE");
+  route.Override(L"ReturnPerformanceMetrics", 1);
+  for (const bool hierarchy : {true, false}) {
+    Check(route->put_UseHierarchy(hierarchy));
+    ASSERT_OK(route.Solve());
+    EXPECT_EQ(
+        route.CountMessages(hierarchy ? L"\"EffectiveTopHierarchyLevel\": 1" : L"\"EffectiveTopHierarchyLevel\": -1"),
+        1)
+        << hierarchy;
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

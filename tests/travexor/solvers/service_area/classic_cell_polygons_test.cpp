@@ -90,6 +90,32 @@ TEST(ClassicCellPolygons, DifferFromTheEnginesByLittle) {
   }
 }
 
+TEST(ClassicCellPolygons, AreGeneralizedByTheOutputPrecision) {
+  GeosCheck geos;
+  std::vector<Ref<Geometry>> polygons;
+  for (const double precision : {0.0, 40.0}) {
+    ClassicServiceArea area(Grid(), {2.5});
+    Check(area->put_TrimPolygonDistance(20));
+    if (precision > 0) {
+      Check(area->put_OutputGeometryPrecision(Variant(precision)));
+      Check(area->put_OutputGeometryPrecisionUnits(Units::kMeters));
+    }
+    area.AddPlace(L"Facilities", Grid(), Grid().Midway("GH", 0.3));
+    ASSERT_OK(area.Solve());
+    ASSERT_EQ(area.Rows(L"SAPolygons").size(), 1u);
+    polygons.push_back(area.Rows(L"SAPolygons").front()->ShapeCopy());
+    EXPECT_TRUE(geos.Valid(*polygons.back())) << geos.Reason();
+  }
+  const Geometry& traced = *polygons[0];
+  const Geometry& generalized = *polygons[1];
+  EXPECT_LT(generalized.VertexCount(), traced.VertexCount() / 2);
+  // No vertex of the outline it keeps moves, and none of the outline it drops lies farther from it than 40 m.
+  for (const Vertex& vertex : generalized.Vertices()) EXPECT_LT(geos.Distance(traced, vertex.x, vertex.y), 1e-6);
+  for (const Vertex& vertex : traced.Vertices()) {
+    EXPECT_LT(geos.Distance(generalized, vertex.x, vertex.y), 40 + 1e-6);
+  }
+}
+
 TEST(ClassicCellPolygons, OfFacilitiesThatShareNoAreaDoNotOverlapAndMergedOnesHaveNoFacility) {
   GeosCheck geos;
   for (const bool merge : {false, true}) {

@@ -264,6 +264,43 @@ TEST(ClassicLines, AreTheEnginesLinesOnAGridInEveryMode) {
   }
 }
 
+TEST(ClassicLines, AreGeneralizedByTheOutputPrecisionAsTheEnginesAre) {
+  // The street from C to D bends 40 m out of its line halfway.
+  const StreetMap& map = Grid().map();
+  const auto node = [&](char letter) { return *std::ranges::find(map.nodes, letter, &MapNode::letter); };
+  const int64_t cd = std::ranges::find_if(map.streets, [&](const MapStreet& street) {
+                       return street.nodes.size() == 2 && map.nodes[street.nodes[0]].letter == 'C' &&
+                              map.nodes[street.nodes[1]].letter == 'D';
+                     })->oid;
+  const TestNetwork town(map, nullptr, [&](NetworkSchema&, Workspace& tables) {
+    const Ref<Row> row = tables.OpenTable(L"Streets")->GetRow(cd);
+    const Vertex bend{(node('C').x + node('D').x) / 2, node('C').y + 40};
+    row->SetShape(MakePolyline({{node('C').x, node('C').y}, bend, {node('D').x, node('D').y}},
+                               row->Shape()->GetSpatialReference())
+                      .get());
+    row->Store();
+  });
+  for (const double precision : {0.0, 30.0, 50.0}) {
+    for (const SolvePath path : kBothPaths) {
+      ServiceAreaAnalysis area(town, {5}, path);
+      Check(area->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+      Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+      if (precision > 0) {
+        Check(area->put_OutputGeometryPrecision(Variant(precision)));
+        Check(area->put_OutputGeometryPrecisionUnits(Units::kMeters));
+      }
+      area.AddPlace(L"Facilities", town, town.At('C'));
+      ASSERT_OK(area.Solve());
+      size_t vertices = 0;
+      for (const Ref<Row>& row : area.Rows(L"SALines")) {
+        if (row->Double(row->GetFields().IndexOf(L"SourceOID")) == cd) vertices = row->Shape()->VertexCount();
+      }
+      // A bend of 40 m stays where the line may stray no more than 30 m from the street.
+      EXPECT_EQ(vertices, precision < 40 ? 3u : 2u) << precision << " " << testing::PrintToString(path);
+    }
+  }
+}
+
 TEST(ClassicLines, EndBeforeACostAddedPastTheBreakAsTheEnginesDo) {
   // Each added cost carries past the break from wherever along its street it lies, so each street's line ends
   // there; none of its lines has no length.

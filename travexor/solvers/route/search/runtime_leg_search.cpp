@@ -18,6 +18,7 @@ class RouteSearchContext final : public LegSearch {
  public:
   RouteSearchContext(const RouteJob& job, size_t legs)
       : job_(job), engine_(job.session()), cutoff_(job.session().tuning().GetRouteCutoff()), legs_(legs) {
+    job.session().metrics().top_hierarchy_level = job.session().tuning().GetTopHierarchyLevel(job.session().network());
     // Customized first, so that the searches that the solve makes before its legs take the hierarchy too; not where
     // the legs' time of day keeps it from them.
     routes_.customize_for(legs_, AnyLegTime(job));

@@ -91,6 +91,8 @@ class PolygonGrid {
     // Detailed polygons, and simplified ones trimmed closer than a coarse cell, take the fine grid.
     const bool fine = settings.output_polygons == OutputPolygonType::kDetailed ||
                       (trim_meters > 0 && trim_meters < kCoarseCellMeters);
+    // The frame keeps the map's units north, in which the tolerance is measured.
+    generalization_ = session.definition().GeneralizationTolerance(reference.get(), reference.get());
     stored_ = StoredIndexCells::Open(session.network(), session.cancel());
     if (stored_) {
       stored_->SelectGrid(fine);

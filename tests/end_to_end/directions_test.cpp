@@ -80,6 +80,12 @@ TEST_F(DirectionsCommand, WritesTextXmlAndHtml) {
   EXPECT_TRUE(std::filesystem::exists(project_.path() / "named.xml"));
   const ProgramResult kept = project_.Run({"Directions", "L", "TEXT", "kept.txt"});
   EXPECT_THAT(kept.out, Not(HasSubstr("out_directions_file"))) << kept;
+
+  // A folder alone takes the report of the default name.
+  fs::create_directory(project_.path() / "reports");
+  const ProgramResult in_folder = project_.Run({"Directions", "L", "TEXT", "reports/"});
+  EXPECT_THAT(in_folder.out, HasSubstr("out_directions_file=reports/L_Directions.txt")) << in_folder;
+  EXPECT_TRUE(fs::exists(project_.path() / "reports/L_Directions.txt"));
 }
 
 TEST_F(DirectionsCommand, LaterRunsKeepTheTimesOfAnotherTimeAttribute) {

@@ -28,8 +28,18 @@ std::vector<gp::Argument> NameAll(std::vector<gp::Argument> arguments, const gp:
   return arguments;
 }
 
-gp::RunResult Run(gp::Tool& tool, const Invocation& invocation) {
-  const std::vector<gp::Argument> arguments = NameAll(invocation.arguments, tool.ParameterInfo());
+/// Whether the tool has set the output itself, or has changed what was given for it, as Directions gives a file the
+/// extension of its report.
+bool IsSetByTool(const std::vector<gp::Argument>& arguments, const gp::Parameters& parameters,
+                 const gp::Parameter& parameter) {
+  if (parameter.usage == gp::kDerived) return true;
+  if (!parameter.IsOutput()) return false;
+  return std::ranges::none_of(arguments, [&](const gp::Argument& given) {
+    return parameters.Find(given.name) == &parameter && given.text == parameter.Text();
+  });
+}
+
+gp::RunResult Run(gp::Tool& tool, const std::vector<gp::Argument>& arguments, const Invocation& invocation) {
   const Console console;
   for (const std::wstring& problem : SettingsFileProblems()) console.GetMessages().AddWarning(problem);
   gp::Environment environment = MakeEnvironment(invocation);
@@ -49,11 +59,12 @@ gp::RunResult Run(gp::Tool& tool, const Invocation& invocation) {
 }  // namespace
 
 ExitStatus RunToolCommand(const gp::GPName& tool, const Invocation& invocation) {
-  const gp::RunResult result = Run(*Create<gp::Tool>(tool.class_id), invocation);
+  const Ref<gp::Tool> function = Create<gp::Tool>(tool.class_id);
+  const std::vector<gp::Argument> arguments = NameAll(invocation.arguments, function->ParameterInfo());
+  const gp::RunResult result = Run(*function, arguments, invocation);
   if (!result.succeeded) return ExitStatus::kFailed;
   for (const gp::Parameter& parameter : result.parameters) {
-    const bool is_set_by_tool = parameter.usage == gp::kDerived || (parameter.IsOutput() && !parameter.altered);
-    if (is_set_by_tool && !parameter.IsEmpty()) {
+    if (IsSetByTool(arguments, result.parameters, parameter) && !parameter.IsEmpty()) {
       PrintResult(Format(L"{}={}", parameter.name, Printable(parameter.Text(), false)));
     }
   }

@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 /// Point classes of one place each, beside the network.
 void AddPlaces(const TestNetwork& town, const std::vector<std::pair<const wchar_t*, Ref<Geometry>>>& places) {
@@ -71,6 +72,20 @@ TEST_F(DirectionsCommand, WritesTextXmlAndHtml) {
 
   ASSERT_RUNS(project_, "Directions", "L");
   EXPECT_TRUE(std::filesystem::exists(project_.path() / "L_Directions.xml"));
+
+  // The type of the report decides the extension of a file given without it or with another, and the name as written
+  // is told; a name that stays as given is not.
+  const ProgramResult renamed = project_.Run({"Directions", "L", "out_directions_file=named.txt"});
+  EXPECT_THAT(renamed.out, HasSubstr("out_directions_file=named.xml")) << renamed;
+  EXPECT_TRUE(std::filesystem::exists(project_.path() / "named.xml"));
+  const ProgramResult kept = project_.Run({"Directions", "L", "TEXT", "kept.txt"});
+  EXPECT_THAT(kept.out, Not(HasSubstr("out_directions_file"))) << kept;
+
+  // A folder alone takes the report of the default name.
+  fs::create_directory(project_.path() / "reports");
+  const ProgramResult in_folder = project_.Run({"Directions", "L", "TEXT", "reports/"});
+  EXPECT_THAT(in_folder.out, HasSubstr("out_directions_file=reports/L_Directions.txt")) << in_folder;
+  EXPECT_TRUE(fs::exists(project_.path() / "reports/L_Directions.txt"));
 }
 
 TEST_F(DirectionsCommand, LaterRunsKeepTheTimesOfAnotherTimeAttribute) {

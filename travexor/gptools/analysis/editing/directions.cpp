@@ -75,7 +75,13 @@ void UpdateOutputFile(gp::Parameters& parameters, const gp::Environment& environ
   if (!parameters[kFileType].enabled || !format) return;
   file.domain.extensions = {std::wstring(format->extension)};
   std::filesystem::path path = ToPath(file.Text());
-  if (path.empty()) path = DefaultFolder(environment) / ToPath(parameters[kLayer].Text() + L"_Directions.").filename();
+  // A folder alone, as "reports/" or ".", takes the report of the default name, which its extension cannot give.
+  const bool names_folder =
+      !path.empty() && (!path.has_filename() || path.filename() == "." || path.filename() == "..");
+  if (path.empty() || names_folder) {
+    path = (path.empty() ? DefaultFolder(environment) : path) /
+           ToPath(parameters[kLayer].Text() + L"_Directions.").filename();
+  }
   file.SetText(PathText(path.replace_extension(ToPath(format->extension))));
 }
 

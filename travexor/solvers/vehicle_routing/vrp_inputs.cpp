@@ -547,9 +547,21 @@ OrderRule ReadOrderRule(const RowReader& reader) {
   return static_cast<OrderRule>(static_cast<int32_t>(*rule));
 }
 
+/// The orders that their AssignmentRule keeps out of the solve, whose places therefore do not matter.
+std::set<int32_t> ExcludedOrderIds(Table& orders) {
+  std::set<int32_t> excluded;
+  const int rule = orders.FindField(L"AssignmentRule");
+  if (rule < 0) return excluded;
+  for (const Row& row : orders.Search()) {
+    if (!row.IsNull(rule) && row.Double(rule) == static_cast<double>(OrderRule::kExclude)) excluded.insert(row.Id32());
+  }
+  return excluded;
+}
+
 std::vector<PendingOrder> ReadOrders(Reading& reading) {
   Inputs& inputs = reading.inputs;
-  ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.orders_table);
+  ClassLocations located =
+      reading.session.ValidateLocationsBeforeSolve(*inputs.orders_table, {}, ExcludedOrderIds(*inputs.orders_table));
   std::vector<PendingOrder> pending;
   std::map<std::wstring, int64_t> first_rows;
   DateMix dates;

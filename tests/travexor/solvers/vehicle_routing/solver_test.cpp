@@ -1707,24 +1707,37 @@ TEST(VRPSolver, APairWithAnOrderWithoutAPlaceIsLeftOutWhereInvalidLocationsAreIg
   }
 }
 
-// An order that its AssignmentRule keeps out of the solve is left out as asked, so the solve is whole; one left out
-// for want of a place makes the solve partial, and says so by its own message rather than as an order not routed.
+// An order that its AssignmentRule keeps out of the solve is left out as asked, so the solve is whole, wherever the
+// order lies; one left out for want of a place makes the solve partial, and says so by its own message rather than as
+// an order not routed.
 TEST(VRPSolver, OnlyAnOrderLeftOutForItsPlaceMakesTheSolvePartial) {
-  for (const bool excluded : {true, false}) {
-    SCOPED_TRACE(excluded);
+  struct Case {
+    const char* name;
+    bool exclude_c;
+    std::optional<int32_t> off_the_map;  ///< The AssignmentRule of an order X that lies off the map, if there is one.
+    bool ignore_invalid_locations;
+    bool partial;
+  };
+  const Case cases[] = {{"C excluded", true, std::nullopt, false, false},
+                        {"X left out for its place", false, 3, true, true},
+                        {"X excluded", false, 0, false, false},
+                        {"X excluded, places ignored", false, 0, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Fleet fleet("BC");
     fleet.Van(L"Van", 10);
-    if (excluded) {
-      fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 0}});
-    } else {
-      fleet.settings()->put_IgnoreInvalidLocations(true);
-      fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+    fleet.settings()->put_IgnoreInvalidLocations(c.ignore_invalid_locations);
+    if (c.exclude_c) fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 0}});
+    if (c.off_the_map) {
+      fleet.AddUnlocated(L"Orders", OffTheMap(),
+                         {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}, {L"AssignmentRule", *c.off_the_map}});
     }
     ASSERT_OK(fleet.Solve());
-    EXPECT_EQ(fleet.partial(), !excluded);
+    EXPECT_EQ(fleet.partial(), c.partial);
     EXPECT_EQ(fleet.CountMessages(L"Some or all orders could not be routed"), 0);
+    EXPECT_EQ(fleet.CountMessages(L"is unlocated"), c.partial ? 1 : 0);
     const std::vector<std::wstring> routes =
-        excluded ? std::vector<std::wstring>{L"Van", L""} : std::vector<std::wstring>{L"Van", L"Van", L""};
+        c.exclude_c ? std::vector<std::wstring>{L"Van", L""} : std::vector<std::wstring>{L"Van", L"Van", L""};
     EXPECT_EQ(fleet.Column<std::wstring>(L"Orders", L"RouteName"), routes);
   }
 }

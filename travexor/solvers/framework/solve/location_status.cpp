@@ -113,13 +113,18 @@ LocationStatusChecker::LocationStatusChecker(const NetworkDataset& network, Tabl
                                              TrackCancel* cancel)
     : network_(network), table_(table), messages_(messages), cancel_(cancel), class_name_(table.AliasName()) {}
 
-ClassLocations LocationStatusChecker::ValidateClassLocations(const ValueFields& fields) {
+ClassLocations LocationStatusChecker::ValidateClassLocations(const ValueFields& fields,
+                                                             const std::set<int32_t>& unchecked) {
   const LocationReader reader(network_, table_);
   ClassLocations locations{&table_};
   bool told_to_rebuild = false;
   for (Row& row : table_.Update()) {
     ThrowIfCancelled(cancel_);
     std::optional<LocationRecord> record = reader.Read(row);
+    if (unchecked.contains(row.Id32())) {
+      locations.records.push_back(record.value_or(LocationRecord{.object_id = row.Id32()}));
+      continue;
+    }
     const NetworkSource* source = record ? network_.schema().FindSource(record->source_id) : nullptr;
     bool is_valid = false;
     if (!record) {

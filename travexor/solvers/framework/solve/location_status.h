@@ -45,7 +45,9 @@ class LocationStatusChecker {
   /// The messages and the cancel tracker may be null.
   LocationStatusChecker(const NetworkDataset& network, Table& table, Messages* messages, TrackCancel* cancel);
 
-  ClassLocations ValidateClassLocations(const ValueFields& fields = {});
+  /// The rows of `unchecked`, which the caller leaves out of the solve itself, get a record, if only of their object
+  /// ID, and neither a status nor a warning.
+  ClassLocations ValidateClassLocations(const ValueFields& fields = {}, const std::set<int32_t>& unchecked = {});
   /// Rows that are not located, lie on no element or lie on a source that is not located on get no warning: the caller
   /// tells of each. The last two still get their status.
   void LeaveRowsOffTheNetworkUntold() { tells_of_rows_off_the_network_ = false; }

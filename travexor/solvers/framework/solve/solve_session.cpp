@@ -99,9 +99,11 @@ void SolveSession::RequireValidContext() {
   if (!is_valid_) throw HrException(solver_error::kInvalidContext, Message::InvalidContext);
 }
 
-ClassLocations SolveSession::ValidateLocationsBeforeSolve(Table& table, const ValueFields& fields) {
+ClassLocations SolveSession::ValidateLocationsBeforeSolve(Table& table, const ValueFields& fields,
+                                                          const std::set<int32_t>& unchecked) {
   const Stopwatch::Lap lap(metrics_.validate_locations);
-  ClassLocations locations = LocationStatusChecker(*network_, table, messages_, cancel_).ValidateClassLocations(fields);
+  ClassLocations locations =
+      LocationStatusChecker(*network_, table, messages_, cancel_).ValidateClassLocations(fields, unchecked);
   TakeNote(locations);
   return locations;
 }

@@ -81,8 +81,10 @@ class SolveSession {
   void RequireValidContext();
 
   /// The two passes over an input class: what its rows say, and whether their places can be travelled. Where invalid
-  /// locations are ignored, their records are dropped.
-  ClassLocations ValidateLocationsBeforeSolve(Table& table, const ValueFields& fields = {});
+  /// locations are ignored, their records are dropped. The rows of `unchecked` are taken as they are (see
+  /// LocationStatusChecker::ValidateClassLocations).
+  ClassLocations ValidateLocationsBeforeSolve(Table& table, const ValueFields& fields = {},
+                                              const std::set<int32_t>& unchecked = {});
   void ValidateLocationsBeforeEngineSolve(ClassLocations& locations);
   /// For locations that a solver kind finds invalid itself.
   void NoteInvalidLocations() { has_invalid_locations_ = true; }

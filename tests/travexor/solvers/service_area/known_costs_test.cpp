@@ -11,6 +11,7 @@
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
+#include "travexor/solvers/framework/errors.h"
 
 namespace kovu::test {
 namespace {
@@ -185,6 +186,51 @@ TEST(ServiceAreaLines, HoldThePlainDijkstrasCostsWithinEachFacilitysBreaksOnEver
   }
   EXPECT_GT(compared, 1000);
   EXPECT_GT(measured, 200);
+}
+
+TEST(ServiceAreaLines, FromAFacilityInsideAStreetWithTrafficReachItsEndsAtThePlainDijkstrasCosts) {
+  // The rest of a facility's street is priced from the time it sets out, which a slice of traffic that begins on the
+  // way would change for the street as a whole. Inside a street the engine interpolates, so only its ends are exact.
+  int compared = 0;
+  for (int seed = 0; seed < 80 && !HasFailure(); ++seed) {
+    std::mt19937 random(seed);
+    const TestNetwork town(RandomStreetMap(random, {.traffic = true}));
+    MapRules rules = RandomSolverRules(random, town.map());
+    if (!rules.time) continue;
+    const MapPlace place = RandomPlaceOnAStreet(random, town.map());
+    const bool away = seed % 2 == 0;
+    // Toward the facility, the time is that of the arrival there.
+    rules.backward = !away;
+    ServiceAreaAnalysis area(town, {30}, SolvePath::kEngine);
+    ApplyRules(area, town, rules);
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+    Check(area->put_IncludeSourceInformationOnLines(true));
+    Check(area->put_TravelDirection(away ? TravelDirection::kFromFacility : TravelDirection::kToFacility));
+    area.AddPlace(L"Facilities", town, {.street = place.street, .position = place.position});
+    // A street that the rules close holds no facility.
+    const HRESULT solved = area.Solve();
+    if (solved == solver_error::kTooFewLocations) continue;
+    ASSERT_GE(solved, 0) << "seed " << seed;
+    const std::wstring impedance = ImpedanceName(rules);
+    for (const Ref<Row>& row : area.Rows(L"SALines")) {
+      const Fields& fields = row->GetFields();
+      const auto value = [&](std::wstring_view name) { return row->Double(fields.IndexOf(name)); };
+      if (value(L"SourceOID") != town.map().streets[place.street].oid) continue;
+      for (const auto& [position, cost] : {std::pair(value(L"FromPosition"), value(L"FromCumul_" + impedance)),
+                                           std::pair(value(L"ToPosition"), value(L"ToCumul_" + impedance))}) {
+        if (position != 0 && position != 1) continue;
+        const MapPlace end{.street = place.street, .position = position == 0 ? 1e-9 : 1 - 1e-9};
+        const MapPlace facility{.street = place.street, .position = place.position};
+        const auto answer =
+            away ? PlainDijkstra(town.map(), rules, facility, end) : PlainDijkstra(town.map(), rules, end, facility);
+        ASSERT_TRUE(answer) << "seed " << seed;
+        ++compared;
+        EXPECT_NEAR(cost, answer->cost, 1e-6) << "seed " << seed << (away ? " away" : " toward") << " at " << position;
+      }
+    }
+  }
+  EXPECT_GT(compared, 20);
 }
 
 }  // namespace

@@ -67,8 +67,14 @@ class Edge_parts {
     if (cost > way.limit || finished_[graph_.EdgeOf(arc)]) return;
     const Barriers& barriers = model_.view().barriers();
     if (!barriers.TouchesArc(arc)) {
-      const double arc_cost = model_.arc(arc, {}, cost).cost;
-      if (arc_cost != infinity) add_piece(arc, fraction, forward_ ? 1 : 0, cost, arc_cost, facility);
+      double per_unit = model_.arc(arc, {}, cost).cost;
+      // From a facility's place inside the arc, what is left of it is priced from the time the facility sets out:
+      // where the traffic changes while the arc is travelled, the whole arc's price tells nothing of its rest.
+      const Stretch rest = forward_ ? Stretch{fraction, 1} : Stretch{0, fraction};
+      if (model_.is_timed() && per_unit != infinity && rest.to > rest.from && rest.to - rest.from < 1) {
+        per_unit = model_.arc(arc, rest, cost).cost / (rest.to - rest.from);
+      }
+      if (per_unit != infinity) add_piece(arc, fraction, forward_ ? 1 : 0, cost, per_unit, facility);
       return;
     }
     // Barriers cut the arc into stretches whose costs grow evenly, and may close it somewhere.

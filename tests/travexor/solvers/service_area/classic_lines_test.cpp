@@ -15,6 +15,7 @@
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/solvers/service_area/classic/classic_lines.h"
+#include "travexor/solvers/service_area/classic/first_reached.h"
 #include "travexor/solvers/service_area/classic/service_area_network_search.h"
 
 namespace kovu::sa {
@@ -106,6 +107,32 @@ std::pair<double, double> Found(const std::vector<MeasuredLine>& lines, int64_t 
     if (cost < best.first) best = {cost, from_meters + t * (to_meters - from_meters)};
   }
   return best;
+}
+
+TEST(ClassicLineShares, OfTheTwoRangesThatLeaveAFacilityInsideAnEdgeStartAtItsPlaceAndItsOwnCost) {
+  // Where the searches of facilities with different breaks share out an edge, the two ranges of a facility on it
+  // meet at its place, where rounding can put the crossing of their costs, or the start of one of them, a hair beside
+  // it. The last case is a facility's edge in Liechtenstein.
+  const struct {
+    double along, against, to_end, to_start;
+  } cases[] = {
+      {0.651592972722763, 0.651592972722763, 0.7887233511355132, 0.0938595867742349},
+      {0.43066964029126864, 0.43066964029126864, 0.39353182020537136, 0.7230120812374659},
+      {0.906593649897561, 0.906593649897561, 0.762885483833071, 0.7897476374617632},
+      {0.40369217865801282, 0.40369217865801277, 0.1723329603678343, 0.11666703963216568},
+  };
+  for (const auto& [along, against, to_end, to_start] : cases) {
+    const CostRange ranges[] = {{along, 1, 0, to_end}, {against, 0, 0, to_start}};
+    const std::vector<std::vector<CostRange>> kept = LeastCostStretches(ranges);
+    for (size_t k = 0; k < 2; ++k) {
+      SCOPED_TRACE(testing::Message() << "at " << along << ", range " << k);
+      ASSERT_EQ(kept[k].size(), 1u);
+      EXPECT_EQ(kept[k][0].from_position, ranges[k].from_position);
+      EXPECT_EQ(kept[k][0].to_position, ranges[k].to_position);
+      EXPECT_EQ(kept[k][0].low, 0);
+      EXPECT_EQ(kept[k][0].high, ranges[k].high);
+    }
+  }
 }
 
 TEST(ClassicLines, CostsAndMetresAlongEveryStreetAreThoseOfThePlainDijkstraAndNoLineCrossesABreak) {

@@ -181,12 +181,20 @@ class LineWriter {
       on.rows.push_back(row.Id32());
       on.ranges.push_back(range);
     }
-    for (const auto& [feature, on] : by_feature) {
+    // The stretches are shared out from the cheaper ends, which toward the facilities are the rows' last.
+    const bool from_facility = settings_.FromFacility();
+    const auto turned = [&](AllocatedPiece range) {
+      if (!from_facility) std::swap(range.from_position, range.to_position);
+      return range;
+    };
+    for (auto& [feature, on] : by_feature) {
       if (on.rows.size() < 2) continue;
+      std::ranges::transform(on.ranges, on.ranges.begin(), turned);
       std::vector<std::vector<AllocatedPiece>> kept = LeastCostStretches(on.ranges);
       for (size_t k = 0; k < on.rows.size(); ++k) {
         const bool whole = kept[k].size() == 1 && kept[k][0].from_position == on.ranges[k].from_position &&
                            kept[k][0].to_position == on.ranges[k].to_position;
+        std::ranges::transform(kept[k], kept[k].begin(), turned);
         if (!whole) shared_out_[on.rows[k]] = std::move(kept[k]);
       }
     }
@@ -266,9 +274,11 @@ class LineWriter {
       out.Set(facility_field_, facility);
       out.Set(from_cost_field_, line.from_cost);
       out.Set(to_cost_field_, line.to_cost);
+      // The share of the row before the piece's cheaper end, which toward the facilities is the row's last.
+      const double cheaper_end = from_facility ? cut.before : 1 - cut.before - cut.ratio;
       for (const Accumulation& pair : accumulations_) {
         const double attr = row.Double(pair.attr);
-        const double start = row.Double(pair.cumul) - attr + attr * cut.before, span = attr * cut.ratio;
+        const double start = row.Double(pair.cumul) - attr + attr * cheaper_end, span = attr * cut.ratio;
         const double a0 = start + span * line.span.from, a1 = start + span * line.span.to;
         out.Set(pair.from, from_facility ? a0 : a1);
         out.Set(pair.to, from_facility ? a1 : a0);

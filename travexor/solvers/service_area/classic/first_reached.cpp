@@ -1,6 +1,7 @@
 #include "travexor/solvers/service_area/classic/first_reached.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -9,6 +10,8 @@ namespace {
 
 /// Where two costs of a range cross within equal positions, they are the same.
 constexpr double kSameCost = 1e-12;
+/// Positions along a feature this close are one place.
+constexpr double kSamePlace = 1e-12;
 
 /// The cost of a range at a position along its feature, its costs growing evenly between its ends.
 double CostAt(const CostRange& range, double position) {
@@ -26,14 +29,22 @@ CostRange RangeOf(const ServiceAreaLineRecord& record) {
 std::vector<std::vector<CostRange>> LeastCostStretches(std::span<const CostRange> ranges) {
   const auto low_end = [](const CostRange& r) { return std::min(r.from_position, r.to_position); };
   const auto high_end = [](const CostRange& r) { return std::max(r.from_position, r.to_position); };
-  std::vector<double> cuts;
+  std::vector<double> ends;
+  for (const CostRange& r : ranges) ends.insert(ends.end(), {r.from_position, r.to_position});
+  std::vector<double> cuts = ends;
   for (const CostRange& r : ranges) {
-    cuts.insert(cuts.end(), {r.from_position, r.to_position});
     for (const CostRange& q : ranges) {
       const double a = r.from_position == r.to_position ? 0 : (r.high - r.low) / (r.to_position - r.from_position);
       const double b = q.from_position == q.to_position ? 0 : (q.high - q.low) / (q.to_position - q.from_position);
-      // Where the two lines of cost meet; parallel ones never do.
-      if (a != b) cuts.push_back((q.low - q.from_position * b - r.low + r.from_position * a) / (a - b));
+      // Where the two lines of cost meet; parallel ones never do. Where they meet at the end of a range, as the two
+      // ranges that leave a facility inside an edge do, rounding must not leave a cut a hair beside that end, or the
+      // stretch between would be priced beyond the range's end.
+      if (a == b) continue;
+      double cut = (q.low - q.from_position * b - r.low + r.from_position * a) / (a - b);
+      for (const double end : ends) {
+        if (std::abs(cut - end) <= kSamePlace) cut = end;
+      }
+      cuts.push_back(cut);
     }
   }
   std::ranges::sort(cuts);
@@ -53,7 +64,10 @@ std::vector<std::vector<CostRange>> LeastCostStretches(std::span<const CostRange
     }
     const CostRange& range = ranges[best];
     const bool ascending = range.from_position <= range.to_position;
-    const double near = ascending ? a : b, far = ascending ? b : a;
+    // The ends of ranges that meet at one place can lie a hair apart, as those of the two ranges that leave a
+    // facility do: a stretch between them keeps within the range that takes it.
+    const double low = std::max(a, low_end(range)), high = std::min(b, high_end(range));
+    const double near = ascending ? low : high, far = ascending ? high : low;
     std::vector<CostRange>& pieces = kept[best];
     if (best == last) {
       // It goes on from the stretch before.

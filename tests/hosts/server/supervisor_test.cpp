@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "examples/town/town.h"
 #include "hosts/server/http_worker.h"
@@ -96,6 +97,9 @@ class RunningServer {
   static void Send(int client, std::string_view text) {
     EXPECT_EQ(send(client, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
   }
+
+  /// Asks the server to stop, as SIGTERM does, without waiting for it to end.
+  void AskToStop() const { kill(process_->pid(), SIGTERM); }
 
   /// Stops the server, which stops its workers, and answers what it logged.
   std::string Stop() {
@@ -250,6 +254,30 @@ TEST_F(TownServer, KeepsAnsweringRequestsThatEachBringALargeSystemOfTheirOwnAndG
   constexpr std::string_view kReplaced = "ended after the coordinate systems that requests brought";
   for (size_t at = log.find(kReplaced); at != std::string::npos; at = log.find(kReplaced, at + 1)) ++replaced;
   EXPECT_EQ(replaced, static_cast<size_t>(kRequests / 2)) << log;
+}
+
+TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
+  RunningServer server(OneWorker());
+  // The worker has opened its services and holds the connection once it has answered on it.
+  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
+  const std::string first = ReadAnswer(client);
+  EXPECT_TRUE(first.starts_with("HTTP/1.1 200")) << first;
+  // The stop comes while the next request arrives.
+  const std::string request = RouteInSystemNamed('a', 20);
+  RunningServer::Send(client, request.substr(0, request.size() / 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  server.AskToStop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  RunningServer::Send(client, request.substr(request.size() / 2));
+  const std::string answer = ReadAnswer(client);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 1000);
+  EXPECT_NE(answer.find(R"("routes")"), std::string::npos) << answer.substr(0, 1000);
+  EXPECT_NE(answer.substr(0, answer.find("\r\n\r\n")).find("Connection: close"), std::string::npos)
+      << answer.substr(0, 1000);
+  std::array<char, 16> after;
+  EXPECT_EQ(recv(client, after.data(), after.size(), 0), 0);
+  close(client);
+  server.Stop();
 }
 
 }  // namespace

@@ -589,12 +589,45 @@ std::optional<int> EndingAfterAnswer(const ServiceRouter& router, const ServerCo
   return kCoordinateSystemsExitStatus;
 }
 
+/// Whether the worker holds a request, from its first bytes to the end of its answer, and whether it was asked to stop
+/// meanwhile: a stop ends an idle worker at once, and one with a request once its answer is sent, so that no client
+/// loses the answer to a request that the worker had begun.
+volatile std::sig_atomic_t holds_request = 0;
+volatile std::sig_atomic_t stop_after_answer = 0;
+
+/// Ends the worker by the signal, so that the supervisor can tell why.
+void EndBySignal(int signal_number) {
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void StopWorker(int signal_number) {
+  if (holds_request) {
+    stop_after_answer = 1;
+  } else {
+    EndBySignal(signal_number);
+  }
+}
+
+/// Marks the request in hand for a stop that comes meanwhile, which it then carries out.
+class RequestInHand {
+ public:
+  RequestInHand() { holds_request = 1; }
+  RequestInHand(const RequestInHand&) = delete;
+  RequestInHand& operator=(const RequestInHand&) = delete;
+  ~RequestInHand() {
+    holds_request = 0;
+    if (stop_after_answer) EndBySignal(SIGTERM);
+  }
+};
+
 /// Serves the requests of one connection, and answers the status with which the worker then ends, if it must.
 std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
   const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
   beast::flat_buffer buffer;
   for (;;) {
     if (!NextRequestArrives(socket, buffer, config.idle_limit)) return std::nullopt;
+    const RequestInHand in_hand;
     RequestParser parser;
     parser.body_limit(config.max_request_bytes);
     beast::error_code error;
@@ -623,7 +656,7 @@ std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, c
     if (!reply.allow.empty()) response.set(web::field::allow, reply.allow);
     // A worker that must end serves no further request, on this connection or another.
     const std::optional<int> ending = EndingAfterAnswer(router, config);
-    response.keep_alive(request.keep_alive() && !ending);
+    response.keep_alive(request.keep_alive() && !ending && !stop_after_answer);
     response.body() = std::move(reply.body);
     response.prepare_payload();
     // The answer to HEAD is that to GET without its body, which the client does not read.
@@ -670,6 +703,10 @@ void EndWorker(int exit_status, HRESULT code, std::wstring_view reason) {
 }
 
 void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config) {
+  struct sigaction stop {};
+  stop.sa_handler = StopWorker;
+  stop.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &stop, nullptr);
   boost::asio::io_context context;
   tcp::acceptor acceptor(context, tcp::v4(), listening);
   for (;;) {

@@ -186,7 +186,15 @@ ServerConfig ReadConfigFile(const std::filesystem::path& file) {
   }
   const Json& services = json[L"services"];
   if (!services.IsNull() && !services.IsArray()) Refuse(file, L"services", L"must be an array of services");
-  for (const Json& service : services.items()) config.services.push_back(ReadService(file, service, config.warnings));
+  for (const Json& service : services.items()) {
+    ServiceConfig read = ReadService(file, service, config.warnings);
+    // Addresses find a service by its name in any case: a second of the same name would never be reached.
+    if (std::ranges::any_of(config.services,
+                            [&](const ServiceConfig& earlier) { return EqualsNoCase(earlier.name, read.name); })) {
+      Refuse(file, L"name", Format(L"\"{}\" is that of an earlier service", read.name));
+    }
+    config.services.push_back(std::move(read));
+  }
   if (config.services.empty()) Refuse(file, L"services", L"must name at least one project");
   return config;
 }

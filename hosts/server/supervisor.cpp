@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,11 +71,16 @@ void WriteLine(std::wstring_view line) {
 }
 
 pid_t StartWorker(int listening, const ServerConfig& config) {
+  const pid_t supervisor = getpid();
   const pid_t pid = fork();
   if (pid < 0) throw HrException(E_FAIL, L"No worker process could be started.");
   if (pid > 0) return pid;
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  // A supervisor that ends without stopping its workers, as by SIGKILL, stops them still: none serves on unwatched,
+  // holding the port. One that ended before this line leaves the worker to another parent.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != supervisor) _exit(0);
   // A stop that came before the line above reached the supervisor's handler in this process, and would be lost.
   if (stop_requested) _exit(0);
   int status = kCannotOpenServices;

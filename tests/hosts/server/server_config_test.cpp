@@ -44,6 +44,10 @@ TEST(ReadConfigFile, RefusesAMemberByItsName) {
       {R"({"services": [{"project": ".", "name": ".."}]})", "\"name\" of a service cannot be \"..\""},
       {R"({"services": [{"project": ".", "name": "a/b"}]})", "\"name\" of a service cannot be \"a/b\""},
       {R"({"services": [{"project": ".", "name": ""}]})", "\"name\" of a service cannot be \"\""},
+      // Addresses find a service by its name in any case, so the second would never be reached.
+      {R"({"services": [{"project": ".", "name": "town"}, {"project": ".", "name": "Town"}]})",
+       "\"name\" \"Town\" is that of an earlier service"},
+      {R"({"services": [{"project": "."}, {"project": "."}]})", "is that of an earlier service"},
   };
   for (const Case& c : cases) {
     const std::string refusal = RefusalOf(file, c.text);

@@ -10,9 +10,12 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "examples/town/town.h"
 #include "hosts/server/http_worker.h"
@@ -95,6 +98,25 @@ class RunningServer {
 
   static void Send(int client, std::string_view text) {
     EXPECT_EQ(send(client, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+  }
+
+  /// Asks the server to stop, as SIGTERM does, without waiting for it to end.
+  void AskToStop() const { kill(process_->pid(), SIGTERM); }
+
+  /// The worker processes, as the system lists the supervisor's children.
+  std::vector<pid_t> Workers() const {
+    const int pid = process_->pid();
+    std::vector<pid_t> workers;
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child; children >> child;) workers.push_back(child);
+    return workers;
+  }
+
+  /// Ends the supervisor by SIGKILL, which it cannot catch.
+  void Kill() {
+    kill(process_->pid(), SIGKILL);
+    process_->Wait();
+    process_.reset();
   }
 
   /// Stops the server, which stops its workers, and answers what it logged.
@@ -250,6 +272,62 @@ TEST_F(TownServer, KeepsAnsweringRequestsThatEachBringALargeSystemOfTheirOwnAndG
   constexpr std::string_view kReplaced = "ended after the coordinate systems that requests brought";
   for (size_t at = log.find(kReplaced); at != std::string::npos; at = log.find(kReplaced, at + 1)) ++replaced;
   EXPECT_EQ(replaced, static_cast<size_t>(kRequests / 2)) << log;
+}
+
+TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
+  RunningServer server(OneWorker());
+  // The worker has opened its services and holds the connection once it has answered on it.
+  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
+  const std::string first = ReadAnswer(client);
+  EXPECT_TRUE(first.starts_with("HTTP/1.1 200")) << first;
+  // The stop comes while the next request arrives.
+  const std::string request = RouteInSystemNamed('a', 20);
+  RunningServer::Send(client, request.substr(0, request.size() / 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  server.AskToStop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  RunningServer::Send(client, request.substr(request.size() / 2));
+  const std::string answer = ReadAnswer(client);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 1000);
+  EXPECT_NE(answer.find(R"("routes")"), std::string::npos) << answer.substr(0, 1000);
+  EXPECT_NE(answer.substr(0, answer.find("\r\n\r\n")).find("Connection: close"), std::string::npos)
+      << answer.substr(0, 1000);
+  std::array<char, 16> after;
+  EXPECT_EQ(recv(client, after.data(), after.size(), 0), 0);
+  close(client);
+  server.Stop();
+}
+
+/// Whether a process has ended, though not yet reaped by whichever process took it over.
+bool HasEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t state = line.rfind(')') + 2;
+  return state >= line.size() || line[state] == 'Z' || line[state] == 'X';
+}
+
+TEST_F(TownServer, LeavesNoWorkerBehindWhenTheSupervisorIsKilled) {
+  ServerConfig config = OneWorker();
+  config.workers = 2;
+  RunningServer server(config);
+  // Both have opened their services once they have answered.
+  for (int i = 0; i < 2; ++i) {
+    const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.0 200"));
+    close(client);
+  }
+  const std::vector<pid_t> workers = server.Workers();
+  ASSERT_EQ(workers.size(), 2u);
+  server.Kill();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::ranges::all_of(workers, HasEnded) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (const pid_t worker : workers) {
+    EXPECT_TRUE(HasEnded(worker)) << worker;
+    if (!HasEnded(worker)) kill(worker, SIGKILL);
+  }
 }
 
 }  // namespace

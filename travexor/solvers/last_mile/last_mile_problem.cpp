@@ -765,6 +765,31 @@ bool RouteStartZoneAmbiguous(const NetworkDataset& network, const LastMileProble
 
 }  // namespace
 
+std::set<int32_t> OrdersLeftOutByRule(SolveSession& session) {
+  const auto rule_of = [](const Row& row, int field) {
+    return field < 0 || row.IsNull(field) ? std::nullopt : row.Value(field).TryInt32();
+  };
+  // As the routes are read: the first of each name that is not refused for its blanks.
+  std::map<std::wstring, bool> route_is_excluded;
+  const Ref<Table> routes = session.GetInputClass(kRoutesClass);
+  const int route_name = routes->FindField(kNameField);
+  const int route_rule = routes->FindField(L"AssignmentRule");
+  for (const Row& row : routes->Search()) {
+    const std::wstring name = route_name < 0 ? std::wstring() : row.Text(route_name);
+    if (!name.empty() && !HasSurroundingSpace(name)) route_is_excluded.try_emplace(name, rule_of(row, route_rule) == 2);
+  }
+  std::set<int32_t> left_out;
+  const Ref<Table> orders = session.GetInputClass(kOrdersClass);
+  const int order_route = orders->FindField(kRouteNameField);
+  const int order_rule = orders->FindField(L"AssignmentRule");
+  for (const Row& row : orders->Search()) {
+    const auto route = order_route < 0 ? route_is_excluded.end() : route_is_excluded.find(row.Text(order_route));
+    if (rule_of(row, order_rule) == 3 || (route != route_is_excluded.end() && route->second))
+      left_out.insert(row.Id32());
+  }
+  return left_out;
+}
+
 void ClearFields(Row& row, std::span<const std::wstring_view> fields) {
   for (const std::wstring_view name : fields) {
     if (const int field = row.FindField(name); field >= 0) row.SetNull(field);

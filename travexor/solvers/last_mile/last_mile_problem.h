@@ -160,6 +160,10 @@ void ClearFields(Row& row, std::span<const std::wstring_view> fields);
 /// The located rows of a class, by object ID.
 using Locations = std::map<int32_t, LocationRecord>;
 
+/// The orders that their own rule or their route's keeps out of the solve, whose places therefore do not matter: those
+/// to be unassigned, and those whose RouteName names an excluded route.
+std::set<int32_t> OrdersLeftOutByRule(SolveSession& session);
+
 /// Reads the input classes into the problem, warning of each bad row; fails once at the end when any was bad.
 void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& depots, const Locations& orders);
 

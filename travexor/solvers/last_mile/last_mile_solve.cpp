@@ -950,12 +950,14 @@ class Writer {
   Ref<Table> orders_, routes_, visits_, depots_;
 };
 
-Locations Located(SolveSession& session, std::wstring_view class_name) {
+Locations Located(SolveSession& session, std::wstring_view class_name, const std::set<int32_t>& unchecked = {}) {
   const Ref<Table> table = session.GetInputClass(class_name);
-  const ClassLocations locations = session.ValidateLocationsBeforeSolve(*table);
+  const ClassLocations locations = session.ValidateLocationsBeforeSolve(*table, {}, unchecked);
   Locations located;
   for (const LocationRecord& record : locations.records) {
-    if (!locations.invalid.contains(record.object_id)) located.emplace(record.object_id, record);
+    // A row taken unchecked has no place where it lies off the network.
+    const bool placed = !unchecked.contains(record.object_id) || record.HasElement();
+    if (placed && !locations.invalid.contains(record.object_id)) located.emplace(record.object_id, record);
   }
   return located;
 }
@@ -972,7 +974,7 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   CheckAccumulateAttributes(session);
   units.coordinates = ReadEngineCoordinates(session);
   const Locations depots = Located(session, kDepotsClass);
-  const Locations orders = Located(session, kOrdersClass);
+  const Locations orders = Located(session, kOrdersClass, OrdersLeftOutByRule(session));
   session.RequireValidLocations();
 
   const int dimensions =

@@ -836,6 +836,37 @@ TEST(LastMileSolver, AnIgnoredOrderLosesItsPreassignmentAndIsToldOf) {
   }
 }
 
+// An order that its own rule or its route's keeps out of the solve is not looked for on the network: off it, such an
+// order neither refuses the solve nor makes it partial.
+TEST(LastMileSolver, AnOrderLeftOutByItsRuleIsNotCheckedForItsPlace) {
+  struct Case {
+    const char* name;
+    std::optional<int32_t> rule;  ///< The AssignmentRule of an order Z that lies off the map.
+    bool on_excluded_route;
+    bool ignore_invalid_locations;
+    bool partial;
+  };
+  const Case cases[] = {{"Z left out for its place", std::nullopt, false, true, true},
+                        {"Z unassigned", 3, false, false, false},
+                        {"Z unassigned, places ignored", 3, false, true, false},
+                        {"Z on an excluded route", std::nullopt, true, false, false},
+                        {"Z kept to an excluded route, places ignored", 2, true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A');
+    lmd.AddRoute(L"Parked", 'A', {{L"AssignmentRule", 2}});
+    lmd.settings()->put_IgnoreInvalidLocations(c.ignore_invalid_locations);
+    const int32_t z = lmd.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"Z"}});
+    if (c.rule) lmd.Edit(L"Orders", z, {{L"AssignmentRule", *c.rule}});
+    if (c.on_excluded_route) lmd.Edit(L"Orders", z, {{L"RouteName", std::wstring(L"Parked")}, {L"Sequence", 1}});
+    EXPECT_OK(lmd.Solve());
+    EXPECT_EQ(lmd.partial(), c.partial);
+    EXPECT_EQ(lmd.CountMessages(L"unlocated"), c.partial ? 1 : 0);
+    EXPECT_EQ(lmd.Visits(L"Van").size(), 2u);
+  }
+}
+
 // An ignored order gives up its pre-assignment only once the problem is built, its costs included: a solve cancelled
 // or failed before leaves it the route and Sequence that it was to keep.
 TEST(LastMileSolver, AnIgnoredOrderGivesUpItsPreassignmentOnlyOnceTheProblemIsBuilt) {

@@ -115,8 +115,11 @@ void DeleteKeptResult(AnalysisMapLayer& layer) {
 }
 
 void PutCachedLayerResult(const AnalysisMapLayer& layer, IRZContext& context) {
-  const Ref<IRZResult> result = Get(context, &IRZContext::get_Result);
-  if (const std::wstring key = KeyOf(layer); result && !key.empty()) ResultStore()[key] = result;
+  const std::wstring key = KeyOf(layer);
+  if (key.empty()) return;
+  // A solve that leaves no result, as one that fails or one in chunks, leaves none to be found: neither an earlier
+  // result nor the database's copy of it may pass for its own.
+  ResultStore()[key] = Get(context, &IRZContext::get_Result);
 }
 
 bool LayerHasTraversedEdges(AnalysisMapLayer& layer) {

@@ -10,9 +10,9 @@
 namespace kovu {
 
 /// What was last put for the layer, or for another object of the same layer, or else what the layer's database keeps;
-/// null when there is nothing.
+/// null when there is nothing, and when the last put had nothing.
 Ref<IRZResult> GetCachedLayerResult(AnalysisMapLayer& layer);
-/// Does nothing when the context has no result.
+/// The context's result, or none when it has none, is the layer's from now on.
 void PutCachedLayerResult(const AnalysisMapLayer& layer, IRZContext& context);
 /// The same, and writes a traversal result into the layer's database, as part of its edit session.
 void KeepLayerResult(AnalysisMapLayer& layer, IRZContext& context);

@@ -3,6 +3,9 @@
 
 #include <csignal>
 
+#include "platform/framework/settings.h"
+#include "platform/geoprocessing/tool_messages.h"
+#include "platform/store/workspace.h"
 #include "tests/travexor/gptools/analysis/town_project.h"
 #include "travexor/base/solver_overrides_json.h"
 #include "travexor/gptools/framework/layer_results.h"
@@ -200,6 +203,35 @@ TEST_F(SolveTool, ARunThatFailsAfterTheSolveLeavesNoResultForTheNextTool) {
   EXPECT_FALSE(gp::RunTool(*gp::FindTool(L"Solve"), {{L"in_network_analysis_layer", L"L"}}, run).succeeded);
   EXPECT_EQ(RouteMinutes(), std::vector{3.0});
   EXPECT_FALSE(NextToolFindsASolve());
+}
+
+TEST_F(SolveTool, ASolveThatKeepsNoTraversalLeavesTheNextToolNoneOfTheSolveBefore) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeClosestFacilityAnalysisLayer"));
+  const auto put = [&](const wchar_t* class_name, char letter) {
+    Reopen()->FindClassTable(class_name)->Insert({{L"Shape", town_.Point(letter)}});
+  };
+  put(L"Facilities", 'A');
+  put(L"Incidents", 'C');
+  const Arguments classic = {{L"overrides", LR"({"UseRuntime":false})"}};
+  ASSERT_SUCCEEDS(Solve(classic));
+  ASSERT_TRUE(NextToolFindsASolve());
+
+  // Solved in chunks, the routes from C and E keep no traversal; that of the route from C alone is not theirs.
+  put(L"Incidents", 'E');
+  constexpr std::wstring_view kChunks = L"Software\\KOVU\\Travexor\\ClosestFacility";
+  const ScopedSetting forced(kChunks, L"ForceChunking", 1);
+  const ScopedSetting one_each(kChunks, L"IncidentChunkSize", 1);
+  ASSERT_SUCCEEDS(Solve(classic));
+  EXPECT_EQ(Reopen()->FindClassTable(L"CFRoutes")->RowCount(), 2);
+  EXPECT_FALSE(NextToolFindsASolve());
+  const Ref<Workspace> out = CreateWorkspace(PathText(folder_.path() / "out.lms"));
+  const ToolOutcome copied =
+      Run(L"CopyTraversedSourceFeatures", {{L"input_network_analysis_layer", L"L"}, {L"output_location", out->Path()}});
+  EXPECT_THAT(copied.Codes(), Contains(gp::msg::kSolverHasNoTraversal)) << copied.Log();
+  const ToolOutcome described = Run(L"Directions", {{L"in_network_analysis_layer", L"L"},
+                                                    {L"file_type", L"TEXT"},
+                                                    {L"out_directions_file", PathText(folder_.path() / "report")}});
+  EXPECT_FALSE(described.succeeded) << described.Log();
 }
 
 TEST_F(SolveTool, ACancelAtAnyMomentLeavesRowsAndSettingsAsTheyWere) {

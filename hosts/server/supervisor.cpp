@@ -164,7 +164,12 @@ int RunSupervisor(ServerConfig config) {
     workers[StartWorker(listening, config)] = Clock::now();
   }
   for (const auto& [pid, started] : workers) kill(pid, SIGTERM);
-  for (const auto& [pid, started] : workers) waitpid(pid, nullptr, 0);
+  // A second stop does not cut this short: a worker still answers the request that it holds, within its time limit,
+  // and the port and the output folders are its until it ends.
+  for (const auto& [pid, started] : workers) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
   close(listening);
   return exit_code;
 }

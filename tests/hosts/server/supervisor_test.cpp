@@ -103,6 +103,8 @@ class RunningServer {
   /// Asks the server to stop, as SIGTERM does, without waiting for it to end.
   void AskToStop() const { kill(process_->pid(), SIGTERM); }
 
+  pid_t Supervisor() const { return process_->pid(); }
+
   /// The worker processes, as the system lists the supervisor's children.
   std::vector<pid_t> Workers() const {
     const int pid = process_->pid();
@@ -328,6 +330,25 @@ TEST_F(TownServer, LeavesNoWorkerBehindWhenTheSupervisorIsKilled) {
     EXPECT_TRUE(HasEnded(worker)) << worker;
     if (!HasEnded(worker)) kill(worker, SIGKILL);
   }
+}
+
+TEST_F(TownServer, WaitsForTheRequestInHandThroughASecondStop) {
+  RunningServer server(OneWorker());
+  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
+  EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
+  const std::string request = RouteInSystemNamed('a', 20);
+  RunningServer::Send(client, request.substr(0, request.size() / 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // An operator who stops it again, or presses Ctrl-C meanwhile, does not make the supervisor leave its worker.
+  server.AskToStop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  server.AskToStop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(HasEnded(server.Supervisor()));
+  RunningServer::Send(client, request.substr(request.size() / 2));
+  EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
+  close(client);
+  server.Stop();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/geoprocessing/data_values.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/geoprocessing/parameter.h"
+#include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
 
@@ -64,9 +65,22 @@ GPMessage CheckOutput(const Value& value, bool exists, const Environment& enviro
   return exists && !environment.overwrite_outputs ? Error(msg::kOutputExists, value.GetAsText()) : GPMessage();
 }
 
+/// A network's source or a feature dataset is refused as such, with --overwrite or without: no output replaces it.
+GPMessage CheckCatalogOutput(const Value& value, const std::optional<CatalogItem>& item, bool exists,
+                             const Environment& environment) {
+  if (item && item->dataset) {
+    try {
+      RequireReplaceableTable(*item->workspace, *item->dataset, value.GetAsText());
+    } catch (const HrException& refused) {
+      return {Severity::kError, 0, refused.GetErrorDescription()};
+    }
+  }
+  return CheckOutput(value, exists, environment);
+}
+
 /// The file of a database, as "city.lms/data.gpkg" or "city.gpkg", would take all that the database holds with it.
 GPMessage CheckFileOutput(const Value& value, const fs::path& path, bool exists, const Environment& environment) {
-  if (!exists || !environment.overwrite_outputs) return CheckOutput(value, exists, environment);
+  if (!exists) return {};
   // A link is written through to the file that it leads to.
   std::error_code unresolved;
   const fs::path file = fs::canonical(path, unresolved);
@@ -74,10 +88,10 @@ GPMessage CheckFileOutput(const Value& value, const fs::path& path, bool exists,
   try {
     parts = SplitCatalogPath(PathText(unresolved ? path : file));
   } catch (const HrException&) {
-    return {};
+    return CheckOutput(value, exists, environment);
   }
   const bool is_database = parts.kind == WorkspaceKind::kFileDatabase || parts.kind == WorkspaceKind::kMobileDatabase;
-  if (!is_database || !parts.name.empty()) return {};
+  if (!is_database || !parts.name.empty()) return CheckOutput(value, exists, environment);
   return {Severity::kError, 0,
           Format(L"\"{}\" is the file of the database \"{}\", which no output replaces. Give the output another "
                  L"name or place.",
@@ -172,7 +186,7 @@ class CatalogType final : public Object, public DataType {
     const Ref<carto::Layer> layer = DecodeLayer(value, environment);
     const std::optional<CatalogItem> item = layer ? std::nullopt : environment.FindData(CatalogPathOf(value));
     const Thing thing = layer ? ThingOf(layer) : ThingOf(item);
-    if (parameter.IsOutput()) return CheckOutput(value, thing != kNothing, environment);
+    if (parameter.IsOutput()) return CheckCatalogOutput(value, item, thing != kNothing, environment);
     if (thing == kNothing) {
       // A folder that exists, such as an empty one named like a database, is there: what it lacks is the database.
       std::error_code unreadable;

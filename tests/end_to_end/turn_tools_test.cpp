@@ -61,21 +61,43 @@ TEST_F(TurnTools, ACreatedTurnClassJoinsTheNetwork) {
   EXPECT_NE(OpenNetworkDataset(project_ / "city.lms/main/Streets_ND")->schema().FindSource(L"MoreTurns"), nullptr);
   EXPECT_EQ(project_.Run({"CreateTurnFeatureClass", "city.lms/main", "MoreTurns"}).status, 1);
 
-  // Not even --overwrite replaces a class of the network: the network would lose its turns.
+  // Not even --overwrite replaces a class of the network: the network would lose its turns. Without it, the refusal
+  // says the same, and does not send the user to --overwrite.
   const int64_t turns = OpenTable(project_ / "city.lms/Turns")->RowCount();
   ASSERT_GT(turns, 0);
-  const ProgramResult replaced = project_.Run({"--overwrite", "CreateTurnFeatureClass", "city.lms/main", "Turns"});
-  EXPECT_EQ(replaced.status, 1);
-  EXPECT_THAT(replaced.err,
-              HasSubstr("\"Turns\" is a source of the network \"Streets_ND\", which no output replaces."));
+  for (const bool overwrite : {false, true}) {
+    std::vector<std::string> arguments{"CreateTurnFeatureClass", "city.lms/main", "Turns"};
+    if (overwrite) arguments.insert(arguments.begin(), "--overwrite");
+    const ProgramResult replaced = project_.Run(arguments);
+    EXPECT_EQ(replaced.status, 1);
+    EXPECT_THAT(replaced.err,
+                HasSubstr("\"Turns\" is a source of the network \"Streets_ND\", which no output replaces."));
+    EXPECT_THAT(replaced.err, Not(HasSubstr("as --overwrite allows")));
+  }
   EXPECT_EQ(OpenTable(project_ / "city.lms/Turns")->RowCount(), turns);
 
   // Nor a feature dataset, which would go with the network and its streets.
-  const ProgramResult over_dataset = project_.Run({"--overwrite", "CreateTurnFeatureClass", "city.lms", "main"});
-  EXPECT_EQ(over_dataset.status, 1);
-  EXPECT_THAT(over_dataset.err, HasSubstr("which is no table and which no output replaces"));
+  for (const bool overwrite : {false, true}) {
+    std::vector<std::string> arguments{"CreateTurnFeatureClass", "city.lms", "main"};
+    if (overwrite) arguments.insert(arguments.begin(), "--overwrite");
+    const ProgramResult over_dataset = project_.Run(arguments);
+    EXPECT_EQ(over_dataset.status, 1);
+    EXPECT_THAT(over_dataset.err, HasSubstr("which is no table and which no output replaces"));
+    EXPECT_THAT(over_dataset.err, Not(HasSubstr("as --overwrite allows")));
+  }
   EXPECT_NE(OpenNetworkDataset(project_ / "city.lms/main/Streets_ND")->schema().FindSource(L"MoreTurns"), nullptr);
   EXPECT_GT(OpenTable(project_ / "city.lms/Streets")->RowCount(), 0);
+}
+
+// A coordinate system that cannot be read is told as the value of its parameter, before anything is made.
+TEST_F(TurnTools, AnUnknownCoordinateSystemIsAnInvalidValueOfItsParameter) {
+  for (const char* given : {"spatial_reference=EPSG:99999", "spatial_reference=nowhere"}) {
+    const ProgramResult refused = project_.Run({"CreateTurnFeatureClass", "city.lms", "NewTurns", given});
+    EXPECT_EQ(refused.status, 1) << given;
+    EXPECT_THAT(refused.err, HasSubstr("ERROR 000840: spatial_reference: ")) << given;
+    EXPECT_FALSE(OpenWorkspace(project_ / "city.lms")->Contains(L"NewTurns")) << given;
+  }
+  EXPECT_EQ(project_.Run({"CreateTurnFeatureClass", "city.lms", "NewTurns", "spatial_reference=EPSG:4326"}).status, 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 /// A tool whose steps the test supplies.
 struct ScriptedTool final : Object, Tool {
@@ -88,6 +89,7 @@ TEST_F(Runner, RefusesAWrongValueWithOneMessageOnItsParameter) {
       {L"report", {}, FileType(), kOptionalOutput},
       {L"copy", {}, FeatureClassType(), kOptionalOutput},
   });
+  town_.workspace()->CreateTable({.name = L"Kept", .fields = {{L"Name", FieldType::kString}}});
   const std::pair<Argument, int32_t> cases[] = {
       {{L"table", L""}, 735},
       {{L"table", PathOf(L"Nothing")}, 732},
@@ -103,7 +105,9 @@ TEST_F(Runner, RefusesAWrongValueWithOneMessageOnItsParameter) {
       {{L"rows", L"Roads"}, 800},
       {{L"xml", file}, 814},
       {{L"report", file}, 258},
-      {{L"copy", PathOf(L"Streets")}, 258},
+      {{L"copy", PathOf(L"Kept")}, 258},
+      // A source of the network is refused as one that no output replaces, which --overwrite does not change.
+      {{L"copy", PathOf(L"Streets")}, 0},
   };
   for (const auto& [wrong, number] : cases) {
     std::vector arguments{wrong};
@@ -130,13 +134,17 @@ TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {
   CreateWorkspace(PathText(project_.path() / "b.gpkg"));
   // A link is written through to the file that it leads to.
   std::filesystem::create_symlink(project_.path() / "a.lms" / "data.gpkg", project_.path() / "report.txt");
-  environment_.overwrite_outputs = true;
-  for (const char* name : {"a.lms/data.gpkg", "a.lms/./data.gpkg", "b.gpkg", "report.txt"}) {
-    const std::string kept = ReadFile(project_.path() / name);
-    const auto outcome = test::RunTool(*tool, {{L"report", PathText(project_.path() / name)}}, environment_);
-    EXPECT_THAT(outcome.Log(), HasSubstr("which no output replaces")) << name;
-    EXPECT_FALSE(tool->executed);
-    EXPECT_TRUE(ReadFile(project_.path() / name) == kept) << name;
+  // Without --overwrite it is refused as such too, and not told that --overwrite would replace it.
+  for (const bool overwrite : {false, true}) {
+    environment_.overwrite_outputs = overwrite;
+    for (const char* name : {"a.lms/data.gpkg", "a.lms/./data.gpkg", "b.gpkg", "report.txt"}) {
+      const std::string kept = ReadFile(project_.path() / name);
+      const auto outcome = test::RunTool(*tool, {{L"report", PathText(project_.path() / name)}}, environment_);
+      EXPECT_THAT(outcome.Log(), HasSubstr("which no output replaces")) << name;
+      EXPECT_THAT(outcome.Log(), Not(HasSubstr("--overwrite"))) << name;
+      EXPECT_FALSE(tool->executed);
+      EXPECT_TRUE(ReadFile(project_.path() / name) == kept) << name;
+    }
   }
 }
 

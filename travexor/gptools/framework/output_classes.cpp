@@ -72,8 +72,8 @@ bool RequireReplaceableOutput(std::wstring_view path, bool overwrite) {
   } catch (const HrException&) {
   }
   if (!item || !item->dataset) return false;
-  if (!overwrite) throw gp::ToolError(gp::msg::kOutputExists, path);
   RequireReplaceableTable(*item->workspace, *item->dataset, path);
+  if (!overwrite) throw gp::ToolError(gp::msg::kOutputExists, path);
   return true;
 }
 

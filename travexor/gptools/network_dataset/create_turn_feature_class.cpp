@@ -85,6 +85,17 @@ Ref<SpatialReference> SpatialReferenceOf(const gp::Parameter& parameter, const g
   return text.empty() ? SpatialReference::Unknown() : SpatialReference::FromText(text);
 }
 
+/// A coordinate system that cannot be read is refused before the run, under the parameter's name.
+void CheckSpatialReference(gp::Parameter& parameter) {
+  if (parameter.HasError() || parameter.IsEmpty()) return;
+  try {
+    SpatialReference::FromText(parameter.Text());
+  } catch (const HrException& unread) {
+    parameter.SetError(gp::msg::kWrongDataType, parameter.Text(), L"Spatial Reference");
+    parameter.message.text += L" " + unread.GetErrorDescription();
+  }
+}
+
 }  // namespace
 
 gp::Parameters GPRZCreateTurnFeatureClass::ParameterInfo() const {
@@ -133,6 +144,7 @@ void GPRZCreateTurnFeatureClass::Validate(gp::Parameters& parameters, bool updat
                                           gp::Environment& environment) {
   ValidateIntoMessages(parameters, environment);
   CheckMaximumEdges(parameters[kMaximumEdges]);
+  CheckSpatialReference(parameters[kSpatialReference]);
   gp::Parameter& location = parameters[kLocation];
   gp::Parameter& network_parameter = parameters[kNetwork];
   gp::Parameter& has_z = parameters[kHasZ];

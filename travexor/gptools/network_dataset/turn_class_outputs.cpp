@@ -44,15 +44,25 @@ bool DatasetExists(std::wstring_view path) {
 
 void MarkExistingOutput(gp::Parameter& parameter, std::wstring_view path, const gp::Environment& environment) {
   if (!DatasetExists(path)) return;
+  // What no output replaces is said as such, with --overwrite or without.
+  try {
+    const Ref<Dataset> existing = OpenDataset(path);
+    RequireReplaceableTable(*existing->GetWorkspace(), existing->Entry(), path);
+  } catch (const HrException& refused) {
+    if (refused.Code() == store_error::kAlreadyExists) {
+      parameter.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
+      return;
+    }
+  }
   parameter.message = gp::MakeMessage(environment.overwrite_outputs ? Severity::kWarning : Severity::kError,
                                       gp::msg::kDatasetExists, path);
 }
 
 void DeleteExistingOutput(std::wstring_view path, const gp::Environment& environment) {
   if (!DatasetExists(path)) return;
-  if (!environment.overwrite_outputs) throw gp::ToolError(gp::msg::kDatasetExists, path);
   const Ref<Dataset> existing = OpenDataset(path);
   RequireReplaceableTable(*existing->GetWorkspace(), existing->Entry(), path);
+  if (!environment.overwrite_outputs) throw gp::ToolError(gp::msg::kDatasetExists, path);
   try {
     existing->Delete();
   } catch (const HrException&) {

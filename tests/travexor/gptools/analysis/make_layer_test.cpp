@@ -7,6 +7,7 @@ namespace kovu::test {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -515,6 +516,18 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
   EXPECT_THAT(Run(L"MakeRouteAnalysisLayer", {{L"network_data_source", L"https://a.example"}}).Codes(),
               ElementsAre(30189));
   EXPECT_FALSE(exists(folder_.path() / "network_analysis.lms"));
+}
+
+// The missing network is the one error: what was given with it is neither called missing nor held against a hierarchy
+// that no network offers.
+TEST_F(MakeLayerTools, WithoutANetworkOnlyTheNetworkIsMissing) {
+  const ToolOutcome outcome = Run(L"MakeServiceAreaLayer", {{L"impedance_attribute", L"Minutes"}});
+  EXPECT_THAT(outcome.Codes(), ElementsAre(735)) << outcome.Log();
+  EXPECT_TRUE(outcome.parameters.Find(L"in_network_dataset")->HasError());
+  // A hierarchy that was asked for is still refused with trimming.
+  const ToolOutcome asked = Run(L"MakeServiceAreaLayer", {{L"hierarchy", L"USE_HIERARCHY"}});
+  EXPECT_THAT(asked.Codes(), Contains(30097)) << asked.Log();
+  EXPECT_TRUE(asked.parameters.Find(L"polygon_trim")->HasError());
 }
 
 TEST_F(MakeLayerTools, AHierarchyCutoffThatTheSolverRefusesSaysWhy) {

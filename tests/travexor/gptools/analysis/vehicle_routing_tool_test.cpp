@@ -591,11 +591,14 @@ TEST_F(VehicleRoutingTool, OutputsThatExistAreReplacedWithAWarningOnlyWhereOverw
 TEST_F(VehicleRoutingTool, AnOutputNamedLikeAFeatureDatasetReplacesNothingEvenWhereOverwritingIsAllowed) {
   outputs_->CreateFeatureDataset(L"main", town_->GetSpatialReference());
   outputs_->CreateTable({.name = L"Kept", .fields = {{L"Name", FieldType::kString}}, .feature_dataset = L"main"});
-  const ToolOutcome refused = Solve({{L"output_unassigned_stops_name", L"main"}});
-  EXPECT_FALSE(refused.succeeded);
-  EXPECT_THAT(refused.Log(), testing::HasSubstr("which is no table"));
-  // Told as the parameter's error, not as an output that will be replaced.
-  EXPECT_THAT(refused.Codes(Severity::kWarning), testing::Not(testing::Contains(msg::kOutputExists)));
+  // Told as the parameter's error, not as an output that will be replaced, nor one that --overwrite would replace.
+  for (const bool overwrite : {false, true}) {
+    const ToolOutcome refused = Solve({{L"output_unassigned_stops_name", L"main"}}, overwrite);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_THAT(refused.Log(), testing::HasSubstr("which is no table"));
+    EXPECT_THAT(refused.Codes(), testing::Not(testing::Contains(msg::kOutputExists)));
+    EXPECT_THAT(refused.Codes(Severity::kWarning), testing::Not(testing::Contains(msg::kOutputExists)));
+  }
   EXPECT_TRUE(outputs_->Contains(L"main", DatasetType::kFeatureDataset));
   EXPECT_TRUE(outputs_->FindTable(L"Kept"));
 

@@ -1,5 +1,6 @@
 #include "travexor/gptools/analysis/editing/add_field_to_analysis_layer.h"
 
+#include "platform/store/name_rules.h"
 #include "travexor/gptools/analysis/editing/layer_parameters.h"
 #include "travexor/gptools/analysis/editing/messages.h"
 #include "travexor/gptools/analysis/editing/table_edits.h"
@@ -43,6 +44,14 @@ void AddFieldToDataElement(gp::DataValue& sublayer, Field field) {
   sublayer.SetFields(Make<Fields>(std::move(fields)));
 }
 
+/// A name that a list of fields or an expression can name again: a letter, then letters, digits and underscores.
+void CheckFieldName(gp::Parameter& parameter) {
+  if (parameter.HasError() || parameter.IsEmpty()) return;
+  const std::wstring name = parameter.Text();
+  if (CanStartName(name.front()) && std::ranges::all_of(name, CanContinueName)) return;
+  parameter.SetError(gp::msg::kNameHasInvalidCharacters, name);
+}
+
 /// The definition follows the fields of its table, and is stored with it.
 void StoreClassDefinition(IRZContext& context, Table& table) {
   const Ref<IRZClassHelper> helper = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_ClassHelper);
@@ -78,6 +87,9 @@ void GPRZAddFieldToAnalysisLayer::Validate(gp::Parameters& parameters, bool upda
   parameters[kPrecision].enabled = parameters[kScale].enabled = false;
   parameters[kLength].enabled = parameters[kType].Choice(FieldTypeKeywords) == FieldType::kString;
   ValidateIntoMessages(parameters, environment);
+  CheckFieldName(parameters[kName]);
+  if (const auto length = parameters[kLength].Long(); length && *length < 0)
+    parameters[kLength].SetError(gp::msg::kMustNotBeNegative);
   if (!update_values || parameters.HasError()) return;
 
   parameters[kOutput].CopyValue(parameters[kLayer]);

@@ -140,13 +140,12 @@ void CheckOutputNames(gp::Parameters& parameters, Workspace& workspace, bool may
       const std::wstring path = parameters[output.dataset].Text();
       parameter.message =
           gp::MakeMessage(may_overwrite ? Severity::kWarning : Severity::kError, msg::kDatasetExists, path);
-      // Refused here, before the layer is solved for outputs that would then not be written.
-      if (may_overwrite) {
-        try {
-          RequireReplaceableTable(workspace, *existing, path);
-        } catch (const HrException& refused) {
-          parameter.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
-        }
+      // Refused here, before the layer is solved for outputs that would then not be written, and refused as such
+      // without --overwrite too, which would not make way for it either.
+      try {
+        RequireReplaceableTable(workspace, *existing, path);
+      } catch (const HrException& refused) {
+        parameter.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
       }
     }
   }

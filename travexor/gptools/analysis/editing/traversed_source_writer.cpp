@@ -83,8 +83,8 @@ void MakeWayFor(std::wstring_view path, Workspace& workspace, const gp::Environm
   // A table of a feature dataset's name would also hide the feature dataset from the paths that name it.
   const std::optional<CatalogEntry> taken = workspace.Find(name);
   if (!taken) return;
-  if (!environment.overwrite_outputs) throw gp::ToolError(gp::msg::kOutputExists, path);
   RequireReplaceableTable(workspace, *taken, path);
+  if (!environment.overwrite_outputs) throw gp::ToolError(gp::msg::kOutputExists, path);
   workspace.OpenTable(taken->name)->Delete();
 }
 

@@ -21,7 +21,8 @@ void ForgetNetworkChoices(const SolverParameters& settings) {
   for (gp::Parameter* names : {settings.impedance, settings.accumulate, settings.restrictions}) {
     if (!names) continue;
     names->domain = {};
-    names->Clear();
+    // A name that was given is kept, to be checked against the next network, rather than called missing.
+    if (!names->altered) names->Clear();
   }
   settings.use_hierarchy->enabled = false;
   if (settings.hierarchy_settings) settings.hierarchy_settings->enabled = false;

@@ -487,7 +487,9 @@ void GPRZCreateServiceAreaLayer::CheckOwnParameters(gp::Parameters& parameters) 
   if (!parameters[kBreaks].Text().empty()) NormalizeBreakValues(parameters[kBreaks]);
   gp::Parameter& time = parameters[kTimeOfDay];
   if (!time.IsEmpty() && IsTimeOfDayOutOfRange(time)) time.SetError(gp::msg::kDateOutOfRange);
-  const bool hierarchy = parameters[kHierarchy].IsEmpty() || parameters[kHierarchy].Bool();
+  // Left empty, the hierarchy is the network's: none while no network is given, which disables the choice.
+  const gp::Parameter& use_hierarchy = parameters[kHierarchy];
+  const bool hierarchy = use_hierarchy.IsEmpty() ? use_hierarchy.enabled : use_hierarchy.Bool();
   if (hierarchy) {
     if (EqualsNoCase(parameters[kPolygonType].Text(), L"DETAILED_POLYS")) {
       parameters[kPolygonType].SetError(gp::msg::kNotWithHierarchy, std::wstring(L"DETAILED_POLYS"));

@@ -477,13 +477,14 @@ void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::E
     gp::Parameter& name = parameters[output.name];
     if (environment.overwrite_outputs) {
       name.SetWarning(msg::kOutputExists, path);
-      try {
-        RequireReplaceableTable(*item->workspace, *item->dataset, path);
-      } catch (const HrException& refused) {
-        name.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
-      }
     } else {
       name.SetError(msg::kOutputExists, path);
+    }
+    // What no output replaces is said as such, with --overwrite or without.
+    try {
+      RequireReplaceableTable(*item->workspace, *item->dataset, path);
+    } catch (const HrException& refused) {
+      name.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
     }
   }
   // The outputs are tables of one workspace: a name given twice would have the later output replace the earlier.

@@ -6,6 +6,7 @@ namespace kovu::test {
 namespace {
 
 namespace msg = gp::msg;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -73,6 +74,29 @@ TEST_F(LayerEditing, AnAddedFieldIsLoadedByItsName) {
   EXPECT_EQ(Column(L"Stops", L"Rank"), (Texts{L"2", L"1"}));
 }
 
+// A field that a list of fields or a where clause could not name again, or a negative length, adds nothing.
+TEST_F(LayerEditing, AFieldOfAnInvalidNameOrLengthIsRefused) {
+  const std::tuple<std::wstring, std::wstring, std::wstring, int32_t> cases[] = {
+      {L"field_name", L"a;b", L"Rank", msg::kNameHasInvalidCharacters},
+      {L"field_name", L" Rank", L"Rank", msg::kNameHasInvalidCharacters},
+      {L"field_name", L"Rank ", L"Rank", msg::kNameHasInvalidCharacters},
+      {L"field_name", L"2nd", L"2nd", msg::kNameHasInvalidCharacters},
+      {L"field_length", L"-3", L"Rank", msg::kMustNotBeNegative},
+  };
+  for (const auto& [name, value, field, number] : cases) {
+    SCOPED_TRACE(ToUtf8(name + L"=" + value));
+    Arguments arguments = OnLayer({{L"sub_layer", L"Stops"}, {L"field_type", L"TEXT"}, {name, value}});
+    if (name != L"field_name") arguments.push_back({L"field_name", field});
+    const ToolOutcome refused = Run(L"AddFieldToAnalysisLayer", arguments);
+    EXPECT_THAT(refused.Codes(), ElementsAre(number)) << refused.Log();
+    EXPECT_EQ(Reopen()->FindClassTable(L"Stops")->FindField(field), -1);
+  }
+  ASSERT_SUCCEEDS(Run(
+      L"AddFieldToAnalysisLayer",
+      OnLayer(
+          {{L"sub_layer", L"Stops"}, {L"field_name", L"Rank_2"}, {L"field_type", L"TEXT"}, {L"field_length", L"0"}})));
+}
+
 TEST_F(LayerEditing, TraversedFeaturesAddUpToTheRoute) {
   EXPECT_THAT(CopyTraversed().Codes(Severity::kWarning), ElementsAre(msg::kEmptyOutput));
   ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));
@@ -129,23 +153,27 @@ TEST_F(LayerEditing, RefusedOutputNamesCostNoData) {
 TEST_F(LayerEditing, NoOutputReplacesTheStreetsOfANetwork) {
   const std::wstring streets = town_->schema().sources.front().name;
   const int64_t count = town_.workspace()->OpenTable(streets)->RowCount();
-  const ToolOutcome refused = Run(L"CopyTraversedSourceFeatures",
-                                  {{L"input_network_analysis_layer", L"L"},
-                                   {L"output_location", town_.workspace()->Path()},
-                                   {L"edge_feature_class_name", streets}},
-                                  true);
-  EXPECT_FALSE(refused.succeeded);
-  EXPECT_THAT(refused.Log(), HasSubstr("is a source of the network"));
+  // Without --overwrite too it is refused as such, not as an output that --overwrite would replace.
+  for (const bool overwrite : {false, true}) {
+    const ToolOutcome refused = Run(L"CopyTraversedSourceFeatures",
+                                    {{L"input_network_analysis_layer", L"L"},
+                                     {L"output_location", town_.workspace()->Path()},
+                                     {L"edge_feature_class_name", streets}},
+                                    overwrite);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_THAT(refused.Log(), AllOf(HasSubstr("is a source of the network"), Not(HasSubstr("--overwrite"))));
+  }
   EXPECT_EQ(town_.workspace()->OpenTable(streets)->RowCount(), count);
 }
 
 // A table of the feature dataset's name would hide the feature dataset from every path that names it.
 TEST_F(LayerEditing, NoOutputTakesTheNameOfAFeatureDataset) {
   out_->CreateFeatureDataset(L"main", city_->GetSpatialReference());
-  EXPECT_THAT(CopyTraversed({{L"turn_table_name", L"main"}}).Codes(), ElementsAre(msg::kDatasetExists));
-  const ToolOutcome refused = CopyTraversed({{L"turn_table_name", L"main"}}, true);
-  EXPECT_FALSE(refused.succeeded);
-  EXPECT_THAT(refused.Log(), HasSubstr("which is no table"));
+  for (const bool overwrite : {false, true}) {
+    const ToolOutcome refused = CopyTraversed({{L"turn_table_name", L"main"}}, overwrite);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_THAT(refused.Log(), AllOf(HasSubstr("which is no table"), Not(HasSubstr("--overwrite"))));
+  }
   EXPECT_FALSE(out_->FindTable(L"main"));
   EXPECT_FALSE(out_->FindTable(L"Edges"));
   ASSERT_SUCCEEDS(Run(L"CopyTraversedSourceFeatures",

@@ -169,6 +169,16 @@ MapPlace RandomPlaceOnAStreet(std::mt19937& random, const StreetMap& map) {
   return place;
 }
 
+std::vector<MapPlace> RandomFacilityPlaces(std::mt19937& random, const StreetMap& map, int count) {
+  std::vector<MapPlace> places;
+  for (int i = 0; i < count; ++i) {
+    MapPlace place = RandomPlace(random, map);
+    if (place.node < 0) place.along = place.against = true;
+    places.push_back(place);
+  }
+  return places;
+}
+
 std::vector<MapBarrier> RandomBarriers(std::mt19937& random, const StreetMap& map, int most) {
   using Kind = MapBarrier::Kind;
   Dice dice{random};

@@ -24,6 +24,8 @@ StreetMap RandomStreetMap(std::mt19937& random, const RandomMapOptions& options 
 MapPlace RandomPlace(std::mt19937& random, const StreetMap& map);
 /// RandomPlace, but never a junction.
 MapPlace RandomPlaceOnAStreet(std::mt19937& random, const StreetMap& map);
+/// `count` places of facilities, which set out both ways along their streets.
+std::vector<MapPlace> RandomFacilityPlaces(std::mt19937& random, const StreetMap& map, int count);
 
 /// Up to `most` barriers of every kind: on nodes, at points, on stretches and on whole streets.
 std::vector<MapBarrier> RandomBarriers(std::mt19937& random, const StreetMap& map, int most);

@@ -87,7 +87,7 @@ class Town {
     for (const CoveredLine& line : lines) keys.push_back(line.line_key);
     return keys;
   }
-  std::vector<int64_t> Keys(std::initializer_list<std::string_view> streets) const {
+  std::vector<int64_t> Keys(const std::vector<std::string_view>& streets) const {
     std::vector<int64_t> keys;
     for (const std::string_view street : streets) keys.push_back(Key(street));
     return keys;
@@ -136,9 +136,7 @@ TEST(OpenLrLineDecoder, FollowsTheRouteBetweenPointsAtJunctions) {
     SCOPED_TRACE(c.name);
     const DecodedLocation decoded = town.Decode(Through(c.points));
     ASSERT_TRUE(decoded.IsMatched());
-    std::vector<int64_t> expected;
-    for (const std::string_view street : c.streets) expected.push_back(town.Key(street));
-    EXPECT_EQ(town.KeysOf(decoded.lines), expected);
+    EXPECT_EQ(town.KeysOf(decoded.lines), town.Keys(c.streets));
     for (const CoveredLine& line : decoded.lines) {
       EXPECT_EQ(line.start_fraction, 0.0);
       EXPECT_EQ(line.end_fraction, 1.0);
@@ -193,9 +191,7 @@ TEST(OpenLrLineDecoder, OffsetsTrimTheEnds) {
     location.negative_offset_pct = c.negative_pct;
     const DecodedLocation decoded = town.Decode(location);
     ASSERT_TRUE(decoded.IsMatched());
-    std::vector<int64_t> expected;
-    for (const std::string_view street : c.streets) expected.push_back(town.Key(street));
-    EXPECT_EQ(town.KeysOf(decoded.lines), expected);
+    EXPECT_EQ(town.KeysOf(decoded.lines), town.Keys(c.streets));
     EXPECT_DOUBLE_EQ(decoded.lines.front().start_fraction, c.start_fraction);
     EXPECT_DOUBLE_EQ(decoded.lines.back().end_fraction, c.end_fraction);
     std::vector<int32_t> lengths;
@@ -257,9 +253,7 @@ TEST(OpenLrLineDecoder, AStreetThatJunctionsSplitIntoEdgesIsMatchedEdgeByEdge) {
     SCOPED_TRACE(c.name);
     const DecodedLocation decoded = town.Decode(Through(c.points));
     ASSERT_TRUE(decoded.IsMatched());
-    std::vector<int64_t> expected;
-    for (const std::string_view street : c.streets) expected.push_back(town.Key(street));
-    EXPECT_EQ(town.KeysOf(decoded.lines), expected);
+    EXPECT_EQ(town.KeysOf(decoded.lines), town.Keys(c.streets));
     EXPECT_NEAR(decoded.lines.front().start_fraction, c.start_fraction, 0.011);
     EXPECT_NEAR(decoded.lines.back().end_fraction, c.end_fraction, 0.011);
   }

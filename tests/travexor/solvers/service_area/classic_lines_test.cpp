@@ -147,12 +147,7 @@ TEST(ClassicLines, CostsAndMetresAlongEveryStreetAreThoseOfThePlainDijkstraAndNo
     const bool metres = rules.impedance != MapCost::kMeters;
     const std::vector<int32_t> accumulated =
         metres ? std::vector<int32_t>{town.AttributeId(L"Meters")} : std::vector<int32_t>{};
-    std::vector<MapPlace> places;
-    for (int i = 0; i < 1 + seed % 3; ++i) {
-      MapPlace place = RandomPlace(random, town.map());
-      if (place.node < 0) place.along = place.against = true;
-      places.push_back(place);
-    }
+    std::vector<MapPlace> places = RandomFacilityPlaces(random, town.map(), 1 + seed % 3);
     const auto typical = PlainDijkstra(town.map(), rules, places[0], RandomPlace(random, town.map()));
     const double limit = 1.5 * (typical ? typical->cost : 5);
     const std::vector<double> breaks{limit / 3, limit / 2, limit};
@@ -294,11 +289,8 @@ TEST(ClassicLines, AreTheEnginesLinesOnAGridInEveryMode) {
 TEST(ClassicLines, AreGeneralizedByTheOutputPrecisionAsTheEnginesAre) {
   // The street from C to D bends 40 m out of its line halfway.
   const StreetMap& map = Grid().map();
-  const auto node = [&](char letter) { return *std::ranges::find(map.nodes, letter, &MapNode::letter); };
-  const int64_t cd = std::ranges::find_if(map.streets, [&](const MapStreet& street) {
-                       return street.nodes.size() == 2 && map.nodes[street.nodes[0]].letter == 'C' &&
-                              map.nodes[street.nodes[1]].letter == 'D';
-                     })->oid;
+  const auto node = [&](char letter) { return map.nodes[NodeOf(map, letter)]; };
+  const int64_t cd = map.streets[LinkOf(map, "CD").street].oid;
   const TestNetwork town(map, nullptr, [&](NetworkSchema&, Workspace& tables) {
     const Ref<Row> row = tables.OpenTable(L"Streets")->GetRow(cd);
     const Vertex bend{(node('C').x + node('D').x) / 2, node('C').y + 40};

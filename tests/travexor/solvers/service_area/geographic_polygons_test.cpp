@@ -119,11 +119,8 @@ TEST(GeographicPolygons, OnAStoredIndexTrimAsFarAsInMetres) {
 // metres: the street from C to D bows 40 m north of the grid's top row.
 TEST(GeographicPolygons, FollowABentStreetOnTheGroundAsInMetres) {
   const StreetMap& map = Grid().map();
-  const auto node = [&](char letter) { return *std::ranges::find(map.nodes, letter, &MapNode::letter); };
-  const int64_t cd = std::ranges::find_if(map.streets, [&](const MapStreet& street) {
-                       return street.nodes.size() == 2 && map.nodes[street.nodes[0]].letter == 'C' &&
-                              map.nodes[street.nodes[1]].letter == 'D';
-                     })->oid;
+  const auto node = [&](char letter) { return map.nodes[NodeOf(map, letter)]; };
+  const int64_t cd = map.streets[LinkOf(map, "CD").street].oid;
   const std::vector<Vertex> bent{
       {node('C').x, node('C').y}, {(node('C').x + node('D').x) / 2, node('C').y + 40}, {node('D').x, node('D').y}};
   const auto bend = [&](bool degrees) -> Adapt {

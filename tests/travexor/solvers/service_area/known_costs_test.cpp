@@ -42,12 +42,7 @@ TEST(ServiceAreaLines, HoldThePlainDijkstrasCostsWithinEachFacilitysBreaksOnEver
     MapRules rules = RandomSolverRules(random, town.map());
     // Costs that change with the time of day are interpolated inside an edge on the engine.
     rules.time.reset();
-    std::vector<MapPlace> places;
-    for (int i = 0; i < 1 + seed % 3; ++i) {
-      MapPlace place = RandomPlace(random, town.map());
-      if (place.node < 0) place.along = place.against = true;
-      places.push_back(place);
-    }
+    std::vector<MapPlace> places = RandomFacilityPlaces(random, town.map(), 1 + seed % 3);
     const auto typical = PlainDijkstra(town.map(), rules, places[0], RandomPlace(random, town.map()));
     const double limit = 1.5 * (typical ? typical->cost : 5);
     // Unsorted, repeated and zero breaks; the second facility has breaks of its own, the third sets out late.

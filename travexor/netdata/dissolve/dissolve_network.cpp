@@ -782,6 +782,26 @@ std::optional<std::wstring> NameTaken(Workspace& output, const std::wstring& nam
   return std::nullopt;
 }
 
+/// The tables besides the sources that a dissolve copies: those of directions and of traffic, where the input has them.
+std::vector<std::wstring> CopiedTableNames(NetworkDataset& input) {
+  const NetworkSchema& schema = input.schema();
+  std::vector<std::wstring> names;
+  if (const std::optional<NetworkDirections>& directions = schema.directions) {
+    names.insert(names.end(), {directions->signpost_class, directions->signpost_streets_table,
+                               directions->road_splits_table, directions->name_details_table});
+    names.insert(names.end(), directions->landmark_tables.begin(), directions->landmark_tables.end());
+  }
+  if (schema.traffic) names.insert(names.end(), {schema.traffic->join_table, schema.traffic->profile_table});
+  if (schema.live_traffic) names.push_back(schema.live_traffic->join_table);
+  for (const NetworkSource& source : schema.sources) {
+    if (!source.directions) continue;
+    for (const LandmarkSource& landmark : source.directions->landmarks) names.push_back(landmark.table);
+  }
+  std::erase_if(names,
+                [&](const std::wstring& name) { return name.empty() || !input.GetWorkspace()->FindTable(name); });
+  return names;
+}
+
 }  // namespace
 
 std::filesystem::path DissolveMappingFile(const std::filesystem::path& database, std::wstring_view edge_source) {
@@ -809,6 +829,7 @@ std::wstring CheckDissolveOutput(NetworkDataset& input, Workspace& output) {
   }
   std::vector<std::wstring> names = {input.Entry().feature_dataset, schema.name};
   for (const NetworkSource& source : schema.sources) names.push_back(source.name);
+  std::ranges::move(CopiedTableNames(input), std::back_inserter(names));
   for (const std::wstring& name : names) {
     if (name.empty()) continue;
     if (std::optional<std::wstring> taken = NameTaken(output, name)) return *taken;

@@ -519,6 +519,34 @@ TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
   EXPECT_NE(CheckDissolveOutput(*town.network(), *database), L"");
 }
 
+TEST(DissolveNetwork, ATableOfTheNetworkThatTheOutputHoldsAlreadyIsRefusedBeforeAnythingIsWritten) {
+  std::array<double, 24> slow;
+  slow.fill(0.5);
+  const TestNetwork town = Streets(R"(
+      A---B---C)")
+                               .Name("ABC", L"Main")
+                               .Traffic("AB", slow)
+                               .Build();
+  for (const std::wstring name : {L"Traffic", L"Profiles"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    TemporaryFolder folder;
+    const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+    database->CreateTable({.name = name, .fields = {MakeIdField(L"OID")}});
+    const std::wstring taken(Message::DissolveTableExists(name));
+    EXPECT_EQ(CheckDissolveOutput(*town.network(), *database), taken);
+    const Ref<Messages> messages = Make<Messages>();
+    try {
+      DissolveNetwork(*town.network(), *database, nullptr, messages.get());
+      ADD_FAILURE() << "not refused";
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.GetErrorDescription(), taken);
+    }
+    // Refused before its first step.
+    EXPECT_TRUE(messages->empty());
+    EXPECT_EQ(database->Datasets().size(), 1u);
+  }
+}
+
 TEST(DissolveNetwork, TheOutputIsMarkedDissolvedAndHierarchyGenerationRefusesIt) {
   const TestNetwork town = MainStreet();
   ASSERT_FALSE(IsDissolved(town.network()->schema()));

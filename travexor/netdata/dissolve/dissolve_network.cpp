@@ -121,6 +121,26 @@ bool HasGeneratedBeacons(const NetworkSchema& schema) {
   return false;
 }
 
+/// The tables besides the sources that a dissolve copies: those of directions and of traffic, where the input has them.
+std::vector<std::wstring> CopiedTableNames(NetworkDataset& input) {
+  const NetworkSchema& schema = input.schema();
+  std::vector<std::wstring> names;
+  if (const std::optional<NetworkDirections>& directions = schema.directions) {
+    names.insert(names.end(), {directions->signpost_class, directions->signpost_streets_table,
+                               directions->road_splits_table, directions->name_details_table});
+    names.insert(names.end(), directions->landmark_tables.begin(), directions->landmark_tables.end());
+  }
+  if (schema.traffic) names.insert(names.end(), {schema.traffic->join_table, schema.traffic->profile_table});
+  if (schema.live_traffic) names.push_back(schema.live_traffic->join_table);
+  for (const NetworkSource& source : schema.sources) {
+    if (!source.directions) continue;
+    for (const LandmarkSource& landmark : source.directions->landmarks) names.push_back(landmark.table);
+  }
+  std::erase_if(names,
+                [&](const std::wstring& name) { return name.empty() || !input.GetWorkspace()->FindTable(name); });
+  return names;
+}
+
 /// One run of the dissolve, from the checked input to the output network.
 class DissolveRun {
  public:
@@ -130,6 +150,7 @@ class DissolveRun {
         output_(output),
         track_cancel_(track_cancel),
         messages_(messages),
+        progress_(track_cancel),
         reference_(input.GetSpatialReference()) {
     const auto edges = std::ranges::find(schema_.sources, NetworkSourceType::kEdgeFeature, &NetworkSource::type);
     if (edges == schema_.sources.end()) Fail(L"The network has no edge source.");
@@ -156,6 +177,9 @@ class DissolveRun {
       }
     }
     EditScope transaction(&output_);
+    // The dissolve's steps move the progressor; the work inside them, such as the build of the connectivity network,
+    // does not.
+    progress_->Start(HasTablesToCopy() ? 9 : 8);
     CreateOutputClasses();
     CopySourcesToScratch();
     BuildChains();
@@ -220,6 +244,12 @@ class DissolveRun {
   }
   void Announce(std::wstring_view step) const {
     if (messages_) messages_->AddMessage(step);
+    progress_->SetMessage(step);
+  }
+  bool HasTablesToCopy() const {
+    return std::ranges::find(schema_.sources, NetworkSourceType::kTurnFeature, &NetworkSource::type) !=
+               schema_.sources.end() ||
+           !CopiedTableNames(input_).empty();
   }
 
   NetworkDataset& input_;
@@ -227,6 +257,7 @@ class DissolveRun {
   Workspace& output_;
   TrackCancel* track_cancel_;
   Messages* messages_;
+  DetachedProgressor progress_;
   Ref<SpatialReference> reference_;
   const NetworkSource* edge_source_ = nullptr;
   Ref<Table> input_edges_;
@@ -397,6 +428,7 @@ void DissolveRun::CopySourcesToScratch() {
     insert.Flush();
     summary_.input_edges = count;
   }
+  progress_->Step();
 
   ConnectivitySources sources{.edge_class = edge_source_->name,
                               .edge_connectivity = edge_source_->edge_connectivity,
@@ -424,6 +456,7 @@ void DissolveRun::CopySourcesToScratch() {
     }
     insert.Flush();
   }
+  progress_->Step();
   for (const NetworkSource& source : schema_.sources) {
     if (source.type != NetworkSourceType::kJunctionFeature) continue;
     const Ref<Table> copy = point_class(source.name);
@@ -439,6 +472,7 @@ void DissolveRun::CopySourcesToScratch() {
   ThrowIfCancelled(track_cancel_);
   Announce(Message::CreatingConnectivityGraph);
   connectivity_ = BuildConnectivityNetwork(*dataset, sources, track_cancel_);
+  progress_->Step();
 }
 
 void DissolveRun::BuildChains() {
@@ -453,6 +487,7 @@ void DissolveRun::BuildChains() {
   file.close();
   if (!file) Fail(L"The chain file could not be written.");
   override_junctions_ = builder_->PassThroughJunctions();
+  progress_->Step();
   ThrowIfCancelled(track_cancel_);
 }
 
@@ -480,14 +515,11 @@ void DissolveRun::DissolveChains() {
   Announce(Message::DissolvingChains);
   std::ifstream file(temporary_.path() / "chains.bin", std::ios::binary);
   ChainFileReader reader(file);
-  const Ref<StepProgressor> progressor = track_cancel_ ? track_cancel_->Progressor() : nullptr;
   for (int64_t i = 0; i < builder_->ChainCount(); ++i) {
     if (i % 10000 == 0) {
       ThrowIfCancelled(track_cancel_);
-      if (progressor) {
-        progressor->SetMessage(
-            Message::DissolvingChainsProgress(std::to_wstring(i), std::to_wstring(builder_->ChainCount())));
-      }
+      progress_->SetMessage(
+          Message::DissolvingChainsProgress(std::to_wstring(i), std::to_wstring(builder_->ChainCount())));
     }
     const FeatureChain& chain = reader.ReadNext();
     if (chain.empty()) Fail(L"The chain file ends early.");
@@ -500,7 +532,9 @@ void DissolveRun::DissolveChains() {
   }
   std::ranges::sort(unchained);
   for (const int32_t oid : unchained) WriteSingleEdge({.oid = oid});
+  progress_->Step();
   edge_insert_->Flush();
+  progress_->Step();
 }
 
 void DissolveRun::DissolveChain(const FeatureChain& chain) {
@@ -661,6 +695,7 @@ void DissolveRun::WriteMergedEdge(const std::vector<Member>& members, const Edge
 
 void DissolveRun::WriteOverridePoints() {
   ThrowIfCancelled(track_cancel_);
+  Announce(Message::CreatingOverridePoints);
   InsertCursor insert(*override_points_);
   const int elevation = override_points_->FieldIndex(kElevationField);
   for (size_t junction = 1; junction < override_junctions_.size(); ++junction) {
@@ -674,6 +709,7 @@ void DissolveRun::WriteOverridePoints() {
     insert.Insert();
   }
   insert.Flush();
+  progress_->Step();
 }
 
 void DissolveRun::CopyTable(const std::wstring& name, const EdgeReferenceTable* references) {
@@ -737,6 +773,7 @@ void DissolveRun::CopyNetworkTables() {
     if (!source.directions) continue;
     for (const LandmarkSource& landmark : source.directions->landmarks) CopyTable(landmark.table, nullptr);
   }
+  if (HasTablesToCopy()) progress_->Step();
 }
 
 void DissolveRun::CreateOutputNetwork() {
@@ -780,26 +817,6 @@ std::optional<std::wstring> NameTaken(Workspace& output, const std::wstring& nam
     if (output.Contains(name, type)) return (*message)(name);
   }
   return std::nullopt;
-}
-
-/// The tables besides the sources that a dissolve copies: those of directions and of traffic, where the input has them.
-std::vector<std::wstring> CopiedTableNames(NetworkDataset& input) {
-  const NetworkSchema& schema = input.schema();
-  std::vector<std::wstring> names;
-  if (const std::optional<NetworkDirections>& directions = schema.directions) {
-    names.insert(names.end(), {directions->signpost_class, directions->signpost_streets_table,
-                               directions->road_splits_table, directions->name_details_table});
-    names.insert(names.end(), directions->landmark_tables.begin(), directions->landmark_tables.end());
-  }
-  if (schema.traffic) names.insert(names.end(), {schema.traffic->join_table, schema.traffic->profile_table});
-  if (schema.live_traffic) names.push_back(schema.live_traffic->join_table);
-  for (const NetworkSource& source : schema.sources) {
-    if (!source.directions) continue;
-    for (const LandmarkSource& landmark : source.directions->landmarks) names.push_back(landmark.table);
-  }
-  std::erase_if(names,
-                [&](const std::wstring& name) { return name.empty() || !input.GetWorkspace()->FindTable(name); });
-  return names;
 }
 
 }  // namespace

@@ -137,15 +137,50 @@ TEST(DissolveNetwork, JoinsAStreetThroughItsSideStreetAndKeepsTheSideStreetConne
   ExpectSameCosts(*town.network(), *dissolved);
 }
 
-TEST(DissolveNetwork, TheProgressorCountsTheChains) {
-  const TestNetwork town = MainAndSideStreets();
-  std::vector<std::wstring> shown;
-  const Ref<TrackCancel> cancel = Make<TrackCancel>(
-      Make<StepProgressor>([&](const StepProgressor::State& state) { shown.push_back(state.message); }));
-  TemporaryFolder folder;
-  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
-  DissolveNetwork(*town.network(), *database, cancel);
-  EXPECT_THAT(shown, testing::Contains(L"Dissolving feature chains (0 of 2 chains processed)."));
+TEST(DissolveNetwork, TheProgressorStepsThroughTheDissolveAndCountsTheChains) {
+  // Without turns, signposts, landmarks and traffic there are no tables to copy, and one step less.
+  const auto without_turns = [](NetworkSchema& schema, Workspace&) {
+    std::erase_if(schema.sources, [](const NetworkSource& source) { return source.name == L"Turns"; });
+    for (NetworkAttribute& attribute : schema.attributes) {
+      std::erase_if(attribute.evaluators, [](const EvaluatorAssignment& one) { return one.source == L"Turns"; });
+    }
+  };
+  for (const bool turns : {true, false}) {
+    SCOPED_TRACE(turns);
+    Streets streets(R"(
+      A---B---C---D
+              |
+              E---F)");
+    streets.Name("ABCD", L"Main").Name("CEF", L"Side");
+    if (!turns) streets.Adapt(without_turns);
+    const TestNetwork town = streets.Build();
+    std::vector<std::wstring> texts;
+    std::vector<StepProgressor::State> states;
+    const Ref<StepProgressor> progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
+      if (!state.message.empty() && (texts.empty() || texts.back() != state.message)) texts.push_back(state.message);
+      states.push_back(state);
+    });
+    const Ref<TrackCancel> cancel = Make<TrackCancel>(progressor);
+    TemporaryFolder folder;
+    const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+    DissolveNetwork(*town.network(), *database, cancel);
+    // The steps' texts, and not those of the steps within them, such as the build of the connectivity network.
+    std::vector<std::wstring> expected = {L"Copying edge source into a scratch workspace.",
+                                          L"Examining input network dataset for undissolvable junctions.",
+                                          L"Creating connectivity graph.",
+                                          L"Creating feature chains.",
+                                          L"Dissolving feature chains.",
+                                          L"Dissolving feature chains (0 of 2 chains processed).",
+                                          L"Creating override points.",
+                                          L"Copying and updating turns, signposts, and traffic tables.",
+                                          L"Creating the output network dataset."};
+    EXPECT_EQ(texts, expected);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front().maximum, turns ? 9 : 8);
+    EXPECT_EQ(states.back().position, turns ? 8 : 7);
+    EXPECT_FALSE(states.back().visible);
+    EXPECT_EQ(cancel->Progressor(), progressor);
+  }
 }
 
 TEST(DissolveNetwork, ADissolvedNetworkDissolvesAgainBesideItsOverridePoints) {

@@ -161,6 +161,7 @@ class DissolveRun {
 
   DissolveSummary Run() {
     if (std::wstring problem = CheckDissolveOutput(input_, output_); !problem.empty()) Fail(problem);
+    CheckEdgeReferenceFields();
     DissolveRuleSet rules = DissolveRuleSet::Build(schema_);
     summary_.warnings = std::move(rules.warnings);
     comparators_ = std::move(rules.comparators);
@@ -208,6 +209,7 @@ class DissolveRun {
     double meters;
   };
 
+  void CheckEdgeReferenceFields() const;
   void CheckRules();
   void MakeWorkingFields();
   void CreateOutputClasses();
@@ -294,6 +296,25 @@ class DissolveRun {
   int32_t largest_oid_ = 0;
   EdgeMappings mappings_;
 };
+
+/// A table of directions whose rows cannot say which edge they refer to could not follow the dissolved edges, and
+/// would name others of the same numbers.
+void DissolveRun::CheckEdgeReferenceFields() const {
+  if (!schema_.directions) return;
+  const auto require = [&](const std::wstring& name, std::wstring_view field) {
+    const Ref<Table> table = name.empty() ? nullptr : input_.GetWorkspace()->FindTable(name);
+    if (!table || table->FindField(field) >= 0) return;
+    throw HrException(E_UNEXPECTED,
+                      Format(L"The table {} has no field {}, by which its rows refer to edges.", table->Name(), field));
+  };
+  const NetworkDirections& directions = *schema_.directions;
+  require(directions.signpost_streets_table, L"EdgeFID");
+  require(directions.road_splits_table, L"EdgeFID");
+  for (const std::wstring& landmarks : directions.landmark_tables) {
+    require(landmarks, L"Edge1FID");
+    require(landmarks, L"Edge2FID");
+  }
+}
 
 void DissolveRun::CheckRules() {
   const Fields& fields = *input_edges_->GetFields();

@@ -582,6 +582,57 @@ TEST(DissolveNetwork, ATableOfTheNetworkThatTheOutputHoldsAlreadyIsRefusedBefore
   }
 }
 
+TEST(DissolveNetwork, ATableOfDirectionsWithoutTheFieldOfItsEdgesIsRefusedBeforeAnythingIsWritten) {
+  // Its rows could not follow the dissolved edges, and would name others of the same numbers.
+  struct Case {
+    const wchar_t* table;
+    const wchar_t* missing;
+    std::vector<std::wstring> fields;
+    std::wstring NetworkDirections::*setting;
+  };
+  const Case cases[] = {
+      {L"SignpostStreets",
+       L"EdgeFID",
+       {L"SignpostID", L"Sequence", L"EdgeFCID", L"EdgeOID", L"EdgeFrmPos", L"EdgeToPos"},
+       &NetworkDirections::signpost_streets_table},
+      {L"Branches", L"EdgeFID", {L"EdgeFCID", L"EdgeFrmPos", L"EdgeToPos"}, &NetworkDirections::road_splits_table},
+      {L"Sights",
+       L"Edge2FID",
+       {L"Edge1FCID", L"Edge1FID", L"Edge1FrmPos", L"Edge1ToPos", L"Edge2FCID", L"Side"},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.table));
+    const TestNetwork town = Streets(R"(
+      A---B---C)")
+                                 .Name("ABC", L"Main")
+                                 .Adapt([&](NetworkSchema& schema, Workspace& workspace) {
+                                   std::vector<Field> fields = {MakeIdField()};
+                                   for (const std::wstring& name : c.fields) {
+                                     fields.push_back({.name = name, .type = FieldType::kDouble});
+                                   }
+                                   workspace.CreateTable({.name = c.table, .fields = fields});
+                                   if (c.setting) {
+                                     (*schema.directions).*c.setting = c.table;
+                                   } else {
+                                     schema.directions->landmark_tables.push_back(c.table);
+                                   }
+                                 })
+                                 .Build();
+    TemporaryFolder folder;
+    const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+    try {
+      DissolveNetwork(*town.network(), *database);
+      ADD_FAILURE() << "not refused";
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_UNEXPECTED);
+      EXPECT_EQ(error.GetErrorDescription(),
+                Format(L"The table {} has no field {}, by which its rows refer to edges.", c.table, c.missing));
+    }
+    EXPECT_TRUE(database->Datasets().empty());
+  }
+}
+
 TEST(DissolveNetwork, TheOutputIsMarkedDissolvedAndHierarchyGenerationRefusesIt) {
   const TestNetwork town = MainStreet();
   ASSERT_FALSE(IsDissolved(town.network()->schema()));

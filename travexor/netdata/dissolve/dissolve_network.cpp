@@ -121,6 +121,26 @@ bool HasGeneratedBeacons(const NetworkSchema& schema) {
   return false;
 }
 
+/// The tables besides the sources that a dissolve copies: those of directions and of traffic, where the input has them.
+std::vector<std::wstring> CopiedTableNames(NetworkDataset& input) {
+  const NetworkSchema& schema = input.schema();
+  std::vector<std::wstring> names;
+  if (const std::optional<NetworkDirections>& directions = schema.directions) {
+    names.insert(names.end(), {directions->signpost_class, directions->signpost_streets_table,
+                               directions->road_splits_table, directions->name_details_table});
+    names.insert(names.end(), directions->landmark_tables.begin(), directions->landmark_tables.end());
+  }
+  if (schema.traffic) names.insert(names.end(), {schema.traffic->join_table, schema.traffic->profile_table});
+  if (schema.live_traffic) names.push_back(schema.live_traffic->join_table);
+  for (const NetworkSource& source : schema.sources) {
+    if (!source.directions) continue;
+    for (const LandmarkSource& landmark : source.directions->landmarks) names.push_back(landmark.table);
+  }
+  std::erase_if(names,
+                [&](const std::wstring& name) { return name.empty() || !input.GetWorkspace()->FindTable(name); });
+  return names;
+}
+
 /// One run of the dissolve, from the checked input to the output network.
 class DissolveRun {
  public:
@@ -130,6 +150,7 @@ class DissolveRun {
         output_(output),
         track_cancel_(track_cancel),
         messages_(messages),
+        progress_(track_cancel),
         reference_(input.GetSpatialReference()) {
     const auto edges = std::ranges::find(schema_.sources, NetworkSourceType::kEdgeFeature, &NetworkSource::type);
     if (edges == schema_.sources.end()) Fail(L"The network has no edge source.");
@@ -140,6 +161,7 @@ class DissolveRun {
 
   DissolveSummary Run() {
     if (std::wstring problem = CheckDissolveOutput(input_, output_); !problem.empty()) Fail(problem);
+    CheckEdgeReferenceFields();
     DissolveRuleSet rules = DissolveRuleSet::Build(schema_);
     summary_.warnings = std::move(rules.warnings);
     comparators_ = std::move(rules.comparators);
@@ -156,6 +178,9 @@ class DissolveRun {
       }
     }
     EditScope transaction(&output_);
+    // The dissolve's steps move the progressor; the work inside them, such as the build of the connectivity network,
+    // does not.
+    progress_->Start(HasTablesToCopy() ? 9 : 8);
     CreateOutputClasses();
     CopySourcesToScratch();
     BuildChains();
@@ -184,6 +209,7 @@ class DissolveRun {
     double meters;
   };
 
+  void CheckEdgeReferenceFields() const;
   void CheckRules();
   void MakeWorkingFields();
   void CreateOutputClasses();
@@ -220,6 +246,12 @@ class DissolveRun {
   }
   void Announce(std::wstring_view step) const {
     if (messages_) messages_->AddMessage(step);
+    progress_->SetMessage(step);
+  }
+  bool HasTablesToCopy() const {
+    return std::ranges::find(schema_.sources, NetworkSourceType::kTurnFeature, &NetworkSource::type) !=
+               schema_.sources.end() ||
+           !CopiedTableNames(input_).empty();
   }
 
   NetworkDataset& input_;
@@ -227,6 +259,7 @@ class DissolveRun {
   Workspace& output_;
   TrackCancel* track_cancel_;
   Messages* messages_;
+  DetachedProgressor progress_;
   Ref<SpatialReference> reference_;
   const NetworkSource* edge_source_ = nullptr;
   Ref<Table> input_edges_;
@@ -263,6 +296,25 @@ class DissolveRun {
   int32_t largest_oid_ = 0;
   EdgeMappings mappings_;
 };
+
+/// A table of directions whose rows cannot say which edge they refer to could not follow the dissolved edges, and
+/// would name others of the same numbers.
+void DissolveRun::CheckEdgeReferenceFields() const {
+  if (!schema_.directions) return;
+  const auto require = [&](const std::wstring& name, std::wstring_view field) {
+    const Ref<Table> table = name.empty() ? nullptr : input_.GetWorkspace()->FindTable(name);
+    if (!table || table->FindField(field) >= 0) return;
+    throw HrException(E_UNEXPECTED,
+                      Format(L"The table {} has no field {}, by which its rows refer to edges.", table->Name(), field));
+  };
+  const NetworkDirections& directions = *schema_.directions;
+  require(directions.signpost_streets_table, L"EdgeFID");
+  require(directions.road_splits_table, L"EdgeFID");
+  for (const std::wstring& landmarks : directions.landmark_tables) {
+    require(landmarks, L"Edge1FID");
+    require(landmarks, L"Edge2FID");
+  }
+}
 
 void DissolveRun::CheckRules() {
   const Fields& fields = *input_edges_->GetFields();
@@ -397,6 +449,7 @@ void DissolveRun::CopySourcesToScratch() {
     insert.Flush();
     summary_.input_edges = count;
   }
+  progress_->Step();
 
   ConnectivitySources sources{.edge_class = edge_source_->name,
                               .edge_connectivity = edge_source_->edge_connectivity,
@@ -424,6 +477,7 @@ void DissolveRun::CopySourcesToScratch() {
     }
     insert.Flush();
   }
+  progress_->Step();
   for (const NetworkSource& source : schema_.sources) {
     if (source.type != NetworkSourceType::kJunctionFeature) continue;
     const Ref<Table> copy = point_class(source.name);
@@ -439,6 +493,7 @@ void DissolveRun::CopySourcesToScratch() {
   ThrowIfCancelled(track_cancel_);
   Announce(Message::CreatingConnectivityGraph);
   connectivity_ = BuildConnectivityNetwork(*dataset, sources, track_cancel_);
+  progress_->Step();
 }
 
 void DissolveRun::BuildChains() {
@@ -453,6 +508,7 @@ void DissolveRun::BuildChains() {
   file.close();
   if (!file) Fail(L"The chain file could not be written.");
   override_junctions_ = builder_->PassThroughJunctions();
+  progress_->Step();
   ThrowIfCancelled(track_cancel_);
 }
 
@@ -480,14 +536,11 @@ void DissolveRun::DissolveChains() {
   Announce(Message::DissolvingChains);
   std::ifstream file(temporary_.path() / "chains.bin", std::ios::binary);
   ChainFileReader reader(file);
-  const Ref<StepProgressor> progressor = track_cancel_ ? track_cancel_->Progressor() : nullptr;
   for (int64_t i = 0; i < builder_->ChainCount(); ++i) {
     if (i % 10000 == 0) {
       ThrowIfCancelled(track_cancel_);
-      if (progressor) {
-        progressor->SetMessage(
-            Message::DissolvingChainsProgress(std::to_wstring(i), std::to_wstring(builder_->ChainCount())));
-      }
+      progress_->SetMessage(
+          Message::DissolvingChainsProgress(std::to_wstring(i), std::to_wstring(builder_->ChainCount())));
     }
     const FeatureChain& chain = reader.ReadNext();
     if (chain.empty()) Fail(L"The chain file ends early.");
@@ -500,7 +553,9 @@ void DissolveRun::DissolveChains() {
   }
   std::ranges::sort(unchained);
   for (const int32_t oid : unchained) WriteSingleEdge({.oid = oid});
+  progress_->Step();
   edge_insert_->Flush();
+  progress_->Step();
 }
 
 void DissolveRun::DissolveChain(const FeatureChain& chain) {
@@ -661,6 +716,7 @@ void DissolveRun::WriteMergedEdge(const std::vector<Member>& members, const Edge
 
 void DissolveRun::WriteOverridePoints() {
   ThrowIfCancelled(track_cancel_);
+  Announce(Message::CreatingOverridePoints);
   InsertCursor insert(*override_points_);
   const int elevation = override_points_->FieldIndex(kElevationField);
   for (size_t junction = 1; junction < override_junctions_.size(); ++junction) {
@@ -674,6 +730,7 @@ void DissolveRun::WriteOverridePoints() {
     insert.Insert();
   }
   insert.Flush();
+  progress_->Step();
 }
 
 void DissolveRun::CopyTable(const std::wstring& name, const EdgeReferenceTable* references) {
@@ -737,6 +794,7 @@ void DissolveRun::CopyNetworkTables() {
     if (!source.directions) continue;
     for (const LandmarkSource& landmark : source.directions->landmarks) CopyTable(landmark.table, nullptr);
   }
+  if (HasTablesToCopy()) progress_->Step();
 }
 
 void DissolveRun::CreateOutputNetwork() {
@@ -809,6 +867,7 @@ std::wstring CheckDissolveOutput(NetworkDataset& input, Workspace& output) {
   }
   std::vector<std::wstring> names = {input.Entry().feature_dataset, schema.name};
   for (const NetworkSource& source : schema.sources) names.push_back(source.name);
+  std::ranges::move(CopiedTableNames(input), std::back_inserter(names));
   for (const std::wstring& name : names) {
     if (name.empty()) continue;
     if (std::optional<std::wstring> taken = NameTaken(output, name)) return *taken;

@@ -23,6 +23,7 @@ TRAVEXOR_MESSAGE(4421, DissolvingChainsProgress, L"Dissolving feature chains (%1
 TRAVEXOR_MESSAGE(4422, CopyingToScratch, L"Copying edge source into a scratch workspace.");
 TRAVEXOR_MESSAGE(4423, CreatingConnectivityGraph, L"Creating connectivity graph.");
 TRAVEXOR_MESSAGE(4424, CreatingFeatureChains, L"Creating feature chains.");
+TRAVEXOR_MESSAGE(4426, CreatingOverridePoints, L"Creating override points.");
 TRAVEXOR_MESSAGE(4427, CopyingNetworkTables, L"Copying and updating turns, signposts, and traffic tables.");
 TRAVEXOR_MESSAGE(4429, CreatingOutputNetwork, L"Creating the output network dataset.");
 TRAVEXOR_MESSAGE(4430, DissolvingChains, L"Dissolving feature chains.");

@@ -137,15 +137,50 @@ TEST(DissolveNetwork, JoinsAStreetThroughItsSideStreetAndKeepsTheSideStreetConne
   ExpectSameCosts(*town.network(), *dissolved);
 }
 
-TEST(DissolveNetwork, TheProgressorCountsTheChains) {
-  const TestNetwork town = MainAndSideStreets();
-  std::vector<std::wstring> shown;
-  const Ref<TrackCancel> cancel = Make<TrackCancel>(
-      Make<StepProgressor>([&](const StepProgressor::State& state) { shown.push_back(state.message); }));
-  TemporaryFolder folder;
-  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
-  DissolveNetwork(*town.network(), *database, cancel);
-  EXPECT_THAT(shown, testing::Contains(L"Dissolving feature chains (0 of 2 chains processed)."));
+TEST(DissolveNetwork, TheProgressorStepsThroughTheDissolveAndCountsTheChains) {
+  // Without turns, signposts, landmarks and traffic there are no tables to copy, and one step less.
+  const auto without_turns = [](NetworkSchema& schema, Workspace&) {
+    std::erase_if(schema.sources, [](const NetworkSource& source) { return source.name == L"Turns"; });
+    for (NetworkAttribute& attribute : schema.attributes) {
+      std::erase_if(attribute.evaluators, [](const EvaluatorAssignment& one) { return one.source == L"Turns"; });
+    }
+  };
+  for (const bool turns : {true, false}) {
+    SCOPED_TRACE(turns);
+    Streets streets(R"(
+      A---B---C---D
+              |
+              E---F)");
+    streets.Name("ABCD", L"Main").Name("CEF", L"Side");
+    if (!turns) streets.Adapt(without_turns);
+    const TestNetwork town = streets.Build();
+    std::vector<std::wstring> texts;
+    std::vector<StepProgressor::State> states;
+    const Ref<StepProgressor> progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
+      if (!state.message.empty() && (texts.empty() || texts.back() != state.message)) texts.push_back(state.message);
+      states.push_back(state);
+    });
+    const Ref<TrackCancel> cancel = Make<TrackCancel>(progressor);
+    TemporaryFolder folder;
+    const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+    DissolveNetwork(*town.network(), *database, cancel);
+    // The steps' texts, and not those of the steps within them, such as the build of the connectivity network.
+    std::vector<std::wstring> expected = {L"Copying edge source into a scratch workspace.",
+                                          L"Examining input network dataset for undissolvable junctions.",
+                                          L"Creating connectivity graph.",
+                                          L"Creating feature chains.",
+                                          L"Dissolving feature chains.",
+                                          L"Dissolving feature chains (0 of 2 chains processed).",
+                                          L"Creating override points.",
+                                          L"Copying and updating turns, signposts, and traffic tables.",
+                                          L"Creating the output network dataset."};
+    EXPECT_EQ(texts, expected);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front().maximum, turns ? 9 : 8);
+    EXPECT_EQ(states.back().position, turns ? 8 : 7);
+    EXPECT_FALSE(states.back().visible);
+    EXPECT_EQ(cancel->Progressor(), progressor);
+  }
 }
 
 TEST(DissolveNetwork, ADissolvedNetworkDissolvesAgainBesideItsOverridePoints) {
@@ -517,6 +552,85 @@ TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
   const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
   EXPECT_EQ(summary.output_edges, 1);
   EXPECT_NE(CheckDissolveOutput(*town.network(), *database), L"");
+}
+
+TEST(DissolveNetwork, ATableOfTheNetworkThatTheOutputHoldsAlreadyIsRefusedBeforeAnythingIsWritten) {
+  std::array<double, 24> slow;
+  slow.fill(0.5);
+  const TestNetwork town = Streets(R"(
+      A---B---C)")
+                               .Name("ABC", L"Main")
+                               .Traffic("AB", slow)
+                               .Build();
+  for (const std::wstring name : {L"Traffic", L"Profiles"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    TemporaryFolder folder;
+    const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+    database->CreateTable({.name = name, .fields = {MakeIdField(L"OID")}});
+    const std::wstring taken(Message::DissolveTableExists(name));
+    EXPECT_EQ(CheckDissolveOutput(*town.network(), *database), taken);
+    const Ref<Messages> messages = Make<Messages>();
+    try {
+      DissolveNetwork(*town.network(), *database, nullptr, messages.get());
+      ADD_FAILURE() << "not refused";
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.GetErrorDescription(), taken);
+    }
+    // Refused before its first step.
+    EXPECT_TRUE(messages->empty());
+    EXPECT_EQ(database->Datasets().size(), 1u);
+  }
+}
+
+TEST(DissolveNetwork, ATableOfDirectionsWithoutTheFieldOfItsEdgesIsRefusedBeforeAnythingIsWritten) {
+  // Its rows could not follow the dissolved edges, and would name others of the same numbers.
+  struct Case {
+    const wchar_t* table;
+    const wchar_t* missing;
+    std::vector<std::wstring> fields;
+    std::wstring NetworkDirections::*setting;
+  };
+  const Case cases[] = {
+      {L"SignpostStreets",
+       L"EdgeFID",
+       {L"SignpostID", L"Sequence", L"EdgeFCID", L"EdgeOID", L"EdgeFrmPos", L"EdgeToPos"},
+       &NetworkDirections::signpost_streets_table},
+      {L"Branches", L"EdgeFID", {L"EdgeFCID", L"EdgeFrmPos", L"EdgeToPos"}, &NetworkDirections::road_splits_table},
+      {L"Sights",
+       L"Edge2FID",
+       {L"Edge1FCID", L"Edge1FID", L"Edge1FrmPos", L"Edge1ToPos", L"Edge2FCID", L"Side"},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.table));
+    const TestNetwork town = Streets(R"(
+      A---B---C)")
+                                 .Name("ABC", L"Main")
+                                 .Adapt([&](NetworkSchema& schema, Workspace& workspace) {
+                                   std::vector<Field> fields = {MakeIdField()};
+                                   for (const std::wstring& name : c.fields) {
+                                     fields.push_back({.name = name, .type = FieldType::kDouble});
+                                   }
+                                   workspace.CreateTable({.name = c.table, .fields = fields});
+                                   if (c.setting) {
+                                     (*schema.directions).*c.setting = c.table;
+                                   } else {
+                                     schema.directions->landmark_tables.push_back(c.table);
+                                   }
+                                 })
+                                 .Build();
+    TemporaryFolder folder;
+    const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+    try {
+      DissolveNetwork(*town.network(), *database);
+      ADD_FAILURE() << "not refused";
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_UNEXPECTED);
+      EXPECT_EQ(error.GetErrorDescription(),
+                Format(L"The table {} has no field {}, by which its rows refer to edges.", c.table, c.missing));
+    }
+    EXPECT_TRUE(database->Datasets().empty());
+  }
 }
 
 TEST(DissolveNetwork, TheOutputIsMarkedDissolvedAndHierarchyGenerationRefusesIt) {

@@ -300,7 +300,8 @@ void ReportServiceJobProgress(std::wstring_view progress, StepProgressor& progre
     }
     state.between_phases = true;
   }
-  if (const Json* message = json->Find(L"message"); message && message->IsString())
+  // A step without words keeps those of the step before.
+  if (const Json* message = json->Find(L"message"); message && message->IsString() && !message->AsString().empty())
     progressor.SetMessage(message->AsString());
 }
 

@@ -1,5 +1,7 @@
 #include "travexor/gptools/helpers/solve_messages.h"
 
+#include <algorithm>
+
 #include "platform/geoprocessing/tool_messages.h"
 #include "travexor/layer/class_kinds.h"
 #include "travexor/solvers/framework/errors.h"
@@ -40,7 +42,15 @@ void ReportSolveResult(HRESULT code, Messages& messages, SolveFailure failure, E
   if (Succeeded(code) && !number) return;
   const bool is_error = Failed(code) && failure == SolveFailure::kFailsTheTool;
   messages.Add(gp::MakeMessage(is_error ? Severity::kError : Severity::kWarning, number.value_or(msg::kSolveFailed)));
-  if (is_error && detail == ErrorDetail::kAppendSolversText) gp::ReportFailure(HrException(code), messages);
+  if (!Failed(code) || detail != ErrorDetail::kAppendSolversText) return;
+  const HrException solver_failure(code);
+  if (is_error) return gp::ReportFailure(solver_failure, messages);
+  // A run that goes on past the failure still says why the solve failed, as a warning.
+  const std::wstring& reason = solver_failure.GetErrorDescription();
+  const auto says_it = [&](const GPMessage& held) { return held.text == reason; };
+  if (!reason.empty() && std::ranges::none_of(messages.All(), says_it)) {
+    messages.Add({Severity::kWarning, code, reason});
+  }
 }
 
 std::wstring GetSolverKindMessage(SolverKind kind) {

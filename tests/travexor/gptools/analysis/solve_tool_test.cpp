@@ -98,6 +98,8 @@ TEST_F(SolveTool, TheLayerSaysWhetherAStopWithoutAPlaceHaltsUnlessTheCallDoes) {
   const ToolOutcome continued = Solve({{L"terminate_on_solve_error", L"CONTINUE"}});
   EXPECT_TRUE(continued.succeeded) << continued.Log();
   EXPECT_FALSE(continued.parameters.Find(L"solve_succeeded")->Bool());
+  EXPECT_THAT(continued.Log(), ::testing::HasSubstr("Invalid locations detected.")) << "the cause stays, as a warning";
+  EXPECT_THAT(continued.Codes(Severity::kError), IsEmpty()) << continued.Log();
   EXPECT_THAT(RouteMinutes(), IsEmpty());
 
   const ToolOutcome skipped = Solve({{L"ignore_invalids", L"SKIP"}});

@@ -47,7 +47,8 @@ TEST(SolveMessages, DependOnTheCodeOnWhetherFailureIsAWarningAndOnTheDetailAsked
   const std::tuple<HRESULT, SolveFailure, ErrorDetail, Said> cases[] = {
       {S_FALSE, kFails, kWithText, {}},
       {0x00045002, kFails, kWithText, {{Severity::kWarning, 30247}}},
-      {E_FAIL, SolveFailure::kOnlyWarns, kWithText, {{Severity::kWarning, 30024}}},
+      {E_FAIL, SolveFailure::kOnlyWarns, kWithText, {{Severity::kWarning, 30024}, {Severity::kWarning, E_FAIL}}},
+      {E_FAIL, SolveFailure::kOnlyWarns, ErrorDetail::kCodeOnly, {{Severity::kWarning, 30024}}},
       {no_solution, kFails, kWithText, {{Severity::kError, 30212}, {Severity::kError, no_solution}}},
       {no_solution, kFails, ErrorDetail::kCodeOnly, {{Severity::kError, 30212}}},
   };

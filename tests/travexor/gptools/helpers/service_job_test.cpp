@@ -414,6 +414,9 @@ TEST(ServiceJobProgress, AStepWithoutPercentStillOpensAPhase) {
   EXPECT_TRUE(state.between_phases);
   EXPECT_EQ(progressor.Current().position, 100);
   EXPECT_EQ(progressor.Current().message, L"m");
+  ReportServiceJobProgress(L"{\"type\":\"step\",\"percent\":40,\"message\":\"\"}", progressor, state);
+  EXPECT_EQ(progressor.Current().position, 40);
+  EXPECT_EQ(progressor.Current().message, L"m") << "an empty message keeps the one shown";
 }
 
 }  // namespace

@@ -750,7 +750,8 @@ void DissolveRun::CopyTable(const std::wstring& name, const EdgeReferenceTable* 
 
 void DissolveRun::CopyNetworkTables() {
   ThrowIfCancelled(track_cancel_);
-  Announce(Message::CopyingNetworkTables);
+  const bool has_tables = HasTablesToCopy();
+  if (has_tables) Announce(Message::CopyingNetworkTables);
   const int32_t edge_class = output_edges_->ClassId();
   for (const NetworkSource& source : schema_.sources) {
     if (source.type != NetworkSourceType::kTurnFeature) continue;
@@ -794,7 +795,7 @@ void DissolveRun::CopyNetworkTables() {
     if (!source.directions) continue;
     for (const LandmarkSource& landmark : source.directions->landmarks) CopyTable(landmark.table, nullptr);
   }
-  if (HasTablesToCopy()) progress_->Step();
+  if (has_tables) progress_->Step();
 }
 
 void DissolveRun::CreateOutputNetwork() {

@@ -174,6 +174,8 @@ TEST(DissolveNetwork, TheProgressorStepsThroughTheDissolveAndCountsTheChains) {
                                           L"Creating override points.",
                                           L"Copying and updating turns, signposts, and traffic tables.",
                                           L"Creating the output network dataset."};
+    // With nothing to copy, the table step is not announced.
+    if (!turns) std::erase(expected, L"Copying and updating turns, signposts, and traffic tables.");
     EXPECT_EQ(texts, expected);
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.front().maximum, turns ? 9 : 8);

@@ -527,7 +527,8 @@ HRESULT GPRZSolverBase::put_SearchTolerance(double tolerance) {
   return Guard([&] {
     IRZLocatorDefinition& locator = Locator();
     RequireServiceLocateSettings();
-    if (tolerance < 0) FailWith(Message::NegativeTolerance());
+    // A tolerance that is no number at all is refused as a negative one is: no locate settings could carry it.
+    if (!(tolerance >= 0)) FailWith(Message::NegativeTolerance());
     MarkSolverStateChanged();
     Check(locator.put_MaxSnapTolerance(tolerance));
     Check(locator.put_SnapTolerance(0));
@@ -661,7 +662,7 @@ HRESULT GPRZSolverBase::SetLocateSettingsOverrides(int32_t input_class, gp::Valu
       if (entry.tolerance) FailWith(Message::ToleranceUnusedForLines());
       if (tolerance_units != Units::kUnknown) FailWith(Message::ToleranceUnitsUnusedForLines());
     }
-    if (entry.tolerance && *entry.tolerance < 0) FailWith(Message::NegativeTolerance());
+    if (entry.tolerance && !(*entry.tolerance >= 0)) FailWith(Message::NegativeTolerance());
     if (tolerance_units != Units::kUnknown && !IsToleranceUnit(tolerance_units))
       FailWith(Message::ToleranceUnitsNotDistance());
     if (entry.IsDefault()) {

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "platform/framework/json.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/property_set.h"
@@ -158,6 +160,20 @@ TEST_F(RouteAgainstTools, LocateSettingsInJsonCarryTheOverridesBothWays) {
   EXPECT_NE(ErrorDescription(E_FAIL).find(L"\"tolerance\" key is missing"), std::wstring::npos);
   EXPECT_EQ(route->put_LocateSettingsJson(L"{not json"), E_FAIL);
   EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), overridden);
+}
+
+TEST_F(RouteAgainstTools, AToleranceThatIsNoNumberIsRefusedAsANegativeOneIs) {
+  const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>();
+  const std::wstring before = Get(route, &IGPRZSolver::get_LocateSettingsJson);
+  for (const double refused : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(route->put_SearchTolerance(refused), E_FAIL);
+    EXPECT_EQ(ErrorDescription(E_FAIL), L"Search tolerance value cannot be negative.");
+    EXPECT_EQ(route->SetLocateSettingsOverrides(kStops, nullptr, true, refused, Units::kMeters), E_FAIL);
+    EXPECT_EQ(ErrorDescription(E_FAIL), L"Search tolerance value cannot be negative.");
+  }
+  // What stays can be written and read back.
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), before);
+  ASSERT_OK(route->put_LocateSettingsJson(before));
 }
 
 TEST_F(RouteAgainstTools, LocateSettingsThatAreRefusedChangeNothing) {

@@ -853,8 +853,10 @@ HRESULT GPRZSolverBase::InsertCursor(int32_t input_class, StringArray* field_nam
     if (!field_names) throw HrException(E_INVALIDARG);
     const Ref<Table> table = InputClass(input_class);
     const auto opened = Make<GPRZSolverInsertCursor>();
-    opened->Initialize(*this, input_class, *table, ExtraFieldsOf(InputClassName(input_class), false),
-                       field_names->Items(), append);
+    std::shared_ptr<InsertCursorIds>& ids = insert_cursor_ids_[input_class];
+    if (!ids) ids = std::make_shared<InsertCursorIds>();
+    opened->Initialize(*this, input_class, table, ExtraFieldsOf(InputClassName(input_class), false),
+                       field_names->Items(), append, ids);
     *cursor = opened;
   });
 }

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "platform/framework/arrays.h"
+#include "platform/framework/delimited_list.h"
+#include "platform/framework/number_text.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
+#include "travexor/schema/field_names.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/network/messages.h"
@@ -47,6 +50,16 @@ Ref<Table> DeclaringLongestTexts(Table& rows) {
   if (const std::optional<std::wstring> text = value.TryString())
     throw HrException(E_FAIL, Message::FieldNotSetTo(std::wstring(field), *text));
   throw HrException(E_FAIL, Message::FieldNotSet(std::wstring(field)));
+}
+
+/// The numbers of a list of quantities, parted by blanks, fill the numbered fields of its kind; a piece that is no
+/// number is refused with its row, as the load would refuse it with all rows after.
+void CheckQuantityList(std::wstring_view field, const Variant& value) {
+  if (!IsVRPQuantityListField(field) || !value.IsText()) return;
+  const std::vector<std::wstring> pieces = DelimitedList(value.Text(), L" ");
+  for (size_t i = 0; i < std::min(pieces.size(), kDeliveryQuantityFields.size()); ++i) {
+    if (!ParseDouble(pieces[i])) FailToSet(field, Variant(pieces[i]));
+  }
 }
 
 }  // namespace
@@ -140,6 +153,7 @@ HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32
     const Ref<Row> buffer = pending_->CreateRowBuffer();
     const Fields& fields = *pending_->GetFields();
     for (size_t i = 0; i < row.size(); ++i) {
+      if (columns_[i] >= 0) CheckQuantityList(fields[columns_[i]].name, row[i]);
       try {
         if (columns_[i] >= 0) {
           if (whole_numbers_[i]) (void)whole_numbers_[i]->Coerce(row[i]);
@@ -157,7 +171,7 @@ HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32
     const bool first = pending_->RowCount() == 0;
     if (first) {
       int64_t last = 0;
-      for (const Row& row : analysis_class_->Search({.fields = L"*"})) last = std::max(last, row.Id());
+      for (const Row& kept : analysis_class_->Search({.fields = L"*"})) last = std::max(last, kept.Id());
       next_id_ = last + 1;
     }
     const int64_t id = std::max(next_id_, ids_->next);

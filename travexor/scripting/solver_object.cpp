@@ -621,8 +621,12 @@ HRESULT GPRZSolverBase::put_LocateSettingsJson(std::wstring_view json) {
     } catch (const HrException& failure) {
       static constexpr HRESULT kExplained[] = {context_error::kLocateKeyMissing, context_error::kLocateValueInvalid,
                                                context_error::kSourceNamesNotValid, context_error::kNoSourceToLocateOn};
-      if (std::ranges::find(kExplained, failure.Code()) != std::end(kExplained))
-        FailWith(failure.GetErrorDescription());
+      // A script is told the unknown source between quotes, as the search sources tell theirs.
+      const std::wstring unknown_prefix = Message::SourceNamesNotValid(L"");
+      const std::wstring description = failure.GetErrorDescription();
+      if (failure.Code() == context_error::kSourceNamesNotValid && description.starts_with(unknown_prefix))
+        FailWith(Message::SourceNamesNotValid(L"\"" + description.substr(unknown_prefix.size()) + L"\""));
+      if (std::ranges::find(kExplained, failure.Code()) != std::end(kExplained)) FailWith(description);
       FailWith(Message::UnexpectedLocateSettingsError());
     }
     locate_overrides_.clear();

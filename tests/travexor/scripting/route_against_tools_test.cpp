@@ -198,7 +198,7 @@ TEST_F(RouteAgainstTools, LocateSettingsThatAreRefusedChangeNothing) {
 
   for (const Json& refused : {default_refused, override_refused}) {
     EXPECT_EQ(route->put_LocateSettingsJson(refused.ToString()), E_FAIL) << ToUtf8(refused.ToString());
-    EXPECT_NE(ErrorDescription(E_FAIL).find(L"Footpaths"), std::wstring::npos);
+    EXPECT_EQ(ErrorDescription(E_FAIL), L"The following source names are not valid: \"Footpaths\"");
     EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), before);
   }
   // The stops still have their own 4 meters, which the default 5000 does not override.

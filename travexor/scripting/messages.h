@@ -32,6 +32,7 @@ TRAVEXOR_MESSAGE(4860, LayerFileAfterLaterChange,
 TRAVEXOR_MESSAGE(4642, RouteDataNotAllowed,
                  L"The route data cannot be saved since 'allowSaveRouteData' was not set to true.");
 TRAVEXOR_MESSAGE(4654, ResultNotAvailable, L"Result is not available.");
+TRAVEXOR_MESSAGE(4862, FileIsDatabase, L"\"%1\" is a database, which a file of a result does not replace.");
 TRAVEXOR_MESSAGE(4762, DataTypeNotAtSchemaVersion, L"Data type is not supported at schema version %1.");
 TRAVEXOR_MESSAGE(4763, InvalidVersionNumber, L"Invalid version number.");
 TRAVEXOR_MESSAGE(4771, ExtentNeedsSolve, L"Extent is only available when solve succeeds.");

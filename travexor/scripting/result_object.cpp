@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <string_view>
 
 #include "platform/cartography/feature_layer.h"
 #include "platform/cartography/layer_file.h"
@@ -281,9 +284,18 @@ Ref<IRZContext> GPRZSolverResultBase::FleetRouteContext() const {
   return routes;
 }
 
+void GPRZSolverResultBase::RefuseToReplaceDatabase(const std::filesystem::path& path) {
+  static constexpr std::string_view kDatabaseHeader{"SQLite format 3\0", 16};
+  std::ifstream file(path, std::ios::binary);
+  std::string header(kDatabaseHeader.size(), '\0');
+  if (file.read(header.data(), static_cast<std::streamsize>(header.size())) && header == kDatabaseHeader)
+    throw HrException(E_FAIL, Message::FileIsDatabase(PathText(path)));
+}
+
 void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDataSource source,
                                                 Ref<IRZContext> route_context) const {
   if (!travel_mode_) throw HrException(E_UNEXPECTED);
+  RefuseToReplaceDatabase(ToPath(path));
   Json mode = Json::Object();
   travel_mode_->SerializeJSON(mode, nullptr);
   source.travel_mode_json = mode.ToString();

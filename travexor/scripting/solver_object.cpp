@@ -527,7 +527,8 @@ HRESULT GPRZSolverBase::put_SearchTolerance(double tolerance) {
   return Guard([&] {
     IRZLocatorDefinition& locator = Locator();
     RequireServiceLocateSettings();
-    if (tolerance < 0) FailWith(Message::NegativeTolerance());
+    // A tolerance that is no number at all is refused as a negative one is: no locate settings could carry it.
+    if (!(tolerance >= 0)) FailWith(Message::NegativeTolerance());
     MarkSolverStateChanged();
     Check(locator.put_MaxSnapTolerance(tolerance));
     Check(locator.put_SnapTolerance(0));
@@ -620,8 +621,12 @@ HRESULT GPRZSolverBase::put_LocateSettingsJson(std::wstring_view json) {
     } catch (const HrException& failure) {
       static constexpr HRESULT kExplained[] = {context_error::kLocateKeyMissing, context_error::kLocateValueInvalid,
                                                context_error::kSourceNamesNotValid, context_error::kNoSourceToLocateOn};
-      if (std::ranges::find(kExplained, failure.Code()) != std::end(kExplained))
-        FailWith(failure.GetErrorDescription());
+      // A script is told the unknown source between quotes, as the search sources tell theirs.
+      const std::wstring unknown_prefix = Message::SourceNamesNotValid(L"");
+      const std::wstring description = failure.GetErrorDescription();
+      if (failure.Code() == context_error::kSourceNamesNotValid && description.starts_with(unknown_prefix))
+        FailWith(Message::SourceNamesNotValid(L"\"" + description.substr(unknown_prefix.size()) + L"\""));
+      if (std::ranges::find(kExplained, failure.Code()) != std::end(kExplained)) FailWith(description);
       FailWith(Message::UnexpectedLocateSettingsError());
     }
     locate_overrides_.clear();
@@ -661,7 +666,7 @@ HRESULT GPRZSolverBase::SetLocateSettingsOverrides(int32_t input_class, gp::Valu
       if (entry.tolerance) FailWith(Message::ToleranceUnusedForLines());
       if (tolerance_units != Units::kUnknown) FailWith(Message::ToleranceUnitsUnusedForLines());
     }
-    if (entry.tolerance && *entry.tolerance < 0) FailWith(Message::NegativeTolerance());
+    if (entry.tolerance && !(*entry.tolerance >= 0)) FailWith(Message::NegativeTolerance());
     if (tolerance_units != Units::kUnknown && !IsToleranceUnit(tolerance_units))
       FailWith(Message::ToleranceUnitsNotDistance());
     if (entry.IsDefault()) {
@@ -852,8 +857,10 @@ HRESULT GPRZSolverBase::InsertCursor(int32_t input_class, StringArray* field_nam
     if (!field_names) throw HrException(E_INVALIDARG);
     const Ref<Table> table = InputClass(input_class);
     const auto opened = Make<GPRZSolverInsertCursor>();
-    opened->Initialize(*this, input_class, *table, ExtraFieldsOf(InputClassName(input_class), false),
-                       field_names->Items(), append);
+    std::shared_ptr<InsertCursorIds>& ids = insert_cursor_ids_[input_class];
+    if (!ids) ids = std::make_shared<InsertCursorIds>();
+    opened->Initialize(*this, input_class, table, ExtraFieldsOf(InputClassName(input_class), false),
+                       field_names->Items(), append, ids);
     *cursor = opened;
   });
 }

@@ -29,6 +29,7 @@ class NetworkDataset;
 class GPRZSolverResultBase;
 class RZClassLoader;
 class TaskRequest;
+struct InsertCursorIds;
 struct IRZLocator;
 struct IRZLocatorDefinition;
 
@@ -281,6 +282,8 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   Ref<StringArray> accumulate_names_;
   LocateSettingsOverrides locate_overrides_;
   std::map<std::wstring, std::shared_ptr<InputOidMap>, std::less<>> input_oids_;
+  /// Per input class, the IDs that its insert cursors hold.
+  std::map<int32_t, std::shared_ptr<InsertCursorIds>> insert_cursor_ids_;
   bool allow_save_layer_file_ = true;
   bool from_context_ = false;
   bool search_query_set_ = false;

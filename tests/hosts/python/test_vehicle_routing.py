@@ -73,18 +73,22 @@ class VehicleRoutingTest(unittest.TestCase):
             self.assertAlmostEqual(routes[van], total, places=9)
         self.assertIn("ViolatedConstraints", first.fieldNames(UNASSIGNED_STOPS))
 
-    def test_an_insert_cursor_whose_rows_fail_to_go_in_names_the_class_and_closes(self):
+    def test_an_insert_cursor_refuses_a_quantity_that_is_no_number_with_its_row_and_closes_with_its_block(self):
         vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"), schema_version=1)
-        with self.assertRaisesRegex(travexor.Error, 'The row of ObjectID 2 in "Orders" holds "heavy"'):
-            with vrp.insertCursor(ORDERS, ["Name", "DeliveryQuantities"]) as cursor:
-                cursor.insertRow(["P2", "5"])
-                cursor.insertRow(["P3", "5 heavy"])
-        with self.assertRaisesRegex(travexor.Error, "closed"):
-            cursor.insertRow(["P4", "5"])
-        del cursor
-        self.assertEqual(vrp.count(ORDERS), 1)
         with vrp.insertCursor(ORDERS, ["Name", "DeliveryQuantities"]) as cursor:
-            cursor.insertRow(["P4", "5"])
+            cursor.insertRow(["P2", "5"])
+            with self.assertRaisesRegex(travexor.Error, 'Failed to set "DeliveryQuantities" field to "heavy"'):
+                cursor.insertRow(["P3", "5 heavy"])
+            cursor.insertRow(["P4", "5 2"])
+        with self.assertRaisesRegex(travexor.Error, "closed"):
+            cursor.insertRow(["P5", "5"])
+        del cursor
+        self.assertEqual(vrp.count(ORDERS), 2)
+        # A failure that leaves the block drops the block's rows.
+        with self.assertRaisesRegex(travexor.Error, 'to "heavy"'):
+            with vrp.insertCursor(ORDERS, ["Name", "DeliveryQuantities"]) as cursor:
+                cursor.insertRow(["P6", "5"])
+                cursor.insertRow(["P7", "heavy"])
         self.assertEqual(vrp.count(ORDERS), 2)
 
 

@@ -200,6 +200,16 @@ TEST(NetworkElementCursors, AnAreaOfInterestGivesTheElementsOfTheFeaturesThatMee
   const Edge bc = town.EdgeOf("BC");
   EXPECT_EQ(Eids(rows), (std::vector<int64_t>{2 * bc.Id() - 1, 2 * bc.Id()}));
   EXPECT_TRUE(ReadAll(*Open(*object, Kind::kTurns, {.area_of_interest = town.Point("BC")})).empty());
+
+  // An area whose place is no number is refused, not taken for one that meets nothing.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Vertex b = town.Point('B')->Vertices().front();
+  const Ref<Geometry> nowhere = MakePolygon({{b.x - 1, nan}, {b.x + 1, b.y - 1}, {b.x + 1, b.y + 1}, {b.x - 1, nan}},
+                                            town->GetSpatialReference());
+  for (const Kind kind : {Kind::kEdges, Kind::kJunctions, Kind::kTurns}) {
+    EXPECT_EQ(OutcomeOf([&] { Open(*object, kind, {.area_of_interest = nowhere}); }).description,
+              "A shape has a coordinate that is not a number.");
+  }
 }
 
 /// The least cost between two junctions by a search over directed edges that knows the network only by what the

@@ -292,6 +292,13 @@ TEST(ODCostMatrixSolverObject, RefusesBadSettingsAndBadTables) {
   EXPECT_EQ(od.result->ToArrowTable(kLines, {L"OriginID"}, path, 0, &table), E_FAIL);
   EXPECT_TRUE(std::filesystem::exists(ToPath(path)));
   EXPECT_OK(od.result->ToArrowTable(kLines, {L"OriginID"}, {}, 10, &table));
+  // A database, such as the one that holds a network and its streets, is no file that the lines replace.
+  const std::wstring database = PathText(folder.path() / "city.gpkg");
+  CreateWorkspace(database)->CreateTable({L"Streets", {{L"Name", FieldType::kString}}});
+  EXPECT_EQ(od.result->ToArrowTable(kLines, {L"OriginID"}, database, 10, &table), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL),
+            L"\"" + database + L"\" is a database, which a file of a result does not replace.");
+  EXPECT_EQ(OpenWorkspace(database)->OpenTable(L"Streets")->RowCount(), 0);
 }
 
 // The cost fields of a failed solve are not known, and asking for them must not read as a wrong name.

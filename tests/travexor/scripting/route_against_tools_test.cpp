@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "platform/framework/json.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/property_set.h"
@@ -160,6 +162,20 @@ TEST_F(RouteAgainstTools, LocateSettingsInJsonCarryTheOverridesBothWays) {
   EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), overridden);
 }
 
+TEST_F(RouteAgainstTools, AToleranceThatIsNoNumberIsRefusedAsANegativeOneIs) {
+  const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>();
+  const std::wstring before = Get(route, &IGPRZSolver::get_LocateSettingsJson);
+  for (const double refused : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(route->put_SearchTolerance(refused), E_FAIL);
+    EXPECT_EQ(ErrorDescription(E_FAIL), L"Search tolerance value cannot be negative.");
+    EXPECT_EQ(route->SetLocateSettingsOverrides(kStops, nullptr, true, refused, Units::kMeters), E_FAIL);
+    EXPECT_EQ(ErrorDescription(E_FAIL), L"Search tolerance value cannot be negative.");
+  }
+  // What stays can be written and read back.
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), before);
+  ASSERT_OK(route->put_LocateSettingsJson(before));
+}
+
 TEST_F(RouteAgainstTools, LocateSettingsThatAreRefusedChangeNothing) {
   const std::wstring places = Places(L"Places", {"AB", "EF"});
   const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>();
@@ -182,7 +198,7 @@ TEST_F(RouteAgainstTools, LocateSettingsThatAreRefusedChangeNothing) {
 
   for (const Json& refused : {default_refused, override_refused}) {
     EXPECT_EQ(route->put_LocateSettingsJson(refused.ToString()), E_FAIL) << ToUtf8(refused.ToString());
-    EXPECT_NE(ErrorDescription(E_FAIL).find(L"Footpaths"), std::wstring::npos);
+    EXPECT_EQ(ErrorDescription(E_FAIL), L"The following source names are not valid: \"Footpaths\"");
     EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), before);
   }
   // The stops still have their own 4 meters, which the default 5000 does not override.

@@ -54,6 +54,12 @@ TEST(RouteData, OfARouteOpensElsewhereAndSparesADatabaseBesideIt) {
   EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
   EXPECT_FALSE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"RouteInfo"));
   CheckArchive(archive, "route", folder.path());
+  // Nor is the database replaced when the route data are pointed at its file.
+  const fs::path database = folder.path() / "trip.lms" / "data.gpkg";
+  EXPECT_EQ(
+      OutcomeOf([&] { return Require<IGPRZRouteSolverResult>(result)->SaveRouteData(database.wstring()); }).description,
+      "\"" + ToUtf8(PathText(database)) + "\" is a database, which a file of a result does not replace.");
+  EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
 }
 
 TEST(RouteData, OfARouteGivesItsWindowsInUtcAsTheyWereSolvedAfterTheTimeZoneOfTimeFieldsChanges) {

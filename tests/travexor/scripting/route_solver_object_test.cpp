@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <map>
 #include <string_view>
 
 #include "platform/framework/arrays.h"
@@ -173,6 +174,47 @@ TEST(RouteSolverObject, TakesTheAddedTimeOfABarrierByItsFixedNameInTheScriptsUni
   const auto line_fields = Get(route, &IGPRZAnalysisInputs::get_FieldMappingNames,
                                static_cast<int32_t>(RouteInput::kPolylineBarriers), false);
   EXPECT_THAT(line_fields->Items(), testing::IsSupersetOf({L"ScaledCostFactor", L"ScaledTimeFactor"}));
+}
+
+TEST(RouteSolverObject, InsertCursorsOpenAtOnceGiveTheirRowsIdsOfTheirOwn) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  const auto names = Make<StringArray>(std::vector<std::wstring>{L"SHAPE@", L"Name"});
+  const auto open = [&] {
+    Ref<IGPRZSolverInsertCursor> cursor;
+    Check(route->InsertCursor(kStops, names, true, &cursor));
+    return cursor;
+  };
+  std::map<std::wstring, int32_t> ids;
+  const auto insert = [&](IGPRZSolverInsertCursor& cursor, char letter) {
+    Check(cursor.InsertRow({Variant(town.Point(letter)), Variant(std::wstring(1, letter))}, &ids[{letter}]));
+  };
+  Ref<IGPRZSolverInsertCursor> first = open();
+  Ref<IGPRZSolverInsertCursor> second = open();
+  insert(*first, 'A');
+  insert(*second, 'B');
+  insert(*first, 'C');
+  insert(*second, 'F');
+  first = nullptr;
+  second = nullptr;
+  // One after the other, a cursor's rows take the IDs that the class gives them.
+  Ref<IGPRZSolverInsertCursor> third = open();
+  insert(*third, 'E');
+  third = nullptr;
+  EXPECT_THAT(ids, ElementsAre(std::pair(L"A", 1), std::pair(L"B", 2), std::pair(L"C", 3), std::pair(L"E", 5),
+                               std::pair(L"F", 4)));
+
+  // Each stop gives back the ID that its row was given.
+  const GPRZSolverResultBase::OutputRows stops = SolveRoute(*route)->ReadOutput(kStopsOut);
+  const auto field = [&](std::wstring_view name) {
+    return std::ranges::find_if(stops.fields, [&](const auto& f) { return f.field.name == name; }) -
+           stops.fields.begin();
+  };
+  ASSERT_EQ(stops.rows.size(), ids.size());
+  for (const auto& row : stops.rows) {
+    const std::wstring name = row[field(L"Name")].ToString();
+    EXPECT_EQ(row[field(L"ORIG_FID")].ToInt64(), ids.at(name)) << ToUtf8(name);
+  }
 }
 
 TEST(RouteSolverObject, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {

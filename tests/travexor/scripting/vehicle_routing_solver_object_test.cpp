@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/framework/track_cancel.h"
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/interfaces/scripting/path_costs.h"
@@ -336,8 +337,8 @@ TEST_F(VehicleRoutingObject, SchemaOneSpecialtiesGoToTheirClassAndLeaveWithTheir
   EXPECT_TRUE(specialties().empty());
 }
 
-// A load that fails as a cursor's rows go in leaves the rows that it wrote, once: letting go of the cursor afterwards
-// writes none of them again.
+// A load that fails as a cursor's rows go in, here for a cancel, fails the cursor's release of its rows: letting go of
+// the cursor afterwards writes none of them again.
 TEST_F(VehicleRoutingObject, AnInsertCursorWhoseLoadFailedLetsGoWithoutWritingItsRowsAgain) {
   const auto object = Script<GPRZVehicleRoutingProblemSolver>();
   Ref<IGPRZSolverInsertCursor> cursor;
@@ -345,14 +346,41 @@ TEST_F(VehicleRoutingObject, AnInsertCursorWhoseLoadFailedLetsGoWithoutWritingIt
       0, Make<StringArray>(std::vector<std::wstring>{L"Name", L"SHAPE@XY", L"DeliveryQuantities"}), false, &cursor));
   int32_t id = 0;
   ASSERT_OK(cursor->InsertRow({Variant(L"BC"), Variant(town_.Point("BC", 0.5, 5)), Variant(L"5")}, &id));
-  ASSERT_OK(cursor->InsertRow({Variant(L"EF"), Variant(town_.Point("EF", 0.5, 5)), Variant(L"5 heavy")}, &id));
+  ASSERT_OK(cursor->InsertRow({Variant(L"EF"), Variant(town_.Point("EF", 0.5, 5)), Variant(L"5 2")}, &id));
+  const auto cancelled = Make<TrackCancel>();
+  cancelled->Cancel();
+  ASSERT_OK(object->putref_TrackCancel(cancelled));
   const HRESULT failed = cursor->Flush();
   ASSERT_TRUE(Failed(failed));
-  EXPECT_THAT(ToUtf8(ErrorDescription(failed)),
-              testing::HasSubstr("The row of ObjectID 2 in \"Orders\" holds \"heavy\" in DeliveryQuantities"));
-  EXPECT_EQ(Get(object, &IGPRZAnalysisInputs::get_Count, 0), 1);
+  EXPECT_EQ(Get(object, &IGPRZAnalysisInputs::get_Count, 0), 0);
+  ASSERT_OK(object->putref_TrackCancel(nullptr));
   cursor = nullptr;
-  EXPECT_EQ(Get(object, &IGPRZAnalysisInputs::get_Count, 0), 1);
+  EXPECT_EQ(Get(object, &IGPRZAnalysisInputs::get_Count, 0), 0);
+}
+
+// A list of quantities with a piece that is no number is refused with its row, which is not inserted; the rows
+// before and after it go in.
+TEST_F(VehicleRoutingObject, AnInsertCursorRefusesAQuantityThatIsNoNumberWithItsRow) {
+  const auto object = Script<GPRZVehicleRoutingProblemSolver>();
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_OK(object->InsertCursor(
+      0, Make<StringArray>(std::vector<std::wstring>{L"Name", L"SHAPE@XY", L"DeliveryQuantities"}), false, &cursor));
+  int32_t id = 0;
+  ASSERT_OK(cursor->InsertRow({Variant(L"BC"), Variant(town_.Point("BC", 0.5, 5)), Variant(L"5  2.5")}, &id));
+  EXPECT_EQ(cursor->InsertRow({Variant(L"EF"), Variant(town_.Point("EF", 0.5, 5)), Variant(L"5 heavy")}, &id), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"Failed to set \"DeliveryQuantities\" field to \"heavy\".");
+  // Past the ninth number nothing is read.
+  ASSERT_OK(
+      cursor->InsertRow({Variant(L"DE"), Variant(town_.Point("DE", 0.5, 5)), Variant(L"1 2 3 4 5 6 7 8 9 ten")}, &id));
+  ASSERT_OK(cursor->Flush());
+  const Ref<Table> orders = FindMember<Table>(Get(object->context(), &IRZContext::get_Classes), L"Orders");
+  std::vector<std::wstring> rows;
+  for (Row& row : orders->Search()) {
+    rows.push_back(row.Text(orders->FindField(L"Name")) + L":" + row.Text(orders->FindField(L"DeliveryQuantity_1")) +
+                   L":" + row.Text(orders->FindField(L"DeliveryQuantity_2")) + L":" +
+                   row.Text(orders->FindField(L"DeliveryQuantity_9")));
+  }
+  EXPECT_EQ(rows, (Texts{L"BC:5:2.5:", L"DE:1:2:9"}));
 }
 
 TEST_F(VehicleRoutingObject, RefusesTheCodesOfTheOtherSchema) {

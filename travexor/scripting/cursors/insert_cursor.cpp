@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "platform/framework/arrays.h"
+#include "platform/framework/delimited_list.h"
+#include "platform/framework/number_text.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
+#include "travexor/schema/field_names.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/network/messages.h"
@@ -49,6 +52,16 @@ Ref<Table> DeclaringLongestTexts(Table& rows) {
   throw HrException(E_FAIL, Message::FieldNotSet(std::wstring(field)));
 }
 
+/// The numbers of a list of quantities, parted by blanks, fill the numbered fields of its kind; a piece that is no
+/// number is refused with its row, as the load would refuse it with all rows after.
+void CheckQuantityList(std::wstring_view field, const Variant& value) {
+  if (!IsVRPQuantityListField(field) || !value.IsText()) return;
+  const std::vector<std::wstring> pieces = DelimitedList(value.Text(), L" ");
+  for (size_t i = 0; i < std::min(pieces.size(), kDeliveryQuantityFields.size()); ++i) {
+    if (!ParseDouble(pieces[i])) FailToSet(field, Variant(pieces[i]));
+  }
+}
+
 }  // namespace
 
 GPRZSolverInsertCursor::~GPRZSolverInsertCursor() {
@@ -57,18 +70,19 @@ GPRZSolverInsertCursor::~GPRZSolverInsertCursor() {
   (void)Flush();
 }
 
-void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t input_class, const Table& analysis_class,
+void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t input_class, Ref<Table> analysis_class,
                                         const std::vector<Field>& extra_fields,
-                                        const std::vector<std::wstring>& field_names, bool append) {
+                                        const std::vector<std::wstring>& field_names, bool append,
+                                        std::shared_ptr<InsertCursorIds> ids) {
   if (field_names.empty()) throw HrException(E_INVALIDARG);
   Ref<StringArray> allowed;
   Check(solver.get_FieldMappingNames(input_class, true, &allowed));
-  const Fields& class_fields = *analysis_class.GetFields();
+  const Fields& class_fields = *analysis_class->GetFields();
   if (const GeometryDef* geometry = class_fields.GetGeometryDef()) geometry_ = *geometry;
 
   whole_numbers_.resize(field_names.size());
   // Named as the class, which the load's messages then name.
-  TableDefinition definition{.name = analysis_class.Name()};
+  TableDefinition definition{.name = analysis_class->Name()};
   if (geometry_.type != GeometryType::kNull) definition.fields.push_back(MakeShapeField(geometry_));
   for (size_t i = 0; i < field_names.size(); ++i) {
     const std::wstring& name = field_names[i];
@@ -109,11 +123,10 @@ void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t inp
   }
   solver_ = &solver;
   input_class_ = input_class;
+  analysis_class_ = std::move(analysis_class);
+  ids_ = std::move(ids);
   // Without append the class is emptied now, as the script expects, even when no row follows.
   if (!append) Check(solver.Load(input_class, pending_, nullptr, false, kNoLimit));
-  int64_t last = 0;
-  for (const Row& row : const_cast<Table&>(analysis_class).Search({.fields = L"*"})) last = std::max(last, row.Id());
-  next_id_ = last + 1;
 }
 
 HRESULT GPRZSolverInsertCursor::RefuseUnopened() const {
@@ -140,6 +153,7 @@ HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32
     const Ref<Row> buffer = pending_->CreateRowBuffer();
     const Fields& fields = *pending_->GetFields();
     for (size_t i = 0; i < row.size(); ++i) {
+      if (columns_[i] >= 0) CheckQuantityList(fields[columns_[i]].name, row[i]);
       try {
         if (columns_[i] >= 0) {
           if (whole_numbers_[i]) (void)whole_numbers_[i]->Coerce(row[i]);
@@ -151,11 +165,28 @@ HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32
         FailToSet(columns_[i] >= 0 ? std::wstring_view(fields[columns_[i]].name) : std::wstring_view(token_), row[i]);
       }
     }
-    // The row keeps the ID that the class will give it, which the results then report as its input ID.
-    buffer->SetId(next_id_);
+    // The row keeps the ID that the class will give it, which the results then report as its input ID: the one after
+    // the class's last row, as the class stands when the cursor begins to hold rows. Rows that another cursor holds
+    // will come before, and keep their own IDs.
+    const bool first = pending_->RowCount() == 0;
+    if (first) {
+      int64_t last = 0;
+      for (const Row& kept : analysis_class_->Search({.fields = L"*"})) last = std::max(last, kept.Id());
+      next_id_ = last + 1;
+    }
+    const int64_t id = std::max(next_id_, ids_->next);
+    buffer->SetId(id);
     pending_->InsertKeepingId(*buffer);
-    *object_id = static_cast<int32_t>(next_id_++);
+    if (first) ++ids_->holding;
+    next_id_ = ids_->next = id + 1;
+    *object_id = static_cast<int32_t>(id);
   });
+}
+
+void GPRZSolverInsertCursor::DropPending() {
+  if (pending_->RowCount() == 0) return;
+  pending_->DeleteRows({});
+  if (--ids_->holding == 0) ids_->next = 0;
 }
 
 HRESULT GPRZSolverInsertCursor::Flush() {
@@ -166,7 +197,7 @@ HRESULT GPRZSolverInsertCursor::Flush() {
     // The rows go once: those that a failed load wrote stay in the class, and a second load would write them again.
     {
       const PreserveErrorInfo keep;
-      pending_->DeleteRows({});
+      DropPending();
     }
     Check(loaded);
   });
@@ -174,7 +205,7 @@ HRESULT GPRZSolverInsertCursor::Flush() {
 
 HRESULT GPRZSolverInsertCursor::Discard() {
   if (!pending_) return RefuseUnopened();
-  return Guard([&] { pending_->DeleteRows({}); });
+  return Guard([&] { DropPending(); });
 }
 
 }  // namespace kovu

@@ -12,6 +12,13 @@
 
 namespace kovu {
 
+/// The IDs that the insert cursors of one input class of a solver object have given the rows that they still hold: a
+/// cursor gives none of them again, so that rows of cursors open at once keep IDs of their own.
+struct InsertCursorIds {
+  int64_t next = 0;     ///< Above every ID of a held row.
+  int32_t holding = 0;  ///< The cursors that hold rows.
+};
+
 /// Rows for one input class of a solver object. They gather in a table of their own and go into the class through
 /// the solver object's load, so that they are mapped, converted into the network's units and located as a loaded
 /// table is. Opening without append empties the class at once. A cursor made by its class ID is not open, and refuses
@@ -24,8 +31,10 @@ class GPRZSolverInsertCursor final : public Implements<Unknown, IGPRZSolverInser
 
   /// Throws 4616 for a name that the class does not take, or a second geometry token. `extra_fields` are those that a
   /// script may write beyond the class's own, such as "Breaks", with the types that their values take.
-  void Initialize(IGPRZAnalysisInputs& solver, int32_t input_class, const Table& analysis_class,
-                  const std::vector<Field>& extra_fields, const std::vector<std::wstring>& field_names, bool append);
+  /// `ids` are shared by the cursors of the class.
+  void Initialize(IGPRZAnalysisInputs& solver, int32_t input_class, Ref<Table> analysis_class,
+                  const std::vector<Field>& extra_fields, const std::vector<std::wstring>& field_names, bool append,
+                  std::shared_ptr<InsertCursorIds> ids);
 
   HRESULT DescribeFields(int32_t* field_count, int32_t* token_position, std::wstring* token, int32_t* geometry_type,
                          Ref<SpatialReference>* spatial_reference) override;
@@ -36,6 +45,8 @@ class GPRZSolverInsertCursor final : public Implements<Unknown, IGPRZSolverInser
  private:
   /// Every operation of a cursor that was made but not opened.
   HRESULT RefuseUnopened() const;
+  /// Lets go of the held rows, and of their IDs.
+  void DropPending();
 
   Ref<IGPRZAnalysisInputs> solver_;
   int32_t input_class_ = 0;
@@ -47,6 +58,8 @@ class GPRZSolverInsertCursor final : public Implements<Unknown, IGPRZSolverInser
   int32_t token_position_ = -1;
   std::wstring token_;
   GeometryDef geometry_;
+  Ref<Table> analysis_class_;
+  std::shared_ptr<InsertCursorIds> ids_;
   int64_t next_id_ = 1;  ///< The ID that the class gives the next row.
 };
 

@@ -1,5 +1,7 @@
 #include "travexor/scripting/network/spatial_element_filter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/store/cursor.h"
@@ -11,6 +13,10 @@ RZSpatialNetworkElementFilter::RZSpatialNetworkElementFilter(Ref<NetworkDataset>
                                                              Ref<const Geometry> area)
     : network_(std::move(network)), type_(type), area_(std::move(area)) {
   if (!network_ || !area_) throw HrException(E_INVALIDARG);
+  // An area with no place would meet nothing, and leave the script with no elements and no reason.
+  const auto placed = [](const Vertex& vertex) { return std::isfinite(vertex.x) && std::isfinite(vertex.y); };
+  if (!std::ranges::all_of(area_->Vertices(), placed))
+    throw HrException(E_INVALIDARG, L"A shape has a coordinate that is not a number.");
   for (const NetworkSource& source : network_->schema().sources) {
     if (source.element_type() == type_) pending_sources_.push_back(source.id);
   }

@@ -15,6 +15,7 @@ TRAVEXOR_MESSAGE(4814, FileNotFoundInStorageLocation, L"File \"%1\" not found in
 TRAVEXOR_MESSAGE(4815, FilterTableMissingFields,
                  L"The table \"%1\" used for the filter parameter is missing the following fields: \"%2\".");
 TRAVEXOR_MESSAGE(4851, NoPathCosts, L"The path costs hold no costs to write.");
+TRAVEXOR_MESSAGE(4861, PathCostsFilesAreOne, L"The locations and the costs cannot both be written to the file \"%1\".");
 TRAVEXOR_MESSAGE(4852, PathCostsOfAnotherBuild,
                  L"The PathCosts data was computed with a different network dataset, or the network dataset has been "
                  L"edited since the PathCosts data was computed.");

@@ -501,6 +501,7 @@ HRESULT GPRZODCostMatrixSolverResult::ToArrowTable(int32_t output, const std::ve
       if (!folder.empty() && !fs::is_directory(folder)) {
         throw HrException(E_FAIL, Message::InvalidOutputFilePath(PathText(folder)));
       }
+      RefuseToReplaceDatabase(target);
     }
     WriteODLinesArrowTable(matrix, *lookups_, origin_inputs_.get(), destination_inputs_.get(), columns, target,
                            static_cast<uint64_t>(max_batch_size));

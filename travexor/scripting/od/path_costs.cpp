@@ -129,6 +129,10 @@ HRESULT GPRZPathCosts::WriteArrowFiles(std::wstring_view folder, std::wstring_vi
     const std::wstring costs_name = ArrowFileName(costs_file);
 
     const fs::path path = ToPath(folder);
+    // The costs would replace the locations, and the pair could not be read.
+    const fs::path locations_path = (path / ToPath(locations_name)).lexically_normal();
+    if (locations_path == (path / ToPath(costs_name)).lexically_normal())
+      throw HrException(E_FAIL, Message::PathCostsFilesAreOne(PathText(locations_path)));
     if (!IsFolder(path)) {
       std::error_code error;
       if (!fs::create_directory(path, error) || error) {

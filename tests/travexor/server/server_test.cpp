@@ -1371,6 +1371,31 @@ TEST_F(ServerTest, AnImpedanceThatTheNetworkCannotUseIsRefusedWithWhy) {
   }
 }
 
+TEST_F(ServerTest, ATravelModeGivenAsJsonIsReadAsTheServerWritesOne) {
+  const Ref<RZServer> server = Start();
+  // A mode always has its parameter values, if none: a mode without them is refused, not taken as one without any.
+  const std::pair<std::wstring_view, bool> modes[] = {
+      {LR"({"impedanceAttributeName": "TravelTime", "attributeParameterValues": []})", true},
+      {LR"({"impedanceAttributeName": "TravelTime"})", false},
+      {LR"({"impedanceAttributeName": "TravelTime", "attributeParameterValues": null})", false},
+      {LR"({"impedanceAttributeName": "TravelTime", "attributeParameterValues": [{"attributeName": "Oneway"}]})",
+       false},
+  };
+  for (const auto& [mode, solves] : modes) {
+    SCOPED_TRACE(ToUtf8(mode));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->put_TravelMode(std::wstring(mode)));
+    const auto [code, text] = Refusal(*server, *request);
+    if (solves) {
+      EXPECT_EQ(code, S_OK) << ToUtf8(text);
+    } else {
+      EXPECT_EQ(code, kInvalidTravelMode);
+      EXPECT_EQ(text, L"The travel mode settings were not applied because the travel mode is invalid: " +
+                          std::wstring(mode) + L".");
+    }
+  }
+}
+
 TEST_F(ServerTest, TheNetworkOfALayerIsDescribedWithItsAttributesSourcesAndTravelModes) {
   const Ref<RZServer> server = Start();
   Ref<IUnknown> found;

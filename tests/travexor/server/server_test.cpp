@@ -1120,6 +1120,39 @@ TEST_F(ServerTest, StopsGivenAsPropertySetsLoadInTheOrderOfTheirSequence) {
   EXPECT_THAT(ToUtf8(text), HasSubstr("Input property [Z] could not be mapped"));
 }
 
+TEST_F(ServerTest, ARequestThatPreservesObjectIdsGivesItsStopsThoseOfItsInputs) {
+  const Ref<RZServer> server = Start();
+  const Ref<Table> source = OpenTable(*project_ / "town.lms/Stops");
+  const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = source->GetSpatialReference()};
+  const Ref<Table> records =
+      CreateMemoryWorkspace()->CreateTable({L"Places", {MakeShapeField(points), {L"Name", FieldType::kString}}});
+  for (const auto& [name, id] : {std::pair<std::wstring, int64_t>{L"School", 17}, {L"Depot", 42}}) {
+    const Ref<Row> buffer = records->CreateRowBuffer();
+    for (const Row& row : source->Search({.where = L"Name = '" + name + L"'"})) buffer->SetShape(row.ShapeCopy().get());
+    buffer->Set(L"Name", Variant(name));
+    buffer->SetId(id);
+    records->InsertKeepingId(*buffer);
+  }
+  const auto stops = Make<RZServerRecordSet>();
+  Check(stops->putref_RecordSet(records));
+  for (const bool preserve : {false, true}) {
+    SCOPED_TRACE(preserve);
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
+    Check(request->putref_Stops(stops));
+    Check(Require<IRZServerSolverParamsImpl>(request)->put_PreserveObjectID(preserve));
+    Ref<IRZServerSolverResults> results;
+    ASSERT_OK(server->Solve(request, &results));
+    std::map<std::wstring, int64_t> ids;
+    for (const Row& row : Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_Stops)->Search()) {
+      ids[row.Text(row.FindField(L"Name"))] = row.Id();
+    }
+    const std::map<std::wstring, int64_t> expected =
+        preserve ? std::map<std::wstring, int64_t>{{L"School", 17}, {L"Depot", 42}}
+                 : std::map<std::wstring, int64_t>{{L"School", 1}, {L"Depot", 2}};
+    EXPECT_EQ(ids, expected);
+  }
+}
+
 /// The server's answer to a request, both through their text as a client exchanges them.
 std::pair<HRESULT, std::optional<SoapMessage>> Exchange(RZServer& server, const SoapMessage& request) {
   std::optional<SoapMessage> response;

@@ -1153,6 +1153,58 @@ TEST_F(ServerTest, ARequestThatPreservesObjectIdsGivesItsStopsThoseOfItsInputs) 
   }
 }
 
+TEST_F(ServerTest, AStopLocatedOnAnotherBuildOfTheNetworkIsLocatedAgainByItsShape) {
+  const Ref<RZServer> server = Start();
+  // The network location of the school, as an answer gives it.
+  Ref<IRZServerSolverResults> located;
+  ASSERT_OK(server->Solve(RouteRequest(*server, {L"Depot", L"School"}), &located));
+  const Ref<Table> answered = Get(Require<IRZServerRouteResults>(located), &IRZServerRouteResults::get_Stops);
+  const std::wstring_view location_fields[] = {L"SourceID", L"SourceOID", L"SideOfEdge", L"PosAlong"};
+  std::vector<Variant> school;
+  for (const Row& row : answered->Search({.where = L"Name = 'School'"})) {
+    for (const std::wstring_view name : location_fields) school.push_back(row.Value(name));
+  }
+  ASSERT_EQ(school.size(), 4);
+  const Ref<Table> source = OpenTable(*project_ / "town.lms/Stops");
+  const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = source->GetSpatialReference()};
+  const auto stop_at = [&](const std::wstring& name) {
+    for (const Row& row : source->Search({.where = L"Name = '" + name + L"'"})) return row.ShapeCopy();
+    throw HrException(E_UNEXPECTED, L"No such stop.");
+  };
+  const int32_t school_edge = school[1].ToInt32();
+  for (const bool stale : {false, true}) {
+    SCOPED_TRACE(stale);
+    // A stop at the depot that says it lies where the school does.
+    std::vector<Field> fields{MakeShapeField(points), {L"Name", FieldType::kString}};
+    for (const wchar_t* name : {L"SourceID", L"SourceOID", L"SideOfEdge"})
+      fields.push_back({name, FieldType::kInteger});
+    fields.push_back({L"PosAlong", FieldType::kDouble});
+    if (stale) fields.push_back({L"BuildTime", FieldType::kDate});
+    const Ref<Table> records = CreateMemoryWorkspace()->CreateTable({L"Places", std::move(fields)});
+    Ref<Row> moved = records->CreateRowBuffer();
+    moved->SetShape(stop_at(L"Depot").get());
+    moved->Set(L"Name", Variant(L"Depot"));
+    for (size_t i = 0; i < school.size(); ++i) moved->Set(location_fields[i], school[i]);
+    if (stale) moved->Set(L"BuildTime", Variant(*OleDate::FromCivil({2000, 1, 1, 0, 0, 0})));
+    records->Insert(*moved);
+    Ref<Row> hospital = records->CreateRowBuffer();
+    hospital->SetShape(stop_at(L"Hospital").get());
+    hospital->Set(L"Name", Variant(L"Hospital"));
+    records->Insert(*hospital);
+    const auto stops = Make<RZServerRecordSet>();
+    Check(stops->putref_RecordSet(records));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
+    Check(request->putref_Stops(stops));
+    Ref<IRZServerSolverResults> results;
+    ASSERT_OK(server->Solve(request, &results));
+    const Ref<Table> answer = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_Stops);
+    for (const Row& row : answer->Search({.where = L"Name = 'Depot'"})) {
+      // Of the network's own build, the location stands; of another, the depot is found where its shape is.
+      EXPECT_EQ(row.Value(L"SourceOID").ToInt32() == school_edge, !stale);
+    }
+  }
+}
+
 /// The server's answer to a request, both through their text as a client exchanges them.
 std::pair<HRESULT, std::optional<SoapMessage>> Exchange(RZServer& server, const SoapMessage& request) {
   std::optional<SoapMessage> response;

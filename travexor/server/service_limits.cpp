@@ -215,6 +215,15 @@ void CheckDirectionsKeywords(const RequestDirections& directions) {
   }
 }
 
+void CheckDirectionsLengthUnits(const RequestDirections& directions, bool wanted) {
+  // The lengths that directions are written in; with any other units the directions fail once the route is found.
+  constexpr Units kDirectionsLengthUnits[] = {Units::kUnknown,       Units::kFeet,   Units::kYards,     Units::kMiles,
+                                              Units::kNauticalMiles, Units::kMeters, Units::kKilometers};
+  if (!wanted || std::ranges::count(kDirectionsLengthUnits, static_cast<Units>(directions.length_units)) > 0) return;
+  throw HrException(E_INVALIDARG, Message::NotADirectionsLengthUnit(
+                                      L"[" + std::wstring(NetworkUnitsName(directions.length_units)) + L"]"));
+}
+
 void CheckDirectionsChoices(RequestDirections& directions, IRZContext& context) {
   if (!directions.style.empty()) {
     const std::wstring_view styles[] = {kDesktopDirectionsStyle, kNavigationDirectionsStyle, kCampusDirectionsStyle};

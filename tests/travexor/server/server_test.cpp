@@ -1434,6 +1434,26 @@ TEST_F(ServerTest, ADirectionsStyleOrTimeAttributeThatDirectionsCannotUseIsRefus
   }
   // Names are matched in any case, as the layer's own are.
   EXPECT_OK(asking(L"rz campus", L"walktime").first);
+
+  // Units that are no length, or a length that directions do not give, are refused rather than failing the
+  // directions once the route is found.
+  for (const Units units : {Units::kMinutes, Units::kKilometersPerHour, Units::kInches, Units::kDecimalDegrees}) {
+    SCOPED_TRACE(static_cast<int>(units));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->put_ReturnDirections(true));
+    Check(request->put_DirectionsLengthUnits(static_cast<int32_t>(units)));
+    const auto [code, text] = Refusal(*server, *request);
+    EXPECT_EQ(code, E_INVALIDARG);
+    EXPECT_THAT(ToUtf8(text), HasSubstr("of DirectionsLengthUnits is not a unit in which directions give lengths"));
+  }
+  const Ref<RZServerRouteParams> miles = RouteRequest(*server, {L"Depot", L"School"});
+  Check(miles->put_ReturnDirections(true));
+  Check(miles->put_DirectionsLengthUnits(static_cast<int32_t>(Units::kMiles)));
+  EXPECT_OK(Refusal(*server, *miles).first);
+  // A request without directions does not use them.
+  const Ref<RZServerRouteParams> without = RouteRequest(*server, {L"Depot", L"School"});
+  Check(without->put_DirectionsLengthUnits(static_cast<int32_t>(Units::kMinutes)));
+  EXPECT_OK(Refusal(*server, *without).first);
 }
 
 TEST_F(ServerTest, AnImpedanceThatTheNetworkCannotUseIsRefusedWithWhy) {

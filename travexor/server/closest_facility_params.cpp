@@ -101,6 +101,7 @@ HRESULT RZServerClosestFacilityParams::ValidateForSolve(IRZLayer* layer, IRZServ
 
     const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
     ValidateDirectionsSupport(returns_.directions || returns_.compact_directions, *context);
+    CheckDirectionsLengthUnits(directions_, returns_.directions || returns_.compact_directions);
     CheckDirectionsChoices(directions_, *context);
     const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
     CopyClosestFacilitySolverSettings(*static_cast<IRZServerClosestFacilityParams*>(this), *solver);

@@ -17,6 +17,7 @@
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/server_parameters.h"
+#include "travexor/locating/class_loader.h"
 #include "travexor/server/map_lookups.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
@@ -233,7 +234,7 @@ int32_t LoadRows(const LocationLoadRequest& request, std::wstring_view class_nam
     }
   }
 
-  const auto loader = Create<IRZClassLoader>(CLSID_RZClassLoader);
+  const auto loader = Make<RZClassLoader>();
   Check(loader->InitializeFromContext(request.context, class_name, &rows));
   if (inputs.from_request) {
     MapExtraInputFields(request, class_name, target, definition, *Get(loader, &IRZClassLoader::get_FieldMap),
@@ -256,9 +257,15 @@ int32_t LoadRows(const LocationLoadRequest& request, std::wstring_view class_nam
   }
   Check(loader->putref_Locator(locator));
 
+  // The request's own object IDs when it asks to keep them; locations that the inputs carry are checked against the
+  // network when the locator may move them, and located again when they were found on another build of it.
+  const LoadOptions options{
+      .keep_input_ids = request.preserve_object_id,
+      .verify_located_input = Get(definition_of_locator, &IRZLocatorDefinition::get_AllowAutoRelocate),
+      .check_input_build_time = use_location_fields && HasField(input_fields, L"BuildTime")};
   int32_t read = 0;
   int32_t located = 0;
-  Check(loader->Load(&rows, request.cancel, &read, &located));
+  Check(loader->LoadEx(&rows, request.cancel, options, &read, &located));
   return read;
 }
 

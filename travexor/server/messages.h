@@ -206,6 +206,8 @@ TRAVEXOR_MESSAGE(
 TRAVEXOR_MESSAGE(33042, ParametersOfAnotherKind,
                  L"The parameters of the request are not of the kind of layer [%1], which takes %2.");
 TRAVEXOR_MESSAGE(33043, ValueRefused, L"The value %1 of %2 is refused: %3");
+TRAVEXOR_MESSAGE(33044, NotADirectionsLengthUnit,
+                 L"The value %1 of DirectionsLengthUnits is not a unit in which directions give lengths.");
 TRAVEXOR_MESSAGE(7105, CannotReachServer, L"Could not access RZServer.");
 TRAVEXOR_MESSAGE(155, WorldIndexInitialized, L"World index initialized to use [%1].[%2] and default to [%3] region.");
 TRAVEXOR_MESSAGE(156, NotInOneRegion, L"The input points are not all located within a single region.");

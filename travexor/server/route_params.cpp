@@ -111,6 +111,7 @@ HRESULT RZServerRouteParams::ValidateForSolve(IRZLayer* layer, IRZServerHost* ho
 
     const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
     ValidateDirectionsSupport(returns_.directions || returns_.compact_directions, *context);
+    CheckDirectionsLengthUnits(directions_, returns_.directions || returns_.compact_directions);
     CheckDirectionsChoices(directions_, *context);
     const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
     CopyRouteSolverSettings(*static_cast<IRZServerRouteParams*>(this), *solver);

@@ -42,6 +42,7 @@
 #include "travexor/server/performance_metrics.h"
 #include "travexor/server/result_record_sets.h"
 #include "travexor/server/solver_params.h"
+#include "travexor/server/travel_mode_json.h"
 
 namespace kovu {
 namespace {
@@ -135,7 +136,10 @@ Ref<TravelMode> ResolveTravelMode(RZServerSolverParams& params, const NetworkDes
       if (static_cast<size_t>(index) > network.travel_modes.size()) throw HrException(E_INVALIDARG);
       return Make<TravelMode>(network.travel_modes[static_cast<size_t>(index) - 1]);
     }
-    return Make<TravelMode>(TravelModeSettings::FromJson(Json::Parse(text)));
+    // A mode is held to the form of those that the server hands out, which always give their parameter values.
+    const Json json = Json::Parse(text);
+    TravelModeFromJson(json, network);
+    return Make<TravelMode>(TravelModeSettings::FromJson(json));
   } catch (const HrException&) {
     throw HrException(kInvalidTravelMode, Message::InvalidTravelMode(text));
   }
@@ -209,6 +213,15 @@ void CheckDirectionsKeywords(const RequestDirections& directions) {
   if (directions.output_type < 0 || directions.output_type > 4) {
     throw HrException(E_INVALIDARG, Message::UnknownKeyword(directions.output_type, L"DirectionsOutputType"));
   }
+}
+
+void CheckDirectionsLengthUnits(const RequestDirections& directions, bool wanted) {
+  // The lengths that directions are written in; with any other units the directions fail once the route is found.
+  constexpr Units kDirectionsLengthUnits[] = {Units::kUnknown,       Units::kFeet,   Units::kYards,     Units::kMiles,
+                                              Units::kNauticalMiles, Units::kMeters, Units::kKilometers};
+  if (!wanted || std::ranges::count(kDirectionsLengthUnits, static_cast<Units>(directions.length_units)) > 0) return;
+  throw HrException(E_INVALIDARG, Message::NotADirectionsLengthUnit(
+                                      L"[" + std::wstring(NetworkUnitsName(directions.length_units)) + L"]"));
 }
 
 void CheckDirectionsChoices(RequestDirections& directions, IRZContext& context) {

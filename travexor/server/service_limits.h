@@ -68,6 +68,8 @@ void CheckDirectionsKeywords(const RequestDirections& directions);
 /// Fails for a style that the directions do not have, and for a time attribute that is not a cost of the context's
 /// network in units of time; a style is given its own spelling.
 void CheckDirectionsChoices(RequestDirections& directions, IRZContext& context);
+/// Fails for length units in which directions are not written, when the request wants directions.
+void CheckDirectionsLengthUnits(const RequestDirections& directions, bool wanted);
 /// Fails for an output-line code that is none of its keywords.
 void CheckOutputLinesKeyword(OutputLineType lines);
 /// Onto the solver; an empty text keeps the solver's own. Directions are drawn in `output`.

@@ -4,6 +4,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/property_set.h"
 #include "platform/geometry/geometry.h"
+#include "platform/store/cursor.h"
 #include "platform/store/row.h"
 #include "platform/store/table.h"
 #include "tests/support/basics/failures.h"
@@ -150,6 +151,27 @@ TEST(RowsAsRecordSet, TakesEachRowsAttributesAndShapeWithTheTypesThatHoldThem) {
   EXPECT_EQ(first->Value(L"Name").ToString(), L"A");
   EXPECT_TRUE(first->IsNull(fields.Find(L"Note")));
   EXPECT_EQ(first->Shape()->Vertices().front(), (Vertex{1, 2}));
+}
+
+TEST(RowsAsRecordSet, KeepsAPositiveWholeObjectIdAndIgnoresEveryOtherValueOfIt) {
+  // Clients send the object ID of a row they have not stored yet as null, and some send it as a text.
+  const std::optional<RestLocations> read = ReadRestLocations(Input(LR"({"s":{"features":[
+      {"attributes":{"ObjectID":null,"Name":"A"},"geometry":{"x":1,"y":2}},
+      {"attributes":{"OBJECTID":"x","Name":"B"},"geometry":{"x":3,"y":4}},
+      {"attributes":{"ObjectID":2.5,"Name":"C"},"geometry":{"x":5,"y":6}},
+      {"attributes":{"ObjectID":-3,"Name":"D"},"geometry":{"x":7,"y":8}},
+      {"attributes":{"ObjectID":0,"Name":"E"},"geometry":{"x":9,"y":10}},
+      {"attributes":{"ObjectID":40,"Name":"F"},"geometry":{"x":11,"y":12}}]}})"),
+                                                              L"s", {});
+  const Ref<Table> table = RowsAsRecordSet(read->rows);
+  EXPECT_EQ(table->GetFields()->Count(), 3);
+  std::vector<std::pair<int64_t, std::wstring>> rows;
+  const Ref<Cursor> cursor = table->Search();
+  for (Ref<Row> row = cursor->Next(); row; row = cursor->Next())
+    rows.emplace_back(row->Id(), row->Value(L"Name").ToString());
+  const std::vector<std::pair<int64_t, std::wstring>> expected{{1, L"A"}, {2, L"B"}, {3, L"C"},
+                                                               {4, L"D"}, {5, L"E"}, {40, L"F"}};
+  EXPECT_EQ(rows, expected);
 }
 
 class CommonParams : public testing::Test {

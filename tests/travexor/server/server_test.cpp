@@ -1120,6 +1120,91 @@ TEST_F(ServerTest, StopsGivenAsPropertySetsLoadInTheOrderOfTheirSequence) {
   EXPECT_THAT(ToUtf8(text), HasSubstr("Input property [Z] could not be mapped"));
 }
 
+TEST_F(ServerTest, ARequestThatPreservesObjectIdsGivesItsStopsThoseOfItsInputs) {
+  const Ref<RZServer> server = Start();
+  const Ref<Table> source = OpenTable(*project_ / "town.lms/Stops");
+  const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = source->GetSpatialReference()};
+  const Ref<Table> records =
+      CreateMemoryWorkspace()->CreateTable({L"Places", {MakeShapeField(points), {L"Name", FieldType::kString}}});
+  for (const auto& [name, id] : {std::pair<std::wstring, int64_t>{L"School", 17}, {L"Depot", 42}}) {
+    const Ref<Row> buffer = records->CreateRowBuffer();
+    for (const Row& row : source->Search({.where = L"Name = '" + name + L"'"})) buffer->SetShape(row.ShapeCopy().get());
+    buffer->Set(L"Name", Variant(name));
+    buffer->SetId(id);
+    records->InsertKeepingId(*buffer);
+  }
+  const auto stops = Make<RZServerRecordSet>();
+  Check(stops->putref_RecordSet(records));
+  for (const bool preserve : {false, true}) {
+    SCOPED_TRACE(preserve);
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
+    Check(request->putref_Stops(stops));
+    Check(Require<IRZServerSolverParamsImpl>(request)->put_PreserveObjectID(preserve));
+    Ref<IRZServerSolverResults> results;
+    ASSERT_OK(server->Solve(request, &results));
+    std::map<std::wstring, int64_t> ids;
+    for (const Row& row : Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_Stops)->Search()) {
+      ids[row.Text(row.FindField(L"Name"))] = row.Id();
+    }
+    const std::map<std::wstring, int64_t> expected =
+        preserve ? std::map<std::wstring, int64_t>{{L"School", 17}, {L"Depot", 42}}
+                 : std::map<std::wstring, int64_t>{{L"School", 1}, {L"Depot", 2}};
+    EXPECT_EQ(ids, expected);
+  }
+}
+
+TEST_F(ServerTest, AStopLocatedOnAnotherBuildOfTheNetworkIsLocatedAgainByItsShape) {
+  const Ref<RZServer> server = Start();
+  // The network location of the school, as an answer gives it.
+  Ref<IRZServerSolverResults> located;
+  ASSERT_OK(server->Solve(RouteRequest(*server, {L"Depot", L"School"}), &located));
+  const Ref<Table> answered = Get(Require<IRZServerRouteResults>(located), &IRZServerRouteResults::get_Stops);
+  const std::wstring_view location_fields[] = {L"SourceID", L"SourceOID", L"SideOfEdge", L"PosAlong"};
+  std::vector<Variant> school;
+  for (const Row& row : answered->Search({.where = L"Name = 'School'"})) {
+    for (const std::wstring_view name : location_fields) school.push_back(row.Value(name));
+  }
+  ASSERT_EQ(school.size(), 4);
+  const Ref<Table> source = OpenTable(*project_ / "town.lms/Stops");
+  const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = source->GetSpatialReference()};
+  const auto stop_at = [&](const std::wstring& name) {
+    for (const Row& row : source->Search({.where = L"Name = '" + name + L"'"})) return row.ShapeCopy();
+    throw HrException(E_UNEXPECTED, L"No such stop.");
+  };
+  const int32_t school_edge = school[1].ToInt32();
+  for (const bool stale : {false, true}) {
+    SCOPED_TRACE(stale);
+    // A stop at the depot that says it lies where the school does.
+    std::vector<Field> fields{MakeShapeField(points), {L"Name", FieldType::kString}};
+    for (const wchar_t* name : {L"SourceID", L"SourceOID", L"SideOfEdge"})
+      fields.push_back({name, FieldType::kInteger});
+    fields.push_back({L"PosAlong", FieldType::kDouble});
+    if (stale) fields.push_back({L"BuildTime", FieldType::kDate});
+    const Ref<Table> records = CreateMemoryWorkspace()->CreateTable({L"Places", std::move(fields)});
+    Ref<Row> moved = records->CreateRowBuffer();
+    moved->SetShape(stop_at(L"Depot").get());
+    moved->Set(L"Name", Variant(L"Depot"));
+    for (size_t i = 0; i < school.size(); ++i) moved->Set(location_fields[i], school[i]);
+    if (stale) moved->Set(L"BuildTime", Variant(*OleDate::FromCivil({2000, 1, 1, 0, 0, 0})));
+    records->Insert(*moved);
+    Ref<Row> hospital = records->CreateRowBuffer();
+    hospital->SetShape(stop_at(L"Hospital").get());
+    hospital->Set(L"Name", Variant(L"Hospital"));
+    records->Insert(*hospital);
+    const auto stops = Make<RZServerRecordSet>();
+    Check(stops->putref_RecordSet(records));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
+    Check(request->putref_Stops(stops));
+    Ref<IRZServerSolverResults> results;
+    ASSERT_OK(server->Solve(request, &results));
+    const Ref<Table> answer = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_Stops);
+    for (const Row& row : answer->Search({.where = L"Name = 'Depot'"})) {
+      // Of the network's own build, the location stands; of another, the depot is found where its shape is.
+      EXPECT_EQ(row.Value(L"SourceOID").ToInt32() == school_edge, !stale);
+    }
+  }
+}
+
 /// The server's answer to a request, both through their text as a client exchanges them.
 std::pair<HRESULT, std::optional<SoapMessage>> Exchange(RZServer& server, const SoapMessage& request) {
   std::optional<SoapMessage> response;
@@ -1349,6 +1434,26 @@ TEST_F(ServerTest, ADirectionsStyleOrTimeAttributeThatDirectionsCannotUseIsRefus
   }
   // Names are matched in any case, as the layer's own are.
   EXPECT_OK(asking(L"rz campus", L"walktime").first);
+
+  // Units that are no length, or a length that directions do not give, are refused rather than failing the
+  // directions once the route is found.
+  for (const Units units : {Units::kMinutes, Units::kKilometersPerHour, Units::kInches, Units::kDecimalDegrees}) {
+    SCOPED_TRACE(static_cast<int>(units));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->put_ReturnDirections(true));
+    Check(request->put_DirectionsLengthUnits(static_cast<int32_t>(units)));
+    const auto [code, text] = Refusal(*server, *request);
+    EXPECT_EQ(code, E_INVALIDARG);
+    EXPECT_THAT(ToUtf8(text), HasSubstr("of DirectionsLengthUnits is not a unit in which directions give lengths"));
+  }
+  const Ref<RZServerRouteParams> miles = RouteRequest(*server, {L"Depot", L"School"});
+  Check(miles->put_ReturnDirections(true));
+  Check(miles->put_DirectionsLengthUnits(static_cast<int32_t>(Units::kMiles)));
+  EXPECT_OK(Refusal(*server, *miles).first);
+  // A request without directions does not use them.
+  const Ref<RZServerRouteParams> without = RouteRequest(*server, {L"Depot", L"School"});
+  Check(without->put_DirectionsLengthUnits(static_cast<int32_t>(Units::kMinutes)));
+  EXPECT_OK(Refusal(*server, *without).first);
 }
 
 TEST_F(ServerTest, AnImpedanceThatTheNetworkCannotUseIsRefusedWithWhy) {
@@ -1368,6 +1473,31 @@ TEST_F(ServerTest, AnImpedanceThatTheNetworkCannotUseIsRefusedWithWhy) {
     const auto [code, text] = Refusal(*server, *request);
     EXPECT_TRUE(Failed(code));
     EXPECT_EQ(ToUtf8(text), why);
+  }
+}
+
+TEST_F(ServerTest, ATravelModeGivenAsJsonIsReadAsTheServerWritesOne) {
+  const Ref<RZServer> server = Start();
+  // A mode always has its parameter values, if none: a mode without them is refused, not taken as one without any.
+  const std::pair<std::wstring_view, bool> modes[] = {
+      {LR"({"impedanceAttributeName": "TravelTime", "attributeParameterValues": []})", true},
+      {LR"({"impedanceAttributeName": "TravelTime"})", false},
+      {LR"({"impedanceAttributeName": "TravelTime", "attributeParameterValues": null})", false},
+      {LR"({"impedanceAttributeName": "TravelTime", "attributeParameterValues": [{"attributeName": "Oneway"}]})",
+       false},
+  };
+  for (const auto& [mode, solves] : modes) {
+    SCOPED_TRACE(ToUtf8(mode));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->put_TravelMode(std::wstring(mode)));
+    const auto [code, text] = Refusal(*server, *request);
+    if (solves) {
+      EXPECT_EQ(code, S_OK) << ToUtf8(text);
+    } else {
+      EXPECT_EQ(code, kInvalidTravelMode);
+      EXPECT_EQ(text, L"The travel mode settings were not applied because the travel mode is invalid: " +
+                          std::wstring(mode) + L".");
+    }
   }
 }
 

@@ -63,7 +63,8 @@ TableDefinition DefinitionOf(const std::vector<Ref<PropertySet>>& rows) {
         shape->geometry.has_z = shape->geometry.has_z || geometry->HasZ();
         continue;
       }
-      if (IsObjectId(property.name) && property.value.IsInteger()) continue;
+      // The record set has its own object ID field, which a row's "ObjectID" can only name.
+      if (IsObjectId(property.name)) continue;
       size_t index = 0;
       while (index < definition.fields.size() && !EqualsNoCase(definition.fields[index].name, property.name)) ++index;
       if (index == definition.fields.size()) {
@@ -94,8 +95,9 @@ Ref<Table> RowsAsRecordSet(const std::vector<Ref<PropertySet>>& rows) {
     for (const PropertySet::Property& property : *row) {
       if (IsShape(property.name)) {
         if (const auto geometry = As<Geometry>(property.value.GetObject())) buffer->SetShape(geometry.get());
-      } else if (IsObjectId(property.name) && property.value.IsInteger()) {
-        id = property.value.ToInt64();
+      } else if (IsObjectId(property.name)) {
+        // Only a whole number above 0 is an object ID; a client's null or text for a row not yet stored is none.
+        if (property.value.IsInteger() && property.value.ToInt64() > 0) id = property.value.ToInt64();
       } else if (const int index = fields.Find(property.name); index >= 0 && property.value.HasValue()) {
         buffer->Set(index,
                     fields[index].type == FieldType::kString ? Variant(property.value.ToString()) : property.value);

@@ -186,9 +186,10 @@ TEST(RouteSolverObject, InsertCursorsOpenAtOnceGiveTheirRowsIdsOfTheirOwn) {
     return cursor;
   };
   std::map<std::wstring, int32_t> ids;
-  const auto insert = [&](IGPRZSolverInsertCursor& cursor, char letter) {
-    Check(cursor.InsertRow({Variant(town.Point(letter)), Variant(std::wstring(1, letter))}, &ids[{letter}]));
+  const auto insert_as = [&](IGPRZSolverInsertCursor& cursor, char letter, const std::wstring& name) {
+    Check(cursor.InsertRow({Variant(town.Point(letter)), Variant(name)}, &ids[name]));
   };
+  const auto insert = [&](IGPRZSolverInsertCursor& cursor, char letter) { insert_as(cursor, letter, {letter}); };
   Ref<IGPRZSolverInsertCursor> first = open();
   Ref<IGPRZSolverInsertCursor> second = open();
   insert(*first, 'A');
@@ -203,6 +204,21 @@ TEST(RouteSolverObject, InsertCursorsOpenAtOnceGiveTheirRowsIdsOfTheirOwn) {
   third = nullptr;
   EXPECT_THAT(ids, ElementsAre(std::pair(L"A", 1), std::pair(L"B", 2), std::pair(L"C", 3), std::pair(L"E", 5),
                                std::pair(L"F", 4)));
+
+  // A cursor that lets go of its rows while another holds rows leaves a gap: the class's rows then keep input IDs
+  // beyond its own, and a later cursor's rows come after those.
+  Ref<IGPRZSolverInsertCursor> dropped = open();
+  Ref<IGPRZSolverInsertCursor> kept = open();
+  insert_as(*dropped, 'A', L"dropped");
+  insert(*kept, 'D');
+  Check(dropped->Discard());
+  kept = nullptr;
+  Ref<IGPRZSolverInsertCursor> later = open();
+  insert_as(*later, 'B', L"later");
+  later = nullptr;
+  EXPECT_EQ(ids[L"D"], 7);
+  EXPECT_EQ(ids[L"later"], 8);
+  ids.erase(L"dropped");
 
   // Each stop gives back the ID that its row was given.
   const GPRZSolverResultBase::OutputRows stops = SolveRoute(*route)->ReadOutput(kStopsOut);

@@ -233,6 +233,21 @@ TEST(RouteSolverObject, InsertCursorsOpenAtOnceGiveTheirRowsIdsOfTheirOwn) {
   }
 }
 
+TEST(RouteSolverObject, AnInsertCursorAfterALoadGivesNoIdOfTheLoadedTable) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AFD"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_OK(
+      route->InsertCursor(kStops, Make<StringArray>(std::vector<std::wstring>{L"SHAPE@", L"Name"}), true, &cursor));
+  int32_t id = 0;
+  ASSERT_OK(cursor->InsertRow({Variant(town.Point('B')), Variant(std::wstring(L"B"))}, &id));
+  cursor = nullptr;
+  // The class's rows are 1 to 3, but they give back the table's IDs 2, 4 and 6.
+  EXPECT_EQ(id, 7);
+  EXPECT_THAT(ColumnOf(*SolveRoute(*route), kStopsOut, L"ORIG_FID"), testing::UnorderedElementsAre(2, 4, 6, 7));
+}
+
 TEST(RouteSolverObject, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
   const TestNetwork town = Streets(kTown).Build();
   const Ref<GPRZRouteSolver> route = RouteOn(town);

@@ -859,8 +859,9 @@ HRESULT GPRZSolverBase::InsertCursor(int32_t input_class, StringArray* field_nam
     const auto opened = Make<GPRZSolverInsertCursor>();
     std::shared_ptr<InsertCursorIds>& ids = insert_cursor_ids_[input_class];
     if (!ids) ids = std::make_shared<InsertCursorIds>();
-    opened->Initialize(*this, input_class, table, ExtraFieldsOf(InputClassName(input_class), false),
-                       field_names->Items(), append, ids);
+    const std::wstring class_name = InputClassName(input_class);
+    opened->Initialize(*this, input_class, table, ExtraFieldsOf(class_name, false), field_names->Items(), append, ids,
+                       InputIdField(class_name));
     *cursor = opened;
   });
 }

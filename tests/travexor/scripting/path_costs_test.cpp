@@ -112,7 +112,9 @@ TEST(PathCosts, RefuseToWriteWhatCannotBeWritten) {
             E_FAIL);
   // Names of one file would have the costs write over the locations; the files written before stay as they were.
   const std::string locations = Bytes(folder.path() / "l.arrow");
-  for (const auto& [first, second] : {std::pair(L"l", L"l.arrow"), {L"l", L"./l"}, {L"sub/../l.arrow", L"l"}}) {
+  fs::create_directory_symlink(".", folder.path() / "here");
+  for (const auto& [first, second] :
+       {std::pair(L"l", L"l.arrow"), {L"l", L"./l"}, {L"sub/../l.arrow", L"l"}, {L"l", L"here/l"}}) {
     EXPECT_EQ(OutcomeOf([&] { return costs->WriteArrowFiles(folder.path().wstring(), first, second, 0); }).description,
               "The locations and the costs cannot both be written to the file \"" +
                   ToUtf8(PathText(folder.path() / "l.arrow")) + "\".");

@@ -186,9 +186,10 @@ TEST(RouteSolverObject, InsertCursorsOpenAtOnceGiveTheirRowsIdsOfTheirOwn) {
     return cursor;
   };
   std::map<std::wstring, int32_t> ids;
-  const auto insert = [&](IGPRZSolverInsertCursor& cursor, char letter) {
-    Check(cursor.InsertRow({Variant(town.Point(letter)), Variant(std::wstring(1, letter))}, &ids[{letter}]));
+  const auto insert_as = [&](IGPRZSolverInsertCursor& cursor, char letter, const std::wstring& name) {
+    Check(cursor.InsertRow({Variant(town.Point(letter)), Variant(name)}, &ids[name]));
   };
+  const auto insert = [&](IGPRZSolverInsertCursor& cursor, char letter) { insert_as(cursor, letter, {letter}); };
   Ref<IGPRZSolverInsertCursor> first = open();
   Ref<IGPRZSolverInsertCursor> second = open();
   insert(*first, 'A');
@@ -204,6 +205,21 @@ TEST(RouteSolverObject, InsertCursorsOpenAtOnceGiveTheirRowsIdsOfTheirOwn) {
   EXPECT_THAT(ids, ElementsAre(std::pair(L"A", 1), std::pair(L"B", 2), std::pair(L"C", 3), std::pair(L"E", 5),
                                std::pair(L"F", 4)));
 
+  // A cursor that lets go of its rows while another holds rows leaves a gap: the class's rows then keep input IDs
+  // beyond its own, and a later cursor's rows come after those.
+  Ref<IGPRZSolverInsertCursor> dropped = open();
+  Ref<IGPRZSolverInsertCursor> kept = open();
+  insert_as(*dropped, 'A', L"dropped");
+  insert(*kept, 'D');
+  Check(dropped->Discard());
+  kept = nullptr;
+  Ref<IGPRZSolverInsertCursor> later = open();
+  insert_as(*later, 'B', L"later");
+  later = nullptr;
+  EXPECT_EQ(ids[L"D"], 7);
+  EXPECT_EQ(ids[L"later"], 8);
+  ids.erase(L"dropped");
+
   // Each stop gives back the ID that its row was given.
   const GPRZSolverResultBase::OutputRows stops = SolveRoute(*route)->ReadOutput(kStopsOut);
   const auto field = [&](std::wstring_view name) {
@@ -215,6 +231,21 @@ TEST(RouteSolverObject, InsertCursorsOpenAtOnceGiveTheirRowsIdsOfTheirOwn) {
     const std::wstring name = row[field(L"Name")].ToString();
     EXPECT_EQ(row[field(L"ORIG_FID")].ToInt64(), ids.at(name)) << ToUtf8(name);
   }
+}
+
+TEST(RouteSolverObject, AnInsertCursorAfterALoadGivesNoIdOfTheLoadedTable) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AFD"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverInsertCursor> cursor;
+  ASSERT_OK(
+      route->InsertCursor(kStops, Make<StringArray>(std::vector<std::wstring>{L"SHAPE@", L"Name"}), true, &cursor));
+  int32_t id = 0;
+  ASSERT_OK(cursor->InsertRow({Variant(town.Point('B')), Variant(std::wstring(L"B"))}, &id));
+  cursor = nullptr;
+  // The class's rows are 1 to 3, but they give back the table's IDs 2, 4 and 6.
+  EXPECT_EQ(id, 7);
+  EXPECT_THAT(ColumnOf(*SolveRoute(*route), kStopsOut, L"ORIG_FID"), testing::UnorderedElementsAre(2, 4, 6, 7));
 }
 
 TEST(RouteSolverObject, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {

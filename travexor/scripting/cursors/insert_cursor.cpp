@@ -73,7 +73,7 @@ GPRZSolverInsertCursor::~GPRZSolverInsertCursor() {
 void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t input_class, Ref<Table> analysis_class,
                                         const std::vector<Field>& extra_fields,
                                         const std::vector<std::wstring>& field_names, bool append,
-                                        std::shared_ptr<InsertCursorIds> ids) {
+                                        std::shared_ptr<InsertCursorIds> ids, std::wstring input_id_field) {
   if (field_names.empty()) throw HrException(E_INVALIDARG);
   Ref<StringArray> allowed;
   Check(solver.get_FieldMappingNames(input_class, true, &allowed));
@@ -125,6 +125,7 @@ void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t inp
   input_class_ = input_class;
   analysis_class_ = std::move(analysis_class);
   ids_ = std::move(ids);
+  input_id_field_ = std::move(input_id_field);
   // Without append the class is emptied now, as the script expects, even when no row follows.
   if (!append) Check(solver.Load(input_class, pending_, nullptr, false, kNoLimit));
 }
@@ -167,11 +168,16 @@ HRESULT GPRZSolverInsertCursor::InsertRow(const std::vector<Variant>& row, int32
     }
     // The row keeps the ID that the class will give it, which the results then report as its input ID: the one after
     // the class's last row, as the class stands when the cursor begins to hold rows. Rows that another cursor holds
-    // will come before, and keep their own IDs.
+    // will come before, and keep their own IDs. Once cursors have flushed out of turn, or let go of rows, the input
+    // IDs that the class's rows keep can lie beyond its own: the next ID is above those too.
     const bool first = pending_->RowCount() == 0;
     if (first) {
+      const int input_id = input_id_field_.empty() ? -1 : analysis_class_->FindField(input_id_field_);
       int64_t last = 0;
-      for (const Row& kept : analysis_class_->Search({.fields = L"*"})) last = std::max(last, kept.Id());
+      for (const Row& kept : analysis_class_->Search({.fields = L"*"})) {
+        last = std::max(last, kept.Id());
+        if (input_id >= 0) last = std::max(last, kept.Int64(input_id));
+      }
       next_id_ = last + 1;
     }
     const int64_t id = std::max(next_id_, ids_->next);

@@ -31,10 +31,11 @@ class GPRZSolverInsertCursor final : public Implements<Unknown, IGPRZSolverInser
 
   /// Throws 4616 for a name that the class does not take, or a second geometry token. `extra_fields` are those that a
   /// script may write beyond the class's own, such as "Breaks", with the types that their values take.
-  /// `ids` are shared by the cursors of the class.
+  /// `ids` are shared by the cursors of the class; `input_id_field` is the class's field that keeps the input IDs of
+  /// its rows, if it has one.
   void Initialize(IGPRZAnalysisInputs& solver, int32_t input_class, Ref<Table> analysis_class,
                   const std::vector<Field>& extra_fields, const std::vector<std::wstring>& field_names, bool append,
-                  std::shared_ptr<InsertCursorIds> ids);
+                  std::shared_ptr<InsertCursorIds> ids, std::wstring input_id_field);
 
   HRESULT DescribeFields(int32_t* field_count, int32_t* token_position, std::wstring* token, int32_t* geometry_type,
                          Ref<SpatialReference>* spatial_reference) override;
@@ -60,6 +61,7 @@ class GPRZSolverInsertCursor final : public Implements<Unknown, IGPRZSolverInser
   GeometryDef geometry_;
   Ref<Table> analysis_class_;
   std::shared_ptr<InsertCursorIds> ids_;
+  std::wstring input_id_field_;
   int64_t next_id_ = 1;  ///< The ID that the class gives the next row.
 };
 

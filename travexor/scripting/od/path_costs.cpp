@@ -64,6 +64,14 @@ void ReadFilter(const std::vector<Ref<Table>>& tables,
   }
 }
 
+/// Where a file lies, with the links of its folders followed, so that two names of one file give one place. The file
+/// itself is deleted before it is written, and a link that it is stands for no other file.
+fs::path PlaceOf(const fs::path& file) {
+  std::error_code error;
+  const fs::path folder = fs::weakly_canonical(file.parent_path(), error);
+  return ((error ? file.parent_path() : folder) / file.filename()).lexically_normal();
+}
+
 }  // namespace
 
 void CheckPathCostsBuild(IGPRZPathCosts& costs, const NetworkDataset& network) {
@@ -130,9 +138,9 @@ HRESULT GPRZPathCosts::WriteArrowFiles(std::wstring_view folder, std::wstring_vi
 
     const fs::path path = ToPath(folder);
     // The costs would replace the locations, and the pair could not be read.
-    const fs::path locations_path = (path / ToPath(locations_name)).lexically_normal();
-    if (locations_path == (path / ToPath(costs_name)).lexically_normal())
-      throw HrException(E_FAIL, Message::PathCostsFilesAreOne(PathText(locations_path)));
+    const fs::path locations_path = path / ToPath(locations_name);
+    if (PlaceOf(locations_path) == PlaceOf(path / ToPath(costs_name)))
+      throw HrException(E_FAIL, Message::PathCostsFilesAreOne(PathText(locations_path.lexically_normal())));
     if (!IsFolder(path)) {
       std::error_code error;
       if (!fs::create_directory(path, error) || error) {

@@ -395,6 +395,30 @@ TEST_F(RestServiceTest, LocatesPointsGivenAsCoordinatesOrFeaturesAndCopiesSource
   }
 }
 
+TEST_F(RestServiceTest, LocateAnswersEachRowUnderTheObjectIdThatItWasGiven) {
+  const std::wstring reference =
+      SpatialReferenceToJson(*service_.town().network()->Describe()->spatial_reference).ToString();
+  const auto feature = [&](char letter, std::wstring_view attributes) {
+    const Vertex at = service_.town().Point(letter)->Vertices().front();
+    return Format(LR"({{"geometry":{{"x":{},"y":{}}},"attributes":{{{}}}}})", at.x, at.y, attributes);
+  };
+  const RestAnswer answer = Answer(L"networkLayers/Streets/locate",
+                                   Format(LR"({{"inputLocations":{{"features":[{},{},{}],"spatialReference":{}}},
+                  "barriers":{{"features":[{}],"spatialReference":{}}},"returnBarriers":true}})",
+                                          feature('A', LR"("ObjectID":17)"), feature('B', LR"("ObjectID":42)"),
+                                          feature('F', L""), reference, feature('C', LR"("ObjectID":9)"), reference));
+  ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
+  const auto ids = [&](std::wstring_view member) {
+    std::vector<int64_t> found;
+    for (const Json& row : answer.body[member][L"features"].items())
+      found.push_back(row[L"attributes"][L"ObjectID"].AsInt64());
+    return found;
+  };
+  // A row without one takes the next after the largest.
+  EXPECT_EQ(ids(L"outputLocations"), (std::vector<int64_t>{17, 42, 43}));
+  EXPECT_EQ(ids(L"barriers"), (std::vector<int64_t>{9}));
+}
+
 TEST_F(RestServiceTest, LocateRefusesUnreadablePointsAndConflictingFields) {
   const RestAnswer none = Answer(L"networkLayers/Streets/locate", L"{}");
   ASSERT_EQ(none.status, 200) << none.body.ToUtf8();

@@ -157,7 +157,9 @@ RestAnswer RestLocate(PublishedService& service, std::wstring_view requested_lay
   ApplyLocateTravelMode(*solver, *context, *network, request);
   ApplyLocateSettings(*context, request);
 
-  const LocationLoadRequest load{.context = context, .messages = Make<Messages>(), .cancel = Make<TrackCancel>()};
+  // The rows come back as they were given, under the object IDs that they had.
+  const LocationLoadRequest load{
+      .context = context, .messages = Make<Messages>(), .cancel = Make<TrackCancel>(), .preserve_object_id = true};
   LoadClass(load, L"Barriers", barriers, false);
   LoadClass(load, L"PolylineBarriers", line_barriers, false);
   LoadClass(load, L"PolygonBarriers", polygon_barriers, false);

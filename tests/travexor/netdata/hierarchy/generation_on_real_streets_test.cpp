@@ -321,6 +321,30 @@ TEST_F(GenerationOnLiechtenstein, StopsBeforeChangingTheSchemaWhenBeaconsDoNotFi
   }
 }
 
+// Values that a field of another type would take as it does (texts, say) could not be read by the attributes that
+// generation adds.
+TEST_F(GenerationOnLiechtenstein, RefusesFieldsOfItsNamesThatHoldOtherThanIntegers) {
+  const Field cases[] = {{L"Kovu_SubgraphID", FieldType::kString, 10}, {L"Kovu_Meters_2_BT", FieldType::kDouble}};
+  for (const Field& field : cases) {
+    SetUp();
+    const Ref<Table> streets = network().SourceTable(1);
+    streets->AddField(field);
+    network().Build();
+    const int fields = streets->GetFields()->Count();
+    try {
+      Generate();
+      ADD_FAILURE() << ToUtf8(field.name);
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_FAIL);
+      EXPECT_NE(error.GetErrorDescription().find(field.name + L" of Streets is not a 32-bit integer"),
+                std::wstring::npos)
+          << ToUtf8(error.GetErrorDescription());
+    }
+    EXPECT_EQ(streets->GetFields()->Count(), fields) << ToUtf8(field.name);
+    EXPECT_EQ(network().State(), NetworkState::kBuilt);
+  }
+}
+
 /// The cost between every two places, through the network's hierarchy or exactly.
 std::vector<double> CostsBetweenPlaces(NetworkDataset& network, bool hierarchical) {
   std::vector<SearchLocation> places;

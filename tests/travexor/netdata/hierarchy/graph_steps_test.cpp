@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <map>
+#include <queue>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -12,6 +16,7 @@
 #include "tests/travexor/netdata/hierarchy/graph_maker.h"
 #include "travexor/netdata/hierarchy/dissolved_graph.h"
 #include "travexor/netdata/hierarchy/hierarchy_log.h"
+#include "travexor/netdata/hierarchy/level_processing.h"
 #include "travexor/netdata/hierarchy/metis_partition.h"
 #include "travexor/netdata/hierarchy/partitioning.h"
 #include "travexor/netdata/hierarchy/shortest_paths.h"
@@ -210,6 +215,131 @@ TEST(Partitioning, LevelsEveryEdgeAndGivesTheSameWithAnyNumberOfWorkers) {
 }
 
 TEST(Partitioning, UsesAtLeastOneWorker) { EXPECT_GE(WorkerCount(), 1); }
+
+/// The edges of the cheapest paths from each entering edge to each leaving edge of the part, both ways, by a plain
+/// Dijkstra over directed edges: the one taken last is the state, so that prohibited turns and U-turns can be minded.
+EdgeSet CheapestCrossings(const HierarchyPartition& part, const EdgeSet& searched, int level) {
+  const AnalysisGraph& graph = part.graph;
+  const auto usable = [&](DirectedEdgeId id) { return searched.empty() || searched.contains(id); };
+  std::set<std::pair<DirectedEdgeId, DirectedEdgeId>> prohibited_by_mode[2];
+  for (const auto& [id, turn] : graph.turns) {
+    for (size_t mode = 0; mode < 2; ++mode) {
+      if (turn.costs[mode] < 0)
+        prohibited_by_mode[mode].emplace(static_cast<uint32_t>(turn.edges[0]), static_cast<uint32_t>(turn.edges[1]));
+    }
+  }
+  EdgeSet through;
+  for (size_t mode = 0; mode < graph.TravelModeCount(); ++mode) {
+    if (graph.modes.minimum_levels[mode] > level) continue;
+    for (const DirectedEdgeId source : part.entering) {
+      if (!usable(source)) continue;
+      std::map<DirectedEdgeId, double> cost{{source, 0}};
+      std::map<DirectedEdgeId, DirectedEdgeId> previous;
+      using Entry = std::pair<double, DirectedEdgeId>;
+      std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+      queue.emplace(0, source);
+      while (!queue.empty()) {
+        const auto [at_cost, at] = queue.top();
+        queue.pop();
+        if (at_cost > cost.at(at)) continue;
+        const auto leaving = graph.junctions.find(static_cast<uint32_t>(graph.edges.at(at).to));
+        if (leaving == graph.junctions.end()) continue;  // outside the part
+        for (const int32_t next_id : leaving->second) {
+          const auto next = static_cast<uint32_t>(next_id);
+          const double step = graph.edges.at(next).costs[mode];
+          if (!usable(next) || step < 0 || prohibited_by_mode[mode].contains({at, next})) continue;
+          if (!graph.modes.u_turns_allowed[mode] && next == TwinOf(at)) continue;
+          const auto known = cost.find(next);
+          if (known == cost.end() || at_cost + step < known->second) {
+            cost[next] = at_cost + step;
+            previous[next] = at;
+            queue.emplace(at_cost + step, next);
+          }
+        }
+      }
+      for (const DirectedEdgeId target : part.leaving) {
+        if (!cost.contains(target)) continue;
+        for (DirectedEdgeId id = target;; id = previous.at(id)) {
+          through.insert(id);
+          through.insert(TwinOf(id));
+          if (id == source) break;
+        }
+      }
+    }
+  }
+  return through;
+}
+
+// A grid of roads of random costs, some one-way, some closed, with prohibited turns; its left half is the part. The
+// second travel mode counts from level 13 only and makes no U-turns.
+TEST(LevelProcessing, FindsTheEdgesOfTheCheapestPathsAcrossAPart) {
+  constexpr int32_t kSide = 16;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> costs(1, 10);
+  std::uniform_int_distribution<int> dice(0, 19);
+  GraphMaker maker(2);
+  const auto at = [](int32_t row, int32_t column) { return row * kSide + column + 1; };
+  int32_t edge = 0;
+  for (int32_t row = 0; row < kSide; ++row) {
+    for (int32_t column = 0; column < kSide; ++column) {
+      for (const auto& [down, right] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        if (row + down >= kSide || column + right >= kSide) continue;
+        std::vector<double> along = {costs(random), costs(random)};
+        std::vector<double> against = {costs(random), costs(random)};
+        const int roll = dice(random);
+        if (roll == 0) against = {-against[0], -against[1]};  // one-way
+        if (roll == 1) along = against = {kUnusable, kUnusable};
+        if (roll == 2) along[1] = -along[1];  // closed to the second mode only
+        maker.Road(++edge, at(row, column), at(row + down, column + right), along, against);
+      }
+    }
+  }
+  AnalysisGraph whole = maker.Finish();
+  whole.modes.minimum_levels = {1, 13};
+  whole.modes.u_turns_allowed = {true, false};
+  // Prohibited turns, from an edge onto one that leaves where it arrives, filed where the second leaves.
+  std::map<int32_t, std::vector<int32_t>> filed;
+  int32_t turn = 0;
+  for (const auto& [id, road] : whole.edges) {
+    const std::span<const int32_t> leaving = whole.junctions.at(static_cast<uint32_t>(road.to));
+    const auto next = static_cast<uint32_t>(leaving[static_cast<size_t>(dice(random)) % leaving.size()]);
+    if (dice(random) >= 3 || next == TwinOf(id)) continue;
+    const std::span<int32_t> edges = Allocate(maker.memory(), 2, 0);
+    edges[0] = static_cast<int32_t>(id);
+    edges[1] = static_cast<int32_t>(next);
+    whole.turns.emplace(++turn, GraphTurn{edges, Allocate(maker.memory(), 2, -1.0)});
+    filed[road.to].push_back(turn);
+  }
+  for (const auto& [junction, ids] : filed) {
+    const std::span<int32_t> list = Allocate(maker.memory(), ids.size(), 0);
+    std::ranges::copy(ids, list.begin());
+    whole.junction_turns.emplace(junction, list);
+  }
+  std::vector<uint32_t> left;
+  for (int32_t row = 0; row < kSide; ++row) {
+    for (int32_t column = 0; column < kSide / 2; ++column) left.push_back(static_cast<uint32_t>(at(row, column)));
+  }
+  const HierarchyPartition part = ExtractPartition(whole, left);
+  ASSERT_EQ(part.entering.size(), size_t{kSide});
+  ASSERT_FALSE(part.graph.turns.empty());
+  // All edges, or those that the halves found.
+  EdgeSet some;
+  for (const auto& [id, road] : part.graph.edges) {
+    if (dice(random) < 16) some.insert(id);
+  }
+  const auto sorted = [](const EdgeSet& set) { return std::set<DirectedEdgeId>(set.begin(), set.end()); };
+  std::map<int, size_t> found_at;
+  for (const EdgeSet& searched : {EdgeSet{}, some}) {
+    for (const int level : {2, 13}) {
+      const std::set<DirectedEdgeId> expected = sorted(CheapestCrossings(part, searched, level));
+      EXPECT_EQ(sorted(FindPartitionThroughEdges(part, searched, level)), expected)
+          << "level " << level << ", " << searched.size() << " edges searched";
+      if (searched.empty()) found_at[level] = expected.size();
+    }
+  }
+  EXPECT_GT(found_at[2], 100U);
+  EXPECT_GT(found_at[13], found_at[2]) << "the second mode adds its own paths";
+}
 
 }  // namespace
 }  // namespace kovu::hierarchy

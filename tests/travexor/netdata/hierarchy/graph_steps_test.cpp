@@ -21,6 +21,7 @@
 #include "travexor/netdata/hierarchy/partitioning.h"
 #include "travexor/netdata/hierarchy/shortest_paths.h"
 #include "travexor/netdata/hierarchy/subgraphs.h"
+#include "travexor/netdata/hierarchy/travel_modes.h"
 
 namespace kovu::hierarchy {
 namespace {
@@ -270,20 +271,17 @@ EdgeSet CheapestCrossings(const HierarchyPartition& part, const EdgeSet& searche
   return through;
 }
 
-// A grid of roads of random costs, some one-way, some closed, with prohibited turns; its left half is the part. The
-// second travel mode counts from level 13 only and makes no U-turns.
-TEST(LevelProcessing, FindsTheEdgesOfTheCheapestPathsAcrossAPart) {
-  constexpr int32_t kSide = 16;
-  std::mt19937 random(11);
+/// A grid of side × side junctions whose roads have random costs, some one-way, some closed, with prohibited turns.
+/// The second travel mode counts from level 13 only and makes no U-turns.
+AnalysisGraph RandomGrid(GraphMaker& maker, int32_t side, std::mt19937& random) {
   std::uniform_real_distribution<double> costs(1, 10);
   std::uniform_int_distribution<int> dice(0, 19);
-  GraphMaker maker(2);
-  const auto at = [](int32_t row, int32_t column) { return row * kSide + column + 1; };
+  const auto at = [side](int32_t row, int32_t column) { return row * side + column + 1; };
   int32_t edge = 0;
-  for (int32_t row = 0; row < kSide; ++row) {
-    for (int32_t column = 0; column < kSide; ++column) {
+  for (int32_t row = 0; row < side; ++row) {
+    for (int32_t column = 0; column < side; ++column) {
       for (const auto& [down, right] : {std::pair{1, 0}, std::pair{0, 1}}) {
-        if (row + down >= kSide || column + right >= kSide) continue;
+        if (row + down >= side || column + right >= side) continue;
         std::vector<double> along = {costs(random), costs(random)};
         std::vector<double> against = {costs(random), costs(random)};
         const int roll = dice(random);
@@ -315,6 +313,19 @@ TEST(LevelProcessing, FindsTheEdgesOfTheCheapestPathsAcrossAPart) {
     std::ranges::copy(ids, list.begin());
     whole.junction_turns.emplace(junction, list);
   }
+  return whole;
+}
+
+std::set<DirectedEdgeId> Sorted(const EdgeSet& set) { return {set.begin(), set.end()}; }
+
+// The grid's left half is the part.
+TEST(LevelProcessing, FindsTheEdgesOfTheCheapestPathsAcrossAPart) {
+  constexpr int32_t kSide = 16;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> dice(0, 19);
+  GraphMaker maker(2);
+  const AnalysisGraph whole = RandomGrid(maker, kSide, random);
+  const auto at = [](int32_t row, int32_t column) { return row * kSide + column + 1; };
   std::vector<uint32_t> left;
   for (int32_t row = 0; row < kSide; ++row) {
     for (int32_t column = 0; column < kSide / 2; ++column) left.push_back(static_cast<uint32_t>(at(row, column)));
@@ -327,18 +338,72 @@ TEST(LevelProcessing, FindsTheEdgesOfTheCheapestPathsAcrossAPart) {
   for (const auto& [id, road] : part.graph.edges) {
     if (dice(random) < 16) some.insert(id);
   }
-  const auto sorted = [](const EdgeSet& set) { return std::set<DirectedEdgeId>(set.begin(), set.end()); };
   std::map<int, size_t> found_at;
   for (const EdgeSet& searched : {EdgeSet{}, some}) {
     for (const int level : {2, 13}) {
-      const std::set<DirectedEdgeId> expected = sorted(CheapestCrossings(part, searched, level));
-      EXPECT_EQ(sorted(FindPartitionThroughEdges(part, searched, level)), expected)
+      const std::set<DirectedEdgeId> expected = Sorted(CheapestCrossings(part, searched, level));
+      EXPECT_EQ(Sorted(FindPartitionThroughEdges(part, searched, level)), expected)
           << "level " << level << ", " << searched.size() << " edges searched";
       if (searched.empty()) found_at[level] = expected.size();
     }
   }
   EXPECT_GT(found_at[2], 100U);
   EXPECT_GT(found_at[13], found_at[2]) << "the second mode adds its own paths";
+}
+
+// A part one level above the lowest splits in two leaves. Each leaf's edges take the lowest level; the through-roads
+// of each leaf, and the edges that enter it onto them, the part's level; and the part's own through-roads are found
+// among those.
+TEST(LevelProcessing, LiftsTheThroughRoadsOfEachHalfAndTheEdgesThatEnterOntoThem) {
+  constexpr int level = kLowestLevel - 1;
+  std::mt19937 random(5);
+  GraphMaker maker(2);
+  constexpr int32_t kSide = 20;
+  const AnalysisGraph whole = RandomGrid(maker, kSide, random);
+  std::vector<uint32_t> left;  // 200 junctions: split
+  for (uint32_t row = 0; row < kSide; ++row) {
+    for (uint32_t column = 0; column < kSide / 2; ++column) left.push_back(row * kSide + column + 1);
+  }
+  const HierarchyPartition part = ExtractPartition(whole, left);
+  const size_t slots = whole.edges.size() / 2 + 1;
+
+  EdgeLevels expected(slots, -1);
+  BoundaryLevels expected_boundary;
+  EdgeSet searched;
+  const auto lift = [&](DirectedEdgeId id, int to) {
+    int8_t& slot = expected[static_cast<size_t>(EdgeOfDirected(id))];
+    if (slot < 0 || slot > to) slot = static_cast<int8_t>(to);
+  };
+  const std::vector<HierarchyPartition> halves = PartitionGraphWithMetis(part, level, QuietLog());
+  ASSERT_EQ(halves.size(), 2U);
+  for (const HierarchyPartition& half : halves) {
+    for (const auto& [id, road] : half.graph.edges) lift(id, kLowestLevel);
+    const EdgeSet through = CheapestCrossings(half, {}, kLowestLevel);
+    ASSERT_FALSE(through.empty());
+    for (const DirectedEdgeId id : through) {
+      lift(id, level);
+      searched.insert(id);
+    }
+    for (const DirectedEdgeId id : half.entering) {
+      const std::span<const int32_t> onward =
+          half.graph.junctions.at(static_cast<uint32_t>(half.graph.edges.at(id).to));
+      if (std::ranges::none_of(onward, [&](int32_t next) { return through.contains(static_cast<uint32_t>(next)); }))
+        continue;
+      lift(id, level);
+      searched.insert(id);
+      expected_boundary[static_cast<uint32_t>(EdgeOfDirected(id))] = level;
+    }
+  }
+
+  EdgeLevels levels(slots, -1);
+  BoundaryLevels boundary;
+  const EdgeSet found = ProcessPartitionLevel(part, levels, boundary, level, QuietLog());
+  EXPECT_EQ(levels, expected);
+  using Levels = std::map<uint32_t, uint8_t>;
+  EXPECT_EQ(Levels(boundary.begin(), boundary.end()), Levels(expected_boundary.begin(), expected_boundary.end()));
+  EXPECT_EQ(Sorted(found), Sorted(CheapestCrossings(part, searched, level)));
+  EXPECT_FALSE(found.empty());
+  EXPECT_GT(std::ranges::count(levels, level), 10);
 }
 
 }  // namespace

@@ -98,13 +98,20 @@ Units BeaconUnits(const NetworkSchema& schema, const std::wstring& along_field) 
   return IsLengthUnit(found->units) && found->units != Units::kIntInches ? Units::kMeters : Units::kUnknown;
 }
 
-/// A field of the name that holds other than 32-bit integers would take the values as it does (as texts, say), and no
-/// attribute could read them; refused before any field is added.
+/// A field of the name that holds no numbers of 32 bits (texts, dates or 16-bit integers, say) would take the values
+/// as it does, or fail half-way, and no attribute could read them; refused before any field is added.
 void RefuseFieldOfOtherType(const Table& table, std::wstring_view name) {
   const int field = table.FindField(name);
-  if (field >= 0 && (*table.GetFields())[field].type != FieldType::kInteger) {
-    throw HrException(E_FAIL, L"The field " + std::wstring(name) + L" of " + table.Entry().name +
-                                  L" is not a 32-bit integer; delete it and generate again.");
+  if (field < 0) return;
+  switch ((*table.GetFields())[field].type) {
+    case FieldType::kInteger:
+    case FieldType::kBigInteger:
+    case FieldType::kSingle:
+    case FieldType::kDouble:
+      return;
+    default:
+      throw HrException(E_FAIL, L"The field " + std::wstring(name) + L" of " + table.Entry().name +
+                                    L" holds no numbers of 32 bits; delete it and generate again.");
   }
 }
 

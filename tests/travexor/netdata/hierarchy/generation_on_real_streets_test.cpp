@@ -322,10 +322,15 @@ TEST_F(GenerationOnLiechtenstein, StopsBeforeChangingTheSchemaWhenBeaconsDoNotFi
 }
 
 // Values that a field of another type would take as it does (texts, say) could not be read by the attributes that
-// generation adds.
-TEST_F(GenerationOnLiechtenstein, RefusesFieldsOfItsNamesThatHoldOtherThanIntegers) {
-  const Field cases[] = {{L"Kovu_SubgraphID", FieldType::kString, 10}, {L"Kovu_Meters_2_BT", FieldType::kDouble}};
-  for (const Field& field : cases) {
+// generation adds; a field of wider numbers can hold them.
+TEST_F(GenerationOnLiechtenstein, RefusesFieldsOfItsNamesThatHoldNoNumbers) {
+  const struct {
+    Field field;
+    bool refused;
+  } cases[] = {{{L"Kovu_SubgraphID", FieldType::kString, 10}, true},
+               {{L"Kovu_Meters_2_BT", FieldType::kDate}, true},
+               {{L"Kovu_Minutes_1_BF", FieldType::kBigInteger}, false}};
+  for (const auto& [field, refused] : cases) {
     SetUp();
     const Ref<Table> streets = network().SourceTable(1);
     streets->AddField(field);
@@ -333,10 +338,13 @@ TEST_F(GenerationOnLiechtenstein, RefusesFieldsOfItsNamesThatHoldOtherThanIntege
     const int fields = streets->GetFields()->Count();
     try {
       Generate();
-      ADD_FAILURE() << ToUtf8(field.name);
+      EXPECT_FALSE(refused) << ToUtf8(field.name);
+      EXPECT_GT(streets->GetFields()->Count(), fields);
+      continue;
     } catch (const HrException& error) {
+      EXPECT_TRUE(refused) << ToUtf8(error.GetErrorDescription());
       EXPECT_EQ(error.Code(), E_FAIL);
-      EXPECT_NE(error.GetErrorDescription().find(field.name + L" of Streets is not a 32-bit integer"),
+      EXPECT_NE(error.GetErrorDescription().find(field.name + L" of Streets holds no numbers of 32 bits"),
                 std::wstring::npos)
           << ToUtf8(error.GetErrorDescription());
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/com/error.h"
 #include "platform/framework/json.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/table.h"
@@ -97,6 +98,23 @@ Units BeaconUnits(const NetworkSchema& schema, const std::wstring& along_field) 
   return IsLengthUnit(found->units) && found->units != Units::kIntInches ? Units::kMeters : Units::kUnknown;
 }
 
+/// A field of the name that holds no numbers of 32 bits (texts, dates or 16-bit integers, say) would take the values
+/// as it does, or fail half-way, and no attribute could read them; refused before any field is added.
+void RefuseFieldOfOtherType(const Table& table, std::wstring_view name) {
+  const int field = table.FindField(name);
+  if (field < 0) return;
+  switch ((*table.GetFields())[field].type) {
+    case FieldType::kInteger:
+    case FieldType::kBigInteger:
+    case FieldType::kSingle:
+    case FieldType::kDouble:
+      return;
+    default:
+      throw HrException(E_FAIL, L"The field " + std::wstring(name) + L" of " + table.Entry().name +
+                                    L" holds no numbers of 32 bits; delete it and generate again.");
+  }
+}
+
 void AddFieldIfMissing(Table& table, std::wstring_view name, std::wstring_view announcement, const HierarchyLog& log) {
   if (table.FindField(name) >= 0) return;
   log.Write(std::wstring(announcement) + table.Entry().name);
@@ -190,6 +208,13 @@ void UpdateHierarchySchema(NetworkDataset& network, int beacon_count, const Hier
   NetworkSchema schema = network.schema();
   const std::vector<BeaconField> beacon_fields =
       BeaconFields(BeaconImpedances(HierarchyTravelModes(schema, TravelModeChoice::kAutomobileOnly)), beacon_count);
+  for (const NetworkSource& source : schema.sources) {
+    if (source.element_type() != ElementType::kEdge) continue;
+    const Ref<Table> table = network.SourceTable(source.id);
+    for (const std::wstring_view name : {kHierarchyField, kBoundaryField, kSubgraphField})
+      RefuseFieldOfOtherType(*table, name);
+    for (const BeaconField& field : beacon_fields) RefuseFieldOfOtherType(*table, field.name);
+  }
   for (const NetworkSource& source : schema.sources) {
     if (source.element_type() != ElementType::kEdge) continue;
     const Ref<Table> table = network.SourceTable(source.id);

@@ -321,6 +321,38 @@ TEST_F(GenerationOnLiechtenstein, StopsBeforeChangingTheSchemaWhenBeaconsDoNotFi
   }
 }
 
+// Values that a field of another type would take as it does (texts, say) could not be read by the attributes that
+// generation adds; a field of wider numbers can hold them.
+TEST_F(GenerationOnLiechtenstein, RefusesFieldsOfItsNamesThatHoldNoNumbers) {
+  const struct {
+    Field field;
+    bool refused;
+  } cases[] = {{{L"Kovu_SubgraphID", FieldType::kString, 10}, true},
+               {{L"Kovu_Meters_2_BT", FieldType::kDate}, true},
+               {{L"Kovu_Minutes_1_BF", FieldType::kBigInteger}, false}};
+  for (const auto& [field, refused] : cases) {
+    SetUp();
+    const Ref<Table> streets = network().SourceTable(1);
+    streets->AddField(field);
+    network().Build();
+    const int fields = streets->GetFields()->Count();
+    try {
+      Generate();
+      EXPECT_FALSE(refused) << ToUtf8(field.name);
+      EXPECT_GT(streets->GetFields()->Count(), fields);
+      continue;
+    } catch (const HrException& error) {
+      EXPECT_TRUE(refused) << ToUtf8(error.GetErrorDescription());
+      EXPECT_EQ(error.Code(), E_FAIL);
+      EXPECT_NE(error.GetErrorDescription().find(field.name + L" of Streets holds no numbers of 32 bits"),
+                std::wstring::npos)
+          << ToUtf8(error.GetErrorDescription());
+    }
+    EXPECT_EQ(streets->GetFields()->Count(), fields) << ToUtf8(field.name);
+    EXPECT_EQ(network().State(), NetworkState::kBuilt);
+  }
+}
+
 /// The cost between every two places, through the network's hierarchy or exactly.
 std::vector<double> CostsBetweenPlaces(NetworkDataset& network, bool hierarchical) {
   std::vector<SearchLocation> places;

@@ -22,6 +22,13 @@ class GraphMaker {
     return *this;
   }
 
+  /// Edge `edge` from `from` to `to`, at other costs each way.
+  GraphMaker& Road(int32_t edge, int32_t from, int32_t to, std::vector<double> along, std::vector<double> against) {
+    Add(AlongId(edge), from, to, along);
+    Add(AlongId(edge) + 1, to, from, against);
+    return *this;
+  }
+
   /// Filed where its last edge leaves.
   GraphMaker& Turn(int32_t id, std::vector<int32_t> edges, std::vector<double> costs) {
     const std::span<int32_t> ids = Allocate(memory_, edges.size(), 0);

@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <map>
+#include <queue>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -12,10 +16,12 @@
 #include "tests/travexor/netdata/hierarchy/graph_maker.h"
 #include "travexor/netdata/hierarchy/dissolved_graph.h"
 #include "travexor/netdata/hierarchy/hierarchy_log.h"
+#include "travexor/netdata/hierarchy/level_processing.h"
 #include "travexor/netdata/hierarchy/metis_partition.h"
 #include "travexor/netdata/hierarchy/partitioning.h"
 #include "travexor/netdata/hierarchy/shortest_paths.h"
 #include "travexor/netdata/hierarchy/subgraphs.h"
+#include "travexor/netdata/hierarchy/travel_modes.h"
 
 namespace kovu::hierarchy {
 namespace {
@@ -210,6 +216,195 @@ TEST(Partitioning, LevelsEveryEdgeAndGivesTheSameWithAnyNumberOfWorkers) {
 }
 
 TEST(Partitioning, UsesAtLeastOneWorker) { EXPECT_GE(WorkerCount(), 1); }
+
+/// The edges of the cheapest paths from each entering edge to each leaving edge of the part, both ways, by a plain
+/// Dijkstra over directed edges: the one taken last is the state, so that prohibited turns and U-turns can be minded.
+EdgeSet CheapestCrossings(const HierarchyPartition& part, const EdgeSet& searched, int level) {
+  const AnalysisGraph& graph = part.graph;
+  const auto usable = [&](DirectedEdgeId id) { return searched.empty() || searched.contains(id); };
+  std::set<std::pair<DirectedEdgeId, DirectedEdgeId>> prohibited_by_mode[2];
+  for (const auto& [id, turn] : graph.turns) {
+    for (size_t mode = 0; mode < 2; ++mode) {
+      if (turn.costs[mode] < 0)
+        prohibited_by_mode[mode].emplace(static_cast<uint32_t>(turn.edges[0]), static_cast<uint32_t>(turn.edges[1]));
+    }
+  }
+  EdgeSet through;
+  for (size_t mode = 0; mode < graph.TravelModeCount(); ++mode) {
+    if (graph.modes.minimum_levels[mode] > level) continue;
+    for (const DirectedEdgeId source : part.entering) {
+      if (!usable(source)) continue;
+      std::map<DirectedEdgeId, double> cost{{source, 0}};
+      std::map<DirectedEdgeId, DirectedEdgeId> previous;
+      using Entry = std::pair<double, DirectedEdgeId>;
+      std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+      queue.emplace(0, source);
+      while (!queue.empty()) {
+        const auto [at_cost, at] = queue.top();
+        queue.pop();
+        if (at_cost > cost.at(at)) continue;
+        const auto leaving = graph.junctions.find(static_cast<uint32_t>(graph.edges.at(at).to));
+        if (leaving == graph.junctions.end()) continue;  // outside the part
+        for (const int32_t next_id : leaving->second) {
+          const auto next = static_cast<uint32_t>(next_id);
+          const double step = graph.edges.at(next).costs[mode];
+          if (!usable(next) || step < 0 || prohibited_by_mode[mode].contains({at, next})) continue;
+          if (!graph.modes.u_turns_allowed[mode] && next == TwinOf(at)) continue;
+          const auto known = cost.find(next);
+          if (known == cost.end() || at_cost + step < known->second) {
+            cost[next] = at_cost + step;
+            previous[next] = at;
+            queue.emplace(at_cost + step, next);
+          }
+        }
+      }
+      for (const DirectedEdgeId target : part.leaving) {
+        if (!cost.contains(target)) continue;
+        for (DirectedEdgeId id = target;; id = previous.at(id)) {
+          through.insert(id);
+          through.insert(TwinOf(id));
+          if (id == source) break;
+        }
+      }
+    }
+  }
+  return through;
+}
+
+/// A grid of side × side junctions whose roads have random costs, some one-way, some closed, with prohibited turns.
+/// The second travel mode counts from level 13 only and makes no U-turns.
+AnalysisGraph RandomGrid(GraphMaker& maker, int32_t side, std::mt19937& random) {
+  std::uniform_real_distribution<double> costs(1, 10);
+  std::uniform_int_distribution<int> dice(0, 19);
+  const auto at = [side](int32_t row, int32_t column) { return row * side + column + 1; };
+  int32_t edge = 0;
+  for (int32_t row = 0; row < side; ++row) {
+    for (int32_t column = 0; column < side; ++column) {
+      for (const auto& [down, right] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        if (row + down >= side || column + right >= side) continue;
+        std::vector<double> along = {costs(random), costs(random)};
+        std::vector<double> against = {costs(random), costs(random)};
+        const int roll = dice(random);
+        if (roll == 0) against = {-against[0], -against[1]};  // one-way
+        if (roll == 1) along = against = {kUnusable, kUnusable};
+        if (roll == 2) along[1] = -along[1];  // closed to the second mode only
+        maker.Road(++edge, at(row, column), at(row + down, column + right), along, against);
+      }
+    }
+  }
+  AnalysisGraph whole = maker.Finish();
+  whole.modes.minimum_levels = {1, 13};
+  whole.modes.u_turns_allowed = {true, false};
+  // Prohibited turns, from an edge onto one that leaves where it arrives, filed where the second leaves.
+  std::map<int32_t, std::vector<int32_t>> filed;
+  int32_t turn = 0;
+  for (const auto& [id, road] : whole.edges) {
+    const std::span<const int32_t> leaving = whole.junctions.at(static_cast<uint32_t>(road.to));
+    const auto next = static_cast<uint32_t>(leaving[static_cast<size_t>(dice(random)) % leaving.size()]);
+    if (dice(random) >= 3 || next == TwinOf(id)) continue;
+    const std::span<int32_t> edges = Allocate(maker.memory(), 2, 0);
+    edges[0] = static_cast<int32_t>(id);
+    edges[1] = static_cast<int32_t>(next);
+    whole.turns.emplace(++turn, GraphTurn{edges, Allocate(maker.memory(), 2, -1.0)});
+    filed[road.to].push_back(turn);
+  }
+  for (const auto& [junction, ids] : filed) {
+    const std::span<int32_t> list = Allocate(maker.memory(), ids.size(), 0);
+    std::ranges::copy(ids, list.begin());
+    whole.junction_turns.emplace(junction, list);
+  }
+  return whole;
+}
+
+std::set<DirectedEdgeId> Sorted(const EdgeSet& set) { return {set.begin(), set.end()}; }
+
+// The grid's left half is the part.
+TEST(LevelProcessing, FindsTheEdgesOfTheCheapestPathsAcrossAPart) {
+  constexpr int32_t kSide = 16;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> dice(0, 19);
+  GraphMaker maker(2);
+  const AnalysisGraph whole = RandomGrid(maker, kSide, random);
+  const auto at = [](int32_t row, int32_t column) { return row * kSide + column + 1; };
+  std::vector<uint32_t> left;
+  for (int32_t row = 0; row < kSide; ++row) {
+    for (int32_t column = 0; column < kSide / 2; ++column) left.push_back(static_cast<uint32_t>(at(row, column)));
+  }
+  const HierarchyPartition part = ExtractPartition(whole, left);
+  ASSERT_EQ(part.entering.size(), size_t{kSide});
+  ASSERT_FALSE(part.graph.turns.empty());
+  // All edges, or those that the halves found.
+  EdgeSet some;
+  for (const auto& [id, road] : part.graph.edges) {
+    if (dice(random) < 16) some.insert(id);
+  }
+  std::map<int, size_t> found_at;
+  for (const EdgeSet& searched : {EdgeSet{}, some}) {
+    for (const int level : {2, 13}) {
+      const std::set<DirectedEdgeId> expected = Sorted(CheapestCrossings(part, searched, level));
+      EXPECT_EQ(Sorted(FindPartitionThroughEdges(part, searched, level)), expected)
+          << "level " << level << ", " << searched.size() << " edges searched";
+      if (searched.empty()) found_at[level] = expected.size();
+    }
+  }
+  EXPECT_GT(found_at[2], 100U);
+  EXPECT_GT(found_at[13], found_at[2]) << "the second mode adds its own paths";
+}
+
+// A part one level above the lowest splits in two leaves. Each leaf's edges take the lowest level; the through-roads
+// of each leaf, and the edges that enter it onto them, the part's level; and the part's own through-roads are found
+// among those.
+TEST(LevelProcessing, LiftsTheThroughRoadsOfEachHalfAndTheEdgesThatEnterOntoThem) {
+  constexpr int level = kLowestLevel - 1;
+  std::mt19937 random(5);
+  GraphMaker maker(2);
+  constexpr int32_t kSide = 20;
+  const AnalysisGraph whole = RandomGrid(maker, kSide, random);
+  std::vector<uint32_t> left;  // 200 junctions: split
+  for (uint32_t row = 0; row < kSide; ++row) {
+    for (uint32_t column = 0; column < kSide / 2; ++column) left.push_back(row * kSide + column + 1);
+  }
+  const HierarchyPartition part = ExtractPartition(whole, left);
+  const size_t slots = whole.edges.size() / 2 + 1;
+
+  EdgeLevels expected(slots, -1);
+  BoundaryLevels expected_boundary;
+  EdgeSet searched;
+  const auto lift = [&](DirectedEdgeId id, int to) {
+    int8_t& slot = expected[static_cast<size_t>(EdgeOfDirected(id))];
+    if (slot < 0 || slot > to) slot = static_cast<int8_t>(to);
+  };
+  const std::vector<HierarchyPartition> halves = PartitionGraphWithMetis(part, level, QuietLog());
+  ASSERT_EQ(halves.size(), 2U);
+  for (const HierarchyPartition& half : halves) {
+    for (const auto& [id, road] : half.graph.edges) lift(id, kLowestLevel);
+    const EdgeSet through = CheapestCrossings(half, {}, kLowestLevel);
+    ASSERT_FALSE(through.empty());
+    for (const DirectedEdgeId id : through) {
+      lift(id, level);
+      searched.insert(id);
+    }
+    for (const DirectedEdgeId id : half.entering) {
+      const std::span<const int32_t> onward =
+          half.graph.junctions.at(static_cast<uint32_t>(half.graph.edges.at(id).to));
+      if (std::ranges::none_of(onward, [&](int32_t next) { return through.contains(static_cast<uint32_t>(next)); }))
+        continue;
+      lift(id, level);
+      searched.insert(id);
+      expected_boundary[static_cast<uint32_t>(EdgeOfDirected(id))] = level;
+    }
+  }
+
+  EdgeLevels levels(slots, -1);
+  BoundaryLevels boundary;
+  const EdgeSet found = ProcessPartitionLevel(part, levels, boundary, level, QuietLog());
+  EXPECT_EQ(levels, expected);
+  using Levels = std::map<uint32_t, uint8_t>;
+  EXPECT_EQ(Levels(boundary.begin(), boundary.end()), Levels(expected_boundary.begin(), expected_boundary.end()));
+  EXPECT_EQ(Sorted(found), Sorted(CheapestCrossings(part, searched, level)));
+  EXPECT_FALSE(found.empty());
+  EXPECT_GT(std::ranges::count(levels, level), 10);
+}
 
 }  // namespace
 }  // namespace kovu::hierarchy

@@ -241,6 +241,28 @@ TEST(DirectionsData, TimesAreLocalToTheNetworksZone) {
   });
 }
 
+TEST(DirectionsData, AZoneIdThatTheNetworkDoesNotListKeepsUtcAsTheSolveDoes) {
+  const TestNetwork town = Corner()
+                               .TimeZone(L"Europe/Vaduz")
+                               .Adapt([](NetworkSchema& schema, Workspace&) {
+                                 for (NetworkAttribute& attribute : schema.attributes) {
+                                   if (attribute.name == L"TimeZone")
+                                     attribute.evaluators.front().evaluator = ConstantEvaluator{2};
+                                 }
+                               })
+                               .Build();
+  DescribedRoutes routes(town, "AB", "BD");
+  const double noon = OleDate::FromCivil({2026, 7, 1, 12})->days;
+  const auto solver = Require<IRZRouteSolver>(routes.solver());
+  ASSERT_OK(solver->put_UseStartTime(true));
+  ASSERT_OK(solver->put_StartTime(noon));
+  routes.Solve();
+  routes.Describe([&](directions_route&, const item_list& items) {
+    EXPECT_EQ(items.back().arrival_utc_offset, 0);
+    EXPECT_EQ(OleDate{items.back().arrival_time}.ToCivil(), (CivilTime{2026, 7, 1, 12, 1}));
+  });
+}
+
 TEST(DirectionsData, ACutTraversalFailsRatherThanPassingForTheRoute) {
   const TestNetwork town = Corner().Build();
   const std::function<void(DescribedRoutes&)> damages[] = {

@@ -55,6 +55,11 @@ std::optional<int32_t> ElementAttributeReader::IntegerValue(Edge edge, const fie
   return std::isnan(value) ? std::nullopt : Variant(value).TryInt32();
 }
 
+std::optional<int32_t> ElementAttributeReader::TimeZoneOf(Edge edge) const {
+  if (!IntegerValue(edge, attributes_.time_zone)) return std::nullopt;
+  return network_.values().TimeZoneOf(edge);
+}
+
 void ElementAttributeReader::Classify(Edge edge, element_type& type, flag_set<edge_flag>& flags) const {
   type = EdgeTypeOfRoadClass(IntegerValue(edge, attributes_.road_class).value_or(0));
   const std::optional<int32_t> maneuver_class = IntegerValue(edge, attributes_.maneuver_class);
@@ -64,7 +69,7 @@ void ElementAttributeReader::Classify(Edge edge, element_type& type, flag_set<ed
 
 void ElementAttributeReader::ReadRouteEdgeAttributes(Edge edge, edge_element& element) const {
   Classify(edge, element.type, element.flags);
-  element.properties.timezone_id = IntegerValue(edge, attributes_.time_zone);
+  element.properties.timezone_id = TimeZoneOf(edge);
   if (const auto side = IntegerValue(edge, attributes_.driving_side)) element.driving_side = traffic_side(*side);
   element.flags.set(edge_flag::one_way, IsElementRestricted(edge) != IsElementRestricted(edge.Opposite()));
 }

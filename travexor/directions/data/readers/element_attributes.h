@@ -34,6 +34,8 @@ class ElementAttributeReader {
   }
 
   std::optional<int32_t> IntegerValue(Edge edge, const field& attribute) const;
+  /// Empty where the edge has no value; an ID that names none of the network's zones is 0, UTC, as the solves take it.
+  std::optional<int32_t> TimeZoneOf(Edge edge) const;
   void Classify(Edge edge, element_type& type, flag_set<edge_flag>& flags) const;
   void ReadRouteEdgeAttributes(Edge edge, edge_element& element) const;
   void CollectJunctionEdges(position at, const Arrival& arrival) const;

@@ -67,8 +67,9 @@ CoordinateUnit UnitOf(const wkt::Node& system) {
   return unit;
 }
 
-CoordinateSystem Describe(const wkt::Node& node, int32_t code) {
-  CoordinateSystem system{KindOf(node), code, FromUtf8(node.Text(0)), std::string(node.text), UnitOf(node)};
+/// `wkt` is the text that PROJ is to read: that of the node, or of a whole that binds it to WGS 84.
+CoordinateSystem Describe(const wkt::Node& node, int32_t code, std::string_view wkt) {
+  CoordinateSystem system{KindOf(node), code, FromUtf8(node.Text(0)), std::string(wkt), UnitOf(node)};
   if (const wkt::Node* ellipsoid = node.Descendant({"SPHEROID", "ELLIPSOID"})) {
     const wkt::Node* unit = ellipsoid->Child({"UNIT", "LENGTHUNIT"});
     system.semi_major_axis = ellipsoid->Number(1) * (unit ? unit->Number(1) : 1);
@@ -108,26 +109,36 @@ size_t EntryBytes(const InternedSystems::Key& key, const CoordinateSystem& syste
          HeapBytes(system.name) + HeapBytes(system.wkt) + HeapBytes(system.unit.name);
 }
 
-const CoordinateSystem* Intern(const wkt::Node& node, int32_t code) {
+const CoordinateSystem* Intern(const wkt::Node& node, int32_t code, std::string_view wkt) {
   if (const int32_t own = CodeOf(node)) code = own;
-  InternedSystems::Key key(code == kWebMercatorAlias ? kWebMercator : code, std::string(node.text));
+  InternedSystems::Key key(code == kWebMercatorAlias ? kWebMercator : code, std::string(wkt));
   InternedSystems& interned = Interned();
   const std::lock_guard lock(interned.mutex);
   auto found = interned.systems.find(key);
   if (found == interned.systems.end()) {
-    CoordinateSystem system = Describe(node, key.first);
+    CoordinateSystem system = Describe(node, key.first, wkt);
     found = interned.systems.emplace(std::move(key), std::move(system)).first;
     interned.bytes += EntryBytes(found->first, found->second);
   }
   return &found->second;
 }
 
+/// The horizontal system that a BOUNDCRS binds to WGS 84 by a datum shift, which only the whole carries; or null.
+const wkt::Node* BoundHorizontal(const wkt::Node& node) {
+  const wkt::Node* source = node.Is({"BOUNDCRS"}) ? node.Child({"SOURCECRS"}) : nullptr;
+  if (!source || source->children.size() != 1) return nullptr;
+  const CoordinateSystemKind kind = KindOf(source->children.front());
+  return kind == kGeographic || kind == kProjected ? &source->children.front() : nullptr;
+}
+
 void Collect(const wkt::Node& node, int32_t code, CoordinateSystems& systems) {
   const CoordinateSystemKind kind = KindOf(node);
   if (kind == kVertical) {
-    systems.vertical = Intern(node, 0);
+    systems.vertical = Intern(node, 0, node.text);
   } else if (kind != kUnknown) {
-    systems.horizontal = Intern(node, code);
+    systems.horizontal = Intern(node, code, node.text);
+  } else if (const wkt::Node* bound = BoundHorizontal(node)) {
+    systems.horizontal = Intern(*bound, code, node.text);
   } else if (node.Is({"COMPD_CS", "COMPOUNDCRS", "BOUNDCRS", "SOURCECRS"})) {
     // A code that the whole carries is not that of its horizontal half.
     for (const wkt::Node& child : node.children) Collect(child, CodeOf(node) == code ? 0 : code, systems);

@@ -60,6 +60,8 @@ uint64_t HilbertIndex(uint32_t x, uint32_t y) {
 Tin::Tin(const Envelope& extent) {
   Envelope base = extent;
   if (base.IsEmpty()) base = {0, 0, 0, 0};
+  const auto bounded = [](double value) { return std::clamp(value, -kLargestCoordinate, kLargestCoordinate); };
+  base = {bounded(base.xmin), bounded(base.ymin), bounded(base.xmax), bounded(base.ymax)};
   double size = std::max(base.Width(), base.Height());
   if (!(size > 0)) size = std::max({std::abs(base.xmin), std::abs(base.ymin), 1.0}) * 0x1p-20;
   Reset(base.Expanded(size * kOuterMargin));
@@ -193,8 +195,8 @@ void Tin::Place(NodeId node, const Location& where) {
 }
 
 Tin::NodeId Tin::PlacePoint(const Vertex& point, bool follows_last) {
-  if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
-    throw std::invalid_argument("a point of a triangulated surface needs finite coordinates");
+  if (!(std::abs(point.x) <= kLargestCoordinate && std::abs(point.y) <= kLargestCoordinate)) {
+    throw std::invalid_argument("a point of a triangulated surface needs finite coordinates within 1e60 of 0");
   }
   if (!StrictlyInsideOuterNodes(point)) Rebuild(point);
   const Location where = Locate(point, follows_last ? last_triangle_ : StartNear(point));

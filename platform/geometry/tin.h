@@ -17,6 +17,8 @@ class Geometry;
 ///
 /// - It starts on an envelope, whose four corners, pushed far out, are its outer nodes. Outer nodes have no height;
 ///   a triangle that touches one is outside the data area. A point beyond them moves them farther out.
+/// - Points need coordinates within `kLargestCoordinate` of 0 either way; others are refused with
+///   std::invalid_argument. An envelope that reaches farther is cut back to that square.
 /// - Points become nodes at their heights. A point on a node lowers the node's height if it is lower.
 /// - Lines become chains of constrained edges at their vertex heights, which every later insert keeps. A line is split
 ///   where it passes through a node or crosses another line. Where two heights meet at one node, the node keeps the
@@ -33,6 +35,8 @@ class Tin {
   using EdgeId = int32_t;  ///< A half-edge.
   static constexpr int32_t kNone = -1;
   static constexpr int32_t kOuterNodeCount = 4;
+  /// Farther out, the exact in-circle test of the outer nodes, of the fourth power of their distances, would overflow.
+  static constexpr double kLargestCoordinate = 1e60;
 
   /// A closed line at one level of the surface, the area at or below the level on its left: an outer ring runs
   /// counter-clockwise and a hole clockwise. The last vertex repeats the first.

@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/com/error.h"
 #include "platform/geometry/arc.h"
 #include "platform/geometry/geos_shape.h"
 #include "platform/geometry/projection.h"
@@ -148,6 +149,7 @@ Ref<Geometry> Difference(const Geometry& a, const Geometry& b) {
 Ref<Geometry> Union(const Geometry& a, const Geometry& b) { return Overlaid(GEOSUnion_r, a, b, PluralTypeOf(a)); }
 
 Ref<Geometry> Buffer(const Geometry& shape, double distance) {
+  if (std::isnan(distance)) throw HrException(E_INVALIDARG, L"The distance of a buffer is not a number.");
   return ResultOf(GEOSBuffer_r(Context(), geos::From(shape).get(), distance, kSegmentsPerCircle / 4),
                   GeometryType::kPolygon, {&shape});
 }

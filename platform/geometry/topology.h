@@ -27,7 +27,7 @@ Ref<Geometry> Intersection(const Geometry& a, const Geometry& b, Dimension dimen
 Ref<Geometry> Difference(const Geometry& a, const Geometry& b);
 /// Of the dimension of `a`.
 Ref<Geometry> Union(const Geometry& a, const Geometry& b);
-/// The polygon within `distance` map units of the shape; a negative distance shrinks an area.
+/// The polygon within `distance` map units of the shape; a negative distance shrinks an area. E_INVALIDARG for NaN.
 Ref<Geometry> Buffer(const Geometry& shape, double distance);
 
 bool Intersects(const Geometry& a, const Geometry& b);

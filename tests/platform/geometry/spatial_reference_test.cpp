@@ -71,6 +71,29 @@ TEST(Projection, KeepsXEastAndConvertsHeights) {
   EXPECT_NEAR(Projected(Vertex{10, 52}, SpatialReference::Wgs84(), SpatialReference::FromCode(3035)).x, 4321000, 0.01);
 }
 
+TEST(Projection, KeepsTheDatumShiftOfABoundSystem) {
+  // As PROJ writes "+ellps=intl +towgs84=-87,-98,-121,0,0,0,0" in WKT2; cs2cs takes WGS 84's (9.5, 47.1) to
+  // (9.50108405, 47.10088873) there. Read without its binding, the system was the ellipsoid alone, with no shift.
+  const auto bound = SpatialReference::FromWkt(R"wkt(BOUNDCRS[SOURCECRS[GEOGCRS["intl",DATUM["intl with a shift",
+      ELLIPSOID["International 1924",6378388,297,LENGTHUNIT["metre",1]]],PRIMEM["Greenwich",0],CS[ellipsoidal,2],
+      AXIS["longitude",east,ANGLEUNIT["degree",0.0174532925199433]],
+      AXIS["latitude",north,ANGLEUNIT["degree",0.0174532925199433]]]],
+    TARGETCRS[GEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,298.257223563]],
+      CS[ellipsoidal,2],AXIS["latitude",north,ANGLEUNIT["degree",0.0174532925199433]],
+      AXIS["longitude",east,ANGLEUNIT["degree",0.0174532925199433]],ID["EPSG",4326]]],
+    ABRIDGEDTRANSFORMATION["to WGS 84",METHOD["Position Vector transformation (geog2D domain)",ID["EPSG",9606]],
+      PARAMETER["X-axis translation",-87],PARAMETER["Y-axis translation",-98],PARAMETER["Z-axis translation",-121],
+      PARAMETER["X-axis rotation",0],PARAMETER["Y-axis rotation",0],PARAMETER["Z-axis rotation",0],
+      PARAMETER["Scale difference",1]]])wkt");
+  EXPECT_TRUE(bound->IsGeographic());
+  EXPECT_EQ(bound->Name(), L"intl");
+  EXPECT_EQ(bound->Horizontal().semi_major_axis, 6378388);
+  const Vertex shifted = Projected(Vertex{9.5, 47.1}, SpatialReference::Wgs84(), bound);
+  EXPECT_NEAR(shifted.x, 9.50108405, 1e-8);
+  EXPECT_NEAR(shifted.y, 47.10088873, 1e-8);
+  EXPECT_TRUE(SpatialReference::FromWkt(bound->Wkt())->Equals(*bound));
+}
+
 TEST(Projection, AFailureChangesNothing) {
   const auto line = MakePolyline({{9, 47}, {9, 123}}, SpatialReference::Wgs84());
   EXPECT_THROW(line->Project(SpatialReference::FromCode(32632)), HrException);

@@ -9,6 +9,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <stdexcept>
 
 #include "platform/framework/random_generator.h"
 #include "platform/geometry/geometry.h"
@@ -211,6 +212,21 @@ TEST(Tin, AcceptsPointsFarOutsideItsEnvelope) {
   EXPECT_TRUE(ConstrainedPath(tin, {0.2, 0.2}, {0.8, 0.8}));
   EXPECT_EQ(tin.HeightAt({1e7, -3e6}), 4);
   for (Tin::NodeId node = 0; node < Tin::kOuterNodeCount; ++node) EXPECT_TRUE(std::isnan(tin.Node(node).z));
+}
+
+TEST(Tin, RefusesPointsTooFarForItsExactTests) {
+  // Beyond about 1e73 the in-circle tests of the outer nodes overflowed and the flips never ended.
+  for (const Envelope& extent : {Envelope{0, 0, 1, 1}, Envelope{0, 0, 1e75, 1e75}}) {
+    Tin tin(extent);
+    tin.AddLine(std::vector<Vertex>{{0.2, 0.2, 1}, {0.8, 0.8, 2}});
+    tin.AddPoint({0.9, 0.1, 3});
+    EXPECT_THROW(tin.AddPoint({1e75, 9, 4}), std::invalid_argument);
+    EXPECT_THROW(tin.AddLine(std::vector<Vertex>{{0, 0, 1}, {-1e300, 1e300, 2}}), std::invalid_argument);
+    tin.AddPoint({Tin::kLargestCoordinate, -Tin::kLargestCoordinate, 5});
+    ASSERT_EQ(tin.Verify(), "");
+    EXPECT_EQ(tin.DataNodeCount(), 5);
+    EXPECT_TRUE(ConstrainedPath(tin, {0.2, 0.2}, {0.8, 0.8}));
+  }
 }
 
 TEST(Tin, KeepsRandomCrossingTouchingAndOverlappingLines) {

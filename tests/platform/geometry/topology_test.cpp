@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/framework/random_generator.h"
 #include "platform/geometry/ring.h"
 #include "tests/platform/geometry/shapes.h"
@@ -47,6 +49,8 @@ TEST(Topology, OverlaysAreas) {
   EXPECT_EQ(Intersection(*a, *b, Dimension::kAreas)->Area(), 4);
   EXPECT_TRUE(Difference(*a, *a)->IsEmpty());
   EXPECT_EQ(Buffer(*a, -1)->Area(), 4);
+  // GEOS takes a distance that is not a number down with it.
+  EXPECT_THROW(Buffer(*a, std::numeric_limits<double>::quiet_NaN()), HrException);
   EXPECT_TRUE(Overlaps(*a, *b) && !Touches(*a, *b) && Touches(*a, *beside) && !Overlaps(*a, *beside));
   EXPECT_FALSE(Intersects(*a, *Rings({})));
 }

@@ -29,6 +29,7 @@
 #include "travexor/server/rest/apply_request.h"
 #include "travexor/server/rest/solve_request.h"
 #include "travexor/server/server.h"
+#include "travexor/server/solver_params.h"
 
 namespace kovu::server {
 namespace {
@@ -199,7 +200,8 @@ Ref<NetworkDataset> PublishedServer::LayerNetwork(std::wstring_view name) {
 Ref<IUnknown> PublishedServer::CopyLayerSolverParams(std::wstring_view name) {
   Ref<IRZServerSolverParams> defaults;
   Check(impl_->GetDefaultParameters(name, &defaults));
-  return CloneThroughStream(defaults.get());
+  if (!defaults) throw HrException(E_INVALIDARG, Format(L"Layer [{}] has no solver parameters.", name));
+  return CopyForRequest(*defaults);
 }
 
 Ref<IRZServerSolverResults> PublishedServer::Solve(RestSolveRequest& request, const RequestEnvironment& environment,

@@ -474,6 +474,16 @@ void RemoveUnknownNetworkAttributes(const NetworkDescription& network, IRZSolver
   }
 }
 
+Ref<IRZServerSolverParams> CopyForRequest(const IRZServerSolverParams& defaults) {
+  constexpr std::wstring_view kInternalCopy = L"InternalCopy";
+  ObjectStream saved;
+  saved.SetName(std::wstring(kInternalCopy));
+  saved.WriteObject(&defaults);
+  ObjectStream loaded(std::move(saved).Data());
+  loaded.SetName(std::wstring(kInternalCopy));
+  return Require<IRZServerSolverParams>(loaded.ReadObject());
+}
+
 void CopySolverDefinition(IUnknown& source_object, IUnknown& target_object, bool to_solver) {
   const auto source = Require<IRZSolverDefinition>(&source_object);
   const auto target = Require<IRZSolverDefinition>(&target_object);

@@ -163,4 +163,8 @@ class RZServerSolverParams
 /// empty impedance and the hierarchy's levels are not copied; towards a request they are.
 void CopySolverDefinition(IUnknown& source, IUnknown& target, bool to_solver);
 
+/// The copy of a layer's default parameters that one request lays its own over. It keeps what is read from the layer
+/// alone, such as whether the layer's solver has directions enabled, which the saved form of the parameters leaves out.
+Ref<IRZServerSolverParams> CopyForRequest(const IRZServerSolverParams& defaults);
+
 }  // namespace kovu

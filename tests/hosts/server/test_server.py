@@ -483,6 +483,21 @@ class ServerTest(unittest.TestCase):
             self.assertGreater(max(rings), 0)
             self.assertAlmostEqual(sorted(rings)[-1], sorted(exported_rings)[-1], delta=1e-9 * max(rings) + 1e-12)
 
+    def test_a_solve_that_leaves_directions_alone_gets_them_as_its_layer_gives_them(self):
+        """The route layer made with the tool's defaults writes directions, the closest-facility one does not."""
+        west, east = WEST_AND_EAST
+        text = lambda places: ";".join(f"{x},{y}" for x, y in places)
+        status, route = self.call("/networkLayers/Route/solve", {"stops": text([west, east])}, post=True)
+        self.assertEqual(status, 200, route)
+        self.assertIn("routes", route)
+        self.assertIn("directions", route)
+        status, closest = self.call("/networkLayers/ClosestFacility/solveClosestFacility",
+                                    {"facilities": text([west, MIDDLE]), "incidents": text([east]),
+                                     "returnCFRoutes": "true"}, post=True)
+        self.assertEqual(status, 200, closest)
+        self.assertEqual(len(closest["routes"]["features"]), 1)
+        self.assertNotIn("directions", closest)
+
     def assert_costs_match(self, served, found, what):
         """Equal well within one part in a million, so that costs one part in a million apart fail."""
         self.assertIsNotNone(found, what)

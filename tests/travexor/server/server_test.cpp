@@ -72,6 +72,7 @@
 #include "travexor/server/service_area_params.h"
 #include "travexor/server/service_limits.h"
 #include "travexor/server/service_requests.h"
+#include "travexor/server/solver_params.h"
 #include "travexor/server/travel_mode_json.h"
 #include "travexor/server/world_index.h"
 #include "travexor/solvers/framework/errors.h"
@@ -533,7 +534,7 @@ class RestOfServer final : public PublishedService {
     return Get(FindAnalysisContext(name), &IRZContext::get_NetworkDataset);
   }
   Ref<IUnknown> CopyLayerSolverParams(std::wstring_view name) override {
-    return CloneThroughStream(Get(&server_, &IRZServerImpl::GetDefaultParameters, name).get());
+    return CopyForRequest(*Get(&server_, &IRZServerImpl::GetDefaultParameters, name));
   }
   Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment&, TrackCancel&) override {
     return SolveRestRequest(server_, request);
@@ -653,6 +654,28 @@ TEST_F(RestOnAHill, CompactDirectionsKeepZValuesAsAskedAndASolveWithoutDirection
   for (const wchar_t* member : {L"directions", L"directionPoints", L"directionLines"}) {
     EXPECT_FALSE(plain.Has(member)) << member;
   }
+}
+
+TEST_F(RestOnAHill, ARequestThatLeavesDirectionsAloneGetsThemOnlyFromALayerThatGivesThem) {
+  // The same streets published again as "Quiet", whose solver has its directions turned off.
+  const auto solver = Create<IRZSolver>(CLSID_RZRouteSolver);
+  Check(Require<IRZSolverDirectionsDefinition>(solver)->put_DirectionsEnabled(false));
+  const Ref<IRZContext> pattern = Get(solver, &IRZSolver::CreateContext, hill_->Describe(), L"Quiet");
+  const Ref<IRZContext> quiet = CreateSolverContext(*solver, *hill_.workspace(), *pattern, L"Quiet");
+  server_ = Start({}, [&](carto::Map& map) {
+    const auto network = carto::GetDataConnectionFromDataset(*hill_.network());
+    map.Add(*CreateAnalysisMapLayer(CreateAnalysisLayerDefinition(*quiet, L"Quiet", network, map), *quiet, map));
+  });
+  rest_.emplace(*server_, *host_, hill_.network());
+
+  const Vertex a = hill_.Point('A')->Vertices().front();
+  const Vertex f = hill_.Point('F')->Vertices().front();
+  const std::wstring stops = Format(LR"({{"stops":"{},{};{},{}")", a.x, a.y, f.x, f.y);
+  const Json plain = Answer(L"networkLayers/Quiet/solve", stops + L"}");
+  EXPECT_TRUE(plain.Has(L"routes"));
+  EXPECT_FALSE(plain.Has(L"directions"));
+  const Json asked = Answer(L"networkLayers/Quiet/solve", stops + LR"(,"returnDirections":true})");
+  EXPECT_TRUE(asked.Has(L"directions"));
 }
 
 TEST_F(RestOnAHill, TheRestHandlerTimesTheSolveFromReadingItsJsonToWritingItAndTheServiceLogsTheFigures) {

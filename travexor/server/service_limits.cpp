@@ -182,14 +182,14 @@ void ValidateDirectionsSupport(bool wanted, IRZContext& context) {
 void SaveDirectionsSettings(ObjectStream& stream, const RequestDirections& directions) {
   stream.Write(directions.language, directions.length_units, directions.time_attribute, directions.output_type,
                directions.style);
-  if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Write(directions.enabled);
+  if (EqualsNoCase(stream.Name(), kInternalCopyStream)) stream.Write(directions.enabled);
 }
 
 void LoadDirectionsSettings(ObjectStream& stream, RequestDirections& directions) {
   stream.Read(directions.language, directions.length_units, directions.time_attribute, directions.output_type,
               directions.style);
   directions.enabled = true;
-  if (EqualsNoCase(stream.Name(), L"InternalCopy")) stream.Read(directions.enabled);
+  if (EqualsNoCase(stream.Name(), kInternalCopyStream)) stream.Read(directions.enabled);
 }
 
 void ReadDirectionsSettings(IRZSolver& solver, RequestDirections& directions) {

@@ -57,8 +57,10 @@ struct RequestDirections {
   /// Whether the layer's solver writes directions.
   bool enabled = true;
 };
-/// The stream form of the settings. Only a copy within the server carries whether the layer's solver writes
-/// directions; any other stream reads it as true.
+/// The name of the stream through which the server copies a layer's parameters for one request.
+inline constexpr std::wstring_view kInternalCopyStream = L"InternalCopy";
+/// The stream form of the settings. Only a copy within the server (a stream named `kInternalCopyStream`) carries
+/// whether the layer's solver writes directions; any other stream reads it as true.
 void SaveDirectionsSettings(ObjectStream& stream, const RequestDirections& directions);
 void LoadDirectionsSettings(ObjectStream& stream, RequestDirections& directions);
 /// Those of the solver; nothing for a solver without directions.

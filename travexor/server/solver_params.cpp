@@ -475,12 +475,11 @@ void RemoveUnknownNetworkAttributes(const NetworkDescription& network, IRZSolver
 }
 
 Ref<IRZServerSolverParams> CopyForRequest(const IRZServerSolverParams& defaults) {
-  constexpr std::wstring_view kInternalCopy = L"InternalCopy";
   ObjectStream saved;
-  saved.SetName(std::wstring(kInternalCopy));
+  saved.SetName(std::wstring(kInternalCopyStream));
   saved.WriteObject(&defaults);
   ObjectStream loaded(std::move(saved).Data());
-  loaded.SetName(std::wstring(kInternalCopy));
+  loaded.SetName(std::wstring(kInternalCopyStream));
   return Require<IRZServerSolverParams>(loaded.ReadObject());
 }
 

@@ -63,6 +63,14 @@ TEST_F(RowExport, StopsBetweenRowsOnceCancelled) {
     EXPECT_FAILS(E_ABORT, write(*table_->Search(), text, track_cancel.get()));
     EXPECT_EQ(text.str().find("Caf"), std::string::npos);
   }
+  // A GeoPackage made for the export goes again, and one that was there keeps its tables.
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "out.gpkg";
+  EXPECT_FAILS(E_ABORT, WriteGeoPackage(*table_->Search(), file, L"Stops", nullptr, track_cancel.get()));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  WriteGeoPackage(*table_->Search(), file, L"Stops", nullptr);
+  EXPECT_FAILS(E_ABORT, WriteGeoPackage(*table_->Search(), file, L"Stops", nullptr, track_cancel.get()));
+  EXPECT_EQ(OpenTable(PathText(file / "Stops"))->RowCount(), 2);
 }
 
 TEST_F(RowExport, AGeoPackageGetsAllTheRowsOrNone) {

@@ -107,6 +107,11 @@ Ref<Database> Database::CreateNew(const fs::path& path, WorkspaceKind kind) {
     }
     FlushToDisk(FileOf(draft, kind), path);
     MoveIntoPlace(draft, path, kind);
+  } catch (const HrException& failure) {
+    RemoveFiles(draft, kind, ignored);
+    // The draft is this call's own business: the user hears of the database.
+    throw HrException(failure.Code(), ReplaceAll(failure.GetErrorDescription(), PathText(FileOf(draft, kind)),
+                                                 PathText(FileOf(path, kind))));
   } catch (...) {
     RemoveFiles(draft, kind, ignored);
     throw;

@@ -888,6 +888,21 @@ TEST_F(GeoPackage, AProcessKilledWhileItMakesADatabaseLeavesNoneOrAWholeOne) {
   }
 }
 
+TEST_F(GeoPackage, ADatabaseWithoutRoomToBeMadeIsNamedAndLeavesNothing) {
+  const auto overfill = [&] {
+    FullDiskFiles::Install();
+    FullDiskFiles::full = true;
+    const Outcome outcome = OutcomeOf([&] { CreateWorkspace(PathOf(L"new.lms")); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.description ==
+                  "The database \"" + FileOf(L"new.lms/data.gpkg") + "\" cannot be written: the disk is full."
+              ? 0
+              : 1);
+  };
+  EXPECT_EXIT(overfill(), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(fs::is_empty(FileOf(L"")));
+}
+
 TEST_F(GeoPackage, ADiskWithoutRoomIsCalledFull) {
   NewStops(5);
   const auto overfill = [&] {

@@ -92,16 +92,17 @@ ExitStatus Export(const Invocation& invocation) {
     if (!std::cout.flush()) throw HrException(E_FAIL, L"The rows cannot be written to the standard output.");
     return ExitStatus::kSuccess;
   }
-  if (format == ExportFormat::kGeoPackage) {
-    WriteGeoPackage(*rows, ToPath(words[1]), ValidTableName(SublayerName(words[0])), output);
-    return ExitStatus::kSuccess;
-  }
   if (format == ExportFormat::kGeoJson && output && !output->IsGeographic()) {
     PrintNote(L"GeoJSON is always in WGS 84, so outputCoordinateSystem does not apply to it.");
   }
-  // The file goes to the disk as it is written: a Ctrl-C stops between rows and leaves the old file and no draft.
+  // A Ctrl-C stops between rows. A file goes to the disk as it is written and leaves the old file and no draft; a
+  // GeoPackage keeps its old tables, and one made for the export goes again.
   const Console console;
   TrackCancel* const track_cancel = &console.GetTrackCancel();
+  if (format == ExportFormat::kGeoPackage) {
+    WriteGeoPackage(*rows, ToPath(words[1]), ValidTableName(SublayerName(words[0])), output, track_cancel);
+    return ExitStatus::kSuccess;
+  }
   WriteFile(ToPath(words[1]), [&](std::ostream& out) {
     (format == ExportFormat::kGeoJson ? WriteGeoJson : WriteCsv)(*rows, out, track_cancel);
   });

@@ -123,7 +123,7 @@ void WriteGeoJson(Cursor& rows, std::ostream& out, TrackCancel* track_cancel) {
 }
 
 void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstring_view name,
-                     const Ref<SpatialReference>& output) {
+                     const Ref<SpatialReference>& output, TrackCancel* track_cancel) {
   const Fields& fields = rows.GetFields();
   WriteOutputTable(PathText(file / ToPath(name)), {std::wstring(name), ExportedFields(fields, output)},
                    [&](Table& table) {
@@ -131,6 +131,7 @@ void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstri
                      const Ref<Row> buffer = table.CreateRowBuffer();
                      const int shape_field = fields.ShapeIndex();
                      for (const Row& row : rows) {
+                       ThrowIfCancelled(track_cancel);
                        for (int i = 0; i < fields.Count(); ++i) {
                          if (i != shape_field && fields[i].type != FieldType::kOid)
                            buffer->Set(fields[i].name, row.Value(i));

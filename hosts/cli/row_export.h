@@ -20,8 +20,9 @@ void WriteCsv(Cursor& rows, std::ostream& out, TrackCancel* track_cancel = nullp
 void WriteGeoJson(Cursor& rows, std::ostream& out, TrackCancel* track_cancel = nullptr);
 
 /// Into the table `name` of a GeoPackage, which is created if it is not there; a table of that name is replaced. The
-/// shapes are projected to `output`, or keep their system where it is null.
+/// shapes are projected to `output`, or keep their system where it is null. Once `track_cancel` is cancelled it stops
+/// between rows with E_ABORT, and the file is left as it was, or not made.
 void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstring_view name,
-                     const Ref<SpatialReference>& output);
+                     const Ref<SpatialReference>& output, TrackCancel* track_cancel = nullptr);
 
 }  // namespace kovu::cli

@@ -110,9 +110,12 @@ void WriteNewTableOutsideATransaction(std::wstring_view path, NewTablePlace plac
     const PreserveErrorInfo cause;
     (void)Guard([&] {
       const Ref<Workspace> workspace = table->GetWorkspace();
+      // The GeoPackage goes whole, which takes no room on a full disk where dropping the table would, unless another
+      // process has made it since it was looked for, and written into it.
+      const bool holds_only_the_table = std::ranges::all_of(
+          workspace->Datasets(), [&](const CatalogEntry& entry) { return EqualsNoCase(entry.name, table->Name()); });
+      if (place == NewTablePlace::kNewGeoPackage && holds_only_the_table) return workspace->Delete();
       table->Delete();
-      // Unless another process has made the GeoPackage since it was looked for, and written into it.
-      if (place == NewTablePlace::kNewGeoPackage && workspace->Datasets().empty()) workspace->Delete();
     });
     throw;
   }

@@ -175,7 +175,8 @@ Ref<Workspace> CreateWorkspace(std::wstring_view path) {
       parts.kind == WorkspaceKind::kFileDatabase && fs::is_directory(target, error) && fs::is_empty(target, error);
   if (!made_folder && fs::exists(target, error))
     throw HrException(store_error::kWorkspaceExists, Format(L"\"{}\" already exists.", path));
-  if (!made_folder && parts.kind != WorkspaceKind::kMobileDatabase && !fs::create_directory(target, error)) {
+  // A file database's folder comes whole with its database.
+  if (parts.kind == WorkspaceKind::kFolder && !fs::create_directory(target, error)) {
     throw HrException(store_error::kStorage, Format(L"\"{}\" cannot be created: {}.", path, FromUtf8(error.message())));
   }
   if (parts.kind == WorkspaceKind::kFolder) return Make<folder::FolderWorkspace>(target);

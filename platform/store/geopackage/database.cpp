@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/com/calls.h"
@@ -31,6 +32,32 @@ void RemoveFiles(const fs::path& path, WorkspaceKind kind, std::error_code& erro
   }
 }
 
+[[noreturn]] void Fail(const fs::path& path, int error) {
+  if (error == EEXIST || error == ENOTEMPTY || error == ENOTDIR)
+    throw HrException(store_error::kWorkspaceExists, Format(L"\"{}\" already exists.", PathText(path)));
+  throw HrException(store_error::kStorage, Format(L"\"{}\" cannot be created: {}.", PathText(path),
+                                                  FromUtf8(std::generic_category().message(error))));
+}
+
+void FlushToDisk(const fs::path& file, const fs::path& path) {
+  const int written = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool flushed = written >= 0 && fsync(written) == 0;
+  const int error = errno;
+  if (written >= 0) close(written);
+  if (!flushed) Fail(path, error);
+}
+
+/// A file takes its place by a link, which fails where there is a file; a file database's folder by renaming it, which
+/// takes the place of an empty folder only.
+void MoveIntoPlace(const fs::path& draft, const fs::path& path, WorkspaceKind kind) {
+  if (kind == WorkspaceKind::kFileDatabase) {
+    if (rename(draft.c_str(), path.c_str()) != 0) Fail(path, errno);
+    return;
+  }
+  if (link(draft.c_str(), path.c_str()) != 0) Fail(path, errno);
+  unlink(draft.c_str());
+}
+
 }  // namespace
 
 fs::path Database::FileOf(const fs::path& workspace, WorkspaceKind kind) {
@@ -54,39 +81,42 @@ Ref<Database> Database::Open(const fs::path& path, WorkspaceKind kind) {
 }
 
 Ref<Database> Database::CreateNew(const fs::path& path, WorkspaceKind kind) {
-  // The file is made here or not at all: one that another process made since the caller looked is not this call's to
-  // fill, nor to remove when it fails.
-  const fs::path file = FileOf(path, kind);
-  const int made = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (made < 0) {
-    const int error = errno;
-    if (error == EEXIST)
-      throw HrException(store_error::kWorkspaceExists, Format(L"\"{}\" already exists.", PathText(path)));
-    throw HrException(store_error::kStorage, Format(L"\"{}\" cannot be created: {}.", PathText(path),
-                                                    FromUtf8(std::generic_category().message(error))));
-  }
-  close(made);
+  // The database is made under a name of its own beside its place, and moved there once it holds its marks and core
+  // tables, so that a process killed meanwhile leaves nothing there that is not a GeoPackage. The move is made or not
+  // at all: a database that another process made since the caller looked is not this call's to fill, nor to remove.
+  static std::atomic<int> drafts = 0;
+  const fs::path draft = PathBeside(path, ".draft-" + std::to_string(getpid()) + "-" + std::to_string(++drafts));
+  std::error_code ignored;
   try {
-    auto database = Make<Database>(path, kind, Mode::kCreate);
-    // Programs look for the marks in the file itself, so they are set before there is a log. An empty file has nothing
-    // to lose, so none of this waits for the disk. The size of a page is fixed by the first write: a layer's saved
-    // result of megabytes and a matrix of a million lines then take a quarter of the pages, log frames and calls to
-    // write and copy them that 4 KiB pages would, for at most a page more of each table and index.
-    database->db_.RunScript("PRAGMA synchronous = OFF");
-    database->db_.SetPageSize(16384);
-    database->db_.RunScript("PRAGMA application_id = 0x47504B47; PRAGMA user_version = 10200");
-    database->LockForWriting();
-    CreateCoreTables(database->db_);
-    database->Commit();
-    if (!database->db_.HasWriteAheadLog()) database->db_.RunScript("PRAGMA synchronous = FULL");
-    return database;
+    RemoveFiles(draft, kind, ignored);  // Of a killed process that had this one's number.
+    if (kind == WorkspaceKind::kFileDatabase && !fs::create_directory(draft, ignored)) Fail(path, ignored.value());
+    {
+      // Programs look for the marks in the file itself, so they are set before there is a log. An empty file has
+      // nothing to lose, so none of this waits for the disk until it is whole. The size of a page is fixed by the
+      // first write: a layer's saved result of megabytes and a matrix of a million lines then take a quarter of the
+      // pages, log frames and calls to write and copy them that 4 KiB pages would, for at most a page more of each
+      // table and index.
+      sqlite::Connection db(FileOf(draft, kind), Mode::kCreate);
+      RegisterSqlFunctions(db);
+      db.RunScript("PRAGMA synchronous = OFF");
+      db.SetPageSize(16384);
+      db.RunScript("PRAGMA application_id = 0x47504B47; PRAGMA user_version = 10200");
+      db.Run("BEGIN IMMEDIATE");
+      CreateCoreTables(db);
+      db.Run("COMMIT");
+    }
+    FlushToDisk(FileOf(draft, kind), path);
+    MoveIntoPlace(draft, path, kind);
   } catch (const HrException& failure) {
-    std::error_code ignored;
-    // A file that another process holds locked is in its hands by now, whether this one waited out the lock or was
-    // stopped waiting.
-    if (failure.Code() != store_error::kLocked && failure.Code() != E_ABORT) RemoveFiles(path, kind, ignored);
+    RemoveFiles(draft, kind, ignored);
+    // The draft is this call's own business: the user hears of the database.
+    throw HrException(failure.Code(), ReplaceAll(failure.GetErrorDescription(), PathText(FileOf(draft, kind)),
+                                                 PathText(FileOf(path, kind))));
+  } catch (...) {
+    RemoveFiles(draft, kind, ignored);
     throw;
   }
+  return Open(path, kind);
 }
 
 std::wstring Database::Path() const { return PathText(path_); }

@@ -22,7 +22,8 @@ class Database final : public Object, public Workspace {
  public:
   static std::filesystem::path FileOf(const std::filesystem::path& workspace, WorkspaceKind kind);
   static Ref<Database> Open(const std::filesystem::path& path, WorkspaceKind kind);
-  /// The folder of a file database exists. Nothing is left behind on failure.
+  /// The folder of a file database may be there, empty. Nothing is left behind on failure, nor where the process is
+  /// killed, but for a draft beside `path`.
   static Ref<Database> CreateNew(const std::filesystem::path& path, WorkspaceKind kind);
 
   Database(const std::filesystem::path& path, WorkspaceKind kind, sqlite::Connection::Mode mode);

@@ -1,5 +1,9 @@
 #include "hosts/cli/row_export.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/store/catalog.h"
@@ -63,6 +67,14 @@ TEST_F(RowExport, StopsBetweenRowsOnceCancelled) {
     EXPECT_FAILS(E_ABORT, write(*table_->Search(), text, track_cancel.get()));
     EXPECT_EQ(text.str().find("Caf"), std::string::npos);
   }
+  // A GeoPackage made for the export goes again, and one that was there keeps its tables.
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "out.gpkg";
+  EXPECT_FAILS(E_ABORT, WriteGeoPackage(*table_->Search(), file, L"Stops", nullptr, track_cancel.get()));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  WriteGeoPackage(*table_->Search(), file, L"Stops", nullptr);
+  EXPECT_FAILS(E_ABORT, WriteGeoPackage(*table_->Search(), file, L"Stops", nullptr, track_cancel.get()));
+  EXPECT_EQ(OpenTable(PathText(file / "Stops"))->RowCount(), 2);
 }
 
 TEST_F(RowExport, AGeoPackageGetsAllTheRowsOrNone) {
@@ -80,6 +92,28 @@ TEST_F(RowExport, AGeoPackageGetsAllTheRowsOrNone) {
   const Ref<Workspace> written = OpenWorkspace(PathText(file));
   EXPECT_EQ(OpenTable(PathText(file / "Old"))->RowCount(), 2);
   EXPECT_FALSE(written->Contains(L"New"));
+}
+
+TEST_F(RowExport, AGeoPackageMadeForRowsThatFindNoRoomGoesAgain) {
+  for (int n = 0; n < 40; ++n) table_->Insert({{L"Data", Bytes(100'000, 1)}});
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "out.gpkg";
+  // Some leave room for the GeoPackage and its empty table, but not for the rows, nor for taking the table away again.
+  for (rlim_t bytes = 100'000; bytes < 3'000'000; bytes += bytes / 4) {
+    SCOPED_TRACE(bytes);
+    const auto overfill = [&] {
+      const rlimit room{bytes, bytes};
+      signal(SIGXFSZ, SIG_IGN);
+      setrlimit(RLIMIT_FSIZE, &room);
+      const test::Outcome outcome =
+          test::OutcomeOf([&] { WriteGeoPackage(*table_->Search(), file, L"Stops", nullptr); });
+      std::fputs(outcome.description.c_str(), stderr);
+      _exit(outcome.code == store_error::kStorage ? 0 : 1);
+    };
+    EXPECT_EXIT(overfill(), ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::filesystem::remove(file);
+  }
 }
 
 }  // namespace

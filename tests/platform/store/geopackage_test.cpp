@@ -834,6 +834,75 @@ class FullDiskFiles {
   static inline int last_error_ = 0;
 };
 
+/// The system's files, except that the process ends at the write numbered `at`, as if it were killed there.
+class KilledFiles {
+ public:
+  static void Install(int at) {
+    static sqlite3_vfs vfs = *sqlite3_vfs_find(nullptr);
+    system_ = sqlite3_vfs_find(nullptr);
+    writes_left_ = at;
+    vfs.zName = "killed";
+    vfs.xOpen = Open;
+    sqlite3_vfs_register(&vfs, /*makeDflt=*/1);
+  }
+
+ private:
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+    const int result = system_->xOpen(system_, name, file, flags, out_flags);
+    if (result != SQLITE_OK || !file->pMethods) return result;
+    static std::map<const sqlite3_io_methods*, std::pair<sqlite3_io_methods, const sqlite3_io_methods*>> wrapped;
+    auto& methods = wrapped.try_emplace(file->pMethods, *file->pMethods, file->pMethods).first->second;
+    methods.first.xWrite = Write;
+    file->pMethods = &methods.first;
+    return result;
+  }
+
+  static int Write(sqlite3_file* file, const void* bytes, int count, sqlite3_int64 offset) {
+    if (--writes_left_ == 0) _exit(0);
+    const auto* methods =
+        reinterpret_cast<const std::pair<sqlite3_io_methods, const sqlite3_io_methods*>*>(file->pMethods);
+    return methods->second->xWrite(file, bytes, count, offset);
+  }
+
+  static inline sqlite3_vfs* system_ = nullptr;
+  static inline int writes_left_ = 0;
+};
+
+TEST_F(GeoPackage, AProcessKilledWhileItMakesADatabaseLeavesNoneOrAWholeOne) {
+  for (int at = 1; at <= 6; ++at) {
+    for (const wchar_t* name : {L"city.lms", L"out.gpkg"}) {
+      SCOPED_TRACE(testing::Message() << ToUtf8(name) << " killed at write " << at);
+      const auto create = [&] {
+        KilledFiles::Install(at);
+        CreateWorkspace(PathOf(name));
+        _exit(0);
+      };
+      EXPECT_EXIT(create(), ::testing::ExitedWithCode(0), "");
+      if (fs::exists(FileOf(name))) {
+        EXPECT_EQ(OutcomeOf([&] { OpenWorkspace(PathOf(name)); }).description, "");
+      }
+      fs::remove_all(FileOf(name));
+      CreateWorkspace(PathOf(name));
+      fs::remove_all(FileOf(name));
+    }
+  }
+}
+
+TEST_F(GeoPackage, ADatabaseWithoutRoomToBeMadeIsNamedAndLeavesNothing) {
+  const auto overfill = [&] {
+    FullDiskFiles::Install();
+    FullDiskFiles::full = true;
+    const Outcome outcome = OutcomeOf([&] { CreateWorkspace(PathOf(L"new.lms")); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.description ==
+                  "The database \"" + FileOf(L"new.lms/data.gpkg") + "\" cannot be written: the disk is full."
+              ? 0
+              : 1);
+  };
+  EXPECT_EXIT(overfill(), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(fs::is_empty(FileOf(L"")));
+}
+
 TEST_F(GeoPackage, ADiskWithoutRoomIsCalledFull) {
   NewStops(5);
   const auto overfill = [&] {

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <atomic>
 #include <cerrno>
 
@@ -47,18 +49,45 @@ void FlushToDisk(const fs::path& file, const fs::path& path) {
   if (!flushed) Fail(path, error);
 }
 
-/// A file takes its place by a link, which fails where there is a file; a file database's folder by renaming it, which
-/// takes the place of an empty folder only.
+bool CannotBeDoneHere(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM ||
+         error == EMLINK;
+}
+
+int RenameNoReplace(const char* from, const char* to) {
+  return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+/// A file takes its place by a move that does not replace, or else by a link, which fails where there is a file. Some
+/// file systems (USB sticks, some network and user-space mounts) have neither: there a new empty file claims the place,
+/// as only one process can make it, and the draft is moved over it. A file database's folder is moved, which takes the
+/// place of an empty folder only.
 void MoveIntoPlace(const fs::path& draft, const fs::path& path, WorkspaceKind kind) {
   if (kind == WorkspaceKind::kFileDatabase) {
     if (rename(draft.c_str(), path.c_str()) != 0) Fail(path, errno);
     return;
   }
-  if (link(draft.c_str(), path.c_str()) != 0) Fail(path, errno);
-  unlink(draft.c_str());
+  const PlacingCalls& calls = Database::placing_calls;
+  if (calls.rename_no_replace(draft.c_str(), path.c_str()) == 0) return;
+  if (!CannotBeDoneHere(errno)) Fail(path, errno);
+  if (calls.link(draft.c_str(), path.c_str()) == 0) {
+    unlink(draft.c_str());
+    return;
+  }
+  if (!CannotBeDoneHere(errno)) Fail(path, errno);
+  const int claimed = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (claimed < 0) Fail(path, errno);
+  close(claimed);
+  if (rename(draft.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    unlink(path.c_str());
+    Fail(path, error);
+  }
 }
 
 }  // namespace
+
+PlacingCalls Database::placing_calls = {RenameNoReplace, link};
 
 fs::path Database::FileOf(const fs::path& workspace, WorkspaceKind kind) {
   return kind == WorkspaceKind::kFileDatabase ? workspace / "data.gpkg" : workspace;

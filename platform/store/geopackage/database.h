@@ -13,6 +13,12 @@ namespace kovu::geopackage {
 
 class DatabaseTable;
 
+/// The calls by which a new database's file is moved into place, where they are the file system's to refuse.
+struct PlacingCalls {
+  int (*rename_no_replace)(const char* from, const char* to);
+  int (*link)(const char* from, const char* to);
+};
+
 /// A workspace in a GeoPackage, on one connection.
 ///
 /// The first write begins a transaction and Commit ends it. The triggers that keep spatial indexes, row counts and
@@ -25,6 +31,8 @@ class Database final : public Object, public Workspace {
   /// The folder of a file database may be there, empty. Nothing is left behind on failure, nor where the process is
   /// killed, but for a draft beside `path`.
   static Ref<Database> CreateNew(const std::filesystem::path& path, WorkspaceKind kind);
+  /// Tests put in calls that fail as on file systems that lack them.
+  static PlacingCalls placing_calls;
 
   Database(const std::filesystem::path& path, WorkspaceKind kind, sqlite::Connection::Mode mode);
 

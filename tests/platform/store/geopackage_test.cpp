@@ -973,5 +973,34 @@ TEST_F(GeoPackage, AnEmptyFolderNamedLikeADatabaseBecomesOne) {
   EXPECT_TRUE(fs::exists(FileOf(L"notes.lms/todo.txt")));
 }
 
+TEST_F(GeoPackage, ADatabaseIsMadeWhereFilesCannotBeLinkedAndOneMadeMeanwhileIsKept) {
+  // As on USB sticks and some network mounts: the file system lacks the move that does not replace, or links, or both.
+  struct Case {
+    int no_move, no_link;
+  };
+  const geopackage::PlacingCalls usual = geopackage::Database::placing_calls;
+  for (const Case lacks : {Case{EINVAL, 0}, Case{EINVAL, EPERM}, Case{ENOSYS, EOPNOTSUPP}, Case{EINVAL, EMLINK}}) {
+    SCOPED_TRACE(testing::Message() << lacks.no_move << " " << lacks.no_link);
+    static Case failing;
+    failing = lacks;
+    geopackage::Database::placing_calls = {
+        [](const char*, const char*) { return failing.no_move ? (errno = failing.no_move, -1) : 0; },
+        [](const char* from, const char* to) {
+          return failing.no_link ? (errno = failing.no_link, -1) : link(from, to);
+        }};
+    const std::wstring name =
+        L"new" + std::to_wstring(lacks.no_move) + L"-" + std::to_wstring(lacks.no_link) + L".gpkg";
+    CreateWorkspace(PathOf(name))->CreateTable(Stops());
+    EXPECT_EQ(OpenTable(PathOf(name + L"/Stops"))->RowCount(), 0);
+    EXPECT_FAILS(store_error::kWorkspaceExists,
+                 geopackage::Database::CreateNew(FileOf(name), WorkspaceKind::kMobileDatabase));
+    EXPECT_EQ(OpenTable(PathOf(name + L"/Stops"))->RowCount(), 0);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(FileOf(L""))) left.push_back(entry.path().filename());
+    EXPECT_THAT(left, testing::Not(testing::Contains(HasSubstr(".draft-"))));
+  }
+  geopackage::Database::placing_calls = usual;
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -113,9 +113,13 @@ Ref<Database> Database::CreateNew(const fs::path& path, WorkspaceKind kind) {
   // The database is made under a name of its own beside its place, and moved there once it holds its marks and core
   // tables, so that a process killed meanwhile leaves nothing there that is not a GeoPackage. The move is made or not
   // at all: a database that another process made since the caller looked is not this call's to fill, nor to remove.
-  static std::atomic<int> drafts = 0;
-  const fs::path draft = PathBeside(path, ".draft-" + std::to_string(getpid()) + "-" + std::to_string(++drafts));
+  // A link to an empty folder stays a link: the database goes where it leads.
   std::error_code ignored;
+  const fs::path linked =
+      kind == WorkspaceKind::kFileDatabase && fs::is_symlink(path, ignored) ? fs::canonical(path, ignored) : fs::path();
+  const fs::path& place = linked.empty() ? path : linked;
+  static std::atomic<int> drafts = 0;
+  const fs::path draft = PathBeside(place, ".draft-" + std::to_string(getpid()) + "-" + std::to_string(++drafts));
   try {
     RemoveFiles(draft, kind, ignored);  // Of a killed process that had this one's number.
     if (kind == WorkspaceKind::kFileDatabase && !fs::create_directory(draft, ignored)) Fail(path, ignored.value());
@@ -135,7 +139,7 @@ Ref<Database> Database::CreateNew(const fs::path& path, WorkspaceKind kind) {
       db.Run("COMMIT");
     }
     FlushToDisk(FileOf(draft, kind), path);
-    MoveIntoPlace(draft, path, kind);
+    MoveIntoPlace(draft, place, kind);
   } catch (const HrException& failure) {
     RemoveFiles(draft, kind, ignored);
     // The draft is this call's own business: the user hears of the database.

@@ -709,7 +709,13 @@ void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config)
   sigaction(SIGTERM, &stop, nullptr);
   boost::asio::io_context context;
   tcp::acceptor acceptor(context, tcp::v4(), listening);
+  // The workers share the socket: one that another beat to a connection goes back to waiting.
+  acceptor.non_blocking(true);
   for (;;) {
+    // An idle worker waits in poll, which a handled signal always cuts short, where accept would go on waiting after a
+    // stop whose handler runs only once the call returns, as it does under the thread sanitizer.
+    pollfd waiting{.fd = listening, .events = POLLIN, .revents = 0};
+    if (poll(&waiting, 1, -1) <= 0) continue;
     beast::error_code error;
     tcp::socket socket(context);
     acceptor.accept(socket, error);

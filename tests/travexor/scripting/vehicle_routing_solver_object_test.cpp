@@ -48,6 +48,13 @@ class VehicleRoutingObject : public ScriptingProject {
     fields.insert(fields.end(), more);
     return town_.workspace()->CreateTable({std::move(name), std::move(fields)});
   }
+  /// A cursor that writes the orders of `object` afresh by their Name, SHAPE@XY and DeliveryQuantities.
+  static Ref<IGPRZSolverInsertCursor> OrdersCursor(GPRZVehicleRoutingProblemSolver& object) {
+    Ref<IGPRZSolverInsertCursor> cursor;
+    Check(object.InsertCursor(
+        0, Make<StringArray>(std::vector<std::wstring>{L"Name", L"SHAPE@XY", L"DeliveryQuantities"}), false, &cursor));
+    return cursor;
+  }
   Ref<GPRZVehicleRoutingProblemSolver> Script2(Units time = Units::kMinutes) const {
     const auto object = Make<GPRZVehicleRoutingProblemSolver>();
     Check(object->InitializeWithVersion(town_.network(), nullptr, 2));
@@ -341,9 +348,7 @@ TEST_F(VehicleRoutingObject, SchemaOneSpecialtiesGoToTheirClassAndLeaveWithTheir
 // the cursor afterwards writes none of them again.
 TEST_F(VehicleRoutingObject, AnInsertCursorWhoseLoadFailedLetsGoWithoutWritingItsRowsAgain) {
   const auto object = Script<GPRZVehicleRoutingProblemSolver>();
-  Ref<IGPRZSolverInsertCursor> cursor;
-  ASSERT_OK(object->InsertCursor(
-      0, Make<StringArray>(std::vector<std::wstring>{L"Name", L"SHAPE@XY", L"DeliveryQuantities"}), false, &cursor));
+  Ref<IGPRZSolverInsertCursor> cursor = OrdersCursor(*object);
   int32_t id = 0;
   ASSERT_OK(cursor->InsertRow({Variant(L"BC"), Variant(town_.Point("BC", 0.5, 5)), Variant(L"5")}, &id));
   ASSERT_OK(cursor->InsertRow({Variant(L"EF"), Variant(town_.Point("EF", 0.5, 5)), Variant(L"5 2")}, &id));
@@ -362,9 +367,7 @@ TEST_F(VehicleRoutingObject, AnInsertCursorWhoseLoadFailedLetsGoWithoutWritingIt
 // before and after it go in.
 TEST_F(VehicleRoutingObject, AnInsertCursorRefusesAQuantityThatIsNoNumberWithItsRow) {
   const auto object = Script<GPRZVehicleRoutingProblemSolver>();
-  Ref<IGPRZSolverInsertCursor> cursor;
-  ASSERT_OK(object->InsertCursor(
-      0, Make<StringArray>(std::vector<std::wstring>{L"Name", L"SHAPE@XY", L"DeliveryQuantities"}), false, &cursor));
+  Ref<IGPRZSolverInsertCursor> cursor = OrdersCursor(*object);
   int32_t id = 0;
   ASSERT_OK(cursor->InsertRow({Variant(L"BC"), Variant(town_.Point("BC", 0.5, 5)), Variant(L"5  2.5")}, &id));
   EXPECT_EQ(cursor->InsertRow({Variant(L"EF"), Variant(town_.Point("EF", 0.5, 5)), Variant(L"5 heavy")}, &id), E_FAIL);

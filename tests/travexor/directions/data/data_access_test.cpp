@@ -31,6 +31,14 @@ void SetField(Table& table, std::wstring_view where, const Field& field, Variant
   }
 }
 
+/// Solves the routes starting at noon UTC on 1 July 2026.
+void SolveAtNoon(DescribedRoutes& routes) {
+  const auto solver = Require<IRZRouteSolver>(routes.solver());
+  ASSERT_OK(solver->put_UseStartTime(true));
+  ASSERT_OK(solver->put_StartTime(OleDate::FromCivil({2026, 7, 1, 12})->days));
+  routes.Solve();
+}
+
 Ref<Table> TraversalClass(const DescribedRoutes& routes, ElementType type) {
   const auto result = Require<IRZTraversalResultQuery>(Get(routes.context(), &IRZContext::get_Result));
   return Get(result, &IRZTraversalResultQuery::get_ElementClass, type);
@@ -230,11 +238,7 @@ TEST(DirectionsData, ARouteThatGoesNowhereStillHasItsStopsAndItsZone) {
 TEST(DirectionsData, TimesAreLocalToTheNetworksZone) {
   const TestNetwork town = Corner().TimeZone(L"Europe/Vaduz").Build();
   DescribedRoutes routes(town, "AB", "BD");
-  const double noon = OleDate::FromCivil({2026, 7, 1, 12})->days;
-  const auto solver = Require<IRZRouteSolver>(routes.solver());
-  ASSERT_OK(solver->put_UseStartTime(true));
-  ASSERT_OK(solver->put_StartTime(noon));
-  routes.Solve();
+  SolveAtNoon(routes);
   routes.Describe([&](directions_route&, const item_list& items) {
     EXPECT_EQ(items.back().arrival_utc_offset, 120);
     EXPECT_EQ(OleDate{items.back().arrival_time}.ToCivil(), (CivilTime{2026, 7, 1, 10, 1}));
@@ -252,11 +256,7 @@ TEST(DirectionsData, AZoneIdThatTheNetworkDoesNotListKeepsUtcAsTheSolveDoes) {
                                })
                                .Build();
   DescribedRoutes routes(town, "AB", "BD");
-  const double noon = OleDate::FromCivil({2026, 7, 1, 12})->days;
-  const auto solver = Require<IRZRouteSolver>(routes.solver());
-  ASSERT_OK(solver->put_UseStartTime(true));
-  ASSERT_OK(solver->put_StartTime(noon));
-  routes.Solve();
+  SolveAtNoon(routes);
   routes.Describe([&](directions_route&, const item_list& items) {
     EXPECT_EQ(items.back().arrival_utc_offset, 0);
     EXPECT_EQ(OleDate{items.back().arrival_time}.ToCivil(), (CivilTime{2026, 7, 1, 12, 1}));

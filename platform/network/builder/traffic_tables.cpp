@@ -37,7 +37,7 @@ ProfileIndexes AddProfiles(BuildContext& build, const HistoricalTraffic& traffic
     std::vector<double> profile;
     for (int field = first; field <= last; ++field) profile.push_back(row.Double(field, 1));
     if (!std::ranges::all_of(profile, [](double factor) { return factor > 0 && std::isfinite(factor); })) {
-      throw BadFeature{L"A speed factor is not greater than zero."};
+      throw BadFeature{L"A speed factor is not a finite number above zero."};
     }
     indexes.emplace(row.Id(), indexes.size());
     factors.insert(factors.end(), profile.begin(), profile.end());

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "platform/framework/files.h"
@@ -213,14 +214,15 @@ TEST(Build, OnAGeographicSystemTheEdgesOfAFeatureShareItsCostByTheirTrueLengths)
 }
 
 /// Builds the survey's lines of "S" with a steady historical traffic whose one row gives `minutes` to the whole of
-/// the first line; the second result reads an edge's free-flow minutes.
+/// the first line, at `factor` of its speed; the second result reads an edge's free-flow minutes.
 std::pair<Ref<NetworkDataset>, std::function<double(const Edge&)>> BuildWithTrafficOnFirstLine(Survey& survey,
-                                                                                               double minutes) {
+                                                                                               double minutes,
+                                                                                               double factor = 1) {
   std::vector<Field> hours;
   std::vector<Variant> steady;
   for (int hour = 0; hour < 24; ++hour) {
     hours.push_back({.name = Format(L"H{}", hour), .type = FieldType::kDouble});
-    steady.emplace_back(1.0);
+    steady.emplace_back(factor);
   }
   survey.Rows(L"P", hours, {steady});
   const std::vector<Field> join{{L"EdgeFCID"},
@@ -262,6 +264,16 @@ TEST(Build, OnAProjectedSystemTrafficMinutesFollowThePositionsExactly) {
   for (const double middle : {0.5 / 12, 1.5 / 12, 3.5 / 12, 8.5 / 12}) {
     const Edge edge = network->EdgeAt(1, 1, middle);
     EXPECT_EQ(minutes(edge), 10 * (edge.ToPosition() - edge.FromPosition())) << middle;
+  }
+}
+
+TEST(Build, ASpeedFactorThatIsNoFiniteNumberAboveZeroIsListed) {
+  for (const double factor : {0.0, -1.0, std::numeric_limits<double>::infinity()}) {
+    Survey survey;
+    survey.Line(L"S", {{0, 0}, {1, 0}});
+    const Ref<NetworkDataset> network = BuildWithTrafficOnFirstLine(survey, 10, factor).first;
+    EXPECT_THAT(BuildErrors(*network), testing::HasSubstr("A speed factor is not a finite number above zero."))
+        << factor;
   }
 }
 

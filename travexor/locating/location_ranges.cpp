@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/framework/base64.h"
 #include "platform/framework/object_stream.h"
 #include "travexor/locating/errors.h"
 #include "travexor/locating/messages.h"
@@ -106,7 +107,9 @@ void RZLocationRanges::Load(ObjectStream& stream) {
 }
 
 Ref<IRZLocationRanges> LocationRangesFromValue(const Variant& value) {
-  const Bytes* saved = value.GetBytes();
+  // A table without binary fields, as a CSV file, holds them in Base64, as exports write them.
+  const Bytes decoded = value.IsText() ? FromBase64(value.Text()) : Bytes();
+  const Bytes* saved = value.IsText() ? &decoded : value.GetBytes();
   return saved && !saved->empty() ? Require<IRZLocationRanges>(LoadObject(*saved)) : nullptr;
 }
 

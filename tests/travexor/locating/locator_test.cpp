@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/framework/base64.h"
 #include "platform/framework/files.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/settings.h"
@@ -269,6 +270,10 @@ TEST(LocationFieldsAgent, ReadsLocationsAndRangesFromRowsOfAnyLayout) {
   const TestAnalysis analysis(town.network());
   analysis.locator->AddLocatorAgent(agent);
   EXPECT_THAT(Require<RZLocationRanges>(Get(analysis.locator, &IRZLocator::LocateRowRanges, row))->Junctions(),
+              ElementsAre(77));
+  // As a CSV export writes them and reads them back.
+  const Ref<Row> exported = MakeRow(*Make<Fields>(std::vector<Field>{text(L"r", ToBase64(SaveObject(stored)))}));
+  EXPECT_THAT(Require<RZLocationRanges>(Get(analysis.locator, &IRZLocator::LocateRowRanges, exported))->Junctions(),
               ElementsAre(77));
 }
 

@@ -36,6 +36,7 @@
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver.h"
+#include "travexor/interfaces/solver_kinds/fleet.h"
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/layer/layer_factory.h"
 #include "travexor/layer/mapkit_interface.h"
@@ -303,6 +304,23 @@ ServiceEqualsLocal::Kind VehicleRouting() {
                 {{{L"Name", Variant(L"R1")}, {L"StartDepotName", Variant(L"B")}, {L"EndDepotName", Variant(L"B")}}}}}};
 }
 
+ServiceEqualsLocal::Kind LastMile() {
+  return {.name = "last mile",
+          .solver = CLSID_RZLastMileDeliverySolver,
+          .make_tool = L"MakeLastMileDeliveryAnalysisLayer",
+          .inputs = {{L"Orders", "ACE"}, {L"Depots", "B"}},
+          .compared = {{L"Orders", {L"Name", L"RouteName", L"Sequence", L"FromPrevTravelTime", L"FromPrevDistance"}},
+                       {L"Routes", {L"Name", L"OrderCount", L"TotalTime", L"TotalTravelTime", L"TotalDistance"}},
+                       {L"DepotVisits", {L"DepotName", L"RouteName", L"Sequence", L"FromPrevTravelTime"}}},
+          .rows = {{L"Routes",
+                    {{{L"Name", Variant(L"R1")},
+                      {L"StartDepotName", Variant(L"B")},
+                      {L"EndDepotName", Variant(L"B")},
+                      {L"EarliestStartDate", Variant(OleDate{46083})},  // 2026-03-02
+                      {L"EarliestStartTime", Variant(OleDate{8.0 / 24})},
+                      {L"MaxTotalTime", Variant(480.0)}}}}}};
+}
+
 TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHere) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
   const Kind kinds[] = {
@@ -335,20 +353,7 @@ TEST_F(ServiceEqualsLocal, EachKindSolvedOnTheServiceHasTheRowsOfTheSameSolveHer
                     {L"LALines", {L"Name", L"FacilityID", L"DemandID", L"Total_Minutes", L"TotalWeighted_Minutes"}}}},
       // The test service sends the polygons' attributes without their shapes.
       VehicleRouting(),
-      {.name = "last mile",
-       .solver = CLSID_RZLastMileDeliverySolver,
-       .make_tool = L"MakeLastMileDeliveryAnalysisLayer",
-       .inputs = {{L"Orders", "ACE"}, {L"Depots", "B"}},
-       .compared = {{L"Orders", {L"Name", L"RouteName", L"Sequence", L"FromPrevTravelTime", L"FromPrevDistance"}},
-                    {L"Routes", {L"Name", L"OrderCount", L"TotalTime", L"TotalTravelTime", L"TotalDistance"}},
-                    {L"DepotVisits", {L"DepotName", L"RouteName", L"Sequence", L"FromPrevTravelTime"}}},
-       .rows = {{L"Routes",
-                 {{{L"Name", Variant(L"R1")},
-                   {L"StartDepotName", Variant(L"B")},
-                   {L"EndDepotName", Variant(L"B")},
-                   {L"EarliestStartDate", Variant(OleDate{46083})},  // 2026-03-02
-                   {L"EarliestStartTime", Variant(OleDate{8.0 / 24})},
-                   {L"MaxTotalTime", Variant(480.0)}}}}}},
+      LastMile(),
       {.name = "service area",
        .solver = CLSID_RZServiceAreaSolver,
        .make_tool = L"MakeServiceAreaAnalysisLayer",
@@ -747,6 +752,36 @@ TEST_F(ServiceEqualsLocal, APortalThatCannotSolveTheLayerIsRefusedBeforeTheLayer
     EXPECT_FALSE(made.succeeded);
     EXPECT_THAT(made.Codes(), testing::Contains(test.expected)) << made.Log();
     EXPECT_FALSE(map_->Contains(L"refused"));
+  }
+}
+
+/// The service measures in the larger units only: a fleet in feet comes back in feet, one in inches is not sent.
+TEST_F(ServiceEqualsLocal, AFleetOnTheServiceIsMeasuredInItsOwnDistanceUnitsOrNotSolved) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  const auto set_units = [](AnalysisMapLayer& layer, Units units) {
+    const Ref<IRZSolver> solver = Get(layer.Context(), &IRZContext::get_Solver);
+    if (const auto vrp = As<IRZVRPSolver>(solver)) Check(vrp->put_DistanceFieldUnits(units));
+    if (const auto last_mile = As<IRZLastMileDeliverySolver>(solver)) Check(last_mile->put_DistanceUnits(units));
+  };
+  for (const Kind& kind : {VehicleRouting(), LastMile()}) {
+    SCOPED_TRACE(kind.name);
+    const std::wstring name = FromUtf8(kind.name);
+    const Ref<AnalysisMapLayer> here = MakeLayer(kind, name + L" in feet here");
+    const Ref<AnalysisMapLayer> there = MakeLayer(kind, name + L" in feet on the service", nullptr, Portal());
+    set_units(*here, Units::kFeet);
+    set_units(*there, Units::kFeet);
+    ASSERT_TRUE(Solve(name + L" in feet here").succeeded);
+    const ToolOutcome solved = Solve(name + L" in feet on the service");
+    ASSERT_TRUE(solved.succeeded) << solved.Log();
+    const Rows feet = Read(*here, L"Routes", {L"TotalDistance"});
+    ASSERT_EQ(feet.size(), 1u);
+    EXPECT_EQ(Read(*there, L"Routes", {L"TotalDistance"}), feet);
+
+    set_units(*there, Units::kInches);
+    const ToolOutcome refused = Solve(name + L" in feet on the service");
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_THAT(refused.Log(), testing::HasSubstr("not in Inches")) << refused.Log();
+    EXPECT_EQ(Read(*there, L"Routes", {L"TotalDistance"}), feet);
   }
 }
 

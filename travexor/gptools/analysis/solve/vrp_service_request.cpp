@@ -17,6 +17,7 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds/fleet.h"
 #include "travexor/schema/traversal_names.h"
+#include "travexor/schema/words.h"
 
 namespace kovu {
 namespace {
@@ -100,6 +101,18 @@ void AddBarrierCost(RecordSetFieldCopier& copier, const std::optional<ServiceAtt
   const bool convertible = (IsTimeUnit(attribute->units) && IsTimeUnit(request_units)) ||
                            (IsLengthUnit(attribute->units) && IsLengthUnit(request_units));
   if (convertible) copier.AddScaling(additional, ConvertUnits(1.0, attribute->units, request_units));
+}
+
+/// The service's word for the layer's distance field units. It has none for the small units, and values sent in them
+/// under another unit's word would come back in that unit.
+Json ServiceDistanceUnits(Units units) {
+  const std::wstring_view keyword = UnitsToKeyword(units, {});
+  if (keyword.empty() || !IsLengthUnit(units)) {
+    throw HrException(E_INVALIDARG, Format(L"A routing service measures distances in Miles, Kilometers, Feet, Yards, "
+                                           L"Meters or NauticalMiles, not in {}.",
+                                           KeywordOf(UnitNames, units)));
+  }
+  return Json(keyword);
 }
 
 std::vector<std::wstring> Numbered(std::wstring_view stem) {
@@ -211,7 +224,7 @@ void BuildVRPTaskParameters(VRPServiceSolveState& state, Messages* messages) {
   }
   if (Json* units = state.GetServiceParameterValue(L"distance_units", true)) {
     state.distance_units = Read(vrp, &IRZVRPSolver::get_DistanceFieldUnits);
-    *units = Json(UnitsToKeyword(state.distance_units, L"Miles"));
+    *units = ServiceDistanceUnits(state.distance_units);
   }
   SetIfPresent(state, L"spatially_cluster_routes", Json(Read(vrp, &IRZVRPSolver::get_SpatiallyClusterOrders)));
   SetIfPresent(state, L"use_hierarchy_in_analysis", Json(Read(state.settings, &IRZSolverDefinition::get_UseHierarchy)));
@@ -265,7 +278,7 @@ void BuildLastMileDeliveryTaskParameters(VRPServiceSolveState& state, Messages* 
   state.time_units = Read(delivery, &IRZLastMileDeliverySolver::get_TimeUnits);
   SetRequired(state, L"time_units", Json(UnitsToKeyword(state.time_units, L"Minutes")));
   state.distance_units = Read(delivery, &IRZLastMileDeliverySolver::get_DistanceUnits);
-  SetRequired(state, L"distance_units", Json(UnitsToKeyword(state.distance_units, L"Miles")));
+  SetRequired(state, L"distance_units", ServiceDistanceUnits(state.distance_units));
   if (const auto date = Read(delivery, &IRZLastMileDeliverySolver::get_EarliestRouteStartDate).TryDate()) {
     const CivilTime civil = date->ToCivil();
     SetRequired(state, L"earliest_route_start_date",

@@ -1,6 +1,7 @@
 #include "platform/network/source_guard.h"
 
 #include "platform/network/network_dataset.h"
+#include "platform/store/table.h"
 
 namespace kovu {
 
@@ -20,6 +21,21 @@ void RequireNoNetworkSource(Workspace& workspace, std::wstring_view table) {
   }
 }
 
+void RequireNoAnalysisClass(Workspace& workspace, std::wstring_view table) {
+  Ref<Table> found;
+  try {
+    found = workspace.FindTable(table);
+  } catch (const HrException&) {
+    return;
+  }
+  // Only the classes of analysis layers carry a marker; their layer would be left without them.
+  if (!found || found->Marker().IsNull()) return;
+  throw HrException(store_error::kAlreadyExists,
+                    Format(L"\"{}\" is a class of an analysis layer, which no output replaces. Give the output "
+                           L"another name or place.",
+                           table));
+}
+
 void RequireReplaceableTable(Workspace& workspace, const CatalogEntry& taken, std::wstring_view path) {
   if (!taken.IsTable()) {
     throw HrException(store_error::kAlreadyExists,
@@ -28,6 +44,7 @@ void RequireReplaceableTable(Workspace& workspace, const CatalogEntry& taken, st
                              path, taken.name));
   }
   RequireNoNetworkSource(workspace, taken.name);
+  RequireNoAnalysisClass(workspace, taken.name);
 }
 
 }  // namespace kovu

@@ -166,6 +166,25 @@ TEST_F(LayerEditing, NoOutputReplacesTheStreetsOfANetwork) {
   EXPECT_EQ(town_.workspace()->OpenTable(streets)->RowCount(), count);
 }
 
+// The project's database, where the outputs go by default, also holds the classes of its layers, and the traversed
+// Junctions name their tables.
+TEST_F(LayerEditing, NoOutputReplacesAClassOfALayer) {
+  const Ref<Table> stops = Reopen()->FindClassTable(L"Stops");
+  const std::wstring database = stops->GetWorkspace()->Path();
+  for (const bool overwrite : {false, true}) {
+    const ToolOutcome refused = Run(L"CopyTraversedSourceFeatures",
+                                    {{L"input_network_analysis_layer", L"L"},
+                                     {L"output_location", database},
+                                     {L"edge_feature_class_name", stops->Name()}},
+                                    overwrite);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_THAT(refused.Log(), AllOf(HasSubstr("is a class of an analysis layer, which no output replaces"),
+                                     Not(HasSubstr("--overwrite"))));
+  }
+  EXPECT_EQ(Column(L"Stops", L"Name").size(), 2);
+  EXPECT_NEAR(SolvedMinutes(), 2, 1e-6);
+}
+
 // A table of the feature dataset's name would hide the feature dataset from every path that names it.
 TEST_F(LayerEditing, NoOutputTakesTheNameOfAFeatureDataset) {
   out_->CreateFeatureDataset(L"main", city_->GetSpatialReference());

@@ -21,19 +21,37 @@ void RequireNoNetworkSource(Workspace& workspace, std::wstring_view table) {
   }
 }
 
-void RequireNoAnalysisClass(Workspace& workspace, std::wstring_view table) {
-  Ref<Table> found;
+namespace {
+
+/// Only the classes of analysis layers carry a marker. A table that cannot be opened is none.
+bool IsAnalysisClass(Workspace& workspace, std::wstring_view table) {
   try {
-    found = workspace.FindTable(table);
+    const Ref<Table> found = workspace.FindTable(table);
+    return found && !found->Marker().IsNull();
   } catch (const HrException&) {
-    return;
+    return false;
   }
-  // Only the classes of analysis layers carry a marker; their layer would be left without them.
-  if (!found || found->Marker().IsNull()) return;
-  throw HrException(store_error::kAlreadyExists,
-                    Format(L"\"{}\" is a class of an analysis layer, which no output replaces. Give the output "
-                           L"another name or place.",
-                           table));
+}
+
+}  // namespace
+
+void RequireNoAnalysisClass(Workspace& workspace, const CatalogEntry& taken) {
+  if (IsAnalysisClass(workspace, taken.name)) {
+    throw HrException(store_error::kAlreadyExists,
+                      Format(L"\"{}\" is a class of an analysis layer, which no output replaces. Give the output "
+                             L"another name or place.",
+                             taken.name));
+  }
+  // Beside its classes a layer keeps tables named after their feature dataset, such as its directions.
+  if (taken.feature_dataset.empty() || !taken.name.starts_with(taken.feature_dataset + L"_")) return;
+  for (const CatalogEntry& entry : workspace.Datasets()) {
+    if (entry.feature_dataset != taken.feature_dataset || !entry.IsTable()) continue;
+    if (!IsAnalysisClass(workspace, entry.name)) continue;
+    throw HrException(store_error::kAlreadyExists,
+                      Format(L"\"{}\" is a table of the analysis layer of \"{}\", which no output replaces. Give the "
+                             L"output another name or place.",
+                             taken.name, taken.feature_dataset));
+  }
 }
 
 void RequireReplaceableTable(Workspace& workspace, const CatalogEntry& taken, std::wstring_view path) {
@@ -44,7 +62,7 @@ void RequireReplaceableTable(Workspace& workspace, const CatalogEntry& taken, st
                              path, taken.name));
   }
   RequireNoNetworkSource(workspace, taken.name);
-  RequireNoAnalysisClass(workspace, taken.name);
+  RequireNoAnalysisClass(workspace, taken);
 }
 
 }  // namespace kovu

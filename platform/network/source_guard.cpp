@@ -1,6 +1,7 @@
 #include "platform/network/source_guard.h"
 
 #include "platform/network/network_dataset.h"
+#include "platform/store/table.h"
 
 namespace kovu {
 
@@ -20,6 +21,39 @@ void RequireNoNetworkSource(Workspace& workspace, std::wstring_view table) {
   }
 }
 
+namespace {
+
+/// Only the classes of analysis layers carry a marker. A table that cannot be opened is none.
+bool IsAnalysisClass(Workspace& workspace, std::wstring_view table) {
+  try {
+    const Ref<Table> found = workspace.FindTable(table);
+    return found && !found->Marker().IsNull();
+  } catch (const HrException&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void RequireNoAnalysisClass(Workspace& workspace, const CatalogEntry& taken) {
+  if (IsAnalysisClass(workspace, taken.name)) {
+    throw HrException(store_error::kAlreadyExists,
+                      Format(L"\"{}\" is a class of an analysis layer, which no output replaces. Give the output "
+                             L"another name or place.",
+                             taken.name));
+  }
+  // Beside its classes a layer keeps tables named after their feature dataset, such as its directions.
+  if (taken.feature_dataset.empty() || !taken.name.starts_with(taken.feature_dataset + L"_")) return;
+  for (const CatalogEntry& entry : workspace.Datasets()) {
+    if (entry.feature_dataset != taken.feature_dataset || !entry.IsTable()) continue;
+    if (!IsAnalysisClass(workspace, entry.name)) continue;
+    throw HrException(store_error::kAlreadyExists,
+                      Format(L"\"{}\" is a table of the analysis layer of \"{}\", which no output replaces. Give the "
+                             L"output another name or place.",
+                             taken.name, taken.feature_dataset));
+  }
+}
+
 void RequireReplaceableTable(Workspace& workspace, const CatalogEntry& taken, std::wstring_view path) {
   if (!taken.IsTable()) {
     throw HrException(store_error::kAlreadyExists,
@@ -28,6 +62,7 @@ void RequireReplaceableTable(Workspace& workspace, const CatalogEntry& taken, st
                              path, taken.name));
   }
   RequireNoNetworkSource(workspace, taken.name);
+  RequireNoAnalysisClass(workspace, taken);
 }
 
 }  // namespace kovu

@@ -166,6 +166,36 @@ TEST_F(LayerEditing, NoOutputReplacesTheStreetsOfANetwork) {
   EXPECT_EQ(town_.workspace()->OpenTable(streets)->RowCount(), count);
 }
 
+// The project's database, where the outputs go by default, also holds the tables of its layers, and the traversed
+// Junctions name those of the stops.
+TEST_F(LayerEditing, NoOutputReplacesATableOfALayer) {
+  ASSERT_SUCCEEDS(Run(L"Solve", OnLayer()));
+  const Ref<AnalysisMapLayer> layer = Reopen();
+  const Ref<Table> lines = layer->DirectionLines();
+  ASSERT_TRUE(lines);
+  const int64_t line_count = lines->RowCount();
+  const std::pair<Ref<Table>, std::string> cases[] = {
+      {layer->FindClassTable(L"Stops"), "is a class of an analysis layer, which no output replaces"},
+      {lines, "is a table of the analysis layer of"},
+  };
+  for (const auto& [table, reason] : cases) {
+    for (const bool overwrite : {false, true}) {
+      SCOPED_TRACE(ToUtf8(table->Name()) + (overwrite ? " --overwrite" : ""));
+      const ToolOutcome refused = Run(L"CopyTraversedSourceFeatures",
+                                      {{L"input_network_analysis_layer", L"L"},
+                                       {L"output_location", table->GetWorkspace()->Path()},
+                                       {L"edge_feature_class_name", table->Name()}},
+                                      overwrite);
+      EXPECT_FALSE(refused.succeeded);
+      EXPECT_THAT(refused.Log(), AllOf(HasSubstr(reason), Not(HasSubstr("--overwrite"))));
+    }
+  }
+  EXPECT_EQ(Column(L"Stops", L"Name").size(), 2);
+  EXPECT_EQ(Reopen()->DirectionLines()->FindField(L"SourceOID"), -1);
+  EXPECT_EQ(Reopen()->DirectionLines()->RowCount(), line_count);
+  EXPECT_NEAR(SolvedMinutes(), 2, 1e-6);
+}
+
 // A table of the feature dataset's name would hide the feature dataset from every path that names it.
 TEST_F(LayerEditing, NoOutputTakesTheNameOfAFeatureDataset) {
   out_->CreateFeatureDataset(L"main", city_->GetSpatialReference());

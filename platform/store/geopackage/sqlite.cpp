@@ -78,10 +78,16 @@ void Statement::Bind(int parameter, Blob blob) {
 }
 
 void Statement::BindInPlace(int parameter, std::string_view bytes, bool as_text) {
-  if (as_text ? sqlite3_bind_text64(handle_, parameter, DataOf(bytes), bytes.size(), SQLITE_STATIC, SQLITE_UTF8)
-              : sqlite3_bind_blob64(handle_, parameter, DataOf(bytes), bytes.size(), SQLITE_STATIC)) {
-    connection_->Fail();
+  const int bound =
+      as_text ? sqlite3_bind_text64(handle_, parameter, DataOf(bytes), bytes.size(), SQLITE_STATIC, SQLITE_UTF8)
+              : sqlite3_bind_blob64(handle_, parameter, DataOf(bytes), bytes.size(), SQLITE_STATIC);
+  // A value longer than the database takes, a gigabyte by default, is no fault of the file.
+  if (bound == SQLITE_TOOBIG) {
+    throw HrException(store_error::kInvalidValue, L"The database \"" + PathText(connection_->file()) +
+                                                      L"\" refuses a value of " + std::to_wstring(bytes.size()) +
+                                                      L" bytes, which is longer than it takes.");
   }
+  if (bound != SQLITE_OK) connection_->Fail();
 }
 
 bool Statement::Step() {

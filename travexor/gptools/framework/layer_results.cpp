@@ -4,6 +4,7 @@
 
 #include "platform/framework/base64.h"
 #include "platform/framework/object_stream.h"
+#include "platform/store/errors.h"
 #include "platform/store/workspace.h"
 #include "travexor/interfaces/analysis_class.h"
 #include "travexor/interfaces/vrp_result.h"
@@ -97,7 +98,15 @@ void KeepLayerResult(AnalysisMapLayer& layer, IRZContext& context) {
   const auto traversal = As<IRZTraversalResultQuery>(result);
   const bool keeps = traversal && Is<IPersistStream>(traversal) && Get(result, &IRZResult::get_HasValidResult);
   if (keeps) {
-    workspace->PutDocumentBytes(DocumentOf(layer), SaveWithRows(*traversal));
+    try {
+      workspace->PutDocumentBytes(DocumentOf(layer), SaveWithRows(*traversal));
+      return;
+    } catch (const HrException& failure) {
+      // A result longer than the database takes in one value, as that of thousands of long routes, is not kept: the
+      // tools that need it solve again.
+      if (failure.Code() != store_error::kInvalidValue) throw;
+    }
+    workspace->PutDocument(DocumentOf(layer), std::string());
   } else if (workspace->FindStoredDocument(DocumentOf(layer))) {
     workspace->PutDocument(DocumentOf(layer), std::string());
   }

@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <future>
 
 #include "platform/framework/settings.h"
 #include "platform/geoprocessing/tool_messages.h"
@@ -234,6 +235,50 @@ TEST_F(SolveTool, ASolveThatKeepsNoTraversalLeavesTheNextToolNoneOfTheSolveBefor
                                                     {L"file_type", L"TEXT"},
                                                     {L"out_directions_file", PathText(folder_.path() / "report")}});
   EXPECT_FALSE(described.succeeded) << described.Log();
+}
+
+// Each database opened while one lives takes no value longer than the given number of bytes, as SQLite takes none
+// longer than a gigabyte by default.
+class ShortValues {
+ public:
+  explicit ShortValues(int bytes) {
+    longest_ = bytes;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Limit));
+  }
+  ShortValues(const ShortValues&) = delete;
+  ~ShortValues() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Limit)); }
+
+ private:
+  static int Limit(sqlite3* db, char**, const void*) {
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, longest_);
+    return SQLITE_OK;
+  }
+  static inline int longest_ = 0;
+};
+
+TEST_F(SolveTool, AResultTooLongForTheDatabaseIsNotKeptAndTheSolveStands) {
+  std::string there_and_back;
+  for (int leg = 0; leg < 48; ++leg) there_and_back += "AE";
+  MakeRoute(there_and_back);
+  ASSERT_SUCCEEDS(Solve());
+  const std::wstring document = L"traversal result of " + Reopen()->Definition().layers.front()->data.dataset;
+  const auto kept = [&] {
+    return OpenWorkspace(PathText(folder_.path() / "network_analysis.lms"))->FindStoredDocument(document);
+  };
+  ASSERT_TRUE(kept());
+  // The database can still read that result, but not that of a longer route; nothing else that the solve writes comes
+  // near either.
+  const auto length = static_cast<int>(kept()->content.size());
+  for (const char letter : std::string_view("CECECECE")) AddStop(letter);
+  {
+    const ShortValues limit(length + 1024);
+    const ToolOutcome solved = Solve();
+    ASSERT_TRUE(solved.succeeded) << solved.Log();
+    EXPECT_EQ(RouteMinutes(), std::vector{293.0});
+  }
+  // Another thread, as the next command, reads no result from the database, and so solves again.
+  EXPECT_EQ(kept()->content, "");
+  EXPECT_FALSE(std::async(std::launch::async, [&] { return NextToolFindsASolve(); }).get());
 }
 
 TEST_F(SolveTool, ACancelAtAnyMomentLeavesRowsAndSettingsAsTheyWere) {

@@ -913,7 +913,10 @@ void SetEngineTimes(SolveSession& session, LastMileProblem& lmp) {
                                                                       : std::nullopt;
     VRP::Workday workday = entry.route->workday;
     workday.earliest_start = ToEngineTime(network, units, kRoutesClass, location, entry.earliest_start);
-    workday.latest_start = ToEngineTime(network, units, kRoutesClass, location, entry.latest_start);
+    // The flexibility is a length of time, so it runs on from the start in UTC: added to the local time, it would
+    // gain or lose the hour where the clocks change within it.
+    workday.latest_start =
+        workday.earliest_start + VRP::Duration{(entry.latest_start - entry.earliest_start) / units.days_per_time_unit};
     if (entry.route->SetWorkday(workday) != VRP::Status::kOk) {
       throw HrException(kReports.EngineError(VRP::Status::kInvalidArgument, L"SetEngineTimeWindows: pRte->SetWorkday"));
     }

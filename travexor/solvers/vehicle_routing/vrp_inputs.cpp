@@ -298,9 +298,12 @@ Window ReadWindow(Reading& reading, RowReader& reader, std::wstring_view start_f
                                   Message::VrpTimeAfter9999),
                 .end = ReadTime(reading, reader, end_field, class_name, location, Message::VrpEndTimeBefore1970,
                                 Message::VrpEndTimeAfter9999)};
-  // A window that ends on the clock before it starts goes on into the next day.
-  if (window.start && window.end && *window.end < *window.start && reader.Number(end_field).value() < 1)
-    *window.end += 1;
+  // A window that ends on the clock before it starts goes on into the next day, to that time of the next day's clock,
+  // which is not a day later where the clocks change overnight.
+  if (window.start && window.end && *window.end < *window.start) {
+    const double end = reader.Number(end_field).value();
+    if (end < 1) window.end = reading.clock.ToUtc(reading.clock.OnDefaultDay(end) + 1, class_name, location);
+  }
   if (window.start) reading.clock.Note(*window.start);
   if (window.end) reading.clock.Note(*window.end);
   return window;

@@ -331,6 +331,37 @@ TEST(LastMileSolver, ARouteWithoutAStartDepotStartsAtItsFirstOrderInItsTimeZone)
   EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(1));
 }
 
+// A route may start as much later as its flexibility says, however the clocks change meanwhile. In Vaduz they go back
+// from 03:00 to 02:00 on 25 October 2026 and forward from 02:00 to 03:00 on 29 March 2026. B opens long after the
+// latest start, so the van leaves as late as it may.
+TEST(LastMileSolver, AStartFlexibilityIsALengthOfTimeAcrossAChangeOfTheClocks) {
+  const struct {
+    const char* name;
+    double earliest;  ///< Local.
+    double flexibility;
+    double latest;  ///< UTC.
+  } kCases[] = {
+      // Not the second 02:30 plus an hour, 02:30 UTC.
+      {"02:30 in summer time, an hour before the clocks go back", Date(10, 25, 2, 30), 60, Date(10, 25, 1, 30)},
+      // Not 03:30 in summer time, 01:30 UTC.
+      {"01:30 in winter time, half an hour before the clocks go forward", Date(3, 29, 1, 30), 120, Date(3, 29, 2, 30)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LastMile lmd("B", "A");
+    lmd.AddRoute(L"Van", 'A',
+                 {{L"EarliestStartDate", OleDate{std::floor(c.earliest)}},
+                  {L"EarliestStartTime", OleDate{c.earliest - std::floor(c.earliest)}},
+                  {L"StartFlexibility", c.flexibility}});
+    lmd.Edit(L"Orders", lmd.Rows(L"Orders").front()->Id32(),
+             {{L"TimeWindowStart", OleDate{std::floor(c.earliest) + Clock(9).days}}});
+    ASSERT_OK(lmd.Solve());
+    const auto start = As<TimestampOffset>(lmd.Rows(L"Routes").front()->Value(L"StartTime").GetObject());
+    ASSERT_TRUE(start);
+    EXPECT_NEAR(start->Utc().days, c.latest, 1e-6) << ToUtf8(start->ToString());
+  }
+}
+
 TEST(LastMileSolver, AnOrderWithoutUTurnsIsServedFromOneSideAndPassed) {
   // Midway from B to C. Without a U-turn there the van drives on to C, turns and passes it again on the way home.
   LastMile lmd("", "A");

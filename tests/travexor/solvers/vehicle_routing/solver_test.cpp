@@ -576,6 +576,33 @@ TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
   EXPECT_NEAR(at(route, L"StartTime"), Date(3, 29, 0, 30), 1e-7);
 }
 
+// A window of times alone that ends on the clock before it starts ends at that time of the next day, also where the
+// clocks change overnight: 04:00 in Vaduz on 29 March 2026 is 02:00 UTC, not the 03:00 UTC that comes a day after
+// 04:00 of the 28th. The van leaves at 22:00 and takes 6.5 hours at its depot, so that it comes at 03:30 UTC.
+TEST(VRPSolver, AWindowThatEndsOnTheNextDayEndsThereAtThatTimeAcrossAChangeOfTheClocks) {
+  static const TestNetwork zones = TwoZones();
+  Analysis fleet(zones.network(), Make<RZVRPSolver>());
+  fleet.UseTravelMode(L"Driving Time");
+  ASSERT_OK(fleet.settings<RZVRPSolver>()->put_DefaultDate(Date(3, 28, 0)));
+  fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+  fleet.AddPlace(L"Orders", zones, zones.At('A'),
+                 {{L"Name", L"Night"},
+                  {L"TimeWindowStart", Variant(Clock(22))},
+                  {L"TimeWindowEnd", Variant(Clock(4))},
+                  {L"MaxViolationTime", Variant()}});
+  fleet.AddUnlocated(L"Routes", nullptr,
+                     {{L"Name", L"Van"},
+                      {L"StartDepotName", L"Vaduz"},
+                      {L"EndDepotName", L"Vaduz"},
+                      {L"StartDepotServiceTime", 390.0},
+                      {L"EarliestStartTime", Variant(Clock(22))},
+                      {L"LatestStartTime", Variant(Clock(22))}});
+  ASSERT_OK(fleet.Solve());
+  const Ref<Row> order = fleet.Rows(L"Orders").front();
+  EXPECT_NEAR(order->Value(L"ArriveTimeUTC").ToDouble(), Date(3, 29, 3, 30), 1e-7);
+  EXPECT_NEAR(order->Value(L"ViolationTime").ToDouble(), 90, 1e-7);
+}
+
 // An order at `other`, in the other zone than those of `fleet`, makes the start times of a route without a start
 // depot ambiguous.
 void ExpectStartZoneAmbiguous(const TestNetwork& zones, const std::function<void(Analysis&)>& fleet, char other) {

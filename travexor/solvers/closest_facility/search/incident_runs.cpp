@@ -10,7 +10,7 @@ namespace {
 /// the calling thread waits for the first run.
 constexpr size_t kIncidentsPerRun = 32;
 constexpr size_t kIncidentsPerFirstRun = 8;
-/// The runs that may wait, searched, to be written. Together they keep as many path elements as one search would.
+/// The most runs that may wait, searched, to be written. Together they keep as many path elements as one search would.
 constexpr size_t kRunsAhead = 32;
 /// Each helper's search starts on fresh memory, which the system zeroes as the search first touches it; beyond a few
 /// helpers that costs more than their searches gain, while the calling thread writing the routes is the longer task.
@@ -54,7 +54,8 @@ IncidentRuns::IncidentRuns(const FacilityJob& job, Solve_base& engine)
   }
   if (run_starts_.size() == 1) run_starts_.push_back(0);
   run_count_ = run_starts_.size() - 1;
-  if (run_count_ > 1) settings_.kept_path_elements /= kRunsAhead;
+  // No more runs are held at once than there are, so few runs keep more of their paths each.
+  settings_.kept_path_elements /= std::min(run_count_, kRunsAhead);
 
   // The calling thread is one of the solve's threads; a single run is searched where it is written.
   const auto helper_count = static_cast<size_t>(

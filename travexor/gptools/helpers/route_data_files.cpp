@@ -43,6 +43,10 @@ void ZipRouteDataFolder(const fs::path& archive, const fs::path& folder) {
 
 void WriteRouteDataArchive(const fs::path& archive, const std::function<void(Workspace&)>& write) {
   if (archive.empty()) throw HrException(E_INVALIDARG);
+  // A folder is no archive to replace, and a path that ends in a separator names no file for the database either.
+  if (!archive.has_filename() || fs::is_directory(archive)) {
+    throw HrException(E_INVALIDARG, L"\"" + PathText(archive) + L"\" is a folder, not an archive.");
+  }
   const TemporaryFolder folder;
   const fs::path database = folder.path() / fs::path(archive.filename()).replace_extension("lms");
   {

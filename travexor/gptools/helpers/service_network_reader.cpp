@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "platform/com/class_registry.h"
 #include "platform/com/utf8.h"
@@ -222,8 +223,9 @@ void ReadServiceNetworkSources(const Json& sources, ServiceNetworkDescription& n
     const Json* element = Member(entry, L"elementType");
     const Json* id = Member(entry, L"id");
     const Json* name = Member(entry, L"name");
-    if (!type || !type->IsString() || !element || !element->IsString() || !id || !id->IsInteger() || !name ||
-        !name->IsString()) {
+    // An ID too large for a source would wrap into another source's: it counts as none.
+    if (!type || !type->IsString() || !element || !element->IsString() || !id || !id->IsInteger() ||
+        !std::in_range<int32_t>(id->AsInt64()) || !name || !name->IsString()) {
       continue;
     }
     const auto kind =

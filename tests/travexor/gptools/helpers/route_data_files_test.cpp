@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/com/error.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
@@ -79,6 +80,29 @@ TEST(RouteDataArchive, AFailedPackingLeavesNoArchive) {
                                      }),
                HrException);
   EXPECT_FALSE(fs::exists(archive));
+}
+
+TEST(RouteDataArchive, APathThatNamesAFolderIsRefusedBeforeAnythingIsWritten) {
+  TemporaryFolder folder;
+  const fs::path empty = folder.path() / "empty.zip";
+  fs::create_directory(empty);
+  const fs::path held = folder.path() / "held";
+  fs::create_directory(held);
+  WriteFile(held / "kept.txt", "kept");
+  for (const fs::path& archive : {empty, held / "", held, folder.path() / "new" / ""}) {
+    bool written = false;
+    try {
+      WriteRouteDataArchive(archive, [&](Workspace&) { written = true; });
+      ADD_FAILURE() << archive << " was taken for an archive";
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_INVALIDARG) << archive;
+      EXPECT_THAT(ToUtf8(error.GetErrorDescription()), HasSubstr("is a folder, not an archive")) << archive;
+    }
+    EXPECT_FALSE(written) << archive;
+  }
+  EXPECT_TRUE(fs::is_directory(empty)) << "the folder is no archive to replace";
+  EXPECT_EQ(ReadFile(held / "kept.txt"), "kept");
+  EXPECT_FALSE(fs::exists(folder.path() / "new"));
 }
 
 TEST(RouteDataValues, AreHeldInMinutesMetersAndWholeMinutesFromUtc) {

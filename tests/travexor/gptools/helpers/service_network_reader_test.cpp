@@ -36,7 +36,8 @@ RoutingUtilitiesAnswers Answers(std::wstring_view usage_value = L"avoid_high") {
         "networkSources": [
           {"sourceType": "kovuNSTEdgeFeature", "elementType": "kovuNETEdge", "id": 2, "name": "Streets",
            "schema": {"fields": []}},
-          {"sourceType": "kovuNSTEdgeFeature", "elementType": "kovuNETEdge", "name": "NoId"}],
+          {"sourceType": "kovuNSTEdgeFeature", "elementType": "kovuNETEdge", "name": "NoId"},
+          {"sourceType": "kovuNSTEdgeFeature", "elementType": "kovuNETEdge", "id": 4294967298, "name": "Wrapped"}],
         "networkAttributes": [
           {"name": "Minutes", "dataType": "Double", "units": "Minutes", "usageType": "Cost",
            "restrictionUsageParameterName": ""},
@@ -71,6 +72,7 @@ TEST(ServiceNetworkReader, TheAnswersOfTheRoutingUtilitiesBecomeTheNetworksDescr
 
   ASSERT_TRUE(network->FindSource(L"Streets"));
   EXPECT_FALSE(network->FindSource(L"NoId")) << "a source without an ID is left out";
+  EXPECT_FALSE(network->FindSource(L"Wrapped")) << "an ID too large for a source would wrap into another's";
   EXPECT_TRUE(network->spatial_reference);
   EXPECT_EQ(network->ServiceLimit(L"maximumStops"), 150);
 }

@@ -9,13 +9,11 @@ namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(8150, VRPSolverName, L"Vehicle Routing Problem");
 
-// 8151, 8152, 8157, 8159 and 8160 belong to the service-area solver in this module, so these five texts of the
-// solver's settings carry the same numbers plus 700.
-TRAVEXOR_MESSAGE(8851, TimeFieldUnitsNotTime, L"Input attribute units are not time-based.");
-TRAVEXOR_MESSAGE(8852, DistanceFieldUnitsNotDistance, L"Input attribute units are not distance-based.");
-TRAVEXOR_MESSAGE(8857, VRPNoInternalMatrix, L"No OD cost matrix is specified.");
-TRAVEXOR_MESSAGE(8859, DefaultDateTooEarly, L"DefaultDate value is before Jan. 1, 1970.");
-TRAVEXOR_MESSAGE(8860, DefaultDateTooLate, L"DefaultDate value is after Dec. 30, 9999.");
+TRAVEXOR_MESSAGE(8151, TimeFieldUnitsNotTime, L"Input attribute units are not time-based.");
+TRAVEXOR_MESSAGE(8152, DistanceFieldUnitsNotDistance, L"Input attribute units are not distance-based.");
+TRAVEXOR_MESSAGE(8157, VRPNoInternalMatrix, L"No OD cost matrix is specified.");
+TRAVEXOR_MESSAGE(8159, DefaultDateTooEarly, L"DefaultDate value is before Jan. 1, 1970.");
+TRAVEXOR_MESSAGE(8160, DefaultDateTooLate, L"DefaultDate value is after Dec. 30, 9999.");
 
 TRAVEXOR_MESSAGE(8163, TimeWindowPenaltyNegative,
                  L"Penalty factor for time window violations must be zero or positive.");

@@ -25,6 +25,7 @@
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/vehicle_routing/engine_adapters.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
+#include "travexor/solvers/vehicle_routing/messages.h"
 #include "travexor/solvers/vehicle_routing/road_connections.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
 
@@ -38,6 +39,24 @@ Ref<Geometry> OffTheMap() { return MakePoint({1e6, 1e6}, Town()->GetSpatialRefer
 
 // The MediumDensity engine asks whether to stop only every few milliseconds; a cancel is still seen soon after it
 // comes, not only after hundreds of questions.
+// Users look a text up by its number, so the texts of the settings keep theirs.
+TEST(VRPSolver, TextsKeepTheirNumbers) {
+  const std::pair<ResourceString, int> cases[] = {
+      {Message::VRPSolverName, 8150},
+      {Message::TimeFieldUnitsNotTime, 8151},
+      {Message::DistanceFieldUnitsNotDistance, 8152},
+      {Message::VrpImpedanceNotTime, 8153},
+      {Message::VrpOneAccumulateAttribute, 8154},
+      {Message::VrpAccumulateNotDistance, 8155},
+      {Message::VRPNoInternalMatrix, 8157},
+      {Message::DefaultDateTooEarly, 8159},
+      {Message::DefaultDateTooLate, 8160},
+      {Message::VrpInvalidInput, 8165},
+  };
+  for (const auto& [text, number] : cases)
+    EXPECT_EQ(text.id, number) << testing::PrintToString(std::wstring(text.text));
+}
+
 TEST(VRPSolver, SeesACancelSoonEvenWhereTheEngineAsksSeldom) {
   const auto cancel = Make<TrackCancel>();
   const vrp::TrackCancelInterrupt interrupt(cancel.get());

@@ -63,10 +63,10 @@ TRAVEXOR_MESSAGE(8516, VrpPreassignmentOutsideInboundOutbound,
 
 namespace kovu::Message {
 
-// The unit checks of the solve have numbers of their own: those below 8156 are the service-area solver's.
-TRAVEXOR_MESSAGE(8853, VrpImpedanceNotTime, L"Impedance attribute is not time-based.");
-TRAVEXOR_MESSAGE(8854, VrpOneAccumulateAttribute, L"The VRP solver supports only one accumulate attribute.");
-TRAVEXOR_MESSAGE(8856, VrpAccumulateNotDistance, L"Accumulate attribute is not distance-based.");
+// The unit checks of the solve.
+TRAVEXOR_MESSAGE(8153, VrpImpedanceNotTime, L"Impedance attribute is not time-based.");
+TRAVEXOR_MESSAGE(8154, VrpOneAccumulateAttribute, L"The VRP solver supports only one accumulate attribute.");
+TRAVEXOR_MESSAGE(8155, VrpAccumulateNotDistance, L"Accumulate attribute is not distance-based.");
 TRAVEXOR_MESSAGE(8607, VrpWithTransit,
                  L"Vehicle Routing Problem analysis is not supported when using the Public Transit evaluator.");
 TRAVEXOR_MESSAGE(8612, VrpTravelModeNotTime,

@@ -34,6 +34,9 @@ TRAVEXOR_MESSAGE(8190, VRPRowMixesDates,
 TRAVEXOR_MESSAGE(8416, VRPClassMixesDates, L"%1 time window fields have a mix of values with dates and without dates.");
 TRAVEXOR_MESSAGE(8172, VRPClassesMixDates,
                  L"%1, %2, %3 and %4 contain a mixture of time windows with dates and time windows without dates.");
+TRAVEXOR_MESSAGE(8514, VRPSecondWindowWithoutViolation,
+                 L"%1 (%2) has a second time window but does not have a %3 value. The first time window will be "
+                 L"interpreted as having a hard end time.");
 TRAVEXOR_MESSAGE(8640, VRPFirstWindowViolationIgnored,
                  L"%1 (%2) has a second time window and a positive %3 value. This combination has been deprecated and "
                  L"the %4 value will be treated as zero. The first time window is regarded as having a hard end time.");

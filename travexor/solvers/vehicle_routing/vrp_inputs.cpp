@@ -343,6 +343,7 @@ VRP::Time_window EngineWindow(const Clock& clock, const PendingWindow& pending) 
 /// Refuses a row whose windows do not make sense, alone or together.
 /// The first window of two ends hard: a violation time of it may not reach the second window, and is warned of and
 /// ignored. `days_per_field` turns the violation time into days.
+/// `days_per_field` converts the first window's MaxViolationTime; a class without that field gives 0.
 void CheckWindows(RowReader& reader, const PendingWindow& pending, double days_per_field) {
   const Window& first = pending.first;
   const Window& second = pending.second;
@@ -367,6 +368,8 @@ void CheckWindows(RowReader& reader, const PendingWindow& pending, double days_p
       reader.Warn(Message::VRPFirstWindowViolationIgnored(reader.class_name(), reader.identity(), L"MaxViolationTime",
                                                           L"MaxViolationTime"));
     }
+  } else if (days_per_field > 0) {
+    reader.Warn(Message::VRPSecondWindowWithoutViolation(reader.class_name(), reader.identity(), L"MaxViolationTime"));
   }
 }
 

@@ -158,6 +158,30 @@ TEST(VRPSolver, ARouteStartsWhenItReachesItsDepotThoughItWaitsThereForTheDepotsS
   EXPECT_NEAR(route->Value(L"StartTime").ToDouble(), Date(6, 1, 8), 1e-6);
   EXPECT_NEAR(route->Value(L"StartTimeUTC").ToDouble(), Date(6, 1, 8), 1e-6);
   EXPECT_NEAR(route->Value(L"EndTime").ToDouble(), Date(6, 1, 8, 18), 1e-6);
+  // A depot has no MaxViolationTime to miss.
+  EXPECT_EQ(fleet.CountMessages(L"second time window"), 0);
+}
+
+TEST(VRPSolver, AnOrderOfTwoWindowsWithoutAViolationTimeIsToldThatItsFirstWindowIsHard) {
+  Fleet fleet("BC");
+  const Variant eight(OleDate{Date(6, 1, 8)});
+  const Variant nine(OleDate{Date(6, 1, 9)});
+  const Variant ten(OleDate{Date(6, 1, 10)});
+  const Variant twelve(OleDate{Date(6, 1, 12)});
+  for (int32_t id = 1; id <= 2; ++id) {
+    fleet.Edit(L"Orders", id,
+               {{L"TimeWindowStart", eight},
+                {L"TimeWindowEnd", nine},
+                {L"TimeWindowStart2", ten},
+                {L"TimeWindowEnd2", twelve}});
+  }
+  fleet.Edit(L"Orders", 2, {{L"MaxViolationTime", 0.0}});
+  fleet.Van(L"Van", 10, {{L"EarliestStartTime", eight}, {L"LatestStartTime", eight}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(fleet.CountMessages(L"Orders (Name = \"B\") has a second time window but does not have a MaxViolationTime "
+                                L"value. The first time window will be interpreted as having a hard end time."),
+            1);
+  EXPECT_EQ(fleet.CountMessages(L"second time window"), 1);
 }
 
 TEST(VRPSolver, TakesABreakWithinItsWindow) {

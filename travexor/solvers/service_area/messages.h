@@ -30,6 +30,7 @@ TRAVEXOR_MESSAGE(8490, MeasuresBeyondDomain,
                  L"Some entries in \"%1\" have no M values because they are larger than the largest M value that can "
                  L"be supported by the M domain.");
 TRAVEXOR_MESSAGE(8118, WritingClassFor, L"Writing \"%1\" for \"%2\"");
+TRAVEXOR_MESSAGE(8119, WritingLines, L"Writing \"%1\"");
 TRAVEXOR_MESSAGE(8124, InferringTraversedGeometry, L"Inferring traversed edge geometry");
 TRAVEXOR_MESSAGE(8478, PolygonsNotCreated, L"Unable to create service area polygon(s) for Location \"%1\".");
 TRAVEXOR_MESSAGE(8477, NetworkEndsBeforeBreak,

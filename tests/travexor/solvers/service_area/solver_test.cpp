@@ -111,6 +111,7 @@ TEST(ServiceAreaSolver, TextsKeepTheirNumbers) {
       {Message::ServiceAreaLineShapeNotSupported, 8108},
       {Message::DelayExceedsCutoff, 8126},
       {Message::WritingClassFor, 8118},
+      {Message::WritingLines, 8119},
       {Message::ComputingServiceArea, 8051},
   };
   for (const auto& [text, number] : cases)

@@ -231,8 +231,22 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
     entry.end_depot = FindDepot(lmp, end);
     if (!lmp.depot_names.contains(end)) warn(Message::VrpUnknownEndDepot);
   }
-  const std::optional<VRP::Duration> start_service = reader.Duration(row, L"StartDepotServiceTime", text);
-  const std::optional<VRP::Duration> end_service = reader.Duration(row, L"EndDepotServiceTime", text);
+  // A service time belongs to a depot that the route names.
+  const auto service = [&](const std::wstring& depot, std::wstring_view field, const ResourceString& no_depot,
+                           const ResourceString& negative,
+                           const ResourceString& over_year) -> std::optional<VRP::Duration> {
+    if (depot.empty() && reader.Number(row, field)) {
+      warn(no_depot);
+      return std::nullopt;
+    }
+    return reader.Duration(row, field, text, negative, over_year);
+  };
+  const std::optional<VRP::Duration> start_service =
+      service(start, L"StartDepotServiceTime", Message::VrpStartServiceWithoutDepot, Message::VrpNegativeStartService,
+              Message::VrpStartServiceOverYear);
+  const std::optional<VRP::Duration> end_service =
+      service(end, L"EndDepotServiceTime", Message::VrpEndServiceWithoutDepot, Message::VrpNegativeEndService,
+              Message::VrpEndServiceOverYear);
   if (entry.start_depot) {
     kReports.Check(route.SetStartDepot(*entry.start_depot->depot, start_service.value_or(VRP::Duration{})));
   }
@@ -270,7 +284,8 @@ void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, R
     entry.earliest_start = std::floor(*date) + (*time - std::floor(*time));
     entry.latest_start = entry.earliest_start + flexibility * units.days_per_time_unit;
   }
-  if (const std::optional<VRP::Duration> delay = reader.Duration(row, L"ArriveDepartDelay", text)) {
+  if (const std::optional<VRP::Duration> delay =
+          reader.Duration(row, L"ArriveDepartDelay", text, Message::VrpNegativeDelay, Message::VrpDelayOverYear)) {
     entry.impedance->set_leg_delay(*delay);
   }
 

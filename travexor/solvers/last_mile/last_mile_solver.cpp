@@ -98,13 +98,13 @@ HRESULT RZLastMileDeliverySolver::ApplyTravelMode(IRZContext* context, const Tra
 }
 
 HRESULT RZLastMileDeliverySolver::put_TimeUnits(Units units) {
-  if (!IsAnalysisTimeUnit(units)) return Refuse(lmd_error::kTimeUnitsNotTime, Message::LastMileTimeUnitsNotTime);
+  if (!IsAnalysisTimeUnit(units)) return Refuse(lmd_error::kTimeUnitsNotTime, Message::TimeFieldUnitsNotTime);
   return Change(settings_.time_units, units);
 }
 
 HRESULT RZLastMileDeliverySolver::put_DistanceUnits(Units units) {
   if (!IsAnalysisDistanceUnit(units)) {
-    return Refuse(lmd_error::kDistanceUnitsNotDistance, Message::LastMileDistanceUnitsNotDistance);
+    return Refuse(lmd_error::kDistanceUnitsNotDistance, Message::DistanceFieldUnitsNotDistance);
   }
   return Change(settings_.distance_units, units);
 }

@@ -7,10 +7,6 @@
 
 namespace kovu::Message {
 
-// The service-area solver has the numbers right below 8156; the unit checks take free ones near them.
-
-TRAVEXOR_MESSAGE(8161, LastMileTimeUnitsNotTime, L"Input attribute units are not time-based.");
-TRAVEXOR_MESSAGE(8162, LastMileDistanceUnitsNotDistance, L"Input attribute units are not distance-based.");
 TRAVEXOR_MESSAGE(8363, LastMileInternalRouteFailure, L"Failure while working with internal route problem instance.");
 TRAVEXOR_MESSAGE(8644, LastMileIgnoredOrder, L"%1 (Name = \"%2\") has an invalid location and will be ignored.");
 TRAVEXOR_MESSAGE(8646, LastMileIgnoredPreassignedOrder,

@@ -9,13 +9,9 @@ namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(8150, VRPSolverName, L"Vehicle Routing Problem");
 
-// 8151, 8152, 8157, 8159 and 8160 belong to the service-area solver in this module, so these five texts of the
-// solver's settings carry the same numbers plus 700.
-TRAVEXOR_MESSAGE(8851, TimeFieldUnitsNotTime, L"Input attribute units are not time-based.");
-TRAVEXOR_MESSAGE(8852, DistanceFieldUnitsNotDistance, L"Input attribute units are not distance-based.");
-TRAVEXOR_MESSAGE(8857, VRPNoInternalMatrix, L"No OD cost matrix is specified.");
-TRAVEXOR_MESSAGE(8859, DefaultDateTooEarly, L"DefaultDate value is before Jan. 1, 1970.");
-TRAVEXOR_MESSAGE(8860, DefaultDateTooLate, L"DefaultDate value is after Dec. 30, 9999.");
+TRAVEXOR_MESSAGE(8157, VRPNoInternalMatrix, L"No OD cost matrix is specified.");
+TRAVEXOR_MESSAGE(8159, DefaultDateTooEarly, L"DefaultDate value is before Jan. 1, 1970.");
+TRAVEXOR_MESSAGE(8160, DefaultDateTooLate, L"DefaultDate value is after Dec. 30, 9999.");
 
 TRAVEXOR_MESSAGE(8163, TimeWindowPenaltyNegative,
                  L"Penalty factor for time window violations must be zero or positive.");
@@ -38,6 +34,9 @@ TRAVEXOR_MESSAGE(8190, VRPRowMixesDates,
 TRAVEXOR_MESSAGE(8416, VRPClassMixesDates, L"%1 time window fields have a mix of values with dates and without dates.");
 TRAVEXOR_MESSAGE(8172, VRPClassesMixDates,
                  L"%1, %2, %3 and %4 contain a mixture of time windows with dates and time windows without dates.");
+TRAVEXOR_MESSAGE(8514, VRPSecondWindowWithoutViolation,
+                 L"%1 (%2) has a second time window but does not have a %3 value. The first time window will be "
+                 L"interpreted as having a hard end time.");
 TRAVEXOR_MESSAGE(8640, VRPFirstWindowViolationIgnored,
                  L"%1 (%2) has a second time window and a positive %3 value. This combination has been deprecated and "
                  L"the %4 value will be treated as zero. The first time window is regarded as having a hard end time.");
@@ -65,6 +64,7 @@ TRAVEXOR_MESSAGE(8253, VRPDuplicatePrecedence,
                  L"%1 (ObjectID = %2) has the same RouteName and Precedence values as (ObjectID = %3).");
 TRAVEXOR_MESSAGE(8254, VRPSequenceNotPositive, L"%1 (%2) has a zero or negative Sequence value.");
 TRAVEXOR_MESSAGE(8255, VRPServiceTimeNotPositive, L"%1 (%2) has a zero or negative ServiceTime value.");
+TRAVEXOR_MESSAGE(8256, VRPBreakServiceTimeOverYear, L"%1 (%2) has a ServiceTime value longer than one year.");
 TRAVEXOR_MESSAGE(8257, VRPPrecedenceNotPositive, L"%1 (%2) has a zero or negative Precedence value.");
 TRAVEXOR_MESSAGE(8258, VRPPrecedenceTooLarge, L"%1 (%2) has a Precedence value greater than %3.");
 TRAVEXOR_MESSAGE(8259, VRPMissingPrecedence, L"%1 does not have a row with RouteName = %2 and Precedence = %3.");
@@ -132,9 +132,13 @@ TRAVEXOR_MESSAGE(8293, VRPPairOnlyFirstPreAssigned,
 TRAVEXOR_MESSAGE(8294, VRPPairOnSeparateRoutes, L"%1 (%2) has orders that are pre-assigned to separate routes.");
 TRAVEXOR_MESSAGE(8295, VRPPairOutOfOrder, L"%1 (%2) has pre-assigned orders that violate order precedence.");
 TRAVEXOR_MESSAGE(8296, VRPTransitNotPositive, L"%1 (%2) has a zero or negative MaxTransitTime value.");
+TRAVEXOR_MESSAGE(8297, VRPTransitOverYear, L"%1 (%2) has a MaxTransitTime value longer than one year.");
 TRAVEXOR_MESSAGE(8439, VRPTravelBetweenBreaksNotPositive,
                  L"%1 (%2) has a zero or negative MaxTravelTimeBetweenBreaks value.");
+TRAVEXOR_MESSAGE(8440, VRPTravelBetweenBreaksOverYear,
+                 L"%1 (%2) has a MaxTravelTimeBetweenBreaks value longer than one year.");
 TRAVEXOR_MESSAGE(8441, VRPWorkTimeNotPositive, L"%1 (%2) has a zero or negative MaxCumulWorkTime value.");
+TRAVEXOR_MESSAGE(8442, VRPWorkTimeOverYear, L"%1 (%2) has a MaxCumulWorkTime value longer than one year.");
 TRAVEXOR_MESSAGE(8641, VRPInvalidIsPaid, L"%1 (%2) has an invalid IsPaid value, which will be treated as 1.");
 TRAVEXOR_MESSAGE(8443, VRPBreakWithoutKind,
                  L"%1 (%2) does not have a time window, MaxTravelTimeBetweenBreaks value, or a MaxCumulWorkTime value "
@@ -161,6 +165,7 @@ TRAVEXOR_MESSAGE(8469, VRPHalfOpenWindowEnd,
 TRAVEXOR_MESSAGE(8470, VRPHalfOpenWindowStart,
                  L"%1 (%2) has a TimeWindowStart value but does not have a TimeWindowEnd value.  Half-open time "
                  L"windows are invalid for %3.");
+TRAVEXOR_MESSAGE(8211, VRPNegativeRevenue, L"%1 (%2) has a negative Revenue value.");
 TRAVEXOR_MESSAGE(8212, VRPRevenueOverBillion, L"%1 (%2) has a Revenue value greater than one billion.");
 TRAVEXOR_MESSAGE(8513, VRPValueWithoutOther, L"%1 (%2) has a %3 value but does not have a %4 value.");
 TRAVEXOR_MESSAGE(8531, VRPBreakZoneAmbiguous,
@@ -186,6 +191,8 @@ TRAVEXOR_MESSAGE(8889, VRPEngineConfigurationInvalid, L"Invalid VRP engine confi
 // Pre-assigned orders, breaks and renewals: their places on their routes, and what loading them finds.
 TRAVEXOR_MESSAGE(8202, VRPSequenceOfBreak,
                  L"%1 (Name = \"%2\") has the same Sequence value as %3 (RouteName = \"%4\", Precedence = %5).");
+TRAVEXOR_MESSAGE(8275, VRPNegativeRenewalService, L"%1 (%2) has a negative ServiceTime value.");
+TRAVEXOR_MESSAGE(8276, VRPRenewalServiceOverYear, L"%1 (%2) has a ServiceTime value longer than one year.");
 TRAVEXOR_MESSAGE(8277, VRPRenewalSequencesNotNumeric, L"%1 (%2) has a Sequences string containing non-numeric values.");
 TRAVEXOR_MESSAGE(8278, VRPRenewalSequencesNotPositive,
                  L"%1 (%2) has a Sequences string containing zero or negative values.");

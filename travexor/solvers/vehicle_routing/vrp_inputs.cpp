@@ -125,21 +125,23 @@ class RowReader {
   }
 
   /// A duration in the time fields, at least 0 and at most a year; nothing when null.
-  std::optional<double> Duration(std::wstring_view field, double seconds_per_unit) {
+  std::optional<double> Duration(std::wstring_view field, double seconds_per_unit,
+                                 const ResourceString& negative = Message::VrpNegativeValue,
+                                 const ResourceString& over_year = Message::VrpValueOverYear) {
     const std::optional<double> value = Number(field);
     if (value && *value < 0) {
-      RefuseRow(Message::VrpNegativeValue, field);
+      RefuseRow(negative, field);
       return std::nullopt;
     }
     if (value && *value * seconds_per_unit > kSecondsPerYear) {
-      RefuseRow(Message::VrpValueOverYear, field);
+      RefuseRow(over_year, field);
       return std::nullopt;
     }
     return value;
   }
   /// A duration in the time fields, more than 0 and at most a year; nothing when null or refused.
   std::optional<double> PositiveDuration(std::wstring_view field, double seconds_per_unit,
-                                         const ResourceString& not_positive) {
+                                         const ResourceString& not_positive, const ResourceString& over_year) {
     const std::optional<double> value = Number(field);
     if (!value) return std::nullopt;
     if (!(*value > 0)) {
@@ -147,16 +149,16 @@ class RowReader {
       return std::nullopt;
     }
     if (*value * seconds_per_unit > kSecondsPerYear) {
-      RefuseRow(Message::VrpValueOverYear, field);
+      RefuseRow(over_year, field);
       return std::nullopt;
     }
     return value;
   }
   /// Not negative; nothing when null.
-  std::optional<double> NonNegative(std::wstring_view field) {
+  std::optional<double> NonNegative(std::wstring_view field, const ResourceString& negative) {
     const std::optional<double> value = Number(field);
     if (value && !(*value >= 0)) {
-      RefuseRow(Message::VrpNegativeValue, field);
+      RefuseRow(negative, field);
       return std::nullopt;
     }
     return value;
@@ -344,6 +346,7 @@ VRP::Time_window EngineWindow(const Clock& clock, const PendingWindow& pending) 
 /// Refuses a row whose windows do not make sense, alone or together.
 /// The first window of two ends hard: a violation time of it may not reach the second window, and is warned of and
 /// ignored. `days_per_field` turns the violation time into days.
+/// `days_per_field` converts the first window's MaxViolationTime; a class without that field gives 0.
 void CheckWindows(RowReader& reader, const PendingWindow& pending, double days_per_field) {
   const Window& first = pending.first;
   const Window& second = pending.second;
@@ -368,6 +371,8 @@ void CheckWindows(RowReader& reader, const PendingWindow& pending, double days_p
       reader.Warn(Message::VRPFirstWindowViolationIgnored(reader.class_name(), reader.identity(), L"MaxViolationTime",
                                                           L"MaxViolationTime"));
     }
+  } else if (days_per_field > 0) {
+    reader.Warn(Message::VRPSecondWindowWithoutViolation(reader.class_name(), reader.identity(), L"MaxViolationTime"));
   }
 }
 
@@ -597,7 +602,9 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     CheckViolationHasEnd(reader, L"MaxViolationTime", L"TimeWindowEnd");
     CheckViolationHasEnd(reader, L"MaxViolationTime2", L"TimeWindowEnd2");
     if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
-    order.service_time = reader.Duration(L"ServiceTime", field_seconds).value_or(0);
+    order.service_time =
+        reader.Duration(L"ServiceTime", field_seconds, Message::VrpNegativeServiceTime, Message::VrpServiceTimeOverYear)
+            .value_or(0);
     order.inbound = ReadTime(reading, reader, L"InboundArriveTime", kOrdersClass, record, Message::VrpInboundBefore1970,
                              Message::VrpInboundAfter9999);
     order.outbound = ReadTime(reading, reader, L"OutboundDepartTime", kOrdersClass, record,
@@ -611,7 +618,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     CountQuantities(reading, reader, kPickupQuantityFields);
     order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, Message::VrpNegativeDelivery);
     order.pickup = ReadQuantities(reader, kPickupQuantityFields, Message::VrpNegativePickup);
-    order.revenue = reader.NonNegative(L"Revenue").value_or(0);
+    order.revenue = reader.NonNegative(L"Revenue", Message::VRPNegativeRevenue).value_or(0);
     if (order.revenue > kMostRevenue) reader.RefuseRow(Message::VRPRevenueOverBillion);
     // Only orders that keep their routes read RouteName and Sequence: the solve places the others, anchored ones too.
     if (KeepsRoute(order.rule)) {
@@ -745,9 +752,22 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     route.end_depot = depot(L"EndDepotName", Message::VrpUnknownEndDepot);
     PendingRoute limits;
     limits.starts_at_orders = !route.start_depot;
-    limits.start_service = reader.Duration(L"StartDepotServiceTime", field_seconds).value_or(0);
-    limits.end_service = reader.Duration(L"EndDepotServiceTime", field_seconds).value_or(0);
-    limits.delay = reader.Duration(L"ArriveDepartDelay", field_seconds).value_or(0);
+    // A service time belongs to a depot that the route names.
+    const auto service = [&](std::wstring_view depot_field, std::wstring_view field, const ResourceString& no_depot,
+                             const ResourceString& negative, const ResourceString& over_year) -> double {
+      if (IsBlank(reader.Text(depot_field)) && reader.Number(field)) {
+        reader.RefuseRow(no_depot);
+        return 0;
+      }
+      return reader.Duration(field, field_seconds, negative, over_year).value_or(0);
+    };
+    limits.start_service = service(L"StartDepotName", L"StartDepotServiceTime", Message::VrpStartServiceWithoutDepot,
+                                   Message::VrpNegativeStartService, Message::VrpStartServiceOverYear);
+    limits.end_service = service(L"EndDepotName", L"EndDepotServiceTime", Message::VrpEndServiceWithoutDepot,
+                                 Message::VrpNegativeEndService, Message::VrpEndServiceOverYear);
+    limits.delay =
+        reader.Duration(L"ArriveDepartDelay", field_seconds, Message::VrpNegativeDelay, Message::VrpDelayOverYear)
+            .value_or(0);
     const LocationRecord at = route.start_depot ? route.start_depot->location : LocationRecord{};
     // A start time is a date between 1970 and 9999, or a time of day on the default date; nothing when refused.
     const auto start_time = [&](std::wstring_view field, double fallback, const ResourceString& before_1970,
@@ -808,7 +828,9 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
       }
       return value;
     };
-    limits.costs.fixed_cost = cost(reader.NonNegative(L"FixedCost"), Message::VrpFixedCostOverBillion).value_or(0);
+    limits.costs.fixed_cost =
+        cost(reader.NonNegative(L"FixedCost", Message::VrpNegativeFixedCost), Message::VrpFixedCostOverBillion)
+            .value_or(0);
     const std::optional<double> time_cost = reader.Number(L"CostPerUnitTime");
     bool time_cost_accepted = true;
     if (time_cost && !(*time_cost > 0)) {
@@ -837,7 +859,9 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
       reader.RefuseRow(Message::VrpDistanceCostWithoutDistance);
     } else {
       limits.costs.cost_per_unit_distance =
-          cost(reader.NonNegative(L"CostPerUnitDistance"), Message::VrpCostPerDistanceOverBillion).value_or(0);
+          cost(reader.NonNegative(L"CostPerUnitDistance", Message::VrpNegativeCostPerDistance),
+               Message::VrpCostPerDistanceOverBillion)
+              .value_or(0);
     }
     if (const auto count = reader.Number(L"MaxOrderCount")) {
       // A count of orders is whole: a fraction goes to the nearest, a half to the even one, as an integer field takes
@@ -852,22 +876,25 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
       }
     }
     // A limit of the workday leaves some room: zero or less is refused, not taken for no limit.
-    const auto limit = [&](std::wstring_view field, const ResourceString& not_positive) -> std::optional<double> {
+    const auto limit = [&](std::wstring_view field, const ResourceString& not_positive,
+                           const ResourceString& over_year) -> std::optional<double> {
       const std::optional<double> value = reader.Number(field);
       if (value && !(*value > 0)) {
         reader.RefuseRow(not_positive);
         return std::nullopt;
       }
-      return reader.Duration(field, field_seconds);
+      return reader.Duration(field, field_seconds, Message::VrpNegativeValue, over_year);
     };
-    limits.overtime_start = limit(L"OvertimeStartTime", Message::VRPOvertimeStartNotPositive);
+    limits.overtime_start =
+        limit(L"OvertimeStartTime", Message::VRPOvertimeStartNotPositive, Message::VrpOvertimeStartOverYear);
     if (reader.Number(L"OvertimeStartTime") && !overtime_cost) {
       reader.RefuseRow(Message::VrpOvertimeStartWithoutCost);
     } else if (overtime_cost_accepted && !reader.Number(L"OvertimeStartTime")) {
       // Without a start, no time is overtime.
       reader.Warn(Message::VrpOvertimeCostWithoutStart(reader.class_name(), reader.identity()));
     }
-    limits.max_travel_time = limit(L"MaxTotalTravelTime", Message::VrpMaxTravelTimeNotPositive);
+    limits.max_travel_time =
+        limit(L"MaxTotalTravelTime", Message::VrpMaxTravelTimeNotPositive, Message::VrpMaxTravelTimeOverYear);
     if (const auto distance = reader.Number(L"MaxTotalDistance")) {
       if (!reading.has_distance) {
         reader.RefuseRow(Message::VrpMaxDistanceWithoutDistance);
@@ -879,7 +906,8 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
         limits.max_distance = *distance * meters_per_field;
       }
     }
-    limits.max_total_time = limit(L"MaxTotalTime", Message::VrpMaxTotalTimeNotPositive);
+    limits.max_total_time =
+        limit(L"MaxTotalTime", Message::VrpMaxTotalTimeNotPositive, Message::VrpMaxTotalTimeOverYear);
     if (limits.max_total_time && limits.max_travel_time && *limits.max_travel_time > *limits.max_total_time)
       reader.RefuseRow(Message::VrpTotalBelowTravel);
     AddName(inputs.route_by_name, first_rows, reader, route.name, inputs.routes.size());
@@ -1198,8 +1226,8 @@ void AddBreaks(Reading& reading) {
     if (rank > VRP::Route::kMaxBreaks)
       return reader.RefuseRow(Message::VRPPrecedenceTooLarge, std::to_wstring(VRP::Route::kMaxBreaks));
     VRP::Break engine_break{.id = static_cast<int32_t>(reader.row().Id())};
-    const std::optional<double> duration =
-        reader.PositiveDuration(L"ServiceTime", field_seconds, Message::VRPServiceTimeNotPositive);
+    const std::optional<double> duration = reader.PositiveDuration(
+        L"ServiceTime", field_seconds, Message::VRPServiceTimeNotPositive, Message::VRPBreakServiceTimeOverYear);
     if (reader.bad()) return;
     if (!duration) return reader.RefuseRow(Message::VRPServiceTimeNotPositive);
     engine_break.duration = reading.clock.Duration(*duration);
@@ -1223,10 +1251,11 @@ void AddBreaks(Reading& reading) {
     if (window.first.start && !window.first.end) return reader.RefuseRow(Message::VRPHalfOpenWindowStart, kBreaksClass);
     if (has_window && *window.first.start > *window.first.end)
       return reader.RefuseRow(Message::VrpStartAfterEnd, L"TimeWindowStart", L"TimeWindowEnd");
-    const std::optional<double> travel = reader.PositiveDuration(L"MaxTravelTimeBetweenBreaks", field_seconds,
-                                                                 Message::VRPTravelBetweenBreaksNotPositive);
-    const std::optional<double> work =
-        reader.PositiveDuration(L"MaxCumulWorkTime", field_seconds, Message::VRPWorkTimeNotPositive);
+    const std::optional<double> travel =
+        reader.PositiveDuration(L"MaxTravelTimeBetweenBreaks", field_seconds,
+                                Message::VRPTravelBetweenBreaksNotPositive, Message::VRPTravelBetweenBreaksOverYear);
+    const std::optional<double> work = reader.PositiveDuration(
+        L"MaxCumulWorkTime", field_seconds, Message::VRPWorkTimeNotPositive, Message::VRPWorkTimeOverYear);
     if (reader.bad()) return;
     if (!has_window && !travel && !work) return reader.RefuseRow(Message::VRPBreakWithoutKind);
     if (has_window && travel) return reader.RefuseRow(Message::VRPBreakWindowAndTravel);
@@ -1355,7 +1384,10 @@ void AddRenewals(Reading& reading) {
     const DepotInput* depot = inputs.FindDepot(depot_name);
     if (!depot) return reader.RefuseRow(Message::VRPUnknownDepot);
     const std::optional<std::vector<int32_t>> sequences = ReadRenewalSequences(reader, depot_name);
-    const double service = reader.Duration(L"ServiceTime", reading.SecondsPerField()).value_or(0);
+    const double service = reader
+                               .Duration(L"ServiceTime", reading.SecondsPerField(), Message::VRPNegativeRenewalService,
+                                         Message::VRPRenewalServiceOverYear)
+                               .value_or(0);
     if (!route || !sequences || reader.bad()) return;
     if (const auto first = inputs.renewal_rows.find({route->object_id, depot->object_id});
         first != inputs.renewal_rows.end()) {
@@ -1529,8 +1561,8 @@ void AddOrderPairs(Reading& reading) {
     // Orders that stay out of the solve keep to their routes too; one left out for its place keeps to none.
     if ((pickup && delivery) || (first && second && first->excluded && second->excluded))
       CheckPairedPlaces(reader, *first, *second);
-    const std::optional<double> transit =
-        reader.PositiveDuration(L"MaxTransitTime", reading.SecondsPerField(), Message::VRPTransitNotPositive);
+    const std::optional<double> transit = reader.PositiveDuration(
+        L"MaxTransitTime", reading.SecondsPerField(), Message::VRPTransitNotPositive, Message::VRPTransitOverYear);
     if (reader.bad()) return;
     if (pickup && !delivery && second->unplaced) return leave_out(*first);
     if (delivery && !pickup && first->unplaced) return leave_out(*second);

@@ -1099,6 +1099,15 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
       {route_value(L"CostPerUnitOvertime", 3e9),
        L"Routes (Name = \"Van\") has a CostPerUnitOvertime value greater than one billion."},
       {route_value(L"CostPerUnitDistance", -1.0), L"Routes (Name = \"Van\") has a negative CostPerUnitDistance value."},
+      // A service time needs the depot of its end.
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"EndDepotName", L""}, {L"EndDepotServiceTime", 0.0}});
+       },
+       L"Routes (Name = \"Van\") does not have an EndDepotName value but has an EndDepotServiceTime value."},
+      {route_value(L"StartDepotServiceTime", -1.0),
+       L"Routes (Name = \"Van\") has a negative StartDepotServiceTime value."},
+      {route_value(L"ArriveDepartDelay", 600000.0),
+       L"Routes (Name = \"Van\") has an ArriveDepartDelay value longer than one year."},
       {route_value(L"CostPerUnitDistance", 2e9),
        L"Routes (Name = \"Van\") has a CostPerUnitDistance value greater than one billion."},
   };

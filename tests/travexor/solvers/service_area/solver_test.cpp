@@ -21,6 +21,7 @@
 #include "tests/support/streets/random_streets.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
 
@@ -102,6 +103,19 @@ const TestNetwork& Street() {
 const TestNetwork& OneWayStreet() {
   static const TestNetwork town = Streets("A-->B---C").Build();
   return town;
+}
+
+// Users look a text up by its number, so the texts that have one keep it.
+TEST(ServiceAreaSolver, TextsKeepTheirNumbers) {
+  const std::pair<ResourceString, int> cases[] = {
+      {Message::ServiceAreaLineShapeNotSupported, 8108},
+      {Message::DelayExceedsCutoff, 8126},
+      {Message::WritingClassFor, 8118},
+      {Message::WritingLines, 8119},
+      {Message::ComputingServiceArea, 8051},
+  };
+  for (const auto& [text, number] : cases)
+    EXPECT_EQ(text.id, number) << testing::PrintToString(std::wstring(text.text));
 }
 
 TEST(ServiceAreaSolver, SettingsRefuseWhatTheyCannotHold) {

@@ -25,6 +25,7 @@
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/vehicle_routing/engine_adapters.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
+#include "travexor/solvers/vehicle_routing/messages.h"
 #include "travexor/solvers/vehicle_routing/road_connections.h"
 #include "travexor/solvers/vehicle_routing/vrp_solver.h"
 
@@ -38,6 +39,33 @@ Ref<Geometry> OffTheMap() { return MakePoint({1e6, 1e6}, Town()->GetSpatialRefer
 
 // The MediumDensity engine asks whether to stop only every few milliseconds; a cancel is still seen soon after it
 // comes, not only after hundreds of questions.
+// Users look a text up by its number, so the texts of the settings keep theirs.
+TEST(VRPSolver, TextsKeepTheirNumbers) {
+  const std::pair<ResourceString, int> cases[] = {
+      {Message::VRPSolverName, 8150},
+      {Message::TimeFieldUnitsNotTime, 8151},
+      {Message::DistanceFieldUnitsNotDistance, 8152},
+      {Message::VrpImpedanceNotTime, 8153},
+      {Message::VrpOneAccumulateAttribute, 8154},
+      {Message::VrpAccumulateNotDistance, 8155},
+      {Message::VRPNoInternalMatrix, 8157},
+      {Message::DefaultDateTooEarly, 8159},
+      {Message::DefaultDateTooLate, 8160},
+      {Message::VrpInvalidInput, 8165},
+      {Message::VRPNegativeRevenue, 8211},
+      {Message::VrpStartServiceWithoutDepot, 8215},
+      {Message::VrpEndServiceWithoutDepot, 8217},
+      {Message::VrpNegativeStartService, 8219},
+      {Message::VrpEndServiceOverYear, 8222},
+      {Message::VrpNegativeDelay, 8451},
+      {Message::VrpDelayOverYear, 8452},
+      {Message::VRPNegativeRenewalService, 8275},
+      {Message::VRPRenewalServiceOverYear, 8276},
+  };
+  for (const auto& [text, number] : cases)
+    EXPECT_EQ(text.id, number) << testing::PrintToString(std::wstring(text.text));
+}
+
 TEST(VRPSolver, SeesACancelSoonEvenWhereTheEngineAsksSeldom) {
   const auto cancel = Make<TrackCancel>();
   const vrp::TrackCancelInterrupt interrupt(cancel.get());
@@ -130,6 +158,30 @@ TEST(VRPSolver, ARouteStartsWhenItReachesItsDepotThoughItWaitsThereForTheDepotsS
   EXPECT_NEAR(route->Value(L"StartTime").ToDouble(), Date(6, 1, 8), 1e-6);
   EXPECT_NEAR(route->Value(L"StartTimeUTC").ToDouble(), Date(6, 1, 8), 1e-6);
   EXPECT_NEAR(route->Value(L"EndTime").ToDouble(), Date(6, 1, 8, 18), 1e-6);
+  // A depot has no MaxViolationTime to miss.
+  EXPECT_EQ(fleet.CountMessages(L"second time window"), 0);
+}
+
+TEST(VRPSolver, AnOrderOfTwoWindowsWithoutAViolationTimeIsToldThatItsFirstWindowIsHard) {
+  Fleet fleet("BC");
+  const Variant eight(OleDate{Date(6, 1, 8)});
+  const Variant nine(OleDate{Date(6, 1, 9)});
+  const Variant ten(OleDate{Date(6, 1, 10)});
+  const Variant twelve(OleDate{Date(6, 1, 12)});
+  for (int32_t id = 1; id <= 2; ++id) {
+    fleet.Edit(L"Orders", id,
+               {{L"TimeWindowStart", eight},
+                {L"TimeWindowEnd", nine},
+                {L"TimeWindowStart2", ten},
+                {L"TimeWindowEnd2", twelve}});
+  }
+  fleet.Edit(L"Orders", 2, {{L"MaxViolationTime", 0.0}});
+  fleet.Van(L"Van", 10, {{L"EarliestStartTime", eight}, {L"LatestStartTime", eight}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(fleet.CountMessages(L"Orders (Name = \"B\") has a second time window but does not have a MaxViolationTime "
+                                L"value. The first time window will be interpreted as having a hard end time."),
+            1);
+  EXPECT_EQ(fleet.CountMessages(L"second time window"), 1);
 }
 
 TEST(VRPSolver, TakesABreakWithinItsWindow) {
@@ -827,6 +879,15 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
       {L"Routes",
        {{L"EndDepotName", L"Nowhere"}},
        L"Routes (Name = \"Van\") has an EndDepotName value for an unknown depot."},
+      {L"Routes",
+       {{L"EndDepotName", L""}, {L"EndDepotServiceTime", 0.0}},
+       L"Routes (Name = \"Van\") does not have an EndDepotName value but has an EndDepotServiceTime value."},
+      {L"Routes",
+       {{L"StartDepotServiceTime", -1.0}},
+       L"Routes (Name = \"Van\") has a negative StartDepotServiceTime value."},
+      {L"Routes",
+       {{L"ArriveDepartDelay", 600000.0}},
+       L"Routes (Name = \"Van\") has an ArriveDepartDelay value longer than one year."},
       {L"Routes", {{L"MaxTotalTime", 0.0}}, L"Routes (Name = \"Van\") has a zero or negative MaxTotalTime value."},
       {L"Routes", {{L"MaxTotalTime", -5.0}}, L"Routes (Name = \"Van\") has a zero or negative MaxTotalTime value."},
       {L"Routes",

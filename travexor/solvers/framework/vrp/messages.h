@@ -63,10 +63,12 @@ TRAVEXOR_MESSAGE(8516, VrpPreassignmentOutsideInboundOutbound,
 
 namespace kovu::Message {
 
-// The unit checks of the solve have numbers of their own: those below 8156 are the service-area solver's.
-TRAVEXOR_MESSAGE(8853, VrpImpedanceNotTime, L"Impedance attribute is not time-based.");
-TRAVEXOR_MESSAGE(8854, VrpOneAccumulateAttribute, L"The VRP solver supports only one accumulate attribute.");
-TRAVEXOR_MESSAGE(8856, VrpAccumulateNotDistance, L"Accumulate attribute is not distance-based.");
+// The unit checks of the solve.
+TRAVEXOR_MESSAGE(8151, TimeFieldUnitsNotTime, L"Input attribute units are not time-based.");
+TRAVEXOR_MESSAGE(8152, DistanceFieldUnitsNotDistance, L"Input attribute units are not distance-based.");
+TRAVEXOR_MESSAGE(8153, VrpImpedanceNotTime, L"Impedance attribute is not time-based.");
+TRAVEXOR_MESSAGE(8154, VrpOneAccumulateAttribute, L"The VRP solver supports only one accumulate attribute.");
+TRAVEXOR_MESSAGE(8155, VrpAccumulateNotDistance, L"Accumulate attribute is not distance-based.");
 TRAVEXOR_MESSAGE(8607, VrpWithTransit,
                  L"Vehicle Routing Problem analysis is not supported when using the Public Transit evaluator.");
 TRAVEXOR_MESSAGE(8612, VrpTravelModeNotTime,
@@ -99,6 +101,16 @@ TRAVEXOR_MESSAGE(8186, VrpEndTimeBefore1970, L"%1 (%2) has a %3 value before Jan
 TRAVEXOR_MESSAGE(8187, VrpEndTimeAfter9999, L"%1 (%2) has a %3 value after Dec. 30, 9999.");
 TRAVEXOR_MESSAGE(8203, VrpNegativeServiceTime, L"%1 (%2) has a negative ServiceTime value.");
 TRAVEXOR_MESSAGE(8204, VrpServiceTimeOverYear, L"%1 (%2) has a ServiceTime value longer than one year.");
+TRAVEXOR_MESSAGE(8215, VrpStartServiceWithoutDepot,
+                 L"%1 (%2) does not have a StartDepotName value but has a StartDepotServiceTime value.");
+TRAVEXOR_MESSAGE(8217, VrpEndServiceWithoutDepot,
+                 L"%1 (%2) does not have an EndDepotName value but has an EndDepotServiceTime value.");
+TRAVEXOR_MESSAGE(8219, VrpNegativeStartService, L"%1 (%2) has a negative StartDepotServiceTime value.");
+TRAVEXOR_MESSAGE(8220, VrpStartServiceOverYear, L"%1 (%2) has a StartDepotServiceTime value longer than one year.");
+TRAVEXOR_MESSAGE(8221, VrpNegativeEndService, L"%1 (%2) has a negative EndDepotServiceTime value.");
+TRAVEXOR_MESSAGE(8222, VrpEndServiceOverYear, L"%1 (%2) has an EndDepotServiceTime value longer than one year.");
+TRAVEXOR_MESSAGE(8451, VrpNegativeDelay, L"%1 (%2) has a negative ArriveDepartDelay value.");
+TRAVEXOR_MESSAGE(8452, VrpDelayOverYear, L"%1 (%2) has an ArriveDepartDelay value longer than one year.");
 TRAVEXOR_MESSAGE(8506, VrpInboundBefore1970, L"%1 (%2) has an InboundArriveTime value before Jan. 1, 1970.");
 TRAVEXOR_MESSAGE(8507, VrpInboundAfter9999, L"%1 (%2) has an InboundArriveTime value after Dec. 30, 9999.");
 TRAVEXOR_MESSAGE(8508, VrpOutboundBefore1970, L"%1 (%2) has a OutboundDepartTime value before Jan. 1, 1970.");

@@ -226,7 +226,7 @@ class LineWriter {
     shown_facility_ = facility;
     const auto name = facility_names_.find(facility);
     progressor_->SetMessage(settings_.merge_similar_ranges || name == facility_names_.end()
-                                ? Message::WritingClass(table_.AliasName())
+                                ? Message::WritingLines(table_.AliasName())
                                 : Message::WritingClassFor(table_.AliasName(), name->second));
   }
 

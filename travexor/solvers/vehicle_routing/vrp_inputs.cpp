@@ -345,8 +345,7 @@ VRP::Time_window EngineWindow(const Clock& clock, const PendingWindow& pending) 
 /// A second window needs a first one with both bounds, and each window must end after it starts.
 /// Refuses a row whose windows do not make sense, alone or together.
 /// The first window of two ends hard: a violation time of it may not reach the second window, and is warned of and
-/// ignored. `days_per_field` turns the violation time into days.
-/// `days_per_field` converts the first window's MaxViolationTime; a class without that field gives 0.
+/// ignored. `days_per_field` turns the violation time into days; a class without a MaxViolationTime field gives 0.
 void CheckWindows(RowReader& reader, const PendingWindow& pending, double days_per_field) {
   const Window& first = pending.first;
   const Window& second = pending.second;

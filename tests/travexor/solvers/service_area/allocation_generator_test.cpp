@@ -321,6 +321,64 @@ TEST(AllocationGenerator, TrimmingLeavesTheGridsDiamond) {
 namespace kovu::allocation {
 namespace {
 
+TEST(AllocationGenerator, AlongTheShapesAStreetThatNoSearchReachesAmongReachedOnesIsAHole) {
+  // A lane of 40 m in the middle of a block next to the facility, joined to no street: its wall stands inside the
+  // diamond, and the small contour around it stays as a hole in every mode.
+  GridTraversal grid({{1, {7, 7}}}, 6);
+  const Ref<Geometry> lane = MakePolyline({Vertex{730, 850}, Vertex{770, 850}}, grid.input.reference);
+  TraversalInput input = grid.input;
+  input.edge_features = [&](const Envelope&, const EdgeFeatureVisitor& visit) {
+    for (int32_t oid = 1; oid <= 2 * kSize * (kSize - 1); ++oid) visit(1, oid, *grid.input.shapes(1, oid));
+    visit(1, 1000, *lane);
+  };
+  for (FacilityPolygons mode :
+       {FacilityPolygons::kExclusive, FacilityPolygons::kOverlapping, FacilityPolygons::kMerged}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    GeneratorSettings settings = Settings(mode);
+    settings.follow_edge_shapes = true;
+    AllocationPolygonGenerator generator;
+    const auto polygons = generator.CreatePolygons(input, std::vector<AccumulationRanges>{{1, {6}}}, settings);
+    ASSERT_EQ(polygons.size(), 1u);
+    const Geometry& polygon = *polygons[0].polygon;
+    EXPECT_FALSE(Contains(polygon, *MakePoint({750, 850}, input.reference)));
+    for (Place reached : {Place{7, 8}, Place{8, 9}, Place{7, 9}, Place{8, 8}}) {
+      EXPECT_TRUE(Inside(polygon, reached)) << reached.column << " " << reached.row;
+    }
+  }
+}
+
+TEST(AllocationGenerator, AlongTheShapesRingsKeepTheInnerRingOfAFacilityWhoseStreetsEndEarly) {
+  // The first facility's streets end within a minute, among streets nobody reaches; the second's run on to the cutoff
+  // of 6. The first's ring up to 3 borders the walls of the unreached streets all round, as a pocket would, yet it
+  // is the ground its streets reach: it stays, and the ring beyond it does not take its place.
+  GridTraversal grid({{1, {3, 3}}, {2, {11, 11}}}, 6);
+  std::vector<TraversedEdgeRow> rows;
+  for (const TraversedEdgeRow& row : grid.input.rows) {
+    if (row.facility_id == 2 || row.cumulative_cost <= 1) rows.push_back(row);
+  }
+  TraversalInput input = grid.input;
+  input.rows = rows;
+  input.edge_features = [&](const Envelope&, const EdgeFeatureVisitor& visit) {
+    for (int32_t oid = 1; oid <= 2 * kSize * (kSize - 1); ++oid) visit(1, oid, *grid.input.shapes(1, oid));
+  };
+  for (FacilityPolygons mode : {FacilityPolygons::kExclusive, FacilityPolygons::kMerged}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    GeneratorSettings settings = Settings(mode);
+    settings.follow_edge_shapes = true;
+    settings.rings = true;
+    AllocationPolygonGenerator generator;
+    const auto polygons =
+        generator.CreatePolygons(input, std::vector<AccumulationRanges>{{1, {3, 6}}, {2, {3, 6}}}, settings);
+    for (Place reached : {Place{3, 3}, Place{11, 11}}) {
+      int holding = 0;
+      for (const AllocationPolygon& polygon : polygons) {
+        if (Inside(*polygon.polygon, reached) && polygon.value == 3) ++holding;
+      }
+      EXPECT_EQ(holding, 1) << reached.column << " " << reached.row;
+    }
+  }
+}
+
 TEST(AllocationGenerator, ExclusivePolygonsMeetWhereTheCostsMeet) {
   // Five blocks apart: the two reach each other's streets halfway, on the column at x = 650.
   GridTraversal grid({{1, {4, 7}}, {2, {9, 7}}}, 4);

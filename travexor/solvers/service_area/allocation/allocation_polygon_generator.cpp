@@ -163,6 +163,7 @@ bool AllocationPolygonGenerator::BuildFacility(const Run& run, std::span<const T
   const AssemblySettings assembly{
       .cutoff = cache_.largest_cost,
       .rings = settings.rings,
+      .true_shapes = settings.follow_edge_shapes,
       .generalize_distance = settings.generalize_distance,
       .facility_points = run.merged() ? std::span<const Vertex>(run.input.facility_points) : std::span<const Vertex>(),
       .reference = run.input.reference,

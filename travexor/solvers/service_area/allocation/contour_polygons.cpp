@@ -186,7 +186,9 @@ void SubtractPolygons(std::vector<WorkPolygon>& polygons, std::span<const double
       Ref<Geometry> punched = hole.polygon->Copy();
       punched->Reverse();
       container.polygon->AddParts(*punched);
-      if (settings.true_shapes && hole.value != 0 &&
+      // A pocket holds ground costlier than its container's break. A smaller break punched in for rings holds the
+      // cheaper ground nearer the facility, though its outline may border unreached ground as closely.
+      if (settings.true_shapes && hole.value > 0 && hole.value >= container.value &&
           IsUnreachedPocket(surface, *hole.polygon, hole.value, settings.cutoff)) {
         hole.unreached = true;
         hole.value = WorkPolygon::kDropped;

@@ -287,6 +287,7 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
       result.polygon_breaks.push_back(range.reached[b] >= 0 ? range.reached[b] : result.breaks[b]);
     }
   }
+  ToMap(results);
   SeparateOverlaps(results);
   if (rings) {
     for (auto& [facility, result] : results) SplitPolygonsAtBreaks(result, SliverWidth());

@@ -750,6 +750,7 @@ void CellPolygonBuilder::GenerateOverlappingDetailed(std::vector<ServiceAreaLine
     result.polygons.push_back(polygon);
     if (reached != break_value) break;
   }
+  ToMap(result);
   if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
   SubtractPolygonBarriers(result);
 }
@@ -782,6 +783,7 @@ void CellPolygonBuilder::GenerateOverlappingSimplified(std::vector<ServiceAreaLi
     result.polygons.push_back(polygon);
     if (marking.reached != break_value) break;
   }
+  ToMap(result);
   if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
 }
 
@@ -848,6 +850,7 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
     result.polygons.push_back(AssemblePolygonWithHoles(area, common, break_value, records, candidates));
     if (largest <= break_value) break;
   }
+  ToMap(result);
   if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
 }
 

@@ -12,6 +12,7 @@
 #include "engines/polygons/edge_cells.h"
 #include "engines/polygons/element_grid_index.h"
 #include "engines/polygons/facility_polygon_result.h"
+#include "engines/polygons/ground_frame.h"
 #include "engines/polygons/region_seeding.h"
 #include "engines/polygons/ring_tracer.h"
 #include "engines/polygons/service_area_line_record.h"
@@ -20,6 +21,8 @@
 namespace kovu {
 
 struct CellPolygonSettings {
+  /// The plane that the grid, the records and the distances lie in; the polygons come out on its map.
+  GroundFrame frame;
   CellGrid grid;
   /// In map units, how far polygons reach beyond the reached network; negative for no trim.
   double trim_distance = -1;
@@ -31,7 +34,7 @@ struct CellPolygonSettings {
   const EdgeCells* edge_cells = nullptr;
   /// Asked in every loop; false stops the run, which then leaves no partial result.
   std::function<bool()> keep_going;
-  /// Areas closed to travel, in the grid's map units: detailed polygons leave them out.
+  /// Areas closed to travel, on the map: detailed polygons leave them out.
   std::vector<Ref<Geometry>> polygon_barriers;
 };
 
@@ -183,6 +186,12 @@ class CellPolygonBuilder : public CellRegionBuilder {
   void MarkReachedAndBlockingCells(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
                                    const CellWindow& window, CellSet& reached, CellSet& blocking, double& reached_cost);
 
+  /// Takes the traced polygons out of the frame. The overlays that follow (rings, overlaps between facilities,
+  /// barriers) work on the map: what they make is valid to the last bit in the coordinates that they make it in,
+  /// where two outlines run along each other a spike or a neck of no width, which taking it out of the frame after
+  /// them would turn into a ring that crosses itself.
+  void ToMap(FacilityPolygonResult& result) const { settings_.frame.Out(result); }
+  void ToMap(FacilityPolygonResults& results) const { settings_.frame.Out(results); }
   void SubtractPolygonBarriers(FacilityPolygonResult& result) const;
   void SeparateOverlaps(FacilityPolygonResults& results) const;
   /// Narrower than this, a ring that an overlay leaves is a sliver, far below anything that the cells outline.

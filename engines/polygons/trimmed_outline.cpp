@@ -209,6 +209,7 @@ void CellPolygonBuilder::GenerateMergedDetailed(std::vector<ServiceAreaLineRecor
     if (!KeepGoing()) return results.clear();
     if (value != break_value) break;
   }
+  ToMap(result);
   if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
   SubtractPolygonBarriers(result);
 }

@@ -40,7 +40,8 @@ std::vector<ServiceAreaLineRecord> Sa_generator::records_of(std::span<const Serv
 }
 
 CellPolygonBuilder Sa_generator::builder() const {
-  return CellPolygonBuilder({.grid = index_.grid(),
+  return CellPolygonBuilder({.frame = index_.frame(),
+                             .grid = index_.grid(),
                              .trim_distance = trim_,
                              .generalization = tolerance_,
                              .excluded_source_ids = excluded_sources_,
@@ -57,14 +58,12 @@ void Sa_generator::generate_facility(std::span<const ServiceAreaEdge> parts, boo
                                      Sa_facility_info& info) const {
   std::vector<ServiceAreaLineRecord> records = records_of(parts);
   builder().GenerateOverlapping(records, split, detailed, info);
-  index_.frame().Out(info);
 }
 
 void Sa_generator::generate_non_overlapping(std::span<const ServiceAreaEdge> parts, bool split,
                                             FacilityPolygonResults& infos) const {
   std::vector<ServiceAreaLineRecord> records = records_of(parts);
   builder().GenerateNonOverlapping(records, split, infos);
-  index_.frame().Out(infos);
 }
 
 void Sa_generator::generate_merged(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,
@@ -75,7 +74,6 @@ void Sa_generator::generate_merged(std::span<const ServiceAreaEdge> parts, bool 
   } else {
     builder().GenerateMergedSimplified(records, split, infos);
   }
-  index_.frame().Out(infos);
 }
 
 }  // namespace kovu::rz

@@ -25,7 +25,7 @@ class Sa_generator {
                std::vector<uint32_t> excluded_sources = {});
 
   /// An area closed to travel, in the graph's coordinates: detailed polygons leave it out.
-  void add_polygon_barrier(const Ref<Geometry>& area) { polygon_barriers_.push_back(index_.frame().In(area)); }
+  void add_polygon_barrier(const Ref<Geometry>& area) { polygon_barriers_.push_back(area); }
 
   /// The parts as records of reached edge ranges, their ends placed between the arcs' junctions, in the index's frame;
   /// the facility and the group key are the facility's index.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
+#include <string>
 
 #include "engines/polygons/service_area_index.h"
 #include "tests/engines/polygons/geos_check.h"
@@ -186,6 +188,74 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsShareNoArea) {
         }
       }
     }
+  }
+}
+
+TEST(CellPolygonBuilder, PolygonsOnAMapInDegreesAreValidThere) {
+  // The town at 41.27 degrees north, in degrees: the builder works in the ground frame, whose x is the map's scaled
+  // by the cosine of the latitude, and hands its polygons out on the map. Where a facility's outlines, or those of
+  // two facilities, run along each other, the rings and the overlaps cut there must be valid in the map's
+  // coordinates, not only in the frame's: taken out of the frame after the cut, spikes of no width became crossings.
+  const double east_scale = std::cos(41.27 * std::numbers::pi / 180);
+  const GroundFrame frame(east_scale);
+  constexpr double kDegree = 111320;  // metres north
+  const double x0 = -73.5 * east_scale, y0 = 41.27;
+  const CellGrid grid{x0 + kGrid.origin_x / kDegree, y0 + kGrid.origin_y / kDegree, kSpacing / kDegree};
+  const UniformGrid town;
+  const struct {
+    std::vector<Facility> facilities;
+    double trim;  // metres
+  } cases[] = {
+      {{{1, -12, 8}}, 150},
+      {{{1, -6, 0}, {2, 0, -6}}, -1},
+      {{{1, -5, -2}, {2, 1, -5}}, 150},
+      {{{1, 9, -1}, {2, 0, 1}}, -1},
+  };
+  for (const auto& [facilities, trim] : cases) {
+    std::vector<ServiceAreaLineRecord> in_frame = town.Records(facilities, kBreaks.back());
+    for (ServiceAreaLineRecord& record : in_frame) {
+      record.from_x = x0 + record.from_x / kDegree, record.to_x = x0 + record.to_x / kDegree;
+      record.from_y = y0 + record.from_y / kDegree, record.to_y = y0 + record.to_y / kDegree;
+    }
+    const auto generate = [&](bool rings) {
+      std::vector<ServiceAreaLineRecord> records = in_frame;
+      CellPolygonBuilder builder({.frame = frame, .grid = grid, .trim_distance = trim > 0 ? trim / kDegree : -1});
+      FacilityPolygonResults results;
+      for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+      if (facilities.size() == 1) {
+        builder.GenerateOverlapping(records, rings, false, results[1]);
+      } else {
+        builder.GenerateNonOverlapping(records, rings, results);
+      }
+      return results;
+    };
+    const FacilityPolygonResults rings = generate(true);
+    const FacilityPolygonResults disks = generate(false);
+    const std::string label = std::to_string(facilities.front().i) + "," + std::to_string(facilities.front().j);
+    test::GeosCheck geos;
+    std::vector<const Geometry*> all;
+    for (const auto& [facility, result] : rings) {
+      ASSERT_EQ(result.polygons.size(), kBreaks.size()) << label;
+      double sum = 0;
+      for (const Ref<Geometry>& ring : result.polygons) {
+        ASSERT_TRUE(ring) << label;
+        EXPECT_TRUE(geos.Valid(*ring)) << label << " facility " << facility << ": " << geos.Reason();
+        sum += geos.Area(*ring);
+        all.push_back(ring.get());
+      }
+      // The rings still cover the disk, on the map: the vertices went back from the frame, not the ground.
+      const Geometry& disk = *disks.at(facility).polygons.back();
+      EXPECT_NEAR(sum, geos.Area(disk), 1e-9 * sum) << label;
+      const Facility& at = *std::find_if(facilities.begin(), facilities.end(),
+                                         [&](const Facility& f) { return static_cast<int32_t>(f.id) == facility; });
+      EXPECT_TRUE(geos.Contains(disk, -73.5 + at.i * kSpacing / kDegree / east_scale, y0 + at.j * kSpacing / kDegree))
+          << label << ": the disk lies on the map round its facility";
+    }
+    double shared = 0;
+    for (size_t a = 0; a < all.size(); ++a) {
+      for (size_t b = a + 1; b < all.size(); ++b) shared += geos.SharedArea(*all[a], *all[b]);
+    }
+    EXPECT_LT(shared, 1e-12 * geos.UnionArea(all)) << label;
   }
 }
 

@@ -86,7 +86,7 @@ class PolygonGrid {
     };
     trim_ = trim_meters > 0 ? native(trim_meters) : -1;
     if (settings.output_polygons == OutputPolygonType::kDetailed) {
-      for (const Ref<Geometry>& area : AreasClosedToTravel(session, reference)) barriers_.push_back(frame_.In(area));
+      barriers_ = AreasClosedToTravel(session, reference);
     }
     // Detailed polygons, and simplified ones trimmed closer than a coarse cell, take the fine grid.
     const bool fine = settings.output_polygons == OutputPolygonType::kDetailed ||
@@ -115,12 +115,13 @@ class PolygonGrid {
   }
 
   /// A builder of the polygons of the records, whose cells it makes ready; the records, found on the map, are taken
-  /// into the frame, and the builder's polygons go back to the map by `ToMap`.
+  /// into the frame, and the builder's polygons come out on the map.
   CellPolygonBuilder Builder(std::vector<ServiceAreaLineRecord>& records, std::vector<uint32_t> excluded,
                              TrackCancel* cancel) {
     if (stored_) stored_->Prepare(RecordsEnvelope(records));
     frame_.In(records);
-    return CellPolygonBuilder({.grid = index_->grid(),
+    return CellPolygonBuilder({.frame = frame_,
+                               .grid = index_->grid(),
                                .trim_distance = trim_,
                                .generalization = generalization_,
                                .excluded_source_ids = std::move(excluded),
@@ -128,9 +129,6 @@ class PolygonGrid {
                                .keep_going = [cancel] { return !IsCancelled(cancel); },
                                .polygon_barriers = barriers_});
   }
-
-  void ToMap(FacilityPolygonResult& result) const { frame_.Out(result); }
-  void ToMap(FacilityPolygonResults& results) const { frame_.Out(results); }
 
  private:
   GroundFrame frame_;
@@ -280,7 +278,6 @@ class CellPolygonSolve {
       std::vector<ServiceAreaLineRecord> records = Search(at, SearchSettings(limit, own.values, record));
       if (!records.empty()) {
         grid_.Builder(records, excluded_, session_.cancel()).GenerateOverlapping(records, rings_, detailed_, result);
-        grid_.ToMap(result);
       }
     } catch (const HrException& failure) {
       if (failure.Code() == E_OUTOFMEMORY || failure.Code() == E_ABORT) throw;
@@ -359,7 +356,6 @@ class CellPolygonSolve {
     } else {
       builder.GenerateMergedSimplified(records, rings_, results);
     }
-    grid_.ToMap(results);
     session_.ThrowIfCancelled();
     progressor_->Step();
     for (const auto& [key, result] : results) rows_.Write(result);

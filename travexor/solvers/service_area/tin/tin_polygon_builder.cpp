@@ -29,6 +29,12 @@ bool OutOfMemoryOrCancelled(const HrException& failure) {
 
 }  // namespace
 
+void TinPolygonBuilder::ToMap(PolygonEntries& entries) const {
+  for (PolygonEntry& entry : entries) {
+    if (entry.polygon) settings_.frame.Out(*entry.polygon);
+  }
+}
+
 void TinPolygonBuilder::CheckCancel() const {
   if (settings_.keep_going && !settings_.keep_going()) throw HrException(E_ABORT);
 }
@@ -81,6 +87,7 @@ void TinPolygonBuilder::BuildOverlapping(std::vector<ServiceAreaLineRecord>& rec
   const Vertex frame_point = AddTinFrame(tin, summary);
   RefineTin(tin, summary, frame_point, kRefinementFactor, breaks.back());
   PolygonEntries entries = BuildFacilityBreakPolygons(tin, summary, breaks);
+  ToMap(entries);
   if (settings_.rings) MakeRings(entries);
   std::move(entries.begin(), entries.end(), std::back_inserter(polygons));
 }
@@ -101,6 +108,7 @@ void TinPolygonBuilder::BuildNonOverlapping(std::vector<ServiceAreaLineRecord>& 
       LoadEdgesAsLines(tin, records, summary, facility);
       AddTinFrame(tin, summary);
       PolygonEntries entries = BuildFacilityBreakPolygons(tin, summary, breaks);
+      ToMap(entries);
       if (settings_.rings && breaks.size() >= 2) MakeRings(entries);
       std::move(entries.begin(), entries.end(), std::back_inserter(all));
     } catch (const HrException& failure) {
@@ -127,6 +135,7 @@ void TinPolygonBuilder::BuildMerged(std::vector<ServiceAreaLineRecord>& records,
   RefineTin(tin, combined, frame_point, kRefinementFactor, breaks.back());
   PolygonEntries entries = BuildMergedBreakPolygons(tin, combined, breaks);
   std::reverse(entries.begin(), entries.end());
+  ToMap(entries);
   std::move(entries.begin(), entries.end(), std::back_inserter(polygons));
 }
 

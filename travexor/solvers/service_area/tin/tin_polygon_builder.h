@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "engines/polygons/ground_frame.h"
 #include "engines/polygons/service_area_line_record.h"
 #include "platform/geometry/geometry.h"
 #include "travexor/solvers/service_area/tin/facility_edge_summary.h"
@@ -36,6 +37,8 @@ using PolygonEntries = std::vector<PolygonEntry>;
 
 /// What the solver decides for one polygon step.
 struct TinPolygonSettings {
+  /// The plane that the records, the shapes and the distances lie in; the polygons come out on its map.
+  GroundFrame frame;
   TinPolygonMode mode = TinPolygonMode::kOverlapping;
   bool rings = false;  ///< Rings between consecutive breaks rather than disks.
   /// Pieces no longer than this, in map units, are not loaded as lines: 2 divided by the XY units.
@@ -109,6 +112,10 @@ class TinPolygonBuilder {
   /// One polygon per break for all facilities together, smallest break first.
   PolygonEntries BuildMergedBreakPolygons(const Tin& tin, const FacilityEdgeSummary& summary,
                                           const std::vector<double>& breaks) const;
+  /// Takes the contoured polygons out of the frame. Rings and the overlaps between facilities are cut on the map:
+  /// where two outlines run along each other, a cut leaves spikes and necks of no width that are valid only to the
+  /// last bit of the coordinates it was made in, and taken out of the frame after it they crossed themselves.
+  void ToMap(PolygonEntries& entries) const;
   /// Turns disks, largest break first, into rings between consecutive breaks; the innermost stays a disk.
   void MakeRings(PolygonEntries& entries) const;
   /// Takes every overlap between polygons of different facilities from one of them.

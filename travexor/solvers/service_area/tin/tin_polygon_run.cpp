@@ -64,6 +64,7 @@ TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearc
     };
   }
   const GroundFrame& frame = request.frame;
+  settings.frame = frame;
   if (!frame.IsMap()) {
     settings.geographic = false;
     if (request.surface.source_shape) {
@@ -80,9 +81,6 @@ TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearc
     frame.In(records);
     if (builder.Generate(std::move(records), entries, failed) == TinPolygonOutcome::kNoEdgesTraversed) {
       throw HrException(E_FAIL, Message::NoEdgesTraversed);
-    }
-    for (PolygonEntry& entry : entries) {
-      if (entry.polygon) frame.Out(*entry.polygon);
     }
     for (int32_t id : failed) {
       unbuilt(name_of(id));

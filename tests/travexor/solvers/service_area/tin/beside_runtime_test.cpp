@@ -5,6 +5,7 @@
 #include "engines/search/sa_generator.h"
 #include "platform/geometry/geos_shape.h"
 #include "platform/geometry/topology.h"
+#include "tests/engines/polygons/geos_check.h"
 #include "tests/engines/search/travel_mode_view.h"
 #include "tests/support/basics/test_data.h"
 #include "travexor/solvers/service_area/tin/tin_polygon_builder.h"
@@ -20,7 +21,11 @@ double ShapeDistance(const Geometry& a, const Geometry& b) {
   return distance;
 }
 
-bool Valid(const Geometry& polygon) { return GEOSisValid_r(geos::Context(), geos::From(polygon).get()) == 1; }
+/// Judged by GEOS on the rings as they are: the platform's conversion to GEOS repairs them first.
+bool Valid(const Geometry& polygon) {
+  GeosCheck geos;
+  return geos.Valid(polygon);
+}
 
 TEST(TinPolygonsBesideTheRuntime, HoldWhatLiesUnderTheBreakAndNotWhatLiesOverItInLiechtenstein) {
   SKIP_WITHOUT_TEST_DATA();

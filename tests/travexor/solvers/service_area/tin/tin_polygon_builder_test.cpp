@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "platform/geometry/geos_shape.h"
 #include "platform/geometry/tin.h"
 #include "platform/geometry/topology.h"
+#include "tests/engines/polygons/geos_check.h"
 #include "tests/travexor/solvers/service_area/tin/grid_search.h"
 #include "travexor/solvers/service_area/tin/vertex_thinning.h"
 
@@ -26,7 +26,11 @@ TinPolygonSettings Settings(TinPolygonMode mode, std::vector<double> breaks, std
   return settings;
 }
 
-bool Valid(const Geometry& polygon) { return GEOSisValid_r(geos::Context(), geos::From(polygon).get()) == 1; }
+/// Judged by GEOS on the rings as they are: the platform's conversion to GEOS repairs them first.
+bool Valid(const Geometry& polygon) {
+  test::GeosCheck geos;
+  return geos.Valid(polygon);
+}
 
 bool Inside(const Geometry& polygon, double x, double y) { return Contains(polygon, *MakePoint({x, y})); }
 

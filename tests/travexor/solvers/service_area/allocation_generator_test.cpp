@@ -347,6 +347,33 @@ TEST(AllocationGenerator, AlongTheShapesAStreetThatNoSearchReachesAmongReachedOn
   }
 }
 
+TEST(AllocationGenerator, AlongTheShapesRingsLeaveAStreetThatNoSearchReachesOutOfEveryBand) {
+  // The lane of the test above lies within the first break: neither the inner polygon nor the ring beyond it takes it.
+  GridTraversal grid({{1, {7, 7}}}, 6);
+  const Ref<Geometry> lane = MakePolyline({Vertex{730, 850}, Vertex{770, 850}}, grid.input.reference);
+  TraversalInput input = grid.input;
+  input.edge_features = [&](const Envelope&, const EdgeFeatureVisitor& visit) {
+    for (int32_t oid = 1; oid <= 2 * kSize * (kSize - 1); ++oid) visit(1, oid, *grid.input.shapes(1, oid));
+    visit(1, 1000, *lane);
+  };
+  for (FacilityPolygons mode :
+       {FacilityPolygons::kExclusive, FacilityPolygons::kOverlapping, FacilityPolygons::kMerged}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    GeneratorSettings settings = Settings(mode);
+    settings.follow_edge_shapes = true;
+    settings.rings = true;
+    AllocationPolygonGenerator generator;
+    const auto polygons = generator.CreatePolygons(input, std::vector<AccumulationRanges>{{1, {3, 6}}}, settings);
+    ASSERT_EQ(polygons.size(), 2u);
+    for (const AllocationPolygon& polygon : polygons) {
+      EXPECT_FALSE(Contains(*polygon.polygon, *MakePoint({750, 850}, input.reference))) << polygon.value;
+      for (Place reached : {Place{7, 8}, Place{6, 8}, Place{7, 9}, Place{8, 8}}) {
+        EXPECT_EQ(Inside(*polygon.polygon, reached), polygon.value == 3) << reached.column << " " << reached.row;
+      }
+    }
+  }
+}
+
 TEST(AllocationGenerator, AlongTheShapesRingsKeepTheInnerRingOfAFacilityWhoseStreetsEndEarly) {
   // The first facility's streets end within a minute, among streets nobody reaches; the second's run on to the cutoff
   // of 6. The first's ring up to 3 borders the walls of the unreached streets all round, as a pocket would, yet it

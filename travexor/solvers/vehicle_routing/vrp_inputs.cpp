@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <map>
 #include <set>
 #include <span>
+#include <tuple>
 
 #include "platform/framework/settings.h"
 #include "platform/geometry/geometry.h"
@@ -1125,6 +1127,14 @@ const RouteInput* FindRouteOfRow(const Reading& reading, RowReader& reader) {
   return route;
 }
 
+/// Names a row by the two names that it pairs, where it has both; else it keeps its object ID.
+void IdentifyByNames(RowReader& reader, std::wstring_view first_field, std::wstring_view second_field) {
+  const std::wstring first = reader.Text(first_field);
+  const std::wstring second = reader.Text(second_field);
+  if (!IsBlank(first) && !IsBlank(second))
+    reader.Identify(fmt::format(L"{} = \"{}\", {} = \"{}\"", first_field, first, second_field, second));
+}
+
 /// Specialties are numbered in the order in which their names first appear.
 void AddSpecialties(Reading& reading) {
   Inputs& inputs = reading.inputs;
@@ -1147,6 +1157,7 @@ void AddSpecialties(Reading& reading) {
     return specialty;
   };
   ForEachRow(reading, kOrderSpecialtiesClass, [&](RowReader& reader) {
+    IdentifyByNames(reader, L"OrderName", L"SpecialtyName");
     const std::wstring order_name = reader.Text(L"OrderName");
     const auto found =
         IsBlank(order_name) ? inputs.order_by_name.end() : inputs.order_by_name.find(NameKey(order_name));
@@ -1162,6 +1173,7 @@ void AddSpecialties(Reading& reading) {
       order->add_specialty(number_of(*specialty));
   });
   ForEachRow(reading, kRouteSpecialtiesClass, [&](RowReader& reader) {
+    IdentifyByNames(reader, kRouteNameField, L"SpecialtyName");
     const RouteInput* route = FindRouteOfRow(reading, reader);
     const std::optional<std::wstring> specialty = read_specialty(reader);
     if (!specialty || !route || reader.bad()) return;
@@ -1169,22 +1181,19 @@ void AddSpecialties(Reading& reading) {
   });
 }
 
-/// The kind of break that the first row of the class gave, and that row.
-struct KindOfRow {
-  VRP::Break_kind kind;
-  std::wstring identity;
-};
-
-/// Refuses a break of another kind than the first break of the class.
-void RefuseMixedKinds(RowReader& reader, const KindOfRow& first, const KindOfRow& row) {
+/// Tells once for the class that its breaks are of more than one kind, naming the first break of two of them.
+void RefuseMixedKinds(Reading& reading, const std::map<VRP::Break_kind, std::wstring>& first_of_kind) {
   using enum VRP::Break_kind;
-  const auto has = [&](VRP::Break_kind kind) { return first.kind == kind || row.kind == kind; };
-  const KindOfRow& earlier = first.kind < row.kind ? first : row;
-  const KindOfRow& later = first.kind < row.kind ? row : first;
-  const ResourceString& message = !has(kMaxWorkTime)     ? Message::VRPBreakKindsWindowTravel
-                                  : !has(kMaxTravelTime) ? Message::VRPBreakKindsWindowWork
-                                                         : Message::VRPBreakKindsTravelWork;
-  reader.Refuse(message(reader.class_name(), earlier.identity, later.identity));
+  if (first_of_kind.size() < 2) return;
+  const auto has = [&](VRP::Break_kind kind) { return first_of_kind.contains(kind); };
+  const auto [message, earlier, later] =
+      has(kTimeWindow) && has(kMaxTravelTime)
+          ? std::tuple(&Message::VRPBreakKindsWindowTravel, kTimeWindow, kMaxTravelTime)
+      : has(kTimeWindow) ? std::tuple(&Message::VRPBreakKindsWindowWork, kTimeWindow, kMaxWorkTime)
+                         : std::tuple(&Message::VRPBreakKindsTravelWork, kMaxTravelTime, kMaxWorkTime);
+  reading.session.messages().AddWarning(
+      (*message)(std::wstring(kBreaksClass), first_of_kind.at(earlier), first_of_kind.at(later)), E_FAIL);
+  reading.any_bad = true;
 }
 
 /// Why a break cannot follow the one before it on its route, or nothing when it can.
@@ -1212,9 +1221,16 @@ void AddBreaks(Reading& reading) {
     int32_t sequence = -1;
   };
   std::map<int32_t, std::map<int32_t, Listed>> by_route;  // route -> precedence -> break
-  std::optional<KindOfRow> class_kind;
+  std::optional<VRP::Break_kind> class_kind;
+  std::map<VRP::Break_kind, std::wstring> first_of_kind;
   DateMix dates;
   ForEachRow(reading, kBreaksClass, [&](RowReader& reader) {
+    const std::wstring route_name = reader.Text(kRouteNameField);
+    const std::optional<double> given = reader.Number(L"Precedence");
+    if (given && std::isfinite(*given) && std::abs(*given) <= INT32_MAX && !IsBlank(route_name)) {
+      reader.Identify(
+          fmt::format(L"{} = \"{}\", Precedence = {}", kRouteNameField, route_name, static_cast<int32_t>(*given)));
+    }
     // The break of an excluded route is checked as any other, and kept out of the solve only at the end.
     FindRouteOfRow(reading, reader);
     if (reader.bad()) return;
@@ -1267,10 +1283,10 @@ void AddBreaks(Reading& reading) {
       engine_break.kind = travel ? VRP::Break_kind::kMaxTravelTime : VRP::Break_kind::kMaxWorkTime;
       engine_break.limit = reading.clock.Duration(travel ? *travel : *work, Rounding::kDown);
     }
-    // One kind of break in the whole class.
-    if (class_kind && class_kind->kind != engine_break.kind)
-      return RefuseMixedKinds(reader, *class_kind, {engine_break.kind, reader.identity()});
-    if (!class_kind) class_kind = KindOfRow{engine_break.kind, reader.identity()};
+    // One kind of break in the whole class; a break of another kind than the first is left out.
+    first_of_kind.try_emplace(engine_break.kind, reader.identity());
+    if (!class_kind) class_kind = engine_break.kind;
+    if (*class_kind != engine_break.kind) return;
     const std::optional<double> paid = reader.Number(L"IsPaid");
     if (paid && *paid != 0 && *paid != 1)
       reader.Warn(Message::VRPInvalidIsPaid(reader.class_name(), reader.identity()));
@@ -1286,6 +1302,7 @@ void AddBreaks(Reading& reading) {
                                                     std::to_wstring(listed->second.engine_break.id)));
     }
   });
+  RefuseMixedKinds(reading, first_of_kind);
   dates.Check(reading, kBreaksClass);
   reading.break_dates = dates.rows();
   // The breaks of an excluded route are checked as those of any other, but not given to the engine.
@@ -1346,16 +1363,12 @@ void AddBreaks(Reading& reading) {
 
 /// The places of a renewal's visits on its route: the numbers of its Sequences, separated by blanks, each read as far
 /// as it is a number. Nothing, after a warning, when one is not a number, not positive or repeated.
-std::optional<std::vector<int32_t>> ReadRenewalSequences(RowReader& reader, const std::wstring& depot_name) {
+std::optional<std::vector<int32_t>> ReadRenewalSequences(RowReader& reader) {
   std::vector<int32_t> sequences;
   const std::wstring text = reader.Text(L"Sequences");
   if (IsBlank(text)) return sequences;
-  const std::wstring route_name = reader.Text(kRouteNameField);
-  const std::wstring identity = IsBlank(route_name)
-                                    ? fmt::format(L"ObjectID = {}", reader.row().Id())
-                                    : fmt::format(L"RouteName = \"{}\", DepotName = \"{}\"", route_name, depot_name);
   const auto refuse = [&](const ResourceString& message) -> std::optional<std::vector<int32_t>> {
-    reader.Refuse(message(reader.class_name(), identity));
+    reader.RefuseRow(message);
     return std::nullopt;
   };
   for (const std::wstring& token : Split(text, L' ')) {
@@ -1377,12 +1390,13 @@ void AddRenewals(Reading& reading) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
   ForEachRow(reading, kRouteRenewalsClass, [&](RowReader& reader) {
+    IdentifyByNames(reader, kRouteNameField, L"DepotName");
     const RouteInput* route = FindRouteOfRow(reading, reader);
     const std::wstring depot_name = reader.Text(L"DepotName");
     if (IsBlank(depot_name)) return reader.RefuseRow(Message::VRPNoDepotName);
     const DepotInput* depot = inputs.FindDepot(depot_name);
     if (!depot) return reader.RefuseRow(Message::VRPUnknownDepot);
-    const std::optional<std::vector<int32_t>> sequences = ReadRenewalSequences(reader, depot_name);
+    const std::optional<std::vector<int32_t>> sequences = ReadRenewalSequences(reader);
     const double service = reader
                                .Duration(L"ServiceTime", reading.SecondsPerField(), Message::VRPNegativeRenewalService,
                                          Message::VRPRenewalServiceOverYear)
@@ -1410,6 +1424,8 @@ void AddRouteZones(Reading& reading) {
   VRP::Problem& problem = *inputs.problem;
   std::map<int32_t, int64_t> zone_rows;  // route -> the row of its zone
   ForEachRow(reading, kRouteZonesClass, [&](RowReader& reader) {
+    if (const std::wstring route_name = reader.Text(kRouteNameField); !IsBlank(route_name))
+      reader.Identify(fmt::format(L"{} = \"{}\"", kRouteNameField, route_name));
     const RouteInput* route = FindRouteOfRow(reading, reader);
     // The first row of a route holds its zone, whether the route is solved or excluded.
     if (const std::optional<int32_t> route_id = reading.RouteIdOf(reader.Text(kRouteNameField))) {

@@ -63,7 +63,7 @@ TEST(VRPSolver, AZoneOfAnotherHardnessThanZeroOrOneIsWarnedOfAndHard) {
       ->Insert({{L"Shape", ZoneAroundAB(reference, 1)}, {L"RouteName", L"Zoned"}, {L"IsHardZone", 2}});
   ASSERT_OK(fleet.Solve());
   EXPECT_EQ(fleet.CountMessages(L"A route zone has an invalid IsHardZone field value.  This value is ignored and the "
-                                L"zone is treated as hard.  RouteZones: ObjectID = 1."),
+                                L"zone is treated as hard.  RouteZones: RouteName = \"Zoned\"."),
             1);
   EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Free"));
 }

@@ -973,7 +973,8 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
        L"Orders (Name = \"B\") has a MaxViolationTime2 value but does not have a TimeWindowEnd2 value."},
       {L"Breaks",
        {{L"MaxViolationTime", 30.0}},
-       L"Breaks (ObjectID = 1) has a MaxViolationTime value but does not have a TimeWindowEnd value."},
+       L"Breaks (RouteName = \"Van\", Precedence = 1) has a MaxViolationTime value but does not have a TimeWindowEnd "
+       L"value."},
       {L"Orders",
        {{L"AssignmentRule", 0}, {L"Sequence", 2}},
        L"Orders (Name = \"B\") has a Sequence value but does not have a RouteName value."},
@@ -989,22 +990,25 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
         {L"TimeWindowStart2", Variant(OleDate{Date(6, 1, 11)})},
         {L"MaxViolationTime", 90.0}},
        L"Orders (Name = \"B\") has a first time window that ends after the beginning of the second time window."},
-      {L"Breaks", {{L"ServiceTime", -1.0}}, L"Breaks (ObjectID = 1) has a zero or negative ServiceTime value."},
+      {L"Breaks",
+       {{L"ServiceTime", -1.0}},
+       L"Breaks (RouteName = \"Van\", Precedence = 1) has a zero or negative ServiceTime value."},
       {L"Breaks",
        {{L"MaxTravelTimeBetweenBreaks", -5.0}},
-       L"Breaks (ObjectID = 1) has a zero or negative MaxTravelTimeBetweenBreaks value."},
+       L"Breaks (RouteName = \"Van\", Precedence = 1) has a zero or negative MaxTravelTimeBetweenBreaks value."},
       {L"Breaks",
        {{L"MaxTravelTimeBetweenBreaks", Variant()}, {L"MaxCumulWorkTime", -5.0}},
-       L"Breaks (ObjectID = 1) has a zero or negative MaxCumulWorkTime value."},
+       L"Breaks (RouteName = \"Van\", Precedence = 1) has a zero or negative MaxCumulWorkTime value."},
       {L"Breaks",
        {{L"MaxTravelTimeBetweenBreaks", Variant()}, {L"TimeWindowStart", before_1970}, {L"TimeWindowEnd", nine}},
-       L"Breaks (ObjectID = 1) has a TimeWindowStart value before Jan. 1, 1970."},
+       L"Breaks (RouteName = \"Van\", Precedence = 1) has a TimeWindowStart value before Jan. 1, 1970."},
       {L"OrderPairs",
        {{L"MaxTransitTime", -1.0}},
        L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a zero or negative MaxTransitTime value."},
       {L"RouteSpecialties",
        {{L"RouteName", L"Truck"}},
-       L"RouteSpecialties (ObjectID = 1) has a RouteName value for an unknown route."},
+       L"RouteSpecialties (RouteName = \"Truck\", SpecialtyName = \"Cold\") has a RouteName value for an unknown "
+       L"route."},
   };
   for (const BadValue& bad : cases) {
     Fleet fleet("BC");
@@ -1144,12 +1148,14 @@ TEST(VRPSolver, TheRowsOfAnExcludedRouteArePassedOver) {
   }
 }
 
-// Passed over, the rows of an excluded route are still checked as any other: only their route stays out.
+// Passed over, the rows of an excluded route are still checked as any other: only their route stays out. Each row is
+// named by the names that it holds.
 TEST(VRPSolver, TheRowsOfAnExcludedRouteAreStillChecked) {
   const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-      {L"Breaks", L"Breaks (ObjectID = 1) has a zero or negative ServiceTime value."},
-      {L"RouteRenewals", L"RouteRenewals (ObjectID = 1) has a negative ServiceTime value."},
-      {L"RouteZones", L"RouteZones (ObjectID = 1) has an empty geometry."},
+      {L"Breaks", L"Breaks (RouteName = \"Spare\", Precedence = 1) has a zero or negative ServiceTime value."},
+      {L"RouteRenewals",
+       L"RouteRenewals (RouteName = \"Spare\", DepotName = \"Home\") has a negative ServiceTime value."},
+      {L"RouteZones", L"RouteZones (RouteName = \"Spare\") has an empty geometry."},
   };
   for (const auto& [class_name, text] : cases) {
     SCOPED_TRACE(class_name);
@@ -1158,8 +1164,10 @@ TEST(VRPSolver, TheRowsOfAnExcludedRouteAreStillChecked) {
     fleet.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
     const std::wstring_view name = class_name;
     if (name == L"Breaks") {
-      fleet.table(L"Breaks")->Insert(
-          {{L"RouteName", L"Spare"}, {L"ServiceTime", -5.0}, {L"MaxTravelTimeBetweenBreaks", 240.0}});
+      fleet.table(L"Breaks")->Insert({{L"RouteName", L"Spare"},
+                                      {L"Precedence", 1},
+                                      {L"ServiceTime", -5.0},
+                                      {L"MaxTravelTimeBetweenBreaks", 240.0}});
     } else if (name == L"RouteRenewals") {
       fleet.table(L"RouteRenewals")
           ->Insert({{L"RouteName", L"Spare"}, {L"DepotName", L"Home"}, {L"ServiceTime", -5.0}});
@@ -1168,6 +1176,32 @@ TEST(VRPSolver, TheRowsOfAnExcludedRouteAreStillChecked) {
     }
     fleet.ExpectRefused(text);
   }
+}
+
+// Breaks of one kind on some routes and of another on others are refused once for the class, by its first break of
+// each of the two kinds.
+TEST(VRPSolver, BreaksOfTwoKindsAreRefusedOnceForTheClass) {
+  Fleet fleet("BC");
+  for (const wchar_t* van : {L"A", L"B", L"C"}) fleet.Van(van, 10);
+  const Ref<Table> breaks = fleet.table(L"Breaks");
+  breaks->Insert({{L"RouteName", L"A"},
+                  {L"Precedence", 1},
+                  {L"ServiceTime", 5.0},
+                  {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 12)})},
+                  {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 13)})}});
+  for (const wchar_t* van : {L"B", L"C"}) {
+    for (const int precedence : {1, 2}) {
+      breaks->Insert({{L"RouteName", van},
+                      {L"Precedence", precedence},
+                      {L"ServiceTime", 5.0},
+                      {L"MaxTravelTimeBetweenBreaks", 60.0}});
+    }
+  }
+  fleet.ExpectRefused(
+      L"Breaks (RouteName = \"A\", Precedence = 1) has a time window but (RouteName = \"B\", Precedence = 1) has a "
+      L"MaxTravelTimeBetweenBreaks value.  A route cannot have both time window breaks and maximum-travel-time "
+      L"breaks.");
+  EXPECT_EQ(fleet.CountMessages(L"A route cannot have both"), 1);
 }
 
 // The routes' start times carry dates where the other classes' times do, and all lie within a year.
@@ -1585,9 +1619,10 @@ TEST(VRPSolver, BreaksOfTwoKindsAreRefusedByName) {
   fleet.table(L"Breaks")->Insert(
       {{L"RouteName", L"Van"}, {L"Precedence", 9.0}, {L"ServiceTime", 5.0}, {L"MaxCumulWorkTime", 60.0}});
   fleet.ExpectRefused(
-      L"Breaks (ObjectID = 2) has a MaxTravelTimeBetweenBreaks value but (ObjectID = 1) has a "
-      L"MaxCumulWorkTime value.");
-  EXPECT_EQ(fleet.CountMessages(L"Breaks (ObjectID = 3) has a Precedence value greater than 5."), 1);
+      L"Breaks (RouteName = \"Van\", Precedence = 2) has a MaxTravelTimeBetweenBreaks value but (RouteName = "
+      L"\"Van\", Precedence = 1) has a MaxCumulWorkTime value.");
+  EXPECT_EQ(fleet.CountMessages(L"Breaks (RouteName = \"Van\", Precedence = 9) has a Precedence value greater than 5."),
+            1);
 }
 
 TEST(VRPSolver, SpecialtiesOfUnknownOrdersOrOfTwoWordsAreRefused) {
@@ -1595,8 +1630,14 @@ TEST(VRPSolver, SpecialtiesOfUnknownOrdersOrOfTwoWordsAreRefused) {
   fleet.Van(L"Van", 10);
   fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"B"}, {L"SpecialtyName", L"two words"}});
   fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"Z"}, {L"SpecialtyName", L"Crane"}});
-  fleet.ExpectRefused(L"OrderSpecialties (ObjectID = 1) has a SpecialtyName value that contains white space.");
-  EXPECT_EQ(fleet.CountMessages(L"OrderSpecialties (ObjectID = 2) has an OrderName value for an unknown order."), 1);
+  fleet.ExpectRefused(
+      L"OrderSpecialties (OrderName = \"B\", SpecialtyName = \"two words\") has a SpecialtyName value that contains "
+      L"white space.");
+  EXPECT_EQ(
+      fleet.CountMessages(
+          L"OrderSpecialties (OrderName = \"Z\", SpecialtyName = \"Crane\") has an OrderName value for an unknown "
+          L"order."),
+      1);
 }
 
 /// B picks up what D delivers, unless a case says otherwise.

@@ -1,6 +1,7 @@
 #include "hosts/server/supervisor.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -83,6 +84,7 @@ pid_t StartWorker(int listening, const ServerConfig& config) {
   if (getppid() != supervisor) _exit(0);
   // A stop that came before the line above reached the supervisor's handler in this process, and would be lost.
   if (stop_requested) _exit(0);
+  ReturnFreedMemory();
   int status = kCannotOpenServices;
   try {
     ServiceRouter router(config);
@@ -98,6 +100,13 @@ pid_t StartWorker(int listening, const ServerConfig& config) {
 }
 
 }  // namespace
+
+void ReturnFreedMemory() {
+  // Fixed bounds keep the allocator from raising them: blocks of 1 MB and more are mapped apart and unmapped when
+  // freed, and an arena gives back what lies free at its end beyond 4 MB.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 4 << 20);
+}
 
 std::wstring WorkerEndLine(pid_t pid, int status, const ServerConfig& config) {
   std::wstring why;

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -52,6 +54,45 @@ TEST(WorkerEndLine, SaysWhyTheWorkerEnded) {
        "more than 64 MB, so as not to grow without bound; starting another"},
   };
   for (const Case& c : cases) EXPECT_EQ(ToUtf8(WorkerEndLine(7, c.status, config)), c.says);
+}
+
+/// The memory that the process holds of its own, as the system counts it, in KB.
+long OwnMemoryKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("RssAnon:")) return std::stol(line.substr(8));
+  }
+  return -1;
+}
+
+TEST(ReturnFreedMemory, GivesBackWhatTheThreadOfARequestFreed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator keeps freed memory by rules of its own";
+#endif
+  // As a large request's solve does on a thread of its own: a block of 16 MB, then 27 MB in smaller ones, all freed.
+  // The allocator's default bounds kept the smaller ones' memory after the first was freed.
+  const int status = StatusOfChild([] {
+    ReturnFreedMemory();
+    const long before = OwnMemoryKb();
+    std::thread([] {
+      static void* volatile touched = nullptr;
+      touched = std::malloc(16 << 20);
+      std::memset(touched, 1, 16 << 20);
+      std::free(touched);
+      std::vector<void*> blocks;
+      for (int i = 0; i < 36; ++i) {
+        void* const block = std::malloc(768 << 10);
+        std::memset(block, 1, 768 << 10);
+        touched = block;
+        blocks.push_back(block);
+      }
+      for (void* block : blocks) std::free(block);
+    }).join();
+    const long kept = OwnMemoryKb() - before;
+    if (kept >= 4096) std::fprintf(stderr, "the process kept %ld KB\n", kept);
+    _exit(kept < 4096 ? 0 : 1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 /// The supervisor with its workers in a process of its own, serving `config` on a port of the loopback address; it ends

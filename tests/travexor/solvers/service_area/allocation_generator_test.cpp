@@ -321,16 +321,27 @@ TEST(AllocationGenerator, TrimmingLeavesTheGridsDiamond) {
 namespace kovu::allocation {
 namespace {
 
-TEST(AllocationGenerator, AlongTheShapesAStreetThatNoSearchReachesAmongReachedOnesIsAHole) {
-  // A lane of 40 m in the middle of a block next to the facility, joined to no street: its wall stands inside the
-  // diamond, and the small contour around it stays as a hole in every mode.
-  GridTraversal grid({{1, {7, 7}}}, 6);
-  const Ref<Geometry> lane = MakePolyline({Vertex{730, 850}, Vertex{770, 850}}, grid.input.reference);
+/// The grid around a facility at (7, 7), with a lane of 40 m in the middle of a block next to it that is joined to no
+/// street: its wall stands inside the diamond of the facility's streets.
+struct GridWithUnreachedLane {
+  GridWithUnreachedLane() {
+    input.edge_features = [this](const Envelope&, const EdgeFeatureVisitor& visit) {
+      for (int32_t oid = 1; oid <= 2 * kSize * (kSize - 1); ++oid) visit(1, oid, *grid.input.shapes(1, oid));
+      visit(1, 1000, *lane);
+    };
+  }
+  GridWithUnreachedLane(const GridWithUnreachedLane&) = delete;
+  GridWithUnreachedLane& operator=(const GridWithUnreachedLane&) = delete;
+
+  GridTraversal grid{{{1, {7, 7}}}, 6};
+  Ref<Geometry> lane = MakePolyline({Vertex{730, 850}, Vertex{770, 850}}, grid.input.reference);
   TraversalInput input = grid.input;
-  input.edge_features = [&](const Envelope&, const EdgeFeatureVisitor& visit) {
-    for (int32_t oid = 1; oid <= 2 * kSize * (kSize - 1); ++oid) visit(1, oid, *grid.input.shapes(1, oid));
-    visit(1, 1000, *lane);
-  };
+};
+
+TEST(AllocationGenerator, AlongTheShapesAStreetThatNoSearchReachesAmongReachedOnesIsAHole) {
+  // The small contour around the lane's wall stays as a hole in every mode.
+  const GridWithUnreachedLane town;
+  const TraversalInput& input = town.input;
   for (FacilityPolygons mode :
        {FacilityPolygons::kExclusive, FacilityPolygons::kOverlapping, FacilityPolygons::kMerged}) {
     SCOPED_TRACE(static_cast<int>(mode));
@@ -349,13 +360,8 @@ TEST(AllocationGenerator, AlongTheShapesAStreetThatNoSearchReachesAmongReachedOn
 
 TEST(AllocationGenerator, AlongTheShapesRingsLeaveAStreetThatNoSearchReachesOutOfEveryBand) {
   // The lane of the test above lies within the first break: neither the inner polygon nor the ring beyond it takes it.
-  GridTraversal grid({{1, {7, 7}}}, 6);
-  const Ref<Geometry> lane = MakePolyline({Vertex{730, 850}, Vertex{770, 850}}, grid.input.reference);
-  TraversalInput input = grid.input;
-  input.edge_features = [&](const Envelope&, const EdgeFeatureVisitor& visit) {
-    for (int32_t oid = 1; oid <= 2 * kSize * (kSize - 1); ++oid) visit(1, oid, *grid.input.shapes(1, oid));
-    visit(1, 1000, *lane);
-  };
+  const GridWithUnreachedLane town;
+  const TraversalInput& input = town.input;
   for (FacilityPolygons mode :
        {FacilityPolygons::kExclusive, FacilityPolygons::kOverlapping, FacilityPolygons::kMerged}) {
     SCOPED_TRACE(static_cast<int>(mode));

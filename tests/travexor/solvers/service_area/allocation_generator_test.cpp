@@ -339,42 +339,36 @@ struct GridWithUnreachedLane {
 };
 
 TEST(AllocationGenerator, AlongTheShapesAStreetThatNoSearchReachesAmongReachedOnesIsAHole) {
-  // The small contour around the lane's wall stays as a hole in every mode.
+  // The small contour around the lane's wall stays as a hole in every mode. With rings the lane lies within the first
+  // break: neither the inner polygon nor the ring beyond it takes it.
+  struct Case {
+    bool rings;
+    std::vector<double> breaks;
+    /// The value of the one polygon that holds the places below.
+    double holding;
+    std::vector<Place> reached;
+  };
+  const Case cases[] = {{false, {6}, 6, {{7, 8}, {8, 9}, {7, 9}, {8, 8}}},
+                        {true, {3, 6}, 3, {{7, 8}, {6, 8}, {7, 9}, {8, 8}}}};
   const GridWithUnreachedLane town;
   const TraversalInput& input = town.input;
-  for (FacilityPolygons mode :
-       {FacilityPolygons::kExclusive, FacilityPolygons::kOverlapping, FacilityPolygons::kMerged}) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    GeneratorSettings settings = Settings(mode);
-    settings.follow_edge_shapes = true;
-    AllocationPolygonGenerator generator;
-    const auto polygons = generator.CreatePolygons(input, std::vector<AccumulationRanges>{{1, {6}}}, settings);
-    ASSERT_EQ(polygons.size(), 1u);
-    const Geometry& polygon = *polygons[0].polygon;
-    EXPECT_FALSE(Contains(polygon, *MakePoint({750, 850}, input.reference)));
-    for (Place reached : {Place{7, 8}, Place{8, 9}, Place{7, 9}, Place{8, 8}}) {
-      EXPECT_TRUE(Inside(polygon, reached)) << reached.column << " " << reached.row;
-    }
-  }
-}
-
-TEST(AllocationGenerator, AlongTheShapesRingsLeaveAStreetThatNoSearchReachesOutOfEveryBand) {
-  // The lane of the test above lies within the first break: neither the inner polygon nor the ring beyond it takes it.
-  const GridWithUnreachedLane town;
-  const TraversalInput& input = town.input;
-  for (FacilityPolygons mode :
-       {FacilityPolygons::kExclusive, FacilityPolygons::kOverlapping, FacilityPolygons::kMerged}) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    GeneratorSettings settings = Settings(mode);
-    settings.follow_edge_shapes = true;
-    settings.rings = true;
-    AllocationPolygonGenerator generator;
-    const auto polygons = generator.CreatePolygons(input, std::vector<AccumulationRanges>{{1, {3, 6}}}, settings);
-    ASSERT_EQ(polygons.size(), 2u);
-    for (const AllocationPolygon& polygon : polygons) {
-      EXPECT_FALSE(Contains(*polygon.polygon, *MakePoint({750, 850}, input.reference))) << polygon.value;
-      for (Place reached : {Place{7, 8}, Place{6, 8}, Place{7, 9}, Place{8, 8}}) {
-        EXPECT_EQ(Inside(*polygon.polygon, reached), polygon.value == 3) << reached.column << " " << reached.row;
+  for (const Case& tried : cases) {
+    for (FacilityPolygons mode :
+         {FacilityPolygons::kExclusive, FacilityPolygons::kOverlapping, FacilityPolygons::kMerged}) {
+      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << ", rings " << tried.rings);
+      GeneratorSettings settings = Settings(mode);
+      settings.follow_edge_shapes = true;
+      settings.rings = tried.rings;
+      AllocationPolygonGenerator generator;
+      const auto polygons =
+          generator.CreatePolygons(input, std::vector<AccumulationRanges>{{1, tried.breaks}}, settings);
+      ASSERT_EQ(polygons.size(), tried.breaks.size());
+      for (const AllocationPolygon& polygon : polygons) {
+        EXPECT_FALSE(Contains(*polygon.polygon, *MakePoint({750, 850}, input.reference))) << polygon.value;
+        for (Place place : tried.reached) {
+          EXPECT_EQ(Inside(*polygon.polygon, place), polygon.value == tried.holding)
+              << place.column << " " << place.row;
+        }
       }
     }
   }

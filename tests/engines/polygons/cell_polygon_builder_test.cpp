@@ -388,6 +388,54 @@ TEST(CellPolygonBuilder, DetailedPolygonsLeaveOutThePolygonBarriers) {
   }
 }
 
+TEST(CellPolygonBuilder, DetailedPolygonsLeaveOutThePolygonBarriersOnAMapInDegrees) {
+  // The barrier is on the map and the records in the ground frame: the detailed polygons leave it out on the map,
+  // in rings and in merged polygons alike.
+  const double east_scale = std::cos(41.27 * std::numbers::pi / 180);
+  constexpr double kDegree = 111320;  // metres north
+  const double x0 = -73.5 * east_scale, y0 = 41.27;
+  const auto map_x = [&](double metres) { return -73.5 + metres / kDegree / east_scale; };
+  const auto map_y = [&](double metres) { return y0 + metres / kDegree; };
+  const Ref<Geometry> block = MakePolygon({{map_x(120), map_y(120)},
+                                           {map_x(120), map_y(180)},
+                                           {map_x(180), map_y(180)},
+                                           {map_x(180), map_y(120)},
+                                           {map_x(120), map_y(120)}});
+  const CellPolygonSettings settings{
+      .frame = GroundFrame(east_scale),
+      .grid = {x0 + kGrid.origin_x / kDegree, y0 + kGrid.origin_y / kDegree, kSpacing / kDegree},
+      .polygon_barriers = {block}};
+  const UniformGrid town;
+  std::vector<ServiceAreaLineRecord> in_frame = town.Records({{1, 0, 0}}, kBreaks.back());
+  for (ServiceAreaLineRecord& record : in_frame) {
+    record.from_x = x0 + record.from_x / kDegree, record.to_x = x0 + record.to_x / kDegree;
+    record.from_y = y0 + record.from_y / kDegree, record.to_y = y0 + record.to_y / kDegree;
+  }
+  const double block_area = block->Area();
+  for (const bool rings : {false, true}) {
+    std::vector<ServiceAreaLineRecord> records = in_frame;
+    FacilityPolygonResult alone{.breaks = kBreaks};
+    CellPolygonBuilder(settings).GenerateOverlapping(records, rings, true, alone);
+    records = in_frame;
+    FacilityPolygonResults merged{{0, {.breaks = kBreaks}}};
+    CellPolygonBuilder(settings).GenerateMergedDetailed(records, rings, merged);
+    for (const FacilityPolygonResult* result : {&alone, &merged.begin()->second}) {
+      ASSERT_EQ(result->polygons.size(), kBreaks.size());
+      test::GeosCheck geos;
+      double sum = 0;
+      for (const Ref<Geometry>& polygon : result->polygons) {
+        ASSERT_TRUE(polygon);
+        EXPECT_TRUE(geos.Valid(*polygon)) << geos.Reason();
+        EXPECT_LT(geos.SharedArea(*polygon, *block), 1e-6 * block_area);
+        sum += geos.Area(*polygon);
+      }
+      // The facility's own junction lies on the map beside the barrier, in the innermost polygon.
+      EXPECT_TRUE(geos.Contains(*result->polygons.front(), map_x(0), map_y(0)));
+      EXPECT_GT(sum, 0);
+    }
+  }
+}
+
 // Ranges that the search stopped at a break give up the trim at their ends, which the trim grows back. A facility
 // whose ranges all end within the trim of it keeps its polygon, and two facilities whose searches met at the break,
 // their cells parted by the shortening, make one merged polygon that holds both.

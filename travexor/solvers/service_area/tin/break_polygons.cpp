@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engines/polygons/cell_polygon_builder.h"
 #include "platform/geometry/tin.h"
 #include "platform/geometry/topology.h"
 #include "travexor/solvers/service_area/tin/tin_in_memory_feature_class.h"
@@ -159,12 +160,12 @@ PolygonEntries TinPolygonBuilder::BuildMergedBreakPolygons(const Tin& tin, const
 void TinPolygonBuilder::MakeRings(PolygonEntries& entries) const {
   CheckCancel();
   for (size_t i = 0; i + 1 < entries.size(); ++i) {
-    entries[i].polygon = Difference(*entries[i].polygon, *entries[i + 1].polygon);
+    entries[i].polygon = WithoutSlivers(*Difference(*entries[i].polygon, *entries[i + 1].polygon), SliverWidth());
     entries[i].from_break = entries[i + 1].to_break;
   }
 }
 
-void TinPolygonBuilder::SplitOverlapsBetweenFacilities(PolygonEntries& entries) {
+void TinPolygonBuilder::SplitOverlapsBetweenFacilities(PolygonEntries& entries) const {
   for (size_t i = 0; i < entries.size(); ++i) {
     for (size_t j = i + 1; j < entries.size(); ++j) {
       if (entries[j].facility == entries[i].facility) continue;
@@ -173,9 +174,9 @@ void TinPolygonBuilder::SplitOverlapsBetweenFacilities(PolygonEntries& entries) 
       if (!earlier->Bounds().Intersects(later->Bounds()) || Disjoint(*earlier, *later)) continue;
       // The earlier polygon gives up the overlap, unless it lies wholly inside the later one, which gets a hole.
       if (Contains(*later, *earlier)) {
-        later = Difference(*later, *earlier);
+        later = WithoutSlivers(*Difference(*later, *earlier), SliverWidth());
       } else {
-        earlier = Difference(*earlier, *later);
+        earlier = WithoutSlivers(*Difference(*earlier, *later), SliverWidth());
       }
     }
   }

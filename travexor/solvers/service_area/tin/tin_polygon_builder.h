@@ -116,10 +116,13 @@ class TinPolygonBuilder {
   /// where two outlines run along each other, a cut leaves spikes and necks of no width that are valid only to the
   /// last bit of the coordinates it was made in, and taken out of the frame after it they crossed themselves.
   void ToMap(PolygonEntries& entries) const;
+  /// Narrower than this, a ring that a cut leaves is a sliver of no width, far below the shortest piece loaded: where
+  /// two outlines run along each other on a map in degrees, the cut leaves such rings, which cross themselves.
+  double SliverWidth() const { return settings_.min_piece_length * 1e-3; }
   /// Turns disks, largest break first, into rings between consecutive breaks; the innermost stays a disk.
   void MakeRings(PolygonEntries& entries) const;
   /// Takes every overlap between polygons of different facilities from one of them.
-  static void SplitOverlapsBetweenFacilities(PolygonEntries& entries);
+  void SplitOverlapsBetweenFacilities(PolygonEntries& entries) const;
 
  private:
   void CheckCancel() const;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <numbers>
 #include <set>
 
 #include "platform/geometry/tin.h"
@@ -167,6 +168,46 @@ TEST(TinPolygonBuilder, SplitPolygonsOfNeighboursDoNotOverlap) {
   for (const PolygonEntry& entry : polygons) {
     if (entry.to_break != 3) continue;
     EXPECT_TRUE(Inside(*entry.polygon, entry.facility == 0 ? 0.5 : 5.5, 0.5));
+  }
+}
+
+TEST(TinPolygonBuilder, PolygonsOnAMapInDegreesAreValidThere) {
+  // Blocks of 100 m at 41.27 degrees north, in the ground frame of a map in degrees: the rings and the splits between
+  // neighbours are cut where outlines run along each other, and must be valid in the map's coordinates, where the
+  // polygons come out, not only in the frame's.
+  const double east_scale = std::cos(41.27 * std::numbers::pi / 180);
+  constexpr double kBlock = 100 / 111320.0;
+  const double x0 = -73.5 * east_scale, y0 = 41.27;
+  std::vector<ServiceAreaLineRecord> in_frame = GridSearch(0, {0, 0}, 12, 7, 6);
+  for (ServiceAreaLineRecord& record : in_frame) {
+    record.from_x = x0 + record.from_x * kBlock, record.to_x = x0 + record.to_x * kBlock;
+    record.from_y = y0 + record.from_y * kBlock, record.to_y = y0 + record.to_y * kBlock;
+    record.length *= kBlock;
+  }
+  for (const TinPolygonMode mode :
+       {TinPolygonMode::kOverlapping, TinPolygonMode::kNonOverlapping, TinPolygonMode::kMerged}) {
+    for (const bool rings : {false, true}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(mode) << (rings ? " rings" : " disks"));
+      std::vector<ServiceAreaLineRecord> records = in_frame;
+      if (mode == TinPolygonMode::kOverlapping)
+        std::erase_if(records, [](const auto& r) { return r.facility_id != 0; });
+      TinPolygonSettings settings = Settings(mode, {3, 6}, {0, 1});
+      settings.frame = GroundFrame(east_scale);
+      settings.min_piece_length *= kBlock;
+      settings.rings = rings;
+      TinPolygonBuilder builder(settings);
+      const PolygonEntries polygons = Build(builder, records);
+      ASSERT_FALSE(polygons.empty());
+      for (const PolygonEntry& entry : polygons) {
+        test::GeosCheck geos;
+        EXPECT_TRUE(geos.Valid(*entry.polygon)) << entry.facility << " " << entry.to_break << ": " << geos.Reason();
+        // On the map, round its facility: the vertices went back from the frame once.
+        if (entry.facility >= 0 && entry.from_break == 0) {
+          const double x = -73.5 + (entry.facility == 0 ? 0.5 : 5.5) * kBlock / east_scale;
+          EXPECT_TRUE(Inside(*entry.polygon, x, y0 + 0.5 * kBlock)) << entry.facility << " " << entry.to_break;
+        }
+      }
+    }
   }
 }
 

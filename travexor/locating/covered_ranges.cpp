@@ -25,7 +25,8 @@ double ChunkSize(const SpatialReference& reference) {
   return reference.IsProjected() ? kChunkMeters / reference.MetersPerUnit() : std::numeric_limits<double>::max();
 }
 
-/// The shares of the way from `from` to `to` between which it lies within `area`; none where it passes by.
+/// The shares of the way from `from` to `to` between which it lies within `area`; none where it passes by or only
+/// touches it.
 std::optional<Stretch> StretchWithin(const Vertex& from, const Vertex& to, const Envelope& area) {
   Stretch within{0, 1};
   // Each side of the area in turn: how far the segment goes toward it, and how far it may go.
@@ -42,7 +43,7 @@ std::optional<Stretch> StretchWithin(const Vertex& from, const Vertex& to, const
       within.from = std::max(within.from, share);
     }
   }
-  if (!(within.from <= within.to)) return std::nullopt;
+  if (!(within.from < within.to)) return std::nullopt;
   return within;
 }
 

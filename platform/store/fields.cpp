@@ -114,6 +114,9 @@ void Fields::Deserialize(const XMLSerializeData& data) {
   std::vector<Field> fields;
   for (const XMLSerializeData& element : data.Items()) {
     ForEachMember(fields.emplace_back(), [&](auto name, auto& member) { element.Read(name, member); });
+    // As a stream refuses it: taken here, it would be saved into a stream that no longer loads.
+    if (!IsKnownFieldType(fields.back().type))
+      throw HrException(E_INVALIDARG, Format(L"The field \"{}\" has no valid type.", fields.back().name));
   }
   Adopt(std::move(fields));
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "platform/geometry/topology.h"
 #include "platform/network/barriers.h"
@@ -21,6 +23,55 @@ constexpr double kChunkDegrees = 0.017966223499820338;
 double ChunkSize(const SpatialReference& reference) {
   if (reference.IsGeographic()) return kChunkDegrees;
   return reference.IsProjected() ? kChunkMeters / reference.MetersPerUnit() : std::numeric_limits<double>::max();
+}
+
+/// The shares of the way from `from` to `to` between which it lies within `area`; none where it passes by or only
+/// touches it.
+std::optional<Stretch> StretchWithin(const Vertex& from, const Vertex& to, const Envelope& area) {
+  Stretch within{0, 1};
+  // Each side of the area in turn: how far the segment goes toward it, and how far it may go.
+  const double toward[] = {from.x - to.x, to.x - from.x, from.y - to.y, to.y - from.y};
+  const double room[] = {from.x - area.xmin, area.xmax - from.x, from.y - area.ymin, area.ymax - from.y};
+  for (int side = 0; side < 4; ++side) {
+    if (std::isnan(room[side]) || std::isnan(toward[side]) || (room[side] < 0 && toward[side] >= 0))
+      return std::nullopt;
+    if (toward[side] == 0) continue;
+    const double share = room[side] / toward[side];
+    if (toward[side] > 0) {
+      within.to = std::min(within.to, share);
+    } else {
+      within.from = std::max(within.from, share);
+    }
+  }
+  if (!(within.from < within.to)) return std::nullopt;
+  return within;
+}
+
+/// The pieces of `line` within `area`, as the parts of a line of their own. Chunks beyond every feature would find
+/// nothing, and a stray far vertex would make millions of them.
+Ref<Geometry> PiecesWithin(const Geometry& line, const Envelope& area) {
+  const Ref<Geometry> pieces = line.NewLike(GeometryType::kPolyline);
+  std::vector<Vertex> piece;
+  const auto end_piece = [&] {
+    if (piece.size() > 1) pieces->AddPart(piece);
+    piece.clear();
+  };
+  for (size_t part = 0; part < line.PartCount(); ++part) {
+    const std::span<const Vertex> vertices = line.Part(part);
+    for (size_t i = 1; i < vertices.size(); ++i) {
+      const std::optional<Stretch> within = StretchWithin(vertices[i - 1], vertices[i], area);
+      if (!within) {
+        end_piece();
+        continue;
+      }
+      if (within->from > 0) end_piece();
+      if (piece.empty()) piece.push_back(Interpolate(vertices[i - 1], vertices[i], within->from));
+      piece.push_back(Interpolate(vertices[i - 1], vertices[i], within->to));
+      if (within->to < 1) end_piece();
+    }
+    end_piece();
+  }
+  return pieces;
 }
 
 /// Neighbouring chunks share a vertex.
@@ -127,8 +178,13 @@ Ref<RZLocationRanges> FindCoveredRanges(const SnapSource& source, const Geometry
 
   auto ranges = Make<RZLocationRanges>();
   try {
-    for (const Ref<Geometry>& chunk :
-         barrier->IsPolyline() ? CutIntoChunks(*barrier, ChunkSize(*source.reference)) : std::vector{barrier}) {
+    const double chunk_size = ChunkSize(*source.reference);
+    const auto chunks = [&] {
+      if (!barrier->IsPolyline()) return std::vector{barrier};
+      const Ref<Geometry> near = PiecesWithin(*barrier, source.table->Extent().Expanded(chunk_size));
+      return CutIntoChunks(*near, chunk_size);
+    };
+    for (const Ref<Geometry>& chunk : chunks()) {
       const Ref<Cursor> features =
           source.table->Search({.where = where, .fields = source.table->ShapeFieldName(), .shape = chunk});
       source.has_lines ? AddEdges(*ranges, source, *chunk, *features) : AddJunctions(*ranges, source, *features);

@@ -45,6 +45,7 @@
 #include "platform/store/sql_query.h"
 #include "tests/fuzz/targets/folder_tables.h"
 #include "tests/fuzz/targets/http_answer.h"
+#include "tests/fuzz/targets/locations.h"
 #include "tests/fuzz/targets/route_index.h"
 #include "tests/fuzz/targets/sample_objects.h"
 #include "tests/fuzz/targets/server_requests.h"
@@ -1152,6 +1153,8 @@ constexpr Target kTargets[] = {
     {"traffic_providers", TrafficProvidersSeeds, ReadTrafficProvidersFile},
     {"vrp_engines", VrpEnginesSeeds, ReadVrpEngines},
     {"covered_lines", CoveredLinesSeeds, ReadCoveredLines},
+    {"location_ranges", LocationRangesSeeds, ReadLocationRanges},
+    {"rest_locate", RestLocateSeeds, ReadRestLocate},
 };
 
 }  // namespace

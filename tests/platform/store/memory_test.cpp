@@ -6,6 +6,8 @@
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/object_stream.h"
+#include "platform/framework/text.h"
+#include "platform/framework/xml_serialize.h"
 #include "platform/store/memory/packed_row.h"
 #include "platform/store/memory/plain_workspace.h"
 #include "platform/store/memory/row_store.h"
@@ -440,6 +442,15 @@ TEST(Fields, SurviveXml) {
                   .default_value = Variant::Null(),
                   .domain = Make<RangeDomain>(DomainInfo{L"B"}, 0.0, 1e308)});
   EXPECT_TRUE(Require<Fields>(ObjectFromXml(ObjectToXml(Make<Fields>(list))))->List() == list);
+}
+
+TEST(Fields, RefuseInXmlATypeThatAStreamRefuses) {
+  const std::wstring written = ObjectToXml(Make<Fields>(std::vector<Field>{{.name = L"A"}})).ToString();
+  ASSERT_NE(written.find(L"<Type>1</Type>"), std::wstring::npos) << ToUtf8(written);
+  for (const wchar_t* type : {L"9", L"11", L"-1"}) {
+    const std::wstring changed = ReplaceAll(written, L"<Type>1</Type>", Format(L"<Type>{}</Type>", type));
+    EXPECT_THROW(ObjectFromXml(XmlDocument::Parse(changed)), HrException) << ToUtf8(type);
+  }
 }
 
 TEST(Names, AreMended) {

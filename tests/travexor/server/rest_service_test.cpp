@@ -402,11 +402,13 @@ TEST_F(RestServiceTest, LocateAnswersEachRowUnderTheObjectIdThatItWasGiven) {
     const Vertex at = service_.town().Point(letter)->Vertices().front();
     return Format(LR"({{"geometry":{{"x":{},"y":{}}},"attributes":{{{}}}}})", at.x, at.y, attributes);
   };
-  const RestAnswer answer = Answer(L"networkLayers/Streets/locate",
-                                   Format(LR"({{"inputLocations":{{"features":[{},{},{}],"spatialReference":{}}},
+  const RestAnswer answer =
+      Answer(L"networkLayers/Streets/locate",
+             Format(LR"({{"inputLocations":{{"features":[{},{},{},{},{},{}],"spatialReference":{}}},
                   "barriers":{{"features":[{}],"spatialReference":{}}},"returnBarriers":true}})",
-                                          feature('A', LR"("ObjectID":17)"), feature('B', LR"("ObjectID":42)"),
-                                          feature('F', L""), reference, feature('C', LR"("ObjectID":9)"), reference));
+                    feature('A', LR"("ObjectID":17)"), feature('B', LR"("ObjectID":42)"), feature('F', L""),
+                    feature('A', LR"("ObjectID":0)"), feature('B', LR"("OBJECTID":-4)"),
+                    feature('F', LR"("ObjectID":2.5)"), reference, feature('C', LR"("ObjectID":9)"), reference));
   ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
   const auto ids = [&](std::wstring_view member) {
     std::vector<int64_t> found;
@@ -414,8 +416,8 @@ TEST_F(RestServiceTest, LocateAnswersEachRowUnderTheObjectIdThatItWasGiven) {
       found.push_back(row[L"attributes"][L"ObjectID"].AsInt64());
     return found;
   };
-  // A row without one takes the next after the largest.
-  EXPECT_EQ(ids(L"outputLocations"), (std::vector<int64_t>{17, 42, 43}));
+  // A row without one, or with one that is no whole number above 0, takes the next after the largest.
+  EXPECT_EQ(ids(L"outputLocations"), (std::vector<int64_t>{17, 42, 43, 44, 45, 46}));
   EXPECT_EQ(ids(L"barriers"), (std::vector<int64_t>{9}));
 }
 

@@ -29,9 +29,13 @@ constexpr std::wstring_view kStopsFields[] = {L"ObjectID", L"Shape",      L"Sour
                                               L"SnapX",    L"SnapY",      L"SnapZ",        L"DistanceToNetworkInMeters",
                                               L"BuildTime"};
 
+bool IsObjectIdName(std::wstring_view name) {
+  return EqualsNoCase(name, L"ObjectID") || EqualsNoCase(name, L"OID") || EqualsNoCase(name, L"FID");
+}
+
 /// The type word that the JSON of a record set would give a field of these values.
 std::wstring_view FieldTypeOfValue(std::wstring_view name, const Json& value) {
-  if (EqualsNoCase(name, L"ObjectID") || EqualsNoCase(name, L"OID") || EqualsNoCase(name, L"FID")) return L"OID";
+  if (IsObjectIdName(name)) return L"OID";
   if (value.IsInteger()) return L"Integer";
   if (value.IsNumber()) return L"Double";
   if (value.IsBool()) return L"SmallInteger";
@@ -48,7 +52,24 @@ std::wstring_view GeometryTypeOfShape(const Json& geometry) {
 
 /// A feature set as clients write it often lacks "fields" and "geometryType"; they follow from its features.
 Json CompletedFeatureSet(Json features) {
-  const Json list = features[L"features"];
+  Json list = features[L"features"];
+  // Only a whole number above 0 is an object ID, as in the inputs of a solve; a client's null, text, fraction or number
+  // not above 0 for a row not yet stored is none, and the row takes one of its own.
+  if (list.IsArray()) {
+    Json kept = Json::Array();
+    for (Json feature : list.items()) {
+      if (feature[L"attributes"].IsObject()) {
+        Json attributes = feature[L"attributes"];
+        for (const auto& [name, value] : feature[L"attributes"].members()) {
+          if (IsObjectIdName(name) && !(value.IsInteger() && value.AsInt64() > 0)) attributes.Remove(name);
+        }
+        feature.Set(L"attributes", std::move(attributes));
+      }
+      kept.Add(std::move(feature));
+    }
+    list = kept;
+    features.Set(L"features", std::move(kept));
+  }
   if (!features.Has(L"fields")) {
     Json fields = Json::Array();
     NoCaseSet seen;

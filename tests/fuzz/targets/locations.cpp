@@ -12,6 +12,7 @@
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
+#include "tests/support/solving/local_service.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/test_network.h"
 #include "travexor/locating/location_ranges.h"
@@ -27,7 +28,7 @@ std::string ToText(const Bytes& bytes) { return {reinterpret_cast<const char*>(b
 Bytes Saved(IRZLocationRanges& ranges) { return SaveObject(Ref<IUnknown>(&ranges)); }
 
 /// A service of one network dataset layer, "Streets", that it locates itself.
-class TownService final : public PublishedService {
+class TownService final : public test::LocalService {
  public:
   TownService() : town_(TownMap()), properties_(Make<RZServerProperties>()) {
     Check(properties_->Initialize(nullptr, Make<PropertySet>()));
@@ -51,10 +52,6 @@ class TownService final : public PublishedService {
   }
   IRZServerHost* Host() override { return nullptr; }
   bool PortalTravelModes(const RequestEnvironment&, Json&, std::wstring&) override { return false; }
-  std::wstring LocateLayer(std::wstring_view layer, Table*) override { return std::wstring(layer); }
-  std::vector<std::wstring> RemoteLocateLayerNames() override { return {}; }
-  std::optional<Json> RemoteLocateDescription(std::wstring_view) override { return std::nullopt; }
-  std::optional<ForwardedAnswer> BrokerLocate(std::wstring_view, const Json&) override { return std::nullopt; }
 
  private:
   test::TestNetwork town_;

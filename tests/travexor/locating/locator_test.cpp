@@ -281,37 +281,24 @@ TEST(Locator, ALongLineBarrierCoversTheStreetItFollowsAndMarksThoseItCrosses) {
   const Ref<SpatialReference> reference = SpatialReference::FromCode(32632);
   const Ref<Geometry> highway = MakePolyline({{500000.3, 5000000.7}, {507001.9, 5003333.1}}, reference);
   const TestAnalysis analysis(NetworkOfLines({highway, MakePolyline({{506000, 5e6}, {506000, 5004000}}, reference)}));
-  const auto ranges = Require<RZLocationRanges>(Get(analysis.locator, &IRZLocator::LocateRanges, highway));
-  double followed = 0;
-  std::vector<double> crossings;
-  for (const auto& [edge, direction, from, to] : ranges->PartialEdges()) {
-    if (direction != EdgeDirection::kAlong) continue;
-    if (edge == 1) followed += to - from;
-    if (edge == 2) crossings.insert(crossings.end(), {from, to});
+  // The same, coming from far below and going off to zigzag a million kilometres away, as a stray or hostile vertex
+  // can make it do: only the streets near it count.
+  std::vector<Vertex> stray{{500000.3, -1e12}, {500000.3, 5000000.7}, {507001.9, 5003333.1}};
+  for (int turn = 0; turn < 40; ++turn) stray.push_back({turn % 2 ? -1e12 : 1e12, 1e12 + turn});
+  const Ref<Geometry> barriers[] = {highway, MakePolyline(stray, reference)};
+  for (const Ref<Geometry>& barrier : barriers) {
+    SCOPED_TRACE(barrier == highway ? "the highway" : "the stray line");
+    const auto ranges = Require<RZLocationRanges>(Get(analysis.locator, &IRZLocator::LocateRanges, barrier));
+    double followed = 0;
+    std::vector<double> crossings;
+    for (const auto& [edge, direction, from, to] : ranges->PartialEdges()) {
+      if (direction != EdgeDirection::kAlong) continue;
+      if (edge == 1) followed += to - from;
+      if (edge == 2) crossings.insert(crossings.end(), {from, to});
+    }
+    EXPECT_NEAR(followed, 1, 1e-9);
+    EXPECT_THAT(crossings, ElementsAre(DoubleNear(0.7141, 1e-4), DoubleNear(0.7141, 1e-4)));
   }
-  EXPECT_NEAR(followed, 1, 1e-9);
-  EXPECT_THAT(crossings, ElementsAre(DoubleNear(0.7141, 1e-4), DoubleNear(0.7141, 1e-4)));
-}
-
-TEST(Locator, ALineBarrierThatStraysFarFromTheStreetsCoversThoseNearThem) {
-  const Ref<SpatialReference> reference = SpatialReference::FromCode(32632);
-  const Ref<Geometry> highway = MakePolyline({{500000.3, 5000000.7}, {507001.9, 5003333.1}}, reference);
-  const TestAnalysis analysis(NetworkOfLines({highway, MakePolyline({{506000, 5e6}, {506000, 5004000}}, reference)}));
-  // Comes from far below, follows the highway, and goes off to zigzag a million kilometres away, as a stray or
-  // hostile vertex can make it do.
-  std::vector<Vertex> path{{500000.3, -1e12}, {500000.3, 5000000.7}, {507001.9, 5003333.1}};
-  for (int turn = 0; turn < 40; ++turn) path.push_back({turn % 2 ? -1e12 : 1e12, 1e12 + turn});
-  const auto ranges =
-      Require<RZLocationRanges>(Get(analysis.locator, &IRZLocator::LocateRanges, MakePolyline(path, reference)));
-  double followed = 0;
-  std::vector<double> crossings;
-  for (const auto& [edge, direction, from, to] : ranges->PartialEdges()) {
-    if (direction != EdgeDirection::kAlong) continue;
-    if (edge == 1) followed += to - from;
-    if (edge == 2) crossings.insert(crossings.end(), {from, to});
-  }
-  EXPECT_NEAR(followed, 1, 1e-9);
-  EXPECT_THAT(crossings, ElementsAre(DoubleNear(0.7141, 1e-4), DoubleNear(0.7141, 1e-4)));
 }
 
 TEST(Locator, TheGapInALineOfTwoPartsIsNoStreet) {

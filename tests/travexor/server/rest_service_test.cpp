@@ -12,6 +12,7 @@
 #include "platform/store/row.h"
 #include "platform/store/table.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/solving/local_service.h"
 #include "tests/travexor/server/solved_layers.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/layer.h"
@@ -29,7 +30,7 @@ using testing::Not;
 
 /// One route layer over the two blocks. Its solve places the request's stops and solves a fresh analysis, as the
 /// server object does on a copy of its layer.
-class TwoBlocksService final : public PublishedService {
+class TwoBlocksService final : public LocalService {
  public:
   explicit TwoBlocksService(bool with_directions = true)
       : TwoBlocksService(with_directions
@@ -94,11 +95,6 @@ class TwoBlocksService final : public PublishedService {
     default_id = L"2";
     return true;
   }
-
-  std::wstring LocateLayer(std::wstring_view layer, Table*) override { return std::wstring(layer); }
-  std::vector<std::wstring> RemoteLocateLayerNames() override { return {}; }
-  std::optional<Json> RemoteLocateDescription(std::wstring_view) override { return std::nullopt; }
-  std::optional<ForwardedAnswer> BrokerLocate(std::wstring_view, const Json&) override { return std::nullopt; }
 
   const TestNetwork& town() const { return town_; }
   /// What the owning portal offers; none by default.

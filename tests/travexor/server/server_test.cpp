@@ -39,6 +39,7 @@
 #include "tests/support/basics/failures.h"
 #include "tests/support/program/program.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/solving/local_service.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/web/local_server.h"
 #include "travexor/interfaces/class_ids/layers.h"
@@ -507,7 +508,7 @@ TEST_F(ServerTest, ARequestWhoseTimeRunsOutAsItsDirectionsAreWrittenSaysSo) {
 }
 
 /// The REST face of a started server object, as travexor-server gives it one.
-class RestOfServer final : public PublishedService {
+class RestOfServer final : public LocalService {
  public:
   /// `streets`, when given, is published as the network dataset layer "Streets".
   RestOfServer(RZServer& server, IRZServerHost& host, Ref<NetworkDataset> streets = nullptr)
@@ -541,10 +542,6 @@ class RestOfServer final : public PublishedService {
   }
   IRZServerHost* Host() override { return &host_; }
   bool PortalTravelModes(const RequestEnvironment&, Json&, std::wstring&) override { return false; }
-  std::wstring LocateLayer(std::wstring_view layer, Table*) override { return std::wstring(layer); }
-  std::vector<std::wstring> RemoteLocateLayerNames() override { return {}; }
-  std::optional<Json> RemoteLocateDescription(std::wstring_view) override { return std::nullopt; }
-  std::optional<ForwardedAnswer> BrokerLocate(std::wstring_view, const Json&) override { return std::nullopt; }
 
  private:
   RZServer& server_;

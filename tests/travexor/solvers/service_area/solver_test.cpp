@@ -18,6 +18,7 @@
 #include "platform/store/cursor.h"
 #include "tests/engines/polygons/geos_check.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/solving/text_numbers.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/framework/errors.h"
@@ -114,8 +115,7 @@ TEST(ServiceAreaSolver, TextsKeepTheirNumbers) {
       {Message::WritingLines, 8119},
       {Message::ComputingServiceArea, 8051},
   };
-  for (const auto& [text, number] : cases)
-    EXPECT_EQ(text.id, number) << testing::PrintToString(std::wstring(text.text));
+  ExpectNumbers(cases);
 }
 
 TEST(ServiceAreaSolver, SettingsRefuseWhatTheyCannotHold) {

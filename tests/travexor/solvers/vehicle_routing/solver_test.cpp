@@ -12,6 +12,7 @@
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/routing_result.h"
+#include "tests/support/solving/text_numbers.h"
 #include "tests/support/solving/transit.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/vehicle_routing/fleet.h"
@@ -62,8 +63,7 @@ TEST(VRPSolver, TextsKeepTheirNumbers) {
       {Message::VRPNegativeRenewalService, 8275},
       {Message::VRPRenewalServiceOverYear, 8276},
   };
-  for (const auto& [text, number] : cases)
-    EXPECT_EQ(text.id, number) << testing::PrintToString(std::wstring(text.text));
+  ExpectNumbers(cases);
 }
 
 TEST(VRPSolver, SeesACancelSoonEvenWhereTheEngineAsksSeldom) {

@@ -21,7 +21,10 @@ std::vector<std::wstring> Words(const Invocation& invocation) {
   return words;
 }
 
+/// A name that the map lacks is a wrong call; a layer whose stored definition is damaged fails the command, as it fails
+/// a tool.
 Ref<carto::Layer> LayerNamed(carto::Map& map, std::wstring_view name) {
+  if (Ref<carto::Layer> layer = map.FindLayer(name)) return layer;
   try {
     return map.GetLayer(name);
   } catch (const HrException& refusal) {

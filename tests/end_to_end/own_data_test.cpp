@@ -154,6 +154,23 @@ TEST_F(SolvedRoute, ExportWritesTheFormatOfTheExtensionAndRefusesOthers) {
   EXPECT_THAT(misspelt.err, HasSubstr("\"Trip/Direction Points\", \"Trip/Direction Lines\""));
 }
 
+TEST_F(SolvedRoute, ALayerOfADamagedMapFailsExportAndDrawAsItFailsTheTools) {
+  {
+    const Ref<Workspace> database = OpenWorkspace(project_ / "network_analysis.lms");
+    const std::wstring map = database->FindDocument(L"map").value();
+    ASSERT_THAT(map, HasSubstr(L"\"class\": \"{"));
+    database->PutDocument(L"map", ReplaceAll(map, L"\"class\": \"{", L"\"class\": \"{damaged"));
+  }
+  using Command = std::vector<std::string>;
+  for (const Command& command :
+       {Command{"export", "Trip/Routes"}, Command{"draw", "Trip", "trip.png"}, Command{"Solve", "Trip"}}) {
+    const ProgramResult refused = project_.Run(command);
+    EXPECT_EQ(refused.status, 1) << refused;
+    EXPECT_THAT(refused.err, HasSubstr("ERROR: The layer \"Trip\" of the map is damaged.")) << refused;
+  }
+  EXPECT_EQ(project_.Run({"export", "Trap/Routes"}).status, 2);
+}
+
 TEST_F(SolvedRoute, ExportLeavesTheStreetsOfANetwork) {
   // Streets that happen to have the name of a sublayer.
   Shell(project_.path(), "ogr2ogr -update -nln Routes town.lms/data.gpkg town.lms/data.gpkg Streets");

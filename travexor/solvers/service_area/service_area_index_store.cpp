@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::wstring_view kBlobFieldPrefix = L"TS";
 constexpr double kDegreesPerMeter = 8.98311174991017e-06;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 std::vector<uint8_t> BlobOf(const Row& row, int field) {
   if (field < 0 || row.IsNull(field)) return {};
@@ -50,7 +51,13 @@ bool AppendsIndexRows(const Workspace& workspace) { return workspace.Kind() == W
 
 double ConvertMetersToNative(const SpatialReference* reference, double meters) {
   if (!reference) return -1.0;
-  if (reference->IsGeographic()) return meters * kDegreesPerMeter;
+  if (reference->IsGeographic()) {
+    // Degrees stay as they are to the last bit, so that cell counts do not round the other way; another angular unit,
+    // as a grad, takes its share of a degree.
+    const double degrees = meters * kDegreesPerMeter;
+    const double per_unit = reference->RadiansPerUnit() / kRadiansPerDegree;
+    return per_unit > 0 && std::abs(per_unit - 1) > 1e-9 ? degrees / per_unit : degrees;
+  }
   if (reference->IsProjected() && reference->MetersPerUnit() > 0) return meters / reference->MetersPerUnit();
   return -1.0;
 }

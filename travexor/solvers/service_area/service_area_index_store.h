@@ -49,8 +49,8 @@ bool IsSAIndexSupported(NetworkType kind);
 /// Where rows cannot be written under their feature's object ID, and are appended and found by "SourceOID".
 bool AppendsIndexRows(const Workspace& workspace);
 
-/// A length in metres in the map units of the spatial reference: degrees on a geographic one; -1 where it is neither,
-/// or there is none.
+/// A length in metres in the map units of the spatial reference: on a geographic one, degrees of the equator in its
+/// angular unit; -1 where it is neither, or there is none.
 double ConvertMetersToNative(const SpatialReference* reference, double meters);
 
 /// The area that the grid covers, whose lower left corner is its origin: the network's extent (that of the

@@ -68,7 +68,14 @@ TEST(SolverProperties, ThePrecisionIsGivenInTheUnitsOfTheOutput) {
   };
   EXPECT_NEAR(in(SpatialReference::FromCode(2263)), 32.8084, 1e-4);
   EXPECT_NEAR(in(SpatialReference::Wgs84()), 8.983e-5, 1e-8);
+  // A system in grads has 10/9 of them to the degree.
+  const Ref<SpatialReference> grads = SpatialReference::FromCode(4807);
+  EXPECT_NEAR(in(grads), 8.983e-5 / 0.9, 1e-8);
   EXPECT_EQ(in(SpatialReference::Unknown()), 0);
+  solver->put_OutputGeometryPrecision(L"0.009");
+  solver->put_OutputGeometryPrecisionUnits(Units::kDecimalDegrees);
+  EXPECT_DOUBLE_EQ(in(SpatialReference::Wgs84()), 0.009);
+  EXPECT_NEAR(in(grads), 0.01, 1e-15);
 }
 
 TEST(SolverTuning, OverridesComeBeforeSettings) {

@@ -27,17 +27,27 @@ Vertex InDegrees(const Vertex& point) {
   return {10 + (point.x - a.x) / (kMetersPerDegree * EastScale()), kLatitude + (point.y - a.y) / kMetersPerDegree};
 }
 
+/// WGS 84 in grads, of which a degree has 10/9.
+constexpr std::string_view kWgs84InGrads =
+    R"(GEOGCS["WGS 84 in grads",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],)"
+    R"(UNIT["grad",0.0157079632679489]])";
+
+/// Degrees in a unit of a geographic spatial reference.
+double DegreesPerUnit(const SpatialReference& reference) { return reference.RadiansPerUnit() * 180 / std::numbers::pi; }
+
 using Adapt = std::function<void(NetworkSchema&, Workspace&)>;
 
 /// The grid with A at 10 degrees east and 60 north, a metre east or north of its drawing as one on the ground there;
-/// in `workspace`, or in memory.
-TestNetwork NorthernGrid(Ref<Workspace> workspace = CreateMemoryWorkspace(), const Adapt& adapt = {}) {
+/// in `workspace`, or in memory, and in the angular unit of `system`.
+TestNetwork NorthernGrid(Ref<Workspace> workspace = CreateMemoryWorkspace(), const Adapt& adapt = {},
+                         const Ref<SpatialReference>& system = SpatialReference::Wgs84()) {
   StreetMap map = Grid().map();
+  const double per_unit = DegreesPerUnit(*system);
   for (MapNode& node : map.nodes) {
     const Vertex at = InDegrees({node.x, node.y});
-    node.x = at.x, node.y = at.y;
+    node.x = at.x / per_unit, node.y = at.y / per_unit;
   }
-  workspace->CreateFeatureDataset(L"main", SpatialReference::Wgs84());
+  workspace->CreateFeatureDataset(L"main", system);
   return TestNetwork(std::move(map), workspace, adapt);
 }
 
@@ -50,9 +60,10 @@ struct Ground {
 
 /// The polygons together: the extent of them all and the sum of their areas.
 Ground OnTheGround(const TestNetwork& town, const std::vector<Ref<Row>>& rows) {
-  const bool geographic = town.network()->GetSpatialReference()->IsGeographic();
-  const double east = geographic ? kMetersPerDegree * EastScale() : 1;
-  const double north = geographic ? kMetersPerDegree : 1;
+  const SpatialReference& system = *town.network()->GetSpatialReference();
+  const double per_unit = system.IsGeographic() ? DegreesPerUnit(system) : 0;
+  const double east = per_unit > 0 ? kMetersPerDegree * EastScale() * per_unit : 1;
+  const double north = per_unit > 0 ? kMetersPerDegree * per_unit : 1;
   Envelope bounds;
   double area = 0;
   for (const Ref<Row>& row : rows) {
@@ -112,6 +123,32 @@ TEST(GeographicPolygons, OnAStoredIndexTrimAsFarAsInMetres) {
     // A trim of 100 m is four cells of the index's coarse grid, in degrees as in metres.
     ExpectTheSameGround(PolygonRoundM(metres, path, OutputPolygonType::kSimplified, 100),
                         PolygonRoundM(degrees, path, OutputPolygonType::kSimplified, 100));
+  }
+}
+
+// A trim in metres reaches as far on a network in grads as in degrees, with a stored index and without: a grad is not
+// taken for a degree.
+TEST(GeographicPolygons, InGradsTrimAsFarAsInDegrees) {
+  const TemporaryFolder folder;
+  const Ref<SpatialReference> grads = SpatialReference::FromWkt(kWgs84InGrads);
+  ASSERT_NEAR(DegreesPerUnit(*grads), 0.9, 1e-12);
+  for (const bool stored : {false, true}) {
+    const auto at = [&](const char* name) {
+      return stored ? CreateWorkspace(PathText(folder.path() / name)) : CreateMemoryWorkspace();
+    };
+    const TestNetwork degrees = NorthernGrid(at("degrees.gpkg"));
+    const TestNetwork in_grads = NorthernGrid(at("grads.gpkg"), {}, grads);
+    if (stored) {
+      for (const TestNetwork* town : {&degrees, &in_grads}) sa::NetworkServiceAreaIndex(*town->network()).Rebuild();
+    }
+    for (const SolvePath path : kBothPaths) {
+      for (const OutputPolygonType detail : {OutputPolygonType::kSimplified, OutputPolygonType::kDetailed}) {
+        SCOPED_TRACE(testing::Message() << path << (stored ? " stored" : "")
+                                        << (detail == OutputPolygonType::kDetailed ? " detailed" : ""));
+        // A trim of 100 m that came out as 90 m would leave each side 10 m short.
+        ExpectTheSameReach(PolygonRoundM(degrees, path, detail, 100), PolygonRoundM(in_grads, path, detail, 100));
+      }
+    }
   }
 }
 

@@ -88,7 +88,9 @@ double PrecisionInMapUnits(const Variant& precision, Units units, const SpatialR
   if (!value) throw HrException(solver_error::kCannotConvertInput, Message::CannotConvertInput);
   if (units == Units::kUnknown) return *value;
   const Units map_units = LookupUnitCode(reference);
-  return map_units == Units::kUnknown ? 0 : ConvertUnits(*value, units, map_units);
+  if (map_units == Units::kUnknown) return 0;
+  const double converted = ConvertUnits(*value, units, map_units);
+  return map_units == Units::kDecimalDegrees ? DegreesToMapUnits(reference, converted) : converted;
 }
 
 }  // namespace kovu

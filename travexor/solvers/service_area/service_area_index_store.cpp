@@ -6,13 +6,13 @@
 #include "platform/store/cursor.h"
 #include "platform/store/row.h"
 #include "travexor/base/qualified_names.h"
+#include "travexor/solvers/framework/definition/map_units.h"
 
 namespace kovu::sa {
 namespace {
 
 constexpr std::wstring_view kBlobFieldPrefix = L"TS";
 constexpr double kDegreesPerMeter = 8.98311174991017e-06;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 std::vector<uint8_t> BlobOf(const Row& row, int field) {
   if (field < 0 || row.IsNull(field)) return {};
@@ -51,13 +51,8 @@ bool AppendsIndexRows(const Workspace& workspace) { return workspace.Kind() == W
 
 double ConvertMetersToNative(const SpatialReference* reference, double meters) {
   if (!reference) return -1.0;
-  if (reference->IsGeographic()) {
-    // Degrees stay as they are to the last bit, so that cell counts do not round the other way; another angular unit,
-    // as a grad, takes its share of a degree.
-    const double degrees = meters * kDegreesPerMeter;
-    const double per_unit = reference->RadiansPerUnit() / kRadiansPerDegree;
-    return per_unit > 0 && std::abs(per_unit - 1) > 1e-9 ? degrees / per_unit : degrees;
-  }
+  // Degrees stay as they are to the last bit, so that cell counts do not round the other way.
+  if (reference->IsGeographic()) return DegreesToMapUnits(reference, meters * kDegreesPerMeter);
   if (reference->IsProjected() && reference->MetersPerUnit() > 0) return meters / reference->MetersPerUnit();
   return -1.0;
 }

@@ -1,4 +1,8 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -15,6 +19,7 @@
 #include "platform/framework/files.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/streets.h"
@@ -415,6 +420,36 @@ TEST(NetworkCsvExport, FailsWhenAFileCannotBeWritten) {
       OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles(folder.path().wstring(), {}, nullptr); });
   EXPECT_EQ(outcome.code, E_FAIL);
   EXPECT_THAT(outcome.description, HasSubstr("Edges.csv"));
+}
+
+// A disk that fills up on the way fails the export and keeps the files of the one before, each whole, with nothing
+// beside them. The file size limit plays the full disk, in a child of its own.
+TEST(NetworkCsvExport, AWriteThatTheDiskCannotTakeKeepsTheFilesOfTheExportBefore) {
+  const TestNetwork town = Streets("A---B---C---D---E---F").Build();
+  const TemporaryFolder folder;
+  ExportNetworkCsv(*town.network(), folder.path(), {}, {.edges = 2, .others = 4});
+  std::map<std::filesystem::path, std::string> before;
+  for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+    before[file.path()] = "earlier " + file.path().filename().string();
+    WriteFile(file.path(), before[file.path()]);
+  }
+  const auto files = [&] {
+    std::map<std::filesystem::path, std::string> now;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+      now[file.path()] = ReadFile(file.path());
+    return now;
+  };
+  // Room for the header of the first file and part of its rows.
+  const int status = StatusOfChild([&] {
+    const rlimit limit{.rlim_cur = 320, .rlim_max = RLIM_INFINITY};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    const Outcome outcome =
+        OutcomeOf([&] { ExportNetworkCsv(*town.network(), folder.path(), {}, {.edges = 2, .others = 4}); });
+    _exit(outcome.code == E_FAIL && outcome.description.find("File too large") != std::string::npos ? 0 : 1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(files(), before);
 }
 
 }  // namespace

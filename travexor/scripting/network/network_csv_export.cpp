@@ -135,6 +135,7 @@ class CsvWriter {
   /// Every file takes the place of the one of its name at once, once all of them are written: an export that fails,
   /// as on a full disk, leaves the files of the one before, each whole.
   void Commit() {
+    for (const std::unique_ptr<FileReplacement>& draft : drafts_) draft->Flush();
     for (const std::unique_ptr<FileReplacement>& draft : drafts_) draft->Commit();
   }
 

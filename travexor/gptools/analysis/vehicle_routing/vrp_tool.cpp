@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
@@ -644,7 +645,8 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   const std::wstring unassigned_path = OutputPath(parameters[kOutUnassigned]);
   // The outputs replace those of the run before together: one that cannot be written, as on a full disk, leaves all
   // of them as they were.
-  EditScope edit(OpenWorkspace(SplitCatalogPath(unassigned_path).workspace));
+  const std::optional<CatalogItem> location = FindCatalogItem(parameters[kWorkspace].Text());
+  EditScope edit(location ? location->workspace.get() : nullptr);
   DeleteOutput(unassigned_path, run.environment);
   const Ref<Table> unassigned = CreateOutputTable(unassigned_path, CreateUnassignedStopsFields(orders_definition));
   WriteUnassignedStops(*ClassOf(*classes, L"Orders"), *ClassOf(*classes, L"Depots"), succeeded, *unassigned);

@@ -1,5 +1,7 @@
 #include "hosts/cli/commands.h"
 
+#include <cstdio>
+
 #include "hosts/cli/console.h"
 #include "hosts/cli/layer_commands.h"
 #include "hosts/cli/network_commands.h"
@@ -132,7 +134,16 @@ ExitStatus RunCommandLine(int argc, const char* const* argv) {
   SetLockWaitNotice([](const std::filesystem::path& database) {
     PrintNote(Format(L"Waiting for another command to finish with \"{}\".", PathText(database)));
   });
-  return RunCommand(argc, argv);
+  const ExitStatus status = RunCommand(argc, argv);
+  // What a command prints is part of what it does: a script would go on without the values that standard output did
+  // not take, as on a full disk.
+  if (status == ExitStatus::kSuccess && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+    const Console console;
+    gp::ReportFailure(HrException(E_FAIL, L"The results cannot be written to the standard output."),
+                      console.GetMessages());
+    return ExitStatus::kFailed;
+  }
+  return status;
 }
 
 }  // namespace kovu::cli

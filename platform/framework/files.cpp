@@ -358,6 +358,14 @@ struct FileReplacement::Draft {
 
   void RemoveNamedDraft() const { unlinkat(folder.descriptor(), draft.c_str(), 0); }
 
+  /// Throws the error that errno holds, once the draft is gone.
+  [[noreturn]] void GiveUp() {
+    const HrException error = FileError(L"write", path);
+    file.reset();
+    if (named) RemoveNamedDraft();
+    throw error;
+  }
+
   HeldFolder folder;
   fs::path path;
   fs::path target;
@@ -425,25 +433,26 @@ FileReplacement::~FileReplacement() {
 
 std::ostream& FileReplacement::out() { return draft_->out; }
 
-void FileReplacement::Commit() {
+void FileReplacement::Flush() {
   Draft& draft = *draft_;
   if (!draft.file) throw HrException(E_UNEXPECTED, L"The file " + PathText(draft.path) + L" is already written.");
   FILE* const file = draft.file.get();
-  if (draft.out.good() && fflush(file) == 0 && fsync(fileno(file)) == 0) {
-    const int folder = draft.folder.descriptor();
-    // Only a file's own mode is kept: a link put at the target meanwhile is replaced, and what it leads to lends
-    // nothing. A link at a path was followed to its file already.
-    if (struct stat old{};
-        fstatat(folder, draft.target.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
-      fchmod(fileno(file), old.st_mode & 07777);
-    if ((draft.named || draft.Name()) && fclose(draft.file.release()) == 0 &&
-        renameat(folder, draft.draft.c_str(), folder, draft.target.c_str()) == 0)
-      return;
-  }
-  const HrException error = FileError(L"write", draft.path);
-  draft.file.reset();
-  if (draft.named) draft.RemoveNamedDraft();
-  throw error;
+  if (!draft.out.good() || fflush(file) != 0 || fsync(fileno(file)) != 0) draft.GiveUp();
+}
+
+void FileReplacement::Commit() {
+  Flush();
+  Draft& draft = *draft_;
+  FILE* const file = draft.file.get();
+  const int folder = draft.folder.descriptor();
+  // Only a file's own mode is kept: a link put at the target meanwhile is replaced, and what it leads to lends
+  // nothing. A link at a path was followed to its file already.
+  if (struct stat old{}; fstatat(folder, draft.target.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
+    fchmod(fileno(file), old.st_mode & 07777);
+  if ((draft.named || draft.Name()) && fclose(draft.file.release()) == 0 &&
+      renameat(folder, draft.draft.c_str(), folder, draft.target.c_str()) == 0)
+    return;
+  draft.GiveUp();
 }
 
 fs::path LibraryPathOf(const void* address) {

@@ -85,6 +85,9 @@ class FileReplacement {
 
   /// Goes to the disk as it comes, so that a large file is never all in memory.
   std::ostream& out();
+  /// Puts what was written on the disk, without the draft taking the place of `path` yet, so that several files can
+  /// be known whole before any of them does. Throws as Commit does, and the draft is then given up.
+  void Flush();
   /// Throws an error that names `path` when the content is not all on the disk, and leaves `path` as it was then.
   void Commit();
 

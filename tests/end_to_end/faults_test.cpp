@@ -1,8 +1,10 @@
 // Commands that are killed, run out of space or meet each other leave the project as it was before or after.
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <thread>
@@ -226,6 +228,19 @@ TEST_F(SolvedTown, AKillAtAnyMomentNeverPartsTheMapFromTheRows) {
   }
   EXPECT_GT(kills, kCommands / 4);
   std::cout << kills << " of " << kCommands << " commands were killed\n";
+}
+
+// What a command prints is part of its work: where standard output cannot take it, as on a full disk, the command
+// says so and fails, rather than leave a script to go on without the values.
+TEST_F(SolvedTown, StandardOutputThatCannotTakeWhatACommandPrintsFailsIt) {
+  for (const char* command : {"--version", "tools", "help Solve", "Solve OD", "export OD/Lines"}) {
+    SCOPED_TRACE(command);
+    const int status = std::system(
+        fmt::format("cd '{}' && '{}' {} >/dev/full 2>err.txt", project_.path().string(), ProgramFile(), command)
+            .c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_THAT(ReadFile(project_.path() / "err.txt"), testing::HasSubstr("cannot be written to the standard output."));
+  }
 }
 
 TEST_F(SolvedTown, ADatabaseThatCannotBeOpenedIsNotTakenForAnEmptyProject) {

@@ -221,7 +221,7 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
       {{"CreateTemplateFromNetworkDataset", network, "city.xml"},
        1,
        "^ERROR 000258: output_network_dataset_template: "},
-      {{"CreateTemplateFromNetworkDataset", network, "city.xml/a.xml"}, 1, "^ERROR 030170"},
+      {{"CreateTemplateFromNetworkDataset", network, "city.xml/a.xml"}, 1, "^ERROR 030170: .*Not a directory"},
       {{"IncreaseMaximumEdges", "city.lms/Streets"}, 1, "in_turn_features: .*not a valid Turn Feature Class"},
       {{"IncreaseMaximumEdges", "city.lms/Trns", "5"}, 1, "^ERROR 000732: in_turn_features: "},
       {{"IncreaseMaximumEdges", "city.lms/Turns", "51"}, 1, "^ERROR 030068: maximum_edges: .*from 3 to 50"},

@@ -12,6 +12,8 @@
 
 namespace kovu::test {
 
+const char* ProgramFile() { return TRAVEXOR_PROGRAM; }
+
 RunningProgram::RunningProgram(const std::filesystem::path& folder, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), TRAVEXOR_PROGRAM);
   std::vector<char*> argv;

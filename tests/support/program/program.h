@@ -26,6 +26,9 @@ struct ProgramResult {
   }
 };
 
+/// The file of the real `travexor` program, for a test that starts it otherwise than RunningProgram does.
+const char* ProgramFile();
+
 /// The real `travexor` program in a process of its own, with `folder` as its current folder. It takes SIGINT and
 /// SIGTERM as a command in the foreground does, whatever the test was started with.
 class RunningProgram {

@@ -1,4 +1,8 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -15,6 +19,7 @@
 #include "platform/framework/files.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/streets.h"
@@ -415,6 +420,45 @@ TEST(NetworkCsvExport, FailsWhenAFileCannotBeWritten) {
       OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles(folder.path().wstring(), {}, nullptr); });
   EXPECT_EQ(outcome.code, E_FAIL);
   EXPECT_THAT(outcome.description, HasSubstr("Edges.csv"));
+}
+
+// A disk that fills up on the way fails the export and keeps the files of the one before, each whole, with nothing
+// beside them: where the first file is whole and a later one is not, neither takes the place of its earlier one. The
+// file size limit plays the full disk, in a child of its own.
+TEST(NetworkCsvExport, AWriteThatTheDiskCannotTakeKeepsTheFilesOfTheExportBefore) {
+  // Each edge has a file of its own, and the junctions, which the edges outnumber, one file larger than each of those.
+  const TestNetwork town = Streets("A---B---C---D---E---F---G---H---I---J---K---L---M---N---O---P").Build();
+  const CsvChunkSizes chunks{.edges = 1, .others = 100};
+  const TemporaryFolder folder;
+  ExportNetworkCsv(*town.network(), folder.path(), {}, chunks);
+  std::map<std::filesystem::path, std::string> before;
+  uintmax_t largest_but_junctions = 0;
+  for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+    if (file.path().filename() != "Junctions.csv")
+      largest_but_junctions = std::max(largest_but_junctions, file.file_size());
+    before[file.path()] = "earlier " + file.path().filename().string();
+  }
+  ASSERT_GT(std::filesystem::file_size(folder.path() / "Junctions.csv"), largest_but_junctions);
+  for (const auto& [path, text] : before) WriteFile(path, text);
+  const auto files = [&] {
+    std::map<std::filesystem::path, std::string> now;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+      now[file.path()] = ReadFile(file.path());
+    return now;
+  };
+  // Room for part of the first file, and room for every file but the junctions.
+  for (const rlim_t room : {rlim_t{64}, static_cast<rlim_t>(largest_but_junctions)}) {
+    SCOPED_TRACE(room);
+    const int status = StatusOfChild([&] {
+      const rlimit limit{.rlim_cur = room, .rlim_max = RLIM_INFINITY};
+      signal(SIGXFSZ, SIG_IGN);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+      const Outcome outcome = OutcomeOf([&] { ExportNetworkCsv(*town.network(), folder.path(), {}, chunks); });
+      _exit(outcome.code == E_FAIL && outcome.description.find("File too large") != std::string::npos ? 0 : 1);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(files(), before);
+  }
 }
 
 }  // namespace

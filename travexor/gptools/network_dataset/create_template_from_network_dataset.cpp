@@ -45,8 +45,12 @@ void GPRZCreateTemplateFromNetworkDataset::Execute(gp::Parameters& parameters, g
     throw HrException(code);
   }
   const std::wstring path = parameters[kTemplate].Text();
-  if (const HRESULT code = Guard([&] { WriteFile(ToPath(path), xml); }); Failed(code)) {
-    throw gp::ToolError(gp::Error(msg::kCannotWriteTemplate, path), code);
+  try {
+    WriteFile(ToPath(path), xml);
+  } catch (const HrException&) {
+    // Then why, such as a full disk.
+    run.messages.Add(gp::Error(msg::kCannotWriteTemplate, path));
+    throw;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
 #include "travexor/gptools/framework/messages.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/helpers/result_messages.h"
@@ -206,6 +207,9 @@ void GPRZCreateTurnFeatureClass::Execute(gp::Parameters& parameters, gp::Executi
                                               : SpatialReferenceOf(parameters[kSpatialReference], run.environment);
   ThrowIfCancelled(&run.track_cancel);
 
+  // The class that it replaces goes only with the new one's coming: one that cannot be made, as on a full disk, leaves
+  // it as it was.
+  EditScope edit(OpenWorkspace(SplitCatalogPath(place).workspace));
   DeleteExistingOutput(path, run.environment);
   const NewTurnClass turn_class{.path = path,
                                 .maximum_edges = MaximumEdgesOf(parameters[kMaximumEdges]),
@@ -217,6 +221,7 @@ void GPRZCreateTurnFeatureClass::Execute(gp::Parameters& parameters, gp::Executi
     run.messages.Add(gp::Error(msg::kCannotCreateTurnClass, place));
     Check(created);
   }
+  edit.Commit();
   // The network's last build has no place for the new source.
   if (network) run.messages.Add(gp::Warning(msg::kTurnSourceNeedsBuild, network->name));
   parameters[kOutput].SetText(path);

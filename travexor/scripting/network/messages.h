@@ -15,7 +15,6 @@ TRAVEXOR_MESSAGE(8842, AttributeHasUnsupportedEvaluator,
                  L"The attribute \"%1\" is configured with an unsupported evaluator.");
 TRAVEXOR_MESSAGE(4780, InvalidSqlStatement, L"An invalid SQL statement was used.");
 TRAVEXOR_MESSAGE(4781, NoSuchColumn, L"A column was specified that does not exist.");
-TRAVEXOR_MESSAGE(4850, CannotWriteExportFile, L"Cannot write the file \"%1\".");
 TRAVEXOR_MESSAGE(4853, NetworkNotBuiltForExport,
                  L"The network \"%1\" is not built, or its sources have changed since it was built: no file was "
                  L"written. Build the network first.");

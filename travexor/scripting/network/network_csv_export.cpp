@@ -1,17 +1,18 @@
 #include "travexor/scripting/network/network_csv_export.h"
 
 #include <cmath>
-#include <fstream>
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
-#include "travexor/scripting/network/messages.h"
 
 namespace kovu {
 namespace {
@@ -131,6 +132,13 @@ class CsvWriter {
     });
   }
 
+  /// Every file takes the place of the one of its name at once, once all of them are written: an export that fails,
+  /// as on a full disk, leaves the files of the one before, each whole.
+  void Commit() {
+    for (const std::unique_ptr<FileReplacement>& draft : drafts_) draft->Flush();
+    for (const std::unique_ptr<FileReplacement>& draft : drafts_) draft->Commit();
+  }
+
  private:
   using RowWriter = std::function<void(ElementId, std::string&)>;
 
@@ -152,7 +160,7 @@ class CsvWriter {
   }
 
   /// Chunk k holds the IDs from 1 + S(k - 1) to S k. A kind that fits one chunk, none included, has one file.
-  void WriteChunks(const CsvFile& file, const std::string& header, const RowWriter& write_row) const {
+  void WriteChunks(const CsvFile& file, const std::string& header, const RowWriter& write_row) {
     const int64_t count = network_.ElementCount(file.type);
     const int64_t chunks = std::max<int64_t>(1, (count + file.chunk_size - 1) / file.chunk_size);
     for (int64_t k = 1; k <= chunks; ++k) {
@@ -163,8 +171,9 @@ class CsvWriter {
   }
 
   void WriteChunk(const std::filesystem::path& path, const std::string& header, ElementId first, ElementId last,
-                  const RowWriter& write_row) const {
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+                  const RowWriter& write_row) {
+    auto draft = std::make_unique<FileReplacement>(path);
+    std::ostream& stream = draft->out();
     std::string text = header + '\n';
     text.reserve(kFlushBytes + 4096);
     for (ElementId id = first; id <= last; ++id) {
@@ -175,8 +184,8 @@ class CsvWriter {
       }
     }
     stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-    stream.close();
-    if (!stream) throw HrException(E_FAIL, Message::CannotWriteExportFile(PathText(path)));
+    // A write that the disk did not take fails the commit, which says why.
+    drafts_.push_back(std::move(draft));
   }
 
   const NetworkDataset& network_;
@@ -186,6 +195,7 @@ class CsvWriter {
   const CsvChunkSizes sizes_;
   std::vector<int32_t> attribute_ids_;
   std::string attribute_header_;
+  std::vector<std::unique_ptr<FileReplacement>> drafts_;
 };
 
 }  // namespace
@@ -197,6 +207,7 @@ void ExportNetworkCsv(const NetworkDataset& network, const std::filesystem::path
   writer.WriteJunctions();
   writer.WriteTurns();
   writer.WriteAdjacencies();
+  writer.Commit();
 }
 
 }  // namespace kovu

@@ -12,6 +12,7 @@
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
+#include "platform/store/write_faults.h"
 #include "tests/support/streets/route_data_check.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
@@ -586,6 +587,50 @@ TEST_F(VehicleRoutingTool, OutputsThatExistAreReplacedWithAWarningOnlyWhereOverw
   // Refused, the run leaves the outputs of the one before: four orders and two visits of each van.
   EXPECT_EQ(exists(Severity::kError).size(), 4u);
   EXPECT_EQ(Column(L"Stops", L"Name").size(), 4u + 4u);
+}
+
+// The outputs replace those of the run before together: a write that fails on the way, as on a full disk, leaves every
+// one of them as it was, and none emptied.
+TEST_F(VehicleRoutingTool, AWriteThatFailsLeavesEveryOutputOfTheRunBefore) {
+  const std::vector<gp::Argument> described{{L"populate_directions", L"true"}};
+  const auto outputs = [&] {
+    std::vector<Texts> columns;
+    for (const auto& [table, field] : {std::pair{L"UnassignedStops", L"Name"}, std::pair{L"Stops", L"Name"},
+                                       std::pair{L"Routes", L"OrderCount"}, std::pair{L"Directions", L"Text"}}) {
+      columns.push_back(outputs_->FindTable(table) ? Column(table, field) : Texts{L"(none)"});
+    }
+    return columns;
+  };
+  const auto most_orders = [&](int most) {
+    for (Row& route : routes_->Update()) {
+      route.Set(L"MaxOrderCount", most);
+      route.Store();
+    }
+  };
+  ASSERT_TRUE(Solve(described).succeeded);
+  const std::vector<Texts> before = outputs();
+  most_orders(1);
+  int64_t writes = 0;
+  {
+    const WriteFaults counting;
+    ASSERT_TRUE(Solve(described).succeeded);
+    writes = counting.Tried();
+  }
+  const std::vector<Texts> after = outputs();
+  ASSERT_NE(after, before);
+  for (int64_t fail_at = 1; fail_at <= writes; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    most_orders(3);
+    ASSERT_TRUE(Solve(described).succeeded);
+    ASSERT_EQ(outputs(), before);
+    most_orders(1);
+    ToolOutcome ran;
+    {
+      const WriteFaults fault(fail_at);
+      ran = Solve(described);
+    }
+    ASSERT_EQ(outputs(), ran.succeeded ? after : before) << ran.Log();
+  }
 }
 
 TEST_F(VehicleRoutingTool, AnOutputNamedLikeAFeatureDatasetReplacesNothingEvenWhereOverwritingIsAllowed) {

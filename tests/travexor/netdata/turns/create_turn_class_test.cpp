@@ -6,6 +6,7 @@
 #include "platform/framework/files.h"
 #include "platform/network/turn_class.h"
 #include "platform/store/catalog.h"
+#include "platform/store/write_faults.h"
 #include "tests/travexor/netdata/turns/turn_fixtures.h"
 
 namespace kovu::test {
@@ -134,6 +135,46 @@ TEST(CreateTurnFeatureClass, ChecksItsValues) {
                                        {L"in_network_dataset", town->CatalogPath()}},
                                       environment);
   EXPECT_THAT(outside.Codes(), ElementsAre(869));
+}
+
+// A class made in the place of another replaces it, or leaves it as it was: a write that fails on the way, as on a
+// full disk, loses neither.
+TEST(CreateTurnFeatureClass, AWriteThatFailsLeavesTheClassThatItWouldReplace) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Streets("A---B").Build(CreateWorkspace(PathText(folder.path() / "town.lms")));
+  gp::Environment environment;
+  environment.overwrite_outputs = true;
+  const auto create = [&] {
+    return RunTool(L"CreateTurnFeatureClass",
+                   {{L"out_location", FeatureDatasetOf(town)}, {L"out_feature_class_name", L"MoreTurns"}}, environment);
+  };
+  // The earlier class has a field that the new one lacks.
+  const auto mark = [&] {
+    OpenTable(FeatureDatasetOf(town) + L"/MoreTurns")->AddField({L"Earlier", FieldType::kString});
+  };
+  const auto state = [&] {
+    const Ref<Table> turns = town.workspace()->FindTable(L"MoreTurns");
+    return !turns ? "none" : turns->FindField(L"Earlier") >= 0 ? "earlier" : "new";
+  };
+  ASSERT_TRUE(create().succeeded);
+  mark();
+  int64_t writes = 0;
+  {
+    const WriteFaults counting;
+    ASSERT_TRUE(create().succeeded);
+    writes = counting.Tried();
+  }
+  ASSERT_EQ(state(), std::string("new"));
+  for (int64_t fail_at = 1; fail_at <= writes; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    if (state() == std::string("new")) mark();
+    ToolOutcome ran;
+    {
+      const WriteFaults fault(fail_at);
+      ran = create();
+    }
+    ASSERT_EQ(state(), std::string(ran.succeeded ? "new" : "earlier")) << ran.Log();
+  }
 }
 
 TEST(CreateTurnFeatureClass, MakesAShapefileInAFolder) {

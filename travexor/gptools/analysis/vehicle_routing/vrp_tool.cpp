@@ -1,6 +1,8 @@
 #include "travexor/gptools/analysis/vehicle_routing/vrp_tool.h"
 
 #include <chrono>
+#include <exception>
+#include <optional>
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
@@ -12,6 +14,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
 #include "platform/store/table.h"
 #include "travexor/base/server_environment.h"
 #include "travexor/base/solver_overrides_json.h"
@@ -640,6 +643,10 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   if (!definitions) throw HrException(E_UNEXPECTED);
   IRZClassDefinition& orders_definition = RequireClassDefinition(*definitions, L"Orders");
   const std::wstring unassigned_path = OutputPath(parameters[kOutUnassigned]);
+  // The outputs replace those of the run before together: one that cannot be written, as on a full disk, leaves all
+  // of them as they were.
+  const std::optional<CatalogItem> location = FindCatalogItem(parameters[kWorkspace].Text());
+  EditScope edit(location ? location->workspace.get() : nullptr);
   DeleteOutput(unassigned_path, run.environment);
   const Ref<Table> unassigned = CreateOutputTable(unassigned_path, CreateUnassignedStopsFields(orders_definition));
   WriteUnassignedStops(*ClassOf(*classes, L"Orders"), *ClassOf(*classes, L"Depots"), succeeded, *unassigned);
@@ -667,9 +674,22 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
 
   const std::wstring directions_path = OutputPath(parameters[kOutDirections]);
   DeleteOutput(directions_path, run.environment);
+  // A fleet that no route drives has no directions: their table stays empty, and the run stops once the outputs are
+  // in.
+  const bool describe = directions && succeeded;
+  std::exception_ptr undescribed;
+  if (describe) {
+    try {
+      FleetRouteContext(*context);
+    } catch (const HrException&) {
+      undescribed = std::current_exception();
+    }
+  }
   // Without an output coordinate system the directions are described in that of the routes.
   WriteDirectionsOutput(directions_path, *context, output_reference ? output_reference.get() : class_reference.get(),
-                        DirectionsEngine(), directions && succeeded, run);
+                        DirectionsEngine(), describe && !undescribed, run);
+  edit.Commit();
+  if (undescribed) std::rethrow_exception(undescribed);
   LogStep(timer, kDirectionsLog, Message::DirectionsPopulated());
 
   if (parameters[kSaveRouteData].Bool() && succeeded) {

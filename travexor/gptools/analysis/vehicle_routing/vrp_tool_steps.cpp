@@ -370,10 +370,6 @@ std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, gp::Env
   return PathText(ToPath(folder) / ToPath(L"_lqs_rd" + unique + L".zip"));
 }
 
-namespace {
-
-/// The context whose routes the fleet's solve drove along the network; a solve in which no route serves an order,
-/// as one without orders, drives none.
 Ref<IRZContext> FleetRouteContext(IRZContext& context) {
   const auto fleet = As<IRZVRPResult>(Get(context, &IRZContext::get_Result));
   if (!fleet) throw HrException(E_UNEXPECTED);
@@ -382,6 +378,8 @@ Ref<IRZContext> FleetRouteContext(IRZContext& context) {
     throw HrException(E_UNEXPECTED, L"No route serves an order, so the fleet has no routes to describe or to save.");
   return routes;
 }
+
+namespace {
 
 void Describe(IRZDirectionsEngine& engine, IRZContext& routes, IRZDirectionsOutput& output, TrackCancel* cancel,
               Messages& messages) {

@@ -71,6 +71,9 @@ bool ForceHierarchyBeyondDistance(IRZSolver& solver, INamedSet& classes, double 
 std::wstring MakeDefaultRouteDataPath(const NetworkDescription* network, gp::Environment& environment);
 std::wstring RemoveDashes(std::wstring_view text);
 
+/// The context whose routes the fleet's solve drove along the network. Throws where no route serves an order, as in a
+/// solve without orders, which drives none.
+Ref<IRZContext> FleetRouteContext(IRZContext& context);
 /// The directions feature class at `path`, with the directions of the solved routes when `generate`.
 void WriteDirectionsOutput(std::wstring_view path, IRZContext& context, const SpatialReference* output_reference,
                            IRZDirectionsEngine& engine, bool generate, gp::Execution& run);

@@ -15,8 +15,7 @@ class NetworkDataset;
 ///
 /// Every field, the last included, ends in a comma, and every line in a line feed; nothing is quoted. Attribute
 /// values are those of the network's current parameter values, at the UTC `time` (0 for none), each edge in its own
-/// time zone. Throws when a file cannot be written,
-/// and leaves the files of an earlier export as they were.
+/// time zone. Throws when a file cannot be written, and leaves the files of an earlier export as they were.
 /// Element IDs per file.
 struct CsvChunkSizes {
   int64_t edges = 500'000;

@@ -144,7 +144,8 @@ void WriteOutputTable(std::wstring_view path, TableDefinition definition, const 
   }
   const Ref<Workspace> workspace = OpenWorkspace(parts.workspace);
   EditScope edit(workspace);
-  if (replaces) workspace->DeleteDataset(parts.name);
+  // Looked for again now that no other writer can come between: another process may have made the table meanwhile.
+  if (RequireReplaceable(path, parts)) workspace->DeleteDataset(parts.name);
   fill(*CreateTable(path, std::move(definition)));
   edit.Commit();
 }

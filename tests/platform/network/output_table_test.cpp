@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <future>
 #include <map>
 
@@ -10,12 +12,14 @@
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/feature_dataset.h"
+#include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/streets.h"
 
 namespace kovu {
 namespace {
 
+using test::ChildProcess;
 using test::OutcomeOf;
 using test::Streets;
 using test::TestNetwork;
@@ -158,6 +162,30 @@ TEST_F(OutputTable, ANewTableThatFailsLeavesTheGeoPackageMadeForItWhereAnotherWr
   EXPECT_FAILS(E_ABORT, WriteOutputTable(At("shared.gpkg/Stops"), Schema(false), write_other_and_fail));
   EXPECT_FALSE(FindCatalogItem(At("shared.gpkg/Stops")));
   EXPECT_EQ(OpenTable(At("shared.gpkg/Other"))->RowCount(), 1);
+}
+
+// Two processes that write a table of one name into a GeoPackage at once: the later replaces the earlier's, as one
+// after the other would, though the table was not there yet when it looked.
+TEST_F(OutputTable, ATableThatAnotherProcessMakesMeanwhileIsReplaced) {
+  int in_fill[2];
+  ASSERT_EQ(pipe(in_fill), 0);
+  ChildProcess other([&] {
+    WriteOutputTable(At("shared.gpkg/Other"), Schema(false), Writer({L"kept"}));
+    WriteOutputTable(At("shared.gpkg/Stops"), Schema(false), [&](Table& table) {
+      Writer({L"theirs"})(table);
+      (void)!write(in_fill[1], "x", 1);
+      usleep(300'000);
+    });
+  });
+  char ready = 0;
+  ASSERT_EQ(read(in_fill[0], &ready, 1), 1);
+  WriteOutputTable(At("shared.gpkg/Stops"), Schema(true), Writer({L"mine"}));
+  EXPECT_EQ(other.Wait(), 0);
+  close(in_fill[0]);
+  close(in_fill[1]);
+  EXPECT_THAT(Names(At("shared.gpkg/Stops")), ElementsAre(L"mine"));
+  EXPECT_TRUE(OpenTable(At("shared.gpkg/Stops"))->IsFeatureClass());
+  EXPECT_THAT(Names(At("shared.gpkg/Other")), ElementsAre(L"kept"));
 }
 
 TEST_F(OutputTable, RefusesWhatAnExportDoesNotReplace) {

@@ -67,7 +67,7 @@ Map::Map(const std::filesystem::path& project)
     }
   }
   for (Json& layer : ReadStoredMap(project_, database_)) {
-    entries_.push_back({layer[L"name"].AsString(), std::move(layer)});
+    entries_.push_back({.stored_name = layer[L"name"].AsString(), .stored = layer, .read = std::move(layer)});
   }
 }
 
@@ -108,7 +108,21 @@ void Map::BeginChanges() {
   if (project_.empty()) return;
   changing_ = true;
   std::error_code unreadable;
-  if (exists(AnalysisDatabasePath(), unreadable)) Database();
+  if (!exists(AnalysisDatabasePath(), unreadable)) return;
+  Database();
+  if (changes_) RequireLoadedLayersAsStored();
+}
+
+void Map::RequireLoadedLayersAsStored() {
+  // The layers were read before the session held the database, and another command may have deleted one meanwhile.
+  Json::Items layers = ReadStoredMap(project_, database_.get());
+  for (const Entry& entry : entries_) {
+    if (entry.layer && !entry.stored_name.empty() && FindStored(layers, entry.stored_name) == layers.end()) {
+      throw HrException(E_FAIL, Format(L"The layer \"{}\" was deleted by another command while this one waited for the "
+                                       L"project.",
+                                       entry.stored_name));
+    }
+  }
 }
 
 bool Map::IsWritable() const {
@@ -223,11 +237,22 @@ void Map::WriteChanges() {
   for (const std::wstring& name : removed_) {
     if (const auto stored = FindStored(layers, name); stored != layers.end()) layers.erase(stored);
   }
-  for (const auto& [entry, json] : changes) PutStored(layers, entry->stored_name, json);
+  for (const auto& [entry, json] : changes) {
+    // What another command wrote into the layer since it was read here would be lost.
+    const auto stored = FindStored(layers, entry->stored_name);
+    if (!entry->stored_name.empty() && (stored == layers.end() || *stored != entry->read)) {
+      throw HrException(E_FAIL, Format(L"The layer \"{}\" was {} by another command while this one ran. Run this "
+                                       L"command again.",
+                                       entry->stored_name, stored == layers.end() ? L"deleted" : L"changed"));
+    }
+    PutStored(layers, entry->stored_name, json);
+  }
   WriteStoredMap(database, layers);
   edit.Commit();
   removed_.clear();
-  for (auto& [entry, json] : changes) *entry = {entry->Name(), std::move(json), entry->layer};
+  for (auto& [entry, json] : changes) {
+    *entry = {.stored_name = entry->Name(), .stored = json, .layer = entry->layer, .read = std::move(json)};
+  }
 }
 
 void Map::CommitChanges() {

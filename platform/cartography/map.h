@@ -34,6 +34,7 @@ class Map final : public Object {
   /// From now until Save or DiscardChanges, what is written to the project's database is one edit session, which Save
   /// commits with the map, so that a command cut short leaves neither. The session begins when the database is first
   /// opened, at once if it exists. A project that cannot be written gets none: its writers fail as they would anyway.
+  /// Throws when another process has deleted a layer that was asked for before the session began.
   void BeginChanges();
   /// Undoes what was written to the database since BeginChanges. The layers here stay as they are.
   void DiscardChanges();
@@ -69,7 +70,8 @@ class Map final : public Object {
 
   /// Writes the layers that were added, changed or removed here into the map as it is stored now, in one transaction:
   /// what other processes have meanwhile done to other layers stays. Without a change the map is not written. Commits
-  /// the session of BeginChanges. Throws, and writes nothing, when another process has taken the name of a new layer.
+  /// the session of BeginChanges. Throws, and writes nothing, when another process has taken the name of a new layer,
+  /// or has changed or deleted one that changed here since it was read.
   void Save();
 
  private:
@@ -80,6 +82,8 @@ class Map final : public Object {
     Json stored;
     /// Null until it is asked for.
     Ref<Layer> layer;
+    /// Its JSON as the map held it when it was read or last written, to tell whether another process changed it since.
+    Json read;
 
     const std::wstring& Name() const { return layer ? layer->Name() : stored_name; }
   };
@@ -87,6 +91,7 @@ class Map final : public Object {
   std::vector<Entry>::const_iterator FindEntry(std::wstring_view name) const;
   Ref<Layer> LoadLayer(std::wstring_view name);
   Ref<Workspace> OpenExistingDatabase() const;
+  void RequireLoadedLayersAsStored();
   void WriteChanges();
   void CommitChanges();
 

@@ -99,11 +99,9 @@ void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefin
 /// Whether a new table goes into a workspace that is there, or into a GeoPackage that is made for it.
 enum class NewTablePlace { kExistingWorkspace, kNewGeoPackage };
 
-/// Makes and fills a new table where no transaction can hold it: in a folder, or in the GeoPackage that it is the first
-/// table of. A failure takes the table away again, with the GeoPackage made for it.
-void WriteNewTableOutsideATransaction(std::wstring_view path, NewTablePlace place, TableDefinition definition,
-                                      const std::function<void(Table&)>& fill) {
-  Ref<Table> table = CreateTable(path, std::move(definition));
+/// Fills a new table where no edit session can hold it: in a folder, or in the GeoPackage that it is the first table
+/// of. A failure takes the table away again, with the GeoPackage made for it.
+void FillNewTable(const Ref<Table>& table, NewTablePlace place, const std::function<void(Table&)>& fill) {
   try {
     fill(*table);
   } catch (...) {
@@ -117,6 +115,34 @@ void WriteNewTableOutsideATransaction(std::wstring_view path, NewTablePlace plac
       if (place == NewTablePlace::kNewGeoPackage && holds_only_the_table) return workspace->Delete();
       table->Delete();
     });
+    throw;
+  }
+}
+
+/// Makes and fills the first table of a GeoPackage that was made for it. Both go into one transaction, so that no other
+/// process sees the table before it is whole: one that replaced it meanwhile would get the rest of its rows. A failure,
+/// the commit's too, takes the table away again, with the GeoPackage.
+void WriteFirstTable(const Ref<Workspace>& made, std::wstring_view path, TableDefinition definition,
+                     const std::function<void(Table&)>& fill) {
+  const auto remove_if_empty = [&] {
+    const PreserveErrorInfo cause;
+    (void)Guard([&] {
+      if (made->Datasets().empty()) made->Delete();
+    });
+  };
+  WriteBatch one_transaction(made.get());
+  Ref<Table> table;
+  try {
+    table = CreateTable(path, std::move(definition));
+  } catch (...) {
+    remove_if_empty();
+    throw;
+  }
+  FillNewTable(table, NewTablePlace::kNewGeoPackage, fill);
+  try {
+    one_transaction.Finish();
+  } catch (...) {
+    remove_if_empty();
     throw;
   }
 }
@@ -137,14 +163,26 @@ void WriteOutputTable(std::wstring_view path, TableDefinition definition, const 
   const bool replaces = RequireReplaceable(path, parts);
   if (parts.kind == WorkspaceKind::kFolder) {
     if (replaces) return WriteFolderTable(ToPath(parts.workspace), parts.name, std::move(definition), fill);
-    return WriteNewTableOutsideATransaction(path, NewTablePlace::kExistingWorkspace, std::move(definition), fill);
+    return FillNewTable(CreateTable(path, std::move(definition)), NewTablePlace::kExistingWorkspace, fill);
   }
   if (!FindCatalogItem(parts.workspace)) {
-    return WriteNewTableOutsideATransaction(path, NewTablePlace::kNewGeoPackage, std::move(definition), fill);
+    if (parts.kind != WorkspaceKind::kMobileDatabase || !EndsWithNoCase(parts.workspace, L".gpkg")) {
+      // Only a GeoPackage is made for an output; CreateTable says why there is none.
+      return FillNewTable(CreateTable(path, std::move(definition)), NewTablePlace::kNewGeoPackage, fill);
+    }
+    Ref<Workspace> made;
+    try {
+      made = CreateWorkspace(parts.workspace);
+    } catch (const HrException& error) {
+      // Another process has made the GeoPackage since it was looked for: the table goes into it as into any.
+      if (error.Code() != store_error::kWorkspaceExists || !FindCatalogItem(parts.workspace)) throw;
+    }
+    if (made) return WriteFirstTable(made, path, std::move(definition), fill);
   }
   const Ref<Workspace> workspace = OpenWorkspace(parts.workspace);
   EditScope edit(workspace);
-  if (replaces) workspace->DeleteDataset(parts.name);
+  // Looked for again now that no other writer can come between: another process may have made the table meanwhile.
+  if (RequireReplaceable(path, parts)) workspace->DeleteDataset(parts.name);
   fill(*CreateTable(path, std::move(definition)));
   edit.Commit();
 }

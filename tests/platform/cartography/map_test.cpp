@@ -168,6 +168,35 @@ TEST_F(Project, SavesAtTheSameTimeLoseNothing) {
   EXPECT_EQ(Open()->LayerNames().back(), L"ROUTE");
 }
 
+// A command reads the map before it waits for the project, so another may change or delete a layer meanwhile.
+TEST_F(Project, ALayerThatAnotherCommandChangedOrDeletedSinceItWasReadIsNotWrittenBack) {
+  const ClassTable module(L"test", {Creatable<CounterLayer>()});
+  Edit([](Map& map) { map.Add(*CreateLayer(MakeDefinition(CounterLayer::kClass.id, L"Counter"))); });
+  const auto slower = Open();
+  Require<CounterLayer>(slower->GetLayer(L"Counter"))->count = 3;
+  Edit([](Map& map) { Require<CounterLayer>(map.GetLayer(L"Counter"))->count = 7; });
+  EXPECT_THAT(test::OutcomeOf([&] { slower->Save(); }).description,
+              HasSubstr("The layer \"Counter\" was changed by another command while this one ran."));
+  EXPECT_EQ(Require<CounterLayer>(Open()->GetLayer(L"Counter"))->count, 7);
+  // One that only reads a layer is not held up by a change of it.
+  const auto reader = Open();
+  (void)reader->GetLayer(L"Counter");
+  Edit([](Map& map) { Require<CounterLayer>(map.GetLayer(L"Counter"))->count = 8; });
+  reader->BeginChanges();
+  reader->Save();
+
+  const auto late = Open();
+  Require<CounterLayer>(late->GetLayer(L"Counter"))->count = 5;
+  Edit([](Map& map) { map.Remove(L"Counter"); });
+  const test::Outcome outcome = test::OutcomeOf([&] {
+    late->BeginChanges();
+    late->Save();
+  });
+  late->DiscardChanges();
+  EXPECT_THAT(outcome.description, HasSubstr("The layer \"Counter\" was deleted by another command"));
+  EXPECT_FALSE(Open()->Contains(L"Counter"));
+}
+
 TEST_F(Project, AMapFileMovesIntoTheDatabaseWithTheFirstSave) {
   fs::create_directories(project_);
   WriteFile(project_ / "map.json",

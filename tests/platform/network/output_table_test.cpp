@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <future>
 #include <map>
 
@@ -10,13 +12,17 @@
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/feature_dataset.h"
+#include "platform/store/geopackage/database.h"
+#include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/streets.h"
 
 namespace kovu {
 namespace {
 
+using test::ChildProcess;
 using test::OutcomeOf;
+using test::StatusOfChild;
 using test::Streets;
 using test::TestNetwork;
 using testing::ElementsAre;
@@ -158,6 +164,68 @@ TEST_F(OutputTable, ANewTableThatFailsLeavesTheGeoPackageMadeForItWhereAnotherWr
   EXPECT_FAILS(E_ABORT, WriteOutputTable(At("shared.gpkg/Stops"), Schema(false), write_other_and_fail));
   EXPECT_FALSE(FindCatalogItem(At("shared.gpkg/Stops")));
   EXPECT_EQ(OpenTable(At("shared.gpkg/Other"))->RowCount(), 1);
+}
+
+// Two processes that write a table of one name into a GeoPackage at once: the later replaces the earlier's whole, as
+// one after the other would, though the table, or the GeoPackage, was not there yet when it looked.
+TEST_F(OutputTable, ATableThatAnotherProcessWritesMeanwhileIsReplacedWhole) {
+  int signal[2];
+  ASSERT_EQ(pipe(signal), 0);
+  const auto wait_for_other = [&] {
+    char ready = 0;
+    ASSERT_EQ(read(signal[0], &ready, 1), 1);
+  };
+  const auto tell_other = [&] { ASSERT_EQ(write(signal[1], "x", 1), 1); };
+
+  // The other makes the table in a GeoPackage that is there while this one waits for it to commit.
+  ChildProcess maker([&] {
+    WriteOutputTable(At("shared.gpkg/Other"), Schema(false), Writer({L"kept"}));
+    WriteOutputTable(At("shared.gpkg/Stops"), Schema(false), [&](Table& table) {
+      Writer({L"theirs"})(table);
+      tell_other();
+      usleep(300'000);
+    });
+  });
+  wait_for_other();
+  WriteOutputTable(At("shared.gpkg/Stops"), Schema(true), Writer({L"mine"}));
+  EXPECT_EQ(maker.Wait(), 0);
+  EXPECT_THAT(Names(At("shared.gpkg/Stops")), ElementsAre(L"mine"));
+  EXPECT_TRUE(OpenTable(At("shared.gpkg/Stops"))->IsFeatureClass());
+  EXPECT_THAT(Names(At("shared.gpkg/Other")), ElementsAre(L"kept"));
+
+  // The other makes the GeoPackage, with the table, just before this one would put its own in place.
+  const geopackage::PlacingCalls usual = geopackage::Database::placing_calls;
+  static geopackage::PlacingCalls before;
+  before = usual;
+  geopackage::Database::placing_calls.rename_no_replace = [](const char* from, const char* to) {
+    geopackage::Database::placing_calls = before;
+    EXPECT_EQ(StatusOfChild([&] { WriteOutputTable(PathText(to) + L"/Stops", Schema(false), Writer({L"theirs"})); }),
+              0);
+    return before.rename_no_replace(from, to);
+  };
+  WriteOutputTable(At("late.gpkg/Stops"), Schema(true), Writer({L"mine"}));
+  geopackage::Database::placing_calls = usual;
+  EXPECT_THAT(Names(At("late.gpkg/Stops")), ElementsAre(L"mine"));
+
+  // The other looks while the first table of a new GeoPackage fills, and replaces it once it is whole.
+  ChildProcess replacer([&] {
+    wait_for_other();
+    WriteOutputTable(At("new.gpkg/Stops"), Schema(false), Writer({L"theirs"}));
+  });
+  WriteOutputTable(At("new.gpkg/Stops"), Schema(true), [&](Table& table) {
+    Writer({L"mine 1"})(table);
+    tell_other();
+    usleep(300'000);
+    Writer({L"mine 2"})(table);
+  });
+  EXPECT_EQ(replacer.Wait(), 0);
+  EXPECT_THAT(Names(At("new.gpkg/Stops")), ElementsAre(L"theirs"));
+  close(signal[0]);
+  close(signal[1]);
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_.path()))
+    left.push_back(entry.path().filename());
+  EXPECT_THAT(left, testing::Not(testing::Contains(HasSubstr(".draft-"))));
 }
 
 TEST_F(OutputTable, RefusesWhatAnExportDoesNotReplace) {

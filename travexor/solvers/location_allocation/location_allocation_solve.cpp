@@ -324,6 +324,8 @@ location_allocation::SolveSettings ReadHeuristicSettings(const location_allocati
 }
 
 void SolveContext(SolveSession& session, const LocationAllocationSettings& settings, LocationAllocationLog& log) {
+  // The internal matrix climbs in a session of its own; the metrics of this one report the level all the same.
+  session.metrics().top_hierarchy_level = session.tuning().GetTopHierarchyLevel(session.network());
   PrepareContextForSolve(session.context());
   Inputs inputs = ReadInputs(session, settings);
   Stopwatch matrix_time = Stopwatch::Started();

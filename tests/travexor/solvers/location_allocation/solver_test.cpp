@@ -425,11 +425,17 @@ TEST(LocationAllocationSolver, ALocalTimeNeedsTheFacilitiesInOneZoneWhereTheyAre
 TEST(LocationAllocationSolver, ReportsTheTimesOfItsMatrixAndItsHeuristicWhenAskedTo) {
   LocationAllocation la("ACE", "ABCDE");
   la.Override(L"ReturnPerformanceMetrics", 1);
-  ASSERT_OK(la.Solve());
-  EXPECT_EQ(la.CountMessages(L"\"ElapsedTimeInSeconds\""), 1);
-  EXPECT_EQ(la.CountMessages(L"\"ODCostMatrixTimeInSeconds\""), 1);
-  EXPECT_EQ(la.CountMessages(L"\"HeuristicTimeInSeconds\""), 1);
-  EXPECT_EQ(la.CountMessages(L"\"EffectiveTopHierarchyLevel\": -1"), 1);
+  for (const bool hierarchy : {false, true}) {
+    SCOPED_TRACE(hierarchy);
+    Check(la->put_UseHierarchy(hierarchy));
+    ASSERT_OK(la.Solve());
+    EXPECT_EQ(la.CountMessages(L"\"ElapsedTimeInSeconds\""), 1);
+    EXPECT_EQ(la.CountMessages(L"\"ODCostMatrixTimeInSeconds\""), 1);
+    EXPECT_EQ(la.CountMessages(L"\"HeuristicTimeInSeconds\""), 1);
+    // With the hierarchy, the level that its searches climb to: TopHierarchyLevel, 1 unless set.
+    EXPECT_EQ(
+        la.CountMessages(hierarchy ? L"\"EffectiveTopHierarchyLevel\": 1" : L"\"EffectiveTopHierarchyLevel\": -1"), 1);
+  }
 }
 
 }  // namespace

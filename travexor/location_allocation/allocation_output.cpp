@@ -6,12 +6,12 @@
 namespace kovu::location_allocation {
 namespace {
 
-/// The weight that a facility at `impedance` attracts of a demand point, by the demand point's own transformation
-/// (the one its cost was built with).
+/// The weight that a facility at `impedance` attracts of a demand point, by the demand point's own transformation and
+/// parameter (those its cost was built with; a parameter of its own keeps its sign).
 double AttendanceWeight(const DemandPoint& demand, double impedance) {
   const double w = demand.weight;
   if (impedance > demand.cutoff) return 0.0;
-  const double b = std::abs(demand.parameter);
+  const double b = demand.parameter;
   switch (demand.transformation) {
     case Transformation::kLinear:
       return w * (1.0 - impedance / demand.cutoff);

@@ -1,5 +1,7 @@
 #include "travexor/location_allocation/allocation_output.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace kovu::location_allocation {
@@ -25,6 +27,32 @@ TEST(AllocationOutput, AttendanceWritesTheWeightAttracted) {
   EXPECT_EQ(output.demand_points[0].facility, 0);
   EXPECT_FALSE(output.demand_points[1].allocated);
   EXPECT_EQ(output.demand_points[1].facility, -1);
+}
+
+TEST(AllocationOutput, AttendanceWritesTheWeightThatTheSolveAttractedByTheDemandPointsOwnParameter) {
+  // A demand point's own parameter keeps its sign, and the lines weigh what the objective counted.
+  struct Case {
+    Transformation transformation;
+    double parameter;
+    double expected;
+  };
+  for (const Case& c : {Case{Transformation::kPower, -1.0, 5.0 * 4.0}, Case{Transformation::kPower, 2.0, 5.0 / 16.0},
+                        Case{Transformation::kExponential, -0.5, 5.0 * std::exp(2.0)},
+                        Case{Transformation::kExponential, 0.5, 5.0 / std::exp(2.0)}}) {
+    Problem problem;
+    problem.type = ProblemType::kMaximizeAttendance;
+    problem.facilities.resize(1);
+    problem.demand_points = {
+        {.weight = 5.0, .cutoff = 10.0, .transformation = c.transformation, .parameter = c.parameter}};
+    problem.reached = {{{0, 4.0}}};
+    Model model(problem);
+    const Solution solution = SolveProblem(model, nullptr);
+    const AllocationOutput output = BuildAllocationOutput(model, solution);
+    ASSERT_EQ(output.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(output.lines[0].weight, c.expected) << c.parameter;
+    EXPECT_DOUBLE_EQ(output.lines[0].weight, -solution.allocation.objective) << c.parameter;
+    EXPECT_DOUBLE_EQ(output.demand_points[0].allocated_weight, c.expected) << c.parameter;
+  }
 }
 
 TEST(AllocationOutput, CoverageLeavesDemandBeyondItsCutoffUnallocated) {

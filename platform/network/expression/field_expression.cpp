@@ -91,8 +91,8 @@ Value Rounded(Arguments arguments) {
   const double digits = arguments.size() > 1 ? NumberOf(arguments[1]) : 0;
   if (digits != std::trunc(digits)) throw ExpressionError(L"round needs a whole number of digits.");
   // Beyond these every number keeps all its digits, or loses them all.
-  if (digits > 330 || !std::isfinite(number)) return number;
-  if (digits < -310) return std::copysign(0.0, number);
+  if (digits > 323 || !std::isfinite(number)) return number;
+  if (digits < -308) return std::copysign(0.0, number);
   if (digits >= 0) {
     // Printing is exact and rounds halves to even, and reading back gives the nearest number.
     char text[700];
@@ -100,7 +100,9 @@ Value Rounded(Arguments arguments) {
     return std::strtod(text, nullptr);
   }
   const double scale = std::pow(10, -digits);
-  return std::copysign(std::nearbyint(number / scale) * scale, number);
+  const double rounded = std::copysign(std::nearbyint(number / scale) * scale, number);
+  if (!std::isfinite(rounded)) throw ExpressionError(L"The result is not a finite number.");
+  return rounded;
 }
 
 constexpr size_t kMaxNodes = 100'000;

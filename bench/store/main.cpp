@@ -5,6 +5,7 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/insert_cursor.h"
+#include "platform/store/sql_query.h"
 
 namespace kovu::bench {
 namespace {
@@ -103,6 +104,13 @@ void MeasureWideGeoJson(const std::filesystem::path& folder) {
   ReportSweeps("store: read one GeoJSON feature with 40,000 properties", seconds, 5);
 }
 
+/// A clause as long as a request may carry: its terms are read in linear time, each chain as one node.
+void MeasureLongClause() {
+  std::wstring clause = L"Rank = 1";
+  for (int n = 0; n < 50'000; ++n) clause += L" AND Rank = 1 OR Rank < 2";
+  ReportSweeps("store: parse a where clause of 100,000 terms", Seconds([&] { SqlQuery{clause}; }), 5);
+}
+
 }  // namespace
 }  // namespace kovu::bench
 
@@ -113,4 +121,5 @@ int main() {
   kovu::bench::MeasureReading();
   kovu::bench::MeasureSearching(*database);
   kovu::bench::MeasureWideGeoJson(folder.path());
+  kovu::bench::MeasureLongClause();
 }

@@ -1,5 +1,8 @@
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "platform/network/expression/expression.h"
 #include "platform/store/expression/evaluate.h"
@@ -29,6 +32,21 @@ std::partial_ordering Order(const Value& a, const Value& b) {
 /// None equals only None, and a number never equals a text.
 bool Equal(const Value& a, const Value& b) { return a == b; }
 
+/// Python's floor division and remainder of two numbers: exact, and with the sign of the divisor.
+std::pair<double, double> FloorDivision(double a, double b) {
+  double remainder = std::fmod(a, b);
+  double quotient = (a - remainder) / b;
+  if (remainder == 0) {
+    remainder = std::copysign(0.0, b);
+  } else if ((b < 0) != (remainder < 0)) {
+    remainder += b;
+    quotient -= 1;
+  }
+  if (quotient == 0) return {std::copysign(0.0, a / b), remainder};
+  const double floor = std::floor(quotient);
+  return {quotient - floor > 0.5 ? floor + 1 : floor, remainder};
+}
+
 double NumberArithmetic(expr::Op op, double a, double b) {
   if (b == 0 && (op == kDivide || op == kFloorDivide || op == kRemainder)) throw ExpressionError(L"Division by zero.");
   switch (op) {
@@ -41,9 +59,9 @@ double NumberArithmetic(expr::Op op, double a, double b) {
     case kDivide:
       return a / b;
     case kFloorDivide:
-      return std::floor(a / b);
+      return FloorDivision(a, b).first;
     case kRemainder:
-      return a - b * std::floor(a / b);
+      return FloorDivision(a, b).second;
     default:
       return std::pow(a, b);
   }
@@ -67,10 +85,24 @@ Value Extreme(Arguments arguments) {
 
 Value Absolute(Arguments arguments) { return std::abs(NumberOf(arguments[0])); }
 
-/// Halves go to the even neighbour, as in Python.
+/// As in Python: to the nearest number of so many decimals, halves of the exact value to the even neighbour.
 Value Rounded(Arguments arguments) {
-  const double scale = arguments.size() > 1 ? std::pow(10, NumberOf(arguments[1])) : 1;
-  return std::nearbyint(NumberOf(arguments[0]) * scale) / scale;
+  const double number = NumberOf(arguments[0]);
+  const double digits = arguments.size() > 1 ? NumberOf(arguments[1]) : 0;
+  if (digits != std::trunc(digits)) throw ExpressionError(L"round needs a whole number of digits.");
+  // Beyond these every number keeps all its digits, or loses them all.
+  if (digits > 323 || !std::isfinite(number)) return number;
+  if (digits < -308) return std::copysign(0.0, number);
+  if (digits >= 0) {
+    // Printing is exact and rounds halves to even, and reading back gives the nearest number.
+    char text[700];
+    std::snprintf(text, sizeof text, "%.*f", static_cast<int>(digits), number);
+    return std::strtod(text, nullptr);
+  }
+  const double scale = std::pow(10, -digits);
+  const double rounded = std::copysign(std::nearbyint(number / scale) * scale, number);
+  if (!std::isfinite(rounded)) throw ExpressionError(L"The result is not a finite number.");
+  return rounded;
 }
 
 constexpr size_t kMaxNodes = 100'000;

@@ -71,9 +71,14 @@ class Parser {
     node.operands.push_back(std::move(operand));
   }
 
-  /// AND and OR take over the terms of an operand of their own kind.
+  /// AND and OR take over the terms of an operand of their own kind. A chain that grows on the left is taken over
+  /// whole, so that a long one is read in linear time.
   void AddTerm(Node& chain, Node term) const {
     if (term.op != chain.op) return AddOperand(chain, std::move(term));
+    if (chain.operands.empty()) {
+      chain = std::move(term);
+      return;
+    }
     for (Node& inner : term.operands) AddOperand(chain, std::move(inner));
   }
 
@@ -184,7 +189,8 @@ class Parser {
     Node link = Make(rule.op, chains ? std::move(*last_compared) : std::move(left), std::move(right));
     if (rule.negated) link = Make(kNot, std::move(link));
     last_compared = std::move(compared);
-    return chains ? Make(kAnd, std::move(left), std::move(link)) : link;
+    if (chains) return Make(kAnd, std::move(left), std::move(link));
+    return link;
   }
 
   Node Prefixed(int least_precedence) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/framework/text.h"
@@ -28,7 +29,11 @@ LeadingNumber ReadLeadingNumber(std::wstring_view wide) {
   int64_t integer = 0;
   const auto as_real = std::from_chars(begin, end, real);
   const auto as_integer = std::from_chars(begin, end, integer);
-  if (as_real.ec != std::errc()) return {};
+  // Beyond the range of a double a number is infinite, or 0 where it is too small, as SQLite reads it.
+  if (as_real.ec == std::errc::result_out_of_range)
+    real = std::strtod(std::string(begin, as_real.ptr).c_str(), nullptr);
+  else if (as_real.ec != std::errc())
+    return {};
   if (as_integer.ec == std::errc() && as_integer.ptr == as_real.ptr) return {integer, as_integer.ptr == end};
   return {real, as_real.ptr == end};
 }

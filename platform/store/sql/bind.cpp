@@ -50,6 +50,10 @@ void BindNode(Node& node, std::span<const ColumnKind> kinds) {
   for (Node& operand : node.operands) BindNode(operand, kinds);
 
   const auto is_date = [&](const Node& operand) { return IsColumnOfKind(operand, ColumnKind::kDate, kinds); };
+  // A date takes part as a number of days, whose digits no pattern of its written form would match.
+  if (node.op == kLike && std::ranges::any_of(node.operands, is_date)) {
+    ThrowInvalid(L"A date can be compared with another date, but not matched with LIKE.");
+  }
   if (IsTest(node.op) && std::ranges::any_of(node.operands, is_date)) {
     for (Node& operand : node.operands) ReadAsDate(operand.value);
     std::ranges::for_each(node.members, ReadAsDate);

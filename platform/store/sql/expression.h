@@ -25,6 +25,10 @@ void Bind(expr::Node& root, std::span<const ColumnKind> kinds);
 /// Whether the clause holds for one value of each column; null is no match.
 bool Matches(const expr::Node& root, std::span<const expr::Value> columns);
 
+/// The whole number that SQLite makes of a value: a fraction loses it, and a text gives the whole number that its
+/// digits start with, or 0.
+int64_t WholePart(const expr::Value& value);
+
 /// The functions that a clause may call.
 std::span<const expr::Function> Functions();
 

@@ -29,14 +29,37 @@ Value Absolute(Arguments arguments) {
   return std::abs(ToDouble(arguments[0]));
 }
 
+/// As SQLite counts: from 1, from the end where the start is negative, and a negative length takes the characters
+/// before the start.
 Value Substring(Arguments arguments) {
+  // Beyond this no text is long enough to tell a difference, and no sum below overflows.
+  constexpr int64_t kFar = int64_t{1} << 62;
   const std::wstring text = ToText(arguments[0]);
-  const auto size = static_cast<double>(text.size());
-  const double start = std::trunc(ToDouble(arguments[1])) - 1;
-  const double stop = arguments.size() > 2 ? start + std::trunc(ToDouble(arguments[2])) : size;
-  if (!(start < stop)) return std::wstring();
-  const auto first = static_cast<size_t>(std::clamp(start, 0.0, size));
-  return text.substr(first, static_cast<size_t>(std::clamp(stop, 0.0, size)) - first);
+  const auto size = static_cast<int64_t>(text.size());
+  int64_t start = std::clamp(WholePart(arguments[1]), -kFar, kFar);
+  int64_t length = arguments.size() > 2 ? std::clamp(WholePart(arguments[2]), -kFar, kFar) : kFar;
+  const bool before = length < 0;
+  length = std::abs(length);
+  if (start < 0) {
+    start += size;
+    if (start < 0) {
+      length = std::max<int64_t>(length + start, 0);
+      start = 0;
+    }
+  } else if (start > 0) {
+    --start;
+  } else if (length > 0) {
+    --length;
+  }
+  if (before) {
+    start -= length;
+    if (start < 0) {
+      length += start;
+      start = 0;
+    }
+  }
+  if (start >= size) return std::wstring();
+  return text.substr(static_cast<size_t>(start), static_cast<size_t>(std::min(length, size - start)));
 }
 
 Value Coalesce(Arguments arguments) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -84,14 +85,19 @@ std::optional<int64_t> IntegerArithmetic(expr::Op op, int64_t a, int64_t b) {
   return failed ? std::nullopt : std::optional(result);
 }
 
+/// The remainder of the whole parts, as SQLite takes it: a text by the digits it starts with, so '1e3' % 7 is 1.
+/// A fraction in either operand makes the result a fraction.
+Value Remainder(const Value& a, const Value& b) {
+  const bool integers =
+      std::holds_alternative<int64_t>(expr::ToNumber(a)) && std::holds_alternative<int64_t>(expr::ToNumber(b));
+  const int64_t divisor = WholePart(b);
+  if (divisor == 0) return {};
+  const int64_t remainder = divisor == -1 ? 0 : WholePart(a) % divisor;
+  return integers ? Value(remainder) : Value(static_cast<double>(remainder));
+}
+
 Value NumberArithmetic(expr::Op op, const Value& a, const Value& b) {
   const bool integers = std::holds_alternative<int64_t>(a) && std::holds_alternative<int64_t>(b);
-  if (op == kRemainder) {
-    const int64_t divisor = ToInteger(b);
-    if (divisor == 0) return {};
-    const int64_t remainder = divisor == -1 ? 0 : ToInteger(a) % divisor;
-    return integers ? Value(remainder) : Value(static_cast<double>(remainder));
-  }
   if (integers) {
     if (const auto result = IntegerArithmetic(op, std::get<int64_t>(a), std::get<int64_t>(b))) return *result;
   }
@@ -105,6 +111,7 @@ Value NumberArithmetic(expr::Op op, const Value& a, const Value& b) {
 Value Arithmetic(expr::Op op, const Value& a, const Value& b) {
   if (expr::IsNull(a) || expr::IsNull(b)) return {};
   if (op == kConcatenate) return ToText(a) + ToText(b);
+  if (op == kRemainder) return Remainder(a, b);
   return NumberArithmetic(op, expr::ToNumber(a), expr::ToNumber(b));
 }
 
@@ -143,6 +150,18 @@ expr::Tree Parse(std::wstring_view clause) { return expr::Parse(clause, WhereCla
 
 bool Matches(const expr::Node& root, std::span<const Value> columns) {
   return IsTrue(expr::Evaluate(root, columns, WhereClause().semantics));
+}
+
+int64_t WholePart(const Value& value) {
+  if (!expr::IsText(value)) return ToInteger(value);
+  const std::string text = ToUtf8(Trim(std::get<std::wstring>(value)));
+  const char* const begin = text.data() + text.starts_with('+');
+  int64_t number = 0;
+  const auto [end, error] = std::from_chars(begin, text.data() + text.size(), number);
+  if (error == std::errc::result_out_of_range) {
+    return *begin == '-' ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  }
+  return number;
 }
 
 bool IsReservedWord(std::wstring_view word) {

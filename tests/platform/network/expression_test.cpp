@@ -35,6 +35,11 @@ TEST(FieldExpression, MeansWhatItMeansInPython) {
       {L"\"a\\\"\" + 'b'", L"a\"b"},
       {L"min(3, 2) + max([1, 7]) + abs(-1)", 10.0},
       {L"round(2.5) + round(1.26, 1) * 10", 15.0},
+      {L"1.0 // 0.1 + 1e20 % 1.5 * 10", 19.0},
+      {L"-1.5 // 0.1", -15.0},
+      {L"round(2.675, 2) * 100 + round(-25, -1)", 247.0},
+      {L"round(1e300, 15) / 1e299 + round(2.5, 400) + round(7, -400)", 12.5},
+      {L"round(1, -309) + round(1.7e308, -307) / 1e308", 1.7},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(Evaluate(text), expected) << ToUtf8(text);
 }
@@ -51,6 +56,8 @@ TEST(FieldExpression, RefusesAllElse) {
                                 L"open('f')",
                                 L"!Road Type!.upper()",
                                 L"abs(1, 2)",
+                                L"round(1, 2.5)",
+                                L"round(1.7e308, -308)",
                                 L"minimum",
                                 L"!Height! + 1",
                                 L"!Height! < 4",

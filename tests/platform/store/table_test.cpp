@@ -83,6 +83,8 @@ TEST_P(AnyStore, ValuesComeBackInTheirFieldsType) {
   EXPECT_EQ(table->RowCount({.where = L"Zoned = TIMESTAMP '2023-03-15 21:30' AND F9 > '2023-03-15' AND F10 < F9 AND "
                                       L"F12 = TIME '18:00' AND F11 IN (DATE '2023-03-15') AND F14 IS NOT NULL"}),
             1);
+  // A date is no text that a pattern could match.
+  EXPECT_FAILS(store_error::kInvalidSql, table->RowCount({.where = L"F9 LIKE '2023%'"}));
 }
 
 TEST_P(AnyStore, DescriptionsAreKept) {

@@ -94,6 +94,33 @@ TEST_F(WhereClause, RandomClausesSelectWhatSqliteSelects) {
   EXPECT_GT(selective, 1500);
 }
 
+TEST_F(WhereClause, TextsAsNumbersAndPartsOfTextsAreSqlites) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(FileOf(L"x.gpkg").c_str(), &db), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
+  const auto collect = [](void* ids, int, char** values, char**) {
+    static_cast<Ids*>(ids)->push_back(std::stoll(values[0]));
+    return 0;
+  };
+  // Counted from the end, a length back from the start, and a remainder of the digits that a text starts with.
+  const std::string clauses[] = {"SUBSTR(T, -2) = 'bc'",
+                                 "SUBSTR(U, 3, -2) = 'AB'",
+                                 "SUBSTR(T, -9) = T AND SUBSTR(T, -9, 10) = SUBSTR(T, 1, 1)",
+                                 "SUBSTRING(U, 0, 2) = 'a' OR SUBSTR(U, 2, -9) = '1'",
+                                 "I % '1e1' = 0",
+                                 "T % '2e1x' = 0",
+                                 "(T || '9e999') + 0 > 1e308",
+                                 "(U || 'e-999') * 1 = 0 AND U <> ''"};
+  for (const std::string& clause : clauses) {
+    Ids expected;
+    const std::string query = "SELECT ObjectID FROM x WHERE " + clause + " ORDER BY 1";
+    ASSERT_EQ(sqlite3_exec(db, query.c_str(), collect, &expected, nullptr), SQLITE_OK) << clause;
+    EXPECT_FALSE(expected.empty() || expected.size() == 60) << clause;
+    EXPECT_EQ(in_memory_->SelectIds({FromUtf8(clause)}), expected) << clause;
+    EXPECT_EQ(on_disk_->SelectIds({FromUtf8(clause)}), expected) << clause;
+  }
+}
+
 TEST_F(WhereClause, AnythingButOneExpressionIsRefused) {
   const std::wstring clauses[] = {L"1=1; DROP TABLE x",
                                   L"I IN (SELECT I FROM x)",

@@ -62,6 +62,8 @@ TEST(ReadRestLocations, RefusesMembersThatCannotBeRead) {
        R"(The input "s" has the type "table"; an input is of the type "features" or "layer".)"},
       {LR"({"s":{"features":[{},7]}})", "Feature 2 of the input is no JSON object."},
       {LR"({"s":{"type":"layer"}})", R"(An input of the type "layer" names its layer in "layerName".)"},
+      {LR"({"s":{"type":"layer","layerName":"Roads","where":"Name ="}})",
+       R"(The layer "Roads" cannot be read: The where clause is not valid. Expected a value at the end.)"},
   };
   for (const auto& [input, description] : told) {
     EXPECT_EQ(test::OutcomeOf([&] { ReadRestLocations(Input(input), L"s", {}); }).description, description)

@@ -135,7 +135,7 @@ RestLocations ReadRestDataLayer(const Json& object) {
     try {
       SqlQuery{locations.where_clause};
     } catch (const HrException& error) {
-      throw HrException(E_INVALIDARG, Format(L"The where clause of \"{}\" is not valid: {}", locations.layer_name,
+      throw HrException(E_INVALIDARG, Format(L"The layer \"{}\" cannot be read: {}", locations.layer_name,
                                              error.GetErrorDescription()));
     }
   }

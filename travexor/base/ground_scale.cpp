@@ -13,7 +13,16 @@ namespace {
 /// Near a pole a degree of longitude has almost no length; it is taken to have this much of a degree of latitude.
 constexpr double kLeastEastScale = 1e-3;
 
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
 }  // namespace
+
+double DegreesToMapUnits(const SpatialReference* reference, double degrees) {
+  if (!reference || !reference->IsGeographic()) return degrees;
+  // Degrees stay as they are to the last bit.
+  const double per_unit = reference->RadiansPerUnit() / kRadiansPerDegree;
+  return per_unit > 0 && std::abs(per_unit - 1) > 1e-9 ? degrees / per_unit : degrees;
+}
 
 double EastScale(const Vertex& place, const SpatialReference& reference) {
   if (!reference.IsGeographic()) return 1;

@@ -11,6 +11,9 @@ namespace kovu {
 
 class SpatialReference;
 
+/// Degrees in the angular unit of a geographic reference, such as a grad; unchanged for any other and for null.
+double DegreesToMapUnits(const SpatialReference* reference, double degrees);
+
 /// The length of a map unit east against one north about `place`: 1 on any system but a geographic one.
 double EastScale(const Vertex& place, const SpatialReference& reference);
 

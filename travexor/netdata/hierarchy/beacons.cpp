@@ -13,6 +13,7 @@
 #include "platform/geometry/geodesic.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/cursor.h"
+#include "travexor/base/ground_scale.h"
 #include "travexor/netdata/hierarchy/beacon_cache.h"
 #include "travexor/netdata/hierarchy/hierarchy_log.h"
 #include "travexor/netdata/hierarchy/shortest_paths.h"
@@ -146,7 +147,7 @@ int64_t JunctionKey(int32_t source_id, int64_t oid) {
 /// How far 5,000 metres reach in the units of the class.
 double SearchRadius(const SpatialReference* reference) {
   if (reference == nullptr) return kSearchRadiusMeters;
-  if (reference->IsGeographic()) return kSearchRadiusMeters * kDegreesPerMeter;
+  if (reference->IsGeographic()) return DegreesToMapUnits(reference, kSearchRadiusMeters * kDegreesPerMeter);
   if (reference->IsProjected() && reference->MetersPerUnit() > 0)
     return kSearchRadiusMeters / reference->MetersPerUnit();
   return kSearchRadiusMeters;

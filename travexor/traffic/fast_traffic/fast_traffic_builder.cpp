@@ -15,6 +15,7 @@
 #include "platform/store/insert_cursor.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
+#include "travexor/base/ground_scale.h"
 
 namespace kovu {
 namespace {
@@ -123,8 +124,8 @@ class FastTrafficBuilder {
       generalize_tolerance_ = tolerance / meters_per_unit_;
       offset_distance_ = kOffsetMeters / meters_per_unit_;
     } else if (reference->IsGeographic()) {
-      generalize_tolerance_ = tolerance * kDegreesPerMeter;
-      offset_distance_ = kOffsetDegrees;
+      generalize_tolerance_ = DegreesToMapUnits(reference.get(), tolerance * kDegreesPerMeter);
+      offset_distance_ = DegreesToMapUnits(reference.get(), kOffsetDegrees);
     } else {
       throw HrException(E_INVALIDARG, L"Fast-traffic data is drawn in a projected or a geographic system.");
     }

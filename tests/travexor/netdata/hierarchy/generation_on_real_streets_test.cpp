@@ -455,6 +455,55 @@ TEST(GenerationOnSmallNetworks, LocatesEveryPointOfARepeatedBeacon) {
   EXPECT_TRUE(location.unlocated.empty());
 }
 
+// A beacon is looked for within 5 km on the ground, in whatever angular unit the network's degrees are kept: a grad is
+// nine tenths of a degree.
+TEST(GenerationOnSmallNetworks, LocatesBeaconsAsFarInGradsAsInDegrees) {
+  const TemporaryFolder folder;
+  const HierarchyLog log(folder.path());
+  const struct {
+    const char* system;
+    const char* wkt;
+    double degrees_per_unit;
+  } systems[] = {
+      {"degrees", nullptr, 1},
+      {"grads",
+       R"(GEOGCS["WGS 84 in grads",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],)"
+       R"(UNIT["grad",0.0157079632679489]])",
+       0.9},
+  };
+  // Degrees north of the street's first end: 4.81 km, within 5 km, and 5.07 km, beyond.
+  const struct {
+    double north;
+    bool located;
+  } cases[] = {{0.0432, true}, {0.0455, false}};
+  for (const auto& system : systems) {
+    const Ref<SpatialReference> reference =
+        system.wkt ? SpatialReference::FromWkt(system.wkt) : SpatialReference::Wgs84();
+    test::StreetMap map;
+    map.nodes = {{.x = 9.5 / system.degrees_per_unit, .y = 47.1 / system.degrees_per_unit},
+                 {.x = 9.501 / system.degrees_per_unit, .y = 47.1 / system.degrees_per_unit}};
+    map.streets = {{.oid = 1, .nodes = {0, 1}, .minutes = {1, 1}}};
+    const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / (std::string(system.system) + ".lms")));
+    workspace->CreateFeatureDataset(L"main", reference);
+    const test::TestNetwork town(std::move(map), workspace);
+    town->Build();
+    const test::MapNode& end = town.map().nodes.front();
+    for (const auto& [north, located] : cases) {
+      SCOPED_TRACE(std::string(system.system) + " " + std::to_string(north));
+      std::pmr::monotonic_buffer_resource memory;
+      AnalysisGraph whole;
+      CacheNetworkDataset(*town.network(), HierarchyTravelModes(town->schema(), TravelModeChoice::kAll), memory, log,
+                          whole);
+      std::vector<AnalysisGraph> parts = FindDisconnectedSubgraphs(whole, log);
+      BeaconLocation location{.read = {{1, end.x, end.y + north / system.degrees_per_unit}}};
+      LocateBeacons(*town.network(), parts.front(), {}, 0, location, log);
+      EXPECT_EQ(parts.front().beacons,
+                located ? std::vector<int32_t>{static_cast<int32_t>(town.JunctionOf(0).Id())} : std::vector<int32_t>{});
+      EXPECT_EQ(location.unlocated.size(), located ? 0U : 1U);
+    }
+  }
+}
+
 TEST(GenerationOnSmallNetworks, RefusesNetworksItCannotChange) {
   std::mt19937 random(3);
   const TemporaryFolder folder;

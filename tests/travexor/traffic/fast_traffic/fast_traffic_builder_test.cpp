@@ -119,6 +119,59 @@ TEST_F(FastTraffic, DrawsEachEdgeOfTheTrafficTablesAtItsLevelAndCachesEveryLevel
   EXPECT_TRUE(std::filesystem::exists(GetTrafficPath(*network_, L"Traffic_Rows_")));
 }
 
+// Drawn in a geographic system, lines are generalised and offset as far on the ground in grads as in degrees: a grad
+// is nine tenths of a degree.
+TEST(FastTrafficInDegrees, GeneralisesAndOffsetsAsFarInGradsAsInDegrees) {
+  const struct {
+    const char* name;
+    Ref<SpatialReference> system;
+    double degrees_per_unit;
+  } systems[] = {
+      {"degrees", SpatialReference::Wgs84(), 1},
+      {"grads",
+       SpatialReference::FromWkt(
+           R"(GEOGCS["WGS 84 in grads",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
+           R"(PRIMEM["Greenwich",0],UNIT["grad",0.0157079632679489]])"),
+       0.9},
+  };
+  std::map<int32_t, size_t> vertices_in_degrees;
+  for (const auto& [name, system, degrees_per_unit] : systems) {
+    SCOPED_TRACE(name);
+    const Ref<Workspace> workspace = CreateMemoryWorkspace();
+    town::WriteTown(*workspace);
+    // A street with traffic that runs east bends 28.5 m north midway: within 30 m of its chord, beyond 27.
+    const Ref<Table> streets = workspace->OpenTable(L"Streets");
+    bool bent = false;
+    for (Row& listed : workspace->OpenTable(L"StreetTraffic")->Search()) {
+      const Ref<Row> street = streets->GetRow(listed.Int64(listed.FindField(L"EdgeFID")));
+      const Vertex from = street->Shape()->FromPoint(), to = street->Shape()->ToPoint();
+      if (std::abs(to.y - from.y) > 0.01 * std::abs(to.x - from.x)) continue;
+      street->SetShape(MakePolyline({from, {(from.x + to.x) / 2, (from.y + to.y) / 2 + 28.5}, to}).get());
+      street->Store();
+      bent = true;
+      break;
+    }
+    ASSERT_TRUE(bent);
+    const Ref<NetworkDataset> network =
+        CreateNetworkDatasetFromTemplate(*workspace->OpenFeatureDataset(L"main"), ReadFile(TRAVEXOR_TOWN_TEMPLATE));
+    network->Build();
+    const Ref<Table> display =
+        BuildFastTrafficData(*network, {.spatial_reference = system, .generalize_tolerance_meters = 30});
+    ASSERT_TRUE(display);
+    std::map<int32_t, size_t> vertices;
+    for (Row& line : display->Search()) vertices[line.Int(line.FindField(L"EID"))] = line.Shape()->Vertices().size();
+    ASSERT_FALSE(vertices.empty());
+    const double offset = ReadAt<double>(ReadFile(GetTrafficPath(*network, L"Traffic_Rows_")), 25);
+    if (degrees_per_unit == 1) {
+      vertices_in_degrees = vertices;
+      EXPECT_EQ(offset, 0.0001796624);  // 20 m
+      continue;
+    }
+    EXPECT_EQ(vertices, vertices_in_degrees);
+    EXPECT_NEAR(offset * degrees_per_unit, 0.0001796624, 1e-15);
+  }
+}
+
 TEST_F(FastTraffic, RefusesWhatItCannotDrawAndGivesNothingWithoutTrafficTables) {
   const auto code_of = [&](const FastTrafficRequest& request) {
     try {

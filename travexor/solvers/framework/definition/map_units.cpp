@@ -9,7 +9,6 @@ namespace kovu {
 namespace {
 
 constexpr double kDegreesPerMeter = 8.98311174991017e-6;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 /// 0 when it is not known.
 double MetersPerMapUnit(const SpatialReference* reference) {
@@ -28,13 +27,6 @@ Units LookupUnitCode(const SpatialReference* reference) {
     if (IsLengthUnit(units) && std::abs(meters / MetersPerUnit(units) - 1) < kSameUnit) return units;
   }
   return Units::kUnknown;
-}
-
-double DegreesToMapUnits(const SpatialReference* reference, double degrees) {
-  if (!reference || !reference->IsGeographic()) return degrees;
-  // Degrees stay as they are to the last bit.
-  const double per_unit = reference->RadiansPerUnit() / kRadiansPerDegree;
-  return per_unit > 0 && std::abs(per_unit - 1) > 1e-9 ? degrees / per_unit : degrees;
 }
 
 double MetersToSpatialReferenceUnits(const SpatialReference* reference, double length, Units units) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/framework/units.h"
+#include "travexor/base/ground_scale.h"
 
 // Lengths in the units of a spatial reference. A degree counts as one of the equator.
 
@@ -12,9 +13,6 @@ class SpatialReference;
 Units LookupUnitCode(const SpatialReference* reference);
 
 inline double LengthToMeters(double length, Units units) { return ConvertUnits(length, units, Units::kMeters); }
-
-/// Degrees in the angular unit of a geographic reference, such as a grad; unchanged for any other.
-double DegreesToMapUnits(const SpatialReference* reference, double degrees);
 
 /// Both give -1 for a reference that is null or unknown; the second also for a length that is not positive.
 double MetersToSpatialReferenceUnits(const SpatialReference* reference, double length, Units units = Units::kMeters);

@@ -251,7 +251,9 @@ void Map::WriteChanges() {
   edit.Commit();
   removed_.clear();
   for (auto& [entry, json] : changes) {
-    *entry = {.stored_name = entry->Name(), .stored = json, .layer = entry->layer, .read = std::move(json)};
+    // As another process, or this one's next save, reads it back: a number that is not finite was written as null.
+    Json read = Json::Parse(json.ToString());
+    *entry = {.stored_name = entry->Name(), .stored = std::move(json), .layer = entry->layer, .read = std::move(read)};
   }
 }
 

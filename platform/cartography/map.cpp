@@ -248,10 +248,13 @@ void Map::WriteChanges() {
     PutStored(layers, entry->stored_name, json);
   }
   WriteStoredMap(database, layers);
+  // As another process, or this one's next save, reads the layers back: a number that is not finite is stored as null.
+  Json::Items written = ReadStoredMap(project_, &database);
   edit.Commit();
   removed_.clear();
   for (auto& [entry, json] : changes) {
-    *entry = {.stored_name = entry->Name(), .stored = json, .layer = entry->layer, .read = std::move(json)};
+    Json read = *FindStored(written, json[L"name"].AsString());
+    *entry = {.stored_name = entry->Name(), .stored = std::move(json), .layer = entry->layer, .read = std::move(read)};
   }
 }
 

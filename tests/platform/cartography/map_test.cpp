@@ -1,5 +1,7 @@
 #include "platform/cartography/map.h"
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -195,6 +197,25 @@ TEST_F(Project, ALayerThatAnotherCommandChangedOrDeletedSinceItWasReadIsNotWritt
   late->DiscardChanges();
   EXPECT_THAT(outcome.description, HasSubstr("The layer \"Counter\" was deleted by another command"));
   EXPECT_FALSE(Open()->Contains(L"Counter"));
+}
+
+// What the map holds of a layer is compared with what this process wrote, as it reads back: a number that is not
+// finite is stored as null.
+TEST_F(Project, ALayerSavedAgainByTheCommandThatWroteItIsNotTakenForAnothersChange) {
+  const ClassTable module(L"test", {Creatable<CounterLayer>()});
+  const auto map = Open();
+  map->Add(*CreateLayer(MakeDefinition(CounterLayer::kClass.id, L"Counter")));
+  map->Save();
+  for (double odd : {0.1, 1e300, -0.0, std::numeric_limits<double>::quiet_NaN(), -HUGE_VAL}) {
+    const auto layer = Require<CounterLayer>(map->GetLayer(L"Counter"));
+    layer->Definition().properties.Set(L"odd", odd);
+    ++layer->count;
+    map->BeginChanges();
+    EXPECT_NO_THROW(map->Save()) << odd;
+    ++layer->count;
+    EXPECT_NO_THROW(map->Save()) << odd;
+  }
+  EXPECT_EQ(Require<CounterLayer>(Open()->GetLayer(L"Counter"))->count, 10);
 }
 
 TEST_F(Project, AMapFileMovesIntoTheDatabaseWithTheFirstSave) {

@@ -367,6 +367,9 @@ TEST_F(VehicleRoutingTool, AProblemWithoutOrdersSaysWhyItHasNoDirectionsOrRouteD
     EXPECT_FALSE(ran.succeeded);
     EXPECT_THAT(ran.Log(), testing::HasSubstr("No route serves an order")) << ran.Log();
     EXPECT_THAT(ran.Log(), testing::Not(testing::HasSubstr("gave no reason")));
+    // The outputs are in, the directions empty.
+    EXPECT_EQ(Column(L"Routes", L"Name"), (Texts{L"Van1", L"Van2"}));
+    EXPECT_TRUE(Column(L"Directions", L"Text").empty());
   }
 }
 

@@ -136,11 +136,12 @@ std::vector<BreakValues> LineBreaks(SolveSession& session, const std::vector<Bre
 }
 
 /// The solve's metrics where they are asked for, with the time that the searches and the polygons took, and the line
-/// of the statistics file.
+/// of the statistics file. Unlike the other solvers' metrics, they hold no hierarchy level and no engine counts
+/// beyond the adjacency queries.
 void WriteStatistics(SolveSession& session, const Stopwatch& polygon_generation) {
-  if (std::optional<DiagnosticsRecord> metrics = CollectMetrics(session)) {
-    // The engine's metrics hold the searches' time; the classic searches measure theirs apart.
-    if (!session.UseRuntime()) metrics->AddDouble(L"GraphSearchTimeInSeconds", session.metrics().search.Seconds());
+  if (std::optional<DiagnosticsRecord> metrics = CollectSolveTimes(session)) {
+    metrics->AddDouble(L"GraphSearchTimeInSeconds", session.metrics().search.Seconds());
+    if (session.UseRuntime()) metrics->AddInt64(L"NetworkAdjacencyQueries", session.metrics().adjacency_queries);
     metrics->AddDouble(L"PolygonGenerationTimeInSeconds", polygon_generation.Seconds());
     ReportMetrics(session, *metrics);
   }

@@ -22,6 +22,7 @@
 #include "tests/support/streets/random_streets.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/service_area/messages.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
@@ -556,8 +557,40 @@ TEST(ServiceAreaSolver, DetailedPolygonsLeaveOutTheAreasClosedToTravel) {
   }
 }
 
-// Entry 11 is the time of the searches, entry 13 that of drawing the polygons.
+// The keys at the top level of a metrics text, in their order.
+std::vector<std::wstring> MetricKeys(const Analysis& analysis) {
+  for (const GPMessage& message : analysis.messages().All()) {
+    if (message.code != kPerformanceMetricsCode) continue;
+    std::vector<std::wstring> keys;
+    int depth = 0;
+    for (size_t at = 0; at < message.text.size(); ++at) {
+      const wchar_t c = message.text[at];
+      if (c == L'{') ++depth;
+      if (c == L'}') --depth;
+      if (c != L'"') continue;
+      const size_t end = message.text.find(L'"', at + 1);
+      if (depth == 1 && message.text.compare(end + 1, 1, L":") == 0)
+        keys.push_back(message.text.substr(at + 1, end - at - 1));
+      at = end;
+    }
+    return keys;
+  }
+  return {};
+}
+
+// Entry 11 is the time of the searches, entry 13 that of drawing the polygons. The record holds its own entries
+// only: no hierarchy level, which would say -1 while the TIN path searches with the hierarchy.
 TEST(ServiceAreaSolver, EveryPathReportsTheTimeItsSearchesAndPolygonsTook) {
+  const std::vector<std::wstring> head = {L"Component",
+                                          L"Machine",
+                                          L"Process",
+                                          L"SolverOverrides",
+                                          L"RegistrySettings",
+                                          L"StartTime",
+                                          L"EndTime",
+                                          L"ElapsedTimeInSeconds",
+                                          L"LocateContextTimeInSeconds",
+                                          L"GraphSearchTimeInSeconds"};
   for (const SolvePath path : kBothPaths) {
     for (const bool tin : {false, true}) {
       if (path == SolvePath::kEngine && tin) continue;
@@ -570,6 +603,10 @@ TEST(ServiceAreaSolver, EveryPathReportsTheTimeItsSearchesAndPolygonsTook) {
       ASSERT_OK(area.Solve());
       EXPECT_GT(area.MetricSeconds(L"PolygonGenerationTimeInSeconds"), 0);
       EXPECT_GT(area.MetricSeconds(L"GraphSearchTimeInSeconds"), 0);
+      std::vector<std::wstring> keys = head;
+      if (path == SolvePath::kEngine) keys.push_back(L"NetworkAdjacencyQueries");
+      keys.push_back(L"PolygonGenerationTimeInSeconds");
+      EXPECT_EQ(MetricKeys(area), keys);
     }
   }
 }

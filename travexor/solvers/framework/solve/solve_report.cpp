@@ -52,7 +52,7 @@ void WriteGeneratedHierarchyODType(DiagnosticsRecord& record, std::wstring_view 
   if (!type.empty()) record.AddString(L"GeneratedHierarchyODType", type);
 }
 
-std::optional<DiagnosticsRecord> CollectMetrics(SolveSession& session) {
+std::optional<DiagnosticsRecord> CollectSolveTimes(SolveSession& session) {
   // Read aside, since the switch itself is not among the settings that a solve reports.
   if (!SolverTuning(session.definition())
            .GetSolverSettingBool(settings_key::kTravexor, L"ReturnPerformanceMetrics", false)) {
@@ -67,6 +67,15 @@ std::optional<DiagnosticsRecord> CollectMetrics(SolveSession& session) {
   record.AddTime(L"EndTime", std::time(nullptr));
   record.AddDouble(L"ElapsedTimeInSeconds", metrics.total.Seconds());
   record.AddDouble(L"LocateContextTimeInSeconds", metrics.locate_context.Seconds());
+  return record;
+}
+
+std::optional<DiagnosticsRecord> CollectMetrics(SolveSession& session) {
+  std::optional<DiagnosticsRecord> times = CollectSolveTimes(session);
+  if (!times) return std::nullopt;
+  DiagnosticsRecord& record = *times;
+  const RZSolver& solver = session.solver();
+  const SolveMetrics& metrics = session.metrics();
   record.AddInt(L"EffectiveTopHierarchyLevel", solver.definition().hierarchy.use ? metrics.top_hierarchy_level : -1);
   if (session.UseRuntime()) {
     AddEngineMetrics(record, metrics);
@@ -74,7 +83,7 @@ std::optional<DiagnosticsRecord> CollectMetrics(SolveSession& session) {
     AddNetworkPageStatistics(record);
   }
   if (metrics.index_searches > 0) record.AddInt64(L"RouteIndexSearches", metrics.index_searches);
-  return record;
+  return times;
 }
 
 void ReportMetrics(SolveSession& session, const DiagnosticsRecord& record) {

@@ -24,6 +24,9 @@ void AddNetworkPageStatistics(DiagnosticsRecord& record);
 /// Nothing for an empty type.
 void WriteGeneratedHierarchyODType(DiagnosticsRecord& record, std::wstring_view type);
 
+/// Who solved, with what settings, when, and how long the solve and the locating of its inputs took. Nothing unless
+/// the setting "ReturnPerformanceMetrics" asks for them.
+std::optional<DiagnosticsRecord> CollectSolveTimes(SolveSession& session);
 /// The metrics that all solvers report, those of the path that was taken included. Nothing unless the setting
 /// "ReturnPerformanceMetrics" asks for them. A solver kind adds its own and passes the record to ReportMetrics.
 std::optional<DiagnosticsRecord> CollectMetrics(SolveSession& session);

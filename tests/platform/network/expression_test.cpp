@@ -24,6 +24,7 @@ TEST(FieldExpression, MeansWhatItMeansInPython) {
       {L"!Speed!!=50", 0.0},
       {L"10 < !Speed! <= 50 < 40", 0.0},
       {L"3 > 2 > 1", 1.0},
+      {L"1 < 2 in (2, 3) and 'a' in 'abc' not in 'xyz'", 1.0},
       {L"not !Speed! in (30, 50)", 0.0},
       {L"!Road Type! not in ['ramp',]", 0.0},
       {L"'am' in !Road Type!", 1.0},

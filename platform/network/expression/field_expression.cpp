@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "platform/network/expression/expression.h"
@@ -85,6 +86,31 @@ Value Extreme(Arguments arguments) {
 
 Value Absolute(Arguments arguments) { return std::abs(NumberOf(arguments[0])); }
 
+/// A positive number to the nearest multiple of 10 to the power `tens`, halves of its exact value to the even
+/// multiple. The digits are rounded as written, since neither the power nor the multiple is exact as a number.
+double RoundedToTens(double number, int tens) {
+  // The whole part prints exactly, and what lies below it only tells a half from more than a half.
+  char whole[400];
+  std::snprintf(whole, sizeof whole, "%.0f", std::trunc(number));
+  std::string kept = whole;
+  const auto size = static_cast<int>(kept.size());
+  if (size < tens) return 0;
+  const std::string dropped = kept.substr(size - tens);
+  kept.resize(size - tens);
+  const std::string half = "5" + std::string(tens - 1, '0');
+  const bool odd = !kept.empty() && (kept.back() - '0') % 2 == 1;
+  if (dropped > half || (dropped == half && (number != std::trunc(number) || odd))) {
+    size_t carry = kept.size();
+    while (carry > 0 && kept[carry - 1] == '9') kept[--carry] = '0';
+    if (carry == 0) {
+      kept.insert(kept.begin(), '1');
+    } else {
+      ++kept[carry - 1];
+    }
+  }
+  return std::strtod((kept.empty() ? "0" : kept + "e" + std::to_string(tens)).c_str(), nullptr);
+}
+
 /// As in Python: to the nearest number of so many decimals, halves of the exact value to the even neighbour.
 Value Rounded(Arguments arguments) {
   const double number = NumberOf(arguments[0]);
@@ -99,8 +125,7 @@ Value Rounded(Arguments arguments) {
     std::snprintf(text, sizeof text, "%.*f", static_cast<int>(digits), number);
     return std::strtod(text, nullptr);
   }
-  const double scale = std::pow(10, -digits);
-  const double rounded = std::copysign(std::nearbyint(number / scale) * scale, number);
+  const double rounded = std::copysign(RoundedToTens(std::abs(number), static_cast<int>(-digits)), number);
   if (!std::isfinite(rounded)) throw ExpressionError(L"The result is not a finite number.");
   return rounded;
 }

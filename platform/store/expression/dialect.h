@@ -109,7 +109,7 @@ struct Grammar {
   std::wstring_view field_prefix = {};
   /// `value if condition else other`.
   bool if_else = false;
-  /// `a < b < c` is `a < b and b < c`.
+  /// `a < b < c` is `a < b and b < c`, and so with `in` among the comparisons.
   bool chained_comparisons = false;
   /// `[a, b]` and `(a, b)`, with a comma after the last item allowed.
   bool lists = false;

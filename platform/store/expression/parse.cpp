@@ -181,9 +181,10 @@ class Parser {
     }
   }
 
-  /// `left` and `right` by one operator; `a < b < c` joins `b < c` to `a < b`.
+  /// `left` and `right` by one operator; `a < b < c` joins `b < c` to `a < b`, and `a in b == c` joins `b == c` to
+  /// `a in b`.
   [[gnu::noinline]] Node Join(const BinaryRule& rule, Node left, Node right, std::optional<Node>& last_compared) const {
-    const bool is_link = grammar_.chained_comparisons && IsComparison(rule.op);
+    const bool is_link = grammar_.chained_comparisons && (IsComparison(rule.op) || rule.op == kIn);
     const bool chains = is_link && last_compared;
     std::optional<Node> compared = is_link ? std::optional(right) : std::nullopt;
     Node link = Make(rule.op, chains ? std::move(*last_compared) : std::move(left), std::move(right));

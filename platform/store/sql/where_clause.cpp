@@ -155,7 +155,8 @@ bool Matches(const expr::Node& root, std::span<const Value> columns) {
 int64_t WholePart(const Value& value) {
   if (!expr::IsText(value)) return ToInteger(value);
   const std::string text = ToUtf8(Trim(std::get<std::wstring>(value)));
-  const char* const begin = text.data() + text.starts_with('+');
+  // One sign at most: '+-2' is no number.
+  const char* const begin = text.data() + (text.starts_with('+') && !text.starts_with("+-"));
   int64_t number = 0;
   const auto [end, error] = std::from_chars(begin, text.data() + text.size(), number);
   if (error == std::errc::result_out_of_range) {

@@ -24,6 +24,7 @@ TEST(FieldExpression, MeansWhatItMeansInPython) {
       {L"!Speed!!=50", 0.0},
       {L"10 < !Speed! <= 50 < 40", 0.0},
       {L"3 > 2 > 1", 1.0},
+      {L"1 < 2 in (2, 3) and 'a' in 'abc' not in 'xyz'", 1.0},
       {L"not !Speed! in (30, 50)", 0.0},
       {L"!Road Type! not in ['ramp',]", 0.0},
       {L"'am' in !Road Type!", 1.0},
@@ -40,6 +41,7 @@ TEST(FieldExpression, MeansWhatItMeansInPython) {
       {L"round(2.675, 2) * 100 + round(-25, -1)", 247.0},
       {L"round(1e300, 15) / 1e299 + round(2.5, 400) + round(7, -400)", 12.5},
       {L"round(1, -309) + round(1.7e308, -307) / 1e308", 1.7},
+      {L"round(1.9332516017514378e17, -1) - 1.9332516017514378e17 + round(1.7e308, -300) / 1.7e308", 1.0},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(Evaluate(text), expected) << ToUtf8(text);
 }

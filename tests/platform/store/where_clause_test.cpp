@@ -110,7 +110,8 @@ TEST_F(WhereClause, TextsAsNumbersAndPartsOfTextsAreSqlites) {
                                  "I % '1e1' = 0",
                                  "T % '2e1x' = 0",
                                  "(T || '9e999') + 0 > 1e308",
-                                 "(U || 'e-999') * 1 = 0 AND U <> ''"};
+                                 "(U || 'e-999') * 1 = 0 AND U <> ''",
+                                 "SUBSTR(T, '+-2') = T AND I % '+-2' IS NULL"};
   for (const std::string& clause : clauses) {
     Ids expected;
     const std::string query = "SELECT ObjectID FROM x WHERE " + clause + " ORDER BY 1";

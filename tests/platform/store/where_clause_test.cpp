@@ -1,6 +1,8 @@
 #include <sqlite3.h>
 
+#include <memory>
 #include <random>
+#include <string>
 
 #include "platform/store/sql_query.h"
 #include "tests/platform/store/fixtures.h"
@@ -68,25 +70,35 @@ class WhereClause : public InFolder {
     return table;
   }
 
+  /// The rows that SQLite itself selects from the GeoPackage for `clause`, in order.
+  Ids SelectedBySqlite(const std::string& clause) {
+    if (!sqlite_) {
+      sqlite3* db = nullptr;
+      EXPECT_EQ(sqlite3_open(FileOf(L"x.gpkg").c_str(), &db), SQLITE_OK);
+      sqlite_.reset(db);
+    }
+    const auto collect = [](void* ids, int, char** values, char**) {
+      static_cast<Ids*>(ids)->push_back(std::stoll(values[0]));
+      return 0;
+    };
+    Ids selected;
+    const std::string query = "SELECT ObjectID FROM x WHERE " + clause + " ORDER BY 1";
+    EXPECT_EQ(sqlite3_exec(sqlite_.get(), query.c_str(), collect, &selected, nullptr), SQLITE_OK) << clause;
+    return selected;
+  }
+
   const Ref<Table> in_memory_ = Sample(*CreateMemoryWorkspace());
   const Ref<Table> on_disk_ = Sample(*CreateWorkspace(PathOf(L"x.gpkg")));
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> sqlite_{nullptr, sqlite3_close};
 };
 
 TEST_F(WhereClause, RandomClausesSelectWhatSqliteSelects) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(FileOf(L"x.gpkg").c_str(), &db), SQLITE_OK);
-  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
-  const auto collect = [](void* ids, int, char** values, char**) {
-    static_cast<Ids*>(ids)->push_back(std::stoll(values[0]));
-    return 0;
-  };
   ClauseMaker maker;
   int selective = 0;
   for (int round = 0; round < 5000; ++round) {
     const std::string clause = maker.Expression(1 + round % 4);
-    Ids expected;
-    const std::string query = "SELECT ObjectID FROM x WHERE " + clause + " ORDER BY 1";
-    ASSERT_EQ(sqlite3_exec(db, query.c_str(), collect, &expected, nullptr), SQLITE_OK) << clause;
+    const Ids expected = SelectedBySqlite(clause);
+    if (HasFailure()) return;
     ASSERT_EQ(in_memory_->SelectIds({FromUtf8(clause)}), expected) << clause;
     ASSERT_EQ(on_disk_->SelectIds({FromUtf8(clause)}), expected) << clause;
     selective += !expected.empty() && expected.size() < 60;
@@ -95,13 +107,6 @@ TEST_F(WhereClause, RandomClausesSelectWhatSqliteSelects) {
 }
 
 TEST_F(WhereClause, TextsAsNumbersAndPartsOfTextsAreSqlites) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(FileOf(L"x.gpkg").c_str(), &db), SQLITE_OK);
-  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
-  const auto collect = [](void* ids, int, char** values, char**) {
-    static_cast<Ids*>(ids)->push_back(std::stoll(values[0]));
-    return 0;
-  };
   // Counted from the end, a length back from the start, and a remainder of the digits that a text starts with.
   const std::string clauses[] = {"SUBSTR(T, -2) = 'bc'",
                                  "SUBSTR(U, 3, -2) = 'AB'",
@@ -113,9 +118,7 @@ TEST_F(WhereClause, TextsAsNumbersAndPartsOfTextsAreSqlites) {
                                  "(U || 'e-999') * 1 = 0 AND U <> ''",
                                  "SUBSTR(T, '+-2') = T AND I % '+-2' IS NULL"};
   for (const std::string& clause : clauses) {
-    Ids expected;
-    const std::string query = "SELECT ObjectID FROM x WHERE " + clause + " ORDER BY 1";
-    ASSERT_EQ(sqlite3_exec(db, query.c_str(), collect, &expected, nullptr), SQLITE_OK) << clause;
+    const Ids expected = SelectedBySqlite(clause);
     EXPECT_FALSE(expected.empty() || expected.size() == 60) << clause;
     EXPECT_EQ(in_memory_->SelectIds({FromUtf8(clause)}), expected) << clause;
     EXPECT_EQ(on_disk_->SelectIds({FromUtf8(clause)}), expected) << clause;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/cartography/composite_layer.h"
 #include "platform/cartography/definition_json.h"
@@ -37,15 +38,24 @@ void PutStored(Json::Items& layers, std::wstring_view stored_name, const Json& l
   }
 }
 
-/// Follows a path from the layer that `find` gives for its first name. A name may itself hold a separator.
+/// Follows a path from the layer that `find` gives for its first name. A name may itself hold a separator, so a
+/// layer that cannot be read where the path begins fails it only when no longer name leads on: "R" may be damaged and
+/// "R/X" not.
 Ref<Layer> FollowPath(std::wstring_view path, const std::function<Ref<Layer>(std::wstring_view)>& find) {
   if (Ref<Layer> layer = find(path)) return layer;
+  std::exception_ptr unreadable;
   for (size_t end = 0; (end = path.find_first_of(kSeparators, end)) != path.npos; ++end) {
-    const Ref<CompositeLayer> composite = As<CompositeLayer>(find(path.substr(0, end)));
+    Ref<CompositeLayer> composite;
+    try {
+      composite = As<CompositeLayer>(find(path.substr(0, end)));
+    } catch (const HrException&) {
+      if (!unreadable) unreadable = std::current_exception();
+    }
     if (!composite) continue;
     const auto find_member = [&](std::wstring_view name) { return composite->FindMember(name); };
     if (Ref<Layer> member = FollowPath(path.substr(end + 1), find_member)) return member;
   }
+  if (unreadable) std::rethrow_exception(unreadable);
   return nullptr;
 }
 

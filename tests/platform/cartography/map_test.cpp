@@ -218,6 +218,29 @@ TEST_F(Project, ALayerSavedAgainByTheCommandThatWroteItIsNotTakenForAnothersChan
   EXPECT_EQ(Require<CounterLayer>(Open()->GetLayer(L"Counter"))->count, 10);
 }
 
+TEST_F(Project, ADamagedLayerHidesNoLayerWhoseNameItBegins) {
+  Edit([](Map& map) {
+    map.Add(*Make<GroupLayer>(L"R"));
+    const auto nested = Make<GroupLayer>(L"R/X");
+    nested->AddMember(*Make<GroupLayer>(L"Stops"));
+    map.Add(*nested);
+  });
+  const Ref<Workspace> database = Open()->Database();
+  const std::wstring stored = database->FindDocument(L"map").value();
+  const size_t first = stored.find(L"\"class\": \"{");
+  ASSERT_NE(first, stored.npos);
+  database->PutDocument(L"map", std::wstring(stored).insert(first + 10, L"damaged"));
+
+  const auto map = Open();
+  EXPECT_EQ(map->FindLayer(L"R/X/Stops")->Name(), L"Stops");
+  EXPECT_EQ(map->FindLayer(L"r/x")->Name(), L"R/X");
+  for (const wchar_t* name : {L"R", L"R/Stops"}) {
+    EXPECT_THAT(test::OutcomeOf([&] { map->FindLayer(name); }).description,
+                HasSubstr("The layer \"R\" of the map is damaged."))
+        << name;
+  }
+}
+
 TEST_F(Project, AMapFileMovesIntoTheDatabaseWithTheFirstSave) {
   fs::create_directories(project_);
   WriteFile(project_ / "map.json",

@@ -6,6 +6,7 @@
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/solvers/framework/leg_solver.h"
 #include "travexor/base/server_environment.h"
+#include "travexor/solvers/framework/definition/map_units.h"
 #include "travexor/solvers/framework/definition/network_binding.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
@@ -76,6 +77,16 @@ TEST(SolverProperties, ThePrecisionIsGivenInTheUnitsOfTheOutput) {
   solver->put_OutputGeometryPrecisionUnits(Units::kDecimalDegrees);
   EXPECT_DOUBLE_EQ(in(SpatialReference::Wgs84()), 0.009);
   EXPECT_NEAR(in(grads), 0.01, 1e-15);
+}
+
+TEST(MapUnits, AMetreIsADegreeOfTheEquatorInTheUnitOfAGeographicSystem) {
+  constexpr double kDegreesPerMeter = 8.98311174991017e-6;
+  EXPECT_EQ(MetersToSpatialReferenceUnits(SpatialReference::Wgs84().get(), 1000), 1000 / (1 / kDegreesPerMeter));
+  // A system in grads has 10/9 of them to the degree.
+  const Ref<SpatialReference> grads = SpatialReference::FromCode(4807);
+  EXPECT_NEAR(MetersToSpatialReferenceUnits(grads.get(), 1000), 1000 * kDegreesPerMeter / 0.9, 1e-15);
+  EXPECT_NEAR(SpatialReferenceUnitsToMeters(grads.get(), 0.01), 0.009 / kDegreesPerMeter, 1e-9);
+  EXPECT_NEAR(MetersToSpatialReferenceUnits(SpatialReference::FromCode(2263).get(), 1, Units::kFeet), 1, 1e-5);
 }
 
 TEST(SolverTuning, OverridesComeBeforeSettings) {

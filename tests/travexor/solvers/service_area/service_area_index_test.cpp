@@ -179,6 +179,12 @@ TEST(ServiceAreaIndex, MetadataPlacesTheGridAQuarterOfTheCellRangeFromTheData) {
   EXPECT_NEAR(metadata->GetProperty(L"IndexedAreaXMax").ToDouble() - extent.xmax, west_cells * 5, 1e-3);
   EXPECT_GT(west_cells, 1 << 29);
 
+  // In degrees of the equator on a geographic one, to the bit, as an index written before holds them.
+  description->spatial_reference = SpatialReference::Wgs84();
+  ASSERT_EQ(index->CreateIndexMetadata(description.get(), town.workspace().get(), &metadata), S_OK);
+  EXPECT_EQ(metadata->GetProperty(L"TS1 native").ToDouble(), 25 * 8.98311174991017e-06);
+  EXPECT_EQ(metadata->GetProperty(L"TS2 native").ToDouble(), 5 * 8.98311174991017e-06);
+
   description->spatial_reference = Make<SpatialReference>();
   EXPECT_EQ(index->CreateIndexMetadata(description.get(), town.workspace().get(), &metadata), E_UNEXPECTED)
       << "no unit to give a cell in";

@@ -10,10 +10,10 @@ namespace {
 
 constexpr double kDegreesPerMeter = 8.98311174991017e-6;
 
-/// 0 when it is not known.
+/// 0 when it is not known. A degree of the equator on a geographic system, in its own angular unit.
 double MetersPerMapUnit(const SpatialReference* reference) {
   if (!reference) return 0;
-  return reference->IsGeographic() ? 1 / kDegreesPerMeter : reference->MetersPerUnit();
+  return reference->IsGeographic() ? 1 / DegreesToMapUnits(reference, kDegreesPerMeter) : reference->MetersPerUnit();
 }
 
 }  // namespace

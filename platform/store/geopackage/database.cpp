@@ -269,6 +269,9 @@ void Database::LockForWriting() {
   db_.Run("BEGIN IMMEDIATE");
   writing_ = true;
   ChooseTriggers();
+  // The tables may have been opened before the lock, and another process may have changed them since.
+  const int64_t version = db_.QueryInt("PRAGMA data_version");
+  if (std::exchange(tables_loaded_at_, version) != version) ReloadTables();
 }
 
 void Database::ChooseTriggers() {

@@ -502,6 +502,22 @@ TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {
   EXPECT_EQ(stops->GetRow(stops->CreateRow()->Id())->Value(L"Lanes").ToInt32(), 2);
 }
 
+// A table opened before its writer waited for the lock: what another process changed meanwhile is what the write
+// starts from, so that a field that the other added is neither lost from the table's fields nor added twice.
+TEST_F(GeoPackage, AWriteStartsFromWhatAnotherProcessChangedWhileItWaited) {
+  const Ref<Table> stops = NewStops(3);
+  OnAnotherThread([&] { OpenStops()->AddField({.name = L"Lanes", .type = FieldType::kInteger}); });
+  EditScope edit(stops->GetWorkspace());
+  EXPECT_GE(stops->FindField(L"Lanes"), 0);
+  stops->AddField({.name = L"Width", .type = FieldType::kDouble});
+  edit.Commit();
+  OnAnotherThread([&] {
+    const Ref<Table> stored = OpenStops();
+    EXPECT_GE(stored->FindField(L"Lanes"), 0);
+    EXPECT_GE(stored->FindField(L"Width"), 0);
+  });
+}
+
 // Another program can store a text or bytes in a column of numbers, or what is no date in a column of dates, which
 // SQLite keeps as they are. Such a value damages its row, named with its field, where it read as 0 or null; an empty
 // text is no value.

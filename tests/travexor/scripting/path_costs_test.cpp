@@ -2,12 +2,15 @@
 #include "travexor/interfaces/class_ids/scripting.h"
 
 #include <fstream>
+#include <future>
+#include <optional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
+#include "platform/framework/folder_lock.h"
 #include "tests/support/basics/failures.h"
 
 namespace kovu::test {
@@ -63,6 +66,26 @@ TEST(PathCosts, RoundTripWithTheBuildTimeAndWriteTheSameFilesAgain) {
   for (const char* name : {"loc.arrow", "od.arrow"}) {
     EXPECT_EQ(Bytes(again.path() / name), Bytes(folder.path() / "costs" / name)) << name;
   }
+}
+
+// Another process that writes a pair into the same folder holds it meanwhile, so that the folder never ends with the
+// locations of one pair and the costs of the other.
+TEST(PathCosts, APairIsWrittenOnlyWhileNoOtherWriterHoldsTheFolder) {
+  const TemporaryFolder folder;
+  const std::wstring target = folder.path().wstring();
+  ASSERT_OK(MakePathCosts()->WriteArrowFiles(target, L"loc", L"od", -1));
+  const std::string locations = Bytes(folder.path() / "loc.arrow");
+  const std::string costs = Bytes(folder.path() / "od.arrow");
+
+  std::optional<FolderLock> other_writer(std::in_place, folder.path());
+  auto writing =
+      std::async(std::launch::async, [&] { return MakePathCosts()->WriteArrowFiles(target, L"loc", L"od", 1); });
+  EXPECT_EQ(writing.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_EQ(Bytes(folder.path() / "loc.arrow"), locations);
+  EXPECT_EQ(Bytes(folder.path() / "od.arrow"), costs);
+  other_writer.reset();
+  EXPECT_OK(writing.get());
+  EXPECT_NE(Bytes(folder.path() / "od.arrow"), costs);
 }
 
 TEST(PathCosts, ReportWhatIsMissingBeforeReading) {

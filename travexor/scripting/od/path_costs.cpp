@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/framework/files.h"
+#include "platform/framework/folder_lock.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/table.h"
 #include "travexor/scripting/od/messages.h"
@@ -147,6 +148,8 @@ HRESULT GPRZPathCosts::WriteArrowFiles(std::wstring_view folder, std::wstring_vi
         FailWith(Message::CannotCreateStorageLocation, path, error ? error : std::make_error_code(std::errc::io_error));
       }
     }
+    // Another process may be writing a pair into the folder too; the two files of one pair go together.
+    const FolderLock writing_pair(path);
     for (const std::wstring& name : {locations_name, costs_name}) {
       std::error_code error;
       fs::remove(path / ToPath(name), error);

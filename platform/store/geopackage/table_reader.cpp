@@ -1,7 +1,9 @@
 #include "platform/store/geopackage/table_reader.h"
 
 #include <limits>
+#include <memory>
 
+#include "platform/com/calls.h"
 #include "platform/store/errors.h"
 #include "platform/store/geopackage/columns.h"
 #include "platform/store/geopackage/database.h"
@@ -91,7 +93,17 @@ class TableReader final : public RowReader {
 }  // namespace
 
 std::unique_ptr<RowReader> OpenTableReader(sqlite::Connection& db, const TableLayout& layout, const ReadPlan& plan) {
-  return std::make_unique<TableReader>(db, layout, plan, WhereText(*layout.schema.fields, plan));
+  try {
+    return std::make_unique<TableReader>(db, layout, plan, WhereText(*layout.schema.fields, plan));
+  } catch (const HrException& error) {
+    // SQLite reads some clauses that it cannot plan, such as tens of thousands of terms: where the same statement
+    // without the clause can be made, the clause is at fault and not the database.
+    if (!plan.where || error.Code() != store_error::kStorage) throw;
+    const auto without_clause = [&] { const sqlite::Statement statement(db, SelectText(layout, plan, "1")); };
+    if (Failed(Guard(without_clause))) throw;
+    throw HrException(store_error::kInvalidSql,
+                      L"The where clause is not valid. It is too long or too complex for the database to search by.");
+  }
 }
 
 }  // namespace kovu::geopackage

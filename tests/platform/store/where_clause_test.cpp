@@ -165,6 +165,17 @@ TEST_F(WhereClause, ThousandsOfTermsAreFine) {
   }
 }
 
+// More than the database can plan is the clause's fault, not the database's.
+TEST_F(WhereClause, AClauseTooLargeForTheDatabaseIsRefusedAsAClause) {
+  std::wstring clause = L"I = 1";
+  for (int n = 0; n < 30'000; ++n) clause += L" AND I = 1";
+  EXPECT_FALSE(in_memory_->SelectIds({clause}).empty());
+  const auto outcome = test::OutcomeOf([&] { on_disk_->SelectIds({clause}); });
+  EXPECT_EQ(outcome.code, store_error::kInvalidSql);
+  EXPECT_EQ(outcome.description,
+            "The where clause is not valid. It is too long or too complex for the database to search by.");
+}
+
 TEST(SqlQuery, RunsOnValuesOfNoTable) {
   SqlQuery query(L"upper(Name) = 'ÉCOLE' AND COALESCE(Cost, 0) < 2 AND SUBSTRING(name, 2, 2) = 'co'");
   EXPECT_EQ(query.QueryExpressionColumns(), (std::vector<std::wstring>{L"Name", L"Cost"}));

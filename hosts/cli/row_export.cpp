@@ -7,8 +7,8 @@
 #include "platform/geometry/geometry_json.h"
 #include "platform/geometry/topology.h"
 #include "platform/network/output_table.h"
-#include "platform/store/edit_scope.h"
 #include "platform/store/iso_date.h"
+#include "platform/store/row_loader.h"
 #include "platform/store/table.h"
 
 namespace kovu::cli {
@@ -127,15 +127,18 @@ void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstri
   const Fields& fields = rows.GetFields();
   WriteOutputTable(PathText(file / ToPath(name)), {std::wstring(name), ExportedFields(fields, output)},
                    [&](Table& table) {
-                     WriteBatch batch(table);
-                     const Ref<Row> buffer = table.CreateRowBuffer();
+                     RowLoader loader(table);
+                     Row& buffer = loader.buffer();
+                     // Each field of the rows and its place in the table's.
+                     std::vector<std::pair<int, int>> places;
+                     for (int i = 0; i < fields.Count(); ++i) {
+                       if (i != fields.ShapeIndex() && fields[i].type != FieldType::kOid)
+                         places.emplace_back(i, buffer.GetFields().IndexOf(fields[i].name));
+                     }
                      const int shape_field = fields.ShapeIndex();
                      for (const Row& row : rows) {
                        ThrowIfCancelled(track_cancel);
-                       for (int i = 0; i < fields.Count(); ++i) {
-                         if (i != shape_field && fields[i].type != FieldType::kOid)
-                           buffer->Set(fields[i].name, row.Value(i));
-                       }
+                       for (const auto& [from, to] : places) buffer.Set(to, row.Value(from));
                        if (shape_field >= 0) {
                          Ref<Geometry> shape = row.Shape() ? row.ShapeCopy() : nullptr;
                          if (shape && output) {
@@ -143,11 +146,11 @@ void WriteGeoPackage(Cursor& rows, const std::filesystem::path& file, std::wstri
                            // A ring that passes a hair beside one of its own vertices may cross it in another system.
                            if (shape->IsArea()) shape = Simplified(*shape);
                          }
-                         buffer->SetShape(shape.get());
+                         buffer.SetShape(shape.get());
                        }
-                       table.Insert(*buffer);
+                       loader.Insert();
                      }
-                     batch.Finish();
+                     loader.Flush();
                    });
 }
 

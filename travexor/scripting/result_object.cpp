@@ -27,6 +27,7 @@
 #include "platform/store/cursor.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/name_rules.h"
+#include "platform/store/row_loader.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/helpers/route_data_files.h"
@@ -694,21 +695,26 @@ void GPRZSolverResultBase::WriteRows(std::wstring_view path, const Table& table,
   std::vector<std::wstring> names;
   for (size_t field = 0; field < rows.fields.size(); ++field) names.push_back(definition.fields[field].name);
   WriteOutputTable(path, std::move(definition), [&](Table& target) {
-    // One transaction for all the rows: committing each on its own takes minutes for a million.
-    WriteBatch batch(target);
-    const Ref<Row> buffer = target.CreateRowBuffer();
+    // One transaction for all the rows, written many to a statement: committing each on its own takes minutes for a
+    // million.
+    RowLoader loader(target);
+    Row& buffer = loader.buffer();
+    // Each value of a row and its place in the output's fields.
+    std::vector<std::pair<size_t, int>> places;
+    for (size_t field = 0; field < rows.fields.size(); ++field) {
+      if (rows.fields[field].field.type != FieldType::kOid)
+        places.emplace_back(field, buffer.GetFields().IndexOf(names[field]));
+    }
     for (size_t row = 0; row < rows.rows.size(); ++row) {
-      for (size_t field = 0; field < rows.fields.size(); ++field) {
-        if (rows.fields[field].field.type != FieldType::kOid) buffer->Set(names[field], rows.rows[row][field]);
-      }
+      for (const auto& [from, to] : places) buffer.Set(to, rows.rows[row][from]);
       if (!rows.shapes.empty()) {
         Ref<Geometry> shape = rows.shapes[row];
         if (shape && reference) shape->Project(reference);
-        buffer->SetShape(shape);
+        buffer.SetShape(shape);
       }
-      target.Insert(*buffer);
+      loader.Insert();
     }
-    batch.Finish();
+    loader.Flush();
   });
 }
 

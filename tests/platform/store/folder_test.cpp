@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -5,6 +8,7 @@
 #include "platform/store/folder/table_files.h"
 #include "platform/store/name_rules.h"
 #include "tests/platform/store/fixtures.h"
+#include "tests/support/basics/child_process.h"
 
 namespace kovu::test {
 namespace {
@@ -39,6 +43,38 @@ TEST_F(Folder, AShapefileIsReadBackByUsAndByGdal) {
        {"ZM ((1 2 3 4,5 6 7 8),(0 0 0 0,1 1 1 1))", "= Тверская", "(Integer) = -7", "= 2023/03/15", "UTM zone 32N"}) {
     EXPECT_THAT(listing, HasSubstr(text));
   }
+}
+
+// Many times the records that the file access gathers before it writes them, so that records go to the disk in
+// several writes, each dBASE record over the byte that ended the file before it.
+TEST_F(Folder, AShapefileOfManyRecordsIsReadBackWholeByUsAndByGdal) {
+  constexpr int kCount = 20'000;
+  Filled(OpenWorkspace(PathOf(L""))->CreateTable(Stops()), kCount);
+  const Ref<Table> stops = OpenTable(PathOf(L"Stops.shp"));
+  EXPECT_EQ(stops->RowCount(), kCount);
+  for (const int n : {1, 2'730, 19'999, kCount}) {
+    EXPECT_EQ(stops->SelectIds({Format(L"Name = 'S{}' AND Rank = {}", n, n % 3)}), Ids{n - 1}) << n;
+    EXPECT_TRUE(stops->GetRow(n - 1)->Shape()->Equals(*MakePoint({1.0 * n, 1.0 * n}))) << n;
+  }
+  EXPECT_THAT(Output("ogrinfo -so -al " + FileOf(L"Stops.shp")), HasSubstr("Feature Count: 20000"));
+  const std::string last = Output("ogrinfo -al -q -where \"Name = 'S20000'\" " + FileOf(L"Stops.shp"));
+  EXPECT_THAT(last, HasSubstr("Rank (Integer) = 2"));
+  EXPECT_THAT(last, HasSubstr("POINT (20000 20000)"));
+}
+
+// The records gathered before a write that the disk refuses still fail the table, which keeps its old files.
+TEST_F(Folder, AShapefileThatTheDiskCannotHoldFailsAndKeepsTheOldOne) {
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  Filled(folder->CreateTable(Stops()), 3);
+  const int status = StatusOfChild([&] {
+    const rlimit limit{.rlim_cur = 100'000, .rlim_max = 100'000};
+    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    const Outcome outcome = OutcomeOf([&] { Filled(OpenTable(PathOf(L"Stops.shp")), 20'000); });
+    _exit(outcome.code == store_error::kStorage && outcome.description.ends_with("File too large") ? 0 : 1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(OpenTable(PathOf(L"Stops.shp"))->RowCount(), 3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 5);
 }
 
 TEST_F(Folder, GdalsFilesOpen) {

@@ -7,7 +7,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/network/output_table.h"
 #include "platform/store/catalog.h"
-#include "platform/store/edit_scope.h"
+#include "platform/store/row_loader.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/solver.h"
@@ -375,21 +375,22 @@ HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view p
     for (size_t field = 0; const Field& line_field : lines.Fields())
       names.push_back(line_field.type == FieldType::kOid ? std::wstring() : definition.fields[field++].name);
     WriteOutputTable(path, std::move(definition), [&](Table& target) {
-      // One transaction for all the lines: committing each on its own takes minutes for a million.
-      WriteBatch batch(target);
-      const Ref<Row> buffer = target.CreateRowBuffer();
+      // One transaction for all the lines, written many to a statement: committing each on its own takes minutes
+      // for a million.
+      RowLoader loader(target);
+      Row& buffer = loader.buffer();
       std::vector<Variant> values;
       Ref<Geometry> shape;
       std::vector<int> targets;
       for (const std::wstring& name : names) targets.push_back(name.empty() ? -1 : target.FindField(name));
       while (lines.Next(values, shape)) {
         for (size_t k = 0; k < values.size(); ++k) {
-          if (targets[k] >= 0) buffer->Set(targets[k], values[k]);
+          if (targets[k] >= 0) buffer.Set(targets[k], values[k]);
         }
-        if (line_shape == 1) buffer->SetShape(shape);
-        target.Insert(*buffer);
+        if (line_shape == 1) buffer.SetShape(shape);
+        loader.Insert();
       }
-      batch.Finish();
+      loader.Flush();
     });
   });
 }

@@ -292,8 +292,11 @@ void RZServer::LoadNetworkDatasetLayers(carto::Map& map) {
   std::function<void(carto::Layer&)> visit = [&](carto::Layer& layer) {
     if (auto* network_layer = dynamic_cast<carto::NetworkDatasetLayer*>(&layer)) {
       try {
-        network_layer->GetNetworkDataset();
+        const Ref<NetworkDataset> network(&network_layer->GetNetworkDataset());
         network_layers_.push_back({layer.Name(), Ref<carto::NetworkDatasetLayer>(network_layer)});
+        // Refreshed before each solve as the analysis layers' networks are, so that it lets go of the files of an
+        // earlier build.
+        if (std::find(networks_.begin(), networks_.end(), network) == networks_.end()) networks_.push_back(network);
         if (const std::optional<std::wstring> world = world_index_.GetWorldLayerName(layer.Name())) {
           network_layers_.push_back({*world, Ref<carto::NetworkDatasetLayer>(network_layer)});
         }

@@ -1206,6 +1206,36 @@ class SavedLayerTest(unittest.TestCase):
             soap_solve(rebuilt, "Route", {}, {"LayerToken": token})
         self.assertIn("has been built since the layer was saved", stale.exception.message)
 
+    def test_a_running_server_follows_a_rebuild_of_its_network_dataset_layer(self):
+        """After the network is built again, the network dataset layer of a server that runs on locates on the new
+        build, as a server started afterwards does, and the worker keeps no file of the earlier build."""
+        def locate(address):
+            url = address + SERVICE + "/networkLayers/Streets/locate?" + urllib.parse.urlencode(
+                {"f": "json", "inputLocations": json.dumps(
+                    {"features": [{"geometry": {"x": x, "y": y}} for x, y in WEST_AND_EAST],
+                     "spatialReference": {"wkid": 32632}})})
+            status, answer = get_json(url)
+            self.assertEqual(status, 200, answer)
+            return [f["attributes"]["BuildTime"] for f in answer["outputLocations"]["features"]]
+
+        before = locate(self.addresses[0])
+        time.sleep(1.1)
+        run("BuildNetwork", "town.lms/main/Streets_ND", folder=self.project)
+        _, address = start_server(os.path.join(self.folder, "server-b.json"), self.log, self.addCleanup)
+        after = locate(address)
+        self.assertGreater(after[0], before[0])
+        self.assertEqual(locate(self.addresses[0]), after)
+
+        # A server that only solves lets go of the earlier build too.
+        with open(f"/proc/{self.servers[1].pid}/task/{self.servers[1].pid}/children") as children:
+            [worker] = children.read().split()
+        url = self.addresses[1] + SERVICE + "/networkLayers/Route/solve?" + urllib.parse.urlencode(
+            {"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)})
+        status, answer = get_json(url)
+        self.assertEqual(status, 200, answer)
+        with open(f"/proc/{worker}/maps") as maps:
+            self.assertNotIn("(deleted)", "".join(line for line in maps if ".graph" in line))
+
     def test_the_request_time_limit_cancels_the_solve(self):
         def workers():
             with open(f"/proc/{self.servers[2].pid}/task/{self.servers[2].pid}/children") as children:

@@ -149,6 +149,8 @@ RestAnswer RestLocate(PublishedService& service, std::wstring_view requested_lay
   }
   const Ref<NetworkDataset> network = service.LayerNetwork(layer);
   if (!network) throw HrException(E_UNEXPECTED);
+  // The places are located on the network as it was last built, which may be since the service started.
+  network->Refresh();
   metrics.End(RequestStage::kGetLayer);
   metrics.Start(RequestStage::kCopyContext);
   Ref<IRZSolver> solver;

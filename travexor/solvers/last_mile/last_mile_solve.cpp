@@ -457,7 +457,7 @@ class Stages {
         const Stopwatch::Lap lap(lmp_.statistics.insertion);
         Execute(engine_.create_construction(environment_),
                 L"InsertNonPreAssigned: Insertion construction out of memory",
-                L"InsertNonPreAssigned: construction->execute", true, &left_out);
+                L"InsertNonPreAssigned: construction->execute", Interruption::kCancelled, &left_out);
       }
       if (left_out && ReportPreserveRouteLeftOut()) return Violations();
       progress.Improving();
@@ -465,10 +465,10 @@ class Stages {
         {
           const Stopwatch::Lap lap(lmp_.statistics.improvement);
           Execute(engine_.create_improvement(environment_), L"ImproveRoutes: Improvement construction out of memory",
-                  L"ImproveRoutes: improvement->execute", true);
+                  L"ImproveRoutes: improvement->execute", Interruption::kCancelled);
         }
         Execute(engine_.create_postprocess(environment_), L"PostProcess: Postprocess construction out of memory",
-                L"PostProcess: postprocess->execute", false);
+                L"PostProcess: postprocess->execute", Interruption::kEngineError);
       }
       progress.Finished();
       const VRP::Routes_export routes = solution_.export_routes();
@@ -484,7 +484,7 @@ class Stages {
  private:
   template <class Stage>
   void Execute(const VRP::Handle<Stage>& stage, std::wstring_view missing, std::wstring_view failure,
-               bool interruptible, bool* left_out = nullptr) {
+               Interruption interruption, bool* left_out = nullptr) {
     if (!stage) kReports.Fail(E_OUTOFMEMORY, missing);
     const VRP::Status status = stage->execute(solution_);
     if (status == VRP::Status::kRouteFixedOrderLeft && left_out) {
@@ -492,8 +492,9 @@ class Stages {
       return;
     }
     if (status == VRP::Status::kOk) return;
-    if (status == VRP::Status::kOutOfMemory || (status == VRP::Status::kInterrupted && interruptible)) {
-      kReports.Check(status, interruptible);
+    if (status == VRP::Status::kOutOfMemory ||
+        (status == VRP::Status::kInterrupted && interruption == Interruption::kCancelled)) {
+      kReports.Check(status, interruption);
     }
     throw HrException(kReports.EngineError(status, failure));
   }
@@ -506,7 +507,7 @@ class Stages {
 
   HRESULT Preprocess() {
     Execute(engine_.create_preprocess(environment_), L"Preprocess: Preprocess construction out of memory",
-            L"Preprocess: preprocess->execute", false);
+            L"Preprocess: preprocess->execute", Interruption::kEngineError);
     const VRP::Routes_export routes = solution_.export_routes();
     kReports.Check(routes.status);
     bool violated = false;

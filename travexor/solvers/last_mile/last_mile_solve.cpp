@@ -25,6 +25,7 @@
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/location_times.h"
+#include "travexor/solvers/framework/solve/owned_context.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
@@ -173,31 +174,10 @@ class SettingsAdapter final : public VRP::Environment::Solver_overrides {
 /// One cost-matrix solve over the places of the problem, on the same network, settings and barriers.
 class InternalMatrix {
  public:
-  InternalMatrix(SolveSession& session, const LastMileSettings& settings) : session_(session) {
-    solver_ = Create<RZSolver>(CLSID_RZODCostMatrixSolver);
-    solver_->SetOwner(&session.solver());
-    IRZContext& context = session.context();
-    const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
+  InternalMatrix(SolveSession& session, const LastMileSettings& settings)
+      : session_(session), solver_(Create<RZSolver>(CLSID_RZODCostMatrixSolver)) {
     const auto messages = Make<Messages>();
-    context_ = Get(solver_, &IRZSolver::CreateContext, network, L"Internal OD");
-    const auto edit = Require<IRZContextEdit>(context_);
-    Check(edit->Bind(&session.network(), messages));
-    Check(session.solver().CopyDefinitionTo(solver_));
-    Check(solver_->put_IgnoreInvalidLocations(true));
-    solver_->time() = session.solver().time();
-    const auto od = Require<IRZODCostMatrixSolver>(solver_);
-    Check(od->put_MatrixResultType(ODCostMatrixType::kFull));
-    Check(od->put_PopulateODLines(false));
-    Check(od->put_OutputLines(OutputLineType::kNone));
-    Check(od->put_DefaultCutoff(Variant::Null()));
-    const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&context, name); };
-    // The barriers of a last-mile analysis have fixed cost fields, in the analysis's units.
-    const SharedBarriers::FieldUnits units = settings.BarrierFieldUnits();
-    Check(solver_->ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
-                                 barriers(kPolygonBarriersClass), units.minutes, units.meters));
-    Check(solver_->UpdateContext(context_, network, messages));
-    const auto locator = Require<IClone>(Get(context, &IRZContext::get_Locator));
-    Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
+    context_ = CreateOwnedContext(session, *solver_, L"Internal OD", *messages, [&] { Configure(settings); });
   }
 
   struct Place {
@@ -259,6 +239,21 @@ class InternalMatrix {
   uint32_t distance_index() const { return distance_index_; }
 
  private:
+  void Configure(const LastMileSettings& settings) {
+    Check(session_.solver().CopyDefinitionTo(solver_));
+    Check(solver_->put_IgnoreInvalidLocations(true));
+    solver_->time() = session_.solver().time();
+    const auto od = Require<IRZODCostMatrixSolver>(solver_);
+    Check(od->put_MatrixResultType(ODCostMatrixType::kFull));
+    Check(od->put_PopulateODLines(false));
+    Check(od->put_OutputLines(OutputLineType::kNone));
+    Check(od->put_DefaultCutoff(Variant::Null()));
+    const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&session_.context(), name); };
+    // The barriers of a last-mile analysis have fixed cost fields, in the analysis's units.
+    const SharedBarriers::FieldUnits units = settings.BarrierFieldUnits();
+    Check(solver_->ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
+                                 barriers(kPolygonBarriersClass), units.minutes, units.meters));
+  }
   SolveSession& session_;
   Ref<RZSolver> solver_;
   Ref<IRZContext> context_;

@@ -14,6 +14,7 @@
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/framework/solve/owned_context.h"
 #include "travexor/solvers/location_allocation/messages.h"
 
 namespace kovu::la {
@@ -32,17 +33,8 @@ double LargestCutoff(const location_allocation::Problem& problem) {
 InternalCostMatrix::InternalCostMatrix(SolveSession& session, const LocationAllocationSettings& settings,
                                        const Inputs& inputs)
     : session_(session), settings_(settings), inputs_(inputs), solver_(Create<RZSolver>(CLSID_RZODCostMatrixSolver)) {
-  solver_->SetOwner(&session.solver());
-  IRZContext& context = session.context();
-  const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
   const auto messages = Make<Messages>();
-  context_ = Get(solver_, &IRZSolver::CreateContext, network, L"Internal OD");
-  const auto edit = Require<IRZContextEdit>(context_);
-  Check(edit->Bind(&session.network(), messages));
-  Configure();
-  Check(solver_->UpdateContext(context_, network, messages));
-  const auto locator = Require<IClone>(Get(context, &IRZContext::get_Locator));
-  Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
+  context_ = CreateOwnedContext(session, *solver_, L"Internal OD", *messages, [&] { Configure(); });
   Run();
 }
 

@@ -704,8 +704,9 @@ std::vector<ServiceAreaJob> BuildFacilityJobs(const ServiceAreaEngineContext& co
   const bool searched_alone =
       (!settings.WantsPolygons() || polygons_overlap) && (!settings.WantsLines() || settings.overlap_lines);
   // The features reached at all are one search of a whole time zone, which no budget of breaks can size.
-  const uint64_t size = JobSize(searched_alone && !context.unreachable_lines, context.job_budget,
-                                context.default_breaks, facilities.size());
+  const FacilitySearch search =
+      searched_alone && !context.unreachable_lines ? FacilitySearch::kAlone : FacilitySearch::kTogether;
+  const uint64_t size = JobSize(search, context.job_budget, context.default_breaks, facilities.size());
   // Facilities searched together set out at one moment, which in local time only those of one time zone share (the
   // solve refuses others before); in UTC or without a time, the areas of neighbouring zones meet as any others do.
   // What the features reached at all take from the time, the closures of its roads, follows each zone's own clock.

@@ -177,7 +177,10 @@ class InternalMatrix {
   InternalMatrix(SolveSession& session, const LastMileSettings& settings)
       : session_(session), solver_(Create<RZSolver>(CLSID_RZODCostMatrixSolver)) {
     const auto messages = Make<Messages>();
-    context_ = CreateOwnedContext(session, *solver_, L"Internal OD", *messages, [&] { Configure(settings); });
+    context_ = CreateOwnedContext(session, *solver_, L"Internal OD", *messages, [&] {
+      // The barriers of a last-mile analysis have fixed cost fields, in the analysis's units.
+      ConfigureOwnedCostMatrix(session, *solver_, Variant::Null(), settings.BarrierFieldUnits());
+    });
   }
 
   struct Place {
@@ -239,21 +242,6 @@ class InternalMatrix {
   uint32_t distance_index() const { return distance_index_; }
 
  private:
-  void Configure(const LastMileSettings& settings) {
-    Check(session_.solver().CopyDefinitionTo(solver_));
-    Check(solver_->put_IgnoreInvalidLocations(true));
-    solver_->time() = session_.solver().time();
-    const auto od = Require<IRZODCostMatrixSolver>(solver_);
-    Check(od->put_MatrixResultType(ODCostMatrixType::kFull));
-    Check(od->put_PopulateODLines(false));
-    Check(od->put_OutputLines(OutputLineType::kNone));
-    Check(od->put_DefaultCutoff(Variant::Null()));
-    const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&session_.context(), name); };
-    // The barriers of a last-mile analysis have fixed cost fields, in the analysis's units.
-    const SharedBarriers::FieldUnits units = settings.BarrierFieldUnits();
-    Check(solver_->ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
-                                 barriers(kPolygonBarriersClass), units.minutes, units.meters));
-  }
   SolveSession& session_;
   Ref<RZSolver> solver_;
   Ref<IRZContext> context_;

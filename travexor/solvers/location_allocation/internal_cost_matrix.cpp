@@ -39,18 +39,8 @@ InternalCostMatrix::InternalCostMatrix(SolveSession& session, const LocationAllo
 }
 
 void InternalCostMatrix::Configure() {
-  Check(session_.solver().CopyDefinitionTo(solver_));
-  Check(solver_->put_IgnoreInvalidLocations(true));
-  solver_->time() = session_.solver().time();
-  const auto od = Require<IRZODCostMatrixSolver>(solver_);
-  Check(od->put_MatrixResultType(ODCostMatrixType::kFull));
-  Check(od->put_PopulateODLines(false));
-  Check(od->put_OutputLines(OutputLineType::kNone));
   const double cutoff = LargestCutoff(inputs_.problem);
-  Check(od->put_DefaultCutoff(cutoff == DBL_MAX ? Variant::Null() : Variant(cutoff)));
-  const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&session_.context(), name); };
-  Check(solver_->ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
-                               barriers(kPolygonBarriersClass), 0, 0));
+  ConfigureOwnedCostMatrix(session_, *solver_, cutoff == DBL_MAX ? Variant::Null() : Variant(cutoff));
 }
 
 void InternalCostMatrix::AddLocations(std::wstring_view class_name, const ClassLocations& locations) const {

@@ -24,20 +24,6 @@
 namespace kovu::vrp {
 namespace {
 
-void Configure(SolveSession& session, RZSolver& solver) {
-  Check(session.solver().CopyDefinitionTo(&solver));
-  Check(solver.put_IgnoreInvalidLocations(true));
-  solver.time() = session.solver().time();
-  const auto od = Require<IRZODCostMatrixSolver>(&solver);
-  Check(od->put_MatrixResultType(ODCostMatrixType::kFull));
-  Check(od->put_PopulateODLines(false));
-  Check(od->put_OutputLines(OutputLineType::kNone));
-  Check(od->put_DefaultCutoff(Variant::Null()));
-  const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&session.context(), name); };
-  Check(solver.ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
-                             barriers(kPolygonBarriersClass), 0, 0));
-}
-
 /// Orders ask the solve for `target` destinations only, when it is given.
 void AddPlaces(IRZContext& context, std::wstring_view class_name, const std::vector<InternalCostMatrix::Place>& places,
                std::optional<int32_t> target, SolveSession& session) {
@@ -104,8 +90,9 @@ std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::ve
                                             std::optional<int32_t> target, Fill fill) {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZODCostMatrixSolver);
   const auto messages = Make<Messages>();
-  const Ref<IRZContext> context =
-      CreateOwnedContext(session, *solver, L"Internal OD", *messages, [&] { Configure(session, *solver); });
+  const Ref<IRZContext> context = CreateOwnedContext(session, *solver, L"Internal OD", *messages, [&] {
+    ConfigureOwnedCostMatrix(session, *solver, Variant::Null());
+  });
   AddPlaces(*context, kOriginsClass, origins, target, session);
   AddPlaces(*context, kDestinationsClass, destinations, std::nullopt, session);
   {

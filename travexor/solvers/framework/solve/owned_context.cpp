@@ -2,8 +2,11 @@
 
 #include "platform/framework/clone.h"
 #include "platform/network/network_description.h"
+#include "travexor/context/class_table.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/locator.h"
+#include "travexor/interfaces/solver_kinds.h"
+#include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/framework/solver.h"
 
@@ -22,6 +25,22 @@ Ref<IRZContext> CreateOwnedContext(SolveSession& session, RZSolver& solver, std:
   const auto locator = Require<IClone>(Get(&owner, &IRZContext::get_Locator));
   Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
   return context;
+}
+
+void ConfigureOwnedCostMatrix(SolveSession& session, RZSolver& matrix, const Variant& cutoff,
+                              std::optional<SharedBarriers::FieldUnits> barrier_units) {
+  Check(session.solver().CopyDefinitionTo(&matrix));
+  Check(matrix.put_IgnoreInvalidLocations(true));
+  matrix.time() = session.solver().time();
+  const auto od = Require<IRZODCostMatrixSolver>(&matrix);
+  Check(od->put_MatrixResultType(ODCostMatrixType::kFull));
+  Check(od->put_PopulateODLines(false));
+  Check(od->put_OutputLines(OutputLineType::kNone));
+  Check(od->put_DefaultCutoff(cutoff));
+  const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&session.context(), name); };
+  const SharedBarriers::FieldUnits units = barrier_units.value_or(SharedBarriers::FieldUnits{0, 0});
+  Check(matrix.ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
+                             barriers(kPolygonBarriersClass), units.minutes, units.meters));
 }
 
 }  // namespace kovu

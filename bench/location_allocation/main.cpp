@@ -97,7 +97,7 @@ int Run(const char* path) {
                      DefaultIterationCount(problem.type, n, problem.DemandCount()), required, problem.DemandCount(),
                      model.cost, model.reach, nullptr);
   HeuristicStatistics statistics;
-  const Allocation allocation = search.Solve(statistics, true);
+  const Allocation allocation = search.Solve(statistics, Relinking::kTowardPool);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   std::vector<int32_t> medians = allocation.facilities;
   std::ranges::sort(medians);

@@ -13,6 +13,11 @@ constexpr double kMinimumGeneralization = 1.333;  // cells
 constexpr size_t kRecordsBeforeBreakEndTrim = 10;
 constexpr size_t kSmallestHoleRing = 80;  // cell entries of a gap ring
 constexpr double kRecordIndexCells = 50;  // index cells per side of a cell of the records' grid
+/// A trim is crossed along a way half as long again as itself, at these speeds.
+constexpr double kTrimDetour = 1.5;
+constexpr double kCarMetersPerSecond = 10.0;
+constexpr double kWalkerMetersPerSecond = 1.388;
+constexpr double kSecondsPerMinute = 60.0;
 
 void Inflate(Envelope& envelope, double dx, double dy) {
   if (envelope.IsEmpty()) return;
@@ -87,7 +92,10 @@ Ref<Geometry> SimplifyPolygon(const Geometry& polygon, bool keep_largest) {
 
 }  // namespace
 
-double TrimDistanceToMinutes(double meters, bool walking) { return meters * 1.5 / (walking ? 1.388 : 10.0) / 60.0; }
+Minutes TrimDistanceToMinutes(Meters trim, TrimCrossing crossing) {
+  const double meters_per_second = crossing == TrimCrossing::kWalking ? kWalkerMetersPerSecond : kCarMetersPerSecond;
+  return Minutes(trim.value * kTrimDetour / meters_per_second / kSecondsPerMinute);
+}
 
 void SplitRecordsAtBreaks(std::vector<ServiceAreaLineRecord>& records, const std::vector<double>& breaks) {
   for (size_t i = 0; i < records.size(); ++i) {

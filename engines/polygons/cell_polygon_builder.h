@@ -16,6 +16,7 @@
 #include "engines/polygons/region_seeding.h"
 #include "engines/polygons/ring_tracer.h"
 #include "engines/polygons/service_area_line_record.h"
+#include "platform/framework/amount.h"
 #include "platform/geometry/envelope.h"
 
 namespace kovu {
@@ -221,8 +222,11 @@ class CellPolygonBuilder : public CellRegionBuilder {
   std::vector<int64_t> part_cells_;
 };
 
-/// How long a trim of `meters` takes to cross, in minutes, at the speed of a car or of a walker.
-double TrimDistanceToMinutes(double meters, bool walking);
+/// Who crosses the trim of a polygon, for the speed at which it is crossed.
+enum class TrimCrossing { kDriving, kWalking };
+
+/// How long a trim takes to cross at the speed of a car or of a walker, along a way half as long again as the trim.
+Minutes TrimDistanceToMinutes(Meters trim, TrimCrossing crossing);
 
 /// Cuts each record where its cost crosses a break, so that no piece spans one; what lies beyond the last break goes.
 void SplitRecordsAtBreaks(std::vector<ServiceAreaLineRecord>& records, const std::vector<double>& breaks);

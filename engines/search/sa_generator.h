@@ -43,11 +43,11 @@ class Sa_generator {
 
   /// How much further to search so that a trimmed polygon reaches as far as the trim: in metres, in minutes at the
   /// speed of a car or a walker, or, without units, the first break.
-  static double derive_extra_impedance_in_meters(double trim_meters) { return trim_meters; }
-  static double derive_extra_impedance_in_minutes(double trim_meters, bool walking) {
-    return TrimDistanceToMinutes(trim_meters, walking);
+  static Meters derive_extra_impedance_in_meters(Meters trim) { return trim; }
+  static Minutes derive_extra_impedance_in_minutes(Meters trim, TrimCrossing crossing) {
+    return TrimDistanceToMinutes(trim, crossing);
   }
-  static double derive_extra_impedance_in_unknown_units(double first_break) { return first_break; }
+  static ImpedanceUnits derive_extra_impedance_in_unknown_units(ImpedanceUnits first_break) { return first_break; }
 
  private:
   CellPolygonBuilder builder() const;

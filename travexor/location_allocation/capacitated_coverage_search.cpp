@@ -165,7 +165,7 @@ CoverageTotals CapacitatedCoverageSearch::Improve(std::span<const int32_t> selec
     int32_t last = 0;
     while (true) {
       AllocateGreedily(it <= passes);
-      if (it >= passes) ReallocationPass(false);
+      if (it >= passes) ReallocationPass(Improvement::kFirst);
       const bool improved = RecordIfBetter();
       RelocateFacilities();
       const bool relocated = RecordIfBetter();
@@ -182,7 +182,7 @@ CoverageTotals CapacitatedCoverageSearch::Improve(std::span<const int32_t> selec
   const int32_t polish_start = it;
   bool improved = false;
   while (it < polish_start + passes || improved) {
-    ReallocationPass(it > polish_start + passes / 2);
+    ReallocationPass(it > polish_start + passes / 2 ? Improvement::kBest : Improvement::kFirst);
     improved = RecordIfBetter();
     ++it;
   }
@@ -205,14 +205,14 @@ CoverageTotals CapacitatedCoverageSearch::ImproveSingleFacility() {
     AllocateGreedily(true);
     bool improved = false;
     for (int32_t j = 0; j < passes || improved; ++j) {
-      ReallocationPass(true);
+      ReallocationPass(Improvement::kBest);
       improved = RecordIfBetter();
     }
   }
   return best_;
 }
 
-void CapacitatedCoverageSearch::ReallocationPass(bool best_improvement) {
+void CapacitatedCoverageSearch::ReallocationPass(Improvement improvement) {
   SwapInWithinFacility();
   InsertUnassigned();
   ExchangeWithNearest();
@@ -222,11 +222,11 @@ void CapacitatedCoverageSearch::ReallocationPass(bool best_improvement) {
     for (int32_t k = 0; k < static_cast<int32_t>(loads_[f].allocated.size()); ++k) {
       const int32_t d = loads_[f].allocated[k];
       if (slots_[d].First() == f) continue;
-      const int32_t chain = FindReallocationChain(f, d, k, Cost(f, d), best_improvement);
+      const int32_t chain = FindReallocationChain(f, d, k, Cost(f, d), improvement);
       if (chain != -1) ApplyChain(chain, k);
     }
   }
-  if (best_improvement) {
+  if (improvement == Improvement::kBest) {
     ExchangeBestImprovement();
   } else {
     ExchangeFirstImprovement();
@@ -235,7 +235,7 @@ void CapacitatedCoverageSearch::ReallocationPass(bool best_improvement) {
 }
 
 int32_t CapacitatedCoverageSearch::FindReallocationChain(int32_t f, int32_t d, int32_t k, double cost,
-                                                         bool best_improvement) {
+                                                         Improvement improvement) {
   nodes_.clear();
   using Entry = std::pair<double, int32_t>;
   // Smallest key first; among equal keys the older node.
@@ -274,7 +274,7 @@ int32_t CapacitatedCoverageSearch::FindReallocationChain(int32_t f, int32_t d, i
         const int32_t h = slots.facility[s];
         if (h == node.to) continue;
         const double value = (slots.impedance[s] - slots.assigned_impedance) * weights_[e] + key;
-        if (value > bound || (best_improvement && value < 0)) continue;
+        if (value > bound || (improvement == Improvement::kBest && value < 0)) continue;
         if (h != f && on_chain(index, h)) continue;
         visited_[e] = 1;
         nodes_.push_back({node.to, q, e, h, value, index});

@@ -110,8 +110,10 @@ class CapacitatedCoverageSearch {
   void AllocateGreedily(bool changed);
   bool RecordIfBetter();
   void RestoreBest();
-  void ReallocationPass(bool best_improvement);
-  int32_t FindReallocationChain(int32_t f, int32_t d, int32_t k, double cost, bool best_improvement);
+  /// Whether a pass takes the first move that improves the cost, or looks for the best.
+  enum class Improvement { kFirst, kBest };
+  void ReallocationPass(Improvement improvement);
+  int32_t FindReallocationChain(int32_t f, int32_t d, int32_t k, double cost, Improvement improvement);
   void ApplyChain(int32_t last, int32_t k);
 
   // Demand moves.

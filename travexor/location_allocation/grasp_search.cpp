@@ -54,7 +54,7 @@ GraspSearch::GraspSearch(int32_t p, uint32_t seed_base, int32_t iterations, std:
 
 SearchInput GraspSearch::Input() const { return {n_, required_, rows_, reach_}; }
 
-Allocation GraspSearch::Solve(HeuristicStatistics& statistics, bool relinking, double stop_value) {
+Allocation GraspSearch::Solve(HeuristicStatistics& statistics, Relinking relinking, double stop_value) {
   const std::clock_t start = std::clock();
   statistics.pool_size = settings_.elite_pool_size;
   if (p_ == 1) return SolveSingleFacility();
@@ -101,7 +101,7 @@ Allocation GraspSearch::SolveSingleFacility() const {
   return result;
 }
 
-void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, bool relinking, double stop_value) {
+void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, Relinking relinking, double stop_value) {
   const std::clock_t pool_start = std::clock();
   const int32_t cutoff = settings_.grasp_cutoff.value_or(static_cast<int32_t>(n_ * 0.025));
   const bool random_starts = p_ > cutoff && p_ > 20;
@@ -123,7 +123,7 @@ void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, bool relinking
     double objective = search.Improve(solution);
     statistics.optimization_time += SecondsSince(start);
 
-    if (!relinking) {
+    if (relinking == Relinking::kNone) {
       UpdateElitePool(solution, objective, statistics);
       if (stop_value != DBL_MAX && Covers(solution, stop_value)) break;
       continue;
@@ -132,7 +132,7 @@ void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, bool relinking
       UpdateElitePool(solution, objective, statistics);
       continue;
     }
-    Guide guide = FindGuideSolution(solution, true);
+    Guide guide = FindGuideSolution(solution, GuideMoves::kListed);
     if (guide.near || guide.duplicate) continue;
     start = std::clock();
     const PoolSolution& member = pool_[guide.member];
@@ -285,7 +285,7 @@ std::vector<int32_t> GraspSearch::GreedyRandomizedStart(RandomGenerator& generat
   return solution;
 }
 
-GraspSearch::Guide GraspSearch::FindGuideSolution(std::span<const int32_t> solution, bool with_lists) const {
+GraspSearch::Guide GraspSearch::FindGuideSolution(std::span<const int32_t> solution, GuideMoves moves) const {
   Guide guide;
   std::vector<uint8_t> in_member(n_);
   for (size_t k = 0; k < pool_.size(); ++k) {
@@ -297,7 +297,7 @@ GraspSearch::Guide GraspSearch::FindGuideSolution(std::span<const int32_t> solut
     if (difference > guide.difference) {
       guide.difference = difference;
       guide.member = static_cast<int32_t>(k);
-      if (with_lists) {
+      if (moves == GuideMoves::kListed) {
         guide.insertion = Missing(member, solution, n_);
         guide.removal = Missing(solution, member, n_);
       }
@@ -319,7 +319,7 @@ void GraspSearch::UpdateElitePool(std::span<const int32_t> solution, double obje
     pool_.push_back(std::move(candidate));
     return;
   }
-  const Guide guide = FindGuideSolution(solution, false);
+  const Guide guide = FindGuideSolution(solution, GuideMoves::kNotListed);
   if (guide.duplicate) return;
   if ((guide.difference < 4 || guide.near) && objective >= pool_[guide.member].objective) return;
   if (static_cast<int32_t>(pool_.size()) < settings_.elite_pool_size) {

@@ -38,6 +38,10 @@ struct Allocation {
   std::vector<NearestPair> second;
 };
 
+/// Whether the search also relinks each local optimum toward the pool member that differs most from it, or only
+/// offers it to the pool.
+enum class Relinking { kNone, kTowardPool };
+
 /// Chooses p of n facilities for the problem types that minimise a sum of per-demand costs. Every iteration builds a
 /// start (greedy randomised, or random when p is large), takes it to a local optimum with the swap search, relinks it
 /// with the most different member of an elite pool, and offers the result to the pool. One facility is solved by
@@ -52,7 +56,7 @@ class GraspSearch {
 
   /// The best solution found. `stop_value`: stop as soon as a local optimum leaves no demand point at its row default
   /// unless its cost equals this value; DBL_MAX never stops early.
-  Allocation Solve(HeuristicStatistics& statistics, bool relinking, double stop_value = DBL_MAX);
+  Allocation Solve(HeuristicStatistics& statistics, Relinking relinking, double stop_value = DBL_MAX);
 
   const std::vector<DemandCostRow>& Rows() const { return rows_; }
 
@@ -73,10 +77,12 @@ class GraspSearch {
 
   SearchInput Input() const;
   Allocation SolveSingleFacility() const;
-  void BuildElitePool(HeuristicStatistics& statistics, bool relinking, double stop_value);
+  void BuildElitePool(HeuristicStatistics& statistics, Relinking relinking, double stop_value);
   void InitializeStartGains();
   std::vector<int32_t> GreedyRandomizedStart(RandomGenerator& generator, double alpha) const;
-  Guide FindGuideSolution(std::span<const int32_t> solution, bool with_lists) const;
+  /// Whether a guide lists the facilities to insert and remove on the way to it, or only tells how far it is.
+  enum class GuideMoves { kNotListed, kListed };
+  Guide FindGuideSolution(std::span<const int32_t> solution, GuideMoves moves) const;
   void UpdateElitePool(std::span<const int32_t> solution, double objective, HeuristicStatistics& statistics);
   bool Covers(std::span<const int32_t> solution, double stop_value) const;
 

@@ -20,8 +20,9 @@ void CheckLocatable(const Problem& problem, int32_t p) {
 
 std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, StepProgressor* progressor,
                                             int32_t iterations, uint32_t seed_base, int32_t p,
-                                            const std::vector<int32_t>* required, bool relinking, double stop_value,
-                                            HeuristicStatistics& statistics, const GraspSettings& settings) {
+                                            const std::vector<int32_t>* required, Relinking relinking,
+                                            double stop_value, HeuristicStatistics& statistics,
+                                            const GraspSettings& settings) {
   const Problem& problem = model.problem;
   CheckLocatable(problem, p);
   std::vector<uint8_t> flags(problem.facilities.size());
@@ -85,8 +86,8 @@ Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, c
       if (middle == n || middle == 0) break;
       HeuristicStatistics trial;
       const std::optional<Allocation> found =
-          RunGraspHeuristic(model, track_cancel, nullptr, 32, static_cast<uint32_t>(n * middle), middle, nullptr, false,
-                            model.uncovered_cost, trial, settings);
+          RunGraspHeuristic(model, track_cancel, nullptr, 32, static_cast<uint32_t>(n * middle), middle, nullptr,
+                            Relinking::kNone, model.uncovered_cost, trial, settings);
       if (found && AllDemandsCovered(model, found->first)) {
         result = *found;
         best = middle;
@@ -108,7 +109,7 @@ Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, c
     }
     const std::optional<Allocation> found =
         RunGraspHeuristic(model, track_cancel, progress.progressor(), passes, static_cast<uint32_t>(n), k, nullptr,
-                          true, DBL_MAX, statistics, settings);
+                          Relinking::kTowardPool, DBL_MAX, statistics, settings);
     const bool accepted = found && (!fewest || AllDemandsCovered(model, found->first) || k == n);
     if (accepted) {
       statistics.facilities_located = k;
@@ -141,8 +142,8 @@ Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettin
       progress.Locating(solution.iterations);
       std::optional<Allocation> found =
           RunGraspHeuristic(model, track_cancel, progress.progressor(), solution.iterations,
-                            static_cast<uint32_t>(problem.FacilityCount()), problem.facilities_to_locate, nullptr, true,
-                            DBL_MAX, solution.statistics, settings.grasp);
+                            static_cast<uint32_t>(problem.FacilityCount()), problem.facilities_to_locate, nullptr,
+                            Relinking::kTowardPool, DBL_MAX, solution.statistics, settings.grasp);
       if (found) solution.allocation = std::move(*found);
       break;
     }

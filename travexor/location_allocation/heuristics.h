@@ -49,8 +49,9 @@ Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettin
 /// there is one, is stepped once for each iteration.
 std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, StepProgressor* progressor,
                                             int32_t iterations, uint32_t seed_base, int32_t p,
-                                            const std::vector<int32_t>* required, bool relinking, double stop_value,
-                                            HeuristicStatistics& statistics, const GraspSettings& settings = {});
+                                            const std::vector<int32_t>* required, Relinking relinking,
+                                            double stop_value, HeuristicStatistics& statistics,
+                                            const GraspSettings& settings = {});
 
 /// Maximize coverage locates the given number of facilities; maximize coverage and minimize facilities bisects the
 /// number that covers every coverable demand point, then refines it downward.

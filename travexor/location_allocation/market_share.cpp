@@ -208,7 +208,7 @@ Located ReoptimizeMonopolyFacilities(Model& model, TrackCancel* track_cancel, st
     HeuristicStatistics own_statistics;
     std::optional<Allocation> placed =
         RunGraspHeuristic(model, track_cancel, nullptr, 32, static_cast<uint32_t>(model.problem.FacilityCount()), p,
-                          &fixed, true, DBL_MAX, own_statistics);
+                          &fixed, Relinking::kTowardPool, DBL_MAX, own_statistics);
     if (placed) selection = std::move(placed->facilities);
   }
   MarketShareSearch search(model, track_cancel, std::move(selection));

@@ -16,6 +16,10 @@ extern const Variant ZeroVariant;
 extern const Variant OneVariant;
 extern const Variant ThirtyVariant;
 
+/// The start window of a fleet's route whose row gives none: from 8:00 to 10:00 of the default day, in days.
+inline constexpr double kDefaultEarliestRouteStart = 8.0 / 24;
+inline constexpr double kDefaultLatestRouteStart = 10.0 / 24;
+
 /// What a temporary field value of the dissolve tool holds until it is given a real one.
 extern const Variant TempFieldValueMarker;
 

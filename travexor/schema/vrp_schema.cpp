@@ -1,3 +1,4 @@
+#include "travexor/schema/constants.h"
 #include "travexor/schema/fleet_records.h"
 
 namespace kovu {
@@ -91,8 +92,8 @@ constexpr List kRouteFields{
     Label(L"StartDepotName", kInput),
     Label(L"EndDepotName", kInput),
     kDepotServiceFields,
-    Date(L"EarliestStartTime", kInput).Default(8.0 / 24),
-    Date(L"LatestStartTime", kInput).Default(10.0 / 24),
+    Date(L"EarliestStartTime", kInput).Default(kDefaultEarliestRouteStart),
+    Date(L"LatestStartTime", kInput).Default(kDefaultLatestRouteStart),
     Double(L"ArriveDepartDelay", kInput).Since(4),
     Doubles(kCapacityFields, kInput),
     kRouteRateFields,

@@ -42,6 +42,8 @@
 #include "travexor/layer/analysis_package.h"
 #include "travexor/layer/document/layer.h"
 #include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
+#include "travexor/schema/words.h"
 #include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
@@ -67,47 +69,11 @@ const NetworkSchema* SchemaOf(IUnknown* network) {
   return nullptr;
 }
 
-// Fields with these prefixes hold costs in the network's units; outputs give them again with the units in the name.
-constexpr std::wstring_view kCostPrefixes[] = {
-    L"Breaks_", L"Attr_",      L"Cumul_",          L"Wait_",   L"CumulWait_", L"Violation_", L"CumulViolation_",
-    L"Total_",  L"TotalWait_", L"TotalViolation_", L"Cutoff_", L"FromCumul_", L"ToCumul_",   L"TotalWeighted_",
-};
-
-std::wstring_view CostPrefixOf(std::wstring_view name) {
-  for (const std::wstring_view prefix : kCostPrefixes) {
-    if (name.starts_with(prefix)) return prefix;
-  }
-  return {};
-}
-
-constexpr std::pair<Units, std::wstring_view> kUnitNames[] = {
-    {Units::kUnknown, L"Unknown"},
-    {Units::kInches, L"Inches"},
-    {Units::kFeet, L"Feet"},
-    {Units::kYards, L"Yards"},
-    {Units::kMiles, L"Miles"},
-    {Units::kNauticalMiles, L"NauticalMiles"},
-    {Units::kMillimeters, L"Millimeters"},
-    {Units::kCentimeters, L"Centimeters"},
-    {Units::kMeters, L"Meters"},
-    {Units::kKilometers, L"Kilometers"},
-    {Units::kDecimalDegrees, L"DecimalDegrees"},
-    {Units::kDecimeters, L"Decimeters"},
-    {Units::kSeconds, L"Seconds"},
-    {Units::kMinutes, L"Minutes"},
-    {Units::kHours, L"Hours"},
-    {Units::kDays, L"Days"},
-    {Units::kMilesPerHour, L"MilesPerHour"},
-    {Units::kKilometersPerHour, L"KilometersPerHour"},
-};
-
 }  // namespace
 
 std::wstring_view UnitName(Units units) {
-  for (const auto& [code, name] : kUnitNames) {
-    if (code == units) return name;
-  }
-  return L"Other";
+  const std::wstring_view name = KeywordOf(UnitNames, units);
+  return name.empty() ? L"Other" : name;
 }
 
 namespace {
@@ -526,8 +492,10 @@ std::vector<GPRZSolverResultBase::OutputField> GPRZSolverResultBase::OutputField
   if (!table) return fields;
   const std::wstring class_name = OutputClassName(output);
   const std::vector<std::wstring> hidden = HiddenFields(class_name);
+  // A field with a per-attribute prefix holds costs in the network's units; the class's own fields give them again
+  // with the units in the name.
   for (const Field& field : *table->GetFields()) {
-    if (field.type == FieldType::kGeometry || !CostPrefixOf(field.name).empty()) continue;
+    if (field.type == FieldType::kGeometry || HasSublayerFieldPrefix(field.name)) continue;
     if (std::ranges::any_of(hidden, [&](const std::wstring& name) { return EqualsNoCase(name, field.name); })) continue;
     fields.push_back({.field = field, .source = field.name});
   }

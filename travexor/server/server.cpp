@@ -157,6 +157,24 @@ Ref<IRZContext> CopyOfContext(IRZContext& original, NetworkDataset& network) {
   return copy;
 }
 
+/// Tells the answer under which token the solved layer is kept, and in the debugging log where its package lies.
+void TellOfKeptLayer(IRZServerSolverResults& results, const std::wstring& saved_name, bool debugging) {
+  Check(Require<IRZServerSolverResultsImpl>(&results)->put_LayerToken(saved_name));
+  if (!debugging) return;
+  if (const Ref<Messages> messages = Get(&results, &IRZServerSolverResults::get_SolveMessages)) {
+    messages->AddMessage(Message::DebugLayerPackage(saved_name));
+  }
+}
+
+/// The text of a failed solve, with the token under which its layer was kept for a look.
+std::wstring FailureText(std::wstring description, const std::wstring& saved_name) {
+  if (!saved_name.empty()) {
+    if (!description.empty()) description += L"  ";
+    description += Message::SavedLayerOnServer(saved_name);
+  }
+  return description;
+}
+
 }  // namespace
 
 Ref<IRZLayer> CreateLayerForContext(IRZContext& context, std::wstring_view name) {
@@ -536,20 +554,7 @@ HRESULT RZServer::SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerS
   if (!AnswersKind(parameters, kind.kind) || !As<IRZServerSolverParamsImpl>(&parameters)) {
     throw HrException(E_NOINTERFACE, Message::ParametersOfAnotherKind(layer_name, kind.parameters_type));
   }
-
-  const bool save_layer = Get(&parameters, &IRZServerSolverParams::get_SaveLayerOnServer);
-  bool package_wanted =
-      Get(Require<IRZServerSolverParamsImpl>(&parameters), &IRZServerSolverParamsImpl::get_ReturnLayerPackage);
-  bool saving_allowed = true;
-  properties_->GetBooleanProperty(L"AllowSaveLayerOnServer", true, &saving_allowed);
-  if (save_layer && !saving_allowed) throw HrException(kSavingLayersProhibited, Message::SavingLayersProhibited);
-  ServerLogLevel log_level = ServerLogLevel::kInfo;
-  if (host_) host_->get_LogLevel(&log_level);
-  bool debugging = false;
-  if (log_level >= ServerLogLevel::kDebug) {
-    properties_->GetBooleanProperty(L"SaveLayerOnServerWhenDebugging", false, &debugging);
-  }
-  package_wanted = package_wanted || debugging;
+  LayerKeeping keeping = ReadLayerKeeping(parameters);
   ApplyDefaultOutputPrecision(parameters);
   metrics.End(RequestStage::kGetLayer);
 
@@ -572,58 +577,68 @@ HRESULT RZServer::SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerS
 
   int32_t solve_code = 0;
   if (results) results->get_SolveErrorCode(&solve_code);
-  if (Failed(run) || solve_code < 0) {
+  const bool solved = Succeeded(run) && solve_code >= 0;
+  if (!solved) {
     bool save_on_error = false;
     properties_->GetBooleanProperty(L"SaveLayerOnServerWhenError", false, &save_on_error);
-    package_wanted = package_wanted || save_on_error;
+    keeping.as_package = keeping.as_package || save_on_error;
   }
-
-  std::wstring saved_name = Succeeded(run) && solve_code >= 0 ? token : std::wstring();
-  HRESULT saved = S_OK;
-  try {
-    if (package_wanted) {
-      saved_name = SaveLayerPackage(*published.layer);
-    } else if (save_layer) {
-      SaveLayerOnServer(*published.layer, layer_name, saved_name);
-    }
-  } catch (const HrException& error) {
-    saved = error.Code();
-    saved_name.clear();
-  }
+  std::wstring saved_name = solved ? token : std::wstring();
+  const HRESULT saved = KeepSolvedLayer(*published.layer, layer_name, keeping, saved_name);
 
   if (Failed(published.layer->ReplaceContext(original))) {
     FailFast(kContextNotRestoredLogCode, Message::OriginalContextNotRestored(layer_name));
   }
-  if (std::find(std::begin(kStaleConnectionCodes), std::end(kStaleConnectionCodes), run) !=
-      std::end(kStaleConnectionCodes)) {
-    FailFast(kStaleDataLogCode, Message::StaleDataConnections(layer_name));
-  }
-  if (run == E_OUTOFMEMORY) FailFast(kOutOfMemoryLogCode, Message::OutOfContiguousMemory(layer_name));
+  EndProcessIfUnfit(run, layer_name);
   if (Failed(saved)) return saved;
 
-  if (!saved_name.empty() && results) {
-    Check(Require<IRZServerSolverResultsImpl>(results)->put_LayerToken(saved_name));
-    if (debugging) {
-      if (const Ref<Messages> messages = Get(results, &IRZServerSolverResults::get_SolveMessages)) {
-        messages->AddMessage(Message::DebugLayerPackage(saved_name));
-      }
-    }
-  }
-  if (Failed(run)) {
-    std::wstring description = failure;
-    if (!saved_name.empty()) {
-      if (!description.empty()) description += L"  ";
-      description += Message::SavedLayerOnServer(saved_name);
-    }
-    if (description.empty()) return run;
-    return SetError(run, description);
-  }
+  if (!saved_name.empty() && results) TellOfKeptLayer(*results, saved_name, keeping.debugging);
+  if (Failed(run)) return SetError(run, FailureText(failure, saved_name));
   LogServiceUsage(layer_name, *results);
   if (!rest_caller_times_solve_) {
     metrics.End(RequestStage::kRequest);
     metrics.Write(Get(results, &IRZServerSolverResults::get_SolveMessages), host_);
   }
   return S_OK;
+}
+
+RZServer::LayerKeeping RZServer::ReadLayerKeeping(IRZServerSolverParams& parameters) const {
+  LayerKeeping keeping;
+  keeping.on_server = Get(&parameters, &IRZServerSolverParams::get_SaveLayerOnServer);
+  keeping.as_package =
+      Get(Require<IRZServerSolverParamsImpl>(&parameters), &IRZServerSolverParamsImpl::get_ReturnLayerPackage);
+  bool saving_allowed = true;
+  properties_->GetBooleanProperty(L"AllowSaveLayerOnServer", true, &saving_allowed);
+  if (keeping.on_server && !saving_allowed) throw HrException(kSavingLayersProhibited, Message::SavingLayersProhibited);
+  ServerLogLevel log_level = ServerLogLevel::kInfo;
+  if (host_) host_->get_LogLevel(&log_level);
+  if (log_level >= ServerLogLevel::kDebug) {
+    properties_->GetBooleanProperty(L"SaveLayerOnServerWhenDebugging", false, &keeping.debugging);
+  }
+  keeping.as_package = keeping.as_package || keeping.debugging;
+  return keeping;
+}
+
+HRESULT RZServer::KeepSolvedLayer(IRZLayer& layer, std::wstring_view layer_name, const LayerKeeping& keeping,
+                                  std::wstring& saved_name) const {
+  try {
+    if (keeping.as_package) {
+      saved_name = SaveLayerPackage(layer);
+    } else if (keeping.on_server) {
+      SaveLayerOnServer(layer, layer_name, saved_name);
+    }
+    return S_OK;
+  } catch (const HrException& error) {
+    saved_name.clear();
+    return error.Code();
+  }
+}
+
+void RZServer::EndProcessIfUnfit(HRESULT run, std::wstring_view layer_name) const {
+  if (std::ranges::find(kStaleConnectionCodes, run) != std::end(kStaleConnectionCodes)) {
+    FailFast(kStaleDataLogCode, Message::StaleDataConnections(layer_name));
+  }
+  if (run == E_OUTOFMEMORY) FailFast(kOutOfMemoryLogCode, Message::OutOfContiguousMemory(layer_name));
 }
 
 // The region's own server solves the request; its answer is this server's.

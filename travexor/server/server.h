@@ -98,6 +98,19 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   const PublishedLayer& FindLayer(std::wstring_view name) const;
 
   HRESULT SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerSolverResults>& results);
+  /// What the request and the server's settings ask to keep of a solved layer.
+  struct LayerKeeping {
+    bool on_server = false;   ///< Saved under its token, for later requests.
+    bool as_package = false;  ///< Packed up, as the request asks, or the server when debugging or after a failure.
+    bool debugging = false;   ///< The server's log is at debug level and keeps the layers it solves.
+  };
+  /// Throws when the request asks to save the layer on a server that does not allow it.
+  LayerKeeping ReadLayerKeeping(IRZServerSolverParams& parameters) const;
+  /// S_OK, or the failure to keep the layer, which leaves `saved_name` empty.
+  HRESULT KeepSolvedLayer(IRZLayer& layer, std::wstring_view layer_name, const LayerKeeping& keeping,
+                          std::wstring& saved_name) const;
+  /// Ends the process after a solve that found the data's connections stale or memory short, which it cannot mend.
+  void EndProcessIfUnfit(HRESULT run, std::wstring_view layer_name) const;
   HRESULT SolveRemotely(const std::wstring& layer_name, IRZServerSolverParams& parameters,
                         Ref<IRZServerSolverResults>& results);
   HRESULT ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameters, Ref<IRZServerSolverResults>& results);

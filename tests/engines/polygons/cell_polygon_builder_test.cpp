@@ -606,7 +606,7 @@ TEST(CellPolygonBuilder, ALargerBreakHoldsTheSmallerOnesPolygonWhereverTheGridLi
                                         << (detailed ? " detailed" : " simplified"));
         // The search runs on by the time that the trim takes.
         std::vector<ServiceAreaLineRecord> records =
-            SlowMiddle::Records(breaks.back() + TrimDistanceToMinutes(kTrim, false));
+            SlowMiddle::Records(breaks.back() + TrimDistanceToMinutes(Meters(kTrim), TrimCrossing::kDriving).value);
         CellPolygonBuilder builder({.grid = CellGrid::Around(streets, cell), .trim_distance = kTrim});
         FacilityPolygonResult result{.breaks = breaks};
         if (merged) {
@@ -647,8 +647,8 @@ TEST(CellPolygonBuilder, CountsTheTrimInWholeCells) {
   EXPECT_EQ(CellPolygonBuilder({.grid = kGrid}).TrimCells(), 0u);
   EXPECT_EQ(CellPolygonBuilder({.grid = kGrid, .trim_distance = kSpacing}).TrimCells(), 1u);
   EXPECT_EQ(CellPolygonBuilder({.grid = kGrid, .trim_distance = 2.5 * kSpacing}).TrimCells(), 3u);
-  EXPECT_DOUBLE_EQ(TrimDistanceToMinutes(100, false), 0.25);
-  EXPECT_DOUBLE_EQ(TrimDistanceToMinutes(100, true), 100 * 1.5 / 1.388 / 60);
+  EXPECT_DOUBLE_EQ(TrimDistanceToMinutes(Meters(100), TrimCrossing::kDriving).value, 0.25);
+  EXPECT_DOUBLE_EQ(TrimDistanceToMinutes(Meters(100), TrimCrossing::kWalking).value, 100 * 1.5 / 1.388 / 60);
 }
 
 TEST(CellGrid, LeavesAQuarterOfTheRangeOfCellsBeforeTheData) {

@@ -28,6 +28,9 @@ struct IRZSolverKind : virtual IUnknown {
   virtual HRESULT get_NoTraversalReason(int32_t* message) = 0;
   /// Whether the times of a solve follow its impedance attribute, so that no other attribute can tell them.
   virtual HRESULT get_TimesFollowImpedance(bool* follow) = 0;
+  /// Whether only its classic search keeps the elements that a solve traverses, so that a solve on the engine keeps
+  /// none whatever the settings ask.
+  virtual HRESULT get_TraversalOnlyOnClassicSearch(bool* only) = 0;
 };
 
 /// kNone for null, and for an object that is no solver.

@@ -8,6 +8,7 @@
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/solver_kinds/service_area.h"
+#include "travexor/schema/field_names.h"
 #include "travexor/schema/traversal_names.h"
 #include "travexor/scripting/messages.h"
 
@@ -26,15 +27,11 @@ constexpr std::wstring_view kLocationFields[] = {
     L"CurbApproach", L"Status",     L"SnapX",      L"SnapY",     L"SnapZ",    L"DistanceToNetworkInMeters",
     L"Bearing",      L"BearingTol", L"NavLatency",
 };
-constexpr std::wstring_view kCostPrefixes[] = {
-    L"Breaks_", L"Attr_",      L"Cumul_",          L"Wait_",   L"CumulWait_", L"Violation_", L"CumulViolation_",
-    L"Total_",  L"TotalWait_", L"TotalViolation_", L"Cutoff_", L"FromCumul_", L"ToCumul_",   L"TotalWeighted_",
-};
 
 bool IsPolygonField(const Field& field) {
   if (field.type == FieldType::kGeometry || field.type == FieldType::kBlob) return false;
   if (std::ranges::find(kLocationFields, field.name) != std::end(kLocationFields)) return false;
-  return std::ranges::none_of(kCostPrefixes, [&](std::wstring_view prefix) { return field.name.starts_with(prefix); });
+  return !HasSublayerFieldPrefix(field.name);
 }
 
 int IndexOf(const std::vector<GPRZSolverResultBase::OutputField>& fields, std::wstring_view name) {

@@ -73,6 +73,9 @@ class RZSolver : public Implements<PersistentSolver, IRZSolver, IRZSolverImpl, I
   HRESULT KeepTraversalResult() override { return S_FALSE; }
   HRESULT get_NoTraversalReason(int32_t* message) override;
   HRESULT get_TimesFollowImpedance(bool* follow) override { return Give(follow, traits().times_follow_impedance); }
+  HRESULT get_TraversalOnlyOnClassicSearch(bool* only) override {
+    return Give(only, traits().traversal_only_on_classic_search);
+  }
   /// Each kind answers from its own settings.
   HRESULT get_OutputLines(OutputLineType* lines) override { return Give(lines, OutputLineType::kNone); }
 

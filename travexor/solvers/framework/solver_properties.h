@@ -72,6 +72,8 @@ struct SolverTraits {
   enum class Traversal { kNotKept, kKept, kNotSupported } traversal = Traversal::kNotKept;
   /// Whether the times of a solve follow the impedance, whatever the settings.
   bool times_follow_impedance = false;
+  /// Whether only its classic search keeps the elements that a solve traverses.
+  bool traversal_only_on_classic_search = false;
   /// Whether its solves name every point barrier that is not located or lies on no element of the network
   /// themselves, so that loading the barriers tells of none.
   bool names_barriers_off_the_network = false;

@@ -206,223 +206,301 @@ const DepotEntry* FindDepot(const LastMileProblem& lmp, const std::wstring& name
   return entry == lmp.depots.end() ? nullptr : &entry->second;
 }
 
-void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, Row& row, RouteEntry& entry) {
-  const std::wstring text = RowText(entry.name, entry.id);
-  const std::wstring& class_name = reader.class_name();
-  const SolveUnits& units = lmp.units;
-  VRP::Route& route = *entry.route;
-  bool usable = true;
-  const auto warn = [&](const ResourceString& message) {
-    reader.Warn(message, {class_name, text});
-    usable = false;
+/// Whether a cost may be zero, or must be above it.
+enum class CostFloor { kZero, kAboveZero };
+
+/// The reading of one row of "Routes" into its route. Each value it refuses is warned of, and a route with a refused
+/// value gets no workday and no costs.
+class RouteRowReading {
+ public:
+  RouteRowReading(SolveSession& session, LastMileProblem& lmp, RowReader& reader, Row& row, RouteEntry& entry)
+      : session_(session),
+        lmp_(lmp),
+        units_(lmp.units),
+        reader_(reader),
+        row_(row),
+        entry_(entry),
+        route_(*entry.route),
+        text_(RowText(entry.name, entry.id)) {}
+
+  void Read() {
+    ReadDepots();
+    ReadStart();
+    ReadLoad();
+    const Costs costs = ReadCosts();
+    ReadMaxOrderCount();
+    const VRP::Workday workday = ReadWorkday(costs);
+    if (usable_) {
+      kReports.Check(route_.SetWorkday(workday));
+      kReports.Check(route_.SetCostParams(costs.params));
+    }
+    ReadZone();
+    if (reader_.Integer(row_, L"AssignmentRule") == 1) route_.serves_only_assigned_orders = true;
+  }
+
+ private:
+  /// The costs of the route, and the overtime cost as given and as accepted, which the workday checks.
+  struct Costs {
+    VRP::Cost_params params;
+    std::optional<double> overtime_given;
+    std::optional<double> overtime_accepted;
   };
 
-  const std::wstring start = reader.Text(row, L"StartDepotName");
-  const std::wstring end = reader.Text(row, L"EndDepotName");
-  if (HasSurroundingSpace(start)) {
-    warn(Message::LastMileStartDepotNameSpaces);
-  } else if (!start.empty()) {
-    entry.start_depot = FindDepot(lmp, start);
-    if (!lmp.depot_names.contains(start)) warn(Message::VrpUnknownStartDepot);
+  void Warn(const ResourceString& message) {
+    reader_.Warn(message, {class_name(), text_});
+    usable_ = false;
   }
-  if (HasSurroundingSpace(end)) {
-    warn(Message::LastMileEndDepotNameSpaces);
-  } else if (!end.empty()) {
-    entry.end_depot = FindDepot(lmp, end);
-    if (!lmp.depot_names.contains(end)) warn(Message::VrpUnknownEndDepot);
+  const std::wstring& class_name() const { return reader_.class_name(); }
+
+  void ReadDepots() {
+    const std::wstring start = reader_.Text(row_, L"StartDepotName");
+    const std::wstring end = reader_.Text(row_, L"EndDepotName");
+    if (HasSurroundingSpace(start)) {
+      Warn(Message::LastMileStartDepotNameSpaces);
+    } else if (!start.empty()) {
+      entry_.start_depot = FindDepot(lmp_, start);
+      if (!lmp_.depot_names.contains(start)) Warn(Message::VrpUnknownStartDepot);
+    }
+    if (HasSurroundingSpace(end)) {
+      Warn(Message::LastMileEndDepotNameSpaces);
+    } else if (!end.empty()) {
+      entry_.end_depot = FindDepot(lmp_, end);
+      if (!lmp_.depot_names.contains(end)) Warn(Message::VrpUnknownEndDepot);
+    }
+    const std::optional<VRP::Duration> start_service =
+        ServiceTime(start, L"StartDepotServiceTime", Message::VrpStartServiceWithoutDepot,
+                    Message::VrpNegativeStartService, Message::VrpStartServiceOverYear);
+    const std::optional<VRP::Duration> end_service =
+        ServiceTime(end, L"EndDepotServiceTime", Message::VrpEndServiceWithoutDepot, Message::VrpNegativeEndService,
+                    Message::VrpEndServiceOverYear);
+    if (entry_.start_depot) {
+      kReports.Check(route_.SetStartDepot(*entry_.start_depot->depot, start_service.value_or(VRP::Duration{})));
+    }
+    if (entry_.end_depot) {
+      kReports.Check(route_.SetEndDepot(*entry_.end_depot->depot, end_service.value_or(VRP::Duration{})));
+    }
   }
-  // A service time belongs to a depot that the route names.
-  const auto service = [&](const std::wstring& depot, std::wstring_view field, const ResourceString& no_depot,
-                           const ResourceString& negative,
-                           const ResourceString& over_year) -> std::optional<VRP::Duration> {
-    if (depot.empty() && reader.Number(row, field)) {
-      warn(no_depot);
+
+  /// A service time belongs to a depot that the route names.
+  std::optional<VRP::Duration> ServiceTime(const std::wstring& depot, std::wstring_view field,
+                                           const ResourceString& no_depot, const ResourceString& negative,
+                                           const ResourceString& over_year) {
+    if (depot.empty() && reader_.Number(row_, field)) {
+      Warn(no_depot);
       return std::nullopt;
     }
-    return reader.Duration(row, field, text, negative, over_year);
-  };
-  const std::optional<VRP::Duration> start_service =
-      service(start, L"StartDepotServiceTime", Message::VrpStartServiceWithoutDepot, Message::VrpNegativeStartService,
-              Message::VrpStartServiceOverYear);
-  const std::optional<VRP::Duration> end_service =
-      service(end, L"EndDepotServiceTime", Message::VrpEndServiceWithoutDepot, Message::VrpNegativeEndService,
-              Message::VrpEndServiceOverYear);
-  if (entry.start_depot) {
-    kReports.Check(route.SetStartDepot(*entry.start_depot->depot, start_service.value_or(VRP::Duration{})));
-  }
-  if (entry.end_depot) {
-    kReports.Check(route.SetEndDepot(*entry.end_depot->depot, end_service.value_or(VRP::Duration{})));
+    return reader_.Duration(row_, field, text_, negative, over_year);
   }
 
-  std::optional<double> date = reader.Date(row, L"EarliestStartDate");
-  if (!date && units.settings.earliest_start_date.HasValue()) date = units.settings.earliest_start_date.ToDate().days;
-  std::optional<double> time = reader.Date(row, L"EarliestStartTime");
-  if (!time && units.settings.earliest_start_time.HasValue()) time = units.settings.earliest_start_time.ToDate().days;
-  if (!date) {
-    warn(Message::LastMileNoStartDate);
-  } else if (*date < kFirstDate) {
-    warn(Message::LastMileRouteStartDateBefore1970);
-  } else if (*date > kLastDate) {
-    warn(Message::LastMileRouteStartDateAfter9999);
-  } else {
-    // The day is the date's: its own messages have told of one out of range, and a start late on the last day is
-    // still on it.
-    lmp.dates.Note(*date, class_name, text, L"EarliestStartDate");
-  }
-  if (!time) warn(Message::LastMileNoStartTime);
-  double flexibility = 0;
-  if (const std::optional<double> value = reader.Number(row, L"StartFlexibility")) {
-    if (*value < 0) {
-      warn(Message::LastMileNegativeFlexibility);
-    } else if (*value > units.one_year) {
-      warn(Message::LastMileFlexibilityOverOneYear);
+  void ReadStart() {
+    std::optional<double> date = reader_.Date(row_, L"EarliestStartDate");
+    if (!date && units_.settings.earliest_start_date.HasValue()) {
+      date = units_.settings.earliest_start_date.ToDate().days;
+    }
+    std::optional<double> time = reader_.Date(row_, L"EarliestStartTime");
+    if (!time && units_.settings.earliest_start_time.HasValue()) {
+      time = units_.settings.earliest_start_time.ToDate().days;
+    }
+    if (!date) {
+      Warn(Message::LastMileNoStartDate);
+    } else if (*date < kFirstDate) {
+      Warn(Message::LastMileRouteStartDateBefore1970);
+    } else if (*date > kLastDate) {
+      Warn(Message::LastMileRouteStartDateAfter9999);
     } else {
-      flexibility = *value;
+      // The day is the date's: its own messages have told of one out of range, and a start late on the last day is
+      // still on it.
+      lmp_.dates.Note(*date, class_name(), text_, L"EarliestStartDate");
+    }
+    if (!time) Warn(Message::LastMileNoStartTime);
+    const double flexibility = ReadFlexibility();
+    if (date && time) {
+      entry_.earliest_start = std::floor(*date) + (*time - std::floor(*time));
+      entry_.latest_start = entry_.earliest_start + flexibility * units_.days_per_time_unit;
     }
   }
-  if (date && time) {
-    entry.earliest_start = std::floor(*date) + (*time - std::floor(*time));
-    entry.latest_start = entry.earliest_start + flexibility * units.days_per_time_unit;
-  }
-  if (const std::optional<VRP::Duration> delay =
-          reader.Duration(row, L"ArriveDepartDelay", text, Message::VrpNegativeDelay, Message::VrpDelayOverYear)) {
-    entry.impedance->set_leg_delay(*delay);
+
+  double ReadFlexibility() {
+    const std::optional<double> value = reader_.Number(row_, L"StartFlexibility");
+    if (!value) return 0;
+    if (*value < 0) {
+      Warn(Message::LastMileNegativeFlexibility);
+    } else if (*value > units_.one_year) {
+      Warn(Message::LastMileFlexibilityOverOneYear);
+    } else {
+      return *value;
+    }
+    return 0;
   }
 
-  bool negative = false;
-  const VRP::Quantities capacities = reader.Quantities(row, kCapacityFields, VRP::kInfinity, negative);
-  if (negative) warn(Message::VrpNegativeCapacity);
-  route.set_capacity(capacities);
+  /// The delay at each stop and what the vehicle carries.
+  void ReadLoad() {
+    if (const std::optional<VRP::Duration> delay =
+            reader_.Duration(row_, L"ArriveDepartDelay", text_, Message::VrpNegativeDelay, Message::VrpDelayOverYear)) {
+      entry_.impedance->set_leg_delay(*delay);
+    }
+    bool negative = false;
+    const VRP::Quantities capacities = reader_.Quantities(row_, kCapacityFields, VRP::kInfinity, negative);
+    if (negative) Warn(Message::VrpNegativeCapacity);
+    route_.set_capacity(capacities);
+  }
 
-  // Each cost is refused under its own message, below what it may be or above a billion, and is then nothing.
-  const auto cost = [&](std::wstring_view field, bool positive, const ResourceString& too_small,
-                        const ResourceString& too_large) -> std::optional<double> {
-    const std::optional<double> value = reader.Number(row, field);
+  Costs ReadCosts() {
+    Costs costs;
+    VRP::Cost_params& params = costs.params;
+    params.fixed_cost =
+        Cost(L"FixedCost", CostFloor::kZero, Message::VrpNegativeFixedCost, Message::VrpFixedCostOverBillion)
+            .value_or(0);
+    const std::optional<double> time_cost =
+        Cost(L"CostPerUnitTime", CostFloor::kAboveZero, Message::VrpCostPerTimeNotPositive,
+             Message::VrpCostPerTimeOverBillion);
+    const bool time_cost_valid = time_cost || !reader_.Number(row_, L"CostPerUnitTime");
+    params.cost_per_unit_time = time_cost.value_or(1);
+    costs.overtime_given = reader_.Number(row_, L"CostPerUnitOvertime");
+    costs.overtime_accepted = Cost(L"CostPerUnitOvertime", CostFloor::kAboveZero,
+                                   Message::VrpCostPerOvertimeNotPositive, Message::VrpCostPerOvertimeOverBillion);
+    if (costs.overtime_accepted && time_cost_valid && *costs.overtime_accepted < params.cost_per_unit_time) {
+      Warn(Message::VrpOvertimeBelowTime);
+    }
+    params.cost_per_unit_overtime = costs.overtime_given.value_or(params.cost_per_unit_time);
+    params.cost_per_unit_distance = Cost(L"CostPerUnitDistance", CostFloor::kZero, Message::VrpNegativeCostPerDistance,
+                                         Message::VrpCostPerDistanceOverBillion)
+                                        .value_or(0);
+    return costs;
+  }
+
+  /// Each cost is refused under its own message, below what it may be or above a billion, and is then nothing.
+  std::optional<double> Cost(std::wstring_view field, CostFloor floor, const ResourceString& too_small,
+                             const ResourceString& too_large) {
+    const std::optional<double> value = reader_.Number(row_, field);
     if (!value) return std::nullopt;
-    if (positive ? !(*value > 0) : *value < 0) {
-      warn(too_small);
+    if (floor == CostFloor::kAboveZero ? !(*value > 0) : *value < 0) {
+      Warn(too_small);
       return std::nullopt;
     }
     if (*value > kMaxCost) {
-      warn(too_large);
+      Warn(too_large);
       return std::nullopt;
     }
     return value;
-  };
-  VRP::Cost_params costs;
-  costs.fixed_cost =
-      cost(L"FixedCost", false, Message::VrpNegativeFixedCost, Message::VrpFixedCostOverBillion).value_or(0);
-  const std::optional<double> time_cost =
-      cost(L"CostPerUnitTime", true, Message::VrpCostPerTimeNotPositive, Message::VrpCostPerTimeOverBillion);
-  const bool time_cost_valid = time_cost || !reader.Number(row, L"CostPerUnitTime");
-  costs.cost_per_unit_time = time_cost.value_or(1);
-  const std::optional<double> overtime_cost = reader.Number(row, L"CostPerUnitOvertime");
-  const std::optional<double> accepted_overtime_cost = cost(
-      L"CostPerUnitOvertime", true, Message::VrpCostPerOvertimeNotPositive, Message::VrpCostPerOvertimeOverBillion);
-  if (accepted_overtime_cost && time_cost_valid && *accepted_overtime_cost < costs.cost_per_unit_time) {
-    warn(Message::VrpOvertimeBelowTime);
   }
-  costs.cost_per_unit_overtime = overtime_cost.value_or(costs.cost_per_unit_time);
-  costs.cost_per_unit_distance =
-      cost(L"CostPerUnitDistance", false, Message::VrpNegativeCostPerDistance, Message::VrpCostPerDistanceOverBillion)
-          .value_or(0);
 
-  if (const std::optional<int32_t> count = reader.Integer(row, L"MaxOrderCount")) {
+  void ReadMaxOrderCount() {
+    const std::optional<int32_t> count = reader_.Integer(row_, L"MaxOrderCount");
+    if (!count) return;
     if (*count <= 0) {
-      warn(Message::VrpMaxOrderCountNotPositive);
+      Warn(Message::VrpMaxOrderCountNotPositive);
     } else if (*count > VRP::Route::kMaxOrderCount) {
-      reader.Warn(Message::LastMileMaxOrderCountTooLarge, {VRP::Route::kMaxOrderCount, class_name, text});
-      usable = false;
+      reader_.Warn(Message::LastMileMaxOrderCountTooLarge, {VRP::Route::kMaxOrderCount, class_name(), text_});
+      usable_ = false;
     } else {
-      kReports.Check(route.set_max_num_orders(*count));
+      kReports.Check(route_.set_max_num_orders(*count));
     }
   }
 
-  // A limit of the workday leaves some room: zero or less is refused, not taken for no limit.
-  const auto limit = [&](std::wstring_view field, const ResourceString& not_positive,
-                         const ResourceString& over_year) -> std::optional<VRP::Duration> {
-    const std::optional<double> value = reader.Number(row, field);
+  /// The limits of the workday; its start window comes with the engine times, and until then is the day's start.
+  VRP::Workday ReadWorkday(const Costs& costs) {
+    VRP::Workday workday = route_.workday;
+    if (const std::optional<VRP::Duration> overtime =
+            Limit(L"OvertimeStartTime", Message::VRPOvertimeStartNotPositive, Message::VrpOvertimeStartOverYear)) {
+      workday.overtime_start = *overtime;
+    }
+    // Overtime is charged from its start at its own cost; one without the other is a row half filled in.
+    if (reader_.Number(row_, L"OvertimeStartTime")) {
+      if (!costs.overtime_given) Warn(Message::VrpOvertimeStartWithoutCost);
+    } else if (costs.overtime_accepted && *costs.overtime_accepted >= costs.params.cost_per_unit_time) {
+      reader_.Warn(Message::VrpOvertimeCostWithoutStart, {class_name(), text_}, Verdict::kOnlyWarns);
+    }
+    if (const std::optional<VRP::Duration> travel =
+            Limit(L"MaxTotalTravelTime", Message::VrpMaxTravelTimeNotPositive, Message::VrpMaxTravelTimeOverYear)) {
+      workday.max_total_travel_time = *travel;
+    }
+    if (const std::optional<double> distance = reader_.Number(row_, L"MaxTotalDistance")) {
+      if (!(*distance > 0)) {
+        Warn(Message::VrpMaxDistanceNotPositive);
+      } else if (*distance > kMaxDistanceMeters / units_.settings.MetersPerDistanceUnit()) {
+        Warn(Message::VrpMaxDistanceOverMillionKilometers);
+      } else {
+        workday.max_total_distance = VRP::Distance{*distance};
+      }
+    }
+    if (const std::optional<VRP::Duration> total = ReadMaxTotalTime()) {
+      workday.max_total_time = *total;
+      if (workday.max_total_travel_time.value != VRP::kInfinity && workday.max_total_travel_time > *total) {
+        Warn(Message::VrpTotalBelowTravel);
+      }
+    }
+    workday.earliest_start = workday.latest_start = VRP::Duration{};
+    return workday;
+  }
+
+  /// The row's own, else the solver's setting; a route needs one.
+  std::optional<VRP::Duration> ReadMaxTotalTime() {
+    const std::optional<double> given = reader_.Number(row_, L"MaxTotalTime");
+    std::optional<VRP::Duration> total =
+        Limit(L"MaxTotalTime", Message::VrpMaxTotalTimeNotPositive, Message::VrpMaxTotalTimeOverYear);
+    if (given) return total;
+    if (units_.settings.max_route_total_time.HasValue()) {
+      return VRP::Duration{units_.settings.max_route_total_time.ToDouble()};
+    }
+    Warn(Message::LastMileNoMaxTotalTime);
+    return total;
+  }
+
+  /// A limit of the workday leaves some room: zero or less is refused, not taken for no limit.
+  std::optional<VRP::Duration> Limit(std::wstring_view field, const ResourceString& not_positive,
+                                     const ResourceString& over_year) {
+    const std::optional<double> value = reader_.Number(row_, field);
     if (!value) return std::nullopt;
     if (!(*value > 0)) {
-      warn(not_positive);
+      Warn(not_positive);
       return std::nullopt;
     }
-    if (*value > units.one_year) {
-      warn(over_year);
+    if (*value > units_.one_year) {
+      Warn(over_year);
       return std::nullopt;
     }
     return VRP::Duration{*value};
-  };
-  VRP::Workday workday = route.workday;
-  if (const std::optional<VRP::Duration> overtime =
-          limit(L"OvertimeStartTime", Message::VRPOvertimeStartNotPositive, Message::VrpOvertimeStartOverYear)) {
-    workday.overtime_start = *overtime;
-  }
-  // Overtime is charged from its start at its own cost; one without the other is a row half filled in.
-  if (reader.Number(row, L"OvertimeStartTime")) {
-    if (!overtime_cost) warn(Message::VrpOvertimeStartWithoutCost);
-  } else if (accepted_overtime_cost && *accepted_overtime_cost >= costs.cost_per_unit_time) {
-    reader.Warn(Message::VrpOvertimeCostWithoutStart, {class_name, text}, Verdict::kOnlyWarns);
-  }
-  if (const std::optional<VRP::Duration> travel =
-          limit(L"MaxTotalTravelTime", Message::VrpMaxTravelTimeNotPositive, Message::VrpMaxTravelTimeOverYear)) {
-    workday.max_total_travel_time = *travel;
-  }
-  if (const std::optional<double> distance = reader.Number(row, L"MaxTotalDistance")) {
-    if (!(*distance > 0)) {
-      warn(Message::VrpMaxDistanceNotPositive);
-    } else if (*distance > kMaxDistanceMeters / units.settings.MetersPerDistanceUnit()) {
-      warn(Message::VrpMaxDistanceOverMillionKilometers);
-    } else {
-      workday.max_total_distance = VRP::Distance{*distance};
-    }
-  }
-  const std::optional<double> given_total = reader.Number(row, L"MaxTotalTime");
-  std::optional<VRP::Duration> total =
-      limit(L"MaxTotalTime", Message::VrpMaxTotalTimeNotPositive, Message::VrpMaxTotalTimeOverYear);
-  if (!given_total) {
-    if (units.settings.max_route_total_time.HasValue()) {
-      total = VRP::Duration{units.settings.max_route_total_time.ToDouble()};
-    } else {
-      warn(Message::LastMileNoMaxTotalTime);
-    }
-  }
-  if (total) {
-    workday.max_total_time = *total;
-    if (workday.max_total_travel_time.value != VRP::kInfinity && workday.max_total_travel_time > *total) {
-      warn(Message::VrpTotalBelowTravel);
-    }
-  }
-  if (usable) {
-    // The start window comes with the engine times; until then it is the day's start.
-    workday.earliest_start = workday.latest_start = VRP::Duration{};
-    kReports.Check(route.SetWorkday(workday));
-    kReports.Check(route.SetCostParams(costs));
   }
 
-  const std::wstring zone = reader.Text(row, L"ZoneName");
-  // Without a zone there is nothing to be hard; with one, what is neither soft nor hard is hard.
-  const std::optional<int32_t> hardness = reader.Integer(row, L"IsHardZone");
-  if (zone.empty() && hardness) warn(Message::LastMileHardnessWithoutZone);
-  if (!zone.empty() && hardness != 0 && hardness != 1)
-    reader.Warn(Message::LastMileInvalidHardZone, {class_name, text}, Verdict::kOnlyWarns);
-  if (!zone.empty()) {
-    const auto found = lmp.zone_names.find(zone);
+  void ReadZone() {
+    const std::wstring zone = reader_.Text(row_, L"ZoneName");
+    // Without a zone there is nothing to be hard; with one, what is neither soft nor hard is hard.
+    const std::optional<int32_t> hardness = reader_.Integer(row_, L"IsHardZone");
+    if (zone.empty() && hardness) Warn(Message::LastMileHardnessWithoutZone);
+    if (zone.empty()) return;
+    if (hardness != 0 && hardness != 1) {
+      reader_.Warn(Message::LastMileInvalidHardZone, {class_name(), text_}, Verdict::kOnlyWarns);
+    }
+    const auto found = lmp_.zone_names.find(zone);
     if (HasSurroundingSpace(zone)) {
-      warn(Message::LastMileRouteZoneNameSpaces);
-    } else if (found == lmp.zone_names.end()) {
-      warn(Message::LastMileUnknownZone);
-    } else if (usable) {
-      const Ref<Table> zones = session.GetInputClass(kZonesClass);
+      Warn(Message::LastMileRouteZoneNameSpaces);
+    } else if (found == lmp_.zone_names.end()) {
+      Warn(Message::LastMileUnknownZone);
+    } else if (usable_) {
+      const Ref<Table> zones = session_.GetInputClass(kZonesClass);
       const Ref<Geometry> shape = zones->GetRow(found->second)->ShapeCopy();
       if (shape && !shape->IsEmpty()) {
-        entry.zone =
-            std::make_unique<PolygonZone>(*shape, hardness != 0, units.coordinates, lmp.problem->distance_calc());
-        route.zone = entry.zone.get();
+        entry_.zone =
+            std::make_unique<PolygonZone>(*shape, hardness != 0, units_.coordinates, lmp_.problem->distance_calc());
+        route_.zone = entry_.zone.get();
       }
     }
   }
-  if (reader.Integer(row, L"AssignmentRule") == 1) route.serves_only_assigned_orders = true;
+
+  SolveSession& session_;
+  LastMileProblem& lmp_;
+  const SolveUnits& units_;
+  RowReader& reader_;
+  Row& row_;
+  RouteEntry& entry_;
+  VRP::Route& route_;
+  const std::wstring text_;
+  bool usable_ = true;
+};
+
+void ReadRoute(SolveSession& session, LastMileProblem& lmp, RowReader& reader, Row& row, RouteEntry& entry) {
+  RouteRowReading(session, lmp, reader, row, entry).Read();
 }
 
 void ReadRoutes(SolveSession& session, LastMileProblem& lmp) {

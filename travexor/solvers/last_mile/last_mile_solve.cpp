@@ -25,6 +25,7 @@
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/location_times.h"
+#include "travexor/solvers/framework/solve/owned_context.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
@@ -173,31 +174,13 @@ class SettingsAdapter final : public VRP::Environment::Solver_overrides {
 /// One cost-matrix solve over the places of the problem, on the same network, settings and barriers.
 class InternalMatrix {
  public:
-  InternalMatrix(SolveSession& session, const LastMileSettings& settings) : session_(session) {
-    solver_ = Create<RZSolver>(CLSID_RZODCostMatrixSolver);
-    solver_->SetOwner(&session.solver());
-    IRZContext& context = session.context();
-    const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
+  InternalMatrix(SolveSession& session, const LastMileSettings& settings)
+      : session_(session), solver_(Create<RZSolver>(CLSID_RZODCostMatrixSolver)) {
     const auto messages = Make<Messages>();
-    context_ = Get(solver_, &IRZSolver::CreateContext, network, L"Internal OD");
-    const auto edit = Require<IRZContextEdit>(context_);
-    Check(edit->Bind(&session.network(), messages));
-    Check(session.solver().CopyDefinitionTo(solver_));
-    Check(solver_->put_IgnoreInvalidLocations(true));
-    solver_->time() = session.solver().time();
-    const auto od = Require<IRZODCostMatrixSolver>(solver_);
-    Check(od->put_MatrixResultType(ODCostMatrixType::kFull));
-    Check(od->put_PopulateODLines(false));
-    Check(od->put_OutputLines(OutputLineType::kNone));
-    Check(od->put_DefaultCutoff(Variant::Null()));
-    const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&context, name); };
-    // The barriers of a last-mile analysis have fixed cost fields, in the analysis's units.
-    const SharedBarriers::FieldUnits units = settings.BarrierFieldUnits();
-    Check(solver_->ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
-                                 barriers(kPolygonBarriersClass), units.minutes, units.meters));
-    Check(solver_->UpdateContext(context_, network, messages));
-    const auto locator = Require<IClone>(Get(context, &IRZContext::get_Locator));
-    Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
+    context_ = CreateOwnedContext(session, *solver_, L"Internal OD", *messages, [&] {
+      // The barriers of a last-mile analysis have fixed cost fields, in the analysis's units.
+      ConfigureOwnedCostMatrix(session, *solver_, Variant::Null(), settings.BarrierFieldUnits());
+    });
   }
 
   struct Place {
@@ -457,7 +440,7 @@ class Stages {
         const Stopwatch::Lap lap(lmp_.statistics.insertion);
         Execute(engine_.create_construction(environment_),
                 L"InsertNonPreAssigned: Insertion construction out of memory",
-                L"InsertNonPreAssigned: construction->execute", true, &left_out);
+                L"InsertNonPreAssigned: construction->execute", Interruption::kCancelled, &left_out);
       }
       if (left_out && ReportPreserveRouteLeftOut()) return Violations();
       progress.Improving();
@@ -465,10 +448,10 @@ class Stages {
         {
           const Stopwatch::Lap lap(lmp_.statistics.improvement);
           Execute(engine_.create_improvement(environment_), L"ImproveRoutes: Improvement construction out of memory",
-                  L"ImproveRoutes: improvement->execute", true);
+                  L"ImproveRoutes: improvement->execute", Interruption::kCancelled);
         }
         Execute(engine_.create_postprocess(environment_), L"PostProcess: Postprocess construction out of memory",
-                L"PostProcess: postprocess->execute", false);
+                L"PostProcess: postprocess->execute", Interruption::kEngineError);
       }
       progress.Finished();
       const VRP::Routes_export routes = solution_.export_routes();
@@ -484,7 +467,7 @@ class Stages {
  private:
   template <class Stage>
   void Execute(const VRP::Handle<Stage>& stage, std::wstring_view missing, std::wstring_view failure,
-               bool interruptible, bool* left_out = nullptr) {
+               Interruption interruption, bool* left_out = nullptr) {
     if (!stage) kReports.Fail(E_OUTOFMEMORY, missing);
     const VRP::Status status = stage->execute(solution_);
     if (status == VRP::Status::kRouteFixedOrderLeft && left_out) {
@@ -492,8 +475,9 @@ class Stages {
       return;
     }
     if (status == VRP::Status::kOk) return;
-    if (status == VRP::Status::kOutOfMemory || (status == VRP::Status::kInterrupted && interruptible)) {
-      kReports.Check(status, interruptible);
+    if (status == VRP::Status::kOutOfMemory ||
+        (status == VRP::Status::kInterrupted && interruption == Interruption::kCancelled)) {
+      kReports.Check(status, interruption);
     }
     throw HrException(kReports.EngineError(status, failure));
   }
@@ -506,7 +490,7 @@ class Stages {
 
   HRESULT Preprocess() {
     Execute(engine_.create_preprocess(environment_), L"Preprocess: Preprocess construction out of memory",
-            L"Preprocess: preprocess->execute", false);
+            L"Preprocess: preprocess->execute", Interruption::kEngineError);
     const VRP::Routes_export routes = solution_.export_routes();
     kReports.Check(routes.status);
     bool violated = false;

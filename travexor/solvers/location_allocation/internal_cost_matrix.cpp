@@ -14,6 +14,7 @@
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/framework/solve/owned_context.h"
 #include "travexor/solvers/location_allocation/messages.h"
 
 namespace kovu::la {
@@ -32,33 +33,14 @@ double LargestCutoff(const location_allocation::Problem& problem) {
 InternalCostMatrix::InternalCostMatrix(SolveSession& session, const LocationAllocationSettings& settings,
                                        const Inputs& inputs)
     : session_(session), settings_(settings), inputs_(inputs), solver_(Create<RZSolver>(CLSID_RZODCostMatrixSolver)) {
-  solver_->SetOwner(&session.solver());
-  IRZContext& context = session.context();
-  const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
   const auto messages = Make<Messages>();
-  context_ = Get(solver_, &IRZSolver::CreateContext, network, L"Internal OD");
-  const auto edit = Require<IRZContextEdit>(context_);
-  Check(edit->Bind(&session.network(), messages));
-  Configure();
-  Check(solver_->UpdateContext(context_, network, messages));
-  const auto locator = Require<IClone>(Get(context, &IRZContext::get_Locator));
-  Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
+  context_ = CreateOwnedContext(session, *solver_, L"Internal OD", *messages, [&] { Configure(); });
   Run();
 }
 
 void InternalCostMatrix::Configure() {
-  Check(session_.solver().CopyDefinitionTo(solver_));
-  Check(solver_->put_IgnoreInvalidLocations(true));
-  solver_->time() = session_.solver().time();
-  const auto od = Require<IRZODCostMatrixSolver>(solver_);
-  Check(od->put_MatrixResultType(ODCostMatrixType::kFull));
-  Check(od->put_PopulateODLines(false));
-  Check(od->put_OutputLines(OutputLineType::kNone));
   const double cutoff = LargestCutoff(inputs_.problem);
-  Check(od->put_DefaultCutoff(cutoff == DBL_MAX ? Variant::Null() : Variant(cutoff)));
-  const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&session_.context(), name); };
-  Check(solver_->ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
-                               barriers(kPolygonBarriersClass), 0, 0));
+  ConfigureOwnedCostMatrix(session_, *solver_, cutoff == DBL_MAX ? Variant::Null() : Variant(cutoff));
 }
 
 void InternalCostMatrix::AddLocations(std::wstring_view class_name, const ClassLocations& locations) const {

@@ -39,15 +39,15 @@ double JobBudget(Units impedance_units) {
   }
 }
 
-uint64_t JobSize(bool searched_alone, double budget, std::span<const double> default_breaks, size_t facility_count) {
+uint64_t JobSize(FacilitySearch search, double budget, std::span<const double> default_breaks, size_t facility_count) {
   uint64_t size = kWholeTimeZone;
-  if (searched_alone) {
+  if (search == FacilitySearch::kAlone) {
     const double largest = default_breaks.empty() ? 1.0 : default_breaks.back();
     const double fitting = budget / largest;
     size = fitting >= 1 && fitting < static_cast<double>(kWholeTimeZone) ? static_cast<uint64_t>(fitting) : 1;
     if (fitting >= static_cast<double>(kWholeTimeZone)) size = kWholeTimeZone;
   }
-  if (facility_count / size > 10000) size = std::max<uint64_t>(facility_count / 10000, 1);
+  if (facility_count / size > kMostJobs) size = std::max<uint64_t>(facility_count / kMostJobs, 1);
   return size;
 }
 

@@ -20,9 +20,15 @@ inline constexpr uint64_t kWholeTimeZone = 4294967295;
 /// 2,560 minutes of driving. 1 without an impedance.
 double JobBudget(Units impedance_units);
 
+/// The most jobs that the facilities of a solve are cut into.
+inline constexpr uint64_t kMostJobs = 10000;
+
+/// Whether each facility is searched on its own, or all of a time zone in one search.
+enum class FacilitySearch { kTogether, kAlone };
+
 /// The most facilities of one job. Where each facility is searched on its own, as many as the budget allows at the
-/// largest default break (at least one); otherwise `kWholeTimeZone`. Never so few that more than 10,000 jobs result.
-uint64_t JobSize(bool searched_alone, double budget, std::span<const double> default_breaks, size_t facility_count);
+/// largest default break (at least one); otherwise `kWholeTimeZone`. Never so few that more than kMostJobs result.
+uint64_t JobSize(FacilitySearch search, double budget, std::span<const double> default_breaks, size_t facility_count);
 
 /// Groups the facilities by time zone (`zones` holds each facility's, in input order), groups in ascending zone order,
 /// and cuts each group into jobs of at most `job_size` facilities.

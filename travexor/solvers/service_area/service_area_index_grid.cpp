@@ -60,7 +60,7 @@ WorkingGridSize FitGridToFeatures(SAIndexRecord& record, std::span<const int32_t
   cells.clear();
   for (size_t i = 0; i < oids.size(); ++i) {
     if (i > 0 && oids[i] == oids[i - 1]) continue;
-    GetFeatureCells(record, source_ids[i], oids[i], cells, true);
+    GetFeatureCells(record, source_ids[i], oids[i], cells, HeldCells::kKept);
   }
   if (cells.empty()) return unchanged;
   CellBounds bounds{UINT32_MAX, UINT32_MAX, 0, 0};

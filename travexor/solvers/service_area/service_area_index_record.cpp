@@ -133,7 +133,7 @@ void FeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::ve
   }
   // A missing or stale row: the chains of the whole extent are loaded, once.
   if (reloaded || !record.extent_envelope) return;
-  LoadAreaCells(record, *record.extent_envelope, false);
+  LoadAreaCells(record, *record.extent_envelope, HeldCells::kKept);
   for (IndexedSource& each : record.sources) each.row_fetch_fields.clear();
   FeatureCells(record, source_id, oid, cells, true);
 }
@@ -153,7 +153,8 @@ void ReadIndexRowsForArea(IndexedSource& source, const Envelope& envelope) {
   }
 }
 
-void RasterizeFeaturesForArea(const SAIndexRecord& record, IndexedSource& source, const Envelope& envelope, bool keep) {
+void RasterizeFeaturesForArea(const SAIndexRecord& record, IndexedSource& source, const Envelope& envelope,
+                              HeldCells held) {
   if (!(record.cell_size > 0)) return;
   const CellGrid grid = record.Grid(record.cell_size);
   const Ref<Cursor> features = source.feature_class->Search(
@@ -162,7 +163,7 @@ void RasterizeFeaturesForArea(const SAIndexRecord& record, IndexedSource& source
   for (Row& feature : *features) {
     if (!std::in_range<int32_t>(feature.Id())) return;  // the source cannot be indexed beyond it
     const auto oid = static_cast<int32_t>(feature.Id());
-    if (keep && source.cells.contains(oid)) continue;
+    if (held == HeldCells::kKept && source.cells.contains(oid)) continue;
     const Ref<Geometry> shape = feature.Shape();
     if (!shape) continue;
     source.cells[oid] = EncodeCellChain(RasterizeLine(GetLinePoints(*shape), grid));
@@ -267,9 +268,9 @@ void SelectGrid(SAIndexRecord& record, double meters) {
 }
 
 void GetFeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::vector<ChainCell>& cells,
-                     bool append) {
+                     HeldCells held) {
   if (!record.FindSource(source_id) || record.area_rows == 0 || record.area_columns == 0) return;
-  if (!append) cells.clear();
+  if (held == HeldCells::kReplaced) cells.clear();
   try {
     FeatureCells(record, source_id, oid, cells, false);
   } catch (const std::exception&) {
@@ -279,7 +280,7 @@ void GetFeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std:
 
 std::vector<uint64_t> GetPartialEdgeCells(SAIndexRecord& record, const EdgePart& part) {
   std::vector<ChainCell> chain;
-  GetFeatureCells(record, part.source_id, part.oid, chain, false);
+  GetFeatureCells(record, part.source_id, part.oid, chain, HeldCells::kReplaced);
   if (chain.empty()) return {};
   const CellGrid grid = record.Grid(record.cell_size);
   double from = part.from_position, to = part.to_position;
@@ -302,7 +303,7 @@ std::vector<uint64_t> GetPartialEdgeCells(SAIndexRecord& record, const EdgePart&
   return CellsToIds(record, part_cells);
 }
 
-void LoadAreaCells(SAIndexRecord& record, const Envelope& envelope, bool clear) {
+void LoadAreaCells(SAIndexRecord& record, const Envelope& envelope, HeldCells held) {
   if (envelope.IsEmpty() || record.sources.empty()) return;
   const IndexedSource& first = record.sources.front();
   double margin =
@@ -313,14 +314,14 @@ void LoadAreaCells(SAIndexRecord& record, const Envelope& envelope, bool clear) 
   const bool rasterize = !first.index_table || record.no_row_read;
   if (rasterize && !first.feature_class) return;
   for (IndexedSource& source : record.sources) {
-    if (clear) source.cells.clear();
+    if (held == HeldCells::kReplaced) source.cells.clear();
     source.loaded_by_area = true;
     if (!rasterize && source.index_table) {
       const size_t before = source.cells.size();
       ReadIndexRowsForArea(source, near);
       if (source.cells.size() != before) continue;
     }
-    if (source.feature_class) RasterizeFeaturesForArea(record, source, near, !clear);
+    if (source.feature_class) RasterizeFeaturesForArea(record, source, near, held);
   }
 }
 

@@ -128,8 +128,12 @@ void GetGridCellSizes(const SAIndexRecord& record, std::vector<double>& meters, 
 /// Makes the grid of that size in metres the one that cells are read on. A size of no grid selects none.
 void SelectGrid(SAIndexRecord& record, double meters);
 
+/// Whether cells read into a list join those it holds or take their place.
+enum class HeldCells { kReplaced, kKept };
+
 /// The chain of a feature on the selected grid, appended to `cells` or in its place.
-void GetFeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::vector<ChainCell>& cells, bool append);
+void GetFeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::vector<ChainCell>& cells,
+                     HeldCells held);
 
 /// The working-grid cells of the part of a feature between two positions (0 to 1 along it) whose points are given, in
 /// the chain's order.
@@ -142,8 +146,8 @@ struct EdgePart {
 std::vector<uint64_t> GetPartialEdgeCells(SAIndexRecord& record, const EdgePart& part);
 
 /// Loads the chains of every feature near the envelope, from the index rows where they can be read, else by
-/// rasterizing; `clear` first forgets those read before.
-void LoadAreaCells(SAIndexRecord& record, const Envelope& envelope, bool clear);
+/// rasterizing; kReplaced first forgets those read before.
+void LoadAreaCells(SAIndexRecord& record, const Envelope& envelope, HeldCells held);
 
 /// A search of a feature class: all rows or those whose shape meets `geometry`, with all fields, the given ones, or
 /// else the object ID and the shape.

@@ -30,7 +30,8 @@ const SolverTraits kTraits{.kind = SolverKind::kServiceArea,
                                                {.common = 2, .written_from = 2},
                                                {.common = 3, .written_from = 4},
                                                {.common = 3, .written_from = 5},
-                                               {.common = 5, .written_from = 100}}};
+                                               {.common = 5, .written_from = 100}},
+                           .traversal_only_on_classic_search = true};
 
 constexpr Keyword<TravelDirection> kStreamedDirections[] = {
     {L"TRAVEL_FROM", TravelDirection::kFromFacility},
@@ -103,6 +104,7 @@ HRESULT RZServiceAreaSolver::GetOutputAttributeFieldNames(IRZContext* context, T
 }
 
 HRESULT RZServiceAreaSolver::get_NoTraversalReason(int32_t* message) {
+  if (!settings_.WantsLines()) return Give(message, gp::msg::kServiceAreaHasNoLines);
   if (definition_.hierarchy.use) return Give(message, gp::msg::kHierarchyHasNoTraversal);
   return Give(message, settings_.create_traversal_result ? 0 : gp::msg::kSolverHasNoTraversal);
 }

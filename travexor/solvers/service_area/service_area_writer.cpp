@@ -63,22 +63,22 @@ struct MergedBreaks {
 double MergedExtraReach(SolveSession& session, const ServiceAreaSettings& settings,
                         const std::vector<double>& merged_breaks) {
   if (settings.output_polygons == OutputPolygonType::kDetailed) return 0;
-  const double trim_meters =
-      settings.trim_outer_polygon
-          ? std::max(ConvertUnits(settings.trim_distance, settings.trim_units, Units::kMeters), 0.0)
-          : 0;
+  const Meters trim(settings.trim_outer_polygon
+                        ? std::max(ConvertUnits(settings.trim_distance, settings.trim_units, Units::kMeters), 0.0)
+                        : 0);
   const Units units = session.impedance().units;
   if (units == Units::kUnknown) {
-    return rz::Sa_generator::derive_extra_impedance_in_unknown_units(merged_breaks.empty() ? 0 : merged_breaks.front());
+    const ImpedanceUnits first_break(merged_breaks.empty() ? 0 : merged_breaks.front());
+    return rz::Sa_generator::derive_extra_impedance_in_unknown_units(first_break).value;
   }
   if (IsTimeUnit(units)) {
     const Ref<TravelMode>& mode = session.definition().applied_travel_mode;
-    const bool walking = mode && mode->type == L"WALK";
-    return ConvertUnits(rz::Sa_generator::derive_extra_impedance_in_minutes(trim_meters, walking), Units::kMinutes,
-                        units);
+    const TrimCrossing crossing = mode && mode->type == L"WALK" ? TrimCrossing::kWalking : TrimCrossing::kDriving;
+    const Minutes crossing_time = rz::Sa_generator::derive_extra_impedance_in_minutes(trim, crossing);
+    return ConvertUnits(crossing_time.value, Units::kMinutes, units);
   }
   if (IsLengthUnit(units) && units != Units::kPoints && units != Units::kDecimalDegrees) {
-    return ConvertUnits(rz::Sa_generator::derive_extra_impedance_in_meters(trim_meters), Units::kMeters, units);
+    return ConvertUnits(rz::Sa_generator::derive_extra_impedance_in_meters(trim).value, Units::kMeters, units);
   }
   return 0;
 }
@@ -704,8 +704,9 @@ std::vector<ServiceAreaJob> BuildFacilityJobs(const ServiceAreaEngineContext& co
   const bool searched_alone =
       (!settings.WantsPolygons() || polygons_overlap) && (!settings.WantsLines() || settings.overlap_lines);
   // The features reached at all are one search of a whole time zone, which no budget of breaks can size.
-  const uint64_t size = JobSize(searched_alone && !context.unreachable_lines, context.job_budget,
-                                context.default_breaks, facilities.size());
+  const FacilitySearch search =
+      searched_alone && !context.unreachable_lines ? FacilitySearch::kAlone : FacilitySearch::kTogether;
+  const uint64_t size = JobSize(search, context.job_budget, context.default_breaks, facilities.size());
   // Facilities searched together set out at one moment, which in local time only those of one time zone share (the
   // solve refuses others before); in UTC or without a time, the areas of neighbouring zones meet as any others do.
   // What the features reached at all take from the time, the closures of its roads, follows each zone's own clock.

@@ -21,10 +21,10 @@ void StoredIndexCells::Prepare(const Envelope& area) {
   record_.extent_envelope = area;
   // Loaded by area once, a record finds no other feature until it is loaded again.
   const bool loaded = std::ranges::any_of(record_.sources, &IndexedSource::loaded_by_area);
-  if (loaded || UsesAreaLoading(record_)) LoadAreaCells(record_, area, true);
+  if (loaded || UsesAreaLoading(record_)) LoadAreaCells(record_, area, HeldCells::kReplaced);
 }
 
-void StoredIndexCells::LoadAll() { LoadAreaCells(record_, record_.area, true); }
+void StoredIndexCells::LoadAll() { LoadAreaCells(record_, record_.area, HeldCells::kReplaced); }
 
 CellGrid StoredIndexCells::Grid(const GroundFrame& frame) const {
   CellGrid grid = Grid();
@@ -44,7 +44,8 @@ IndexedEdgeCells::ChainReader StoredIndexCells::Reader(const GroundFrame& frame)
   return InFrame(
       [this](uint32_t source_id, uint32_t oid) {
         std::vector<ChainCell> chain;
-        GetFeatureCells(record_, static_cast<int32_t>(source_id), static_cast<int32_t>(oid), chain, false);
+        GetFeatureCells(record_, static_cast<int32_t>(source_id), static_cast<int32_t>(oid), chain,
+                        HeldCells::kReplaced);
         return chain;
       },
       frame);

@@ -12,6 +12,7 @@
 #include "travexor/schema/field_names.h"
 #include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/framework/solve/owned_context.h"
 #include "travexor/solvers/framework/solver_with_directions.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
@@ -104,17 +105,8 @@ void InternalRoutes::WriteStops(IRZContext& context) {
 
 Ref<IRZContext> InternalRoutes::Solve() {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZRouteSolver);
-  solver->SetOwner(&session_.solver());
-  IRZContext& owner = session_.context();
-  const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&owner), &IRZContextImpl::get_NetworkElement);
   const auto messages = Make<Messages>();
-  context_ = Get(solver, &IRZSolver::CreateContext, network, L"Internal Route");
-  const auto edit = Require<IRZContextEdit>(context_);
-  Check(edit->Bind(&session_.network(), messages));
-  Configure(*solver);
-  Check(solver->UpdateContext(context_, network, messages));
-  const auto locator = Require<IClone>(Get(owner, &IRZContext::get_Locator));
-  Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
+  context_ = CreateOwnedContext(session_, *solver, L"Internal Route", *messages, [&] { Configure(*solver); });
   WriteStops(*context_);
   const Stopwatch::Lap lap(session_.metrics().search);
   bool partial = false;

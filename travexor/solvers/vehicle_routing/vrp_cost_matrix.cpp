@@ -15,6 +15,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/framework/solve/owned_context.h"
 #include "travexor/solvers/framework/solver.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
@@ -22,20 +23,6 @@
 
 namespace kovu::vrp {
 namespace {
-
-void Configure(SolveSession& session, RZSolver& solver) {
-  Check(session.solver().CopyDefinitionTo(&solver));
-  Check(solver.put_IgnoreInvalidLocations(true));
-  solver.time() = session.solver().time();
-  const auto od = Require<IRZODCostMatrixSolver>(&solver);
-  Check(od->put_MatrixResultType(ODCostMatrixType::kFull));
-  Check(od->put_PopulateODLines(false));
-  Check(od->put_OutputLines(OutputLineType::kNone));
-  Check(od->put_DefaultCutoff(Variant::Null()));
-  const auto barriers = [&](std::wstring_view name) { return GetContextClassTable(&session.context(), name); };
-  Check(solver.ShareBarriers(barriers(kBarriersClass), barriers(kPolylineBarriersClass),
-                             barriers(kPolygonBarriersClass), 0, 0));
-}
 
 /// Orders ask the solve for `target` destinations only, when it is given.
 void AddPlaces(IRZContext& context, std::wstring_view class_name, const std::vector<InternalCostMatrix::Place>& places,
@@ -102,17 +89,10 @@ std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::ve
                                             const std::vector<int32_t>& destination_nodes,
                                             std::optional<int32_t> target, Fill fill) {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZODCostMatrixSolver);
-  solver->SetOwner(&session.solver());
-  IRZContext& owner = session.context();
-  const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&owner), &IRZContextImpl::get_NetworkElement);
   const auto messages = Make<Messages>();
-  const Ref<IRZContext> context = Get(solver, &IRZSolver::CreateContext, network, L"Internal OD");
-  const auto edit = Require<IRZContextEdit>(context);
-  Check(edit->Bind(&session.network(), messages));
-  Configure(session, *solver);
-  Check(solver->UpdateContext(context, network, messages));
-  const auto locator = Require<IClone>(Get(owner, &IRZContext::get_Locator));
-  Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
+  const Ref<IRZContext> context = CreateOwnedContext(session, *solver, L"Internal OD", *messages, [&] {
+    ConfigureOwnedCostMatrix(session, *solver, Variant::Null());
+  });
   AddPlaces(*context, kOriginsClass, origins, target, session);
   AddPlaces(*context, kDestinationsClass, destinations, std::nullopt, session);
   {

@@ -17,6 +17,7 @@
 #include "platform/store/random_access_cursor.h"
 #include "travexor/context/class_table.h"
 #include "travexor/schema/class_names.h"
+#include "travexor/schema/constants.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/vrp/date_range.h"
@@ -723,13 +724,247 @@ void PlaceStartsAtOrders(Reading& reading, std::vector<PendingRoute>& routes) {
   }
 }
 
+/// The reading of one row of "Routes" into the route and its limits. What it refuses is told under the row, which
+/// then adds no route.
+class RouteRowReading {
+ public:
+  RouteRowReading(Reading& reading, RowReader& reader, int32_t id)
+      : reading_(reading),
+        inputs_(reading.inputs),
+        reader_(reader),
+        field_seconds_(reading.SecondsPerField()),
+        meters_per_field_(reading.settings.MetersPerDistanceUnit()),
+        route_{.object_id = id, .name = reader.Text(kNameField)} {}
+
+  void Read() {
+    route_.start_depot = Depot(L"StartDepotName", Message::VrpUnknownStartDepot);
+    route_.end_depot = Depot(L"EndDepotName", Message::VrpUnknownEndDepot);
+    limits_.starts_at_orders = !route_.start_depot;
+    ReadServiceTimes();
+    ReadStartTimes();
+    ReadCapacities();
+    const bool overtime_cost_accepted = ReadCosts();
+    ReadMaxOrderCount();
+    ReadWorkday(overtime_cost_accepted);
+  }
+
+  const RouteInput& route() const { return route_; }
+  const PendingRoute& limits() const { return limits_; }
+
+ private:
+  const DepotInput* Depot(std::wstring_view field, const ResourceString& unknown) {
+    const std::wstring name = reader_.Text(field);
+    if (IsBlank(name)) return nullptr;
+    const DepotInput* found = inputs_.FindDepot(name);
+    // A depot that was refused has been reported already: that end of the route is left without a depot.
+    if (!found && !inputs_.depot_by_name.contains(NameKey(name))) reader_.RefuseRow(unknown);
+    return found;
+  }
+
+  void ReadServiceTimes() {
+    limits_.start_service =
+        ServiceTime(L"StartDepotName", L"StartDepotServiceTime", Message::VrpStartServiceWithoutDepot,
+                    Message::VrpNegativeStartService, Message::VrpStartServiceOverYear);
+    limits_.end_service = ServiceTime(L"EndDepotName", L"EndDepotServiceTime", Message::VrpEndServiceWithoutDepot,
+                                      Message::VrpNegativeEndService, Message::VrpEndServiceOverYear);
+    limits_.delay =
+        reader_.Duration(L"ArriveDepartDelay", field_seconds_, Message::VrpNegativeDelay, Message::VrpDelayOverYear)
+            .value_or(0);
+  }
+
+  /// A service time belongs to a depot that the route names.
+  double ServiceTime(std::wstring_view depot_field, std::wstring_view field, const ResourceString& no_depot,
+                     const ResourceString& negative, const ResourceString& over_year) {
+    if (IsBlank(reader_.Text(depot_field)) && reader_.Number(field)) {
+      reader_.RefuseRow(no_depot);
+      return 0;
+    }
+    return reader_.Duration(field, field_seconds_, negative, over_year).value_or(0);
+  }
+
+  void ReadStartTimes() {
+    const std::optional<double> earliest =
+        StartTime(L"EarliestStartTime", kDefaultEarliestRouteStart, Message::VRPEarliestStartBefore1970,
+                  Message::VRPEarliestStartAfter9999);
+    const std::optional<double> latest = StartTime(L"LatestStartTime", kDefaultLatestRouteStart,
+                                                   Message::VRPLatestStartBefore1970, Message::VRPLatestStartAfter9999);
+    if (!earliest || !latest) return;
+    // Both start times carry a date, or neither does.
+    const bool earliest_dated = *earliest >= 1;
+    const bool latest_dated = *latest >= 1;
+    if (!earliest_dated && latest_dated) {
+      reader_.RefuseRow(Message::VRPEarliestStartWithoutDate);
+    } else if (earliest_dated && !latest_dated) {
+      reader_.RefuseRow(Message::VRPLatestStartWithoutDate);
+    } else {
+      limits_.earliest_start = InUtc(*earliest);
+      limits_.latest_start = InUtc(*latest);
+      if (limits_.latest_start < limits_.earliest_start) reader_.RefuseRow(Message::VRPEarliestAfterLatest);
+    }
+  }
+
+  /// A start time is a date between 1970 and 9999, or a time of day on the default date; nothing when refused.
+  std::optional<double> StartTime(std::wstring_view field, double fallback, const ResourceString& before_1970,
+                                  const ResourceString& after_9999) {
+    const double given = reader_.Number(field).value_or(fallback);
+    switch (FaultOfTime(given)) {
+      case DateFault::kBefore1970:
+        reader_.RefuseRow(before_1970);
+        return std::nullopt;
+      case DateFault::kAfter9999:
+        reader_.RefuseRow(after_9999);
+        return std::nullopt;
+      case DateFault::kNone:
+        break;
+    }
+    reader_.NoteTime(given);
+    reading_.dates.Note(reading_.clock.OnDefaultDay(given), reader_.class_name(), reader_.identity(), field);
+    return given;
+  }
+
+  /// A start at the start depot is local to it; one at the orders stays as given until the orders are read.
+  double InUtc(double value) {
+    if (limits_.starts_at_orders) return value;
+    const LocationRecord at = route_.start_depot ? route_.start_depot->location : LocationRecord{};
+    const double utc = reading_.clock.ToUtc(value, kRoutesClass, at);
+    reading_.clock.Note(utc);
+    return utc;
+  }
+
+  void ReadCapacities() {
+    CountQuantities(reading_, reader_, kCapacityFields);
+    bool negative_capacity = false;
+    for (size_t k = 0; k < kCapacityFields.size(); ++k) {
+      const std::optional<double> capacity = reader_.Number(kCapacityFields[k]);
+      if (capacity && !(*capacity >= 0)) negative_capacity = true;
+      // A dimension that a route leaves null does not limit it.
+      limits_.capacities[k] = capacity && *capacity >= 0 ? *capacity : kInfinity;
+    }
+    if (negative_capacity) reader_.RefuseRow(Message::VrpNegativeCapacity);
+  }
+
+  /// Whether the row gives an overtime cost that is accepted.
+  bool ReadCosts() {
+    VRP::Cost_params& costs = limits_.costs;
+    costs.fixed_cost = AtMostABillion(reader_.NonNegative(L"FixedCost", Message::VrpNegativeFixedCost),
+                                      Message::VrpFixedCostOverBillion)
+                           .value_or(0);
+    const std::optional<double> time_cost = reader_.Number(L"CostPerUnitTime");
+    bool time_cost_accepted = true;
+    if (time_cost && !(*time_cost > 0)) {
+      reader_.RefuseRow(Message::VrpCostPerTimeNotPositive);
+      time_cost_accepted = false;
+    } else if (time_cost && *time_cost > kMostCost) {
+      reader_.RefuseRow(Message::VrpCostPerTimeOverBillion);
+      time_cost_accepted = false;
+    }
+    costs.cost_per_unit_time = time_cost.value_or(1);
+    // Overtime costs at least what regular time does.
+    const std::optional<double> overtime_cost = reader_.Number(L"CostPerUnitOvertime");
+    bool overtime_cost_accepted = overtime_cost.has_value();
+    if (overtime_cost && !(*overtime_cost > 0)) {
+      reader_.RefuseRow(Message::VrpCostPerOvertimeNotPositive);
+      overtime_cost_accepted = false;
+    } else if (overtime_cost && *overtime_cost > kMostCost) {
+      reader_.RefuseRow(Message::VrpCostPerOvertimeOverBillion);
+      overtime_cost_accepted = false;
+    } else if (overtime_cost && time_cost_accepted && *overtime_cost < costs.cost_per_unit_time) {
+      reader_.RefuseRow(Message::VrpOvertimeBelowTime);
+      overtime_cost_accepted = false;
+    }
+    costs.cost_per_unit_overtime = overtime_cost.value_or(costs.cost_per_unit_time);
+    if (!reading_.has_distance && reader_.Number(L"CostPerUnitDistance")) {
+      reader_.RefuseRow(Message::VrpDistanceCostWithoutDistance);
+    } else {
+      costs.cost_per_unit_distance =
+          AtMostABillion(reader_.NonNegative(L"CostPerUnitDistance", Message::VrpNegativeCostPerDistance),
+                         Message::VrpCostPerDistanceOverBillion)
+              .value_or(0);
+    }
+    return overtime_cost_accepted;
+  }
+
+  /// No cost may be above a billion.
+  std::optional<double> AtMostABillion(std::optional<double> value, const ResourceString& too_large) {
+    if (value && *value > kMostCost) {
+      reader_.RefuseRow(too_large);
+      return std::nullopt;
+    }
+    return value;
+  }
+
+  void ReadMaxOrderCount() {
+    const auto count = reader_.Number(L"MaxOrderCount");
+    if (!count) return;
+    // A count of orders is whole: a fraction goes to the nearest, a half to the even one, as an integer field takes
+    // it.
+    const double whole = std::nearbyint(*count);
+    if (!(whole >= 1)) {
+      reader_.RefuseRow(Message::VrpMaxOrderCountNotPositive);
+    } else if (whole > kMostOrdersOfARoute) {
+      reader_.RefuseRow(Message::VRPMaxOrderCountTooLarge);
+    } else {
+      limits_.max_orders = static_cast<int32_t>(whole);
+    }
+  }
+
+  void ReadWorkday(bool overtime_cost_accepted) {
+    limits_.overtime_start =
+        Limit(L"OvertimeStartTime", Message::VRPOvertimeStartNotPositive, Message::VrpOvertimeStartOverYear);
+    if (reader_.Number(L"OvertimeStartTime") && !reader_.Number(L"CostPerUnitOvertime")) {
+      reader_.RefuseRow(Message::VrpOvertimeStartWithoutCost);
+    } else if (overtime_cost_accepted && !reader_.Number(L"OvertimeStartTime")) {
+      // Without a start, no time is overtime.
+      reader_.Warn(Message::VrpOvertimeCostWithoutStart(reader_.class_name(), reader_.identity()));
+    }
+    limits_.max_travel_time =
+        Limit(L"MaxTotalTravelTime", Message::VrpMaxTravelTimeNotPositive, Message::VrpMaxTravelTimeOverYear);
+    ReadMaxDistance();
+    limits_.max_total_time =
+        Limit(L"MaxTotalTime", Message::VrpMaxTotalTimeNotPositive, Message::VrpMaxTotalTimeOverYear);
+    if (limits_.max_total_time && limits_.max_travel_time && *limits_.max_travel_time > *limits_.max_total_time)
+      reader_.RefuseRow(Message::VrpTotalBelowTravel);
+  }
+
+  /// A limit of the workday leaves some room: zero or less is refused, not taken for no limit.
+  std::optional<double> Limit(std::wstring_view field, const ResourceString& not_positive,
+                              const ResourceString& over_year) {
+    const std::optional<double> value = reader_.Number(field);
+    if (value && !(*value > 0)) {
+      reader_.RefuseRow(not_positive);
+      return std::nullopt;
+    }
+    return reader_.Duration(field, field_seconds_, Message::VrpNegativeValue, over_year);
+  }
+
+  void ReadMaxDistance() {
+    const auto distance = reader_.Number(L"MaxTotalDistance");
+    if (!distance) return;
+    if (!reading_.has_distance) {
+      reader_.RefuseRow(Message::VrpMaxDistanceWithoutDistance);
+    } else if (!(*distance > 0)) {
+      reader_.RefuseRow(Message::VrpMaxDistanceNotPositive);
+    } else if (*distance * meters_per_field_ > kMostRouteMeters) {
+      reader_.RefuseRow(Message::VrpMaxDistanceOverMillionKilometers);
+    } else {
+      limits_.max_distance = *distance * meters_per_field_;
+    }
+  }
+
+  Reading& reading_;
+  Inputs& inputs_;
+  RowReader& reader_;
+  const double field_seconds_;
+  const double meters_per_field_;
+  RouteInput route_;
+  PendingRoute limits_;
+};
+
 std::vector<PendingRoute> ReadRoutes(Reading& reading) {
   Inputs& inputs = reading.inputs;
   std::vector<PendingRoute> pending;
   std::map<std::wstring, int64_t> first_rows;
   DateMix dates;
-  const double field_seconds = reading.SecondsPerField();
-  const double meters_per_field = reading.settings.MetersPerDistanceUnit();
   std::vector<int64_t> ids;
   for (const Row& row : inputs.routes_table->Search()) ids.push_back(row.Id());
   for (const int64_t id : ids) {
@@ -740,182 +975,13 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
         reading.excluded_routes.try_emplace(NameKey(name), static_cast<int32_t>(id));
       continue;
     }
-    RouteInput route{.object_id = static_cast<int32_t>(id), .name = reader.Text(kNameField)};
-    const auto depot = [&](std::wstring_view field, const ResourceString& unknown) -> const DepotInput* {
-      const std::wstring name = reader.Text(field);
-      if (IsBlank(name)) return nullptr;
-      const DepotInput* found = inputs.FindDepot(name);
-      // A depot that was refused has been reported already: that end of the route is left without a depot.
-      if (!found && !inputs.depot_by_name.contains(NameKey(name))) reader.RefuseRow(unknown);
-      return found;
-    };
-    route.start_depot = depot(L"StartDepotName", Message::VrpUnknownStartDepot);
-    route.end_depot = depot(L"EndDepotName", Message::VrpUnknownEndDepot);
-    PendingRoute limits;
-    limits.starts_at_orders = !route.start_depot;
-    // A service time belongs to a depot that the route names.
-    const auto service = [&](std::wstring_view depot_field, std::wstring_view field, const ResourceString& no_depot,
-                             const ResourceString& negative, const ResourceString& over_year) -> double {
-      if (IsBlank(reader.Text(depot_field)) && reader.Number(field)) {
-        reader.RefuseRow(no_depot);
-        return 0;
-      }
-      return reader.Duration(field, field_seconds, negative, over_year).value_or(0);
-    };
-    limits.start_service = service(L"StartDepotName", L"StartDepotServiceTime", Message::VrpStartServiceWithoutDepot,
-                                   Message::VrpNegativeStartService, Message::VrpStartServiceOverYear);
-    limits.end_service = service(L"EndDepotName", L"EndDepotServiceTime", Message::VrpEndServiceWithoutDepot,
-                                 Message::VrpNegativeEndService, Message::VrpEndServiceOverYear);
-    limits.delay =
-        reader.Duration(L"ArriveDepartDelay", field_seconds, Message::VrpNegativeDelay, Message::VrpDelayOverYear)
-            .value_or(0);
-    const LocationRecord at = route.start_depot ? route.start_depot->location : LocationRecord{};
-    // A start time is a date between 1970 and 9999, or a time of day on the default date; nothing when refused.
-    const auto start_time = [&](std::wstring_view field, double fallback, const ResourceString& before_1970,
-                                const ResourceString& after_9999) -> std::optional<double> {
-      const double given = reader.Number(field).value_or(fallback);
-      switch (FaultOfTime(given)) {
-        case DateFault::kBefore1970:
-          reader.RefuseRow(before_1970);
-          return std::nullopt;
-        case DateFault::kAfter9999:
-          reader.RefuseRow(after_9999);
-          return std::nullopt;
-        case DateFault::kNone:
-          break;
-      }
-      reader.NoteTime(given);
-      reading.dates.Note(reading.clock.OnDefaultDay(given), reader.class_name(), reader.identity(), field);
-      return given;
-    };
-    const std::optional<double> earliest = start_time(
-        L"EarliestStartTime", 8.0 / 24, Message::VRPEarliestStartBefore1970, Message::VRPEarliestStartAfter9999);
-    const std::optional<double> latest =
-        start_time(L"LatestStartTime", 10.0 / 24, Message::VRPLatestStartBefore1970, Message::VRPLatestStartAfter9999);
-    const auto in_utc = [&](double value) {
-      if (limits.starts_at_orders) return value;
-      const double utc = reading.clock.ToUtc(value, kRoutesClass, at);
-      reading.clock.Note(utc);
-      return utc;
-    };
-    if (earliest && latest) {
-      // Both start times carry a date, or neither does.
-      const bool earliest_dated = *earliest >= 1;
-      const bool latest_dated = *latest >= 1;
-      if (!earliest_dated && latest_dated) {
-        reader.RefuseRow(Message::VRPEarliestStartWithoutDate);
-      } else if (earliest_dated && !latest_dated) {
-        reader.RefuseRow(Message::VRPLatestStartWithoutDate);
-      } else {
-        limits.earliest_start = in_utc(*earliest);
-        limits.latest_start = in_utc(*latest);
-        if (limits.latest_start < limits.earliest_start) reader.RefuseRow(Message::VRPEarliestAfterLatest);
-      }
-    }
-    CountQuantities(reading, reader, kCapacityFields);
-    bool negative_capacity = false;
-    for (size_t k = 0; k < kCapacityFields.size(); ++k) {
-      const std::optional<double> capacity = reader.Number(kCapacityFields[k]);
-      if (capacity && !(*capacity >= 0)) negative_capacity = true;
-      // A dimension that a route leaves null does not limit it.
-      limits.capacities[k] = capacity && *capacity >= 0 ? *capacity : kInfinity;
-    }
-    if (negative_capacity) reader.RefuseRow(Message::VrpNegativeCapacity);
-    // No cost may be above a billion.
-    const auto cost = [&](std::optional<double> value, const ResourceString& too_large) -> std::optional<double> {
-      if (value && *value > kMostCost) {
-        reader.RefuseRow(too_large);
-        return std::nullopt;
-      }
-      return value;
-    };
-    limits.costs.fixed_cost =
-        cost(reader.NonNegative(L"FixedCost", Message::VrpNegativeFixedCost), Message::VrpFixedCostOverBillion)
-            .value_or(0);
-    const std::optional<double> time_cost = reader.Number(L"CostPerUnitTime");
-    bool time_cost_accepted = true;
-    if (time_cost && !(*time_cost > 0)) {
-      reader.RefuseRow(Message::VrpCostPerTimeNotPositive);
-      time_cost_accepted = false;
-    } else if (time_cost && *time_cost > kMostCost) {
-      reader.RefuseRow(Message::VrpCostPerTimeOverBillion);
-      time_cost_accepted = false;
-    }
-    limits.costs.cost_per_unit_time = time_cost.value_or(1);
-    // Overtime costs at least what regular time does.
-    const std::optional<double> overtime_cost = reader.Number(L"CostPerUnitOvertime");
-    bool overtime_cost_accepted = overtime_cost.has_value();
-    if (overtime_cost && !(*overtime_cost > 0)) {
-      reader.RefuseRow(Message::VrpCostPerOvertimeNotPositive);
-      overtime_cost_accepted = false;
-    } else if (overtime_cost && *overtime_cost > kMostCost) {
-      reader.RefuseRow(Message::VrpCostPerOvertimeOverBillion);
-      overtime_cost_accepted = false;
-    } else if (overtime_cost && time_cost_accepted && *overtime_cost < limits.costs.cost_per_unit_time) {
-      reader.RefuseRow(Message::VrpOvertimeBelowTime);
-      overtime_cost_accepted = false;
-    }
-    limits.costs.cost_per_unit_overtime = overtime_cost.value_or(limits.costs.cost_per_unit_time);
-    if (!reading.has_distance && reader.Number(L"CostPerUnitDistance")) {
-      reader.RefuseRow(Message::VrpDistanceCostWithoutDistance);
-    } else {
-      limits.costs.cost_per_unit_distance =
-          cost(reader.NonNegative(L"CostPerUnitDistance", Message::VrpNegativeCostPerDistance),
-               Message::VrpCostPerDistanceOverBillion)
-              .value_or(0);
-    }
-    if (const auto count = reader.Number(L"MaxOrderCount")) {
-      // A count of orders is whole: a fraction goes to the nearest, a half to the even one, as an integer field takes
-      // it.
-      const double whole = std::nearbyint(*count);
-      if (!(whole >= 1)) {
-        reader.RefuseRow(Message::VrpMaxOrderCountNotPositive);
-      } else if (whole > kMostOrdersOfARoute) {
-        reader.RefuseRow(Message::VRPMaxOrderCountTooLarge);
-      } else {
-        limits.max_orders = static_cast<int32_t>(whole);
-      }
-    }
-    // A limit of the workday leaves some room: zero or less is refused, not taken for no limit.
-    const auto limit = [&](std::wstring_view field, const ResourceString& not_positive,
-                           const ResourceString& over_year) -> std::optional<double> {
-      const std::optional<double> value = reader.Number(field);
-      if (value && !(*value > 0)) {
-        reader.RefuseRow(not_positive);
-        return std::nullopt;
-      }
-      return reader.Duration(field, field_seconds, Message::VrpNegativeValue, over_year);
-    };
-    limits.overtime_start =
-        limit(L"OvertimeStartTime", Message::VRPOvertimeStartNotPositive, Message::VrpOvertimeStartOverYear);
-    if (reader.Number(L"OvertimeStartTime") && !overtime_cost) {
-      reader.RefuseRow(Message::VrpOvertimeStartWithoutCost);
-    } else if (overtime_cost_accepted && !reader.Number(L"OvertimeStartTime")) {
-      // Without a start, no time is overtime.
-      reader.Warn(Message::VrpOvertimeCostWithoutStart(reader.class_name(), reader.identity()));
-    }
-    limits.max_travel_time =
-        limit(L"MaxTotalTravelTime", Message::VrpMaxTravelTimeNotPositive, Message::VrpMaxTravelTimeOverYear);
-    if (const auto distance = reader.Number(L"MaxTotalDistance")) {
-      if (!reading.has_distance) {
-        reader.RefuseRow(Message::VrpMaxDistanceWithoutDistance);
-      } else if (!(*distance > 0)) {
-        reader.RefuseRow(Message::VrpMaxDistanceNotPositive);
-      } else if (*distance * meters_per_field > kMostRouteMeters) {
-        reader.RefuseRow(Message::VrpMaxDistanceOverMillionKilometers);
-      } else {
-        limits.max_distance = *distance * meters_per_field;
-      }
-    }
-    limits.max_total_time =
-        limit(L"MaxTotalTime", Message::VrpMaxTotalTimeNotPositive, Message::VrpMaxTotalTimeOverYear);
-    if (limits.max_total_time && limits.max_travel_time && *limits.max_travel_time > *limits.max_total_time)
-      reader.RefuseRow(Message::VrpTotalBelowTravel);
-    AddName(inputs.route_by_name, first_rows, reader, route.name, inputs.routes.size());
+    RouteRowReading route(reading, reader, static_cast<int32_t>(id));
+    route.Read();
+    AddName(inputs.route_by_name, first_rows, reader, route.route().name, inputs.routes.size());
     dates.Count(reader);
     if (reader.bad()) continue;
-    inputs.routes.push_back(route);
-    pending.push_back(limits);
+    inputs.routes.push_back(route.route());
+    pending.push_back(route.limits());
   }
   dates.Check(reading, kRoutesClass);
   reading.route_dates = dates.rows();

@@ -204,7 +204,7 @@ std::wstring Iterated_3opt_algo::describe(const Iteration_record& iteration) {
   record.AddDouble(L"BeforeTourTravelTime", iteration.before);
   record.AddDouble(L"AfterTourTravelTime", iteration.after);
   const auto add_statistics = [&](const std::wstring& prefix, const Statistics& statistics) {
-    record.AddDouble(prefix + L"ElapsedSeconds", statistics.ElapsedSeconds);
+    record.AddDouble(prefix + kSecondsKey, statistics.seconds);
     for (const Counter& counter : kCounters) record.AddInt(prefix + counter.name, statistics.*counter.member);
   };
   add_statistics(L"", iteration.statistics);

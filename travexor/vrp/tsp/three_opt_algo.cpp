@@ -35,14 +35,14 @@ void Three_opt_algo::run(double reference) {
     apply_move(move);
     if (reference > travel_time()) break;
   }
-  statistics_.ElapsedSeconds = stopwatch.Seconds();
+  statistics_.seconds = stopwatch.Seconds();
   record_run();
 }
 
 Three_opt_algo::Move Three_opt_algo::sweep() {
   Move best{.gain = context_.tie_tolerance()};
   while (!queue_.empty()) {
-    ++statistics_.IterationCount;
+    ++statistics_.nodes_searched;
     const int32_t node = queue_.front();
     queue_.pop_front();
     queued_[slot(node)] = false;
@@ -60,7 +60,7 @@ bool Three_opt_algo::search_from(int i, Move& best) {
     const int j = position_before(candidate.node);
     if (j == i - 1 || j == i || is_tabu(tour()[j])) continue;
     if (context_.settings->three_opt_partial_gain_filter >= 2 && best.gain / 3 > current_.legs[i] - candidate.time) {
-      statistics_.SkippedMoveCount += remaining * neighbors_->length();
+      statistics_.skipped_moves += remaining * neighbors_->length();
       break;
     }
     --remaining;
@@ -80,7 +80,7 @@ bool Three_opt_algo::search_third(int i, int j, double new_edge_time, Move& best
     const bool between = i <= j ? k < i || k > j : j < k && k < i;
     if (!between || is_tabu(tour()[k])) continue;
     if (context_.settings->three_opt_partial_gain_filter >= 1 && 2 * best.gain / 3 > partial_gain - candidate.time) {
-      statistics_.SkippedMoveCount += remaining;
+      statistics_.skipped_moves += remaining;
       break;
     }
     --remaining;
@@ -94,18 +94,18 @@ bool Three_opt_algo::search_third(int i, int j, double new_edge_time, Move& best
 }
 
 bool Three_opt_algo::consider(const Move& move, double added_time, Move& best) {
-  ++statistics_.EvaluatedMoveCount;
+  ++statistics_.evaluated_moves;
   if (!(move.gain > 0)) return false;
   // With a tolerance of 0, rounding alone could make a move and its reverse both look like gains.
   if (move.gain <= std::max(context_.tie_tolerance(), added_time * kRelativeTolerance)) {
-    ++statistics_.PseudoImprovingMoveCount;
+    ++statistics_.rounding_gains;
     return false;
   }
   if (move.gain <= best.gain) {
-    ++statistics_.WorseImprovingMoveCount;
+    ++statistics_.outdone_moves;
     return false;
   }
-  ++statistics_.TrueImprovingMoveCount;
+  ++statistics_.new_best_moves;
   best = move;
   return true;
 }
@@ -113,7 +113,7 @@ bool Three_opt_algo::consider(const Move& move, double added_time, Move& best) {
 void Three_opt_algo::apply_move(const Move& move) {
   std::array breaks{move.i, move.j, move.k};
   for (const int position : breaks) enqueue(tour()[position]);
-  if (static_cast<int32_t>(++statistics_.AppliedMoveCount) == context_.settings->three_opt_tabu_tenure) {
+  if (static_cast<int32_t>(++statistics_.applied_moves) == context_.settings->three_opt_tabu_tenure) {
     for (const int32_t node : tabu_) enqueue(node);
     tabu_.clear();
   }
@@ -156,9 +156,9 @@ void Three_opt_algo::requeue(int first_position) {
 bool Three_opt_algo::is_tabu(int32_t node) const { return std::ranges::find(tabu_, node) != tabu_.end(); }
 
 void Three_opt_algo::record_run() {
-  totals_.ElapsedSeconds += statistics_.ElapsedSeconds;
+  totals_.seconds += statistics_.seconds;
   for (const Counter& counter : kCounters) totals_.*counter.member += statistics_.*counter.member;
-  ++short_searches_[std::min<size_t>(statistics_.AppliedMoveCount, short_searches_.size() - 1)];
+  ++short_searches_[std::min<size_t>(statistics_.applied_moves, short_searches_.size() - 1)];
 }
 
 // The end is told by its node, not by the index: on a round trip the index holds 0 for that node.

@@ -15,29 +15,30 @@ namespace VRP::General::Simple_TSP {
 class Three_opt_algo {
  public:
   struct Statistics {
-    double ElapsedSeconds = 0;
-    uint32_t IterationCount = 0;
-    uint32_t SkippedMoveCount = 0;
-    uint32_t EvaluatedMoveCount = 0;
-    uint32_t TrueImprovingMoveCount = 0;
-    uint32_t WorseImprovingMoveCount = 0;
-    uint32_t PseudoImprovingMoveCount = 0;
-    uint32_t AppliedMoveCount = 0;
+    double seconds = 0;
+    uint32_t nodes_searched = 0;  ///< Nodes taken from the queue and searched from.
+    uint32_t skipped_moves = 0;   ///< Moves that the partial-gain filter left unevaluated.
+    uint32_t evaluated_moves = 0;
+    uint32_t new_best_moves = 0;  ///< Gains larger than the best of the sweep so far.
+    uint32_t outdone_moves = 0;   ///< Gains, but no larger than the best of the sweep so far.
+    uint32_t rounding_gains = 0;  ///< Gains within the tolerance of rounding, which count as none.
+    uint32_t applied_moves = 0;
   };
 
-  /// The counters of `Statistics` under their names in diagnostics.
+  /// The members of `Statistics` under their names in diagnostics.
+  static constexpr const wchar_t* kSecondsKey = L"ElapsedSeconds";
   struct Counter {
     const wchar_t* name;
     uint32_t Statistics::*member;
   };
   static constexpr Counter kCounters[] = {
-      {L"IterationCount", &Statistics::IterationCount},
-      {L"SkippedMoveCount", &Statistics::SkippedMoveCount},
-      {L"EvaluatedMoveCount", &Statistics::EvaluatedMoveCount},
-      {L"TrueImprovingMoveCount", &Statistics::TrueImprovingMoveCount},
-      {L"WorseImprovingMoveCount", &Statistics::WorseImprovingMoveCount},
-      {L"PseudoImprovingMoveCount", &Statistics::PseudoImprovingMoveCount},
-      {L"AppliedMoveCount", &Statistics::AppliedMoveCount},
+      {L"IterationCount", &Statistics::nodes_searched},
+      {L"SkippedMoveCount", &Statistics::skipped_moves},
+      {L"EvaluatedMoveCount", &Statistics::evaluated_moves},
+      {L"TrueImprovingMoveCount", &Statistics::new_best_moves},
+      {L"WorseImprovingMoveCount", &Statistics::outdone_moves},
+      {L"PseudoImprovingMoveCount", &Statistics::rounding_gains},
+      {L"AppliedMoveCount", &Statistics::applied_moves},
   };
 
   explicit Three_opt_algo(const Sequencing_context& context) : context_(context) {}

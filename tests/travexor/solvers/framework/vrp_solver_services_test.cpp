@@ -94,20 +94,20 @@ TEST(VrpSolverReports, EngineStatusesBecomeTheSolversCodes) {
   using enum VRP::Status;
   struct Case {
     VRP::Status status;
-    bool interruptible;
+    Interruption interruption;
     HRESULT code;
     std::string text;
   };
   const Case cases[] = {
-      {kOk, false, S_OK, ""},
-      {kOutOfMemory, false, E_OUTOFMEMORY, "Out of memory."},
-      {kInterrupted, true, E_ABORT, "Solve operation cancelled by user."},
-      {kInterrupted, false, solver_error::kEngineFailure, "error status 12)"},
-      {kUnsupportedProblem, true, solver_error::kEngineFailure, "error status 14)"},
+      {kOk, Interruption::kEngineError, S_OK, ""},
+      {kOutOfMemory, Interruption::kEngineError, E_OUTOFMEMORY, "Out of memory."},
+      {kInterrupted, Interruption::kCancelled, E_ABORT, "Solve operation cancelled by user."},
+      {kInterrupted, Interruption::kEngineError, solver_error::kEngineFailure, "error status 12)"},
+      {kUnsupportedProblem, Interruption::kCancelled, solver_error::kEngineFailure, "error status 14)"},
   };
   for (const Case& test : cases) {
-    const Outcome returned = OutcomeOf([&] { return kReports.FromStatus(test.status, test.interruptible); });
-    const Outcome thrown = OutcomeOf([&] { kReports.Check(test.status, test.interruptible); });
+    const Outcome returned = OutcomeOf([&] { return kReports.FromStatus(test.status, test.interruption); });
+    const Outcome thrown = OutcomeOf([&] { kReports.Check(test.status, test.interruption); });
     for (const Outcome& outcome : {returned, thrown}) {
       EXPECT_EQ(outcome.code, test.code);
       if (test.code != S_OK) {

@@ -324,7 +324,7 @@ TEST(SAIndexRecord, ReadsTheStoredCellsOfAFeatureAlsoWhereItsRowMoved) {
   const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
   for (Row& feature : *features) {
     std::vector<ChainCell> cells;
-    GetFeatureCells(record, TestNetwork::kStreetsSource, feature.Id32(), cells, false);
+    GetFeatureCells(record, TestNetwork::kStreetsSource, feature.Id32(), cells, HeldCells::kReplaced);
     EXPECT_EQ(cells, RasterizeLine(feature.Shape()->Vertices(), record.Grid(5.0))) << feature.Id();
     const std::vector<uint64_t> whole = GetPartialEdgeCells(
         record,

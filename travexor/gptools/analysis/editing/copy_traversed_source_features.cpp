@@ -76,19 +76,12 @@ TraversalFields TraversalFieldsOf(const gp::Parameter& layer_parameter, gp::Envi
   return fields;
 }
 
-/// 0 when the layer's solver draws lines, or is no service area; else the message that says it draws none.
-int32_t WhyNoServiceAreaLines(AnalysisMapLayer& layer) {
-  if (layer.Kind() != SolverKind::kServiceArea) return 0;
-  const auto areas = As<IRZServiceAreaSolver>(Get(layer.Context(), &IRZContext::get_Solver));
-  const bool draws_lines = areas && Get(areas, &IRZServiceAreaSolver::get_OutputLines) != OutputLineType::kNone;
-  return draws_lines ? 0 : msg::kServiceAreaHasNoLines;
-}
-
-/// Only the classic search of a service area records what it reaches; the engine's keeps no traversal, whatever the
-/// solver's settings ask.
-bool SearchesServiceAreaOnEngine(AnalysisMapLayer& layer) {
-  if (layer.Kind() != SolverKind::kServiceArea) return false;
-  const auto overrides = As<IRZSolverOverrides>(Get(layer.Context(), &IRZContext::get_Solver));
+/// Whether the layer's solver keeps its traversal only on the classic search, and would solve on the engine.
+bool SearchesOnEngineWithoutTraversal(AnalysisMapLayer& layer) {
+  const Ref<IRZSolver> solver = Get(layer.Context(), &IRZContext::get_Solver);
+  const auto kind = As<IRZSolverKind>(solver);
+  if (!kind || !Get(kind, &IRZSolverKind::get_TraversalOnlyOnClassicSearch)) return false;
+  const auto overrides = As<IRZSolverOverrides>(solver);
   return ReadUseRuntimeFlag(layer.GetNetworkDataset().get(),
                             overrides ? Get(overrides, &IRZSolverOverrides::get_SolverOverrides).get() : nullptr);
 }
@@ -107,24 +100,20 @@ int32_t WhyNoTraversal(AnalysisMapLayer& layer) {
   return solver ? Get(solver, &IRZSolverKind::get_NoTraversalReason) : msg::kSolverHasNoTraversal;
 }
 
-/// Validation asks of a service area first that it has lines, and then what the solves of every layer must keep.
 bool CheckLayerSupportsTraversal(AnalysisMapLayer& layer, gp::Parameter& parameter) {
   if (!CheckNetworkIsLocal(*layer.GetNetworkElement(), parameter)) return false;
-  if (const int32_t no_lines = WhyNoServiceAreaLines(layer)) {
-    parameter.SetError(no_lines);
-  } else if (const int32_t reason = WhyNoTraversal(layer)) {
+  if (const int32_t reason = WhyNoTraversal(layer)) {
     parameter.SetError(reason);
-  } else if (SearchesServiceAreaOnEngine(layer)) {
+  } else if (SearchesOnEngineWithoutTraversal(layer)) {
     parameter.message = EngineKeepsNoTraversal();
   }
   return !parameter.HasError();
 }
 
-/// The same checks at the start of a run, where those of every layer come before the lines of a service area.
+/// The same checks at the start of a run.
 void RequireLayerSupportsTraversal(AnalysisMapLayer& layer) {
   if (const int32_t reason = WhyNoTraversal(layer)) throw gp::ToolError(gp::Error(reason), E_FAIL);
-  if (const int32_t no_lines = WhyNoServiceAreaLines(layer)) throw gp::ToolError(gp::Error(no_lines), E_FAIL);
-  if (SearchesServiceAreaOnEngine(layer)) throw gp::ToolError(EngineKeepsNoTraversal(), E_FAIL);
+  if (SearchesOnEngineWithoutTraversal(layer)) throw gp::ToolError(EngineKeepsNoTraversal(), E_FAIL);
 }
 
 void CheckOutputNames(gp::Parameters& parameters, Workspace& workspace, bool may_overwrite) {

@@ -47,14 +47,15 @@ HRESULT VrpSolverReports::EngineError(VRP::Status status, std::wstring_view text
   return ReportSolverError(solver_error::kEngineFailure, EngineErrorText(status, text, where.line()), IRZSolver::kIid);
 }
 
-HRESULT VrpSolverReports::FromStatus(VRP::Status status, bool interruptible, std::source_location where) const {
+HRESULT VrpSolverReports::FromStatus(VRP::Status status, Interruption interruption, std::source_location where) const {
   switch (status) {
     case VRP::Status::kOk:
       return S_OK;
     case VRP::Status::kOutOfMemory:
       return ReportSolverError(E_OUTOFMEMORY, Message::OutOfMemory, IRZSolver::kIid);
     case VRP::Status::kInterrupted:
-      if (interruptible) return ReportSolverError(E_ABORT, Message::SolveCancelled, IRZSolver::kIid);
+      if (interruption == Interruption::kCancelled)
+        return ReportSolverError(E_ABORT, Message::SolveCancelled, IRZSolver::kIid);
       [[fallthrough]];
     default:
       return EngineError(status, {}, where);
@@ -65,8 +66,8 @@ void VrpSolverReports::Fail(HRESULT code, std::wstring_view text, std::source_lo
   throw HrException(code, InternalErrorText(text, where.line()));
 }
 
-void VrpSolverReports::Check(VRP::Status status, bool interruptible, std::source_location where) const {
-  const HRESULT code = FromStatus(status, interruptible, where);
+void VrpSolverReports::Check(VRP::Status status, Interruption interruption, std::source_location where) const {
+  const HRESULT code = FromStatus(status, interruption, where);
   if (Failed(code)) throw HrException(code);
 }
 

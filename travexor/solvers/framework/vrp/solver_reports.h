@@ -13,6 +13,10 @@
 
 namespace kovu {
 
+/// What an engine step that was interrupted tells the solver's caller: that the user cancelled the solve, where the
+/// step stops on the track-cancel object, or else an engine error.
+enum class Interruption { kEngineError, kCancelled };
+
 /// How a solver that hands its problem to a VRP engine tells of its own failures. Each text ends with where it was
 /// raised, the solver's source and the line of the raising statement, so that a user's report leads to the code:
 ///
@@ -36,15 +40,15 @@ class VrpSolverReports {
   HRESULT EngineError(VRP::Status status, std::wstring_view text = {},
                       std::source_location where = std::source_location::current()) const;
   /// What a status of the problem model or the engine means to the solver's caller: S_OK for kOk; E_OUTOFMEMORY with
-  /// "Out of memory."; E_ABORT with "Solve operation cancelled by user." where the step can be interrupted; otherwise
+  /// "Out of memory."; E_ABORT with "Solve operation cancelled by user." where an interruption means that; otherwise
   /// the engine error. Every failure is reported.
-  HRESULT FromStatus(VRP::Status status, bool interruptible = false,
+  HRESULT FromStatus(VRP::Status status, Interruption interruption = Interruption::kEngineError,
                      std::source_location where = std::source_location::current()) const;
 
   /// The throwing forms, for the steps of a solve.
   [[noreturn]] void Fail(HRESULT code, std::wstring_view text = {},
                          std::source_location where = std::source_location::current()) const;
-  void Check(VRP::Status status, bool interruptible = false,
+  void Check(VRP::Status status, Interruption interruption = Interruption::kEngineError,
              std::source_location where = std::source_location::current()) const;
 
  private:

@@ -11,6 +11,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
+#include "travexor/solvers/framework/solve/owned_context.h"
 #include "travexor/solvers/route/errors.h"
 #include "travexor/solvers/route/messages.h"
 
@@ -34,20 +35,8 @@ InternalODCostMatrixProblem::InternalODCostMatrixProblem(const RouteJob& job)
     : job_(job),
       precision_exponent_(PrecisionExponent(job.units())),
       solver_(Create<RZSolver>(CLSID_RZODCostMatrixSolver)) {
-  solver_->SetOwner(&job.session().solver());
-  IRZContext& route_context = job.session().context();
-  const Ref<NetworkDescription> network =
-      Get(Require<IRZContextImpl>(&route_context), &IRZContextImpl::get_NetworkElement);
   const auto messages = Make<Messages>();
-
-  context_ = Get(solver_, &IRZSolver::CreateContext, network, L"Internal OD");
-  const auto edit = Require<IRZContextEdit>(context_);
-  Check(edit->Bind(&job.session().network(), messages));
-  TakeSettings();
-  Check(solver_->UpdateContext(context_, network, messages));
-
-  const auto locator = Require<IClone>(Get(route_context, &IRZContext::get_Locator));
-  Check(edit->putref_Locator(Require<IRZLocator>(locator->Clone())));
+  context_ = CreateOwnedContext(job.session(), *solver_, L"Internal OD", *messages, [&] { TakeSettings(); });
 }
 
 void InternalODCostMatrixProblem::TakeSettings() {

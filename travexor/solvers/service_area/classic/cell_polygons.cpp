@@ -33,8 +33,6 @@
 namespace kovu::sa {
 namespace {
 
-constexpr double kCarMetersPerSecond = 10.0;
-constexpr double kWalkerMetersPerSecond = 1.388;
 /// Overlapping polygons with excluded sources search this much beyond the largest break, so that the polygons of the
 /// pieces left can close.
 constexpr double kExcludedSourcesReach = 1.2;
@@ -65,8 +63,8 @@ double ExtraReach(SolveSession& session, double trim_meters, double largest) {
   if (IsTimeUnit(units)) {
     std::vector<std::wstring> restrictions;
     if (const Ref<StringArray>& names = session.definition().restriction_names) restrictions = names->Items();
-    const double speed = HasWalkingAttribute(restrictions) ? kWalkerMetersPerSecond : kCarMetersPerSecond;
-    return ConvertUnits(trim * 1.5 / speed / 60, Units::kMinutes, units);
+    const TrimCrossing crossing = HasWalkingAttribute(restrictions) ? TrimCrossing::kWalking : TrimCrossing::kDriving;
+    return ConvertUnits(TrimDistanceToMinutes(Meters(trim), crossing).value, Units::kMinutes, units);
   }
   return 0.05 * largest;
 }

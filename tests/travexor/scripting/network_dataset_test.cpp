@@ -352,7 +352,7 @@ TEST(NetworkCsvExport, WritesEveryKindInItsLayout) {
                                .Build();
   const TemporaryFolder folder;
   const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
-  ASSERT_OK(object->ExportCSVFiles((folder.path() / "out").wstring(), {}, Mode(town, L"Driving Time")));
+  ASSERT_OK(object->ExportCSVFiles(PathText(folder.path() / "out"), {}, Mode(town, L"Driving Time")));
 
   const std::string edges = ReadFile(folder.path() / "out" / "Edges.csv");
   EXPECT_EQ(edges.find('\r'), std::string::npos);
@@ -406,7 +406,7 @@ TEST(NetworkCsvExport, RefusesABuildThatItsSourcesHaveOutgrown) {
       "ogrinfo -q " + (city / "data.gpkg").string() + " -sql \"DELETE FROM Streets WHERE Name = 'BC'\"";
   ASSERT_EQ(std::system(edit.c_str()), 0);
   const Outcome outcome =
-      OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles((folder.path() / "out").wstring(), {}, nullptr); });
+      OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles(PathText(folder.path() / "out"), {}, nullptr); });
   EXPECT_EQ(outcome.code, E_FAIL);
   EXPECT_THAT(outcome.description, HasSubstr("is not built, or its sources have changed"));
   EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "out"));
@@ -417,7 +417,7 @@ TEST(NetworkCsvExport, FailsWhenAFileCannotBeWritten) {
   const TemporaryFolder folder;
   std::filesystem::create_directories(folder.path() / "Edges.csv");  // a folder where the file should go
   const Outcome outcome =
-      OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles(folder.path().wstring(), {}, nullptr); });
+      OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles(PathText(folder.path()), {}, nullptr); });
   EXPECT_EQ(outcome.code, E_FAIL);
   EXPECT_THAT(outcome.description, HasSubstr("Edges.csv"));
 }

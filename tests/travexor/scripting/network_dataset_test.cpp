@@ -21,6 +21,7 @@
 #include "platform/store/catalog.h"
 #include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/shell_word.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/interfaces/class_ids/scripting.h"
@@ -403,7 +404,7 @@ TEST(NetworkCsvExport, RefusesABuildThatItsSourcesHaveOutgrown) {
   const std::filesystem::path city = folder.path() / "city.lms";
   const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(city)));
   const std::string edit =
-      "ogrinfo -q " + (city / "data.gpkg").string() + " -sql \"DELETE FROM Streets WHERE Name = 'BC'\"";
+      "ogrinfo -q " + ShellWord(city / "data.gpkg") + " -sql \"DELETE FROM Streets WHERE Name = 'BC'\"";
   ASSERT_EQ(std::system(edit.c_str()), 0);
   const Outcome outcome =
       OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles(PathText(folder.path() / "out"), {}, nullptr); });

@@ -1063,7 +1063,8 @@ class UnservableProjectTest(unittest.TestCase):
     def test_a_project_that_cannot_be_served_ends_the_server_with_its_reason(self):
         folder = tempfile.mkdtemp(prefix="travexor-server-")
         self.addCleanup(shutil.rmtree, folder, True)
-        missing = os.path.join(folder, "missing")
+        # Named beyond ASCII, which the reason keeps as it is.
+        missing = os.path.join(folder, "Zürich")
         # A folder without a map has no layer to serve: its workers could only fail again and again.
         for project, reason in ((missing, missing + " is no project folder."),
                                 (folder, "requires at least one network analysis or network dataset layer")):

@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <ranges>
+#include <span>
+
 #include "platform/com/utf8.h"
 #include "platform/geoprocessing/nearest_words.h"
 
@@ -27,6 +30,10 @@ gp::Argument ToArgument(const std::string& word) {
 }  // namespace
 
 Invocation ParseCommandLine(int argc, const char* const* argv) {
+  for (const std::string_view word : std::span(argv, static_cast<size_t>(argc)) | std::views::drop(1)) {
+    const std::wstring text = FromUtf8(word);
+    if (ToUtf8(text) != word) throw WrongCall(Format(L"\"{}\" is not UTF-8, as names and values must be.", text));
+  }
   Invocation invocation;
   std::string project = ".";
   std::vector<std::string> settings;

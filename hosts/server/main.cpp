@@ -4,6 +4,7 @@
 #include "hosts/server/server_config.h"
 #include "hosts/server/supervisor.h"
 #include "platform/com/error.h"
+#include "platform/com/utf8.h"
 
 // travexor-server PROJECT_DIR [--port N] | --config FILE
 
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
     if (workers > 0) config.workers = workers;
     return kovu::server::RunSupervisor(std::move(config));
   } catch (const kovu::HrException& error) {
-    std::wcerr << L"travexor-server: " << error.GetErrorDescription() << std::endl;
+    // In UTF-8, as the program sets no locale, in which a wide stream turns every letter beyond ASCII into "?".
+    std::cerr << "travexor-server: " << kovu::ToUtf8(error.GetErrorDescription()) << std::endl;
     return 1;
   }
 }

@@ -164,11 +164,11 @@ int RunSupervisor(ServerConfig config) {
     workers.erase(found);
     if (stop_requested) break;
     if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotOpenServices) {
-      std::wcerr << L"travexor-server: the services cannot be opened; the worker said why above." << std::endl;
+      WriteLine(L"travexor-server: the services cannot be opened; the worker said why above.");
       exit_code = 1;
       break;
     }
-    std::wcerr << WorkerEndLine(ended, status, config) << std::endl;
+    WriteLine(WorkerEndLine(ended, status, config));
     if (short_lived) std::this_thread::sleep_for(kShortLife);
     workers[StartWorker(listening, config)] = Clock::now();
   }

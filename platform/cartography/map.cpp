@@ -67,6 +67,11 @@ bool CanWrite(const std::filesystem::path& database) {
 
 Map::Map(const std::filesystem::path& project)
     : project_((std::filesystem::current_path() / project / "").lexically_normal().parent_path()) {
+  // Paths are carried as text: the name of a folder that is not UTF-8 would come back as that of another one.
+  if (ToUtf8(PathText(project_)) != project_.native()) {
+    throw HrException(E_FAIL,
+                      Format(L"The project folder \"{}\" cannot be used: its name is not UTF-8.", PathText(project_)));
+  }
   std::error_code unreadable;
   if (exists(AnalysisDatabasePath(), unreadable)) {
     try {

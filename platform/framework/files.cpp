@@ -468,7 +468,21 @@ fs::path GetCurrentInstallDir() {
 
 fs::path ResourceFolder() { return GetCurrentInstallDir() / "share" / "travexor"; }
 
-fs::path GetTempPath() { return fs::temp_directory_path() / ""; }
+fs::path GetTempPath() {
+  std::error_code error;
+  fs::path folder = fs::temp_directory_path(error);
+  if (!error) return folder / "";
+  // The library says why, but not which folder: the first of these variables that is set names it.
+  std::wstring named = L"\"/tmp\"";
+  for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    if (const char* value = std::getenv(variable)) {
+      named = Format(L"\"{}\", which {} names,", FromUtf8(value), FromUtf8(variable));
+      break;
+    }
+  }
+  throw HrException(E_FAIL,
+                    Format(L"The folder for temporary files {} cannot be used: {}.", named, FromUtf8(error.message())));
+}
 
 fs::path LogFilePath(std::wstring_view folder, std::wstring_view name) {
   if (!folder.empty()) return ToPath(folder) / ToPath(name);

@@ -2,6 +2,7 @@
 
 #include <ranges>
 
+#include "platform/framework/letters.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
 
@@ -30,7 +31,7 @@ size_t QuotedLength(std::wstring_view text) {
 std::wstring_view TakeUntil(std::wstring_view& text, wchar_t separator) {
   size_t end = 0;
   while (end < text.size() && text[end] != separator) {
-    const bool starts_word = end == 0 || !std::iswalnum(text[end - 1]);
+    const bool starts_word = end == 0 || !IsLetterOrDigit(text[end - 1]);
     end += std::max<size_t>(starts_word ? QuotedLength(text.substr(end)) : 0, 1);
   }
   const std::wstring_view taken = Trim(text.substr(0, end));

@@ -187,5 +187,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Kind{"ODCostMatrix", {"Origins", "Destinations"}, "Lines", "line_shape=STRAIGHT_LINES"}),
     [](const auto& kind) { return kind.param.name; });
 
+// Paths are carried as text, so a folder or a value whose name is not UTF-8, as one in Latin-1, is refused as such,
+// rather than taken for another that does not exist.
+TEST(AwkwardNames, ThoseThatAreNotUtf8AreRefusedAsSuch) {
+  const ProjectFolder folder;
+  const std::filesystem::path latin = folder.path() / "caf\xe9";
+  std::filesystem::create_directory(latin);
+  const ProgramResult in_folder = RunningProgram(latin, {"export", "Trip/Stops"}).Wait();
+  EXPECT_EQ(in_folder.status, 1) << in_folder;
+  EXPECT_THAT(in_folder.err, HasSubstr("cannot be used: its name is not UTF-8."));
+  const ProgramResult given = folder.Run({"export", "caf\xe9/Stops"});
+  EXPECT_EQ(given.status, 2) << given;
+  EXPECT_THAT(given.err, HasSubstr("is not UTF-8, as names and values must be."));
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -1,5 +1,6 @@
 #include <unistd.h>
 #include <array>
+#include <cstdlib>
 
 #include <gmock/gmock.h>
 
@@ -192,6 +193,8 @@ TEST_F(DirectionsCommand, UsesTheLastSolveOfAProjectThatCannotBeWritten) {
   const auto directions_as_nobody = [&] {
     constexpr uid_t kNobody = 65534;
     if (getuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+    // The temporary folder of the one who runs the tests may be theirs alone.
+    setenv("TMPDIR", elsewhere.path().c_str(), 1);
     const ProgramResult ran = project_.Run({"Directions", "L", "TEXT", report.string(), "Meters"});
     std::cerr << ran;
     _exit(ran.status == 0 && ReadFile(report).ends_with("Total distance: 250.0 meters\n") ? 0 : 1);

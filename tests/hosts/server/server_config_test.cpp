@@ -66,7 +66,7 @@ TEST(ReadConfigFile, WarnsOfMembersThatItDoesNotKnow) {
                              "owningSystem": {"url": "https://portal", "token": "x"}, "workers": 1})";
   const ServerConfig config = ReadConfigFile(file);
   ASSERT_EQ(config.warnings.size(), 3u);
-  const std::wstring path = file.wstring();
+  const std::wstring path = PathText(file);
   EXPECT_EQ(config.warnings[0], path + L": \"requestTimeLimitMs\" is not a setting of the server and is not used.");
   EXPECT_EQ(config.warnings[1],
             path + L": \"owningSystem\" member \"token\" is not a setting of the server and is not used.");

@@ -289,7 +289,9 @@ TEST_F(TownServer, KeepsAnsweringRequestsThatEachBringALargeSystemOfTheirOwnAndG
   // What one such definition takes, read here in a system of another name; the workers start with it too.
   constexpr size_t kNameLength = 50'000;
   const size_t before = CoordinateSystemBytes();
-  ReadCoordinateSystems(TownSystemNamed('z', kNameLength));
+  // A name that this process has not read yet, however often the test runs in it: one that it kept would add nothing.
+  static size_t runs = 0;
+  ReadCoordinateSystems(TownSystemNamed('z', kNameLength + runs++));
   const size_t one = CoordinateSystemBytes() - before;
   ServerConfig config = OneWorker();
   // Each worker keeps one such definition, and ends after the answer to the request that brings its second.

@@ -888,7 +888,8 @@ class ServerTest(unittest.TestCase):
         os.symlink(os.path.join(output, "secret.txt"), os.path.join(output, "town", "link.txt"))
         secret = os.path.join(output, "secret.txt")
         cases = [("notes", 200), ("../secret.txt", 404), ("%2e%2e/secret.txt", 404), ("%2E%2E%2Fsecret.txt", 404),
-                 ("..%5csecret.txt", 404), (secret, 404), ("/" + secret, 404), (urllib.parse.quote(secret, ""), 404),
+                 ("..%5csecret.txt", 404), (urllib.parse.quote(secret), 404), ("/" + urllib.parse.quote(secret), 404),
+                 (urllib.parse.quote(secret, ""), 404),
                  (".hidden", 404), ("missing.lpkx", 404), ("notes%00.txt", 404), ("", 404),
                  ("../../town/RZServer", 404), ("link.txt", 404), ("%ff%fe", 404)]
         for name, expected in cases:
@@ -1063,7 +1064,8 @@ class UnservableProjectTest(unittest.TestCase):
     def test_a_project_that_cannot_be_served_ends_the_server_with_its_reason(self):
         folder = tempfile.mkdtemp(prefix="travexor-server-")
         self.addCleanup(shutil.rmtree, folder, True)
-        missing = os.path.join(folder, "missing")
+        # Named beyond ASCII, which the reason keeps as it is.
+        missing = os.path.join(folder, "Zürich")
         # A folder without a map has no layer to serve: its workers could only fail again and again.
         for project, reason in ((missing, missing + " is no project folder."),
                                 (folder, "requires at least one network analysis or network dataset layer")):

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +31,7 @@
 #include "platform/framework/text.h"
 #include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/private_settings.h"
 
 namespace kovu {
 namespace {
@@ -49,6 +51,20 @@ TEST(Files, LiveInAPrivateFolderThatGoesAfterwards) {
     EXPECT_EQ(std::distance(fs::directory_iterator(kept), {}), 1);
   }
   EXPECT_FALSE(fs::exists(kept));
+}
+
+// A temporary folder that is not there, as one that the environment names but nobody made, is named in the error.
+TEST(Files, ATemporaryFolderThatIsNotThereIsNamed) {
+  const TemporaryFolder folder;
+  for (const fs::path& named : {folder.path() / "absent", folder.path() / "file"}) {
+    WriteFile(folder.path() / "file", "");
+    const test::ScopedVariable variable("TMPDIR", named);
+    const test::Outcome outcome = test::OutcomeOf([] { return TemporaryFolder().path().empty(); });
+    EXPECT_EQ(outcome.code, E_FAIL);
+    EXPECT_THAT(outcome.description,
+                testing::StartsWith(fmt::format(
+                    "The folder for temporary files \"{}\", which TMPDIR names, cannot be used: ", named.string())));
+  }
 }
 
 /// The size of the file that this process is writing in `folder` other than `file`, named or not; -1 without one.

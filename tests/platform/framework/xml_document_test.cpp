@@ -1,13 +1,28 @@
 #include "platform/framework/xml_document.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <libxml/xmlmemory.h>
+
+#include <cctype>
+#include <string_view>
 
 #include "platform/framework/files.h"
 #include "tests/support/basics/failures.h"
 
 namespace kovu {
 namespace {
+
+/// A path as a URI gives it, with blanks and letters beyond ASCII escaped, wherever the temporary folder lies.
+std::string UriPath(const std::filesystem::path& path) {
+  std::string escaped;
+  for (const unsigned char c : path.string()) {
+    escaped += std::isalnum(c) || std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos
+                   ? std::string(1, static_cast<char>(c))
+                   : fmt::format("%{:02X}", c);
+  }
+  return escaped;
+}
 
 TEST(XmlDocument, SelectsByXPath) {
   const auto document = XmlDocument::Parse(L"<R><S name='a'/>\n<S name='é'><F>1</F><F>2</F></S></R>");
@@ -37,7 +52,7 @@ TEST(XmlDocument, RefusesDeclaredEntitiesAndHugeAttributes) {
   std::wstring uses;
   for (int i = 0; i < 40'000; ++i) uses += L"&e;";
   for (const std::wstring& text :
-       {L"<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + PathText(folder.path()) + L"/secret'>]><a>[&x;]</a>",
+       {L"<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" + FromUtf8(UriPath(folder.path() / "secret")) + L"'>]><a>[&x;]</a>",
         L"<!DOCTYPE a [<!ENTITY e '" + std::wstring(40'000, L'x') + L"'>]>\n<a b='" + uses + L"'/>",
         std::wstring(L"<!DOCTYPE a [<!ENTITY % p 'x'>]><a/>")}) {
     try {
@@ -122,7 +137,7 @@ TEST(XmlDocument, StyleSheetReadsOnlyItsOwnFolder) {
   const XmlDocument route(L"Route");
   EXPECT_EQ(route.Transform(sheet("mine.xml")), L"mine");
   for (const std::string& file :
-       {(outside.path() / "secret.xml").string(), "file://" + (outside.path() / "passwd").string(),
+       {UriPath(outside.path() / "secret.xml"), "file://" + UriPath(outside.path() / "passwd"),
         "../" + outside.path().filename().string() + "/secret.xml", std::string("http://localhost:9/x.xml")}) {
     testing::internal::CaptureStderr();
     try {

@@ -25,8 +25,11 @@ size_t GrowthWhile(const std::function<void()>& read) {
 
 TEST(CoordinateSystemBytes, GrowWithEachDistinctDefinitionAndNotWithOneReadAgain) {
   // The text is kept twice, as the key and as the system's own, and the name once more as wide text.
+  // Names that this process has not read yet, however often the test runs in it.
+  static int runs = 0;
+  const std::string run = std::to_string(runs++);
   const std::string name(100'000, 'n');
-  const std::string large = GeographicNamed("large " + name);
+  const std::string large = GeographicNamed("large " + run + name);
   const size_t texts = 2 * large.size() + name.size() * sizeof(wchar_t);
   const size_t first = GrowthWhile([&] { ReadCoordinateSystems(large); });
   EXPECT_GE(first, texts);
@@ -39,8 +42,8 @@ TEST(CoordinateSystemBytes, GrowWithEachDistinctDefinitionAndNotWithOneReadAgain
   // The same text under a code that it does not give itself is another system.
   EXPECT_GE(GrowthWhile([&] { ReadCoordinateSystems(large, 4326); }), texts);
 
-  const size_t distinct = GrowthWhile([] {
-    for (int i = 0; i < 50; ++i) ReadCoordinateSystems(GeographicNamed("small " + std::to_string(i)));
+  const size_t distinct = GrowthWhile([&] {
+    for (int i = 0; i < 50; ++i) ReadCoordinateSystems(GeographicNamed("small " + run + "." + std::to_string(i)));
   });
   EXPECT_GE(distinct, 50 * 2 * GeographicNamed("small 0").size());
   // A text that cannot be read keeps nothing.

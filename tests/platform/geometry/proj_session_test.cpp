@@ -39,9 +39,12 @@ TEST(Transform, KeepsAFewTransformationsAndNotOneForEverySystemRead) {
 
   const size_t before = HeapBytes();
   constexpr int kSystems = 256;
-  for (int i = 1; i <= kSystems; ++i) longitude_from(500'000 + i);
+  // Systems that this process has not read yet, however often the test runs in it; the heap may also shrink meanwhile.
+  static int runs = 0;
+  const int first_easting = 500'000 + 1'000 * ++runs;
+  for (int i = 0; i < kSystems; ++i) longitude_from(first_easting + i);
   // Each system read keeps about 1 KB; a transformation kept for each would keep some 37 KB more.
-  EXPECT_LT(HeapBytes() - before, kSystems * size_t{20'000});
+  EXPECT_LT(HeapBytes(), before + kSystems * size_t{20'000});
   // One let go is made again when it is needed.
   EXPECT_EQ(longitude_from(500'000), first);
 }

@@ -33,6 +33,7 @@ TEST(Values, SurviveTheirTextStreamAndXmlForms) {
       {LinearUnitType(), L"1.5  kilometers", L"1.5 Kilometers"},
       {LinearUnitType(), L"20", L"20 Unknown"},
       {MultiValueType(StringType()), L"Oneway; Height 3;;\"a;b\";Driver's", L"Oneway;'Height 3';'a;b';'Driver''s'"},
+      {MultiValueType(StringType()), L"Café's;Zoë's", L"'Café''s';'Zoë''s'"},
       {Queries(), L"Streets Name = 'a;b';'My Turns' #;Places", L"Streets 'Name = ''a;b''';'My Turns' #;Places #"},
       {TableViewType(), L"Route/Stops", L"Route/Stops"},
   };

@@ -21,6 +21,7 @@
 #include "platform/store/catalog.h"
 #include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/shell_word.h"
 #include "tests/support/streets/damaged_shape.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/star_search.h"
@@ -659,7 +660,7 @@ TEST(Build, AStreetWithATextInAColumnOfNumbersIsNamedWithItsFieldAndSkipped) {
   const std::filesystem::path city = folder.path() / "city.lms";
   const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(city)));
   const auto edit = [&](const std::string& sql) {
-    const std::string command = "ogrinfo -q " + (city / "data.gpkg").string() + " -sql \"" + sql + "\"";
+    const std::string command = "ogrinfo -q " + ShellWord(city / "data.gpkg") + " -sql \"" + sql + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
   };
   // A field that the network does not read keeps no street out.
@@ -749,7 +750,7 @@ TEST(Build, AnEditByGdalMakesTheNetworkStale) {
   const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(city)));
   ASSERT_EQ(town->State(), NetworkState::kBuilt);
   const std::string edit =
-      "ogrinfo -q " + (city / "data.gpkg").string() + " -sql \"DELETE FROM Streets WHERE Name = 'BC'\"";
+      "ogrinfo -q " + ShellWord(city / "data.gpkg") + " -sql \"DELETE FROM Streets WHERE Name = 'BC'\"";
   ASSERT_EQ(std::system(edit.c_str()), 0);
   EXPECT_EQ(town->State(), NetworkState::kStale);
   town->Build();

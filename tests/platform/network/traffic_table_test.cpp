@@ -116,7 +116,7 @@ TEST(TrafficTable, ADamagedOrTruncatedFileIsRefusedWithItsName) {
         TrafficTable::Read(path);
         ADD_FAILURE() << "a file cut to " << cut << " bytes was read";
       } catch (const HrException& e) {
-        EXPECT_THAT(e.GetErrorDescription(), ::testing::HasSubstr(path.filename().wstring()));
+        EXPECT_THAT(e.GetErrorDescription(), ::testing::HasSubstr(PathText(path.filename())));
       }
     }
     std::string flipped = whole;

@@ -9,6 +9,7 @@
 #include "platform/store/name_rules.h"
 #include "tests/platform/store/fixtures.h"
 #include "tests/support/basics/child_process.h"
+#include "tests/support/basics/shell_word.h"
 
 namespace kovu::test {
 namespace {
@@ -38,7 +39,7 @@ TEST_F(Folder, AShapefileIsReadBackByUsAndByGdal) {
   EXPECT_EQ(table->SelectIds({L"COALESCE(Name, Count, Cost, Day) IS NULL AND Shape IS NULL"}), Ids{1});
   EXPECT_TRUE(table->GetRow(0)->Shape()->Equals(*line));
   EXPECT_TRUE(table->GetSpatialReference()->Equals(*Utm()));
-  const std::string listing = Output("ogrinfo -al " + FileOf(L"roads.shp"));
+  const std::string listing = Output("ogrinfo -al " + ShellWord(FileOf(L"roads.shp")));
   for (const char* text :
        {"ZM ((1 2 3 4,5 6 7 8),(0 0 0 0,1 1 1 1))", "= Тверская", "(Integer) = -7", "= 2023/03/15", "UTM zone 32N"}) {
     EXPECT_THAT(listing, HasSubstr(text));
@@ -56,8 +57,8 @@ TEST_F(Folder, AShapefileOfManyRecordsIsReadBackWholeByUsAndByGdal) {
     EXPECT_EQ(stops->SelectIds({Format(L"Name = 'S{}' AND Rank = {}", n, n % 3)}), Ids{n - 1}) << n;
     EXPECT_TRUE(stops->GetRow(n - 1)->Shape()->Equals(*MakePoint({1.0 * n, 1.0 * n}))) << n;
   }
-  EXPECT_THAT(Output("ogrinfo -so -al " + FileOf(L"Stops.shp")), HasSubstr("Feature Count: 20000"));
-  const std::string last = Output("ogrinfo -al -q -where \"Name = 'S20000'\" " + FileOf(L"Stops.shp"));
+  EXPECT_THAT(Output("ogrinfo -so -al " + ShellWord(FileOf(L"Stops.shp"))), HasSubstr("Feature Count: 20000"));
+  const std::string last = Output("ogrinfo -al -q -where \"Name = 'S20000'\" " + ShellWord(FileOf(L"Stops.shp")));
   EXPECT_THAT(last, HasSubstr("Rank (Integer) = 2"));
   EXPECT_THAT(last, HasSubstr("POINT (20000 20000)"));
 }
@@ -79,7 +80,8 @@ TEST_F(Folder, AShapefileThatTheDiskCannotHoldFailsAndKeepsTheOldOne) {
 
 TEST_F(Folder, GdalsFilesOpen) {
   WriteFile(FileOf(L"in.csv"), "WKT,Name,N\n\"POLYGON((0 0,4 0,4 4,0 4,0 0),(1 1,1 2,2 2,2 1,1 1))\",Straße,3\n");
-  Output("ogr2ogr -a_srs EPSG:32632 -oo AUTODETECT_TYPE=YES " + FileOf(L"zones.shp") + " " + FileOf(L"in.csv"));
+  Output("ogr2ogr -a_srs EPSG:32632 -oo AUTODETECT_TYPE=YES " + ShellWord(FileOf(L"zones.shp")) + " " +
+         ShellWord(FileOf(L"in.csv")));
   const Ref<Table> zones = OpenWorkspace(PathOf(L""))->OpenTable(L"ZONES");
   EXPECT_EQ(zones->Search({L"Name = 'Straße' AND N = 3"})->Next()->Shape()->Area(), 15);
   EXPECT_TRUE(zones->GetSpatialReference()->Equals(*Utm()));
@@ -94,8 +96,8 @@ TEST_F(Folder, TextIsReadInTheCodePageOfTheFile) {
     return OpenTable(PathOf(file + L".shp"))->GetRow(0)->Value(L"Улица").ToString();
   };
   for (const std::string code_page : {"CP1251", "UTF-8"}) {
-    Output(fmt::format("ogr2ogr -lco ENCODING={} {} {}", code_page, FileOf(FromUtf8(code_page) + L".shp"),
-                       FileOf(L"in.csv")));
+    Output(fmt::format("ogr2ogr -lco ENCODING={} {} {}", code_page, ShellWord(FileOf(FromUtf8(code_page) + L".shp")),
+                       ShellWord(FileOf(L"in.csv"))));
     EXPECT_EQ(name_in(FromUtf8(code_page)), L"Тверская") << code_page;
   }
   // Without a ".cpg" the header may name it.
@@ -114,7 +116,7 @@ TEST_F(Folder, TextIsReadInTheCodePageOfTheFile) {
 
 TEST_F(Folder, AColumnThatCutsALetterOfTwoBytesKeepsTheLettersBeforeIt) {
   WriteFile(FileOf(L"in.csv"), "WKT,Name\n\"POINT (1 2)\",北京路\n");
-  Output(fmt::format("ogr2ogr -lco ENCODING=CP936 {} {}", FileOf(L"cut.shp"), FileOf(L"in.csv")));
+  Output(fmt::format("ogr2ogr -lco ENCODING=CP936 {} {}", ShellWord(FileOf(L"cut.shp")), ShellWord(FileOf(L"in.csv"))));
   // The last letter loses its second byte, as a column too narrow for it leaves it.
   std::string dbf = ReadFile(FileOf(L"cut.dbf"));
   const size_t road = dbf.find("\xC2\xB7");

@@ -16,6 +16,7 @@
 #include "platform/store/write_faults.h"
 #include "tests/platform/store/fixtures.h"
 #include "tests/support/basics/query_plan.h"
+#include "tests/support/basics/shell_word.h"
 #include "tests/support/basics/test_data.h"
 
 namespace kovu::test {
@@ -29,9 +30,13 @@ class GeoPackage : public InFolder {
   Ref<Table> OpenStops() { return OpenTable(PathOf(L"city.lms/Stops")); }
 
   std::string File() const { return FileOf(L"city.lms/data.gpkg"); }
-  std::string GdalSql(const std::string& sql) const { return Output("ogrinfo -q " + File() + " -sql \"" + sql + "\""); }
+  std::string GdalSql(const std::string& sql) const {
+    return Output("ogrinfo -q " + ShellWord(File()) + " -sql \"" + sql + "\"");
+  }
   void ExpectValid() const {
-    EXPECT_EQ(Output("/usr/bin/python3 -m osgeo_utils.samples.validate_gpkg --extra --warning-as-error " + File()), "");
+    EXPECT_EQ(
+        Output("/usr/bin/python3 -m osgeo_utils.samples.validate_gpkg --extra --warning-as-error " + ShellWord(File())),
+        "");
   }
 
   template <class Body>
@@ -90,7 +95,7 @@ TEST_F(GeoPackage, AnotherProgramsTablesAreInMain) {
   line->AddParts(*line->Copy());
   EXPECT_FAILS(store_error::kInvalidValue, streets->Insert({{L"geom", line}}));
   ExpectValid();
-  EXPECT_THAT(Output("ogrinfo -so " + File() + " Streets"), HasSubstr("Feature Count: 837"));
+  EXPECT_THAT(Output("ogrinfo -so " + ShellWord(File()) + " Streets"), HasSubstr("Feature Count: 837"));
 }
 
 // A class made in a feature dataset, whether GDAL's "main" or one of ours, without a coordinate system or with an
@@ -144,15 +149,16 @@ TEST_F(GeoPackage, GdalReadsWhatWeWrite) {
   ExpectValid();
   // The validator of GDAL 3.6 takes the wrong bit for "empty", and refuses every empty shape, GDAL's own too.
   routes->Insert({{L"Shape", Make<Geometry>(GeometryType::kPolyline)}});
-  const std::string listing = Output("ogrinfo -ro " + File() + " Routes");
+  const std::string listing = Output("ogrinfo -ro " + ShellWord(File()) + " Routes");
   for (const char* text :
        {"MULTILINESTRING ZM ((1 2 3 4,5 6 7 8))", "= Тверская", "= 2023/03/15 12:00:00+00", "= 0.25", "ZM EMPTY",
         "Feature Count: 2", "Extent: (1.000000, 2.000000) - (5.000000, 6.000000)", "ID[\"EPSG\",4326]"}) {
     EXPECT_THAT(listing, HasSubstr(text));
   }
   EXPECT_THAT(listing, Not(HasSubstr("Warning")));
-  EXPECT_THAT(Output("ogrinfo -so " + File() + " Stops"), HasSubstr("Feature Count: 2000"));
-  EXPECT_THAT(Output("ogrinfo -so -spat 0 0 30.5 30.5 " + File() + " Stops"), HasSubstr("Feature Count: 20\n"));
+  EXPECT_THAT(Output("ogrinfo -so " + ShellWord(File()) + " Stops"), HasSubstr("Feature Count: 2000"));
+  EXPECT_THAT(Output("ogrinfo -so -spat 0 0 30.5 30.5 " + ShellWord(File()) + " Stops"),
+              HasSubstr("Feature Count: 20\n"));
   EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
   // Set before the first write, or SQLite keeps its own size.
   EXPECT_THAT(GdalSql("PRAGMA page_size"), HasSubstr("page_size (Integer) = 16384"));
@@ -339,7 +345,8 @@ TEST_F(GeoPackage, GdalReadsAnIndexPackedAgainWithASecondLoad) {
   Filled(NewStops(500), 400);
   EXPECT_THAT(GdalSql("SELECT count(*) AS nodes FROM rtree_Stops_Shape_node"), HasSubstr("= 19"));
   EXPECT_THAT(GdalSql("SELECT rtreecheck('rtree_Stops_Shape') AS tree"), HasSubstr("= ok"));
-  EXPECT_THAT(Output("ogrinfo -so -spat 0 0 30.5 30.5 " + File() + " Stops"), HasSubstr("Feature Count: 60\n"));
+  EXPECT_THAT(Output("ogrinfo -so -spat 0 0 30.5 30.5 " + ShellWord(File()) + " Stops"),
+              HasSubstr("Feature Count: 60\n"));
   ExpectValid();
 }
 
@@ -387,7 +394,7 @@ TEST_F(GeoPackage, ARowRefusedInTheMiddleOfALoadsStatementLeavesNoneOfThatStatem
                       "(SELECT r.miny FROM rtree_Stops_Shape r WHERE r.id = s.ObjectID) = ST_MinY(s.Shape)"),
               HasSubstr("= 561"));
   EXPECT_THAT(GdalSql("SELECT count(*) AS boxes FROM rtree_Stops_Shape"), HasSubstr("= 561"));
-  EXPECT_THAT(Output("ogrinfo -so " + File() + " Stops"), HasSubstr("Feature Count: 561"));
+  EXPECT_THAT(Output("ogrinfo -so " + ShellWord(File()) + " Stops"), HasSubstr("Feature Count: 561"));
   ExpectValid();
 }
 
@@ -414,7 +421,7 @@ TEST_F(GeoPackage, ATriggerAddedByAnotherProgramWhileTheFileIsOpenRunsAndIsUndon
   EXPECT_EQ(stops->RowCount(), 5 + 128);
   EXPECT_THAT(GdalSql("SELECT count(*) AS named FROM named"), HasSubstr("= 128"));
   EXPECT_THAT(GdalSql("SELECT count(*) AS boxes FROM rtree_Stops_Shape"), HasSubstr("= 133"));
-  EXPECT_THAT(Output("ogrinfo -so " + File() + " Stops"), HasSubstr("Feature Count: 133"));
+  EXPECT_THAT(Output("ogrinfo -so " + ShellWord(File()) + " Stops"), HasSubstr("Feature Count: 133"));
 }
 
 // A statement of a load that fails before it runs, as one that finds the disk full may, wrote none of its rows: those
@@ -442,7 +449,7 @@ TEST_F(GeoPackage, ALoadWhoseStatementFailsBeforeItRunsKeepsTheRowsOfTheStatemen
   EXPECT_EQ(stops->RowCount(), 5 + 128);
   EXPECT_EQ(stops->RowCount({.envelope = Envelope{0, 0, 1000, 1000}}), 5 + 128);
   EXPECT_THAT(GdalSql("SELECT count(*) AS boxes FROM rtree_Stops_Shape"), HasSubstr("= 133"));
-  EXPECT_THAT(Output("ogrinfo -so " + File() + " Stops"), HasSubstr("Feature Count: 133"));
+  EXPECT_THAT(Output("ogrinfo -so " + ShellWord(File()) + " Stops"), HasSubstr("Feature Count: 133"));
 }
 
 // Each value of the refused row fits, but the row does not: SQLite stops the statement as for a refused row, yet counts
@@ -477,7 +484,7 @@ TEST_F(GeoPackage, ARowTooBigInTheMiddleOfALoadsStatementLeavesNoneOfThatStateme
 
   EXPECT_EQ(notes->RowCount(), 128 + 300);
   EXPECT_EQ(notes->RowCount({.where = L"A LIKE 'P%'"}), 128);
-  EXPECT_THAT(Output("ogrinfo -so " + File() + " Notes"), HasSubstr("Feature Count: 428"));
+  EXPECT_THAT(Output("ogrinfo -so " + ShellWord(File()) + " Notes"), HasSubstr("Feature Count: 428"));
   EXPECT_THAT(GdalSql("SELECT count(*) AS boxes FROM rtree_Notes_Shape"), HasSubstr("= 428"));
 }
 
@@ -492,7 +499,7 @@ TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {
   GdalSql("UPDATE Stops SET Name = 'Edited' WHERE ObjectID = 2");
   EXPECT_TRUE(changed());
   WriteFile(FileOf(L"more.csv"), "WKT,Name\nPOINT(-5 -5),Added\n");
-  Output("ogr2ogr -append -nln Stops -a_srs EPSG:32632 " + File() + " " + FileOf(L"more.csv"));
+  Output("ogr2ogr -append -nln Stops -a_srs EPSG:32632 " + ShellWord(File()) + " " + ShellWord(FileOf(L"more.csv")));
   EXPECT_TRUE(changed());
   GdalSql("ALTER TABLE Stops ADD COLUMN Lanes MEDIUMINT NOT NULL DEFAULT 2");
 
@@ -591,7 +598,7 @@ TEST_F(GeoPackage, OtherPeoplesTriggersRun) {
   Filled(stops, 250);
   EXPECT_EQ(stops->GetRow(1)->Double(2), 250);
   EXPECT_EQ(stops->RowCount({.envelope = Envelope{0, 0, 10, 10}}), 11);
-  EXPECT_THAT(Output("ogrinfo -so " + File() + " Stops"), HasSubstr("Feature Count: 251"));
+  EXPECT_THAT(Output("ogrinfo -so " + ShellWord(File()) + " Stops"), HasSubstr("Feature Count: 251"));
 }
 
 struct IMarked : virtual IUnknown {
@@ -769,7 +776,7 @@ TEST_F(GeoPackage, TheLogIsCopiedIntoTheFileOnceItHoldsAbout4MbWhateverTheSizeOf
     EXPECT_GT(fs::file_size(file + "-wal"), 3'000'000u);
     committed(2'000'000);
     EXPECT_GT(fs::file_size(file), before + 5'000'000);
-    EXPECT_THAT(Output("ogrinfo -q " + file + " -sql \"PRAGMA page_size\""),
+    EXPECT_THAT(Output("ogrinfo -q " + ShellWord(file) + " -sql \"PRAGMA page_size\""),
                 HasSubstr(fmt::format("page_size (Integer) = {}", page_size)));
   }
 }
@@ -948,7 +955,9 @@ TEST_F(GeoPackage, AReadOnlyFolderIsReadButNotWritten) {
     if (Failed(Guard([&] { OpenStops()->GetRow(5); }))) _exit(3);
     OpenStops()->CreateRow();
   };
+  // Readable by others whatever the umask that the file was made with.
   fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(File(), fs::perms(0644));
   fs::permissions(FileOf(L"city.lms"), fs::perms(0555));
   EXPECT_EXIT(ExitOnFailureOf(write_as_nobody), ::testing::ExitedWithCode(0), "");
   fs::permissions(FileOf(L"city.lms"), fs::perms(0755));

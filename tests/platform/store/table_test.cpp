@@ -11,6 +11,7 @@
 #include "platform/store/selection_set.h"
 #include "platform/store/table_sort.h"
 #include "tests/platform/store/fixtures.h"
+#include "tests/support/basics/shell_word.h"
 
 namespace kovu::test {
 namespace {
@@ -427,10 +428,10 @@ TEST_P(AnyStore, PlainValuesStoreWhatTheBufferWouldHaveStored) {
     if (!GetParam()) continue;
     const auto dump = [&](std::wstring_view table) {
       return Output(
-          fmt::format("sqlite3 {}/data.gpkg \"SELECT quote(Name), quote(Origin), quote(Small), quote(Big), "
+          fmt::format("sqlite3 {} \"SELECT quote(Name), quote(Origin), quote(Small), quote(Big), "
                       "quote(Cost), quote(Ratio), quote(Weight), quote(Note), quote(Day), hex(Shape) FROM "
                       "{} ORDER BY ObjectID\"",
-                      FileOf(L"city.lms"), ToUtf8(table)));
+                      ShellWord(FileOf(L"city.lms/data.gpkg")), ToUtf8(table)));
     };
     EXPECT_EQ(dump(name), dump(L"Expected"));
   }

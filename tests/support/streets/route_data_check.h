@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/com/ole_date.h"
+#include "platform/framework/files.h"
 #include "platform/network/network_schema.h"
 #include "platform/store/catalog.h"
 #include "tests/support/streets/streets.h"
@@ -305,7 +306,7 @@ inline int64_t ReadBackAsServiceRouteData(const std::filesystem::path& archive, 
 
 /// A database of the archive's name beside it, which the export must leave alone.
 inline void PutNeighbour(const std::filesystem::path& folder) {
-  const Ref<Workspace> theirs = CreateWorkspace((folder / "trip.lms").wstring());
+  const Ref<Workspace> theirs = CreateWorkspace(PathText(folder / "trip.lms"));
   theirs->CreateTable({.name = L"Mine", .fields = {{.name = L"Name", .type = FieldType::kString}}});
 }
 

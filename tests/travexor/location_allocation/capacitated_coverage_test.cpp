@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "tests/support/basics/shell_word.h"
 #include "travexor/location_allocation/allocation_output.h"
 #include "travexor/location_allocation/capacitated_coverage_search.h"
 #include "travexor/location_allocation/heuristics.h"
@@ -65,7 +66,7 @@ double Glpsol(const std::string& program) {
   const std::filesystem::path lp = folder / (stem + ".lp");
   const std::filesystem::path report = folder / (stem + ".txt");
   std::ofstream(lp) << program;
-  const std::string command = "glpsol --lp " + lp.string() + " -o " + report.string() + " > /dev/null";
+  const std::string command = "glpsol --lp " + test::ShellWord(lp) + " -o " + test::ShellWord(report) + " > /dev/null";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("glpsol failed");
   std::ifstream file(report);
   const std::string text((std::istreambuf_iterator<char>(file)), {});

@@ -21,6 +21,7 @@
 #include "platform/store/catalog.h"
 #include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/shell_word.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/interfaces/class_ids/scripting.h"
@@ -352,7 +353,7 @@ TEST(NetworkCsvExport, WritesEveryKindInItsLayout) {
                                .Build();
   const TemporaryFolder folder;
   const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
-  ASSERT_OK(object->ExportCSVFiles((folder.path() / "out").wstring(), {}, Mode(town, L"Driving Time")));
+  ASSERT_OK(object->ExportCSVFiles(PathText(folder.path() / "out"), {}, Mode(town, L"Driving Time")));
 
   const std::string edges = ReadFile(folder.path() / "out" / "Edges.csv");
   EXPECT_EQ(edges.find('\r'), std::string::npos);
@@ -403,10 +404,10 @@ TEST(NetworkCsvExport, RefusesABuildThatItsSourcesHaveOutgrown) {
   const std::filesystem::path city = folder.path() / "city.lms";
   const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(city)));
   const std::string edit =
-      "ogrinfo -q " + (city / "data.gpkg").string() + " -sql \"DELETE FROM Streets WHERE Name = 'BC'\"";
+      "ogrinfo -q " + ShellWord(city / "data.gpkg") + " -sql \"DELETE FROM Streets WHERE Name = 'BC'\"";
   ASSERT_EQ(std::system(edit.c_str()), 0);
   const Outcome outcome =
-      OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles((folder.path() / "out").wstring(), {}, nullptr); });
+      OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles(PathText(folder.path() / "out"), {}, nullptr); });
   EXPECT_EQ(outcome.code, E_FAIL);
   EXPECT_THAT(outcome.description, HasSubstr("is not built, or its sources have changed"));
   EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "out"));
@@ -417,7 +418,7 @@ TEST(NetworkCsvExport, FailsWhenAFileCannotBeWritten) {
   const TemporaryFolder folder;
   std::filesystem::create_directories(folder.path() / "Edges.csv");  // a folder where the file should go
   const Outcome outcome =
-      OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles(folder.path().wstring(), {}, nullptr); });
+      OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles(PathText(folder.path()), {}, nullptr); });
   EXPECT_EQ(outcome.code, E_FAIL);
   EXPECT_THAT(outcome.description, HasSubstr("Edges.csv"));
 }

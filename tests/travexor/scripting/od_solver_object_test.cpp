@@ -111,11 +111,11 @@ TEST(ODCostMatrixSolverObject, ExportsEachOutputInOneTransaction) {
   const Solved od = SolveMatrix("AHCDEFGB", "DEGBACFH");
   const TemporaryFolder folder;
   const std::filesystem::path database = folder.path() / "out.gpkg";
-  const Ref<Workspace> held = CreateWorkspace(database.wstring());
+  const Ref<Workspace> held = CreateWorkspace(PathText(database));
   for (const auto& [output, name, rows] : {std::tuple{kLines, L"Lines", 64}, {kOriginsOut, L"Origins", 8}}) {
     const int before = CommitsInLog(database);
-    ASSERT_OK(od.result->Export(output, (database / name).wstring()));
-    const Ref<Table> written = OpenTable((database / name).wstring());
+    ASSERT_OK(od.result->Export(output, PathText(database / name)));
+    const Ref<Table> written = OpenTable(PathText(database / name));
     EXPECT_EQ(written->RowCount(), rows) << name;
     EXPECT_GE(written->FindField(output == kLines ? L"DestinationRank" : L"SourceOID"), 0) << "names kept whole";
     // Making the table takes a commit or two; the rows take one between them.
@@ -172,7 +172,7 @@ TEST(ODCostMatrixSolverObject, CountsEveryLineOnceWhereverItIsRead) {
   const TemporaryFolder folder;
   Ref<IGPRZArrowTableResult> table;
   ASSERT_OK(od.result->ToArrowTable(kLines, {L"OriginOID", L"DestinationOID", L"Total_Time"},
-                                    (folder.path() / "lines.arrow").wstring(), 5, &table));
+                                    PathText(folder.path() / "lines.arrow"), 5, &table));
   std::optional<std::wstring> path;
   ASSERT_OK(table->get_CatalogPath(&path));
   const ArrowFileReader file(ToPath(*path));
@@ -282,11 +282,11 @@ TEST(ODCostMatrixSolverObject, RefusesBadSettingsAndBadTables) {
   EXPECT_EQ(od.solver->put_DefaultCutoff(Variant(-1.0)), E_FAIL);
   Ref<IGPRZArrowTableResult> table;
   const TemporaryFolder folder;
-  const std::wstring path = (folder.path() / "t.arrow").wstring();
+  const std::wstring path = PathText(folder.path() / "t.arrow");
   EXPECT_EQ(od.result->ToArrowTable(kLines, {}, path, 10, &table), E_FAIL);
   EXPECT_THAT(ToUtf8(ErrorDescription(E_FAIL)), testing::HasSubstr("Valid field names are"));
   EXPECT_EQ(od.result->ToArrowTable(kLines, {L"OriginName"}, path, 10, &table), E_FAIL);
-  EXPECT_EQ(od.result->ToArrowTable(kLines, {L"OriginID"}, (folder.path() / "no" / "t").wstring(), 10, &table), E_FAIL);
+  EXPECT_EQ(od.result->ToArrowTable(kLines, {L"OriginID"}, PathText(folder.path() / "no" / "t"), 10, &table), E_FAIL);
   // A batch size that is refused leaves a file of that name alone.
   { std::ofstream(ToPath(path)) << "keep"; }
   EXPECT_EQ(od.result->ToArrowTable(kLines, {L"OriginID"}, path, 0, &table), E_FAIL);
@@ -308,7 +308,7 @@ TEST(ODCostMatrixSolverObject, AFailedSolveGivesNoArrowTableWhateverTheFields) {
   const TemporaryFolder folder;
   for (const std::vector<std::wstring>& names : {std::vector<std::wstring>{L"Total_Time"}, {L"OriginID"}}) {
     Ref<IGPRZArrowTableResult> table;
-    EXPECT_EQ(od.result->ToArrowTable(kLines, names, (folder.path() / "t.arrow").wstring(), 10, &table), E_FAIL);
+    EXPECT_EQ(od.result->ToArrowTable(kLines, names, PathText(folder.path() / "t.arrow"), 10, &table), E_FAIL);
     EXPECT_EQ(ErrorDescription(E_FAIL), L"Result is not available.");
   }
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "t.arrow"));
@@ -322,9 +322,9 @@ TEST(ODCostMatrixSolverObject, PathCostsRoundTripAndKnowTheirBuild) {
   ASSERT_OK(costs->get_NetworkBuildTime(&build_time));
   EXPECT_EQ(build_time, Town()->BuildTime());
   const TemporaryFolder folder;
-  ASSERT_OK(costs->WriteArrowFiles(folder.path().wstring(), L"locations", L"costs", 100));
+  ASSERT_OK(costs->WriteArrowFiles(PathText(folder.path()), L"locations", L"costs", 100));
   const auto read = Create<IGPRZPathCosts>(CLSID_GPRZPathCosts);
-  ASSERT_OK(read->ReadArrowFiles(folder.path().wstring(), {L"locations"}, {L"costs"}, {}));
+  ASSERT_OK(read->ReadArrowFiles(PathText(folder.path()), {L"locations"}, {L"costs"}, {}));
   int32_t read_time = 0;
   ASSERT_OK(read->get_NetworkBuildTime(&read_time));
   EXPECT_EQ(read_time, build_time);
@@ -350,9 +350,9 @@ TEST(ODCostMatrixSolverObject, PathCostsAreRefusedAfterTheNetworkIsBuiltAgain) {
   Ref<IGPRZPathCosts> costs;
   ASSERT_OK(Require<GPRZODCostMatrixSolverResult>(result)->get_PathCosts(&costs));
   const TemporaryFolder folder;
-  ASSERT_OK(costs->WriteArrowFiles(folder.path().wstring(), L"l", L"c", 10));
+  ASSERT_OK(costs->WriteArrowFiles(PathText(folder.path()), L"l", L"c", 10));
   const auto read = Create<IGPRZPathCosts>(CLSID_GPRZPathCosts);
-  ASSERT_OK(read->ReadArrowFiles(folder.path().wstring(), {L"l"}, {L"c"}, {}));
+  ASSERT_OK(read->ReadArrowFiles(PathText(folder.path()), {L"l"}, {L"c"}, {}));
   EXPECT_NO_THROW(CheckPathCostsBuild(*read, *town.network()));
   EXPECT_NO_THROW(CheckPathCostsBuild(*Create<IGPRZPathCosts>(CLSID_GPRZPathCosts), *town.network()));
 

@@ -49,7 +49,7 @@ TEST(PathCosts, FileNamesEndInArrow) {
 TEST(PathCosts, RoundTripWithTheBuildTimeAndWriteTheSameFilesAgain) {
   const TemporaryFolder folder;
   const Ref<GPRZPathCosts> written = MakePathCosts();
-  const std::wstring target = (folder.path() / "costs").wstring();
+  const std::wstring target = PathText(folder.path() / "costs");
   ASSERT_OK(written->WriteArrowFiles(target, L"loc", L"od", -1));
   ASSERT_OK(written->WriteArrowFiles(target, L"loc.arrow", L"od", 1));  // replaces both
 
@@ -62,7 +62,7 @@ TEST(PathCosts, RoundTripWithTheBuildTimeAndWriteTheSameFilesAgain) {
 
   // Read back in seconds and meters, and written again, the files are what the first object wrote.
   const TemporaryFolder again;
-  ASSERT_OK(read->WriteArrowFiles(again.path().wstring(), L"loc", L"od", 1));
+  ASSERT_OK(read->WriteArrowFiles(PathText(again.path()), L"loc", L"od", 1));
   for (const char* name : {"loc.arrow", "od.arrow"}) {
     EXPECT_EQ(Bytes(again.path() / name), Bytes(folder.path() / "costs" / name)) << name;
   }
@@ -72,7 +72,7 @@ TEST(PathCosts, RoundTripWithTheBuildTimeAndWriteTheSameFilesAgain) {
 // locations of one pair and the costs of the other.
 TEST(PathCosts, APairIsWrittenOnlyWhileNoOtherWriterHoldsTheFolder) {
   const TemporaryFolder folder;
-  const std::wstring target = folder.path().wstring();
+  const std::wstring target = PathText(folder.path());
   ASSERT_OK(MakePathCosts()->WriteArrowFiles(target, L"loc", L"od", -1));
   const std::string locations = Bytes(folder.path() / "loc.arrow");
   const std::string costs = Bytes(folder.path() / "od.arrow");
@@ -91,30 +91,29 @@ TEST(PathCosts, APairIsWrittenOnlyWhileNoOtherWriterHoldsTheFolder) {
 TEST(PathCosts, ReportWhatIsMissingBeforeReading) {
   const TemporaryFolder folder;
   const Ref<GPRZPathCosts> costs = MakePathCosts();
-  ASSERT_OK(costs->WriteArrowFiles(folder.path().wstring(), L"loc", L"od", 10));
+  ASSERT_OK(costs->WriteArrowFiles(PathText(folder.path()), L"loc", L"od", 10));
   const auto read = Create<IGPRZPathCosts>(CLSID_GPRZPathCosts);
   const auto failure = [&](std::wstring_view where, std::vector<std::wstring> locations, std::vector<std::wstring> od) {
     return OutcomeOf([&] { return read->ReadArrowFiles(where, locations, od, {}); });
   };
-  EXPECT_EQ(failure(folder.path().wstring(), {L"loc"}, {}).code, E_INVALIDARG);
-  EXPECT_EQ(failure(folder.path().wstring(), {}, {}).code, E_INVALIDARG);
-  EXPECT_THAT(failure((folder.path() / "none").wstring(), {L"loc"}, {L"od"}).description,
-              HasSubstr("Storage location"));
-  EXPECT_THAT(failure(folder.path().wstring(), {L"loc", L"loc", L"loc"}, {L"od", L"od", L"missing"}).description,
+  EXPECT_EQ(failure(PathText(folder.path()), {L"loc"}, {}).code, E_INVALIDARG);
+  EXPECT_EQ(failure(PathText(folder.path()), {}, {}).code, E_INVALIDARG);
+  EXPECT_THAT(failure(PathText(folder.path() / "none"), {L"loc"}, {L"od"}).description, HasSubstr("Storage location"));
+  EXPECT_THAT(failure(PathText(folder.path()), {L"loc", L"loc", L"loc"}, {L"od", L"od", L"missing"}).description,
               HasSubstr("File \"missing.arrow\" not found"));
 }
 
 TEST(PathCosts, AFailedReadKeepsTheCostsAndTheirUnits) {
   const TemporaryFolder folder;
   const Ref<GPRZPathCosts> costs = MakePathCosts();
-  ASSERT_OK(costs->WriteArrowFiles((folder.path() / "a").wstring(), L"loc", L"od", -1));
+  ASSERT_OK(costs->WriteArrowFiles(PathText(folder.path() / "a"), L"loc", L"od", -1));
   fs::create_directory(folder.path() / "b");
   fs::copy_file(folder.path() / "a" / "loc.arrow", folder.path() / "b" / "loc.arrow");
   fs::copy_file(folder.path() / "a" / "loc.arrow", folder.path() / "b" / "od.arrow");  // not a costs table
-  EXPECT_EQ(costs->ReadArrowFiles((folder.path() / "b").wstring(), {L"loc"}, {L"od"}, {}), E_FAIL);
+  EXPECT_EQ(costs->ReadArrowFiles(PathText(folder.path() / "b"), {L"loc"}, {L"od"}, {}), E_FAIL);
 
   // Still minutes and kilometres: written again, the same files come out.
-  ASSERT_OK(costs->WriteArrowFiles((folder.path() / "c").wstring(), L"loc", L"od", -1));
+  ASSERT_OK(costs->WriteArrowFiles(PathText(folder.path() / "c"), L"loc", L"od", -1));
   EXPECT_EQ(Bytes(folder.path() / "c" / "od.arrow"), Bytes(folder.path() / "a" / "od.arrow"));
   int32_t build_time = 0;
   EXPECT_OK(costs->get_NetworkBuildTime(&build_time));
@@ -124,21 +123,20 @@ TEST(PathCosts, RefuseToWriteWhatCannotBeWritten) {
   const TemporaryFolder folder;
   const Ref<GPRZPathCosts> costs = MakePathCosts();
   EXPECT_THAT(
-      OutcomeOf([&] { return costs->WriteArrowFiles(folder.path().wstring(), L"l", L"c", 2147483648); }).description,
+      OutcomeOf([&] { return costs->WriteArrowFiles(PathText(folder.path()), L"l", L"c", 2147483648); }).description,
       HasSubstr("max_batch_size"));
-  EXPECT_OK(costs->WriteArrowFiles(folder.path().wstring(), L"l", L"c", 2147483647));
-  EXPECT_THAT(OutcomeOf([&] {
-                return costs->WriteArrowFiles((folder.path() / "a" / "b").wstring(), L"l", L"c", 0);
-              }).description,
-              HasSubstr("Cannot create storage location"));
-  EXPECT_EQ(Create<IGPRZPathCosts>(CLSID_GPRZPathCosts)->WriteArrowFiles(folder.path().wstring(), L"l", L"c", 0),
+  EXPECT_OK(costs->WriteArrowFiles(PathText(folder.path()), L"l", L"c", 2147483647));
+  EXPECT_THAT(
+      OutcomeOf([&] { return costs->WriteArrowFiles(PathText(folder.path() / "a" / "b"), L"l", L"c", 0); }).description,
+      HasSubstr("Cannot create storage location"));
+  EXPECT_EQ(Create<IGPRZPathCosts>(CLSID_GPRZPathCosts)->WriteArrowFiles(PathText(folder.path()), L"l", L"c", 0),
             E_FAIL);
   // Names of one file would have the costs write over the locations; the files written before stay as they were.
   const std::string locations = Bytes(folder.path() / "l.arrow");
   fs::create_directory_symlink(".", folder.path() / "here");
   for (const auto& [first, second] :
        {std::pair(L"l", L"l.arrow"), {L"l", L"./l"}, {L"sub/../l.arrow", L"l"}, {L"l", L"here/l"}}) {
-    EXPECT_EQ(OutcomeOf([&] { return costs->WriteArrowFiles(folder.path().wstring(), first, second, 0); }).description,
+    EXPECT_EQ(OutcomeOf([&] { return costs->WriteArrowFiles(PathText(folder.path()), first, second, 0); }).description,
               "The locations and the costs cannot both be written to the file \"" +
                   ToUtf8(PathText(folder.path() / "l.arrow")) + "\".");
     EXPECT_EQ(Bytes(folder.path() / "l.arrow"), locations);

@@ -50,16 +50,16 @@ TEST(RouteData, OfARouteOpensElsewhereAndSparesADatabaseBesideIt) {
   TemporaryFolder folder;
   PutNeighbour(folder.path());
   const fs::path archive = folder.path() / "trip.zip";
-  ASSERT_OK(Require<IGPRZRouteSolverResult>(result)->SaveRouteData(archive.wstring()));
-  EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
-  EXPECT_FALSE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"RouteInfo"));
+  ASSERT_OK(Require<IGPRZRouteSolverResult>(result)->SaveRouteData(PathText(archive)));
+  EXPECT_TRUE(OpenWorkspace(PathText(folder.path() / "trip.lms"))->Contains(L"Mine"));
+  EXPECT_FALSE(OpenWorkspace(PathText(folder.path() / "trip.lms"))->Contains(L"RouteInfo"));
   CheckArchive(archive, "route", folder.path());
   // Nor is the database replaced when the route data are pointed at its file.
   const fs::path database = folder.path() / "trip.lms" / "data.gpkg";
   EXPECT_EQ(
-      OutcomeOf([&] { return Require<IGPRZRouteSolverResult>(result)->SaveRouteData(database.wstring()); }).description,
+      OutcomeOf([&] { return Require<IGPRZRouteSolverResult>(result)->SaveRouteData(PathText(database)); }).description,
       "\"" + ToUtf8(PathText(database)) + "\" is a database, which a file of a result does not replace.");
-  EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
+  EXPECT_TRUE(OpenWorkspace(PathText(folder.path() / "trip.lms"))->Contains(L"Mine"));
 }
 
 TEST(RouteData, OfARouteGivesItsWindowsInUtcAsTheyWereSolvedAfterTheTimeZoneOfTimeFieldsChanges) {
@@ -82,7 +82,7 @@ TEST(RouteData, OfARouteGivesItsWindowsInUtcAsTheyWereSolvedAfterTheTimeZoneOfTi
   TemporaryFolder folder;
   const auto saved = [&](std::string name) {
     const fs::path archive = folder.path() / (name + ".zip");
-    EXPECT_OK(Require<IGPRZRouteSolverResult>(result)->SaveRouteData(archive.wstring()));
+    EXPECT_OK(Require<IGPRZRouteSolverResult>(result)->SaveRouteData(PathText(archive)));
     return LocalWindowStarts(archive);
   };
   const std::vector<std::wstring> solved{L"F 12/9/2025 6:00:00 PM"};
@@ -133,7 +133,7 @@ TEST(RouteData, OfARouteTellsTheSequenceAndBarriersThatItWasSolvedWithAfterTheSo
 
   TemporaryFolder folder;
   const fs::path archive = folder.path() / "trip.zip";
-  ASSERT_OK(Require<IGPRZRouteSolverResult>(result)->SaveRouteData(archive.wstring()));
+  ASSERT_OK(Require<IGPRZRouteSolverResult>(result)->SaveRouteData(PathText(archive)));
   const Ref<Table> info = OpenRouteDataWorkspace(archive)->OpenTable(L"RouteInfo");
   for (const Row& row : info->Search()) {
     const Json settings = Json::Parse(row.Text(info->FieldIndex(L"AnalysisSettings")));
@@ -158,7 +158,7 @@ TEST(RouteData, OfARouteTellsTheDirectionsSettingsOfItsSolveAfterTheSolverSolves
   TemporaryFolder folder;
   const auto settings = [&](const char* name) {
     const fs::path archive = folder.path() / name;
-    EXPECT_OK(Require<IGPRZRouteSolverResult>(first)->SaveRouteData(archive.wstring()));
+    EXPECT_OK(Require<IGPRZRouteSolverResult>(first)->SaveRouteData(PathText(archive)));
     const Ref<Table> info = OpenRouteDataWorkspace(archive)->OpenTable(L"RouteInfo");
     std::vector<std::wstring> texts;
     for (const Row& row : info->Search()) texts.push_back(row.Text(info->FieldIndex(L"AnalysisSettings")));
@@ -233,8 +233,8 @@ TEST(RouteData, OfClosestFacilitiesNamesEachEndOfEveryRoute) {
     TemporaryFolder folder;
     PutNeighbour(folder.path());
     const fs::path archive = folder.path() / "trip.zip";
-    ASSERT_OK(Require<IGPRZClosestFacilitySolverResult>(result)->SaveRouteData(archive.wstring()));
-    EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
+    ASSERT_OK(Require<IGPRZClosestFacilitySolverResult>(result)->SaveRouteData(PathText(archive)));
+    EXPECT_TRUE(OpenWorkspace(PathText(folder.path() / "trip.lms"))->Contains(L"Mine"));
     CheckArchive(archive, "closest facility", folder.path(), direction == 1);
   }
 }
@@ -265,9 +265,9 @@ TEST(RouteData, WithoutDirectionsHasTheirClassesEmptyWithTheFieldsThatDirections
   const auto save = [&](const Ref<IGPRZSolverResult>& result, const std::string& name) {
     const fs::path archive = folder.path() / (name + ".zip");
     if (const auto routes = As<IGPRZRouteSolverResult>(result)) {
-      Check(routes->SaveRouteData(archive.wstring()));
+      Check(routes->SaveRouteData(PathText(archive)));
     } else {
-      Check(Require<IGPRZClosestFacilitySolverResult>(result)->SaveRouteData(archive.wstring()));
+      Check(Require<IGPRZClosestFacilitySolverResult>(result)->SaveRouteData(PathText(archive)));
     }
     return archive;
   };
@@ -299,8 +299,8 @@ TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
     const wchar_t* error;
   } refused[] = {
       {L"", nullptr},
-      {(folder.path() / "route.txt").wstring(), L"Output layer file must use a .lyr or .lpkx extension."},
-      {(folder.path() / "nowhere" / "route.lyr").wstring(), L"Invalid output layer file path: \""},
+      {PathText(folder.path() / "route.txt"), L"Output layer file must use a .lyr or .lpkx extension."},
+      {PathText(folder.path() / "nowhere" / "route.lyr"), L"Invalid output layer file path: \""},
   };
   for (const auto& [path, error] : refused) {
     const HRESULT saved = result->SaveAsLayerFile(path);
@@ -310,13 +310,13 @@ TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
     }
   }
 
-  ASSERT_OK(result->SaveAsLayerFile((folder.path() / "route.lyr").wstring()));
+  ASSERT_OK(result->SaveAsLayerFile(PathText(folder.path() / "route.lyr")));
   EXPECT_TRUE(carto::OpenLayerFile(folder.path() / "route.lyr"));
-  ASSERT_OK(result->SaveAsLayerFile((folder.path() / "route.LPKX").wstring()));
+  ASSERT_OK(result->SaveAsLayerFile(PathText(folder.path() / "route.LPKX")));
   EXPECT_EQ(carto::OpenLayerPackage(folder.path() / "route.LPKX", folder.path() / "unpacked").size(), 1u);
 
   ASSERT_OK(result->put_AllowSaveLayerFile(false));
-  EXPECT_EQ(ErrorDescription(result->SaveAsLayerFile((folder.path() / "again.lyr").wstring())),
+  EXPECT_EQ(ErrorDescription(result->SaveAsLayerFile(PathText(folder.path() / "again.lyr"))),
             L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
 }
 
@@ -331,13 +331,13 @@ TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedChangedOrSo
   Ref<IGPRZSolverResult> first;
   ASSERT_OK(route->Solve(&first));
   TemporaryFolder folder;
-  ASSERT_OK(first->SaveAsLayerFile((folder.path() / "before.lyr").wstring()));
-  ASSERT_OK(first->SaveAsLayerFile((folder.path() / "before.lpkx").wstring()));
+  ASSERT_OK(first->SaveAsLayerFile(PathText(folder.path() / "before.lyr")));
+  ASSERT_OK(first->SaveAsLayerFile(PathText(folder.path() / "before.lpkx")));
   const std::wstring refused =
       L"The analysis of this result has changed since its solve: save a result's layer before its solver object "
       L"loads, changes a setting or solves again.";
   const auto expect_refused = [&](const char* name) {
-    EXPECT_EQ(ErrorDescription(first->SaveAsLayerFile((folder.path() / name).wstring())), refused) << name;
+    EXPECT_EQ(ErrorDescription(first->SaveAsLayerFile(PathText(folder.path() / name))), refused) << name;
     EXPECT_FALSE(fs::exists(folder.path() / name)) << name;
   };
 
@@ -345,7 +345,7 @@ TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedChangedOrSo
   ASSERT_OK(route->put_FindBestSequence(true));
   expect_refused("resequenced.lyr");
   ASSERT_OK(route->put_FindBestSequence(false));
-  ASSERT_OK(first->SaveAsLayerFile((folder.path() / "as_before.lyr").wstring()));
+  ASSERT_OK(first->SaveAsLayerFile(PathText(folder.path() / "as_before.lyr")));
 
   // A cancelled solve changes no class, but leaves the context's result out of date.
   const auto cancel = Make<TrackCancel>();
@@ -363,8 +363,8 @@ TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedChangedOrSo
   Ref<IGPRZSolverResult> second;
   ASSERT_OK(route->Solve(&second));
   expect_refused("solved.lyr");
-  ASSERT_OK(second->SaveAsLayerFile((folder.path() / "after.lyr").wstring()));
-  ASSERT_OK(second->SaveAsLayerFile((folder.path() / "after.lpkx").wstring()));
+  ASSERT_OK(second->SaveAsLayerFile(PathText(folder.path() / "after.lyr")));
+  ASSERT_OK(second->SaveAsLayerFile(PathText(folder.path() / "after.lpkx")));
   const auto rows_of = [&](const char* name) {
     const Ref<IRZContext> context =
         Get(Require<IRZLayer>(carto::OpenLayerFile(folder.path() / name)), &IRZLayer::get_Context);
@@ -425,8 +425,8 @@ void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, in
   TemporaryFolder folder;
   PutNeighbour(folder.path());
   const fs::path archive = folder.path() / "trip.zip";
-  ASSERT_OK(Require<Result>(result)->SaveRouteData(archive.wstring()));
-  EXPECT_TRUE(OpenWorkspace((folder.path() / "trip.lms").wstring())->Contains(L"Mine"));
+  ASSERT_OK(Require<Result>(result)->SaveRouteData(PathText(archive)));
+  EXPECT_TRUE(OpenWorkspace(PathText(folder.path() / "trip.lms"))->Contains(L"Mine"));
   // Only at C did the van wait.
   EXPECT_THAT(CheckArchive(archive, "fleet", folder.path()), HasSubstr("held 1"));
   EXPECT_GT(ReadBackAsServiceRouteData(archive, "fleet"), 0);
@@ -436,7 +436,7 @@ void SolveAndCheckFleet(IGPRZAnalysisInputs& object, const TestNetwork& town, in
   ASSERT_OK(Require<IGPRZRouteAndDirectionsSolver>(&object)->put_ReturnDirections(false));
   ASSERT_OK(object.Solve(&result));
   const fs::path bare = folder.path() / "bare.zip";
-  ASSERT_OK(Require<Result>(result)->SaveRouteData(bare.wstring()));
+  ASSERT_OK(Require<Result>(result)->SaveRouteData(PathText(bare)));
   EXPECT_EQ(ReadBackAsServiceRouteData(bare, "fleet"), 0);
   EXPECT_EQ(DirectionFieldsOf(bare), DirectionFieldsOf(archive));
 }
@@ -454,7 +454,7 @@ void CheckFleetKeepsItsBarriers(IGPRZAnalysisInputs& object, const TestNetwork& 
   ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
   TemporaryFolder folder;
   const fs::path archive = folder.path() / "trip.zip";
-  ASSERT_OK(Require<Result>(result)->SaveRouteData(archive.wstring()));
+  ASSERT_OK(Require<Result>(result)->SaveRouteData(PathText(archive)));
   const Ref<Workspace> saved = OpenRouteDataWorkspace(archive);
   for (Row& row : saved->OpenTable(L"Barriers")->Search())
     EXPECT_TRUE(row.Shape() && row.Shape()->Equals(*town.Point('E')));
@@ -515,7 +515,7 @@ Ref<IGPRZSolverResult> SolvedWithToll(GPRZVehicleRoutingProblemSolver& object, c
 
 /// The route names, then the barriers, of the route data that a fleet result saves into `archive`.
 std::vector<std::wstring> SavedRoutesAndBarriers(IGPRZSolverResult& result, const fs::path& archive) {
-  EXPECT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(&result)->SaveRouteData(archive.wstring()));
+  EXPECT_OK(Require<IGPRZVehicleRoutingProblemSolverResult>(&result)->SaveRouteData(PathText(archive)));
   std::vector<std::wstring> names = RouteInfoNames(archive);
   for (std::wstring& barrier : BarriersOf(archive)) names.push_back(std::move(barrier));
   return names;
@@ -592,10 +592,10 @@ TEST(RouteData, OfAFleetSolvedWithoutPathsIsRefusedAfterTheSolverSolvesWithThem)
   // The solve without paths has no route data of its own, and is not given that of the later solve.
   TemporaryFolder folder;
   EXPECT_FAILS(E_FAIL, Require<IGPRZVehicleRoutingProblemSolverResult>(bare)->SaveRouteData(
-                           (folder.path() / "bare.zip").wstring()));
+                           PathText(folder.path() / "bare.zip")));
   EXPECT_FALSE(fs::exists(folder.path() / "bare.zip"));
   ASSERT_OK(
-      Require<IGPRZVehicleRoutingProblemSolverResult>(drawn)->SaveRouteData((folder.path() / "drawn.zip").wstring()));
+      Require<IGPRZVehicleRoutingProblemSolverResult>(drawn)->SaveRouteData(PathText(folder.path() / "drawn.zip")));
   EXPECT_THAT(RouteInfoNames(folder.path() / "drawn.zip"), testing::ElementsAre(L"Van"));
 }
 
@@ -619,14 +619,14 @@ TEST(RouteData, OfALastMileDeliveryComesFromTheSolveOfItsRoutes) {
   ASSERT_OK(object->Solve(&result));
   TemporaryFolder folder;
   EXPECT_EQ(ErrorDescription(Require<IGPRZLastMileDeliverySolverResult>(result)->SaveRouteData(
-                (folder.path() / "straight.zip").wstring())),
+                PathText(folder.path() / "straight.zip"))),
             L"To save route data, you must either return directions or generate routes with shapes that follow the "
             L"network.");
   // With such shapes and no directions, the direction classes are there all the same, empty.
   ASSERT_OK(object->put_RouteShapeType(static_cast<int32_t>(OutputLineType::kTrueShapeWithMeasure)));
   ASSERT_OK(object->Solve(&result));
   const fs::path shaped = folder.path() / "shaped.zip";
-  ASSERT_OK(Require<IGPRZLastMileDeliverySolverResult>(result)->SaveRouteData(shaped.wstring()));
+  ASSERT_OK(Require<IGPRZLastMileDeliverySolverResult>(result)->SaveRouteData(PathText(shaped)));
   EXPECT_EQ(ReadBackAsServiceRouteData(shaped, "fleet"), 0);
 }
 

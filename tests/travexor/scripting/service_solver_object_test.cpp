@@ -155,7 +155,7 @@ class ServiceSolverObject : public testing::Test {
   const std::wstring address_ = FromUtf8(server_.Address(true));
   const ScopedSetting portal_{kSettingsKey, L"PortalUrl", Json(address_ + L"/portal")};
   const ScopedSetting token_{kSettingsKey, L"Token", Json(L"test-token")};
-  const ScopedSetting trust_{kSettingsKey, L"TrustedCertificates", Json(certificate_.certificate().wstring())};
+  const ScopedSetting trust_{kSettingsKey, L"TrustedCertificates", Json(PathText(certificate_.certificate()))};
 };
 
 TEST_F(ServiceSolverObject, ARouteSolvedOnTheServiceHasTheRowsOfTheSameRouteSolvedHere) {

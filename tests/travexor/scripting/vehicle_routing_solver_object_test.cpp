@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/framework/files.h"
 #include "platform/framework/track_cancel.h"
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/interfaces/scripting/insert_cursor.h"
@@ -101,7 +102,7 @@ TEST_F(VehicleRoutingObject, SolvesSchemaTwoOnTheClassesAndKeepsEarlierResults) 
   ASSERT_OK(costs->get_NetworkBuildTime(&build_time));
   EXPECT_EQ(build_time, town_->BuildTime());
   const TemporaryFolder folder;
-  EXPECT_OK(costs->WriteArrowFiles(folder.path().wstring(), L"locations", L"costs", 100));
+  EXPECT_OK(costs->WriteArrowFiles(PathText(folder.path()), L"locations", L"costs", 100));
 }
 
 TEST_F(VehicleRoutingObject, ItsDirectionsTellOfWaitingOnlyWhereTheRouteWaits) {

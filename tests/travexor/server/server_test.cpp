@@ -2149,7 +2149,7 @@ TEST(ServerProperties, ReadTheirTextsAsTypedValues) {
 /// The index lies in memory, or in a store at `store` when one is given.
 Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project, const std::wstring& connection = {},
                                  const std::filesystem::path& store = {}) {
-  const Ref<Table> stops = OpenTable((project / "town.lms/Stops").wstring());
+  const Ref<Table> stops = OpenTable(PathText(project / "town.lms/Stops"));
   const Ref<SpatialReference> reference = stops->GetSpatialReference();
   const GeometryDef polygons{.type = GeometryType::kPolygon, .spatial_reference = reference};
   std::vector<Field> fields{MakeShapeField(polygons),

@@ -86,7 +86,7 @@ TEST(RoadProperties, GoOnTheSnappedPointsConvertedAndOnlyWhenKnown) {
   const auto result = Solve(*snap);
   ASSERT_TRUE(result->GetSolveSucceeded());
   const TemporaryFolder folder;
-  const std::wstring path = (folder.path() / "out.gpkg").wstring() + L"/Points";
+  const std::wstring path = PathText(folder.path() / "out.gpkg") + L"/Points";
   result->Export(kSnapOutputPoints, path);
   std::vector<std::pair<double, double>> values;
   for (Row& row : OpenTable(path)->Search({.order_by = L"ObjectID"})) {

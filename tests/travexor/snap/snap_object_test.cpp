@@ -154,7 +154,7 @@ TEST(SnapToRoadsObject, WritesSnappedPointsAndLinesCutAtTheEndsOfTheTrack) {
   EXPECT_FALSE(result->GetHasUnsnappedPoints());
 
   const TemporaryFolder folder;
-  const std::wstring database = (folder.path() / "out.gpkg").wstring();
+  const std::wstring database = PathText(folder.path() / "out.gpkg");
   result->Export(kSnapOutputPoints, database + L"/Snapped");
   result->Export(kSnapOutputLines, database + L"/Lines");
   // An existing output is replaced.
@@ -199,14 +199,14 @@ TEST(SnapToRoadsObject, WritesTheMatchedLinesAsAShapefile) {
   snap->SetReturnLines(true);
   const auto result = Solve(*snap);
   const TemporaryFolder folder;
-  const std::wstring lines = (folder.path() / "lines.shp").wstring();
+  const std::wstring lines = PathText(folder.path() / "lines.shp");
   result->Export(kSnapOutputLines, lines);
   EXPECT_EQ(OpenTable(lines)->RowCount(), 3);
   // Without an extension, as the other exports of results take it.
-  result->Export(kSnapOutputLines, (folder.path() / "bare").wstring());
-  EXPECT_EQ(OpenTable((folder.path() / "bare.shp").wstring())->RowCount(), 3);
+  result->Export(kSnapOutputLines, PathText(folder.path() / "bare"));
+  EXPECT_EQ(OpenTable(PathText(folder.path() / "bare.shp"))->RowCount(), 3);
   try {
-    result->Export(kSnapOutputPoints, (folder.path() / "points.shp").wstring());
+    result->Export(kSnapOutputPoints, PathText(folder.path() / "points.shp"));
     ADD_FAILURE() << "a shapefile took \"location_timestamp\"";
   } catch (const SnapToRoadsError& error) {
     EXPECT_THAT(error.what(), ::testing::HasSubstr("\"location_timestamp\" cannot be kept in a shapefile"));
@@ -223,7 +223,7 @@ TEST(SnapToRoadsObject, SnappedPointsKeepTheIdsOfTheirInputRows) {
   snap->Initialize(Town().network(), nullptr);
   snap->LoadPoints(kSnapInputPoints, input.get(), snap::kNoRowLimit);
   const TemporaryFolder folder;
-  const std::wstring path = (folder.path() / "out.gpkg").wstring() + L"/Snapped";
+  const std::wstring path = PathText(folder.path() / "out.gpkg") + L"/Snapped";
 
   Solve(*snap)->Export(kSnapOutputPoints, path);
   std::vector<int64_t> ids;
@@ -258,12 +258,12 @@ TEST(SnapToRoadsObject, ExportsEachOutputInOneTransaction) {
 
   const TemporaryFolder folder;
   const std::filesystem::path database = folder.path() / "out.gpkg";
-  const Ref<Workspace> held = CreateWorkspace(database.wstring());
+  const Ref<Workspace> held = CreateWorkspace(PathText(database));
   for (const auto& [output, name, rows] :
        {std::tuple{kSnapOutputPoints, L"Snapped", 57}, {kSnapOutputLines, L"Lines", 3}}) {
     const int before = CommitsInLog(database);
-    result->Export(output, (database / name).wstring());
-    EXPECT_EQ(OpenTable((database / name).wstring())->RowCount(), rows) << ToUtf8(name);
+    result->Export(output, PathText(database / name));
+    EXPECT_EQ(OpenTable(PathText(database / name))->RowCount(), rows) << ToUtf8(name);
     // Making the table takes a commit or two; the rows take one between them.
     EXPECT_LT(CommitsInLog(database) - before, 5) << ToUtf8(name);
   }

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "platform/framework/settings.h"
+#include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/random_access_cursor.h"
@@ -1692,11 +1693,7 @@ const NetworkAttribute* DistanceAttribute(SolveSession& session) {
 
 }  // namespace
 
-std::wstring NameKey(const std::wstring& name) {
-  std::wstring key = name;
-  for (wchar_t& c : key) c = static_cast<wchar_t>(std::towupper(c));
-  return key;
-}
+std::wstring NameKey(const std::wstring& name) { return ToUpper(name); }
 
 const DepotInput* Inputs::FindDepot(const std::wstring& name) const {
   const auto found = depot_by_name.find(NameKey(name));

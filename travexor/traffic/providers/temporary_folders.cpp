@@ -1,10 +1,12 @@
 #include "travexor/traffic/providers/temporary_folders.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include "platform/com/error.h"
@@ -29,12 +31,12 @@ std::filesystem::path TemporaryFolderProvider::CreateFolder() {
   std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &utc);
   for (unsigned long counter = 0;; ++counter) {
     std::filesystem::path folder = parent_ / fmt::format("{}{}", stamp, counter);
-    std::error_code error;
-    if (std::filesystem::create_directory(folder, error)) {
+    // Private whatever the umask, as a temporary folder of the system is: others could change the feeds in it.
+    if (mkdir(folder.c_str(), 0700) == 0) {
       folders_.push_back(folder);
       return folder;
     }
-    if (error) throw HrException(E_FAIL, L"Cannot create the folder " + PathText(folder) + L".");
+    if (errno != EEXIST) throw HrException(E_FAIL, L"Cannot create the folder " + PathText(folder) + L".");
   }
 }
 

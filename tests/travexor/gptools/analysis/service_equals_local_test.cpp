@@ -247,7 +247,7 @@ class ServiceEqualsLocal : public testing::Test {
           portal(kSettingsKey, L"PortalUrl", Json(FromUtf8(server.Address(true)) + L"/portal")),
           token(kSettingsKey, L"Token", Json(L"test-token")),
           trust(kSettingsKey, L"TrustedCertificates",
-                Json(trusted ? test.certificate_.certificate().wstring() : std::wstring())) {}
+                Json(trusted ? PathText(test.certificate_.certificate()) : std::wstring())) {}
 
     LocalServer server;
     ScopedSetting portal, token, trust;

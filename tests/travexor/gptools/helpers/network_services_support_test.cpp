@@ -4,6 +4,7 @@
 
 #include "platform/com/calls.h"
 #include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/network/network_description.h"
 #include "tests/support/basics/failures.h"
@@ -80,7 +81,7 @@ TEST(NetworkServicesSupport, AsksForADescriptionWithTheSignInOnlyOnTheServersOfT
   constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\RoutingServices";
   const ScopedSetting portal_url(kSettingsKey, L"PortalUrl", Json(portal));
   const ScopedSetting token(kSettingsKey, L"Token", Json(L"test-token"));
-  const ScopedSetting trust(kSettingsKey, L"TrustedCertificates", Json(certificate.certificate().wstring()));
+  const ScopedSetting trust(kSettingsKey, L"TrustedCertificates", Json(PathText(certificate.certificate())));
   const auto support = Support();
   const std::wstring task = L"/server/services/Routing/NetworkAnalysis/GPServer/FindRoutes";
   Json answer;

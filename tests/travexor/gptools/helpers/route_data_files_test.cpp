@@ -32,26 +32,26 @@ TEST(RouteDataArchive, IsBuiltAwayFromTheOutputAndSparesADatabaseOfTheSameName) 
   TemporaryFolder folder;
   const fs::path archive = folder.path() / "trip.zip";
   const fs::path neighbour = folder.path() / "trip.lms";
-  const Ref<Workspace> theirs = CreateWorkspace(neighbour.wstring());
+  const Ref<Workspace> theirs = CreateWorkspace(PathText(neighbour));
   theirs->CreateTable({.name = L"Network", .fields = {{.name = L"Name", .type = FieldType::kString}}});
 
   fs::path built_in;
   WriteRouteDataArchive(archive, [&](Workspace& workspace) {
-    built_in = workspace.Path();
+    built_in = ToPath(workspace.Path());
     workspace.CreateTable({.name = L"RouteInfo", .fields = {{.name = L"RouteName", .type = FieldType::kString}}});
   });
 
   EXPECT_NE(built_in.parent_path(), folder.path());
   EXPECT_EQ(built_in.filename(), "trip.lms");
   EXPECT_FALSE(fs::exists(built_in));
-  EXPECT_TRUE(OpenWorkspace(neighbour.wstring())->Contains(L"Network"));
+  EXPECT_TRUE(OpenWorkspace(PathText(neighbour))->Contains(L"Network"));
   const std::string listing = RunArchiver("7z l -slt '" + archive.string() + "'");
   EXPECT_THAT(listing, HasSubstr("Path = trip.lms/"));
   EXPECT_THAT(listing, Not(HasSubstr(".lock")));
 
   const fs::path unpacked = folder.path() / "unpacked";
   RunArchiver("7z x -o'" + unpacked.string() + "' '" + archive.string() + "'");
-  EXPECT_TRUE(OpenWorkspace((unpacked / "trip.lms").wstring())->Contains(L"RouteInfo"));
+  EXPECT_TRUE(OpenWorkspace(PathText(unpacked / "trip.lms"))->Contains(L"RouteInfo"));
 }
 
 TEST(RouteDataArchive, AFailedWriteLeavesNoArchiveAndNoFolder) {
@@ -60,7 +60,7 @@ TEST(RouteDataArchive, AFailedWriteLeavesNoArchiveAndNoFolder) {
   fs::path built_in;
   EXPECT_THROW(WriteRouteDataArchive(archive,
                                      [&](Workspace& workspace) {
-                                       built_in = workspace.Path();
+                                       built_in = ToPath(workspace.Path());
                                        throw HrException(E_FAIL);
                                      }),
                HrException);

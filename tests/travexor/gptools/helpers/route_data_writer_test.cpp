@@ -96,7 +96,7 @@ class RouteDataWriterTest : public testing::Test {
   }
 
   Ref<Workspace> Written(RouteDataSource source) {
-    const Ref<Workspace> output = CreateWorkspace((folder_.path() / "trip.lms").wstring());
+    const Ref<Workspace> output = CreateWorkspace(PathText(folder_.path() / "trip.lms"));
     RouteDataWriter(std::move(source)).Write(*output);
     return output;
   }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/track_cancel.h"
@@ -45,7 +46,7 @@ class RoutingService {
         portal_(kSettingsKey, L"PortalUrl", Json(Portal())),
         token_(kSettingsKey, L"Token", Json(FromUtf8(kToken))),
         trust_(kSettingsKey, L"TrustedCertificates",
-               Json(trusted ? Certificate().certificate().wstring() : std::wstring())) {}
+               Json(trusted ? PathText(Certificate().certificate()) : std::wstring())) {}
 
   std::wstring Portal() const { return FromUtf8(server_.Address(true)) + L"/portal"; }
   RoutingServiceSource Source() const {

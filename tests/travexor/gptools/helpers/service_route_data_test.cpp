@@ -65,7 +65,7 @@ class RouteDataOfAService : public testing::Test {
     const std::wstring address = FromUtf8(server_->Address(true));
     settings_.emplace_back(kSettingsKey, L"PortalUrl", Json(address + L"/portal"));
     settings_.emplace_back(kSettingsKey, L"Token", Json(L"test-token"));
-    settings_.emplace_back(kSettingsKey, L"TrustedCertificates", Json(certificate_.certificate().wstring()));
+    settings_.emplace_back(kSettingsKey, L"TrustedCertificates", Json(PathText(certificate_.certificate())));
     http::ScopedSleep no_waiting([](std::chrono::milliseconds) {});
     ServiceConnectionContext context(
         SolverKind::kRoute, {address + L"/server/services/Routing/NetworkAnalysis/GPServer", address + L"/portal"},
@@ -117,10 +117,10 @@ TEST_F(RouteDataOfAService, TheRouteClassKeepsTheDownloadedFile) {
   const Ref<Table> routes =
       As<Table>(Get(Get(context, &IRZContext::get_Classes), &INamedSet::get_ItemByName, L"Routes"));
   const fs::path kept = folder.path() / "kept.zip";
-  ASSERT_EQ(Make<RZClassHelper>()->GetRouteData(routes.get(), kept.wstring()), S_OK);
+  ASSERT_EQ(Make<RZClassHelper>()->GetRouteData(routes.get(), PathText(kept)), S_OK);
   EXPECT_EQ(ReadFile(kept), ReadFile(downloaded->archive));
   ClearSavedRouteData(SolverKind::kRoute, *context);
-  EXPECT_NE(Make<RZClassHelper>()->GetRouteData(routes.get(), kept.wstring()), S_OK);
+  EXPECT_NE(Make<RZClassHelper>()->GetRouteData(routes.get(), PathText(kept)), S_OK);
   EXPECT_EQ(CodeOf([&] { ClearSavedRouteData(SolverKind::kServiceArea, *context); }), E_UNEXPECTED);
 }
 
@@ -156,12 +156,12 @@ TEST_F(RouteDataOfAService, TheTokenIsNotShownWhereAFileAddressThatHoldsItCannot
 
 TEST(ServiceRouteDataArchive, OpensTheFileDatabaseThatItHolds) {
   TemporaryFolder folder;
-  CreateWorkspace((folder.path() / "Directions.lms").wstring());
+  CreateWorkspace(PathText(folder.path() / "Directions.lms"));
   const std::string zip = "cd '" + folder.path().string() + "' && python3 -m zipfile -c RouteData.zip Directions.lms";
   ASSERT_EQ(std::system(zip.c_str()), 0);
   Ref<Workspace> workspace = OpenRouteDataWorkspace(folder.path() / "RouteData.zip");
   ASSERT_TRUE(workspace);
-  EXPECT_EQ(fs::path(workspace->Path()).filename(), "Directions.lms");
+  EXPECT_EQ(ToPath(workspace->Path()).filename(), "Directions.lms");
   // A database without direction classes, as route data made without directions once was, opens; its directions
   // cannot be copied, and the copy says which class it lacks.
   Ref<Workspace> memory = CreateMemoryWorkspace(L"Layer");
@@ -179,7 +179,7 @@ TEST(ServiceRouteDataArchive, OpensTheFileDatabaseThatItHolds) {
 // What it extracted goes with the folder that it made for that, and a folder that was there keeps what it held.
 TEST(ServiceRouteDataArchive, AnArchiveThatCannotBeOpenedLeavesNothingBehind) {
   TemporaryFolder folder;
-  for (const char* name : {"One.lms", "Two.lms"}) CreateWorkspace((folder.path() / name).wstring());
+  for (const char* name : {"One.lms", "Two.lms"}) CreateWorkspace(PathText(folder.path() / name));
   const std::string zip =
       "cd '" + folder.path().string() + "' && python3 -m zipfile -c Both.zip One.lms Two.lms && rm -r One.lms Two.lms";
   ASSERT_EQ(std::system(zip.c_str()), 0);
@@ -226,7 +226,7 @@ TEST(ServiceRouteDataArchive, EachKindOfHostileEntryIsRefused) {
 
 TEST(ServiceRouteDataArchive, ItsDirectionsAreCopiedWithTheirRoutesKeyedAgain) {
   TemporaryFolder folder;
-  Ref<Workspace> archive_data = CreateWorkspace((folder.path() / "Directions.lms").wstring());
+  Ref<Workspace> archive_data = CreateWorkspace(PathText(folder.path() / "Directions.lms"));
   auto integer = [](const wchar_t* name) { return Field{.name = name, .type = FieldType::kInteger}; };
   Ref<Table> archive_points =
       archive_data->CreateTable({.name = L"DirectionPoints", .fields = {integer(L"RouteID"), integer(L"Sequence")}});
@@ -264,7 +264,7 @@ TEST(ServiceRouteDataArchive, ItsDirectionsAreCopiedWithTheirRoutesKeyedAgain) {
 
 TEST(ServiceRouteDataArchive, DamagedArchivesAreRefused) {
   TemporaryFolder folder;
-  CreateWorkspace((folder.path() / "Directions.lms").wstring());
+  CreateWorkspace(PathText(folder.path() / "Directions.lms"));
   const std::string zip = "cd '" + folder.path().string() + "' && python3 -m zipfile -c RouteData.zip Directions.lms";
   ASSERT_EQ(std::system(zip.c_str()), 0);
   std::string bytes = ReadFile(folder.path() / "RouteData.zip");

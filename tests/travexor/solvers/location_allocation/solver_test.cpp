@@ -305,12 +305,12 @@ TEST(LocationAllocationSolver, AppendsABlockToItsLogForEverySolve) {
     LocationAllocation la("ACE", "ABCDE");
     ASSERT_OK(la.Solve());
     const ScopedSetting off(settings_key::kLASolver, L"WriteLog", 0);
-    const ScopedSetting file(settings_key::kLASolver, L"LogFile", path.wstring());
+    const ScopedSetting file(settings_key::kLASolver, L"LogFile", PathText(path));
     ASSERT_OK(la.Solve());
     EXPECT_FALSE(std::filesystem::exists(path));
   }
   const ScopedSetting on(settings_key::kLASolver, L"WriteLog", 1);
-  const ScopedSetting file(settings_key::kLASolver, L"LogFile", path.wstring());
+  const ScopedSetting file(settings_key::kLASolver, L"LogFile", PathText(path));
   LocationAllocation la("ACE", "ABCDE");
   ASSERT_OK(la.Solve());
   Check(la->put_ProblemType(Problem::kMaximizeCoverageMinimizeFacilities));
@@ -335,7 +335,7 @@ TEST(LocationAllocationSolver, LogsTheEntriesOfALargeProblemWhole) {
   const TemporaryFolder folder;
   const std::filesystem::path path = folder.path() / "la.log";
   const ScopedSetting on(settings_key::kLASolver, L"WriteLog", 1);
-  const ScopedSetting file(settings_key::kLASolver, L"LogFile", path.wstring());
+  const ScopedSetting file(settings_key::kLASolver, L"LogFile", PathText(path));
   la::LocationAllocationLog log;
   log.Open(1.0, true, 70000, 80000);
   la::LogSolution solution{.facility_count = 70000, .demand_count = 80000};

@@ -219,7 +219,7 @@ TEST_P(RouteOnBothPaths, ReportsItsMetricsAndStatisticsWhenAskedTo) {
   const TestNetwork town = Streets(kHighStreet).Build();
   const TemporaryFolder folder;
   const ScopedSetting write(settings_key::kTravexor, L"WriteStats", 1);
-  const ScopedSetting where(settings_key::kTravexor, L"LogFolder", folder.path().wstring() + L"/");
+  const ScopedSetting where(settings_key::kTravexor, L"LogFolder", PathText(folder.path()) + L"/");
   RouteAnalysis route(town.network(), GetParam());
   route.AddStops(town, "ADBE");
   route.Override(L"ReturnPerformanceMetrics", 1);

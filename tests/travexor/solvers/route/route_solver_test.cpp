@@ -113,7 +113,7 @@ TEST(RouteSolver, LocatesAgainOnlyAfterARebuild) {
 
 TEST_P(RouteOnBothPaths, DoesNotSeeARebuildThatHappensWhileItSolves) {
   const TemporaryFolder folder;
-  const std::wstring path = (folder.path() / "town.lms").wstring();
+  const std::wstring path = PathText(folder.path() / "town.lms");
   const TestNetwork town = Streets(kTwoBlocks).Build(CreateWorkspace(path));
   RouteAnalysis route(town.network(), GetParam());
   route.AddStops(town, "AC", L"first");

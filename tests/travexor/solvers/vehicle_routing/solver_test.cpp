@@ -273,6 +273,15 @@ TEST(VRPSolver, ABreakAtAnEndWithoutADepotLiesAtTheOrderThere) {
   }
 }
 
+// Names match without regard to case in every script, and whatever locale the host runs in.
+TEST(VRPSolver, ADepotIsNamedInAnyCase) {
+  Fleet fleet("BC");
+  fleet.Edit(L"Depots", 1, {{L"Name", L"Höhe"}});
+  fleet.Van(L"Van", 10, {{L"StartDepotName", L"HÖHE"}, {L"EndDepotName", L"höhe"}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van"));
+}
+
 TEST(VRPSolver, TheRouteThatDirectionsDescribeStopsForEachBreakAndReachesEachStopWhenTheSolveDoes) {
   struct Case {
     const char* name;

@@ -56,7 +56,7 @@ class FlowFile : public testing::Test {
     group_.SerializeToOstream(&out);
     out.close();
     std::shared_ptr<DecodeRunner> runner = MakeDecodeRunner(FeedType::kTomTom);
-    runner->local_path = path.wstring();
+    runner->local_path = PathText(path);
     EXPECT_EQ(runner->Init(300s), S_OK);
     return runner;
   }
@@ -120,7 +120,7 @@ TEST_F(FlowFile, AFileThatIsNoFlowMessageFails) {
   const std::filesystem::path path = folder_.path() / "garbage.proto";
   std::ofstream(path, std::ios::binary) << "\xff\xff\xff\xff";
   std::shared_ptr<DecodeRunner> runner = MakeDecodeRunner(FeedType::kTomTom);
-  runner->local_path = path.wstring();
+  runner->local_path = PathText(path);
   EXPECT_EQ(runner->Init(300s), E_FAIL);
 }
 
@@ -181,14 +181,14 @@ TEST(DataSource, PrefersTheUrlToTheLocalFileAndNeedsOneOfThem) {
   EXPECT_EQ(runner.Init(2s), E_FAIL);
 
   DecodeRunnerTds nothing;
-  nothing.local_path = (folder.path() / "missing.tds").wstring();
+  nothing.local_path = PathText(folder.path() / "missing.tds");
   EXPECT_EQ(nothing.Init(30s), E_UNEXPECTED);
 }
 
 TEST(LocalTrafficFile, LogsTheOutcomeAndReturnsWhatTheParserReturns) {
   const TemporaryFolder folder;
   const test::RecordingLog log;
-  const std::wstring path = (folder.path() / "absent").wstring();
+  const std::wstring path = PathText(folder.path() / "absent");
   EXPECT_EQ(ParseLocalTrafficFile(path, [](std::istream& in) { return in ? 0L : long{E_UNEXPECTED}; }), E_UNEXPECTED);
   EXPECT_TRUE(log.Contains(L"Cannot parse local traffic file: " + path));
 }

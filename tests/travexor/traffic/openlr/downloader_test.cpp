@@ -90,7 +90,7 @@ class SecureFeedServer : public testing::Test {
 
   static SelfSignedCertificate* certificate_;
   static LocalServer* server_;
-  const ScopedSetting trust_{kTrafficSettings, L"TrustedCertificates", Json(certificate_->certificate().wstring())};
+  const ScopedSetting trust_{kTrafficSettings, L"TrustedCertificates", Json(PathText(certificate_->certificate()))};
   const test::RecordingLog log_;
 };
 SelfSignedCertificate* SecureFeedServer::certificate_ = nullptr;
@@ -263,15 +263,15 @@ TEST_F(ClientCertificateServer, ProviderDownloadPresentsTheCertificateAndKeepsTh
   EXPECT_TRUE(nlohmann::json::parse(ReadFile(file))["client_certificate"].get<bool>());
 
   ASSERT_EQ(
-      DownloadTrafficFile(file, Address("/status/404"), "", (folder_.path() / "client.pem").wstring(), L"", {}, 20s),
+      DownloadTrafficFile(file, Address("/status/404"), "", PathText(folder_.path() / "client.pem"), L"", {}, 20s),
       S_OK);
   EXPECT_EQ(ReadFile(file), "status 404");
 }
 
 TEST_F(ClientCertificateServer, ProviderDownloadKeepsAGzipBodyAsItCame) {
   const std::filesystem::path file = folder_.path() / "feed.gz";
-  ASSERT_EQ(DownloadTrafficFile(file, Address("/gzip?size=5000"), "gzip", (folder_.path() / "client.pem").wstring(),
-                                L"", {}, 20s),
+  ASSERT_EQ(DownloadTrafficFile(file, Address("/gzip?size=5000"), "gzip", PathText(folder_.path() / "client.pem"), L"",
+                                {}, 20s),
             S_OK);
   const std::string stored = ReadFile(file);
   ASSERT_GE(stored.size(), 2u);
@@ -281,14 +281,14 @@ TEST_F(ClientCertificateServer, ProviderDownloadKeepsAGzipBodyAsItCame) {
 
 TEST_F(ClientCertificateServer, FailsForACertificateWithoutItsKeyOrOfAnotherKind) {
   const std::filesystem::path file = folder_.path() / "feed.bin";
-  EXPECT_EQ(DownloadTrafficFile(file, Address("/echo/a"), "", (folder_.path() / "certificate-only.pem").wstring(), L"",
+  EXPECT_EQ(DownloadTrafficFile(file, Address("/echo/a"), "", PathText(folder_.path() / "certificate-only.pem"), L"",
                                 {}, 20s),
             E_FAIL);
   EXPECT_TRUE(log_.Contains(L"The provided PEM file does not contain valid private key."));
 
   // A certificate of another kind is left out; this server then refuses the connection.
   std::filesystem::copy_file(folder_.path() / "client.pem", folder_.path() / "client.p12");
-  EXPECT_EQ(DownloadTrafficFile(file, Address("/echo/b"), "", (folder_.path() / "client.p12").wstring(), L"", {}, 20s),
+  EXPECT_EQ(DownloadTrafficFile(file, Address("/echo/b"), "", PathText(folder_.path() / "client.p12"), L"", {}, 20s),
             E_FAIL);
   EXPECT_TRUE(log_.Contains(L"The provided certificate is not supported. Only *.pem certificates are supported."));
 }
@@ -297,16 +297,16 @@ TEST_F(ClientCertificateServer, ASetUpThatFailedIsTriedAgainOnTheNextDownload) {
   const std::filesystem::path pem = folder_.path() / "mended.pem";
   std::ofstream(pem) << ReadFile(client_.certificate());
   const std::filesystem::path file = folder_.path() / "feed.bin";
-  EXPECT_EQ(DownloadTrafficFile(file, Address("/echo/a"), "", pem.wstring(), L"", {}, 20s), E_FAIL);
+  EXPECT_EQ(DownloadTrafficFile(file, Address("/echo/a"), "", PathText(pem), L"", {}, 20s), E_FAIL);
 
   std::ofstream(pem) << ReadFile(client_.certificate()) << ReadFile(client_.key());
-  ASSERT_EQ(DownloadTrafficFile(file, Address("/echo/b"), "", pem.wstring(), L"", {}, 20s), S_OK);
+  ASSERT_EQ(DownloadTrafficFile(file, Address("/echo/b"), "", PathText(pem), L"", {}, 20s), S_OK);
   EXPECT_TRUE(nlohmann::json::parse(ReadFile(file))["client_certificate"].get<bool>());
 }
 
 TEST_F(ClientCertificateServer, ProvidersFetchTheirFilesWithTheCertificateOrLeaveNone) {
   TrafficFileRequest request;
-  request.credentials = {.user_name = L"ignored", .client_certificate = (folder_.path() / "client.pem").wstring()};
+  request.credentials = {.user_name = L"ignored", .client_certificate = PathText(folder_.path() / "client.pem")};
   request.parameters = {{L"key", L"value"}};
   const std::filesystem::path file = folder_.path() / "vendor.bin";
   kovu::DownloadTrafficFile(request, Address("/echo/vendor"), file, false);
@@ -323,7 +323,7 @@ TEST_F(ClientCertificateServer, ProvidersFetchTheirFilesWithTheCertificateOrLeav
 TEST_F(ClientCertificateServer, ProvidersKeepAKeyOfTheirUrlOffPlainHttpAndOutOfEveryLog) {
   constexpr wchar_t kKey[] = L"vendor-key-93a1";
   TrafficFileRequest request;
-  request.credentials = {.client_certificate = (folder_.path() / "client.pem").wstring()};
+  request.credentials = {.client_certificate = PathText(folder_.path() / "client.pem")};
   request.secrets = {kKey};
   const std::filesystem::path file = folder_.path() / "vendor.bin";
   kovu::DownloadTrafficFile(request, Address("/echo/vendor-key-93a1/content.proto"), file, false);
@@ -339,7 +339,7 @@ TEST_F(ClientCertificateServer, ProvidersKeepAKeyOfTheirUrlOffPlainHttpAndOutOfE
 
 TEST_F(ClientCertificateServer, ProviderDownloadFailsForADestinationThatCannotBeMade) {
   const std::filesystem::path file = folder_.path() / "no such folder" / "feed.bin";
-  EXPECT_EQ(DownloadTrafficFile(file, Address("/echo"), "", (folder_.path() / "client.pem").wstring(), L"", {}, 20s),
+  EXPECT_EQ(DownloadTrafficFile(file, Address("/echo"), "", PathText(folder_.path() / "client.pem"), L"", {}, 20s),
             E_FAIL);
   EXPECT_TRUE(log_.Contains(L"Failed to create output file:"));
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/framework/settings.h"
 #include "tests/support/web/local_server.h"
@@ -71,9 +72,9 @@ class TrafficPortal : public testing::Test {
 
   static SelfSignedCertificate* certificate_;
   const ScopedSetting portal_trust_{kPortalSettings, L"TrustedCertificates",
-                                    Json(certificate_->certificate().wstring())};
+                                    Json(PathText(certificate_->certificate()))};
   const ScopedSetting traffic_trust_{kTrafficSettings, L"TrustedCertificates",
-                                     Json(certificate_->certificate().wstring())};
+                                     Json(PathText(certificate_->certificate()))};
 };
 SelfSignedCertificate* TrafficPortal::certificate_ = nullptr;
 

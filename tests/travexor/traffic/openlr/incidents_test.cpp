@@ -37,7 +37,7 @@ class DatexFile : public testing::Test {
     const std::filesystem::path path = folder_.path() / "incidents.xml";
     std::ofstream(path, std::ios::binary) << xml;
     const std::shared_ptr<Incidents> incidents = MakeIncidents(FeedType::kTomTom);
-    incidents->local_path = path.wstring();
+    incidents->local_path = PathText(path);
     EXPECT_EQ(incidents->Init(300s), expected);
     std::map<std::string, RoadClosureAttrs> closures;
     incidents->DecodeRoadClosures(
@@ -150,7 +150,7 @@ TEST(TdsIncidents, ForwardsTheClosuresOfTheFileUntilCancelled) {
                            R"(road_closure { openlr: "\013\006" start_seconds: 5 description: "works" }
                               road_closure { openlr: "\013\007" end_seconds: 9 })");
   const std::shared_ptr<Incidents> incidents = MakeIncidents(FeedType::kOwn);
-  incidents->local_path = path.wstring();
+  incidents->local_path = PathText(path);
   ASSERT_EQ(incidents->Init(300s), S_OK);
   std::vector<std::string> texts;
   incidents->DecodeRoadClosures([&](std::string_view text, const RoadClosureAttrs&) { texts.emplace_back(text); });

@@ -23,14 +23,14 @@ HRESULT FailureOf(std::wstring_view path) {
 TEST(OpenLrWorkspace, OpensADatabaseByItsExtensionInAnyCase) {
   const TemporaryFolder folder;
   for (const wchar_t* name : {L"town.lms", L"TOWN.LMS"}) {
-    CreateWorkspace((folder.path() / name).wstring());
-    const Ref<Workspace> workspace = OpenWorkspaceFromPath((folder.path() / name).wstring());
+    CreateWorkspace(PathText(folder.path() / name));
+    const Ref<Workspace> workspace = OpenWorkspaceFromPath(PathText(folder.path() / name));
     ASSERT_TRUE(workspace);
     EXPECT_EQ(workspace->Kind(), WorkspaceKind::kFileDatabase);
   }
 
-  EXPECT_EQ(FailureOf((folder.path() / "town.lms" / "main").wstring()), E_NOTIMPL);
-  EXPECT_EQ(FailureOf((folder.path() / "roads.shp").wstring()), E_NOTIMPL);
+  EXPECT_EQ(FailureOf(PathText(folder.path() / "town.lms" / "main")), E_NOTIMPL);
+  EXPECT_EQ(FailureOf(PathText(folder.path() / "roads.shp")), E_NOTIMPL);
 }
 
 }  // namespace

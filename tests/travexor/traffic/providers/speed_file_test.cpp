@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -170,9 +171,13 @@ TEST(TemporaryFolderProvider, GivesNewFoldersAndRemovesThemWithTheirFiles) {
   std::filesystem::path first, second;
   {
     TemporaryFolderProvider folders(parent.path());
+    // Private even where the umask would let anyone write.
+    const mode_t umask_before = umask(0);
     first = folders.CreateFolder();
     second = folders.CreateFolder();
+    umask(umask_before);
     EXPECT_NE(first, second);
+    EXPECT_EQ(std::filesystem::status(first).permissions(), std::filesystem::perms::owner_all);
     kovu::WriteFile(first / "x.dat", "x");
   }
   EXPECT_FALSE(std::filesystem::exists(first));

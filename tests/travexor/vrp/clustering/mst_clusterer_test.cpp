@@ -108,7 +108,7 @@ TEST(MstClusterer, DumpsItsGraphAtLevelFour) {
   const auto folder = temporary.path() / "log";
   One_route town(kTwoVillages);
   town.settings.diagnostic_level = 4;
-  town.settings.log_folder = folder.wstring();
+  town.settings.log_folder = kovu::PathText(folder);
   EXPECT_THAT(cluster(town), SizeIs(1));  // A missing folder does no harm.
 
   std::filesystem::create_directory(folder);

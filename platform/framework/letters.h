@@ -1,0 +1,10 @@
+#pragma once
+
+// Classes of characters by Unicode, whatever the locale of the process: a host such as a script's interpreter may set
+// one, and the command line sets none.
+namespace kovu {
+
+/// A letter or digit of any script.
+bool IsLetterOrDigit(wchar_t character);
+
+}  // namespace kovu

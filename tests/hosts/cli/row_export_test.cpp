@@ -77,6 +77,74 @@ TEST_F(RowExport, StopsBetweenRowsOnceCancelled) {
   EXPECT_EQ(OpenTable(PathText(file / "Stops"))->RowCount(), 2);
 }
 
+/// Lets so many rows by, then cancels.
+class CancelAfter final : public TrackCancel {
+ public:
+  explicit CancelAfter(int rows) : rows_(rows) {}
+  bool Continue() override { return rows_-- > 0; }
+
+ private:
+  int rows_;
+};
+
+// Past the rows that go to the file together, so that some are written before the export stops.
+TEST_F(RowExport, AGeoPackageCancelledPartWayKeepsNoneOfItsRows) {
+  for (int n = 0; n < 1'000; ++n) table_->Insert({{L"Name", Format(L"S{}", n)}});
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "out.gpkg";
+  const auto late = Make<CancelAfter>(700);
+  EXPECT_FAILS(E_ABORT, WriteGeoPackage(*table_->Search(), file, L"Stops", nullptr, late.get()));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  WriteGeoPackage(*table_->Search(), file, L"Old", nullptr);
+  for (const wchar_t* name : {L"Old", L"New"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    const auto cancel = Make<CancelAfter>(700);
+    EXPECT_FAILS(E_ABORT, WriteGeoPackage(*table_->Search(), file, name, nullptr, cancel.get()));
+  }
+  EXPECT_EQ(OpenTable(PathText(file / "Old"))->RowCount(), 1'002);
+  EXPECT_FALSE(OpenWorkspace(PathText(file))->Contains(L"New"));
+}
+
+// Each value as the source holds it, past the rows that go to the file together, also in fields of long names and
+// in a table without shapes.
+TEST_F(RowExport, AGeoPackageHoldsTheRowsAsTheSourceHasThem) {
+  for (int n = 0; n < 300; ++n) {
+    table_->Insert({{L"Shape", MakePoint({1.0 * n, 2.0 * n}, table_->GetSpatialReference())},
+                    {L"Name", Format(L"S{}", n)},
+                    {L"Cost", n / 7.0}});
+  }
+  const Ref<Table> plain = workspace_->CreateTable(
+      {L"Plain", {MakeIdField(), {L"A_name_of_more_than_ten_characters", FieldType::kInteger}}});
+  for (int n = 0; n < 300; ++n)
+    plain->Insert({{L"A_name_of_more_than_ten_characters", n % 5 ? Variant(n) : Variant()}});
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "out.gpkg";
+  for (const auto& [source, name] : {std::pair{table_, L"Stops"}, std::pair{plain, L"Plain"}}) {
+    SCOPED_TRACE(ToUtf8(name));
+    WriteGeoPackage(*source->Search(), file, name, nullptr);
+    const Ref<Table> written = OpenTable(PathText(file / name));
+    EXPECT_EQ(written->RowCount(), source->RowCount());
+    const Fields& fields = *source->GetFields();
+    const Ref<Cursor> expected = source->Search();
+    const Ref<Cursor> actual = written->Search();
+    for (int at = 1;; ++at) {
+      const Ref<Row> from = expected->Next();
+      const Ref<Row> row = actual->Next();
+      ASSERT_EQ(row == nullptr, from == nullptr) << at;
+      if (!row) break;
+      for (int i = 0; i < fields.Count(); ++i) {
+        if (i == fields.IdIndex() || i == fields.ShapeIndex()) continue;
+        EXPECT_EQ(row->Value(fields[i].name), from->Value(i)) << ToUtf8(fields[i].name) << " of " << at;
+      }
+      if (fields.ShapeIndex() < 0) continue;
+      ASSERT_EQ(row->Shape() == nullptr, from->Shape() == nullptr) << at;
+      if (row->Shape()) {
+        EXPECT_TRUE(row->Shape()->Equals(*from->Shape())) << at;
+      }
+    }
+  }
+}
+
 TEST_F(RowExport, AGeoPackageGetsAllTheRowsOrNone) {
   const TemporaryFolder folder;
   const std::filesystem::path file = folder.path() / "out.gpkg";

@@ -63,19 +63,23 @@ TEST_F(Folder, AShapefileOfManyRecordsIsReadBackWholeByUsAndByGdal) {
   EXPECT_THAT(last, HasSubstr("POINT (20000 20000)"));
 }
 
-// The records gathered before a write that the disk refuses still fail the table, which keeps its old files.
+// The records gathered before a write that the disk refuses still fail the table, which keeps its old files: whether
+// the disk is full once many records have gone to it, or only when the few gathered go at the end of the table.
 TEST_F(Folder, AShapefileThatTheDiskCannotHoldFailsAndKeepsTheOldOne) {
   const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
   Filled(folder->CreateTable(Stops()), 3);
-  const int status = StatusOfChild([&] {
-    const rlimit limit{.rlim_cur = 100'000, .rlim_max = 100'000};
-    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
-    const Outcome outcome = OutcomeOf([&] { Filled(OpenTable(PathOf(L"Stops.shp")), 20'000); });
-    _exit(outcome.code == store_error::kStorage && outcome.description.ends_with("File too large") ? 0 : 1);
-  });
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(OpenTable(PathOf(L"Stops.shp"))->RowCount(), 3);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 5);
+  for (const auto& [count, room] : {std::pair{20'000, 100'000}, {2'000, 10'000}}) {
+    SCOPED_TRACE(count);
+    const int status = StatusOfChild([&] {
+      const rlimit limit{.rlim_cur = rlim_t(room), .rlim_max = rlim_t(room)};
+      if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+      const Outcome outcome = OutcomeOf([&] { Filled(OpenTable(PathOf(L"Stops.shp")), count); });
+      _exit(outcome.code == store_error::kStorage && outcome.description.ends_with("File too large") ? 0 : 1);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(OpenTable(PathOf(L"Stops.shp"))->RowCount(), 3);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 5);
+  }
 }
 
 TEST_F(Folder, GdalsFilesOpen) {

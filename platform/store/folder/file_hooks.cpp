@@ -77,9 +77,10 @@ class HookedFile {
 
   SAOffset Tell() const { return static_cast<SAOffset>(position_); }
 
+  /// EOF where the buffer could not be written now or before, as the C library answers for its own.
   int Flush() {
     WritePending();
-    return std::fflush(file_);
+    return std::fflush(file_) != 0 || failed_ ? EOF : 0;
   }
 
   /// Closes the file; whether it failed, now or at any write before.

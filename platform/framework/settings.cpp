@@ -219,10 +219,14 @@ void EditUserSettings(const std::function<void(SettingsTree&)>& edit) {
   const std::lock_guard one_editor(editing);
   const fs::path path = SettingsPath(SettingsRoot::kUser);
   if (path.empty()) throw HrException(E_FAIL, L"There is no folder for the user's settings.");
-  SettingsTree tree(fs::exists(path) ? Json::ParseUtf8(ReadFile(path)) : Json::Object());
+  const bool existed = fs::exists(path);
+  SettingsTree tree(existed ? Json::ParseUtf8(ReadFile(path)) : Json::Object());
   edit(tree);
   fs::create_directories(fs::absolute(path).parent_path());
   WriteFile(path, tree.root().ToUtf8(2) + "\n");
+  // A file made here is its user's alone, whatever the umask, since it may come to hold secrets such as a portal's
+  // token; one that was there keeps its own mode.
+  if (!existed) fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 
   const std::lock_guard lock(TheSettings().mutex);
   TheSettings().user.Forget();

@@ -1,6 +1,9 @@
 #include "platform/framework/settings.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "tests/support/basics/failures.h"
 #include "tests/support/basics/private_settings.h"
@@ -27,6 +30,24 @@ TEST(Settings, AreReadWhateverTheirCaseAndJsonType) {
   EditUserSettings([](SettingsTree& tree) { tree.Set(kKey, L"THREADS", 5); });
   EXPECT_EQ(GetRegInt(kKey, L"Threads", 7), 5);
   EXPECT_EQ(GetRegInt(kKey, L"On", 0), 1);
+}
+
+// A settings file may hold secrets: one made here is private whatever the umask, and one that was there keeps its mode.
+TEST(Settings, AFileMadeByAnEditIsPrivateAndOneThatWasThereKeepsItsMode) {
+  const test::PrivateSettings settings;
+  const mode_t umask_before = umask(0);
+  EditUserSettings([](SettingsTree& tree) { tree.Set(kKey, L"Threads", 5); });
+  umask(umask_before);
+  EXPECT_EQ(std::filesystem::status(settings.path()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(settings.path(), std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::owner_write |
+                                                    std::filesystem::perms::group_read);
+  EditUserSettings([](SettingsTree& tree) { tree.Set(kKey, L"Threads", 6); });
+  EXPECT_EQ(std::filesystem::status(settings.path()).permissions(), std::filesystem::perms::owner_read |
+                                                                        std::filesystem::perms::owner_write |
+                                                                        std::filesystem::perms::group_read);
+  EXPECT_EQ(GetRegInt(kKey, L"Threads", 7), 6);
 }
 
 TEST(Settings, AValueThatIsNoNumberIsToldOnce) {

@@ -82,6 +82,16 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         time.sleep(int(query.get("ms", "5000")) / 1000)
 
+    def path_drip(self, rest, query, body):
+        count = int(query.get("bytes", "10"))
+        self.send_response(200)
+        self.send_header("Content-Length", str(count))
+        self.end_headers()
+        for _ in range(count):
+            self.wfile.write(b"d")
+            self.wfile.flush()
+            time.sleep(int(query.get("ms", "500")) / 1000)
+
     def path_truncated(self, rest, query, body):
         self.send_response(200)
         self.send_header("Content-Length", "100")

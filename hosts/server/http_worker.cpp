@@ -631,7 +631,7 @@ class RequestInHand {
 /// Serves the requests of one connection, and answers the status with which the worker then ends, if it must.
 std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
   const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
-  beast::flat_buffer buffer;
+  beast::flat_buffer buffer(kMostBytesReadAhead);
   for (;;) {
     if (!NextRequestArrives(socket, buffer, config.idle_limit)) return std::nullopt;
     const RequestInHand in_hand;

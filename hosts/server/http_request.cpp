@@ -51,6 +51,9 @@ std::optional<Refusal> RefusalOf(const RequestParser& parser, const beast::error
                    L"The request's address and headers are longer than this server takes. Send the parameters as "
                    L"the form body of a POST."};
   }
+  if (error == web::error::buffer_overflow) {
+    return Refusal{web::status::bad_request, L"A line of the request is longer than this server reads."};
+  }
   if (IsMalformed(error)) return Refusal{web::status::bad_request, L"The request is no valid HTTP."};
   if (error) return std::nullopt;
   // The parser reads a body whose codings do not end in chunked as none, and what follows as the next request; a proxy

@@ -60,7 +60,13 @@ void ReadBody(Stream& stream, boost::beast::flat_buffer& buffer, RequestParser& 
       }
       error = {};
     }
-    buffer.commit(stream.read_some(buffer.prepare(boost::beast::read_size(buffer, 65536)), error));
+    // A full buffer holds a line that has not ended, such as a chunk's size line with an extension that goes on.
+    const size_t room = boost::beast::read_size(buffer, 65536);
+    if (room == 0) {
+      error = web::error::buffer_overflow;
+      return;
+    }
+    buffer.commit(stream.read_some(buffer.prepare(room), error));
     if (error == boost::asio::error::eof) {
       error = {};
       if (!parser.got_some()) {
@@ -73,6 +79,9 @@ void ReadBody(Stream& stream, boost::beast::flat_buffer& buffer, RequestParser& 
     if (error) return;
   }
 }
+
+/// The most of a connection's bytes that a worker reads ahead of its parser: a line of a request must fit in it.
+inline constexpr size_t kMostBytesReadAhead = 1u << 20;
 
 /// A request that is answered with an error before its connection closes.
 struct Refusal {

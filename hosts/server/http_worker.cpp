@@ -62,9 +62,11 @@ HttpReply JsonReply(const RestAnswer& answer) {
 }
 
 /// Inputs given by URL come only from the configured hosts, over http or https, and only the request's own token is
-/// sent with them, and only over https.
-FeatureSetFetcher FetcherFor(const ServerConfig& config) {
-  return [hosts = config.fetch_hosts](std::wstring_view url, std::wstring_view token) {
+/// sent with them, and only over https. A fetch ends within the time limit of the request that began at `began`, so
+/// that a host that never answers is told of in the answer rather than by the end of the worker.
+FeatureSetFetcher FetcherFor(const ServerConfig& config, const std::chrono::steady_clock::time_point& began) {
+  return [hosts = config.fetch_hosts, limit = config.request_time_limit, &began](std::wstring_view url,
+                                                                                 std::wstring_view token) {
     const std::string address = ToUtf8(url);
     const http::Url parsed = http::Url::Parse(address);
     const bool allowed =
@@ -75,6 +77,9 @@ FeatureSetFetcher FetcherFor(const ServerConfig& config) {
     http::Request request;
     request.url = address;
     request.max_body_bytes = 64u << 20;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(began + limit - std::chrono::steady_clock::now());
+    request.timeouts.total = std::max(left, std::chrono::milliseconds(1));
     if (!token.empty() && parsed.secure) {
       const std::string secret = ToUtf8(token);
       request.url += (address.find('?') == std::string::npos ? "?token=" : "&token=") + http::PercentEncode(secret);
@@ -182,7 +187,8 @@ ServiceRouter::ServiceRouter(const ServerConfig& config) : config_(config) {
     published->name = service.name;
     published->output_directory = service.output_directory;
     published->map = std::make_unique<PublishedServer>(service, config.owning_system, Log);
-    published->rest = std::make_unique<RestService>(*published->map, RestOptions{FetcherFor(config), Log});
+    published->rest =
+        std::make_unique<RestService>(*published->map, RestOptions{FetcherFor(config, request_began_), Log});
     services_.push_back(std::move(published));
   }
 }
@@ -271,6 +277,7 @@ void ServiceRouter::NoteOutOfMemory(std::string_view target) {
 }
 
 HttpReply ServiceRouter::Handle(const HttpCall& call) {
+  request_began_ = std::chrono::steady_clock::now();
   try {
     const size_t query_start = call.target.find('?');
     const std::wstring path = DecodePath(std::string_view(call.target).substr(0, query_start));
@@ -624,7 +631,7 @@ class RequestInHand {
 /// Serves the requests of one connection, and answers the status with which the worker then ends, if it must.
 std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
   const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
-  beast::flat_buffer buffer;
+  beast::flat_buffer buffer(kMostBytesReadAhead);
   for (;;) {
     if (!NextRequestArrives(socket, buffer, config.idle_limit)) return std::nullopt;
     const RequestInHand in_hand;

@@ -48,6 +48,8 @@ class ServiceRouter {
   void NoteOutOfMemory(std::string_view target);
 
   const ServerConfig& config_;
+  /// When the request in hand began: the inputs that it names by URL are fetched within its time limit.
+  std::chrono::steady_clock::time_point request_began_ = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<Published>> services_;
   bool ran_out_of_memory_ = false;
 };

@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 // How often a wait looks at the cancel flag.
 constexpr milliseconds kCancelPoll{50};
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+// What is read ahead of the parser: a line of the answer, such as that of a chunk's size, must fit in it.
+constexpr std::size_t kMaxBufferedBytes = 1024 * 1024;
 
 HRESULT CodeOf(Failure failure) {
   switch (failure) {
@@ -232,7 +234,7 @@ class Exchange {
     bhttp::response_parser<bhttp::string_body> parser;
     parser.header_limit(kMaxHeaderBytes);
     parser.body_limit(request_.max_body_bytes);
-    beast::flat_buffer buffer;
+    beast::flat_buffer buffer(kMaxBufferedBytes);
     while (!parser.is_done()) {
       code = Await(
           [&](auto done) {
@@ -241,6 +243,9 @@ class Exchange {
           [&] { socket.close(); }, request_.timeouts.read, "reading the response");
       if (code == bhttp::error::body_limit)
         Fail(Failure::kTooLarge, "the body is larger than " + std::to_string(request_.max_body_bytes) + " bytes");
+      if (code == bhttp::error::buffer_overflow)
+        Fail(Failure::kBadResponse,
+             "a line of the answer is longer than " + std::to_string(kMaxBufferedBytes) + " bytes");
       if (code == bhttp::error::partial_message || code == bhttp::error::short_read ||
           code == asio::ssl::error::stream_truncated || (code == asio::error::eof && parser.is_header_done()))
         Fail(Failure::kBadResponse, "the response is cut short");

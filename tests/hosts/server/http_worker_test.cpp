@@ -474,6 +474,19 @@ TEST(RunWorker, RefusesAChunkedBodyLargerThanTheServerTakes) {
   }
 }
 
+TEST(RunWorker, RefusesALineOfAChunkedBodyLongerThanItReadsAheadAndServesTheNext) {
+  ServerConfig config;
+  Worker worker(config);
+  // A chunk's size line is kept whole until it ends; one that did not end held the client's bytes for as long as it
+  // sent them.
+  EXPECT_TRUE(
+      AnswerToChunkedPost(worker, "1;" + std::string(1000, 'e') + "\r\nx\r\n0\r\n\r\n").starts_with("HTTP/1.1 404"));
+  const std::string answer = AnswerToChunkedPost(worker, "1;" + std::string(4u << 20, 'e') + "\r\nx\r\n0\r\n\r\n");
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << answer.substr(0, 300);
+  EXPECT_NE(answer.find("longer than this server reads"), std::string::npos) << answer.substr(0, 300);
+  EXPECT_TRUE(AnswerToChunkedPost(worker, "2\r\nab\r\n0\r\n\r\n").starts_with("HTTP/1.1 404"));
+}
+
 TEST(RunWorker, TellsAClientThatAsksWhetherToSendItsBodyToGoOn) {
   ServerConfig config;
   config.max_request_bytes = 100;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -389,6 +391,52 @@ TEST_F(TownServer, WaitsForTheRequestInHandThroughASecondStop) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(HasEnded(server.Supervisor()));
   RunningServer::Send(client, request.substr(request.size() / 2));
+  EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
+  close(client);
+  server.Stop();
+}
+
+/// A port of the loopback address whose connections are taken and never answered, for as long as it lives.
+class SilentPeer {
+ public:
+  SilentPeer() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(socket_, 8), 0);
+    socklen_t size = sizeof address;
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  SilentPeer(const SilentPeer&) = delete;
+  SilentPeer& operator=(const SilentPeer&) = delete;
+  ~SilentPeer() { close(socket_); }
+
+  uint16_t port() const { return port_; }
+
+ private:
+  int socket_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(TownServer, RefusesAnInputWhoseHostNeverAnswersWithinTheRequestsTimeAndGoesOnServing) {
+  ServerConfig config = OneWorker();
+  config.request_time_limit = std::chrono::milliseconds(1000);
+  config.fetch_hosts = {L"127.0.0.1"};
+  RunningServer server(config);
+  const SilentPeer peer;
+  const std::string stops = R"({"url":"http://127.0.0.1:)" + std::to_string(peer.port()) + R"(/records"})";
+  const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(stops);
+  const int client = server.ClientSending(
+      "POST /rest/services/town/RZServer/networkLayers/Route/solve HTTP/1.1\r\nHost: here\r\n"
+      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body);
+  const std::string answer = ReadAnswer(client);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << answer.substr(0, 1000);
+  EXPECT_NE(answer.find("no answer within"), std::string::npos) << answer.substr(0, 1000);
+  // The worker that fetched lives on: it answers the next request on the same connection.
+  RunningServer::Send(client, "GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
   EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
   close(client);
   server.Stop();

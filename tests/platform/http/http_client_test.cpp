@@ -96,6 +96,9 @@ TEST_F(PlainServer, RefusesBodiesOverTheLimitAndCutOrBrokenAnswers) {
   EXPECT_EQ(FailureOf(Get("/truncated")), Failure::kBadResponse);
   EXPECT_EQ(FailureOf(Get("/hang-up")), Failure::kBadResponse);
   EXPECT_EQ(FailureOf(Get("/garbage")), Failure::kBadResponse);
+  // A line that never ends would be kept whole in memory, as long as the server went on with it.
+  EXPECT_EQ(Send(Get("/long-chunk-line?size=1000")).body, "x");
+  EXPECT_EQ(FailureOf(Get("/long-chunk-line?size=8000000")), Failure::kBadResponse);
 }
 
 TEST_F(PlainServer, ReadTimeoutsStopASlowOrStalledServer) {

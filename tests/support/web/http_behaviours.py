@@ -82,6 +82,26 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         time.sleep(int(query.get("ms", "5000")) / 1000)
 
+    def path_drip(self, rest, query, body):
+        count = int(query.get("bytes", "10"))
+        self.send_response(200)
+        self.send_header("Content-Length", str(count))
+        self.end_headers()
+        for _ in range(count):
+            self.wfile.write(b"d")
+            self.wfile.flush()
+            time.sleep(int(query.get("ms", "500")) / 1000)
+
+    def path_long_chunk_line(self, rest, query, body):
+        self.send_response(200)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        try:
+            self.wfile.write(b"1;" + b"e" * int(query.get("size", "1000000")) + b"\r\nx\r\n0\r\n\r\n")
+        except OSError:
+            pass  # the client gave up on it
+        self.close_connection = True
+
     def path_truncated(self, rest, query, body):
         self.send_response(200)
         self.send_header("Content-Length", "100")

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kUnauthorized = 401;
 constexpr int kForbidden = 403;
-constexpr std::chrono::seconds kTransferTimeout{300};
 constexpr wchar_t kSettingsKey[] = L"Software\\KOVU\\Travexor\\Traffic";
 
 std::string BasicAuthorization(const TrafficCredentialTexts& credentials) {
@@ -58,14 +57,16 @@ void DownloadTrafficFile(const TrafficFileRequest& request, std::wstring_view ur
     TemporaryFile file(destination);
     const long result =
         openlr::DownloadTrafficFile(destination, request.BuildUrl(url), accept_gzip ? "gzip" : "",
-                                    request.credentials.client_certificate, {}, {}, kTransferTimeout, request.secrets);
+                                    request.credentials.client_certificate, {}, {}, request.time_out, request.secrets);
     if (result != S_OK) throw HrException(E_FAIL, L"Cannot download the traffic file " + masked(url) + L".");
     file.Keep();
     return;
   }
 
   get.url = ToUtf8(request.BuildUrl(url));
-  get.timeouts.read = kTransferTimeout;
+  // A server that sends its answer a little at a time gets no longer than one that sends nothing.
+  get.timeouts.read = request.time_out;
+  get.timeouts.total = request.time_out;
   get.extra_trust_file = ToUtf8(GetRegString(kSettingsKey, L"TrustedCertificates"));
   if (accept_gzip) get.headers.push_back({"Accept-Encoding", "gzip"});
   if (!request.referer.empty()) get.headers.push_back({"Referer", ToUtf8(request.referer)});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,14 +23,16 @@ struct TrafficFileRequest {
   std::wstring referer;
   /// Texts that must not appear in any error or log, such as a key that travels in the URL.
   std::vector<std::wstring> secrets;
+  /// How long the whole download may take, from resolving the host to the last byte.
+  std::chrono::seconds time_out{300};
 
   std::wstring BuildUrl(std::wstring_view url) const;
 };
 
-/// Downloads one vendor file into `destination`, asking for gzip content encoding when told to. Leaves the file whole,
-/// or fails and leaves none: 0x8004530D for a URL that is no http or https URL, 0x80045302 when the server refuses the
-/// credentials and 0x80045303 when it refuses the file, E_FAIL otherwise. With a client certificate the body of any
-/// status is kept, and only a failed transfer fails.
+/// Downloads one vendor file into `destination`, asking for gzip content encoding when told to, within the request's
+/// time-out. Leaves the file whole, or fails and leaves none: 0x8004530D for a URL that is no http or https URL,
+/// 0x80045302 when the server refuses the credentials and 0x80045303 when it refuses the file, E_FAIL otherwise. With
+/// a client certificate the body of any status is kept, and only a failed transfer fails.
 void DownloadTrafficFile(const TrafficFileRequest& request, std::wstring_view url,
                          const std::filesystem::path& destination, bool accept_gzip);
 

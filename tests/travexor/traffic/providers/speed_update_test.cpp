@@ -10,6 +10,7 @@
 
 #include "platform/com/class_registry.h"
 #include "platform/com/error.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/store/catalog.h"
@@ -21,6 +22,7 @@
 #include "travexor/traffic/providers/incident_features.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/navteq_loader.h"
+#include "travexor/traffic/providers/traffic_download.h"
 #include "travexor/traffic/providers/traffic_updater.h"
 #include "travexor/traffic/traffic_flow.pb.h"
 
@@ -451,6 +453,20 @@ TEST_F(TrafficFeeds, OneAndFourWorkersMakeTheSameFiles) {
   const auto alone = LoadAll(factory, regions, 1);
   EXPECT_EQ(alone.size(), 6u);
   EXPECT_EQ(LoadAll(factory, regions, 4), alone);
+}
+
+TEST(DownloadTrafficFile, EndsWithinItsTimeOutThoughTheServerSendsSomethingWithinEachWait) {
+  const test::LocalServer server("http_behaviours.py", {});
+  const TemporaryFolder folder;
+  TrafficFileRequest request;
+  request.time_out = std::chrono::seconds(1);
+  // Each byte comes well within the time-out, the whole answer well after it.
+  const std::wstring url = FromUtf8(server.Address() + "/drip?bytes=8&ms=400");
+  const test::Outcome outcome =
+      test::OutcomeOf([&] { DownloadTrafficFile(request, url, folder.path() / "feed.xml", false); });
+  EXPECT_EQ(outcome.code, E_FAIL);
+  EXPECT_THAT(outcome.description, HasSubstr("no answer within 1000 ms"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "feed.xml"));
 }
 
 TEST(TrafficMlLayoutOfUrl, IsReadFromTheVersionAfterTheServer) {

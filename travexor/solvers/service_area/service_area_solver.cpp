@@ -104,9 +104,9 @@ HRESULT RZServiceAreaSolver::GetOutputAttributeFieldNames(IRZContext* context, T
 }
 
 HRESULT RZServiceAreaSolver::get_NoTraversalReason(int32_t* message) {
-  if (!settings_.WantsLines()) return Give(message, gp::msg::kServiceAreaHasNoLines);
   if (definition_.hierarchy.use) return Give(message, gp::msg::kHierarchyHasNoTraversal);
-  return Give(message, settings_.create_traversal_result ? 0 : gp::msg::kSolverHasNoTraversal);
+  if (!settings_.create_traversal_result) return Give(message, gp::msg::kSolverHasNoTraversal);
+  return Give(message, settings_.WantsLines() ? 0 : gp::msg::kServiceAreaHasNoLines);
 }
 
 HRESULT RZServiceAreaSolver::EstimateOutputCount(IRZContext* context, int32_t* count) {

@@ -22,7 +22,8 @@ class RZServiceAreaSolver final : public Implements<RZSolver, IRZServiceAreaSolv
   HRESULT get_ResultKindKeyword(std::wstring* keyword) override { return Give(keyword, L"rzservicearea"); }
   HRESULT EstimateOutputCount(IRZContext* context, int32_t* count) override;
   HRESULT GetOutputAttributeFieldNames(IRZContext* context, TraversalFields* fields) override;
-  /// A search that uses the hierarchy keeps no traversal; otherwise `CreateTraversalResult` decides.
+  /// A search that uses the hierarchy keeps no traversal; otherwise `CreateTraversalResult` decides, and then the
+  /// lines: one without them has no traversal to show.
   HRESULT get_NoTraversalReason(int32_t* message) override;
 
   HRESULT get_TravelDirection(TravelDirection* direction) override { return Give(direction, settings_.direction); }

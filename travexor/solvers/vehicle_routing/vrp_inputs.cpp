@@ -744,15 +744,21 @@ class RouteRowReading {
     ReadServiceTimes();
     ReadStartTimes();
     ReadCapacities();
-    const bool overtime_cost_accepted = ReadCosts();
+    const Overtime overtime = ReadCosts();
     ReadMaxOrderCount();
-    ReadWorkday(overtime_cost_accepted);
+    ReadWorkday(overtime);
   }
 
   const RouteInput& route() const { return route_; }
   const PendingRoute& limits() const { return limits_; }
 
  private:
+  /// The overtime cost of the row, which the workday checks against its start.
+  struct Overtime {
+    bool cost_given = false;
+    bool cost_accepted = false;
+  };
+
   const DepotInput* Depot(std::wstring_view field, const ResourceString& unknown) {
     const std::wstring name = reader_.Text(field);
     if (IsBlank(name)) return nullptr;
@@ -844,8 +850,7 @@ class RouteRowReading {
     if (negative_capacity) reader_.RefuseRow(Message::VrpNegativeCapacity);
   }
 
-  /// Whether the row gives an overtime cost that is accepted.
-  bool ReadCosts() {
+  Overtime ReadCosts() {
     VRP::Cost_params& costs = limits_.costs;
     costs.fixed_cost = AtMostABillion(reader_.NonNegative(L"FixedCost", Message::VrpNegativeFixedCost),
                                       Message::VrpFixedCostOverBillion)
@@ -882,7 +887,7 @@ class RouteRowReading {
                          Message::VrpCostPerDistanceOverBillion)
               .value_or(0);
     }
-    return overtime_cost_accepted;
+    return {.cost_given = overtime_cost.has_value(), .cost_accepted = overtime_cost_accepted};
   }
 
   /// No cost may be above a billion.
@@ -909,12 +914,12 @@ class RouteRowReading {
     }
   }
 
-  void ReadWorkday(bool overtime_cost_accepted) {
+  void ReadWorkday(const Overtime& overtime) {
     limits_.overtime_start =
         Limit(L"OvertimeStartTime", Message::VRPOvertimeStartNotPositive, Message::VrpOvertimeStartOverYear);
-    if (reader_.Number(L"OvertimeStartTime") && !reader_.Number(L"CostPerUnitOvertime")) {
+    if (reader_.Number(L"OvertimeStartTime") && !overtime.cost_given) {
       reader_.RefuseRow(Message::VrpOvertimeStartWithoutCost);
-    } else if (overtime_cost_accepted && !reader_.Number(L"OvertimeStartTime")) {
+    } else if (overtime.cost_accepted && !reader_.Number(L"OvertimeStartTime")) {
       // Without a start, no time is overtime.
       reader_.Warn(Message::VrpOvertimeCostWithoutStart(reader_.class_name(), reader_.identity()));
     }

@@ -100,9 +100,18 @@ int32_t WhyNoTraversal(AnalysisMapLayer& layer) {
   return solver ? Get(solver, &IRZSolverKind::get_NoTraversalReason) : msg::kSolverHasNoTraversal;
 }
 
+/// Whether the layer is a service area that draws no lines, which validation tells of before all else.
+bool IsServiceAreaWithoutLines(AnalysisMapLayer& layer) {
+  if (layer.Kind() != SolverKind::kServiceArea) return false;
+  const auto areas = As<IRZServiceAreaSolver>(Get(layer.Context(), &IRZContext::get_Solver));
+  return !areas || Get(areas, &IRZServiceAreaSolver::get_OutputLines) == OutputLineType::kNone;
+}
+
 bool CheckLayerSupportsTraversal(AnalysisMapLayer& layer, gp::Parameter& parameter) {
   if (!CheckNetworkIsLocal(*layer.GetNetworkElement(), parameter)) return false;
-  if (const int32_t reason = WhyNoTraversal(layer)) {
+  if (IsServiceAreaWithoutLines(layer)) {
+    parameter.SetError(msg::kServiceAreaHasNoLines);
+  } else if (const int32_t reason = WhyNoTraversal(layer)) {
     parameter.SetError(reason);
   } else if (SearchesOnEngineWithoutTraversal(layer)) {
     parameter.message = EngineKeepsNoTraversal();
@@ -110,7 +119,7 @@ bool CheckLayerSupportsTraversal(AnalysisMapLayer& layer, gp::Parameter& paramet
   return !parameter.HasError();
 }
 
-/// The same checks at the start of a run.
+/// The same checks at the start of a run, where what the solves of every kind must keep comes before the lines.
 void RequireLayerSupportsTraversal(AnalysisMapLayer& layer) {
   if (const int32_t reason = WhyNoTraversal(layer)) throw gp::ToolError(gp::Error(reason), E_FAIL);
   if (SearchesOnEngineWithoutTraversal(layer)) throw gp::ToolError(EngineKeepsNoTraversal(), E_FAIL);

@@ -267,6 +267,54 @@ TEST_F(LayerEditing, AServiceAreaHasTraversedFeaturesOnlyWhereItsSearchRecordsTh
   }
 }
 
+// A host may run the tool without validating it first: the run then tells of what the solves of every kind must keep
+// before it tells of the lines that a service area does not draw.
+TEST_F(LayerEditing, ARunOfAServiceAreaWithoutLinesNamesItsSearchFirst) {
+  const TestNetwork graded =
+      Streets("A---B---C").Hierarchy("ABC", 1).Build(CreateWorkspace(PathText(folder_.path() / "graded.lms")));
+  const struct {
+    const char* name;
+    const TestNetwork& network;
+    std::function<void(IRZSolver&)> edit;
+    int32_t code;
+  } cases[] = {
+      {"with the hierarchy", graded,
+       [](IRZSolver& solver) { Check(Require<IRZSolverDefinition>(&solver)->put_UseHierarchy(true)); },
+       msg::kHierarchyHasNoTraversal},
+      {"without a traversal result", city_,
+       [](IRZSolver& solver) { Check(Require<IRZServiceAreaSolver>(&solver)->put_CreateTraversalResult(false)); },
+       msg::kSolverHasNoTraversal},
+      {"with nothing else amiss", city_, [](IRZSolver&) {}, msg::kServiceAreaHasNoLines},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    ASSERT_SUCCEEDS(Run(
+        L"MakeServiceAreaAnalysisLayer",
+        {{L"network_data_source", each.network->CatalogPath()}, {L"layer_name", L"SA"}, {L"output_type", L"POLYGONS"}},
+        true));
+    const Ref<carto::Map> map = Make<carto::Map>(folder_.path());
+    each.edit(*Get(As<AnalysisMapLayer>(map->FindLayer(L"SA"))->Context(), &IRZContext::get_Solver));
+    map->Save();
+
+    const Ref<gp::Tool> tool = gp::FindTool(L"CopyTraversedSourceFeatures");
+    gp::Environment environment(folder_.path());
+    gp::Parameters parameters = tool->ParameterInfo();
+    parameters[L"input_network_analysis_layer"].Give(L"SA", environment);
+    parameters[L"output_location"].Give(out_->Path(), environment);
+    const Ref<Messages> messages = Make<Messages>();
+    const Ref<TrackCancel> cancel = Make<TrackCancel>();
+    gp::Execution run{environment, *messages, *cancel};
+    int32_t refused = 0;
+    try {
+      tool->Execute(parameters, run);
+    } catch (const gp::ToolError& error) {
+      refused = error.GetMessage().code;
+    }
+    EXPECT_EQ(refused, each.code);
+    EXPECT_FALSE(out_->FindTable(L"Edges"));
+  }
+}
+
 // Each Edges row is a piece of a street that a facility reaches, and so is each line of the service area.
 TEST_F(LayerEditing, AServiceAreaCopiesTheEdgesOfItsLines) {
   const Ref<Table> shops = CreateFeatures(L"Shops", GeometryType::kPoint);

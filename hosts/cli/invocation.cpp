@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <ranges>
-#include <span>
+#include <algorithm>
+#include <cctype>
 
 #include "platform/com/utf8.h"
 #include "platform/geoprocessing/nearest_words.h"
@@ -27,13 +27,27 @@ gp::Argument ToArgument(const std::string& word) {
                          gp::DidYouMean(option, {L"--project", L"--overwrite", L"--env", L"--help", L"--version"})));
 }
 
+/// Names a word that is not UTF-8 by its name, or else by its place, and never repeats it, since it may be a password.
+void RefuseWordsNotUtf8(int argc, const char* const* argv) {
+  for (int place = 1; place < argc; ++place) {
+    const std::string_view word = argv[place];
+    if (ToUtf8(FromUtf8(word)) == word) continue;
+    // A name is ASCII, as ToArgument and the options read it: "name=value" or "--option=value".
+    const std::string_view named = word.substr(word.starts_with("--") ? 2 : 0);
+    const auto name_end =
+        std::ranges::find_if_not(named, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    if (name_end != named.begin() && name_end != named.end() && *name_end == '=') {
+      throw WrongCall(Format(L"The value of {} is not UTF-8, as names and values must be.",
+                             FromUtf8(word.substr(0, word.find('=')))));
+    }
+    throw WrongCall(Format(L"Word {} of the command is not UTF-8, as names and values must be.", place));
+  }
+}
+
 }  // namespace
 
 Invocation ParseCommandLine(int argc, const char* const* argv) {
-  for (const std::string_view word : std::span(argv, static_cast<size_t>(argc)) | std::views::drop(1)) {
-    const std::wstring text = FromUtf8(word);
-    if (ToUtf8(text) != word) throw WrongCall(Format(L"\"{}\" is not UTF-8, as names and values must be.", text));
-  }
+  RefuseWordsNotUtf8(argc, argv);
   Invocation invocation;
   std::string project = ".";
   std::vector<std::string> settings;

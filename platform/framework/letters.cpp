@@ -4,6 +4,9 @@
 
 namespace kovu {
 
-bool IsLetterOrDigit(wchar_t character) { return u_isalnum(static_cast<UChar32>(character)); }
+bool IsLetterOrDigit(wchar_t character) {
+  const auto c = static_cast<UChar32>(character);
+  return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+}
 
 }  // namespace kovu

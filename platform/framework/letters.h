@@ -4,7 +4,7 @@
 // one, and the command line sets none.
 namespace kovu {
 
-/// A letter or digit of any script.
+/// A letter or digit of any script, or a mark that belongs to one, as the accent of an é written as e and U+0301.
 bool IsLetterOrDigit(wchar_t character);
 
 }  // namespace kovu

@@ -1,10 +1,14 @@
 #include "platform/framework/settings.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <ranges>
 #include <set>
 #include <span>
+#include <system_error>
 #include <vector>
 
 #include "platform/com/error.h"
@@ -46,6 +50,19 @@ Json& OpenKey(Json& root, std::span<const std::wstring> names) {
 fs::path FromEnvironment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
+}
+
+/// Makes `folder` and those above it that are not there, each its user's alone whatever the umask: in a folder that
+/// others could write, they could put a settings file of their own in the place of the user's.
+void MakePrivateFolders(const fs::path& folder) {
+  std::error_code unreadable;
+  if (fs::is_directory(folder, unreadable)) return;
+  MakePrivateFolders(folder.parent_path());
+  if (mkdir(folder.c_str(), 0700) == 0) return;
+  const int reason = errno;
+  if (reason == EEXIST && fs::is_directory(folder, unreadable)) return;
+  throw HrException(E_FAIL, Format(L"Cannot create the folder \"{}\": {}.", PathText(folder),
+                                   FromUtf8(std::generic_category().message(reason))));
 }
 
 /// Empty when the user has no home.
@@ -222,7 +239,7 @@ void EditUserSettings(const std::function<void(SettingsTree&)>& edit) {
   const bool existed = fs::exists(path);
   SettingsTree tree(existed ? Json::ParseUtf8(ReadFile(path)) : Json::Object());
   edit(tree);
-  fs::create_directories(fs::absolute(path).parent_path());
+  MakePrivateFolders(fs::absolute(path).parent_path());
   WriteFile(path, tree.root().ToUtf8(2) + "\n");
   // A file made here is its user's alone, whatever the umask, since it may come to hold secrets such as a portal's
   // token; one that was there keeps its own mode.

@@ -196,9 +196,23 @@ TEST(AwkwardNames, ThoseThatAreNotUtf8AreRefusedAsSuch) {
   const ProgramResult in_folder = RunningProgram(latin, {"export", "Trip/Stops"}).Wait();
   EXPECT_EQ(in_folder.status, 1) << in_folder;
   EXPECT_THAT(in_folder.err, HasSubstr("cannot be used: its name is not UTF-8."));
-  const ProgramResult given = folder.Run({"export", "caf\xe9/Stops"});
-  EXPECT_EQ(given.status, 2) << given;
-  EXPECT_THAT(given.err, HasSubstr("is not UTF-8, as names and values must be."));
+  // The refusal names the word and never repeats it, since it may be a password.
+  const struct {
+    std::vector<std::string> words;
+    std::string named;
+  } kWords[] = {
+      {{"export", "caf\xe9/Stops"}, "Word 2 of the command"},
+      {{"UpdateTrafficData", "Navteq", "analyst", "p\xe4sswort", "North"}, "Word 4 of the command"},
+      {{"UpdateTrafficData", "password=p\xe4sswort"}, "The value of password"},
+      {{"--project=caf\xe9", "export", "Trip/Stops"}, "The value of --project"},
+  };
+  for (const auto& [words, named] : kWords) {
+    const ProgramResult given = folder.Run(words);
+    EXPECT_EQ(given.status, 2) << given;
+    EXPECT_THAT(given.err, HasSubstr(named + " is not UTF-8, as names and values must be.")) << given;
+    // Neither the rest of the word nor the letter that stands in for its byte.
+    EXPECT_THAT(given.err, testing::Not(testing::AnyOf(HasSubstr("sswort"), HasSubstr("\uFFFD")))) << given;
+  }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(Settings, AreReadWhateverTheirCaseAndJsonType) {
 }
 
 // A settings file may hold secrets: one made here is private whatever the umask, and one that was there keeps its mode.
-TEST(Settings, AFileMadeByAnEditIsPrivateAndOneThatWasThereKeepsItsMode) {
+TEST(Settings, AFileMadeByAnEditAndItsFoldersArePrivateAndOneThatWasThereKeepsItsMode) {
   const test::PrivateSettings settings;
   const mode_t umask_before = umask(0);
   EditUserSettings([](SettingsTree& tree) { tree.Set(kKey, L"Threads", 5); });
@@ -48,6 +48,17 @@ TEST(Settings, AFileMadeByAnEditIsPrivateAndOneThatWasThereKeepsItsMode) {
                                                                         std::filesystem::perms::owner_write |
                                                                         std::filesystem::perms::group_read);
   EXPECT_EQ(GetRegInt(kKey, L"Threads", 7), 6);
+
+  // So are the folders made for it: in one that others could write, they could put a file of their own in its place.
+  const TemporaryFolder home;
+  const test::ScopedVariable elsewhere("TRAVEXOR_SETTINGS", home.path() / "config" / "travexor" / "settings.json");
+  umask(0);
+  EditUserSettings([](SettingsTree& tree) { tree.Set(kKey, L"Threads", 8); });
+  umask(umask_before);
+  for (const std::filesystem::path& folder : {home.path() / "config", home.path() / "config" / "travexor"}) {
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all) << folder;
+  }
+  EXPECT_EQ(GetRegInt(kKey, L"Threads", 7), 8);
 }
 
 TEST(Settings, AValueThatIsNoNumberIsToldOnce) {

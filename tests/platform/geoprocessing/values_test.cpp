@@ -34,6 +34,7 @@ TEST(Values, SurviveTheirTextStreamAndXmlForms) {
       {LinearUnitType(), L"20", L"20 Unknown"},
       {MultiValueType(StringType()), L"Oneway; Height 3;;\"a;b\";Driver's", L"Oneway;'Height 3';'a;b';'Driver''s'"},
       {MultiValueType(StringType()), L"Café's;Zoë's", L"'Café''s';'Zoë''s'"},
+      {MultiValueType(StringType()), L"Cafe\u0301's;Zoe\u0308's", L"'Cafe\u0301''s';'Zoe\u0308''s'"},
       {Queries(), L"Streets Name = 'a;b';'My Turns' #;Places", L"Streets 'Name = ''a;b''';'My Turns' #;Places #"},
       {TableViewType(), L"Route/Stops", L"Route/Stops"},
   };

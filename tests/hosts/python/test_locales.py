@@ -90,8 +90,13 @@ class LocaleTest(unittest.TestCase):
         with polygons.searchCursor(travexor.ServiceAreaOutputDataType.POLYGONS, ["FromBreak", "ToBreak"]) as rows:
             seen["polygons"] = sorted(rows)
 
+        # The network built again from its definition and its settings, and exported.
+        copy = os.path.join(folder, "copy.lms")
+        shutil.copytree(os.path.dirname(os.path.dirname(self.network)), copy)
+        rebuilt = travexor.NetworkDataset(os.path.join(copy, "main", "Streets_ND"))
+        rebuilt.updateNetworkDefinition(rebuild=True)
         csv_folder = os.path.join(folder, "csv")
-        travexor.NetworkDataset(self.network).export_csv_files(csv_folder)
+        rebuilt.export_csv_files(csv_folder)
         with open(os.path.join(csv_folder, "Edges.csv"), encoding="utf-8") as edges:
             seen["edges csv"] = edges.read()
         return seen

@@ -26,11 +26,11 @@ def set_made_locale(test, name):
     before, path = locale.setlocale(locale.LC_ALL), os.environ.get("LOCPATH")
 
     def restore():
-        locale.setlocale(locale.LC_ALL, before)
         if path is None:
             os.environ.pop("LOCPATH", None)
         else:
             os.environ["LOCPATH"] = path
+        locale.setlocale(locale.LC_ALL, before)
 
     test.addCleanup(restore)
     os.environ["LOCPATH"] = folder

@@ -52,9 +52,8 @@ HRESULT CodeOf(Failure failure) {
   }
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
-}
+/// In ASCII's case rules, as HTTP's names are, whatever the locale: in Turkish I is not the upper case of i.
+bool EqualNoCase(std::string_view a, std::string_view b) { return boost::beast::iequals(a, b); }
 
 /// Inflates a gzip body, refusing more than `limit` bytes out and a stream that stops before its end.
 std::string Inflate(std::string_view compressed, std::size_t limit,

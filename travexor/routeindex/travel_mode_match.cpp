@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/framework/number_text.h"
 #include "platform/framework/text.h"
 #include "travexor/routeindex/index_error.h"
 
@@ -87,7 +88,7 @@ std::vector<AttributeParameterEntry> Entries(const std::vector<NetworkParameterV
 }
 
 double UsageNumber(const Variant& value) {
-  if (value.IsText()) return std::stod(std::wstring(value.Text()));
+  if (value.IsText()) return LeadingDouble(value.Text());
   return value.IsNumber() ? value.ToDouble() : 0;
 }
 

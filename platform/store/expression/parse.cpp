@@ -1,7 +1,6 @@
 #include "platform/store/expression/parse.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <utility>
 
 #include "platform/framework/number_text.h"
@@ -429,7 +428,7 @@ Tree Parse(std::wstring_view text, const Dialect& dialect, const FieldCheck& is_
 
 std::wstring Sentence(std::wstring_view problem) {
   std::wstring sentence(problem);
-  if (!sentence.empty()) sentence[0] = static_cast<wchar_t>(std::towupper(sentence[0]));
+  if (!sentence.empty()) sentence[0] = ToUpper(sentence[0]);
   return sentence + L".";
 }
 

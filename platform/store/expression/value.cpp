@@ -1,6 +1,8 @@
 #include "platform/store/expression/value.h"
 
+#include <locale.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -29,10 +31,12 @@ LeadingNumber ReadLeadingNumber(std::wstring_view wide) {
   int64_t integer = 0;
   const auto as_real = std::from_chars(begin, end, real);
   const auto as_integer = std::from_chars(begin, end, integer);
-  // Beyond the range of a double a number is infinite, or 0 where it is too small, as SQLite reads it.
-  if (as_real.ec == std::errc::result_out_of_range)
-    real = std::strtod(std::string(begin, as_real.ptr).c_str(), nullptr);
-  else if (as_real.ec != std::errc())
+  // Beyond the range of a double a number is infinite, or 0 where it is too small, as SQLite reads it. The C library
+  // reads it in its own locale, whatever the one of a script's host, so that the decimal sign stays a period.
+  if (as_real.ec == std::errc::result_out_of_range) {
+    static const locale_t kClassic = newlocale(LC_ALL_MASK, "C", nullptr);
+    real = strtod_l(std::string(begin, as_real.ptr).c_str(), nullptr, kClassic);
+  } else if (as_real.ec != std::errc())
     return {};
   if (as_integer.ec == std::errc() && as_integer.ptr == as_real.ptr) return {integer, as_integer.ptr == end};
   return {real, as_real.ptr == end};

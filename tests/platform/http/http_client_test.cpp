@@ -7,6 +7,7 @@
 
 #include "platform/com/utf8.h"
 #include "platform/framework/track_cancel.h"
+#include "tests/support/basics/made_locale.h"
 #include "tests/support/web/local_server.h"
 
 namespace kovu::http {
@@ -87,6 +88,14 @@ TEST_F(PlainServer, InflatesGzipBodiesWithinTheLimit) {
   capped.max_body_bytes = 50000;
   EXPECT_EQ(FailureOf(capped), Failure::kTooLarge);
   EXPECT_EQ(FailureOf(Get("/gzip?size=100000&cut=1")), Failure::kBadResponse);
+}
+
+TEST_F(PlainServer, MatchesAnEncodingInAnyCaseInTheLocaleOfAScriptsHost) {
+  // In Turkish the lower case of I is no ASCII letter.
+  const test::MadeLocale turkish("tr_TR");
+  if (!turkish.missing().empty()) GTEST_SKIP() << turkish.missing();
+  for (const char* encoding : {"GZIP", "X-GZIP", "gzip"})
+    EXPECT_EQ(Send(Get(std::string("/gzip?size=10&encoding=") + encoding)).body, "xxxxxxxxxx") << encoding;
 }
 
 TEST_F(PlainServer, RefusesBodiesOverTheLimitAndCutOrBrokenAnswers) {

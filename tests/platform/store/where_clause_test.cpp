@@ -6,6 +6,7 @@
 
 #include "platform/store/sql_query.h"
 #include "tests/platform/store/fixtures.h"
+#include "tests/support/basics/made_locale.h"
 
 namespace kovu::test {
 namespace {
@@ -122,6 +123,25 @@ TEST_F(WhereClause, TextsAsNumbersAndPartsOfTextsAreSqlites) {
     EXPECT_FALSE(expected.empty() || expected.size() == 60) << clause;
     EXPECT_EQ(in_memory_->SelectIds({FromUtf8(clause)}), expected) << clause;
     EXPECT_EQ(on_disk_->SelectIds({FromUtf8(clause)}), expected) << clause;
+  }
+}
+
+TEST_F(WhereClause, ReadAndDescribeTheirNumbersAndWordsAlikeInTheLocaleOfAScriptsHost) {
+  // A script may set its desktop's locale before it uses the package: the numbers keep their period, beyond the
+  // range of a double too, and a message keeps the case rules of its words.
+  for (const std::string name : {"de_DE", "tr_TR"}) {
+    const test::MadeLocale locale(name);
+    if (!locale.missing().empty()) GTEST_SKIP() << locale.missing();
+    for (const std::string clause :
+         {"'1.5e999' + 0 > 1e308", "(T || '.5e999') * 1 > 1e308", "D = 1.5", "(U || '.0e-999') * 1 = 0 AND U <> ''"}) {
+      const Ids expected = SelectedBySqlite(clause);
+      EXPECT_FALSE(expected.empty()) << clause;
+      EXPECT_EQ(in_memory_->SelectIds({FromUtf8(clause)}), expected) << name << ": " << clause;
+    }
+    const std::wstring nested = std::wstring(5000, L'(') + L"1" + std::wstring(5000, L')');
+    EXPECT_THAT(test::OutcomeOf([&] { in_memory_->RowCount({nested}); }).description,
+                ::testing::HasSubstr("not valid. It is too long"))
+        << name;
   }
 }
 

@@ -57,7 +57,7 @@ class Handler(BaseHTTPRequestHandler):
         data = gzip.compress(b"x" * int(query.get("size", "1000")))
         if query.get("cut"):
             data = data[: len(data) // 2]
-        self.send(200, data, [("Content-Encoding", "GZip")])
+        self.send(200, data, [("Content-Encoding", query.get("encoding", "GZip"))])
 
     def path_big(self, rest, query, body):
         self.send(200, b"y" * int(query["size"]))

@@ -14,6 +14,7 @@
 #include "platform/network/route_index/location.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/made_locale.h"
 #include "tests/support/basics/stop_after.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/routeindex/route_index_cache.h"
@@ -256,6 +257,25 @@ TEST(RouteIndexCheck, ListsEveryDifferenceOfEachIndexedMode) {
           L"    Your travel mode includes parameter \"vehicle height\" on attribute \"height\", which is not in the "
           L"indexed travel mode.",
           rule));
+}
+
+TEST(TravelModeMatch, ReadsAUsageGivenAsTextWithAPeriodInTheLocaleOfAScriptsHost) {
+  const test::MadeLocale german("de_DE");
+  if (!german.missing().empty()) GTEST_SKIP() << german.missing();
+  IndexedTravelMode indexed;
+  indexed.travel_mode.name = L"Truck";
+  indexed.travel_mode.impedance_attribute = L"Minutes";
+  indexed.travel_mode.parameter_values = {{L"Height", L"Restriction Usage", Variant(1.3)}};
+  indexed.weightIds = {3};
+  SolverTravelSettings settings;
+  settings.impedance = L"Minutes";
+  settings.parameters = std::vector<NetworkParameterValue>{{L"Height", L"Restriction Usage", Variant(L"1.3")}};
+  std::vector<uint64_t> weights;
+  std::vector<uint64_t> attributes;
+  std::vector<TravelModeMismatch> mismatches;
+  EXPECT_TRUE(CheckIndexedTravelMode({indexed}, settings, weights, attributes, mismatches));
+  EXPECT_THAT(mismatches, IsEmpty());
+  EXPECT_THAT(weights, ElementsAre(3));
 }
 
 TEST(TravelModeMatch, ComparesParameterValuesByTheirTexts) {

@@ -1,10 +1,10 @@
 #include "travexor/netdata/dissolve/summation_comparators.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "platform/com/error.h"
+#include "platform/framework/number_text.h"
 #include "platform/framework/settings.h"
 
 namespace kovu {
@@ -212,9 +212,8 @@ namespace {
 double ReadPositiveSetting(std::wstring_view name, double fallback) {
   const std::wstring text = GetRegString(kDissolveSettingsKey, name);
   if (text.empty()) return fallback;
-  wchar_t* end = nullptr;
-  const double value = std::wcstod(text.c_str(), &end);
-  return end != text.c_str() && value > 0 ? value : fallback;
+  const double value = LeadingDouble(text);
+  return value > 0 ? value : fallback;
 }
 
 struct UnitFactor {

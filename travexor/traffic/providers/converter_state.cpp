@@ -1,7 +1,10 @@
 #include "travexor/traffic/providers/converter_state.h"
 
-#include <cstdlib>
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cwctype>
+#include <string>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
@@ -154,8 +157,11 @@ std::optional<double> ParseDecimal(std::wstring_view text) {
     while (at < text.size() && std::iswdigit(text[at])) ++at;
   }
   if (at != text.size()) return std::nullopt;
+  // The C library's own locale keeps the period whatever a script's host has set, and beyond the range of a double
+  // the speed is infinite, as the caller refuses it.
+  static const locale_t kClassic = newlocale(LC_ALL_MASK, "C", nullptr);
   const std::string narrow(text.begin(), text.end());
-  return std::strtod(narrow.c_str(), nullptr);  // "", "+" and "." read as 0
+  return strtod_l(narrow.c_str(), nullptr, kClassic);  // "", "+" and "." read as 0
 }
 
 std::optional<int64_t> ParseWholeNumber(std::wstring_view text) {

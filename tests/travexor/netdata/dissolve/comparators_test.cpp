@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/error.h"
+#include "platform/framework/settings.h"
+#include "tests/support/basics/made_locale.h"
 #include "travexor/netdata/dissolve/summation_comparators.h"
 
 namespace kovu {
@@ -177,6 +179,16 @@ TEST(DissolveSummation, MaximumErrorsFollowTheAttributeUnits) {
   EXPECT_DOUBLE_EQ(*DissolveMaxError(Units::kMeters), 100);
   EXPECT_FALSE(DissolveMaxError(Units::kYards).has_value());
   EXPECT_DOUBLE_EQ(DissolveToleranceRatio(), 1.1);
+}
+
+TEST(DissolveSummation, MaximumErrorsSetAsTextKeepTheirPeriodInTheLocaleOfAScriptsHost) {
+  const test::MadeLocale german("de_DE");
+  if (!german.missing().empty()) GTEST_SKIP() << german.missing();
+  const ScopedSetting minutes(kDissolveSettingsKey, L"DissolveSummationTimeUnitsMaxErrorInMinutes", Json(L"0.5"));
+  const ScopedSetting kilometres(kDissolveSettingsKey, L"DissolveSummationDistanceUnitsMaxErrorInKilometers",
+                                 Json(L"1.25"));
+  EXPECT_DOUBLE_EQ(*DissolveMaxError(Units::kMinutes), 0.5);
+  EXPECT_DOUBLE_EQ(*DissolveMaxError(Units::kMeters), 1250);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "tests/support/basics/made_locale.h"
 
 namespace kovu {
 namespace {
@@ -129,6 +130,17 @@ TEST(XmlDateTime, ReadsWholeSecondsWithOrWithoutAZone) {
     EXPECT_EQ(time->offset_minutes, c.offset);
   }
   EXPECT_EQ(ParseXmlDateTime(L"2024-05-01T12:30:00+02:00")->Utc(), *OleDate::FromCivil({2024, 5, 1, 10, 30, 0}));
+}
+
+TEST(Decimal, ReadsSpeedsWithAPeriodInTheLocaleOfAScriptsHost) {
+  const test::MadeLocale german("de_DE");
+  if (!german.missing().empty()) GTEST_SKIP() << german.missing();
+  EXPECT_EQ(ParseDecimal(L"57.25"), 57.25);
+  EXPECT_EQ(ParseDecimal(L"-.5"), -0.5);
+  EXPECT_EQ(ParseDecimal(L"+3."), 3);
+  EXPECT_EQ(ParseDecimal(L""), 0);
+  EXPECT_EQ(ParseDecimal(L"."), 0);
+  EXPECT_EQ(ParseDecimal(L"57,25"), std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/framework/number_text.h"
 
 #include <fmt/format.h>
+#include <locale.h>
+#include <stdlib.h>
 
 #include <charconv>
 
@@ -35,6 +37,12 @@ double LeadingDouble(std::wstring_view text) {
   double value = 0;
   ScanNumber(text, value);
   return value;
+}
+
+double LeadingDoubleToLimits(std::string_view text) {
+  // The C library's own locale, whatever the one of a script's host, so that the decimal sign stays a period.
+  static const locale_t kClassic = newlocale(LC_ALL_MASK, "C", nullptr);
+  return strtod_l(std::string(text).c_str(), nullptr, kClassic);
 }
 
 std::wstring FormatDouble(double value) { return FromUtf8(fmt::format("{}", value)); }

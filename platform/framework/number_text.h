@@ -14,6 +14,9 @@ std::optional<int64_t> ParseInteger(std::wstring_view text);
 
 /// The number that the text starts with, or 0.
 double LeadingDouble(std::wstring_view text);
+/// The number that the text starts with, or 0, read as SQLite reads one: beyond the range of a double it is infinite,
+/// or 0 where it is too small. Callers check the text's form first, as it also takes hexadecimal, "inf" and "nan".
+double LeadingDoubleToLimits(std::string_view text);
 
 /// The shortest text that reads back as the same value.
 std::wstring FormatDouble(double value);

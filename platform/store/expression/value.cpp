@@ -1,8 +1,6 @@
 #include "platform/store/expression/value.h"
 
-#include <locale.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/framework/number_text.h"
 #include "platform/framework/text.h"
 
 namespace kovu::expr {
@@ -31,12 +30,9 @@ LeadingNumber ReadLeadingNumber(std::wstring_view wide) {
   int64_t integer = 0;
   const auto as_real = std::from_chars(begin, end, real);
   const auto as_integer = std::from_chars(begin, end, integer);
-  // Beyond the range of a double a number is infinite, or 0 where it is too small, as SQLite reads it. The C library
-  // reads it in its own locale, whatever the one of a script's host, so that the decimal sign stays a period.
-  if (as_real.ec == std::errc::result_out_of_range) {
-    static const locale_t kClassic = newlocale(LC_ALL_MASK, "C", nullptr);
-    real = strtod_l(std::string(begin, as_real.ptr).c_str(), nullptr, kClassic);
-  } else if (as_real.ec != std::errc())
+  if (as_real.ec == std::errc::result_out_of_range)
+    real = LeadingDoubleToLimits(std::string_view(begin, as_real.ptr));
+  else if (as_real.ec != std::errc())
     return {};
   if (as_integer.ec == std::errc() && as_integer.ptr == as_real.ptr) return {integer, as_integer.ptr == end};
   return {real, as_real.ptr == end};

@@ -1,3 +1,6 @@
+#include <limits>
+#include <utility>
+
 #include "platform/framework/base64.h"
 #include "platform/framework/bit_set.h"
 #include "platform/framework/delimited_list.h"
@@ -6,6 +9,7 @@
 #include "platform/framework/text.h"
 #include "platform/framework/units.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/made_locale.h"
 
 namespace kovu {
 namespace {
@@ -52,6 +56,17 @@ TEST(NumberText, TakesOnlyWholeNumbersUnlessAskedForTheLeadingOne) {
   EXPECT_FALSE(ParseInteger(L"9223372036854775808"));
   EXPECT_EQ(LeadingDouble(L"2.5 km"), 2.5);
   EXPECT_EQ(LeadingDouble(L"km"), 0);
+}
+
+TEST(NumberText, ReadsANumberBeyondTheRangeOfADoubleToItsLimitWithAPeriodInTheLocaleOfAScriptsHost) {
+  const test::MadeLocale german("de_DE");
+  if (!german.missing().empty()) GTEST_SKIP() << german.missing();
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::pair<const char*, double> cases[] = {
+      {"57.25", 57.25}, {"-.5", -0.5}, {"1.5e999", infinity}, {"-1.5e999", -infinity}, {"1.5e-999", 0}, {"", 0},
+      {"+", 0},         {"2,5", 2},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(LeadingDoubleToLimits(text), value) << text;
 }
 
 TEST(NumberText, ShowsAtMostFifteenDigitsWhereTheShortestTextKeepsThemAll) {

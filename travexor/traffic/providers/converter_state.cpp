@@ -1,13 +1,11 @@
 #include "travexor/traffic/providers/converter_state.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <cwctype>
 #include <string>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
+#include "platform/framework/number_text.h"
 
 namespace kovu {
 
@@ -157,11 +155,9 @@ std::optional<double> ParseDecimal(std::wstring_view text) {
     while (at < text.size() && std::iswdigit(text[at])) ++at;
   }
   if (at != text.size()) return std::nullopt;
-  // The C library's own locale keeps the period whatever a script's host has set, and beyond the range of a double
-  // the speed is infinite, as the caller refuses it.
-  static const locale_t kClassic = newlocale(LC_ALL_MASK, "C", nullptr);
+  // Beyond the range of a double the speed is infinite, as the caller refuses it.
   const std::string narrow(text.begin(), text.end());
-  return strtod_l(narrow.c_str(), nullptr, kClassic);  // "", "+" and "." read as 0
+  return LeadingDoubleToLimits(narrow);  // "", "+" and "." read as 0
 }
 
 std::optional<int64_t> ParseWholeNumber(std::wstring_view text) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cwctype>
 #include <mutex>
 #include <shared_mutex>
 
@@ -33,8 +32,10 @@ std::pair<const ClassTable*, const ClassTable::Row*> FindRow(const Guid& class_i
   return {};
 }
 
+/// In ASCII's case rules, whatever the locale: in Turkish I is not the upper case of i.
 bool SameProgId(std::wstring_view a, std::wstring_view b) {
-  return std::ranges::equal(a, b, [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
+  const auto fold = [](wchar_t c) { return c >= L'a' && c <= L'z' ? c - (L'a' - L'A') : c; };
+  return std::ranges::equal(a, b, [&](wchar_t x, wchar_t y) { return fold(x) == fold(y); });
 }
 
 }  // namespace

@@ -372,7 +372,8 @@ std::string PercentEncode(std::string_view text) {
   std::string out;
   for (char c : text) {
     auto byte = static_cast<uint8_t>(c);
-    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
       out += c;
     } else {
       out += '%';

@@ -2,6 +2,7 @@
 
 #include "platform/com/class_registry.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/made_locale.h"
 
 namespace kovu {
 namespace {
@@ -67,6 +68,15 @@ TEST(ClassTable, ServesItsClassesWhileItExists) {
     EXPECT_EQ(live_wheels, 0);
   }
   EXPECT_FAILS(REGDB_E_CLASSNOTREG, Create<IWheel>(Wheel::kClass.id));
+}
+
+TEST(ClassTable, MatchesAProgIdInAnyCaseInTheLocaleOfAScriptsHost) {
+  // In Turkish the upper case of i is no ASCII letter.
+  const test::MadeLocale turkish("tr_TR");
+  if (!turkish.missing().empty()) GTEST_SKIP() << turkish.missing();
+  const ClassTable table(L"bike", {Creatable<Wheel>()});
+  for (const wchar_t* prog_id : {L"BIKE.WHEEL", L"bike.wheel.1"})
+    EXPECT_EQ(ClassIdFromProgId(prog_id), Wheel::kClass.id) << prog_id;
 }
 
 TEST(ClassTable, ASingletonBelongsToItsThreadAndEndsWithIt) {

@@ -168,6 +168,13 @@ TEST(Http, UrlsAreParsedStrictly) {
   }
 }
 
+TEST(Http, PercentEncodingKeepsOnlyAsciiLettersInTheLocaleOfAScriptsHost) {
+  // In Latin-1 the byte of é is a letter.
+  const test::MadeLocale latin("de_DE", "ISO-8859-1");
+  if (!latin.missing().empty()) GTEST_SKIP() << latin.missing();
+  EXPECT_EQ(PercentEncode("Az09-._~ \xE9\xC4"), "Az09-._~%20%E9%C4");
+}
+
 TEST(Http, MaskSecretsHidesPlainAndEncodedForms) {
   EXPECT_EQ(MaskSecrets("token=a+b/c&x=a%2Bb%2Fc", {"a+b/c", ""}), "token=***&x=***");
 }

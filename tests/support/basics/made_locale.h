@@ -11,12 +11,14 @@
 
 namespace kovu::test {
 
-/// A UTF-8 locale such as "de_DE" or "tr_TR", compiled into a temporary folder and made that of the C library for
-/// the process, as a script's host makes the one its script asks for; the one before comes back at the end. Where
-/// the machine cannot compile it, `missing()` says why, and the process keeps its locale.
+/// A locale such as "de_DE" or "tr_TR", in UTF-8 unless another character set is asked for, compiled into a temporary
+/// folder and made that of the C library for the process, as a script's host makes the one its script asks for; the one
+/// before comes back at the end. Where the machine cannot compile it, `missing()` says why, and the process keeps its
+/// locale.
 class MadeLocale {
  public:
-  explicit MadeLocale(const std::string& name) : before_(std::setlocale(LC_ALL, nullptr)) {
+  explicit MadeLocale(const std::string& name, const std::string& charset = "UTF-8")
+      : before_(std::setlocale(LC_ALL, nullptr)) {
     const std::filesystem::path sources = "/usr/share/i18n/locales";
     if (!std::filesystem::exists(sources / name)) {
       missing_ = "the locale sources of " + name + " are not installed (Debian's package locales holds them)";
@@ -28,8 +30,9 @@ class MadeLocale {
       return;
     }
     folder_ = folder;
-    const std::string made = name + ".UTF-8";
-    const std::string command = "localedef -i " + name + " -f UTF-8 " + ShellWord(folder_ / made) + " >/dev/null 2>&1";
+    const std::string made = name + "." + charset;
+    const std::string command =
+        "localedef -i " + name + " -f " + charset + " " + ShellWord(folder_ / made) + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
       missing_ = "localedef cannot compile " + name;
       return;

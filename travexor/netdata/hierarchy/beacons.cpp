@@ -10,6 +10,7 @@
 
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
+#include "platform/framework/number_text.h"
 #include "platform/geometry/geodesic.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/cursor.h"
@@ -332,7 +333,7 @@ void LocateBeaconsAndInitCache(const NetworkDataset& network, std::vector<Analys
     const auto [last, end] = std::ranges::unique(location.unlocated);
     location.unlocated.erase(last, end);
     for (const auto& [x, y] : location.unlocated) {
-      log.Write(L"unable to locate beacon at coordinates: " + std::to_wstring(x) + L", " + std::to_wstring(y),
+      log.Write(L"unable to locate beacon at coordinates: " + FormatFixed(x, 6) + L", " + FormatFixed(y, 6),
                 LogSeverity::kError);
     }
     throw HrException(E_FAIL, L"Some beacon points lie farther than 5,000 meters from every junction.");

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <queue>
 #include <random>
+#include <regex>
 #include <set>
 
 #include "platform/com/class_registry.h"
@@ -16,6 +17,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
 #include "platform/store/table.h"
+#include "tests/support/basics/made_locale.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/real_streets.h"
@@ -319,6 +321,20 @@ TEST_F(GenerationOnLiechtenstein, StopsBeforeChangingTheSchemaWhenBeaconsDoNotFi
     EXPECT_EQ(network().SourceTable(1)->GetFields()->Count(), fields);
     EXPECT_EQ(network().State(), NetworkState::kBuilt);
   }
+}
+
+TEST_F(GenerationOnLiechtenstein, LogsABeaconItCannotLocateWithPeriodsInTheLocaleOfAScriptsHost) {
+  const Envelope extent = network().Extent();
+  network()
+      .GetWorkspace()
+      ->OpenTable(L"Beacons")
+      ->Insert({{L"Shape", MakePoint({extent.xmax + 20000, extent.ymax}, network().GetSpatialReference())}});
+  const test::MadeLocale german("de_DE");
+  if (!german.missing().empty()) GTEST_SKIP() << german.missing();
+  EXPECT_THROW(Generate(), HrException);
+  const std::string log = LogText(logs_.path());
+  const std::regex line(R"(unable to locate beacon at coordinates: -?\d+\.\d{6}, -?\d+\.\d{6}\s)");
+  EXPECT_TRUE(std::regex_search(log, line)) << log;
 }
 
 // Values that a field of another type would take as it does (texts, say) could not be read by the attributes that

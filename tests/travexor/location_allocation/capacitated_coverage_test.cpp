@@ -31,6 +31,11 @@ struct Case {
   uint32_t seed;
 };
 
+/// Describes a case in a test's description; the bytes of the whole struct hold padding that was never written.
+void PrintTo(const Case& test, std::ostream* out) {
+  *out << test.p << " of them, " << test.required << " required, within " << test.cutoff << ", seed " << test.seed;
+}
+
 Problem RandomProblem(const Case& test) {
   std::mt19937 random(test.seed);
   std::uniform_real_distribution<double> coordinate(0.0, 100.0);

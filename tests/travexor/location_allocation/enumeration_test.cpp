@@ -34,6 +34,14 @@ struct Options {
   uint32_t seed = 7;
 };
 
+/// Describes a case in a test's description; the bytes of the whole struct hold padding that was never written.
+void PrintTo(const Options& options, std::ostream* out) {
+  *out << "type " << static_cast<int>(options.type) << ", p " << options.p << ", cutoff " << options.cutoff
+       << ", transformation " << static_cast<int>(options.transformation) << " " << options.parameter << ", required "
+       << options.required << (options.groups ? ", groups" : "") << ", competitors " << options.competitors
+       << ", target " << options.target << ", seed " << options.seed;
+}
+
 /// Points in a 100 x 100 square; a facility has no path to about one demand point in eight.
 Problem RandomProblem(const Options& options) {
   std::mt19937 random(options.seed);

@@ -25,6 +25,9 @@ struct Case {
   std::optional<double> summer_time_from;
 };
 
+/// Names a case in a test's description; the bytes of the whole struct hold padding that was never written.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.title; }
+
 const Leg kMain{0, L"Main"};
 const Leg kHighway{0, L"A1", highway_road};
 const Leg kHall{0, L"Hall", hallway, {}, 20, {}, {.area = L"Library", .level = 1}};

@@ -25,6 +25,9 @@ struct Command {
   std::function<std::string(const fs::path& project)> state;
 };
 
+/// Names a command in a test's description, where the bytes of its functions would be printed otherwise.
+void PrintTo(const Command& command, std::ostream* out) { *out << command.name; }
+
 ToolOutcome RunIn(const fs::path& project, std::wstring_view tool, const Arguments& arguments) {
   gp::Environment environment(project);
   return RunTool(tool, arguments, environment);

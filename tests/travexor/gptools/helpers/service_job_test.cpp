@@ -222,6 +222,9 @@ struct Scripted {
   int pauses;           ///< Of 5 seconds, after failed queries.
 };
 
+/// Names a case in a test's description; the bytes of the whole struct end in padding that was never written.
+void PrintTo(const Scripted& scripted, std::ostream* out) { *out << scripted.behaviour; }
+
 class ServiceBehaviour : public testing::TestWithParam<Scripted> {};
 
 TEST_P(ServiceBehaviour, EndsAsTheRunnerPromises) {

@@ -634,7 +634,8 @@ class RequestInHand {
 
 /// Serves the requests of one connection, and answers the status with which the worker then ends, if it must.
 std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
-  const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
+  const int limit_seconds =
+      static_cast<int>((int64_t{RequestTimeLimitMilliseconds(config)} + 999) / 1000) + kRequestGraceSeconds;
   beast::flat_buffer buffer(kMostBytesReadAhead);
   for (;;) {
     if (!NextRequestArrives(socket, buffer, config.idle_limit)) return std::nullopt;

@@ -503,21 +503,24 @@ class SlowPeer {
 };
 
 TEST_F(TownServer, WaitsForAnInputWithinATimeLimitOfCenturies) {
-  ServerConfig config = OneWorker();
-  config.request_time_limit = std::chrono::milliseconds(10'000'000'000'000);
-  config.fetch_hosts = {L"127.0.0.1"};
-  RunningServer server(config);
-  const SlowPeer peer(std::chrono::milliseconds(300));
-  const std::string stops = R"({"url":"http://127.0.0.1:)" + std::to_string(peer.port()) + R"(/records"})";
-  const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(stops);
-  const int client = server.ClientSending(
-      "POST /rest/services/town/RZServer/networkLayers/Route/solve HTTP/1.1\r\nHost: here\r\n"
-      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-      std::to_string(body.size()) + "\r\n\r\n" + body);
-  const std::string answer = ReadAnswer(client);
-  EXPECT_NE(answer.find("answered HTTP 404"), std::string::npos) << answer.substr(0, 1000);
-  close(client);
-  server.Stop();
+  // 10^13 ms overflows the clock when added to it; 4294967292 s is -4 s when taken as an int.
+  for (const int64_t limit : {int64_t{10'000'000'000'000}, int64_t{4'294'967'292'000}}) {
+    ServerConfig config = OneWorker();
+    config.request_time_limit = std::chrono::milliseconds(limit);
+    config.fetch_hosts = {L"127.0.0.1"};
+    RunningServer server(config);
+    const SlowPeer peer(std::chrono::milliseconds(1500));
+    const std::string stops = R"({"url":"http://127.0.0.1:)" + std::to_string(peer.port()) + R"(/records"})";
+    const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(stops);
+    const int client = server.ClientSending(
+        "POST /rest/services/town/RZServer/networkLayers/Route/solve HTTP/1.1\r\nHost: here\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string answer = ReadAnswer(client);
+    EXPECT_NE(answer.find("answered HTTP 404"), std::string::npos) << limit << "\n" << answer.substr(0, 1000);
+    close(client);
+    server.Stop();
+  }
 }
 
 }  // namespace

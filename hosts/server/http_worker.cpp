@@ -69,16 +69,20 @@ FeatureSetFetcher FetcherFor(const ServerConfig& config, const std::chrono::stea
                                                                                  std::wstring_view token) {
     const std::string address = ToUtf8(url);
     const http::Url parsed = http::Url::Parse(address);
-    const bool allowed =
-        std::ranges::any_of(hosts, [&](const std::wstring& host) { return EqualsNoCase(host, FromUtf8(parsed.host)); });
+    // An IPv6 host is listed as it is written in a URL, "[::1]", or bare; the parsed host has no brackets.
+    const bool allowed = std::ranges::any_of(hosts, [&](std::wstring_view host) {
+      if (host.size() > 2 && host.front() == L'[' && host.back() == L']') host = host.substr(1, host.size() - 2);
+      return EqualsNoCase(host, FromUtf8(parsed.host));
+    });
     if (!allowed) {
       throw HrException(E_INVALIDARG, Format(L"Inputs are not fetched from the host \"{}\".", FromUtf8(parsed.host)));
     }
     http::Request request;
     request.url = address;
     request.max_body_bytes = 64u << 20;
+    // Taken from the limit rather than added to `began`, which a limit of centuries would overflow.
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(began + limit - std::chrono::steady_clock::now());
+        limit - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     request.timeouts.total = std::max(left, std::chrono::milliseconds(1));
     if (!token.empty() && parsed.secure) {
       const std::string secret = ToUtf8(token);
@@ -630,7 +634,8 @@ class RequestInHand {
 
 /// Serves the requests of one connection, and answers the status with which the worker then ends, if it must.
 std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
-  const int limit_seconds = static_cast<int>((config.request_time_limit.count() + 999) / 1000) + kRequestGraceSeconds;
+  const int limit_seconds =
+      static_cast<int>((int64_t{RequestTimeLimitMilliseconds(config)} + 999) / 1000) + kRequestGraceSeconds;
   beast::flat_buffer buffer(kMostBytesReadAhead);
   for (;;) {
     if (!NextRequestArrives(socket, buffer, config.idle_limit)) return std::nullopt;

@@ -95,7 +95,7 @@ class Exchange {
       : request_(request),
         cancel_(cancel),
         url_(Url::Parse(request.url)),
-        end_(Clock::now() + request.timeouts.total.value_or(milliseconds::zero())) {}
+        end_(EndAfter(request.timeouts.total.value_or(milliseconds::zero()))) {}
 
   Response Run() {
     if (!url_.secure && std::ranges::any_of(request_.secrets, [](const std::string& s) { return !s.empty(); }))
@@ -115,6 +115,13 @@ class Exchange {
   }
 
  private:
+  /// The time `total` from now, or the clock's last time for a total beyond it.
+  static Clock::time_point EndAfter(milliseconds total) {
+    const Clock::time_point now = Clock::now();
+    return total < std::chrono::duration_cast<milliseconds>(Clock::time_point::max() - now) ? now + total
+                                                                                            : Clock::time_point::max();
+  }
+
   [[noreturn]] void Fail(Failure failure, std::string what) const {
     std::string text = request_.method + " " + request_.url + ": " + what;
     throw HttpError(failure, FromUtf8(MaskSecrets(text, request_.secrets)));

@@ -442,5 +442,86 @@ TEST_F(TownServer, RefusesAnInputWhoseHostNeverAnswersWithinTheRequestsTimeAndGo
   server.Stop();
 }
 
+TEST_F(TownServer, FetchesAnInputFromAnIpv6HostListedWithOrWithoutBrackets) {
+  for (const wchar_t* listed : {L"[::1]", L"::1"}) {
+    ServerConfig config = OneWorker();
+    config.fetch_hosts = {listed};
+    RunningServer server(config);
+    // Nothing listens there: what matters is that the fetch is tried rather than refused by its host.
+    const SilentPeer peer;
+    const std::string stops = R"({"url":"http://[::1]:)" + std::to_string(peer.port()) + R"(/records"})";
+    const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(stops);
+    const int client = server.ClientSending(
+        "POST /rest/services/town/RZServer/networkLayers/Route/solve HTTP/1.1\r\nHost: here\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string answer = ReadAnswer(client);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << answer.substr(0, 1000);
+    EXPECT_EQ(answer.find("Inputs are not fetched from the host"), std::string::npos) << answer.substr(0, 1000);
+    EXPECT_NE(answer.find("http://[::1]:"), std::string::npos) << answer.substr(0, 1000);
+    close(client);
+    server.Stop();
+  }
+}
+
+/// A peer on the loopback address that answers one request 404 after `delay`.
+class SlowPeer {
+ public:
+  explicit SlowPeer(std::chrono::milliseconds delay) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(socket_, 8), 0);
+    socklen_t size = sizeof address;
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    answering_ = std::thread([this, delay] {
+      const int client = accept(socket_, nullptr, nullptr);
+      if (client < 0) return;
+      std::array<char, 4096> request{};
+      (void)recv(client, request.data(), request.size(), 0);
+      std::this_thread::sleep_for(delay);
+      RunningServer::Send(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      close(client);
+    });
+  }
+  SlowPeer(const SlowPeer&) = delete;
+  SlowPeer& operator=(const SlowPeer&) = delete;
+  ~SlowPeer() {
+    shutdown(socket_, SHUT_RDWR);
+    answering_.join();
+    close(socket_);
+  }
+
+  uint16_t port() const { return port_; }
+
+ private:
+  int socket_ = socket(AF_INET, SOCK_STREAM, 0);
+  uint16_t port_ = 0;
+  std::thread answering_;
+};
+
+TEST_F(TownServer, WaitsForAnInputWithinATimeLimitOfCenturies) {
+  // 10^13 ms overflows the clock when added to it; 4294967292 s is -4 s when taken as an int.
+  for (const int64_t limit : {int64_t{10'000'000'000'000}, int64_t{4'294'967'292'000}}) {
+    ServerConfig config = OneWorker();
+    config.request_time_limit = std::chrono::milliseconds(limit);
+    config.fetch_hosts = {L"127.0.0.1"};
+    RunningServer server(config);
+    const SlowPeer peer(std::chrono::milliseconds(1500));
+    const std::string stops = R"({"url":"http://127.0.0.1:)" + std::to_string(peer.port()) + R"(/records"})";
+    const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(stops);
+    const int client = server.ClientSending(
+        "POST /rest/services/town/RZServer/networkLayers/Route/solve HTTP/1.1\r\nHost: here\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string answer = ReadAnswer(client);
+    EXPECT_NE(answer.find("answered HTTP 404"), std::string::npos) << limit << "\n" << answer.substr(0, 1000);
+    close(client);
+    server.Stop();
+  }
+}
+
 }  // namespace
 }  // namespace kovu::server

@@ -117,6 +117,10 @@ TEST_F(PlainServer, ReadTimeoutsStopASlowOrStalledServer) {
     // Without the timeout the server would answer after 3 s.
     EXPECT_EQ(FailureOf(request), Failure::kTimeout) << path;
   }
+  // A total beyond the clock's range is no limit, not one already past.
+  Request request = Get("/slow?ms=300");
+  request.timeouts.total = std::chrono::milliseconds::max();
+  EXPECT_TRUE(Send(request).Succeeded());
 }
 
 TEST_F(PlainServer, CancelStopsAWaitingRequest) {

@@ -153,6 +153,48 @@ TEST(ODCostMatrixSolverObject, ExportsItsLinesToAShapefileUnderShortUniqueNames)
   EXPECT_EQ(lines[1][6].ToInt32(), 2) << "the ranks differ from the IDs beside them";
 }
 
+// The lines name an accumulated attribute as the script spells it, and once however many spellings name it.
+TEST(ODCostMatrixSolverObject, GivesEachAccumulatedAttributeOneFieldInTheScriptsSpelling) {
+  using Names = std::vector<std::wstring>;
+  const struct {
+    Names given;
+    std::wstring field;
+    double value;
+  } cases[] = {
+      // A to C is two streets of 100 meters, a minute each.
+      {{L"meters"}, L"Total_meters_Kilometers", 0.2},
+      {{L"Meters", L"meters"}, L"Total_Meters_Kilometers", 0.2},
+      {{L"meters", L"Meters"}, L"Total_Meters_Kilometers", 0.2},
+      {{L"MINUTES"}, L"Total_MINUTES_Minutes", 2},
+      {{L"minutes", L"Minutes"}, L"Total_Minutes_Minutes", 2},
+  };
+  for (const auto& [given, field, value] : cases) {
+    const std::wstring label = Join(given, L",");
+    const auto od = Make<GPRZODCostMatrixSolver>();
+    ASSERT_OK(od->Initialize(Town().network(), nullptr, nullptr));
+    ASSERT_OK(od->put_AccumulateAttributeNames(Make<StringArray>(given)));
+    ASSERT_OK(od->Load(kOrigins, GappedPoints("A"), nullptr, false, kNoRowLimit));
+    ASSERT_OK(od->Load(kDestinations, GappedPoints("C"), nullptr, false, kNoRowLimit));
+    Ref<IGPRZSolverResult> solved;
+    ASSERT_OK(od->Solve(&solved));
+    const auto result = Require<GPRZODCostMatrixSolverResult>(solved);
+
+    const Names names = Get(result, &IGPRZResultOutputs::get_FieldNames, kLines)->Items();
+    const Names accumulated(std::ranges::find(names, L"Total_Distance") + 1, names.end());
+    EXPECT_THAT(accumulated, testing::ElementsAre(field)) << label;
+    const auto lines = Lines(*result, {field});
+    ASSERT_EQ(lines.size(), 1u) << label;
+    EXPECT_NEAR(lines[0][0].ToDouble(), value, 1e-9) << label;
+
+    const TemporaryFolder folder;
+    const std::wstring path = PathText(folder.path() / "out.gpkg" / "Lines");
+    ASSERT_OK(result->Export(kLines, path)) << label;
+    const Ref<Table> written = OpenTable(path);
+    ASSERT_GE(written->FindField(field), 0) << label;
+    for (const Row& row : written->Search()) EXPECT_NEAR(row.Value(written->FindField(field)).ToDouble(), value, 1e-9);
+  }
+}
+
 TEST(ODCostMatrixSolverObject, CountsEveryLineOnceWhereverItIsRead) {
   const Solved od = SolveMatrix("AHC", "DEGB");
   int32_t count = 0;

@@ -112,6 +112,44 @@ TEST_F(ServiceAreaAgainstTools, LinesGiveTheTravelModesTimeAndDistanceThoughTheS
   }
 }
 
+// Each attribute that the script accumulates gets its two fields, in its spelling and in the script's units.
+TEST_F(ServiceAreaAgainstTools, LinesGiveEachAccumulatedAttributeInTheScriptsUnits) {
+  const struct {
+    std::vector<std::wstring> given;
+    Units time_units;
+    std::wstring suffix;  ///< Of the fields of the travel mode's attribute that give the same costs.
+    std::wstring field;
+    double factor;
+  } cases[] = {
+      {{L"Meters"}, Units::kMinutes, L"Kilometers", L"Cumul_Meters_Kilometers", 1},
+      {{L"meters"}, Units::kMinutes, L"Miles", L"Cumul_meters_Kilometers", 1.609344},
+      {{L"Minutes", L"minutes"}, Units::kHours, L"Minutes", L"Cumul_Minutes_Hours", 1.0 / 60},
+  };
+  for (const auto& [given, time_units, suffix, field, factor] : cases) {
+    const auto object = Script<GPRZServiceAreaSolver>(time_units, Units::kKilometers);
+    ASSERT_OK(object->put_OutputType(0));
+    ASSERT_OK(object->put_AccumulateAttributeNames(Make<StringArray>(given)));
+    ASSERT_OK(
+        object->put_BreakValues(Make<DoubleArray>(std::vector{1.5 * (time_units == Units::kHours ? 1.0 / 60 : 1)})));
+    ASSERT_OK(object->Load(kFacilities, OpenTable(facilities_), nullptr, false, kNoRowLimit));
+    const Ref<Result> result = Solve<Result>(*object);
+    const std::vector<std::wstring> names = Get(result, &IGPRZResultOutputs::get_FieldNames, kLines)->Items();
+    EXPECT_THAT(names, testing::IsSupersetOf({L"From" + field, L"To" + field})) << field;
+    EXPECT_EQ(std::ranges::count_if(names, [&](const std::wstring& name) { return EqualsNoCase(name, L"To" + field); }),
+              1);
+    for (const wchar_t* end : {L"From", L"To"}) {
+      const auto accumulated = Column(*result, kLines, end + field);
+      const auto plain = Column(*result, kLines, end + (L"Cumul_" + suffix));
+      ASSERT_EQ(accumulated.size(), plain.size());
+      ASSERT_FALSE(accumulated.empty()) << field;
+      for (size_t i = 0; i < accumulated.size(); ++i) {
+        ASSERT_FALSE(accumulated[i].empty() || plain[i].empty()) << end << field << i;
+        EXPECT_NEAR(std::stod(accumulated[i]), std::stod(plain[i]) * factor, 1e-9) << end << field << i;
+      }
+    }
+  }
+}
+
 TEST_F(ServiceAreaAgainstTools, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
   const auto object = Script<GPRZServiceAreaSolver>();
   ASSERT_OK(object->put_BreakValues(Make<DoubleArray>(std::vector{1.0})));

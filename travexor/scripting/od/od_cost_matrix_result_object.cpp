@@ -203,7 +203,10 @@ std::vector<GPRZODCostMatrixSolverResult::LineField> GPRZODCostMatrixSolverResul
       text(L"DestinationName"),
       id(L"DestinationRank", Kind::kDestinationRank),
   };
+  // An attribute that the script names twice in two spellings gives its field once, as in the other outputs.
   const auto cost = [&](std::wstring name, std::wstring_view attribute, Units from, Units to) {
+    const auto same = [&](const LineField& field) { return EqualsNoCase(field.field.name, name); };
+    if (std::ranges::any_of(fields, same)) return;
     if (const std::optional<uint32_t> index = StoreAttribute(attribute)) {
       fields.push_back({{.name = name, .type = FieldType::kDouble}, {ToUtf8(name), Kind::kCost, *index, from, to}});
     }

@@ -109,6 +109,7 @@ void GPRZServiceAreaSolverResult::AddClassOutputFields(int32_t, std::wstring_vie
         AddOutputField(fields, prefix + std::wstring(UnitName(du)), prefix + distance, da, du);
       if (ia == Units::kUnknown) AddOutputField(fields, std::wstring(prefix) + L"Other", prefix + impedance);
     }
+    for (const wchar_t* prefix : {L"FromCumul_", L"ToCumul_"}) AddAccumulatedAttributeFields(prefix, fields);
   } else if (EqualsNoCase(class_name, L"SAPolygons")) {
     add_id(L"FacilityOID", L"FacilityID", facility_oids_);
     if (ta == ia) {

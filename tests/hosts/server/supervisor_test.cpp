@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "examples/town/town.h"
@@ -396,19 +398,32 @@ TEST_F(TownServer, WaitsForTheRequestInHandThroughASecondStop) {
   server.Stop();
 }
 
+/// A socket that listens on a port of the loopback address, and the port.
+std::pair<int, uint16_t> ListenOnLoopback() {
+  const int listening = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(listen(listening, 8), 0);
+  socklen_t size = sizeof address;
+  getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size);
+  return {listening, ntohs(address.sin_port)};
+}
+
+/// Sends `server` a route solve whose stops are to be fetched from `url`, and gives the connection.
+int SolveWithStopsFrom(const RunningServer& server, const std::string& url) {
+  const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(R"({"url":")" + url + R"("})");
+  return server.ClientSending(
+      "POST /rest/services/town/RZServer/networkLayers/Route/solve HTTP/1.1\r\nHost: here\r\n"
+      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
 /// A port of the loopback address whose connections are taken and never answered, for as long as it lives.
 class SilentPeer {
  public:
-  SilentPeer() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(socket_, 8), 0);
-    socklen_t size = sizeof address;
-    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-  }
+  SilentPeer() { std::tie(socket_, port_) = ListenOnLoopback(); }
   SilentPeer(const SilentPeer&) = delete;
   SilentPeer& operator=(const SilentPeer&) = delete;
   ~SilentPeer() { close(socket_); }
@@ -416,7 +431,7 @@ class SilentPeer {
   uint16_t port() const { return port_; }
 
  private:
-  int socket_;
+  int socket_ = -1;
   uint16_t port_ = 0;
 };
 
@@ -426,12 +441,7 @@ TEST_F(TownServer, RefusesAnInputWhoseHostNeverAnswersWithinTheRequestsTimeAndGo
   config.fetch_hosts = {L"127.0.0.1"};
   RunningServer server(config);
   const SilentPeer peer;
-  const std::string stops = R"({"url":"http://127.0.0.1:)" + std::to_string(peer.port()) + R"(/records"})";
-  const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(stops);
-  const int client = server.ClientSending(
-      "POST /rest/services/town/RZServer/networkLayers/Route/solve HTTP/1.1\r\nHost: here\r\n"
-      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-      std::to_string(body.size()) + "\r\n\r\n" + body);
+  const int client = SolveWithStopsFrom(server, "http://127.0.0.1:" + std::to_string(peer.port()) + "/records");
   const std::string answer = ReadAnswer(client);
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << answer.substr(0, 1000);
   EXPECT_NE(answer.find("no answer within"), std::string::npos) << answer.substr(0, 1000);
@@ -449,12 +459,7 @@ TEST_F(TownServer, FetchesAnInputFromAnIpv6HostListedWithOrWithoutBrackets) {
     RunningServer server(config);
     // Nothing listens there: what matters is that the fetch is tried rather than refused by its host.
     const SilentPeer peer;
-    const std::string stops = R"({"url":"http://[::1]:)" + std::to_string(peer.port()) + R"(/records"})";
-    const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(stops);
-    const int client = server.ClientSending(
-        "POST /rest/services/town/RZServer/networkLayers/Route/solve HTTP/1.1\r\nHost: here\r\n"
-        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-        std::to_string(body.size()) + "\r\n\r\n" + body);
+    const int client = SolveWithStopsFrom(server, "http://[::1]:" + std::to_string(peer.port()) + "/records");
     const std::string answer = ReadAnswer(client);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << answer.substr(0, 1000);
     EXPECT_EQ(answer.find("Inputs are not fetched from the host"), std::string::npos) << answer.substr(0, 1000);
@@ -468,14 +473,7 @@ TEST_F(TownServer, FetchesAnInputFromAnIpv6HostListedWithOrWithoutBrackets) {
 class SlowPeer {
  public:
   explicit SlowPeer(std::chrono::milliseconds delay) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(socket_, 8), 0);
-    socklen_t size = sizeof address;
-    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
+    std::tie(socket_, port_) = ListenOnLoopback();
     answering_ = std::thread([this, delay] {
       const int client = accept(socket_, nullptr, nullptr);
       if (client < 0) return;
@@ -497,7 +495,7 @@ class SlowPeer {
   uint16_t port() const { return port_; }
 
  private:
-  int socket_ = socket(AF_INET, SOCK_STREAM, 0);
+  int socket_ = -1;
   uint16_t port_ = 0;
   std::thread answering_;
 };
@@ -510,12 +508,7 @@ TEST_F(TownServer, WaitsForAnInputWithinATimeLimitOfCenturies) {
     config.fetch_hosts = {L"127.0.0.1"};
     RunningServer server(config);
     const SlowPeer peer(std::chrono::milliseconds(1500));
-    const std::string stops = R"({"url":"http://127.0.0.1:)" + std::to_string(peer.port()) + R"(/records"})";
-    const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(stops);
-    const int client = server.ClientSending(
-        "POST /rest/services/town/RZServer/networkLayers/Route/solve HTTP/1.1\r\nHost: here\r\n"
-        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-        std::to_string(body.size()) + "\r\n\r\n" + body);
+    const int client = SolveWithStopsFrom(server, "http://127.0.0.1:" + std::to_string(peer.port()) + "/records");
     const std::string answer = ReadAnswer(client);
     EXPECT_NE(answer.find("answered HTTP 404"), std::string::npos) << limit << "\n" << answer.substr(0, 1000);
     close(client);

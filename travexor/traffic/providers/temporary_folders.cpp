@@ -8,9 +8,12 @@
 
 #include <cerrno>
 #include <ctime>
+#include <system_error>
 
 #include "platform/com/error.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
+#include "platform/framework/text.h"
 
 namespace kovu {
 
@@ -36,7 +39,10 @@ std::filesystem::path TemporaryFolderProvider::CreateFolder() {
       folders_.push_back(folder);
       return folder;
     }
-    if (errno != EEXIST) throw HrException(E_FAIL, L"Cannot create the folder " + PathText(folder) + L".");
+    if (const int reason = errno; reason != EEXIST) {
+      throw HrException(E_FAIL, Format(L"Cannot create the folder {}: {}.", PathText(folder),
+                                       FromUtf8(std::generic_category().message(reason))));
+    }
   }
 }
 

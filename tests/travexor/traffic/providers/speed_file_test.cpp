@@ -184,5 +184,17 @@ TEST(TemporaryFolderProvider, GivesNewFoldersAndRemovesThemWithTheirFiles) {
   EXPECT_FALSE(std::filesystem::exists(second));
 }
 
+TEST(TemporaryFolderProvider, SaysWhyAFolderCannotBeMade) {
+  const TemporaryFolder parent;
+  kovu::WriteFile(parent.path() / "file", "");
+  TemporaryFolderProvider folders(parent.path() / "file");
+  try {
+    folders.CreateFolder();
+    ADD_FAILURE() << "a folder was made in a file";
+  } catch (const HrException& error) {
+    EXPECT_THAT(error.GetErrorDescription(), testing::EndsWith(L": Not a directory."));
+  }
+}
+
 }  // namespace
 }  // namespace kovu

@@ -9,6 +9,7 @@
 #include "platform/store/catalog.h"
 #include "tests/support/basics/broken_cursor.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/stop_after.h"
 
 namespace kovu::cli {
 namespace {
@@ -77,28 +78,18 @@ TEST_F(RowExport, StopsBetweenRowsOnceCancelled) {
   EXPECT_EQ(OpenTable(PathText(file / "Stops"))->RowCount(), 2);
 }
 
-/// Lets so many rows by, then cancels.
-class CancelAfter final : public TrackCancel {
- public:
-  explicit CancelAfter(int rows) : rows_(rows) {}
-  bool Continue() override { return rows_-- > 0; }
-
- private:
-  int rows_;
-};
-
 // Past the rows that go to the file together, so that some are written before the export stops.
 TEST_F(RowExport, AGeoPackageCancelledPartWayKeepsNoneOfItsRows) {
   for (int n = 0; n < 1'000; ++n) table_->Insert({{L"Name", Format(L"S{}", n)}});
   const TemporaryFolder folder;
   const std::filesystem::path file = folder.path() / "out.gpkg";
-  const auto late = Make<CancelAfter>(700);
+  const auto late = Make<test::StopAfter>(700);
   EXPECT_FAILS(E_ABORT, WriteGeoPackage(*table_->Search(), file, L"Stops", nullptr, late.get()));
   EXPECT_FALSE(std::filesystem::exists(file));
   WriteGeoPackage(*table_->Search(), file, L"Old", nullptr);
   for (const wchar_t* name : {L"Old", L"New"}) {
     SCOPED_TRACE(ToUtf8(name));
-    const auto cancel = Make<CancelAfter>(700);
+    const auto cancel = Make<test::StopAfter>(700);
     EXPECT_FAILS(E_ABORT, WriteGeoPackage(*table_->Search(), file, name, nullptr, cancel.get()));
   }
   EXPECT_EQ(OpenTable(PathText(file / "Old"))->RowCount(), 1'002);

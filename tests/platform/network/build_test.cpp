@@ -22,6 +22,7 @@
 #include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/basics/shell_word.h"
+#include "tests/support/basics/stop_after.h"
 #include "tests/support/streets/damaged_shape.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/star_search.h"
@@ -464,15 +465,6 @@ TEST(Build, RecordsTheRankOfTheLowestRoadsOfTheHierarchy) {
   EXPECT_EQ(BuildRecord::FromText(LR"({"hash": 7, "time": 1})").hierarchy_top_rank, -1) << "an older build";
 }
 
-class CancelAfter final : public TrackCancel {
- public:
-  explicit CancelAfter(int polls) : polls_(polls) {}
-  bool Continue() override { return polls_-- > 0; }
-
- private:
-  int polls_;
-};
-
 TEST(Build, ACancelledOrUndoneBuildLeavesTheEarlierNetwork) {
   const TestNetwork town = Streets("A---B---C").Build();
   town->SourceTable(1)->GetRow(2)->Delete();
@@ -482,7 +474,7 @@ TEST(Build, ACancelledOrUndoneBuildLeavesTheEarlierNetwork) {
     EXPECT_EQ(network->SourceTable(2)->RowCount(), 3);
   };
   for (const int polls : {0, 1}) {
-    EXPECT_FAILS(E_ABORT, town->Build(Make<CancelAfter>(polls)));
+    EXPECT_FAILS(E_ABORT, town->Build(Make<StopAfter>(polls)));
     expect_earlier();
   }
   {
@@ -542,7 +534,7 @@ TEST(Build, ACancelThatComesOnceTheGraphIsMadeLeavesTheEarlierNetwork) {
   town->SourceTable(1)->GetRow(2)->Delete();
   const auto making_the_graph = Make<CountPolls>();
   network_builder::BuildGraph(*town.workspace(), town->schema(), 1, making_the_graph.get());
-  EXPECT_FAILS(E_ABORT, town->Build(Make<CancelAfter>(making_the_graph->polls())));
+  EXPECT_FAILS(E_ABORT, town->Build(Make<StopAfter>(making_the_graph->polls())));
   EXPECT_EQ(SizeOf(OpenNetworkDataset(town->CatalogPath())), std::pair(3, 2));
 }
 
@@ -560,7 +552,7 @@ TEST(Build, ABuildClearsAwayTheDraftsOfAKilledOne) {
   const std::filesystem::path others = folder / "network-999-deadbeef.graph.17-5.tmp";
   for (const auto& file : drafts) WriteFile(file, "half a graph");
   WriteFile(others, "another network's");
-  EXPECT_FAILS(E_ABORT, town->Build(Make<CancelAfter>(0)));
+  EXPECT_FAILS(E_ABORT, town->Build(Make<StopAfter>(0)));
   for (const auto& file : drafts) EXPECT_FALSE(std::filesystem::exists(file)) << file;
   EXPECT_TRUE(std::filesystem::exists(others));
   EXPECT_EQ(SizeOf(OpenNetworkDataset(town->CatalogPath())), std::pair(3, 2));
@@ -606,7 +598,7 @@ TEST(Build, ABuildClearsAwayTheDraftsOfAKilledOneThatKeepOnlyAStartOfTheirNames)
     WriteFile(file, "half a graph");
   }
   for (const auto& file : others) WriteFile(file, "another file's");
-  EXPECT_FAILS(E_ABORT, town->Build(Make<CancelAfter>(0)));
+  EXPECT_FAILS(E_ABORT, town->Build(Make<StopAfter>(0)));
   for (const auto& file : drafts) EXPECT_FALSE(std::filesystem::exists(file)) << file;
   for (const auto& file : others) EXPECT_TRUE(std::filesystem::exists(file)) << file;
   EXPECT_EQ(SizeOf(OpenNetworkDataset(town->CatalogPath())), std::pair(3, 2));

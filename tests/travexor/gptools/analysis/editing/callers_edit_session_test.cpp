@@ -56,7 +56,7 @@ TEST_F(CallersEditSession, AFailedLoadLeavesTheSublayerAsItWas) {
   const Arguments replacing = Loading({{L"append", L"CLEAR"}, {L"sort_field", L"Rank"}});
   int checks = 0;
   for (ToolOutcome cancelled;
-       !(cancelled = RunTool(*gp::FindTool(L"AddLocations"), replacing, outside_, Make<CancelAfter>(checks))).succeeded;
+       !(cancelled = RunTool(*gp::FindTool(L"AddLocations"), replacing, outside_, Make<StopAfter>(checks))).succeeded;
        ++checks) {
     ASSERT_LT(checks, 50);
     EXPECT_EQ(Column(*stops_, L"Name"), (Texts{L"Mine", L"East"})) << checks << " checks";

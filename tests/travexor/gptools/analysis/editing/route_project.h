@@ -2,19 +2,10 @@
 
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/workspace.h"
+#include "tests/support/basics/stop_after.h"
 #include "tests/travexor/gptools/analysis/town_project.h"
 
 namespace kovu::test {
-
-/// Lets a run go on for a number of checks, and then stops it.
-class CancelAfter final : public TrackCancel {
- public:
-  explicit CancelAfter(int checks) : checks_(checks) {}
-  bool Continue() override { return checks_-- > 0; }
-
- private:
-  int checks_;
-};
 
 /// The route layer "L" for a truck 4 m high, which just passes the bridge over BC. The table "Places" holds "West", 10
 /// m beside the middle of AB, and "East", 30 m beside the middle of CF.
@@ -50,7 +41,7 @@ class RouteProject : public TownProject {
 
   ToolOutcome RunCancelled(std::wstring_view tool, const Arguments& arguments, int checks) const {
     gp::Environment environment(folder_.path());
-    return RunTool(*gp::FindTool(tool), arguments, environment, Make<CancelAfter>(checks));
+    return RunTool(*gp::FindTool(tool), arguments, environment, Make<StopAfter>(checks));
   }
 
   static Texts Column(Table& table, std::wstring_view field) {

@@ -205,7 +205,8 @@ std::wstring Iterated_3opt_algo::describe(const Iteration_record& iteration) {
   record.AddDouble(L"AfterTourTravelTime", iteration.after);
   const auto add_statistics = [&](const std::wstring& prefix, const Statistics& statistics) {
     record.AddDouble(prefix + kSecondsKey, statistics.seconds);
-    for (const Counter& counter : kCounters) record.AddInt(prefix + counter.name, statistics.*counter.member);
+    for (const Counter& counter : kCounters)
+      record.AddInt(prefix + std::wstring(counter.word), statistics.*counter.value);
   };
   add_statistics(L"", iteration.statistics);
   add_statistics(L"Total", iteration.totals);

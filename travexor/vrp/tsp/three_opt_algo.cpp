@@ -157,7 +157,7 @@ bool Three_opt_algo::is_tabu(int32_t node) const { return std::ranges::find(tabu
 
 void Three_opt_algo::record_run() {
   totals_.seconds += statistics_.seconds;
-  for (const Counter& counter : kCounters) totals_.*counter.member += statistics_.*counter.member;
+  for (const Counter& counter : kCounters) totals_.*counter.value += statistics_.*counter.value;
   ++short_searches_[std::min<size_t>(statistics_.applied_moves, short_searches_.size() - 1)];
 }
 

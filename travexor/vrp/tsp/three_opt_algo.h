@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/framework/keywords.h"
 #include "travexor/vrp/tsp/sequencing_context.h"
 #include "travexor/vrp/tsp/tsp_neighbor_lists.h"
 
@@ -27,10 +28,7 @@ class Three_opt_algo {
 
   /// The members of `Statistics` under their names in diagnostics.
   static constexpr const wchar_t* kSecondsKey = L"ElapsedSeconds";
-  struct Counter {
-    const wchar_t* name;
-    uint32_t Statistics::*member;
-  };
+  using Counter = kovu::Keyword<uint32_t Statistics::*>;
   static constexpr Counter kCounters[] = {
       {L"IterationCount", &Statistics::nodes_searched},
       {L"SkippedMoveCount", &Statistics::skipped_moves},

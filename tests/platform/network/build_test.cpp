@@ -118,6 +118,18 @@ TEST(Build, HeightsSeparateLinesAndALiftJoinsThem) {
   EXPECT_NEAR(network->values().Value(network->EdgeById(3), 1), 4 / 0.3048, 1e-4);
 }
 
+// On a map in feet the heights may be metres above a datum, as the compound system of New York's plane and NAVD88 has
+// them: a lift of 10 was 10 feet long.
+TEST(Build, ALengthTakesTheHeightsInTheirOwnUnits) {
+  const auto network = Survey(SpatialReference::FromText(L"EPSG:2263+5703"))
+                           .Line(L"S", {{0, 0, 0}, {0, 0, 10}})
+                           .Line(L"S", {{0, 0, 10}, {100, 0, 20}})
+                           .Build("z", "<EdgeSource name='S'/>",
+                                  "<Cost name='M' units='Meters'><Field source='S'>!Shape!</Field></Cost>");
+  EXPECT_NEAR(network->values().Value(network->EdgeById(1), 1), 10, 1e-9);
+  EXPECT_NEAR(network->values().Value(network->EdgeById(2), 1), std::hypot(30.48006096, 10), 1e-6);
+}
+
 TEST(Build, PoliciesDecideWhetherALineIsMetInItsInterior) {
   const auto size = [](const std::string& sources) {
     return SizeOf(Survey()

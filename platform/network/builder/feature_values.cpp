@@ -16,6 +16,18 @@ using expression::Value;
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
+/// On a projected system. Heights may be in units of their own, as metres above a datum on a map in feet.
+double LengthWithHeightsInMeters(CurveView curve, const SpatialReference& reference) {
+  const double meters_per_unit = reference.MetersPerUnit();
+  const CoordinateSystem* vertical = reference.Vertical();
+  const double meters_per_height = vertical && vertical->unit.factor > 0 ? vertical->unit.factor : meters_per_unit;
+  double meters = 0;
+  curve.ForEachSegment([&](const Vertex& from, const Vertex& to) {
+    meters += std::hypot(Distance(from, to) * meters_per_unit, Rise(from, to) * meters_per_height);
+  });
+  return meters;
+}
+
 Value ToValue(const Variant& value) {
   if (value.IsText()) return std::wstring(value.Text());
   if (const std::optional<double> number = value.TryDouble()) return *number;
@@ -111,7 +123,7 @@ double FeatureValues::LengthOf(const Geometry* shape, Units units) const {
   const SpatialReference& reference = *build_.spatial_reference();
   const bool climbs = build_.schema().elevation_model == ElevationModel::kZCoordinates && reference.IsProjected();
   const double meters =
-      climbs ? shape->Length(Metric::k3D) * reference.MetersPerUnit() : LengthInMeters(shape->Curve(), reference);
+      climbs ? LengthWithHeightsInMeters(shape->Curve(), reference) : LengthInMeters(shape->Curve(), reference);
   return IsLengthUnit(units) ? ConvertUnits(meters, Units::kMeters, units) : meters;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/error.h"
@@ -15,6 +16,19 @@ namespace kovu::network_builder {
 namespace {
 
 constexpr size_t kMostTurnEdges = 50;
+
+std::wstring_view KindOf(GeometryType type) {
+  switch (type) {
+    case GeometryType::kPoint:
+      return L"a point";
+    case GeometryType::kMultipoint:
+      return L"a multipoint";
+    case GeometryType::kPolyline:
+      return L"a line";
+    default:
+      return L"a polygon";
+  }
+}
 
 class ShapeReader {
  public:
@@ -31,12 +45,18 @@ class ShapeReader {
   void Read(const Row& row) {
     const Ref<Geometry> shape = row.Shape();
     if (!shape || shape->IsEmpty()) throw BadFeature{L"The geometry is empty."};
+    // A table that GDAL made of shapes of several types, as from a file of streets and squares, takes the type of its
+    // first: the outline of a square is no street, and a line no junction.
+    const bool edges = features_.source.element_type() == ElementType::kEdge;
+    const GeometryType type = edges ? GeometryType::kPolyline : GeometryType::kPoint;
+    if (shape->Type() != type) {
+      throw BadFeature{Format(L"The geometry is {}, not {}.", KindOf(shape->Type()), KindOf(type))};
+    }
     vertices_.assign(shape->Vertices().begin(), shape->Vertices().end());
     if (!std::ranges::all_of(vertices_, [](const Vertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); })) {
       throw BadFeature{L"The geometry has a coordinate that is not a number."};
     }
     SetElevations(row);
-    const bool edges = features_.source.element_type() == ElementType::kEdge;
     if (edges) {
       SetPositions(shape->Curve());
       SetShares(shape->Curve());

@@ -118,6 +118,18 @@ TEST(Build, HeightsSeparateLinesAndALiftJoinsThem) {
   EXPECT_NEAR(network->values().Value(network->EdgeById(3), 1), 4 / 0.3048, 1e-4);
 }
 
+// On a map in feet the heights may be metres above a datum, as the compound system of New York's plane and NAVD88 has
+// them: a lift of 10 was 10 feet long.
+TEST(Build, ALengthTakesTheHeightsInTheirOwnUnits) {
+  const auto network = Survey(SpatialReference::FromText(L"EPSG:2263+5703"))
+                           .Line(L"S", {{0, 0, 0}, {0, 0, 10}})
+                           .Line(L"S", {{0, 0, 10}, {100, 0, 20}})
+                           .Build("z", "<EdgeSource name='S'/>",
+                                  "<Cost name='M' units='Meters'><Field source='S'>!Shape!</Field></Cost>");
+  EXPECT_NEAR(network->values().Value(network->EdgeById(1), 1), 10, 1e-9);
+  EXPECT_NEAR(network->values().Value(network->EdgeById(2), 1), std::hypot(30.48006096, 10), 1e-6);
+}
+
 TEST(Build, PoliciesDecideWhetherALineIsMetInItsInterior) {
   const auto size = [](const std::string& sources) {
     return SizeOf(Survey()
@@ -663,6 +675,42 @@ TEST(Build, AStreetWithATextInAColumnOfNumbersIsNamedWithItsFieldAndSkipped) {
   EXPECT_EQ(BuildErrors(*town.network()),
             "SourceName: Streets, ObjectID: 2, The value \"abc\" does not suit the field \"RoadClass\".\n");
   EXPECT_EQ(SizeOf(town.network()), std::pair(2, 1));
+}
+
+// GDAL keeps shapes of several types, as from a GeoJSON file of streets and squares, in a table of no one type, which
+// takes the type of its first shape. A square was a loop of street there, a line a junction at its first vertex and
+// a point a street of no length.
+TEST(Build, AShapeOfAnotherTypeThanItsSourceTakesIsNamedAndSkipped) {
+  const TemporaryFolder folder;
+  const std::filesystem::path city = folder.path() / "city.lms";
+  std::filesystem::create_directory(city);
+  const auto bring = [&](std::string_view table, std::string_view features) {
+    const std::filesystem::path file = folder.path() / (std::string(table) + ".geojson");
+    WriteFile(file, R"({"type": "FeatureCollection", "features": [)" + std::string(features) + "]}");
+    const std::string update = std::filesystem::exists(city / "data.gpkg") ? "-update " : "";
+    const std::string command = "ogr2ogr " + update + "-a_srs EPSG:32632 -nln " + std::string(table) + " " +
+                                ShellWord(city / "data.gpkg") + " " + ShellWord(file) + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  };
+  const auto feature = [](std::string_view type, std::string_view coordinates) {
+    return R"({"type": "Feature", "properties": {}, "geometry": {"type": ")" + std::string(type) +
+           R"(", "coordinates": )" + std::string(coordinates) + "}}";
+  };
+  bring("Streets", feature("LineString", "[[0, 0], [10, 0]]") + "," +
+                       feature("Polygon", "[[[10, 0], [20, 0], [20, 10], [10, 0]]]") + "," +
+                       feature("Point", "[20, 0]") + "," + feature("LineString", "[[10, 0], [10, 10], [20, 10]]"));
+  bring("Crossings", feature("Point", "[30, 30]") + "," + feature("LineString", "[[10, 10], [10, 20]]"));
+  const Ref<NetworkDataset> network = CreateNetworkDatasetFromTemplate(
+      *OpenWorkspace(PathText(city))->OpenFeatureDataset(L"main"),
+      "<NetworkDataset name='N'><Sources><EdgeSource name='Streets'/><JunctionSource name='Crossings' "
+      "connectivity='override'/></Sources><Attributes/></NetworkDataset>");
+  network->Build();
+  EXPECT_EQ(BuildErrors(*network),
+            "SourceName: Streets, ObjectID: 2, The geometry is a polygon, not a line.\n"
+            "SourceName: Streets, ObjectID: 3, The geometry is a point, not a line.\n"
+            "SourceName: Crossings, ObjectID: 2, The geometry is a line, not a point.\n");
+  EXPECT_EQ(SizeOf(network), std::pair(4, 2));
+  EXPECT_EQ(network->EdgesOfFeature(1, 4).size(), 1u) << "no junction in the middle of the last street";
 }
 
 // The build reads no more of its sources than the network uses, yet every field that an attribute reads comes to it,

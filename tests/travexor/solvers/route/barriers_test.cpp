@@ -81,6 +81,41 @@ TEST_P(RouteOnBothPaths, ABarrierOnTheFullEdgeShutsInAStopBesideIt) {
   EXPECT_THAT(route.OfStops(L"Status"), testing::ElementsAre(0, 3, 0));
 }
 
+// The crossing at B splits the street from A to C into two edges: a point barrier there lies on both, so that no way
+// along the street or onto it passes, in the directions that its curb approach names.
+TEST_P(RouteOnBothPaths, APointBarrierWhereTwoEdgesOfItsStreetMeetBlocksBoth) {
+  const TestNetwork town = Streets(kTwoBlocks).Join("ABC").Minutes("EF", 5).Build();
+  const MapLink ab = LinkOf(town.map(), "AB");
+  struct Case {
+    bool full_edge;
+    CurbApproach curb;
+    std::string_view ends;
+    double minutes;
+  };
+  using enum CurbApproach;
+  const Case cases[] = {
+      {false, kEitherSide, "EC", 6}, {false, kEitherSide, "CE", 6}, {false, kEitherSide, "AC", 8},
+      {false, kEitherSide, "DC", 7}, {false, kEitherSide, "EA", 2}, {true, kEitherSide, "EC", 6},
+      {true, kEitherSide, "AC", 8},  {false, kRightSide, "EC", 6},  {false, kRightSide, "CE", 2},
+      {false, kLeftSide, "EC", 2},   {false, kLeftSide, "CE", 6},
+  };
+  for (const Case& c : cases) {
+    RouteAnalysis route(town.network(), GetParam());
+    route.KeepLocations();
+    route.AddStops(town, c.ends);
+    const int32_t barrier = route.AddUnlocated(L"Barriers", town.Point('B'));
+    route.Edit(L"Barriers", barrier,
+               {{L"SourceID", TestNetwork::kStreetsSource},
+                {L"SourceOID", town.map().streets[ab.street].oid},
+                {L"PosAlong", ab.to},
+                {L"SideOfEdge", 1},
+                {L"CurbApproach", static_cast<int32_t>(c.curb)},
+                {L"FullEdge", c.full_edge ? 1 : 0}});
+    ASSERT_OK(route.Solve()) << "case " << &c - cases;
+    EXPECT_NEAR(route.Total(), c.minutes, 1e-6) << "case " << &c - cases;
+  }
+}
+
 TEST_P(RouteOnBothPaths, AvoidsWhatItCanAndSaysWhatItCouldNot) {
   const TestNetwork town = Streets(kTwoBlocks).Toll("AB").Build();
   AroundTheBlock routes(town, GetParam());

@@ -320,30 +320,34 @@ TEST(ClassicLines, AreGeneralizedByTheOutputPrecisionAsTheEnginesAre) {
   }
 }
 
-TEST(ClassicLines, EndBeforeACostAddedPastTheBreakAsTheEnginesDo) {
-  // Each added cost carries past the break from wherever along its street it lies, so each street's line ends
-  // there; none of its lines has no length.
-  std::vector<std::vector<LineKey>> lines;
-  for (const SolvePath path : kBothPaths) {
-    ServiceAreaAnalysis area(Grid(), {1.5}, path);
-    Check(area->put_OutputLines(OutputLineType::kTrueShape));
-    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
-    area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"M"}});
-    const char* streets[] = {"MH", "MN", "MR", "ML", "HG", "HI", "NI", "NS", "RQ", "RS", "LG", "LQ"};
-    for (size_t k = 0; k < std::size(streets); ++k) {
-      area.AddPlace(L"Barriers", Grid(), Grid().Midway(streets[k], 0.1 + 0.07 * static_cast<double>(k)),
-                    {{L"BarrierType", 2}, {L"Attr_Minutes", 2.0}});
+TEST(ClassicLines, EndBeforeACostAddedPastTheBreakAndStepOverOneWithinItAsTheEnginesDo) {
+  // An added cost of 2 carries past the break from wherever along its street it lies, so each street's line ends
+  // there; one of 0.25 leaves the line to go on beyond it at the higher cost. None of the lines has no length.
+  for (const double added : {2.0, 0.25}) {
+    SCOPED_TRACE(added);
+    std::vector<std::vector<LineKey>> lines;
+    for (const SolvePath path : kBothPaths) {
+      ServiceAreaAnalysis area(Grid(), {1.5}, path);
+      Check(area->put_OutputLines(OutputLineType::kTrueShape));
+      Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+      area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"M"}});
+      const char* streets[] = {"MH", "MN", "MR", "ML", "HG", "HI", "NI", "NS", "RQ", "RS", "LG", "LQ"};
+      for (size_t k = 0; k < std::size(streets); ++k) {
+        area.AddPlace(L"Barriers", Grid(), Grid().Midway(streets[k], 0.1 + 0.07 * static_cast<double>(k)),
+                      {{L"BarrierType", 2}, {L"Attr_Minutes", added}});
+      }
+      ASSERT_OK(area.Solve());
+      for (const Ref<Row>& row : area.Rows(L"SALines")) {
+        const auto value = [&](std::wstring_view field) { return row->Double(row->GetFields().IndexOf(field)); };
+        EXPECT_NE(value(L"FromPosition"), value(L"ToPosition"))
+            << "a line of no length on street " << value(L"SourceOID") << " at " << value(L"FromPosition") << " on the "
+            << path << " path";
+      }
+      lines.push_back(LinesOf(area, L"Minutes"));
     }
-    ASSERT_OK(area.Solve());
-    for (const Ref<Row>& row : area.Rows(L"SALines")) {
-      const auto value = [&](std::wstring_view field) { return row->Double(row->GetFields().IndexOf(field)); };
-      EXPECT_NE(value(L"FromPosition"), value(L"ToPosition"))
-          << "a line of no length on street " << value(L"SourceOID") << " at " << value(L"FromPosition");
-    }
-    lines.push_back(LinesOf(area, L"Minutes"));
+    EXPECT_FALSE(lines[0].empty());
+    EXPECT_EQ(lines[1], lines[0]);
   }
-  EXPECT_FALSE(lines[0].empty());
-  EXPECT_EQ(lines[1], lines[0]);
 }
 
 TEST(ClassicLines, CoverAStretchThatCostsNothingAsTheEnginesDo) {

@@ -152,11 +152,18 @@ class BarrierLoader {
     if (!place.IsOnEdge()) return AddJunctionBarrier(star().JunctionById(place.element_id), effect);
     const Edge edge = star().EdgeById(place.element_id, EdgeDirection::kAlong);
     const auto at = [&](double fraction) { return full_edge ? Stretch{} : Stretch{fraction, fraction}; };
-    if (place.along) AddEdgeBarrier(edge, at(place.position), effect);
-    if (place.against) AddEdgeBarrier(edge.Opposite(), at(1 - place.position), effect);
-    if (effect.blocks) {
-      loaded_.blocked_places.push_back(
-          {place.source_id, place.source_oid, place.source_position, place.along, place.against, full_edge});
+    const auto add = [&](Edge along, double position) {
+      if (place.along) AddEdgeBarrier(along, at(position), effect);
+      if (place.against) AddEdgeBarrier(along.Opposite(), at(1 - position), effect);
+    };
+    add(edge, place.position);
+    // A point that blocks where two edges of its feature meet lies on both, whichever of them it was located on.
+    if (!effect.blocks || (place.position != 0 && place.position != 1)) return;
+    const double meeting = place.position == 0 ? edge.FromPosition() : edge.ToPosition();
+    for (const Edge& other : session_.network().EdgesOfFeature(place.source_id, place.source_oid)) {
+      if (other.Id() == edge.Id()) continue;
+      if (other.FromPosition() == meeting) add(other, 0);
+      if (other.ToPosition() == meeting) add(other, 1);
     }
   }
 

@@ -30,20 +30,9 @@ struct SharedBarriers {
 
 /// The network with the restrictions and barriers of a solve.
 struct LoadedBarriers {
-  /// A point that blocks its place on a source feature, or the edges there, in the given directions.
-  struct BlockedPlace {
-    int32_t source_id;
-    int32_t source_oid;
-    double position;
-    bool along;
-    bool against;
-    bool full_edge;
-  };
-
   Ref<ForwardStar> forward_star;
   /// Whether a barrier adds or scales a cost.
   bool changes_costs = false;
-  std::vector<BlockedPlace> blocked_places;
   /// Of the lines and polygons that block.
   std::vector<Ref<Geometry>> blocking_shapes;
 };

@@ -20,24 +20,11 @@ Backtrack_policy ToBacktrackPolicy(UTurnPolicy policy) {
   throw rz::Err::unexpected();
 }
 
-/// The forward star's barriers. A point that blocks where two edges of a feature meet lies on both of them.
-std::shared_ptr<const Barriers> LoadEngineBarriers(const NetworkDataset& network, const LoadedBarriers& loaded) {
-  const auto barriers = std::make_shared<Barriers>(loaded.forward_star->barriers());
-  for (const LoadedBarriers::BlockedPlace& place : loaded.blocked_places) {
-    for (const Edge edge : network.EdgesOfFeature(place.source_id, place.source_oid)) {
-      if (place.position != edge.FromPosition()) continue;
-      if (place.along) barriers->BlockArc(edge.arc(), {0, place.full_edge ? 1.0 : 0.0});
-      if (place.against) barriers->BlockArc(edge.Opposite().arc(), {place.full_edge ? 0.0 : 1.0, 1});
-    }
-  }
-  return barriers;
-}
-
 rz::tn::View MakeView(SolveSession& session) {
   std::vector<int32_t> restrictions = session.attributes().prohibited;
   for (const auto& [attribute_id, usage] : session.attributes().scaled) restrictions.push_back(attribute_id);
   rz::tn::View view(session.network().values(), ToBacktrackPolicy(session.definition().u_turns), restrictions,
-                    LoadEngineBarriers(session.network(), session.barriers()));
+                    std::make_shared<Barriers>(session.barriers().forward_star->barriers()));
   const NetworkDataset& network = session.network();
   view.set_hierarchy([&network] { return network.SharedHierarchy(); },
                      [&network] { return network.OpenedHierarchy(); });

@@ -258,6 +258,8 @@ class LineWriter {
 
   /// `edge` is the whole row where the piece comes from the allocation.
   void WritePiece(const Row& row, const AllocatedPiece& piece, const AllocatedPiece* edge, InsertCursor& cursor) {
+    // A range of no length is where an added cost lifts the total on the way; it covers no street to draw.
+    if (piece.from_position == piece.to_position) return;
     const Ref<Geometry> row_shape = row.Shape();
     if (!row_shape) return;
     const EdgePieceShape cut =

@@ -14,6 +14,8 @@ inline constexpr HRESULT kMissingAnalysisClass = static_cast<HRESULT>(0x8004504E
 
 inline constexpr HRESULT kNullContext = static_cast<HRESULT>(0x80045023);
 inline constexpr HRESULT kNoDirectionsSupport = static_cast<HRESULT>(0x80045028);
+/// A layer gives no network: it is neither an analysis layer nor a network dataset layer of the service.
+inline constexpr HRESULT kNoLayerNetwork = static_cast<HRESULT>(0x80045049);
 inline constexpr HRESULT kNullNetworkElement = static_cast<HRESULT>(0x8004504A);
 inline constexpr HRESULT kConflictingOutputs = static_cast<HRESULT>(0x80045055);
 inline constexpr HRESULT kTokenOlderThanNetwork = static_cast<HRESULT>(0x80045056);

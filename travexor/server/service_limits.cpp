@@ -14,6 +14,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/json.h"
 #include "platform/framework/json_writer.h"
+#include "platform/framework/number_text.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/geodesic.h"
@@ -450,7 +451,8 @@ IsoDateTime ParseIsoDateTime(std::wstring_view written) {
     size_t end = at + 1;
     while (digits(end, 1)) ++end;
     if (end == at + 1) throw invalid();
-    fraction = std::wcstod((L"0" + std::wstring(text.substr(at, end - at))).c_str(), nullptr);
+    // Read alike in any locale, whose decimal sign may be another than the date's point.
+    fraction = ParseDouble(L"0" + std::wstring(text.substr(at, end - at))).value_or(0);
     at = end;
   }
   bool zoned = false;

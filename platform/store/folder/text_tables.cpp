@@ -429,6 +429,10 @@ void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
   GeometryType shape_type = GeometryType::kNull;
   for (size_t feature = 0; feature < features.items().size(); ++feature) {
     const Json& geometry = features.items()[feature][L"geometry"];
+    // A shape written another way, as a text of well-known text, would otherwise be read as none.
+    if (!geometry.IsObject() && !geometry.IsNull()) {
+      Refuse(name, Format(L"the geometry of its feature {} is neither an object nor null.", feature + 1));
+    }
     if (shape_type == GeometryType::kNull && geometry.IsObject()) shape_type = TypeOf(geometry);
     const Json& properties = features.items()[feature][L"properties"];
     if (!properties.IsObject()) continue;

@@ -428,6 +428,24 @@ TEST_F(Folder, TextTablesKeepAWholeNumberJustBeyondADoublesDigitsAsItsText) {
   }
 }
 
+TEST_F(Folder, GeoJsonFeaturesWhoseGeometryIsNeitherAnObjectNorNullAreRefused) {
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  for (const char* geometry : {R"json("POINT (1 2)")json", "[1, 2]", "5", "true"}) {
+    SCOPED_TRACE(geometry);
+    WriteFile(FileOf(L"in.geojson"), fmt::format(R"({{"type": "FeatureCollection", "features": [
+      {{"type": "Feature", "geometry": {{"type": "Point", "coordinates": [1, 2]}}, "properties": {{"n": 1}}}},
+      {{"type": "Feature", "geometry": {}, "properties": {{"n": 2}}}}]}})",
+                                                 geometry));
+    const Outcome refused = OutcomeOf([&] { folder->OpenTable(L"in.geojson"); });
+    EXPECT_EQ(refused.code, E_INVALIDARG);
+    EXPECT_THAT(refused.description, HasSubstr("the geometry of its feature 2 is neither an object nor null."));
+  }
+  // Without a shape, or with a null one, a feature has none.
+  WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"n": 1}}, {"type": "Feature", "geometry": null, "properties": {"n": 2}}]})");
+  for (const Row& row : folder->OpenTable(L"in.geojson")->Search()) EXPECT_FALSE(row.Shape());
+}
+
 TEST_F(Folder, GeoJsonLinesKeepTheirPartsAndVertices) {
   struct Case {
     const char* geometry;

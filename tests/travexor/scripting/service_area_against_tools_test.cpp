@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/scripting/service_area/service_area_result_object.h"
@@ -208,8 +210,14 @@ TEST_F(ServiceAreaAgainstTools, KeepsItsSettingsWithinBounds) {
   ASSERT_OK(object->put_OutputType(0));
   int32_t detail = 0;
   EXPECT_EQ(object->get_PolygonDetail(&detail), E_UNEXPECTED);
-  EXPECT_EQ(object->put_PolygonTrimDistance(-1), E_FAIL);
+  // A distance that is no number changes nothing, as a negative one does, where it would have switched trimming off.
+  for (const double refused : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(object->put_PolygonTrimDistance(refused), E_FAIL);
+    EXPECT_EQ(ErrorDescription(E_FAIL), L"Value cannot be negative.");
+    EXPECT_TRUE(Get(Require<IRZServiceAreaSolver>(object->solver()), &IRZServiceAreaSolver::get_TrimOuterPolygon));
+  }
   ASSERT_OK(object->put_PolygonTrimDistance(0));
+  EXPECT_FALSE(Get(Require<IRZServiceAreaSolver>(object->solver()), &IRZServiceAreaSolver::get_TrimOuterPolygon));
   EXPECT_EQ(Get(object, &IGPRZServiceAreaSolver::get_PolygonTrimDistance), 100);
   EXPECT_EQ(object->put_TravelDirection(2), E_INVALIDARG);
   EXPECT_EQ(object->put_BreakValues(nullptr), E_INVALIDARG);

@@ -150,6 +150,13 @@ TEST_F(RestServiceTest, DescribesTheServiceItsLayersAndTheirTravelModes) {
   EXPECT_FALSE(modes.body[L"supportedTravelModes"].empty());
   EXPECT_EQ(modes.body[L"supportedTravelModes"][0][L"id"].AsString(), L"1");
   EXPECT_FALSE(modes.body[L"supportedTravelModes"][0].Has(L"itemId"));
+  // A layer that the service does not publish has no network to take travel modes from.
+  const RestAnswer unknown = Answer(L"networkLayers/Nowhere/retrieveTravelModes");
+  EXPECT_EQ(unknown.status, 400);
+  EXPECT_EQ(unknown.body[L"error"][L"details"][0].AsString(), L"0x80045049");
+  EXPECT_EQ(unknown.body[L"error"][L"message"].AsString(),
+            L"The network analysis context has not been correctly bound to a network dataset or the network dataset "
+            L"could not be accessed.");
 }
 
 std::vector<std::wstring> MemberNames(const Json& object) {

@@ -37,6 +37,7 @@
 #include "platform/store/memory/record_set.h"
 #include "platform/store/workspace.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/made_locale.h"
 #include "tests/support/program/program.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/local_service.h"
@@ -1996,6 +1997,10 @@ TEST(IsoDateTimes, ReadTheirFractionAndZoneOrAreRefused) {
         L"2026-02-30T09:00:00", L"0001-01-01T00:00:00"}) {
     EXPECT_THROW(ParseIsoDateTime(text), HrException) << ToUtf8(text);
   }
+  // A script's host may have set a locale that writes numbers with a decimal comma.
+  const MadeLocale german("de_DE");
+  if (!german.missing().empty()) GTEST_SKIP() << german.missing();
+  EXPECT_NEAR(ParseIsoDateTime(L"2026-03-02T07:00:00.5-02:00").In(true), at(9, 0, 0.5), 1e-9);
 }
 
 TEST_F(ServerTest, ARequestsTimeThatGivesItsZoneIsThatMomentInUtcUnlessTheRequestSaysItIsLocal) {

@@ -122,7 +122,8 @@ HRESULT GPRZServiceAreaSolver::get_PolygonTrimDistance(double* distance) {
 HRESULT GPRZServiceAreaSolver::put_PolygonTrimDistance(double distance) {
   return Guard([&] {
     IRZServiceAreaSolver& solver = ServiceArea();
-    if (distance < 0) throw HrException(E_FAIL, Message::ValueCannotBeNegative());
+    // Not a number is neither a distance to trim by nor the 0 that switches trimming off.
+    if (!(distance >= 0)) throw HrException(E_FAIL, Message::ValueCannotBeNegative());
     Check(solver.put_TrimOuterPolygon(distance > 0));
     if (distance > 0) Check(solver.put_TrimPolygonDistance(distance));
   });

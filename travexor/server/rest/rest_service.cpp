@@ -7,12 +7,14 @@
 #include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/network_description.h"
+#include "travexor/context/messages.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/server/enumeration_names.h"
+#include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
 #include "travexor/server/privileges.h"
 #include "travexor/server/rest/apply_request.h"
@@ -197,7 +199,13 @@ Json RestService::RetrieveTravelModes(std::wstring_view layer, const RequestEnvi
           .Set(L"supportedTravelModes", std::move(modes));
     }
   }
-  const Ref<NetworkDataset> network = service_.LayerNetwork(layer);
+  Ref<NetworkDataset> network;
+  try {
+    network = service_.LayerNetwork(layer);
+  } catch (const HrException& unknown) {
+    if (unknown.Code() != E_INVALIDARG) throw;
+    throw HrException(kNoLayerNetwork, Message::ContextNotBound);
+  }
   std::wstring default_id;
   Json modes = TravelModesJson(*network->Describe(), L"id", &default_id);
   Json answer = Json::Object();

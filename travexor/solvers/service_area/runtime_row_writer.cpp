@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -109,11 +108,8 @@ void RuntimeServiceAreaRowWriter::WriteFacilityPolygons(const rz::Sa_facility_in
 }
 
 void RuntimeServiceAreaRowWriter::WriteJobPolygons(const FacilityPolygonResults& infos) {
-  std::vector<ServiceAreaPolygonRecord> records;
-  for (const auto& [facility, info] : infos) {
-    std::ranges::move(PolygonRecordsOf(info, settings_.split_polygons_at_breaks), std::back_inserter(records));
-  }
-  WritePolygons(std::move(records));
+  // The facilities share no area, so each one's polygons from its largest break down draw alike whatever comes between.
+  for (const auto& [facility, info] : infos) WriteFacilityPolygons(info);
 }
 
 void RuntimeServiceAreaRowWriter::WriteMergedPolygons(const FacilityPolygonResults& infos) {

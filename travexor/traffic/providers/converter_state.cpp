@@ -142,6 +142,8 @@ std::optional<XmlDateTime> ParseXmlDateTime(std::wstring_view text) {
   if (!hours || !Expect(rest, zone, L':')) return std::nullopt;
   const std::optional<int> minutes = Digits(rest, zone);
   if (!minutes || zone != rest.size()) return std::nullopt;
+  // An XML time's offset lies within 14 hours of UTC, in whole minutes of an hour.
+  if (*minutes > 59 || *hours * 60 + *minutes > 14 * 60) return std::nullopt;
   result.offset_minutes = (rest[0] == L'-' ? -1 : 1) * (*hours * 60 + *minutes);
   return result;
 }

@@ -735,6 +735,25 @@ TEST(ServiceAreaSolver, TheReachedFeaturesOutputWritesAFeatureOnceThoughFaciliti
   }
 }
 
+// Polygons that do not overlap come facility by facility, each from its largest break down, on both paths.
+TEST(ServiceAreaSolver, PolygonsThatDoNotOverlapComeFacilityByFacility) {
+  for (const SolvePath path : kBothPaths) {
+    for (const bool rings : {true, false}) {
+      SCOPED_TRACE(testing::Message() << path << " rings " << rings);
+      ServiceAreaAnalysis area(Grid(), {1, 2}, path);
+      Check(area->put_OverlapPolygons(false));
+      Check(area->put_SplitPolygonsAtBreaks(rings));
+      area.AddPlace(L"Facilities", Grid(), Grid().At('A'), {{L"Name", L"West"}});
+      area.AddPlace(L"Facilities", Grid(), Grid().At('Y'), {{L"Name", L"East"}});
+      ASSERT_OK(area.Solve());
+      const wchar_t* outer = rings ? L" : 1 - 2" : L" : 0 - 2";
+      EXPECT_THAT(
+          area.Column<std::wstring>(L"SAPolygons", L"Name"),
+          ElementsAre(std::wstring(L"West") + outer, L"West : 0 - 1", std::wstring(L"East") + outer, L"East : 0 - 1"));
+    }
+  }
+}
+
 TEST(ServiceAreaSolver, PolygonsAreValidRingsThatHoldTheJunctionsWithinTheirBreak) {
   for (const bool rings : {true, false}) {
     ServiceArea area(Grid(), {1, 2});

@@ -117,9 +117,18 @@ TEST(XmlDateTime, ReadsWholeSecondsWithOrWithoutAZone) {
     std::optional<int32_t> offset;
   };
   const Case cases[] = {
-      {L"2024-05-01T12:30:00Z", true, true, std::nullopt},     {L"2024-05-01T12:30:00+02:00", true, false, 120},
-      {L"2024-05-01T12:30:00-01:30", true, false, -90},        {L"2024-05-01T12:30:00", true, false, std::nullopt},
-      {L"2024-05-01T12:30:00.5Z", false, false, std::nullopt}, {L"2024-05-01 12:30:00", false, false, std::nullopt},
+      {L"2024-05-01T12:30:00Z", true, true, std::nullopt},
+      {L"2024-05-01T12:30:00+02:00", true, false, 120},
+      {L"2024-05-01T12:30:00-01:30", true, false, -90},
+      {L"2024-05-01T12:30:00", true, false, std::nullopt},
+      {L"2024-05-01T12:30:00.5Z", false, false, std::nullopt},
+      {L"2024-05-01 12:30:00", false, false, std::nullopt},
+      // Offsets go as far as 14 hours either way.
+      {L"2024-05-01T12:30:00+14:00", true, false, 840},
+      {L"2024-05-01T12:30:00-14:00", true, false, -840},
+      {L"2024-05-01T12:30:00+14:01", false, false, std::nullopt},
+      {L"2024-05-01T12:30:00+99:99", false, false, std::nullopt},
+      {L"2024-05-01T12:30:00-05:60", false, false, std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<XmlDateTime> time = ParseXmlDateTime(c.text);

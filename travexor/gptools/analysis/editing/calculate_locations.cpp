@@ -6,6 +6,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/settings.h"
+#include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/workspace.h"
 #include "travexor/base/settings_keys.h"
@@ -106,6 +107,13 @@ void UpdateLocationFieldParameters(gp::Parameters& parameters, const Input& inpu
     if (!applies) field.Clear();
     if (applies && field.IsEmpty() && !field.altered) field.Set(defaults[i].name);
     if (EqualsNoCase(Trim(field.Text()), input.features.table->IdFieldName())) field.SetError(msg::kFieldIsObjectID);
+  }
+  // Two values written into one field would keep only the later.
+  NoCaseSet named;
+  for (const std::wstring_view parameter : kFieldParameters) {
+    gp::Parameter& field = parameters[parameter];
+    const std::wstring name(Trim(field.Text()));
+    if (!name.empty() && !named.insert(name).second) field.SetError(msg::kLocationFieldRepeated, name);
   }
 }
 

@@ -81,6 +81,7 @@ TEST_F(CalculateLocations, ARefusedOrCancelledRunLeavesTheInput) {
   const std::pair<Arguments, int32_t> refused[] = {
       {On(L"Places", {{L"position_field", L"Name"}}), msg::kFieldMustHaveType},
       {On(L"Places", {{L"side_field", L"objectid"}}), msg::kFieldIsObjectID},
+      {On(L"Places", {{L"side_field", L"sourceid"}}), msg::kLocationFieldRepeated},
       {On(L"Places", {{L"search_query", L"Streets ("}}), msg::kSearchSettingsRefused},
       {On(L"Places", {{L"search_tolerance", L"-1 Meters"}}), msg::kNegativeSearchTolerance},
       {{{L"in_point_features", PathOf(L"Places")}}, msg::kValueNeeded},

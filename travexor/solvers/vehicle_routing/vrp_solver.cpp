@@ -140,9 +140,10 @@ HRESULT RZVRPSolver::ApplyTravelMode(IRZContext* context, const TravelMode* mode
     return Fail(vrp_error::kTravelModeNotTime, Message::VrpTravelModeNotTime);
   const HRESULT applied = RZSolverWithDirections::ApplyTravelMode(context, mode);
   if (Failed(applied)) return applied;
+  // A mode without a distance accumulates nothing; an empty list, since every reader of the settings asks for one.
   const bool has_distance = mode && !mode->distance_attribute.empty();
   definition_.accumulate_names =
-      has_distance ? Make<StringArray>(std::vector<std::wstring>{mode->distance_attribute}) : nullptr;
+      has_distance ? Make<StringArray>(std::vector<std::wstring>{mode->distance_attribute}) : Make<StringArray>();
   return applied;
 }
 

@@ -199,6 +199,19 @@ TEST(TravelModes, AreMadeFromASolversSettings) {
   EXPECT_EQ(mode->parameter_values.at(0).value, Variant(L"AVOID_LOW"));
 }
 
+TEST(TravelModes, TakeRestrictionUsagesWrittenAsText) {
+  const Ref<NetworkDescription> network = Streets("A---B").Build()->Describe();
+  // A factor in a text is that factor, as a keyword is; any other text prohibits.
+  const std::pair<Variant, Variant> kCases[] = {{L"avoid_low", 1.3},       {L"1.3", 1.3},        {L"0,5", 0.5},
+                                                {L"AVOID_SOMEWHAT", -1.0}, {L"1.3 times", -1.0}, {2.5, 2.5}};
+  for (const auto& [given, factor] : kCases) {
+    TravelMode mode;
+    mode.parameter_values = {{L"Toll", std::wstring(kRestrictionUsageParameter), given}};
+    NormalizeTravelModeParameterValues(mode, *network, RestrictionUsageForm::kFactor, NullValues::kKept);
+    EXPECT_EQ(mode.parameter_values.at(0).value, factor) << ToUtf8(given.Text());
+  }
+}
+
 TEST(PartitionIntoChunks, CoversEveryItemOnce) {
   using Chunks = std::vector<Chunk>;
   EXPECT_EQ(PartitionIntoChunks(3, 10), (Chunks{{0, 0, 4}, {1, 5, 9}}));

@@ -116,6 +116,18 @@ TEST(VRPSolver, ServesAStreetInOneRoundTrip) {
   EXPECT_FALSE(fleet.partial());
 }
 
+TEST(VRPSolver, ServesWithATravelModeThatMeasuresNoDistance) {
+  Fleet fleet("BC");
+  TravelModeSettings timed = *Town()->schema().FindTravelMode(L"Driving Time");
+  timed.distance_attribute.clear();
+  ASSERT_OK(
+      fleet.settings<IRZSolverTravelModeDefinition>()->ApplyTravelMode(&fleet.context(), Make<TravelMode>(timed)));
+  fleet.Van(L"Van", 10);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalDistance"), AreNear({0}));
+}
+
 TEST(VRPSolver, WaitsForAWindowAndCountsTheTimeInTheFieldUnits) {
   Fleet fleet("E");
   fleet.Edit(L"Orders", 1, {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})}, {L"ServiceTime", 10.0}});

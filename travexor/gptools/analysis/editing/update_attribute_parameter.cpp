@@ -80,6 +80,19 @@ void ValidateValue(gp::Parameter& value, const AttributeParameter& parameter) {
   if (!value.domain.keywords.empty()) value.message.text += L" " + value.domain.Check(value.Text()).text;
 }
 
+/// The travel mode that the layer's solver holds. A mode given as text may bear the name of one of the network's and
+/// still differ from it, so it is matched as a custom one: by its name alone the network's would take its place.
+Ref<TravelMode> GetLayerTravelMode(IRZContext& context, const NetworkDescription& network) {
+  const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
+  const Ref<TravelMode> mode = solver ? Get(Require<IRZSolverTravelModeDefinition>(solver),
+                                            &IRZSolverTravelModeDefinition::get_AppliedTravelMode)
+                                      : nullptr;
+  if (!mode) return GetDataSourceTravelMode(context, false).mode;
+  mode->name = FormatCustomTravelModeName(ParseTravelModeName(mode->name).base);
+  MatchTravelModeToNetwork(*mode, network, false);
+  return mode;
+}
+
 /// The mode becomes a custom one, or it would be taken for the network's mode of its name and lose the value.
 void SetParameterValue(TravelModeSettings& mode, NetworkParameterValue chosen) {
   const auto entry = std::ranges::find_if(mode.parameter_values, [&](const NetworkParameterValue& other) {
@@ -135,7 +148,7 @@ void GPRZUpdateAnalysisLayerAttributeParameter::Execute(gp::Parameters& paramete
       FindNetworkAttributeParameter(*network, attribute.name, parameters[kName].Text());
 
   IRZContext& context = layer->Context();
-  const Ref<TravelMode> mode = GetDataSourceTravelMode(context, false).mode;
+  const Ref<TravelMode> mode = GetLayerTravelMode(context, *network);
   if (!mode)
     throw HrException(E_FAIL, Format(L"The layer \"{}\" has no travel mode to hold the value.", layer->Name()));
   SetParameterValue(*mode, {attribute.name, parameter.name,

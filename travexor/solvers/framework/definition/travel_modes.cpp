@@ -47,7 +47,11 @@ void ChooseCostAttributes(TravelModeSettings& mode, const NetworkSchema& network
 
 Variant UsageInForm(const Variant& value, RestrictionUsageForm form) {
   if (form == RestrictionUsageForm::kFactor) {
-    return value.IsText() ? FindKeywordValue(kRestrictionUsageKeywords, value.Text()).value_or(kProhibited) : value;
+    if (!value.IsText()) return value;
+    if (const std::optional<double> factor = FindKeywordValue(kRestrictionUsageKeywords, value.Text())) return *factor;
+    // A factor written as a text, as "1.3", is that factor; any other text prohibits.
+    Variant factor;
+    return Succeeded(ChangeVariantTypeInvariant(factor, value, VT_R8)) ? factor : Variant(kProhibited);
   }
   const std::wstring_view keyword = value.IsNumber() ? KeywordOf(kRestrictionUsageKeywords, value.ToDouble()) : L"";
   return keyword.empty() ? value : Variant(keyword);

@@ -58,6 +58,22 @@ TEST_F(LayerEditing, ATallerVehicleAvoidsTheBridgeAlsoAfterAnotherUpdate) {
   EXPECT_THAT(Update(L"Minutes", L"Width", L"1").Codes(), ElementsAre(msg::kNotInDomain));
 }
 
+// A travel mode given as text may take the name of one of the network's modes and still differ from it.
+TEST_F(LayerEditing, AnUpdateKeepsTheRestOfATravelModeGivenAsText) {
+  const std::wstring taller_truck =
+      LR"({"name":"Trucking Time","type":"TRUCK","impedanceAttributeName":"Minutes","timeAttributeName":"Minutes",)"
+      LR"("distanceAttributeName":"Meters","restrictionAttributeNames":["Oneway","TurnRestriction","Height"],)"
+      LR"("attributeParameterValues":[{"attributeName":"Height","parameterName":"Vehicle Height","value":5}]})";
+  ASSERT_SUCCEEDS(Run(
+      L"MakeRouteAnalysisLayer",
+      {{L"network_data_source", city_->CatalogPath()}, {L"layer_name", L"L"}, {L"travel_mode", taller_truck}}, true));
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading()));
+  EXPECT_NEAR(SolvedMinutes(), 4.25, 1e-6);
+  ASSERT_SUCCEEDS(Update(L"Toll", L"Restriction Usage", L"prefer_low"));
+  EXPECT_NEAR(SolvedMinutes(), 4.25, 1e-6);
+  EXPECT_EQ(Update(L"Height", L"Vehicle Height", L"#").Text(L"attribute_parameter_value"), L"5");
+}
+
 TEST_F(LayerEditing, AnAddedFieldIsLoadedByItsName) {
   const Arguments rank = OnLayer(
       {{L"sub_layer", L"Stops"}, {L"field_name", L"Rank"}, {L"field_type", L"text"}, {L"field_alias", L"Order"}});

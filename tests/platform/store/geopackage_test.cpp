@@ -424,6 +424,40 @@ TEST_F(GeoPackage, ATriggerAddedByAnotherProgramWhileTheFileIsOpenRunsAndIsUndon
   EXPECT_THAT(Output("ogrinfo -so " + ShellWord(File()) + " Stops"), HasSubstr("Feature Count: 133"));
 }
 
+TEST_F(GeoPackage, TheExtentAfterAllRowsWereDeletedIsThatOfTheRowsAddedSince) {
+  NewStops(5);
+  const Ref<Table> stops = OpenStops();
+  {
+    EditScope edit(stops->GetWorkspace());
+    stops->DeleteAllRows();
+    InsertCursor rows(*stops);
+    rows.buffer().SetShape(MakePoint({500, 600}));
+    rows.Insert();
+    rows.Flush();
+    edit.Commit();
+  }
+  EXPECT_EQ(stops->Extent(), (Envelope{500, 600, 500, 600}));
+  EXPECT_THAT(Output("ogrinfo -so " + ShellWord(File()) + " Stops"),
+              HasSubstr("Extent: (500.000000, 600.000000) - (500.000000, 600.000000)"));
+}
+
+// A table let go in an edit writes what it still holds; where that fails, the edit cannot be committed.
+TEST_F(GeoPackage, AnEditWhoseTableFailedToWriteWhatItHeldWhenLetGoIsNotCommitted) {
+  NewStops(5);
+  Ref<Table> stops = OpenStops();
+  const Ref<Workspace> workspace = stops->GetWorkspace();
+  EditScope edit(workspace);
+  Filled(stops, 3);
+  {
+    const WriteFaults first(1);
+    stops = nullptr;
+    ASSERT_TRUE(first.Failed());
+  }
+  EXPECT_FAILS(store_error::kStorage, edit.Commit());
+  EXPECT_EQ(OpenStops()->RowCount(), 5);
+  EXPECT_THAT(Output("ogrinfo -so " + ShellWord(File()) + " Stops"), HasSubstr("Feature Count: 5"));
+}
+
 // A statement of a load that fails before it runs, as one that finds the disk full may, wrote none of its rows: those
 // of the statements before it stay, with their boxes and their count.
 TEST_F(GeoPackage, ALoadWhoseStatementFailsBeforeItRunsKeepsTheRowsOfTheStatementsBefore) {

@@ -123,6 +123,15 @@ TEST(Locator, AOneWayStreetGivesTheSideThatTheCurbApproachNeeds) {
   EXPECT_EQ(analysis.Locate(town.Point('A'), CurbApproach{4}).distance, -1);
 }
 
+TEST(Locator, APointAsFarAsTheToleranceIsWithinIt) {
+  const TestNetwork town = Streets("A---B").Build();
+  const TestAnalysis analysis(town.network());
+  ASSERT_OK(analysis.locator->put_SnapToleranceUnits(Units::kMeters));
+  ASSERT_OK(analysis.locator->put_MaxSnapTolerance(10));
+  EXPECT_EQ(analysis.Locate(town.Point("AB", 0.5, 10)).distance, 10);
+  EXPECT_EQ(analysis.Locate(town.Point("AB", 0.5, 10.01)).distance, -1);
+}
+
 TEST(Locator, APointOnABarrierMovesToItsNearerEnd) {
   const TestNetwork town = Streets("A---B").Build();
   const TestAnalysis analysis(town.network());
@@ -133,6 +142,15 @@ TEST(Locator, APointOnABarrierMovesToItsNearerEnd) {
   EXPECT_DOUBLE_EQ(LocationValueOf(found.location).position, 0.7 + 0x1p-21);
   EXPECT_NEAR(found.distance, 10, 1e-3);
   EXPECT_FALSE(found.not_displaced);
+  // Moved to where it may be left both ways, it counts as facing along the street, so that a curb approach gives it
+  // the side that the approach asks for whichever side the point lay on.
+  for (const CurbApproach approach : {CurbApproach::kRightSide, CurbApproach::kLeftSide}) {
+    for (const double right : {-5.0, 5.0}) {
+      EXPECT_EQ(LocationValueOf(analysis.Locate(town.Point("AB", 0.6, right), approach).location).side,
+                approach == CurbApproach::kRightSide ? SideOfEdge::kRight : SideOfEdge::kLeft)
+          << static_cast<int>(approach) << " " << right;
+    }
+  }
 
   analysis.locator->put_ExcludeRestrictedElements(false);
   EXPECT_NEAR(analysis.Locate(town.Point("AB", 0.6)).distance, 0, 1e-6);

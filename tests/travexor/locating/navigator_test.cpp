@@ -1,5 +1,6 @@
 #include "travexor/locating/navigator.h"
 
+#include "platform/store/catalog.h"
 #include "tests/travexor/locating/test_analysis.h"
 #include "travexor/context/gps_point.h"
 
@@ -78,6 +79,30 @@ TEST(GPSLocating, TheBearingPicksTheCarriageway) {
   EXPECT_THAT(Listing(*analysis.Class(L"Stops"), {L"SourceOID", L"PosAlong", L"Status"}),
               testing::ElementsAre("2,0.5,0", "1,0.25,0", "1,0.5,0", "-1,0,1"));
   EXPECT_TRUE(SameXY(analysis.Class(L"Stops")->GetRow(2)->Shape()->Position(), town.Point("AB", 0.25)->Position()));
+}
+
+TEST(GPSLocating, AStreetsBearingInDegreesIsTakenOnTheGround) {
+  // At 60 degrees north a degree of longitude is half as long as one of latitude: the street runs north-east on the
+  // ground, 45 degrees, though it goes twice as many degrees east as north.
+  StreetMap map = Streets("A---B").Build().map();
+  MapNode& a = map.nodes[NodeOf(map, 'A')];
+  MapNode& b = map.nodes[NodeOf(map, 'B')];
+  std::tie(a.x, a.y, b.x, b.y) = std::tuple(10, 60, 10.004, 60.002);
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  workspace->CreateFeatureDataset(L"main", SpatialReference::Wgs84());
+  const TestNetwork town(std::move(map), workspace);
+  const TestAnalysis analysis(town.network());
+  const Ref<Table> input = InputTable(GeometryType::kPoint, town->GetSpatialReference(), {{L"Bearing"}});
+  for (const double bearing : {45.0, 225.0, 70.0}) input->Insert({{L"Shape", town.Point("AB")}, {L"Bearing", bearing}});
+
+  const Ref<RZClassLoader> loader = analysis.LoaderFor(L"Stops", input);
+  const auto fix = Get(loader, &IRZGPSPointLoader::CreateGPSPoint, GeometryType::kPoint, nullptr, 0, -1, -1, 10);
+  ASSERT_OK(loader->SetGPSPoint(fix, NavigatorOn(town, analysis.star)));
+  int32_t rows = 0, located = 0;
+  ASSERT_OK(loader->Load(input->Search(), nullptr, &rows, &located));
+  // Along and against the street; 25 degrees off it is beyond the tolerance of 10.
+  EXPECT_THAT(Listing(*analysis.Class(L"Stops"), {L"SourceOID", L"PosAlong", L"Status"}),
+              testing::ElementsAre("1,0.5,0", "1,0.5,0", "-1,0,1"));
 }
 
 TEST(GPSLocating, ATwoWayStreetKeepsItsOwnSideAfterAOneWayCandidate) {

@@ -5,7 +5,9 @@
 
 #include <bit>
 #include <cmath>
+#include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/com/error.h"
@@ -14,6 +16,7 @@
 #include "travexor/location_allocation/allocation_output.h"
 #include "travexor/location_allocation/heuristics.h"
 #include "travexor/location_allocation/model.h"
+#include "travexor/location_allocation/swap_local_search.h"
 
 namespace kovu::location_allocation {
 namespace {
@@ -287,6 +290,67 @@ TEST(MaximizeCoverageMinimizeFacilities, OneFacilityCoversAllBesideDemandThatNon
     const Solution solution = SolveProblem(model, nullptr);
     EXPECT_EQ(solution.allocation.facilities, std::vector<int32_t>{1}) << group;
     EXPECT_TRUE(AllDemandsCovered(model, solution.allocation.first)) << group;
+  }
+}
+
+TEST(AllocateDemand, OfEqualCostsTheFacilityConsideredLaterIsTheNearest) {
+  // Few stored costs are walked in facility order, many through the open facilities in their order.
+  SparseRowMatrix cost;
+  cost.ReplaceMatrixDefault(100);
+  cost.SetRow(0, std::vector<SparseRowMatrix::Cell>{{0, 5}, {1, 5}});
+  cost.SetRow(1, std::vector<SparseRowMatrix::Cell>{{0, 5}, {1, 6}, {2, 5}, {3, 6}});
+  cost.SetRow(2, std::vector<SparseRowMatrix::Cell>{{0, 5}, {1, 7}, {2, 7}});
+  const std::vector<DemandCostRow> rows{{cost, 0}, {cost, 1}, {cost, 2}};
+  std::vector<NearestPair> first, second;
+  AllocateDemand(rows, std::vector<int32_t>{3, 2, 1, 0}, 4, first, second);
+  EXPECT_EQ(first[0], (NearestPair{1, 5}));
+  EXPECT_EQ(second[0], (NearestPair{0, 5}));
+  EXPECT_EQ(first[2], (NearestPair{0, 5}));
+  EXPECT_EQ(second[2], (NearestPair{2, 7}));
+  AllocateDemand(rows, std::vector<int32_t>{2, 0}, 4, first, second);
+  EXPECT_EQ(first[1], (NearestPair{0, 5}));
+  EXPECT_EQ(second[1], (NearestPair{2, 5}));
+}
+
+TEST(SwapLocalSearch, StopsWhereNoSwapImprovesAndKeepsWhatAFreshLoadComputes) {
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    for (int32_t p = 2; p <= 6; ++p) {
+      const Problem problem = RandomProblem({.p = p, .cutoff = seed % 2 ? 30.0 : kNoCutoff, .seed = seed});
+      const std::string where = "seed " + std::to_string(seed) + ", p " + std::to_string(p);
+      Model model(problem);
+      std::vector<DemandCostRow> rows;
+      for (int32_t d = 0; d < problem.DemandCount(); ++d) rows.emplace_back(model.cost, d);
+      const std::vector<uint8_t> required(kFacilities);
+      const SearchInput input{kFacilities, required, rows, model.reach};
+      // From the first p facilities to a local optimum.
+      std::vector<int32_t> solution(p);
+      std::iota(solution.begin(), solution.end(), 0);
+      SwapLocalSearch search(input, nullptr, nullptr);
+      search.LoadSolution(solution);
+      const double objective = search.Improve(solution);
+      const uint32_t mask = Mask(solution);
+      ASSERT_EQ(std::popcount(mask), p) << where;
+      ExpectSame(objective, Evaluate(problem, model, mask));
+      for (int32_t out = 0; out < kFacilities; ++out) {
+        for (int32_t in = 0; in < kFacilities; ++in) {
+          if (!(mask >> out & 1) || (mask >> in & 1)) continue;
+          EXPECT_GE(Evaluate(problem, model, (mask & ~(1u << out)) | 1u << in), objective - 1e-9)
+              << where << ": swap " << out << " for " << in;
+        }
+      }
+      // What the swaps kept up to date is what a search that loads the end result computes from nothing. Of equal
+      // costs either facility may come first; the costs are whole numbers, and only sums of penalties round.
+      SwapLocalSearch fresh(input, nullptr, nullptr);
+      fresh.LoadSolution(solution);
+      for (int32_t d = 0; d < problem.DemandCount(); ++d) {
+        EXPECT_EQ(search.First()[d].cost, fresh.First()[d].cost) << where << ": demand point " << d;
+        EXPECT_EQ(search.Second()[d].cost, fresh.Second()[d].cost) << where << ": demand point " << d;
+      }
+      for (int32_t f = 0; f < kFacilities; ++f) {
+        EXPECT_NEAR(search.Loss(f), fresh.Loss(f), 0.5) << where << ": facility " << f;
+        EXPECT_NEAR(search.Gain(f), fresh.Gain(f), 0.5) << where << ": facility " << f;
+      }
+    }
   }
 }
 

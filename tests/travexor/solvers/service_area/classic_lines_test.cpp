@@ -271,13 +271,25 @@ TEST(ClassicLines, AreTheEnginesLinesOnAGridInEveryMode) {
         area.AddPlace(L"Facilities", Grid(), Grid().At('S'), {{L"Name", L"S"}, {L"Attr_Minutes", 0.4}});
         ASSERT_OK(area.Solve());
         lines.push_back(LinesOf(area, L"Minutes"));
-        // The measures run with the cost, in the direction of travel.
+        // The shape and its measures run with the cost, in the direction of travel: from the point of the street at
+        // FromPosition to the point at ToPosition.
         for (const Ref<Row>& row : area.Rows(L"SALines")) {
+          const auto value = [&](std::wstring_view field) { return row->Double(row->GetFields().IndexOf(field)); };
           const Ref<Geometry> shape = row->Shape();
           ASSERT_TRUE(shape && shape->HasM());
           const auto vertices = shape->Part(0);
-          EXPECT_NEAR(vertices.front().m, row->Double(row->GetFields().IndexOf(L"FromCumul_Minutes")), 1e-9);
-          EXPECT_NEAR(vertices.back().m, row->Double(row->GetFields().IndexOf(L"ToCumul_Minutes")), 1e-9);
+          EXPECT_NEAR(vertices.front().m, value(L"FromCumul_Minutes"), 1e-9);
+          EXPECT_NEAR(vertices.back().m, value(L"ToCumul_Minutes"), 1e-9);
+          const auto& streets = Grid().map().streets;
+          const auto street = std::ranges::find(streets, static_cast<int64_t>(value(L"SourceOID")), &MapStreet::oid);
+          ASSERT_NE(street, streets.end());
+          const int index = static_cast<int>(street - streets.begin());
+          for (const auto& [vertex, position] : {std::pair{vertices.front(), value(L"FromPosition")},
+                                                 std::pair{vertices.back(), value(L"ToPosition")}}) {
+            const Vertex expected = Grid().PointOf({.street = index, .position = position})->Part(0).front();
+            EXPECT_NEAR(vertex.x, expected.x, 1e-6) << "street " << index << " at " << position;
+            EXPECT_NEAR(vertex.y, expected.y, 1e-6) << "street " << index << " at " << position;
+          }
         }
       }
       EXPECT_FALSE(lines[0].empty());

@@ -28,6 +28,7 @@ TEST(Problem, SettersRefuseBadValues) {
   ASSERT_EQ(route.add_break(drive), Status::kOk);
   const Status refusals[] = {
       order.time_window.set(Duration{10}, Duration{8}, Duration{12}),
+      order.time_window.set(Duration{0}, Duration{12}, Duration{10}),
       order.time_window.set(Duration{kInfinity}, Duration{kInfinity}, Duration{kInfinity}),
       order.SetSvcTime(Duration{kInfinity}),
       order.SetNodeID(-2),
@@ -73,6 +74,18 @@ TEST(Problem, KnowsWhyARouteCannotServeAnOrderAlone) {
       {[](Route&, Order& order) { order.inbound_arrive_time = 1; }, Violation::kInboundOutbound},
       {[](Route&, Order& order) { order.assigned_route = 2; }, Violation::kAssignment},
       {[](Route& route, Order&) { route.workday.max_total_distance = Distance{59}; }, Violation::kMaxTotalDistance},
+      {[](Route& route, Order&) { route.workday.max_total_travel_time = Duration{59}; },
+       Violation::kMaxTotalTravelTime},
+      // The 60 there and back is within limits of 60; the window closing at 40 is reached by leaving before the
+      // latest start.
+      {[](Route& route, Order& order) {
+         route.SetWorkday({.latest_start = Duration{60},
+                           .max_total_time = Duration{60},
+                           .max_total_travel_time = Duration{60},
+                           .max_total_distance = Distance{60}});
+         order.time_window.set(Duration{0}, Duration{40}, Duration{40});
+       },
+       0},
       {[&](Route& route, Order&) { route.zone = &zone; }, Violation::kHardZone},
       {[](Route& route, Order& order) {
          route.SetWorkday({.latest_start = Duration{60}, .max_total_time = Duration{449}});
@@ -93,17 +106,41 @@ TEST(Problem, KnowsWhyARouteCannotServeAnOrderAlone) {
 TEST(Problem, PenaltyCostsAreTheRoutesMeanRates) {
   Test_problem input;
   input.route(input.depot({}));
-  input.route(input.depot({})).SetCostParams({0, 3, 3, 0});
+  input.route(input.depot({})).SetCostParams({0, 3, 3, 0.5});
   input.problem.set_impedance_calc_config({.largest_node = 1, .time_units_per_second = 1.0 / 60});
+  // At 1000 meters a minute: (1 + 3 + 0.5 x 1000) / 2 a minute, (1 / 1000 + 3 / 1000 + 0.5) / 2 a meter.
   const Penalty_costs costs = input.problem.average_penalty_costs();
-  EXPECT_DOUBLE_EQ(costs.combined_time_cost, 2);
-  EXPECT_DOUBLE_EQ(costs.distance_penalty_cost, 0.002);
+  EXPECT_DOUBLE_EQ(costs.time_penalty_cost, 2);
+  EXPECT_DOUBLE_EQ(costs.combined_time_cost, 252);
+  EXPECT_DOUBLE_EQ(costs.distance_penalty_cost, 0.252);
+}
+
+TEST(Problem, NumbersRoutesByMostOrdersThenTheirLimitsThenID) {
+  Test_problem input;
+  const Depot& depot = input.depot({});
+  Route& plain = input.route(depot);
+  Route& later_start = input.route(depot);
+  later_start.SetWorkday({.earliest_start = Duration{5}, .latest_start = Duration{5}});
+  Route& fewer_orders = input.route(depot);
+  fewer_orders.set_max_num_orders(10);
+  Route& same_as_plain = input.route(depot);
+  input.problem.FinalizeProblem();
+  ASSERT_LT(plain.id, same_as_plain.id);
+  EXPECT_EQ(plain.index, 0);
+  EXPECT_EQ(same_as_plain.index, 1);
+  EXPECT_EQ(later_start.index, 2);
+  EXPECT_EQ(fewer_orders.index, 3);
 }
 
 TEST(DistanceCalc, MeasuresOnTheSphere) {
   Geographic_distance_calc calc;
   EXPECT_EQ(calc.distance({0.3, 0.7}, {0.3, 0.7}), 0);
   EXPECT_DOUBLE_EQ(calc.distance({0, 0}, {std::numbers::pi, 0}), 20037508.342789244);
+  // A third of the way from the equator to the pole along a meridian; a quarter of the way round at 60 degrees north,
+  // on the great circle whose angle has the cosine cos(90) cos(60)^2 + sin(60)^2 = 3/4.
+  EXPECT_DOUBLE_EQ(calc.distance({0.2, 0}, {0.2, std::numbers::pi / 3}), 6378137 * std::numbers::pi / 3);
+  EXPECT_DOUBLE_EQ(calc.distance({0, std::numbers::pi / 3}, {std::numbers::pi / 2, std::numbers::pi / 3}),
+                   6378137 * std::acos(0.75));
   calc.set_extent({{0, 0}, {1, 1}});
   EXPECT_DOUBLE_EQ(calc.manhattan_distance({1, 0}, {0, 1}), (1 + std::sin(1.0)) * 6378137);
 }

@@ -713,6 +713,38 @@ TEST(Build, AShapeOfAnotherTypeThanItsSourceTakesIsNamedAndSkipped) {
   EXPECT_EQ(network->EdgesOfFeature(1, 4).size(), 1u) << "no junction in the middle of the last street";
 }
 
+// Every form of line that a table of lines may hold is a street: plain, multipart, curved, or a collection of lines,
+// whatever type GDAL gives the table.
+TEST(Build, TakesALineInEachFormThatATableOfLinesHolds) {
+  for (const std::string_view type : {"", "MULTICURVE", "COMPOUNDCURVE"}) {
+    SCOPED_TRACE(type);
+    const TemporaryFolder folder;
+    const std::filesystem::path city = folder.path() / "city.lms";
+    std::filesystem::create_directory(city);
+    const std::filesystem::path file = folder.path() / "streets.csv";
+    WriteFile(file,
+              "id,WKT\n"
+              "1,\"LINESTRING (0 0,10 0)\"\n"
+              "2,\"MULTILINESTRING ((10 0,10 10),(10 10,20 10))\"\n"
+              "3,\"CIRCULARSTRING (20 10,25 15,30 10)\"\n"
+              "4,\"COMPOUNDCURVE ((30 10,40 10),CIRCULARSTRING (40 10,45 15,50 10))\"\n"
+              "5,\"MULTICURVE ((50 10,60 10))\"\n"
+              "6,\"GEOMETRYCOLLECTION (LINESTRING (60 10,70 10))\"\n"
+              "7,\"LINESTRING Z (70 10 0,80 10 0)\"\n");
+    const std::string as = type.empty() ? "" : "-nlt " + std::string(type) + " ";
+    const std::string command = "ogr2ogr " + as + "-a_srs EPSG:32632 -nln Streets " + ShellWord(city / "data.gpkg") +
+                                " " + ShellWord(file) + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Ref<NetworkDataset> network = CreateNetworkDatasetFromTemplate(
+        *OpenWorkspace(PathText(city))->OpenFeatureDataset(L"main"),
+        "<NetworkDataset name='N'><Sources><EdgeSource name='Streets'/></Sources><Attributes/></NetworkDataset>");
+    network->Build();
+    EXPECT_EQ(BuildErrors(*network), "");
+    // The two parts of the multipart line are two edges that meet at (10, 10).
+    EXPECT_EQ(SizeOf(network), std::pair(9, 8));
+  }
+}
+
 // The build reads no more of its sources than the network uses, yet every field that an attribute reads comes to it,
 // whatever its source, direction or usage: one left out would read as null.
 TEST(Build, EveryFieldThatAnAttributeReadsComesToTheBuild) {

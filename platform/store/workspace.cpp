@@ -76,6 +76,11 @@ std::vector<CatalogEntry> Workspace::Datasets(DatasetType type) {
 
 std::optional<CatalogEntry> Workspace::Find(std::wstring_view name, DatasetType type) {
   const std::vector<CatalogEntry> entries = Datasets(type);
+  // A database of another program may hold names that differ only in the case of letters beyond ASCII, such as
+  // "Точки" and "ТОЧКИ": the name as written is the one meant.
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    if (entry->name == name && IsNamed(*entry, name)) return *entry;
+  }
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
     if (IsNamed(*entry, name)) return *entry;
   }

@@ -32,6 +32,9 @@ TEST_F(Folder, AShapefileIsReadBackByUsAndByGdal) {
     table->Insert({{L"Shape", line}, {L"Name", L"Тверская"}, {L"Count", -7}, {L"Cost", 1e-300}, {L"Day", 45000}});
     table->CreateRow();
     EXPECT_FAILS(store_error::kInvalidName, table->AddField({L"Total_Minutes"}));
+    // Ten letters, but twenty bytes.
+    EXPECT_THAT(OutcomeOf([&] { table->AddField({L"Примечание"}); }).description, HasSubstr("more than ten bytes"));
+    table->AddField({L"Приме"});
     EXPECT_FAILS(store_error::kInvalidValue, table->Insert({{L"Name", std::wstring(300, L'x')}}));
   }
   const Ref<Table> table = OpenTable(PathOf(L"roads.shp"));

@@ -97,6 +97,23 @@ TEST_F(Folder, GdalsFilesOpen) {
   EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"cut.shp")); }).description, HasSubstr(FileOf(L"cut.shp")));
 }
 
+// Files whose names differ only in the case of letters beyond ASCII are each found by their own name, with or without
+// the extension.
+TEST_F(Folder, TablesNamedAlikeButForTheCaseOfLettersBeyondAsciiAreEachFoundByTheirOwn) {
+  // As another program writes them: this one takes the two for one name.
+  for (const auto& [file, name] : {std::pair{L"Точки", L"Точки"}, {L"Other", L"ТОЧКИ"}}) {
+    CreateTable(PathOf(file), {.fields = {{L"Name", kString, 8}}})->Insert({{L"Name", name}});
+  }
+  for (const char* extension : {".dbf", ".cpg"})
+    std::filesystem::rename(FileOf(L"Other") + extension, FileOf(L"ТОЧКИ") + extension);
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  for (const std::wstring name : {L"Точки", L"ТОЧКИ"}) {
+    EXPECT_EQ(folder->OpenTable(name)->GetRow(0)->Value(L"Name").ToString(), name);
+    EXPECT_EQ(folder->OpenTable(name + L".dbf")->GetRow(0)->Value(L"Name").ToString(), name);
+    EXPECT_EQ(OpenTable(PathOf(name + L".dbf"))->GetRow(0)->Value(L"Name").ToString(), name);
+  }
+}
+
 TEST_F(Folder, TextIsReadInTheCodePageOfTheFile) {
   WriteFile(FileOf(L"in.csv"), "WKT,Улица\n\"POINT (1 2)\",Тверская\n");
   const auto name_in = [&](const std::wstring& file) {

@@ -57,11 +57,18 @@ void Fields::Adopt(std::vector<Field> fields) {
 }
 
 int Fields::Find(std::wstring_view name) const {
+  // A table of another program may hold names that differ only in the case of letters beyond ASCII, such as "Имя" and
+  // "ИМЯ": the name as written is the one meant.
+  const auto exact = [&] { return FirstIndex(fields_, [&](const Field& field) { return field.name == name; }); };
   if (places_.empty()) {
-    return FirstIndex(fields_, [&](const Field& field) { return EqualsNoCase(field.name, name); });
+    const int index = exact();
+    return index >= 0 ? index : FirstIndex(fields_, [&](const Field& field) { return EqualsNoCase(field.name, name); });
   }
   const auto place = places_.find(name);
-  return place == places_.end() ? -1 : place->second;
+  if (place == places_.end()) return -1;
+  if (fields_[place->second].name == name) return place->second;
+  const int index = exact();
+  return index >= 0 ? index : place->second;
 }
 
 int Fields::IndexOf(std::wstring_view name) const {

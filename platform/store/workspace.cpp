@@ -76,6 +76,11 @@ std::vector<CatalogEntry> Workspace::Datasets(DatasetType type) {
 
 std::optional<CatalogEntry> Workspace::Find(std::wstring_view name, DatasetType type) {
   const std::vector<CatalogEntry> entries = Datasets(type);
+  // Another program may write names that differ only in the case of letters beyond ASCII, such as "Точки" and
+  // "ТОЧКИ": the name as written, with or without a file's extension, is the one meant.
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    if (std::wstring_view(entry->name).starts_with(name) && IsNamed(*entry, name)) return *entry;
+  }
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
     if (IsNamed(*entry, name)) return *entry;
   }

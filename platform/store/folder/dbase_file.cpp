@@ -117,6 +117,26 @@ class CodePage {
 
 namespace {
 
+/// Whether the file says that it is in UTF-8, as its ".cpg" does.
+bool NamesUtf8(const DBFInfo& file) {
+  if (!file.pszCodePage || Trim(FromUtf8(file.pszCodePage)).empty()) return false;
+  return !std::string_view(file.pszCodePage).starts_with("LDID/") && IconvName(file.pszCodePage).empty();
+}
+
+/// The bytes without a last letter of UTF-8 that lacks the bytes after its first, as a program that cuts a text to its
+/// column's width in bytes leaves it.
+std::string_view WithoutCutLetter(std::string_view bytes) {
+  size_t start = bytes.size();
+  while (start > 0 && bytes.size() - start < 3 && (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80)
+    --start;
+  if (start == 0) return bytes;
+  const unsigned char first = bytes[start - 1];
+  const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  if (length <= bytes.size() - start + 1) return bytes;
+  const std::string_view whole = bytes.substr(0, start - 1);
+  return Utf8(whole) ? whole : bytes;
+}
+
 std::wstring Decoded(std::string_view bytes, CodePage* code_page) {
   if (code_page) {
     if (std::optional<std::wstring> text = code_page->Decoded(bytes)) return *std::move(text);
@@ -231,6 +251,7 @@ DbaseFile::DbaseFile(const std::filesystem::path& file, FileHooks& hooks)
   hooks.Require(handle_ != nullptr);
   CheckRecordCount(file, *handle_, hooks);
   code_page_ = CodePage::Of(*handle_);
+  utf8_ = NamesUtf8(*handle_);
   for (int column = 0; column < DBFGetFieldCount(handle_.get()); ++column)
     fields_.push_back(FieldOf(handle_.get(), column, code_page_.get()));
 }
@@ -251,7 +272,9 @@ Variant DbaseFile::Read(int record, int column) const {
       return date && OleDate{date->local}.IsValid() ? Variant(OleDate{date->local}) : Variant();
     }
     default: {
-      Variant value = Decoded(text, code_page_.get());
+      // A text that fills its column may have lost the end of its last letter to the width.
+      const bool filled = text.size() == static_cast<size_t>(fields_[column].length);
+      Variant value = Decoded(utf8_ && filled ? WithoutCutLetter(text) : text, code_page_.get());
       return Succeeded(value.TryChangeType(fields_[column].ValueType())) ? value : Variant();
     }
   }

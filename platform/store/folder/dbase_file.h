@@ -31,6 +31,8 @@ class DbaseFile {
   std::unique_ptr<DBFInfo, decltype(&DBFClose)> handle_;
   /// Null for UTF-8.
   std::unique_ptr<CodePage> code_page_;
+  /// The file says that it is in UTF-8.
+  bool utf8_ = false;
   std::vector<Field> fields_;
 };
 

@@ -65,7 +65,7 @@ void CheckFolderField(const Field& field) {
     throw HrException(
         store_error::kInvalidName,
         Format(L"The field \"{}\" cannot be kept in a shapefile or dBASE table, which has no blobs and no "
-               L"names of more than ten characters.",
+               L"names of more than ten bytes of UTF-8, such as ten plain letters or five Cyrillic ones.",
                field.name));
   }
 }

@@ -219,9 +219,17 @@ Ref<Table> Database::FindTable(std::wstring_view name) {
     if (std::exchange(tables_loaded_at_, version) != version) ReloadTables();
   }
   for (DatabaseTable* table : tables_) {
+    if (table->Exists() && table->Name() == name) return table;
+  }
+  // SQLite tells apart names that differ only in the case of letters beyond ASCII, such as "Точки" and "ТОЧКИ": the
+  // name as written is the one meant.
+  const std::vector<CatalogEntry> entries = ListTables(db_);
+  const auto written = std::ranges::find(entries, name, &CatalogEntry::name);
+  if (written != entries.end()) return Make<DatabaseTable>(*this, *written);
+  for (DatabaseTable* table : tables_) {
     if (table->Exists() && EqualsNoCase(table->Name(), name)) return table;
   }
-  for (const CatalogEntry& entry : ListTables(db_)) {
+  for (const CatalogEntry& entry : entries) {
     if (EqualsNoCase(entry.name, name)) return Make<DatabaseTable>(*this, entry);
   }
   return nullptr;

@@ -32,6 +32,9 @@ TEST_F(Folder, AShapefileIsReadBackByUsAndByGdal) {
     table->Insert({{L"Shape", line}, {L"Name", L"Тверская"}, {L"Count", -7}, {L"Cost", 1e-300}, {L"Day", 45000}});
     table->CreateRow();
     EXPECT_FAILS(store_error::kInvalidName, table->AddField({L"Total_Minutes"}));
+    // Ten letters, but twenty bytes.
+    EXPECT_THAT(OutcomeOf([&] { table->AddField({L"Примечание"}); }).description, HasSubstr("more than ten bytes"));
+    table->AddField({L"Приме"});
     EXPECT_FAILS(store_error::kInvalidValue, table->Insert({{L"Name", std::wstring(300, L'x')}}));
   }
   const Ref<Table> table = OpenTable(PathOf(L"roads.shp"));
@@ -94,6 +97,23 @@ TEST_F(Folder, GdalsFilesOpen) {
   EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"cut.shp")); }).description, HasSubstr(FileOf(L"cut.shp")));
 }
 
+// Files whose names differ only in the case of letters beyond ASCII are each found by their own name, with or without
+// the extension.
+TEST_F(Folder, TablesNamedAlikeButForTheCaseOfLettersBeyondAsciiAreEachFoundByTheirOwn) {
+  // As another program writes them: this one takes the two for one name.
+  for (const auto& [file, name] : {std::pair{L"Точки", L"Точки"}, {L"Other", L"ТОЧКИ"}}) {
+    CreateTable(PathOf(file), {.fields = {{L"Name", kString, 8}}})->Insert({{L"Name", name}});
+  }
+  for (const char* extension : {".dbf", ".cpg"})
+    std::filesystem::rename(FileOf(L"Other") + extension, FileOf(L"ТОЧКИ") + extension);
+  const Ref<Workspace> folder = OpenWorkspace(PathOf(L""));
+  for (const std::wstring name : {L"Точки", L"ТОЧКИ"}) {
+    EXPECT_EQ(folder->OpenTable(name)->GetRow(0)->Value(L"Name").ToString(), name);
+    EXPECT_EQ(folder->OpenTable(name + L".dbf")->GetRow(0)->Value(L"Name").ToString(), name);
+    EXPECT_EQ(OpenTable(PathOf(name + L".dbf"))->GetRow(0)->Value(L"Name").ToString(), name);
+  }
+}
+
 TEST_F(Folder, TextIsReadInTheCodePageOfTheFile) {
   WriteFile(FileOf(L"in.csv"), "WKT,Улица\n\"POINT (1 2)\",Тверская\n");
   const auto name_in = [&](const std::wstring& file) {
@@ -118,7 +138,7 @@ TEST_F(Folder, TextIsReadInTheCodePageOfTheFile) {
   EXPECT_EQ(name_in(L"UTF-8"), L"Тверская");
 }
 
-TEST_F(Folder, AColumnThatCutsALetterOfTwoBytesKeepsTheLettersBeforeIt) {
+TEST_F(Folder, AColumnThatCutsALetterKeepsTheLettersBeforeIt) {
   WriteFile(FileOf(L"in.csv"), "WKT,Name\n\"POINT (1 2)\",北京路\n");
   Output(fmt::format("ogr2ogr -lco ENCODING=CP936 {} {}", ShellWord(FileOf(L"cut.shp")), ShellWord(FileOf(L"in.csv"))));
   // The last letter loses its second byte, as a column too narrow for it leaves it.
@@ -128,6 +148,21 @@ TEST_F(Folder, AColumnThatCutsALetterOfTwoBytesKeepsTheLettersBeforeIt) {
   dbf[road + 1] = ' ';
   WriteFile(FileOf(L"cut.dbf"), dbf);
   EXPECT_EQ(OpenTable(PathOf(L"cut.shp"))->GetRow(0)->Value(L"Name").ToString(), L"北京");
+
+  // GDAL cuts a text of UTF-8 to its column's width in bytes, in the middle of a letter where it falls there.
+  WriteFile(FileOf(L"names.csv"), "WKT,Name\n\"POINT (1 2)\",Тверская\n\"POINT (3 4)\",Ωμ😀x\n\"POINT (5 6)\",Tver\n");
+  Output(fmt::format("ogr2ogr -lco ENCODING=UTF-8 -sql \"SELECT CAST(Name AS CHARACTER(7)) AS Name FROM names\" {} {}",
+                     ShellWord(FileOf(L"utf8.shp")), ShellWord(FileOf(L"names.csv"))));
+  {
+    const Ref<Table> utf8 = OpenTable(PathOf(L"utf8.shp"));
+    EXPECT_EQ(utf8->GetRow(0)->Value(L"Name").ToString(), L"Тве");
+    EXPECT_EQ(utf8->GetRow(1)->Value(L"Name").ToString(), L"Ωμ");
+    EXPECT_EQ(utf8->GetRow(2)->Value(L"Name").ToString(), L"Tver");
+  }
+  // Without a ".cpg" that says UTF-8, a last byte that could begin a letter of UTF-8 is a letter of Latin-1.
+  std::filesystem::remove(FileOf(L"utf8.cpg"));
+  EXPECT_EQ(OpenTable(PathOf(L"utf8.shp"))->GetRow(0)->Value(L"Name").ToString(),
+            L"\u00D0\u00A2\u00D0\u00B2\u00D0\u00B5\u00D1");
 }
 
 TEST_F(Folder, AShapefileWithoutItsDbaseOrIndexFileOrWithFewerRecordsThanShapesNamesWhatIsWrong) {

@@ -543,6 +543,30 @@ TEST_F(GeoPackage, WeReadAndNoticeWhatGdalEdits) {
   EXPECT_EQ(stops->GetRow(stops->CreateRow()->Id())->Value(L"Lanes").ToInt32(), 2);
 }
 
+// SQLite tells apart names that differ only in the case of letters beyond ASCII, so GDAL writes a table "Точки" beside
+// "ТОЧКИ" and a field "Имя" beside "ИМЯ". Each is found by its own name, and by another case still one of them.
+TEST_F(GeoPackage, NamesThatDifferOnlyInTheCaseOfLettersBeyondAsciiAreEachFoundByTheirOwn) {
+  fs::create_directory(FileOf(L"city.lms"));
+  WriteFile(FileOf(L"big.csv"), "WKT,Имя,ИМЯ\nPOINT(1 2),малое,БОЛЬШОЕ\n");
+  WriteFile(FileOf(L"second.csv"), "WKT,Имя\nPOINT(3 4),вторая\n");
+  for (const auto& [csv, table] : {std::pair{"big.csv", "Точки"}, {"second.csv", "ТОЧКИ"}}) {
+    Output(fmt::format("ogr2ogr -append -nln {} -a_srs EPSG:32632 {} {}", table, ShellWord(File()),
+                       ShellWord(FileOf(FromUtf8(csv)))));
+  }
+  const Ref<Workspace> city = OpenWorkspace(PathOf(L"city.lms"));
+  const Ref<Table> big = OpenTable(PathOf(L"city.lms/Точки"));
+  EXPECT_EQ(big->RowCount(), 1);
+  const Ref<Row> row = big->GetRow(1);
+  EXPECT_EQ(row->Value(L"Имя").ToString(), L"малое");
+  EXPECT_EQ(row->Value(L"ИМЯ").ToString(), L"БОЛЬШОЕ");
+  EXPECT_EQ(big->SelectIds({L"ИМЯ = 'БОЛЬШОЕ'"}), Ids{1});
+  EXPECT_EQ(OpenTable(PathOf(L"city.lms/ТОЧКИ"))->GetRow(1)->Value(L"Имя").ToString(), L"вторая");
+  EXPECT_EQ(city->OpenTable(L"ТОЧКИ")->GetRow(1)->Value(L"Имя").ToString(), L"вторая");
+  EXPECT_EQ(city->OpenTable(L"Точки")->RowCount(), 1);
+  EXPECT_NE(city->Find(L"точки"), std::nullopt);
+  EXPECT_GE(big->FindField(L"имя"), 0);
+}
+
 // A table opened before its writer waited for the lock: what another process changed meanwhile is what the write
 // starts from, so that a field that the other added is neither lost from the table's fields nor added twice.
 TEST_F(GeoPackage, AWriteStartsFromWhatAnotherProcessChangedWhileItWaited) {

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 
+#include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/catalog.h"
+#include "platform/store/name_rules.h"
 #include "travexor/gptools/framework/messages.h"
 #include "travexor/gptools/helpers/workspace_edit_scope.h"
 #include "travexor/gptools/network_dataset/messages.h"
@@ -33,6 +35,15 @@ std::optional<std::wstring> NodesTableBeside(std::wstring_view lines_path) {
   if (fs::is_directory(nodes)) nodes /= "nodes.dbf";
   if (!fs::is_regular_file(nodes)) return std::nullopt;
   return PathText(nodes);
+}
+
+/// The carried columns under names that the workspace of the turns takes. A shapefile's names stop at ten bytes of
+/// UTF-8, which a dBASE column of ten letters in a code page of one byte each, as Cyrillic in 1251, passes.
+void FitToWorkspace(TurnAttributePlan& plan, const Workspace* workspace) {
+  std::vector<Field> fields = FieldsForWorkspace(plan.fields->List(), workspace);
+  std::vector<std::wstring>& targets = plan.target_names->Edit();
+  for (size_t field = 0; field < fields.size(); ++field) targets[field] = fields[field].name;
+  plan.fields = Make<Fields>(std::move(fields));
 }
 
 /// The output, in the folder, database or feature dataset of the line features. A database finds a class by its name
@@ -133,6 +144,7 @@ void GPRZTurnTableToTurnFeatureClass::Execute(gp::Parameters& parameters, gp::Ex
   const Ref<IGPNetworkDatasetUtilities2> utilities = CreateNetworkDatasetUtilities();
   TurnAttributePlan carried;
   Check(utilities->PlanTurnTableAttributes(turn_table.table, &carried));
+  FitToWorkspace(carried, lines.table->GetWorkspace().get());
   ThrowIfCancelled(&run.track_cancel);
 
   WorkspaceEditScope edit(*lines.table);

@@ -331,5 +331,41 @@ TEST(ShapefileTurnTable, ATurnLineHasEachPointOnceWhereAQuarterOfAStreetEndsAtAV
   EXPECT_THAT(lines, ElementsAre(ElementsAre(75, 100, 125), ElementsAre(125, 100, 75)));
 }
 
+// A column of ten letters in a code page of one byte each, as Cyrillic in 1251, takes twenty bytes in the UTF-8 of the
+// turns' shapefile, which holds ten: it is cut to fit there, and one that comes out like it takes a number.
+TEST(ShapefileTurnTable, ColumnsWhoseNamesTakeMoreThanTenBytesOfUtf8AreCutToFit) {
+  const TemporaryFolder folder;
+  const auto path = [&](std::string_view name) { return PathText(folder.path() / name); };
+  const Ref<SpatialReference> utm = SpatialReference::FromCode(32632);
+  {
+    const Ref<Table> streets =
+        CreateTable(path("streets.shp"), {.fields = {MakeShapeField({GeometryType::kPolyline, utm})}});
+    streets->Insert({{L"Shape", MakePolyline({{0, 0}, {100, 0}}, utm)}});
+    streets->Insert({{L"Shape", MakePolyline({{100, 0}, {200, 0}}, utm)}});
+    const Ref<Table> table = CreateTable(path("turns.dbf"), {.fields = {{L"NODE_", FieldType::kInteger},
+                                                                        {L"ARC1_", FieldType::kInteger},
+                                                                        {L"ARC2_", FieldType::kInteger},
+                                                                        {L"AAAAAAAAAA", FieldType::kString, 8},
+                                                                        {L"BBBBBBBBBB", FieldType::kString, 8}}});
+    table->Insert({{L"NODE_", 2}, {L"ARC1_", 1}, {L"ARC2_", 2}, {L"AAAAAAAAAA", L"one"}, {L"BBBBBBBBBB", L"two"}});
+  }
+  // "Примечание" and "Примечани2" in code page 1251.
+  std::string dbf = ReadFile(folder.path() / "turns.dbf");
+  dbf.replace(dbf.find("AAAAAAAAAA"), 10, "\xCF\xF0\xE8\xEC\xE5\xF7\xE0\xED\xE8\xE5");
+  dbf.replace(dbf.find("BBBBBBBBBB"), 10,
+              "\xCF\xF0\xE8\xEC\xE5\xF7\xE0\xED\xE8"
+              "2");
+  WriteFile(folder.path() / "turns.dbf", dbf);
+  WriteFile(folder.path() / "turns.cpg", "1251");
+
+  gp::Environment environment;
+  const ToolOutcome converted = ConvertTurnTable(path("turns.dbf"), path("streets.shp"), L"turns_fc", environment);
+  ASSERT_TRUE(converted.succeeded) << converted.Log();
+  const Ref<Row> turn = OpenTable(path("turns_fc.shp"))->Search()->Next();
+  ASSERT_NE(turn, nullptr);
+  EXPECT_EQ(turn->Text(turn->FindField(L"Приме")), L"one");
+  EXPECT_EQ(turn->Text(turn->FindField(L"При_1")), L"two");
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -607,8 +607,8 @@ TEST(LastMileSolver, ASolveThatCannotFollowItsRoutesLeavesNoOrderOnARoute) {
   ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
   // The way between A and E takes four minutes.
   lmd.Override(L"RouteCutoff", 2.5);
-  const HRESULT failed = lmd.Solve();
-  EXPECT_TRUE(Failed(failed) && failed != E_ABORT) << failed;
+  EXPECT_EQ(lmd.Solve(), solver_error::kInternalRouteFailure);
+  EXPECT_EQ(lmd.CountMessages(L"No solution found."), 1);
   EXPECT_EQ(lmd.Visits(L"Van"), L"");
   EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, -1, -1));
   EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(-1));

@@ -824,8 +824,8 @@ TEST(VRPSolver, ASolveThatCannotFollowItsRoutesLeavesNoOrderOnARoute) {
   ASSERT_OK(fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
   // The way between home and E takes four minutes.
   fleet.Override(L"RouteCutoff", 2.5);
-  const HRESULT failed = fleet.Solve();
-  EXPECT_TRUE(Failed(failed) && failed != E_ABORT) << failed;
+  EXPECT_EQ(fleet.Solve(), solver_error::kInternalRouteFailure);
+  EXPECT_EQ(fleet.CountMessages(L"No solution found."), 1);
   EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"", L"", L""));
   EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(7, -1, -1, -1));
   EXPECT_THAT(fleet.Column<double>(L"Orders", L"ArriveTime"), AreNear({-1, -1, -1, -1}));

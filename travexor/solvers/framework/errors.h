@@ -45,6 +45,7 @@ inline constexpr HRESULT kInternalODFailure = MakeHResult(0x800450D4);
 inline constexpr HRESULT kEngineFailure = MakeHResult(0x800450D5);
 inline constexpr HRESULT kRoutesViolateConstraints = MakeHResult(0x800450DA);
 inline constexpr HRESULT kAssignedStopsViolateConstraints = MakeHResult(0x800450DB);
+inline constexpr HRESULT kInternalRouteFailure = MakeHResult(0x800450E5);
 inline constexpr HRESULT kNoOrdersRouted = MakeHResult(0x800450E6);
 inline constexpr HRESULT kNoTimeCostAttribute = MakeHResult(0x800450E8);
 inline constexpr HRESULT kUnlocatableSource = MakeHResult(0x800450E9);

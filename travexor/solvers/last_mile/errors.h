@@ -28,6 +28,5 @@ inline constexpr HRESULT kNoTimeZones = MakeHResult(0x80045150);
 // Warnings of the written answer.
 inline constexpr HRESULT kRouteAtOrderCountLimit = MakeHResult(0x80045151);
 inline constexpr HRESULT kSequencesMultiplied = MakeHResult(0x80045152);
-inline constexpr HRESULT kInternalRouteFailure = MakeHResult(0x800450E5);
 
 }  // namespace kovu::lmd_error

@@ -1042,27 +1042,32 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
                               &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
   std::optional<vrp::InternalRoutes> paths;
   if (routed && (true_shapes || directions)) paths.emplace(session, units.settings.BarrierFieldUnits());
-  {
-    const Stopwatch::Lap lap(session.metrics().write_results);
-    Writer writer(session, lmp, paths ? &*paths : nullptr);
-    if (solved == S_OK) writer.WriteUnassigned(unassigned);
-    if (routed) writer.WriteRoutes(routes);
-  }
-  if (paths && !paths->empty()) {
-    const Stopwatch::Lap lap(session.metrics().write_shapes);
-    paths->Solve();
-    lmp.statistics.route_metrics = paths->performance_metrics();
-    if (true_shapes) {
-      const Ref<Table> output_routes = session.GetInputClass(kRoutesClass);
-      for (const VRP::Route_export& route : routes.routes) {
-        if (route.order_count == 0) continue;
-        const Ref<Row> row = output_routes->GetRow(route.route_id);
-        row->SetShape(paths->ShapeOf(route.route_id));
-        row->Store();
+  // A solve that fails once it has begun to write its answer, as where the streets cannot follow a route, leaves no
+  // order on a route: the orders keep the routes and places that they had.
+  GivenValues given[] = {{session.GetInputClass(kOrdersClass), {kRouteNameField, kSequenceField}}};
+  WriteAnswer(session.context(), given, [&] {
+    {
+      const Stopwatch::Lap lap(session.metrics().write_results);
+      Writer writer(session, lmp, paths ? &*paths : nullptr);
+      if (solved == S_OK) writer.WriteUnassigned(unassigned);
+      if (routed) writer.WriteRoutes(routes);
+    }
+    if (paths && !paths->empty()) {
+      const Stopwatch::Lap lap(session.metrics().write_shapes);
+      paths->Solve();
+      lmp.statistics.route_metrics = paths->performance_metrics();
+      if (true_shapes) {
+        const Ref<Table> output_routes = session.GetInputClass(kRoutesClass);
+        for (const VRP::Route_export& route : routes.routes) {
+          if (route.order_count == 0) continue;
+          const Ref<Row> row = output_routes->GetRow(route.route_id);
+          row->SetShape(paths->ShapeOf(route.route_id));
+          row->Store();
+        }
       }
     }
-  }
-  MarkVRPResultAsValid(session.context(), kReports, paths ? &*paths : nullptr);
+    MarkVRPResultAsValid(session.context(), kReports, paths ? &*paths : nullptr);
+  });
   if (!unassigned.orders.empty()) {
     session.MarkPartial();
     session.messages().Add(Severity::kWarning, solver_error::kSomeOrdersNotRouted, Message::VrpSomeOrdersNotRouted);

@@ -7,7 +7,6 @@
 
 namespace kovu::Message {
 
-TRAVEXOR_MESSAGE(8363, LastMileInternalRouteFailure, L"Failure while working with internal route problem instance.");
 TRAVEXOR_MESSAGE(8644, LastMileIgnoredOrder, L"%1 (Name = \"%2\") has an invalid location and will be ignored.");
 TRAVEXOR_MESSAGE(8646, LastMileIgnoredPreassignedOrder,
                  L"%1 (Name = \"%2\") has an invalid location and will be ignored.  Its pre-assignment (RouteName = "

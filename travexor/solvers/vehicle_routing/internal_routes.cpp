@@ -11,6 +11,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/schema/traversal_names.h"
+#include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/owned_context.h"
 #include "travexor/solvers/framework/solver_with_directions.h"
@@ -112,7 +113,12 @@ Ref<IRZContext> InternalRoutes::Solve() {
   bool partial = false;
   const HRESULT outcome = solver->RunSolve(context_, messages, session_.cancel(), &partial);
   if (outcome == E_ABORT) throw HrException(outcome);
-  Check(outcome);
+  // The fleet's solve fails as one whose routes cannot be followed; the route solve's own reason goes before it.
+  if (Failed(outcome)) {
+    if (const std::wstring reason = ErrorDescription(outcome); !reason.empty())
+      session_.messages().Add(Severity::kWarning, outcome, reason);
+    throw HrException(solver_error::kInternalRouteFailure, Message::VrpInternalRouteFailure);
+  }
   FindPerformanceMetrics(true, messages, &performance_metrics_);
   route_index_messages_ = RouteIndexMessagesOf(*messages);
   return context_;

@@ -385,13 +385,20 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   }
   std::optional<InternalRoutes> paths;
   if (solver.FollowsRoutes()) paths.emplace(session);
-  const CopyBackCounts counts =
-      CopyBack(session, settings, clock, inputs, *solution, paths ? &*paths : nullptr, partial);
-  if (paths && !counts.routes_with_stops.empty()) {
-    paths->Solve();
-    if (solver.DrawsTrueShapes()) WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
-  }
-  MarkVRPResultAsValid(session.context(), kReports, paths ? &*paths : nullptr);
+  // A solve that fails once it has begun to write its answer, as where the streets cannot follow a route, leaves no
+  // order on a route: the rows keep the routes and places that they had.
+  GivenValues given[] = {{session.GetInputClass(kOrdersClass), {kRouteNameField, kSequenceField}},
+                         {session.GetInputClass(kBreaksClass), {kSequenceField}},
+                         {session.GetInputClass(kRouteRenewalsClass), {L"Sequences"}}};
+  CopyBackCounts counts;
+  WriteAnswer(session.context(), given, [&] {
+    counts = CopyBack(session, settings, clock, inputs, *solution, paths ? &*paths : nullptr, partial);
+    if (paths && !counts.routes_with_stops.empty()) {
+      paths->Solve();
+      if (solver.DrawsTrueShapes()) WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
+    }
+    MarkVRPResultAsValid(session.context(), kReports, paths ? &*paths : nullptr);
+  });
   if (!partial && counts.unassigned_orders > 0) {
     session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, solver_error::kSomeOrdersNotRouted);
   }

@@ -599,6 +599,26 @@ TEST(LastMileSolver, ASolveCancelledWhileItsRoutesAreDrivenLeavesItsResultWithou
   ExpectTheSameResultWithNewRoutes(lmd.context(), first.result, first);
 }
 
+// A solve that fails once it has written its plan, where the streets cannot follow a route within the route cutoff,
+// leaves no order on a route, as any failed solve does; the next one gives the whole answer.
+TEST(LastMileSolver, ASolveThatCannotFollowItsRoutesLeavesNoOrderOnARoute) {
+  LastMile lmd("BCE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  // The way between A and E takes four minutes.
+  lmd.Override(L"RouteCutoff", 2.5);
+  EXPECT_EQ(lmd.Solve(), solver_error::kInternalRouteFailure);
+  EXPECT_EQ(lmd.CountMessages(L"No solution found."), 1);
+  EXPECT_EQ(lmd.Visits(L"Van"), L"");
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, -1, -1));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(-1));
+  EXPECT_TRUE(lmd.Rows(L"DepotVisits").empty());
+
+  lmd.Override(L"RouteCutoff", 100.0);
+  ASSERT_OK(lmd.Solve());
+  EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(3));
+}
+
 TEST(LastMileSolver, KeepsAValidPreassignedSequence) {
   LastMile lmd("BCDE", "A");
   lmd.AddRoute(L"Van", 'A');

@@ -814,6 +814,31 @@ TEST(VRPSolver, FailsWhenNoOrderCanBeRoutedAndSaysWhyOfEachOrder) {
   EXPECT_THAT(small.Column<int32_t>(L"Orders", L"Status"), ElementsAre(not_reached, not_reached));
 }
 
+// A solve that fails once it has written its plan, where the streets cannot follow a route within the route cutoff,
+// leaves no order on a route and no visit, as any failed solve does; the orders keep the routes and places they had,
+// and the next solve gives the whole answer.
+TEST(VRPSolver, ASolveThatCannotFollowItsRoutesLeavesNoOrderOnARoute) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 7}});
+  ASSERT_OK(fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  // The way between home and E takes four minutes.
+  fleet.Override(L"RouteCutoff", 2.5);
+  EXPECT_EQ(fleet.Solve(), solver_error::kInternalRouteFailure);
+  EXPECT_EQ(fleet.CountMessages(L"No solution found."), 1);
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"", L"", L""));
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(7, -1, -1, -1));
+  EXPECT_THAT(fleet.Column<double>(L"Orders", L"ArriveTime"), AreNear({-1, -1, -1, -1}));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"OrderCount"), AreNear({-1}));
+  EXPECT_TRUE(fleet.Rows(L"DepotVisits").empty());
+
+  fleet.Override(L"RouteCutoff", 100.0);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"OrderCount"), AreNear({4}));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalCost"), AreNear({8}));
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Van", L"Van"));
+}
+
 TEST(VRPSolver, ABadValueFailsTheSolveAfterEveryRowIsRead) {
   Fleet fleet("BC");
   fleet.Edit(L"Orders", 1, {{L"ServiceTime", -1.0}});

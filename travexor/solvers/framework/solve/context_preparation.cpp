@@ -81,6 +81,34 @@ void ClearContextResult(IRZContext& context) noexcept {
   });
 }
 
+GivenValues::GivenValues(Ref<Table> table, std::initializer_list<std::wstring_view> names) : table_(std::move(table)) {
+  if (!table_) return;
+  for (const std::wstring_view name : names) {
+    if (const int field = table_->FindField(name); field >= 0) fields_.push_back(field);
+  }
+  if (fields_.empty()) return;
+  for (const Row& row : table_->Search()) {
+    std::vector<Variant>& values = rows_.emplace_back(row.Id(), std::vector<Variant>()).second;
+    for (const int field : fields_) values.push_back(row.Value(field));
+  }
+}
+
+void GivenValues::PutBack() noexcept {
+  const PreserveErrorInfo preserved;
+  for (const auto& [id, values] : rows_) {
+    Guard([&] {
+      const Ref<Row> row = table_->GetRow(id);
+      bool changed = false;
+      for (size_t k = 0; k < fields_.size(); ++k) {
+        if (row->Value(fields_[k]) == values[k]) continue;
+        row->Set(fields_[k], values[k]);
+        changed = true;
+      }
+      if (changed) row->Store();
+    });
+  }
+}
+
 void ResetOutputFields(Table& table, const RZClassDefinition& definition, bool reset_status, std::wstring_view where) {
   const std::vector<FieldReset> resets = OutputFieldResets(*table.GetFields(), definition);
   const int status = reset_status ? table.FindField(kStatusField) : -1;

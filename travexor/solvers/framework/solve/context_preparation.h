@@ -1,8 +1,13 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/com/error.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/table.h"
 #include "travexor/context/class_table.h"
@@ -24,6 +29,38 @@ Ref<IRZResult> TakeContextResult(IRZContext& context);
 
 /// After a failed search: drops the result and the output, but keeps the statuses and the error info. Never fails.
 void ClearContextResult(IRZContext& context) noexcept;
+
+/// The values of fields that a solve both reads and writes, as the rows of a table hold them before the solve writes
+/// any: a solve that fails once it has begun to write its answer puts them back, so that no row keeps what it planned.
+class GivenValues {
+ public:
+  /// Those of the fields `names` that `table` has; none without a table.
+  GivenValues(Ref<Table> table, std::initializer_list<std::wstring_view> names);
+
+  /// Never fails: a row that cannot take its values back keeps what it holds, and the error info of the failure
+  /// that led here stays.
+  void PutBack() noexcept;
+
+ private:
+  Ref<Table> table_;
+  std::vector<int> fields_;
+  std::vector<std::pair<int64_t, std::vector<Variant>>> rows_;
+};
+
+/// Runs `write`, which writes a solve's answer into the rows of the context. Where that fails on the way for another
+/// reason than a cancel, the answer goes as after a failed search, and the rows take `given` back.
+template <class Write>
+void WriteAnswer(IRZContext& context, std::span<GivenValues> given, Write write) {
+  try {
+    write();
+  } catch (...) {
+    if (HResultFromCurrentException() != E_ABORT) {
+      ClearContextResult(context);
+      for (GivenValues& values : given) values.PutBack();
+    }
+    throw;
+  }
+}
 
 /// Gives the fields that only a solve writes their defaults, in the rows that meet `where`.
 void ResetOutputFields(Table& table, const RZClassDefinition& definition, bool reset_status,

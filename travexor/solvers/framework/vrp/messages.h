@@ -69,6 +69,7 @@ TRAVEXOR_MESSAGE(8152, DistanceFieldUnitsNotDistance, L"Input attribute units ar
 TRAVEXOR_MESSAGE(8153, VrpImpedanceNotTime, L"Impedance attribute is not time-based.");
 TRAVEXOR_MESSAGE(8154, VrpOneAccumulateAttribute, L"The VRP solver supports only one accumulate attribute.");
 TRAVEXOR_MESSAGE(8155, VrpAccumulateNotDistance, L"Accumulate attribute is not distance-based.");
+TRAVEXOR_MESSAGE(8363, VrpInternalRouteFailure, L"Failure while working with internal route problem instance.");
 TRAVEXOR_MESSAGE(8607, VrpWithTransit,
                  L"Vehicle Routing Problem analysis is not supported when using the Public Transit evaluator.");
 TRAVEXOR_MESSAGE(8612, VrpTravelModeNotTime,

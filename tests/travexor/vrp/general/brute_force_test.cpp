@@ -25,12 +25,13 @@ struct Drive {
   double value = 0;  ///< Cost plus penalties.
   double cost = 0;
   double start = 0;
+  std::vector<const Renewal*> renewals{};  ///< Before each order, and last before the end depot.
 };
 
 /// The best routes of a small problem, found by trying every assignment of orders to routes, every sequence and every
 /// whole start time. It knows only the problem's plain fields: every route starts at its start depot, goods for
-/// orders outside pairs are loaded there, each stop is served as soon as it is reached and its window opens, and the
-/// route value is its cost plus the violation and zone penalties.
+/// orders outside pairs are loaded there and at renewals, each stop is served as soon as it is reached and its window
+/// opens, and the route value is its cost plus the penalties for violations, excess transit times and zones.
 class Brute_force {
  public:
   Brute_force(const Problem& problem, const Objective_weights& weights) : problem_(problem), weights_(weights) {
@@ -38,19 +39,28 @@ class Brute_force {
     for (const auto& [id, route] : problem.routes()) routes_.push_back(&route);
   }
 
-  /// The route's sequence served from a start at its start depot; none when it breaks a rule.
-  std::optional<Drive> drive(const Route& route, std::span<const Order* const> visits, double start) const {
+  /// The route's sequence served from a start at its start depot; none when it breaks a rule. A renewal in `gaps`
+  /// [i] is visited before the i-th order, or before the end depot for the last entry.
+  std::optional<Drive> drive(const Route& route, std::span<const Order* const> visits, double start,
+                             std::span<const Renewal* const> gaps = {}) const {
     if (visits.empty()) return Drive{0, 0, start};
+    const auto renewal_before = [&](size_t i) { return i < gaps.size() ? gaps[i] : nullptr; };
     if (std::ssize(visits) > route.max_order_count || !keeps_assignments(route, visits)) return std::nullopt;
     const int dimensions = problem_.capacity_count();
     Quantities load{};
     double zone_cost = 0;
     double inbound = -kInfinity;
     double outbound = kInfinity;
+    // Goods for orders outside pairs, loaded at the start depot and at each renewal for the orders up to the next.
+    const auto load_for_segment = [&](size_t first) {
+      for (size_t i = first; i < visits.size() && (i == first || !renewal_before(i)); ++i) {
+        for (int d = 0; d < dimensions && !visits[i]->pair; ++d) load[d] += visits[i]->dropoff[d];
+      }
+    };
+    load_for_segment(0);
     for (const Order* order : visits) {
       if (!std::ranges::includes(route.specialties, order->specialties)) return std::nullopt;
       if (route.zone) zone_cost += route.zone->penalty_at(order->location);
-      for (int d = 0; d < dimensions && !order->pair; ++d) load[d] += order->dropoff[d];
       inbound = std::max(inbound, order->inbound_arrive_time);
       outbound = std::min(outbound, order->outbound_depart_time);
     }
@@ -77,26 +87,49 @@ class Brute_force {
       from = to;
       return clock + leg.time;
     };
+    Quantities picked{};
+    const auto renew = [&](const Renewal& renewal, size_t next) {
+      clock = go_to(renewal.depot->node) + renewal.service_time;
+      for (int d = 0; d < dimensions; ++d) load[d] -= picked[d];
+      picked = {};
+      load_for_segment(next);
+      return fits();
+    };
     for (size_t i = 0; i < visits.size(); ++i) {
       const Order& order = *visits[i];
+      if (i > 0 && renewal_before(i) && !renew(*renewal_before(i), i)) return std::nullopt;
       arrivals[i] = go_to(order.node);
       if (std::isinf(arrivals[i])) return std::nullopt;
       const double service = std::max(arrivals[i], order.time_window.earliest);
       if (service > order.time_window.hard_latest + kSlack) return std::nullopt;
       violation += std::max(service - order.time_window.latest, 0.0);
       clock = departures[i] = service + order.service_time;
-      for (int d = 0; d < dimensions; ++d) load[d] += order.pickup[d] - order.dropoff[d];
+      for (int d = 0; d < dimensions; ++d) {
+        load[d] += order.pickup[d] - order.dropoff[d];
+        if (!order.pair) picked[d] += order.pickup[d];
+      }
       if (!fits()) return std::nullopt;
     }
+    if (renewal_before(visits.size()) && !renew(*renewal_before(visits.size()), visits.size())) return std::nullopt;
     const double end = go_to(route.end_depot->node) + route.end_depot_service_time;
     if (std::isinf(end) || end > outbound + kSlack) return std::nullopt;
 
+    double excess_transit = 0;
     for (size_t second = 0; second < visits.size(); ++second) {
       const Order_pair* pair = visits[second]->pair;
       if (!pair || pair->second != visits[second]) continue;
       const size_t first = std::ranges::find(visits, pair->first) - visits.begin();
       if (first >= second) return std::nullopt;
-      if (arrivals[second] - departures[first] > pair->max_transit_time + kSlack) return std::nullopt;
+      const double transit = arrivals[second] - departures[first];
+      if (transit > pair->max_transit_time + kSlack) return std::nullopt;
+      // Beyond the direct drive, transit time costs more the longer it gets.
+      const double direct = route.impedance_calc->get_impedance(pair->first->node, pair->second->node).time;
+      const double excess = transit - direct;
+      if (direct == 0) {
+        excess_transit += transit;
+      } else if (excess > 0) {
+        excess_transit += excess * std::sqrt(excess / (direct / 4));
+      }
     }
 
     const Workday& day = route.workday;
@@ -111,24 +144,36 @@ class Brute_force {
     result.cost = rates.fixed_cost + regular * rates.cost_per_unit_time +
                   (total - regular) * rates.cost_per_unit_overtime + distance * rates.cost_per_unit_distance;
     const Penalty_costs& penalties = problem_.penalty_costs();
-    result.value = result.cost + penalties.time_penalty_cost * violation * weights_.violation_weight +
+    result.value = result.cost +
+                   penalties.time_penalty_cost *
+                       (violation * weights_.violation_weight + excess_transit * weights_.transit_weight) +
                    penalties.distance_penalty_cost * zone_cost * weights_.zone_weight;
     return result;
   }
 
-  /// The cheapest whole start of the sequence.
+  /// The cheapest whole start of the sequence, with renewals between orders wherever they help. Routes have at most
+  /// one depot of renewal.
   std::optional<Drive> best_drive(const Route& route, std::span<const Order* const> visits) const {
+    const Renewal* renewal = route.renewals.empty() ? nullptr : &route.renewals.begin()->second;
+    const unsigned gap_count = renewal && visits.size() > 1 ? static_cast<unsigned>(visits.size()) - 1 : 0;
+    std::vector<const Renewal*> gaps(visits.size() + 1);
     std::optional<Drive> best;
-    for (double start = route.workday.earliest_start.value; start <= route.workday.latest_start.value; ++start) {
-      const std::optional<Drive> driven = drive(route, visits, start);
-      if (driven && (!best || driven->value < best->value - kSlack)) best = driven;
+    for (unsigned renewals = 0; renewals < (1u << gap_count); ++renewals) {
+      for (unsigned gap = 0; gap < gap_count; ++gap) gaps[gap + 1] = renewals & (1u << gap) ? renewal : nullptr;
+      for (double start = route.workday.earliest_start.value; start <= route.workday.latest_start.value; ++start) {
+        std::optional<Drive> driven = drive(route, visits, start, gaps);
+        if (driven && (!best || driven->value < best->value - kSlack)) {
+          best = std::move(driven);
+          best->renewals = gaps;
+        }
+      }
     }
     return best;
   }
 
-  /// The most orders served, and for that many the smallest total value, with the sequences that give it: order IDs
-  /// by route, in the order of route IDs.
-  std::pair<int, double> optimum(std::vector<std::vector<int32_t>>& sequences) const {
+  /// The most orders served, and for that many the smallest total value, with the stops that give it, by route in the
+  /// order of route IDs.
+  std::pair<int, double> optimum(std::vector<std::vector<Load_item>>& sequences) const {
     const int count = static_cast<int>(orders_.size());
     const unsigned all = (1u << count) - 1;
     // The cheapest sequence of each set of orders on each route.
@@ -176,7 +221,12 @@ class Brute_force {
     assign(assign, 0, all, 0);
     sequences.assign(routes_.size(), {});
     for (size_t r = 0; r < best_sets.size(); ++r) {
-      for (const Order* order : cheapest_visits[r][best_sets[r]]) sequences[r].push_back(order->id);
+      const std::vector<const Order*>& visits = cheapest_visits[r][best_sets[r]];
+      const std::vector<const Renewal*>& renewals = cheapest[r][best_sets[r]]->renewals;
+      for (size_t i = 0; i < visits.size(); ++i) {
+        if (i < renewals.size() && renewals[i]) sequences[r].push_back({Stop_kind::kRenewal, renewals[i]->depot->id});
+        sequences[r].push_back({Stop_kind::kOrder, visits[i]->id});
+      }
     }
     return best;
   }
@@ -262,8 +312,17 @@ class Small_problem {
         --i;
       }
     }
-    // The brute force serves every stop as soon as it can, which need not give the least excess transit time.
-    weights = {.transit_weight = 0, .zone_weight = number(1, 3)};
+    weights = {.transit_weight = number(0, 1), .zone_weight = number(1, 3)};
+    // Renewals multiply the sequences by the ways to place them, so only small problems get them.
+    if (input.problem.orders().size() <= 5) {
+      for (const auto& [id, route] : input.problem.routes()) {
+        if (!chance(40)) continue;
+        Route& renewed = *input.problem.find_route(id);
+        renewed.add_renewal(*depots[pick(0, std::ssize(depots) - 1)], Duration{number(0, 4)});
+        const double capacity = number(3, 7);
+        renewed.set_capacity({capacity, capacity});
+      }
+    }
     input.problem.set_objective_params(weights);
   }
 
@@ -365,12 +424,14 @@ std::vector<std::vector<const Order*>> check_routes(const Brute_force& brute_for
   for (const auto& [id, route] : problem.routes()) {
     const Route_export exported = solution.export_route(id);
     std::vector<const Order*>& visits = routes.emplace_back();
+    std::vector<const Renewal*> gaps(exported.stops.size());
     for (const Stop_export& stop : exported.stops) {
       if (stop.kind == Stop_kind::kOrder) visits.push_back(&problem.orders().at(stop.id));
+      if (stop.kind == Stop_kind::kRenewal) gaps[visits.size()] = &route.renewals.at(stop.id);
     }
     if (exported.stops.empty()) continue;
     const double start = exported.stops.front().service_start.value - exported.stops.front().wait_time.value;
-    const std::optional<Drive> driven = brute_force.drive(route, visits, start);
+    const std::optional<Drive> driven = brute_force.drive(route, visits, start, gaps);
     EXPECT_TRUE(driven) << "route " << id << " breaks a rule";
     if (!driven) continue;
     EXPECT_NEAR(exported.cost, driven->cost, kSlack) << "route " << id;
@@ -395,7 +456,7 @@ void count_misses(unsigned seeds, Make make, int& misses) {
     ASSERT_EQ(solve.initialized().status, Status::kOk);
     const Status loaded = solve.load();
     const Brute_force brute_force(small->input.problem, small->weights);
-    std::vector<std::vector<int32_t>> optimum;
+    std::vector<std::vector<Load_item>> optimum;
     const auto [served, best] = brute_force.optimum(optimum);
     // A kept sequence that breaks a rule; the loader refuses it.
     ASSERT_EQ(loaded == Status::kOk, served >= 0);
@@ -423,8 +484,12 @@ void count_misses(unsigned seeds, Make make, int& misses) {
     fixed->input.overrides.values.clear();  // The local-orders modes take no pre-assigned orders.
     size_t index = 0;
     for (const auto& [id, route] : fixed->input.problem.routes()) {
-      for (const int32_t order_id : optimum[index]) {
-        Order& order = *fixed->input.problem.find_order(order_id);
+      for (const Load_item& item : optimum[index]) {
+        if (item.kind != Stop_kind::kOrder) {
+          fixed->input.loads[id].push_back(item);
+          continue;
+        }
+        Order& order = *fixed->input.problem.find_order(item.id);
         order.assignment_rule = Assignment_rule::kFree;
         fixed->input.preassign(order, route);
       }
@@ -448,9 +513,9 @@ TEST(BruteForce, SmallFleetsGetTheBestRoutesThatKeepEveryRule) {
   int misses = 0;
   count_misses(
       200, [](unsigned seed) { return std::make_unique<Small_problem>(seed); }, misses);
-  // The engine is a heuristic. It misses the optimum of 22 of these problems, each time where no single transfer
+  // The engine is a heuristic. It misses the optimum of 21 of these problems, each time where no single transfer
   // gains; a search that loses its way, as one that ignores its tabu list, misses more.
-  EXPECT_LE(misses, 24);
+  EXPECT_LE(misses, 23);
 }
 
 TEST(BruteForce, LimitedNeighbourListsAndLocalOrdersFindTheBestRoutes) {

@@ -151,6 +151,18 @@ class Brute_force {
     return result;
   }
 
+  /// The cheapest whole start of the sequence with these renewals.
+  std::optional<Drive> best_start(const Route& route, std::span<const Order* const> visits,
+                                  std::span<const Renewal* const> gaps) const {
+    std::optional<Drive> best;
+    for (double start = route.workday.earliest_start.value; start <= route.workday.latest_start.value; ++start) {
+      std::optional<Drive> driven = drive(route, visits, start, gaps);
+      if (driven && (!best || driven->value < best->value - kSlack)) best = std::move(driven);
+    }
+    if (best) best->renewals.assign(gaps.begin(), gaps.end());
+    return best;
+  }
+
   /// The cheapest whole start of the sequence, with renewals between orders wherever they help. Routes have at most
   /// one depot of renewal.
   std::optional<Drive> best_drive(const Route& route, std::span<const Order* const> visits) const {
@@ -160,13 +172,8 @@ class Brute_force {
     std::optional<Drive> best;
     for (unsigned renewals = 0; renewals < (1u << gap_count); ++renewals) {
       for (unsigned gap = 0; gap < gap_count; ++gap) gaps[gap + 1] = renewals & (1u << gap) ? renewal : nullptr;
-      for (double start = route.workday.earliest_start.value; start <= route.workday.latest_start.value; ++start) {
-        std::optional<Drive> driven = drive(route, visits, start, gaps);
-        if (driven && (!best || driven->value < best->value - kSlack)) {
-          best = std::move(driven);
-          best->renewals = gaps;
-        }
-      }
+      std::optional<Drive> driven = best_start(route, visits, gaps);
+      if (driven && (!best || driven->value < best->value - kSlack)) best = std::move(driven);
     }
     return best;
   }
@@ -416,9 +423,10 @@ class Small_problem {
 };
 
 /// The engine's routes driven again at the engine's own start times: each must keep every rule and cost what the
-/// engine says. Gives the routes' orders, by route in the order of route IDs.
+/// engine says, and unless the problem has soft windows no other start may be cheaper. Gives the routes' orders, by
+/// route in the order of route IDs.
 std::vector<std::vector<const Order*>> check_routes(const Brute_force& brute_force, const Problem& problem,
-                                                    const Solution& solution) {
+                                                    const Solution& solution, bool soft_windows) {
   std::vector<std::vector<const Order*>> routes;
   double value = 0;
   for (const auto& [id, route] : problem.routes()) {
@@ -435,6 +443,9 @@ std::vector<std::vector<const Order*>> check_routes(const Brute_force& brute_for
     EXPECT_TRUE(driven) << "route " << id << " breaks a rule";
     if (!driven) continue;
     EXPECT_NEAR(exported.cost, driven->cost, kSlack) << "route " << id;
+    if (!soft_windows) {
+      EXPECT_GE(brute_force.best_start(route, visits, gaps)->value, driven->value - kSlack) << "route " << id;
+    }
     value += driven->value;
   }
   EXPECT_NEAR(solution.summary().objective_value, value, kSlack);
@@ -467,7 +478,7 @@ void count_misses(unsigned seeds, Make make, int& misses) {
     ASSERT_EQ(solve.postprocess(), Status::kOk);
     check_solution(small->input.problem, solve.solution());
     const std::vector<std::vector<const Order*>> routes =
-        check_routes(brute_force, small->input.problem, solve.solution());
+        check_routes(brute_force, small->input.problem, solve.solution(), small->has_soft_windows());
     const Solution_summary summary = solve.solution().summary();
     ASSERT_LE(summary.assigned_order_count, served);
     if (summary.assigned_order_count == served) {

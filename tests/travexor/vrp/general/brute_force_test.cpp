@@ -26,6 +26,7 @@ struct Drive {
   double cost = 0;
   double start = 0;
   std::vector<const Renewal*> renewals{};  ///< Before each order, and last before the end depot.
+  size_t break_gap = 0;                    ///< The leg where the route's time-window break is taken.
 };
 
 /// The best routes of a small problem, found by trying every assignment of orders to routes, every sequence and every
@@ -41,8 +42,10 @@ class Brute_force {
 
   /// The route's sequence served from a start at its start depot; none when it breaks a rule. A renewal in `gaps`
   /// [i] is visited before the i-th order, or before the end depot for the last entry.
+  /// A route's one time-window break is taken on the leg before the `break_gap`-th order (or the end depot), as soon
+  /// as its window allows: the driver drives on while it is closed.
   std::optional<Drive> drive(const Route& route, std::span<const Order* const> visits, double start,
-                             std::span<const Renewal* const> gaps = {}) const {
+                             std::span<const Renewal* const> gaps = {}, size_t break_gap = 0) const {
     if (visits.empty()) return Drive{0, 0, start};
     const auto renewal_before = [&](size_t i) { return i < gaps.size() ? gaps[i] : nullptr; };
     if (std::ssize(visits) > route.max_order_count || !keeps_assignments(route, visits)) return std::nullopt;
@@ -80,12 +83,22 @@ class Brute_force {
     int32_t from = route.start_depot->node;
     std::vector<double> departures(visits.size());
     std::vector<double> arrivals(visits.size());
+    const Break* rest = route.breaks.empty() ? nullptr : &route.breaks.front();
+    size_t legs = 0;
+    double unpaid = 0;
+    bool rest_late = false;
     const auto go_to = [&](int32_t to) {
       const Impedance leg = route.impedance_calc->get_impedance(from, to);
       travel += leg.time;
       distance += leg.distance;
       from = to;
-      return clock + leg.time;
+      if (!rest || legs++ != break_gap) return clock + leg.time;
+      const Time_window& window = rest->time_window;
+      const double begin = std::max(clock, window.earliest - leg.time);  // Leaving the previous stop.
+      rest_late = begin > window.hard_latest + kSlack;
+      violation += std::max(begin - window.latest, 0.0);
+      if (!rest->is_paid) unpaid += rest->duration.value;
+      return begin + leg.time + rest->duration.value;
     };
     Quantities picked{};
     const auto renew = [&](const Renewal& renewal, size_t next) {
@@ -112,7 +125,7 @@ class Brute_force {
     }
     if (renewal_before(visits.size()) && !renew(*renewal_before(visits.size()), visits.size())) return std::nullopt;
     const double end = go_to(route.end_depot->node) + route.end_depot_service_time;
-    if (std::isinf(end) || end > outbound + kSlack) return std::nullopt;
+    if (std::isinf(end) || end > outbound + kSlack || rest_late) return std::nullopt;
 
     double excess_transit = 0;
     for (size_t second = 0; second < visits.size(); ++second) {
@@ -139,10 +152,11 @@ class Brute_force {
       return std::nullopt;
     }
     const Cost_params& rates = route.costs;
-    const double regular = std::min(total, day.overtime_start.value);
+    const double paid = total - unpaid;
+    const double regular = std::min(paid, day.overtime_start.value);
     Drive result{.start = start};
     result.cost = rates.fixed_cost + regular * rates.cost_per_unit_time +
-                  (total - regular) * rates.cost_per_unit_overtime + distance * rates.cost_per_unit_distance;
+                  (paid - regular) * rates.cost_per_unit_overtime + distance * rates.cost_per_unit_distance;
     const Penalty_costs& penalties = problem_.penalty_costs();
     result.value = result.cost +
                    penalties.time_penalty_cost *
@@ -153,13 +167,16 @@ class Brute_force {
 
   /// The cheapest whole start of the sequence with these renewals.
   std::optional<Drive> best_start(const Route& route, std::span<const Order* const> visits,
-                                  std::span<const Renewal* const> gaps) const {
+                                  std::span<const Renewal* const> gaps, size_t break_gap = 0) const {
     std::optional<Drive> best;
     for (double start = route.workday.earliest_start.value; start <= route.workday.latest_start.value; ++start) {
-      std::optional<Drive> driven = drive(route, visits, start, gaps);
+      std::optional<Drive> driven = drive(route, visits, start, gaps, break_gap);
       if (driven && (!best || driven->value < best->value - kSlack)) best = std::move(driven);
     }
-    if (best) best->renewals.assign(gaps.begin(), gaps.end());
+    if (best) {
+      best->renewals.assign(gaps.begin(), gaps.end());
+      best->break_gap = break_gap;
+    }
     return best;
   }
 
@@ -172,8 +189,10 @@ class Brute_force {
     std::optional<Drive> best;
     for (unsigned renewals = 0; renewals < (1u << gap_count); ++renewals) {
       for (unsigned gap = 0; gap < gap_count; ++gap) gaps[gap + 1] = renewals & (1u << gap) ? renewal : nullptr;
-      std::optional<Drive> driven = best_start(route, visits, gaps);
-      if (driven && (!best || driven->value < best->value - kSlack)) best = std::move(driven);
+      for (size_t break_gap = 0; break_gap <= (route.breaks.empty() ? 0 : visits.size()); ++break_gap) {
+        std::optional<Drive> driven = best_start(route, visits, gaps, break_gap);
+        if (driven && (!best || driven->value < best->value - kSlack)) best = std::move(driven);
+      }
     }
     return best;
   }
@@ -230,9 +249,12 @@ class Brute_force {
     for (size_t r = 0; r < best_sets.size(); ++r) {
       const std::vector<const Order*>& visits = cheapest_visits[r][best_sets[r]];
       const std::vector<const Renewal*>& renewals = cheapest[r][best_sets[r]]->renewals;
-      for (size_t i = 0; i < visits.size(); ++i) {
+      const Drive& driven = *cheapest[r][best_sets[r]];
+      for (size_t i = 0; i <= visits.size(); ++i) {
         if (i < renewals.size() && renewals[i]) sequences[r].push_back({Stop_kind::kRenewal, renewals[i]->depot->id});
-        sequences[r].push_back({Stop_kind::kOrder, visits[i]->id});
+        if (!routes_[r]->breaks.empty() && !visits.empty() && driven.break_gap == i)
+          sequences[r].push_back({Stop_kind::kBreak, routes_[r]->breaks.front().id});
+        if (i < visits.size()) sequences[r].push_back({Stop_kind::kOrder, visits[i]->id});
       }
     }
     return best;
@@ -320,7 +342,7 @@ class Small_problem {
       }
     }
     weights = {.transit_weight = number(0, 1), .zone_weight = number(1, 3)};
-    // Renewals multiply the sequences by the ways to place them, so only small problems get them.
+    // Renewals and breaks multiply the sequences by the ways to place them, so only small problems get them.
     if (input.problem.orders().size() <= 5) {
       for (const auto& [id, route] : input.problem.routes()) {
         if (!chance(40)) continue;
@@ -328,6 +350,17 @@ class Small_problem {
         renewed.add_renewal(*depots[pick(0, std::ssize(depots) - 1)], Duration{number(0, 4)});
         const double capacity = number(3, 7);
         renewed.set_capacity({capacity, capacity});
+      }
+    }
+    if (windows_ != 0 && input.problem.orders().size() <= 6) {
+      for (const auto& [id, route] : input.problem.routes()) {
+        if (!route.renewals.empty() || !chance(35)) continue;
+        Break rest{.duration = Duration{number(2, 8)}, .is_paid = chance(50)};
+        const double earliest = number(15, 50);
+        const double latest = earliest + number(0, 25);
+        rest.time_window.set(Duration{earliest}, Duration{latest},
+                             Duration{windows_ == 1 ? kInfinity : latest + (chance(50) ? 0 : number(1, 20))});
+        input.problem.find_route(id)->add_break(rest);
       }
     }
     input.problem.set_objective_params(weights);
@@ -433,18 +466,21 @@ std::vector<std::vector<const Order*>> check_routes(const Brute_force& brute_for
     const Route_export exported = solution.export_route(id);
     std::vector<const Order*>& visits = routes.emplace_back();
     std::vector<const Renewal*> gaps(exported.stops.size());
+    size_t break_gap = 0;
     for (const Stop_export& stop : exported.stops) {
       if (stop.kind == Stop_kind::kOrder) visits.push_back(&problem.orders().at(stop.id));
       if (stop.kind == Stop_kind::kRenewal) gaps[visits.size()] = &route.renewals.at(stop.id);
+      if (stop.kind == Stop_kind::kBreak) break_gap = visits.size();
     }
     if (exported.stops.empty()) continue;
     const double start = exported.stops.front().service_start.value - exported.stops.front().wait_time.value;
-    const std::optional<Drive> driven = brute_force.drive(route, visits, start, gaps);
+    const std::optional<Drive> driven = brute_force.drive(route, visits, start, gaps, break_gap);
     EXPECT_TRUE(driven) << "route " << id << " breaks a rule";
     if (!driven) continue;
     EXPECT_NEAR(exported.cost, driven->cost, kSlack) << "route " << id;
     if (!soft_windows) {
-      EXPECT_GE(brute_force.best_start(route, visits, gaps)->value, driven->value - kSlack) << "route " << id;
+      EXPECT_GE(brute_force.best_start(route, visits, gaps, break_gap)->value, driven->value - kSlack)
+          << "route " << id;
     }
     value += driven->value;
   }
@@ -472,6 +508,8 @@ void count_misses(unsigned seeds, Make make, int& misses) {
     // A kept sequence that breaks a rule; the loader refuses it.
     ASSERT_EQ(loaded == Status::kOk, served >= 0);
     if (served < 0) continue;
+    // A break that even an empty route cannot take makes the route unusable, which the solver reports.
+    if (std::ranges::any_of(solve.solution().export_routes().routes, &Route_export::violations)) continue;
 
     EXPECT_THAT(solve.construct(), testing::AnyOf(Status::kOk, Status::kRouteFixedOrderLeft));
     ASSERT_EQ(solve.improve(), Status::kOk);
@@ -524,9 +562,9 @@ TEST(BruteForce, SmallFleetsGetTheBestRoutesThatKeepEveryRule) {
   int misses = 0;
   count_misses(
       200, [](unsigned seed) { return std::make_unique<Small_problem>(seed); }, misses);
-  // The engine is a heuristic. It misses the optimum of 21 of these problems, each time where no single transfer
+  // The engine is a heuristic. It misses the optimum of 25 of these problems, each time where no single transfer
   // gains; a search that loses its way, as one that ignores its tabu list, misses more.
-  EXPECT_LE(misses, 23);
+  EXPECT_LE(misses, 26);
 }
 
 TEST(BruteForce, LimitedNeighbourListsAndLocalOrdersFindTheBestRoutes) {

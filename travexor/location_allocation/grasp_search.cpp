@@ -33,22 +33,22 @@ double GreedyAlpha(int32_t iteration, int32_t iterations) {
 
 }  // namespace
 
-GraspSearch::GraspSearch(int32_t p, uint32_t seed_base, int32_t iterations, std::span<const uint8_t> required,
-                         int32_t demand_count, const SparseRowMatrix& cost, std::span<const ReachSet> reach,
-                         TrackCancel* track_cancel, const GraspSettings& settings, StepProgressor* progressor)
-    : p_(p),
-      seed_base_(seed_base),
-      iterations_(iterations),
+GraspSearch::GraspSearch(const GraspRun& run, std::span<const uint8_t> required, const Model& model,
+                         TrackCancel* track_cancel, const GraspSettings& settings)
+    : p_(run.p),
+      seed_base_(run.seed_base),
+      iterations_(run.iterations),
       n_(static_cast<int32_t>(required.size())),
       required_(required.begin(), required.end()),
-      reach_(reach),
+      reach_(model.reach),
       track_cancel_(track_cancel),
-      progressor_(progressor),
+      progressor_(run.progressor),
       settings_(settings) {
-  if (p < 1 || n_ < 1 || reach.size() != required.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
+  if (p_ < 1 || n_ < 1 || reach_.size() != required.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
   settings_.elite_pool_size = std::max(settings_.elite_pool_size, 4);
+  const int32_t demand_count = model.problem.DemandCount();
   rows_.reserve(demand_count);
-  for (int32_t d = 0; d < demand_count; ++d) rows_.emplace_back(cost, d);
+  for (int32_t d = 0; d < demand_count; ++d) rows_.emplace_back(model.cost, d);
   required_count_ = static_cast<int32_t>(std::ranges::count_if(required_, [](uint8_t flag) { return flag != 0; }));
 }
 

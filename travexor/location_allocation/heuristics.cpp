@@ -18,26 +18,24 @@ void CheckLocatable(const Problem& problem, int32_t p) {
 
 }  // namespace
 
-std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, StepProgressor* progressor,
-                                            int32_t iterations, uint32_t seed_base, int32_t p,
-                                            const std::vector<int32_t>* required, Relinking relinking,
-                                            double stop_value, HeuristicStatistics& statistics,
-                                            const GraspSettings& settings) {
+std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, const GraspHeuristicRun& run,
+                                            HeuristicStatistics& statistics, const GraspSettings& settings) {
   const Problem& problem = model.problem;
+  GraspRun search_run = run.search;
+  const int32_t p = search_run.p;
   CheckLocatable(problem, p);
   std::vector<uint8_t> flags(problem.facilities.size());
   int32_t required_count = 0;
-  if (required) {
-    for (int32_t facility : *required) flags[facility] = 1;
+  if (run.required) {
+    for (int32_t facility : *run.required) flags[facility] = 1;
   } else {
     for (size_t f = 0; f < flags.size(); ++f) flags[f] = problem.facilities[f].type == FacilityType::kRequired;
     required_count = RequiredCount(problem);
   }
   if (std::ranges::count(flags, 1) > p) throw HrException(E_INVALIDARG, L"Invalid argument.");
-  if (problem.FacilityCount() == p || required_count == p) iterations = 1;
-  GraspSearch search(p, seed_base, iterations, flags, problem.DemandCount(), model.cost, model.reach, track_cancel,
-                     settings, progressor);
-  Allocation allocation = search.Solve(statistics, relinking, stop_value);
+  if (problem.FacilityCount() == p || required_count == p) search_run.iterations = 1;
+  GraspSearch search(search_run, flags, model, track_cancel, settings);
+  Allocation allocation = search.Solve(statistics, run.relinking, run.stop_value);
   if (!(allocation.objective < DBL_MAX)) return std::nullopt;
   return allocation;
 }
@@ -85,9 +83,11 @@ Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, c
       const auto middle = static_cast<int32_t>((low + high) * 0.5);
       if (middle == n || middle == 0) break;
       HeuristicStatistics trial;
-      const std::optional<Allocation> found =
-          RunGraspHeuristic(model, track_cancel, nullptr, 32, static_cast<uint32_t>(n * middle), middle, nullptr,
-                            Relinking::kNone, model.uncovered_cost, trial, settings);
+      const GraspHeuristicRun run{
+          .search = {.p = middle, .seed_base = static_cast<uint32_t>(n * middle), .iterations = 32},
+          .relinking = Relinking::kNone,
+          .stop_value = model.uncovered_cost};
+      const std::optional<Allocation> found = RunGraspHeuristic(model, track_cancel, run, trial, settings);
       if (found && AllDemandsCovered(model, found->first)) {
         result = *found;
         best = middle;
@@ -107,9 +107,10 @@ Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, c
     } else {
       progress.Locating(passes);
     }
-    const std::optional<Allocation> found =
-        RunGraspHeuristic(model, track_cancel, progress.progressor(), passes, static_cast<uint32_t>(n), k, nullptr,
-                          Relinking::kTowardPool, DBL_MAX, statistics, settings);
+    const GraspHeuristicRun run{
+        .search = {
+            .p = k, .seed_base = static_cast<uint32_t>(n), .iterations = passes, .progressor = progress.progressor()}};
+    const std::optional<Allocation> found = RunGraspHeuristic(model, track_cancel, run, statistics, settings);
     const bool accepted = found && (!fewest || AllDemandsCovered(model, found->first) || k == n);
     if (accepted) {
       statistics.facilities_located = k;
@@ -140,10 +141,12 @@ Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettin
     case ProblemType::kMinimizeWeightedImpedance:
     case ProblemType::kMaximizeAttendance: {
       progress.Locating(solution.iterations);
+      const GraspHeuristicRun run{.search = {.p = problem.facilities_to_locate,
+                                             .seed_base = static_cast<uint32_t>(problem.FacilityCount()),
+                                             .iterations = solution.iterations,
+                                             .progressor = progress.progressor()}};
       std::optional<Allocation> found =
-          RunGraspHeuristic(model, track_cancel, progress.progressor(), solution.iterations,
-                            static_cast<uint32_t>(problem.FacilityCount()), problem.facilities_to_locate, nullptr,
-                            Relinking::kTowardPool, DBL_MAX, solution.statistics, settings.grasp);
+          RunGraspHeuristic(model, track_cancel, run, solution.statistics, settings.grasp);
       if (found) solution.allocation = std::move(*found);
       break;
     }

@@ -206,9 +206,10 @@ Located ReoptimizeMonopolyFacilities(Model& model, TrackCancel* track_cancel, st
     model.BuildCostMatrix(ProblemType::kMaximizeCoverage, demand);
     model.impedance_ceiling = 2.0 * model.largest_cost;
     HeuristicStatistics own_statistics;
-    std::optional<Allocation> placed =
-        RunGraspHeuristic(model, track_cancel, nullptr, 32, static_cast<uint32_t>(model.problem.FacilityCount()), p,
-                          &fixed, Relinking::kTowardPool, DBL_MAX, own_statistics);
+    const GraspHeuristicRun run{
+        .search = {.p = p, .seed_base = static_cast<uint32_t>(model.problem.FacilityCount()), .iterations = 32},
+        .required = &fixed};
+    std::optional<Allocation> placed = RunGraspHeuristic(model, track_cancel, run, own_statistics);
     if (placed) selection = std::move(placed->facilities);
   }
   MarketShareSearch search(model, track_cancel, std::move(selection));

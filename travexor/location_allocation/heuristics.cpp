@@ -60,6 +60,42 @@ bool AllDemandsCovered(const Model& model, std::span<const NearestPair> first) {
   return true;
 }
 
+namespace {
+
+/// Bisects the number of facilities that covers every coverable demand point with short searches. The smallest number
+/// found, or the upper end of the last interval; `result` takes the allocation of the number found.
+int32_t BisectFacilityCount(const Model& model, TrackCancel* track_cancel, const HeuristicProgress& progress,
+                            const GraspSettings& settings, Allocation& result) {
+  const int32_t n = model.problem.FacilityCount();
+  ThrowIfCancelled(track_cancel);
+  int32_t low = std::max(1, RequiredCount(model.problem));
+  int32_t high = n;
+  int32_t best = -1;
+  bool best_covered = false;
+  while (low <= high) {
+    const auto middle = static_cast<int32_t>((low + high) * 0.5);
+    if (middle == n || middle == 0) break;
+    HeuristicStatistics trial;
+    const GraspHeuristicRun run{
+        .search = {.p = middle, .seed_base = static_cast<uint32_t>(n * middle), .iterations = 32},
+        .relinking = Relinking::kNone,
+        .stop_value = model.uncovered_cost};
+    const std::optional<Allocation> found = RunGraspHeuristic(model, track_cancel, run, trial, settings);
+    if (found && AllDemandsCovered(model, found->first)) {
+      result = *found;
+      best = middle;
+      best_covered = true;
+      high = middle - 1;
+    } else {
+      low = middle + 1;
+    }
+    progress.Step();
+  }
+  return best != -1 && best_covered ? best : high;
+}
+
+}  // namespace
+
 Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, const HeuristicProgress& progress,
                                 int32_t iterations, HeuristicStatistics& statistics, const GraspSettings& settings) {
   const Problem& problem = model.problem;
@@ -72,34 +108,8 @@ Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, c
   }
   const int32_t lower = std::max(1, RequiredCount(problem));
   Allocation result;
-  int32_t k = problem.facilities_to_locate;
-  if (fewest) {
-    ThrowIfCancelled(track_cancel);
-    int32_t low = lower;
-    int32_t high = n;
-    int32_t best = -1;
-    bool best_covered = false;
-    while (low <= high) {
-      const auto middle = static_cast<int32_t>((low + high) * 0.5);
-      if (middle == n || middle == 0) break;
-      HeuristicStatistics trial;
-      const GraspHeuristicRun run{
-          .search = {.p = middle, .seed_base = static_cast<uint32_t>(n * middle), .iterations = 32},
-          .relinking = Relinking::kNone,
-          .stop_value = model.uncovered_cost};
-      const std::optional<Allocation> found = RunGraspHeuristic(model, track_cancel, run, trial, settings);
-      if (found && AllDemandsCovered(model, found->first)) {
-        result = *found;
-        best = middle;
-        best_covered = true;
-        high = middle - 1;
-      } else {
-        low = middle + 1;
-      }
-      progress.Step();
-    }
-    k = best != -1 && best_covered ? best : high;
-  }
+  int32_t k =
+      fewest ? BisectFacilityCount(model, track_cancel, progress, settings, result) : problem.facilities_to_locate;
   int32_t passes = fewest ? 32 : iterations;
   for (int32_t pass = 1; k >= lower; ++pass) {
     if (fewest) {

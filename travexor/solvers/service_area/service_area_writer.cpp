@@ -447,19 +447,28 @@ void GenerateMergedServiceAreas(const ServiceAreaJob& job, const Outputs& output
   if (!outputs.shared_lines) result.shared_parts = {};
 }
 
+/// The jobs of a solve, and what the searches of their tasks read.
+struct FacilityJobs {
+  const std::vector<ServiceAreaJob>& jobs;
+  const Outputs& outputs;
+  Searches& searches;
+  const std::vector<BreakValues>& breaks;
+  const MergedBreaks& merged;
+};
+
 /// Runs one task of a job in the mode of generation that the settings choose, and fills the task's share of `result`,
 /// which other threads' tasks of the job fill beside it.
-void RunFacilityJob(const Task& task, const ServiceAreaJob& job, const Outputs& outputs, Searches& searches,
-                    const std::vector<BreakValues>& breaks, const MergedBreaks& merged, Raster* raster,
-                    JobResult& result) {
+void RunFacilityJob(const Task& task, const FacilityJobs& run, Raster* raster, JobResult& result) {
+  const ServiceAreaJob& job = run.jobs[task.job];
+  const Outputs& outputs = run.outputs;
   if (task.member) {
-    GenerateOverlappingServiceAreas(*task.member, job, outputs, searches, breaks, raster, result);
+    GenerateOverlappingServiceAreas(*task.member, job, outputs, run.searches, run.breaks, raster, result);
   } else if (result.shared_stream) {
-    StreamJobServiceAreas(job, searches, *result.shared_stream);
+    StreamJobServiceAreas(job, run.searches, *result.shared_stream);
   } else if (outputs.shared_polygons && outputs.merged) {
-    GenerateMergedServiceAreas(job, outputs, searches, merged, raster, result);
+    GenerateMergedServiceAreas(job, outputs, run.searches, run.merged, raster, result);
   } else {
-    GenerateJobServiceAreas(job, outputs, searches, breaks, raster, result);
+    GenerateJobServiceAreas(job, outputs, run.searches, run.breaks, raster, result);
   }
 }
 
@@ -486,128 +495,182 @@ constexpr size_t kTasksFinishedAhead = 16;
 /// Runs the tasks on a few threads, each with a raster of its own, and hands them to `take` on the calling thread, in
 /// their order, as each is done: any number of threads writes the same rows, and the first rows are written while the
 /// later tasks are still searched. `drawing` gains the time that the threads spent drawing polygons, summed.
-void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<ServiceAreaJob>& jobs, const Outputs& outputs,
-             Searches& searches, const std::vector<BreakValues>& breaks, const MergedBreaks& merged,
-             const MakeRaster& make_raster, const TaskHandlers& handlers, Stopwatch& drawing) {
-  const std::vector<Task> tasks = TasksOf(jobs, outputs);
-  std::vector<JobResult> results(jobs.size());
-  std::vector<size_t> unfinished(jobs.size(), 0);
-  for (const Task& task : tasks) ++unfinished[task.job];
-  for (size_t j = 0; j < jobs.size(); ++j) {
-    if (outputs.alone_polygons || outputs.alone_lines) results[j].parts.resize(jobs[j].size());
-    if (outputs.alone_polygons) results[j].polygons.resize(jobs[j].size());
-    if (outputs.alone_lines) results[j].lines.resize(jobs[j].size());
-    if (outputs.streamed_lines) results[j].shared_stream = std::make_unique<PartStream>(engine.view().graph());
+class JobRunner {
+ public:
+  JobRunner(SolveSession& session, Solve_base& engine, const FacilityJobs& run, const TaskHandlers& handlers)
+      : session_(session),
+        engine_(engine),
+        run_(run),
+        outputs_(run.outputs),
+        handlers_(handlers),
+        tasks_(TasksOf(run.jobs, run.outputs)),
+        results_(run.jobs.size()),
+        unfinished_(run.jobs.size(), 0),
+        surveyed_task_(FirstSurveyedTask()),
+        searched_(tasks_.size(), false),
+        done_(tasks_.size(), false),
+        surveyed_(surveyed_task_ == tasks_.size()) {
+    for (const Task& task : tasks_) ++unfinished_[task.job];
+    for (size_t j = 0; j < run.jobs.size(); ++j) {
+      if (outputs_.alone_polygons || outputs_.alone_lines) results_[j].parts.resize(run.jobs[j].size());
+      if (outputs_.alone_polygons) results_[j].polygons.resize(run.jobs[j].size());
+      if (outputs_.alone_lines) results_[j].lines.resize(run.jobs[j].size());
+      if (outputs_.streamed_lines) results_[j].shared_stream = std::make_unique<PartStream>(engine.view().graph());
+    }
   }
-  const size_t surveyed_task =
-      handlers.survey
-          ? static_cast<size_t>(
-                std::ranges::find_if(tasks, [&](const Task& task) { return task.GivesLines(outputs); }) - tasks.begin())
-          : tasks.size();
-  const bool with_polygons = outputs.alone_polygons || outputs.shared_polygons;
-  std::atomic<size_t> next = 0;
-  // Guard all that follows.
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<bool> searched(tasks.size(), false);
-  std::vector<bool> done(tasks.size(), false);
-  size_t written = 0;
-  bool surveyed = surveyed_task == tasks.size();
-  bool stopping = false;
-  std::exception_ptr failure;
-  const auto may_finish = [&](size_t t) {
-    return stopping || (t < written + kTasksFinishedAhead && (surveyed || !tasks[t].GivesLines(outputs)));
-  };
-  const auto work = [&] {
-    std::unique_ptr<Raster> raster;
-    // Under the lock.
-    const auto keep_drawing_time = [&] {
-      if (raster) drawing.Add(raster->drawing.Seconds());
-      raster.reset();
-    };
+
+  void Run(const MakeRaster& make_raster, Stopwatch& drawing) {
     try {
-      if (with_polygons) raster = make_raster();
-      for (size_t t = next++; t < tasks.size(); t = next++) {
-        engine.cancel().throw_if_cancelled();
-        const Task& task = tasks[t];
-        JobResult& result = results[task.job];
-        RunFacilityJob(task, jobs[task.job], outputs, searches, breaks, merged, raster.get(), result);
-        {
-          std::unique_lock lock(mutex);
-          searched[t] = true;
-          changed.notify_all();
-          if (handlers.finish) {
-            changed.wait(lock, [&] { return may_finish(t); });
-            if (stopping) return keep_drawing_time();
-            lock.unlock();
-            handlers.finish(task, result);
-          }
-        }
-        // The progressor is shared by the threads.
-        const std::lock_guard lock(mutex);
-        done[t] = true;
-        if (--unfinished[task.job] == 0) engine.progressor()->Step();
-        changed.notify_all();
-      }
-      const std::lock_guard lock(mutex);
-      keep_drawing_time();
+      const int count = ThreadCount(session_, tasks_.size());
+      for (int t = 0; t < count; ++t) threads_.emplace_back([&] { Work(make_raster, drawing); });
+      HandOverInOrder();
     } catch (...) {
-      const std::lock_guard lock(mutex);
-      keep_drawing_time();
-      if (!failure) failure = std::current_exception();
-      stopping = true;
-      next = tasks.size();
-      changed.notify_all();
+      Stop();
+      throw;
+    }
+    Stop();
+    if (failure_) std::rethrow_exception(failure_);
+    session_.ThrowIfCancelled();
+  }
+
+ private:
+  size_t FirstSurveyedTask() const {
+    if (!handlers_.survey) return tasks_.size();
+    return static_cast<size_t>(
+        std::ranges::find_if(tasks_, [&](const Task& task) { return task.GivesLines(outputs_); }) - tasks_.begin());
+  }
+
+  /// Under the lock.
+  bool MayFinish(size_t t) const {
+    return stopping_ || (t < written_ + kTasksFinishedAhead && (surveyed_ || !tasks_[t].GivesLines(outputs_)));
+  }
+
+  /// Under the lock.
+  void KeepDrawingTime(std::unique_ptr<Raster>& raster, Stopwatch& drawing) {
+    if (raster) drawing.Add(raster->drawing.Seconds());
+    raster.reset();
+  }
+
+  /// One thread's share: tasks one after another, until there are none or one fails.
+  void Work(const MakeRaster& make_raster, Stopwatch& drawing) {
+    std::unique_ptr<Raster> raster;
+    try {
+      if (outputs_.alone_polygons || outputs_.shared_polygons) raster = make_raster();
+      for (size_t t = next_++; t < tasks_.size(); t = next_++) {
+        if (!RunTask(t, raster, drawing)) return;
+      }
+      const std::lock_guard lock(mutex_);
+      KeepDrawingTime(raster, drawing);
+    } catch (...) {
+      const std::lock_guard lock(mutex_);
+      KeepDrawingTime(raster, drawing);
+      if (!failure_) failure_ = std::current_exception();
+      stopping_ = true;
+      next_ = tasks_.size();
+      changed_.notify_all();
       // The writer may wait for the parts of a task that fails, or that no thread will start now.
-      for (JobResult& result : results) {
+      for (JobResult& result : results_) {
         if (result.shared_stream) result.shared_stream->Close();
       }
     }
-  };
-  const auto wait_for = [&](const std::vector<bool>& flags, size_t t) {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return flags[t] || failure; });
-    return !failure;
-  };
-  const auto note = [&](auto change) {
-    const std::lock_guard lock(mutex);
-    change();
-    changed.notify_all();
-  };
-  std::vector<std::thread> threads;
-  const auto stop = [&] {
-    note([&] { stopping = true; });
-    next = tasks.size();
-    for (std::thread& thread : threads) thread.join();
-  };
-  try {
-    const int count = ThreadCount(session, tasks.size());
-    for (int t = 0; t < count; ++t) threads.emplace_back(work);
-    for (size_t t = 0; t < tasks.size(); ++t) {
-      // The threads may have searched every facility long before their rows are written.
-      session.ThrowIfCancelled();
-      if (t == surveyed_task) {
-        const auto is_searched = [&] {
-          const std::lock_guard lock(mutex);
-          return searched[t] || failure;
-        };
-        handlers.survey(tasks[t], results[tasks[t].job], is_searched);
-        if (!tasks[t].Streams(outputs) && !wait_for(searched, t)) break;
-        note([&] { surveyed = true; });
-      }
-      if (tasks[t].Streams(outputs)) handlers.stream(tasks[t], results[tasks[t].job]);
-      if (!wait_for(done, t)) break;
-      handlers.take(tasks[t], results[tasks[t].job]);
-      note([&] { written = t + 1; });
-    }
-  } catch (...) {
-    stop();
-    throw;
   }
-  stop();
-  if (failure) std::rethrow_exception(failure);
-  session.ThrowIfCancelled();
-}
+
+  /// Searches a task and finishes it once the writer has come near it; false when the run stops first.
+  bool RunTask(size_t t, std::unique_ptr<Raster>& raster, Stopwatch& drawing) {
+    engine_.cancel().throw_if_cancelled();
+    const Task& task = tasks_[t];
+    JobResult& result = results_[task.job];
+    RunFacilityJob(task, run_, raster.get(), result);
+    {
+      std::unique_lock lock(mutex_);
+      searched_[t] = true;
+      changed_.notify_all();
+      if (handlers_.finish) {
+        changed_.wait(lock, [&] { return MayFinish(t); });
+        if (stopping_) {
+          KeepDrawingTime(raster, drawing);
+          return false;
+        }
+        lock.unlock();
+        handlers_.finish(task, result);
+      }
+    }
+    // The progressor is shared by the threads.
+    const std::lock_guard lock(mutex_);
+    done_[t] = true;
+    if (--unfinished_[task.job] == 0) engine_.progressor()->Step();
+    changed_.notify_all();
+    return true;
+  }
+
+  /// On the calling thread: surveys, streams and takes the tasks in their order, each once it is ready.
+  void HandOverInOrder() {
+    for (size_t t = 0; t < tasks_.size(); ++t) {
+      // The threads may have searched every facility long before their rows are written.
+      session_.ThrowIfCancelled();
+      const Task& task = tasks_[t];
+      JobResult& result = results_[task.job];
+      if (t == surveyed_task_ && !Survey(t)) break;
+      if (task.Streams(outputs_)) handlers_.stream(task, result);
+      if (!WaitFor(done_, t)) break;
+      handlers_.take(task, result);
+      Note([&] { written_ = t + 1; });
+    }
+  }
+
+  /// False when the run failed before the task was searched.
+  bool Survey(size_t t) {
+    const auto is_searched = [&] {
+      const std::lock_guard lock(mutex_);
+      return searched_[t] || failure_;
+    };
+    handlers_.survey(tasks_[t], results_[tasks_[t].job], is_searched);
+    if (!tasks_[t].Streams(outputs_) && !WaitFor(searched_, t)) return false;
+    Note([&] { surveyed_ = true; });
+    return true;
+  }
+
+  /// Waits for the task's flag; false when the run failed first.
+  bool WaitFor(const std::vector<bool>& flags, size_t t) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return flags[t] || failure_; });
+    return !failure_;
+  }
+
+  template <class Change>
+  void Note(Change change) {
+    const std::lock_guard lock(mutex_);
+    change();
+    changed_.notify_all();
+  }
+
+  void Stop() {
+    Note([&] { stopping_ = true; });
+    next_ = tasks_.size();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  SolveSession& session_;
+  Solve_base& engine_;
+  const FacilityJobs& run_;
+  const Outputs& outputs_;
+  const TaskHandlers& handlers_;
+  const std::vector<Task> tasks_;
+  std::vector<JobResult> results_;
+  std::vector<size_t> unfinished_;
+  const size_t surveyed_task_;
+  std::atomic<size_t> next_ = 0;
+  // Guard all that follows.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> searched_;
+  std::vector<bool> done_;
+  size_t written_ = 0;
+  bool surveyed_;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::thread> threads_;
+};
 
 /// The lines of the parts cut on a few threads, a run of parts each, and handed to `take` in order: the first run as
 /// soon as it is cut, while the others still are.
@@ -857,7 +920,7 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   };
   MergedBreaks merged{.values = SortedBreaks(settings.default_breaks).values};
   if (outputs.merged && outputs.shared_polygons) merged.extra = MergedExtraReach(session, settings, merged.values);
-  RunJobs(session, engine, jobs, outputs, searches, breaks, merged, make_raster, handlers, outcome.timer);
+  JobRunner(session, engine, {jobs, outputs, searches, breaks, merged}, handlers).Run(make_raster, outcome.timer);
   // The whole features that the facilities reach make no claim that each facility is served.
   outcome.incomplete = searches.partial() && !context.unreachable_lines;
   if (!context.unreachable_lines) {

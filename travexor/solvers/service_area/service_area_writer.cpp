@@ -758,6 +758,193 @@ std::vector<EdgeIndex> EdgesOf(const Graph& graph, std::span<const ServiceAreaEd
   return EachOnce(std::move(edges));
 }
 
+/// Which outputs the settings ask for, and which of them come from searches of single facilities.
+Outputs ChooseOutputs(const ServiceAreaSettings& settings, bool reached_features) {
+  const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
+  // What some facility reaches at all is what the one search of all of them reaches: each facility's search would
+  // only reach it again.
+  const bool lines_alone = settings.overlap_lines && !reached_features;
+  return {.alone_polygons = settings.WantsPolygons() && polygons_overlap,
+          .alone_lines = settings.WantsLines() && lines_alone,
+          .shared_polygons = settings.WantsPolygons() && !polygons_overlap,
+          .shared_lines = settings.WantsLines() && !lines_alone,
+          .merged = settings.merge_similar_ranges,
+          .rings = settings.split_polygons_at_breaks,
+          .detailed = settings.output_polygons == OutputPolygonType::kDetailed,
+          .streamed_lines = settings.WantsLines() && !settings.overlap_lines && !reached_features &&
+                            !(settings.WantsPolygons() && !polygons_overlap)};
+}
+
+/// How the rasters of a solve draw: on the cells of the stored index where the network has one, else on cells of a
+/// size for the trim.
+struct PolygonDrawing {
+  PolygonSettings settings;
+  double cell = 0;
+  std::unique_ptr<StoredIndexCells> stored;
+};
+
+PolygonDrawing PreparePolygonDrawing(SolveSession& session, const ServiceAreaSettings& settings, const Outputs& outputs,
+                                     const Graph& graph, Solve_base& engine) {
+  const Ref<SpatialReference> reference = session.network().GetSpatialReference();
+  const GroundFrame frame = PolygonFrame(graph, reference.get());
+  const double trim = TrimInMapUnits(settings, reference.get());
+  PolygonDrawing drawing{
+      .settings = {.frame = frame, .trim = trim, .cancel = engine.cancel()},
+      .cell = rz::Sa_index::cell_size_for_trim(
+          graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()), frame),
+      .stored = settings.WantsPolygons() ? ReadStoredIndex(session.network(), settings) : nullptr};
+  if (settings.WantsPolygons()) {
+    drawing.settings.excluded_sources = SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources);
+    if (outputs.detailed) drawing.settings.closed_areas = AreasClosedToTravel(session, reference);
+  }
+  return drawing;
+}
+
+/// The cutter of the lines, where the settings ask for lines.
+std::optional<LineCutter> MakeLineCutter(SolveSession& session, const ServiceAreaSettings& settings, const Graph& graph,
+                                         std::optional<StreetShapes>& streets, RuntimeServiceAreaRowWriter& writer) {
+  std::optional<LineCutter> cutter;
+  if (!settings.WantsLines()) return cutter;
+  const Ref<SpatialReference> reference = session.network().GetSpatialReference();
+  cutter.emplace(settings, graph, *streets, writer.LinesReference(), writer.LinesStoreMeasures(),
+                 writer.AccumulatedCount(), writer.LinesAhead(),
+                 session.definition().GeneralizationTolerance(nullptr, reference.get()));
+  return cutter;
+}
+
+/// What the writing of a solve's tasks reads and writes to.
+struct RuntimeRun {
+  const ServiceAreaSettings& settings;
+  const Outputs& outputs;
+  const std::vector<ServiceAreaJob>& jobs;
+  const std::vector<BreakValues>& breaks;
+  const Graph& graph;
+  int threads = 1;
+  /// Whether the lines are the whole features that the facilities reach at all.
+  bool reached_features = false;
+  RuntimeServiceAreaRowWriter& writer;
+  std::optional<StreetShapes>& streets;
+  std::optional<LineCutter>& cutter;
+};
+
+/// What is done with each task beside its search: its lines cut and written, and its polygons written. `line_tasks`
+/// is the number of tasks that give lines.
+class TaskWriting {
+ public:
+  TaskWriting(const RuntimeRun& run, size_t line_tasks) : run_(run), line_tasks_(line_tasks) {}
+
+  TaskHandlers Handlers() {
+    TaskHandlers handlers;
+    if (run_.settings.WantsLines()) {
+      handlers.survey = [this](const Task& task, JobResult& result, const std::function<bool()>& searched) {
+        Survey(task, result, searched);
+      };
+    }
+    if (run_.settings.WantsLines() && !run_.reached_features) {
+      handlers.finish = [this](const Task& task, JobResult& result) { Finish(task, result); };
+    }
+    handlers.stream = [this](const Task&, JobResult& result) { Stream(result); };
+    handlers.take = [this](const Task& task, JobResult& result) { Take(task, result); };
+    return handlers;
+  }
+
+ private:
+  static std::vector<ServiceAreaEdge>& PartsOf(const Task& task, JobResult& result) {
+    return task.member ? result.parts[*task.member] : result.shared_parts;
+  }
+
+  /// Reading a street by its ID costs several times what one pass over all of them costs a street, and most solves
+  /// reach enough streets to read them all. So the pass runs while the first search does, and stops once that search
+  /// tells that few will be reached.
+  void Survey(const Task& task, JobResult& result, const std::function<bool()>& searched) {
+    const auto reaches_most = [&](size_t edges) {
+      return edges * line_tasks_ >= run_.graph.EdgeCount() / kStreetsReachedToReadAll;
+    };
+    // A search whose parts come as it goes tells early when it reaches most.
+    const PartStream* stream = task.Streams(run_.outputs) ? result.shared_stream.get() : nullptr;
+    if (run_.streets->AllRead()) return;
+    std::optional<bool> decided;
+    run_.streets->ReadAll([&] {
+      if (!decided && stream && reaches_most(stream->EdgesPut())) decided = true;
+      if (!decided && searched()) {
+        const std::vector<ServiceAreaEdge>* parts = &PartsOf(task, result);
+        decided = reaches_most(stream ? stream->EdgesPut() : EdgesOf(run_.graph, {&parts, 1}).size());
+      }
+      return decided.value_or(true);
+    });
+  }
+
+  /// Once all streets are read, the threads cut the lines of the facilities they searched.
+  void Finish(const Task& task, JobResult& result) {
+    if (task.member && run_.outputs.alone_lines && run_.streets->AllRead()) Cut(task, result);
+  }
+
+  void Stream(JobResult& result) {
+    CutAsTheyCome(
+        *run_.cutter, *result.shared_stream, run_.breaks, static_cast<size_t>(run_.threads),
+        [&](std::span<const ServiceAreaEdge> parts) {
+          if (!run_.streets->AllRead()) run_.streets->Read(EdgesOf(run_.graph, parts));
+        },
+        [&](CutLines& lines) { run_.writer.WriteServiceAreaLines(lines); });
+  }
+
+  void Take(const Task& task, JobResult& result) {
+    const Outputs& outputs = run_.outputs;
+    if (task.member && outputs.alone_polygons) run_.writer.WriteFacilityPolygons(result.polygons[*task.member]);
+    if (!task.member && outputs.shared_polygons && outputs.merged) {
+      run_.writer.WriteMergedPolygons(result.shared_polygons);
+    } else if (!task.member && outputs.shared_polygons) {
+      run_.writer.WriteJobPolygons(result.shared_polygons);
+    }
+    if (run_.settings.WantsLines() && run_.reached_features && task.last) {
+      WriteReachedFeatures(result);
+    } else if (run_.settings.WantsLines() && !run_.reached_features && task.GivesLines(outputs) &&
+               !task.Streams(outputs)) {
+      WriteLines(task, result);
+    }
+    if (task.last) result = {};
+  }
+
+  /// Each feature once for the whole job.
+  void WriteReachedFeatures(JobResult& result) {
+    std::vector<const std::vector<ServiceAreaEdge>*> parts{&result.shared_parts};
+    for (const std::vector<ServiceAreaEdge>& own : result.parts) parts.push_back(&own);
+    run_.streets->Read(EdgesOf(run_.graph, parts));
+    run_.writer.WriteUnreachableLines(parts, run_.graph, *run_.cutter);
+  }
+
+  void WriteLines(const Task& task, JobResult& result) {
+    if (const std::vector<ServiceAreaEdge>* parts = &PartsOf(task, result);
+        !run_.streets->AllRead() && !parts->empty()) {
+      run_.streets->Read(EdgesOf(run_.graph, {&parts, 1}));
+    }
+    if (task.member) {
+      if (!result.parts[*task.member].empty()) Cut(task, result);
+      run_.writer.WriteServiceAreaLines(result.lines[*task.member]);
+      result.lines[*task.member] = {};
+    } else {
+      CutAndWriteJob(result);
+    }
+  }
+
+  /// A facility's lines are cut beside the writing, by the thread that searched it; those of a whole job are cut on
+  /// all threads and written as each run of them is cut.
+  void Cut(const Task& task, JobResult& result) {
+    std::vector<ServiceAreaEdge>& parts = PartsOf(task, result);
+    result.lines[*task.member] = run_.cutter->Cut(parts, run_.breaks[run_.jobs[task.job][*task.member]]);
+    parts = {};
+  }
+
+  void CutAndWriteJob(JobResult& result) {
+    CutOnThreads(*run_.cutter, result.shared_parts, run_.breaks, run_.threads,
+                 [&](CutLines& lines) { run_.writer.WriteServiceAreaLines(lines); });
+    result.shared_parts = {};
+  }
+
+  const RuntimeRun& run_;
+  const size_t line_tasks_;
+};
+
 }  // namespace
 
 std::vector<ServiceAreaJob> BuildFacilityJobs(const ServiceAreaEngineContext& context,
@@ -792,132 +979,27 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   const Graph& graph = engine.view().graph();
   const int threads = ThreadCount(session, std::numeric_limits<size_t>::max());
   Searches searches(located, breaks, context, threads);
-
-  const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
-  // What some facility reaches at all is what the one search of all of them reaches: each facility's search would
-  // only reach it again.
-  const bool lines_alone = settings.overlap_lines && !reached_features;
-  const Outputs outputs{.alone_polygons = settings.WantsPolygons() && polygons_overlap,
-                        .alone_lines = settings.WantsLines() && lines_alone,
-                        .shared_polygons = settings.WantsPolygons() && !polygons_overlap,
-                        .shared_lines = settings.WantsLines() && !lines_alone,
-                        .merged = settings.merge_similar_ranges,
-                        .rings = settings.split_polygons_at_breaks,
-                        .detailed = settings.output_polygons == OutputPolygonType::kDetailed,
-                        .streamed_lines = settings.WantsLines() && !settings.overlap_lines && !reached_features &&
-                                          !(settings.WantsPolygons() && !polygons_overlap)};
+  const Outputs outputs = ChooseOutputs(settings, reached_features);
   engine.PrepareProgressor(static_cast<uint32_t>(jobs.size()));
 
   const Ref<SpatialReference> reference = session.network().GetSpatialReference();
-  const GroundFrame frame = PolygonFrame(graph, reference.get());
-  const double trim = TrimInMapUnits(settings, reference.get());
-  const double cell = rz::Sa_index::cell_size_for_trim(
-      graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()), frame);
-  const std::unique_ptr<StoredIndexCells> stored =
-      settings.WantsPolygons() ? ReadStoredIndex(session.network(), settings) : nullptr;
-  PolygonSettings polygon_settings{.frame = frame, .trim = trim, .cancel = engine.cancel()};
-  if (settings.WantsPolygons()) {
-    polygon_settings.excluded_sources = SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources);
-    if (outputs.detailed) polygon_settings.closed_areas = AreasClosedToTravel(session, reference);
-  }
+  const PolygonDrawing drawing = PreparePolygonDrawing(session, settings, outputs, graph, engine);
   RuntimeServiceAreaRowWriter writer(session, settings, located);
   RuntimeServiceAreaResult outcome;
   std::optional<StreetShapes> streets;
-  if (settings.WantsLines() || (settings.WantsPolygons() && !stored)) streets.emplace(session.network(), graph);
+  if (settings.WantsLines() || (settings.WantsPolygons() && !drawing.stored)) streets.emplace(session.network(), graph);
   // Without an index, polygons take the cells of the streets where they run, as an index would give them: those that
   // do not run straight between their junctions are read before any thread draws.
-  if (settings.WantsPolygons() && !stored) streets->ReadBent(reference ? reference->RadiansPerUnit() : 0, threads);
+  if (settings.WantsPolygons() && !drawing.stored)
+    streets->ReadBent(reference ? reference->RadiansPerUnit() : 0, threads);
   const MakeRaster make_raster = [&] {
-    return stored ? std::make_unique<Raster>(graph, *stored, polygon_settings)
-                  : std::make_unique<Raster>(graph, cell, *streets, polygon_settings);
+    return drawing.stored ? std::make_unique<Raster>(graph, *drawing.stored, drawing.settings)
+                          : std::make_unique<Raster>(graph, drawing.cell, *streets, drawing.settings);
   };
-  std::optional<LineCutter> cutter;
-  if (settings.WantsLines()) {
-    cutter.emplace(settings, graph, *streets, writer.LinesReference(), writer.LinesStoreMeasures(),
-                   writer.AccumulatedCount(), writer.LinesAhead(),
-                   session.definition().GeneralizationTolerance(nullptr, reference.get()));
-  }
-  const auto parts_of = [](const Task& task, JobResult& result) -> std::vector<ServiceAreaEdge>& {
-    return task.member ? result.parts[*task.member] : result.shared_parts;
-  };
-  // A facility's lines are cut beside the writing, by the thread that searched it; those of a whole job are cut on all
-  // threads and written as each run of them is cut.
-  const auto cut = [&](const Task& task, JobResult& result) {
-    std::vector<ServiceAreaEdge>& parts = parts_of(task, result);
-    result.lines[*task.member] = cutter->Cut(parts, breaks[jobs[task.job][*task.member]]);
-    parts = {};
-  };
-  const auto cut_and_write_job = [&](JobResult& result) {
-    CutOnThreads(*cutter, result.shared_parts, breaks, threads,
-                 [&](CutLines& lines) { writer.WriteServiceAreaLines(lines); });
-    result.shared_parts = {};
-  };
-
-  TaskHandlers handlers;
-  if (settings.WantsLines()) {
-    // Reading a street by its ID costs several times what one pass over all of them costs a street, and most solves
-    // reach enough streets to read them all. So the pass runs while the first search does, and stops once that search
-    // tells that few will be reached.
-    const size_t line_tasks = outputs.alone_lines ? facilities.records.size() : jobs.size();
-    handlers.survey = [&, line_tasks](const Task& task, JobResult& result, const std::function<bool()>& searched) {
-      const auto reaches_most = [&](size_t edges) {
-        return edges * line_tasks >= graph.EdgeCount() / kStreetsReachedToReadAll;
-      };
-      // A search whose parts come as it goes tells early when it reaches most.
-      const PartStream* stream = task.Streams(outputs) ? result.shared_stream.get() : nullptr;
-      if (streets->AllRead()) return;
-      std::optional<bool> decided;
-      streets->ReadAll([&] {
-        if (!decided && stream && reaches_most(stream->EdgesPut())) decided = true;
-        if (!decided && searched()) {
-          const std::vector<ServiceAreaEdge>* parts = &parts_of(task, result);
-          decided = reaches_most(stream ? stream->EdgesPut() : EdgesOf(graph, {&parts, 1}).size());
-        }
-        return decided.value_or(true);
-      });
-    };
-  }
-  if (settings.WantsLines() && !reached_features) {
-    // Once all streets are read, the threads cut the lines of the facilities they searched.
-    handlers.finish = [&](const Task& task, JobResult& result) {
-      if (task.member && outputs.alone_lines && streets->AllRead()) cut(task, result);
-    };
-  }
-  handlers.stream = [&](const Task&, JobResult& result) {
-    CutAsTheyCome(
-        *cutter, *result.shared_stream, breaks, static_cast<size_t>(threads),
-        [&](std::span<const ServiceAreaEdge> parts) {
-          if (!streets->AllRead()) streets->Read(EdgesOf(graph, parts));
-        },
-        [&](CutLines& lines) { writer.WriteServiceAreaLines(lines); });
-  };
-  handlers.take = [&](const Task& task, JobResult& result) {
-    if (task.member && outputs.alone_polygons) writer.WriteFacilityPolygons(result.polygons[*task.member]);
-    if (!task.member && outputs.shared_polygons && outputs.merged) {
-      writer.WriteMergedPolygons(result.shared_polygons);
-    } else if (!task.member && outputs.shared_polygons) {
-      writer.WriteJobPolygons(result.shared_polygons);
-    }
-    if (settings.WantsLines() && reached_features && task.last) {
-      // Each feature once for the whole job.
-      std::vector<const std::vector<ServiceAreaEdge>*> parts{&result.shared_parts};
-      for (const std::vector<ServiceAreaEdge>& own : result.parts) parts.push_back(&own);
-      streets->Read(EdgesOf(graph, parts));
-      writer.WriteUnreachableLines(parts, graph, *cutter);
-    } else if (settings.WantsLines() && !reached_features && task.GivesLines(outputs) && !task.Streams(outputs)) {
-      if (const std::vector<ServiceAreaEdge>* parts = &parts_of(task, result); !streets->AllRead() && !parts->empty()) {
-        streets->Read(EdgesOf(graph, {&parts, 1}));
-      }
-      if (task.member) {
-        if (!result.parts[*task.member].empty()) cut(task, result);
-        writer.WriteServiceAreaLines(result.lines[*task.member]);
-        result.lines[*task.member] = {};
-      } else {
-        cut_and_write_job(result);
-      }
-    }
-    if (task.last) result = {};
-  };
+  std::optional<LineCutter> cutter = MakeLineCutter(session, settings, graph, streets, writer);
+  const RuntimeRun run{settings, outputs, jobs, breaks, graph, threads, reached_features, writer, streets, cutter};
+  TaskWriting writing(run, outputs.alone_lines ? facilities.records.size() : jobs.size());
+  const TaskHandlers handlers = writing.Handlers();
   MergedBreaks merged{.values = SortedBreaks(settings.default_breaks).values};
   if (outputs.merged && outputs.shared_polygons) merged.extra = MergedExtraReach(session, settings, merged.values);
   JobRunner(session, engine, {jobs, outputs, searches, breaks, merged}, handlers).Run(make_raster, outcome.timer);

@@ -806,9 +806,13 @@ std::optional<LineCutter> MakeLineCutter(SolveSession& session, const ServiceAre
   std::optional<LineCutter> cutter;
   if (!settings.WantsLines()) return cutter;
   const Ref<SpatialReference> reference = session.network().GetSpatialReference();
-  cutter.emplace(settings, graph, *streets, writer.LinesReference(), writer.LinesStoreMeasures(),
-                 writer.AccumulatedCount(), writer.LinesAhead(),
-                 session.definition().GeneralizationTolerance(nullptr, reference.get()));
+  cutter.emplace(
+      settings, graph, *streets,
+      LineRowShapes{.reference = writer.LinesReference(),
+                    .stores_measures = writer.LinesStoreMeasures(),
+                    .accumulated = writer.AccumulatedCount(),
+                    .ahead = writer.LinesAhead(),
+                    .generalization = session.definition().GeneralizationTolerance(nullptr, reference.get())});
   return cutter;
 }
 

@@ -151,7 +151,7 @@ HRESULT RZServerServiceAreaParams::ValidateForSolve(IRZLayer* layer, IRZServerHo
     const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
     CopyServiceAreaSolverSettings(*static_cast<IRZServerServiceAreaParams*>(this),
                                   *Get(context, &IRZContext::get_Solver));
-    LoadRequestInputs(*context, host, limits, messages, cancel, L"ServiceArea",
+    LoadRequestInputs({*context, host, limits, messages, cancel}, L"ServiceArea",
                       {barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get()},
                       {{L"Facilities", facilities_.get(), L"MaxFacilities"}});
     ValidateTrimDistance(limits);

@@ -169,15 +169,15 @@ void RZServerSolverParams::LoadMembers(ObjectStream& stream) {
   TakeSettings(std::move(settings));
 }
 
-void RZServerSolverParams::LoadRequestInputs(IRZContext& context, IRZServerHost* host, IRZServerProperties& properties,
-                                             Messages* messages, TrackCancel* cancel, std::wstring_view kind,
+void RZServerSolverParams::LoadRequestInputs(const RequestChecks& checks, std::wstring_view kind,
                                              const RequestBarriers& barriers,
                                              std::initializer_list<RequestInput> inputs) const {
+  IRZServerProperties& properties = checks.limits;
   LocationLoadRequest request;
-  request.context = &context;
-  request.host = host;
-  request.messages = messages;
-  request.cancel = cancel;
+  request.context = &checks.context;
+  request.host = checks.host;
+  request.messages = checks.messages;
+  request.cancel = checks.cancel;
   properties.GetBooleanProperty(L"IgnoreNetworkLocationFields", false, &request.ignore_network_location_fields);
   request.preserve_object_id = preserve_object_id_;
   const auto load = [&](const RequestInput& input) {
@@ -191,16 +191,16 @@ void RZServerSolverParams::LoadRequestInputs(IRZContext& context, IRZServerHost*
   for (const RequestInput& input : inputs) load(input);
 }
 
-void RZServerSolverParams::ApplyForceHierarchyLimit(std::wstring_view kind, IRZServerProperties& properties,
-                                                    IRZContext& context, Messages* messages,
+void RZServerSolverParams::ApplyForceHierarchyLimit(const RequestChecks& checks, std::wstring_view kind,
                                                     std::wstring_view first_class, std::wstring_view second_class,
-                                                    const Variant& cutoff, IRZServerHost* host) {
+                                                    const Variant& cutoff) {
   const std::wstring distance = Format(L"{}_ForceHierarchyBeyondDistance", kind);
   double threshold = DBL_MAX;
-  if (properties.GetDoubleProperty(distance, DBL_MAX, &threshold) != S_OK) return;
+  if (checks.limits.GetDoubleProperty(distance, DBL_MAX, &threshold) != S_OK) return;
   int32_t units = static_cast<int32_t>(Units::kMeters);
-  properties.GetUnitsProperty(distance + L"Units", units, &units);
-  ApplyForceHierarchyDistance(threshold, units, context, messages, first_class, second_class, cutoff, host);
+  checks.limits.GetUnitsProperty(distance + L"Units", units, &units);
+  ApplyForceHierarchyDistance(threshold, units, checks.context, checks.messages, first_class, second_class, cutoff,
+                              checks.host);
 }
 
 std::optional<IsoDateTime> ReadIsoDate(const XMLSerializeData& data, std::wstring_view name) {

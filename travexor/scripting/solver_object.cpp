@@ -860,8 +860,13 @@ HRESULT GPRZSolverBase::InsertCursor(int32_t input_class, StringArray* field_nam
     std::shared_ptr<InsertCursorIds>& ids = insert_cursor_ids_[input_class];
     if (!ids) ids = std::make_shared<InsertCursorIds>();
     const std::wstring class_name = InputClassName(input_class);
-    opened->Initialize(*this, input_class, table, ExtraFieldsOf(class_name, false), field_names->Items(), append, ids,
-                       InputIdField(class_name));
+    opened->Initialize(*this,
+                       {.input_class = input_class,
+                        .analysis_class = table,
+                        .extra_fields = ExtraFieldsOf(class_name, false),
+                        .ids = ids,
+                        .input_id_field = InputIdField(class_name)},
+                       field_names->Items(), append);
     *cursor = opened;
   });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "travexor/solvers/service_area/tin/messages.h"
 

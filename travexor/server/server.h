@@ -17,6 +17,8 @@ class Messages;
 class NetworkDataset;
 class SoapMessage;
 class SolveTimeLimit;
+struct NetworkSchema;
+struct IRZServerNetworkDirections;
 class TrackCancel;
 class XMLSerializeData;
 struct IRZContext;
@@ -153,6 +155,10 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
                                            bool with_descriptions);
   /// With `per_request`, a portal-federated server describes the network anew, with the portal's travel modes.
   Ref<IRZServerNetworkDescription> DescribeNetwork(std::wstring_view layer_name, bool per_request);
+  /// The network behind a published layer, and whether the layer's solver gives directions of its routes.
+  std::pair<Ref<NetworkDataset>, bool> NetworkBehindLayer(std::wstring_view layer_name) const;
+  /// The languages and styles of directions that the server offers for the network.
+  Ref<IRZServerNetworkDirections> DescribeDirections(const NetworkSchema& schema) const;
   /// What draws the service's map; null when the host has nothing that does.
   Ref<carto::MapServer> MapServer() const;
   /// The picture of the map with the solved layer in it that the request asks for.

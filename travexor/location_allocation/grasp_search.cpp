@@ -109,13 +109,8 @@ void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, Relinking reli
   if (!random_starts) InitializeStartGains();
   for (int32_t i = 0; i < iterations_; ++i) {
     if (i > 0 && progressor_) progressor_->Step();
-    RandomGenerator generator(static_cast<uint32_t>(i + 1) * seed_base_);
+    std::vector<int32_t> solution = StartOf(i, random_starts, statistics);
     std::clock_t start = std::clock();
-    std::vector<int32_t> solution = random_starts ? RandomStart(n_, p_, required_, generator)
-                                                  : GreedyRandomizedStart(generator, GreedyAlpha(i, iterations_));
-    statistics.starting_solutions_time += SecondsSince(start);
-
-    start = std::clock();
     SwapLocalSearch search(Input(), track_cancel_, &statistics);
     search.LoadSolution(solution);
     statistics.candidate_initialization_time += SecondsSince(start);
@@ -137,42 +132,59 @@ void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, Relinking reli
     start = std::clock();
     const PoolSolution& member = pool_[guide.member];
     if (member.objective > objective) {
-      // Walk from the better current solution toward the guide.
-      if (guide.insertion.size() != guide.removal.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
-      const double before = search.CurrentObjective();
-      search.ResetSwapCount();
-      search.RunSwaps(std::move(guide.insertion), std::move(guide.removal));
-      const double after = search.Objective();
-      if (after < before) {
-        solution = search.OpenList();
-        objective = after;
-      }
+      RelinkTowardGuide(search, guide, solution, objective);
     } else {
-      // Walk from the guide toward the current solution.
-      SwapLocalSearch from_guide(Input(), track_cancel_, &statistics);
-      std::vector<int32_t> guide_solution = member.facilities;
-      const std::clock_t loading = std::clock();
-      double guide_objective = from_guide.LoadSolution(guide_solution);
-      statistics.pool_initialization_time += SecondsSince(loading);
-      std::vector<int32_t> insertion = Missing(solution, guide_solution, n_);
-      std::vector<int32_t> removal = Missing(guide_solution, solution, n_);
-      if (insertion.size() != removal.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
-      const double before = from_guide.CurrentObjective();
-      from_guide.ResetSwapCount();
-      from_guide.RunSwaps(std::move(insertion), std::move(removal));
-      const double after = from_guide.Objective();
-      if (after < before) {
-        guide_solution = from_guide.OpenList();
-        guide_objective = after;
-      }
-      solution = std::move(guide_solution);
-      objective = guide_objective;
+      RelinkFromGuide(member, solution, objective, statistics);
     }
     statistics.relinking_time += SecondsSince(start);
     UpdateElitePool(solution, objective, statistics);
   }
   if (progressor_) progressor_->Step();
   statistics.pool_creation_time += SecondsSince(pool_start);
+}
+
+std::vector<int32_t> GraspSearch::StartOf(int32_t i, bool random_starts, HeuristicStatistics& statistics) {
+  RandomGenerator generator(static_cast<uint32_t>(i + 1) * seed_base_);
+  const std::clock_t start = std::clock();
+  std::vector<int32_t> solution = random_starts ? RandomStart(n_, p_, required_, generator)
+                                                : GreedyRandomizedStart(generator, GreedyAlpha(i, iterations_));
+  statistics.starting_solutions_time += SecondsSince(start);
+  return solution;
+}
+
+void GraspSearch::RelinkTowardGuide(SwapLocalSearch& search, Guide& guide, std::vector<int32_t>& solution,
+                                    double& objective) {
+  if (guide.insertion.size() != guide.removal.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
+  const double before = search.CurrentObjective();
+  search.ResetSwapCount();
+  search.RunSwaps(std::move(guide.insertion), std::move(guide.removal));
+  const double after = search.Objective();
+  if (after < before) {
+    solution = search.OpenList();
+    objective = after;
+  }
+}
+
+void GraspSearch::RelinkFromGuide(const PoolSolution& member, std::vector<int32_t>& solution, double& objective,
+                                  HeuristicStatistics& statistics) {
+  SwapLocalSearch from_guide(Input(), track_cancel_, &statistics);
+  std::vector<int32_t> guide_solution = member.facilities;
+  const std::clock_t loading = std::clock();
+  double guide_objective = from_guide.LoadSolution(guide_solution);
+  statistics.pool_initialization_time += SecondsSince(loading);
+  std::vector<int32_t> insertion = Missing(solution, guide_solution, n_);
+  std::vector<int32_t> removal = Missing(guide_solution, solution, n_);
+  if (insertion.size() != removal.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
+  const double before = from_guide.CurrentObjective();
+  from_guide.ResetSwapCount();
+  from_guide.RunSwaps(std::move(insertion), std::move(removal));
+  const double after = from_guide.Objective();
+  if (after < before) {
+    guide_solution = from_guide.OpenList();
+    guide_objective = after;
+  }
+  solution = std::move(guide_solution);
+  objective = guide_objective;
 }
 
 std::vector<int32_t> RandomStart(int32_t n, int32_t p, std::span<const uint8_t> fixed, RandomGenerator& generator) {

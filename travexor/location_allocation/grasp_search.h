@@ -86,6 +86,13 @@ class GraspSearch {
   SearchInput Input() const;
   Allocation SolveSingleFacility() const;
   void BuildElitePool(HeuristicStatistics& statistics, Relinking relinking, double stop_value);
+  /// The start of iteration `i`: random, or greedy and randomised.
+  std::vector<int32_t> StartOf(int32_t i, bool random_starts, HeuristicStatistics& statistics);
+  /// Walks from the current solution, the better one, toward the guide; keeps the walk's end when it is better.
+  void RelinkTowardGuide(SwapLocalSearch& search, Guide& guide, std::vector<int32_t>& solution, double& objective);
+  /// Walks from the guide toward the current solution, and takes the walk's end in its place.
+  void RelinkFromGuide(const PoolSolution& member, std::vector<int32_t>& solution, double& objective,
+                       HeuristicStatistics& statistics);
   void InitializeStartGains();
   std::vector<int32_t> GreedyRandomizedStart(RandomGenerator& generator, double alpha) const;
   /// Whether a guide lists the facilities to insert and remove on the way to it, or only tells how far it is.

@@ -133,6 +133,16 @@ class CapacitatedCoverageSearch {
 
   // Facility moves.
   void RelocateFacilities();
+  /// The moves of open facilities to other sites, cheapest first.
+  struct Relocations;
+  /// Offers every open facility that changed and is not required for a move, to its own site first.
+  void OfferMovableFacilities(Relocations& relocations) const;
+  /// Offers every site that covers all of a movable facility's demand within its capacity.
+  void OfferSites(Relocations& relocations) const;
+  /// Takes the cheapest moves whose facility and site are both still free, up to the facilities to locate.
+  void ApplyRelocations(Relocations& relocations);
+  /// Moves an open facility's demand to a closed site, which opens, and closes the facility.
+  void MoveFacility(int32_t from, int32_t to);
   bool SwapOpenAndClosed();
 
   double Cost(int32_t facility, int32_t demand) const { return loads_[facility].cost_row[demand]; }

@@ -11,8 +11,7 @@
 
 namespace kovu::location_allocation {
 
-void CapacitatedCoverageSearch::RelocateFacilities() {
-  CheckCancel();
+struct CapacitatedCoverageSearch::Relocations {
   struct Relocation {
     double key;
     int32_t order;
@@ -20,31 +19,48 @@ void CapacitatedCoverageSearch::RelocateFacilities() {
     int32_t to;
     bool operator>(const Relocation& other) const { return key != other.key ? key > other.key : order > other.order; }
   };
+
+  explicit Relocations(int32_t n) : worst_key(n), admitted(n) {}
+  void Push(double key, int32_t from, int32_t to) { heap.push({key, pushed++, from, to}); }
+
   std::priority_queue<Relocation, std::vector<Relocation>, std::greater<>> heap;
   int32_t pushed = 0;
   std::vector<int32_t> movable;
-  std::vector<double> worst_key(n_);
-  std::vector<int32_t> admitted(n_);
-  std::vector<uint8_t> source_used(n_);
-  std::vector<uint8_t> site_used(n_);
+  std::vector<double> worst_key;
+  std::vector<int32_t> admitted;
+  /// Open facilities that stay where they are.
   int32_t fixed = 0;
+};
+
+void CapacitatedCoverageSearch::RelocateFacilities() {
+  CheckCancel();
+  Relocations relocations(n_);
+  OfferMovableFacilities(relocations);
+  if (relocations.movable.empty()) return;
+  OfferSites(relocations);
+  ApplyRelocations(relocations);
+}
+
+void CapacitatedCoverageSearch::OfferMovableFacilities(Relocations& relocations) const {
   for (int32_t f = 0; f < n_; ++f) {
     const FacilityLoad& load = loads_[f];
     if (!load.open) continue;
     if (!load.changed || load.required) {
-      ++fixed;
+      ++relocations.fixed;
       continue;
     }
-    movable.push_back(f);
-    worst_key[f] = load.weighted_impedance;
-    admitted[f] = 1;
-    heap.push({load.weighted_impedance, pushed++, f, f});
+    relocations.movable.push_back(f);
+    relocations.worst_key[f] = load.weighted_impedance;
+    relocations.admitted[f] = 1;
+    relocations.Push(load.weighted_impedance, f, f);
   }
-  if (movable.empty()) return;
+}
+
+void CapacitatedCoverageSearch::OfferSites(Relocations& relocations) const {
   for (int32_t site = 0; site < n_; ++site) {
     const std::vector<double> row = coverage_.AllColumns(site);
     auto value = [&](int32_t d) { return d < static_cast<int32_t>(row.size()) ? row[d] : coverage_.RowDefault(site); };
-    for (int32_t m : movable) {
+    for (int32_t m : relocations.movable) {
       if (interaction_ && !interaction_->MayCompete(site, m)) continue;
       const FacilityLoad& load = loads_[m];
       if (load.required || !load.changed || load.allocated_weight > loads_[site].capacity) continue;
@@ -58,36 +74,43 @@ void CapacitatedCoverageSearch::RelocateFacilities() {
         sum += value(d) * weights_[d];
       }
       if (!covers) continue;
-      if (sum > worst_key[m]) {
-        if (admitted[m] > p_ - fixed) continue;
-        worst_key[m] = sum;
+      if (sum > relocations.worst_key[m]) {
+        if (relocations.admitted[m] > p_ - relocations.fixed) continue;
+        relocations.worst_key[m] = sum;
       }
-      ++admitted[m];
-      heap.push({sum, pushed++, m, site});
+      ++relocations.admitted[m];
+      relocations.Push(sum, m, site);
     }
   }
-  for (int32_t k = p_ - fixed; k >= 1 && !heap.empty();) {
-    const Relocation pair = heap.top();
-    heap.pop();
+}
+
+void CapacitatedCoverageSearch::ApplyRelocations(Relocations& relocations) {
+  std::vector<uint8_t> source_used(n_);
+  std::vector<uint8_t> site_used(n_);
+  for (int32_t k = p_ - relocations.fixed; k >= 1 && !relocations.heap.empty();) {
+    const Relocations::Relocation pair = relocations.heap.top();
+    relocations.heap.pop();
     if ((pair.to != pair.from && loads_[pair.to].open) || source_used[pair.from] || site_used[pair.to]) continue;
     source_used[pair.from] = 1;
     site_used[pair.to] = 1;
-    if (pair.to != pair.from) {
-      FacilityLoad& from = loads_[pair.from];
-      FacilityLoad& to = loads_[pair.to];
-      to.open = true;
-      to.allocated = std::move(from.allocated);
-      to.allocated_weight = from.allocated_weight;
-      to.cost_row.assign(m_, default_);
-      for (const SparseRowMatrix::Cell& cell : coverage_.StoredCells(pair.to)) {
-        if (cell.column < m_) to.cost_row[cell.column] = cell.value;
-      }
-      to.changed = true;
-      Close(pair.from);
-    }
+    if (pair.to != pair.from) MoveFacility(pair.from, pair.to);
     loads_[pair.to].weighted_impedance = pair.key;
     --k;
   }
+}
+
+void CapacitatedCoverageSearch::MoveFacility(int32_t from_index, int32_t to_index) {
+  FacilityLoad& from = loads_[from_index];
+  FacilityLoad& to = loads_[to_index];
+  to.open = true;
+  to.allocated = std::move(from.allocated);
+  to.allocated_weight = from.allocated_weight;
+  to.cost_row.assign(m_, default_);
+  for (const SparseRowMatrix::Cell& cell : coverage_.StoredCells(to_index)) {
+    if (cell.column < m_) to.cost_row[cell.column] = cell.value;
+  }
+  to.changed = true;
+  Close(from_index);
 }
 
 int32_t BestSiteToOpen(std::span<const SiteOffer> offers) {

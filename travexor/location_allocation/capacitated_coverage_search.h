@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -144,6 +145,12 @@ class CapacitatedCoverageSearch {
   /// Moves an open facility's demand to a closed site, which opens, and closes the facility.
   void MoveFacility(int32_t from, int32_t to);
   bool SwapOpenAndClosed();
+  /// The weight of each demand point that no open facility has; nothing when every demand point is allocated.
+  std::optional<std::vector<double>> UnallocatedWeights() const;
+  /// What a site would cover of the unallocated weight, nearest first, within its capacity.
+  SiteOffer OfferOf(int32_t site, const std::vector<double>& residual) const;
+  /// The open facility, not required, of the least allocated weight, and of those the costliest; -1 for none.
+  int32_t FacilityToClose() const;
 
   double Cost(int32_t facility, int32_t demand) const { return loads_[facility].cost_row[demand]; }
   void CheckCancel() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <queue>
 
 #include "travexor/base/paged_array.h"
@@ -135,9 +136,7 @@ int32_t BestSiteToOpen(std::span<const SiteOffer> offers) {
   return site;
 }
 
-bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
-  CheckCancel();
-  if (n_ == p_) return false;
+std::optional<std::vector<double>> CapacitatedCoverageSearch::UnallocatedWeights() const {
   std::vector<double> residual(weights_.begin(), weights_.end());
   double allocated_total = 0.0;
   for (const FacilityLoad& load : loads_) {
@@ -145,36 +144,40 @@ bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
     for (int32_t d : load.allocated) residual[d] = 0.0;
     allocated_total += load.allocated_weight;
   }
-  if (allocated_total >= total_weight_) return false;
+  if (allocated_total >= total_weight_) return std::nullopt;
+  return residual;
+}
+
+SiteOffer CapacitatedCoverageSearch::OfferOf(int32_t site, const std::vector<double>& residual) const {
   struct Pair {
     double impedance;
     double weight;
   };
-  std::vector<SiteOffer> offers(n_);
-  for (int32_t c = 0; c < n_; ++c) {
-    SiteOffer& offer = offers[c];
-    offer.capacity = loads_[c].capacity;
-    if (loads_[c].open) {
-      offer.cost = DBL_MAX;
-      continue;
-    }
-    PagedArray<Pair> pairs;
-    for (const SparseRowMatrix::Cell& cell : coverage_.StoredCells(c)) {
-      if (cell.column < m_ && residual[cell.column] != 0) pairs.push_back({cell.value, weights_[cell.column]});
-    }
-    if (!pairs.empty()) {
-      pairs.Sort(0, static_cast<int32_t>(pairs.size()) - 1,
-                 [](const Pair& a, const Pair& b) { return a.impedance < b.impedance; });
-    }
-    double room = offer.capacity;
-    for (const Pair& pair : pairs) {
-      if (pair.weight > room) continue;
-      room -= pair.weight;
-      offer.covered += pair.weight;
-      offer.cost += pair.weight * pair.impedance;
-    }
+  SiteOffer offer;
+  offer.capacity = loads_[site].capacity;
+  if (loads_[site].open) {
+    offer.cost = DBL_MAX;
+    return offer;
   }
-  const int32_t site = BestSiteToOpen(offers);
+  PagedArray<Pair> pairs;
+  for (const SparseRowMatrix::Cell& cell : coverage_.StoredCells(site)) {
+    if (cell.column < m_ && residual[cell.column] != 0) pairs.push_back({cell.value, weights_[cell.column]});
+  }
+  if (!pairs.empty()) {
+    pairs.Sort(0, static_cast<int32_t>(pairs.size()) - 1,
+               [](const Pair& a, const Pair& b) { return a.impedance < b.impedance; });
+  }
+  double room = offer.capacity;
+  for (const Pair& pair : pairs) {
+    if (pair.weight > room) continue;
+    room -= pair.weight;
+    offer.covered += pair.weight;
+    offer.cost += pair.weight * pair.impedance;
+  }
+  return offer;
+}
+
+int32_t CapacitatedCoverageSearch::FacilityToClose() const {
   int32_t closing = -1;
   for (int32_t f = 0; f < n_; ++f) {
     const FacilityLoad& load = loads_[f];
@@ -185,6 +188,18 @@ bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
       closing = f;
     }
   }
+  return closing;
+}
+
+bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
+  CheckCancel();
+  if (n_ == p_) return false;
+  const std::optional<std::vector<double>> residual = UnallocatedWeights();
+  if (!residual) return false;
+  std::vector<SiteOffer> offers(n_);
+  for (int32_t c = 0; c < n_; ++c) offers[c] = OfferOf(c, *residual);
+  const int32_t site = BestSiteToOpen(offers);
+  const int32_t closing = FacilityToClose();
   if (site == -1 || closing == -1) return false;
   const FacilityLoad& out = loads_[closing];
   const double difference = offers[site].covered - out.allocated_weight;

@@ -1226,6 +1226,40 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   if (succeeded) (void)result.OnSolveSucceeded();
 }
 
+namespace {
+
+/// The connection to the service of the task that the object signed in to, and what the task's parameters take.
+RoutingServiceConnection ConnectionOfTask(const ServiceTask& task, SolverKind kind) {
+  const Json parameters = task.ParametersByName();
+  RoutingServiceConnection connection{.server = task.server, .rest_version = task.rest_version};
+  connection.accepted_fields = ReadAcceptedServiceFields(kind, parameters);
+  connection.flags = {
+      .accumulate_attributes = parameters.Has(L"Accumulate_Attributes"),
+      .output_type = parameters.Has(L"Output_Type"),
+      .exclude_sources_from_polygon_generation = parameters.Has(L"Exclude_Sources_from_Polygon_Generation"),
+      .polygon_detail = parameters.Has(L"Polygon_Detail")};
+  return connection;
+}
+
+/// The fleets' jobs go through the task that the object signed in to, with the script's token.
+void OpenFleetJobOfTask(const ServiceTask& task, ServiceConnectionContext& job) {
+  job.server = task.server;
+  if (const Json* parameters = task.description.IsObject() ? task.description.Find(L"parameters") : nullptr)
+    job.task_parameters = *parameters;
+}
+
+}  // namespace
+
+void GPRZSolverBase::FinishServiceTaskRequest(TaskRequest& request) const {
+  for (const wchar_t* name : {L"Save_Output_Network_Analysis_Layer", L"save_output_layer"}) {
+    if (request.Has(name)) {
+      request.Set(name, TaskValueKind::kBoolean, allow_save_layer_file_);
+      break;
+    }
+  }
+  AddServiceTaskParameters(request);
+}
+
 HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Messages& messages) {
   if (!service_task_) throw HrException(E_UNEXPECTED);
   Check(result.SetServiceResult(nullptr, static_cast<int32_t>(gp::JobStatus::kFailed)));
@@ -1234,33 +1268,11 @@ HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Message
   // back into its classes as they do into any layer's.
   ServiceSolveSteps steps = ServiceSolveSteps::Standard();
   steps.connect = [&](SolverKind kind, const RoutingServiceSource&, TrackCancel*) {
-    const Json parameters = task.ParametersByName();
-    RoutingServiceConnection connection{.server = task.server, .rest_version = task.rest_version};
-    connection.accepted_fields = ReadAcceptedServiceFields(kind, parameters);
-    connection.flags = {
-        .accumulate_attributes = parameters.Has(L"Accumulate_Attributes"),
-        .output_type = parameters.Has(L"Output_Type"),
-        .exclude_sources_from_polygon_generation = parameters.Has(L"Exclude_Sources_from_Polygon_Generation"),
-        .polygon_detail = parameters.Has(L"Polygon_Detail")};
-    return connection;
+    return ConnectionOfTask(task, kind);
   };
   steps.describe_task = [&](const RoutingServiceConnection&, std::wstring_view) { return task.description; };
-  steps.finish_request = [&](TaskRequest& request) {
-    // The service saves the solved layer as a package only when the script may save it.
-    for (const wchar_t* name : {L"Save_Output_Network_Analysis_Layer", L"save_output_layer"}) {
-      if (request.Has(name)) {
-        request.Set(name, TaskValueKind::kBoolean, allow_save_layer_file_);
-        break;
-      }
-    }
-    AddServiceTaskParameters(request);
-  };
-  // The fleets' jobs go through the task that the object signed in to, with the script's token.
-  steps.open_fleet_job = [&](ServiceConnectionContext& job) {
-    job.server = task.server;
-    if (const Json* parameters = task.description.IsObject() ? task.description.Find(L"parameters") : nullptr)
-      job.task_parameters = *parameters;
-  };
+  steps.finish_request = [&](TaskRequest& request) { FinishServiceTaskRequest(request); };
+  steps.open_fleet_job = [&](ServiceConnectionContext& job) { OpenFleetJobOfTask(task, job); };
   Ref<ServiceJobResult> job_result;
   std::optional<HrException> job_failure;
   bool job_sent = false;

@@ -178,6 +178,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual std::wstring GetServiceTaskName() const = 0;
   /// Sets the analysis's own values of a service task's parameters, after the settings that every analysis shares.
   virtual void AddServiceTaskParameters(TaskRequest& /*request*/) const {}
+  /// The service saves the solved layer as a package only when the script may save it; then the kind's own
+  /// parameters.
+  void FinishServiceTaskRequest(TaskRequest& request) const;
 
   /// The analysis's solver by its own interface; E_UNEXPECTED before Initialize or for another analysis.
   template <class I>

@@ -129,6 +129,19 @@ class CapacitatedCoverageSearch {
   void ExchangeWithBestOf(const Candidates& candidates);
   void ExchangeFirstImprovement();
   void SwapInWithinFacility();
+  /// A demand point with its impedance to one facility and its weight.
+  struct WeightedDemand;
+  /// The demand points that the facility serves, costliest first.
+  void ListServed(const FacilityLoad& load, PagedArray<WeightedDemand>& served) const;
+  /// The demand points that the facility covers and could take alone, nearest first.
+  void ListCandidates(const FacilityLoad& load, PagedArray<WeightedDemand>& candidates) const;
+  /// Swaps unassigned demand points that facility `f` is the first choice of in for its costliest served ones, where
+  /// that costs less.
+  void SwapInAt(int32_t f, PagedArray<WeightedDemand>& served, const PagedArray<WeightedDemand>& candidates);
+  /// Serves `j` in place of the first `removed` of `served`.
+  void TakeInPlaceOf(FacilityLoad& load, int32_t j, const PagedArray<WeightedDemand>& served, size_t removed);
+  /// Fills what the facility has left of its capacity with the unassigned candidates that fit, nearest first.
+  void FillFreeCapacity(FacilityLoad& load, const PagedArray<WeightedDemand>& candidates);
   void InsertUnassigned();
   void RelocateDemands();
 

@@ -10,7 +10,6 @@
 #include "travexor/location_allocation/problem.h"
 
 namespace kovu::location_allocation {
-namespace {}  // namespace
 
 bool CapacitatedCoverageSearch::ExchangeFeasible(int32_t f, int32_t d, int32_t g, int32_t e) const {
   const double wd = weights_[d];

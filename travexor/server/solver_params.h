@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "platform/framework/clone.h"
@@ -101,6 +102,9 @@ class RZServerSolverParams
   /// Turns the service's walking and forced-hierarchy distance limits into a cutoff of a route or closest-facility
   /// solver that does not use the hierarchy.
   void ApplyDistanceCutoffLimits(IRZContext& context, IRZServerProperties& properties, IRZServerHost* host);
+  /// The cutoff in the impedance's units that reaches as far as `limit`; none for an impedance of neither length
+  /// nor time.
+  std::optional<double> CutoffOfDistance(IRZSolver& solver, double limit, Units limit_units) const;
 
  protected:
   /// `settings` is a new solver of the kind, whose settings the object takes over.

@@ -93,9 +93,10 @@ int Run(const char* path) {
   const Model model(problem);
   const std::vector<uint8_t> required(problem.facilities.size());
   const int32_t n = problem.FacilityCount();
-  GraspSearch search(problem.facilities_to_locate, static_cast<uint32_t>(n),
-                     DefaultIterationCount(problem.type, n, problem.DemandCount()), required, problem.DemandCount(),
-                     model.cost, model.reach, nullptr);
+  const GraspRun run{.p = problem.facilities_to_locate,
+                     .seed_base = static_cast<uint32_t>(n),
+                     .iterations = DefaultIterationCount(problem.type, n, problem.DemandCount())};
+  GraspSearch search(run, required, model, nullptr);
   HeuristicStatistics statistics;
   const Allocation allocation = search.Solve(statistics, Relinking::kTowardPool);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

@@ -142,6 +142,70 @@ std::string XmlEscaped(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+/// The schema of one version: its object types, and the request and response of each operation.
+void AddSchema(std::string& out, const Dialect& dialect) {
+  const std::string prefix = PrefixOf(dialect.version);
+  out += fmt::format("<xs:schema targetNamespace=\"{}\" elementFormDefault=\"qualified\">",
+                     ToUtf8(XmlNamespaceUtil::MapVersionToNamespace(dialect.version)));
+  for (const ObjectType& type : kObjectTypes) {
+    if (dialect.version < type.since) continue;
+    if (type.base.empty()) {
+      out += fmt::format(
+          "<xs:complexType name=\"{}\"><xs:sequence><xs:any namespace=\"##any\" processContents=\"skip\" "
+          "minOccurs=\"0\" maxOccurs=\"unbounded\"/></xs:sequence><xs:anyAttribute processContents=\"skip\"/>"
+          "</xs:complexType>",
+          type.name);
+    } else {
+      out += fmt::format(
+          "<xs:complexType name=\"{}\"><xs:complexContent><xs:extension base=\"{}:{}\"/></xs:complexContent>"
+          "</xs:complexType>",
+          type.name, prefix, type.base);
+    }
+  }
+  for (const Operation& operation : Operations()) {
+    AddSequence(out, prefix, operation.name, operation.request);
+    AddSequence(out, prefix, std::string(operation.name) + "Response", operation.response);
+  }
+  out += "</xs:schema>";
+}
+
+/// The messages of one version, which carry its port's name.
+void AddMessages(std::string& out, const Dialect& dialect) {
+  const std::string prefix = PrefixOf(dialect.version);
+  for (const Operation& operation : Operations()) {
+    out += fmt::format(
+        "<message name=\"{0}{1}In\"><part name=\"parameters\" element=\"{2}:{1}\"/></message>"
+        "<message name=\"{0}{1}Out\"><part name=\"parameters\" element=\"{2}:{1}Response\"/></message>",
+        dialect.port, operation.name, prefix);
+  }
+}
+
+/// The operations of one version's port and their binding.
+void AddPortTypeAndBinding(std::string& out, const Dialect& dialect, const std::string& tns) {
+  out += fmt::format("<portType name=\"{}Type\">", dialect.port);
+  for (const Operation& operation : Operations()) {
+    out += fmt::format(
+        "<operation name=\"{1}\"><input message=\"{2}:{0}{1}In\"/><output message=\"{2}:{0}{1}Out\"/>"
+        "</operation>",
+        dialect.port, operation.name, tns);
+  }
+  out += fmt::format(
+      "</portType><binding name=\"{0}Binding\" type=\"{1}:{0}Type\">"
+      "<soap:binding style=\"document\" transport=\"http://schemas.xmlsoap.org/soap/http\"/>",
+      dialect.port, tns);
+  for (const Operation& operation : Operations()) {
+    out += fmt::format(
+        "<operation name=\"{}\"><soap:operation soapAction=\"\" style=\"document\"/>"
+        "<input><soap:body use=\"literal\"/></input><output><soap:body use=\"literal\"/></output></operation>",
+        operation.name);
+  }
+  out += "</binding>";
+}
+
+}  // namespace
+
 std::string ServiceDescription(std::string_view address) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -152,63 +216,11 @@ std::string ServiceDescription(std::string_view address) {
                        ToUtf8(XmlNamespaceUtil::MapVersionToNamespace(dialect.version)));
   }
   out += fmt::format(" targetNamespace=\"{}\" name=\"RZServer\"><types>", ToUtf8(ServiceNamespace()));
-  for (const Dialect& dialect : kDialects) {
-    const std::string prefix = PrefixOf(dialect.version);
-    out += fmt::format("<xs:schema targetNamespace=\"{}\" elementFormDefault=\"qualified\">",
-                       ToUtf8(XmlNamespaceUtil::MapVersionToNamespace(dialect.version)));
-    for (const ObjectType& type : kObjectTypes) {
-      if (dialect.version < type.since) continue;
-      if (type.base.empty()) {
-        out += fmt::format(
-            "<xs:complexType name=\"{}\"><xs:sequence><xs:any namespace=\"##any\" processContents=\"skip\" "
-            "minOccurs=\"0\" maxOccurs=\"unbounded\"/></xs:sequence><xs:anyAttribute processContents=\"skip\"/>"
-            "</xs:complexType>",
-            type.name);
-      } else {
-        out += fmt::format(
-            "<xs:complexType name=\"{}\"><xs:complexContent><xs:extension base=\"{}:{}\"/></xs:complexContent>"
-            "</xs:complexType>",
-            type.name, prefix, type.base);
-      }
-    }
-    for (const Operation& operation : Operations()) {
-      AddSequence(out, prefix, operation.name, operation.request);
-      AddSequence(out, prefix, std::string(operation.name) + "Response", operation.response);
-    }
-    out += "</xs:schema>";
-  }
+  for (const Dialect& dialect : kDialects) AddSchema(out, dialect);
   out += "</types>";
-  // The messages, operations and bindings of each version carry its port's name.
-  for (const Dialect& dialect : kDialects) {
-    const std::string prefix = PrefixOf(dialect.version);
-    for (const Operation& operation : Operations()) {
-      out += fmt::format(
-          "<message name=\"{0}{1}In\"><part name=\"parameters\" element=\"{2}:{1}\"/></message>"
-          "<message name=\"{0}{1}Out\"><part name=\"parameters\" element=\"{2}:{1}Response\"/></message>",
-          dialect.port, operation.name, prefix);
-    }
-  }
+  for (const Dialect& dialect : kDialects) AddMessages(out, dialect);
   const std::string tns = PrefixOf(kCurrentDocumentVersion);
-  for (const Dialect& dialect : kDialects) {
-    out += fmt::format("<portType name=\"{}Type\">", dialect.port);
-    for (const Operation& operation : Operations()) {
-      out += fmt::format(
-          "<operation name=\"{1}\"><input message=\"{2}:{0}{1}In\"/><output message=\"{2}:{0}{1}Out\"/>"
-          "</operation>",
-          dialect.port, operation.name, tns);
-    }
-    out += fmt::format(
-        "</portType><binding name=\"{0}Binding\" type=\"{1}:{0}Type\">"
-        "<soap:binding style=\"document\" transport=\"http://schemas.xmlsoap.org/soap/http\"/>",
-        dialect.port, tns);
-    for (const Operation& operation : Operations()) {
-      out += fmt::format(
-          "<operation name=\"{}\"><soap:operation soapAction=\"\" style=\"document\"/>"
-          "<input><soap:body use=\"literal\"/></input><output><soap:body use=\"literal\"/></output></operation>",
-          operation.name);
-    }
-    out += "</binding>";
-  }
+  for (const Dialect& dialect : kDialects) AddPortTypeAndBinding(out, dialect, tns);
   out += "<service name=\"RZServer\">";
   for (const Dialect& dialect : kDialects) {
     out += fmt::format("<port name=\"{0}\" binding=\"{1}:{0}Binding\"><soap:address location=\"{2}\"/></port>",

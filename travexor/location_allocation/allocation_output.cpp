@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kovu::location_allocation {
 namespace {
@@ -63,53 +64,54 @@ std::vector<Entry> Entries(const Problem& problem, const Solution& solution) {
   return entries;
 }
 
-}  // namespace
-
-AllocationOutput BuildAllocationOutput(const Model& model, const Solution& solution) {
+/// The line of one allocation of a demand point to a facility, and what it gives the demand point; nothing for one
+/// outside the cutoff or that stands for the demand point being unserved.
+std::optional<AllocationLine> LineOf(const Model& model, const Entry& entry, DemandOutput& demand_output) {
   const Problem& problem = model.problem;
   const ProblemType type = problem.type;
-  AllocationOutput output;
-  output.facilities.resize(problem.facilities.size());
-  output.demand_points.resize(problem.demand_points.size());
-  const std::vector<Entry> entries =
-      solution.allocation.facilities.empty() ? std::vector<Entry>{} : Entries(problem, solution);
-  for (const Entry& entry : entries) {
-    const DemandPoint& demand = problem.demand_points[entry.demand];
-    const double impedance = problem.Impedance(entry.facility, entry.demand);
-    if (impedance < 0 || impedance > demand.cutoff) continue;
-    DemandOutput& demand_output = output.demand_points[entry.demand];
-    AllocationLine line{entry.facility, entry.demand, 0.0, impedance, 0.0};
-    if (IsMarketShare(type)) {
-      line.weight = entry.value;
-      line.weighted_impedance = entry.value * impedance;
-      if (problem.facilities[entry.facility].type != FacilityType::kCompetitor) {
-        demand_output.allocated_weight += entry.value;
-      }
-      demand_output.allocated = true;
-    } else {
-      if (demand.group >= 0 && StandsForUnserved(model, type, demand, entry.value)) continue;
-      const double ceiling = model.impedance_ceiling;
-      if (std::abs(entry.value - ceiling) >= kCutoffTolerance && entry.value < ceiling) {
-        line.weight = type == ProblemType::kMaximizeAttendance ? AttendanceWeight(demand, impedance) : demand.weight;
-        line.weighted_impedance = line.weight * impedance;
-      } else {
-        line.weight = demand.weight;
-        line.weighted_impedance = entry.value;
-      }
-      if (!WithinCutoff(impedance, demand.cutoff)) continue;
-      demand_output.allocated = true;
-      demand_output.allocated_weight = line.weight;
+  const DemandPoint& demand = problem.demand_points[entry.demand];
+  const double impedance = problem.Impedance(entry.facility, entry.demand);
+  if (impedance < 0 || impedance > demand.cutoff) return std::nullopt;
+  AllocationLine line{entry.facility, entry.demand, 0.0, impedance, 0.0};
+  if (IsMarketShare(type)) {
+    line.weight = entry.value;
+    line.weighted_impedance = entry.value * impedance;
+    if (problem.facilities[entry.facility].type != FacilityType::kCompetitor) {
+      demand_output.allocated_weight += entry.value;
     }
-    output.allocated_weight += line.weight;
-    output.allocated_weighted_impedance += line.weighted_impedance;
-    FacilityOutput& facility = output.facilities[entry.facility];
-    ++facility.demand_count;
-    facility.weighted_impedance += line.weighted_impedance;
-    facility.impedance += impedance;
-    facility.weight += line.weight;
-    output.lines.push_back(line);
+    demand_output.allocated = true;
+    return line;
   }
-  // The facility that each demand point went to.
+  if (demand.group >= 0 && StandsForUnserved(model, type, demand, entry.value)) return std::nullopt;
+  const double ceiling = model.impedance_ceiling;
+  if (std::abs(entry.value - ceiling) >= kCutoffTolerance && entry.value < ceiling) {
+    line.weight = type == ProblemType::kMaximizeAttendance ? AttendanceWeight(demand, impedance) : demand.weight;
+    line.weighted_impedance = line.weight * impedance;
+  } else {
+    line.weight = demand.weight;
+    line.weighted_impedance = entry.value;
+  }
+  if (!WithinCutoff(impedance, demand.cutoff)) return std::nullopt;
+  demand_output.allocated = true;
+  demand_output.allocated_weight = line.weight;
+  return line;
+}
+
+void AddLine(const AllocationLine& line, AllocationOutput& output) {
+  output.allocated_weight += line.weight;
+  output.allocated_weighted_impedance += line.weighted_impedance;
+  FacilityOutput& facility = output.facilities[line.facility];
+  ++facility.demand_count;
+  facility.weighted_impedance += line.weighted_impedance;
+  facility.impedance += line.impedance;
+  facility.weight += line.weight;
+  output.lines.push_back(line);
+}
+
+/// The facility that each demand point went to; the weight of those that went to none.
+void AssignDemandPoints(const Model& model, const Solution& solution, AllocationOutput& output) {
+  const Problem& problem = model.problem;
+  const ProblemType type = problem.type;
   for (int32_t d = 0; d < problem.DemandCount(); ++d) {
     DemandOutput& demand_output = output.demand_points[d];
     const DemandPoint& demand = problem.demand_points[d];
@@ -132,6 +134,10 @@ AllocationOutput BuildAllocationOutput(const Model& model, const Solution& solut
       output.unallocated_weight += demand.weight;
     }
   }
+}
+
+/// Required and competing facilities keep their type; a candidate that serves a demand point is chosen.
+void SetFacilityTypes(const Problem& problem, AllocationOutput& output) {
   for (size_t f = 0; f < problem.facilities.size(); ++f) {
     FacilityOutput& facility = output.facilities[f];
     const FacilityType input = problem.facilities[f].type;
@@ -142,6 +148,24 @@ AllocationOutput BuildAllocationOutput(const Model& model, const Solution& solut
     facility.type = facility.demand_count > 0 ? FacilityType::kChosen : FacilityType::kCandidate;
     if (facility.demand_count > 0) ++output.chosen_count;
   }
+}
+
+}  // namespace
+
+AllocationOutput BuildAllocationOutput(const Model& model, const Solution& solution) {
+  const Problem& problem = model.problem;
+  AllocationOutput output;
+  output.facilities.resize(problem.facilities.size());
+  output.demand_points.resize(problem.demand_points.size());
+  const std::vector<Entry> entries =
+      solution.allocation.facilities.empty() ? std::vector<Entry>{} : Entries(problem, solution);
+  for (const Entry& entry : entries) {
+    if (const std::optional<AllocationLine> line = LineOf(model, entry, output.demand_points[entry.demand])) {
+      AddLine(*line, output);
+    }
+  }
+  AssignDemandPoints(model, solution, output);
+  SetFacilityTypes(problem, output);
   return output;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -128,12 +129,41 @@ class CapacitatedCoverageSearch {
   void ExchangeWithBestOf(const Candidates& candidates);
   void ExchangeFirstImprovement();
   void SwapInWithinFacility();
+  /// A demand point with its impedance to one facility and its weight.
+  struct WeightedDemand;
+  /// The demand points that the facility serves, costliest first.
+  void ListServed(const FacilityLoad& load, PagedArray<WeightedDemand>& served) const;
+  /// The demand points that the facility covers and could take alone, nearest first.
+  void ListCandidates(const FacilityLoad& load, PagedArray<WeightedDemand>& candidates) const;
+  /// Swaps unassigned demand points that facility `f` is the first choice of in for its costliest served ones, where
+  /// that costs less.
+  void SwapInAt(int32_t f, PagedArray<WeightedDemand>& served, const PagedArray<WeightedDemand>& candidates);
+  /// Serves `j` in place of the first `removed` of `served`.
+  void TakeInPlaceOf(FacilityLoad& load, int32_t j, const PagedArray<WeightedDemand>& served, size_t removed);
+  /// Fills what the facility has left of its capacity with the unassigned candidates that fit, nearest first.
+  void FillFreeCapacity(FacilityLoad& load, const PagedArray<WeightedDemand>& candidates);
   void InsertUnassigned();
   void RelocateDemands();
 
   // Facility moves.
   void RelocateFacilities();
+  /// The moves of open facilities to other sites, cheapest first.
+  struct Relocations;
+  /// Offers every open facility that changed and is not required for a move, to its own site first.
+  void OfferMovableFacilities(Relocations& relocations) const;
+  /// Offers every site that covers all of a movable facility's demand within its capacity.
+  void OfferSites(Relocations& relocations) const;
+  /// Takes the cheapest moves whose facility and site are both still free, up to the facilities to locate.
+  void ApplyRelocations(Relocations& relocations);
+  /// Moves an open facility's demand to a closed site, which opens, and closes the facility.
+  void MoveFacility(int32_t from, int32_t to);
   bool SwapOpenAndClosed();
+  /// The weight of each demand point that no open facility has; nothing when every demand point is allocated.
+  std::optional<std::vector<double>> UnallocatedWeights() const;
+  /// What a site would cover of the unallocated weight, nearest first, within its capacity.
+  SiteOffer OfferOf(int32_t site, const std::vector<double>& residual) const;
+  /// The open facility, not required, of the least allocated weight, and of those the costliest; -1 for none.
+  int32_t FacilityToClose() const;
 
   double Cost(int32_t facility, int32_t demand) const { return loads_[facility].cost_row[demand]; }
   void CheckCancel() const;

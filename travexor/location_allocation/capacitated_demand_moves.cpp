@@ -10,15 +10,6 @@
 #include "travexor/location_allocation/problem.h"
 
 namespace kovu::location_allocation {
-namespace {
-
-struct WeightedDemand {
-  int32_t demand;
-  double impedance;
-  double weight;
-};
-
-}  // namespace
 
 bool CapacitatedCoverageSearch::ExchangeFeasible(int32_t f, int32_t d, int32_t g, int32_t e) const {
   const double wd = weights_[d];
@@ -112,77 +103,102 @@ void CapacitatedCoverageSearch::ExchangeFirstImprovement() {
   }
 }
 
+struct CapacitatedCoverageSearch::WeightedDemand {
+  int32_t demand;
+  double impedance;
+  double weight;
+};
+
 void CapacitatedCoverageSearch::SwapInWithinFacility() {
   CheckCancel();
   if (equal_weights_ || assigned_count_ == m_) return;
   PagedArray<WeightedDemand> served;
   PagedArray<WeightedDemand> candidates;
-  auto list_served = [&](const FacilityLoad& load) {
-    served.Clear();
-    for (int32_t e : load.allocated) served.push_back({e, load.cost_row[e], weights_[e]});
-    if (!served.empty()) {
-      served.Sort(0, static_cast<int32_t>(served.size()) - 1,
-                  [](const WeightedDemand& a, const WeightedDemand& b) { return a.impedance > b.impedance; });
-    }
-  };
   for (int32_t f : open_list_) {
-    FacilityLoad& load = loads_[f];
-    list_served(load);
-    double most_costly = -1.0;
-    for (const WeightedDemand& entry : served) most_costly = std::max(most_costly, entry.impedance);
-    candidates.Clear();
-    for (int32_t j = 0; j < m_; ++j) {
-      if (load.cost_row[j] != default_ && weights_[j] <= load.capacity) {
-        candidates.push_back({j, load.cost_row[j], weights_[j]});
-      }
-    }
+    ListServed(loads_[f], served);
+    ListCandidates(loads_[f], candidates);
     if (candidates.empty()) continue;
-    candidates.Sort(0, static_cast<int32_t>(candidates.size()) - 1,
-                    [](const WeightedDemand& a, const WeightedDemand& b) { return a.impedance < b.impedance; });
-    double remaining = load.weighted_impedance;
-    for (const WeightedDemand& entry : candidates) {
-      if (entry.impedance > most_costly) break;
-      const int32_t j = entry.demand;
-      if (assigned_[j]) {
-        remaining -= entry.impedance * entry.weight;
-        continue;
-      }
-      if (slots_[j].First() != f) continue;
-      if (entry.weight * entry.impedance > remaining) break;
-      size_t removed = 0;
-      double removed_weight = 0.0;
-      double removed_cost = 0.0;
-      while (removed < served.size() && std::abs(removed_weight + load.Free() - entry.weight) > kCutoffTolerance) {
-        removed_weight += served[removed].weight;
-        removed_cost += served[removed].weight * served[removed].impedance;
-        ++removed;
-      }
-      const double room = removed_weight + load.Free();
-      if (entry.weight > room && std::abs(room - entry.weight) > kCutoffTolerance) continue;
-      if (entry.weight * entry.impedance >= removed_cost) continue;
-      load.changed = true;
-      assigned_[j] = 1;
-      for (size_t r = 0; r < removed; ++r) assigned_[served[r].demand] = 0;
-      load.allocated.assign(1, j);
-      for (size_t r = removed; r < served.size(); ++r) load.allocated.push_back(served[r].demand);
-      load.allocated_weight = 0.0;
-      load.weighted_impedance = 0.0;
-      for (int32_t e : load.allocated) {
-        load.allocated_weight += weights_[e];
-        load.weighted_impedance += weights_[e] * load.cost_row[e];
-      }
-      if (load.capacity > load.allocated_weight) {
-        for (const WeightedDemand& extra : candidates) {
-          if (assigned_[extra.demand] || load.cost_row[extra.demand] == default_) continue;
-          if (extra.weight + load.allocated_weight - load.capacity <= kCutoffTolerance) {
-            load.allocated.push_back(extra.demand);
-            load.allocated_weight += extra.weight;
-            load.weighted_impedance += extra.weight * extra.impedance;
-            assigned_[extra.demand] = 1;
-          }
-        }
-      }
-      list_served(load);
+    SwapInAt(f, served, candidates);
+  }
+}
+
+void CapacitatedCoverageSearch::ListServed(const FacilityLoad& load, PagedArray<WeightedDemand>& served) const {
+  served.Clear();
+  for (int32_t e : load.allocated) served.push_back({e, load.cost_row[e], weights_[e]});
+  if (!served.empty()) {
+    served.Sort(0, static_cast<int32_t>(served.size()) - 1,
+                [](const WeightedDemand& a, const WeightedDemand& b) { return a.impedance > b.impedance; });
+  }
+}
+
+void CapacitatedCoverageSearch::ListCandidates(const FacilityLoad& load, PagedArray<WeightedDemand>& candidates) const {
+  candidates.Clear();
+  for (int32_t j = 0; j < m_; ++j) {
+    if (load.cost_row[j] != default_ && weights_[j] <= load.capacity) {
+      candidates.push_back({j, load.cost_row[j], weights_[j]});
+    }
+  }
+  if (candidates.empty()) return;
+  candidates.Sort(0, static_cast<int32_t>(candidates.size()) - 1,
+                  [](const WeightedDemand& a, const WeightedDemand& b) { return a.impedance < b.impedance; });
+}
+
+void CapacitatedCoverageSearch::SwapInAt(int32_t f, PagedArray<WeightedDemand>& served,
+                                         const PagedArray<WeightedDemand>& candidates) {
+  FacilityLoad& load = loads_[f];
+  double most_costly = -1.0;
+  for (const WeightedDemand& entry : served) most_costly = std::max(most_costly, entry.impedance);
+  double remaining = load.weighted_impedance;
+  for (const WeightedDemand& entry : candidates) {
+    if (entry.impedance > most_costly) break;
+    const int32_t j = entry.demand;
+    if (assigned_[j]) {
+      remaining -= entry.impedance * entry.weight;
+      continue;
+    }
+    if (slots_[j].First() != f) continue;
+    if (entry.weight * entry.impedance > remaining) break;
+    // The costliest served points that make room for it.
+    size_t removed = 0;
+    double removed_weight = 0.0;
+    double removed_cost = 0.0;
+    while (removed < served.size() && std::abs(removed_weight + load.Free() - entry.weight) > kCutoffTolerance) {
+      removed_weight += served[removed].weight;
+      removed_cost += served[removed].weight * served[removed].impedance;
+      ++removed;
+    }
+    const double room = removed_weight + load.Free();
+    if (entry.weight > room && std::abs(room - entry.weight) > kCutoffTolerance) continue;
+    if (entry.weight * entry.impedance >= removed_cost) continue;
+    TakeInPlaceOf(load, j, served, removed);
+    if (load.capacity > load.allocated_weight) FillFreeCapacity(load, candidates);
+    ListServed(load, served);
+  }
+}
+
+void CapacitatedCoverageSearch::TakeInPlaceOf(FacilityLoad& load, int32_t j, const PagedArray<WeightedDemand>& served,
+                                              size_t removed) {
+  load.changed = true;
+  assigned_[j] = 1;
+  for (size_t r = 0; r < removed; ++r) assigned_[served[r].demand] = 0;
+  load.allocated.assign(1, j);
+  for (size_t r = removed; r < served.size(); ++r) load.allocated.push_back(served[r].demand);
+  load.allocated_weight = 0.0;
+  load.weighted_impedance = 0.0;
+  for (int32_t e : load.allocated) {
+    load.allocated_weight += weights_[e];
+    load.weighted_impedance += weights_[e] * load.cost_row[e];
+  }
+}
+
+void CapacitatedCoverageSearch::FillFreeCapacity(FacilityLoad& load, const PagedArray<WeightedDemand>& candidates) {
+  for (const WeightedDemand& extra : candidates) {
+    if (assigned_[extra.demand] || load.cost_row[extra.demand] == default_) continue;
+    if (extra.weight + load.allocated_weight - load.capacity <= kCutoffTolerance) {
+      load.allocated.push_back(extra.demand);
+      load.allocated_weight += extra.weight;
+      load.weighted_impedance += extra.weight * extra.impedance;
+      assigned_[extra.demand] = 1;
     }
   }
 }

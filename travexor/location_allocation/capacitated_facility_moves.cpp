@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <queue>
 
 #include "travexor/base/paged_array.h"
@@ -11,8 +12,7 @@
 
 namespace kovu::location_allocation {
 
-void CapacitatedCoverageSearch::RelocateFacilities() {
-  CheckCancel();
+struct CapacitatedCoverageSearch::Relocations {
   struct Relocation {
     double key;
     int32_t order;
@@ -20,31 +20,48 @@ void CapacitatedCoverageSearch::RelocateFacilities() {
     int32_t to;
     bool operator>(const Relocation& other) const { return key != other.key ? key > other.key : order > other.order; }
   };
+
+  explicit Relocations(int32_t n) : worst_key(n), admitted(n) {}
+  void Push(double key, int32_t from, int32_t to) { heap.push({key, pushed++, from, to}); }
+
   std::priority_queue<Relocation, std::vector<Relocation>, std::greater<>> heap;
   int32_t pushed = 0;
   std::vector<int32_t> movable;
-  std::vector<double> worst_key(n_);
-  std::vector<int32_t> admitted(n_);
-  std::vector<uint8_t> source_used(n_);
-  std::vector<uint8_t> site_used(n_);
+  std::vector<double> worst_key;
+  std::vector<int32_t> admitted;
+  /// Open facilities that stay where they are.
   int32_t fixed = 0;
+};
+
+void CapacitatedCoverageSearch::RelocateFacilities() {
+  CheckCancel();
+  Relocations relocations(n_);
+  OfferMovableFacilities(relocations);
+  if (relocations.movable.empty()) return;
+  OfferSites(relocations);
+  ApplyRelocations(relocations);
+}
+
+void CapacitatedCoverageSearch::OfferMovableFacilities(Relocations& relocations) const {
   for (int32_t f = 0; f < n_; ++f) {
     const FacilityLoad& load = loads_[f];
     if (!load.open) continue;
     if (!load.changed || load.required) {
-      ++fixed;
+      ++relocations.fixed;
       continue;
     }
-    movable.push_back(f);
-    worst_key[f] = load.weighted_impedance;
-    admitted[f] = 1;
-    heap.push({load.weighted_impedance, pushed++, f, f});
+    relocations.movable.push_back(f);
+    relocations.worst_key[f] = load.weighted_impedance;
+    relocations.admitted[f] = 1;
+    relocations.Push(load.weighted_impedance, f, f);
   }
-  if (movable.empty()) return;
+}
+
+void CapacitatedCoverageSearch::OfferSites(Relocations& relocations) const {
   for (int32_t site = 0; site < n_; ++site) {
     const std::vector<double> row = coverage_.AllColumns(site);
     auto value = [&](int32_t d) { return d < static_cast<int32_t>(row.size()) ? row[d] : coverage_.RowDefault(site); };
-    for (int32_t m : movable) {
+    for (int32_t m : relocations.movable) {
       if (interaction_ && !interaction_->MayCompete(site, m)) continue;
       const FacilityLoad& load = loads_[m];
       if (load.required || !load.changed || load.allocated_weight > loads_[site].capacity) continue;
@@ -58,36 +75,43 @@ void CapacitatedCoverageSearch::RelocateFacilities() {
         sum += value(d) * weights_[d];
       }
       if (!covers) continue;
-      if (sum > worst_key[m]) {
-        if (admitted[m] > p_ - fixed) continue;
-        worst_key[m] = sum;
+      if (sum > relocations.worst_key[m]) {
+        if (relocations.admitted[m] > p_ - relocations.fixed) continue;
+        relocations.worst_key[m] = sum;
       }
-      ++admitted[m];
-      heap.push({sum, pushed++, m, site});
+      ++relocations.admitted[m];
+      relocations.Push(sum, m, site);
     }
   }
-  for (int32_t k = p_ - fixed; k >= 1 && !heap.empty();) {
-    const Relocation pair = heap.top();
-    heap.pop();
+}
+
+void CapacitatedCoverageSearch::ApplyRelocations(Relocations& relocations) {
+  std::vector<uint8_t> source_used(n_);
+  std::vector<uint8_t> site_used(n_);
+  for (int32_t k = p_ - relocations.fixed; k >= 1 && !relocations.heap.empty();) {
+    const Relocations::Relocation pair = relocations.heap.top();
+    relocations.heap.pop();
     if ((pair.to != pair.from && loads_[pair.to].open) || source_used[pair.from] || site_used[pair.to]) continue;
     source_used[pair.from] = 1;
     site_used[pair.to] = 1;
-    if (pair.to != pair.from) {
-      FacilityLoad& from = loads_[pair.from];
-      FacilityLoad& to = loads_[pair.to];
-      to.open = true;
-      to.allocated = std::move(from.allocated);
-      to.allocated_weight = from.allocated_weight;
-      to.cost_row.assign(m_, default_);
-      for (const SparseRowMatrix::Cell& cell : coverage_.StoredCells(pair.to)) {
-        if (cell.column < m_) to.cost_row[cell.column] = cell.value;
-      }
-      to.changed = true;
-      Close(pair.from);
-    }
+    if (pair.to != pair.from) MoveFacility(pair.from, pair.to);
     loads_[pair.to].weighted_impedance = pair.key;
     --k;
   }
+}
+
+void CapacitatedCoverageSearch::MoveFacility(int32_t from_index, int32_t to_index) {
+  FacilityLoad& from = loads_[from_index];
+  FacilityLoad& to = loads_[to_index];
+  to.open = true;
+  to.allocated = std::move(from.allocated);
+  to.allocated_weight = from.allocated_weight;
+  to.cost_row.assign(m_, default_);
+  for (const SparseRowMatrix::Cell& cell : coverage_.StoredCells(to_index)) {
+    if (cell.column < m_) to.cost_row[cell.column] = cell.value;
+  }
+  to.changed = true;
+  Close(from_index);
 }
 
 int32_t BestSiteToOpen(std::span<const SiteOffer> offers) {
@@ -112,9 +136,7 @@ int32_t BestSiteToOpen(std::span<const SiteOffer> offers) {
   return site;
 }
 
-bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
-  CheckCancel();
-  if (n_ == p_) return false;
+std::optional<std::vector<double>> CapacitatedCoverageSearch::UnallocatedWeights() const {
   std::vector<double> residual(weights_.begin(), weights_.end());
   double allocated_total = 0.0;
   for (const FacilityLoad& load : loads_) {
@@ -122,36 +144,40 @@ bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
     for (int32_t d : load.allocated) residual[d] = 0.0;
     allocated_total += load.allocated_weight;
   }
-  if (allocated_total >= total_weight_) return false;
+  if (allocated_total >= total_weight_) return std::nullopt;
+  return residual;
+}
+
+SiteOffer CapacitatedCoverageSearch::OfferOf(int32_t site, const std::vector<double>& residual) const {
   struct Pair {
     double impedance;
     double weight;
   };
-  std::vector<SiteOffer> offers(n_);
-  for (int32_t c = 0; c < n_; ++c) {
-    SiteOffer& offer = offers[c];
-    offer.capacity = loads_[c].capacity;
-    if (loads_[c].open) {
-      offer.cost = DBL_MAX;
-      continue;
-    }
-    PagedArray<Pair> pairs;
-    for (const SparseRowMatrix::Cell& cell : coverage_.StoredCells(c)) {
-      if (cell.column < m_ && residual[cell.column] != 0) pairs.push_back({cell.value, weights_[cell.column]});
-    }
-    if (!pairs.empty()) {
-      pairs.Sort(0, static_cast<int32_t>(pairs.size()) - 1,
-                 [](const Pair& a, const Pair& b) { return a.impedance < b.impedance; });
-    }
-    double room = offer.capacity;
-    for (const Pair& pair : pairs) {
-      if (pair.weight > room) continue;
-      room -= pair.weight;
-      offer.covered += pair.weight;
-      offer.cost += pair.weight * pair.impedance;
-    }
+  SiteOffer offer;
+  offer.capacity = loads_[site].capacity;
+  if (loads_[site].open) {
+    offer.cost = DBL_MAX;
+    return offer;
   }
-  const int32_t site = BestSiteToOpen(offers);
+  PagedArray<Pair> pairs;
+  for (const SparseRowMatrix::Cell& cell : coverage_.StoredCells(site)) {
+    if (cell.column < m_ && residual[cell.column] != 0) pairs.push_back({cell.value, weights_[cell.column]});
+  }
+  if (!pairs.empty()) {
+    pairs.Sort(0, static_cast<int32_t>(pairs.size()) - 1,
+               [](const Pair& a, const Pair& b) { return a.impedance < b.impedance; });
+  }
+  double room = offer.capacity;
+  for (const Pair& pair : pairs) {
+    if (pair.weight > room) continue;
+    room -= pair.weight;
+    offer.covered += pair.weight;
+    offer.cost += pair.weight * pair.impedance;
+  }
+  return offer;
+}
+
+int32_t CapacitatedCoverageSearch::FacilityToClose() const {
   int32_t closing = -1;
   for (int32_t f = 0; f < n_; ++f) {
     const FacilityLoad& load = loads_[f];
@@ -162,6 +188,18 @@ bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
       closing = f;
     }
   }
+  return closing;
+}
+
+bool CapacitatedCoverageSearch::SwapOpenAndClosed() {
+  CheckCancel();
+  if (n_ == p_) return false;
+  const std::optional<std::vector<double>> residual = UnallocatedWeights();
+  if (!residual) return false;
+  std::vector<SiteOffer> offers(n_);
+  for (int32_t c = 0; c < n_; ++c) offers[c] = OfferOf(c, *residual);
+  const int32_t site = BestSiteToOpen(offers);
+  const int32_t closing = FacilityToClose();
   if (site == -1 || closing == -1) return false;
   const FacilityLoad& out = loads_[closing];
   const double difference = offers[site].covered - out.allocated_weight;

@@ -33,22 +33,22 @@ double GreedyAlpha(int32_t iteration, int32_t iterations) {
 
 }  // namespace
 
-GraspSearch::GraspSearch(int32_t p, uint32_t seed_base, int32_t iterations, std::span<const uint8_t> required,
-                         int32_t demand_count, const SparseRowMatrix& cost, std::span<const ReachSet> reach,
-                         TrackCancel* track_cancel, const GraspSettings& settings, StepProgressor* progressor)
-    : p_(p),
-      seed_base_(seed_base),
-      iterations_(iterations),
+GraspSearch::GraspSearch(const GraspRun& run, std::span<const uint8_t> required, const Model& model,
+                         TrackCancel* track_cancel, const GraspSettings& settings)
+    : p_(run.p),
+      seed_base_(run.seed_base),
+      iterations_(run.iterations),
       n_(static_cast<int32_t>(required.size())),
       required_(required.begin(), required.end()),
-      reach_(reach),
+      reach_(model.reach),
       track_cancel_(track_cancel),
-      progressor_(progressor),
+      progressor_(run.progressor),
       settings_(settings) {
-  if (p < 1 || n_ < 1 || reach.size() != required.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
+  if (p_ < 1 || n_ < 1 || reach_.size() != required.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
   settings_.elite_pool_size = std::max(settings_.elite_pool_size, 4);
+  const int32_t demand_count = model.problem.DemandCount();
   rows_.reserve(demand_count);
-  for (int32_t d = 0; d < demand_count; ++d) rows_.emplace_back(cost, d);
+  for (int32_t d = 0; d < demand_count; ++d) rows_.emplace_back(model.cost, d);
   required_count_ = static_cast<int32_t>(std::ranges::count_if(required_, [](uint8_t flag) { return flag != 0; }));
 }
 
@@ -109,13 +109,8 @@ void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, Relinking reli
   if (!random_starts) InitializeStartGains();
   for (int32_t i = 0; i < iterations_; ++i) {
     if (i > 0 && progressor_) progressor_->Step();
-    RandomGenerator generator(static_cast<uint32_t>(i + 1) * seed_base_);
+    std::vector<int32_t> solution = StartOf(i, random_starts, statistics);
     std::clock_t start = std::clock();
-    std::vector<int32_t> solution = random_starts ? RandomStart(n_, p_, required_, generator)
-                                                  : GreedyRandomizedStart(generator, GreedyAlpha(i, iterations_));
-    statistics.starting_solutions_time += SecondsSince(start);
-
-    start = std::clock();
     SwapLocalSearch search(Input(), track_cancel_, &statistics);
     search.LoadSolution(solution);
     statistics.candidate_initialization_time += SecondsSince(start);
@@ -137,42 +132,59 @@ void GraspSearch::BuildElitePool(HeuristicStatistics& statistics, Relinking reli
     start = std::clock();
     const PoolSolution& member = pool_[guide.member];
     if (member.objective > objective) {
-      // Walk from the better current solution toward the guide.
-      if (guide.insertion.size() != guide.removal.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
-      const double before = search.CurrentObjective();
-      search.ResetSwapCount();
-      search.RunSwaps(std::move(guide.insertion), std::move(guide.removal));
-      const double after = search.Objective();
-      if (after < before) {
-        solution = search.OpenList();
-        objective = after;
-      }
+      RelinkTowardGuide(search, guide, solution, objective);
     } else {
-      // Walk from the guide toward the current solution.
-      SwapLocalSearch from_guide(Input(), track_cancel_, &statistics);
-      std::vector<int32_t> guide_solution = member.facilities;
-      const std::clock_t loading = std::clock();
-      double guide_objective = from_guide.LoadSolution(guide_solution);
-      statistics.pool_initialization_time += SecondsSince(loading);
-      std::vector<int32_t> insertion = Missing(solution, guide_solution, n_);
-      std::vector<int32_t> removal = Missing(guide_solution, solution, n_);
-      if (insertion.size() != removal.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
-      const double before = from_guide.CurrentObjective();
-      from_guide.ResetSwapCount();
-      from_guide.RunSwaps(std::move(insertion), std::move(removal));
-      const double after = from_guide.Objective();
-      if (after < before) {
-        guide_solution = from_guide.OpenList();
-        guide_objective = after;
-      }
-      solution = std::move(guide_solution);
-      objective = guide_objective;
+      RelinkFromGuide(member, solution, objective, statistics);
     }
     statistics.relinking_time += SecondsSince(start);
     UpdateElitePool(solution, objective, statistics);
   }
   if (progressor_) progressor_->Step();
   statistics.pool_creation_time += SecondsSince(pool_start);
+}
+
+std::vector<int32_t> GraspSearch::StartOf(int32_t i, bool random_starts, HeuristicStatistics& statistics) {
+  RandomGenerator generator(static_cast<uint32_t>(i + 1) * seed_base_);
+  const std::clock_t start = std::clock();
+  std::vector<int32_t> solution = random_starts ? RandomStart(n_, p_, required_, generator)
+                                                : GreedyRandomizedStart(generator, GreedyAlpha(i, iterations_));
+  statistics.starting_solutions_time += SecondsSince(start);
+  return solution;
+}
+
+void GraspSearch::RelinkTowardGuide(SwapLocalSearch& search, Guide& guide, std::vector<int32_t>& solution,
+                                    double& objective) {
+  if (guide.insertion.size() != guide.removal.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
+  const double before = search.CurrentObjective();
+  search.ResetSwapCount();
+  search.RunSwaps(std::move(guide.insertion), std::move(guide.removal));
+  const double after = search.Objective();
+  if (after < before) {
+    solution = search.OpenList();
+    objective = after;
+  }
+}
+
+void GraspSearch::RelinkFromGuide(const PoolSolution& member, std::vector<int32_t>& solution, double& objective,
+                                  HeuristicStatistics& statistics) {
+  SwapLocalSearch from_guide(Input(), track_cancel_, &statistics);
+  std::vector<int32_t> guide_solution = member.facilities;
+  const std::clock_t loading = std::clock();
+  double guide_objective = from_guide.LoadSolution(guide_solution);
+  statistics.pool_initialization_time += SecondsSince(loading);
+  std::vector<int32_t> insertion = Missing(solution, guide_solution, n_);
+  std::vector<int32_t> removal = Missing(guide_solution, solution, n_);
+  if (insertion.size() != removal.size()) throw HrException(E_INVALIDARG, L"Invalid argument.");
+  const double before = from_guide.CurrentObjective();
+  from_guide.ResetSwapCount();
+  from_guide.RunSwaps(std::move(insertion), std::move(removal));
+  const double after = from_guide.Objective();
+  if (after < before) {
+    guide_solution = from_guide.OpenList();
+    guide_objective = after;
+  }
+  solution = std::move(guide_solution);
+  objective = guide_objective;
 }
 
 std::vector<int32_t> RandomStart(int32_t n, int32_t p, std::span<const uint8_t> fixed, RandomGenerator& generator) {

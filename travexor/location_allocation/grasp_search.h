@@ -38,6 +38,16 @@ struct Allocation {
   std::vector<NearestPair> second;
 };
 
+/// One run of the search: how many facilities it chooses, the seed its random draws start from, and how often it
+/// starts anew.
+struct GraspRun {
+  int32_t p = 1;
+  uint32_t seed_base = 0;
+  int32_t iterations = 1;
+  /// Stepped once for each iteration, when there is one.
+  StepProgressor* progressor = nullptr;
+};
+
 /// Whether the search also relinks each local optimum toward the pool member that differs most from it, or only
 /// offers it to the pool.
 enum class Relinking { kNone, kTowardPool };
@@ -48,11 +58,9 @@ enum class Relinking { kNone, kTowardPool };
 /// enumeration.
 class GraspSearch {
  public:
-  /// `required` has one flag per facility; `cost` and `reach` are the model's. `progressor`, when there is one, is
-  /// stepped once for each iteration.
-  GraspSearch(int32_t p, uint32_t seed_base, int32_t iterations, std::span<const uint8_t> required,
-              int32_t demand_count, const SparseRowMatrix& cost, std::span<const ReachSet> reach,
-              TrackCancel* track_cancel, const GraspSettings& settings = {}, StepProgressor* progressor = nullptr);
+  /// `required` has one flag per facility. The search reads the model's costs and reach sets for as long as it lives.
+  GraspSearch(const GraspRun& run, std::span<const uint8_t> required, const Model& model, TrackCancel* track_cancel,
+              const GraspSettings& settings = {});
 
   /// The best solution found. `stop_value`: stop as soon as a local optimum leaves no demand point at its row default
   /// unless its cost equals this value; DBL_MAX never stops early.
@@ -78,6 +86,13 @@ class GraspSearch {
   SearchInput Input() const;
   Allocation SolveSingleFacility() const;
   void BuildElitePool(HeuristicStatistics& statistics, Relinking relinking, double stop_value);
+  /// The start of iteration `i`: random, or greedy and randomised.
+  std::vector<int32_t> StartOf(int32_t i, bool random_starts, HeuristicStatistics& statistics);
+  /// Walks from the current solution, the better one, toward the guide; keeps the walk's end when it is better.
+  void RelinkTowardGuide(SwapLocalSearch& search, Guide& guide, std::vector<int32_t>& solution, double& objective);
+  /// Walks from the guide toward the current solution, and takes the walk's end in its place.
+  void RelinkFromGuide(const PoolSolution& member, std::vector<int32_t>& solution, double& objective,
+                       HeuristicStatistics& statistics);
   void InitializeStartGains();
   std::vector<int32_t> GreedyRandomizedStart(RandomGenerator& generator, double alpha) const;
   /// Whether a guide lists the facilities to insert and remove on the way to it, or only tells how far it is.

@@ -18,26 +18,24 @@ void CheckLocatable(const Problem& problem, int32_t p) {
 
 }  // namespace
 
-std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, StepProgressor* progressor,
-                                            int32_t iterations, uint32_t seed_base, int32_t p,
-                                            const std::vector<int32_t>* required, Relinking relinking,
-                                            double stop_value, HeuristicStatistics& statistics,
-                                            const GraspSettings& settings) {
+std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, const GraspHeuristicRun& run,
+                                            HeuristicStatistics& statistics, const GraspSettings& settings) {
   const Problem& problem = model.problem;
+  GraspRun search_run = run.search;
+  const int32_t p = search_run.p;
   CheckLocatable(problem, p);
   std::vector<uint8_t> flags(problem.facilities.size());
   int32_t required_count = 0;
-  if (required) {
-    for (int32_t facility : *required) flags[facility] = 1;
+  if (run.required) {
+    for (int32_t facility : *run.required) flags[facility] = 1;
   } else {
     for (size_t f = 0; f < flags.size(); ++f) flags[f] = problem.facilities[f].type == FacilityType::kRequired;
     required_count = RequiredCount(problem);
   }
   if (std::ranges::count(flags, 1) > p) throw HrException(E_INVALIDARG, L"Invalid argument.");
-  if (problem.FacilityCount() == p || required_count == p) iterations = 1;
-  GraspSearch search(p, seed_base, iterations, flags, problem.DemandCount(), model.cost, model.reach, track_cancel,
-                     settings, progressor);
-  Allocation allocation = search.Solve(statistics, relinking, stop_value);
+  if (problem.FacilityCount() == p || required_count == p) search_run.iterations = 1;
+  GraspSearch search(search_run, flags, model, track_cancel, settings);
+  Allocation allocation = search.Solve(statistics, run.relinking, run.stop_value);
   if (!(allocation.objective < DBL_MAX)) return std::nullopt;
   return allocation;
 }
@@ -62,6 +60,42 @@ bool AllDemandsCovered(const Model& model, std::span<const NearestPair> first) {
   return true;
 }
 
+namespace {
+
+/// Bisects the number of facilities that covers every coverable demand point with short searches. The smallest number
+/// found, or the upper end of the last interval; `result` takes the allocation of the number found.
+int32_t BisectFacilityCount(const Model& model, TrackCancel* track_cancel, const HeuristicProgress& progress,
+                            const GraspSettings& settings, Allocation& result) {
+  const int32_t n = model.problem.FacilityCount();
+  ThrowIfCancelled(track_cancel);
+  int32_t low = std::max(1, RequiredCount(model.problem));
+  int32_t high = n;
+  int32_t best = -1;
+  bool best_covered = false;
+  while (low <= high) {
+    const auto middle = static_cast<int32_t>((low + high) * 0.5);
+    if (middle == n || middle == 0) break;
+    HeuristicStatistics trial;
+    const GraspHeuristicRun run{
+        .search = {.p = middle, .seed_base = static_cast<uint32_t>(n * middle), .iterations = 32},
+        .relinking = Relinking::kNone,
+        .stop_value = model.uncovered_cost};
+    const std::optional<Allocation> found = RunGraspHeuristic(model, track_cancel, run, trial, settings);
+    if (found && AllDemandsCovered(model, found->first)) {
+      result = *found;
+      best = middle;
+      best_covered = true;
+      high = middle - 1;
+    } else {
+      low = middle + 1;
+    }
+    progress.Step();
+  }
+  return best != -1 && best_covered ? best : high;
+}
+
+}  // namespace
+
 Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, const HeuristicProgress& progress,
                                 int32_t iterations, HeuristicStatistics& statistics, const GraspSettings& settings) {
   const Problem& problem = model.problem;
@@ -74,32 +108,8 @@ Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, c
   }
   const int32_t lower = std::max(1, RequiredCount(problem));
   Allocation result;
-  int32_t k = problem.facilities_to_locate;
-  if (fewest) {
-    ThrowIfCancelled(track_cancel);
-    int32_t low = lower;
-    int32_t high = n;
-    int32_t best = -1;
-    bool best_covered = false;
-    while (low <= high) {
-      const auto middle = static_cast<int32_t>((low + high) * 0.5);
-      if (middle == n || middle == 0) break;
-      HeuristicStatistics trial;
-      const std::optional<Allocation> found =
-          RunGraspHeuristic(model, track_cancel, nullptr, 32, static_cast<uint32_t>(n * middle), middle, nullptr,
-                            Relinking::kNone, model.uncovered_cost, trial, settings);
-      if (found && AllDemandsCovered(model, found->first)) {
-        result = *found;
-        best = middle;
-        best_covered = true;
-        high = middle - 1;
-      } else {
-        low = middle + 1;
-      }
-      progress.Step();
-    }
-    k = best != -1 && best_covered ? best : high;
-  }
+  int32_t k =
+      fewest ? BisectFacilityCount(model, track_cancel, progress, settings, result) : problem.facilities_to_locate;
   int32_t passes = fewest ? 32 : iterations;
   for (int32_t pass = 1; k >= lower; ++pass) {
     if (fewest) {
@@ -107,9 +117,10 @@ Allocation RunCoverageHeuristic(const Model& model, TrackCancel* track_cancel, c
     } else {
       progress.Locating(passes);
     }
-    const std::optional<Allocation> found =
-        RunGraspHeuristic(model, track_cancel, progress.progressor(), passes, static_cast<uint32_t>(n), k, nullptr,
-                          Relinking::kTowardPool, DBL_MAX, statistics, settings);
+    const GraspHeuristicRun run{
+        .search = {
+            .p = k, .seed_base = static_cast<uint32_t>(n), .iterations = passes, .progressor = progress.progressor()}};
+    const std::optional<Allocation> found = RunGraspHeuristic(model, track_cancel, run, statistics, settings);
     const bool accepted = found && (!fewest || AllDemandsCovered(model, found->first) || k == n);
     if (accepted) {
       statistics.facilities_located = k;
@@ -140,10 +151,12 @@ Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettin
     case ProblemType::kMinimizeWeightedImpedance:
     case ProblemType::kMaximizeAttendance: {
       progress.Locating(solution.iterations);
+      const GraspHeuristicRun run{.search = {.p = problem.facilities_to_locate,
+                                             .seed_base = static_cast<uint32_t>(problem.FacilityCount()),
+                                             .iterations = solution.iterations,
+                                             .progressor = progress.progressor()}};
       std::optional<Allocation> found =
-          RunGraspHeuristic(model, track_cancel, progress.progressor(), solution.iterations,
-                            static_cast<uint32_t>(problem.FacilityCount()), problem.facilities_to_locate, nullptr,
-                            Relinking::kTowardPool, DBL_MAX, solution.statistics, settings.grasp);
+          RunGraspHeuristic(model, track_cancel, run, solution.statistics, settings.grasp);
       if (found) solution.allocation = std::move(*found);
       break;
     }

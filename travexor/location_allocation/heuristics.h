@@ -44,14 +44,19 @@ struct SolveSettings {
 Solution SolveProblem(Model& model, TrackCancel* track_cancel, const SolveSettings& settings = {},
                       const ProgressNames& names = {});
 
-/// Locates p facilities once with the GRASP search. `required` lists the facilities that every solution holds; none
-/// takes the problem's required facilities. Nothing when the search found no finite objective. `progressor`, when
-/// there is one, is stepped once for each iteration.
-std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, StepProgressor* progressor,
-                                            int32_t iterations, uint32_t seed_base, int32_t p,
-                                            const std::vector<int32_t>* required, Relinking relinking,
-                                            double stop_value, HeuristicStatistics& statistics,
-                                            const GraspSettings& settings = {});
+/// How a heuristic asks the GRASP search to locate its facilities.
+struct GraspHeuristicRun {
+  GraspRun search;
+  /// The facilities that every solution holds; none takes the problem's required facilities.
+  const std::vector<int32_t>* required = nullptr;
+  Relinking relinking = Relinking::kTowardPool;
+  /// See `GraspSearch::Solve`.
+  double stop_value = DBL_MAX;
+};
+
+/// Locates `run.search.p` facilities once with the GRASP search. Nothing when the search found no finite objective.
+std::optional<Allocation> RunGraspHeuristic(const Model& model, TrackCancel* track_cancel, const GraspHeuristicRun& run,
+                                            HeuristicStatistics& statistics, const GraspSettings& settings = {});
 
 /// Maximize coverage locates the given number of facilities; maximize coverage and minimize facilities bisects the
 /// number that covers every coverable demand point, then refines it downward.

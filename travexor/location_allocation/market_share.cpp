@@ -206,9 +206,10 @@ Located ReoptimizeMonopolyFacilities(Model& model, TrackCancel* track_cancel, st
     model.BuildCostMatrix(ProblemType::kMaximizeCoverage, demand);
     model.impedance_ceiling = 2.0 * model.largest_cost;
     HeuristicStatistics own_statistics;
-    std::optional<Allocation> placed =
-        RunGraspHeuristic(model, track_cancel, nullptr, 32, static_cast<uint32_t>(model.problem.FacilityCount()), p,
-                          &fixed, Relinking::kTowardPool, DBL_MAX, own_statistics);
+    const GraspHeuristicRun run{
+        .search = {.p = p, .seed_base = static_cast<uint32_t>(model.problem.FacilityCount()), .iterations = 32},
+        .required = &fixed};
+    std::optional<Allocation> placed = RunGraspHeuristic(model, track_cancel, run, own_statistics);
     if (placed) selection = std::move(placed->facilities);
   }
   MarketShareSearch search(model, track_cancel, std::move(selection));
@@ -255,105 +256,154 @@ Located LocateMarketShareFacilities(Model& model, TrackCancel* track_cancel, Ste
   return best;
 }
 
-/// The fewest facilities whose captured weight reaches the target share; the best share seen when none does.
-Located SearchTargetMarketShare(Model& model, TrackCancel* track_cancel, const HeuristicProgress& progress,
-                                int32_t iterations, double total, HeuristicStatistics& statistics) {
-  const Problem& problem = model.problem;
-  const int32_t n = problem.FacilityCount();
-  const auto count_of = [&](FacilityType type) {
-    return static_cast<int32_t>(std::ranges::count(problem.facilities, type, &Facility::type));
-  };
-  const int32_t movable = n - count_of(FacilityType::kCompetitor);
-  double target_share = problem.target_market_share;
-  auto weight_of = [&](double share) { return share * total / 100.0; };
-  ThrowIfCancelled(track_cancel);
-  const int32_t lower = std::max(1, count_of(FacilityType::kRequired));
-  Located result;
-  int32_t low = lower;
-  int32_t high = movable;
-  int32_t best = -1;
-  double largest = -1.0;
-  int32_t largest_k = movable;
-  int32_t k = static_cast<int32_t>((movable - low) / 5.0 + low);
-  if (k <= low || k > movable) k = static_cast<int32_t>((low + movable) * 0.5);
-  // The search may try every facility that is not a competitor. Stopping at the count of all facilities instead would
-  // never try them all when there are no competitors, and then miss a target that only all of them reach.
-  if (low <= movable) {
-    while (k <= movable && k != 0) {
-      const Located trial =
-          LocateMarketShareFacilities(model, track_cancel, nullptr, 1, k, weight_of(target_share), statistics);
-      if (trial.captured > largest) {
-        largest = trial.captured;
-        largest_k = k;
+/// The fewest facilities whose captured weight reaches the target share; the best share seen when none does. A
+/// bisection from a fifth of the facilities that are not competitors looks for the count; when no count reaches the
+/// target, the best share seen becomes the target and, where that took more than half of them, the upper half is
+/// bisected again with longer searches. Then the count is refined downward with full searches.
+class TargetShareSearch {
+ public:
+  TargetShareSearch(Model& model, TrackCancel* track_cancel, const HeuristicProgress& progress, double total,
+                    HeuristicStatistics& statistics)
+      : model_(model),
+        track_cancel_(track_cancel),
+        progress_(progress),
+        total_(total),
+        statistics_(statistics),
+        movable_(model.problem.FacilityCount() - CountOf(FacilityType::kCompetitor)),
+        target_share_(model.problem.target_market_share) {}
+
+  Located Run(int32_t iterations) {
+    ThrowIfCancelled(track_cancel_);
+    lower_ = std::max(1, CountOf(FacilityType::kRequired));
+    const Bisection first = BisectFromAFifth();
+    int32_t best = first.best;
+    int32_t base = 1;
+    if (best == -1) {
+      target_share_ = first.largest * 100.0 / total_;
+      best = first.largest_k;
+      if (first.largest_k > movable_ * 0.5 && first.largest_k > lower_) {
+        base = 4;
+        const int32_t found = BisectUpperHalf();
+        if (found != -1 && found < first.largest_k) best = found;
       }
-      if (trial.captured >= weight_of(target_share)) {
-        best = k;
+    }
+    return Refine(best, 2 * base, iterations);
+  }
+
+ private:
+  /// The fewest facilities found to reach the target, -1 for none, and the count that captured the most.
+  struct Bisection {
+    int32_t best = -1;
+    double largest = -1.0;
+    int32_t largest_k = 0;
+  };
+
+  int32_t CountOf(FacilityType type) const {
+    const Problem& problem = model_.problem;
+    return static_cast<int32_t>(std::ranges::count(problem.facilities, type, &Facility::type));
+  }
+
+  double TargetWeight() const { return target_share_ * total_ / 100.0; }
+
+  Located Locate(StepProgressor* progressor, int32_t iterations, int32_t k, double target) {
+    return LocateMarketShareFacilities(model_, track_cancel_, progressor, iterations, k, target, statistics_);
+  }
+
+  /// The search may try every facility that is not a competitor. Stopping at the count of all facilities instead
+  /// would never try them all when there are no competitors, and then miss a target that only all of them reach.
+  Bisection BisectFromAFifth() {
+    Bisection found{.largest_k = movable_};
+    int32_t low = lower_;
+    int32_t high = movable_;
+    int32_t k = static_cast<int32_t>((movable_ - low) / 5.0 + low);
+    if (k <= low || k > movable_) k = static_cast<int32_t>((low + movable_) * 0.5);
+    if (low > movable_) return found;
+    while (k <= movable_ && k != 0) {
+      const Located trial = Locate(nullptr, 1, k, TargetWeight());
+      if (trial.captured > found.largest) {
+        found.largest = trial.captured;
+        found.largest_k = k;
+      }
+      if (trial.captured >= TargetWeight()) {
+        found.best = k;
         high = k - 1;
       } else {
         low = k + 1;
       }
-      progress.Step();
+      progress_.Step();
       if (low > high) break;
       k = static_cast<int32_t>((high + low) * 0.5);
     }
+    return found;
   }
-  int32_t base = 1;
-  if (best == -1) {
-    target_share = largest * 100.0 / total;
-    best = largest_k;
-    const auto half = static_cast<int32_t>(movable * 0.5);
-    if (largest_k > movable * 0.5 && largest_k > lower) {
-      base = 4;
-      progress.Estimating(BisectionSteps(movable - half));
-      int32_t found = -1;
-      low = half;
-      high = movable;
-      while (low <= high) {
-        k = static_cast<int32_t>((low + high) * 0.5);
-        if (k > movable || k == 0) break;
-        const Located trial =
-            LocateMarketShareFacilities(model, track_cancel, nullptr, 4, k, weight_of(target_share), statistics);
-        if (trial.captured >= weight_of(target_share)) {
-          found = k;
-          high = k - 1;
-        } else {
-          low = k + 1;
+
+  /// The fewest facilities of the upper half that reach the target; -1 for none.
+  int32_t BisectUpperHalf() {
+    const auto half = static_cast<int32_t>(movable_ * 0.5);
+    progress_.Estimating(BisectionSteps(movable_ - half));
+    int32_t found = -1;
+    int32_t low = half;
+    int32_t high = movable_;
+    while (low <= high) {
+      const auto k = static_cast<int32_t>((low + high) * 0.5);
+      if (k > movable_ || k == 0) break;
+      const Located trial = Locate(nullptr, 4, k, TargetWeight());
+      if (trial.captured >= TargetWeight()) {
+        found = k;
+        high = k - 1;
+      } else {
+        low = k + 1;
+      }
+      progress_.Step();
+    }
+    return found;
+  }
+
+  Located Refine(int32_t best, int32_t passes, int32_t iterations) {
+    Located result;
+    bool retry = false;
+    int32_t last_k = -1;
+    double last_captured = 0.0;
+    int32_t k = best;
+    for (int32_t pass = 1; k >= lower_; ++pass) {
+      progress_.Refining(pass, passes);
+      Located trial = Locate(progress_.progressor(), passes, k, DBL_MAX);
+      if (trial.captured >= TargetWeight() || k == best) {
+        retry = k == best && passes < iterations;
+        if (!(k == last_k && last_captured > trial.captured)) {
+          statistics_.facilities_located = k;
+          last_captured = trial.captured;
+          last_k = k;
+          result = std::move(trial);
+          if (passes == iterations) break;
         }
-        progress.Step();
+        --k;
+        continue;
       }
-      if (found != -1 && found < largest_k) best = found;
-    }
-  }
-  int32_t passes = 2 * base;
-  bool retry = false;
-  int32_t last_k = -1;
-  double last_captured = 0.0;
-  k = best;
-  for (int32_t pass = 1; k >= lower; ++pass) {
-    progress.Refining(pass, passes);
-    Located trial =
-        LocateMarketShareFacilities(model, track_cancel, progress.progressor(), passes, k, DBL_MAX, statistics);
-    if (trial.captured >= weight_of(target_share) || k == best) {
-      retry = k == best && passes < iterations;
-      if (!(k == last_k && last_captured > trial.captured)) {
-        statistics.facilities_located = k;
-        last_captured = trial.captured;
-        last_k = k;
-        result = std::move(trial);
-        if (passes == iterations) break;
+      passes *= 2;
+      if (passes > iterations) {
+        if (!retry) break;
+        retry = false;
+        passes = iterations;
+        k = best;
       }
-      --k;
-      continue;
     }
-    passes *= 2;
-    if (passes > iterations) {
-      if (!retry) break;
-      retry = false;
-      passes = iterations;
-      k = best;
-    }
+    return result;
   }
-  return result;
+
+  Model& model_;
+  TrackCancel* track_cancel_;
+  const HeuristicProgress& progress_;
+  const double total_;
+  HeuristicStatistics& statistics_;
+  const int32_t movable_;
+  int32_t lower_ = 1;
+  double target_share_;
+};
+
+Located SearchTargetMarketShare(Model& model, TrackCancel* track_cancel, const HeuristicProgress& progress,
+                                int32_t iterations, double total, HeuristicStatistics& statistics) {
+  return TargetShareSearch(model, track_cancel, progress, total, statistics).Run(iterations);
 }
 
 }  // namespace

@@ -120,66 +120,57 @@ double SwapLocalSearch::Objective() const {
   return sum;
 }
 
-bool SwapLocalSearch::FindBestSwap(std::vector<int32_t>& insertion, std::vector<int32_t>& removal, Swap& swap) {
-  const bool relinking = !insertion.empty();
-  int32_t best_insertion = -1;
-  auto consider_insertion = [&](int32_t facility) {
-    if (open_.IsSet(facility) || !(gain_[facility] > 0.0)) return;
-    if (best_insertion == -1 || gain_[facility] > gain_[best_insertion] ||
-        (gain_[facility] == gain_[best_insertion] && facility < best_insertion)) {
-      best_insertion = facility;
-    }
-  };
-  for (int32_t facility : relinking ? insertion : closed_list_) consider_insertion(facility);
-  int32_t best_removal = -1;
-  auto consider_removal = [&](int32_t facility) {
-    if (!open_.IsSet(facility) || input_.required[facility]) return;
-    if (best_removal == -1 || loss_[facility] < loss_[best_removal] ||
-        (loss_[facility] == loss_[best_removal] && facility < best_removal)) {
-      best_removal = facility;
-    }
-  };
-  for (int32_t facility : removal.empty() ? open_list_ : removal) consider_removal(facility);
-  if (best_removal == -1) return false;
-
-  swap = {best_insertion, best_removal};
-  double profit = best_insertion == -1
-                      ? 0.0
-                      : gain_[best_insertion] - loss_[best_removal] + interactions_.Value(best_insertion, best_removal);
-  auto consider_pair = [&](int32_t in, int32_t out, double value) {
-    const double candidate = gain_[in] - loss_[out] + value;
-    if (std::abs(candidate - profit) > kSwapTolerance && candidate > profit && open_.IsSet(out) && !open_.IsSet(in)) {
-      swap = {in, out};
-      profit = candidate;
-    }
-  };
-  if (!relinking) {
-    for (const InteractionArray::Entry& entry : interactions_.Entries()) {
-      if (entry.value == 0.0 || input_.required[entry.removal]) continue;
-      // An interaction never exceeds the loss, so gain bounds the profit.
-      if (profit >= gain_[entry.insertion]) continue;
-      consider_pair(entry.insertion, entry.removal, entry.value);
-    }
-    if (profit <= 0.0 || std::abs(profit) <= kSwapTolerance) return false;
-  } else {
-    for (int32_t in : insertion) {
-      if (gain_[in] + interactions_.UpperBound(in) - loss_[best_removal] <= profit) continue;
-      for (int32_t k = interactions_.Head(in); k != -1; k = interactions_.Entries()[k].next) {
-        const InteractionArray::Entry& entry = interactions_.Entries()[k];
-        if (in_removal_[entry.removal]) consider_pair(in, entry.removal, entry.value);
-      }
+int32_t SwapLocalSearch::BestInsertion(std::span<const int32_t> candidates) const {
+  int32_t best = -1;
+  for (int32_t facility : candidates) {
+    if (open_.IsSet(facility) || !(gain_[facility] > 0.0)) continue;
+    if (best == -1 || gain_[facility] > gain_[best] || (gain_[facility] == gain_[best] && facility < best)) {
+      best = facility;
     }
   }
-  if (swap.insertion < 0 || swap.removal < 0) return false;
-  if (swap.insertion == swap.removal) throw HrException(E_UNEXPECTED, L"Unexpected error.");
-  if (relinking) {
-    RemoveValue(insertion, swap.insertion);
-    in_insertion_[swap.insertion] = 0;
-    RemoveValue(removal, swap.removal);
-    in_removal_[swap.removal] = 0;
-  }
+  return best;
+}
 
-  // The exact objective after the swap, summed in demand order.
+int32_t SwapLocalSearch::BestRemoval(std::span<const int32_t> candidates) const {
+  int32_t best = -1;
+  for (int32_t facility : candidates) {
+    if (!open_.IsSet(facility) || input_.required[facility]) continue;
+    if (best == -1 || loss_[facility] < loss_[best] || (loss_[facility] == loss_[best] && facility < best)) {
+      best = facility;
+    }
+  }
+  return best;
+}
+
+void SwapLocalSearch::ConsiderPair(int32_t in, int32_t out, double value, Swap& swap, double& profit) const {
+  const double candidate = gain_[in] - loss_[out] + value;
+  if (std::abs(candidate - profit) > kSwapTolerance && candidate > profit && open_.IsSet(out) && !open_.IsSet(in)) {
+    swap = {in, out};
+    profit = candidate;
+  }
+}
+
+void SwapLocalSearch::ConsiderInteractingPairs(Swap& swap, double& profit) const {
+  for (const InteractionArray::Entry& entry : interactions_.Entries()) {
+    if (entry.value == 0.0 || input_.required[entry.removal]) continue;
+    // An interaction never exceeds the loss, so gain bounds the profit.
+    if (profit >= gain_[entry.insertion]) continue;
+    ConsiderPair(entry.insertion, entry.removal, entry.value, swap, profit);
+  }
+}
+
+void SwapLocalSearch::ConsiderRelinkingPairs(std::span<const int32_t> insertion, int32_t best_removal, Swap& swap,
+                                             double& profit) const {
+  for (int32_t in : insertion) {
+    if (gain_[in] + interactions_.UpperBound(in) - loss_[best_removal] <= profit) continue;
+    for (int32_t k = interactions_.Head(in); k != -1; k = interactions_.Entries()[k].next) {
+      const InteractionArray::Entry& entry = interactions_.Entries()[k];
+      if (in_removal_[entry.removal]) ConsiderPair(in, entry.removal, entry.value, swap, profit);
+    }
+  }
+}
+
+double SwapLocalSearch::ObjectiveAfter(const Swap& swap) {
   affected_.clear();
   const std::vector<int32_t>& reach_out = input_.reach[swap.removal].demands;
   const std::vector<int32_t>& reach_in = input_.reach[swap.insertion].demands;
@@ -205,6 +196,34 @@ bool SwapLocalSearch::FindBestSwap(std::vector<int32_t>& insertion, std::vector<
       if (second_[d].facility == swap.removal || cost_in < second_[d].cost) affected_.push_back(d);
     }
   }
+  return sum;
+}
+
+bool SwapLocalSearch::FindBestSwap(std::vector<int32_t>& insertion, std::vector<int32_t>& removal, Swap& swap) {
+  const bool relinking = !insertion.empty();
+  const int32_t best_insertion = BestInsertion(relinking ? insertion : closed_list_);
+  const int32_t best_removal = BestRemoval(removal.empty() ? open_list_ : removal);
+  if (best_removal == -1) return false;
+
+  swap = {best_insertion, best_removal};
+  double profit = best_insertion == -1
+                      ? 0.0
+                      : gain_[best_insertion] - loss_[best_removal] + interactions_.Value(best_insertion, best_removal);
+  if (!relinking) {
+    ConsiderInteractingPairs(swap, profit);
+    if (profit <= 0.0 || std::abs(profit) <= kSwapTolerance) return false;
+  } else {
+    ConsiderRelinkingPairs(insertion, best_removal, swap, profit);
+  }
+  if (swap.insertion < 0 || swap.removal < 0) return false;
+  if (swap.insertion == swap.removal) throw HrException(E_UNEXPECTED, L"Unexpected error.");
+  if (relinking) {
+    RemoveValue(insertion, swap.insertion);
+    in_insertion_[swap.insertion] = 0;
+    RemoveValue(removal, swap.removal);
+    in_removal_[swap.removal] = 0;
+  }
+  const double sum = ObjectiveAfter(swap);
   if (sum < objective_ - kSwapTolerance) {
     objective_ = sum;
     return true;

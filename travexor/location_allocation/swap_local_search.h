@@ -65,6 +65,18 @@ class SwapLocalSearch {
   void ComputeMoveValues();
   /// Whether a swap is made; fills `affected_`.
   bool FindBestSwap(std::vector<int32_t>& insertion, std::vector<int32_t>& removal, Swap& swap);
+  /// The closed candidate of the largest gain, and the open one of the smallest loss that is not required; the lower
+  /// index among equals, -1 for none.
+  int32_t BestInsertion(std::span<const int32_t> candidates) const;
+  int32_t BestRemoval(std::span<const int32_t> candidates) const;
+  /// Takes the pair as the swap when its profit, with the interaction `value`, is clearly the larger.
+  void ConsiderPair(int32_t in, int32_t out, double value, Swap& swap, double& profit) const;
+  void ConsiderInteractingPairs(Swap& swap, double& profit) const;
+  /// Relinking considers only the pairs of the facilities on the way to the guide.
+  void ConsiderRelinkingPairs(std::span<const int32_t> insertion, int32_t best_removal, Swap& swap,
+                              double& profit) const;
+  /// The exact objective after the swap, summed in demand order; fills `affected_`.
+  double ObjectiveAfter(const Swap& swap);
   void UpdateMoveValues(double sign);
   void ApplySwap(const Swap& swap);
   void UpdateNearestPair(int32_t demand, const Swap& swap);

@@ -860,8 +860,13 @@ HRESULT GPRZSolverBase::InsertCursor(int32_t input_class, StringArray* field_nam
     std::shared_ptr<InsertCursorIds>& ids = insert_cursor_ids_[input_class];
     if (!ids) ids = std::make_shared<InsertCursorIds>();
     const std::wstring class_name = InputClassName(input_class);
-    opened->Initialize(*this, input_class, table, ExtraFieldsOf(class_name, false), field_names->Items(), append, ids,
-                       InputIdField(class_name));
+    opened->Initialize(*this,
+                       {.input_class = input_class,
+                        .analysis_class = table,
+                        .extra_fields = ExtraFieldsOf(class_name, false),
+                        .ids = ids,
+                        .input_id_field = InputIdField(class_name)},
+                       field_names->Items(), append);
     *cursor = opened;
   });
 }
@@ -936,24 +941,9 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     // Without mappings of the script's own, the default ones are made from the input's fields.
     if (!mappings) CheckCandidateFieldTypes(*input->GetFields());
 
-    const Ref<RZClassLoader> loader = Make<RZClassLoader>();
-    Check(loader->InitializeFromContext(context_, name, input));
-    const Ref<IRZClassFieldMap> map = LoadingMapping(name, *table, *input, mappings, *loader);
-    MapInputIds(name, *table, *input, *map);
-    // What the load warns of waits for the next solve only when rows of the load are there to be solved.
-    const Ref<Messages> warnings = Make<Messages>();
-    WarnOfLongerInputTexts(name, *table, *input, *Require<RZClassFieldMap>(map), *warnings);
-    // The script's own mappings that give each row its network location place it there, as AddLocations does.
-    const bool at_mapped_locations = mappings && network_ && MapsNetworkLocation(*map, *input);
-    if (at_mapped_locations) {
-      RZClassFieldMap& fields = *Require<RZClassFieldMap>(map);
-      Check(loader->putref_Locator(CreateLocationFieldsLocator(fields, *network_, Make<Messages>())));
-      RemoveLocationFieldMappings(fields);
-    }
-    Check(loader->putref_FieldMap(map));
-    LocateByBearing(name, *input, *map, *loader);
+    const PreparedLoad load = PrepareLoad(name, *table, *input, mappings);
     const UnitConversions conversions =
-        CollectUnitConversions(*map, *travel_mode_, schema(), {time_units_, distance_units_});
+        CollectUnitConversions(*load.map, *travel_mode_, schema(), {time_units_, distance_units_});
     BeforeWritingRows(name, append);
     if (!append) {
       table->DeleteAllRows();
@@ -965,31 +955,57 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     Ref<IRZLocator> class_locator;
     bool is_default = true;
     Check(context_->GetClassLocator(name, &class_locator, &is_default));
-    if (class_locator && !is_default && !at_mapped_locations) Check(loader->putref_Locator(class_locator));
+    if (class_locator && !is_default && !load.at_mapped_locations) Check(load.loader->putref_Locator(class_locator));
     int32_t read = 0, located = 0;
-    const HRESULT loaded = loader->Load(input->Search(), track_cancel_.get(), &read, &located);
-    if (loaded == E_ABORT) {
-      // Rows left without their units converted and their input IDs would mislead the solve.
-      std::vector<int64_t> added = table->SelectIds();
-      std::erase_if(added, [&](int64_t id) { return id < first_new_row; });
-      table->DeleteRows({.ids = std::move(added)});
-      throw HrException(E_ABORT, Message::LoadCancelled());
-    }
+    const HRESULT loaded = load.loader->Load(input->Search(), track_cancel_.get(), &read, &located);
+    if (loaded == E_ABORT) UndoCancelledLoad(*table, first_new_row);
     // The rows written before a failure stay as a load that succeeds leaves them, and so does what was said of them.
     if (Succeeded(loaded) || LargestId(*table) >= first_new_row) {
-      ConvertLoadedValues(*table, first_new_row, conversions);
-      RecordInputIds(name, *table, first_new_row);
-      for (const RoundedNumbers& rounded : loader->RoundedFields()) warnings->AddWarning(rounded.Warning());
-      WarnOfCoordinatesBeyondTheirSystem(*input, *warnings);
-      if (!warnings->empty()) {
-        if (const int64_t last = LargestId(*table); last >= first_new_row)
-          load_warnings_.push_back({name, first_new_row, last, IdRunOf(*table), warnings});
-      }
+      FinishLoadedRows(load, name, *table, *input, first_new_row, conversions);
     }
     // The loader placed the new rows with the locate settings as they are, and changed none: the next solve places
     // no row anew, so that rows placed by their network location fields stay there.
     Check(loaded);
   });
+}
+
+GPRZSolverBase::PreparedLoad GPRZSolverBase::PrepareLoad(std::wstring_view class_name, Table& target, Table& input,
+                                                         IRZClassFieldMap* mappings) {
+  PreparedLoad load{.loader = Make<RZClassLoader>()};
+  Check(load.loader->InitializeFromContext(context_, class_name, &input));
+  load.map = LoadingMapping(class_name, target, input, mappings, *load.loader);
+  MapInputIds(class_name, target, input, *load.map);
+  // What the load warns of waits for the next solve only when rows of the load are there to be solved.
+  load.warnings = Make<Messages>();
+  WarnOfLongerInputTexts(class_name, target, input, *Require<RZClassFieldMap>(load.map), *load.warnings);
+  // The script's own mappings that give each row its network location place it there, as AddLocations does.
+  load.at_mapped_locations = mappings && network_ && MapsNetworkLocation(*load.map, input);
+  if (load.at_mapped_locations) {
+    RZClassFieldMap& fields = *Require<RZClassFieldMap>(load.map);
+    Check(load.loader->putref_Locator(CreateLocationFieldsLocator(fields, *network_, Make<Messages>())));
+    RemoveLocationFieldMappings(fields);
+  }
+  Check(load.loader->putref_FieldMap(load.map));
+  LocateByBearing(class_name, input, *load.map, *load.loader);
+  return load;
+}
+
+void GPRZSolverBase::UndoCancelledLoad(Table& target, int64_t first_new_row) {
+  std::vector<int64_t> added = target.SelectIds();
+  std::erase_if(added, [&](int64_t id) { return id < first_new_row; });
+  target.DeleteRows({.ids = std::move(added)});
+  throw HrException(E_ABORT, Message::LoadCancelled());
+}
+
+void GPRZSolverBase::FinishLoadedRows(const PreparedLoad& load, std::wstring_view class_name, Table& target,
+                                      Table& input, int64_t first_new_row, const UnitConversions& conversions) {
+  ConvertLoadedValues(target, first_new_row, conversions);
+  RecordInputIds(class_name, target, first_new_row);
+  for (const RoundedNumbers& rounded : load.loader->RoundedFields()) load.warnings->AddWarning(rounded.Warning());
+  WarnOfCoordinatesBeyondTheirSystem(input, *load.warnings);
+  if (load.warnings->empty()) return;
+  if (const int64_t last = LargestId(target); last >= first_new_row)
+    load_warnings_.push_back({std::wstring(class_name), first_new_row, last, IdRunOf(target), load.warnings});
 }
 
 bool GPRZSolverBase::MapsNetworkLocation(IRZClassFieldMap& map, const Table& input) {
@@ -1210,6 +1226,40 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   if (succeeded) (void)result.OnSolveSucceeded();
 }
 
+namespace {
+
+/// The connection to the service of the task that the object signed in to, and what the task's parameters take.
+RoutingServiceConnection ConnectionOfTask(const ServiceTask& task, SolverKind kind) {
+  const Json parameters = task.ParametersByName();
+  RoutingServiceConnection connection{.server = task.server, .rest_version = task.rest_version};
+  connection.accepted_fields = ReadAcceptedServiceFields(kind, parameters);
+  connection.flags = {
+      .accumulate_attributes = parameters.Has(L"Accumulate_Attributes"),
+      .output_type = parameters.Has(L"Output_Type"),
+      .exclude_sources_from_polygon_generation = parameters.Has(L"Exclude_Sources_from_Polygon_Generation"),
+      .polygon_detail = parameters.Has(L"Polygon_Detail")};
+  return connection;
+}
+
+/// The fleets' jobs go through the task that the object signed in to, with the script's token.
+void OpenFleetJobOfTask(const ServiceTask& task, ServiceConnectionContext& job) {
+  job.server = task.server;
+  if (const Json* parameters = task.description.IsObject() ? task.description.Find(L"parameters") : nullptr)
+    job.task_parameters = *parameters;
+}
+
+}  // namespace
+
+void GPRZSolverBase::FinishServiceTaskRequest(TaskRequest& request) const {
+  for (const wchar_t* name : {L"Save_Output_Network_Analysis_Layer", L"save_output_layer"}) {
+    if (request.Has(name)) {
+      request.Set(name, TaskValueKind::kBoolean, allow_save_layer_file_);
+      break;
+    }
+  }
+  AddServiceTaskParameters(request);
+}
+
 HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Messages& messages) {
   if (!service_task_) throw HrException(E_UNEXPECTED);
   Check(result.SetServiceResult(nullptr, static_cast<int32_t>(gp::JobStatus::kFailed)));
@@ -1218,33 +1268,11 @@ HRESULT GPRZSolverBase::SolveOnRoutingService(IGPRZSolverResult& result, Message
   // back into its classes as they do into any layer's.
   ServiceSolveSteps steps = ServiceSolveSteps::Standard();
   steps.connect = [&](SolverKind kind, const RoutingServiceSource&, TrackCancel*) {
-    const Json parameters = task.ParametersByName();
-    RoutingServiceConnection connection{.server = task.server, .rest_version = task.rest_version};
-    connection.accepted_fields = ReadAcceptedServiceFields(kind, parameters);
-    connection.flags = {
-        .accumulate_attributes = parameters.Has(L"Accumulate_Attributes"),
-        .output_type = parameters.Has(L"Output_Type"),
-        .exclude_sources_from_polygon_generation = parameters.Has(L"Exclude_Sources_from_Polygon_Generation"),
-        .polygon_detail = parameters.Has(L"Polygon_Detail")};
-    return connection;
+    return ConnectionOfTask(task, kind);
   };
   steps.describe_task = [&](const RoutingServiceConnection&, std::wstring_view) { return task.description; };
-  steps.finish_request = [&](TaskRequest& request) {
-    // The service saves the solved layer as a package only when the script may save it.
-    for (const wchar_t* name : {L"Save_Output_Network_Analysis_Layer", L"save_output_layer"}) {
-      if (request.Has(name)) {
-        request.Set(name, TaskValueKind::kBoolean, allow_save_layer_file_);
-        break;
-      }
-    }
-    AddServiceTaskParameters(request);
-  };
-  // The fleets' jobs go through the task that the object signed in to, with the script's token.
-  steps.open_fleet_job = [&](ServiceConnectionContext& job) {
-    job.server = task.server;
-    if (const Json* parameters = task.description.IsObject() ? task.description.Find(L"parameters") : nullptr)
-      job.task_parameters = *parameters;
-  };
+  steps.finish_request = [&](TaskRequest& request) { FinishServiceTaskRequest(request); };
+  steps.open_fleet_job = [&](ServiceConnectionContext& job) { OpenFleetJobOfTask(task, job); };
   Ref<ServiceJobResult> job_result;
   std::optional<HrException> job_failure;
   bool job_sent = false;

@@ -178,6 +178,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual std::wstring GetServiceTaskName() const = 0;
   /// Sets the analysis's own values of a service task's parameters, after the settings that every analysis shares.
   virtual void AddServiceTaskParameters(TaskRequest& /*request*/) const {}
+  /// The service saves the solved layer as a package only when the script may save it; then the kind's own
+  /// parameters.
+  void FinishServiceTaskRequest(TaskRequest& request) const;
 
   /// The analysis's solver by its own interface; E_UNEXPECTED before Initialize or for another analysis.
   template <class I>
@@ -248,6 +251,21 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   void LocateByBearing(std::wstring_view class_name, const Table& input, IRZClassFieldMap& map,
                        RZClassLoader& loader) const;
   static void ConvertLoadedValues(Table& target, int64_t first_new_row, const UnitConversions& conversions);
+  /// A loader of the class, with the mapping that it loads by and what it warns of so far.
+  struct PreparedLoad {
+    Ref<RZClassLoader> loader;
+    Ref<IRZClassFieldMap> map;
+    Ref<Messages> warnings;
+    /// The script's own mappings give each row its network location, which places it there.
+    bool at_mapped_locations = false;
+  };
+  PreparedLoad PrepareLoad(std::wstring_view class_name, Table& target, Table& input, IRZClassFieldMap* mappings);
+  /// Rows left without their units converted and their input IDs would mislead the solve: a cancelled load takes
+  /// back the rows it wrote.
+  [[noreturn]] static void UndoCancelledLoad(Table& target, int64_t first_new_row);
+  /// Converts and records the rows that a load wrote, and keeps what it warned of for the next solve.
+  void FinishLoadedRows(const PreparedLoad& load, std::wstring_view class_name, Table& target, Table& input,
+                        int64_t first_new_row, const UnitConversions& conversions);
   void RecordInputIds(std::wstring_view class_name, Table& target, int64_t first_new_row);
   void ForgetLoadWarningsOfDeletedRows();
   /// Called before rows are written into the class, whose old rows go unless `append`.

@@ -105,9 +105,9 @@ HRESULT RZServerClosestFacilityParams::ValidateForSolve(IRZLayer* layer, IRZServ
     CheckDirectionsChoices(directions_, *context);
     const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
     CopyClosestFacilitySolverSettings(*static_cast<IRZServerClosestFacilityParams*>(this), *solver);
+    const RequestChecks checks{*context, host, limits, messages, cancel};
     LoadRequestInputs(
-        *context, host, limits, messages, cancel, L"ClosestFacility",
-        {barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get()},
+        checks, L"ClosestFacility", {barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get()},
         {{L"Facilities", facilities_.get(), L"MaxFacilities"}, {L"Incidents", incidents_.get(), L"MaxIncidents"}});
     ValidateFacilityCount(*context, limits, host);
 
@@ -120,7 +120,7 @@ HRESULT RZServerClosestFacilityParams::ValidateForSolve(IRZLayer* layer, IRZServ
                            : !facility_reach ? incidents
                                              : Variant(std::min(*incident_reach, *facility_reach));
     ValidateMaxGeodesicDistance(*this, kGeodesicLimits, limits, *context, L"Facilities", L"Incidents", cutoff);
-    ApplyForceHierarchyLimit(L"ClosestFacility", limits, *context, messages, L"Facilities", L"Incidents", cutoff, host);
+    ApplyForceHierarchyLimit(checks, L"ClosestFacility", L"Facilities", L"Incidents", cutoff);
     ApplyDistanceCutoffLimits(*context, limits, host);
     ApplyDirectionsSettings(directions_, *solver, Get(this, &IRZServerSolverParams::get_OutputSpatialReference));
     RecordInputExtentMetrics(*context, L"Facilities", L"Incidents");

@@ -31,6 +31,20 @@ std::pair<Ref<RZServerTravelModeArray>, std::wstring> GetNetworkTravelModes(cons
   return {modes, index >= 0 ? std::to_wstring(index + 1) : std::wstring()};
 }
 
+Ref<RZServerNetworkAttributeArray> DescribeAttributes(const NetworkSchema& schema, int32_t traffic_support) {
+  const auto attributes = Make<RZServerNetworkAttributeArray>();
+  for (const NetworkAttribute& attribute : schema.attributes) {
+    Check(attributes->Add(RZServerNetworkAttribute::Describe(attribute, schema, traffic_support).get()));
+  }
+  return attributes;
+}
+
+Ref<RZServerNetworkSourceArray> DescribeSources(const NetworkSchema& schema) {
+  const auto sources = Make<RZServerNetworkSourceArray>();
+  for (const NetworkSource& source : schema.sources) Check(sources->Add(RZServerNetworkSource::Describe(source).get()));
+  return sources;
+}
+
 }  // namespace
 
 Ref<IRZServerNetworkDescription> RZServer::DescribeNetwork(std::wstring_view layer_name, bool per_request) {
@@ -48,21 +62,7 @@ Ref<IRZServerNetworkDescription> RZServer::DescribeNetwork(std::wstring_view lay
     }
   }
 
-  Ref<NetworkDataset> network;
-  bool with_directions = false;
-  const auto network_layer =
-      std::find_if(network_layers_.begin(), network_layers_.end(),
-                   [&](const NetworkLayer& entry) { return EqualsNoCase(entry.name, layer_name); });
-  if (network_layer != network_layers_.end()) {
-    network = Ref<NetworkDataset>(&network_layer->layer->GetNetworkDataset());
-  } else {
-    const Ref<IRZContext> context = Get(FindLayer(layer_name).layer, &IRZLayer::get_Context);
-    if (!context) throw HrException(kNullContext, Message::ContextIsNull);
-    network = Get(context, &IRZContext::get_NetworkDataset);
-    const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
-    with_directions = GetSolverKindTraits(GetSolverKind(solver.get())).layer_directions == LayerDirections::kFromRoutes;
-  }
-  if (!network) throw HrException(kNullNetworkElement, Message::NullNetworkElement);
+  const auto [network, with_directions] = NetworkBehindLayer(layer_name);
   const Ref<NetworkDescription> element = network->Describe();
   const NetworkSchema& schema = *element;
 
@@ -70,25 +70,9 @@ Ref<IRZServerNetworkDescription> RZServer::DescribeNetwork(std::wstring_view lay
   RZServerNetworkDescription::Members& values = description->Values();
   values.name = schema.name;
   values.traffic_support = TrafficSupportOf(schema);
-  const auto attributes = Make<RZServerNetworkAttributeArray>();
-  for (const NetworkAttribute& attribute : schema.attributes) {
-    Check(attributes->Add(RZServerNetworkAttribute::Describe(attribute, schema, values.traffic_support).get()));
-  }
-  values.attributes = attributes;
-  const auto sources = Make<RZServerNetworkSourceArray>();
-  for (const NetworkSource& source : schema.sources) Check(sources->Add(RZServerNetworkSource::Describe(source).get()));
-  values.sources = sources;
-  if (with_directions) {
-    if (!directions_engine_) throw HrException(E_UNEXPECTED);
-    const auto directions = Make<RZServerNetworkDirections>();
-    RZServerNetworkDirections::Members& offered = directions->Values();
-    if (Failed(directions_engine_->get_SupportedLanguages(&offered.languages)) ||
-        Failed(directions_engine_->get_SupportedStyles(&offered.style_names))) {
-      throw HrException(E_UNEXPECTED);
-    }
-    offered.supports_directions = schema.directions.has_value();
-    values.directions = directions;
-  }
+  values.attributes = DescribeAttributes(schema, values.traffic_support);
+  values.sources = DescribeSources(schema);
+  if (with_directions) values.directions = DescribeDirections(schema);
   values.build_time = network->BuildTime() > 0 ? UnixTimeToVariantDate(network->BuildTime()) : 0;
   values.state = static_cast<int32_t>(network->State());
   values.elevation_model = static_cast<int32_t>(schema.elevation_model);
@@ -109,6 +93,37 @@ Ref<IRZServerNetworkDescription> RZServer::DescribeNetwork(std::wstring_view lay
 
   if (cached) descriptions_.emplace_back(std::wstring(layer_name), description);
   return description;
+}
+
+std::pair<Ref<NetworkDataset>, bool> RZServer::NetworkBehindLayer(std::wstring_view layer_name) const {
+  Ref<NetworkDataset> network;
+  bool with_directions = false;
+  const auto network_layer =
+      std::find_if(network_layers_.begin(), network_layers_.end(),
+                   [&](const NetworkLayer& entry) { return EqualsNoCase(entry.name, layer_name); });
+  if (network_layer != network_layers_.end()) {
+    network = Ref<NetworkDataset>(&network_layer->layer->GetNetworkDataset());
+  } else {
+    const Ref<IRZContext> context = Get(FindLayer(layer_name).layer, &IRZLayer::get_Context);
+    if (!context) throw HrException(kNullContext, Message::ContextIsNull);
+    network = Get(context, &IRZContext::get_NetworkDataset);
+    const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
+    with_directions = GetSolverKindTraits(GetSolverKind(solver.get())).layer_directions == LayerDirections::kFromRoutes;
+  }
+  if (!network) throw HrException(kNullNetworkElement, Message::NullNetworkElement);
+  return {network, with_directions};
+}
+
+Ref<IRZServerNetworkDirections> RZServer::DescribeDirections(const NetworkSchema& schema) const {
+  if (!directions_engine_) throw HrException(E_UNEXPECTED);
+  const auto directions = Make<RZServerNetworkDirections>();
+  RZServerNetworkDirections::Members& offered = directions->Values();
+  if (Failed(directions_engine_->get_SupportedLanguages(&offered.languages)) ||
+      Failed(directions_engine_->get_SupportedStyles(&offered.style_names))) {
+    throw HrException(E_UNEXPECTED);
+  }
+  offered.supports_directions = schema.directions.has_value();
+  return directions;
 }
 
 }  // namespace kovu

@@ -103,15 +103,15 @@ HRESULT RZServerODCostMatrixParams::ValidateForSolve(IRZLayer* layer, IRZServerH
     const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
     CopyODCostMatrixSolverSettings(*static_cast<IRZServerODCostMatrixParams*>(this),
                                    *Get(context, &IRZContext::get_Solver));
+    const RequestChecks checks{*context, host, limits, messages, cancel};
     LoadRequestInputs(
-        *context, host, limits, messages, cancel, L"ODCostMatrix",
-        {barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get()},
+        checks, L"ODCostMatrix", {barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get()},
         {{L"Origins", origins_.get(), L"MaxOrigins"}, {L"Destinations", destinations_.get(), L"MaxDestinations"}});
     ValidateDestinationCount(*context, limits, host);
 
     const Variant cutoff = ReachingCutoff(*context, L"Origins", Get(own, &IRZODCostMatrixSolver::get_DefaultCutoff));
     ValidateMaxGeodesicDistance(*this, kGeodesicLimits, limits, *context, L"Origins", L"Destinations", cutoff);
-    ApplyForceHierarchyLimit(L"ODCostMatrix", limits, *context, messages, L"Origins", L"Destinations", cutoff, host);
+    ApplyForceHierarchyLimit(checks, L"ODCostMatrix", L"Origins", L"Destinations", cutoff);
     RecordInputExtentMetrics(*context, L"Origins", L"Destinations");
   });
 }

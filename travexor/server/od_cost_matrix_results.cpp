@@ -95,6 +95,62 @@ double LargestTotal(Table& lines, std::wstring_view field) {
   return largest;
 }
 
+/// The attributes of the matrix: those of the solved result, else the impedance and then the accumulated ones.
+std::vector<std::wstring> MatrixAttributeNames(const RZODCostMatrixResult* result, IRZSolverDefinition& definition,
+                                               const std::wstring& impedance) {
+  std::vector<std::wstring> names;
+  if (result && result->IsSetUp()) return result->AttributeNames();
+  if (const Ref<StringArray> accumulated = Get(&definition, &IRZSolverDefinition::get_AccumulateAttributeNames)) {
+    names = accumulated->Items();
+  }
+  std::erase_if(names, [&](const std::wstring& name) { return EqualsNoCase(name, impedance); });
+  names.insert(names.begin(), impedance);
+  return names;
+}
+
+/// How far each origin's row reaches, by its own target count and cutoff where it has them, else the solver's; the
+/// origins' object IDs go to `ids`. `solved` is none without a solved matrix.
+std::vector<OriginReach> ReadOriginReaches(Table& origins, const RZODCostMatrixResult* solved,
+                                           IRZODCostMatrixSolver& od_solver, const std::wstring& impedance,
+                                           LongArray& ids) {
+  const Variant default_count = Get(&od_solver, &IRZODCostMatrixSolver::get_DefaultTargetDestinationCount);
+  const Variant default_cutoff = Get(&od_solver, &IRZODCostMatrixSolver::get_DefaultCutoff);
+  const uint32_t target_count =
+      IsUnset(default_count) ? std::numeric_limits<int32_t>::max() : static_cast<uint32_t>(default_count.ToInt32());
+  const double cutoff = IsUnset(default_cutoff) ? std::numeric_limits<double>::max() : default_cutoff.ToDouble();
+  const int count_field = origins.FindField(L"TargetDestinationCount");
+  const int cutoff_field = origins.FindField(L"Cutoff_" + impedance);
+  std::vector<OriginReach> reaches;
+  const Ref<Cursor> origin_rows = origins.Search();
+  for (Ref<Row> row = origin_rows->Next(); row; row = origin_rows->Next()) {
+    ids.push_back(ObjectId32(*row));
+    OriginReach reach{
+        .index = solved ? solved->GetOriginIndex(KeyOfRow(*row)) : -1, .target_count = target_count, .cutoff = cutoff};
+    if (reach.index >= 0) {
+      if (count_field >= 0 && !IsUnset(row->Value(count_field))) {
+        reach.target_count = static_cast<uint32_t>(row->Value(count_field).ToInt32());
+      }
+      if (cutoff_field >= 0 && !IsUnset(row->Value(cutoff_field))) reach.cutoff = row->Value(cutoff_field).ToDouble();
+    }
+    reaches.push_back(reach);
+  }
+  return reaches;
+}
+
+/// The positions of the destination rows at each destination of the solved matrix; the rows' object IDs go to `ids`.
+std::vector<std::vector<uint32_t>> DestinationRows(Table& destinations, const RZODCostMatrixResult* solved,
+                                                   uint32_t destination_count, LongArray& ids) {
+  std::vector<std::vector<uint32_t>> rows_of_destination(solved ? solved->GetDestinationCount() : 0);
+  const Ref<Cursor> destination_rows = destinations.Search();
+  uint32_t position = 0;
+  for (Ref<Row> row = destination_rows->Next(); row; row = destination_rows->Next(), ++position) {
+    ids.push_back(ObjectId32(*row));
+    const int32_t index = solved ? solved->GetDestinationIndex(KeyOfRow(*row)) : -1;
+    if (index >= 0 && position < destination_count) rows_of_destination[static_cast<size_t>(index)].push_back(position);
+  }
+  return rows_of_destination;
+}
+
 }  // namespace
 
 void RZServerODCostMatrixResults::FillFromContext(IRZContext& context, IUnknown* request) {
@@ -139,60 +195,20 @@ void RZServerODCostMatrixResults::BuildODMatrix(IRZContext& context, Table& orig
   const Ref<IRZSolverDefinition> definition = Require<IRZSolverDefinition>(solver);
   const Ref<RZODCostMatrixResult> result = As<RZODCostMatrixResult>(Get(&context, &IRZContext::get_Result));
   const std::wstring impedance = Get(definition, &IRZSolverDefinition::get_ImpedanceAttributeName);
-
-  std::vector<std::wstring> names;
-  if (result && result->IsSetUp()) {
-    names = result->AttributeNames();
-  } else {
-    if (const Ref<StringArray> accumulated = Get(definition, &IRZSolverDefinition::get_AccumulateAttributeNames)) {
-      names = accumulated->Items();
-    }
-    std::erase_if(names, [&](const std::wstring& name) { return EqualsNoCase(name, impedance); });
-    names.insert(names.begin(), impedance);
-  }
+  const std::vector<std::wstring> names = MatrixAttributeNames(result.get(), *definition, impedance);
   attribute_names_ = Make<StringArray>(names);
-  const bool has_matrix = result && result->IsSetUp();
-
-  const Variant default_count = Get(od_solver, &IRZODCostMatrixSolver::get_DefaultTargetDestinationCount);
-  const Variant default_cutoff = Get(od_solver, &IRZODCostMatrixSolver::get_DefaultCutoff);
-  const uint32_t target_count =
-      IsUnset(default_count) ? std::numeric_limits<int32_t>::max() : static_cast<uint32_t>(default_count.ToInt32());
-  const double cutoff = IsUnset(default_cutoff) ? std::numeric_limits<double>::max() : default_cutoff.ToDouble();
-  const int count_field = origins.FindField(L"TargetDestinationCount");
-  const int cutoff_field = origins.FindField(L"Cutoff_" + impedance);
+  const RZODCostMatrixResult* solved = result && result->IsSetUp() ? result.get() : nullptr;
 
   ODMatrix matrix{.origins = RowCount32(origins),
                   .destinations = RowCount32(destinations),
                   .attributes = static_cast<uint32_t>(names.size())};
   origin_ids_ = Make<LongArray>();
-  std::vector<OriginReach> reaches;
-  const Ref<Cursor> origin_rows = origins.Search();
-  for (Ref<Row> row = origin_rows->Next(); row; row = origin_rows->Next()) {
-    origin_ids_->push_back(ObjectId32(*row));
-    OriginReach reach{.index = has_matrix ? result->GetOriginIndex(KeyOfRow(*row)) : -1,
-                      .target_count = target_count,
-                      .cutoff = cutoff};
-    if (reach.index >= 0) {
-      if (count_field >= 0 && !IsUnset(row->Value(count_field))) {
-        reach.target_count = static_cast<uint32_t>(row->Value(count_field).ToInt32());
-      }
-      if (cutoff_field >= 0 && !IsUnset(row->Value(cutoff_field))) reach.cutoff = row->Value(cutoff_field).ToDouble();
-    }
-    reaches.push_back(reach);
-  }
-
-  std::vector<std::vector<uint32_t>> rows_of_destination(has_matrix ? result->GetDestinationCount() : 0);
+  const std::vector<OriginReach> reaches = ReadOriginReaches(origins, solved, *od_solver, impedance, *origin_ids_);
   destination_ids_ = Make<LongArray>();
-  const Ref<Cursor> destination_rows = destinations.Search();
-  uint32_t position = 0;
-  for (Ref<Row> row = destination_rows->Next(); row; row = destination_rows->Next(), ++position) {
-    destination_ids_->push_back(ObjectId32(*row));
-    const int32_t index = has_matrix ? result->GetDestinationIndex(KeyOfRow(*row)) : -1;
-    if (index >= 0 && position < matrix.destinations)
-      rows_of_destination[static_cast<size_t>(index)].push_back(position);
-  }
+  const std::vector<std::vector<uint32_t>> rows_of_destination =
+      DestinationRows(destinations, solved, matrix.destinations, *destination_ids_);
 
-  const double largest = FillCosts(matrix, has_matrix ? result.get() : nullptr, reaches, rows_of_destination);
+  const double largest = FillCosts(matrix, solved, reaches, rows_of_destination);
   GetPerformanceMetrics().SetImpedances({largest});
   LogToHost(LogHost(), ServerLogLevel::kFine, kSolveLogSource, kODMatrixLogCode,
             Message::GeneratedODMatrix(LayerName(), matrix.origins, matrix.destinations, matrix.attributes),

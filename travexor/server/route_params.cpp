@@ -129,11 +129,11 @@ HRESULT RZServerRouteParams::ValidateForSolve(IRZLayer* layer, IRZServerHost* ho
         if (messages) messages->AddMessage(Message::TimeWindowsIgnored);
       }
     }
-    LoadRequestInputs(*context, host, limits, messages, cancel, L"Route",
-                      {barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get()},
+    const RequestChecks checks{*context, host, limits, messages, cancel};
+    LoadRequestInputs(checks, L"Route", {barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get()},
                       {{L"Stops", stops_.get(), L"MaxStops", L"Sequence"}});
     ValidateMaxGeodesicDistance(*this, kGeodesicLimits, limits, *context, L"Stops", {}, Variant());
-    ApplyForceHierarchyLimit(L"Route", limits, *context, messages, L"Stops", {}, Variant(), host);
+    ApplyForceHierarchyLimit(checks, L"Route", L"Stops", {}, Variant());
     ApplyDistanceCutoffLimits(*context, limits, host);
     ApplyDirectionsSettings(directions_, *solver, Get(this, &IRZServerSolverParams::get_OutputSpatialReference));
     RecordInputExtentMetrics(*context, L"Stops", {});

@@ -529,60 +529,29 @@ HRESULT RZServer::SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerS
     metrics.Reset(L"RZServer.Solve");
     metrics.Start(RequestStage::kRequest);
   }
-  metrics.Start(RequestStage::kCheckPrivilege);
-  const std::wstring_view privilege = SolverPrivilegeName(parameters);
-  if (privilege.empty()) throw HrException(E_UNEXPECTED);
-  CheckRequestPrivilege(*properties_, host_, privilege);
-  metrics.End(RequestStage::kCheckPrivilege);
-
+  CheckSolvePrivilege(parameters);
   SwitchMetrics(parameters);
-  try {
-    world_index_.SwizzleToRegion(parameters);
-  } catch (const HrException& error) {
-    if (error.Code() == kNotInOneRegion && !Get(&parameters, &IRZServerSolverParams::get_ReturnPartialResultsOnError)) {
-      throw;
-    }
-  }
+  MoveToRegion(parameters);
   const std::wstring layer_name = Get(&parameters, &IRZServerSolverParams::get_RZLayerName);
   if (world_index_.IsRemoteLayer(layer_name)) return SolveRemotely(layer_name, parameters, results);
 
   metrics.Start(RequestStage::kGetLayer);
   const PublishedLayer& published = FindLayer(layer_name);
   const Ref<IRZContext> original = Get(published.layer, &IRZLayer::get_Context);
-  const Ref<IRZSolver> solver = Get(original, &IRZContext::get_Solver);
-  const PublishedKind& kind = RequireKind(*solver);
-  if (!AnswersKind(parameters, kind.kind) || !As<IRZServerSolverParamsImpl>(&parameters)) {
-    throw HrException(E_NOINTERFACE, Message::ParametersOfAnotherKind(layer_name, kind.parameters_type));
-  }
+  RequireParametersOfKind(parameters, published, layer_name);
   LayerKeeping keeping = ReadLayerKeeping(parameters);
   ApplyDefaultOutputPrecision(parameters);
   metrics.End(RequestStage::kGetLayer);
 
-  metrics.Start(RequestStage::kCopyContext);
   const std::wstring token = Get(&parameters, &IRZServerSolverParams::get_LayerToken);
-  const Ref<IRZContext> context = ContextToSolve(published, parameters, token);
-  metrics.End(RequestStage::kCopyContext);
-  metrics.Start(RequestStage::kRefreshWorkspace);
-  for (const Ref<NetworkDataset>& network : networks_) network->Refresh();
-  metrics.End(RequestStage::kRefreshWorkspace);
-
-  metrics.Start(RequestStage::kAttachContext);
-  Check(published.layer->ReplaceContext(context));
-  metrics.End(RequestStage::kAttachContext);
+  const Ref<IRZContext> context = AttachContextToSolve(published, parameters, token);
 
   const Ref<NetworkDataset> network = Get(context, &IRZContext::get_NetworkDataset);
   const HRESULT run = RunTransactionInSnapshotIsolationMode(
       network, [&] { return ExecuteSolve(*published.layer, parameters, results); });
   const std::wstring failure = Failed(run) ? ErrorInfoText() : std::wstring();
 
-  int32_t solve_code = 0;
-  if (results) results->get_SolveErrorCode(&solve_code);
-  const bool solved = Succeeded(run) && solve_code >= 0;
-  if (!solved) {
-    bool save_on_error = false;
-    properties_->GetBooleanProperty(L"SaveLayerOnServerWhenError", false, &save_on_error);
-    keeping.as_package = keeping.as_package || save_on_error;
-  }
+  const bool solved = SolvedWell(run, results, keeping);
   std::wstring saved_name = solved ? token : std::wstring();
   const HRESULT saved = KeepSolvedLayer(*published.layer, layer_name, keeping, saved_name);
 
@@ -595,11 +564,71 @@ HRESULT RZServer::SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerS
   if (!saved_name.empty() && results) TellOfKeptLayer(*results, saved_name, keeping.debugging);
   if (Failed(run)) return SetError(run, FailureText(failure, saved_name));
   LogServiceUsage(layer_name, *results);
-  if (!rest_caller_times_solve_) {
-    metrics.End(RequestStage::kRequest);
-    metrics.Write(Get(results, &IRZServerSolverResults::get_SolveMessages), host_);
-  }
+  EndRequestMetrics(results);
   return S_OK;
+}
+
+bool RZServer::SolvedWell(HRESULT run, const Ref<IRZServerSolverResults>& results, LayerKeeping& keeping) const {
+  int32_t solve_code = 0;
+  if (results) results->get_SolveErrorCode(&solve_code);
+  const bool solved = Succeeded(run) && solve_code >= 0;
+  if (!solved) {
+    bool save_on_error = false;
+    properties_->GetBooleanProperty(L"SaveLayerOnServerWhenError", false, &save_on_error);
+    keeping.as_package = keeping.as_package || save_on_error;
+  }
+  return solved;
+}
+
+void RZServer::EndRequestMetrics(const Ref<IRZServerSolverResults>& results) {
+  if (rest_caller_times_solve_) return;
+  PerformanceMetrics& metrics = GetPerformanceMetrics();
+  metrics.End(RequestStage::kRequest);
+  metrics.Write(Get(results, &IRZServerSolverResults::get_SolveMessages), host_);
+}
+
+void RZServer::CheckSolvePrivilege(IRZServerSolverParams& parameters) {
+  PerformanceMetrics& metrics = GetPerformanceMetrics();
+  metrics.Start(RequestStage::kCheckPrivilege);
+  const std::wstring_view privilege = SolverPrivilegeName(parameters);
+  if (privilege.empty()) throw HrException(E_UNEXPECTED);
+  CheckRequestPrivilege(*properties_, host_, privilege);
+  metrics.End(RequestStage::kCheckPrivilege);
+}
+
+void RZServer::MoveToRegion(IRZServerSolverParams& parameters) {
+  try {
+    world_index_.SwizzleToRegion(parameters);
+  } catch (const HrException& error) {
+    if (error.Code() == kNotInOneRegion && !Get(&parameters, &IRZServerSolverParams::get_ReturnPartialResultsOnError)) {
+      throw;
+    }
+  }
+}
+
+void RZServer::RequireParametersOfKind(IRZServerSolverParams& parameters, const PublishedLayer& published,
+                                       const std::wstring& layer_name) {
+  const Ref<IRZContext> original = Get(published.layer, &IRZLayer::get_Context);
+  const Ref<IRZSolver> solver = Get(original, &IRZContext::get_Solver);
+  const PublishedKind& kind = RequireKind(*solver);
+  if (!AnswersKind(parameters, kind.kind) || !As<IRZServerSolverParamsImpl>(&parameters)) {
+    throw HrException(E_NOINTERFACE, Message::ParametersOfAnotherKind(layer_name, kind.parameters_type));
+  }
+}
+
+Ref<IRZContext> RZServer::AttachContextToSolve(const PublishedLayer& published, IRZServerSolverParams& parameters,
+                                               const std::wstring& token) {
+  PerformanceMetrics& metrics = GetPerformanceMetrics();
+  metrics.Start(RequestStage::kCopyContext);
+  const Ref<IRZContext> context = ContextToSolve(published, parameters, token);
+  metrics.End(RequestStage::kCopyContext);
+  metrics.Start(RequestStage::kRefreshWorkspace);
+  for (const Ref<NetworkDataset>& network : networks_) network->Refresh();
+  metrics.End(RequestStage::kRefreshWorkspace);
+  metrics.Start(RequestStage::kAttachContext);
+  Check(published.layer->ReplaceContext(context));
+  metrics.End(RequestStage::kAttachContext);
+  return context;
 }
 
 RZServer::LayerKeeping RZServer::ReadLayerKeeping(IRZServerSolverParams& parameters) const {
@@ -694,10 +723,7 @@ HRESULT RZServer::ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameter
   const Ref<IUnknown> directions_output = Get(impl, &IRZServerSolverParamsImpl::GetDirectionsOutput);
 
   HRESULT outcome = impl->ValidateForSolve(&layer, host_, properties_, messages, time_limit);
-  if (time_limit->Expired()) {
-    LogToHost(host_, ServerLogLevel::kFine, kSolveLogSource, kSolveTimeLogCode, Message::SolveTimeExceeded);
-    return SetError(kSolveTimeExceeded, Message::SolveTimeExceeded);
-  }
+  if (time_limit->Expired()) return FailForSolveTime(kSolveTimeLogCode);
   metrics.End(RequestStage::kUpdateContext);
   metrics.SetLocationsLoaded(true);
 
@@ -709,10 +735,7 @@ HRESULT RZServer::ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameter
     bool partial = false;
     outcome = solver->Solve(context, messages, time_limit, &partial);
     metrics.End(RequestStage::kSolve);
-    if (time_limit->Expired()) {
-      LogToHost(host_, ServerLogLevel::kFine, kSolveLogSource, kSolveTimeAfterSolveLogCode, Message::SolveTimeExceeded);
-      return SetError(kSolveTimeExceeded, Message::SolveTimeExceeded);
-    }
+    if (time_limit->Expired()) return FailForSolveTime(kSolveTimeAfterSolveLogCode);
     if (Failed(outcome)) {
       AppendErrorToMessages(outcome, *messages, ErrorInfoText());
       if (!partial_results) {
@@ -722,42 +745,58 @@ HRESULT RZServer::ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameter
     } else {
       LogSolveMessages(*messages);
       if (directions_output) {
-        metrics.Start(RequestStage::kDirections);
-        if (rest_caller_times_solve_) {
-          Check(Require<IRZDirectionsOutput>(directions_output)->putref_RouteDataOptions(rest_output_options_));
+        if (const HRESULT directions = GenerateDirections(context, time_limit, directions_output, *messages);
+            directions != S_OK) {
+          return directions;
         }
-        const auto directions_messages = Make<Messages>();
-        const HRESULT directions = directions_engine_->GenerateContextDirections(
-            nullptr, context, time_limit, Require<IRZDirectionsOutput>(directions_output), directions_messages);
-        if (Failed(directions)) {
-          // The time limit cancels the directions too, and the answer says so rather than that they were cancelled.
-          if (time_limit->Expired()) {
-            LogToHost(host_, ServerLogLevel::kFine, kSolveLogSource, kSolveTimeAfterSolveLogCode,
-                      Message::SolveTimeExceeded);
-            return SetError(kSolveTimeExceeded, Message::SolveTimeExceeded);
-          }
-          AppendErrorToMessages(directions, *messages, ErrorInfoText());
-          return FailWithMessages(directions, *messages);
-        }
-        messages->Append(*directions_messages);
-        metrics.End(RequestStage::kDirections);
       }
     }
   }
-
-  metrics.Start(RequestStage::kOutput);
-  const auto answer = Require<IRZServerSolverResultsImpl>(ZfCreateInstance(RequireKind(*solver).results));
-  Check(answer->putref_SolveMessages(messages));
-  Check(answer->put_SolveErrorCode(outcome));
-  if (Get(&parameters, &IRZServerSolverParams::get_ReturnMap)) {
-    Check(answer->putref_MapImage(ExportSolvedMap(layer, *solver, parameters)));
-  }
-  Check(answer->putref_LogHost(host_));
-  Check(answer->Fill(&layer, properties_, &parameters));
-  if (directions_output) Check(answer->put_Directions(&parameters, directions_output));
-  metrics.End(RequestStage::kOutput);
-  results = Require<IRZServerSolverResults>(answer);
+  results = ResultsOfSolve(layer, *solver, parameters, {messages, outcome, directions_output});
   return S_OK;
+}
+
+HRESULT RZServer::FailForSolveTime(int32_t log_code) const {
+  LogToHost(host_, ServerLogLevel::kFine, kSolveLogSource, log_code, Message::SolveTimeExceeded);
+  return SetError(kSolveTimeExceeded, Message::SolveTimeExceeded);
+}
+
+HRESULT RZServer::GenerateDirections(const Ref<IRZContext>& context, const Ref<SolveTimeLimit>& time_limit,
+                                     const Ref<IUnknown>& output, Messages& messages) {
+  PerformanceMetrics& metrics = GetPerformanceMetrics();
+  metrics.Start(RequestStage::kDirections);
+  if (rest_caller_times_solve_) {
+    Check(Require<IRZDirectionsOutput>(output)->putref_RouteDataOptions(rest_output_options_));
+  }
+  const auto directions_messages = Make<Messages>();
+  const HRESULT directions = directions_engine_->GenerateContextDirections(
+      nullptr, context, time_limit, Require<IRZDirectionsOutput>(output), directions_messages);
+  if (Failed(directions)) {
+    // The time limit cancels the directions too, and the answer says so rather than that they were cancelled.
+    if (time_limit->Expired()) return FailForSolveTime(kSolveTimeAfterSolveLogCode);
+    AppendErrorToMessages(directions, messages, ErrorInfoText());
+    return FailWithMessages(directions, messages);
+  }
+  messages.Append(*directions_messages);
+  metrics.End(RequestStage::kDirections);
+  return S_OK;
+}
+
+Ref<IRZServerSolverResults> RZServer::ResultsOfSolve(IRZLayer& layer, IRZSolver& solver,
+                                                     IRZServerSolverParams& parameters, const SolveAnswer& answer) {
+  PerformanceMetrics& metrics = GetPerformanceMetrics();
+  metrics.Start(RequestStage::kOutput);
+  const auto results = Require<IRZServerSolverResultsImpl>(ZfCreateInstance(RequireKind(solver).results));
+  Check(results->putref_SolveMessages(answer.messages));
+  Check(results->put_SolveErrorCode(answer.outcome));
+  if (Get(&parameters, &IRZServerSolverParams::get_ReturnMap)) {
+    Check(results->putref_MapImage(ExportSolvedMap(layer, solver, parameters)));
+  }
+  Check(results->putref_LogHost(host_));
+  Check(results->Fill(&layer, properties_, &parameters));
+  if (answer.directions_output) Check(results->put_Directions(&parameters, answer.directions_output));
+  metrics.End(RequestStage::kOutput);
+  return Require<IRZServerSolverResults>(results);
 }
 
 Ref<carto::MapServer> RZServer::MapServer() const {

@@ -16,6 +16,9 @@ namespace kovu {
 class Messages;
 class NetworkDataset;
 class SoapMessage;
+class SolveTimeLimit;
+struct NetworkSchema;
+struct IRZServerNetworkDirections;
 class TrackCancel;
 class XMLSerializeData;
 struct IRZContext;
@@ -98,6 +101,17 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   const PublishedLayer& FindLayer(std::wstring_view name) const;
 
   HRESULT SolveLocally(IRZServerSolverParams& parameters, Ref<IRZServerSolverResults>& results);
+  /// Throws when the caller may not solve the parameters' kind.
+  void CheckSolvePrivilege(IRZServerSolverParams& parameters);
+  /// Moves the parameters to the region whose layer serves them; parameters that lie in no one region stay where
+  /// they are when partial results are asked for.
+  void MoveToRegion(IRZServerSolverParams& parameters);
+  /// Throws when the parameters are not of the kind that the published layer solves.
+  void RequireParametersOfKind(IRZServerSolverParams& parameters, const PublishedLayer& published,
+                               const std::wstring& layer_name);
+  /// The context that the request solves, attached to the published layer.
+  Ref<IRZContext> AttachContextToSolve(const PublishedLayer& published, IRZServerSolverParams& parameters,
+                                       const std::wstring& token);
   /// What the request and the server's settings ask to keep of a solved layer.
   struct LayerKeeping {
     bool on_server = false;   ///< Saved under its token, for later requests.
@@ -106,6 +120,11 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   };
   /// Throws when the request asks to save the layer on a server that does not allow it.
   LayerKeeping ReadLayerKeeping(IRZServerSolverParams& parameters) const;
+  /// Whether the run succeeded and its results tell of no failure of the solve; after a failure, the layer is also
+  /// packed up where the server's settings ask for that.
+  bool SolvedWell(HRESULT run, const Ref<IRZServerSolverResults>& results, LayerKeeping& keeping) const;
+  /// The request's own metrics, where the REST caller does not time the solve itself.
+  void EndRequestMetrics(const Ref<IRZServerSolverResults>& results);
   /// S_OK, or the failure to keep the layer, which leaves `saved_name` empty.
   HRESULT KeepSolvedLayer(IRZLayer& layer, std::wstring_view layer_name, const LayerKeeping& keeping,
                           std::wstring& saved_name) const;
@@ -114,6 +133,20 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
   HRESULT SolveRemotely(const std::wstring& layer_name, IRZServerSolverParams& parameters,
                         Ref<IRZServerSolverResults>& results);
   HRESULT ExecuteSolve(IRZLayer& layer, IRZServerSolverParams& parameters, Ref<IRZServerSolverResults>& results);
+  /// The failure of a request whose time ran out; `log_code` tells whether before or after the solve.
+  HRESULT FailForSolveTime(int32_t log_code) const;
+  /// The directions of the solved routes, into `output`; S_OK, or the failure of the request.
+  HRESULT GenerateDirections(const Ref<IRZContext>& context, const Ref<SolveTimeLimit>& time_limit,
+                             const Ref<IUnknown>& output, Messages& messages);
+  /// What the solve did, to answer the request: what `Fill` takes of the layer, its messages, its outcome, and the
+  /// map and the directions where the request asks for them.
+  struct SolveAnswer {
+    const Ref<Messages>& messages;
+    HRESULT outcome = S_OK;
+    const Ref<IUnknown>& directions_output;
+  };
+  Ref<IRZServerSolverResults> ResultsOfSolve(IRZLayer& layer, IRZSolver& solver, IRZServerSolverParams& parameters,
+                                             const SolveAnswer& answer);
   Ref<IRZContext> ContextToSolve(const PublishedLayer& published, IRZServerSolverParams& parameters,
                                  const std::wstring& token);
   void SwitchMetrics(IRZServerSolverParams& parameters);
@@ -122,6 +155,10 @@ class RZServer final : public Implements<Unknown, IRZServer, IRZServerImpl, ISer
                                            bool with_descriptions);
   /// With `per_request`, a portal-federated server describes the network anew, with the portal's travel modes.
   Ref<IRZServerNetworkDescription> DescribeNetwork(std::wstring_view layer_name, bool per_request);
+  /// The network behind a published layer, and whether the layer's solver gives directions of its routes.
+  std::pair<Ref<NetworkDataset>, bool> NetworkBehindLayer(std::wstring_view layer_name) const;
+  /// The languages and styles of directions that the server offers for the network.
+  Ref<IRZServerNetworkDirections> DescribeDirections(const NetworkSchema& schema) const;
   /// What draws the service's map; null when the host has nothing that does.
   Ref<carto::MapServer> MapServer() const;
   /// The picture of the map with the solved layer in it that the request asks for.

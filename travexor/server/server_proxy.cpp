@@ -59,6 +59,69 @@ class BinaryGeometriesScope {
   bool kept_;
 };
 
+/// Whether the request asks for each of the traversal results of `kTraversals`.
+using TraversalsAsked = std::array<bool, std::size(kTraversals)>;
+
+/// The switches of time zones, directions features and locate settings that the parameters carry.
+void AddSolveSwitches(IRZServerSolverParams& parameters, IRZServerSolverParamsImpl& server_side,
+                      XMLSerializeData& elements) {
+  const auto time = As<IRZTimeAwareSolverSettings>(&parameters);
+  elements.Add(L"TimeOfDayIsUTC", time ? Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC) : false)
+      .Add(L"InputDateTimeFieldsAreUTC",
+           time ? Get(time, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC) : false);
+  if (Get(&server_side, &IRZServerSolverParamsImpl::get_ReturnDirectionFeatureSets)) {
+    elements.Add(L"ReturnDirectionFeatureSets", true);
+  }
+  if (const Json settings = Get(&server_side, &IRZServerSolverParamsImpl::get_LocateSettings); !settings.IsNull()) {
+    elements.Add(L"LocateSettings", settings.ToString());
+  }
+}
+
+/// The traversal results that the parameters of a route or closest-facility solver ask for, asked of the server.
+TraversalsAsked AskForTraversals(IRZServerSolverParams& parameters, XMLSerializeData& elements) {
+  const auto route = As<IRZServerRouteParams>(&parameters);
+  const auto closest = As<IRZServerClosestFacilityParams>(&parameters);
+  TraversalsAsked asked{};
+  for (size_t i = 0; i < asked.size(); ++i) {
+    if (route) {
+      asked[i] = Get(route, kTraversals[i].route);
+    } else if (closest) {
+      asked[i] = Get(closest, kTraversals[i].closest);
+    }
+    if (asked[i]) elements.Add(kTraversals[i].request, true);
+  }
+  return asked;
+}
+
+/// The metering, where it was asked for, and the directions' features of the answer.
+void TakeAnswerParts(const XMLSerializeData& received, bool metering, IRZServerSolverResultsImpl& filled) {
+  if (metering) {
+    if (std::wstring text; received.Read(L"MeteringTaskName", text)) filled.put_MeteringTaskName(text);
+    if (int32_t count = 0; received.Read(L"MeteringNumObjects", count)) filled.put_MeteringNumObjects(count);
+    if (double value = 0; received.Read(L"MeteringCostUnits", value)) filled.put_MeteringCostUnits(value);
+  }
+  if (Variant points; received.Read(L"DirectionPoints", points)) filled.put_DirectionPoints(points);
+  if (Variant lines; received.Read(L"DirectionLines", lines)) filled.put_DirectionLines(lines);
+}
+
+/// Each traversal result that was asked for; an answer without one fails.
+void TakeTraversals(const XMLSerializeData& received, const TraversalsAsked& asked, const Ref<IUnknown>& result) {
+  const auto route_results = As<IRZServerRouteResults>(result);
+  const auto closest_results = As<IRZServerClosestFacilityResults>(result);
+  for (size_t i = 0; i < asked.size(); ++i) {
+    if (!asked[i]) continue;
+    const TraversalRequest& traversal = kTraversals[i];
+    Ref<Table> rows;
+    if (received.Has(traversal.response)) rows = received.Get<Ref<Table>>(traversal.response);
+    if (!rows) throw HrException(kTraversalNotReturned, Message::TraversalNotReturned(traversal.response));
+    if (route_results) {
+      Check(((*route_results).*traversal.route_rows)(rows));
+    } else if (closest_results) {
+      Check(((*closest_results).*traversal.closest_rows)(rows));
+    }
+  }
+}
+
 }  // namespace
 
 Ref<IUnknown> RZServerProxyBase::Ask(const SoapMessage& request, std::optional<SoapMessage>& response) {
@@ -143,55 +206,16 @@ HRESULT RZServerProxyBase::Solve(IRZServerSolverParams* parameters, bool meterin
     SoapMessage request(L"Solve", version_);
     XMLSerializeData elements = request.Parameters();
     elements.Add(L"SolverParams", static_cast<const IUnknown*>(parameters)).Add(L"FlowdownMetering", metering);
-    const auto time = As<IRZTimeAwareSolverSettings>(parameters);
-    elements.Add(L"TimeOfDayIsUTC", time ? Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC) : false)
-        .Add(L"InputDateTimeFieldsAreUTC",
-             time ? Get(time, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC) : false);
-    if (Get(server_side, &IRZServerSolverParamsImpl::get_ReturnDirectionFeatureSets)) {
-      elements.Add(L"ReturnDirectionFeatureSets", true);
-    }
-    if (const Json settings = Get(server_side, &IRZServerSolverParamsImpl::get_LocateSettings); !settings.IsNull()) {
-      elements.Add(L"LocateSettings", settings.ToString());
-    }
-    const auto route = As<IRZServerRouteParams>(parameters);
-    const auto closest = As<IRZServerClosestFacilityParams>(parameters);
-    std::array<bool, std::size(kTraversals)> asked{};
-    for (size_t i = 0; i < asked.size(); ++i) {
-      if (route) {
-        asked[i] = Get(route, kTraversals[i].route);
-      } else if (closest) {
-        asked[i] = Get(closest, kTraversals[i].closest);
-      }
-      if (asked[i]) elements.Add(kTraversals[i].request, true);
-    }
+    AddSolveSwitches(*parameters, *server_side, elements);
+    const TraversalsAsked asked = AskForTraversals(*parameters, elements);
 
     std::optional<SoapMessage> response;
     const Ref<IUnknown> result = Ask(request, response);
     if (!result) return S_FALSE;
     const auto answer = Require<IRZServerSolverResults>(result);
-    const auto filled = Require<IRZServerSolverResultsImpl>(result);
     const XMLSerializeData received = response->Parameters();
-    if (metering) {
-      if (std::wstring text; received.Read(L"MeteringTaskName", text)) filled->put_MeteringTaskName(text);
-      if (int32_t count = 0; received.Read(L"MeteringNumObjects", count)) filled->put_MeteringNumObjects(count);
-      if (double value = 0; received.Read(L"MeteringCostUnits", value)) filled->put_MeteringCostUnits(value);
-    }
-    if (Variant points; received.Read(L"DirectionPoints", points)) filled->put_DirectionPoints(points);
-    if (Variant lines; received.Read(L"DirectionLines", lines)) filled->put_DirectionLines(lines);
-    const auto route_results = As<IRZServerRouteResults>(result);
-    const auto closest_results = As<IRZServerClosestFacilityResults>(result);
-    for (size_t i = 0; i < asked.size(); ++i) {
-      if (!asked[i]) continue;
-      const TraversalRequest& traversal = kTraversals[i];
-      Ref<Table> rows;
-      if (received.Has(traversal.response)) rows = received.Get<Ref<Table>>(traversal.response);
-      if (!rows) throw HrException(kTraversalNotReturned, Message::TraversalNotReturned(traversal.response));
-      if (route_results) {
-        Check(((*route_results).*traversal.route_rows)(rows));
-      } else if (closest_results) {
-        Check(((*closest_results).*traversal.closest_rows)(rows));
-      }
-    }
+    TakeAnswerParts(received, metering, *Require<IRZServerSolverResultsImpl>(result));
+    TakeTraversals(received, asked, result);
     *results = answer;
     return S_OK;
   });

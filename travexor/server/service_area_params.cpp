@@ -151,7 +151,7 @@ HRESULT RZServerServiceAreaParams::ValidateForSolve(IRZLayer* layer, IRZServerHo
     const Ref<IRZContext> context = Get(layer, &IRZLayer::get_Context);
     CopyServiceAreaSolverSettings(*static_cast<IRZServerServiceAreaParams*>(this),
                                   *Get(context, &IRZContext::get_Solver));
-    LoadRequestInputs(*context, host, limits, messages, cancel, L"ServiceArea",
+    LoadRequestInputs({*context, host, limits, messages, cancel}, L"ServiceArea",
                       {barriers_.get(), polyline_barriers_.get(), polygon_barriers_.get()},
                       {{L"Facilities", facilities_.get(), L"MaxFacilities"}});
     ValidateTrimDistance(limits);
@@ -207,37 +207,39 @@ void RZServerServiceAreaParams::ValidateTrimDistance(IRZServerProperties& proper
                     Message::TrimDistanceTooLarge(TwoDecimals(ConvertUnits(limit, units, Units::kMeters))));
 }
 
-void ValidateServiceAreaBreaks(const RZServerSolverParams& params, IRZContext& context, IRZServerProperties& properties,
-                               IRZServerHost* host) {
-  int32_t max_breaks = kNoLocationLimit;
-  properties.GetLongProperty(L"ServiceArea_MaxBreaks", kNoLocationLimit, &max_breaks);
-  const Ref<IRZSolver> solver = Get(&context, &IRZContext::get_Solver);
-  const std::optional<BreakUnits> measured = BreakUnitsOf(context, *solver);
-  if (!measured) return;
-  const bool walking = params.IsWalkingAnalysis();
-  const auto settings = Require<IRZServiceAreaSolver>(&params.Settings());
-  const auto lines = Get(settings, &IRZServiceAreaSolver::get_OutputLines);
-  const auto polygons = Get(settings, &IRZServiceAreaSolver::get_OutputPolygons);
+namespace {
 
-  double line_limit = DBL_MAX;
-  double polygon_limit = DBL_MAX;
-  double max_value = DBL_MAX;
-  if (measured->kind == ImpedanceKind::kOther) {
-    properties.GetDoubleProperty(L"ServiceArea_MaxBreakValue_Other", DBL_MAX, &max_value);
-  } else {
-    const std::wstring suffix =
-        std::wstring(walking ? L"Walking_" : L"") + (measured->kind == ImpedanceKind::kLength ? L"Length" : L"Time");
-    const auto limit = [&](std::wstring_view prefix) {
-      const std::wstring name = std::wstring(prefix) + suffix;
-      return ServiceLimitInUnits(properties, name, name + L"Units", measured->units);
-    };
-    if (lines != OutputLineType::kNone) line_limit = limit(L"ServiceArea_MaxBreakValue_ServiceAreaLines_");
-    if (polygons == OutputPolygonType::kDetailed) polygon_limit = limit(L"ServiceArea_MaxBreakValue_DetailedPolygons_");
-    if (polygons == OutputPolygonType::kSimplified) polygon_limit = limit(L"ServiceArea_MaxBreakValue_");
-    max_value = std::min(line_limit, polygon_limit);
+/// The largest break values that the service allows for the solve's outputs, in the impedance's units.
+struct BreakLimits {
+  double lines = DBL_MAX;
+  double polygons = DBL_MAX;
+  /// The smaller of the two, or the limit of an impedance that is neither a length nor a time.
+  double largest = DBL_MAX;
+};
+
+BreakLimits BreakLimitsOf(IRZServerProperties& properties, const BreakUnits& measured, bool walking,
+                          OutputLineType lines, OutputPolygonType polygons) {
+  BreakLimits limits;
+  if (measured.kind == ImpedanceKind::kOther) {
+    properties.GetDoubleProperty(L"ServiceArea_MaxBreakValue_Other", DBL_MAX, &limits.largest);
+    return limits;
   }
-  if (max_value == DBL_MAX && max_breaks == kNoLocationLimit) return;
+  const std::wstring suffix =
+      std::wstring(walking ? L"Walking_" : L"") + (measured.kind == ImpedanceKind::kLength ? L"Length" : L"Time");
+  const auto limit = [&](std::wstring_view prefix) {
+    const std::wstring name = std::wstring(prefix) + suffix;
+    return ServiceLimitInUnits(properties, name, name + L"Units", measured.units);
+  };
+  if (lines != OutputLineType::kNone) limits.lines = limit(L"ServiceArea_MaxBreakValue_ServiceAreaLines_");
+  if (polygons == OutputPolygonType::kDetailed) limits.polygons = limit(L"ServiceArea_MaxBreakValue_DetailedPolygons_");
+  if (polygons == OutputPolygonType::kSimplified) limits.polygons = limit(L"ServiceArea_MaxBreakValue_");
+  limits.largest = std::min(limits.lines, limits.polygons);
+  return limits;
+}
 
+/// The first break, of the defaults and then of each facility, above `max_value`; fails for a list of more than
+/// `max_breaks` breaks on the way.
+std::optional<double> FirstBreakAbove(IRZContext& context, IRZSolver& solver, double max_value, int32_t max_breaks) {
   const auto check_count = [&](size_t count) {
     if (count > static_cast<size_t>(max_breaks)) {
       throw HrException(E_INVALIDARG, Message::TooManyBreaks(static_cast<int64_t>(count), max_breaks));
@@ -249,32 +251,96 @@ void ValidateServiceAreaBreaks(const RZServerSolverParams& params, IRZContext& c
     }
     return std::nullopt;
   };
-  const std::vector<double> defaults = DefaultBreaksOf(*solver);
+  const std::vector<double> defaults = DefaultBreaksOf(solver);
   check_count(defaults.size());
   std::optional<double> violation = first_above(defaults);
-  if (!violation) {
-    for (const FacilityBreaks& facility : ReadFacilityBreaks(context, *solver)) {
-      if (facility.count == 0) continue;
-      check_count(facility.count);
-      if ((violation = first_above(facility.values))) break;
-    }
+  if (violation) return violation;
+  for (const FacilityBreaks& facility : ReadFacilityBreaks(context, solver)) {
+    if (facility.count == 0) continue;
+    check_count(facility.count);
+    if ((violation = first_above(facility.values))) break;
   }
-  if (!violation || *violation <= 0) return;
+  return violation;
+}
 
-  const std::wstring value = TwoDecimals(*violation);
-  std::wstring text;
-  if (*violation > polygon_limit && polygons == OutputPolygonType::kDetailed) {
-    text = walking ? Message::BreakAboveDetailedPolygonsWalking(value, TwoDecimals(polygon_limit))
-                   : Message::BreakAboveDetailedPolygons(value, TwoDecimals(polygon_limit));
-  } else if (*violation > polygon_limit) {
-    text = walking ? Message::BreakAboveMaximumWalking(value, TwoDecimals(polygon_limit))
-                   : Message::BreakAboveMaximum(value, TwoDecimals(polygon_limit));
-  } else if (*violation > line_limit) {
-    text = walking ? Message::BreakAboveLinesWalking(value, TwoDecimals(line_limit))
-                   : Message::BreakAboveLines(value, TwoDecimals(line_limit));
-  } else {
-    text = Message::BreakAboveMaximum(value, TwoDecimals(max_value));
+/// Why the break is too large: the limit of the output that it passes.
+std::wstring BreakTooLargeText(double violation, const BreakLimits& limits, bool walking, OutputPolygonType polygons) {
+  const std::wstring value = TwoDecimals(violation);
+  if (violation > limits.polygons && polygons == OutputPolygonType::kDetailed) {
+    return walking ? Message::BreakAboveDetailedPolygonsWalking(value, TwoDecimals(limits.polygons))
+                   : Message::BreakAboveDetailedPolygons(value, TwoDecimals(limits.polygons));
   }
+  if (violation > limits.polygons) {
+    return walking ? Message::BreakAboveMaximumWalking(value, TwoDecimals(limits.polygons))
+                   : Message::BreakAboveMaximum(value, TwoDecimals(limits.polygons));
+  }
+  if (violation > limits.lines) {
+    return walking ? Message::BreakAboveLinesWalking(value, TwoDecimals(limits.lines))
+                   : Message::BreakAboveLines(value, TwoDecimals(limits.lines));
+  }
+  return Message::BreakAboveMaximum(value, TwoDecimals(limits.largest));
+}
+
+/// The break value beyond which the service forces the hierarchy, in the impedance's units; none when it sets none.
+std::optional<double> HierarchyThreshold(IRZServerProperties& properties, const BreakUnits& measured) {
+  double threshold = DBL_MAX;
+  switch (measured.kind) {
+    case ImpedanceKind::kLength: {
+      properties.GetDoubleProperty(L"ServiceArea_ForceHierarchyBeyondDistance", DBL_MAX, &threshold);
+      if (threshold == DBL_MAX) return std::nullopt;
+      int32_t units = static_cast<int32_t>(Units::kMeters);
+      if (properties.GetUnitsProperty(L"ServiceArea_ForceHierarchyBeyondDistanceUnits", units, &units) != S_OK) {
+        units = static_cast<int32_t>(Units::kMeters);
+      }
+      return ConvertUnits(threshold, static_cast<Units>(units), measured.units);
+    }
+    case ImpedanceKind::kTime: {
+      properties.GetDoubleProperty(L"ServiceArea_ForceHierarchyBeyondTime", DBL_MAX, &threshold);
+      if (threshold == DBL_MAX) return std::nullopt;
+      int32_t units = 3;
+      if (properties.GetTimeUnitsProperty(L"ServiceArea_ForceHierarchyBeyondTimeUnits", units, &units) != S_OK) {
+        units = 3;
+      }
+      return ConvertTimeUnits(threshold, units, measured.units);
+    }
+    case ImpedanceKind::kOther:
+      properties.GetDoubleProperty(L"ServiceArea_ForceHierarchyBeyondOther", DBL_MAX, &threshold);
+      if (threshold == DBL_MAX) return std::nullopt;
+      return threshold;
+  }
+  return std::nullopt;
+}
+
+/// Whether a break of the defaults or of some facility goes beyond the threshold.
+bool AnyBreakBeyond(IRZContext& context, IRZSolver& solver, double threshold) {
+  const auto beyond = [&](const std::vector<double>& values) {
+    return std::any_of(values.begin(), values.end(), [&](double value) { return value > threshold && value > 0; });
+  };
+  if (beyond(DefaultBreaksOf(solver))) return true;
+  for (const FacilityBreaks& facility : ReadFacilityBreaks(context, solver)) {
+    if (beyond(facility.values)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ValidateServiceAreaBreaks(const RZServerSolverParams& params, IRZContext& context, IRZServerProperties& properties,
+                               IRZServerHost* host) {
+  int32_t max_breaks = kNoLocationLimit;
+  properties.GetLongProperty(L"ServiceArea_MaxBreaks", kNoLocationLimit, &max_breaks);
+  const Ref<IRZSolver> solver = Get(&context, &IRZContext::get_Solver);
+  const std::optional<BreakUnits> measured = BreakUnitsOf(context, *solver);
+  if (!measured) return;
+  const bool walking = params.IsWalkingAnalysis();
+  const auto settings = Require<IRZServiceAreaSolver>(&params.Settings());
+  const auto lines = Get(settings, &IRZServiceAreaSolver::get_OutputLines);
+  const auto polygons = Get(settings, &IRZServiceAreaSolver::get_OutputPolygons);
+  const BreakLimits limits = BreakLimitsOf(properties, *measured, walking, lines, polygons);
+  if (limits.largest == DBL_MAX && max_breaks == kNoLocationLimit) return;
+  const std::optional<double> violation = FirstBreakAbove(context, *solver, limits.largest, max_breaks);
+  if (!violation || *violation <= 0) return;
+  const std::wstring text = BreakTooLargeText(*violation, limits, walking, polygons);
   LogToHost(host, ServerLogLevel::kError, kSolveLogSource, kBreakValueLogCode, text);
   throw HrException(kBreakValueTooLarge, text);
 }
@@ -296,44 +362,8 @@ void ForceServiceAreaHierarchy(const RZServerSolverParams& params, IRZContext& c
 
   const std::optional<BreakUnits> measured = BreakUnitsOf(context, *solver);
   if (!measured) return;
-  double threshold = DBL_MAX;
-  switch (measured->kind) {
-    case ImpedanceKind::kLength: {
-      properties.GetDoubleProperty(L"ServiceArea_ForceHierarchyBeyondDistance", DBL_MAX, &threshold);
-      if (threshold == DBL_MAX) return;
-      int32_t units = static_cast<int32_t>(Units::kMeters);
-      if (properties.GetUnitsProperty(L"ServiceArea_ForceHierarchyBeyondDistanceUnits", units, &units) != S_OK) {
-        units = static_cast<int32_t>(Units::kMeters);
-      }
-      threshold = ConvertUnits(threshold, static_cast<Units>(units), measured->units);
-      break;
-    }
-    case ImpedanceKind::kTime: {
-      properties.GetDoubleProperty(L"ServiceArea_ForceHierarchyBeyondTime", DBL_MAX, &threshold);
-      if (threshold == DBL_MAX) return;
-      int32_t units = 3;
-      if (properties.GetTimeUnitsProperty(L"ServiceArea_ForceHierarchyBeyondTimeUnits", units, &units) != S_OK) {
-        units = 3;
-      }
-      threshold = ConvertTimeUnits(threshold, units, measured->units);
-      break;
-    }
-    case ImpedanceKind::kOther:
-      properties.GetDoubleProperty(L"ServiceArea_ForceHierarchyBeyondOther", DBL_MAX, &threshold);
-      if (threshold == DBL_MAX) return;
-      break;
-  }
-
-  const auto beyond = [&](const std::vector<double>& values) {
-    return std::any_of(values.begin(), values.end(), [&](double value) { return value > threshold && value > 0; });
-  };
-  bool reaches = beyond(DefaultBreaksOf(*solver));
-  if (!reaches) {
-    for (const FacilityBreaks& facility : ReadFacilityBreaks(context, *solver)) {
-      if ((reaches = beyond(facility.values))) break;
-    }
-  }
-  if (!reaches) return;
+  const std::optional<double> threshold = HierarchyThreshold(properties, *measured);
+  if (!threshold || !AnyBreakBeyond(context, *solver, *threshold)) return;
   if (Get(definition, &IRZSolverDefinition::get_HierarchyAttributeName).empty()) {
     LogToHost(host, ServerLogLevel::kError, kSolveLogSource, kForcedHierarchyLogCode,
               Message::ForcedHierarchyWithoutAttribute);

@@ -88,6 +88,82 @@ constexpr TraversalSwitch kTraversalSwitches[] = {
      &IRZServerClosestFacilityResults::get_TraversedTurns},
 };
 
+/// Whether the request asked for each of the traversal results of `kTraversalSwitches`.
+using TraversalsAsked = std::array<bool, std::size(kTraversalSwitches)>;
+
+/// The request's switches of time zones, into the parameters of a solver that has a time of day.
+void ApplyTimeSwitches(const XMLSerializeData& request, const Ref<IRZServerSolverParams>& parameters) {
+  const auto time = As<IRZTimeAwareSolverSettings>(parameters);
+  if (!time) return;
+  if (const std::optional<bool> utc = Switch(request, L"TimeOfDayIsUTC")) {
+    Check(time->put_TimeOfDayIsUTC(*utc));
+    // A time of the parameters that gave its zone is read again in the zone that the request gives now.
+    const XMLSerializeData written(request.Element().Child(L"SolverParams"), request.Version());
+    const bool route = static_cast<bool>(As<IRZServerRouteParams>(parameters));
+    if (const std::optional<IsoDateTime> date = ReadIsoDate(written, route ? L"StartTime" : L"TimeOfDay")) {
+      Check(time->put_TimeOfDay(date->In(*utc)));
+    }
+  }
+  if (const std::optional<bool> utc = Switch(request, L"InputDateTimeFieldsAreUTC")) {
+    Check(time->put_InputDateTimeFieldsAreUTC(*utc));
+  }
+}
+
+/// The traversal results that the request asks for, told to the parameters of a route or closest-facility solver.
+TraversalsAsked ApplyTraversalSwitches(const XMLSerializeData& request, const Ref<IRZServerSolverParams>& parameters) {
+  const auto route = As<IRZServerRouteParams>(parameters);
+  const auto closest = As<IRZServerClosestFacilityParams>(parameters);
+  TraversalsAsked traversals{};
+  for (size_t i = 0; i < traversals.size(); ++i) {
+    const TraversalSwitch& entry = kTraversalSwitches[i];
+    traversals[i] = Switch(request, entry.request).value_or(false);
+    if (route) {
+      Check(((*route).*entry.route)(traversals[i]));
+    } else if (closest) {
+      Check(((*closest).*entry.closest)(traversals[i]));
+    }
+  }
+  return traversals;
+}
+
+void AddMetering(IRZServerSolverResultsImpl& results, XMLSerializeData& answer) {
+  answer.Add(L"MeteringTaskName", Get(&results, &IRZServerSolverResultsImpl::get_MeteringTaskName))
+      .Add(L"MeteringNumObjects",
+           static_cast<int32_t>(Get(&results, &IRZServerSolverResultsImpl::get_MeteringNumObjects)))
+      .Add(L"MeteringCostUnits", Get(&results, &IRZServerSolverResultsImpl::get_MeteringCostUnits));
+}
+
+/// Answers without directions have no feature sets: their elements stay empty.
+void AddDirectionFeatures(IRZServerSolverResultsImpl& results, XMLSerializeData& answer) {
+  Variant points;
+  Variant lines;
+  results.get_DirectionPoints(&points);
+  results.get_DirectionLines(&lines);
+  answer.Add(L"DirectionPoints", points).Add(L"DirectionLines", lines);
+}
+
+/// The traversal results asked for, each an empty element where the solver has none.
+void AddTraversals(const Ref<IRZServerSolverResults>& results, const TraversalsAsked& traversals,
+                   XMLSerializeData& answer) {
+  const auto route_results = As<IRZServerRouteResults>(results);
+  const auto closest_results = As<IRZServerClosestFacilityResults>(results);
+  for (size_t i = 0; i < traversals.size(); ++i) {
+    if (!traversals[i]) continue;
+    const TraversalSwitch& entry = kTraversalSwitches[i];
+    Ref<Table> rows;
+    if (route_results) {
+      Check(((*route_results).*entry.route_rows)(&rows));
+    } else if (closest_results) {
+      Check(((*closest_results).*entry.closest_rows)(&rows));
+    }
+    if (rows) {
+      answer.Add(entry.response, static_cast<const IUnknown*>(rows.get()));
+    } else {
+      answer.AddElement(entry.response);
+    }
+  }
+}
+
 }  // namespace
 
 HRESULT RZServer::HandleSoapRequest(const SoapMessage& request, std::optional<SoapMessage>* response) {
@@ -151,20 +227,7 @@ SoapMessage RZServer::SoapSolve(const XMLSerializeData& request) {
   const auto server_side = Require<IRZServerSolverParamsImpl>(parameters);
 
   const bool metering = Switch(request, L"FlowdownMetering").value_or(false);
-  if (const auto time = As<IRZTimeAwareSolverSettings>(parameters)) {
-    if (const std::optional<bool> utc = Switch(request, L"TimeOfDayIsUTC")) {
-      Check(time->put_TimeOfDayIsUTC(*utc));
-      // A time of the parameters that gave its zone is read again in the zone that the request gives now.
-      const XMLSerializeData written(request.Element().Child(L"SolverParams"), request.Version());
-      const bool route = static_cast<bool>(As<IRZServerRouteParams>(parameters));
-      if (const std::optional<IsoDateTime> date = ReadIsoDate(written, route ? L"StartTime" : L"TimeOfDay")) {
-        Check(time->put_TimeOfDay(date->In(*utc)));
-      }
-    }
-    if (const std::optional<bool> utc = Switch(request, L"InputDateTimeFieldsAreUTC")) {
-      Check(time->put_InputDateTimeFieldsAreUTC(*utc));
-    }
-  }
+  ApplyTimeSwitches(request, parameters);
   const bool direction_features = Switch(request, L"ReturnDirectionFeatureSets").value_or(false);
   Check(server_side->put_ReturnDirectionFeatureSets(direction_features));
   if (const std::optional<bool> preserve = Switch(request, L"PreserveObjectID")) {
@@ -173,18 +236,7 @@ SoapMessage RZServer::SoapSolve(const XMLSerializeData& request) {
   if (std::wstring settings; request.Read(L"LocateSettings", settings)) {
     Check(server_side->put_LocateSettings(Json::Parse(settings)));
   }
-  const auto route = As<IRZServerRouteParams>(parameters);
-  const auto closest = As<IRZServerClosestFacilityParams>(parameters);
-  std::array<bool, std::size(kTraversalSwitches)> traversals{};
-  for (size_t i = 0; i < traversals.size(); ++i) {
-    const TraversalSwitch& entry = kTraversalSwitches[i];
-    traversals[i] = Switch(request, entry.request).value_or(false);
-    if (route) {
-      Check(((*route).*entry.route)(traversals[i]));
-    } else if (closest) {
-      Check(((*closest).*entry.closest)(traversals[i]));
-    }
-  }
+  const TraversalsAsked traversals = ApplyTraversalSwitches(request, parameters);
 
   Ref<IRZServerSolverResults> results;
   Check(Solve(parameters, metering, &results));
@@ -192,37 +244,9 @@ SoapMessage RZServer::SoapSolve(const XMLSerializeData& request) {
   XMLSerializeData answer = response.Parameters();
   response.SetBinaryGeometries(Get(server_side, &IRZServerSolverParamsImpl::get_ReturnGeometriesAsBinary));
   const auto filled = Require<IRZServerSolverResultsImpl>(results);
-  if (metering) {
-    answer.Add(L"MeteringTaskName", Get(filled, &IRZServerSolverResultsImpl::get_MeteringTaskName))
-        .Add(L"MeteringNumObjects",
-             static_cast<int32_t>(Get(filled, &IRZServerSolverResultsImpl::get_MeteringNumObjects)))
-        .Add(L"MeteringCostUnits", Get(filled, &IRZServerSolverResultsImpl::get_MeteringCostUnits));
-  }
-  if (direction_features) {
-    // Answers without directions have no feature sets: their elements stay empty.
-    Variant points;
-    Variant lines;
-    filled->get_DirectionPoints(&points);
-    filled->get_DirectionLines(&lines);
-    answer.Add(L"DirectionPoints", points).Add(L"DirectionLines", lines);
-  }
-  const auto route_results = As<IRZServerRouteResults>(results);
-  const auto closest_results = As<IRZServerClosestFacilityResults>(results);
-  for (size_t i = 0; i < traversals.size(); ++i) {
-    if (!traversals[i]) continue;
-    const TraversalSwitch& entry = kTraversalSwitches[i];
-    Ref<Table> rows;
-    if (route_results) {
-      Check(((*route_results).*entry.route_rows)(&rows));
-    } else if (closest_results) {
-      Check(((*closest_results).*entry.closest_rows)(&rows));
-    }
-    if (rows) {
-      answer.Add(entry.response, static_cast<const IUnknown*>(rows.get()));
-    } else {
-      answer.AddElement(entry.response);
-    }
-  }
+  if (metering) AddMetering(*filled, answer);
+  if (direction_features) AddDirectionFeatures(*filled, answer);
+  AddTraversals(results, traversals, answer);
   return response;
 }
 

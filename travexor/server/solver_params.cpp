@@ -64,6 +64,35 @@ void AddMessage(Messages* messages, std::wstring_view text) {
   if (messages) messages->AddMessage(text);
 }
 
+/// Holds a closest-facility solver's default cutoff, or a route solver's, to `cutoff`; what to log of it, empty when
+/// nothing changed and nothing is worth telling.
+std::wstring ApplyImplicitCutoff(IRZSolver& solver, double cutoff, const std::wstring& units_name) {
+  const std::wstring cutoff_text = FromUtf8(fmt::format("{:f}", cutoff));
+  if (const auto facilities = As<IRZClosestFacilitySolver>(&solver)) {
+    const Variant current = Get(facilities, &IRZClosestFacilitySolver::get_DefaultCutoff);
+    if (current.IsEmpty() || current.IsNull()) {
+      Check(facilities->put_DefaultCutoff(Variant(cutoff)));
+      return Message::ImplicitDefaultCutoff(cutoff_text, units_name);
+    }
+    if (const std::optional<double> value = NumberOf(current); value && *value > cutoff) {
+      Check(facilities->put_DefaultCutoff(Variant(cutoff)));
+      return Message::OverridingDefaultCutoff(FromUtf8(fmt::format("{:f}", *value)), cutoff_text, units_name);
+    }
+    return {};
+  }
+  if (!As<IRZRouteSolver>(&solver)) return {};
+  const auto overrides_of = Require<IRZSolverOverrides>(&solver);
+  Ref<PropertySet> overrides = Get(overrides_of, &IRZSolverOverrides::get_SolverOverrides);
+  const Variant* existing = overrides ? overrides->Find(L"RouteCutoff") : nullptr;
+  if (existing && existing->IsNumber()) {
+    return Message::RouteCutoffAlreadySet(cutoff_text, units_name, FromUtf8(fmt::format("{:f}", existing->ToDouble())));
+  }
+  if (!overrides) overrides = Make<PropertySet>();
+  overrides->SetProperty(L"RouteCutoff", Variant(cutoff));
+  Check(overrides_of->put_SolverOverrides(overrides));
+  return Message::RouteCutoffSet(cutoff_text, units_name);
+}
+
 }  // namespace
 
 RZServerSolverParams::RZServerSolverParams(Ref<IUnknown> settings) { TakeSettings(std::move(settings)); }
@@ -169,15 +198,15 @@ void RZServerSolverParams::LoadMembers(ObjectStream& stream) {
   TakeSettings(std::move(settings));
 }
 
-void RZServerSolverParams::LoadRequestInputs(IRZContext& context, IRZServerHost* host, IRZServerProperties& properties,
-                                             Messages* messages, TrackCancel* cancel, std::wstring_view kind,
+void RZServerSolverParams::LoadRequestInputs(const RequestChecks& checks, std::wstring_view kind,
                                              const RequestBarriers& barriers,
                                              std::initializer_list<RequestInput> inputs) const {
+  IRZServerProperties& properties = checks.limits;
   LocationLoadRequest request;
-  request.context = &context;
-  request.host = host;
-  request.messages = messages;
-  request.cancel = cancel;
+  request.context = &checks.context;
+  request.host = checks.host;
+  request.messages = checks.messages;
+  request.cancel = checks.cancel;
   properties.GetBooleanProperty(L"IgnoreNetworkLocationFields", false, &request.ignore_network_location_fields);
   request.preserve_object_id = preserve_object_id_;
   const auto load = [&](const RequestInput& input) {
@@ -191,16 +220,16 @@ void RZServerSolverParams::LoadRequestInputs(IRZContext& context, IRZServerHost*
   for (const RequestInput& input : inputs) load(input);
 }
 
-void RZServerSolverParams::ApplyForceHierarchyLimit(std::wstring_view kind, IRZServerProperties& properties,
-                                                    IRZContext& context, Messages* messages,
+void RZServerSolverParams::ApplyForceHierarchyLimit(const RequestChecks& checks, std::wstring_view kind,
                                                     std::wstring_view first_class, std::wstring_view second_class,
-                                                    const Variant& cutoff, IRZServerHost* host) {
+                                                    const Variant& cutoff) {
   const std::wstring distance = Format(L"{}_ForceHierarchyBeyondDistance", kind);
   double threshold = DBL_MAX;
-  if (properties.GetDoubleProperty(distance, DBL_MAX, &threshold) != S_OK) return;
+  if (checks.limits.GetDoubleProperty(distance, DBL_MAX, &threshold) != S_OK) return;
   int32_t units = static_cast<int32_t>(Units::kMeters);
-  properties.GetUnitsProperty(distance + L"Units", units, &units);
-  ApplyForceHierarchyDistance(threshold, units, context, messages, first_class, second_class, cutoff, host);
+  checks.limits.GetUnitsProperty(distance + L"Units", units, &units);
+  ApplyForceHierarchyDistance(threshold, units, checks.context, checks.messages, first_class, second_class, cutoff,
+                              checks.host);
 }
 
 std::optional<IsoDateTime> ReadIsoDate(const XMLSerializeData& data, std::wstring_view name) {
@@ -616,52 +645,25 @@ void RZServerSolverParams::ApplyDistanceCutoffLimits(IRZContext& context, IRZSer
   if (properties.GetUnitsProperty(walking ? names->walking_units : names->units, 9, &limit_units) != S_OK) return;
   if (limit == DBL_MAX) return;
   if (Get(Require<IRZSolverDefinition>(solver), &IRZSolverDefinition::get_UseHierarchy)) return;
-  limit *= 2;
-
-  const auto impedance_units = static_cast<Units>(impedance_units_);
-  double cutoff = 0;
-  if (IsTimeUnit(impedance_units)) {
-    const auto impl = As<IRZSolverDefinitionImpl>(solver);
-    const double speed =
-        IsWalkTimeAttribute(Get(Require<IRZSolverDefinition>(solver), &IRZSolverDefinition::get_ImpedanceAttributeName))
-            ? GetWalkingSpeed(
-                  ParameterValuesOf(impl ? Get(impl, &IRZSolverDefinitionImpl::get_AttributeParameterValues) : nullptr))
-            : 50.0;
-    const double hours = ConvertUnits(limit, static_cast<Units>(limit_units), Units::kKilometers) / speed;
-    cutoff = hours * 3600 / SecondsPerUnit(impedance_units);
-  } else if (IsLengthUnit(impedance_units)) {
-    cutoff = ConvertUnits(limit, static_cast<Units>(limit_units), impedance_units);
-  } else {
-    return;
-  }
-  const std::wstring cutoff_text = FromUtf8(fmt::format("{:f}", cutoff));
-  const std::wstring units_name(NetworkUnitsName(impedance_units_));
-  std::wstring text;
-
-  if (const auto facilities = As<IRZClosestFacilitySolver>(solver)) {
-    const Variant current = Get(facilities, &IRZClosestFacilitySolver::get_DefaultCutoff);
-    if (current.IsEmpty() || current.IsNull()) {
-      Check(facilities->put_DefaultCutoff(Variant(cutoff)));
-      text = Message::ImplicitDefaultCutoff(cutoff_text, units_name);
-    } else if (const std::optional<double> value = NumberOf(current); value && *value > cutoff) {
-      Check(facilities->put_DefaultCutoff(Variant(cutoff)));
-      text = Message::OverridingDefaultCutoff(FromUtf8(fmt::format("{:f}", *value)), cutoff_text, units_name);
-    }
-  } else if (As<IRZRouteSolver>(solver)) {
-    const auto overrides_of = Require<IRZSolverOverrides>(solver);
-    Ref<PropertySet> overrides = Get(overrides_of, &IRZSolverOverrides::get_SolverOverrides);
-    const Variant* existing = overrides ? overrides->Find(L"RouteCutoff") : nullptr;
-    if (existing && existing->IsNumber()) {
-      text =
-          Message::RouteCutoffAlreadySet(cutoff_text, units_name, FromUtf8(fmt::format("{:f}", existing->ToDouble())));
-    } else {
-      if (!overrides) overrides = Make<PropertySet>();
-      overrides->SetProperty(L"RouteCutoff", Variant(cutoff));
-      Check(overrides_of->put_SolverOverrides(overrides));
-      text = Message::RouteCutoffSet(cutoff_text, units_name);
-    }
-  }
+  const std::optional<double> cutoff = CutoffOfDistance(*solver, limit * 2, static_cast<Units>(limit_units));
+  if (!cutoff) return;
+  const std::wstring text = ApplyImplicitCutoff(*solver, *cutoff, std::wstring(NetworkUnitsName(impedance_units_)));
   if (!text.empty()) LogToHost(host, ServerLogLevel::kInfo, kSolveLogSource, kCutoffLogCode, text);
+}
+
+std::optional<double> RZServerSolverParams::CutoffOfDistance(IRZSolver& solver, double limit, Units limit_units) const {
+  const auto impedance_units = static_cast<Units>(impedance_units_);
+  if (IsLengthUnit(impedance_units)) return ConvertUnits(limit, limit_units, impedance_units);
+  if (!IsTimeUnit(impedance_units)) return std::nullopt;
+  // A time impedance covers the distance at walking speed where it is walk time, else at 50 km/h.
+  const auto impl = As<IRZSolverDefinitionImpl>(&solver);
+  const double speed =
+      IsWalkTimeAttribute(Get(Require<IRZSolverDefinition>(&solver), &IRZSolverDefinition::get_ImpedanceAttributeName))
+          ? GetWalkingSpeed(
+                ParameterValuesOf(impl ? Get(impl, &IRZSolverDefinitionImpl::get_AttributeParameterValues) : nullptr))
+          : 50.0;
+  const double hours = ConvertUnits(limit, limit_units, Units::kKilometers) / speed;
+  return hours * 3600 / SecondsPerUnit(impedance_units);
 }
 
 }  // namespace kovu

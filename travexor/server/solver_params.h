@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "platform/framework/clone.h"
@@ -85,14 +86,25 @@ class RZServerSolverParams
   bool ApplyForceHierarchyDistance(double threshold, int32_t threshold_units, IRZContext& context, Messages* messages,
                                    std::wstring_view first_class, std::wstring_view second_class, const Variant& cutoff,
                                    IRZServerHost* host);
+  /// What the checks of a request read and where they tell: the layer's context, which they fill, the server's host,
+  /// the service's limits and the solve's messages and cancel tracker.
+  struct RequestChecks {
+    IRZContext& context;
+    IRZServerHost* host;
+    IRZServerProperties& limits;
+    Messages* messages;
+    TrackCancel* cancel;
+  };
   /// ApplyForceHierarchyDistance for the distance that the service sets for a kind, such as "Route" in
   /// "Route_ForceHierarchyBeyondDistance", in its units (metres unless given); nothing when it sets none.
-  void ApplyForceHierarchyLimit(std::wstring_view kind, IRZServerProperties& properties, IRZContext& context,
-                                Messages* messages, std::wstring_view first_class, std::wstring_view second_class,
-                                const Variant& cutoff, IRZServerHost* host);
+  void ApplyForceHierarchyLimit(const RequestChecks& checks, std::wstring_view kind, std::wstring_view first_class,
+                                std::wstring_view second_class, const Variant& cutoff);
   /// Turns the service's walking and forced-hierarchy distance limits into a cutoff of a route or closest-facility
   /// solver that does not use the hierarchy.
   void ApplyDistanceCutoffLimits(IRZContext& context, IRZServerProperties& properties, IRZServerHost* host);
+  /// The cutoff in the impedance's units that reaches as far as `limit`; none for an impedance of neither length
+  /// nor time.
+  std::optional<double> CutoffOfDistance(IRZSolver& solver, double limit, Units limit_units) const;
 
  protected:
   /// `settings` is a new solver of the kind, whose settings the object takes over.
@@ -118,8 +130,7 @@ class RZServerSolverParams
   };
   /// Replaces the rows of the barrier classes and of each class of `inputs` with their input sets, in that order, each
   /// held to the service's limit for `kind`, such as "Route".
-  void LoadRequestInputs(IRZContext& context, IRZServerHost* host, IRZServerProperties& properties, Messages* messages,
-                         TrackCancel* cancel, std::wstring_view kind, const RequestBarriers& barriers,
+  void LoadRequestInputs(const RequestChecks& checks, std::wstring_view kind, const RequestBarriers& barriers,
                          std::initializer_list<RequestInput> inputs) const;
 
   /// The members of every kind, for the kinds' own Save and Load, which write their own version first.

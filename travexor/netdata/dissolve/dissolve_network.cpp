@@ -214,8 +214,15 @@ class DissolveRun {
   void MakeWorkingFields();
   void CreateOutputClasses();
   void CopySourcesToScratch();
+  /// Copies the edges with their working values; the hash of each edge's street name by OID, none without a street
+  /// field.
+  std::unordered_map<int64_t, uint32_t> CopyEdgesToScratch(Table& edges);
+  /// Copies the junctions that no chain passes and the junction sources, and lists their classes.
+  void CopyJunctionsToScratch(FeatureDataset& dataset, const std::unordered_map<int64_t, uint32_t>& street_names,
+                              std::vector<std::wstring>& junction_classes);
   void BuildChains();
   void DissolveChains();
+  class ChainJoining;
   void DissolveChain(const FeatureChain& chain);
   bool KeepsItsJunctions(const std::vector<Member>& members, const EdgeRecord& joined) const;
   void WriteSingleEdge(const ChainFeature& member);
@@ -224,6 +231,7 @@ class DissolveRun {
   void WriteOverridePoints();
   void CopyNetworkTables();
   void CopyTable(const std::wstring& name, const EdgeReferenceTable* references);
+  void CopyDirectionsTables(const NetworkDirections& directions);
   void CreateOutputNetwork();
   void WriteMappingFile(class MappingFile& mapping);
   const EdgeRecord& RecordOf(int32_t oid) const;
@@ -411,44 +419,7 @@ void DissolveRun::CopySourcesToScratch() {
   std::vector<Field> scratch_fields = working_fields_;
   if (!street_field_.empty()) scratch_fields.push_back({.name = std::wstring(kMergeField)});
   const Ref<Table> edges = dataset->CreateTable({.name = edge_source_->name, .fields = scratch_fields});
-
-  const Fields& input_fields = *input_edges_->GetFields();
-  std::vector<int> source_of_working;
-  for (const Field& field : working_fields_) source_of_working.push_back(input_fields.Find(field.name));
-  const int street = street_field_.empty() ? -1 : input_fields.Find(street_field_);
-  std::unordered_map<int64_t, uint32_t> street_names;
-  {
-    InsertCursor insert(*edges);
-    Row& buffer = insert.buffer();
-    int64_t count = 0;
-    records_.reserve(static_cast<size_t>(input_edges_->RowCount()));
-    for (Row& row : input_edges_->Search()) {
-      if (++count % kCancelInterval == 0) ThrowIfCancelled(track_cancel_);
-      if (row.Id() > std::numeric_limits<int32_t>::max()) Fail(L"An edge's object ID does not fit 32 bits.");
-      const auto oid = static_cast<int32_t>(row.Id());
-      largest_oid_ = std::max(largest_oid_, oid);
-      EdgeRecord& record = records_[oid];
-      record.values.resize(working_fields_.size());
-      for (size_t i = 0; i < working_fields_.size(); ++i) {
-        if (static_cast<int>(i) == shape_field_) continue;
-        record.values[i] = row.Value(source_of_working[i]);
-      }
-      record.shape = row.ShapeCopy();
-      if (record.shape) record.shape->SetSpatialReference(reference_);
-      buffer.Reset();
-      for (size_t i = 2; i < working_fields_.size(); ++i) buffer.Set(static_cast<int>(i), record.values[i]);
-      if (street >= 0) {
-        const uint32_t hash = StreetNameHash(row.Text(street));
-        street_names[oid] = hash;
-        buffer.Set(kMergeField, static_cast<int32_t>(hash));
-      }
-      buffer.SetShape(record.shape);
-      buffer.SetId(oid);
-      insert.InsertKeepingId(buffer);
-    }
-    insert.Flush();
-    summary_.input_edges = count;
-  }
+  const std::unordered_map<int64_t, uint32_t> street_names = CopyEdgesToScratch(*edges);
   progress_->Step();
 
   ConnectivitySources sources{.edge_class = edge_source_->name,
@@ -459,13 +430,63 @@ void DissolveRun::CopySourcesToScratch() {
     sources.from_elevation_field = edge_source_->from_elevation_field;
     sources.to_elevation_field = edge_source_->to_elevation_field;
   }
+  CopyJunctionsToScratch(*dataset, street_names, sources.junction_classes);
+  road_class_edges_ = FindRoadClassEdges(input_);
+  ThrowIfCancelled(track_cancel_);
+  Announce(Message::CreatingConnectivityGraph);
+  connectivity_ = BuildConnectivityNetwork(*dataset, sources, track_cancel_);
+  progress_->Step();
+}
+
+std::unordered_map<int64_t, uint32_t> DissolveRun::CopyEdgesToScratch(Table& edges) {
+  const Fields& input_fields = *input_edges_->GetFields();
+  std::vector<int> source_of_working;
+  for (const Field& field : working_fields_) source_of_working.push_back(input_fields.Find(field.name));
+  const int street = street_field_.empty() ? -1 : input_fields.Find(street_field_);
+  std::unordered_map<int64_t, uint32_t> street_names;
+  InsertCursor insert(edges);
+  Row& buffer = insert.buffer();
+  int64_t count = 0;
+  records_.reserve(static_cast<size_t>(input_edges_->RowCount()));
+  for (Row& row : input_edges_->Search()) {
+    if (++count % kCancelInterval == 0) ThrowIfCancelled(track_cancel_);
+    if (row.Id() > std::numeric_limits<int32_t>::max()) Fail(L"An edge's object ID does not fit 32 bits.");
+    const auto oid = static_cast<int32_t>(row.Id());
+    largest_oid_ = std::max(largest_oid_, oid);
+    EdgeRecord& record = records_[oid];
+    record.values.resize(working_fields_.size());
+    for (size_t i = 0; i < working_fields_.size(); ++i) {
+      if (static_cast<int>(i) == shape_field_) continue;
+      record.values[i] = row.Value(source_of_working[i]);
+    }
+    record.shape = row.ShapeCopy();
+    if (record.shape) record.shape->SetSpatialReference(reference_);
+    buffer.Reset();
+    for (size_t i = 2; i < working_fields_.size(); ++i) buffer.Set(static_cast<int>(i), record.values[i]);
+    if (street >= 0) {
+      const uint32_t hash = StreetNameHash(row.Text(street));
+      street_names[oid] = hash;
+      buffer.Set(kMergeField, static_cast<int32_t>(hash));
+    }
+    buffer.SetShape(record.shape);
+    buffer.SetId(oid);
+    insert.InsertKeepingId(buffer);
+  }
+  insert.Flush();
+  summary_.input_edges = count;
+  return street_names;
+}
+
+void DissolveRun::CopyJunctionsToScratch(FeatureDataset& dataset,
+                                         const std::unordered_map<int64_t, uint32_t>& street_names,
+                                         std::vector<std::wstring>& junction_classes) {
   const auto point_class = [&](const std::wstring& name) {
-    return dataset->CreateTable({.name = name, .fields = {MakeIdField(L"OID"), PointShapeField()}});
+    return dataset.CreateTable({.name = name, .fields = {MakeIdField(L"OID"), PointShapeField()}});
   };
   // The junctions that turns need become junction features, at which no chain passes.
   const std::wstring kept_name = schema_.SystemJunctionName() + L"_Scratch";
   const Ref<Table> kept = point_class(kept_name);
-  sources.junction_classes.push_back(kept_name);
+  junction_classes.push_back(kept_name);
   {
     Announce(Message::ExaminingJunctions);
     InsertCursor insert(*kept);
@@ -487,13 +508,8 @@ void DissolveRun::CopySourcesToScratch() {
       insert.Insert();
     }
     insert.Flush();
-    sources.junction_classes.push_back(source.name);
+    junction_classes.push_back(source.name);
   }
-  road_class_edges_ = FindRoadClassEdges(input_);
-  ThrowIfCancelled(track_cancel_);
-  Announce(Message::CreatingConnectivityGraph);
-  connectivity_ = BuildConnectivityNetwork(*dataset, sources, track_cancel_);
-  progress_->Step();
 }
 
 void DissolveRun::BuildChains() {
@@ -558,6 +574,122 @@ void DissolveRun::DissolveChains() {
   progress_->Step();
 }
 
+/// Joins the members of one chain into as few edges as the rules let, each keeping the junctions that it passes. A
+/// piece grows member by member; where the next member cannot join it, what of the piece keeps its junctions is
+/// written and the chain goes on after that.
+class DissolveRun::ChainJoining {
+ public:
+  ChainJoining(DissolveRun& run, const FeatureChain& chain)
+      : run_(run),
+        chain_(chain),
+        measure_(run.reference_),
+        merger_(run.comparators_, run.shape_field_, run.reference_->XYTolerance() * 2.8284271) {}
+
+  void Run() {
+    while (m_ < chain_.size()) {
+      const bool grew = merged_ ? ExtendPiece() : StartPiece();
+      if (grew && m_ == chain_.size()) FinishPiece();
+    }
+  }
+
+ private:
+  Member MemberAt(size_t m) {
+    const EdgeRecord& record = run_.RecordOf(chain_[m].oid);
+    return Member{&chain_[m], &record, record.shape ? measure_.Meters(*record.shape) : 0};
+  }
+
+  /// Two pieces become one where the rules let them and the joined edge has the attribute values that they have.
+  std::optional<EdgeRecord> Join(const EdgeRecord& first, bool first_forward, double first_meters, const Member& next) {
+    if (!merger_.CanMerge(first, first_forward, first_meters, *next.record, next.feature->forward, next.meters)) {
+      return std::nullopt;
+    }
+    EdgeRecord joined = merger_.Merge(first, *next.record);
+    if (const NetworkAttribute* attribute = run_.joined_values_->Disagreeing(
+            {&first, first_forward, first_meters}, {next.record, next.feature->forward, next.meters},
+            {&joined, true, first_meters + next.meters})) {
+      run_.WarnValuesKeptApart(*attribute);
+      return std::nullopt;
+    }
+    return joined;
+  }
+
+  /// Starts a piece of the member at `m_` and the next; false when they cannot be joined, or there is no next, and
+  /// the member was written alone.
+  bool StartPiece() {
+    merger_.ResetTolerances();
+    if (m_ + 1 == chain_.size()) {
+      run_.WriteSingleEdge(chain_[m_]);
+      ++m_;
+      return false;
+    }
+    const Member a = MemberAt(m_);
+    const Member b = MemberAt(m_ + 1);
+    merged_ = Join(*a.record, a.feature->forward, a.meters, b);
+    if (!merged_) {
+      run_.WriteSingleEdge(chain_[m_]);
+      ++m_;
+      return false;
+    }
+    piece_ = {a, b};
+    total_ = a.meters + b.meters;
+    start_ = m_;
+    kept_ = run_.KeepsItsJunctions(piece_, *merged_) ? 2 : 0;
+    m_ += 2;
+    return true;
+  }
+
+  /// Joins the member at `m_` to the piece; false when it cannot, and the piece was finished.
+  bool ExtendPiece() {
+    const Member c = MemberAt(m_);
+    std::optional<EdgeRecord> longer = Join(*merged_, true, total_, c);
+    if (!longer) {
+      FinishPiece();
+      return false;
+    }
+    piece_.push_back(c);
+    if (run_.KeepsItsJunctions(piece_, *longer)) {
+      kept_ = piece_.size();
+      kept_merged_.reset();
+    } else if (kept_ + 1 == piece_.size()) {
+      kept_merged_ = std::move(merged_);
+    }
+    merged_ = std::move(longer);
+    total_ += c.meters;
+    ++m_;
+    return true;
+  }
+
+  /// Writes what of the piece keeps its junctions; the chain goes on after it.
+  void FinishPiece() {
+    if (kept_ >= 2) {
+      piece_.resize(kept_);
+      run_.WriteMergedEdge(piece_, kept_merged_ ? *kept_merged_ : *merged_);
+    } else {
+      run_.WriteSingleEdge(chain_[start_]);
+      kept_ = 1;
+    }
+    m_ = start_ + kept_;
+    merged_.reset();
+    kept_merged_.reset();
+    piece_.clear();
+    total_ = 0;
+  }
+
+  DissolveRun& run_;
+  const FeatureChain& chain_;
+  EdgeMeasure measure_;
+  EdgeMerger merger_;
+  size_t m_ = 0;
+  std::optional<EdgeRecord> merged_;
+  std::vector<Member> piece_;
+  double total_ = 0;
+  size_t start_ = 0;  ///< Where the piece starts in the chain.
+  /// The longest start of the piece that keeps the junctions that it passes, and its record when that is not the
+  /// piece.
+  size_t kept_ = 0;
+  std::optional<EdgeRecord> kept_merged_;
+};
+
 void DissolveRun::DissolveChain(const FeatureChain& chain) {
   const auto alone = [&](const ChainFeature& member) {
     return member.oid < 0 || road_class_edges_.contains(member.oid);
@@ -566,91 +698,7 @@ void DissolveRun::DissolveChain(const FeatureChain& chain) {
     for (const ChainFeature& member : chain) WriteSingleEdge(member);
     return;
   }
-  EdgeMeasure measure(reference_);
-  EdgeMerger merger(comparators_, shape_field_, reference_->XYTolerance() * 2.8284271);
-  const auto member_at = [&](size_t m) {
-    const EdgeRecord& record = RecordOf(chain[m].oid);
-    return Member{&chain[m], &record, record.shape ? measure.Meters(*record.shape) : 0};
-  };
-  // Two pieces become one where the rules let them and the joined edge has the attribute values that they have.
-  const auto join = [&](const EdgeRecord& first, bool first_forward, double first_meters,
-                        const Member& next) -> std::optional<EdgeRecord> {
-    if (!merger.CanMerge(first, first_forward, first_meters, *next.record, next.feature->forward, next.meters)) {
-      return std::nullopt;
-    }
-    EdgeRecord joined = merger.Merge(first, *next.record);
-    if (const NetworkAttribute* attribute = joined_values_->Disagreeing(
-            {&first, first_forward, first_meters}, {next.record, next.feature->forward, next.meters},
-            {&joined, true, first_meters + next.meters})) {
-      WarnValuesKeptApart(*attribute);
-      return std::nullopt;
-    }
-    return joined;
-  };
-  std::optional<EdgeRecord> merged;
-  std::vector<Member> piece;
-  double total = 0;
-  size_t m = 0;
-  size_t start = 0;  ///< Where the piece starts in the chain.
-  // The longest start of the piece that keeps the junctions that it passes, and its record when that is not the piece.
-  size_t kept = 0;
-  std::optional<EdgeRecord> kept_merged;
-  // Writes what of the piece keeps its junctions; the chain goes on after it.
-  const auto finish_piece = [&] {
-    if (kept >= 2) {
-      piece.resize(kept);
-      WriteMergedEdge(piece, kept_merged ? *kept_merged : *merged);
-    } else {
-      WriteSingleEdge(chain[start]);
-      kept = 1;
-    }
-    m = start + kept;
-    merged.reset();
-    kept_merged.reset();
-    piece.clear();
-    total = 0;
-  };
-  while (m < chain.size()) {
-    if (!merged) {
-      merger.ResetTolerances();
-      if (m + 1 == chain.size()) {
-        WriteSingleEdge(chain[m]);
-        ++m;
-        continue;
-      }
-      const Member a = member_at(m);
-      const Member b = member_at(m + 1);
-      merged = join(*a.record, a.feature->forward, a.meters, b);
-      if (!merged) {
-        WriteSingleEdge(chain[m]);
-        ++m;
-        continue;
-      }
-      piece = {a, b};
-      total = a.meters + b.meters;
-      start = m;
-      kept = KeepsItsJunctions(piece, *merged) ? 2 : 0;
-      m += 2;
-    } else {
-      const Member c = member_at(m);
-      std::optional<EdgeRecord> longer = join(*merged, true, total, c);
-      if (!longer) {
-        finish_piece();
-        continue;
-      }
-      piece.push_back(c);
-      if (KeepsItsJunctions(piece, *longer)) {
-        kept = piece.size();
-        kept_merged.reset();
-      } else if (kept + 1 == piece.size()) {
-        kept_merged = std::move(merged);
-      }
-      merged = std::move(longer);
-      total += c.meters;
-      ++m;
-    }
-    if (m == chain.size()) finish_piece();
-  }
+  ChainJoining(*this, chain).Run();
 }
 
 /// With elevation fields a line has a level between its ends only where both ends have the same one, and where edges
@@ -748,6 +796,27 @@ void DissolveRun::CopyTable(const std::wstring& name, const EdgeReferenceTable* 
   }
 }
 
+/// The signposts, road splits, landmarks and name details of directions, with their references to edges remapped.
+void DissolveRun::CopyDirectionsTables(const NetworkDirections& directions) {
+  const EdgeReferenceTable plain{.references = {{L"EdgeFCID", L"EdgeFID", L"EdgeFrmPos", L"EdgeToPos"}}};
+  CopyTable(directions.signpost_class, nullptr);
+  CopyTable(directions.signpost_streets_table, &plain);
+  EdgeReferenceTable splits = plain;
+  for (int n = 0; n < 3; ++n) {
+    const std::wstring branch = L"Branch" + std::to_wstring(n);
+    splits.references.push_back({branch + L"FCID", branch + L"FID", branch + L"FrmPos", branch + L"ToPos"});
+  }
+  CopyTable(directions.road_splits_table, &splits);
+  const EdgeReferenceTable landmarks{
+      .references = {{L"Edge1FCID", L"Edge1FID", L"Edge1FrmPos", L"Edge1ToPos"},
+                     {L"Edge1FCID", L"Edge1FID", L"Edge1ConfirmationPos", L"Edge1ConfirmationPos"},
+                     {L"Edge2FCID", L"Edge2FID", L"Edge2FrmPos", L"Edge2ToPos"}},
+      .directed_field = L"Side",
+      .directed_kind = DirectedField::kSide};
+  for (const std::wstring& table : directions.landmark_tables) CopyTable(table, &landmarks);
+  CopyTable(directions.name_details_table, nullptr);
+}
+
 void DissolveRun::CopyNetworkTables() {
   ThrowIfCancelled(track_cancel_);
   const bool has_tables = HasTablesToCopy();
@@ -759,25 +828,7 @@ void DissolveRun::CopyNetworkTables() {
     const Ref<Table> copy = output_.OpenTable(source.name);
     CopyRowsWithEdgeRemapping(*input, *copy, edge_class, TurnReferences(*input), mappings_);
   }
-  const EdgeReferenceTable plain{.references = {{L"EdgeFCID", L"EdgeFID", L"EdgeFrmPos", L"EdgeToPos"}}};
-  if (const std::optional<NetworkDirections>& directions = schema_.directions) {
-    CopyTable(directions->signpost_class, nullptr);
-    CopyTable(directions->signpost_streets_table, &plain);
-    EdgeReferenceTable splits = plain;
-    for (int n = 0; n < 3; ++n) {
-      const std::wstring branch = L"Branch" + std::to_wstring(n);
-      splits.references.push_back({branch + L"FCID", branch + L"FID", branch + L"FrmPos", branch + L"ToPos"});
-    }
-    CopyTable(directions->road_splits_table, &splits);
-    const EdgeReferenceTable landmarks{
-        .references = {{L"Edge1FCID", L"Edge1FID", L"Edge1FrmPos", L"Edge1ToPos"},
-                       {L"Edge1FCID", L"Edge1FID", L"Edge1ConfirmationPos", L"Edge1ConfirmationPos"},
-                       {L"Edge2FCID", L"Edge2FID", L"Edge2FrmPos", L"Edge2ToPos"}},
-        .directed_field = L"Side",
-        .directed_kind = DirectedField::kSide};
-    for (const std::wstring& table : directions->landmark_tables) CopyTable(table, &landmarks);
-    CopyTable(directions->name_details_table, nullptr);
-  }
+  if (schema_.directions) CopyDirectionsTables(*schema_.directions);
   for (const auto& [name, rows] : traffic_) {
     if (copied_.contains(name)) continue;
     const TableDefinition definition =

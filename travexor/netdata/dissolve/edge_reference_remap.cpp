@@ -53,86 +53,140 @@ EdgeReferenceTable TurnReferences(const Table& turns) {
   return kind;
 }
 
-void CopyRowsWithEdgeRemapping(Table& input, Table& output, int32_t output_edge_class, const EdgeReferenceTable& kind,
-                               const EdgeMappings& mappings) {
-  const Fields& in_fields = *input.GetFields();
-  const Fields& out_fields = *output.GetFields();
-  const auto out_index = [&](int in) { return in < 0 ? -1 : out_fields.Find(in_fields[in].name); };
-  std::vector<ReferenceFields> references;
-  std::vector<uint8_t> marked(static_cast<size_t>(in_fields.Count()), 0);
-  for (const EdgeReferenceNames& names : kind.references) {
-    const ReferenceFields fields{in_fields.Find(names.fcid), in_fields.Find(names.fid),
-                                 in_fields.Find(names.from_position), in_fields.Find(names.to_position)};
-    for (const int field : {fields.fcid, fields.fid, fields.from, fields.to}) {
-      if (field >= 0) marked[static_cast<size_t>(field)] = 1;
-    }
-    references.push_back(fields);
-  }
-  const int directed = kind.directed_field.empty() ? -1 : in_fields.Find(kind.directed_field);
-  const int left_out = kind.left_out.empty() ? -1 : in_fields.Find(kind.left_out);
+namespace {
 
-  InsertCursor insert(output);
-  Row& buffer = insert.buffer();
-  const auto copy = [&](const Row& row, int field) {
-    const int target = out_index(field);
-    if (field >= 0 && target >= 0) buffer.Set(target, row.Value(field));
-  };
-  for (Row& row : input.Search()) {
+/// The copy of the rows of one table that refers to edges, each reference turned to the dissolved edge that its
+/// member became.
+class EdgeReferenceCopy {
+ public:
+  EdgeReferenceCopy(Table& input, Table& output, int32_t output_edge_class, const EdgeReferenceTable& kind,
+                    const EdgeMappings& mappings)
+      : in_fields_(*input.GetFields()),
+        out_fields_(*output.GetFields()),
+        output_edge_class_(output_edge_class),
+        kind_(kind),
+        mappings_(mappings),
+        marked_(static_cast<size_t>(in_fields_.Count()), 0),
+        directed_(kind.directed_field.empty() ? -1 : in_fields_.Find(kind.directed_field)),
+        left_out_(kind.left_out.empty() ? -1 : in_fields_.Find(kind.left_out)) {
+    for (const EdgeReferenceNames& names : kind.references) {
+      const ReferenceFields fields{in_fields_.Find(names.fcid), in_fields_.Find(names.fid),
+                                   in_fields_.Find(names.from_position), in_fields_.Find(names.to_position)};
+      for (const int field : {fields.fcid, fields.fid, fields.from, fields.to}) {
+        if (field >= 0) marked_[static_cast<size_t>(field)] = 1;
+      }
+      references_.push_back(fields);
+    }
+  }
+
+  void CopyRow(const Row& row, Row& buffer) {
     buffer.Reset();
+    // From the first empty reference on, the row refers to no more edges.
     bool empty_from_here = false;
     bool directed_written = false;
-    for (size_t r = 0; r < references.size(); ++r) {
-      const ReferenceFields& reference = references[r];
-      if (reference.fid < 0 || out_index(reference.fid) < 0) continue;
-      const bool first = r == 0;
+    for (size_t r = 0; r < references_.size(); ++r) {
+      const ReferenceFields& reference = references_[r];
+      if (reference.fid < 0 || OutIndex(reference.fid) < 0) continue;
       const Variant fcid = reference.fcid >= 0 ? row.Value(reference.fcid) : Variant(1);
       const bool empty = empty_from_here || !fcid.HasValue() || (fcid.IsNumber() && fcid.ToInt64() == 0);
-      const EdgeMapping* mapping = empty ? nullptr : mappings.Find(row.Int64(reference.fid, -1));
-      if (empty || !mapping) {
-        for (const int field : {reference.fcid, reference.fid, reference.from, reference.to}) copy(row, field);
-        if (empty) {
-          empty_from_here = true;
-        } else {
-          buffer.Set(out_index(reference.fid),
-                     Variant(int32_t{0}).ChangeType(out_fields[out_index(reference.fid)].ValueType()));
-          if (const int target = out_index(reference.fcid); target >= 0) buffer.Set(target, output_edge_class);
-        }
-        continue;
-      }
-      const bool reversed = mapping->from > mapping->to;
-      if (first && directed >= 0 && out_index(directed) >= 0) {
-        const Variant& value = row.Value(directed);
-        const Variant turned = !reversed                                       ? value
-                               : kind.directed_kind == DirectedField::kSide    ? SwapSide(value)
-                               : kind.directed_kind == DirectedField::kEdgeEnd ? SwapEdgeEnd(value)
-                                                                               : value;
-        buffer.Set(out_index(directed), turned);
-        directed_written = true;
-      }
-      buffer.Set(out_index(reference.fid), Variant(mapping->dissolved));
-      if (const int target = out_index(reference.fcid); target >= 0) buffer.Set(target, output_edge_class);
-      const Variant p = reference.from >= 0 ? row.Value(reference.from) : Variant::Null();
-      const Variant q = reference.to >= 0 ? row.Value(reference.to) : Variant::Null();
-      Variant from_value = Convert(p, *mapping);
-      Variant to_value = Convert(q, *mapping);
-      // Two positions keep their order: from-to says the direction of travel, which the conversion turns with the
-      // member. A single position on a reversed member moves to the other end's field.
-      const bool both = from_value.IsNumber() && to_value.IsNumber() && p.ToDouble() >= 0 && q.ToDouble() >= 0;
-      if (!both && reversed) std::swap(from_value, to_value);
-      if (const int target = out_index(reference.from); target >= 0) buffer.Set(target, from_value);
-      if (const int target = out_index(reference.to); target >= 0 && reference.to != reference.from) {
-        buffer.Set(target, to_value);
+      const EdgeMapping* mapping = empty ? nullptr : mappings_.Find(row.Int64(reference.fid, -1));
+      if (empty) {
+        CopyReference(row, reference, buffer);
+        empty_from_here = true;
+      } else if (!mapping) {
+        CopyReference(row, reference, buffer);
+        KeepOutOfEdges(reference, buffer);
+      } else {
+        if (r == 0 && WriteDirection(row, *mapping, buffer)) directed_written = true;
+        WriteMapped(row, reference, *mapping, buffer);
       }
     }
-    for (int field = 0; field < in_fields.Count(); ++field) {
-      if (marked[static_cast<size_t>(field)] || field == left_out || field == in_fields.IdIndex() ||
-          field == in_fields.ShapeIndex() || (field == directed && directed_written)) {
-        continue;
-      }
-      copy(row, field);
-    }
-    if (in_fields.ShapeIndex() >= 0 && out_fields.ShapeIndex() >= 0) buffer.SetShape(row.Shape());
+    CopyOtherFields(row, directed_written, buffer);
+    if (in_fields_.ShapeIndex() >= 0 && out_fields_.ShapeIndex() >= 0) buffer.SetShape(row.Shape());
     buffer.SetId(row.Id());
+  }
+
+ private:
+  int OutIndex(int in) const { return in < 0 ? -1 : out_fields_.Find(in_fields_[in].name); }
+
+  void Copy(const Row& row, int field, Row& buffer) const {
+    const int target = OutIndex(field);
+    if (field >= 0 && target >= 0) buffer.Set(target, row.Value(field));
+  }
+
+  void CopyReference(const Row& row, const ReferenceFields& reference, Row& buffer) const {
+    for (const int field : {reference.fcid, reference.fid, reference.from, reference.to}) Copy(row, field, buffer);
+  }
+
+  /// A reference to an edge that no mapping knows names edge 0 of the output's edge class.
+  void KeepOutOfEdges(const ReferenceFields& reference, Row& buffer) const {
+    buffer.Set(OutIndex(reference.fid),
+               Variant(int32_t{0}).ChangeType(out_fields_[OutIndex(reference.fid)].ValueType()));
+    if (const int target = OutIndex(reference.fcid); target >= 0) buffer.Set(target, output_edge_class_);
+  }
+
+  /// The side or end of the first reference turns with a member that the dissolved edge runs against. Whether it was
+  /// written.
+  bool WriteDirection(const Row& row, const EdgeMapping& mapping, Row& buffer) const {
+    if (directed_ < 0 || OutIndex(directed_) < 0) return false;
+    const bool reversed = mapping.from > mapping.to;
+    const Variant& value = row.Value(directed_);
+    const Variant turned = !reversed                                        ? value
+                           : kind_.directed_kind == DirectedField::kSide    ? SwapSide(value)
+                           : kind_.directed_kind == DirectedField::kEdgeEnd ? SwapEdgeEnd(value)
+                                                                            : value;
+    buffer.Set(OutIndex(directed_), turned);
+    return true;
+  }
+
+  void WriteMapped(const Row& row, const ReferenceFields& reference, const EdgeMapping& mapping, Row& buffer) const {
+    const bool reversed = mapping.from > mapping.to;
+    buffer.Set(OutIndex(reference.fid), Variant(mapping.dissolved));
+    if (const int target = OutIndex(reference.fcid); target >= 0) buffer.Set(target, output_edge_class_);
+    const Variant p = reference.from >= 0 ? row.Value(reference.from) : Variant::Null();
+    const Variant q = reference.to >= 0 ? row.Value(reference.to) : Variant::Null();
+    Variant from_value = Convert(p, mapping);
+    Variant to_value = Convert(q, mapping);
+    // Two positions keep their order: from-to says the direction of travel, which the conversion turns with the
+    // member. A single position on a reversed member moves to the other end's field.
+    const bool both = from_value.IsNumber() && to_value.IsNumber() && p.ToDouble() >= 0 && q.ToDouble() >= 0;
+    if (!both && reversed) std::swap(from_value, to_value);
+    if (const int target = OutIndex(reference.from); target >= 0) buffer.Set(target, from_value);
+    if (const int target = OutIndex(reference.to); target >= 0 && reference.to != reference.from) {
+      buffer.Set(target, to_value);
+    }
+  }
+
+  void CopyOtherFields(const Row& row, bool directed_written, Row& buffer) const {
+    for (int field = 0; field < in_fields_.Count(); ++field) {
+      if (marked_[static_cast<size_t>(field)] || field == left_out_ || field == in_fields_.IdIndex() ||
+          field == in_fields_.ShapeIndex() || (field == directed_ && directed_written)) {
+        continue;
+      }
+      Copy(row, field, buffer);
+    }
+  }
+
+  const Fields& in_fields_;
+  const Fields& out_fields_;
+  const int32_t output_edge_class_;
+  const EdgeReferenceTable& kind_;
+  const EdgeMappings& mappings_;
+  std::vector<ReferenceFields> references_;
+  std::vector<uint8_t> marked_;
+  const int directed_;
+  const int left_out_;
+};
+
+}  // namespace
+
+void CopyRowsWithEdgeRemapping(Table& input, Table& output, int32_t output_edge_class, const EdgeReferenceTable& kind,
+                               const EdgeMappings& mappings) {
+  EdgeReferenceCopy copy(input, output, output_edge_class, kind, mappings);
+  InsertCursor insert(output);
+  Row& buffer = insert.buffer();
+  for (Row& row : input.Search()) {
+    copy.CopyRow(row, buffer);
     insert.InsertKeepingId(buffer);
   }
   insert.Flush();

@@ -178,6 +178,63 @@ std::vector<Vertex> WithJunctionVertices(const std::vector<Vertex>& turn, const 
   return dense;
 }
 
+/// The vertices of a line, less each that lies within the tolerance of the one before it.
+std::vector<Vertex> WithoutRepeatedVertices(std::span<const Vertex> line, double tolerance) {
+  std::vector<Vertex> kept;
+  for (const Vertex& vertex : line) {
+    if (kept.empty() || Distance(kept.back(), vertex) > tolerance) kept.push_back(vertex);
+  }
+  return kept;
+}
+
+/// The runs along the pieces that follow the turn from its first vertex to its last, in order; none when no way
+/// follows it. Of the ways that reach each vertex of the turn at a junction, the one of the fewest pieces, of those
+/// the fewest on features that the turn does not name, then the fewest where it names another feature at that place
+/// in its order, as for a U-turn from one of two streets on one line onto the other.
+std::vector<Run> FewestRuns(const std::vector<Vertex>& turn, const std::vector<Piece>& pieces,
+                            std::span<const TurnEdgeRef> named, double tolerance) {
+  struct Step {
+    int count = std::numeric_limits<int>::max();
+    int unnamed = 0;
+    int misplaced = 0;
+    size_t from = 0;
+    Run run{};
+    auto Cost() const { return std::tuple(count, unnamed, misplaced); }
+  };
+  const auto names = [](const TurnEdgeRef& edge, const Piece& piece) {
+    return edge.class_id == piece.class_id && edge.feature_id == piece.feature_id;
+  };
+  const auto is_named = [&](const Piece& piece) {
+    return std::ranges::any_of(named, [&](const TurnEdgeRef& edge) { return names(edge, piece); });
+  };
+  const auto is_named_at = [&](const Piece& piece, int index) {
+    return static_cast<size_t>(index) < named.size() && names(named[static_cast<size_t>(index)], piece);
+  };
+  std::vector<Step> best(turn.size());
+  best[0].count = 0;
+  const size_t last = turn.size() - 1;
+  for (size_t first = 0; first < last; ++first) {
+    if (best[first].count == std::numeric_limits<int>::max()) continue;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+      if (first > 0 && !IsEndOf(pieces[p], turn[first], tolerance)) continue;
+      for (size_t end = first + 1; end <= last; ++end) {
+        const std::optional<Run> run = RunOn(pieces[p], p, turn, first, end, tolerance);
+        if (!run) break;
+        if (end != last && !IsEndOf(pieces[p], turn[end], tolerance)) continue;
+        const Step& before = best[first];
+        const Step step{before.count + 1, before.unnamed + (is_named(pieces[p]) ? 0 : 1),
+                        before.misplaced + (is_named_at(pieces[p], before.count) ? 0 : 1), first, *run};
+        if (step.Cost() < best[end].Cost()) best[end] = step;
+      }
+    }
+  }
+  std::vector<Run> runs;
+  if (best[last].count == std::numeric_limits<int>::max()) return runs;
+  for (size_t at = last; at != 0; at = best[at].from) runs.push_back(best[at].run);
+  std::ranges::reverse(runs);
+  return runs;
+}
+
 }  // namespace
 
 TurnGeometryUpdater::TurnGeometryUpdater(const Table& turns) : reader_(turns) {
@@ -208,10 +265,7 @@ std::optional<TurnGeometryUpdater::Match> TurnGeometryUpdater::Find(const Geomet
     reason = L"The shape of the turn is not a line of one part.";
     return std::nullopt;
   }
-  std::vector<Vertex> turn;
-  for (const Vertex& vertex : line.Part(0)) {
-    if (turn.empty() || Distance(turn.back(), vertex) > tolerance_) turn.push_back(vertex);
-  }
+  std::vector<Vertex> turn = WithoutRepeatedVertices(line.Part(0), tolerance_);
   if (turn.size() < 2) {
     reason = L"The shape of the turn has no length.";
     return std::nullopt;
@@ -231,51 +285,11 @@ std::optional<TurnGeometryUpdater::Match> TurnGeometryUpdater::Find(const Geomet
   const std::vector<Piece> pieces = SplitIntoPieces(features, tolerance_);
   turn = WithJunctionVertices(turn, pieces, tolerance_);
 
-  // The fewest pieces that reach each vertex of the turn at a junction, of those the fewest on features that the turn
-  // does not name, then the fewest where it names another feature at that place in its order, as for a U-turn from
-  // one of two streets on one line onto the other; and the run that gets there.
-  struct Step {
-    int count = std::numeric_limits<int>::max();
-    int unnamed = 0;
-    int misplaced = 0;
-    size_t from = 0;
-    Run run{};
-    auto Cost() const { return std::tuple(count, unnamed, misplaced); }
-  };
-  const auto names = [](const TurnEdgeRef& edge, const Piece& piece) {
-    return edge.class_id == piece.class_id && edge.feature_id == piece.feature_id;
-  };
-  const auto is_named = [&](const Piece& piece) {
-    return std::ranges::any_of(named, [&](const TurnEdgeRef& edge) { return names(edge, piece); });
-  };
-  const auto is_named_at = [&](const Piece& piece, int index) {
-    return static_cast<size_t>(index) < named.size() && names(named[static_cast<size_t>(index)], piece);
-  };
-  std::vector<Step> best(turn.size());
-  best[0].count = 0;
-  const size_t last = turn.size() - 1;
-  for (size_t first = 0; first < last; ++first) {
-    if (best[first].count == std::numeric_limits<int>::max()) continue;
-    for (size_t p = 0; p < pieces.size(); ++p) {
-      if (first > 0 && !IsEndOf(pieces[p], turn[first], tolerance_)) continue;
-      for (size_t end = first + 1; end <= last; ++end) {
-        const std::optional<Run> run = RunOn(pieces[p], p, turn, first, end, tolerance_);
-        if (!run) break;
-        if (end != last && !IsEndOf(pieces[p], turn[end], tolerance_)) continue;
-        const Step& before = best[first];
-        const Step step{before.count + 1, before.unnamed + (is_named(pieces[p]) ? 0 : 1),
-                        before.misplaced + (is_named_at(pieces[p], before.count) ? 0 : 1), first, *run};
-        if (step.Cost() < best[end].Cost()) best[end] = step;
-      }
-    }
-  }
-  if (best[last].count == std::numeric_limits<int>::max()) {
+  const std::vector<Run> runs = FewestRuns(turn, pieces, named, tolerance_);
+  if (runs.empty()) {
     reason = L"No way along the edges of the network follows the shape of the turn.";
     return std::nullopt;
   }
-  std::vector<Run> runs;
-  for (size_t at = last; at != 0; at = best[at].from) runs.push_back(best[at].run);
-  std::ranges::reverse(runs);
   if (runs.size() < 2 || static_cast<int32_t>(runs.size()) > reader_.MaximumEdges()) {
     reason = Format(L"The shape of the turn follows {} edges, where the turn feature class takes 2 to {}.", runs.size(),
                     reader_.MaximumEdges());

@@ -70,19 +70,17 @@ GPRZSolverInsertCursor::~GPRZSolverInsertCursor() {
   (void)Flush();
 }
 
-void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t input_class, Ref<Table> analysis_class,
-                                        const std::vector<Field>& extra_fields,
-                                        const std::vector<std::wstring>& field_names, bool append,
-                                        std::shared_ptr<InsertCursorIds> ids, std::wstring input_id_field) {
+void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, Target target,
+                                        const std::vector<std::wstring>& field_names, bool append) {
   if (field_names.empty()) throw HrException(E_INVALIDARG);
   Ref<StringArray> allowed;
-  Check(solver.get_FieldMappingNames(input_class, true, &allowed));
-  const Fields& class_fields = *analysis_class->GetFields();
+  Check(solver.get_FieldMappingNames(target.input_class, true, &allowed));
+  const Fields& class_fields = *target.analysis_class->GetFields();
   if (const GeometryDef* geometry = class_fields.GetGeometryDef()) geometry_ = *geometry;
 
   whole_numbers_.resize(field_names.size());
   // Named as the class, which the load's messages then name.
-  TableDefinition definition{.name = analysis_class->Name()};
+  TableDefinition definition{.name = target.analysis_class->Name()};
   if (geometry_.type != GeometryType::kNull) definition.fields.push_back(MakeShapeField(geometry_));
   for (size_t i = 0; i < field_names.size(); ++i) {
     const std::wstring& name = field_names[i];
@@ -95,39 +93,44 @@ void GPRZSolverInsertCursor::Initialize(IGPRZAnalysisInputs& solver, int32_t inp
       token_position_ = static_cast<int32_t>(i);
       continue;
     }
-    const int known = class_fields.Find(name);
-    const auto extra =
-        std::ranges::find_if(extra_fields, [&](const Field& given) { return EqualsNoCase(given.name, name); });
-    Field field{.name = name, .type = FieldType::kDouble};
-    if (known >= 0) {
-      field.type = class_fields[known].type;
-      field.length = class_fields[known].length;
-    } else if (extra != extra_fields.end()) {
-      field.type = extra->type;
-      field.length = extra->length;
-    } else if (name.find(L"Name") != std::wstring::npos) {
-      field.type = FieldType::kString;
-    }
-    if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) field.type = FieldType::kInteger;
-    // A number with a fraction reaches the class as given, which rounds it and says so, as a load from a table does;
-    // a field of whole numbers here would cut it off unseen.
-    if (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger) {
-      whole_numbers_[i] = field;
-      field.type = FieldType::kDouble;
-    }
-    definition.fields.push_back(std::move(field));
+    definition.fields.push_back(PendingField(name, class_fields, target.extra_fields, i));
   }
   pending_ = CreateMemoryWorkspace(L"InsertCursor")->CreateTable(std::move(definition));
   for (size_t i = 0; i < field_names.size(); ++i) {
     columns_.push_back(static_cast<int32_t>(i) == token_position_ ? -1 : pending_->FindField(field_names[i]));
   }
   solver_ = &solver;
-  input_class_ = input_class;
-  analysis_class_ = std::move(analysis_class);
-  ids_ = std::move(ids);
-  input_id_field_ = std::move(input_id_field);
+  input_class_ = target.input_class;
+  analysis_class_ = std::move(target.analysis_class);
+  ids_ = std::move(target.ids);
+  input_id_field_ = std::move(target.input_id_field);
   // Without append the class is emptied now, as the script expects, even when no row follows.
-  if (!append) Check(solver.Load(input_class, pending_, nullptr, false, kNoLimit));
+  if (!append) Check(solver.Load(input_class_, pending_, nullptr, false, kNoLimit));
+}
+
+Field GPRZSolverInsertCursor::PendingField(const std::wstring& name, const Fields& class_fields,
+                                           const std::vector<Field>& extra_fields, size_t position) {
+  const int known = class_fields.Find(name);
+  const auto extra =
+      std::ranges::find_if(extra_fields, [&](const Field& given) { return EqualsNoCase(given.name, name); });
+  Field field{.name = name, .type = FieldType::kDouble};
+  if (known >= 0) {
+    field.type = class_fields[known].type;
+    field.length = class_fields[known].length;
+  } else if (extra != extra_fields.end()) {
+    field.type = extra->type;
+    field.length = extra->length;
+  } else if (name.find(L"Name") != std::wstring::npos) {
+    field.type = FieldType::kString;
+  }
+  if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) field.type = FieldType::kInteger;
+  // A number with a fraction reaches the class as given, which rounds it and says so, as a load from a table does;
+  // a field of whole numbers here would cut it off unseen.
+  if (field.type == FieldType::kSmallInteger || field.type == FieldType::kInteger) {
+    whole_numbers_[position] = field;
+    field.type = FieldType::kDouble;
+  }
+  return field;
 }
 
 HRESULT GPRZSolverInsertCursor::RefuseUnopened() const {

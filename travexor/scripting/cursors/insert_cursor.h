@@ -29,13 +29,21 @@ class GPRZSolverInsertCursor final : public Implements<Unknown, IGPRZSolverInser
 
   ~GPRZSolverInsertCursor() override;
 
-  /// Throws 4616 for a name that the class does not take, or a second geometry token. `extra_fields` are those that a
-  /// script may write beyond the class's own, such as "Breaks", with the types that their values take.
-  /// `ids` are shared by the cursors of the class; `input_id_field` is the class's field that keeps the input IDs of
-  /// its rows, if it has one.
-  void Initialize(IGPRZAnalysisInputs& solver, int32_t input_class, Ref<Table> analysis_class,
-                  const std::vector<Field>& extra_fields, const std::vector<std::wstring>& field_names, bool append,
-                  std::shared_ptr<InsertCursorIds> ids, std::wstring input_id_field);
+  /// The analysis class that a cursor fills.
+  struct Target {
+    int32_t input_class = 0;
+    Ref<Table> analysis_class;
+    /// Those that a script may write beyond the class's own, such as "Breaks", with the types that their values take.
+    std::vector<Field> extra_fields;
+    /// Shared by the cursors of the class.
+    std::shared_ptr<InsertCursorIds> ids;
+    /// The class's field that keeps the input IDs of its rows; empty when it has none.
+    std::wstring input_id_field;
+  };
+
+  /// Throws 4616 for a name that the class does not take, or a second geometry token.
+  void Initialize(IGPRZAnalysisInputs& solver, Target target, const std::vector<std::wstring>& field_names,
+                  bool append);
 
   HRESULT DescribeFields(int32_t* field_count, int32_t* token_position, std::wstring* token, int32_t* geometry_type,
                          Ref<SpatialReference>* spatial_reference) override;
@@ -44,6 +52,9 @@ class GPRZSolverInsertCursor final : public Implements<Unknown, IGPRZSolverInser
   HRESULT Discard() override;
 
  private:
+  /// The field of the rows held for the class under a requested name, of the type that its values take there.
+  Field PendingField(const std::wstring& name, const Fields& class_fields, const std::vector<Field>& extra_fields,
+                     size_t position);
   /// Every operation of a cursor that was made but not opened.
   HRESULT RefuseUnopened() const;
   /// Lets go of the held rows, and of their IDs.

@@ -121,94 +121,140 @@ bool ODLineWalk::Next() {
   return false;
 }
 
-int64_t WriteODLinesArrowTable(const HybridRows& matrix, const ODLineLookups& lookups, const InputIds* origin_ids,
-                               const InputIds* destination_ids, const std::vector<ODLineColumn>& columns,
-                               const std::filesystem::path& path, uint64_t batch_capacity) {
-  using Kind = ODLineColumn::Kind;
+namespace {
+
+using ColumnValues = std::variant<std::vector<int32_t>, std::vector<double>>;
+
+/// The script's object ID of a row, -1 where none is known.
+int32_t InputIdOf(const InputIds* ids, int32_t id) {
+  if (!ids) return -1;
+  const auto found = ids->find(id);
+  return found == ids->end() ? -1 : found->second;
+}
+
+ArrowSchema SchemaOf(const std::vector<ODLineColumn>& columns) {
   ArrowSchema schema;
   for (const ODLineColumn& column : columns) {
-    schema.fields.push_back({column.name, column.kind == Kind::kCost ? ArrowType::kFloat64 : ArrowType::kInt32});
+    schema.fields.push_back(
+        {column.name, column.kind == ODLineColumn::Kind::kCost ? ArrowType::kFloat64 : ArrowType::kInt32});
   }
-  const auto input_id = [](const InputIds* ids, int32_t id) {
-    if (!ids) return -1;
-    const auto found = ids->find(id);
-    return found == ids->end() ? -1 : found->second;
-  };
+  return schema;
+}
 
-  using Values = std::variant<std::vector<int32_t>, std::vector<double>>;
-  std::vector<Values> pending(columns.size());
+std::vector<ColumnValues> EmptyColumns(const std::vector<ODLineColumn>& columns) {
+  std::vector<ColumnValues> values(columns.size());
   for (size_t k = 0; k < columns.size(); ++k) {
-    if (columns[k].kind == Kind::kCost) pending[k] = std::vector<double>();
+    if (columns[k].kind == ODLineColumn::Kind::kCost) values[k] = std::vector<double>();
   }
-  uint64_t pending_rows = 0;
-  int64_t total = 0;
-  ArrowFileWriter writer(path, schema);
-  const auto flush = [&] {
-    if (pending_rows == 0) return;
-    std::vector<ArrowColumnView> views;
-    for (const Values& values : pending) {
-      std::visit([&](const auto& list) { views.emplace_back(std::span(list)); }, values);
-    }
-    writer.WriteBatch(views);
-    for (Values& values : pending) std::visit([](auto& list) { list.clear(); }, values);
-    pending_rows = 0;
-  };
+  return values;
+}
 
-  // The lines of one origin go into a batch together.
-  std::vector<Values> origin_lines = pending;
-  uint64_t origin_rows = 0;
-  int32_t current_origin = 0;
-  const auto end_origin = [&] {
-    if (origin_rows == 0) return;
-    if (pending_rows + origin_rows > batch_capacity) flush();
-    for (size_t k = 0; k < columns.size(); ++k) {
-      std::visit(
-          [&](auto& into) {
-            auto& from = std::get<std::decay_t<decltype(into)>>(origin_lines[k]);
-            into.insert(into.end(), from.begin(), from.end());
-            from.clear();
-          },
-          pending[k]);
-    }
-    pending_rows += origin_rows;
-    origin_rows = 0;
-  };
+/// The batches of the lines' Arrow file. The lines of one origin go into a batch together.
+class ODLineBatches {
+ public:
+  ODLineBatches(const std::vector<ODLineColumn>& columns, const std::filesystem::path& path, uint64_t batch_capacity,
+                const InputIds* origin_ids, const InputIds* destination_ids)
+      : columns_(columns),
+        batch_capacity_(batch_capacity),
+        origin_ids_(origin_ids),
+        destination_ids_(destination_ids),
+        pending_(EmptyColumns(columns)),
+        writer_(path, SchemaOf(columns)),
+        origin_lines_(pending_) {}
 
-  ODLineWalk walk(matrix, lookups);
-  while (walk.Next()) {
-    if (walk.origin_id() != current_origin) {
-      end_origin();
-      current_origin = walk.origin_id();
-    }
-    for (size_t k = 0; k < columns.size(); ++k) {
-      const ODLineColumn& column = columns[k];
+  /// The walk's line, among those of its origin.
+  void Add(const ODLineWalk& walk) {
+    using Kind = ODLineColumn::Kind;
+    for (size_t k = 0; k < columns_.size(); ++k) {
+      const ODLineColumn& column = columns_[k];
       switch (column.kind) {
         case Kind::kOriginId:
-          std::get<0>(origin_lines[k]).push_back(walk.origin_id());
+          std::get<0>(origin_lines_[k]).push_back(walk.origin_id());
           break;
         case Kind::kOriginOid:
-          std::get<0>(origin_lines[k]).push_back(input_id(origin_ids, walk.origin_id()));
+          std::get<0>(origin_lines_[k]).push_back(InputIdOf(origin_ids_, walk.origin_id()));
           break;
         case Kind::kDestinationId:
-          std::get<0>(origin_lines[k]).push_back(walk.destination_id());
+          std::get<0>(origin_lines_[k]).push_back(walk.destination_id());
           break;
         case Kind::kDestinationOid:
-          std::get<0>(origin_lines[k]).push_back(input_id(destination_ids, walk.destination_id()));
+          std::get<0>(origin_lines_[k]).push_back(InputIdOf(destination_ids_, walk.destination_id()));
           break;
         case Kind::kDestinationRank:
-          std::get<0>(origin_lines[k]).push_back(walk.rank());
+          std::get<0>(origin_lines_[k]).push_back(walk.rank());
           break;
         case Kind::kCost:
-          std::get<1>(origin_lines[k]).push_back(ConvertUnits(walk.cost(column.attribute), column.from, column.to));
+          std::get<1>(origin_lines_[k]).push_back(ConvertUnits(walk.cost(column.attribute), column.from, column.to));
           break;
       }
     }
-    ++origin_rows;
+    ++origin_rows_;
+  }
+
+  /// Moves the origin's lines into the pending batch, after writing that batch when they would overfill it.
+  void EndOrigin() {
+    if (origin_rows_ == 0) return;
+    if (pending_rows_ + origin_rows_ > batch_capacity_) Flush();
+    for (size_t k = 0; k < columns_.size(); ++k) {
+      std::visit(
+          [&](auto& into) {
+            auto& from = std::get<std::decay_t<decltype(into)>>(origin_lines_[k]);
+            into.insert(into.end(), from.begin(), from.end());
+            from.clear();
+          },
+          pending_[k]);
+    }
+    pending_rows_ += origin_rows_;
+    origin_rows_ = 0;
+  }
+
+  void Finish() {
+    EndOrigin();
+    Flush();
+    writer_.Close();
+  }
+
+ private:
+  void Flush() {
+    if (pending_rows_ == 0) return;
+    std::vector<ArrowColumnView> views;
+    for (const ColumnValues& values : pending_) {
+      std::visit([&](const auto& list) { views.emplace_back(std::span(list)); }, values);
+    }
+    writer_.WriteBatch(views);
+    for (ColumnValues& values : pending_) std::visit([](auto& list) { list.clear(); }, values);
+    pending_rows_ = 0;
+  }
+
+  const std::vector<ODLineColumn>& columns_;
+  const uint64_t batch_capacity_;
+  const InputIds* origin_ids_;
+  const InputIds* destination_ids_;
+  std::vector<ColumnValues> pending_;
+  uint64_t pending_rows_ = 0;
+  ArrowFileWriter writer_;
+  std::vector<ColumnValues> origin_lines_;
+  uint64_t origin_rows_ = 0;
+};
+
+}  // namespace
+
+int64_t WriteODLinesArrowTable(const HybridRows& matrix, const ODLineLookups& lookups, const InputIds* origin_ids,
+                               const InputIds* destination_ids, const std::vector<ODLineColumn>& columns,
+                               const std::filesystem::path& path, uint64_t batch_capacity) {
+  ODLineBatches batches(columns, path, batch_capacity, origin_ids, destination_ids);
+  int64_t total = 0;
+  int32_t current_origin = 0;
+  ODLineWalk walk(matrix, lookups);
+  while (walk.Next()) {
+    if (walk.origin_id() != current_origin) {
+      batches.EndOrigin();
+      current_origin = walk.origin_id();
+    }
+    batches.Add(walk);
     ++total;
   }
-  end_origin();
-  flush();
-  writer.Close();
+  batches.Finish();
   return total;
 }
 

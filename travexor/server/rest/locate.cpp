@@ -110,6 +110,88 @@ std::vector<std::wstring> SourceFieldNames(const Json& request) {
   return names;
 }
 
+/// The record sets of a request. A member that is given but cannot be read fails the request: answering it as
+/// absent would report points that were never located as an empty success.
+struct LocateRecords {
+  Ref<Table> inputs;
+  Ref<Table> barriers;
+  Ref<Table> line_barriers;
+  Ref<Table> polygon_barriers;
+};
+
+LocateRecords ReadLocateRecords(const Json& request) {
+  return {.inputs = ReadRestLocateRecordSet(request, L"inputLocations"),
+          .barriers = ReadRestLocateRecordSet(request, L"barriers"),
+          .line_barriers = ReadRestLocateRecordSet(request, L"polylineBarriers"),
+          .polygon_barriers = ReadRestLocateRecordSet(request, L"polygonBarriers")};
+}
+
+/// Whether the figures are logged and returned. Logging needs the figures, also those of a server that the request
+/// is forwarded to, so the request then asks for them.
+void ChooseMetrics(PublishedService& service, Json& request, PerformanceMetrics& metrics) {
+  bool logs = false;
+  service.Properties().GetBooleanProperty(L"LogPerformanceMetrics", false, &logs);
+  metrics.SetLogs(logs);
+  metrics.SetReturns(request[L"overrides"].Get(L"returnPerformanceMetrics", false));
+  if (logs && !metrics.Returns()) {
+    Json overrides = request[L"overrides"].IsObject() ? request[L"overrides"] : Json::Object();
+    overrides.Remove(L"returnPerformanceMetrics");
+    overrides.Set(L"returnPerformanceMetrics", true);
+    request.Set(L"overrides", std::move(overrides));
+  }
+}
+
+/// The network of one of the service's network dataset layers, as it was last built, which may be since the service
+/// started.
+Ref<NetworkDataset> NetworkOfLayer(PublishedService& service, const std::wstring& layer) {
+  const std::vector<std::wstring> layers = service.NetworkDatasetLayerNames();
+  if (std::none_of(layers.begin(), layers.end(), [&](const std::wstring& name) { return EqualsNoCase(name, layer); })) {
+    throw HrException(E_INVALIDARG, Format(L"Layer [{}] is not a network dataset layer of the service.", layer));
+  }
+  const Ref<NetworkDataset> network = service.LayerNetwork(layer);
+  if (!network) throw HrException(E_UNEXPECTED);
+  network->Refresh();
+  return network;
+}
+
+/// Locates the barriers and the points, which come back as they were given, under the object IDs that they had;
+/// the fields of the points' sources that the request names.
+SourceFieldMappings LocateRecordsOn(const Ref<IRZContext>& context, NetworkDataset& network, const Json& request,
+                                    const LocateRecords& records) {
+  const LocationLoadRequest load{
+      .context = context, .messages = Make<Messages>(), .cancel = Make<TrackCancel>(), .preserve_object_id = true};
+  LoadClass(load, L"Barriers", records.barriers, false);
+  LoadClass(load, L"PolylineBarriers", records.line_barriers, false);
+  LoadClass(load, L"PolygonBarriers", records.polygon_barriers, false);
+  SourceFieldMappings mappings;
+  if (records.inputs) {
+    PrepareRestLocateStops(*context, L"Stops", records.inputs.get(), SourceFieldNames(request), mappings);
+    LoadClass(load, L"Stops", records.inputs, true);
+    CopyMappedSourceFields(mappings, network, *ContextClass(*context, L"Stops"));
+  }
+  return mappings;
+}
+
+/// The located points, and the barriers that the request asks to have returned.
+Json LocatedRecordSets(IRZContext& context, const Json& request, const Table* inputs,
+                       const SourceFieldMappings& mappings, const RequestEnvironment& environment) {
+  RestRecordSetOptions options{.return_z = request.Get(L"returnZ", true), .output_reference = OutputReference(request)};
+  Json answer = Json::Object();
+  if (!environment.request_id.empty()) answer.Set(L"requestID", environment.request_id);
+  options.fields = BuildLocateStopsSubFields(inputs, mappings);
+  answer.Set(L"outputLocations", RestRecordSet(*ContextClass(context, L"Stops"), options));
+  const std::pair<std::wstring_view, std::wstring_view> returned[] = {{L"returnBarriers", L"Barriers"},
+                                                                      {L"returnPolylineBarriers", L"PolylineBarriers"},
+                                                                      {L"returnPolygonBarriers", L"PolygonBarriers"}};
+  for (const auto& [flag, class_name] : returned) {
+    if (!request.Get(flag, false)) continue;
+    options.fields = class_name == L"Barriers" ? BuildLocateBarrierSubFields() : BuildLocateLineBarrierSubFields();
+    const std::wstring member = std::wstring(1, ToLower(class_name[0])) + std::wstring(class_name.substr(1));
+    answer.Set(member, RestRecordSet(*ContextClass(context, class_name), options));
+  }
+  return answer;
+}
+
 }  // namespace
 
 RestAnswer RestLocate(PublishedService& service, std::wstring_view requested_layer, Json request,
@@ -118,39 +200,16 @@ RestAnswer RestLocate(PublishedService& service, std::wstring_view requested_lay
   metrics.Reset(L"RZServer.Locate");
   metrics.Start(RequestStage::kRequest);
   metrics.Start(RequestStage::kJsonDeserialization);
-  // A member that is given but cannot be read fails the request: answering it as absent would report points that
-  // were never located as an empty success.
-  const Ref<Table> inputs = ReadRestLocateRecordSet(request, L"inputLocations");
-  const Ref<Table> barriers = ReadRestLocateRecordSet(request, L"barriers");
-  const Ref<Table> line_barriers = ReadRestLocateRecordSet(request, L"polylineBarriers");
-  const Ref<Table> polygon_barriers = ReadRestLocateRecordSet(request, L"polygonBarriers");
-
-  bool logs = false;
-  service.Properties().GetBooleanProperty(L"LogPerformanceMetrics", false, &logs);
-  metrics.SetLogs(logs);
-  metrics.SetReturns(request[L"overrides"].Get(L"returnPerformanceMetrics", false));
-  // Logging needs the figures, also those of a server that the request is forwarded to.
-  if (logs && !metrics.Returns()) {
-    Json overrides = request[L"overrides"].IsObject() ? request[L"overrides"] : Json::Object();
-    overrides.Remove(L"returnPerformanceMetrics");
-    overrides.Set(L"returnPerformanceMetrics", true);
-    request.Set(L"overrides", std::move(overrides));
-  }
+  const LocateRecords records = ReadLocateRecords(request);
+  ChooseMetrics(service, request, metrics);
   metrics.End(RequestStage::kJsonDeserialization);
 
-  const std::wstring layer = service.LocateLayer(requested_layer, inputs.get());
+  const std::wstring layer = service.LocateLayer(requested_layer, records.inputs.get());
   if (std::optional<ForwardedAnswer> forwarded = service.BrokerLocate(layer, request)) {
     return {forwarded->status, Json(), std::move(forwarded->body)};
   }
   metrics.Start(RequestStage::kGetLayer);
-  const std::vector<std::wstring> layers = service.NetworkDatasetLayerNames();
-  if (std::none_of(layers.begin(), layers.end(), [&](const std::wstring& name) { return EqualsNoCase(name, layer); })) {
-    throw HrException(E_INVALIDARG, Format(L"Layer [{}] is not a network dataset layer of the service.", layer));
-  }
-  const Ref<NetworkDataset> network = service.LayerNetwork(layer);
-  if (!network) throw HrException(E_UNEXPECTED);
-  // The places are located on the network as it was last built, which may be since the service started.
-  network->Refresh();
+  const Ref<NetworkDataset> network = NetworkOfLayer(service, layer);
   metrics.End(RequestStage::kGetLayer);
   metrics.Start(RequestStage::kCopyContext);
   Ref<IRZSolver> solver;
@@ -158,35 +217,10 @@ RestAnswer RestLocate(PublishedService& service, std::wstring_view requested_lay
   metrics.End(RequestStage::kCopyContext);
   ApplyLocateTravelMode(*solver, *context, *network, request);
   ApplyLocateSettings(*context, request);
-
-  // The rows come back as they were given, under the object IDs that they had.
-  const LocationLoadRequest load{
-      .context = context, .messages = Make<Messages>(), .cancel = Make<TrackCancel>(), .preserve_object_id = true};
-  LoadClass(load, L"Barriers", barriers, false);
-  LoadClass(load, L"PolylineBarriers", line_barriers, false);
-  LoadClass(load, L"PolygonBarriers", polygon_barriers, false);
-  SourceFieldMappings mappings;
-  if (inputs) {
-    PrepareRestLocateStops(*context, L"Stops", inputs.get(), SourceFieldNames(request), mappings);
-    LoadClass(load, L"Stops", inputs, true);
-    CopyMappedSourceFields(mappings, *network, *ContextClass(*context, L"Stops"));
-  }
+  const SourceFieldMappings mappings = LocateRecordsOn(context, *network, request, records);
 
   metrics.Start(RequestStage::kJsonSerialization);
-  RestRecordSetOptions options{.return_z = request.Get(L"returnZ", true), .output_reference = OutputReference(request)};
-  Json answer = Json::Object();
-  if (!environment.request_id.empty()) answer.Set(L"requestID", environment.request_id);
-  options.fields = BuildLocateStopsSubFields(inputs.get(), mappings);
-  answer.Set(L"outputLocations", RestRecordSet(*ContextClass(*context, L"Stops"), options));
-  const std::pair<std::wstring_view, std::wstring_view> returned[] = {{L"returnBarriers", L"Barriers"},
-                                                                      {L"returnPolylineBarriers", L"PolylineBarriers"},
-                                                                      {L"returnPolygonBarriers", L"PolygonBarriers"}};
-  for (const auto& [flag, class_name] : returned) {
-    if (!request.Get(flag, false)) continue;
-    options.fields = class_name == L"Barriers" ? BuildLocateBarrierSubFields() : BuildLocateLineBarrierSubFields();
-    const std::wstring member = std::wstring(1, ToLower(class_name[0])) + std::wstring(class_name.substr(1));
-    answer.Set(member, RestRecordSet(*ContextClass(*context, class_name), options));
-  }
+  Json answer = LocatedRecordSets(*context, request, records.inputs.get(), mappings, environment);
   metrics.End(RequestStage::kJsonSerialization);
   metrics.End(RequestStage::kRequest);
   // Only the figures of the request: returned when asked for, and logged when the service logs them. The messages of

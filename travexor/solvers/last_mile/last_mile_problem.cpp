@@ -531,74 +531,228 @@ void ReadRoutes(SolveSession& session, LastMileProblem& lmp) {
   }
 }
 
-void ReadOrder(LastMileProblem& lmp, RowReader& reader, Row& row, OrderEntry& entry, int& errors) {
-  const std::wstring text = RowText(entry.name, entry.id);
-  const std::wstring& class_name = reader.class_name();
-  const auto warn = [&](const ResourceString& message) {
-    reader.Warn(message, {class_name, text});
-    ++errors;
-  };
-  const Ref<Geometry> shape = row.Shape();
-  if (!shape || shape->IsEmpty()) {
-    warn(Message::VrpEmptyGeometry);
-  } else if (entry.order) {
-    entry.order->location = lmp.units.coordinates.ToEngine(shape->Position());
-  }
-  const bool has_service = reader.Number(row, L"ServiceTime").has_value();
-  if (const std::optional<VRP::Duration> service = reader.Duration(
-          row, L"ServiceTime", text, Message::VrpNegativeServiceTime, Message::VrpServiceTimeOverYear)) {
-    if (entry.order) kReports.Check(entry.order->SetSvcTime(*service));
-  } else if (has_service) {
-    ++errors;
-  }
-  entry.window_start = reader.Date(row, L"TimeWindowStart");
-  entry.window_end = reader.Date(row, L"TimeWindowEnd");
-  entry.max_violation = reader.Number(row, L"MaxViolationTime");
-  bool valid_start = true, valid_end = true;
-  if (entry.window_start) valid_start = reader.NoteDate(*entry.window_start, text, L"TimeWindowStart");
-  if (entry.window_end)
-    valid_end = reader.NoteDate(*entry.window_end, text, L"TimeWindowEnd", Message::VrpEndTimeBefore1970,
-                                Message::VrpEndTimeAfter9999);
-  if (!valid_start || !valid_end) ++errors;
-  if (entry.max_violation) {
-    if (!entry.window_end) {
-      reader.Warn(Message::VrpViolationWithoutEnd, {class_name, text, L"MaxViolationTime", L"TimeWindowEnd"});
-      ++errors;
-    } else if (*entry.max_violation < 0) {
-      reader.Warn(Message::VrpNegativeValue, {class_name, text, L"MaxViolationTime"});
-      ++errors;
-    } else if (*entry.max_violation > lmp.units.one_year) {
-      reader.Warn(Message::VrpValueOverYear, {class_name, text, L"MaxViolationTime"});
-      ++errors;
+/// The reading of one named row of "Orders" into its entry, and into an order of the engine when nothing in the row is
+/// wrong. What is wrong is told under the row and counted; an order with a fault is taken out again.
+class OrderRowReading {
+ public:
+  OrderRowReading(LastMileProblem& lmp, const Locations& locations, RowReader& reader, Row& row, OrderEntry& entry)
+      : lmp_(lmp),
+        locations_(locations),
+        reader_(reader),
+        row_(row),
+        entry_(entry),
+        text_(RowText(entry.name, entry.id)),
+        class_name_(reader.class_name()) {}
+
+  void Read() {
+    const std::optional<int32_t> anchor = ReadRules();
+    const bool preserving = entry_.assignment_rule == 1 || entry_.assignment_rule == 2;
+    const std::wstring route_name = reader_.Text(row_, kRouteNameField);
+    if (ReadRouteName(route_name, preserving)) return;
+    ClearEarlierAnswer(route_name, preserving);
+    if (preserving) ReadSequence();
+    if (const auto located = locations_.find(entry_.id); located != locations_.end()) {
+      entry_.location = located->second;
+      entry_.curb_state = entry_.location->curb_approach;
+    }
+    if (entry_.assignment_rule == 3) {
+      if (errors_ > 0) lmp_.invalid_input = true;
+      return;
+    }
+    // A side that no code names is a fault of the row, not of its place: the order is refused wherever it lies, and
+    // the other faults of its row are told as well.
+    if (const std::optional<int32_t> curb = reader_.Integer(row_, kCurbApproachField);
+        curb && (*curb < 0 || *curb > 3)) {
+      reader_.Warn(Message::VrpInvalidCurbApproach, {class_name_, text_});
+      ReadValues();
+      return;
+    }
+    if (!entry_.location) {
+      // Left out for its place only when the rest of its row is sound: the other faults are told of and refuse it.
+      ReadValues();
+      if (errors_ == 0) {
+        entry_.ignored = true;
+        lmp_.has_ignored_orders = true;
+      }
+      return;
+    }
+    if (errors_ == 0) AddOrder(anchor, preserving);
+    ReadValues();
+    if (errors_ > 0 && entry_.order) {
+      lmp_.problem->remove_order(entry_.id);
+      entry_.order = nullptr;
     }
   }
-  if (entry.window_start && entry.window_end && *entry.window_start > *entry.window_end) {
-    reader.Warn(Message::VrpStartAfterEnd, {class_name, text, L"TimeWindowStart", L"TimeWindowEnd"});
-    ++errors;
+
+ private:
+  void Refuse(const ResourceString& message) {
+    reader_.Warn(message, {class_name_, text_});
+    ++errors_;
   }
-  entry.inbound = reader.Date(row, L"InboundArriveTime");
-  entry.outbound = reader.Date(row, L"OutboundDepartTime");
-  const bool valid_inbound =
-      !entry.inbound || reader.NoteDate(*entry.inbound, text, L"InboundArriveTime", Message::VrpInboundBefore1970,
-                                        Message::VrpInboundAfter9999);
-  const bool valid_outbound =
-      !entry.outbound || reader.NoteDate(*entry.outbound, text, L"OutboundDepartTime", Message::VrpOutboundBefore1970,
-                                         Message::VrpOutboundAfter9999);
-  if (!valid_inbound || !valid_outbound) ++errors;
-  if (entry.inbound && entry.outbound && valid_inbound && valid_outbound && *entry.inbound > *entry.outbound) {
-    reader.Warn(Message::VRPInboundAfterOutbound, {class_name, text});
-    ++errors;
+
+  /// The AnchorRule, and the AssignmentRule into the entry; a rule out of range only warns.
+  std::optional<int32_t> ReadRules() {
+    const std::optional<int32_t> anchor = reader_.Integer(row_, L"AnchorRule");
+    if (anchor && *anchor != 1 && *anchor != 2) {
+      reader_.Warn(Message::LastMileInvalidAnchorRule, {class_name_, text_}, Verdict::kOnlyWarns);
+    }
+    const std::optional<int32_t> rule = reader_.Integer(row_, L"AssignmentRule");
+    if (rule && (*rule < 1 || *rule > 3)) {
+      reader_.Warn(Message::VrpInvalidOrderRule, {class_name_, text_}, Verdict::kOnlyWarns);
+    } else if (rule) {
+      entry_.assignment_rule = *rule;
+    }
+    return anchor;
   }
-  bool negative = false;
-  const VRP::Quantities delivery = reader.Quantities(row, kDeliveryQuantityFields, 0, negative);
-  if (negative) warn(Message::VrpNegativeDelivery);
-  const VRP::Quantities pickup = reader.Quantities(row, kPickupQuantityFields, 0, negative);
-  if (negative) warn(Message::VrpNegativePickup);
-  if (entry.order) {
-    entry.order->set_dropoff_qty(delivery);
-    entry.order->set_pickup_qty(pickup);
+
+  /// The route that an order keeps to. True when the order names a route that is left out, and so is left out too.
+  bool ReadRouteName(const std::wstring& route_name, bool preserving) {
+    if (HasSurroundingSpace(route_name)) {
+      // No route has such a name, and the blanks would not show in a message that called it unknown.
+      Refuse(Message::LastMileOrderRouteNameSpaces);
+      return false;
+    }
+    if (route_name.empty()) {
+      if (preserving) Refuse(Message::VrpPreservingWithoutRoute);
+      return false;
+    }
+    const auto found = lmp_.route_names.find(route_name);
+    if (found == lmp_.route_names.end()) {
+      if (preserving) Refuse(Message::VrpUnknownRoute);
+      return false;
+    }
+    const bool excluded = lmp_.routes.at(found->second).excluded;
+    // An order to be left out that names a route which is left out as well is a contradiction.
+    if (excluded && entry_.assignment_rule == 3)
+      reader_.Warn(Message::LastMileUnassignOnExcludedRoute, {class_name_, text_});
+    if (preserving) entry_.route = found->second;
+    return excluded;
   }
-}
+
+  /// What an earlier solve wrote goes; so does a route that no rule keeps.
+  void ClearEarlierAnswer(const std::wstring& route_name, bool preserving) {
+    if (entry_.assignment_rule == 3 || route_name.empty() || !preserving) {
+      ClearFields(row_, std::array{kRouteNameField});
+      if (!preserving) ClearFields(row_, std::array{kSequenceField});
+    }
+    ClearFields(row_, kOrderOutputFields);
+    const int status = row_.FindField(kStatusField);
+    if (status >= 0) {
+      const int32_t value = row_.Int(status);
+      if (value != 0 && value != 1 && value != 7) row_.Set(status, 0);
+    }
+    row_.Store();
+  }
+
+  void ReadSequence() {
+    const std::optional<int32_t> sequence = reader_.Integer(row_, kSequenceField);
+    if (sequence && *sequence < 0) {
+      Refuse(Message::VrpNegativeSequence);
+    } else if (sequence) {
+      entry_.sequence = *sequence;
+    } else if (entry_.assignment_rule == 1) {
+      Refuse(Message::LastMileSequenceMissing);
+    }
+  }
+
+  void AddOrder(std::optional<int32_t> anchor, bool preserving) {
+    entry_.order = lmp_.problem->add_order(entry_.id);
+    if (!entry_.order) kReports.Fail(E_OUTOFMEMORY, L"ProcessOrders: out of memory");
+    if (anchor == 1 || anchor == 2) entry_.order->anchor_rule = static_cast<VRP::Anchor_rule>(*anchor);
+    if (preserving) {
+      kReports.Check(entry_.order->set_assignment_rule(static_cast<VRP::Assignment_rule>(entry_.assignment_rule),
+                                                       entry_.route, entry_.sequence));
+    }
+  }
+
+  /// The values of the order, into the engine's order when there is one.
+  void ReadValues() {
+    ReadPlaceAndService();
+    ReadTimeWindow();
+    ReadTransfers();
+    ReadLoads();
+  }
+
+  void ReadPlaceAndService() {
+    const Ref<Geometry> shape = row_.Shape();
+    if (!shape || shape->IsEmpty()) {
+      Refuse(Message::VrpEmptyGeometry);
+    } else if (entry_.order) {
+      entry_.order->location = lmp_.units.coordinates.ToEngine(shape->Position());
+    }
+    const bool has_service = reader_.Number(row_, L"ServiceTime").has_value();
+    if (const std::optional<VRP::Duration> service = reader_.Duration(
+            row_, L"ServiceTime", text_, Message::VrpNegativeServiceTime, Message::VrpServiceTimeOverYear)) {
+      if (entry_.order) kReports.Check(entry_.order->SetSvcTime(*service));
+    } else if (has_service) {
+      ++errors_;
+    }
+  }
+
+  void ReadTimeWindow() {
+    entry_.window_start = reader_.Date(row_, L"TimeWindowStart");
+    entry_.window_end = reader_.Date(row_, L"TimeWindowEnd");
+    entry_.max_violation = reader_.Number(row_, L"MaxViolationTime");
+    bool valid_start = true, valid_end = true;
+    if (entry_.window_start) valid_start = reader_.NoteDate(*entry_.window_start, text_, L"TimeWindowStart");
+    if (entry_.window_end)
+      valid_end = reader_.NoteDate(*entry_.window_end, text_, L"TimeWindowEnd", Message::VrpEndTimeBefore1970,
+                                   Message::VrpEndTimeAfter9999);
+    if (!valid_start || !valid_end) ++errors_;
+    if (entry_.max_violation) {
+      if (!entry_.window_end) {
+        reader_.Warn(Message::VrpViolationWithoutEnd, {class_name_, text_, L"MaxViolationTime", L"TimeWindowEnd"});
+        ++errors_;
+      } else if (*entry_.max_violation < 0) {
+        reader_.Warn(Message::VrpNegativeValue, {class_name_, text_, L"MaxViolationTime"});
+        ++errors_;
+      } else if (*entry_.max_violation > lmp_.units.one_year) {
+        reader_.Warn(Message::VrpValueOverYear, {class_name_, text_, L"MaxViolationTime"});
+        ++errors_;
+      }
+    }
+    if (entry_.window_start && entry_.window_end && *entry_.window_start > *entry_.window_end) {
+      reader_.Warn(Message::VrpStartAfterEnd, {class_name_, text_, L"TimeWindowStart", L"TimeWindowEnd"});
+      ++errors_;
+    }
+  }
+
+  /// When the order's goods arrive at its depot, and when they must leave it.
+  void ReadTransfers() {
+    entry_.inbound = reader_.Date(row_, L"InboundArriveTime");
+    entry_.outbound = reader_.Date(row_, L"OutboundDepartTime");
+    const bool valid_inbound =
+        !entry_.inbound || reader_.NoteDate(*entry_.inbound, text_, L"InboundArriveTime", Message::VrpInboundBefore1970,
+                                            Message::VrpInboundAfter9999);
+    const bool valid_outbound =
+        !entry_.outbound || reader_.NoteDate(*entry_.outbound, text_, L"OutboundDepartTime",
+                                             Message::VrpOutboundBefore1970, Message::VrpOutboundAfter9999);
+    if (!valid_inbound || !valid_outbound) ++errors_;
+    if (entry_.inbound && entry_.outbound && valid_inbound && valid_outbound && *entry_.inbound > *entry_.outbound)
+      Refuse(Message::VRPInboundAfterOutbound);
+  }
+
+  void ReadLoads() {
+    bool negative = false;
+    const VRP::Quantities delivery = reader_.Quantities(row_, kDeliveryQuantityFields, 0, negative);
+    if (negative) Refuse(Message::VrpNegativeDelivery);
+    const VRP::Quantities pickup = reader_.Quantities(row_, kPickupQuantityFields, 0, negative);
+    if (negative) Refuse(Message::VrpNegativePickup);
+    if (entry_.order) {
+      entry_.order->set_dropoff_qty(delivery);
+      entry_.order->set_pickup_qty(pickup);
+    }
+  }
+
+  LastMileProblem& lmp_;
+  const Locations& locations_;
+  RowReader& reader_;
+  Row& row_;
+  OrderEntry& entry_;
+  const std::wstring text_;
+  const std::wstring class_name_;
+  int errors_ = 0;
+};
 
 void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& locations) {
   const Ref<Table> table = session.GetInputClass(kOrdersClass);
@@ -608,109 +762,10 @@ void ReadOrders(SolveSession& session, LastMileProblem& lmp, const Locations& lo
     const Ref<Row> row = table->GetRow(id);
     const std::wstring name = reader.Name(*row, lmp.order_names, Message::LastMileOrderNameSpaces);
     if (name.empty()) continue;
-    const std::wstring text = RowText(name, id);
     OrderEntry& entry = lmp.orders[row->Id32()];
     entry.id = row->Id32();
     entry.name = name;
-    const std::optional<int32_t> anchor = reader.Integer(*row, L"AnchorRule");
-    if (anchor && *anchor != 1 && *anchor != 2) {
-      reader.Warn(Message::LastMileInvalidAnchorRule, {reader.class_name(), text}, Verdict::kOnlyWarns);
-    }
-    const std::optional<int32_t> rule = reader.Integer(*row, L"AssignmentRule");
-    if (rule && (*rule < 1 || *rule > 3)) {
-      reader.Warn(Message::VrpInvalidOrderRule, {reader.class_name(), text}, Verdict::kOnlyWarns);
-    } else if (rule) {
-      entry.assignment_rule = *rule;
-    }
-    const bool preserving = entry.assignment_rule == 1 || entry.assignment_rule == 2;
-    int errors = 0;
-    const std::wstring route_name = reader.Text(*row, kRouteNameField);
-    bool excluded = false;
-    if (HasSurroundingSpace(route_name)) {
-      // No route has such a name, and the blanks would not show in a message that called it unknown.
-      reader.Warn(Message::LastMileOrderRouteNameSpaces, {reader.class_name(), text});
-      ++errors;
-    } else if (route_name.empty()) {
-      if (preserving) {
-        reader.Warn(Message::VrpPreservingWithoutRoute, {reader.class_name(), text});
-        ++errors;
-      }
-    } else if (const auto found = lmp.route_names.find(route_name); found == lmp.route_names.end()) {
-      if (preserving) {
-        reader.Warn(Message::VrpUnknownRoute, {reader.class_name(), text});
-        ++errors;
-      }
-    } else {
-      excluded = lmp.routes.at(found->second).excluded;
-      // An order to be left out that names a route which is left out as well is a contradiction.
-      if (excluded && entry.assignment_rule == 3)
-        reader.Warn(Message::LastMileUnassignOnExcludedRoute, {reader.class_name(), text});
-      if (preserving) entry.route = found->second;
-    }
-    if (excluded) continue;
-    // What an earlier solve wrote goes; so does a route that no rule keeps.
-    if (entry.assignment_rule == 3 || route_name.empty() || !preserving) {
-      ClearFields(*row, std::array{kRouteNameField});
-      if (!preserving) ClearFields(*row, std::array{kSequenceField});
-    }
-    ClearFields(*row, kOrderOutputFields);
-    const int status = row->FindField(kStatusField);
-    if (status >= 0) {
-      const int32_t value = row->Int(status);
-      if (value != 0 && value != 1 && value != 7) row->Set(status, 0);
-    }
-    row->Store();
-    if (preserving) {
-      const std::optional<int32_t> sequence = reader.Integer(*row, kSequenceField);
-      if (sequence && *sequence < 0) {
-        reader.Warn(Message::VrpNegativeSequence, {reader.class_name(), text});
-        ++errors;
-      } else if (sequence) {
-        entry.sequence = *sequence;
-      } else if (entry.assignment_rule == 1) {
-        reader.Warn(Message::LastMileSequenceMissing, {reader.class_name(), text});
-        ++errors;
-      }
-    }
-    if (const auto located = locations.find(entry.id); located != locations.end()) {
-      entry.location = located->second;
-      entry.curb_state = entry.location->curb_approach;
-    }
-    if (entry.assignment_rule == 3) {
-      if (errors > 0) lmp.invalid_input = true;
-      continue;
-    }
-    // A side that no code names is a fault of the row, not of its place: the order is refused wherever it lies, and
-    // the other faults of its row are told as well.
-    if (const std::optional<int32_t> curb = reader.Integer(*row, kCurbApproachField);
-        curb && (*curb < 0 || *curb > 3)) {
-      reader.Warn(Message::VrpInvalidCurbApproach, {reader.class_name(), text});
-      ReadOrder(lmp, reader, *row, entry, errors);
-      continue;
-    }
-    if (!entry.location) {
-      // Left out for its place only when the rest of its row is sound: the other faults are told of and refuse it.
-      ReadOrder(lmp, reader, *row, entry, errors);
-      if (errors == 0) {
-        entry.ignored = true;
-        lmp.has_ignored_orders = true;
-      }
-      continue;
-    }
-    if (errors == 0) {
-      entry.order = lmp.problem->add_order(entry.id);
-      if (!entry.order) kReports.Fail(E_OUTOFMEMORY, L"ProcessOrders: out of memory");
-      if (anchor == 1 || anchor == 2) entry.order->anchor_rule = static_cast<VRP::Anchor_rule>(*anchor);
-      if (preserving) {
-        kReports.Check(entry.order->set_assignment_rule(static_cast<VRP::Assignment_rule>(entry.assignment_rule),
-                                                        entry.route, entry.sequence));
-      }
-    }
-    ReadOrder(lmp, reader, *row, entry, errors);
-    if (errors > 0 && entry.order) {
-      lmp.problem->remove_order(entry.id);
-      entry.order = nullptr;
-    }
+    OrderRowReading(lmp, locations, reader, *row, entry).Read();
   }
 }
 

@@ -250,43 +250,57 @@ class InternalMatrix {
   uint32_t distance_index_ = 0;
 };
 
-/// Solves the internal cost matrix over the located depots and orders and gives them their nodes. From
-/// `VrpPartialOdMinOrderCount` orders on, each order's row holds only its nearest destinations; the legs into the
-/// depots are then computed apart, so that no route's way home is missing.
-void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
-  const Ref<Table> depots = session.GetInputClass(kDepotsClass);
-  const Ref<Table> orders = session.GetInputClass(kOrdersClass);
-  RandomAccessCursor depot_rows(*depots);
-  RandomAccessCursor order_rows(*orders);
+/// The places of the internal matrix in the order of their nodes: the located depots, then the located orders, each
+/// order without U-turns followed by a place for each of its sides.
+struct MatrixPlaces {
   std::vector<Ref<Row>> rows;
   std::vector<const LocationRecord*> locations;
+  size_t depot_count = 0;
+  /// The locations of the sides, which `locations` points into.
+  std::deque<LocationRecord> sides;
+  std::map<int32_t, std::pair<int32_t, int32_t>> side_nodes;  // by order: left, right
+};
+
+/// Gives an order without U-turns a place of the matrix for each side of the road, at its own location.
+void AddSidePlaces(LastMileProblem& lmp, const OrderEntry& entry, MatrixPlaces& numbered) {
+  lmp.has_no_u_turn_orders = true;
+  auto& [left, right] = numbered.side_nodes[entry.id];
+  for (const CurbApproach side : {CurbApproach::kLeftSide, CurbApproach::kRightSide}) {
+    (side == CurbApproach::kLeftSide ? left : right) = static_cast<int32_t>(lmp.places.size());
+    lmp.places.emplace_back(entry.id, false);
+    numbered.rows.push_back(numbered.rows.back());
+    numbered.locations.push_back(&numbered.sides.emplace_back(*entry.location));
+    numbered.sides.back().curb_approach = side;
+  }
+}
+
+/// Numbers the places of the problem, giving each located depot and order its node.
+MatrixPlaces NumberPlaces(SolveSession& session, LastMileProblem& lmp) {
+  RandomAccessCursor depot_rows(*session.GetInputClass(kDepotsClass));
+  RandomAccessCursor order_rows(*session.GetInputClass(kOrdersClass));
+  MatrixPlaces numbered;
   for (DepotEntry& entry : lmp.depots | std::views::values) {
     if (!entry.location) continue;
     entry.node = static_cast<int32_t>(lmp.places.size());
     lmp.places.emplace_back(entry.id, true);
-    rows.push_back(depot_rows.Get(entry.id));
-    locations.push_back(&*entry.location);
+    numbered.rows.push_back(depot_rows.Get(entry.id));
+    numbered.locations.push_back(&*entry.location);
   }
-  const size_t depot_count = lmp.places.size();
-  std::deque<LocationRecord> sides;
-  std::map<int32_t, std::pair<int32_t, int32_t>> side_nodes;  // by order: left, right
+  numbered.depot_count = lmp.places.size();
   for (OrderEntry& entry : lmp.orders | std::views::values) {
     if (!entry.order) continue;
     entry.node = static_cast<int32_t>(lmp.places.size());
     lmp.places.emplace_back(entry.id, false);
-    rows.push_back(order_rows.Get(entry.id));
-    locations.push_back(&*entry.location);
-    if (entry.curb_state != CurbApproach::kNoUTurn) continue;
-    lmp.has_no_u_turn_orders = true;
-    auto& [left, right] = side_nodes[entry.id];
-    for (const CurbApproach side : {CurbApproach::kLeftSide, CurbApproach::kRightSide}) {
-      (side == CurbApproach::kLeftSide ? left : right) = static_cast<int32_t>(lmp.places.size());
-      lmp.places.emplace_back(entry.id, false);
-      rows.push_back(rows.back());
-      locations.push_back(&sides.emplace_back(*entry.location));
-      sides.back().curb_approach = side;
-    }
+    numbered.rows.push_back(order_rows.Get(entry.id));
+    numbered.locations.push_back(&*entry.location);
+    if (entry.curb_state == CurbApproach::kNoUTurn) AddSidePlaces(lmp, entry, numbered);
   }
+  return numbered;
+}
+
+/// Sizes the costs for the places: a dense matrix, or from `VrpPartialOdMinOrderCount` orders on a sparse one. For a
+/// sparse one, the number of nearest destinations that an order's row keeps.
+std::optional<int32_t> SizeCosts(SolveSession& session, LastMileProblem& lmp) {
   SolverTuning& tuning = session.tuning();
   const int32_t target = tuning.GetSolverSettingInt(settings_key::kLMDSolver, L"VrpPartialOdTargetDestCount", 1500);
   // Orders as rows: the extra places of an order without U-turns do not count, nor do they make a partial matrix.
@@ -299,78 +313,130 @@ void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
   } else {
     lmp.costs.MakeDense(count);
   }
+  return sparse ? std::optional(target) : std::nullopt;
+}
 
-  std::vector<InternalMatrix::Place> places;
-  for (size_t k = 0; k < rows.size(); ++k) {
-    places.push_back({rows[k].get(), locations[k], sparse && k >= depot_count ? std::optional(target) : std::nullopt});
-  }
-  const double time_factor = lmp.units.impedance_to_time;
-  const double distance_factor = lmp.units.distance_to_units;
-  const auto fill = [&](const std::vector<InternalMatrix::Place>& origins, size_t first_origin,
-                        const std::vector<InternalMatrix::Place>& destinations, size_t first_destination,
-                        bool whole_rows) {
-    InternalMatrix matrix(session, lmp.units.settings);
-    matrix.Add(kOriginsClass, origins);
-    matrix.Add(kDestinationsClass, destinations);
-    const RZODCostMatrixResult& result = matrix.Run(lmp.units.distance_attribute, lmp.statistics);
-    // Several places may share one location of the matrix.
-    std::vector<int32_t> node_of_destination(result.GetDestinationCount(), -1);
-    std::vector<std::vector<int32_t>> nodes_at(result.GetDestinationCount());
-    for (size_t k = 0; k < destinations.size(); ++k) {
-      const int32_t index = result.GetDestinationIndex(LocationKey::Of(*destinations[k].location));
-      if (index >= 0) nodes_at[index].push_back(static_cast<int32_t>(first_destination + k));
-    }
-    std::vector<uint32_t> columns;
-    CostLists costs;
-    std::vector<int32_t> to;
-    std::vector<VRP::Impedance> values;
-    for (size_t k = 0; k < origins.size(); ++k) {
-      session.ThrowIfCancelled();
-      const int32_t origin = result.GetOriginIndex(LocationKey::Of(*origins[k].location));
+/// How the rows of one solve of the internal matrix go into the costs: as the whole rows of their origins, or added
+/// to what the rows hold.
+enum class CostRows { kWhole, kAdded };
+
+/// One solve of the internal matrix, from `origins` to `destinations`, whose nodes start at the first ones given.
+struct CostBlock {
+  const std::vector<InternalMatrix::Place>& origins;
+  size_t first_origin = 0;
+  const std::vector<InternalMatrix::Place>& destinations;
+  size_t first_destination = 0;
+  CostRows rows = CostRows::kWhole;
+};
+
+/// Fills the costs of the problem from solves of the internal matrix.
+class CostFiller {
+ public:
+  CostFiller(SolveSession& session, LastMileProblem& lmp, size_t depot_count)
+      : session_(session), lmp_(lmp), depot_count_(depot_count) {}
+
+  void Fill(const CostBlock& block) {
+    InternalMatrix matrix(session_, lmp_.units.settings);
+    matrix.Add(kOriginsClass, block.origins);
+    matrix.Add(kDestinationsClass, block.destinations);
+    const RZODCostMatrixResult& result = matrix.Run(lmp_.units.distance_attribute, lmp_.statistics);
+    const std::vector<std::vector<int32_t>> nodes_at = NodesAtDestinations(result, block);
+    for (size_t k = 0; k < block.origins.size(); ++k) {
+      session_.ThrowIfCancelled();
+      const int32_t origin = result.GetOriginIndex(LocationKey::Of(*block.origins[k].location));
       if (origin < 0) continue;
-      result.GetRowUnsorted(origin, columns, costs);
-      to.clear();
-      values.clear();
-      for (size_t j = 0; j < columns.size(); ++j) {
-        const double time = costs[matrix.time_index()][j];
-        const double distance = costs[matrix.distance_index()][j];
-        if (time < 0 || distance < 0) continue;
-        for (const int32_t node : nodes_at[columns[j]]) {
-          to.push_back(node);
-          values.push_back({VRP::Duration{time * time_factor}, VRP::Distance{distance * distance_factor}});
-        }
-      }
-      const auto from = static_cast<int32_t>(first_origin + k);
-      if (!whole_rows) {
-        lmp.costs.AddToRow(from, to, values);
-      } else if (static_cast<size_t>(from) < depot_count) {
-        // A depot's row reaches every order.
-        lmp.costs.SetWholeRow(from, to, values);
-      } else {
-        lmp.costs.SetRow(from, to, values);
-      }
+      ReadRow(result, origin, matrix, nodes_at);
+      StoreRow(static_cast<int32_t>(block.first_origin + k), block.rows);
     }
-  };
-  fill(places, 0, places, 0, true);
-  if (sparse && depot_count > 0) {
-    const std::vector<InternalMatrix::Place> to_orders(places.begin() + static_cast<ptrdiff_t>(depot_count),
-                                                       places.end());
-    std::vector<InternalMatrix::Place> to_depots(places.begin(), places.begin() + static_cast<ptrdiff_t>(depot_count));
-    std::vector<InternalMatrix::Place> from_orders = to_orders;
-    for (InternalMatrix::Place& place : from_orders) place.target_count.reset();
-    fill(from_orders, depot_count, to_depots, 0, false);
   }
 
-  for (DepotEntry& entry : lmp.depots | std::views::values) {
+ private:
+  /// Several places may share one location of the matrix: the nodes at each destination of the result.
+  static std::vector<std::vector<int32_t>> NodesAtDestinations(const RZODCostMatrixResult& result,
+                                                               const CostBlock& block) {
+    std::vector<std::vector<int32_t>> nodes_at(result.GetDestinationCount());
+    for (size_t k = 0; k < block.destinations.size(); ++k) {
+      const int32_t index = result.GetDestinationIndex(LocationKey::Of(*block.destinations[k].location));
+      if (index >= 0) nodes_at[index].push_back(static_cast<int32_t>(block.first_destination + k));
+    }
+    return nodes_at;
+  }
+
+  /// The time and distance of an origin's row to every node that it reached, in the analysis's units.
+  void ReadRow(const RZODCostMatrixResult& result, int32_t origin, const InternalMatrix& matrix,
+               const std::vector<std::vector<int32_t>>& nodes_at) {
+    const double time_factor = lmp_.units.impedance_to_time;
+    const double distance_factor = lmp_.units.distance_to_units;
+    result.GetRowUnsorted(origin, columns_, costs_);
+    to_.clear();
+    values_.clear();
+    for (size_t j = 0; j < columns_.size(); ++j) {
+      const double time = costs_[matrix.time_index()][j];
+      const double distance = costs_[matrix.distance_index()][j];
+      if (time < 0 || distance < 0) continue;
+      for (const int32_t node : nodes_at[columns_[j]]) {
+        to_.push_back(node);
+        values_.push_back({VRP::Duration{time * time_factor}, VRP::Distance{distance * distance_factor}});
+      }
+    }
+  }
+
+  void StoreRow(int32_t from, CostRows rows) {
+    if (rows == CostRows::kAdded) {
+      lmp_.costs.AddToRow(from, to_, values_);
+    } else if (static_cast<size_t>(from) < depot_count_) {
+      // A depot's row reaches every order.
+      lmp_.costs.SetWholeRow(from, to_, values_);
+    } else {
+      lmp_.costs.SetRow(from, to_, values_);
+    }
+  }
+
+  SolveSession& session_;
+  LastMileProblem& lmp_;
+  const size_t depot_count_;
+  std::vector<uint32_t> columns_;
+  CostLists costs_;
+  std::vector<int32_t> to_;
+  std::vector<VRP::Impedance> values_;
+};
+
+/// Gives the engine's depots and orders their nodes, and an order without U-turns the nodes of its sides.
+void GiveNodes(const LastMileProblem& lmp, const std::map<int32_t, std::pair<int32_t, int32_t>>& side_nodes) {
+  for (const DepotEntry& entry : lmp.depots | std::views::values) {
     if (entry.depot && entry.node >= 0) kReports.Check(entry.depot->SetNodeID(entry.node));
   }
-  for (OrderEntry& entry : lmp.orders | std::views::values) {
+  for (const OrderEntry& entry : lmp.orders | std::views::values) {
     if (!entry.order) continue;
     kReports.Check(entry.order->set_location(entry.node));
     if (const auto found = side_nodes.find(entry.id); found != side_nodes.end()) {
       kReports.Check(entry.order->set_curb_location(found->second.first, found->second.second));
     }
   }
+}
+
+/// Solves the internal cost matrix over the located depots and orders and gives them their nodes. From
+/// `VrpPartialOdMinOrderCount` orders on, each order's row holds only its nearest destinations; the legs into the
+/// depots are then computed apart, so that no route's way home is missing.
+void SolveCosts(SolveSession& session, LastMileProblem& lmp) {
+  const MatrixPlaces numbered = NumberPlaces(session, lmp);
+  const size_t depot_count = numbered.depot_count;
+  const std::optional<int32_t> target = SizeCosts(session, lmp);
+  std::vector<InternalMatrix::Place> places;
+  for (size_t k = 0; k < numbered.rows.size(); ++k) {
+    places.push_back({numbered.rows[k].get(), numbered.locations[k], k >= depot_count ? target : std::nullopt});
+  }
+  CostFiller filler(session, lmp, depot_count);
+  filler.Fill({.origins = places, .destinations = places, .rows = CostRows::kWhole});
+  if (target && depot_count > 0) {
+    const auto first_order = places.begin() + static_cast<ptrdiff_t>(depot_count);
+    const std::vector<InternalMatrix::Place> to_depots(places.begin(), first_order);
+    std::vector<InternalMatrix::Place> from_orders(first_order, places.end());
+    for (InternalMatrix::Place& place : from_orders) place.target_count.reset();
+    filler.Fill(
+        {.origins = from_orders, .first_origin = depot_count, .destinations = to_depots, .rows = CostRows::kAdded});
+  }
+  GiveNodes(lmp, numbered.side_nodes);
 }
 
 // ---- Solve stages ---------------------------------------------------------------------------------------------------
@@ -435,24 +501,9 @@ class Stages {
       if (sides.ResolveNoUTurnAssignedOrders(solution_.export_routes())) continue;
       if (refused || broken) return Violations();
       progress.Inserting();
-      bool left_out = false;
-      {
-        const Stopwatch::Lap lap(lmp_.statistics.insertion);
-        Execute(engine_.create_construction(environment_),
-                L"InsertNonPreAssigned: Insertion construction out of memory",
-                L"InsertNonPreAssigned: construction->execute", Interruption::kCancelled, &left_out);
-      }
-      if (left_out && ReportPreserveRouteLeftOut()) return Violations();
+      if (InsertOtherOrders() && ReportPreserveRouteLeftOut()) return Violations();
       progress.Improving();
-      if (improves) {
-        {
-          const Stopwatch::Lap lap(lmp_.statistics.improvement);
-          Execute(engine_.create_improvement(environment_), L"ImproveRoutes: Improvement construction out of memory",
-                  L"ImproveRoutes: improvement->execute", Interruption::kCancelled);
-        }
-        Execute(engine_.create_postprocess(environment_), L"PostProcess: Postprocess construction out of memory",
-                L"PostProcess: postprocess->execute", Interruption::kEngineError);
-      }
+      if (improves) Improve();
       progress.Finished();
       const VRP::Routes_export routes = solution_.export_routes();
       kReports.Check(routes.status);
@@ -465,6 +516,25 @@ class Stages {
   }
 
  private:
+  /// Inserts the orders that are not pre-assigned; true when an order that keeps its route was left out.
+  bool InsertOtherOrders() {
+    bool left_out = false;
+    const Stopwatch::Lap lap(lmp_.statistics.insertion);
+    Execute(engine_.create_construction(environment_), L"InsertNonPreAssigned: Insertion construction out of memory",
+            L"InsertNonPreAssigned: construction->execute", Interruption::kCancelled, &left_out);
+    return left_out;
+  }
+
+  void Improve() {
+    {
+      const Stopwatch::Lap lap(lmp_.statistics.improvement);
+      Execute(engine_.create_improvement(environment_), L"ImproveRoutes: Improvement construction out of memory",
+              L"ImproveRoutes: improvement->execute", Interruption::kCancelled);
+    }
+    Execute(engine_.create_postprocess(environment_), L"PostProcess: Postprocess construction out of memory",
+            L"PostProcess: postprocess->execute", Interruption::kEngineError);
+  }
+
   template <class Stage>
   void Execute(const VRP::Handle<Stage>& stage, std::wstring_view missing, std::wstring_view failure,
                Interruption interruption, bool* left_out = nullptr) {
@@ -736,6 +806,26 @@ class Writer {
   }
 
  private:
+  /// What the writing of one route carries from one of its stops to the next.
+  struct RouteWriting {
+    const VRP::Route_export& route;
+    const RouteEntry& entry;
+    Row& row;
+    InsertCursor& visits;
+    std::vector<int32_t> sequences;
+    /// The route solve takes the stops by their places, from 1 at the first real one.
+    int32_t unplaced = 0;
+    /// Where the route starts and ends: its first and last stops that have a place.
+    std::optional<LocationRecord> start_place;
+    std::optional<LocationRecord> end_place;
+    double service = 0;
+    std::vector<Vertex> path;
+    bool after_break = false;  ///< Since the route solve's last stop.
+  };
+
+  static VRP::Duration ArrivalAt(const VRP::Stop_export& stop) { return stop.service_start - stop.wait_time; }
+  static VRP::Duration DepartureFrom(const VRP::Stop_export& stop) { return stop.service_start + stop.service_time; }
+
   double UtcOf(VRP::Duration engine_time) const {
     return lmp_.units.base_date + engine_time.value * lmp_.units.days_per_time_unit;
   }
@@ -745,24 +835,21 @@ class Writer {
   /// from the engine's by the rounding of the costs alone, and so tells of no wait that the solve did not have. The
   /// route's delay of a drive to another place is spent at the stop where that drive begins, as the route solve
   /// knows no delay of its own.
-  void AddPathStop(const RouteEntry& route, const VRP::Stop_export& stop, const VRP::Stop_export* next,
-                   bool after_break, std::wstring_view class_name, int32_t object_id, const std::wstring& name,
-                   int32_t sequence, StopRole role, int32_t role_id, std::optional<CurbApproach> curb_approach) {
+  /// `row` says which row of the output the stop stands for.
+  void AddPathStop(const RouteWriting& writing, size_t k, vrp::InternalRoutes::Stop row) {
     if (!paths_) return;
-    const bool held = stop.wait_time.value > 0 || after_break;
+    const std::vector<VRP::Stop_export>& stops = writing.route.stops;
+    const VRP::Stop_export& stop = stops[k];
+    const VRP::Stop_export* next = k + 1 < stops.size() ? &stops[k + 1] : nullptr;
+    const bool held = stop.wait_time.value > 0 || writing.after_break;
     const bool drives_on = next && stop.node >= 0 && next->node >= 0 && stop.node != next->node;
-    const VRP::Duration delay = drives_on ? route.impedance->leg_delay() : VRP::Duration{};
-    paths_->Add({.route = route.name,
-                 .class_name = class_name,
-                 .object_id = object_id,
-                 .name = name,
-                 .sequence = sequence,
-                 .window_start = held ? std::optional(UtcOf(stop.service_start)) : std::nullopt,
-                 // The engine's times are in the analysis's units; the route solve spends its impedance's.
-                 .service = (stop.service_time + delay).value / lmp_.units.impedance_to_time,
-                 .role = role,
-                 .role_id = role_id,
-                 .curb_approach = curb_approach});
+    const VRP::Duration delay = drives_on ? writing.entry.impedance->leg_delay() : VRP::Duration{};
+    row.route = writing.entry.name;
+    row.sequence = stop.sequence - writing.unplaced;
+    row.window_start = held ? std::optional(UtcOf(stop.service_start)) : std::nullopt;
+    // The engine's times are in the analysis's units; the route solve spends its impedance's.
+    row.service = (stop.service_time + delay).value / lmp_.units.impedance_to_time;
+    paths_->Add(row);
   }
 
   /// An engine time as a local time of the place, with its offset from UTC.
@@ -815,117 +902,148 @@ class Writer {
 
   void WriteRoute(const VRP::Route_export& route, const RouteEntry& entry, InsertCursor& visits) {
     const Ref<Row> row = routes_->GetRow(route.route_id);
-    WriteViolations(*row, route.violations);
+    WriteRouteTotals(*row, route, entry);
+    RouteWriting writing{.route = route,
+                         .entry = entry,
+                         .row = *row,
+                         .visits = visits,
+                         .sequences = SequencesOf(route, entry),
+                         .unplaced = !route.stops.empty() && route.stops.front().id < 0 ? 1 : 0};
+    FindEndPlaces(writing);
+    for (size_t k = 0; k < route.stops.size(); ++k) WriteStop(writing, k);
+    Set(*row, L"TotalOrderServiceTime", writing.service);
+    SetRouteShape(*row, route, writing.path);
+    row->Store();
+  }
+
+  void WriteRouteTotals(Row& row, const VRP::Route_export& route, const RouteEntry& entry) {
+    WriteViolations(row, route.violations);
     const VRP::Cost_params& costs = entry.route->costs;
     const double overtime = std::max(0.0, (route.total_time - entry.route->workday.overtime_start).value);
-    Set(*row, L"OrderCount", route.order_count);
-    Set(*row, L"TotalCost", route.cost);
-    Set(*row, L"RegularTimeCost", (route.total_time.value - overtime) * costs.cost_per_unit_time);
-    Set(*row, L"OvertimeCost", overtime * costs.cost_per_unit_overtime);
-    Set(*row, L"DistanceCost", route.distance.value * costs.cost_per_unit_distance);
-    Set(*row, L"TotalTime", route.total_time.value);
-    Set(*row, L"TotalTravelTime", route.travel_time.value);
-    Set(*row, L"TotalDistance", route.distance.value);
-    Set(*row, L"TotalWaitTime", route.wait_time.value);
-    Set(*row, L"TotalViolationTime", route.violation_time.value);
+    Set(row, L"OrderCount", route.order_count);
+    Set(row, L"TotalCost", route.cost);
+    Set(row, L"RegularTimeCost", (route.total_time.value - overtime) * costs.cost_per_unit_time);
+    Set(row, L"OvertimeCost", overtime * costs.cost_per_unit_overtime);
+    Set(row, L"DistanceCost", route.distance.value * costs.cost_per_unit_distance);
+    Set(row, L"TotalTime", route.total_time.value);
+    Set(row, L"TotalTravelTime", route.travel_time.value);
+    Set(row, L"TotalDistance", route.distance.value);
+    Set(row, L"TotalWaitTime", route.wait_time.value);
+    Set(row, L"TotalViolationTime", route.violation_time.value);
     if (route.order_count == kOrderCountWarnedAt) {
       session_.messages().Add(
           Severity::kWarning, lmd_error::kRouteAtOrderCountLimit,
           Message::LastMileOrderCountAtLimit(kOrderCountWarnedAt, kRoutesClass, NameText(entry.name)));
     }
-    double service = 0;
-    std::vector<Vertex> path;
-    const std::vector<int32_t> sequences = SequencesOf(route, entry);
-    // The route solve takes the stops by their places, from 1 at the first real one.
-    const int32_t unplaced = !route.stops.empty() && route.stops.front().id < 0 ? 1 : 0;
+  }
+
+  void FindEndPlaces(RouteWriting& writing) const {
+    const std::vector<VRP::Stop_export>& stops = writing.route.stops;
     const auto place_of = [&](const VRP::Stop_export& stop) -> std::optional<LocationRecord> {
       if (stop.kind == VRP::Stop_kind::kOrder) return lmp_.orders.at(stop.id).location;
       if (stop.id >= 0) return lmp_.depots.at(stop.id).location;
       return std::nullopt;
     };
-    const auto first_placed = std::ranges::find_if(route.stops, [](const auto& stop) { return stop.id >= 0; });
+    const auto first_placed = std::ranges::find_if(stops, [](const auto& stop) { return stop.id >= 0; });
     const auto last_placed =
-        std::ranges::find_if(route.stops | std::views::reverse, [](const auto& stop) { return stop.id >= 0; });
-    const std::optional<LocationRecord> start_place =
-        first_placed != route.stops.end() ? place_of(*first_placed) : std::nullopt;
-    const std::optional<LocationRecord> end_place =
-        last_placed != route.stops.rend() ? place_of(*last_placed) : std::nullopt;
-    bool after_break = false;  // Since the route solve's last stop.
-    for (size_t k = 0; k < route.stops.size(); ++k) {
-      const VRP::Stop_export& stop = route.stops[k];
-      const VRP::Stop_export* next = k + 1 < route.stops.size() ? &route.stops[k + 1] : nullptr;
-      const int32_t sequence = sequences[k];
-      const VRP::Duration arrive = stop.service_start - stop.wait_time;
-      const VRP::Duration depart = stop.service_start + stop.service_time;
-      if (stop.kind == VRP::Stop_kind::kOrder) {
-        service += stop.service_time.value;
-        const OrderEntry& order = lmp_.orders.at(stop.id);
-        const Ref<Row> order_row = orders_->GetRow(stop.id);
-        Set(*order_row, kRouteNameField, entry.name);
-        Set(*order_row, kSequenceField, sequence);
-        Set(*order_row, L"FromPrevTravelTime", stop.leg_travel_time.value);
-        Set(*order_row, L"FromPrevDistance", stop.leg_distance.value);
-        Set(*order_row, L"ArriveCurbApproach", static_cast<int32_t>(order.curb_state));
-        Set(*order_row, L"DepartCurbApproach", static_cast<int32_t>(order.curb_state));
-        Set(*order_row, L"WaitTime", stop.wait_time.value);
-        Set(*order_row, L"ViolationTime", stop.violation_time.value);
-        Set(*order_row, L"ArriveTime", LocalTime(arrive, order.location, kOrdersClass));
-        Set(*order_row, L"DepartTime", LocalTime(depart, order.location, kOrdersClass));
-        WriteViolations(*order_row, 0);
-        order_row->Store();
-        path.push_back(PointOf(*orders_, stop.id));
-        AddPathStop(entry, stop, next, after_break, kOrdersClass, stop.id, order.name, stop.sequence - unplaced,
-                    StopRole::kOrder, stop.id, order.curb_state);
-        after_break = false;
-      } else if (stop.kind == VRP::Stop_kind::kDepot) {
-        // A route without a depot at one end still has its visit there, with no name and no place.
-        const DepotEntry* depot = stop.id >= 0 ? &lmp_.depots.at(stop.id) : nullptr;
-        const bool start = k == 0;
-        const std::optional<LocationRecord>& place = start ? start_place : end_place;
-        const std::wstring_view class_name = depot ? kDepotsClass : kOrdersClass;
-        Row& visit = visits.buffer();
-        visit.SetShape(depot ? MakePoint(PointOf(*depots_, stop.id)) : nullptr);
-        Set(visit, L"DepotName", depot ? Variant(depot->name) : Variant::Null());
-        Set(visit, L"VisitType", start ? 1 : 2);
-        Set(visit, kRouteNameField, entry.name);
-        Set(visit, kSequenceField, sequence);
-        Set(visit, L"ServiceTime", stop.service_time.value);
-        Set(visit, L"FromPrevTravelTime", stop.leg_travel_time.value);
-        Set(visit, L"FromPrevDistance", stop.leg_distance.value);
-        Set(visit, L"ArriveTime", LocalTime(arrive, place, class_name));
-        Set(visit, L"DepartTime", LocalTime(depart, place, class_name));
-        for (int d = 0; d < lmp_.dimension_count; ++d) {
-          Set(visit, kLoadedQuantityFields[d], stop.loaded[d]);
-          Set(visit, kUnloadedQuantityFields[d], stop.unloaded[d]);
-        }
-        const auto visit_id = static_cast<int32_t>(visits.Insert());
-        if (depot) {
-          path.push_back(PointOf(*depots_, stop.id));
-          AddPathStop(entry, stop, next, after_break, kDepotsClass, stop.id, depot->name, stop.sequence - unplaced,
-                      StopRole::kDepotVisit, visit_id, std::nullopt);
-          after_break = false;
-        }
-      } else {
-        after_break = after_break || stop.kind == VRP::Stop_kind::kBreak;
-        continue;
-      }
-      // The route solve starts when the route comes to its first stop, and waits there as the engine did.
-      if (stop.sequence - unplaced == 1 && paths_) paths_->StartRoute(entry.name, UtcOf(arrive), route.route_id);
-      // A route runs from its coming to the first depot until it leaves the last, its service there done; without
-      // a depot, from its first order until its last, in the time zone of each.
-      if (k == 0) Set(*row, L"StartTime", LocalTime(arrive, start_place, kRoutesClass));
-      if (k + 1 == route.stops.size()) Set(*row, L"EndTime", LocalTime(depart, end_place, kRoutesClass));
+        std::ranges::find_if(stops | std::views::reverse, [](const auto& stop) { return stop.id >= 0; });
+    if (first_placed != stops.end()) writing.start_place = place_of(*first_placed);
+    if (last_placed != stops.rend()) writing.end_place = place_of(*last_placed);
+  }
+
+  void WriteStop(RouteWriting& writing, size_t k) {
+    const VRP::Route_export& route = writing.route;
+    const VRP::Stop_export& stop = route.stops[k];
+    if (stop.kind == VRP::Stop_kind::kOrder) {
+      WriteOrderStop(writing, k);
+    } else if (stop.kind == VRP::Stop_kind::kDepot) {
+      WriteDepotVisit(writing, k);
+    } else {
+      writing.after_break = writing.after_break || stop.kind == VRP::Stop_kind::kBreak;
+      return;
     }
-    Set(*row, L"TotalOrderServiceTime", service);
+    const VRP::Duration arrive = ArrivalAt(stop);
+    // The route solve starts when the route comes to its first stop, and waits there as the engine did.
+    if (stop.sequence - writing.unplaced == 1 && paths_)
+      paths_->StartRoute(writing.entry.name, UtcOf(arrive), route.route_id);
+    // A route runs from its coming to the first depot until it leaves the last, its service there done; without
+    // a depot, from its first order until its last, in the time zone of each.
+    if (k == 0) Set(writing.row, L"StartTime", LocalTime(arrive, writing.start_place, kRoutesClass));
+    if (k + 1 == route.stops.size())
+      Set(writing.row, L"EndTime", LocalTime(DepartureFrom(stop), writing.end_place, kRoutesClass));
+  }
+
+  void WriteOrderStop(RouteWriting& writing, size_t k) {
+    const VRP::Stop_export& stop = writing.route.stops[k];
+    writing.service += stop.service_time.value;
+    const OrderEntry& order = lmp_.orders.at(stop.id);
+    const Ref<Row> order_row = orders_->GetRow(stop.id);
+    Set(*order_row, kRouteNameField, writing.entry.name);
+    Set(*order_row, kSequenceField, writing.sequences[k]);
+    Set(*order_row, L"FromPrevTravelTime", stop.leg_travel_time.value);
+    Set(*order_row, L"FromPrevDistance", stop.leg_distance.value);
+    Set(*order_row, L"ArriveCurbApproach", static_cast<int32_t>(order.curb_state));
+    Set(*order_row, L"DepartCurbApproach", static_cast<int32_t>(order.curb_state));
+    Set(*order_row, L"WaitTime", stop.wait_time.value);
+    Set(*order_row, L"ViolationTime", stop.violation_time.value);
+    Set(*order_row, L"ArriveTime", LocalTime(ArrivalAt(stop), order.location, kOrdersClass));
+    Set(*order_row, L"DepartTime", LocalTime(DepartureFrom(stop), order.location, kOrdersClass));
+    WriteViolations(*order_row, 0);
+    order_row->Store();
+    writing.path.push_back(PointOf(*orders_, stop.id));
+    AddPathStop(writing, k,
+                {.class_name = kOrdersClass,
+                 .object_id = stop.id,
+                 .name = order.name,
+                 .role = StopRole::kOrder,
+                 .role_id = stop.id,
+                 .curb_approach = order.curb_state});
+    writing.after_break = false;
+  }
+
+  /// A route without a depot at one end still has its visit there, with no name and no place.
+  void WriteDepotVisit(RouteWriting& writing, size_t k) {
+    const VRP::Stop_export& stop = writing.route.stops[k];
+    const DepotEntry* depot = stop.id >= 0 ? &lmp_.depots.at(stop.id) : nullptr;
+    const bool start = k == 0;
+    const std::optional<LocationRecord>& place = start ? writing.start_place : writing.end_place;
+    const std::wstring_view class_name = depot ? kDepotsClass : kOrdersClass;
+    Row& visit = writing.visits.buffer();
+    visit.SetShape(depot ? MakePoint(PointOf(*depots_, stop.id)) : nullptr);
+    Set(visit, L"DepotName", depot ? Variant(depot->name) : Variant::Null());
+    Set(visit, L"VisitType", start ? 1 : 2);
+    Set(visit, kRouteNameField, writing.entry.name);
+    Set(visit, kSequenceField, writing.sequences[k]);
+    Set(visit, L"ServiceTime", stop.service_time.value);
+    Set(visit, L"FromPrevTravelTime", stop.leg_travel_time.value);
+    Set(visit, L"FromPrevDistance", stop.leg_distance.value);
+    Set(visit, L"ArriveTime", LocalTime(ArrivalAt(stop), place, class_name));
+    Set(visit, L"DepartTime", LocalTime(DepartureFrom(stop), place, class_name));
+    for (int d = 0; d < lmp_.dimension_count; ++d) {
+      Set(visit, kLoadedQuantityFields[d], stop.loaded[d]);
+      Set(visit, kUnloadedQuantityFields[d], stop.unloaded[d]);
+    }
+    const auto visit_id = static_cast<int32_t>(writing.visits.Insert());
+    if (!depot) return;
+    writing.path.push_back(PointOf(*depots_, stop.id));
+    AddPathStop(writing, k,
+                {.class_name = kDepotsClass,
+                 .object_id = stop.id,
+                 .name = depot->name,
+                 .role = StopRole::kDepotVisit,
+                 .role_id = visit_id});
+    writing.after_break = false;
+  }
+
+  void SetRouteShape(Row& row, const VRP::Route_export& route, const std::vector<Vertex>& path) const {
     const OutputLineType lines = lmp_.units.settings.output_lines;
     if (lines == OutputLineType::kNone || route.order_count == 0) {
-      row->SetShape(nullptr);
+      row.SetShape(nullptr);
     } else if (lines == OutputLineType::kTrueShapeWithMeasure) {
-      row->SetShape(nullptr);  // The route solve gives it its path.
+      row.SetShape(nullptr);  // The route solve gives it its path.
     } else {
-      row->SetShape(MakePolyline(path, routes_->GetSpatialReference()));
+      row.SetShape(MakePolyline(path, routes_->GetSpatialReference()));
     }
-    row->Store();
   }
 
   SolveSession& session_;
@@ -946,40 +1064,34 @@ Locations Located(SolveSession& session, std::wstring_view class_name, const std
   return located;
 }
 
-}  // namespace
-}  // namespace lmd
-
-void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solver) {
-  using namespace lmd;
+/// Clears the previous result and checks the settings and the network, before any input is read.
+SolveUnits PrepareSolve(SolveSession& session, const RZLastMileDeliverySolver& solver) {
   InvalidatePreviousResult(session.context());
   PrepareContextForSolve(session.context());
   SolveUnits units = CheckSettings(session, solver);
   RefuseTransitImpedance(session.impedance(), session.messages());
   CheckAccumulateAttributes(session);
   units.coordinates = ReadEngineCoordinates(session);
-  const Locations depots = Located(session, kDepotsClass);
-  const Locations orders = Located(session, kOrdersClass, OrdersLeftOutByRule(session));
-  session.RequireValidLocations();
+  return units;
+}
 
-  const int dimensions =
-      CountQuantityDimensions(*session.GetInputClass(kRoutesClass), *session.GetInputClass(kOrdersClass));
-  LastMileProblem lmp(units, dimensions);
-  VRP::Engine& engine = LoadEngine(solver);
-  BuildProblem(session, lmp, depots, orders);
-  SolveCosts(session, lmp);
-  SetEngineTimes(session, lmp);
-
-  VRP::Problem& problem = *lmp.problem;
-  const VRP::Status configured =
-      problem.set_impedance_calc_config({.largest_node = lmp.costs.size() - 1,
-                                         .time_tolerance = units.time_quantum,
-                                         .has_distance = true,
-                                         .time_units_per_second = 1.0 / units.settings.SecondsPerTimeUnit(),
-                                         .distance_units_per_meter = 1.0 / units.settings.MetersPerDistanceUnit()});
+/// Tells the engine how it computes costs from the matrix: times in the analysis's units, told apart to its quantum,
+/// and distances in its distance units.
+void ConfigureImpedance(const LastMileProblem& lmp) {
+  const SolveUnits& units = lmp.units;
+  const VRP::Status configured = lmp.problem->set_impedance_calc_config(
+      {.largest_node = lmp.costs.size() - 1,
+       .time_tolerance = units.time_quantum,
+       .has_distance = true,
+       .time_units_per_second = 1.0 / units.settings.SecondsPerTimeUnit(),
+       .distance_units_per_meter = 1.0 / units.settings.MetersPerDistanceUnit()});
   if (configured != VRP::Status::kOk) {
     throw HrException(kReports.EngineError(configured, L"InitializeImpedanceCalcs: set_impedance_calc_config"));
   }
-  TakeOverOrCreateResult(session.context());
+}
+
+/// The weights of the objective, and the penalties of the orders left out; then the problem is complete.
+void FinalizeObjective(const SolveUnits& units, VRP::Problem& problem) {
   const bool zoned = std::ranges::any_of(problem.routes() | std::views::values,
                                          [](const VRP::Route& route) { return route.zone != nullptr; });
   kReports.Check(problem.set_objective_params({.spatial_clustering = true,
@@ -988,14 +1100,19 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
                                                .zone_weight = zoned ? units.settings.zone_weight : 0.0}));
   kReports.Check(problem.set_penalty_cost_params(problem.average_penalty_costs()));
   problem.FinalizeProblem();
-  if (session.tuning().GetSolverSettingBool(settings_key::kLMDSolver, L"VrpCheckCompatibility", true)) {
-    const std::vector<std::wstring> refusals = engine.incompatibilities(problem);
-    for (const std::wstring& text : refusals) session.messages().Add(Severity::kWarning, E_FAIL, text);
-    if (!refusals.empty()) throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
-  }
-  if (lmp.has_ignored_orders) ForgetIgnoredPreassignments(session, lmp);
+}
 
-  const CancelAdapter interrupt(session.cancel());
+/// Unless the settings turn the check off, what the engine cannot solve is told and fails the solve.
+void RefuseIncompatibleProblem(SolveSession& session, VRP::Engine& engine, const VRP::Problem& problem) {
+  if (!session.tuning().GetSolverSettingBool(settings_key::kLMDSolver, L"VrpCheckCompatibility", true)) return;
+  const std::vector<std::wstring> refusals = engine.incompatibilities(problem);
+  for (const std::wstring& text : refusals) session.messages().Add(Severity::kWarning, E_FAIL, text);
+  if (!refusals.empty()) throw HrException(solver_error::kInvalidInputRows, Message::VrpInvalidInput);
+}
+
+/// The engine's environment of the problem, initialized with the engine's settings.
+VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engine& engine, const VRP::Problem& problem,
+                                                const CancelAdapter& interrupt) {
   VRP::Create_result created = engine.create_environment(problem, &interrupt);
   switch (created.status) {
     case VRP::Status::kOk:
@@ -1011,69 +1128,132 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
     default:
       throw HrException(kReports.EngineError(created.status, L"Could not create environment."));
   }
-  VRP::Environment& environment = *created.object;
   SettingsAdapter settings(session.tuning());
-  const VRP::Status_report initialized = environment.initialize(settings);
+  const VRP::Status_report initialized = created.object->initialize(settings);
   for (const std::wstring& text : initialized.messages) session.messages().Add(Severity::kWarning, 0, text);
   if (initialized.status == VRP::Status::kOutOfMemory) kReports.Check(initialized.status);
   if (initialized.status != VRP::Status::kOk) {
     throw HrException(kReports.EngineError(initialized.status, L"InternalSolve: m_env->initialize()"));
   }
-  const VRP::Handle<VRP::Solution> solution = engine.create_solution(environment);
-  if (!solution) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+  return std::move(created.object);
+}
 
-  const HRESULT solved = [&] {
-    const Stopwatch::Lap lap(session.metrics().search);
-    return Stages(session, lmp, engine, environment, *solution).Run();
-  }();
-  const VRP::Routes_export routes = solution->export_routes();
+/// The routes and the unassigned orders of a solution.
+struct ExportedSolution {
+  VRP::Routes_export routes;
+  VRP::Unassigned_export unassigned;
+};
+
+ExportedSolution ExportSolution(const VRP::Solution& solution) {
+  ExportedSolution exported{.routes = solution.export_routes()};
+  const VRP::Routes_export& routes = exported.routes;
   if (routes.status != VRP::Status::kOk) {
     kReports.Check(routes.status == VRP::Status::kOutOfMemory ? routes.status : VRP::Status::kOk);
     throw HrException(kReports.EngineError(routes.status, L"InternalSolve: solution.export_routes"));
   }
-  const VRP::Unassigned_export unassigned = solution->export_unassigned_orders();
-  if (unassigned.status != VRP::Status::kOk) {
-    throw HrException(kReports.EngineError(unassigned.status, L"InternalSolve: solution.export_unassigned_orders"));
+  exported.unassigned = solution.export_unassigned_orders();
+  if (exported.unassigned.status != VRP::Status::kOk) {
+    throw HrException(
+        kReports.EngineError(exported.unassigned.status, L"InternalSolve: solution.export_unassigned_orders"));
   }
-  // Routes get their paths from a route solve of their stops, which directions also describe.
-  const bool routed = unassigned.orders.size() < problem.orders().size();
+  return exported;
+}
+
+/// Routes get their paths from a route solve of their stops, which directions also describe: when some order was
+/// routed and the routes are drawn along the network or described.
+std::optional<vrp::InternalRoutes> PathsOfRoutes(SolveSession& session, const SolveUnits& units, bool routed) {
   const bool true_shapes = units.settings.output_lines == OutputLineType::kTrueShapeWithMeasure;
   const bool directions = Get(Require<IRZSolverDirectionsDefinition>(&session.solver()),
                               &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
   std::optional<vrp::InternalRoutes> paths;
   if (routed && (true_shapes || directions)) paths.emplace(session, units.settings.BarrierFieldUnits());
-  // A solve that fails once it has begun to write its answer, as where the streets cannot follow a route, leaves no
-  // order on a route: the orders keep the routes and places that they had.
-  GivenValues given[] = {{session.GetInputClass(kOrdersClass), {kRouteNameField, kSequenceField}}};
-  WriteAnswer(session.context(), given, [&] {
-    {
-      const Stopwatch::Lap lap(session.metrics().write_results);
-      Writer writer(session, lmp, paths ? &*paths : nullptr);
-      if (solved == S_OK) writer.WriteUnassigned(unassigned);
-      if (routed) writer.WriteRoutes(routes);
-    }
-    if (paths && !paths->empty()) {
-      const Stopwatch::Lap lap(session.metrics().write_shapes);
-      paths->Solve();
-      lmp.statistics.route_metrics = paths->performance_metrics();
-      if (true_shapes) {
-        const Ref<Table> output_routes = session.GetInputClass(kRoutesClass);
-        for (const VRP::Route_export& route : routes.routes) {
-          if (route.order_count == 0) continue;
-          const Ref<Row> row = output_routes->GetRow(route.route_id);
-          row->SetShape(paths->ShapeOf(route.route_id));
-          row->Store();
-        }
-      }
-    }
-    MarkVRPResultAsValid(session.context(), kReports, paths ? &*paths : nullptr);
-  });
+  return paths;
+}
+
+/// Solves the routes' paths, and draws the routes along them where the lines follow the network.
+void SolvePaths(SolveSession& session, LastMileProblem& lmp, const VRP::Routes_export& routes,
+                vrp::InternalRoutes& paths) {
+  const Stopwatch::Lap lap(session.metrics().write_shapes);
+  paths.Solve();
+  lmp.statistics.route_metrics = paths.performance_metrics();
+  if (lmp.units.settings.output_lines != OutputLineType::kTrueShapeWithMeasure) return;
+  const Ref<Table> output_routes = session.GetInputClass(kRoutesClass);
+  for (const VRP::Route_export& route : routes.routes) {
+    if (route.order_count == 0) continue;
+    const Ref<Row> row = output_routes->GetRow(route.route_id);
+    row->SetShape(paths.ShapeOf(route.route_id));
+    row->Store();
+  }
+}
+
+/// Writes the routes, and the unassigned orders unless the stages ended on a violation; then solves and draws the
+/// routes' paths when there are any, and marks the result valid.
+void WriteSolution(SolveSession& session, LastMileProblem& lmp, const ExportedSolution& exported, HRESULT solved,
+                   vrp::InternalRoutes* paths) {
+  const bool routed = exported.unassigned.orders.size() < lmp.problem->orders().size();
+  {
+    const Stopwatch::Lap lap(session.metrics().write_results);
+    Writer writer(session, lmp, paths);
+    if (solved == S_OK) writer.WriteUnassigned(exported.unassigned);
+    if (routed) writer.WriteRoutes(exported.routes);
+  }
+  if (paths && !paths->empty()) SolvePaths(session, lmp, exported.routes, *paths);
+  MarkVRPResultAsValid(session.context(), kReports, paths);
+}
+
+/// A solve that left orders out, or ignored some, is partial.
+void ReportLeftOutOrders(SolveSession& session, const LastMileProblem& lmp, const VRP::Unassigned_export& unassigned) {
   if (!unassigned.orders.empty()) {
     session.MarkPartial();
     session.messages().Add(Severity::kWarning, solver_error::kSomeOrdersNotRouted, Message::VrpSomeOrdersNotRouted);
   } else if (lmp.has_ignored_orders) {
     session.MarkPartial();
   }
+}
+
+}  // namespace
+}  // namespace lmd
+
+void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solver) {
+  using namespace lmd;
+  const SolveUnits units = PrepareSolve(session, solver);
+  const Locations depots = Located(session, kDepotsClass);
+  const Locations orders = Located(session, kOrdersClass, OrdersLeftOutByRule(session));
+  session.RequireValidLocations();
+
+  const int dimensions =
+      CountQuantityDimensions(*session.GetInputClass(kRoutesClass), *session.GetInputClass(kOrdersClass));
+  LastMileProblem lmp(units, dimensions);
+  VRP::Engine& engine = LoadEngine(solver);
+  BuildProblem(session, lmp, depots, orders);
+  SolveCosts(session, lmp);
+  SetEngineTimes(session, lmp);
+
+  VRP::Problem& problem = *lmp.problem;
+  ConfigureImpedance(lmp);
+  TakeOverOrCreateResult(session.context());
+  FinalizeObjective(units, problem);
+  RefuseIncompatibleProblem(session, engine, problem);
+  if (lmp.has_ignored_orders) ForgetIgnoredPreassignments(session, lmp);
+
+  const CancelAdapter interrupt(session.cancel());
+  const VRP::Handle<VRP::Environment> environment = CreateEnvironment(session, engine, problem, interrupt);
+  const VRP::Handle<VRP::Solution> solution = engine.create_solution(*environment);
+  if (!solution) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+
+  const HRESULT solved = [&] {
+    const Stopwatch::Lap lap(session.metrics().search);
+    return Stages(session, lmp, engine, *environment, *solution).Run();
+  }();
+  const ExportedSolution exported = ExportSolution(*solution);
+  const bool routed = exported.unassigned.orders.size() < problem.orders().size();
+  std::optional<vrp::InternalRoutes> paths = PathsOfRoutes(session, units, routed);
+  // A solve that fails once it has begun to write its answer, as where the streets cannot follow a route, leaves no
+  // order on a route: the orders keep the routes and places that they had.
+  GivenValues given[] = {{session.GetInputClass(kOrdersClass), {kRouteNameField, kSequenceField}}};
+  WriteAnswer(session.context(), given,
+              [&] { WriteSolution(session, lmp, exported, solved, paths ? &*paths : nullptr); });
+  ReportLeftOutOrders(session, lmp, exported.unassigned);
   lmp.statistics.order_count = static_cast<int32_t>(problem.orders().size());
   lmp.statistics.route_count = static_cast<int32_t>(problem.routes().size());
   WriteFleetSolveStatistics(session, lmp.statistics, {L"RZLastMileDeliverySolver", settings_key::kLMDSolver, true},

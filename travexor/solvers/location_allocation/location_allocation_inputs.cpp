@@ -81,69 +81,89 @@ bool IsBlank(const std::wstring& text) {
   return std::ranges::all_of(text, [](wchar_t c) { return std::iswspace(c) != 0; });
 }
 
-std::vector<LocationRecord> ReadDemand(const LocationAllocationSettings& settings, int cutoff_field,
-                                       ClassLocations& locations, std::vector<DemandPoint>& demand_points,
-                                       Refusals& refusals) {
-  Table& table = *locations.table;
-  RandomAccessCursor rows(table);
-  const double default_cutoff =
-      settings.default_cutoff.HasValue() ? settings.default_cutoff.ToDouble() : location_allocation::kNoCutoff;
-  const int weight_field = table.FindField(L"Weight");
-  const int transformation_field = table.FindField(L"ImpedanceTransformation");
-  const int parameter_field = table.FindField(L"ImpedanceParameter");
-  const int group_field = table.FindField(L"GroupName");
-  const std::wstring class_name = locations.Name();
-  // Groups are numbered in the order they first appear, also on rows that are then refused.
-  std::map<std::wstring, int32_t> groups;
-  std::vector<LocationRecord> kept;
-  for (const LocationRecord& record : locations.records) {
-    const Ref<Row> row = rows.Get(record.object_id);
-    const std::wstring name = LocationName(*row);
-    DemandPoint demand{.cutoff = default_cutoff,
-                       .transformation = static_cast<Transformation>(settings.transformation),
-                       .parameter = settings.Parameter()};
-    if (transformation_field >= 0 && !row->IsNull(transformation_field)) {
-      const int32_t transformation = row->Int(transformation_field);
-      if (transformation < 0 || transformation > 2) {
-        refusals.Add(Message::InvalidTransformation(class_name, name));
-        continue;
-      }
-      demand.transformation = static_cast<Transformation>(transformation);
+/// The positions of the demand points' own fields; -1 for one that the class lacks.
+struct DemandFields {
+  int weight;
+  int transformation;
+  int parameter;
+  int group;
+  int cutoff;
+};
+
+/// A demand point of its row, from `demand` with the settings' values; nothing, after a refusal, for a row with a
+/// value out of range. Groups are numbered in the order they first appear, also on rows that are then refused.
+std::optional<DemandPoint> ReadDemandRow(const Row& row, const DemandFields& fields, DemandPoint demand,
+                                         std::map<std::wstring, int32_t>& groups, Refusals& refusals,
+                                         const std::wstring& class_name) {
+  const std::wstring name = LocationName(row);
+  if (fields.transformation >= 0 && !row.IsNull(fields.transformation)) {
+    const int32_t transformation = row.Int(fields.transformation);
+    if (transformation < 0 || transformation > 2) {
+      refusals.Add(Message::InvalidTransformation(class_name, name));
+      return std::nullopt;
     }
-    if (parameter_field >= 0 && !row->IsNull(parameter_field)) {
-      demand.parameter = row->Double(parameter_field);
-      if (demand.parameter == 0) {
-        refusals.Add(Message::InvalidParameter(class_name, name));
-        continue;
-      }
-    }
-    if (group_field >= 0 && !row->IsNull(group_field)) {
-      const std::wstring group = row->Text(group_field);
-      if (!IsBlank(group)) {
-        demand.group = groups.try_emplace(group, static_cast<int32_t>(groups.size())).first->second;
-      }
-    }
-    if (!row->IsNull(cutoff_field)) demand.cutoff = row->Double(cutoff_field);
-    if (demand.cutoff < 0) {
-      refusals.Add(Message::CutoffNegative(class_name, name));
-      continue;
-    }
-    const std::optional<double> weight = PositiveWeight(*row, weight_field);
-    if (!weight) {
-      refusals.Add(Message::WeightNotPositive(class_name, name));
-      continue;
-    }
-    demand.weight = *weight;
-    demand_points.push_back(demand);
-    kept.push_back(record);
+    demand.transformation = static_cast<Transformation>(transformation);
   }
-  // Groups of refused rows keep their numbers; renumber so that every number has a member.
+  if (fields.parameter >= 0 && !row.IsNull(fields.parameter)) {
+    demand.parameter = row.Double(fields.parameter);
+    if (demand.parameter == 0) {
+      refusals.Add(Message::InvalidParameter(class_name, name));
+      return std::nullopt;
+    }
+  }
+  if (fields.group >= 0 && !row.IsNull(fields.group)) {
+    const std::wstring group = row.Text(fields.group);
+    if (!IsBlank(group)) demand.group = groups.try_emplace(group, static_cast<int32_t>(groups.size())).first->second;
+  }
+  if (!row.IsNull(fields.cutoff)) demand.cutoff = row.Double(fields.cutoff);
+  if (demand.cutoff < 0) {
+    refusals.Add(Message::CutoffNegative(class_name, name));
+    return std::nullopt;
+  }
+  const std::optional<double> weight = PositiveWeight(row, fields.weight);
+  if (!weight) {
+    refusals.Add(Message::WeightNotPositive(class_name, name));
+    return std::nullopt;
+  }
+  demand.weight = *weight;
+  return demand;
+}
+
+/// Groups of refused rows keep their numbers; renumber so that every number has a member.
+void RenumberGroups(std::vector<DemandPoint>& demand_points) {
   std::map<int32_t, int32_t> renumbered;
   for (DemandPoint& demand : demand_points) {
     if (demand.group >= 0) {
       demand.group = renumbered.try_emplace(demand.group, static_cast<int32_t>(renumbered.size())).first->second;
     }
   }
+}
+
+std::vector<LocationRecord> ReadDemand(const LocationAllocationSettings& settings, int cutoff_field,
+                                       ClassLocations& locations, std::vector<DemandPoint>& demand_points,
+                                       Refusals& refusals) {
+  Table& table = *locations.table;
+  RandomAccessCursor rows(table);
+  const DemandPoint defaults{.cutoff = settings.default_cutoff.HasValue() ? settings.default_cutoff.ToDouble()
+                                                                          : location_allocation::kNoCutoff,
+                             .transformation = static_cast<Transformation>(settings.transformation),
+                             .parameter = settings.Parameter()};
+  const DemandFields fields{.weight = table.FindField(L"Weight"),
+                            .transformation = table.FindField(L"ImpedanceTransformation"),
+                            .parameter = table.FindField(L"ImpedanceParameter"),
+                            .group = table.FindField(L"GroupName"),
+                            .cutoff = cutoff_field};
+  const std::wstring class_name = locations.Name();
+  std::map<std::wstring, int32_t> groups;
+  std::vector<LocationRecord> kept;
+  for (const LocationRecord& record : locations.records) {
+    const Ref<Row> row = rows.Get(record.object_id);
+    if (const std::optional<DemandPoint> demand = ReadDemandRow(*row, fields, defaults, groups, refusals, class_name)) {
+      demand_points.push_back(*demand);
+      kept.push_back(record);
+    }
+  }
+  RenumberGroups(demand_points);
   return kept;
 }
 

@@ -60,24 +60,81 @@ struct Written {
   std::wstring Impedance() const { return std::wstring(session.impedance().name); }
 };
 
-void WriteLines(const Written& written) {
-  const Ref<Table> table = written.session.GetInputClass(kLALinesClass);
-  const int facility_field = RequireField(*table, L"FacilityID");
-  const int demand_field = RequireField(*table, L"DemandID");
-  const int weighted_field = RequireField(*table, L"TotalWeighted_" + written.Impedance());
-  const int total_field = RequireField(*table, L"Total_" + written.Impedance());
-  const int weight_field = RequireField(*table, L"Weight");
-  const int name_field = table->FindField(L"Name");
-  std::vector<int> other_fields;
-  for (const std::wstring& name : written.costs.OtherAttributes())
-    other_fields.push_back(table->FindField(L"Total_" + name));
+/// The positions of the fields of the lines' class.
+struct LineFields {
+  int facility;
+  int demand;
+  int weighted;
+  int total;
+  int weight;
+  int name;
+  /// The totals of the other attributes, -1 for one that the class lacks.
+  std::vector<int> others;
+};
 
+LineFields LineFieldsOf(Table& table, const Written& written) {
+  LineFields fields{.facility = RequireField(table, L"FacilityID"),
+                    .demand = RequireField(table, L"DemandID"),
+                    .weighted = RequireField(table, L"TotalWeighted_" + written.Impedance()),
+                    .total = RequireField(table, L"Total_" + written.Impedance()),
+                    .weight = RequireField(table, L"Weight"),
+                    .name = table.FindField(L"Name")};
+  for (const std::wstring& name : written.costs.OtherAttributes())
+    fields.others.push_back(table.FindField(L"Total_" + name));
+  return fields;
+}
+
+/// The lines by the object IDs of their facilities, then of their demand points.
+std::vector<AllocationLine> SortedLines(const Written& written) {
   std::vector<AllocationLine> lines = written.output.lines;
   std::ranges::sort(lines, [&](const AllocationLine& a, const AllocationLine& b) {
     const int32_t fa = written.FacilityId(a.facility);
     const int32_t fb = written.FacilityId(b.facility);
     return fa != fb ? fa < fb : written.DemandId(a.demand) < written.DemandId(b.demand);
   });
+  return lines;
+}
+
+void SetLineValues(Row& row, const AllocationLine& allocation, const LineFields& fields, const Written& written,
+                   const Row& facility, const Row& demand) {
+  row.Set(fields.facility, written.FacilityId(allocation.facility));
+  row.Set(fields.demand, written.DemandId(allocation.demand));
+  row.Set(fields.weight, allocation.weight);
+  row.Set(fields.total, allocation.impedance);
+  row.Set(fields.weighted, allocation.weighted_impedance);
+  if (fields.name >= 0) {
+    const std::wstring facility_name = LocationName(facility);
+    const std::wstring demand_name = LocationName(demand);
+    row.Set(fields.name, written.settings.FacilitiesAreOrigins() ? facility_name + L" - " + demand_name
+                                                                 : demand_name + L" - " + facility_name);
+  }
+  for (size_t k = 0; k < fields.others.size(); ++k) {
+    if (fields.others[k] < 0) continue;
+    const std::optional<double> cost =
+        written.costs.Cost(allocation.facility, allocation.demand, static_cast<uint32_t>(k + 1));
+    row.Set(fields.others[k], cost && *cost >= 0 ? Variant(*cost) : Variant::Null());
+  }
+}
+
+/// A straight line from the facility to the demand point, or back when the demand points are the origins; none when
+/// the lines are not drawn or an end has no shape.
+void SetLineShape(Row& row, Geometry& line, const Row& facility, const Row& demand, bool draws,
+                  const Written& written) {
+  const Ref<Geometry> from = facility.Shape();
+  const Ref<Geometry> to = demand.Shape();
+  if (draws && from && to && !from->IsEmpty() && !to->IsEmpty()) {
+    written.settings.FacilitiesAreOrigins() ? line.SetVertices(std::array{from->Position(), to->Position()})
+                                            : line.SetVertices(std::array{to->Position(), from->Position()});
+    row.SetShape(&line);
+  } else {
+    row.SetShape(nullptr);
+  }
+}
+
+void WriteLines(const Written& written) {
+  const Ref<Table> table = written.session.GetInputClass(kLALinesClass);
+  const LineFields fields = LineFieldsOf(*table, written);
+  const std::vector<AllocationLine> lines = SortedLines(written);
   const auto count = std::ssize(lines);
   const int64_t most = MaximumLineCount();
   if (count > most) return;
@@ -88,37 +145,13 @@ void WriteLines(const Written& written) {
   const Ref<Geometry> line = Make<Geometry>(GeometryType::kPolyline, table->GetSpatialReference());
   line->SetHasZ(written.session.HasZ());
   const bool draws = written.settings.output_lines == OutputLineType::kStraight && count < most;
-  const bool from_facility = written.settings.FacilitiesAreOrigins();
   for (const AllocationLine& allocation : lines) {
     written.session.ThrowIfCancelled();
     const Ref<Row> facility = facility_rows.Get(written.FacilityId(allocation.facility));
     const Ref<Row> demand = demand_rows.Get(written.DemandId(allocation.demand));
     Row& row = inserted.buffer();
-    row.Set(facility_field, written.FacilityId(allocation.facility));
-    row.Set(demand_field, written.DemandId(allocation.demand));
-    row.Set(weight_field, allocation.weight);
-    row.Set(total_field, allocation.impedance);
-    row.Set(weighted_field, allocation.weighted_impedance);
-    if (name_field >= 0) {
-      const std::wstring facility_name = LocationName(*facility);
-      const std::wstring demand_name = LocationName(*demand);
-      row.Set(name_field, from_facility ? facility_name + L" - " + demand_name : demand_name + L" - " + facility_name);
-    }
-    for (size_t k = 0; k < other_fields.size(); ++k) {
-      if (other_fields[k] < 0) continue;
-      const std::optional<double> cost =
-          written.costs.Cost(allocation.facility, allocation.demand, static_cast<uint32_t>(k + 1));
-      row.Set(other_fields[k], cost && *cost >= 0 ? Variant(*cost) : Variant::Null());
-    }
-    const Ref<Geometry> from = facility->Shape();
-    const Ref<Geometry> to = demand->Shape();
-    if (draws && from && to && !from->IsEmpty() && !to->IsEmpty()) {
-      from_facility ? line->SetVertices(std::array{from->Position(), to->Position()})
-                    : line->SetVertices(std::array{to->Position(), from->Position()});
-      row.SetShape(line);
-    } else {
-      row.SetShape(nullptr);
-    }
+    SetLineValues(row, allocation, fields, written, *facility, *demand);
+    SetLineShape(row, *line, *facility, *demand, draws, written);
     inserted.Insert();
   }
   inserted.Flush();

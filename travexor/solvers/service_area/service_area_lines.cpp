@@ -39,16 +39,15 @@ std::vector<const NetworkAttribute*> ReadAccumulateAttributes(SolveSession& sess
 }
 
 LineCutter::LineCutter(const ServiceAreaSettings& settings, const Graph& graph, const StreetShapes& streets,
-                       Ref<SpatialReference> reference, bool stores_measures, size_t accumulated,
-                       const LineRowsAhead* ahead, double generalization)
+                       LineRowShapes rows)
     : settings_(settings),
       graph_(graph),
       streets_(streets),
-      reference_(std::move(reference)),
-      stores_measures_(stores_measures),
-      accumulated_(accumulated),
-      ahead_(ahead),
-      generalization_(generalization) {}
+      reference_(std::move(rows.reference)),
+      stores_measures_(rows.stores_measures),
+      accumulated_(rows.accumulated),
+      ahead_(rows.ahead),
+      generalization_(rows.generalization) {}
 
 CutLines LineCutter::Cut(std::span<const ServiceAreaEdge> parts, const BreakValues& breaks) const {
   return CutAll(

@@ -46,16 +46,25 @@ struct LineRowsAhead {
       values_of;
 };
 
+/// How the lines' table takes the rows of lines.
+struct LineRowShapes {
+  Ref<SpatialReference> reference;
+  bool stores_measures = false;
+  /// The number of attributes accumulated beside the impedance.
+  size_t accumulated = 0;
+  /// Where the table takes rows filled ahead; none when it does not.
+  const LineRowsAhead* ahead = nullptr;
+  /// In the units of `reference`; 0 leaves the shapes as the streets give them.
+  double generalization = 0;
+};
+
 /// Cuts the reached stretches of edges out of their streets: where the facility's largest break ends them and, when
 /// the settings say so, at every break between. It only reads, so any number of threads may share one once the
 /// streets of their parts are read. Where the lines' table takes rows filled ahead, it also fills them, their shapes
 /// encoded as the table stores them, so that the thread that writes the rows has only to hand them over.
 class LineCutter {
  public:
-  /// `generalization` is in the units of `reference`; 0 leaves the shapes as the streets give them.
-  LineCutter(const ServiceAreaSettings& settings, const Graph& graph, const StreetShapes& streets,
-             Ref<SpatialReference> reference, bool stores_measures, size_t accumulated, const LineRowsAhead* ahead,
-             double generalization = 0);
+  LineCutter(const ServiceAreaSettings& settings, const Graph& graph, const StreetShapes& streets, LineRowShapes rows);
 
   /// The lines of the parts, each cut at `breaks`, or where one is given per facility, at those of its facility.
   CutLines Cut(std::span<const rz::ServiceAreaEdge> parts, const BreakValues& breaks) const;

@@ -148,6 +148,104 @@ void WriteStatistics(SolveSession& session, const Stopwatch& polygon_generation)
   WriteStatsFile(session);
 }
 
+/// Which search makes the service areas.
+enum class SearchPath {
+  kEngine,
+  /// Without the engine every search is a classic one.
+  kClassic,
+  /// The hierarchy with simplified polygons takes the TIN path, whichever search would serve otherwise.
+  kTin,
+};
+
+SearchPath ChooseSearchPath(SolveSession& session, const ServiceAreaSettings& settings) {
+  // Generalized polygons come from a hierarchical search.
+  const bool classic = !session.UseRuntime();
+  if (session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified) {
+    return SearchPath::kTin;
+  }
+  return classic ? SearchPath::kClassic : SearchPath::kEngine;
+}
+
+/// The facilities that the solve serves: located, with barriers loaded for the direction of travel, and each one
+/// valid. Fails when none is.
+ClassLocations LocateFacilities(SolveSession& session, const ServiceAreaSettings& settings, Table& table,
+                                const CutoffFields& fields, const BreakValues& defaults) {
+  ClassLocations facilities = session.ValidateLocationsBeforeSolve(
+      table, {.added_cost = fields.added_cost, .default_cutoff = defaults.largest});
+  session.RequireValidLocations();
+  session.LoadBarriersForSearch(settings.FromFacility() ? SearchDirection::kAlongTravel
+                                                        : SearchDirection::kAgainstTravel);
+  session.ValidateLocationsBeforeEngineSolve(facilities);
+  session.RequireValidLocations();
+  facilities.DropInvalidLocations();
+  if (facilities.records.empty()) {
+    throw HrException(solver_error::kTooFewLocations, Message::InsufficientValidLocations(facilities.Name()));
+  }
+  return facilities;
+}
+
+/// The checks of the settings that need the facilities; polygons of similar ranges merged cannot overlap.
+void CheckSettingsForFacilities(SolveSession& session, ServiceAreaSettings& settings,
+                                const ClassLocations& facilities) {
+  CheckHierarchyWithDetailedPolygons(session, settings);
+  CheckTimeZones(session, settings, facilities);
+  CheckExcludedSources(session, settings);
+  if (settings.overlap_polygons && settings.merge_similar_ranges && settings.WantsPolygons()) {
+    settings.overlap_polygons = false;
+    session.solver().SetModified();
+  }
+}
+
+/// The breaks of each facility. The engine's features reached at all are searched as far as the network goes; the
+/// facilities' own breaks are still read first, so that one which holds no number fails the solve there as well.
+std::vector<BreakValues> BreaksOfFacilities(SolveSession& session, const ServiceAreaSettings& settings,
+                                            const ClassLocations& facilities, const CutoffFields& fields,
+                                            const BreakValues& defaults, SearchPath path) {
+  const bool classic_or_tin = path != SearchPath::kEngine;
+  std::vector<BreakValues> breaks =
+      ReadFacilityBreaks(facilities, ReadsOwnBreaks(settings, classic_or_tin) ? fields.breaks : -1, defaults,
+                         classic_or_tin ? UnreadableBreaks::kTakeTheDefaults : UnreadableBreaks::kFailTheSolve);
+  if (!classic_or_tin && WantsReachedFeatures(session)) breaks.assign(breaks.size(), BreaksOfWholeNetwork());
+  return breaks;
+}
+
+/// The facilities of a solve and the breaks that their areas reach.
+struct FacilityBreaks {
+  const ClassLocations& facilities;
+  const std::vector<BreakValues>& breaks;
+  const BreakValues& defaults;
+};
+
+/// Makes the polygons and lines along the chosen path; `polygon_generation` gains the time that polygons took.
+void GenerateServiceAreas(SolveSession& session, ServiceAreaSettings& settings, const FacilityBreaks& areas,
+                          SearchPath path, Stopwatch& polygon_generation) {
+  // The classic polygon paths search as they go; their searches are reported apart.
+  const auto time_polygons = [&](auto write) {
+    const double searched = session.metrics().search.Seconds();
+    {
+      const Stopwatch::Lap lap(polygon_generation);
+      write(session, settings, areas.facilities, areas.breaks);
+    }
+    polygon_generation.Add(searched - session.metrics().search.Seconds());
+  };
+  if (path == SearchPath::kTin) {
+    time_polygons(WriteTinPolygons);
+  } else if (path == SearchPath::kClassic && settings.WantsPolygons()) {
+    time_polygons(WriteCellPolygons);
+  }
+  if (path != SearchPath::kEngine) {
+    if (settings.WantsLines()) {
+      SolveLines(session, settings, areas.facilities, LineBreaks(session, areas.breaks, areas.defaults),
+                 areas.defaults);
+    }
+    return;
+  }
+  ServiceAreaEngineContext engine(session, settings);
+  const RuntimeServiceAreaResult searched = RunRuntimeServiceArea(engine, areas.facilities, areas.breaks);
+  if (searched.incomplete) session.MarkPartial();
+  polygon_generation.Add(searched.timer.Seconds());
+}
+
 }  // namespace
 
 void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
@@ -168,67 +266,21 @@ void SolveContext(SolveSession& session, ServiceAreaSettings& settings) {
   TimeSettings& time = session.solver().time();
   if (time.IsUsed()) time.usage = settings.FromFacility() ? TimeOfDayUsage::kStartTime : TimeOfDayUsage::kEndTime;
 
-  ClassLocations facilities = session.ValidateLocationsBeforeSolve(
-      *table, {.added_cost = fields.added_cost, .default_cutoff = defaults.largest});
-  session.RequireValidLocations();
-  session.LoadBarriersForSearch(settings.FromFacility() ? SearchDirection::kAlongTravel
-                                                        : SearchDirection::kAgainstTravel);
-  session.ValidateLocationsBeforeEngineSolve(facilities);
-  session.RequireValidLocations();
-  facilities.DropInvalidLocations();
-  if (facilities.records.empty()) {
-    throw HrException(solver_error::kTooFewLocations, Message::InsufficientValidLocations(facilities.Name()));
-  }
-  CheckHierarchyWithDetailedPolygons(session, settings);
-  CheckTimeZones(session, settings, facilities);
-  CheckExcludedSources(session, settings);
-  if (settings.overlap_polygons && settings.merge_similar_ranges && settings.WantsPolygons()) {
-    settings.overlap_polygons = false;
-    session.solver().SetModified();
-  }
+  const ClassLocations facilities = LocateFacilities(session, settings, *table, fields, defaults);
+  CheckSettingsForFacilities(session, settings, facilities);
   if (result) Check(Require<IRZContextEdit>(&context)->putref_Result(result));
 
-  // Generalized polygons come from a hierarchical search, and without the engine every search is a classic one.
-  const bool classic = !session.UseRuntime();
-  // The hierarchy with simplified polygons takes the TIN path, whichever search would serve otherwise.
-  const bool tin = session.definition().hierarchy.use && settings.output_polygons == OutputPolygonType::kSimplified;
-  std::vector<BreakValues> breaks =
-      ReadFacilityBreaks(facilities, ReadsOwnBreaks(settings, tin || classic) ? fields.breaks : -1, defaults,
-                         tin || classic ? UnreadableBreaks::kTakeTheDefaults : UnreadableBreaks::kFailTheSolve);
-  // The engine's features reached at all are searched as far as the network goes. The facilities' own breaks are
-  // still read first, so that one which holds no number fails the solve there as well.
-  if (!tin && !classic && WantsReachedFeatures(session)) breaks.assign(breaks.size(), BreaksOfWholeNetwork());
+  const SearchPath path = ChooseSearchPath(session, settings);
+  const std::vector<BreakValues> breaks = BreaksOfFacilities(session, settings, facilities, fields, defaults, path);
   CheckFacilityDelays(session, facilities, breaks);
   Stopwatch polygon_generation;
-  // The classic polygon paths search as they go; their searches are reported apart.
-  const auto time_polygons = [&](auto write) {
-    const double searched = session.metrics().search.Seconds();
-    {
-      const Stopwatch::Lap lap(polygon_generation);
-      write(session, settings, facilities, breaks);
-    }
-    polygon_generation.Add(searched - session.metrics().search.Seconds());
-  };
   SearchAndReport(
       context,
       [&] {
-        if (tin) {
-          time_polygons(WriteTinPolygons);
-        } else if (classic && settings.WantsPolygons()) {
-          time_polygons(WriteCellPolygons);
-        }
-        if (tin || classic) {
-          if (settings.WantsLines())
-            SolveLines(session, settings, facilities, LineBreaks(session, breaks, defaults), defaults);
-        } else {
-          ServiceAreaEngineContext engine(session, settings);
-          const RuntimeServiceAreaResult searched = RunRuntimeServiceArea(engine, facilities, breaks);
-          if (searched.incomplete) session.MarkPartial();
-          polygon_generation.Add(searched.timer.Seconds());
-        }
+        GenerateServiceAreas(session, settings, {facilities, breaks, defaults}, path, polygon_generation);
         // The engine's search records nothing of what it reaches: the traversal of an earlier solve would pass for
         // this one's.
-        if (!settings.create_traversal_result || !(tin || classic)) TakeContextResult(context);
+        if (!settings.create_traversal_result || path == SearchPath::kEngine) TakeContextResult(context);
       },
       [&] { WriteStatistics(session, polygon_generation); });
 }

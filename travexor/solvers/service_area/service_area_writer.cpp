@@ -447,19 +447,28 @@ void GenerateMergedServiceAreas(const ServiceAreaJob& job, const Outputs& output
   if (!outputs.shared_lines) result.shared_parts = {};
 }
 
+/// The jobs of a solve, and what the searches of their tasks read.
+struct FacilityJobs {
+  const std::vector<ServiceAreaJob>& jobs;
+  const Outputs& outputs;
+  Searches& searches;
+  const std::vector<BreakValues>& breaks;
+  const MergedBreaks& merged;
+};
+
 /// Runs one task of a job in the mode of generation that the settings choose, and fills the task's share of `result`,
 /// which other threads' tasks of the job fill beside it.
-void RunFacilityJob(const Task& task, const ServiceAreaJob& job, const Outputs& outputs, Searches& searches,
-                    const std::vector<BreakValues>& breaks, const MergedBreaks& merged, Raster* raster,
-                    JobResult& result) {
+void RunFacilityJob(const Task& task, const FacilityJobs& run, Raster* raster, JobResult& result) {
+  const ServiceAreaJob& job = run.jobs[task.job];
+  const Outputs& outputs = run.outputs;
   if (task.member) {
-    GenerateOverlappingServiceAreas(*task.member, job, outputs, searches, breaks, raster, result);
+    GenerateOverlappingServiceAreas(*task.member, job, outputs, run.searches, run.breaks, raster, result);
   } else if (result.shared_stream) {
-    StreamJobServiceAreas(job, searches, *result.shared_stream);
+    StreamJobServiceAreas(job, run.searches, *result.shared_stream);
   } else if (outputs.shared_polygons && outputs.merged) {
-    GenerateMergedServiceAreas(job, outputs, searches, merged, raster, result);
+    GenerateMergedServiceAreas(job, outputs, run.searches, run.merged, raster, result);
   } else {
-    GenerateJobServiceAreas(job, outputs, searches, breaks, raster, result);
+    GenerateJobServiceAreas(job, outputs, run.searches, run.breaks, raster, result);
   }
 }
 
@@ -486,128 +495,182 @@ constexpr size_t kTasksFinishedAhead = 16;
 /// Runs the tasks on a few threads, each with a raster of its own, and hands them to `take` on the calling thread, in
 /// their order, as each is done: any number of threads writes the same rows, and the first rows are written while the
 /// later tasks are still searched. `drawing` gains the time that the threads spent drawing polygons, summed.
-void RunJobs(SolveSession& session, Solve_base& engine, const std::vector<ServiceAreaJob>& jobs, const Outputs& outputs,
-             Searches& searches, const std::vector<BreakValues>& breaks, const MergedBreaks& merged,
-             const MakeRaster& make_raster, const TaskHandlers& handlers, Stopwatch& drawing) {
-  const std::vector<Task> tasks = TasksOf(jobs, outputs);
-  std::vector<JobResult> results(jobs.size());
-  std::vector<size_t> unfinished(jobs.size(), 0);
-  for (const Task& task : tasks) ++unfinished[task.job];
-  for (size_t j = 0; j < jobs.size(); ++j) {
-    if (outputs.alone_polygons || outputs.alone_lines) results[j].parts.resize(jobs[j].size());
-    if (outputs.alone_polygons) results[j].polygons.resize(jobs[j].size());
-    if (outputs.alone_lines) results[j].lines.resize(jobs[j].size());
-    if (outputs.streamed_lines) results[j].shared_stream = std::make_unique<PartStream>(engine.view().graph());
+class JobRunner {
+ public:
+  JobRunner(SolveSession& session, Solve_base& engine, const FacilityJobs& run, const TaskHandlers& handlers)
+      : session_(session),
+        engine_(engine),
+        run_(run),
+        outputs_(run.outputs),
+        handlers_(handlers),
+        tasks_(TasksOf(run.jobs, run.outputs)),
+        results_(run.jobs.size()),
+        unfinished_(run.jobs.size(), 0),
+        surveyed_task_(FirstSurveyedTask()),
+        searched_(tasks_.size(), false),
+        done_(tasks_.size(), false),
+        surveyed_(surveyed_task_ == tasks_.size()) {
+    for (const Task& task : tasks_) ++unfinished_[task.job];
+    for (size_t j = 0; j < run.jobs.size(); ++j) {
+      if (outputs_.alone_polygons || outputs_.alone_lines) results_[j].parts.resize(run.jobs[j].size());
+      if (outputs_.alone_polygons) results_[j].polygons.resize(run.jobs[j].size());
+      if (outputs_.alone_lines) results_[j].lines.resize(run.jobs[j].size());
+      if (outputs_.streamed_lines) results_[j].shared_stream = std::make_unique<PartStream>(engine.view().graph());
+    }
   }
-  const size_t surveyed_task =
-      handlers.survey
-          ? static_cast<size_t>(
-                std::ranges::find_if(tasks, [&](const Task& task) { return task.GivesLines(outputs); }) - tasks.begin())
-          : tasks.size();
-  const bool with_polygons = outputs.alone_polygons || outputs.shared_polygons;
-  std::atomic<size_t> next = 0;
-  // Guard all that follows.
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<bool> searched(tasks.size(), false);
-  std::vector<bool> done(tasks.size(), false);
-  size_t written = 0;
-  bool surveyed = surveyed_task == tasks.size();
-  bool stopping = false;
-  std::exception_ptr failure;
-  const auto may_finish = [&](size_t t) {
-    return stopping || (t < written + kTasksFinishedAhead && (surveyed || !tasks[t].GivesLines(outputs)));
-  };
-  const auto work = [&] {
-    std::unique_ptr<Raster> raster;
-    // Under the lock.
-    const auto keep_drawing_time = [&] {
-      if (raster) drawing.Add(raster->drawing.Seconds());
-      raster.reset();
-    };
+
+  void Run(const MakeRaster& make_raster, Stopwatch& drawing) {
     try {
-      if (with_polygons) raster = make_raster();
-      for (size_t t = next++; t < tasks.size(); t = next++) {
-        engine.cancel().throw_if_cancelled();
-        const Task& task = tasks[t];
-        JobResult& result = results[task.job];
-        RunFacilityJob(task, jobs[task.job], outputs, searches, breaks, merged, raster.get(), result);
-        {
-          std::unique_lock lock(mutex);
-          searched[t] = true;
-          changed.notify_all();
-          if (handlers.finish) {
-            changed.wait(lock, [&] { return may_finish(t); });
-            if (stopping) return keep_drawing_time();
-            lock.unlock();
-            handlers.finish(task, result);
-          }
-        }
-        // The progressor is shared by the threads.
-        const std::lock_guard lock(mutex);
-        done[t] = true;
-        if (--unfinished[task.job] == 0) engine.progressor()->Step();
-        changed.notify_all();
-      }
-      const std::lock_guard lock(mutex);
-      keep_drawing_time();
+      const int count = ThreadCount(session_, tasks_.size());
+      for (int t = 0; t < count; ++t) threads_.emplace_back([&] { Work(make_raster, drawing); });
+      HandOverInOrder();
     } catch (...) {
-      const std::lock_guard lock(mutex);
-      keep_drawing_time();
-      if (!failure) failure = std::current_exception();
-      stopping = true;
-      next = tasks.size();
-      changed.notify_all();
+      Stop();
+      throw;
+    }
+    Stop();
+    if (failure_) std::rethrow_exception(failure_);
+    session_.ThrowIfCancelled();
+  }
+
+ private:
+  size_t FirstSurveyedTask() const {
+    if (!handlers_.survey) return tasks_.size();
+    return static_cast<size_t>(
+        std::ranges::find_if(tasks_, [&](const Task& task) { return task.GivesLines(outputs_); }) - tasks_.begin());
+  }
+
+  /// Under the lock.
+  bool MayFinish(size_t t) const {
+    return stopping_ || (t < written_ + kTasksFinishedAhead && (surveyed_ || !tasks_[t].GivesLines(outputs_)));
+  }
+
+  /// Under the lock.
+  void KeepDrawingTime(std::unique_ptr<Raster>& raster, Stopwatch& drawing) {
+    if (raster) drawing.Add(raster->drawing.Seconds());
+    raster.reset();
+  }
+
+  /// One thread's share: tasks one after another, until there are none or one fails.
+  void Work(const MakeRaster& make_raster, Stopwatch& drawing) {
+    std::unique_ptr<Raster> raster;
+    try {
+      if (outputs_.alone_polygons || outputs_.shared_polygons) raster = make_raster();
+      for (size_t t = next_++; t < tasks_.size(); t = next_++) {
+        if (!RunTask(t, raster, drawing)) return;
+      }
+      const std::lock_guard lock(mutex_);
+      KeepDrawingTime(raster, drawing);
+    } catch (...) {
+      const std::lock_guard lock(mutex_);
+      KeepDrawingTime(raster, drawing);
+      if (!failure_) failure_ = std::current_exception();
+      stopping_ = true;
+      next_ = tasks_.size();
+      changed_.notify_all();
       // The writer may wait for the parts of a task that fails, or that no thread will start now.
-      for (JobResult& result : results) {
+      for (JobResult& result : results_) {
         if (result.shared_stream) result.shared_stream->Close();
       }
     }
-  };
-  const auto wait_for = [&](const std::vector<bool>& flags, size_t t) {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return flags[t] || failure; });
-    return !failure;
-  };
-  const auto note = [&](auto change) {
-    const std::lock_guard lock(mutex);
-    change();
-    changed.notify_all();
-  };
-  std::vector<std::thread> threads;
-  const auto stop = [&] {
-    note([&] { stopping = true; });
-    next = tasks.size();
-    for (std::thread& thread : threads) thread.join();
-  };
-  try {
-    const int count = ThreadCount(session, tasks.size());
-    for (int t = 0; t < count; ++t) threads.emplace_back(work);
-    for (size_t t = 0; t < tasks.size(); ++t) {
-      // The threads may have searched every facility long before their rows are written.
-      session.ThrowIfCancelled();
-      if (t == surveyed_task) {
-        const auto is_searched = [&] {
-          const std::lock_guard lock(mutex);
-          return searched[t] || failure;
-        };
-        handlers.survey(tasks[t], results[tasks[t].job], is_searched);
-        if (!tasks[t].Streams(outputs) && !wait_for(searched, t)) break;
-        note([&] { surveyed = true; });
-      }
-      if (tasks[t].Streams(outputs)) handlers.stream(tasks[t], results[tasks[t].job]);
-      if (!wait_for(done, t)) break;
-      handlers.take(tasks[t], results[tasks[t].job]);
-      note([&] { written = t + 1; });
-    }
-  } catch (...) {
-    stop();
-    throw;
   }
-  stop();
-  if (failure) std::rethrow_exception(failure);
-  session.ThrowIfCancelled();
-}
+
+  /// Searches a task and finishes it once the writer has come near it; false when the run stops first.
+  bool RunTask(size_t t, std::unique_ptr<Raster>& raster, Stopwatch& drawing) {
+    engine_.cancel().throw_if_cancelled();
+    const Task& task = tasks_[t];
+    JobResult& result = results_[task.job];
+    RunFacilityJob(task, run_, raster.get(), result);
+    {
+      std::unique_lock lock(mutex_);
+      searched_[t] = true;
+      changed_.notify_all();
+      if (handlers_.finish) {
+        changed_.wait(lock, [&] { return MayFinish(t); });
+        if (stopping_) {
+          KeepDrawingTime(raster, drawing);
+          return false;
+        }
+        lock.unlock();
+        handlers_.finish(task, result);
+      }
+    }
+    // The progressor is shared by the threads.
+    const std::lock_guard lock(mutex_);
+    done_[t] = true;
+    if (--unfinished_[task.job] == 0) engine_.progressor()->Step();
+    changed_.notify_all();
+    return true;
+  }
+
+  /// On the calling thread: surveys, streams and takes the tasks in their order, each once it is ready.
+  void HandOverInOrder() {
+    for (size_t t = 0; t < tasks_.size(); ++t) {
+      // The threads may have searched every facility long before their rows are written.
+      session_.ThrowIfCancelled();
+      const Task& task = tasks_[t];
+      JobResult& result = results_[task.job];
+      if (t == surveyed_task_ && !Survey(t)) break;
+      if (task.Streams(outputs_)) handlers_.stream(task, result);
+      if (!WaitFor(done_, t)) break;
+      handlers_.take(task, result);
+      Note([&] { written_ = t + 1; });
+    }
+  }
+
+  /// False when the run failed before the task was searched.
+  bool Survey(size_t t) {
+    const auto is_searched = [&] {
+      const std::lock_guard lock(mutex_);
+      return searched_[t] || failure_;
+    };
+    handlers_.survey(tasks_[t], results_[tasks_[t].job], is_searched);
+    if (!tasks_[t].Streams(outputs_) && !WaitFor(searched_, t)) return false;
+    Note([&] { surveyed_ = true; });
+    return true;
+  }
+
+  /// Waits for the task's flag; false when the run failed first.
+  bool WaitFor(const std::vector<bool>& flags, size_t t) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return flags[t] || failure_; });
+    return !failure_;
+  }
+
+  template <class Change>
+  void Note(Change change) {
+    const std::lock_guard lock(mutex_);
+    change();
+    changed_.notify_all();
+  }
+
+  void Stop() {
+    Note([&] { stopping_ = true; });
+    next_ = tasks_.size();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  SolveSession& session_;
+  Solve_base& engine_;
+  const FacilityJobs& run_;
+  const Outputs& outputs_;
+  const TaskHandlers& handlers_;
+  const std::vector<Task> tasks_;
+  std::vector<JobResult> results_;
+  std::vector<size_t> unfinished_;
+  const size_t surveyed_task_;
+  std::atomic<size_t> next_ = 0;
+  // Guard all that follows.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> searched_;
+  std::vector<bool> done_;
+  size_t written_ = 0;
+  bool surveyed_;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::thread> threads_;
+};
 
 /// The lines of the parts cut on a few threads, a run of parts each, and handed to `take` in order: the first run as
 /// soon as it is cut, while the others still are.
@@ -695,6 +758,197 @@ std::vector<EdgeIndex> EdgesOf(const Graph& graph, std::span<const ServiceAreaEd
   return EachOnce(std::move(edges));
 }
 
+/// Which outputs the settings ask for, and which of them come from searches of single facilities.
+Outputs ChooseOutputs(const ServiceAreaSettings& settings, bool reached_features) {
+  const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
+  // What some facility reaches at all is what the one search of all of them reaches: each facility's search would
+  // only reach it again.
+  const bool lines_alone = settings.overlap_lines && !reached_features;
+  return {.alone_polygons = settings.WantsPolygons() && polygons_overlap,
+          .alone_lines = settings.WantsLines() && lines_alone,
+          .shared_polygons = settings.WantsPolygons() && !polygons_overlap,
+          .shared_lines = settings.WantsLines() && !lines_alone,
+          .merged = settings.merge_similar_ranges,
+          .rings = settings.split_polygons_at_breaks,
+          .detailed = settings.output_polygons == OutputPolygonType::kDetailed,
+          .streamed_lines = settings.WantsLines() && !settings.overlap_lines && !reached_features &&
+                            !(settings.WantsPolygons() && !polygons_overlap)};
+}
+
+/// How the rasters of a solve draw: on the cells of the stored index where the network has one, else on cells of a
+/// size for the trim.
+struct PolygonDrawing {
+  PolygonSettings settings;
+  double cell = 0;
+  std::unique_ptr<StoredIndexCells> stored;
+};
+
+PolygonDrawing PreparePolygonDrawing(SolveSession& session, const ServiceAreaSettings& settings, const Outputs& outputs,
+                                     const Graph& graph, Solve_base& engine) {
+  const Ref<SpatialReference> reference = session.network().GetSpatialReference();
+  const GroundFrame frame = PolygonFrame(graph, reference.get());
+  const double trim = TrimInMapUnits(settings, reference.get());
+  PolygonDrawing drawing{
+      .settings = {.frame = frame, .trim = trim, .cancel = engine.cancel()},
+      .cell = rz::Sa_index::cell_size_for_trim(
+          graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()), frame),
+      .stored = settings.WantsPolygons() ? ReadStoredIndex(session.network(), settings) : nullptr};
+  if (settings.WantsPolygons()) {
+    drawing.settings.excluded_sources = SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources);
+    if (outputs.detailed) drawing.settings.closed_areas = AreasClosedToTravel(session, reference);
+  }
+  return drawing;
+}
+
+/// The cutter of the lines, where the settings ask for lines.
+std::optional<LineCutter> MakeLineCutter(SolveSession& session, const ServiceAreaSettings& settings, const Graph& graph,
+                                         std::optional<StreetShapes>& streets, RuntimeServiceAreaRowWriter& writer) {
+  std::optional<LineCutter> cutter;
+  if (!settings.WantsLines()) return cutter;
+  const Ref<SpatialReference> reference = session.network().GetSpatialReference();
+  cutter.emplace(
+      settings, graph, *streets,
+      LineRowShapes{.reference = writer.LinesReference(),
+                    .stores_measures = writer.LinesStoreMeasures(),
+                    .accumulated = writer.AccumulatedCount(),
+                    .ahead = writer.LinesAhead(),
+                    .generalization = session.definition().GeneralizationTolerance(nullptr, reference.get())});
+  return cutter;
+}
+
+/// What the writing of a solve's tasks reads and writes to.
+struct RuntimeRun {
+  const ServiceAreaSettings& settings;
+  const Outputs& outputs;
+  const std::vector<ServiceAreaJob>& jobs;
+  const std::vector<BreakValues>& breaks;
+  const Graph& graph;
+  int threads = 1;
+  /// Whether the lines are the whole features that the facilities reach at all.
+  bool reached_features = false;
+  RuntimeServiceAreaRowWriter& writer;
+  std::optional<StreetShapes>& streets;
+  std::optional<LineCutter>& cutter;
+};
+
+/// What is done with each task beside its search: its lines cut and written, and its polygons written. `line_tasks`
+/// is the number of tasks that give lines.
+class TaskWriting {
+ public:
+  TaskWriting(const RuntimeRun& run, size_t line_tasks) : run_(run), line_tasks_(line_tasks) {}
+
+  TaskHandlers Handlers() {
+    TaskHandlers handlers;
+    if (run_.settings.WantsLines()) {
+      handlers.survey = [this](const Task& task, JobResult& result, const std::function<bool()>& searched) {
+        Survey(task, result, searched);
+      };
+    }
+    if (run_.settings.WantsLines() && !run_.reached_features) {
+      handlers.finish = [this](const Task& task, JobResult& result) { Finish(task, result); };
+    }
+    handlers.stream = [this](const Task&, JobResult& result) { Stream(result); };
+    handlers.take = [this](const Task& task, JobResult& result) { Take(task, result); };
+    return handlers;
+  }
+
+ private:
+  static std::vector<ServiceAreaEdge>& PartsOf(const Task& task, JobResult& result) {
+    return task.member ? result.parts[*task.member] : result.shared_parts;
+  }
+
+  /// Reading a street by its ID costs several times what one pass over all of them costs a street, and most solves
+  /// reach enough streets to read them all. So the pass runs while the first search does, and stops once that search
+  /// tells that few will be reached.
+  void Survey(const Task& task, JobResult& result, const std::function<bool()>& searched) {
+    const auto reaches_most = [&](size_t edges) {
+      return edges * line_tasks_ >= run_.graph.EdgeCount() / kStreetsReachedToReadAll;
+    };
+    // A search whose parts come as it goes tells early when it reaches most.
+    const PartStream* stream = task.Streams(run_.outputs) ? result.shared_stream.get() : nullptr;
+    if (run_.streets->AllRead()) return;
+    std::optional<bool> decided;
+    run_.streets->ReadAll([&] {
+      if (!decided && stream && reaches_most(stream->EdgesPut())) decided = true;
+      if (!decided && searched()) {
+        const std::vector<ServiceAreaEdge>* parts = &PartsOf(task, result);
+        decided = reaches_most(stream ? stream->EdgesPut() : EdgesOf(run_.graph, {&parts, 1}).size());
+      }
+      return decided.value_or(true);
+    });
+  }
+
+  /// Once all streets are read, the threads cut the lines of the facilities they searched.
+  void Finish(const Task& task, JobResult& result) {
+    if (task.member && run_.outputs.alone_lines && run_.streets->AllRead()) Cut(task, result);
+  }
+
+  void Stream(JobResult& result) {
+    CutAsTheyCome(
+        *run_.cutter, *result.shared_stream, run_.breaks, static_cast<size_t>(run_.threads),
+        [&](std::span<const ServiceAreaEdge> parts) {
+          if (!run_.streets->AllRead()) run_.streets->Read(EdgesOf(run_.graph, parts));
+        },
+        [&](CutLines& lines) { run_.writer.WriteServiceAreaLines(lines); });
+  }
+
+  void Take(const Task& task, JobResult& result) {
+    const Outputs& outputs = run_.outputs;
+    if (task.member && outputs.alone_polygons) run_.writer.WriteFacilityPolygons(result.polygons[*task.member]);
+    if (!task.member && outputs.shared_polygons && outputs.merged) {
+      run_.writer.WriteMergedPolygons(result.shared_polygons);
+    } else if (!task.member && outputs.shared_polygons) {
+      run_.writer.WriteJobPolygons(result.shared_polygons);
+    }
+    if (run_.settings.WantsLines() && run_.reached_features && task.last) {
+      WriteReachedFeatures(result);
+    } else if (run_.settings.WantsLines() && !run_.reached_features && task.GivesLines(outputs) &&
+               !task.Streams(outputs)) {
+      WriteLines(task, result);
+    }
+    if (task.last) result = {};
+  }
+
+  /// Each feature once for the whole job.
+  void WriteReachedFeatures(JobResult& result) {
+    std::vector<const std::vector<ServiceAreaEdge>*> parts{&result.shared_parts};
+    for (const std::vector<ServiceAreaEdge>& own : result.parts) parts.push_back(&own);
+    run_.streets->Read(EdgesOf(run_.graph, parts));
+    run_.writer.WriteUnreachableLines(parts, run_.graph, *run_.cutter);
+  }
+
+  void WriteLines(const Task& task, JobResult& result) {
+    if (const std::vector<ServiceAreaEdge>* parts = &PartsOf(task, result);
+        !run_.streets->AllRead() && !parts->empty()) {
+      run_.streets->Read(EdgesOf(run_.graph, {&parts, 1}));
+    }
+    if (task.member) {
+      if (!result.parts[*task.member].empty()) Cut(task, result);
+      run_.writer.WriteServiceAreaLines(result.lines[*task.member]);
+      result.lines[*task.member] = {};
+    } else {
+      CutAndWriteJob(result);
+    }
+  }
+
+  /// A facility's lines are cut beside the writing, by the thread that searched it; those of a whole job are cut on
+  /// all threads and written as each run of them is cut.
+  void Cut(const Task& task, JobResult& result) {
+    std::vector<ServiceAreaEdge>& parts = PartsOf(task, result);
+    result.lines[*task.member] = run_.cutter->Cut(parts, run_.breaks[run_.jobs[task.job][*task.member]]);
+    parts = {};
+  }
+
+  void CutAndWriteJob(JobResult& result) {
+    CutOnThreads(*run_.cutter, result.shared_parts, run_.breaks, run_.threads,
+                 [&](CutLines& lines) { run_.writer.WriteServiceAreaLines(lines); });
+    result.shared_parts = {};
+  }
+
+  const RuntimeRun& run_;
+  const size_t line_tasks_;
+};
+
 }  // namespace
 
 std::vector<ServiceAreaJob> BuildFacilityJobs(const ServiceAreaEngineContext& context,
@@ -729,135 +983,30 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   const Graph& graph = engine.view().graph();
   const int threads = ThreadCount(session, std::numeric_limits<size_t>::max());
   Searches searches(located, breaks, context, threads);
-
-  const bool polygons_overlap = settings.overlap_polygons && !settings.merge_similar_ranges;
-  // What some facility reaches at all is what the one search of all of them reaches: each facility's search would
-  // only reach it again.
-  const bool lines_alone = settings.overlap_lines && !reached_features;
-  const Outputs outputs{.alone_polygons = settings.WantsPolygons() && polygons_overlap,
-                        .alone_lines = settings.WantsLines() && lines_alone,
-                        .shared_polygons = settings.WantsPolygons() && !polygons_overlap,
-                        .shared_lines = settings.WantsLines() && !lines_alone,
-                        .merged = settings.merge_similar_ranges,
-                        .rings = settings.split_polygons_at_breaks,
-                        .detailed = settings.output_polygons == OutputPolygonType::kDetailed,
-                        .streamed_lines = settings.WantsLines() && !settings.overlap_lines && !reached_features &&
-                                          !(settings.WantsPolygons() && !polygons_overlap)};
+  const Outputs outputs = ChooseOutputs(settings, reached_features);
   engine.PrepareProgressor(static_cast<uint32_t>(jobs.size()));
 
   const Ref<SpatialReference> reference = session.network().GetSpatialReference();
-  const GroundFrame frame = PolygonFrame(graph, reference.get());
-  const double trim = TrimInMapUnits(settings, reference.get());
-  const double cell = rz::Sa_index::cell_size_for_trim(
-      graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()), frame);
-  const std::unique_ptr<StoredIndexCells> stored =
-      settings.WantsPolygons() ? ReadStoredIndex(session.network(), settings) : nullptr;
-  PolygonSettings polygon_settings{.frame = frame, .trim = trim, .cancel = engine.cancel()};
-  if (settings.WantsPolygons()) {
-    polygon_settings.excluded_sources = SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources);
-    if (outputs.detailed) polygon_settings.closed_areas = AreasClosedToTravel(session, reference);
-  }
+  const PolygonDrawing drawing = PreparePolygonDrawing(session, settings, outputs, graph, engine);
   RuntimeServiceAreaRowWriter writer(session, settings, located);
   RuntimeServiceAreaResult outcome;
   std::optional<StreetShapes> streets;
-  if (settings.WantsLines() || (settings.WantsPolygons() && !stored)) streets.emplace(session.network(), graph);
+  if (settings.WantsLines() || (settings.WantsPolygons() && !drawing.stored)) streets.emplace(session.network(), graph);
   // Without an index, polygons take the cells of the streets where they run, as an index would give them: those that
   // do not run straight between their junctions are read before any thread draws.
-  if (settings.WantsPolygons() && !stored) streets->ReadBent(reference ? reference->RadiansPerUnit() : 0, threads);
+  if (settings.WantsPolygons() && !drawing.stored)
+    streets->ReadBent(reference ? reference->RadiansPerUnit() : 0, threads);
   const MakeRaster make_raster = [&] {
-    return stored ? std::make_unique<Raster>(graph, *stored, polygon_settings)
-                  : std::make_unique<Raster>(graph, cell, *streets, polygon_settings);
+    return drawing.stored ? std::make_unique<Raster>(graph, *drawing.stored, drawing.settings)
+                          : std::make_unique<Raster>(graph, drawing.cell, *streets, drawing.settings);
   };
-  std::optional<LineCutter> cutter;
-  if (settings.WantsLines()) {
-    cutter.emplace(settings, graph, *streets, writer.LinesReference(), writer.LinesStoreMeasures(),
-                   writer.AccumulatedCount(), writer.LinesAhead(),
-                   session.definition().GeneralizationTolerance(nullptr, reference.get()));
-  }
-  const auto parts_of = [](const Task& task, JobResult& result) -> std::vector<ServiceAreaEdge>& {
-    return task.member ? result.parts[*task.member] : result.shared_parts;
-  };
-  // A facility's lines are cut beside the writing, by the thread that searched it; those of a whole job are cut on all
-  // threads and written as each run of them is cut.
-  const auto cut = [&](const Task& task, JobResult& result) {
-    std::vector<ServiceAreaEdge>& parts = parts_of(task, result);
-    result.lines[*task.member] = cutter->Cut(parts, breaks[jobs[task.job][*task.member]]);
-    parts = {};
-  };
-  const auto cut_and_write_job = [&](JobResult& result) {
-    CutOnThreads(*cutter, result.shared_parts, breaks, threads,
-                 [&](CutLines& lines) { writer.WriteServiceAreaLines(lines); });
-    result.shared_parts = {};
-  };
-
-  TaskHandlers handlers;
-  if (settings.WantsLines()) {
-    // Reading a street by its ID costs several times what one pass over all of them costs a street, and most solves
-    // reach enough streets to read them all. So the pass runs while the first search does, and stops once that search
-    // tells that few will be reached.
-    const size_t line_tasks = outputs.alone_lines ? facilities.records.size() : jobs.size();
-    handlers.survey = [&, line_tasks](const Task& task, JobResult& result, const std::function<bool()>& searched) {
-      const auto reaches_most = [&](size_t edges) {
-        return edges * line_tasks >= graph.EdgeCount() / kStreetsReachedToReadAll;
-      };
-      // A search whose parts come as it goes tells early when it reaches most.
-      const PartStream* stream = task.Streams(outputs) ? result.shared_stream.get() : nullptr;
-      if (streets->AllRead()) return;
-      std::optional<bool> decided;
-      streets->ReadAll([&] {
-        if (!decided && stream && reaches_most(stream->EdgesPut())) decided = true;
-        if (!decided && searched()) {
-          const std::vector<ServiceAreaEdge>* parts = &parts_of(task, result);
-          decided = reaches_most(stream ? stream->EdgesPut() : EdgesOf(graph, {&parts, 1}).size());
-        }
-        return decided.value_or(true);
-      });
-    };
-  }
-  if (settings.WantsLines() && !reached_features) {
-    // Once all streets are read, the threads cut the lines of the facilities they searched.
-    handlers.finish = [&](const Task& task, JobResult& result) {
-      if (task.member && outputs.alone_lines && streets->AllRead()) cut(task, result);
-    };
-  }
-  handlers.stream = [&](const Task&, JobResult& result) {
-    CutAsTheyCome(
-        *cutter, *result.shared_stream, breaks, static_cast<size_t>(threads),
-        [&](std::span<const ServiceAreaEdge> parts) {
-          if (!streets->AllRead()) streets->Read(EdgesOf(graph, parts));
-        },
-        [&](CutLines& lines) { writer.WriteServiceAreaLines(lines); });
-  };
-  handlers.take = [&](const Task& task, JobResult& result) {
-    if (task.member && outputs.alone_polygons) writer.WriteFacilityPolygons(result.polygons[*task.member]);
-    if (!task.member && outputs.shared_polygons && outputs.merged) {
-      writer.WriteMergedPolygons(result.shared_polygons);
-    } else if (!task.member && outputs.shared_polygons) {
-      writer.WriteJobPolygons(result.shared_polygons);
-    }
-    if (settings.WantsLines() && reached_features && task.last) {
-      // Each feature once for the whole job.
-      std::vector<const std::vector<ServiceAreaEdge>*> parts{&result.shared_parts};
-      for (const std::vector<ServiceAreaEdge>& own : result.parts) parts.push_back(&own);
-      streets->Read(EdgesOf(graph, parts));
-      writer.WriteUnreachableLines(parts, graph, *cutter);
-    } else if (settings.WantsLines() && !reached_features && task.GivesLines(outputs) && !task.Streams(outputs)) {
-      if (const std::vector<ServiceAreaEdge>* parts = &parts_of(task, result); !streets->AllRead() && !parts->empty()) {
-        streets->Read(EdgesOf(graph, {&parts, 1}));
-      }
-      if (task.member) {
-        if (!result.parts[*task.member].empty()) cut(task, result);
-        writer.WriteServiceAreaLines(result.lines[*task.member]);
-        result.lines[*task.member] = {};
-      } else {
-        cut_and_write_job(result);
-      }
-    }
-    if (task.last) result = {};
-  };
+  std::optional<LineCutter> cutter = MakeLineCutter(session, settings, graph, streets, writer);
+  const RuntimeRun run{settings, outputs, jobs, breaks, graph, threads, reached_features, writer, streets, cutter};
+  TaskWriting writing(run, outputs.alone_lines ? facilities.records.size() : jobs.size());
+  const TaskHandlers handlers = writing.Handlers();
   MergedBreaks merged{.values = SortedBreaks(settings.default_breaks).values};
   if (outputs.merged && outputs.shared_polygons) merged.extra = MergedExtraReach(session, settings, merged.values);
-  RunJobs(session, engine, jobs, outputs, searches, breaks, merged, make_raster, handlers, outcome.timer);
+  JobRunner(session, engine, {jobs, outputs, searches, breaks, merged}, handlers).Run(make_raster, outcome.timer);
   // The whole features that the facilities reach make no claim that each facility is served.
   outcome.incomplete = searches.partial() && !context.unreachable_lines;
   if (!context.unreachable_lines) {

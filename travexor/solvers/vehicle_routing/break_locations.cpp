@@ -63,6 +63,25 @@ class BreakPlacer {
             curb_approach};
   }
 
+  /// The fields of the traversed edges that place a break.
+  struct EdgeFields {
+    int route;
+    int attr;
+    int cumul;
+    int from;
+    int to;
+    int eid;
+    int oid;
+    int source;
+  };
+  /// One route for each break, named after it and keeping its object ID, from the stop before it to the one after.
+  Ref<IRZContext> SolvePartwayRoutes(const Clock& clock) const;
+  /// The traversal numbers its sources apart from the network: its "ND_Streets" is the network's "Streets".
+  int32_t NetworkSourceOf(RZTraversalResult& result, int32_t traversal_source) const;
+  /// The break on the edge of its route whose running total reaches the break's share of the route.
+  void PlaceOnRoute(const PartwayBreak& partway, double target, Table& edges, const EdgeFields& fields,
+                    RZTraversalResult& result);
+
   SolveSession& session_;
   const Inputs& inputs_;
   bool partway_;
@@ -141,9 +160,7 @@ void BreakPlacer::Walk(const VRP::Route_export& exported) {
   }
 }
 
-void BreakPlacer::PlacePartwayBreaks(const Clock& clock) {
-  if (partway_breaks_.empty()) return;
-  // One route for each break, named after it and keeping its object ID, from the stop before it to the one after.
+Ref<IRZContext> BreakPlacer::SolvePartwayRoutes(const Clock& clock) const {
   InternalRoutes paths(session_);
   for (size_t k = 0; k < partway_breaks_.size(); ++k) {
     const PartwayBreak& partway = partway_breaks_[k];
@@ -151,7 +168,24 @@ void BreakPlacer::PlacePartwayBreaks(const Clock& clock) {
     paths.Add(partway.to);
     paths.StartRoute(partway.from.route, clock.ToUtcDate(departures_[k]), partway.break_id);
   }
-  const Ref<IRZContext> context = paths.Solve();
+  return paths.Solve();
+}
+
+int32_t BreakPlacer::NetworkSourceOf(RZTraversalResult& result, int32_t traversal_source) const {
+  Ref<IRZTraversalResultSource> source;
+  Check(result.get_SourceByID(traversal_source, &source));
+  const std::wstring name = source ? Get(source, &IRZTraversalResultSource::get_Name) : std::wstring();
+  const NetworkSource* found =
+      name.starts_with(kNetworkSourcePrefix)
+          ? session_.network().schema().FindSource(std::wstring_view(name).substr(kNetworkSourcePrefix.size()))
+          : nullptr;
+  if (!found) FailInternal(L"FindBreaksRZLocation: cannot find network source");
+  return found->id;
+}
+
+void BreakPlacer::PlacePartwayBreaks(const Clock& clock) {
+  if (partway_breaks_.empty()) return;
+  const Ref<IRZContext> context = SolvePartwayRoutes(clock);
   const Ref<RZTraversalResult> result = As<RZTraversalResult>(Get(context, &IRZContext::get_Result));
   const Ref<Table> routes = GetContextClassTable(context, kRoutesClass);
   Table* edges = result ? result->ElementClass(ElementType::kEdge) : nullptr;
@@ -160,26 +194,14 @@ void BreakPlacer::PlacePartwayBreaks(const Clock& clock) {
 
   const std::wstring& impedance = session_.impedance().name;
   const int total_field = routes->FieldIndex(L"Total_" + impedance);
-  const int route_field = edges->FieldIndex(kRouteIDField);
-  const int attr_field = edges->FieldIndex(std::wstring(kAttrPrefix) + impedance);
-  const int cumul_field = edges->FieldIndex(std::wstring(kCumulPrefix) + impedance);
-  const int from_field = edges->FieldIndex(kFromPositionField);
-  const int to_field = edges->FieldIndex(kToPositionField);
-  const int eid_field = edges->FieldIndex(kEIDField);
-  const int oid_field = edges->FieldIndex(kSourceOIDField);
-  const int source_field = edges->FieldIndex(kSourceIDField);
-  // The traversal numbers its sources apart from the network: its "ND_Streets" is the network's "Streets".
-  const auto network_source = [&](int32_t traversal_source) {
-    Ref<IRZTraversalResultSource> source;
-    Check(result->get_SourceByID(traversal_source, &source));
-    const std::wstring name = source ? Get(source, &IRZTraversalResultSource::get_Name) : std::wstring();
-    const NetworkSource* found =
-        name.starts_with(kNetworkSourcePrefix)
-            ? session_.network().schema().FindSource(std::wstring_view(name).substr(kNetworkSourcePrefix.size()))
-            : nullptr;
-    if (!found) FailInternal(L"FindBreaksRZLocation: cannot find network source");
-    return found->id;
-  };
+  const EdgeFields fields{.route = edges->FieldIndex(kRouteIDField),
+                          .attr = edges->FieldIndex(std::wstring(kAttrPrefix) + impedance),
+                          .cumul = edges->FieldIndex(std::wstring(kCumulPrefix) + impedance),
+                          .from = edges->FieldIndex(kFromPositionField),
+                          .to = edges->FieldIndex(kToPositionField),
+                          .eid = edges->FieldIndex(kEIDField),
+                          .oid = edges->FieldIndex(kSourceOIDField),
+                          .source = edges->FieldIndex(kSourceIDField)};
   for (const Row& route : routes->Search()) {
     session_.ThrowIfCancelled();
     const auto found = std::ranges::find(partway_breaks_, static_cast<int32_t>(route.Id()), &PartwayBreak::break_id);
@@ -191,40 +213,43 @@ void BreakPlacer::PlacePartwayBreaks(const Clock& clock) {
           At(found->from.class_name, found->from.object_id, found->from_location, found->from.curb_approach);
       continue;
     }
-    const double target = total * found->relative_position;
-
-    // The edges of a route lie in the order of travel: the break is on the first whose running total reaches it.
-    Ref<Row> edge;
-    for (const Row& candidate : edges->Search()) {
-      if (candidate.Int(route_field, -1) == route.Id() && candidate.Double(cumul_field) >= target) {
-        edge = edges->GetRow(candidate.Id());
-        break;
-      }
-    }
-    if (!edge) FailInternal(L"FindBreaksRZLocation: cannot find traversal edge element");
-    const double cost = edge->Double(attr_field);
-    const double beyond = (edge->Double(cumul_field) - target) / cost;  // The share of the element after the break.
-    const double from = edge->Double(from_field);
-    const double to = edge->Double(to_field);
-    const double position = beyond < 1.0 ? to - (to - from) * beyond : from;
-    const Ref<Geometry> shape = edge->Shape();
-    if (!shape) FailInternal(L"FindBreaksRZLocation: cannot locate break geometry");
-
-    // The element's shape runs from its from-position to its to-position, so the point lies at the share of it that
-    // comes before the break.
-    LocationRecord location;
-    location.source_id = network_source(edge->Int(source_field, -1));
-    location.source_oid = edge->Int(oid_field, -1);
-    location.source_position = position;
-    location.element_type = ElementType::kEdge;
-    location.element_id = edge->Int(eid_field, 0);
-    location.along = to >= from;
-    location.against = to < from;
-    places_[found->break_id] = {.point = shape->PointAt(beyond < 1.0 ? 1.0 - beyond : 0.0),
-                                .class_name = kBreaksClass,
-                                .object_id = found->break_id,
-                                .location = location};
+    PlaceOnRoute(*found, total * found->relative_position, *edges, fields, *result);
   }
+}
+
+void BreakPlacer::PlaceOnRoute(const PartwayBreak& partway, double target, Table& edges, const EdgeFields& fields,
+                               RZTraversalResult& result) {
+  // The edges of a route lie in the order of travel: the break is on the first whose running total reaches it.
+  Ref<Row> edge;
+  for (const Row& candidate : edges.Search()) {
+    if (candidate.Int(fields.route, -1) == partway.break_id && candidate.Double(fields.cumul) >= target) {
+      edge = edges.GetRow(candidate.Id());
+      break;
+    }
+  }
+  if (!edge) FailInternal(L"FindBreaksRZLocation: cannot find traversal edge element");
+  const double cost = edge->Double(fields.attr);
+  const double beyond = (edge->Double(fields.cumul) - target) / cost;  // The share of the element after the break.
+  const double from = edge->Double(fields.from);
+  const double to = edge->Double(fields.to);
+  const double position = beyond < 1.0 ? to - (to - from) * beyond : from;
+  const Ref<Geometry> shape = edge->Shape();
+  if (!shape) FailInternal(L"FindBreaksRZLocation: cannot locate break geometry");
+
+  // The element's shape runs from its from-position to its to-position, so the point lies at the share of it that
+  // comes before the break.
+  LocationRecord location;
+  location.source_id = NetworkSourceOf(result, edge->Int(fields.source, -1));
+  location.source_oid = edge->Int(fields.oid, -1);
+  location.source_position = position;
+  location.element_type = ElementType::kEdge;
+  location.element_id = edge->Int(fields.eid, 0);
+  location.along = to >= from;
+  location.against = to < from;
+  places_[partway.break_id] = {.point = shape->PointAt(beyond < 1.0 ? 1.0 - beyond : 0.0),
+                               .class_name = kBreaksClass,
+                               .object_id = partway.break_id,
+                               .location = location};
 }
 
 }  // namespace

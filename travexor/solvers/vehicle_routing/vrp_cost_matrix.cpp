@@ -68,7 +68,7 @@ InternalCostMatrix::InternalCostMatrix(SolveSession& session, const std::vector<
       partial ? std::optional(partial->destinations_per_order) : std::optional<int32_t>();
   std::vector<int32_t> nodes(places.size());
   std::iota(nodes.begin(), nodes.end(), 0);
-  const std::vector<bool> located = Solve(session, places, nodes, places, nodes, target, Fill::kRows);
+  const std::vector<bool> located = Solve(session, {places, nodes, places, nodes, target, Fill::kRows});
   if (!partial) return;
   // The legs from the orders into the depots, between the places that the first solve could locate.
   const size_t depot_count = LeadingDepots(places);
@@ -80,21 +80,35 @@ InternalCostMatrix::InternalCostMatrix(SolveSession& session, const std::vector<
     (k < depot_count ? depot_nodes : order_nodes).push_back(nodes[k]);
   }
   if (orders.empty() || depots.empty()) return;
-  Solve(session, orders, order_nodes, depots, depot_nodes, std::nullopt, Fill::kMoreLegs);
+  Solve(session, {orders, order_nodes, depots, depot_nodes, std::nullopt, Fill::kMoreLegs});
 }
 
-std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::vector<Place>& origins,
-                                            const std::vector<int32_t>& origin_nodes,
-                                            const std::vector<Place>& destinations,
-                                            const std::vector<int32_t>& destination_nodes,
-                                            std::optional<int32_t> target, Fill fill) {
+std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const Block& block) {
+  const Ref<RZODCostMatrixResult> matrix = RunMatrix(session, block);
+  const CostColumns columns = ColumnsOf(session, *matrix);
+  // Several places may share one location of the matrix.
+  std::vector<std::vector<int32_t>> at_destination(matrix->GetDestinationCount());
+  for (size_t k = 0; k < block.destinations.size(); ++k) {
+    const int32_t index = matrix->GetDestinationIndex(LocationKey::Of(block.destinations[k].record));
+    if (index >= 0) at_destination[index].push_back(block.destination_nodes[k]);
+  }
+  std::vector<bool> located(block.origins.size());
+  for (size_t k = 0; k < block.origins.size(); ++k) {
+    const int32_t origin = matrix->GetOriginIndex(LocationKey::Of(block.origins[k].record));
+    located[k] = origin >= 0;
+    FillRow(*matrix, block, columns, at_destination, k, origin);
+  }
+  return located;
+}
+
+Ref<RZODCostMatrixResult> InternalCostMatrix::RunMatrix(SolveSession& session, const Block& block) {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZODCostMatrixSolver);
   const auto messages = Make<Messages>();
   const Ref<IRZContext> context = CreateOwnedContext(session, *solver, L"Internal OD", *messages, [&] {
     ConfigureOwnedCostMatrix(session, *solver, Variant::Null());
   });
-  AddPlaces(*context, kOriginsClass, origins, target, session);
-  AddPlaces(*context, kDestinationsClass, destinations, std::nullopt, session);
+  AddPlaces(*context, kOriginsClass, block.origins, block.target, session);
+  AddPlaces(*context, kDestinationsClass, block.destinations, std::nullopt, session);
   {
     Stopwatch own;
     const Stopwatch::Lap lap(session.metrics().search);
@@ -110,12 +124,17 @@ std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::ve
   if (route_index_messages_.empty()) route_index_messages_ = RouteIndexMessagesOf(*messages);
   const Ref<RZODCostMatrixResult> matrix = As<RZODCostMatrixResult>(Get(context, &IRZContext::get_Result));
   if (!matrix) throw HrException(E_UNEXPECTED, Message::InternalMatrixNotLoaded);
-  if (fill == Fill::kRows) {
+  if (block.fill == Fill::kRows) {
     // The result keeps the matrix after its context, which goes with this solve, so it must not point there.
     Check(matrix->Bind(Make<RZContextHelper>()));
     solved_ = matrix;
   }
-  const std::vector<std::wstring>& names = matrix->AttributeNames();
+  return matrix;
+}
+
+InternalCostMatrix::CostColumns InternalCostMatrix::ColumnsOf(SolveSession& session,
+                                                              const RZODCostMatrixResult& matrix) {
+  const std::vector<std::wstring>& names = matrix.AttributeNames();
   const auto column_of = [&](std::wstring_view name) -> std::optional<uint32_t> {
     const auto found = std::ranges::find_if(names, [&](const std::wstring& n) { return EqualsNoCase(n, name); });
     if (found == names.end()) return std::nullopt;
@@ -123,50 +142,40 @@ std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const std::ve
   };
   const std::optional<uint32_t> time_column = column_of(session.impedance().name);
   if (!time_column) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
-  std::optional<uint32_t> distance_column;
+  CostColumns columns{.time = *time_column};
   const SolverDefinition& definition = session.definition();
-  if (!definition.Accumulated().empty()) distance_column = column_of(definition.Accumulated().front());
-  has_distance_ = distance_column.has_value();
+  if (!definition.Accumulated().empty()) columns.distance = column_of(definition.Accumulated().front());
+  has_distance_ = columns.distance.has_value();
+  return columns;
+}
 
-  // Several places may share one location of the matrix.
-  std::vector<std::vector<int32_t>> at_destination(matrix->GetDestinationCount());
-  for (size_t k = 0; k < destinations.size(); ++k) {
-    const int32_t index = matrix->GetDestinationIndex(LocationKey::Of(destinations[k].record));
-    if (index >= 0) at_destination[index].push_back(destination_nodes[k]);
-  }
-  std::vector<uint32_t> reached;
-  CostLists costs;
-  std::vector<int32_t> columns;
+void InternalCostMatrix::FillRow(const RZODCostMatrixResult& matrix, const Block& block, const CostColumns& columns,
+                                 const std::vector<std::vector<int32_t>>& at_destination, size_t k, int32_t origin) {
+  const int32_t from = block.origin_nodes[k];
+  std::vector<int32_t> to;
   std::vector<VRP::Impedance> values;
-  std::vector<bool> located(origins.size());
-  for (size_t k = 0; k < origins.size(); ++k) {
-    const int32_t from = origin_nodes[k];
-    const int32_t origin = matrix->GetOriginIndex(LocationKey::Of(origins[k].record));
-    located[k] = origin >= 0;
-    columns.clear();
-    values.clear();
-    if (origin >= 0) {
-      matrix->GetRow(origin, reached, costs);
-      for (size_t j = 0; j < reached.size(); ++j) {
-        const double time = costs[*time_column][j];
-        if (time < 0) continue;
-        const VRP::Distance distance{distance_column ? costs[*distance_column][j] * distance_factor_ : 0};
-        for (const int32_t other : at_destination[reached[j]]) {
-          if (other == from) continue;
-          columns.push_back(other);
-          values.push_back({RoundedTime(time), distance});
-        }
+  if (origin >= 0) {
+    std::vector<uint32_t> reached;
+    CostLists costs;
+    matrix.GetRow(origin, reached, costs);
+    for (size_t j = 0; j < reached.size(); ++j) {
+      const double time = costs[columns.time][j];
+      if (time < 0) continue;
+      const VRP::Distance distance{columns.distance ? costs[*columns.distance][j] * distance_factor_ : 0};
+      for (const int32_t other : at_destination[reached[j]]) {
+        if (other == from) continue;
+        to.push_back(other);
+        values.push_back({RoundedTime(time), distance});
       }
     }
-    if (fill == Fill::kMoreLegs) {
-      costs_.AddToRow(from, columns, values);
-    } else if (origins[k].class_name == kDepotsClass) {
-      costs_.SetWholeRow(from, columns, values);
-    } else {
-      costs_.SetRow(from, columns, values);
-    }
   }
-  return located;
+  if (block.fill == Fill::kMoreLegs) {
+    costs_.AddToRow(from, to, values);
+  } else if (block.origins[k].class_name == kDepotsClass) {
+    costs_.SetWholeRow(from, to, values);
+  } else {
+    costs_.SetRow(from, to, values);
+  }
 }
 
 InternalCostMatrix::InternalCostMatrix(const std::vector<VRP::InjectedCost>& records,

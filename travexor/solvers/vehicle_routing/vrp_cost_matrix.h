@@ -60,10 +60,29 @@ class InternalCostMatrix {
  private:
   /// Which rows a fill writes.
   enum class Fill { kRows, kMoreLegs };
-  /// One cost-matrix solve between places of the given nodes. Answers which origins it located.
-  std::vector<bool> Solve(SolveSession& session, const std::vector<Place>& origins,
-                          const std::vector<int32_t>& origin_nodes, const std::vector<Place>& destinations,
-                          const std::vector<int32_t>& destination_nodes, std::optional<int32_t> target, Fill fill);
+  /// One cost-matrix solve between places of the given nodes.
+  struct Block {
+    const std::vector<Place>& origins;
+    const std::vector<int32_t>& origin_nodes;
+    const std::vector<Place>& destinations;
+    const std::vector<int32_t>& destination_nodes;
+    /// How many of its nearest destinations each origin's row keeps; none for all.
+    std::optional<int32_t> target;
+    Fill fill = Fill::kRows;
+  };
+  /// The columns of the impedance, and of the distance when the solve accumulates one.
+  struct CostColumns {
+    uint32_t time = 0;
+    std::optional<uint32_t> distance;
+  };
+  /// Solves the block and writes its rows. Answers which origins it located.
+  std::vector<bool> Solve(SolveSession& session, const Block& block);
+  /// The solved matrix of the block; the first solve's messages are kept.
+  Ref<RZODCostMatrixResult> RunMatrix(SolveSession& session, const Block& block);
+  CostColumns ColumnsOf(SolveSession& session, const RZODCostMatrixResult& matrix);
+  /// Writes the row of one origin, of the result's origin index; none for one that was not located.
+  void FillRow(const RZODCostMatrixResult& matrix, const Block& block, const CostColumns& columns,
+               const std::vector<std::vector<int32_t>>& at_destination, size_t k, int32_t origin);
 
   VRP::Duration RoundedTime(double time) const { return VRP::Duration{std::ceil(time / time_grain_) * time_grain_}; }
 

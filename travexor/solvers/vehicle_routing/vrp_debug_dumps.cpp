@@ -44,6 +44,67 @@ void ReadDump(const std::filesystem::path& path, size_t field_count, Line&& line
   }
 }
 
+/// A dump that cannot be written is left out; the solve goes on.
+template <class Step>
+void Quietly(Step&& step) {
+  try {
+    step();
+  } catch (const HrException&) {
+  }
+}
+
+/// The classes of the nodes and of the three kinds of edges.
+void CreateDumpClasses(Workspace& workspace, const Ref<SpatialReference>& reference) {
+  const std::vector<Field> edge_fields{{L"NodeID1", FieldType::kInteger},
+                                       {L"NodeID2", FieldType::kInteger},
+                                       {L"Weight", FieldType::kDouble},
+                                       {L"Time", FieldType::kDouble}};
+  Quietly([&] {
+    CreateDumpClass(
+        workspace, L"Nodes", GeometryType::kPoint, reference,
+        {{L"NodeID", FieldType::kInteger}, {L"RootNodeID", FieldType::kInteger}, {L"Seq", FieldType::kInteger}});
+  });
+  for (const wchar_t* name : {L"Edges", L"MSTEdges", L"RNEdges"})
+    Quietly([&] { CreateDumpClass(workspace, name, GeometryType::kPolyline, reference, edge_fields); });
+}
+
+/// Where the engine's dumps and their classes are, and how their coordinates map.
+struct DumpPlace {
+  Workspace& workspace;
+  const std::wstring& folder;
+  const EngineCoordinates& coordinates;
+  const Ref<SpatialReference>& reference;
+};
+
+void CopyNodes(const DumpPlace& place) {
+  const Ref<Table> nodes = place.workspace.OpenTable(L"Nodes");
+  InsertCursor inserted(*nodes);
+  ReadDump(LogFilePath(place.folder, L"nodes.txt"), 5, [&](const std::vector<double>& values) {
+    inserted.buffer().SetShape(MakePoint(place.coordinates.FromEngine(values[1], values[2]), place.reference));
+    inserted.buffer().Set(L"NodeID", static_cast<int32_t>(values[0]));
+    inserted.buffer().Set(L"RootNodeID", static_cast<int32_t>(values[3]));
+    inserted.buffer().Set(L"Seq", static_cast<int32_t>(values[4]));
+    inserted.Insert();
+  });
+  inserted.Flush();
+}
+
+void CopyEdges(const DumpPlace& place, const wchar_t* file, const wchar_t* name) {
+  const Ref<Table> edges = place.workspace.OpenTable(name);
+  InsertCursor inserted(*edges);
+  ReadDump(LogFilePath(place.folder, file), 8, [&](const std::vector<double>& values) {
+    const Vertex ends[] = {place.coordinates.FromEngine(values[2], values[3]),
+                           place.coordinates.FromEngine(values[4], values[5])};
+    inserted.buffer().SetShape(MakePolyline(ends, place.reference));
+    inserted.buffer().Set(L"NodeID1", static_cast<int32_t>(values[0]));
+    inserted.buffer().Set(L"NodeID2", static_cast<int32_t>(values[1]));
+    inserted.buffer().Set(L"Weight", values[6]);
+    inserted.buffer().Set(L"Time", values[7]);
+    inserted.Insert();
+  });
+  inserted.Flush();
+}
+
 }  // namespace
 
 void WriteDebugDumps(SolveSession& session, const EngineCoordinates& coordinates) {
@@ -58,55 +119,12 @@ void WriteDebugDumps(SolveSession& session, const EngineCoordinates& coordinates
   } catch (const HrException&) {
     return;
   }
-  const auto quietly = [](auto&& step) {
-    try {
-      step();
-    } catch (const HrException&) {
-    }
-  };
-  const std::vector<Field> edge_fields{{L"NodeID1", FieldType::kInteger},
-                                       {L"NodeID2", FieldType::kInteger},
-                                       {L"Weight", FieldType::kDouble},
-                                       {L"Time", FieldType::kDouble}};
-  quietly([&] {
-    CreateDumpClass(
-        *workspace, L"Nodes", GeometryType::kPoint, reference,
-        {{L"NodeID", FieldType::kInteger}, {L"RootNodeID", FieldType::kInteger}, {L"Seq", FieldType::kInteger}});
-  });
-  for (const wchar_t* name : {L"Edges", L"MSTEdges", L"RNEdges"})
-    quietly([&] { CreateDumpClass(*workspace, name, GeometryType::kPolyline, reference, edge_fields); });
-
-  quietly([&] {
-    const Ref<Table> nodes = workspace->OpenTable(L"Nodes");
-    InsertCursor inserted(*nodes);
-    ReadDump(LogFilePath(folder, L"nodes.txt"), 5, [&](const std::vector<double>& values) {
-      inserted.buffer().SetShape(MakePoint(coordinates.FromEngine(values[1], values[2]), reference));
-      inserted.buffer().Set(L"NodeID", static_cast<int32_t>(values[0]));
-      inserted.buffer().Set(L"RootNodeID", static_cast<int32_t>(values[3]));
-      inserted.buffer().Set(L"Seq", static_cast<int32_t>(values[4]));
-      inserted.Insert();
-    });
-    inserted.Flush();
-  });
+  CreateDumpClasses(*workspace, reference);
+  const DumpPlace place{*workspace, folder, coordinates, reference};
+  Quietly([&] { CopyNodes(place); });
   const std::pair<const wchar_t*, const wchar_t*> edge_files[] = {
       {L"edges.txt", L"Edges"}, {L"mst_edges.txt", L"MSTEdges"}, {L"rn_edges.txt", L"RNEdges"}};
-  for (const auto& [file, name] : edge_files) {
-    quietly([&] {
-      const Ref<Table> edges = workspace->OpenTable(name);
-      InsertCursor inserted(*edges);
-      ReadDump(LogFilePath(folder, file), 8, [&](const std::vector<double>& values) {
-        const Vertex ends[] = {coordinates.FromEngine(values[2], values[3]),
-                               coordinates.FromEngine(values[4], values[5])};
-        inserted.buffer().SetShape(MakePolyline(ends, reference));
-        inserted.buffer().Set(L"NodeID1", static_cast<int32_t>(values[0]));
-        inserted.buffer().Set(L"NodeID2", static_cast<int32_t>(values[1]));
-        inserted.buffer().Set(L"Weight", values[6]);
-        inserted.buffer().Set(L"Time", values[7]);
-        inserted.Insert();
-      });
-      inserted.Flush();
-    });
-  }
+  for (const auto& [file, name] : edge_files) Quietly([&] { CopyEdges(place, file, name); });
 }
 
 }  // namespace kovu::vrp

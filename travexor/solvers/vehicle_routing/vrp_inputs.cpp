@@ -569,6 +569,94 @@ std::set<int32_t> ExcludedOrderIds(Table& orders) {
   return excluded;
 }
 
+/// An order that its AssignmentRule keeps out of the solve is checked and known by name, so that a pair of it and an
+/// order in the solve is refused for their rules, not as unknown.
+void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord& record) {
+  Inputs& inputs = reading.inputs;
+  const std::wstring name = reader.Text(kNameField);
+  if (!IsBlank(name)) inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
+  inputs.excluded_orders.push_back(record.object_id);
+  CheckRouteOfExcludedOrder(reading, reader);
+  if (!IsBlank(name)) {
+    const std::optional<int32_t> route = reading.RouteIdOf(reader.Text(kRouteNameField));
+    const std::optional<double> sequence = reader.Number(kSequenceField);
+    reading.excluded_order_places.try_emplace(NameKey(name), route.value_or(-1),
+                                              sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1);
+  }
+  reader.MarkStatus();
+}
+
+void ReadOrderWindows(Reading& reading, RowReader& reader, const LocationRecord& record, PendingOrder& order) {
+  const double field_seconds = reading.SecondsPerField();
+  order.window = {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kOrdersClass, record),
+                  .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kOrdersClass, record),
+                  .max_violation = reader.Duration(L"MaxViolationTime", field_seconds),
+                  .max_violation2 = reader.Duration(L"MaxViolationTime2", field_seconds)};
+  CheckWindows(reader, order.window, field_seconds / kSecondsPerDay);
+  CheckViolationHasEnd(reader, L"MaxViolationTime", L"TimeWindowEnd");
+  CheckViolationHasEnd(reader, L"MaxViolationTime2", L"TimeWindowEnd2");
+}
+
+/// The service time, and the times at which the order's goods arrive at its depot and must leave it.
+void ReadOrderServiceAndTransfers(Reading& reading, RowReader& reader, const LocationRecord& record,
+                                  PendingOrder& order, DateMix& dates) {
+  order.service_time = reader
+                           .Duration(L"ServiceTime", reading.SecondsPerField(), Message::VrpNegativeServiceTime,
+                                     Message::VrpServiceTimeOverYear)
+                           .value_or(0);
+  order.inbound = ReadTime(reading, reader, L"InboundArriveTime", kOrdersClass, record, Message::VrpInboundBefore1970,
+                           Message::VrpInboundAfter9999);
+  order.outbound = ReadTime(reading, reader, L"OutboundDepartTime", kOrdersClass, record,
+                            Message::VrpOutboundBefore1970, Message::VrpOutboundAfter9999);
+  if (order.inbound) reading.clock.Note(*order.inbound);
+  if (order.outbound) reading.clock.Note(*order.outbound);
+  dates.Add(reader);
+  if (order.inbound && order.outbound && *order.outbound < *order.inbound)
+    reader.RefuseRow(Message::VRPInboundAfterOutbound);
+}
+
+void ReadOrderLoads(Reading& reading, RowReader& reader, PendingOrder& order) {
+  CountQuantities(reading, reader, kDeliveryQuantityFields);
+  CountQuantities(reading, reader, kPickupQuantityFields);
+  order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, Message::VrpNegativeDelivery);
+  order.pickup = ReadQuantities(reader, kPickupQuantityFields, Message::VrpNegativePickup);
+  order.revenue = reader.NonNegative(L"Revenue", Message::VRPNegativeRevenue).value_or(0);
+  if (order.revenue > kMostRevenue) reader.RefuseRow(Message::VRPRevenueOverBillion);
+}
+
+/// Only orders that keep their routes read RouteName and Sequence: the solve places the others, anchored ones too.
+void ReadKeptRoute(RowReader& reader, PendingOrder& order) {
+  if (!KeepsRoute(order.rule)) return;
+  order.route_name = reader.Text(kRouteNameField);
+  if (const auto sequence = reader.Number(kSequenceField)) {
+    // A Sequence of 0 only places the order before those of 1 and more.
+    if (*sequence < 0) reader.RefuseRow(Message::VrpNegativeSequence);
+    order.sequence = static_cast<int32_t>(*sequence);
+  }
+  if (IsBlank(order.route_name)) reader.RefuseRow(Message::VrpPreservingWithoutRoute);
+  if (IsBlank(order.route_name) && order.sequence) reader.RefuseRow(Message::VRPSequenceWithoutRoute);
+  if (order.rule == OrderRule::kPreserveRouteAndSequence && !order.sequence && !IsBlank(order.route_name))
+    reader.RefuseRow(Message::VRPRouteWithoutSequence);
+}
+
+/// Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
+/// keep their rules, which their pairs must share.
+void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows) {
+  for (const Ref<Row>& row : UnplacedRows(located, rows)) {
+    RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
+    const std::wstring name = reader.Text(kNameField);
+    if (IsBlank(name)) continue;
+    reading.inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
+    const OrderRule rule = ReadOrderRule(reader);
+    reading.unplaced_orders.try_emplace(NameKey(name), rule);
+    // Left out for its place, an order is still refused for having none to draw.
+    if (rule != OrderRule::kExclude && HasNoPoint(*row)) {
+      reader.RefuseRow(Message::VrpEmptyGeometry);
+      reader.MarkStatus();
+    }
+  }
+}
+
 std::vector<PendingOrder> ReadOrders(Reading& reading) {
   Inputs& inputs = reading.inputs;
   ClassLocations located =
@@ -577,65 +665,19 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   std::map<std::wstring, int64_t> first_rows;
   DateMix dates;
   RandomAccessCursor rows(*inputs.orders_table);
-  const double field_seconds = reading.SecondsPerField();
   for (const LocationRecord& record : located.records) {
     const Ref<Row> row = rows.Get(record.object_id);
     RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
     PendingOrder order{.rule = ReadOrderRule(reader)};
     if (order.rule == OrderRule::kExclude) {
-      // Known by name, so that a pair of it and an order in the solve is refused for their rules, not as unknown.
-      const std::wstring name = reader.Text(kNameField);
-      if (!IsBlank(name)) inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
-      inputs.excluded_orders.push_back(record.object_id);
-      CheckRouteOfExcludedOrder(reading, reader);
-      if (!IsBlank(name)) {
-        const std::optional<int32_t> route = reading.RouteIdOf(reader.Text(kRouteNameField));
-        const std::optional<double> sequence = reader.Number(kSequenceField);
-        reading.excluded_order_places.try_emplace(NameKey(name), route.value_or(-1),
-                                                  sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1);
-      }
-      reader.MarkStatus();
+      NoteExcludedOrder(reading, reader, record);
       continue;
     }
-    order.window = {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kOrdersClass, record),
-                    .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kOrdersClass, record),
-                    .max_violation = reader.Duration(L"MaxViolationTime", field_seconds),
-                    .max_violation2 = reader.Duration(L"MaxViolationTime2", field_seconds)};
-    CheckWindows(reader, order.window, field_seconds / kSecondsPerDay);
-    CheckViolationHasEnd(reader, L"MaxViolationTime", L"TimeWindowEnd");
-    CheckViolationHasEnd(reader, L"MaxViolationTime2", L"TimeWindowEnd2");
+    ReadOrderWindows(reading, reader, record, order);
     if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
-    order.service_time =
-        reader.Duration(L"ServiceTime", field_seconds, Message::VrpNegativeServiceTime, Message::VrpServiceTimeOverYear)
-            .value_or(0);
-    order.inbound = ReadTime(reading, reader, L"InboundArriveTime", kOrdersClass, record, Message::VrpInboundBefore1970,
-                             Message::VrpInboundAfter9999);
-    order.outbound = ReadTime(reading, reader, L"OutboundDepartTime", kOrdersClass, record,
-                              Message::VrpOutboundBefore1970, Message::VrpOutboundAfter9999);
-    if (order.inbound) reading.clock.Note(*order.inbound);
-    if (order.outbound) reading.clock.Note(*order.outbound);
-    dates.Add(reader);
-    if (order.inbound && order.outbound && *order.outbound < *order.inbound)
-      reader.RefuseRow(Message::VRPInboundAfterOutbound);
-    CountQuantities(reading, reader, kDeliveryQuantityFields);
-    CountQuantities(reading, reader, kPickupQuantityFields);
-    order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, Message::VrpNegativeDelivery);
-    order.pickup = ReadQuantities(reader, kPickupQuantityFields, Message::VrpNegativePickup);
-    order.revenue = reader.NonNegative(L"Revenue", Message::VRPNegativeRevenue).value_or(0);
-    if (order.revenue > kMostRevenue) reader.RefuseRow(Message::VRPRevenueOverBillion);
-    // Only orders that keep their routes read RouteName and Sequence: the solve places the others, anchored ones too.
-    if (KeepsRoute(order.rule)) {
-      order.route_name = reader.Text(kRouteNameField);
-      if (const auto sequence = reader.Number(kSequenceField)) {
-        // A Sequence of 0 only places the order before those of 1 and more.
-        if (*sequence < 0) reader.RefuseRow(Message::VrpNegativeSequence);
-        order.sequence = static_cast<int32_t>(*sequence);
-      }
-      if (IsBlank(order.route_name)) reader.RefuseRow(Message::VrpPreservingWithoutRoute);
-      if (IsBlank(order.route_name) && order.sequence) reader.RefuseRow(Message::VRPSequenceWithoutRoute);
-      if (order.rule == OrderRule::kPreserveRouteAndSequence && !order.sequence && !IsBlank(order.route_name))
-        reader.RefuseRow(Message::VRPRouteWithoutSequence);
-    }
+    ReadOrderServiceAndTransfers(reading, reader, record, order, dates);
+    ReadOrderLoads(reading, reader, order);
+    ReadKeptRoute(reader, order);
     OrderInput input{.object_id = record.object_id,
                      .name = reader.Text(kNameField),
                      .location = record,
@@ -648,21 +690,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   }
   dates.Check(reading, kOrdersClass);
   reading.order_dates = dates.rows();
-  // Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
-  // keep their rules, which their pairs must share.
-  for (const Ref<Row>& row : UnplacedRows(located, rows)) {
-    RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
-    const std::wstring name = reader.Text(kNameField);
-    if (IsBlank(name)) continue;
-    inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
-    const OrderRule rule = ReadOrderRule(reader);
-    reading.unplaced_orders.try_emplace(NameKey(name), rule);
-    // Left out for its place, an order is still refused for having none to draw.
-    if (rule != OrderRule::kExclude && HasNoPoint(*row)) {
-      reader.RefuseRow(Message::VrpEmptyGeometry);
-      reader.MarkStatus();
-    }
-  }
+  NoteUnplacedOrders(reading, located, rows);
   return pending;
 }
 
@@ -1121,10 +1149,49 @@ void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
   }
 }
 
+/// Refuses the field whose value the engine did not take.
+void AcceptStatus(RowReader& reader, VRP::Status status, std::wstring_view field) {
+  if (status != VRP::Status::kOk) reader.RefuseField(field);
+}
+
+void SetOrderValues(const Reading& reading, RowReader& reader, const OrderInput& input, const PendingOrder& values,
+                    VRP::Order& order) {
+  const Clock& clock = reading.clock;
+  order.location = reading.coordinates.ToEngine(input.location.x, input.location.y);
+  AcceptStatus(reader, order.set_location(input.node), kSourceOIDField);
+  if (input.left_node != VRP::no_node)
+    AcceptStatus(reader, order.set_curb_location(input.left_node, input.right_node), kSourceOIDField);
+  AcceptStatus(reader, order.SetSvcTime(clock.Duration(values.service_time)), L"ServiceTime");
+  order.time_window = EngineWindow(clock, values.window);
+  AcceptStatus(
+      reader,
+      order.set_inbound_arrive_outbound_depart_time(values.inbound ? clock.ToEngine(*values.inbound) : -kUnbounded,
+                                                    values.outbound ? clock.ToEngine(*values.outbound) : kUnbounded),
+      L"OutboundDepartTime");
+  order.set_dropoff_qty(values.dropoff);
+  order.set_pickup_qty(values.pickup);
+  order.set_revenue(values.revenue);
+  if (values.rule == OrderRule::kAnchorFirst) order.anchor_rule = VRP::Anchor_rule::kFirst;
+  if (values.rule == OrderRule::kAnchorLast) order.anchor_rule = VRP::Anchor_rule::kLast;
+}
+
+void KeepOrderOnRoute(RowReader& reader, const RouteInput& route, const PendingOrder& values, OrderInput& input,
+                      VRP::Order& order) {
+  const bool fixed_sequence = values.rule == OrderRule::kPreserveRouteAndSequence;
+  AcceptStatus(reader,
+               order.set_assignment_rule(fixed_sequence ? VRP::Assignment_rule::kPreserveRouteAndSequence
+                                                        : VRP::Assignment_rule::kPreserveRoute,
+                                         route.object_id, values.sequence),
+               L"AssignmentRule");
+  reader.MarkStatus();
+  input.route_id = route.object_id;
+  input.sequence = values.sequence.value_or(-1);
+  input.preserves_route_only = !fixed_sequence;
+}
+
 void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
-  const Clock& clock = reading.clock;
   for (size_t k = 0; k < pending.size(); ++k) {
     OrderInput& input = inputs.orders[k];
     const PendingOrder& values = pending[k];
@@ -1140,35 +1207,9 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     }
     VRP::Order* order = problem.add_order(input.object_id);
     if (!order) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
-    const auto accept = [&](VRP::Status status, std::wstring_view field) {
-      if (status != VRP::Status::kOk) reader.RefuseField(field);
-    };
-    order->location = reading.coordinates.ToEngine(input.location.x, input.location.y);
-    accept(order->set_location(input.node), kSourceOIDField);
-    if (input.left_node != VRP::no_node)
-      accept(order->set_curb_location(input.left_node, input.right_node), kSourceOIDField);
-    accept(order->SetSvcTime(clock.Duration(values.service_time)), L"ServiceTime");
-    order->time_window = EngineWindow(clock, values.window);
-    accept(
-        order->set_inbound_arrive_outbound_depart_time(values.inbound ? clock.ToEngine(*values.inbound) : -kUnbounded,
-                                                       values.outbound ? clock.ToEngine(*values.outbound) : kUnbounded),
-        L"OutboundDepartTime");
-    order->set_dropoff_qty(values.dropoff);
-    order->set_pickup_qty(values.pickup);
-    order->set_revenue(values.revenue);
-    if (values.rule == OrderRule::kAnchorFirst) order->anchor_rule = VRP::Anchor_rule::kFirst;
-    if (values.rule == OrderRule::kAnchorLast) order->anchor_rule = VRP::Anchor_rule::kLast;
+    SetOrderValues(reading, reader, input, values, *order);
     reader.MarkStatus();
-    if (!keeps_route) continue;
-    const bool fixed_sequence = values.rule == OrderRule::kPreserveRouteAndSequence;
-    accept(order->set_assignment_rule(
-               fixed_sequence ? VRP::Assignment_rule::kPreserveRouteAndSequence : VRP::Assignment_rule::kPreserveRoute,
-               route->object_id, values.sequence),
-           L"AssignmentRule");
-    reader.MarkStatus();
-    input.route_id = route->object_id;
-    input.sequence = values.sequence.value_or(-1);
-    input.preserves_route_only = !fixed_sequence;
+    if (keeps_route) KeepOrderOnRoute(reader, *route, values, input, *order);
   }
 }
 
@@ -1282,155 +1323,244 @@ const ResourceString* BreakOrderFault(const VRP::Break& previous, const VRP::Bre
   return nullptr;
 }
 
-/// Breaks are given to their routes in the order of their Precedence, 1 to at most 5, all of one kind.
-void AddBreaks(Reading& reading) {
-  Inputs& inputs = reading.inputs;
-  VRP::Problem& problem = *inputs.problem;
-  const double field_seconds = reading.SecondsPerField();
-  struct Listed {
-    VRP::Break engine_break;
-    std::wstring identity;
-    int32_t sequence = -1;
-  };
-  std::map<int32_t, std::map<int32_t, Listed>> by_route;  // route -> precedence -> break
+/// A break as its row gives it, waiting for the checks of its route.
+struct ListedBreak {
+  VRP::Break engine_break;
+  std::wstring identity;
+  int32_t sequence = -1;
+};
+
+/// The rows of "Breaks" as far as they are read: the breaks by route and precedence, and what the class's rows must
+/// have in common.
+struct BreakList {
+  std::map<int32_t, std::map<int32_t, ListedBreak>> by_route;  // route -> precedence -> break
   std::optional<VRP::Break_kind> class_kind;
   std::map<VRP::Break_kind, std::wstring> first_of_kind;
   DateMix dates;
-  ForEachRow(reading, kBreaksClass, [&](RowReader& reader) {
-    const std::wstring route_name = reader.Text(kRouteNameField);
-    const std::optional<double> given = reader.Number(L"Precedence");
+};
+
+/// The reading of one row of "Breaks" into the list of its route. What it refuses is told under the row, which then
+/// adds no break.
+class BreakRowReading {
+ public:
+  BreakRowReading(Reading& reading, RowReader& reader, BreakList& list)
+      : reading_(reading), reader_(reader), list_(list), field_seconds_(reading.SecondsPerField()) {}
+
+  void Read() {
+    IdentifyByPrecedence();
+    // The break of an excluded route is checked as any other, and kept out of the solve only at the end.
+    FindRouteOfRow(reading_, reader_);
+    if (reader_.bad()) return;
+    const std::optional<int32_t> route_id = reading_.RouteIdOf(reader_.Text(kRouteNameField));
+    const std::optional<int32_t> rank = ReadRank();
+    if (!rank) return;
+    engine_break_.id = static_cast<int32_t>(reader_.row().Id());
+    if (!ReadDuration()) return;
+    const std::optional<PendingWindow> window = ReadTimeWindow();
+    if (!window || !ReadKind(*window) || !KeepsKindOfClass()) return;
+    ReadIsPaid();
+    List(route_id, *rank);
+  }
+
+ private:
+  void IdentifyByPrecedence() {
+    const std::wstring route_name = reader_.Text(kRouteNameField);
+    const std::optional<double> given = reader_.Number(L"Precedence");
     if (given && std::isfinite(*given) && std::abs(*given) <= INT32_MAX && !IsBlank(route_name)) {
-      reader.Identify(
+      reader_.Identify(
           fmt::format(L"{} = \"{}\", Precedence = {}", kRouteNameField, route_name, static_cast<int32_t>(*given)));
     }
-    // The break of an excluded route is checked as any other, and kept out of the solve only at the end.
-    FindRouteOfRow(reading, reader);
-    if (reader.bad()) return;
-    const std::optional<int32_t> route_id = reading.RouteIdOf(reader.Text(kRouteNameField));
-    const std::optional<double> precedence = reader.Number(L"Precedence");
+  }
+
+  /// The Precedence, 1 when null; nothing after refusing one out of range.
+  std::optional<int32_t> ReadRank() {
+    const std::optional<double> precedence = reader_.Number(L"Precedence");
     const int32_t rank = static_cast<int32_t>(precedence.value_or(1));
-    if (rank < 1) return reader.RefuseRow(Message::VRPPrecedenceNotPositive);
-    if (rank > VRP::Route::kMaxBreaks)
-      return reader.RefuseRow(Message::VRPPrecedenceTooLarge, std::to_wstring(VRP::Route::kMaxBreaks));
-    VRP::Break engine_break{.id = static_cast<int32_t>(reader.row().Id())};
-    const std::optional<double> duration = reader.PositiveDuration(
-        L"ServiceTime", field_seconds, Message::VRPServiceTimeNotPositive, Message::VRPBreakServiceTimeOverYear);
-    if (reader.bad()) return;
-    if (!duration) return reader.RefuseRow(Message::VRPServiceTimeNotPositive);
-    engine_break.duration = reading.clock.Duration(*duration);
+    if (rank < 1) {
+      reader_.RefuseRow(Message::VRPPrecedenceNotPositive);
+      return std::nullopt;
+    }
+    if (rank > VRP::Route::kMaxBreaks) {
+      reader_.RefuseRow(Message::VRPPrecedenceTooLarge, std::to_wstring(VRP::Route::kMaxBreaks));
+      return std::nullopt;
+    }
+    return rank;
+  }
+
+  bool ReadDuration() {
+    const std::optional<double> duration = reader_.PositiveDuration(
+        L"ServiceTime", field_seconds_, Message::VRPServiceTimeNotPositive, Message::VRPBreakServiceTimeOverYear);
+    if (reader_.bad()) return false;
+    if (!duration) {
+      reader_.RefuseRow(Message::VRPServiceTimeNotPositive);
+      return false;
+    }
+    engine_break_.duration = reading_.clock.Duration(*duration);
+    return true;
+  }
+
+  /// The window of the break, with both bounds or neither; nothing after refusing it.
+  std::optional<PendingWindow> ReadTimeWindow() {
     // Where a break is taken depends on the solution, so its window is local to all the depots and orders, which must
     // share a time zone then.
-    const std::span<const LocationRecord> places = reading.depot_and_order_places;
+    const std::span<const LocationRecord> places = reading_.depot_and_order_places;
     for (const std::wstring_view field : {L"TimeWindowStart", L"TimeWindowEnd"}) {
-      const std::optional<double> value = reader.Number(field);
-      if (value && !reading.clock.ToUtcShared(*value, kRoutesClass, places)) reading.breaks_ambiguous = true;
+      const std::optional<double> value = reader_.Number(field);
+      if (value && !reading_.clock.ToUtcShared(*value, kRoutesClass, places)) reading_.breaks_ambiguous = true;
     }
     const LocationRecord at = places.empty() ? LocationRecord{} : places.front();
     const PendingWindow window{
-        .first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kRoutesClass, at),
-        .max_violation = reader.Duration(L"MaxViolationTime", field_seconds)};
-    CheckViolationHasEnd(reader, L"MaxViolationTime", L"TimeWindowEnd");
-    dates.Add(reader);
+        .first = ReadWindow(reading_, reader_, L"TimeWindowStart", L"TimeWindowEnd", kRoutesClass, at),
+        .max_violation = reader_.Duration(L"MaxViolationTime", field_seconds_)};
+    CheckViolationHasEnd(reader_, L"MaxViolationTime", L"TimeWindowEnd");
+    list_.dates.Add(reader_);
     // A time out of range is refused by its own message, not as a window without a bound.
-    if (reader.bad()) return;
+    if (reader_.bad()) return std::nullopt;
+    const Window& first = window.first;
+    if (first.end && !first.start) {
+      reader_.RefuseRow(Message::VRPHalfOpenWindowEnd, kBreaksClass);
+      return std::nullopt;
+    }
+    if (first.start && !first.end) {
+      reader_.RefuseRow(Message::VRPHalfOpenWindowStart, kBreaksClass);
+      return std::nullopt;
+    }
+    if (first.start && *first.start > *first.end) {
+      reader_.RefuseRow(Message::VrpStartAfterEnd, L"TimeWindowStart", L"TimeWindowEnd");
+      return std::nullopt;
+    }
+    return window;
+  }
+
+  /// A break is of exactly one kind: it has a time window, a longest travel time or a longest work time.
+  bool ReadKind(const PendingWindow& window) {
     const bool has_window = window.first.start || window.first.end;
-    if (window.first.end && !window.first.start) return reader.RefuseRow(Message::VRPHalfOpenWindowEnd, kBreaksClass);
-    if (window.first.start && !window.first.end) return reader.RefuseRow(Message::VRPHalfOpenWindowStart, kBreaksClass);
-    if (has_window && *window.first.start > *window.first.end)
-      return reader.RefuseRow(Message::VrpStartAfterEnd, L"TimeWindowStart", L"TimeWindowEnd");
     const std::optional<double> travel =
-        reader.PositiveDuration(L"MaxTravelTimeBetweenBreaks", field_seconds,
-                                Message::VRPTravelBetweenBreaksNotPositive, Message::VRPTravelBetweenBreaksOverYear);
-    const std::optional<double> work = reader.PositiveDuration(
-        L"MaxCumulWorkTime", field_seconds, Message::VRPWorkTimeNotPositive, Message::VRPWorkTimeOverYear);
-    if (reader.bad()) return;
-    if (!has_window && !travel && !work) return reader.RefuseRow(Message::VRPBreakWithoutKind);
-    if (has_window && travel) return reader.RefuseRow(Message::VRPBreakWindowAndTravel);
-    if (has_window && work) return reader.RefuseRow(Message::VRPBreakWindowAndWork);
-    if (travel && work) return reader.RefuseRow(Message::VRPBreakTravelAndWork);
+        reader_.PositiveDuration(L"MaxTravelTimeBetweenBreaks", field_seconds_,
+                                 Message::VRPTravelBetweenBreaksNotPositive, Message::VRPTravelBetweenBreaksOverYear);
+    const std::optional<double> work = reader_.PositiveDuration(
+        L"MaxCumulWorkTime", field_seconds_, Message::VRPWorkTimeNotPositive, Message::VRPWorkTimeOverYear);
+    if (reader_.bad()) return false;
+    const ResourceString* fault = !has_window && !travel && !work ? &Message::VRPBreakWithoutKind
+                                  : has_window && travel          ? &Message::VRPBreakWindowAndTravel
+                                  : has_window && work            ? &Message::VRPBreakWindowAndWork
+                                  : travel && work                ? &Message::VRPBreakTravelAndWork
+                                                                  : nullptr;
+    if (fault) {
+      reader_.RefuseRow(*fault);
+      return false;
+    }
     if (has_window) {
-      engine_break.kind = VRP::Break_kind::kTimeWindow;
-      engine_break.time_window = EngineWindow(reading.clock, window);
+      engine_break_.kind = VRP::Break_kind::kTimeWindow;
+      engine_break_.time_window = EngineWindow(reading_.clock, window);
     } else {
-      engine_break.kind = travel ? VRP::Break_kind::kMaxTravelTime : VRP::Break_kind::kMaxWorkTime;
-      engine_break.limit = reading.clock.Duration(travel ? *travel : *work, Rounding::kDown);
+      engine_break_.kind = travel ? VRP::Break_kind::kMaxTravelTime : VRP::Break_kind::kMaxWorkTime;
+      engine_break_.limit = reading_.clock.Duration(travel ? *travel : *work, Rounding::kDown);
     }
-    // One kind of break in the whole class; a break of another kind than the first is left out.
-    first_of_kind.try_emplace(engine_break.kind, reader.identity());
-    if (!class_kind) class_kind = engine_break.kind;
-    if (*class_kind != engine_break.kind) return;
-    const std::optional<double> paid = reader.Number(L"IsPaid");
+    return true;
+  }
+
+  /// One kind of break in the whole class; a break of another kind than the first is left out.
+  bool KeepsKindOfClass() {
+    list_.first_of_kind.try_emplace(engine_break_.kind, reader_.identity());
+    if (!list_.class_kind) list_.class_kind = engine_break_.kind;
+    return *list_.class_kind == engine_break_.kind;
+  }
+
+  void ReadIsPaid() {
+    const std::optional<double> paid = reader_.Number(L"IsPaid");
     if (paid && *paid != 0 && *paid != 1)
-      reader.Warn(Message::VRPInvalidIsPaid(reader.class_name(), reader.identity()));
-    engine_break.is_paid = paid.value_or(1) != 0;
-    // On a route whose orders keep their places, a break with a Sequence keeps its place among them.
-    const std::optional<double> sequence = reader.Number(kSequenceField);
-    if (sequence && *sequence < 1) return reader.RefuseRow(Message::VRPSequenceNotPositive);
+      reader_.Warn(Message::VRPInvalidIsPaid(reader_.class_name(), reader_.identity()));
+    engine_break_.is_paid = paid.value_or(1) != 0;
+  }
+
+  /// On a route whose orders keep their places, a break with a Sequence keeps its place among them.
+  void List(std::optional<int32_t> route_id, int32_t rank) {
+    const std::optional<double> sequence = reader_.Number(kSequenceField);
+    if (sequence && *sequence < 1) return reader_.RefuseRow(Message::VRPSequenceNotPositive);
     if (!route_id) return;
-    const auto [listed, added] = by_route[*route_id].try_emplace(
-        rank, Listed{engine_break, reader.identity(), sequence ? static_cast<int32_t>(*sequence) : -1});
+    const auto [listed, added] = list_.by_route[*route_id].try_emplace(
+        rank, ListedBreak{engine_break_, reader_.identity(), sequence ? static_cast<int32_t>(*sequence) : -1});
     if (!added) {
-      reader.Refuse(Message::VRPDuplicatePrecedence(reader.class_name(), std::to_wstring(engine_break.id),
-                                                    std::to_wstring(listed->second.engine_break.id)));
-    }
-  });
-  RefuseMixedKinds(reading, first_of_kind);
-  dates.Check(reading, kBreaksClass);
-  reading.break_dates = dates.rows();
-  // The breaks of an excluded route are checked as those of any other, but not given to the engine.
-  for (auto& [route_id, breaks] : by_route) {
-    RouteInput* input = inputs.RouteById(route_id);
-    VRP::Route* route = input ? problem.find_route(route_id) : nullptr;
-    const Ref<Row> row = inputs.routes_table->GetRow(route_id);
-    RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
-    const std::wstring name = reader.Text(kNameField);
-    int32_t expected = 1;
-    const VRP::Break* previous = nullptr;
-    int32_t previous_sequence = -1;
-    for (auto& [rank, listed] : breaks) {
-      VRP::Break& engine_break = listed.engine_break;
-      // The precedences have no gaps, and the breaks follow one another in time.
-      if (rank != expected) {
-        reader.Refuse(Message::VRPMissingPrecedence(std::wstring(kBreaksClass), name, std::to_wstring(expected)));
-        break;
-      }
-      if (previous) {
-        const std::wstring earlier = std::to_wstring(rank - 1);
-        const std::wstring later = std::to_wstring(rank);
-        if (const ResourceString* fault = BreakOrderFault(*previous, engine_break)) {
-          reader.Refuse((*fault)(std::wstring(kBreaksClass), name, earlier, name, later));
-          break;
-        }
-        // Sequences rise with the Precedence. Time-window breaks all have one or none does; a break of the other
-        // kinds with one needs one on every break before it.
-        const bool has_earlier = previous_sequence >= 0;
-        const bool has_later = listed.sequence >= 0;
-        const bool windows = engine_break.kind == VRP::Break_kind::kTimeWindow;
-        if (has_earlier && has_later && listed.sequence <= previous_sequence) {
-          reader.Refuse(Message::VRPBreakSequenceLater(std::wstring(kBreaksClass), name, earlier, name, later));
-          break;
-        }
-        if (windows && has_earlier != has_later) {
-          reader.Refuse(Message::VRPBreakWindowSequenceMissing(
-              std::wstring(kBreaksClass), name, has_earlier ? earlier : later, name, has_earlier ? later : earlier));
-          break;
-        }
-        if (!windows && has_later && !has_earlier) {
-          reader.Refuse(
-              Message::VRPBreakEarlierSequenceMissing(std::wstring(kBreaksClass), name, later, name, earlier));
-          break;
-        }
-      }
-      ++expected;
-      previous = &engine_break;
-      previous_sequence = listed.sequence;
-      if (!route) continue;
-      if (&listed == &breaks.rbegin()->second && engine_break.kind == VRP::Break_kind::kMaxTravelTime)
-        engine_break.final_limit = engine_break.limit;
-      if (route->add_break(engine_break) != VRP::Status::kOk) reader.RefuseField(kBreaksClass);
-      input->breaks.push_back({engine_break.id, listed.sequence});
+      reader_.Refuse(Message::VRPDuplicatePrecedence(reader_.class_name(), std::to_wstring(engine_break_.id),
+                                                     std::to_wstring(listed->second.engine_break.id)));
     }
   }
+
+  Reading& reading_;
+  RowReader& reader_;
+  BreakList& list_;
+  const double field_seconds_;
+  VRP::Break engine_break_{};
+};
+
+/// Whether a break of precedence `rank` may follow the one before it on the route `name`; refuses the route's row
+/// when it may not. Sequences rise with the Precedence. Time-window breaks all have one or none does; a break of the
+/// other kinds with one needs one on every break before it.
+bool FollowsPreviousBreak(RowReader& reader, const std::wstring& name, int32_t rank, const ListedBreak& previous,
+                          const ListedBreak& next) {
+  const std::wstring earlier = std::to_wstring(rank - 1);
+  const std::wstring later = std::to_wstring(rank);
+  const std::wstring breaks(kBreaksClass);
+  if (const ResourceString* fault = BreakOrderFault(previous.engine_break, next.engine_break)) {
+    reader.Refuse((*fault)(breaks, name, earlier, name, later));
+    return false;
+  }
+  const bool has_earlier = previous.sequence >= 0;
+  const bool has_later = next.sequence >= 0;
+  const bool windows = next.engine_break.kind == VRP::Break_kind::kTimeWindow;
+  if (has_earlier && has_later && next.sequence <= previous.sequence) {
+    reader.Refuse(Message::VRPBreakSequenceLater(breaks, name, earlier, name, later));
+    return false;
+  }
+  if (windows && has_earlier != has_later) {
+    reader.Refuse(Message::VRPBreakWindowSequenceMissing(breaks, name, has_earlier ? earlier : later, name,
+                                                         has_earlier ? later : earlier));
+    return false;
+  }
+  if (!windows && has_later && !has_earlier) {
+    reader.Refuse(Message::VRPBreakEarlierSequenceMissing(breaks, name, later, name, earlier));
+    return false;
+  }
+  return true;
+}
+
+/// Checks the breaks of one route in the order of their precedence, which has no gaps, and gives them to the route
+/// while they follow one another in time. The breaks of an excluded route are checked, but not given to the engine.
+void GiveBreaksToRoute(Reading& reading, int32_t route_id, std::map<int32_t, ListedBreak>& breaks) {
+  Inputs& inputs = reading.inputs;
+  RouteInput* input = inputs.RouteById(route_id);
+  VRP::Route* route = input ? inputs.problem->find_route(route_id) : nullptr;
+  const Ref<Row> row = inputs.routes_table->GetRow(route_id);
+  RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
+  const std::wstring name = reader.Text(kNameField);
+  int32_t expected = 1;
+  const ListedBreak* previous = nullptr;
+  for (auto& [rank, listed] : breaks) {
+    if (rank != expected) {
+      reader.Refuse(Message::VRPMissingPrecedence(std::wstring(kBreaksClass), name, std::to_wstring(expected)));
+      break;
+    }
+    if (previous && !FollowsPreviousBreak(reader, name, rank, *previous, listed)) break;
+    ++expected;
+    previous = &listed;
+    if (!route) continue;
+    VRP::Break& engine_break = listed.engine_break;
+    if (&listed == &breaks.rbegin()->second && engine_break.kind == VRP::Break_kind::kMaxTravelTime)
+      engine_break.final_limit = engine_break.limit;
+    if (route->add_break(engine_break) != VRP::Status::kOk) reader.RefuseField(kBreaksClass);
+    input->breaks.push_back({engine_break.id, listed.sequence});
+  }
+}
+
+/// Breaks are given to their routes in the order of their Precedence, 1 to at most 5, all of one kind.
+void AddBreaks(Reading& reading) {
+  BreakList list;
+  ForEachRow(reading, kBreaksClass, [&](RowReader& reader) { BreakRowReading(reading, reader, list).Read(); });
+  RefuseMixedKinds(reading, list.first_of_kind);
+  list.dates.Check(reading, kBreaksClass);
+  reading.break_dates = list.dates.rows();
+  for (auto& [route_id, breaks] : list.by_route) GiveBreaksToRoute(reading, route_id, breaks);
 }
 
 /// The places of a renewal's visits on its route: the numbers of its Sequences, separated by blanks, each read as far
@@ -1582,68 +1712,105 @@ void CheckPairedPlaces(RowReader& reader, const PairedOrder& first, const Paired
   if (first.sequence() >= second.sequence()) reader.RefuseRow(Message::VRPPairOutOfOrder);
 }
 
+/// What a row of OrderPairs is refused with for one of its two orders.
+struct PairedOrderFaults {
+  const ResourceString& missing;
+  const ResourceString& unknown;
+  const ResourceString& taken;
+};
+
+/// The order of a name in a row of OrderPairs, where the row names a known order. An order that is known but excluded
+/// or without a place has no input, and leaves its pair out too. `paired` holds the name keys of the orders that rows
+/// have named.
+std::optional<PairedOrder> FindPairedOrder(Reading& reading, RowReader& reader, std::set<std::wstring>& paired,
+                                           const std::wstring& name, const PairedOrderFaults& faults) {
+  Inputs& inputs = reading.inputs;
+  if (IsBlank(name)) {
+    reader.RefuseRow(faults.missing);
+    return std::nullopt;
+  }
+  const auto found = inputs.order_by_name.find(NameKey(name));
+  if (found == inputs.order_by_name.end()) {
+    reader.RefuseRow(faults.unknown);
+    return std::nullopt;
+  }
+  if (!paired.insert(found->first).second) reader.RefuseRow(faults.taken);
+  if (found->second >= inputs.orders.size()) {
+    if (const auto excluded = reading.excluded_order_places.find(found->first);
+        excluded != reading.excluded_order_places.end()) {
+      return PairedOrder{
+          .excluded = true, .excluded_route_id = excluded->second.first, .excluded_sequence = excluded->second.second};
+    }
+    const auto unplaced = reading.unplaced_orders.find(found->first);
+    if (unplaced == reading.unplaced_orders.end()) return PairedOrder{};
+    return PairedOrder{.unplaced = true, .left_out_rule = unplaced->second};
+  }
+  OrderInput& input = inputs.orders[found->second];
+  return PairedOrder{&input, inputs.problem->find_order(input.object_id)};
+}
+
+/// The engine's order of a paired order that takes part in the solve.
+VRP::Order* EngineOrder(const std::optional<PairedOrder>& paired) { return paired ? paired->order : nullptr; }
+
+/// What is picked up is what is delivered, and neither order does the other's part. Paired orders take no
+/// InboundArriveTime or OutboundDepartTime.
+void CheckPairedLoads(RowReader& reader, const VRP::Order* pickup, const VRP::Order* delivery) {
+  const bool pickup_delivers = pickup && !VRP::is_zero(pickup->dropoff);
+  const bool delivery_picks_up = delivery && !VRP::is_zero(delivery->pickup);
+  if (pickup_delivers) reader.RefuseRow(Message::VRPPairFirstDelivers);
+  if (delivery_picks_up) reader.RefuseRow(Message::VRPPairSecondPicksUp);
+  if (pickup && delivery && !pickup_delivers && !delivery_picks_up && pickup->pickup != delivery->dropoff)
+    reader.RefuseRow(Message::VRPPairQuantitiesDiffer);
+  const auto has_limits = [](const VRP::Order* order) {
+    return order && (order->inbound_arrive_time > -kInfinity || order->outbound_depart_time < kInfinity);
+  };
+  if (has_limits(pickup)) reader.RefuseRow(Message::VRPPairFirstHasLimits);
+  if (has_limits(delivery)) reader.RefuseRow(Message::VRPPairSecondHasLimits);
+}
+
+/// Gives the engine a pair of orders that both take part in the solve, within the transit time when there is one.
+/// The other order of a pair whose one order has no place has nothing to pick up, or no one to deliver to, and is
+/// left out.
+void PairOrders(Reading& reading, RowReader& reader, const std::optional<PairedOrder>& first,
+                const std::optional<PairedOrder>& second, std::optional<double> transit) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  VRP::Order* pickup = EngineOrder(first);
+  VRP::Order* delivery = EngineOrder(second);
+  const auto leave_out = [&](const PairedOrder& order) {
+    problem.remove_order(order.input->object_id);
+    order.input->route_id = -1;
+  };
+  if (pickup && !delivery && second->unplaced) return leave_out(*first);
+  if (delivery && !pickup && first->unplaced) return leave_out(*second);
+  if (!pickup || !delivery) return;
+  const VRP::Duration limit = transit ? reading.clock.Duration(*transit, Rounding::kDown) : kUnbounded;
+  if (problem.add_order_pair(pickup, delivery, limit) != VRP::Status::kOk)
+    return reader.RefuseField(L"SecondOrderName");
+  for (OrderInput& order : inputs.orders) {
+    if (order.object_id == pickup->id) order.pair = delivery->id;
+    if (order.object_id == delivery->id) order.pair = pickup->id;
+  }
+}
+
 /// A pickup and the delivery of the same goods on the same route, within a transit time. Every check of a row runs,
 /// so that each of its faults is told.
 void AddOrderPairs(Reading& reading) {
-  Inputs& inputs = reading.inputs;
-  VRP::Problem& problem = *inputs.problem;
-  std::set<std::wstring> paired;  // The name keys of the orders that rows have named.
+  std::set<std::wstring> paired;
   ForEachRow(reading, kOrderPairsClass, [&](RowReader& reader) {
     const std::wstring first_name = reader.Text(L"FirstOrderName");
     const std::wstring second_name = reader.Text(L"SecondOrderName");
     if (!IsBlank(first_name) && !IsBlank(second_name))
       reader.Identify(fmt::format(L"FirstOrderName = \"{}\", SecondOrderName = \"{}\"", first_name, second_name));
-    // An order that is known but excluded or without a place has no input, and leaves its pair out too.
-    const auto order_of = [&](const std::wstring& name, const ResourceString& missing, const ResourceString& unknown,
-                              const ResourceString& taken) -> std::optional<PairedOrder> {
-      if (IsBlank(name)) {
-        reader.RefuseRow(missing);
-        return std::nullopt;
-      }
-      const auto found = inputs.order_by_name.find(NameKey(name));
-      if (found == inputs.order_by_name.end()) {
-        reader.RefuseRow(unknown);
-        return std::nullopt;
-      }
-      if (!paired.insert(found->first).second) reader.RefuseRow(taken);
-      if (found->second >= inputs.orders.size()) {
-        if (const auto excluded = reading.excluded_order_places.find(found->first);
-            excluded != reading.excluded_order_places.end()) {
-          return PairedOrder{.excluded = true,
-                             .excluded_route_id = excluded->second.first,
-                             .excluded_sequence = excluded->second.second};
-        }
-        const auto unplaced = reading.unplaced_orders.find(found->first);
-        if (unplaced == reading.unplaced_orders.end()) return PairedOrder{};
-        return PairedOrder{.unplaced = true, .left_out_rule = unplaced->second};
-      }
-      OrderInput& input = inputs.orders[found->second];
-      return PairedOrder{&input, problem.find_order(input.object_id)};
-    };
-    // The other order of a pair whose one order has no place has nothing to pick up, or no one to deliver to.
-    const auto leave_out = [&](const PairedOrder& order) {
-      problem.remove_order(order.input->object_id);
-      order.input->route_id = -1;
-    };
     const std::optional<PairedOrder> first =
-        order_of(first_name, Message::VRPNoFirstOrder, Message::VRPUnknownFirstOrder, Message::VRPFirstOrderPaired);
+        FindPairedOrder(reading, reader, paired, first_name,
+                        {Message::VRPNoFirstOrder, Message::VRPUnknownFirstOrder, Message::VRPFirstOrderPaired});
     const std::optional<PairedOrder> second =
-        order_of(second_name, Message::VRPNoSecondOrder, Message::VRPUnknownSecondOrder, Message::VRPSecondOrderPaired);
-    VRP::Order* pickup = first ? first->order : nullptr;
-    VRP::Order* delivery = second ? second->order : nullptr;
-    // What is picked up is what is delivered, and neither order does the other's part.
-    const bool pickup_delivers = pickup && !VRP::is_zero(pickup->dropoff);
-    const bool delivery_picks_up = delivery && !VRP::is_zero(delivery->pickup);
-    if (pickup_delivers) reader.RefuseRow(Message::VRPPairFirstDelivers);
-    if (delivery_picks_up) reader.RefuseRow(Message::VRPPairSecondPicksUp);
-    if (pickup && delivery && !pickup_delivers && !delivery_picks_up && pickup->pickup != delivery->dropoff)
-      reader.RefuseRow(Message::VRPPairQuantitiesDiffer);
-    // Paired orders take no InboundArriveTime or OutboundDepartTime.
-    const auto has_limits = [](const VRP::Order* order) {
-      return order && (order->inbound_arrive_time > -kInfinity || order->outbound_depart_time < kInfinity);
-    };
-    if (has_limits(pickup)) reader.RefuseRow(Message::VRPPairFirstHasLimits);
-    if (has_limits(delivery)) reader.RefuseRow(Message::VRPPairSecondHasLimits);
+        FindPairedOrder(reading, reader, paired, second_name,
+                        {Message::VRPNoSecondOrder, Message::VRPUnknownSecondOrder, Message::VRPSecondOrderPaired});
+    const VRP::Order* pickup = EngineOrder(first);
+    const VRP::Order* delivery = EngineOrder(second);
+    CheckPairedLoads(reader, pickup, delivery);
     CheckPairedRules(reader, first, second);
     // Orders that stay out of the solve keep to their routes too; one left out for its place keeps to none.
     if ((pickup && delivery) || (first && second && first->excluded && second->excluded))
@@ -1651,16 +1818,7 @@ void AddOrderPairs(Reading& reading) {
     const std::optional<double> transit = reader.PositiveDuration(
         L"MaxTransitTime", reading.SecondsPerField(), Message::VRPTransitNotPositive, Message::VRPTransitOverYear);
     if (reader.bad()) return;
-    if (pickup && !delivery && second->unplaced) return leave_out(*first);
-    if (delivery && !pickup && first->unplaced) return leave_out(*second);
-    if (!pickup || !delivery) return;
-    const VRP::Duration limit = transit ? reading.clock.Duration(*transit, Rounding::kDown) : kUnbounded;
-    if (problem.add_order_pair(pickup, delivery, limit) != VRP::Status::kOk)
-      return reader.RefuseField(L"SecondOrderName");
-    for (OrderInput& order : inputs.orders) {
-      if (order.object_id == pickup->id) order.pair = delivery->id;
-      if (order.object_id == delivery->id) order.pair = pickup->id;
-    }
+    PairOrders(reading, reader, first, second, transit);
   });
 }
 
@@ -1694,6 +1852,30 @@ void CheckDatesAndZones(Reading& reading) {
 const NetworkAttribute* DistanceAttribute(SolveSession& session) {
   if (session.definition().Accumulated().empty()) return nullptr;
   return session.network().schema().FindAttribute(session.definition().Accumulated().front());
+}
+
+/// A solve needs at least one route that takes part in it.
+void RequireSomeRoute(SolveSession& session, const Inputs& inputs) {
+  if (!inputs.routes.empty()) return;
+  const bool none = inputs.routes_table->RowCount() == 0;
+  session.messages().AddWarning(none ? Message::VrpRoutesEmpty(std::wstring(kRoutesClass))
+                                     : Message::VrpAllRoutesExcluded(std::wstring(kRoutesClass)));
+  throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
+}
+
+/// The costs between the depots and orders: solved on the network, or the ones that the caller injected.
+void MakeCostMatrix(SolveSession& session, const Clock& clock, const CostSource& source, double meters_per_distance,
+                    Inputs& inputs) {
+  if (source.injected_costs.empty()) {
+    const std::vector<InternalCostMatrix::Place> places = NumberNodes(inputs);
+    inputs.matrix =
+        std::make_unique<InternalCostMatrix>(session, places, clock.grain(), meters_per_distance, source.partial);
+  } else {
+    const std::vector<int32_t> depot_nodes = PlaceInjected(inputs, source.injected_locations);
+    inputs.matrix = std::make_unique<InternalCostMatrix>(source.injected_costs, depot_nodes, clock.grain(),
+                                                         meters_per_distance, source.partial);
+    CheckInjectedNodes(inputs);
+  }
 }
 
 }  // namespace
@@ -1765,25 +1947,9 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   CheckPointBarriers(reading);
   session.RequireValidLocations();
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
-  if (inputs.routes.empty()) {
-    const bool none = inputs.routes_table->RowCount() == 0;
-    session.messages().AddWarning(none ? Message::VrpRoutesEmpty(std::wstring(kRoutesClass))
-                                       : Message::VrpAllRoutesExcluded(std::wstring(kRoutesClass)));
-    throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
-  }
+  RequireSomeRoute(session, inputs);
   clock.FixBase();
-
-  const double meters_per_distance = distance ? MetersPer(distance->units) : 0;
-  if (source.injected_costs.empty()) {
-    const std::vector<InternalCostMatrix::Place> places = NumberNodes(inputs);
-    inputs.matrix =
-        std::make_unique<InternalCostMatrix>(session, places, clock.grain(), meters_per_distance, source.partial);
-  } else {
-    const std::vector<int32_t> depot_nodes = PlaceInjected(inputs, source.injected_locations);
-    inputs.matrix = std::make_unique<InternalCostMatrix>(source.injected_costs, depot_nodes, clock.grain(),
-                                                         meters_per_distance, source.partial);
-    CheckInjectedNodes(inputs);
-  }
+  MakeCostMatrix(session, clock, source, distance ? MetersPer(distance->units) : 0, inputs);
 
   inputs.problem = std::make_unique<VRP::Problem>(resource, coordinates.projected, reading.capacity_count);
   inputs.problem->set_impedance_calc_config({.largest_node = inputs.matrix->node_count() - 1,

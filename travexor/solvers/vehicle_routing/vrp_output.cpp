@@ -85,10 +85,17 @@ class RouteCopy {
   const LocationRecord* PlaceOf(const VRP::Stop_export& stop) const;
   void WriteBreak(const VRP::Stop_export& stop, const RouteInput& route);
   void NoteRenewal(const VRP::Stop_export& stop, const RouteInput& route, const DepotInput& depot);
+  /// `row` says which row the path's stop stands for, and where it lies when the row does not say.
   void AddPathStop(const VRP::Route_export& exported, const VRP::Stop_export& stop, const RouteInput& route,
-                   std::wstring_view class_name, int32_t object_id, const std::wstring& name, StopRole role,
-                   int32_t role_id, std::optional<CurbApproach> curb_approach = std::nullopt,
-                   std::optional<LocationRecord> location = std::nullopt);
+                   InternalRoutes::Stop row);
+  void ResetForRoute();
+  /// Copies one stop of the route; the place of an order or a depot that it visits, else none.
+  const LocationRecord* CopyStop(const VRP::Route_export& exported, const VRP::Stop_export& stop,
+                                 const RouteInput& route, int32_t& routed);
+  const LocationRecord* CopyDepotStop(const VRP::Route_export& exported, const VRP::Stop_export& stop,
+                                      const RouteInput& route);
+  void CopyBreak(const VRP::Route_export& exported, const VRP::Stop_export& stop, const RouteInput& route);
+  void SetRouteLine(Row& row) const;
   double DelayAfter(const VRP::Route_export& exported, const VRP::Stop_export& stop, const RouteInput& route) const;
   void WriteTotals(const VRP::Route_export& route, Row& row, const LocationRecord* start, const LocationRecord* end);
 
@@ -177,26 +184,18 @@ double RouteCopy::DelayAfter(const VRP::Route_export& exported, const VRP::Stop_
 }
 
 void RouteCopy::AddPathStop(const VRP::Route_export& exported, const VRP::Stop_export& stop, const RouteInput& route,
-                            std::wstring_view class_name, int32_t object_id, const std::wstring& name, StopRole role,
-                            int32_t role_id, std::optional<CurbApproach> curb_approach,
-                            std::optional<LocationRecord> location) {
+                            InternalRoutes::Stop row) {
   if (!paths_) return;
   // Where the engine waited, or took a break on the way, service begins when the path gets there no sooner than the
   // engine said, so that the times agree. Elsewhere the path keeps its own arrival, which differs from the engine's by
   // the rounding of the costs alone, and so tells of no wait that the solve did not have.
   const bool held = stop.wait_time.value > 0 || break_before_path_stop_;
   break_before_path_stop_ = false;
-  paths_->Add({.route = route.name,
-               .class_name = class_name,
-               .object_id = object_id,
-               .name = name,
-               .sequence = ++path_sequence_,
-               .window_start = held ? std::optional(clock_.ToUtcDate(stop.service_start)) : std::nullopt,
-               .service = stop.service_time.value + DelayAfter(exported, stop, route),
-               .role = role,
-               .role_id = role_id,
-               .curb_approach = curb_approach,
-               .location = std::move(location)});
+  row.route = route.name;
+  row.sequence = ++path_sequence_;
+  row.window_start = held ? std::optional(clock_.ToUtcDate(stop.service_start)) : std::nullopt;
+  row.service = stop.service_time.value + DelayAfter(exported, stop, route);
+  paths_->Add(row);
   // The path starts when the route reaches its start depot, and waits there as the engine did.
   if (path_sequence_ == 1)
     paths_->StartRoute(route.name, clock_.ToUtcDate(stop.service_start - stop.wait_time), route.object_id);
@@ -314,7 +313,6 @@ void RouteCopy::MarkNotReached(const RouteInput& route) const {
 }
 
 void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
-  int32_t& routed = counts.routed_orders;
   const RouteInput* input = inputs_.RouteById(route.route_id);
   if (!input) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   // A route whose empty state or pre-assignment broke a constraint keeps what its checks wrote.
@@ -327,6 +325,21 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
   }
   if (route.stops.empty()) return;
   counts.routes_with_stops.push_back(route.route_id);
+  ResetForRoute();
+  const LocationRecord* first_place = nullptr;
+  const LocationRecord* last_place = nullptr;
+  for (const VRP::Stop_export& stop : route.stops) {
+    session_.ThrowIfCancelled();
+    Advance(stop);
+    if (const LocationRecord* place = CopyStop(route, stop, *input, counts.routed_orders)) last_place = place;
+    if (!first_place) first_place = last_place;
+  }
+  WriteTotals(route, *row, first_place, last_place);
+  SetRouteLine(*row);
+  row->Store();
+}
+
+void RouteCopy::ResetForRoute() {
   timing_ = {};
   order_service_ = 0;
   break_service_ = 0;
@@ -335,66 +348,90 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
   path_sequence_ = 0;
   break_before_path_stop_ = false;
   line_.clear();
-  const LocationRecord* first_place = nullptr;
-  const LocationRecord* last_place = nullptr;
-  for (const VRP::Stop_export& stop : route.stops) {
-    session_.ThrowIfCancelled();
-    Advance(stop);
-    switch (stop.kind) {
-      case VRP::Stop_kind::kOrder: {
-        WriteOrder(stop, *input);
-        ++routed;
-        const OrderInput& order = *inputs_.OrderById(stop.id);
-        last_place = &order.location;
-        AddPathStop(route, stop, *input, kOrdersClass, order.object_id, order.name, StopRole::kOrder, order.object_id,
-                    order.side);
-        break;
-      }
-      case VRP::Stop_kind::kDepot:
-      case VRP::Stop_kind::kRenewal:
-        if (const DepotInput* depot = inputs_.DepotById(stop.id)) {
-          const int32_t visit = WriteVisit(stop, *input, depot, depot->location);
-          if (stop.kind == VRP::Stop_kind::kRenewal) NoteRenewal(stop, *input, *depot);
-          last_place = &depot->location;
-          AddPathStop(route, stop, *input, kDepotsClass, depot->object_id, depot->name, StopRole::kDepotVisit, visit);
-        } else if (stop.kind == VRP::Stop_kind::kDepot) {
-          const bool start = &stop == &route.stops.front();
-          const auto placed = [this](const VRP::Stop_export& other) { return PlaceOf(other) != nullptr; };
-          const LocationRecord* at = nullptr;
-          if (start) {
-            const auto found = std::ranges::find_if(route.stops, placed);
-            if (found != route.stops.end()) at = PlaceOf(*found);
-          } else {
-            const auto found = std::ranges::find_if(route.stops | std::views::reverse, placed);
-            if (found != route.stops.rend()) at = PlaceOf(*found);
-          }
-          WriteVisit(stop, *input, nullptr, at ? *at : LocationRecord{});
-        }
-        break;
-      case VRP::Stop_kind::kBreak:
-        WriteBreak(stop, *input);
-        // The path stops for the break where it lies; without a place, the next stop waits for the break's end.
-        if (const auto place = break_places_.find(stop.id); place != break_places_.end()) {
-          AddPathStop(route, stop, *input, place->second.class_name, place->second.object_id,
-                      std::wstring(Message::VRPBreakStopName.text), StopRole::kBreak, stop.id,
-                      place->second.curb_approach,
-                      place->second.class_name == kBreaksClass ? std::optional(place->second.location) : std::nullopt);
-        } else {
-          break_before_path_stop_ = true;
-        }
-        break;
+}
+
+const LocationRecord* RouteCopy::CopyStop(const VRP::Route_export& exported, const VRP::Stop_export& stop,
+                                          const RouteInput& route, int32_t& routed) {
+  switch (stop.kind) {
+    case VRP::Stop_kind::kOrder: {
+      WriteOrder(stop, route);
+      ++routed;
+      const OrderInput& order = *inputs_.OrderById(stop.id);
+      AddPathStop(exported, stop, route,
+                  {.class_name = kOrdersClass,
+                   .object_id = order.object_id,
+                   .name = order.name,
+                   .role = StopRole::kOrder,
+                   .role_id = order.object_id,
+                   .curb_approach = order.side});
+      return &order.location;
     }
-    if (!first_place) first_place = last_place;
+    case VRP::Stop_kind::kDepot:
+    case VRP::Stop_kind::kRenewal:
+      return CopyDepotStop(exported, stop, route);
+    case VRP::Stop_kind::kBreak:
+      CopyBreak(exported, stop, route);
+      return nullptr;
   }
-  WriteTotals(route, *row, first_place, last_place);
+  return nullptr;
+}
+
+/// A route without a depot at one end still has its visit there, at the first or last place that the route visits.
+const LocationRecord* RouteCopy::CopyDepotStop(const VRP::Route_export& exported, const VRP::Stop_export& stop,
+                                               const RouteInput& route) {
+  if (const DepotInput* depot = inputs_.DepotById(stop.id)) {
+    const int32_t visit = WriteVisit(stop, route, depot, depot->location);
+    if (stop.kind == VRP::Stop_kind::kRenewal) NoteRenewal(stop, route, *depot);
+    AddPathStop(exported, stop, route,
+                {.class_name = kDepotsClass,
+                 .object_id = depot->object_id,
+                 .name = depot->name,
+                 .role = StopRole::kDepotVisit,
+                 .role_id = visit});
+    return &depot->location;
+  }
+  if (stop.kind != VRP::Stop_kind::kDepot) return nullptr;
+  const bool start = &stop == &exported.stops.front();
+  const auto placed = [this](const VRP::Stop_export& other) { return PlaceOf(other) != nullptr; };
+  const LocationRecord* at = nullptr;
+  if (start) {
+    const auto found = std::ranges::find_if(exported.stops, placed);
+    if (found != exported.stops.end()) at = PlaceOf(*found);
+  } else {
+    const auto found = std::ranges::find_if(exported.stops | std::views::reverse, placed);
+    if (found != exported.stops.rend()) at = PlaceOf(*found);
+  }
+  WriteVisit(stop, route, nullptr, at ? *at : LocationRecord{});
+  return nullptr;
+}
+
+/// The path stops for the break where it lies; without a place, the next stop waits for the break's end.
+void RouteCopy::CopyBreak(const VRP::Route_export& exported, const VRP::Stop_export& stop, const RouteInput& route) {
+  WriteBreak(stop, route);
+  const auto place = break_places_.find(stop.id);
+  if (place == break_places_.end()) {
+    break_before_path_stop_ = true;
+    return;
+  }
+  const BreakPlace& at = place->second;
+  AddPathStop(exported, stop, route,
+              {.class_name = at.class_name,
+               .object_id = at.object_id,
+               .name = std::wstring(Message::VRPBreakStopName.text),
+               .role = StopRole::kBreak,
+               .role_id = stop.id,
+               .curb_approach = at.curb_approach,
+               .location = at.class_name == kBreaksClass ? std::optional(at.location) : std::nullopt});
+}
+
+void RouteCopy::SetRouteLine(Row& row) const {
   if (settings_.output_lines == OutputLineType::kStraight && line_.size() >= 2) {
     const Ref<Geometry> shape = Make<Geometry>(GeometryType::kPolyline, inputs_.routes_table->GetSpatialReference());
     shape->SetVertices(line_);
-    row->SetShape(shape);
+    row.SetShape(shape);
   } else {
-    row->SetShape(nullptr);
+    row.SetShape(nullptr);
   }
-  row->Store();
 }
 
 /// Every order left out is not reached. When pre-assignments broke, the rows of the orders left out keep what the

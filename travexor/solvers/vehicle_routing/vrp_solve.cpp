@@ -262,6 +262,26 @@ enum class EngineOutcome {
   kPreassignmentsBroken,
 };
 
+/// Improves the routes, then finishes them.
+void ImproveRoutes(VRP::Engine& engine, VRP::Environment& environment, VRP::Solution& solution,
+                   FleetSolveStatistics& statistics) {
+  {
+    const Stopwatch::Lap lap(statistics.improvement);
+    RunStage(L"ImproveRoutes: Improvement construction out of memory", L"ImproveRoutes: improvement->execute",
+             engine.create_improvement(environment).get(), solution);
+  }
+  // A cancel while the routes are finished is no cancel, but an engine error.
+  const VRP::Handle<VRP::Postprocess> postprocess = engine.create_postprocess(environment);
+  if (!postprocess) {
+    throw HrException(E_OUTOFMEMORY, kReports.InternalErrorText(L"PostProcess: Postprocess construction out of memory",
+                                                                std::source_location::current().line()));
+  }
+  if (const VRP::Status status = postprocess->execute(solution); status != VRP::Status::kOk) {
+    if (status == VRP::Status::kOutOfMemory) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
+    FailEngine(L"PostProcess: postprocess->execute", status);
+  }
+}
+
 /// Runs the engine's stages. Orders without U-turns run them again until each routed one is served from a side of its
 /// own: the sides that the routes show are taken over, clear choices are made one by one, the sides of a route's
 /// orders are chosen together, and at last every open order takes its cheaper side.
@@ -288,24 +308,7 @@ EngineOutcome RunEngine(SolveSession& session, VRP::Engine& engine, VRP::Environ
     }
     if (left_out) return EngineOutcome::kPreassignmentsBroken;
     progress.Improving();
-    if (construction_only == 0) {
-      {
-        const Stopwatch::Lap lap(statistics.improvement);
-        RunStage(L"ImproveRoutes: Improvement construction out of memory", L"ImproveRoutes: improvement->execute",
-                 engine.create_improvement(environment).get(), solution);
-      }
-      // A cancel while the routes are finished is no cancel, but an engine error.
-      const VRP::Handle<VRP::Postprocess> postprocess = engine.create_postprocess(environment);
-      if (!postprocess) {
-        throw HrException(E_OUTOFMEMORY,
-                          kReports.InternalErrorText(L"PostProcess: Postprocess construction out of memory",
-                                                     std::source_location::current().line()));
-      }
-      if (const VRP::Status status = postprocess->execute(solution); status != VRP::Status::kOk) {
-        if (status == VRP::Status::kOutOfMemory) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
-        FailEngine(L"PostProcess: postprocess->execute", status);
-      }
-    }
+    if (construction_only == 0) ImproveRoutes(engine, environment, solution, statistics);
 
     progress.Finished();
     const VRP::Routes_export routes = solution.export_routes();
@@ -329,10 +332,38 @@ void PassOnRouteIndexMessages(Messages& messages, const std::vector<GPMessage>& 
   }
 }
 
-}  // namespace
+/// The engine of the solve: the one that the solver was given a maker of, else the one that the settings choose. The
+/// configuration is read at every solve, also when the built-in engine is chosen.
+SolveEngine ChooseEngine(SolveSession& session, RZVRPSolver& solver, std::pmr::unsynchronized_pool_resource& pool) {
+  const auto configuration = ReadEngineConfiguration(ResourceFolder() / "VrpEngines.json");
+  const std::wstring engine_key = session.tuning().GetSolverSettingString(settings_key::kVRPSolver, L"VrpEngine");
+  return solver.engine_maker() ? SolveEngine(solver.engine_maker()(&pool))
+                               : SolveEngine(configuration, engine_key, &pool);
+}
 
-void SolveContext(SolveSession& session, RZVRPSolver& solver) {
-  const VRPSettings& settings = solver.settings();
+/// The side that each order is served from, by object ID.
+NoUTurnSides::CurbStates SidesOfOrders(Inputs& inputs) {
+  return [&inputs](int32_t id) {
+    OrderInput* order = inputs.OrderById(id);
+    return order ? &order->side : nullptr;
+  };
+}
+
+/// Solves the paths of the routes that have stops, and draws the routes along them where the lines follow the network.
+void SolvePaths(const RZVRPSolver& solver, const Inputs& inputs, const CopyBackCounts& counts, InternalRoutes& paths) {
+  paths.Solve();
+  if (solver.DrawsTrueShapes()) WriteRouteShapes(inputs, paths, counts.routes_with_stops);
+}
+
+/// The internal route context is kept only for the paths that lines or directions need.
+void WarnOfInternalRouteContext(SolveSession& session, const RZVRPSolver& solver) {
+  if (solver.settings().generate_internal_route_context && !solver.DrawsTrueShapes() && !solver.directions().enabled) {
+    session.messages().AddWarning(Message::GenerateInternalRouteContextDeprecated);
+  }
+}
+
+/// Clears the previous result and checks the settings and the network, before any input is read.
+EngineCoordinates PrepareSolve(SolveSession& session, const VRPSettings& settings) {
   InvalidatePreviousResult(session.context());
   PrepareContextForSolve(session.context());
   session.RequireValidContext();
@@ -340,16 +371,43 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   RefuseTransitImpedance(session.impedance(), session.messages());
   CheckAccumulateAttributes(session);
   RefusePathOverrides(session);
-  const EngineCoordinates coordinates = ReadEngineCoordinates(session);
+  return ReadEngineCoordinates(session);
+}
 
-  // The configuration is read at every solve, also when the built-in engine is chosen.
-  const auto configuration = ReadEngineConfiguration(ResourceFolder() / "VrpEngines.json");
-  const std::wstring engine_key = session.tuning().GetSolverSettingString(settings_key::kVRPSolver, L"VrpEngine");
+/// What the statistics of the solve take from its inputs and their cost matrix.
+FleetSolveStatistics StatisticsOfInputs(const Inputs& inputs) {
+  return {.od_seconds = inputs.matrix->seconds(),
+          .od_message = inputs.matrix->general_message(),
+          .od_metrics = inputs.matrix->performance_metrics(),
+          .order_count = static_cast<int32_t>(inputs.problem->orders().size()),
+          .route_count = static_cast<int32_t>(inputs.problem->routes().size())};
+}
+
+/// A solve of orders that routes none of them fails; the failure points to the orders' ViolatedConstraint fields, so
+/// they say why.
+void RefuseWhenNoOrderRouted(SolveSession& session, const Inputs& inputs, const VRP::Solution& solution) {
+  const int32_t order_count = static_cast<int32_t>(inputs.orders.size());
+  if (solution.summary().assigned_order_count != 0 || order_count == 0) return;
+  WriteUnassignedOrders(session, inputs, solution);
+  throw HrException(vrp_error::kNoOrdersRouted, Message::VRPNoOrdersRouted);
+}
+
+/// Orders that their AssignmentRule keeps out are left out as asked; those left out for their places have made the
+/// solve partial already.
+void ReportOrdersNotRouted(SolveSession& session) {
+  session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, solver_error::kSomeOrdersNotRouted);
+  session.MarkPartial();
+}
+
+}  // namespace
+
+void SolveContext(SolveSession& session, RZVRPSolver& solver) {
+  const VRPSettings& settings = solver.settings();
+  const EngineCoordinates coordinates = PrepareSolve(session, settings);
 
   // Everything the engine makes for this solve comes from the pool, which goes last.
   std::pmr::unsynchronized_pool_resource pool;
-  const SolveEngine chosen =
-      solver.engine_maker() ? SolveEngine(solver.engine_maker()(&pool)) : SolveEngine(configuration, engine_key, &pool);
+  const SolveEngine chosen = ChooseEngine(session, solver, pool);
   VRP::Engine& engine = chosen.engine();
   Clock clock = MakeClock(session, solver);
   Inputs inputs =
@@ -362,27 +420,12 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   const VRP::Handle<VRP::Solution> solution = engine.create_solution(*environment);
   if (!solution) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
   NoUTurnSides sides(
-      *inputs.problem,
-      [&inputs](int32_t id) {
-        OrderInput* order = inputs.OrderById(id);
-        return order ? &order->side : nullptr;
-      },
-      [](const VRP::Route_export& route) { return route.violations != 0; }, settings.time_window_penalty, kReports,
-      inputs.has_no_u_turn_orders);
-  FleetSolveStatistics statistics{.od_seconds = inputs.matrix->seconds(),
-                                  .od_message = inputs.matrix->general_message(),
-                                  .od_metrics = inputs.matrix->performance_metrics(),
-                                  .order_count = static_cast<int32_t>(inputs.problem->orders().size()),
-                                  .route_count = static_cast<int32_t>(inputs.problem->routes().size())};
+      *inputs.problem, SidesOfOrders(inputs), [](const VRP::Route_export& route) { return route.violations != 0; },
+      settings.time_window_penalty, kReports, inputs.has_no_u_turn_orders);
+  FleetSolveStatistics statistics = StatisticsOfInputs(inputs);
   const bool partial = RunEngine(session, engine, *environment, *solution, inputs, sides, statistics) ==
                        EngineOutcome::kPreassignmentsBroken;
-
-  const int32_t order_count = static_cast<int32_t>(inputs.orders.size());
-  if (!partial && solution->summary().assigned_order_count == 0 && order_count > 0) {
-    // The failure points to the orders' ViolatedConstraint fields, so they say why.
-    WriteUnassignedOrders(session, inputs, *solution);
-    throw HrException(vrp_error::kNoOrdersRouted, Message::VRPNoOrdersRouted);
-  }
+  if (!partial) RefuseWhenNoOrderRouted(session, inputs, *solution);
   std::optional<InternalRoutes> paths;
   if (solver.FollowsRoutes()) paths.emplace(session);
   // A solve that fails once it has begun to write its answer, as where the streets cannot follow a route, leaves no
@@ -393,25 +436,14 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   CopyBackCounts counts;
   WriteAnswer(session.context(), given, [&] {
     counts = CopyBack(session, settings, clock, inputs, *solution, paths ? &*paths : nullptr, partial);
-    if (paths && !counts.routes_with_stops.empty()) {
-      paths->Solve();
-      if (solver.DrawsTrueShapes()) WriteRouteShapes(inputs, *paths, counts.routes_with_stops);
-    }
+    if (paths && !counts.routes_with_stops.empty()) SolvePaths(solver, inputs, counts, *paths);
     MarkVRPResultAsValid(session.context(), kReports, paths ? &*paths : nullptr);
   });
-  if (!partial && counts.unassigned_orders > 0) {
-    session.messages().AddWarning(Message::VrpSomeOrdersNotRouted, solver_error::kSomeOrdersNotRouted);
-  }
-  // Orders that their AssignmentRule keeps out are left out as asked; those left out for their places have made the
-  // solve partial already.
-  if (!partial && counts.unassigned_orders > 0) session.MarkPartial();
+  if (!partial && counts.unassigned_orders > 0) ReportOrdersNotRouted(session);
   if (paths) statistics.route_metrics = paths->performance_metrics();
   WriteDebugDumps(session, coordinates);
   WriteFleetSolveStatistics(session, statistics, {L"RZVRPSolver", settings_key::kVRPSolver}, engine, *solution);
-  if (!partial && settings.generate_internal_route_context && !solver.DrawsTrueShapes() &&
-      !solver.directions().enabled) {
-    session.messages().AddWarning(Message::GenerateInternalRouteContextDeprecated);
-  }
+  if (!partial) WarnOfInternalRouteContext(session, solver);
   PassOnRouteIndexMessages(session.messages(), inputs.matrix->route_index_messages(),
                            paths ? paths->route_index_messages() : std::vector<GPMessage>{});
   // Everything is written; the caller learns that the pre-assignments could not all be kept.

@@ -102,9 +102,16 @@ bool AllocationPolygonGenerator::CheckFacilityHasEdges(const GeneratorSettings& 
   return false;
 }
 
+/// The surface of one facility, or of all for -1, within its extent.
+struct AllocationPolygonGenerator::FacilitySurface {
+  Tin& surface;
+  const Envelope& extent;
+  SurfaceSteps steps;
+  int32_t facility_id;
+};
+
 bool AllocationPolygonGenerator::BuildFacility(const Run& run, std::span<const TraversalEdgeRecord> pieces,
                                                int32_t facility_id) {
-  const GeneratorSettings& settings = run.settings;
   const ExtentSettings extent_settings{
       .source = run.by_facility() ? FacilityExtentSource::kFacilityPieces : FacilityExtentSource::kJunctions,
       .junctions_extent = run.input.junctions_extent,
@@ -114,52 +121,73 @@ bool AllocationPolygonGenerator::BuildFacility(const Run& run, std::span<const T
   if (!extent) return false;
   const SurfaceSteps steps = ChooseSurfaceSteps(*extent, run.input.reference.get(), run.resolution_step);
   Tin surface(SurfaceEnvelope(*extent));
+  FacilitySurface facility{surface, *extent, steps, facility_id};
 
   std::vector<TraversalEdgeRecord> partition(pieces.begin(), pieces.end());
   if (facility_id != kAllFacilities && !run.exclusive()) {
-    partition = ResolveMinimumImpedancePieces(partition, settings.direction);
+    partition = ResolveMinimumImpedancePieces(partition, run.settings.direction);
   }
+  if (!AddPieces(facility, run, partition)) return false;
+  FinishSurface(facility, run);
+  AssemblePolygons(facility, run);
+  return true;
+}
+
+bool AllocationPolygonGenerator::AddPieces(FacilitySurface& facility, const Run& run,
+                                           std::vector<TraversalEdgeRecord>& partition) {
+  const GeneratorSettings& settings = run.settings;
   const bool trims = run.trim_map_units > 0;
   const PopulationSettings population{.direction = settings.direction,
                                       .cutoff = cache_.largest_cost,
-                                      .surface_step = steps.surface,
+                                      .surface_step = facility.steps.surface,
                                       .untrimmed = settings.trim_metres == 0 && !trims,
                                       .track_cancel = settings.track_cancel};
-  if (settings.follow_edge_shapes) {
-    if (partition.empty()) return false;
-    std::stable_sort(partition.begin(), partition.end(), BySourceEdge());
-    const EdgeFeatures features = [&](const Envelope& within, const EdgeFeatureVisitor& visit) {
-      if (!run.input.edge_features) return;
-      run.input.edge_features(within, [&](int32_t source_id, int32_t source_oid, const Geometry& shape) {
-        const auto& excluded = settings.excluded_sources;
-        if (std::find(excluded.begin(), excluded.end(), source_id) == excluded.end()) {
-          visit(source_id, source_oid, shape);
-        }
-      });
-    };
-    AddPieceShapes(surface, partition, features, *extent,
-                   {.pieces = population,
-                    .metre_step = steps.metre,
-                    .curve_generalization = run.curve_generalization,
-                    .exclusive = run.exclusive(),
-                    .shared = &run.shared});
-  } else {
-    AddPieceLines(surface, partition, population);
-    if (run.exclusive()) AddOtherFacilitiesPieces(surface, cache_.pieces, facility_id, *extent, population);
+  if (!settings.follow_edge_shapes) {
+    AddPieceLines(facility.surface, partition, population);
+    if (run.exclusive()) {
+      AddOtherFacilitiesPieces(facility.surface, cache_.pieces, facility.facility_id, facility.extent, population);
+    }
+    return true;
   }
+  if (partition.empty()) return false;
+  std::stable_sort(partition.begin(), partition.end(), BySourceEdge());
+  const EdgeFeatures features = [&](const Envelope& within, const EdgeFeatureVisitor& visit) {
+    if (!run.input.edge_features) return;
+    run.input.edge_features(within, [&](int32_t source_id, int32_t source_oid, const Geometry& shape) {
+      const auto& excluded = settings.excluded_sources;
+      if (std::find(excluded.begin(), excluded.end(), source_id) == excluded.end()) {
+        visit(source_id, source_oid, shape);
+      }
+    });
+  };
+  AddPieceShapes(facility.surface, partition, features, facility.extent,
+                 {.pieces = population,
+                  .metre_step = facility.steps.metre,
+                  .curve_generalization = run.curve_generalization,
+                  .exclusive = run.exclusive(),
+                  .shared = &run.shared});
+  return true;
+}
+
+void AllocationPolygonGenerator::FinishSurface(FacilitySurface& facility, const Run& run) {
+  Tin& surface = facility.surface;
   if (!AddSurfaceFrame(surface, cache_.largest_cost, run.trim_map_units)) {
     AddSurfaceExtentFrame(surface, cache_.largest_cost, cache_.pieces.size());
   }
   if (run.exclusive()) {
     PrepareExclusivePolygonSurface(
-        surface, {.surface_step = steps.surface, .metre_step = steps.metre, .cutoff = cache_.largest_cost});
+        surface,
+        {.surface_step = facility.steps.surface, .metre_step = facility.steps.metre, .cutoff = cache_.largest_cost});
   }
   TrimPolygonDataStructure(surface, {.trim_map_units = run.trim_map_units,
                                      .resolution_step = run.resolution_step,
                                      .cutoff = cache_.largest_cost,
                                      .exclusive = run.exclusive(),
-                                     .facility_extent = *extent});
+                                     .facility_extent = facility.extent});
+}
 
+void AllocationPolygonGenerator::AssemblePolygons(FacilitySurface& facility, const Run& run) {
+  const GeneratorSettings& settings = run.settings;
   const AssemblySettings assembly{
       .cutoff = cache_.largest_cost,
       .rings = settings.rings,
@@ -168,8 +196,8 @@ bool AllocationPolygonGenerator::BuildFacility(const Run& run, std::span<const T
       .facility_points = run.merged() ? std::span<const Vertex>(run.input.facility_points) : std::span<const Vertex>(),
       .reference = run.input.reference,
       .track_cancel = settings.track_cancel};
-  AssembleFacilityPolygons(surface, CollectBreakValues(run.facilities, facility_id), facility_id, assembly, results_);
-  return true;
+  AssembleFacilityPolygons(facility.surface, CollectBreakValues(run.facilities, facility.facility_id),
+                           facility.facility_id, assembly, results_);
 }
 
 std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
@@ -196,37 +224,11 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
   run.curve_generalization =
       reference && !reference->IsUnknown() ? ConvertMetresToMapUnits(reference, curve_metres) : 0;
 
-  // Each facility fills the cache anew where polygons may overlap: whether anything was traversed is asked of all.
   bool traversed = false;
   try {
-    switch (settings.mode) {
-      case FacilityPolygons::kExclusive:
-        cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
-        run.shared = BuildSharedSourceEdgeTable(cache_.pieces);
-        if (!CheckFacilityHasEdges(settings, kAllFacilities)) return {};
-        for (const AccumulationRanges& facility : facilities) {
-          if (!BuildFacility(run, OfFacility(cache_.pieces, facility.partition_id), facility.partition_id)) {
-            warnings_.push_back(Message::PolygonsNotCreated(FacilityName(settings, facility.partition_id)));
-          }
-        }
-        ClipPolygonsBetweenFacilities(results_);
-        break;
-      case FacilityPolygons::kOverlapping:
-        for (const AccumulationRanges& facility : facilities) {
-          const std::vector<TraversedEdgeRow> rows = RowsOfFacility(input.rows, facility.partition_id);
-          cache_ = CacheTraversalEdges(rows, input.junctions, run.CacheSettings());
-          traversed = traversed || AnyPieceTraversed(cache_);
-          if (CheckFacilityHasEdges(settings, facility.partition_id)) {
-            BuildFacility(run, cache_.pieces, facility.partition_id);
-          }
-        }
-        break;
-      case FacilityPolygons::kMerged:
-        cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
-        if (CheckFacilityHasEdges(settings, kAllFacilities)) BuildFacility(run, cache_.pieces, kAllFacilities);
-        break;
-    }
-
+    const std::optional<bool> built = BuildAllFacilities(run);
+    if (!built) return {};
+    traversed = *built;
   } catch (...) {
     // Exclusive polygons are made only by the clipping between facilities, which a failure before it never reaches:
     // the unclipped ones would overlap.
@@ -245,6 +247,41 @@ std::vector<AllocationPolygon> AllocationPolygonGenerator::CreatePolygons(
     throw HrException(kNoEdgesTraversed, Message::NoEdgesTraversed());
   }
   return polygons;
+}
+
+std::optional<bool> AllocationPolygonGenerator::BuildAllFacilities(Run& run) {
+  const TraversalInput& input = run.input;
+  const GeneratorSettings& settings = run.settings;
+  // Each facility fills the cache anew where polygons may overlap: whether anything was traversed is asked of all.
+  bool traversed = false;
+  switch (settings.mode) {
+    case FacilityPolygons::kExclusive:
+      cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
+      run.shared = BuildSharedSourceEdgeTable(cache_.pieces);
+      if (!CheckFacilityHasEdges(settings, kAllFacilities)) return std::nullopt;
+      for (const AccumulationRanges& facility : run.facilities) {
+        if (!BuildFacility(run, OfFacility(cache_.pieces, facility.partition_id), facility.partition_id)) {
+          warnings_.push_back(Message::PolygonsNotCreated(FacilityName(settings, facility.partition_id)));
+        }
+      }
+      ClipPolygonsBetweenFacilities(results_);
+      break;
+    case FacilityPolygons::kOverlapping:
+      for (const AccumulationRanges& facility : run.facilities) {
+        const std::vector<TraversedEdgeRow> rows = RowsOfFacility(input.rows, facility.partition_id);
+        cache_ = CacheTraversalEdges(rows, input.junctions, run.CacheSettings());
+        traversed = traversed || AnyPieceTraversed(cache_);
+        if (CheckFacilityHasEdges(settings, facility.partition_id)) {
+          BuildFacility(run, cache_.pieces, facility.partition_id);
+        }
+      }
+      break;
+    case FacilityPolygons::kMerged:
+      cache_ = CacheTraversalEdges(input.rows, input.junctions, run.CacheSettings());
+      if (CheckFacilityHasEdges(settings, kAllFacilities)) BuildFacility(run, cache_.pieces, kAllFacilities);
+      break;
+  }
+  return traversed;
 }
 
 std::vector<AllocationPolygon> AllocationPolygonGenerator::HandOut(const Run& run) {

@@ -83,6 +83,18 @@ class AllocationPolygonGenerator {
 
  private:
   struct Run;
+  struct FacilitySurface;
+
+  /// Builds the polygons of every facility as the mode asks. Whether some piece was traversed, where polygons may
+  /// overlap and each facility fills the cache anew; false otherwise, for the caller to ask of the cache. Nothing
+  /// when exclusive polygons have no edges at all, for which the call answers no polygons.
+  std::optional<bool> BuildAllFacilities(Run& run);
+  /// Enters a facility's pieces into its surface: along the shapes of their edges, or as straight lines. False when
+  /// there is nothing to follow.
+  bool AddPieces(FacilitySurface& facility, const Run& run, std::vector<TraversalEdgeRecord>& partition);
+  /// The surface's frame, and its trim to the extent of the facility.
+  void FinishSurface(FacilitySurface& facility, const Run& run);
+  void AssemblePolygons(FacilitySurface& facility, const Run& run);
 
   std::wstring FacilityName(const GeneratorSettings& settings, int32_t facility_id) const;
   bool CheckFacilityHasEdges(const GeneratorSettings& settings, int32_t facility_id);

@@ -109,61 +109,69 @@ class SourceShapeCache {
   std::unordered_map<int32_t, Source> sources_;
 };
 
-}  // namespace
+/// The positions of the fields of the traversed edges that the polygons read.
+struct EdgeFields {
+  int attribute = -1;
+  int cumulative = -1;
+  /// -1 without a partition.
+  int partition = -1;
+  int source_id = -1;
+  int source_oid = -1;
+  int from = -1;
+  int to = -1;
+  int from_junction = -1;
+  int to_junction = -1;
+};
 
-std::unique_ptr<TraversalData> ReadTraversalResult(RZTraversalResult& result, const TraversalFields& fields) {
-  Table* edges = result.ElementClass(ElementType::kEdge);
-  Table* junctions = result.ElementClass(ElementType::kJunction);
-  if (!edges || !junctions) throw HrException(E_INVALIDARG);
-  const int attribute_field = RequiredField(*edges, fields.attribute_cost);
-  const int cumulative_field = RequiredField(*edges, fields.cumulative_cost);
-  int partition_field = -1;
+EdgeFields EdgeFieldsOf(Table& edges, const TraversalFields& fields) {
+  EdgeFields found{.attribute = RequiredField(edges, fields.attribute_cost),
+                   .cumulative = RequiredField(edges, fields.cumulative_cost)};
   if (!fields.partition.empty()) {
-    partition_field = RequiredField(*edges, fields.partition);
-    if ((*edges->GetFields())[partition_field].type != FieldType::kInteger) {
+    found.partition = RequiredField(edges, fields.partition);
+    if ((*edges.GetFields())[found.partition].type != FieldType::kInteger) {
       throw HrException(kPartitionFieldNotInteger, Message::PartitionFieldNotInteger());
     }
   }
-  const int source_id_field = RequiredField(*edges, kSourceIDField);
-  const int source_oid_field = RequiredField(*edges, kSourceOIDField);
-  const int from_field = RequiredField(*edges, kFromPositionField);
-  const int to_field = RequiredField(*edges, kToPositionField);
-  const int from_junction_field = RequiredField(*edges, kFromJunctionIDField);
-  const int to_junction_field = RequiredField(*edges, kToJunctionIDField);
+  found.source_id = RequiredField(edges, kSourceIDField);
+  found.source_oid = RequiredField(edges, kSourceOIDField);
+  found.from = RequiredField(edges, kFromPositionField);
+  found.to = RequiredField(edges, kToPositionField);
+  found.from_junction = RequiredField(edges, kFromJunctionIDField);
+  found.to_junction = RequiredField(edges, kToJunctionIDField);
+  return found;
+}
 
-  auto data = std::make_unique<TraversalData>();
-  data->direction = DirectionOf(result);
-  TraversalInput& input = data->input;
-  Check(result.get_SpatialReference(&input.reference));
-  for (const Row& row : junctions->Search()) {
+void ReadJunctions(Table& junctions, TraversalInput& input) {
+  for (const Row& row : junctions.Search()) {
     const Ref<Geometry> shape = row.Shape();
     if (!shape || shape->IsEmpty()) continue;
     const Vertex place = shape->Position();
     input.junctions[NarrowId(row.Id())] = Vertex{place.x, place.y};
     input.junctions_extent.Add(Vertex{place.x, place.y});
   }
-  for (const Row& row : edges->Search()) {
-    TraversedEdgeRow& edge = data->rows.emplace_back();
-    edge.object_id = NarrowId(row.Id());
-    edge.source_id = row.Int(source_id_field, -1);
-    edge.source_oid = row.Int(source_oid_field, -1);
-    edge.facility_id = partition_field >= 0 ? row.Int(partition_field, -1) : -1;
-    edge.from_position = row.Double(from_field);
-    edge.to_position = row.Double(to_field);
-    edge.cumulative_cost = row.Double(cumulative_field);
-    edge.attribute_cost = row.Double(attribute_field);
-    edge.from_junction = row.Int(from_junction_field, -1);
-    edge.to_junction = row.Int(to_junction_field, -1);
-    edge.readable = !row.IsNull(cumulative_field) && !row.IsNull(attribute_field) &&
-                    (partition_field < 0 || !row.IsNull(partition_field));
-  }
-  input.rows = data->rows;
-  if (junctions->FindField(kFacilityIDField) >= 0) input.facility_points = FacilityPoints(*junctions);
+}
+
+TraversedEdgeRow EdgeRowOf(const Row& row, const EdgeFields& fields) {
+  TraversedEdgeRow edge{};
+  edge.object_id = NarrowId(row.Id());
+  edge.source_id = row.Int(fields.source_id, -1);
+  edge.source_oid = row.Int(fields.source_oid, -1);
+  edge.facility_id = fields.partition >= 0 ? row.Int(fields.partition, -1) : -1;
+  edge.from_position = row.Double(fields.from);
+  edge.to_position = row.Double(fields.to);
+  edge.cumulative_cost = row.Double(fields.cumulative);
+  edge.attribute_cost = row.Double(fields.attribute);
+  edge.from_junction = row.Int(fields.from_junction, -1);
+  edge.to_junction = row.Int(fields.to_junction, -1);
+  edge.readable = !row.IsNull(fields.cumulative) && !row.IsNull(fields.attribute) &&
+                  (fields.partition < 0 || !row.IsNull(fields.partition));
+  return edge;
+}
+
+/// Visits the features of the traversal's edge sources that lie in an extent.
+EdgeFeatures EdgeFeaturesOf(RZTraversalResult& result) {
   RZTraversalResult* source_of = &result;
-  input.shapes = [cache = std::make_shared<SourceShapeCache>(result)](int32_t source_id, int32_t source_oid) {
-    return cache->Shape(source_id, source_oid);
-  };
-  input.edge_features = [source_of](const Envelope& extent, const EdgeFeatureVisitor& visit) {
+  return [source_of](const Envelope& extent, const EdgeFeatureVisitor& visit) {
     int32_t count = 0;
     Check(source_of->get_SourceCount(&count));
     for (int32_t index = 0; index < count; ++index) {
@@ -182,6 +190,28 @@ std::unique_ptr<TraversalData> ReadTraversalResult(RZTraversalResult& result, co
       }
     }
   };
+}
+
+}  // namespace
+
+std::unique_ptr<TraversalData> ReadTraversalResult(RZTraversalResult& result, const TraversalFields& fields) {
+  Table* edges = result.ElementClass(ElementType::kEdge);
+  Table* junctions = result.ElementClass(ElementType::kJunction);
+  if (!edges || !junctions) throw HrException(E_INVALIDARG);
+  const EdgeFields edge_fields = EdgeFieldsOf(*edges, fields);
+
+  auto data = std::make_unique<TraversalData>();
+  data->direction = DirectionOf(result);
+  TraversalInput& input = data->input;
+  Check(result.get_SpatialReference(&input.reference));
+  ReadJunctions(*junctions, input);
+  for (const Row& row : edges->Search()) data->rows.push_back(EdgeRowOf(row, edge_fields));
+  input.rows = data->rows;
+  if (junctions->FindField(kFacilityIDField) >= 0) input.facility_points = FacilityPoints(*junctions);
+  input.shapes = [cache = std::make_shared<SourceShapeCache>(result)](int32_t source_id, int32_t source_oid) {
+    return cache->Shape(source_id, source_oid);
+  };
+  input.edge_features = EdgeFeaturesOf(result);
   return data;
 }
 

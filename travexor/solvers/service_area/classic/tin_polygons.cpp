@@ -70,33 +70,29 @@ int32_t PieceLengthAttribute(const NetworkSchema& network, int32_t impedance_id)
   return impedance_id;
 }
 
-void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
-                      const std::vector<BreakValues>& breaks) {
-  ForwardStar& star = session.forward_star();
-  star.SetHierarchyLimit(ForwardStar::kNoHierarchyLimit);
-  const Ref<SpatialReference> reference = session.network().GetSpatialReference();
-  NetworkDataset& network = session.network();
+namespace {
 
-  TinPolygonRequest request;
-  request.overlap = settings.overlap_polygons;
-  request.merge = settings.merge_similar_ranges;
-  request.rings = settings.split_polygons_at_breaks;
-  request.default_breaks = settings.default_breaks;
-  std::map<int32_t, size_t> record_of;
+/// The facilities of the request, with their names and breaks, in the order of their records.
+std::vector<TinFacility> TinFacilities(const ClassLocations& facilities, const std::vector<BreakValues>& breaks) {
+  std::vector<TinFacility> listed;
   const std::unordered_map<int32_t, std::wstring> names = ReadFacilityNames(*facilities.table);
   for (size_t f = 0; f < facilities.records.size(); ++f) {
-    const LocationRecord& record = facilities.records[f];
-    const auto id = static_cast<int32_t>(record.object_id);
+    const auto id = static_cast<int32_t>(facilities.records[f].object_id);
     const auto name = names.find(id);
-    request.facilities.push_back({id, name != names.end() ? name->second : L"", breaks[f].values});
-    record_of[id] = f;
+    listed.push_back({id, name != names.end() ? name->second : L"", breaks[f].values});
   }
-  TinPolygonSettings& surface = request.surface;
+  return listed;
+}
+
+/// How the surface is built: in the network's coordinates, to the solver's output precision where one is set (else
+/// the builder takes half the mean piece length), without the sources left out of polygons.
+void SetSurface(SolveSession& session, const ServiceAreaSettings& settings, const Ref<SpatialReference>& reference,
+                TinPolygonSettings& surface) {
+  NetworkDataset& network = session.network();
   surface.spatial_reference = reference;
   // 2 divided by the XY units: twice the resolution.
   surface.min_piece_length = reference ? 2 * reference->XYResolution() : 0;
   surface.geographic = reference && reference->IsGeographic();
-  // The solver's output precision, where one is set; else the builder takes half the mean piece length.
   if (session.definition().output_precision_units != Units::kUnknown) {
     surface.generalize_tolerance = session.definition().GeneralizationTolerance(reference.get(), reference.get());
   }
@@ -107,6 +103,92 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
     const Ref<Row> row = table ? table->GetRow(oid) : nullptr;
     return row ? row->ShapeCopy() : nullptr;
   };
+}
+
+/// The classic search of the facilities that the surface is built over.
+class TinNetworkSearch {
+ public:
+  TinNetworkSearch(SolveSession& session, ForwardStar& star, const ClassLocations& facilities,
+                   const TinPolygonRequest& request)
+      : session_(session),
+        star_(star),
+        facilities_(facilities),
+        request_(request),
+        pieces_(request.surface.excluded_sources.begin(), request.surface.excluded_sources.end()),
+        length_id_(PieceLengthAttribute(session.network().schema(), session.impedance().id)) {}
+
+  /// A search gives each place to the facility that gets there first, which may go no further than its own breaks:
+  /// facilities that may go further are searched apart, so that they go on where the others stop, and what several
+  /// reach goes to the one that gets there first. The records name the facilities by their place in `chosen` until
+  /// then.
+  std::vector<ServiceAreaLineRecord> Search(std::span<const size_t> chosen, double limit, double reach) const {
+    std::map<double, std::vector<FacilityLocationRecord>> by_cutoff;
+    std::vector<double> cutoffs;
+    for (size_t k = 0; k < chosen.size(); ++k) {
+      const LocationRecord& record = facilities_.records[chosen[k]];
+      // A facility with breaks of its own stops at them, and leaves the ground beyond them to its neighbours.
+      const std::vector<double>& own = request_.facilities[chosen[k]].breaks;
+      cutoffs.push_back(own.empty() ? limit : own.back() * reach);
+      by_cutoff[cutoffs.back()].push_back(FacilityLocationOf(record, static_cast<uint32_t>(k), cutoffs.back()));
+    }
+    const NetworkSearchSettings search_settings = SettingsFrom(facilities_.records[chosen.front()], limit);
+    std::vector<ServiceAreaLineRecord> records;
+    for (const auto& [cutoff, at] : by_cutoff) {
+      const Stopwatch::Lap lap(session_.metrics().search);
+      ServiceAreaNetworkSearch(star_, session_.cancel()).Run(at, search_settings, records);
+    }
+    if (by_cutoff.size() > 1) records = FirstReached(records, cutoffs);
+    for (ServiceAreaLineRecord& line : records)
+      line.facility_id = static_cast<uint32_t>(facilities_.records[chosen[line.facility_id]].object_id);
+    return records;
+  }
+
+ private:
+  /// The search sets out at the time of day of its first facility.
+  NetworkSearchSettings SettingsFrom(const LocationRecord& first, double limit) const {
+    const double time = session_.UtcTimeOfDay(facilities_.Name(), first);
+    NetworkSearchSettings search_settings{.impedance_id = session_.impedance().id,
+                                          .length_id = length_id_,
+                                          .timed_restrictions = TimedRestrictions(session_),
+                                          .largest_cutoff = limit,
+                                          .piece_sources = pieces_,
+                                          .partial_edge_costs = session_.barriers().changes_costs,
+                                          .start_time = time > 0 ? time : -1,
+                                          .start_time_is_utc = time > 0};
+    SetHierarchy(session_, star_, search_settings);
+    return search_settings;
+  }
+
+  SolveSession& session_;
+  ForwardStar& star_;
+  const ClassLocations& facilities_;
+  const TinPolygonRequest& request_;
+  const std::vector<int32_t> pieces_;
+  const int32_t length_id_;
+};
+
+void ReportTinPolygons(SolveSession& session, const TinPolygonReport& report) {
+  for (const ShortServiceArea& area : report.short_of_breaks) {
+    session.Warn(S_OK, Message::NetworkEndsBeforeBreak(area.facility, Format(L"{:g}", area.reached),
+                                                       Format(L"{:g}", area.largest_break)));
+  }
+  if (report.partial) session.MarkPartial();
+}
+
+}  // namespace
+
+void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings, const ClassLocations& facilities,
+                      const std::vector<BreakValues>& breaks) {
+  ForwardStar& star = session.forward_star();
+  star.SetHierarchyLimit(ForwardStar::kNoHierarchyLimit);
+  const Ref<SpatialReference> reference = session.network().GetSpatialReference();
+
+  TinPolygonRequest request{.overlap = settings.overlap_polygons,
+                            .merge = settings.merge_similar_ranges,
+                            .rings = settings.split_polygons_at_breaks,
+                            .default_breaks = settings.default_breaks};
+  request.facilities = TinFacilities(facilities, breaks);
+  SetSurface(session, settings, reference, request.surface);
   request.frame = PolygonFrame(star.graph(), reference.get());
   request.output_name = std::wstring(kSAPolygonsClass);
   DetachedProgressor progressor(session.cancel());
@@ -116,50 +198,13 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
     progressor->Step();
   };
 
-  const std::vector<int32_t> pieces(surface.excluded_sources.begin(), surface.excluded_sources.end());
-  const int32_t length_id = PieceLengthAttribute(network.schema(), session.impedance().id);
-  const auto search = [&](std::span<const size_t> chosen, double limit, double reach) {
-    // A search gives each place to the facility that gets there first, which may go no further than its own breaks:
-    // facilities that may go further are searched apart, so that they go on where the others stop, and what several
-    // reach goes to the one that gets there first. The records name the facilities by their place in `chosen` until
-    // then.
-    std::map<double, std::vector<FacilityLocationRecord>> by_cutoff;
-    std::vector<double> cutoffs;
-    for (size_t k = 0; k < chosen.size(); ++k) {
-      const LocationRecord& record = facilities.records[chosen[k]];
-      // A facility with breaks of its own stops at them, and leaves the ground beyond them to its neighbours.
-      const std::vector<double>& own = request.facilities[chosen[k]].breaks;
-      cutoffs.push_back(own.empty() ? limit : own.back() * reach);
-      by_cutoff[cutoffs.back()].push_back(FacilityLocationOf(record, static_cast<uint32_t>(k), cutoffs.back()));
-    }
-    const double time = session.UtcTimeOfDay(facilities.Name(), facilities.records[chosen.front()]);
-    NetworkSearchSettings search_settings{.impedance_id = session.impedance().id,
-                                          .length_id = length_id,
-                                          .timed_restrictions = TimedRestrictions(session),
-                                          .largest_cutoff = limit,
-                                          .piece_sources = pieces,
-                                          .partial_edge_costs = session.barriers().changes_costs,
-                                          .start_time = time > 0 ? time : -1,
-                                          .start_time_is_utc = time > 0};
-    SetHierarchy(session, star, search_settings);
-    std::vector<ServiceAreaLineRecord> records;
-    for (const auto& [cutoff, at] : by_cutoff) {
-      const Stopwatch::Lap lap(session.metrics().search);
-      ServiceAreaNetworkSearch(star, session.cancel()).Run(at, search_settings, records);
-    }
-    if (by_cutoff.size() > 1) records = FirstReached(records, cutoffs);
-    for (ServiceAreaLineRecord& line : records)
-      line.facility_id = static_cast<uint32_t>(facilities.records[chosen[line.facility_id]].object_id);
-    return records;
-  };
-  const TinPolygonReport report =
-      RunTinPolygons(request, search, *session.GetInputClass(kSAPolygonsClass),
-                     [&](const std::wstring& facility) { session.Warn(S_OK, Message::PolygonsNotCreated(facility)); });
-  for (const ShortServiceArea& area : report.short_of_breaks) {
-    session.Warn(S_OK, Message::NetworkEndsBeforeBreak(area.facility, Format(L"{:g}", area.reached),
-                                                       Format(L"{:g}", area.largest_break)));
-  }
-  if (report.partial) session.MarkPartial();
+  const TinNetworkSearch search(session, star, facilities, request);
+  const TinPolygonReport report = RunTinPolygons(
+      request,
+      [&](std::span<const size_t> chosen, double limit, double reach) { return search.Search(chosen, limit, reach); },
+      *session.GetInputClass(kSAPolygonsClass),
+      [&](const std::wstring& facility) { session.Warn(S_OK, Message::PolygonsNotCreated(facility)); });
+  ReportTinPolygons(session, report);
   session.ThrowIfCancelled();
 }
 

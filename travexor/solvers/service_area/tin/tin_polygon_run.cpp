@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "travexor/solvers/service_area/tin/messages.h"
 
@@ -25,42 +26,42 @@ double LargestCost(const std::vector<ServiceAreaLineRecord>& records) {
   return largest;
 }
 
-}  // namespace
-
-TinPolygonMode ChooseTinPolygonMode(bool overlap, bool merge) {
-  if (overlap) return TinPolygonMode::kOverlapping;
-  return merge ? TinPolygonMode::kMerged : TinPolygonMode::kNonOverlapping;
+/// The default breaks in ascending order, as every facility's are: a list stored as 15, 5, 10 still reaches 15.
+std::vector<double> SortedDefaults(std::vector<double> defaults) {
+  std::sort(defaults.begin(), defaults.end());
+  return defaults;
 }
 
-TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearch& search, Table& polygons,
-                                const std::function<void(const std::wstring& facility)>& unbuilt) {
-  TinPolygonReport report;
+std::map<int32_t, std::wstring> FacilityNames(const TinPolygonRequest& request) {
+  std::map<int32_t, std::wstring> names;
+  for (const TinFacility& facility : request.facilities) names[facility.id] = facility.name;
+  return names;
+}
+
+std::wstring NameOf(const std::map<int32_t, std::wstring>& names, int32_t id) {
+  const auto found = names.find(id);
+  return found != names.end() ? found->second : std::wstring();
+}
+
+/// The builder's settings for the request: the breaks of every facility and, under -1, the defaults; how far past the
+/// breaks the search goes; and the frame that the surface is built in. `names` must outlive them.
+TinPolygonSettings BuildTinSettings(const TinPolygonRequest& request, const std::vector<double>& defaults,
+                                    const std::map<int32_t, std::wstring>& names) {
   TinPolygonSettings settings = request.surface;
   settings.mode = ChooseTinPolygonMode(request.overlap, request.merge);
   settings.rings = request.rings;
-  // The default breaks in ascending order, as every facility's are: a list stored as 15, 5, 10 still reaches 15.
-  std::vector<double> defaults = request.default_breaks;
-  std::sort(defaults.begin(), defaults.end());
-  std::map<int32_t, std::wstring> names;
   bool all_default = true;
   for (const TinFacility& facility : request.facilities) {
     settings.facility_breaks[facility.id] = facility.breaks;
-    names[facility.id] = facility.name;
     all_default &= AgreesWithDefaults(facility.breaks, defaults);
   }
   settings.facility_breaks[-1] = defaults;
   settings.facility_names = names;
   const bool searches_beyond = settings.mode != TinPolygonMode::kNonOverlapping || all_default;
-  report.search_factor = searches_beyond ? kSearchBeyondBreaks : 1.0;
-  settings.cost_factor = report.search_factor;
-
-  const auto name_of = [&](int32_t id) {
-    const auto found = names.find(id);
-    return found != names.end() ? found->second : std::wstring();
-  };
+  settings.cost_factor = searches_beyond ? kSearchBeyondBreaks : 1.0;
   if (request.progress) {
-    settings.announce = [&](int32_t id) {
-      request.progress(Message::BuildingPolygonsFor(request.output_name, name_of(id)));
+    settings.announce = [&request, &names](int32_t id) {
+      request.progress(Message::BuildingPolygonsFor(request.output_name, NameOf(names, id)));
     };
   }
   const GroundFrame& frame = request.frame;
@@ -73,61 +74,116 @@ TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearc
       };
     }
   }
-  TinPolygonBuilder builder(settings);
-  TinPolygonWriter writer(polygons, names);
-  const auto build = [&](std::vector<ServiceAreaLineRecord> records) {
+  return settings;
+}
+
+/// One run of the polygons of a request: the surface's builder, the writer of its rows, and what the run reports.
+class TinPolygonRun {
+ public:
+  TinPolygonRun(const TinPolygonRequest& request, const TinSearch& search, Table& polygons,
+                const std::function<void(const std::wstring& facility)>& unbuilt)
+      : request_(request),
+        search_(search),
+        unbuilt_(unbuilt),
+        defaults_(SortedDefaults(request.default_breaks)),
+        names_(FacilityNames(request)),
+        settings_(BuildTinSettings(request, defaults_, names_)),
+        builder_(settings_),
+        writer_(polygons, names_) {
+    report_.search_factor = settings_.cost_factor;
+  }
+
+  TinPolygonReport Run() {
+    if (settings_.mode != TinPolygonMode::kOverlapping) {
+      BuildTogether();
+    } else {
+      BuildEachAlone();
+    }
+    return std::move(report_);
+  }
+
+ private:
+  PolygonEntries Build(std::vector<ServiceAreaLineRecord> records) {
     PolygonEntries entries;
     std::vector<int32_t> failed;
-    frame.In(records);
-    if (builder.Generate(std::move(records), entries, failed) == TinPolygonOutcome::kNoEdgesTraversed) {
+    request_.frame.In(records);
+    if (builder_.Generate(std::move(records), entries, failed) == TinPolygonOutcome::kNoEdgesTraversed) {
       throw HrException(E_FAIL, Message::NoEdgesTraversed);
     }
     for (int32_t id : failed) {
-      unbuilt(name_of(id));
-      report.partial = true;
+      unbuilt_(NameOf(names_, id));
+      report_.partial = true;
     }
     return entries;
-  };
+  }
 
-  if (settings.mode != TinPolygonMode::kOverlapping) {
-    std::vector<size_t> all(request.facilities.size());
+  /// One search of all facilities, as far as the largest break of any facility, not only of the defaults: a facility
+  /// with breaks of its own that go further is cut at its own cutoff, not at the defaults'.
+  void BuildTogether() {
+    std::vector<size_t> all(request_.facilities.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = i;
-    // As far as the largest break of any facility, not only of the defaults: a facility with breaks of its own that
-    // go further is cut at its own cutoff, not at the defaults'.
-    double largest = defaults.empty() ? 0 : defaults.back();
-    for (const TinFacility& facility : request.facilities) {
+    double largest = defaults_.empty() ? 0 : defaults_.back();
+    for (const TinFacility& facility : request_.facilities) {
       if (!facility.breaks.empty()) largest = std::max(largest, facility.breaks.back());
     }
-    const double limit = largest * report.search_factor;
-    writer.Write(build(search(all, limit, report.search_factor)));
-    return report;
+    const double limit = largest * report_.search_factor;
+    writer_.Write(Build(search_(all, limit, report_.search_factor)));
   }
-  // Overlapping polygons: one search and one surface per facility. A facility that fails is said and skipped; a
-  // later success does not hide it.
-  for (size_t i = 0; i < request.facilities.size(); ++i) {
-    const TinFacility& facility = request.facilities[i];
-    if (facility.breaks.empty()) continue;
+
+  /// Overlapping polygons: one search and one surface per facility. A facility that fails is said and skipped; a
+  /// later success does not hide it.
+  void BuildEachAlone() {
+    for (size_t i = 0; i < request_.facilities.size(); ++i) {
+      const TinFacility& facility = request_.facilities[i];
+      if (facility.breaks.empty()) continue;
+      std::optional<PolygonEntries> entries = BuildAlone(i);
+      // Rows that cannot be written end the run: they are not a facility's failure to build.
+      if (entries) writer_.Write(*entries);
+    }
+  }
+
+  /// Nothing when the facility's polygons could not be built, which is said.
+  std::optional<PolygonEntries> BuildAlone(size_t i) {
+    const TinFacility& facility = request_.facilities[i];
     const double largest = facility.breaks.back();
-    PolygonEntries entries;
     try {
       const size_t alone[] = {i};
-      std::vector<ServiceAreaLineRecord> records = search(alone, largest * kSearchBeyondBreaks, kSearchBeyondBreaks);
+      std::vector<ServiceAreaLineRecord> records = search_(alone, largest * kSearchBeyondBreaks, kSearchBeyondBreaks);
       // A search that reached nothing fails to build below and is said there.
       if (const double reached = LargestCost(records); reached < largest) {
-        report.partial = true;
-        if (reached >= 0) report.short_of_breaks.push_back({facility.name, reached, largest});
+        report_.partial = true;
+        if (reached >= 0) report_.short_of_breaks.push_back({facility.name, reached, largest});
       }
-      entries = build(std::move(records));
+      return Build(std::move(records));
     } catch (const HrException& failure) {
       if (EndsTheRun(failure)) throw;
-      unbuilt(facility.name);
-      report.partial = true;
-      continue;
+      unbuilt_(facility.name);
+      report_.partial = true;
+      return std::nullopt;
     }
-    // Rows that cannot be written end the run: they are not a facility's failure to build.
-    writer.Write(entries);
   }
-  return report;
+
+  const TinPolygonRequest& request_;
+  const TinSearch& search_;
+  const std::function<void(const std::wstring& facility)>& unbuilt_;
+  const std::vector<double> defaults_;
+  const std::map<int32_t, std::wstring> names_;
+  const TinPolygonSettings settings_;
+  TinPolygonBuilder builder_;
+  TinPolygonWriter writer_;
+  TinPolygonReport report_;
+};
+
+}  // namespace
+
+TinPolygonMode ChooseTinPolygonMode(bool overlap, bool merge) {
+  if (overlap) return TinPolygonMode::kOverlapping;
+  return merge ? TinPolygonMode::kMerged : TinPolygonMode::kNonOverlapping;
+}
+
+TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearch& search, Table& polygons,
+                                const std::function<void(const std::wstring& facility)>& unbuilt) {
+  return TinPolygonRun(request, search, polygons, unbuilt).Run();
 }
 
 }  // namespace kovu::sa

@@ -58,6 +58,102 @@ bool WriteUnmatched(const std::filesystem::path& path, const std::vector<std::st
   return !file.fail();
 }
 
+/// The free-flow feeds that could be opened, and those that could not.
+struct OpenedFeeds {
+  std::vector<std::shared_ptr<DecodeRunner>> runners;
+  std::vector<std::wstring> unread;
+  /// Cached rows are removed only when every feed was read in full: a feed that is missing this time would otherwise
+  /// lose all its locations.
+  bool every_feed_read = true;
+};
+
+OpenedFeeds OpenFreeFlowFeeds(const std::vector<FeedRecord>& records, const CancellationToken& cancellation,
+                              DecodeStat& stat) {
+  OpenedFeeds feeds;
+  for (const FeedRecord& record : records) {
+    LogDownload(record.name);
+    const auto free_flow = record.runners.find(DataKind::kFreeFlow);
+    if (free_flow == record.runners.end() || !free_flow->second) {
+      feeds.unread.push_back(L"'" + record.name + L"'");  // such as a local file that is not there
+      continue;
+    }
+    const std::shared_ptr<DecodeRunner>& runner = free_flow->second;
+    runner->cancellation = cancellation;
+    if (runner->Init(kFeedTimeout) == S_OK) {
+      feeds.runners.push_back(runner);
+    } else {
+      feeds.every_feed_read = false;
+      feeds.unread.push_back(L"'" + record.name + L"'");
+      stat.messages.push_back(
+          fmt::format("The feed '{}' could not be read; the locations cached for it are kept.", ToUtf8(record.name)));
+    }
+  }
+  return feeds;
+}
+
+/// The warnings of the feeds end with the build, so the failure names them. Without a feed record, the indexes of
+/// the services listed no feed that meets the network, or were of a newer version, whose feeds are not read.
+[[noreturn]] void ThrowForNoFeed(const std::vector<FeedRecord>& records, const OpenedFeeds& feeds) {
+  std::wstring why;
+  if (records.empty()) {
+    why = L"the traffic service lists no feed over the network, or its feed_info.tds is of a newer version";
+  } else if (!feeds.unread.empty()) {
+    why = (feeds.unread.size() == 1 ? L"the feed " : L"the feeds ") + Join(feeds.unread, L", ") + L" could not be read";
+  }
+  throw Exception(ErrorCode::kNoCacheBuildData, {}, why);
+}
+
+/// The distinct location texts of the feeds' speeds. A cancel stops the collection, and then not every feed was read.
+std::set<std::string> CollectLocations(OpenedFeeds& feeds, const CancellationToken& cancellation) {
+  std::set<std::string> current;
+  for (const std::shared_ptr<DecodeRunner>& runner : feeds.runners) {
+    if (IsCanceled(cancellation)) {
+      feeds.every_feed_read = false;
+      break;
+    }
+    runner->DecodeSpeeds([&](const OpenLrSpeed& speed) { current.insert(speed.openlr); });
+  }
+  return current;
+}
+
+/// The locations that the cache does not hold yet; those it holds are counted.
+std::deque<std::string> NewLocations(const std::set<std::string>& current, const std::set<std::string>& cached,
+                                     DecodeStat& stat) {
+  std::deque<std::string> to_decode;
+  for (const std::string& text : current) {
+    if (cached.contains(text)) {
+      ++stat.already_cached;
+    } else {
+      to_decode.push_back(text);
+    }
+  }
+  return to_decode;
+}
+
+/// Stores every match in the cache; a row that cannot be stored is told of, and the others are still stored.
+void StoreDecoded(const DecodeResults& results, NetworkCache& cache, DecodeStat& stat) {
+  for (const DecodedLocation& location : results.decoded) {
+    if (location.text.empty() || location.lines.empty() || !cache.table()) continue;
+    try {
+      cache.Insert(location.text, location.lines);
+    } catch (const std::exception&) {
+      stat.messages.push_back(fmt::format("Fail to insert OpenLR location into cache table: '{}'", location.text));
+    }
+  }
+  cache.Flush();
+}
+
+void WriteUnmatchedLocations(const DecodeResults& results, DecodeStat& stat) {
+  const std::filesystem::path path = UnmatchedLocationsPath();
+  std::filesystem::create_directories(path.parent_path());
+  if (WriteUnmatched(path, results.failed)) {
+    stat.log_path = PathText(path);
+  } else {
+    stat.messages.push_back(
+        fmt::format("The unmatched OpenLR locations could not be written to '{}'.", ToUtf8(PathText(path))));
+  }
+}
+
 }  // namespace
 
 std::filesystem::path UnmatchedLocationsPath() {
@@ -78,105 +174,42 @@ bool OpenLrCacheBuilder::LoadServiceConfig() {
 
 DecodeStat OpenLrCacheBuilder::BuildOpenLrCache(const TrafficConfig& config, TrackCancel* track_cancel) {
   DecodeStat stat;
-  const std::optional<CoverageBitmap> stored = network_->StoredCoverage();
-  std::optional<CoverageRaster> coverage =
-      stored ? BuildCoverageRaster(*network_, stored->bytes()) : BuildCoverageRaster(*network_);
   const CancellationToken cancellation = MakeCancellationToken(track_cancel);
-
-  if (!LoadServiceConfig() || (service_config_->service_id.empty() && service_config_->feed_ids.empty()))
-    throw Exception(ErrorCode::kNetworkConfigInvalid);
-  const NetworkFeeds chosen = ChooseNetworkFeeds(config, *service_config_);
-  if (chosen.empty()) throw Exception(ErrorCode::kNoServiceOrFeedsForNetwork);
-
-  std::vector<FeedRecord> records;
-  TrafficManager::MakeFeedRecords(chosen.feeds, records);
-  TrafficManager::MakeServiceFeedRecords(chosen.services, coverage, cancellation, records);
-
-  // Cached rows are removed only when every feed was read in full: a feed that is missing this time would otherwise
-  // lose all its locations.
-  bool every_feed_read = true;
-  std::vector<std::shared_ptr<DecodeRunner>> runners;
-  std::vector<std::wstring> unread;
-  for (const FeedRecord& record : records) {
-    LogDownload(record.name);
-    const auto free_flow = record.runners.find(DataKind::kFreeFlow);
-    if (free_flow == record.runners.end() || !free_flow->second) {
-      unread.push_back(L"'" + record.name + L"'");  // such as a local file that is not there
-      continue;
-    }
-    const std::shared_ptr<DecodeRunner>& runner = free_flow->second;
-    runner->cancellation = cancellation;
-    if (runner->Init(kFeedTimeout) == S_OK) {
-      runners.push_back(runner);
-    } else {
-      every_feed_read = false;
-      unread.push_back(L"'" + record.name + L"'");
-      stat.messages.push_back(
-          fmt::format("The feed '{}' could not be read; the locations cached for it are kept.", ToUtf8(record.name)));
-    }
-  }
-  if (runners.empty()) {
-    // The warnings of the feeds end with the build, so the failure names them. Without a feed record, the indexes of
-    // the services listed no feed that meets the network, or were of a newer version, whose feeds are not read.
-    std::wstring why;
-    if (records.empty()) {
-      why = L"the traffic service lists no feed over the network, or its feed_info.tds is of a newer version";
-    } else if (!unread.empty()) {
-      why = (unread.size() == 1 ? L"the feed " : L"the feeds ") + Join(unread, L", ") + L" could not be read";
-    }
-    throw Exception(ErrorCode::kNoCacheBuildData, {}, why);
-  }
+  const std::vector<FeedRecord> records = FeedRecords(config, cancellation);
+  OpenedFeeds feeds = OpenFreeFlowFeeds(records, cancellation, stat);
+  if (feeds.runners.empty()) ThrowForNoFeed(records, feeds);
 
   NetworkCache cache;
   cache.Load(*network_, cancellation);
   const std::set<std::string> cached = cache.Keys();
-
-  std::set<std::string> current;
-  for (const std::shared_ptr<DecodeRunner>& runner : runners) {
-    if (IsCanceled(cancellation)) {
-      every_feed_read = false;
-      break;
-    }
-    runner->DecodeSpeeds([&](const OpenLrSpeed& speed) { current.insert(speed.openlr); });
-  }
+  const std::set<std::string> current = CollectLocations(feeds, cancellation);
   stat.total = current.size();
-
-  std::deque<std::string> to_decode;
-  for (const std::string& text : current) {
-    if (cached.contains(text)) {
-      ++stat.already_cached;
-    } else {
-      to_decode.push_back(text);
-    }
-  }
-  if (every_feed_read) stat.removed = cache.RemoveStale(current, cancellation);
+  std::deque<std::string> to_decode = NewLocations(current, cached, stat);
+  if (feeds.every_feed_read) stat.removed = cache.RemoveStale(current, cancellation);
 
   const DecodeResults results = RunOpenLrDecoding(to_decode, cancellation);
-  for (const DecodedLocation& location : results.decoded) {
-    if (location.text.empty() || location.lines.empty() || !cache.table()) continue;
-    try {
-      cache.Insert(location.text, location.lines);
-    } catch (const std::exception&) {
-      stat.messages.push_back(fmt::format("Fail to insert OpenLR location into cache table: '{}'", location.text));
-    }
-  }
-  cache.Flush();
-
+  StoreDecoded(results, cache, stat);
   stat.matched = results.decoded.size();
   stat.outside_extent = results.outside_extent;
   stat.unmatched = results.failed.size();
-  if (stat.unmatched != 0) {
-    const std::filesystem::path path = UnmatchedLocationsPath();
-    std::filesystem::create_directories(path.parent_path());
-    if (WriteUnmatched(path, results.failed)) {
-      stat.log_path = PathText(path);
-    } else {
-      stat.messages.push_back(
-          fmt::format("The unmatched OpenLR locations could not be written to '{}'.", ToUtf8(PathText(path))));
-    }
-  }
+  if (stat.unmatched != 0) WriteUnmatchedLocations(results, stat);
   if (GetRegInt(kNetworkDatasetSettings, L"OpenlrCacheLogging", 0) >= 1) WriteDiagnostics(results);
   return stat;
+}
+
+std::vector<FeedRecord> OpenLrCacheBuilder::FeedRecords(const TrafficConfig& config,
+                                                        const CancellationToken& cancellation) {
+  const std::optional<CoverageBitmap> stored = network_->StoredCoverage();
+  std::optional<CoverageRaster> coverage =
+      stored ? BuildCoverageRaster(*network_, stored->bytes()) : BuildCoverageRaster(*network_);
+  if (!LoadServiceConfig() || (service_config_->service_id.empty() && service_config_->feed_ids.empty()))
+    throw Exception(ErrorCode::kNetworkConfigInvalid);
+  const NetworkFeeds chosen = ChooseNetworkFeeds(config, *service_config_);
+  if (chosen.empty()) throw Exception(ErrorCode::kNoServiceOrFeedsForNetwork);
+  std::vector<FeedRecord> records;
+  TrafficManager::MakeFeedRecords(chosen.feeds, records);
+  TrafficManager::MakeServiceFeedRecords(chosen.services, coverage, cancellation, records);
+  return records;
 }
 
 DecodeResults OpenLrCacheBuilder::RunOpenLrDecoding(std::deque<std::string>& texts,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/com/ref.h"
 #include "travexor/traffic/openlr/config/cancellation.h"
@@ -17,6 +18,8 @@ class TrackCancel;
 }  // namespace kovu
 
 namespace kovu::openlr {
+
+struct FeedRecord;
 
 /// Brings the OpenLR cache table of one network up to date with the feeds that the network takes: collects the
 /// distinct locations of their free-flow files, removes the cached ones that no feed carries any more, decodes the
@@ -37,6 +40,8 @@ class OpenLrCacheBuilder {
   bool LoadServiceConfig();
 
  private:
+  /// The feed records of the feeds and services of `config` that the network takes.
+  std::vector<FeedRecord> FeedRecords(const TrafficConfig& config, const CancellationToken& cancellation);
   DecodeResults RunOpenLrDecoding(std::deque<std::string>& texts, const CancellationToken& cancellation) const;
   void WriteDiagnostics(const DecodeResults& results) const;
 

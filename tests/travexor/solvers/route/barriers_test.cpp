@@ -148,6 +148,25 @@ TEST_P(RouteOnBothPaths, TheEndOfOnePartOfAStreetIsNotTheStartOfTheNext) {
     EXPECT_NEAR(route.Total(), *c.minutes, 1e-6) << "case " << &c - cases;
   }
 
+  // A polygon around one of the two places covers that place alone.
+  for (const auto& [around, minutes] : {std::pair('B', std::optional<double>()), std::pair('C', std::optional(1.5))}) {
+    RouteAnalysis route(town.network(), GetParam());
+    route.AddUnlocated(L"Stops", town.Point('E'));
+    route.AddUnlocated(L"Stops", town.Point('A'));
+    const Vertex at = town.Point(around)->Position();
+    route.Add(
+        L"PolygonBarriers",
+        MakePolygon({{at.x - 10, at.y - 10}, {at.x + 10, at.y - 10}, {at.x + 10, at.y + 10}, {at.x - 10, at.y + 10}},
+                    town->GetSpatialReference()));
+    const HRESULT solved = route.Solve();
+    if (!minutes) {
+      EXPECT_LT(solved, 0) << around;
+      continue;
+    }
+    ASSERT_OK(solved) << around;
+    EXPECT_NEAR(route.Total(), *minutes, 1e-6) << around;
+  }
+
   // Each place has a position of its own.
   RouteAnalysis route(town.network(), GetParam());
   route.KeepLocations();

@@ -62,6 +62,7 @@ CurveHit FindNearestPoint(CurveView curve, const Vertex& point) {
   Foot best;
   std::span<const Vertex> best_part;
   size_t best_index = 0;
+  size_t best_part_index = 0;
   double length = 0;
   for (size_t p = 0; p < curve.PartCount(); ++p) {
     const std::span<const Vertex> part = curve.Part(p);
@@ -73,6 +74,7 @@ CurveHit FindNearestPoint(CurveView curve, const Vertex& point) {
       if (foot.squared_distance < best.squared_distance) {
         best = foot;
         best_part = part;
+        best_part_index = p;
         best_index = i;
         hit.along = length + foot.t * segment;
       }
@@ -82,6 +84,7 @@ CurveHit FindNearestPoint(CurveView curve, const Vertex& point) {
   if (best_part.empty()) return hit;
   hit.distance = std::sqrt(best.squared_distance);
   hit.fraction = length > 0 ? hit.along / length : 0;
+  hit.starts_part = best_part_index > 0 && best_index == 0 && best.t == 0;
   hit.point = best_part[best_index];
   if (best_part.size() > 1) {
     hit.point = Interpolate(best_part[best_index], best_part[best_index + 1], best.t);
@@ -117,6 +120,15 @@ Place FindPlace(CurveView curve, double along, Lean lean, Metric metric) {
     }
   }
   return last;
+}
+
+/// The place at a fraction. A fraction past that of the end of a part, however little, lies on the next part, even
+/// where it comes to the same length from the start.
+Place FindPlaceAt(CurveView curve, double fraction, double length, Metric metric) {
+  const double along = fraction * length;
+  const Place back = FindPlace(curve, along, Lean::kBack, metric);
+  const bool ends_part = back.t == 1 && back.index + 2 == curve.PartEnd(back.part) && back.part + 1 < curve.PartCount();
+  return ends_part && fraction > along / length ? FindPlace(curve, along, Lean::kForward, metric) : back;
 }
 
 Vertex VertexAt(CurveView curve, const Place& place) {
@@ -160,13 +172,13 @@ CurveHit NearestPoint(CurveView curve, const Vertex& point, Metric metric) {
 Vertex PointAt(CurveView curve, double fraction, Metric metric) {
   if (!(fraction > 0)) return curve.Vertices().front();
   if (fraction >= 1) return curve.Vertices().back();
-  return VertexAt(curve, FindPlace(curve, fraction * Length(curve, metric), Lean::kBack, metric));
+  return VertexAt(curve, FindPlaceAt(curve, fraction, Length(curve, metric), metric));
 }
 
 Heading TangentAt(CurveView curve, double fraction) {
   const double length = Length(curve);
   if (!(length > 0)) return {};
-  const Place place = FindPlace(curve, ClampFraction(fraction) * length, Lean::kBack, Metric::k2D);
+  const Place place = FindPlaceAt(curve, ClampFraction(fraction), length, Metric::k2D);
   const Vertex& a = curve.Vertices()[place.index];
   const Vertex& b = curve.Vertices()[place.index + 1];
   const double segment = Distance(a, b);

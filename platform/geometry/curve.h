@@ -57,6 +57,9 @@ struct CurveHit {
   double along = 0;                                           ///< The length from the curve's start.
   double distance = std::numeric_limits<double>::infinity();  ///< From the other point; infinite on an empty curve.
   bool right_side = false;  ///< The other point is on the right, looking along the curve; false when it is on it.
+  /// At the first vertex of a part after the first. Its fraction is that of the end of the part before, so the least
+  /// fraction past it is what names this place: PointAt and TangentAt take that fraction to the later part.
+  bool starts_part = false;
 };
 
 /// Of several equally near points the first along the curve is taken. The ends have the fractions 0 and 1 exactly.

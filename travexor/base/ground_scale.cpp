@@ -57,6 +57,7 @@ CurveHit NearestPointOnGround(CurveView curve, const Vertex& point, double east_
   if (flat.distance <= hit.distance) return flat;
   const CurveHit on_map = NearestPoint(curve, hit.point);
   hit.fraction = on_map.fraction;
+  hit.starts_part = on_map.starts_part;
   hit.along = on_map.along;
   return hit;
 }

@@ -91,10 +91,18 @@ std::vector<Ref<Geometry>> CutIntoChunks(Geometry& line, double size) {
   return chunks;
 }
 
+/// The fraction of the point of `curve` nearest to `point`. The start of a later part lies at the fraction where the
+/// part before ends, and the network gives that position to the earlier part's edge: the least one past it is the
+/// later part's.
+double FractionOfPlace(CurveView curve, const Vertex& point) {
+  const CurveHit hit = NearestPoint(curve, point);
+  return hit.starts_part ? std::nextafter(hit.fraction, 1.0) : hit.fraction;
+}
+
 /// The fractions of `curve` between which one of its own pieces lies.
 Stretch StretchOf(CurveView curve, CurveView piece) {
-  const double start = NearestPoint(curve, piece.Vertices().front()).fraction;
-  const double end = NearestPoint(curve, piece.Vertices().back()).fraction;
+  const double start = FractionOfPlace(curve, piece.Vertices().front());
+  const double end = FractionOfPlace(curve, piece.Vertices().back());
   const Stretch between{std::min(start, end), std::max(start, end)};
   const double middle = NearestPoint(curve, PointAt(piece, 0.5)).fraction;
   if (between.from <= middle && middle <= between.to) return between;
@@ -117,7 +125,7 @@ std::vector<Stretch> SharedStretches(const Geometry& barrier, const Geometry& li
   std::vector<Stretch> stretches;
   const Ref<Geometry> points = Intersection(line, barrier, Dimension::kPoints);
   for (const Vertex& point : points->Vertices()) {
-    const double fraction = NearestPoint(line.Curve(), point).fraction;
+    const double fraction = FractionOfPlace(line.Curve(), point);
     stretches.push_back({fraction, fraction});
   }
   if (barrier.IsPolyline() || barrier.IsArea()) {

@@ -54,6 +54,16 @@ bool RZNavigator::IsOpenAt(Edge edge, double fraction) const {
          CostOver(edge, piece.from, piece.to) >= 0;
 }
 
+double RZNavigator::PositionOf(Edge edge, double fraction) const {
+  const double position = edge.PositionAt(fraction);
+  const Edge along = edge.IsAlong() ? edge : edge.Opposite();
+  if (position != along.FromPosition()) return position;
+  const Edge holder = EdgeAt({along.SourceId(), GetOIDAsLong(along.ObjectId()), position});
+  return holder && holder != along && holder.ToJunction() != along.FromJunction()
+             ? std::nextafter(position, along.ToPosition())
+             : position;
+}
+
 std::optional<double> RZNavigator::OpenPositionNear(Edge edge, double position) const {
   const double fraction = edge.FractionAt(position);
   if (IsOpenAt(edge, fraction)) return position;
@@ -65,7 +75,7 @@ std::optional<double> RZNavigator::OpenPositionNear(Edge edge, double position) 
   if (!first.ReachesStart() && !last.ReachesEnd()) return std::nullopt;
   const bool onwards = last.ReachesEnd() && (!first.ReachesStart() || last.from - fraction <= fraction - first.to);
   const double shifted = std::clamp(onwards ? last.from + kBarrierClearance : first.to - kBarrierClearance, 0.0, 1.0);
-  return IsOpenAt(edge, shifted) ? std::optional(edge.PositionAt(shifted)) : std::nullopt;
+  return IsOpenAt(edge, shifted) ? std::optional(PositionOf(edge, shifted)) : std::nullopt;
 }
 
 void RZNavigator::TestEdge(IRZLocation& location, bool& along, bool& against) const {
@@ -117,7 +127,7 @@ HRESULT RZNavigator::NavigateLocation(IRZLocation* location, EdgeDirection direc
     if (walk.remaining >= distance) return S_FALSE;
 
     SetLocationValue(*location,
-                     {walk.edge.SourceId(), GetOIDAsLong(walk.edge.ObjectId()), walk.edge.PositionAt(walk.fraction),
+                     {walk.edge.SourceId(), GetOIDAsLong(walk.edge.ObjectId()), PositionOf(walk.edge, walk.fraction),
                       SideForApproach(curb_approach, walk.edge.Direction(), start.side)});
     *moved = distance - walk.remaining;
     return S_OK;

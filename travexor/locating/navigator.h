@@ -34,6 +34,9 @@ class RZNavigator final : public Implements<Unknown, IRZNavigator> {
   bool IsJunctionOpen(const NetworkLocation& location) const;
   double CostOver(Edge edge, double from, double to) const;
   bool IsOpenAt(Edge edge, double fraction) const;
+  /// The position on its feature of a place on an edge. The start of a later part of a line is at the position where
+  /// the part before ends, which that part's edge takes; the least position past it names the later part's start.
+  double PositionOf(Edge edge, double fraction) const;
   /// The position itself if it is open, else the nearest one from which an end of the edge can be reached.
   std::optional<double> OpenPositionNear(Edge edge, double position) const;
   void TestEdge(IRZLocation& location, bool& along, bool& against) const;

@@ -68,7 +68,9 @@ PointSnapper::Candidate PointSnapper::Measure(const Geometry& shape) const {
     CurveHit hit = NearestPointOnGround(shape.Curve(), point_, east_scale_);
     if (hit.right_side) candidate.location.side = SideOfEdge::kRight;
     if (source_.metric == Metric::k3D) hit = NearestPoint(shape.Curve(), has_height_ ? point_ : hit.point, Metric::k3D);
-    candidate.location.position = hit.fraction;
+    // The start of a later part lies at the fraction where the part before it ends, and the network gives that
+    // position to the end of the earlier part's edge; the least position past it is on the later part's own edge.
+    candidate.location.position = hit.starts_part ? std::nextafter(hit.fraction, 1.0) : hit.fraction;
     candidate.point = hit.point;
   }
   candidate.distance = DistanceTo(candidate.point);

@@ -1,5 +1,7 @@
 #include "travexor/locating/source_geometry.h"
 
+#include <cmath>
+
 #include "travexor/context/errors.h"
 #include "travexor/locating/errors.h"
 #include "travexor/locating/messages.h"
@@ -20,7 +22,8 @@ Metric PositionMetric(const NetworkDataset& network) {
 
 double PositionOfPlanarFraction(CurveView curve, double fraction, Metric metric) {
   if (metric == Metric::k2D || fraction == 0 || fraction == 1) return fraction;
-  return NearestPoint(curve, PointAt(curve, fraction), metric).fraction;
+  const CurveHit hit = NearestPoint(curve, PointAt(curve, fraction), metric);
+  return hit.starts_part ? std::nextafter(hit.fraction, 1.0) : hit.fraction;
 }
 
 void RequireBound(const NetworkDataset* network) {

@@ -190,7 +190,9 @@ void SearchSourceLocations(const SnapSource& source, const Vertex& point, double
       location.position_along_feature = kNearFeatureStart;
       location.at_feature_end = true;
     } else {
-      location.position_along_feature = f;
+      // The start of a later part shares its fraction with the end of the part before; the least one past it is on
+      // the later part's edge.
+      location.position_along_feature = hit.starts_part ? std::nextafter(f, 1.0) : f;
     }
     if (source.any_course) ComputeCandidateBearings(*shape, hit.point, f, holder, location);
     found.push_back(location);

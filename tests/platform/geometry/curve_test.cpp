@@ -119,6 +119,27 @@ TEST(Curve, CutsAtVerticesAndGapsWithoutStrayPieces) {
   EXPECT_EQ(PartsOf(*line->SubCurve(0.75, 0.75)), (std::vector<Path>{{{6, 0}, {6, 0}}}));
 }
 
+// The end of one part and the start of the next lie at one fraction; the least fraction past it names the start.
+TEST(Curve, TellsTheEndOfAPartFromTheStartOfTheNext) {
+  for (const double first : {1.0, 0.1, 3.0, 7.7, 1e5 / 3}) {
+    for (const double second : {2.0, 0.3, 1e-3, 123.456}) {
+      const auto line = ShapeOf(GeometryType::kPolyline, {{{0, 0}, {first, 0}}, {{first + 5, 0}, {first + 5, second}}});
+      const CurveHit end = NearestPoint(line->Curve(), {first, 0});
+      const CurveHit start = NearestPoint(line->Curve(), {first + 5, -1});
+      EXPECT_FALSE(end.starts_part);
+      EXPECT_TRUE(start.starts_part);
+      EXPECT_FALSE(NearestPoint(line->Curve(), {-1, 0}).starts_part);
+      ASSERT_EQ(start.fraction, end.fraction) << first << " " << second;
+      const double past = std::nextafter(start.fraction, 1.0);
+      EXPECT_EQ(PointAt(line->Curve(), end.fraction), (Vertex{first, 0})) << first << " " << second;
+      EXPECT_LT(Distance(PointAt(line->Curve(), past), {first + 5, 0}), 1e-12 * (first + second))
+          << first << " " << second;
+      EXPECT_EQ(TangentAt(line->Curve(), end.fraction).dx, 1);
+      EXPECT_EQ(TangentAt(line->Curve(), past).dy, 1);
+    }
+  }
+}
+
 TEST(Curve, InterpolatesHeightsAndMeasures) {
   const auto line = MakePolyline({{0, 0, 10}, {0, 3, 40}, {1, 3, 0}});
   line->SetMeasures(100, 108);

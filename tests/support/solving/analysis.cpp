@@ -1,5 +1,7 @@
 #include "tests/support/solving/analysis.h"
 
+#include <stdexcept>
+
 #include "platform/framework/arrays.h"
 #include "travexor/interfaces/location.h"
 #include "travexor/interfaces/locator.h"
@@ -73,6 +75,8 @@ int32_t Analysis::Add(std::wstring_view class_name, const Geometry* shape, Value
 int32_t Analysis::AddPlace(std::wstring_view class_name, const TestNetwork& town, const MapPlace& place,
                            Values values) {
   const Junction junction = place.node >= 0 ? town.JunctionOf(place.node) : Junction();
+  // A letter inside a street, where no other meets it, is no junction of the network.
+  if (place.node >= 0 && !junction) throw std::invalid_argument("The network has no junction at that letter.");
   const int32_t one_side = place.along ? 1 : 2;
   const int32_t id = AddUnlocated(class_name, town.PointOf(place), values);
   Edit(class_name, id,

@@ -108,6 +108,21 @@ Streets& Streets::Join(std::string_view path) {
   return Add(path);
 }
 
+Streets& Streets::JoinParts(std::string_view first, std::string_view second) {
+  const int64_t kept = map_.streets[LinkOf(map_, first).street].oid;
+  const int64_t added = map_.streets[LinkOf(map_, second).street].oid;
+  return Adapt([kept, added](NetworkSchema&, Workspace& workspace) {
+    const Ref<Table> table = workspace.OpenTable(L"Streets");
+    const Ref<Row> row = table->GetRow(kept);
+    const Ref<Row> part = table->GetRow(added);
+    const Ref<Geometry> shape = row->ShapeCopy();
+    shape->AddParts(*part->Shape());
+    row->SetShape(shape);
+    row->Store();
+    part->Delete();
+  });
+}
+
 Streets& Streets::ForEachStreet(std::string_view path, const std::function<void(MapStreet&, bool)>& change) {
   for (size_t i = 0; i + 1 < path.size(); ++i) {
     const std::array along = {NodeOf(map_, path[i]), NodeOf(map_, path[i + 1])};

@@ -35,6 +35,9 @@ class Streets {
   Streets& Add(std::string_view path);
   /// Replaces the drawn streets of a path with one feature. Call it before anything else that names them.
   Streets& Join(std::string_view path);
+  /// Makes the street of `second` a further part of the street of `first`, in the table of streets alone: the map
+  /// still has both, so name neither street after this, only their letters.
+  Streets& JoinParts(std::string_view first, std::string_view second);
 
   /// These set each feature on the path, in both directions.
   Streets& Name(std::string_view path, std::wstring_view name);

@@ -40,6 +40,28 @@ TEST(Navigator, WalksOnWhileTheWayIsClear) {
   EXPECT_EQ(WalkOf(Streets(crossing).BanTurn("ABC").BanTurn("ABA").OneWay("EB"), 80), "DB 0.70 80");
 }
 
+// AB and CD are the two parts of one street. A walk back from the middle of CD stops at C, where the way on is not
+// clear: at the start of its part, which lies at the same fraction of the street as B.
+TEST(Navigator, AWalkThatEndsWhereALaterPartStartsStaysOnThatPart) {
+  const TestNetwork town = Streets(R"(
+              G
+              |
+      A---B   C---D
+          |   |
+          E---F)")
+                               .JoinParts("AB", "CD")
+                               .Build();
+  const auto street = static_cast<int32_t>(town.map().streets[LinkOf(town.map(), "AB").street].oid);
+  const Ref<ForwardStar> star = town->CreateForwardStar();
+  const auto location = Make<RZLocation>(NetworkLocation{1, street, 0.75});
+  const double moved = Get(NavigatorOn(town, star), &IRZNavigator::NavigateLocation, location, EdgeDirection::kAgainst,
+                           CurbApproach::kEitherSide, 80.0);
+  EXPECT_NEAR(moved, 50, 1e-9);
+  const double position = location->Value().position;
+  EXPECT_GT(position, 0.5);
+  EXPECT_NEAR(position, 0.5, 1e-12);
+}
+
 TEST(Navigator, AJunctionIsOpenOnlyBothWaysAndWithoutABarrier) {
   const TestNetwork town = Streets("A---B").Build();
   const Ref<ForwardStar> star = town->CreateForwardStar();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,43 @@ TEST(ObservationsInDegrees, MeasureCandidatesOnTheGround) {
   EXPECT_NEAR(states[0].location.position_along_feature, 0.5, 2e-3);
   EXPECT_NEAR(states[0].location.distance_to_candidate, 707, 2);
   EXPECT_NEAR(states[0].location.bearing_along, 45, 0.5);
+}
+
+// A point at the end of the first part of a street, and one at the start of its second, are on the edges of their
+// own parts, though both lie at half the street's length.
+TEST(ObservationsOnAStreetOfTwoParts, AreOnTheEdgeOfTheirOwnPart) {
+  const TestNetwork town = Streets(R"(
+      A---B   C---D
+          |   |
+          E---F)")
+                               .JoinParts("AB", "CD")
+                               .Build();
+  const int64_t street = town.map().streets[LinkOf(town.map(), "AB").street].oid;
+  snap::SnapToRoadsEngine engine;
+  engine.Initialize(town.network());
+  snap::GPSPointTable table;
+  snap::SnapToRoadsTimings timings;
+  const Ref<SpatialReference> reference = town.network()->GetSpatialReference();
+  table.Load(*GpsTable({{.point = town.Point('B')->Position(), .seconds = 0},
+                        {.point = town.Point('C')->Position(), .seconds = 5}},
+                       reference),
+             snap::kNoRowLimit, timings);
+  const std::vector<snap::GPSPoint> points = snap::BuildObservations(engine, table);
+  engine.PrepareSolve();
+  engine.tolerance_in_map_units = 10;
+  snap::EdgeInfoCache cache(engine);
+  const auto on_street = [&](const snap::GPSPoint& point) {
+    for (const snap::GPSPointState& state : snap::FindCandidateStates(engine, cache, point)) {
+      if (state.location.oid == street) return state;
+    }
+    throw std::logic_error("The point is not on the street.");
+  };
+  const snap::GPSPointState at_b = on_street(points.at(0));
+  const snap::GPSPointState at_c = on_street(points.at(1));
+  EXPECT_EQ(at_b.from_position, 0);
+  EXPECT_EQ(at_b.fraction_on_element, 1);
+  EXPECT_EQ(at_c.from_position, 0.5);
+  EXPECT_EQ(at_c.fraction_on_element, 0);
 }
 
 }  // namespace

@@ -116,6 +116,69 @@ TEST_P(RouteOnBothPaths, APointBarrierWhereTwoEdgesOfItsStreetMeetBlocksBoth) {
   }
 }
 
+// AB and CD are the two parts of one street, which do not touch: the end of the first part and the start of the
+// second lie at the same fraction of its length, yet they are two places, and a stop or a barrier at one is not at
+// the other. The street's minute goes half to each part, and BE and CF take a minute each.
+TEST_P(RouteOnBothPaths, TheEndOfOnePartOfAStreetIsNotTheStartOfTheNext) {
+  const TestNetwork town = Streets(R"(
+    A---B   C---D
+        |   |
+        E---F)")
+                               .JoinParts("AB", "CD")
+                               .Build();
+  struct Case {
+    std::string_view stops;
+    char barrier;
+    std::optional<double> minutes;
+  };
+  const Case cases[] = {
+      {"DE", '-', 2.5},          {"DE", 'B', 2.5}, {"DE", 'C', std::nullopt}, {"DBE", '-', 4.5}, {"DCE", '-', 2.5},
+      {"BD", 'C', std::nullopt}, {"CE", 'B', 2},
+  };
+  for (const Case& c : cases) {
+    RouteAnalysis route(town.network(), GetParam());
+    for (const char stop : c.stops) route.AddUnlocated(L"Stops", town.Point(stop));
+    if (c.barrier != '-') route.AddUnlocated(L"Barriers", town.Point(c.barrier));
+    const HRESULT solved = route.Solve();
+    if (!c.minutes) {
+      EXPECT_LT(solved, 0) << "case " << &c - cases;
+      continue;
+    }
+    ASSERT_OK(solved) << "case " << &c - cases;
+    EXPECT_NEAR(route.Total(), *c.minutes, 1e-6) << "case " << &c - cases;
+  }
+
+  // A polygon around one of the two places covers that place alone.
+  for (const auto& [around, minutes] : {std::pair('B', std::optional<double>()), std::pair('C', std::optional(1.5))}) {
+    RouteAnalysis route(town.network(), GetParam());
+    route.AddUnlocated(L"Stops", town.Point('E'));
+    route.AddUnlocated(L"Stops", town.Point('A'));
+    const Vertex at = town.Point(around)->Position();
+    route.Add(
+        L"PolygonBarriers",
+        MakePolygon({{at.x - 10, at.y - 10}, {at.x + 10, at.y - 10}, {at.x + 10, at.y + 10}, {at.x - 10, at.y + 10}},
+                    town->GetSpatialReference()));
+    const HRESULT solved = route.Solve();
+    if (!minutes) {
+      EXPECT_LT(solved, 0) << around;
+      continue;
+    }
+    ASSERT_OK(solved) << around;
+    EXPECT_NEAR(route.Total(), *minutes, 1e-6) << around;
+  }
+
+  // Each place has a position of its own.
+  RouteAnalysis route(town.network(), GetParam());
+  route.KeepLocations();
+  route.AddStop(town.Point('B'));
+  route.AddStop(town.Point('C'));
+  ASSERT_OK(route.Solve());
+  const std::vector<double> positions = route.OfStops(L"PosAlong");
+  EXPECT_EQ(positions.at(0), 0.5);
+  EXPECT_GT(positions.at(1), 0.5);
+  EXPECT_NEAR(positions.at(1), 0.5, 1e-12);
+}
+
 TEST_P(RouteOnBothPaths, AvoidsWhatItCanAndSaysWhatItCouldNot) {
   const TestNetwork town = Streets(kTwoBlocks).Toll("AB").Build();
   AroundTheBlock routes(town, GetParam());

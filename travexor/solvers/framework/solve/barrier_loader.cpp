@@ -157,13 +157,15 @@ class BarrierLoader {
       if (place.against) AddEdgeBarrier(along.Opposite(), at(1 - position), effect);
     };
     add(edge, place.position);
-    // A point that blocks where two edges of its feature meet lies on both, whichever of them it was located on.
+    // A point that blocks where two edges of its feature meet lies on both, whichever of them it was located on. The
+    // two parts of a line that do not touch end and start at one position too, but at two junctions.
     if (!effect.blocks || (place.position != 0 && place.position != 1)) return;
     const double meeting = place.position == 0 ? edge.FromPosition() : edge.ToPosition();
+    const Junction junction = place.position == 0 ? edge.FromJunction() : edge.ToJunction();
     for (const Edge& other : session_.network().EdgesOfFeature(place.source_id, place.source_oid)) {
       if (other.Id() == edge.Id()) continue;
-      if (other.FromPosition() == meeting) add(other, 0);
-      if (other.ToPosition() == meeting) add(other, 1);
+      if (other.FromPosition() == meeting && other.FromJunction() == junction) add(other, 0);
+      if (other.ToPosition() == meeting && other.ToJunction() == junction) add(other, 1);
     }
   }
 

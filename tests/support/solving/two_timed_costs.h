@@ -1,32 +1,54 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
+#include "tests/support/solving/analysis.h"
 #include "tests/support/streets/streets.h"
 
 namespace kovu::test {
 
-/// A, B and C on a line: AB and BC take 10 minutes in free flow, and drive at a quarter of that speed from 08:00 to
-/// 09:00 on weekdays. Besides TravelTime there is a second cost that depends on the time of day, Slow, which drives
-/// three times as far in the same traffic.
-inline TestNetwork TwoTimedCosts() {
-  std::array<double, 24> speeds;
-  speeds.fill(1);
-  speeds[8] = 0.25;
-  return Streets("A---B---C")
-      .Minutes("ABC", 10)
-      .Traffic("ABC", speeds)
-      .Adapt([](NetworkSchema& schema, Workspace&) {
-        schema.attributes.push_back(
-            {.name = L"Slow",
-             .units = Units::kMinutes,
-             .evaluators = {{.source = L"Streets",
-                             .evaluator = FunctionEvaluator{L"TravelTime", FunctionOperator::kMultiply, L"", 3}}}});
-      })
-      .Build();
+/// When a drive from A to C meets the slow hour of TwoTimedCosts: it leaves five minutes before that hour begins, or
+/// arrives as it ends. Times are local.
+struct TimedDrive {
+  const char* name;
+  int slow_hour;
+  /// Empty for a network without time zones, whose traffic then holds on weekdays only; in a zone, every day.
+  const wchar_t* time_zone;
+  double leave;
+  double arrive;
+};
+
+inline std::vector<TimedDrive> TimedDrives() {
+  return {{"on a Monday morning", 8, L"", Date(1, 5, 7, 55), Date(1, 5, 9)},
+          // The slow hour is Monday's first; Sunday flows freely.
+          {"from Sunday night into Monday", 0, L"", Date(1, 4, 23, 55), Date(1, 5, 1)},
+          // The slow hour is Friday's last; Saturday flows freely.
+          {"from Friday night into Saturday", 23, L"", Date(1, 9, 22, 55), Date(1, 10, 0)},
+          // 01:55 is five minutes before the clocks go from 02:00 to 03:00.
+          {"as summer time begins", 3, L"Europe/Vaduz", Date(3, 29, 1, 55), Date(3, 29, 4)}};
 }
 
-/// The totals from A to C in TwoTimedCosts, leaving at Monday 07:55 or arriving by Monday 09:00, by the impedance. An
+/// A, B and C on a line: AB and BC take 10 minutes in free flow, and drive at a quarter of that speed in the slow hour
+/// of the drive. Besides TravelTime there is a second cost that depends on the time of day, Slow, which drives three
+/// times as far in the same traffic.
+inline TestNetwork TwoTimedCosts(const TimedDrive& drive) {
+  std::array<double, 24> speeds;
+  speeds.fill(1);
+  speeds[drive.slow_hour] = 0.25;
+  Streets streets("A---B---C");
+  streets.Minutes("ABC", 10).Traffic("ABC", speeds).Adapt([](NetworkSchema& schema, Workspace&) {
+    schema.attributes.push_back(
+        {.name = L"Slow",
+         .units = Units::kMinutes,
+         .evaluators = {{.source = L"Streets",
+                         .evaluator = FunctionEvaluator{L"TravelTime", FunctionOperator::kMultiply, L"", 3}}}});
+  });
+  if (*drive.time_zone) streets.TimeZone(drive.time_zone).TrafficEveryDay();
+  return streets.Build();
+}
+
+/// The totals of each TimedDrive, by the impedance; the comments tell them for a slow hour from 08:00 to 09:00. An
 /// impedance that depends on time is the clock of both costs; with Minutes each keeps its own. A path that arrives by a
 /// time is priced from the start that its impedance gives, in the order of travel.
 struct TimedTotals {

@@ -91,23 +91,26 @@ struct RandomFacilities {
 
 // From A to C, both ways round: the incident at A goes to the facility, or the facility at A serves the incident.
 TEST_P(FacilityOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheImpedance) {
-  const TestNetwork town = TwoTimedCosts();
-  for (const auto& [impedance, arrive, travel_time, slow] : kTwoTimedCostsTotals) {
-    for (const bool to_facility : {true, false}) {
-      SCOPED_TRACE(testing::Message() << ToUtf8(impedance) << (arrive ? ", arriving" : ", leaving")
-                                      << (to_facility ? ", to the facility" : ", from the facility"));
-      FacilityAnalysis analysis(town.network(), GetParam());
-      analysis->put_ImpedanceAttributeName(impedance);
-      analysis.Accumulate({L"TravelTime", L"Slow", L"Minutes"});
-      analysis->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
-      Check(analysis->put_TimeOfDayUsage(arrive ? TimeOfDayUsage::kEndTime : TimeOfDayUsage::kStartTime));
-      Check(analysis->put_TimeOfDay(arrive ? Date(1, 5, 9) : Date(1, 5, 7, 55)));
-      analysis.Add(to_facility ? L"Incidents" : L"Facilities", town.Point('A'));
-      analysis.Add(to_facility ? L"Facilities" : L"Incidents", town.Point('C'));
-      ASSERT_OK(analysis.Solve());
-      EXPECT_THAT(analysis.OfRoutes(L"Total_TravelTime"), AreNear({travel_time}));
-      EXPECT_THAT(analysis.OfRoutes(L"Total_Slow"), AreNear({slow}));
-      EXPECT_THAT(analysis.OfRoutes(L"Total_Minutes"), AreNear({20}));
+  for (const TimedDrive& drive : TimedDrives()) {
+    const TestNetwork town = TwoTimedCosts(drive);
+    for (const auto& [impedance, arrive, travel_time, slow] : kTwoTimedCostsTotals) {
+      for (const bool to_facility : {true, false}) {
+        SCOPED_TRACE(testing::Message() << drive.name << ", " << ToUtf8(impedance)
+                                        << (arrive ? ", arriving" : ", leaving")
+                                        << (to_facility ? ", to the facility" : ", from the facility"));
+        FacilityAnalysis analysis(town.network(), GetParam());
+        analysis->put_ImpedanceAttributeName(impedance);
+        analysis.Accumulate({L"TravelTime", L"Slow", L"Minutes"});
+        analysis->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
+        Check(analysis->put_TimeOfDayUsage(arrive ? TimeOfDayUsage::kEndTime : TimeOfDayUsage::kStartTime));
+        Check(analysis->put_TimeOfDay(arrive ? drive.arrive : drive.leave));
+        analysis.Add(to_facility ? L"Incidents" : L"Facilities", town.Point('A'));
+        analysis.Add(to_facility ? L"Facilities" : L"Incidents", town.Point('C'));
+        ASSERT_OK(analysis.Solve());
+        EXPECT_THAT(analysis.OfRoutes(L"Total_TravelTime"), AreNear({travel_time}));
+        EXPECT_THAT(analysis.OfRoutes(L"Total_Slow"), AreNear({slow}));
+        EXPECT_THAT(analysis.OfRoutes(L"Total_Minutes"), AreNear({20}));
+      }
     }
   }
 }

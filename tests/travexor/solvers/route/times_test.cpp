@@ -163,23 +163,26 @@ TEST_P(RouteOnBothPaths, MeetsTheTrafficOfTheTimeAtWhichItLeavesEachStop) {
 }
 
 TEST_P(RouteOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheImpedance) {
-  const TestNetwork town = TwoTimedCosts();
-  for (const auto& [impedance, arrive, travel_time, slow] : kTwoTimedCostsTotals) {
-    // The classic search meets an arrival by a time with time windows alone, and no start time for the traffic.
-    if (arrive && GetParam() == SolvePath::kClassic) continue;
-    SCOPED_TRACE(testing::Message() << ToUtf8(impedance) << (arrive ? ", arriving" : ", leaving"));
-    RouteAnalysis route(town.network(), GetParam());
-    route->put_ImpedanceAttributeName(impedance);
-    route.Accumulate({L"TravelTime", L"Slow", L"Minutes"});
-    route->put_CreateTraversalResult(true);
-    route.AddStop(town.Point('A'));
-    route.AddStop(town.Point('C'));
-    route.StartAt(arrive ? Date(1, 5, 9) : Date(1, 5, 7, 55));
-    route.Override(L"StartTimeIsArriveTime", arrive ? 1 : 0);
-    ASSERT_OK(route.Solve());
-    EXPECT_NEAR(route.Total(L"TravelTime"), travel_time, 1e-6);
-    EXPECT_NEAR(route.Total(L"Slow"), slow, 1e-6);
-    EXPECT_NEAR(route.Total(L"Minutes"), 20, 1e-6);
+  for (const TimedDrive& drive : TimedDrives()) {
+    const TestNetwork town = TwoTimedCosts(drive);
+    for (const auto& [impedance, arrive, travel_time, slow] : kTwoTimedCostsTotals) {
+      // The classic search meets an arrival by a time with time windows alone, and no start time for the traffic.
+      if (arrive && GetParam() == SolvePath::kClassic) continue;
+      SCOPED_TRACE(testing::Message() << drive.name << ", " << ToUtf8(impedance)
+                                      << (arrive ? ", arriving" : ", leaving"));
+      RouteAnalysis route(town.network(), GetParam());
+      route->put_ImpedanceAttributeName(impedance);
+      route.Accumulate({L"TravelTime", L"Slow", L"Minutes"});
+      route->put_CreateTraversalResult(true);
+      route.AddStop(town.Point('A'));
+      route.AddStop(town.Point('C'));
+      route.StartAt(arrive ? drive.arrive : drive.leave);
+      route.Override(L"StartTimeIsArriveTime", arrive ? 1 : 0);
+      ASSERT_OK(route.Solve());
+      EXPECT_NEAR(route.Total(L"TravelTime"), travel_time, 1e-6);
+      EXPECT_NEAR(route.Total(L"Slow"), slow, 1e-6);
+      EXPECT_NEAR(route.Total(L"Minutes"), 20, 1e-6);
+    }
   }
 }
 

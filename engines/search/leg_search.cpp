@@ -155,7 +155,9 @@ std::optional<Traversal_result> find_timed_leg(Target_search& search, std::span<
   for (const Search_location& target : targets)
     unlimited.push_back({target.position, target.on_right_side, target.curb_approach});
   search.set_targets(unlimited);
-  const std::vector<Target_search::Hit>& hits = search.search(roots, {});
+  // A root's added cost moves the clock of the way from it.
+  const double added_cost = roots.size() == 1 ? roots.front().added_cost.value : 0;
+  const std::vector<Target_search::Hit>& hits = search.search(roots, {.added_cost = added_cost});
   if (hits.empty()) return std::nullopt;
   const auto weight_of = [&](const Target_search::Hit& hit) { return search.arrival_at(hit.target).price.weight; };
   return path_of(search.tree(), search.arrival_at(std::ranges::min(hits, {}, weight_of).target));

@@ -59,7 +59,8 @@ void Path_totals::add_step(Label_index from, Arc arc, Stretch stretch) {
   const tn::View& view = model.view();
   const Turn turn =
       from == kNoIndex ? Turn() : model.turn_between(tree_.is_forward(), tree_[from].pending, tree_[from].arc, arc);
-  const double impedance = from == kNoIndex ? 0 : tree_[from].price.cost + (turn ? model.turn(turn).cost : 0);
+  const double impedance =
+      tree_.elapsed(from == kNoIndex ? Price{} : tree_[from].price) + (turn ? model.turn(turn).cost : 0);
   for (size_t i = 0; i < totals_.size(); ++i) {
     const auto [id, days_per_unit] = attributes_[i];
     if (turn) totals_[i] += view.values().Value(turn, id);

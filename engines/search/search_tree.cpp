@@ -67,7 +67,7 @@ void Search_tree::offer(const Label& label) {
   if (!forward_) __builtin_prefetch(graph_.opposite.data() + first);
 }
 
-void Search_tree::start(std::span<const Endpoint> roots, std::span<const double> start_costs) {
+void Search_tree::start(std::span<const Endpoint> roots, std::span<const double> start_costs, double spent_before) {
   cancel_.throw_if_cancelled();
   if (++search_ == 0) {
     std::fill_n(&slots_[0], graph_.JunctionCount(), Slot{});
@@ -76,9 +76,10 @@ void Search_tree::start(std::span<const Endpoint> roots, std::span<const double>
   labels_.clear();
   roots_.clear();
   queue_.clear();
+  spent_before_ = spent_before;
   for (const Endpoint& root : roots) {
     const double spent = root.location < start_costs.size() ? start_costs[root.location] : 0;
-    const Price stretch = root.arc == kNoIndex ? Price{} : model_.arc(root.arc, root.stretch, spent);
+    const Price stretch = root.arc == kNoIndex ? Price{} : model_.arc(root.arc, root.stretch, spent_before + spent);
     const Price price = Price{spent, spent} + stretch + model_.junction(root.junction);
     if (!price.is_blocked()) offer({price, root.junction, root.arc, kNoIndex, kNoIndex});
     if (labels_.size() > roots_.size()) roots_.push_back(root);
@@ -141,7 +142,7 @@ void Search_tree::expand(Label_index index) {
       const double weight = plain_step_weight(leaving);
       price = price + Price{weight, weight};
     } else {
-      price = price + step_price(leaving, price.cost);
+      price = price + step_price(leaving, elapsed(price));
     }
     if (price.is_blocked()) continue;
     const bool is_inside_turn = turns_matter && graph_.IsInsideTurn(arc);

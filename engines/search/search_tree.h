@@ -40,8 +40,12 @@ class Search_tree {
   const Cost_model& model() const { return model_; }
   bool is_forward() const { return forward_; }
 
-  /// `start_costs`, when given, holds for each root's location the cost already spent when it sets out.
-  void start(std::span<const Endpoint> roots, std::span<const double> start_costs = {});
+  /// `start_costs`, when given, holds for each root's location the cost already spent when it sets out. `spent_before`
+  /// is spent by every root before it sets out and is no part of any label: it moves only the clock of costs that
+  /// depend on the time.
+  void start(std::span<const Endpoint> roots, std::span<const double> start_costs = {}, double spent_before = 0);
+  /// How long the clock has run, in units of the impedance, where the search reaches at this price.
+  double elapsed(Price price) const { return spent_before_ + price.cost; }
   /// The weight of the next label to settle; infinite when there is none.
   double next_weight() const { return queue_.top_weight(); }
   /// Settles the next label and labels its neighbours. Answers kNoIndex when that label had been beaten meanwhile.
@@ -106,6 +110,7 @@ class Search_tree {
   /// Under a plain cost model: the weight of each leaving arc with its far junction, 0 until first needed.
   Zeroed_array<double> step_weights_;
   uint32_t search_ = 0;
+  double spent_before_ = 0;
   std::vector<Entry, Lazy_page_allocator<Entry>> labels_;
   std::vector<Endpoint> roots_;
   Min_heap queue_;

@@ -40,7 +40,8 @@ const std::vector<Target_search::Hit>& Target_search::search(std::span<const Sea
 
   const auto root_ends =
       endpoints_of(tree_.model().graph(), roots, tree_.is_forward() ? Role::origin : Role::destination);
-  tree_.start(root_ends);
+  // The roots' added cost is spent before they set out.
+  tree_.start(root_ends, {}, limits.added_cost);
   reach_along_root_arcs(root_ends);
   while (settled_count_ < located_count_) {
     if (!waiting_.empty() && waiting_.top_weight() <= tree_.next_weight()) {
@@ -64,7 +65,7 @@ void Target_search::reach_along_root_arcs(std::span<const Endpoint> roots) {
       const std::optional<Stretch> between = forward ? stretch_between(root, end) : stretch_between(end, root);
       if (!between) continue;
       end.stretch = *between;
-      offer({tree_.model().arc(end.arc, end.stretch, 0), kNoIndex, end, root.location});
+      offer({tree_.model().arc(end.arc, end.stretch, tree_.elapsed({})), kNoIndex, end, root.location});
     }
   }
 }
@@ -73,7 +74,8 @@ void Target_search::reach_from(Label_index index) {
   const Label& label = tree_[index];
   for (const Endpoint& end : ends_at(label.junction)) {
     Price price = label.price + tree_.turn_onto(label, end.arc);
-    if (end.arc != kNoIndex && !price.is_blocked()) price = price + tree_.model().arc(end.arc, end.stretch, price.cost);
+    if (end.arc != kNoIndex && !price.is_blocked())
+      price = price + tree_.model().arc(end.arc, end.stretch, tree_.elapsed(price));
     offer({price, index, end});
   }
 }

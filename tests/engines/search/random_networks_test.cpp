@@ -33,13 +33,16 @@ class Trial {
                             : Search_time::depart_at)(TimeOfDay{rules_.time.value_or(infinity)});
   }
 
-  std::optional<double> Expected(size_t origin, size_t destination) const {
+  /// `spent` is spent where the path sets out, or where it arrives by the time, and moves its clock.
+  std::optional<double> Expected(size_t origin, size_t destination, double spent = 0) const {
     if (origin == places_.size() || destination == places_.size()) return std::nullopt;
-    return PlainCost(town_, rules_, places_[origin], places_[destination]);
+    MapRules rules = rules_;
+    if (rules.time) *rules.time += (rules.backward ? -spent : spent) / 1440;
+    return PlainCost(town_, rules, places_[origin], places_[destination]);
   }
 
   // What the path costs on the platform's own terms, once it is seen to be connected.
-  double Replay(const tn::View& view, const Traversal_result& path) const {
+  double Replay(const tn::View& view, const Traversal_result& path, double spent = 0) const {
     const tn::Network_position& start = locations[path.origin].position;
     const tn::Network_position& end = locations[path.destination].position;
     std::vector<std::function<double(When)>> steps;
@@ -67,7 +70,7 @@ class Trial {
     if (rules_.backward) std::ranges::reverse(steps);
     double cost = 0;
     for (const auto& step : steps)
-      cost += step({rules_.time ? Time().at(Days{cost / 1440}).days : 0, Time().direction()});
+      cost += step({rules_.time ? Time().at(Days{(spent + cost) / 1440}).days : 0, Time().direction()});
     return cost;
   }
 
@@ -109,6 +112,12 @@ void CheckLegsAndMatrices(const Trial& trial) {
   }
 }
 
+// The added cost of the end where the clock starts: where the route sets out, or where it arrives by the time.
+double SpentBefore(const Trial& trial, bool to_facility, const Search_location& incident,
+                   const Search_location& facility) {
+  return (trial.Time().is_arrival() == to_facility ? facility : incident).added_cost.value;
+}
+
 void CheckClosestFacilities(std::mt19937& random, const Trial& trial) {
   std::vector<Search_location> incidents = trial.locations;
   std::vector<Search_location> facilities = trial.locations;
@@ -128,7 +137,8 @@ void CheckClosestFacilities(std::mt19937& random, const Trial& trial) {
   for (size_t i = 0; i < incidents.size(); ++i) {
     std::vector<double> expected;
     for (size_t f = 0; f < facilities.size(); ++f) {
-      const double path = (to_facility ? trial.Expected(i, f) : trial.Expected(f, i)).value_or(infinity);
+      const double spent = SpentBefore(trial, to_facility, incidents[i], facilities[f]);
+      const double path = (to_facility ? trial.Expected(i, f, spent) : trial.Expected(f, i, spent)).value_or(infinity);
       const double cost = path + incidents[i].added_cost.value + facilities[f].added_cost.value;
       if (cost < std::min(incidents[i].cutoff, facilities[f].cutoff).value) expected.push_back(cost);
     }
@@ -140,7 +150,8 @@ void CheckClosestFacilities(std::mt19937& random, const Trial& trial) {
       EXPECT_NEAR(cost.value, expected[rank], kCostTolerance);
       // Asked again, a path that the run read off its tree is searched anew.
       for (int asked = 0; asked < 2; ++asked) {
-        EXPECT_NEAR(trial.Replay(view, search.get_traversal(i, f)) + incidents[i].added_cost.value +
+        const double spent = SpentBefore(trial, to_facility, incidents[i], facilities[f]);
+        EXPECT_NEAR(trial.Replay(view, search.get_traversal(i, f), spent) + incidents[i].added_cost.value +
                         facilities[f].added_cost.value,
                     cost.value, kCostTolerance);
       }

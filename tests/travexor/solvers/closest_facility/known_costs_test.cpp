@@ -6,6 +6,7 @@
 #include "platform/framework/settings.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
+#include "tests/support/solving/two_timed_costs.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
@@ -87,6 +88,85 @@ struct RandomFacilities {
   std::vector<MapPlace> incidents;
   std::vector<MapPlace> facilities;
 };
+
+// From A to C, both ways round: the incident at A goes to the facility, or the facility at A serves the incident.
+TEST_P(FacilityOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheImpedance) {
+  for (const TimedDrive& drive : TimedDrives()) {
+    const TestNetwork town = TwoTimedCosts(drive);
+    for (const auto& [impedance, arrive, travel_time, slow] : kTwoTimedCostsTotals) {
+      for (const bool to_facility : {true, false}) {
+        SCOPED_TRACE(testing::Message() << drive.name << ", " << ToUtf8(impedance)
+                                        << (arrive ? ", arriving" : ", leaving")
+                                        << (to_facility ? ", to the facility" : ", from the facility"));
+        FacilityAnalysis analysis(town.network(), GetParam());
+        analysis->put_ImpedanceAttributeName(impedance);
+        analysis.Accumulate({L"TravelTime", L"Slow", L"Minutes"});
+        analysis->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
+        Check(analysis->put_TimeOfDayUsage(arrive ? TimeOfDayUsage::kEndTime : TimeOfDayUsage::kStartTime));
+        Check(analysis->put_TimeOfDay(arrive ? drive.arrive : drive.leave));
+        analysis.Add(to_facility ? L"Incidents" : L"Facilities", town.Point('A'));
+        analysis.Add(to_facility ? L"Facilities" : L"Incidents", town.Point('C'));
+        ASSERT_OK(analysis.Solve());
+        EXPECT_THAT(analysis.OfRoutes(L"Total_TravelTime"), AreNear({travel_time}));
+        EXPECT_THAT(analysis.OfRoutes(L"Total_Slow"), AreNear({slow}));
+        EXPECT_THAT(analysis.OfRoutes(L"Total_Minutes"), AreNear({20}));
+      }
+    }
+  }
+}
+
+// The added cost of the place where a route sets out, or of the place where it arrives by a time, is spent before it
+// sets out or after it arrives, and so moves the clock of the traffic on the way. That decides the nearer facility.
+TEST_P(FacilityOnBothPaths, TheAddedCostsOfTheEndsMoveTheClockOfTheWayBetween) {
+  struct Case {
+    bool to_facility;
+    bool arrive;
+    double time;
+    /// Of DA, which has no traffic.
+    double minutes;
+    /// The route to or from the nearer facility, 1 for C and 2 for D.
+    int32_t facility;
+    double total;
+  };
+  // Leaving at 08:40, after ten minutes at the start, AB takes 20 + 5 minutes and BC 10: 45 in all against 10 + 38 by
+  // D. Arriving by 09:00, before ten minutes at the end, BC takes 40 and AB 20 + 5: 75 in all against 55 + 10 by D.
+  const Case cases[] = {{true, false, Date(1, 5, 8, 30), 38, 1, 10 + 25 + 10},
+                        {false, false, Date(1, 5, 8, 30), 38, 1, 10 + 25 + 10},
+                        {true, true, Date(1, 5, 9, 10), 55, 2, 55 + 10},
+                        {false, true, Date(1, 5, 9, 10), 55, 2, 55 + 10}};
+  std::array<double, 24> speeds;
+  speeds.fill(1);
+  speeds[8] = 0.25;
+  for (const auto& [to_facility, arrive, time, minutes, facility, total] : cases) {
+    SCOPED_TRACE(testing::Message() << (arrive ? "arriving" : "leaving")
+                                    << (to_facility ? ", to the facility" : ", from the facility"));
+    const TestNetwork town = Streets("D---A---B---C")
+                                 .Minutes("ABC", 10)
+                                 .Minutes("DA", minutes)
+                                 .Traffic("ABC", speeds)
+                                 .Traffic("CBA", speeds)
+                                 .Build();
+    FacilityAnalysis analysis(town.network(), GetParam());
+    analysis->put_ImpedanceAttributeName(L"TravelTime");
+    analysis->put_DefaultTargetFacilityCount(1);
+    analysis->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
+    Check(analysis->put_TimeOfDayUsage(arrive ? TimeOfDayUsage::kEndTime : TimeOfDayUsage::kStartTime));
+    Check(analysis->put_TimeOfDay(time));
+    // The incident is A, the facilities C and D; ten minutes are spent where the route sets out or arrives by the time.
+    const Analysis::Values spends{{L"Attr_TravelTime", 10.0}};
+    const bool incident_spends = to_facility != arrive;
+    analysis.Add(L"Incidents", town.Point('A'), incident_spends ? spends : Analysis::Values{});
+    for (const char place : {'C', 'D'}) {
+      analysis.Add(L"Facilities", town.Point(place), incident_spends ? Analysis::Values{} : spends);
+    }
+    ASSERT_OK(analysis.Solve());
+    EXPECT_THAT(analysis.OfRoutes<int32_t>(L"FacilityID"), testing::ElementsAre(facility));
+    EXPECT_THAT(analysis.OfRoutes(L"Total_TravelTime"), AreNear({total}));
+    const double days = total / 1440;
+    EXPECT_THAT(analysis.OfRoutes(arrive ? L"StartTime" : L"EndTime"),
+                AreNear({arrive ? time - days : time + days}, 1e-9));
+  }
+}
 
 TEST_P(FacilityOnBothPaths, AgreesWithThePlainDijkstraOnRandomStreets) {
   for (unsigned seed = 0; seed < 36; ++seed) {

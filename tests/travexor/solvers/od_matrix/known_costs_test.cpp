@@ -11,6 +11,7 @@
 #include "tests/support/basics/failures.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
+#include "tests/support/solving/two_timed_costs.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
@@ -399,6 +400,29 @@ struct RushHourTown {
 
 // Only a solver that works for another, such as location-allocation toward its facilities, takes the time of day as
 // the arrival at the destinations: each column then holds the trips that reach its destination at that time.
+TEST_P(MatrixOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheImpedance) {
+  for (const TimedDrive& drive : TimedDrives()) {
+    const TestNetwork town = TwoTimedCosts(drive);
+    for (const auto& [impedance, arrive, travel_time, slow] : kTwoTimedCostsTotals) {
+      // A matrix takes a time of day as a start only.
+      if (arrive) continue;
+      SCOPED_TRACE(testing::Message() << drive.name << ", " << ToUtf8(impedance));
+      MatrixAnalysis matrix(town.network(), GetParam());
+      ASSERT_OK(matrix->put_ImpedanceAttributeName(impedance));
+      matrix.Accumulate({L"TravelTime", L"Slow", L"Minutes"});
+      ASSERT_OK(matrix->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+      ASSERT_OK(matrix->put_TimeOfDay(drive.leave));
+      matrix.Add(L"Origins", town.Point('A'));
+      matrix.Add(L"Destinations", town.Point('C'));
+      ASSERT_OK(matrix.Solve());
+      const std::pair<int32_t, int32_t> pair(1, 1);
+      EXPECT_NEAR(matrix.LineCosts(L"TravelTime")[pair], travel_time, 1e-6);
+      EXPECT_NEAR(matrix.LineCosts(L"Slow")[pair], slow, 1e-6);
+      EXPECT_NEAR(matrix.LineCosts(L"Minutes")[pair], 20, 1e-6);
+    }
+  }
+}
+
 TEST_P(MatrixOnBothPaths, AnInnerMatrixArrivesAtEveryDestinationAtTheTimeOfDay) {
   const RushHourTown town;
   const auto owner = Make<RZODCostMatrixSolver>();

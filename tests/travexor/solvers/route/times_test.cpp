@@ -1,6 +1,7 @@
 #include "examples/town/town.h"
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
+#include "tests/support/solving/two_timed_costs.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/solvers/route/errors.h"
@@ -159,6 +160,30 @@ TEST_P(RouteOnBothPaths, MeetsTheTrafficOfTheTimeAtWhichItLeavesEachStop) {
   ASSERT_OK(route.Solve());
   EXPECT_THAT(Minutes(route.OfStops(L"ArriveTime")), AreNear({420, 461, 514, 545}, 1e-3));
   EXPECT_NEAR(route.Total(L"TravelTime"), 125, 1e-4);
+}
+
+TEST_P(RouteOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheImpedance) {
+  for (const TimedDrive& drive : TimedDrives()) {
+    const TestNetwork town = TwoTimedCosts(drive);
+    for (const auto& [impedance, arrive, travel_time, slow] : kTwoTimedCostsTotals) {
+      // The classic search meets an arrival by a time with time windows alone, and no start time for the traffic.
+      if (arrive && GetParam() == SolvePath::kClassic) continue;
+      SCOPED_TRACE(testing::Message() << drive.name << ", " << ToUtf8(impedance)
+                                      << (arrive ? ", arriving" : ", leaving"));
+      RouteAnalysis route(town.network(), GetParam());
+      route->put_ImpedanceAttributeName(impedance);
+      route.Accumulate({L"TravelTime", L"Slow", L"Minutes"});
+      route->put_CreateTraversalResult(true);
+      route.AddStop(town.Point('A'));
+      route.AddStop(town.Point('C'));
+      route.StartAt(arrive ? drive.arrive : drive.leave);
+      route.Override(L"StartTimeIsArriveTime", arrive ? 1 : 0);
+      ASSERT_OK(route.Solve());
+      EXPECT_NEAR(route.Total(L"TravelTime"), travel_time, 1e-6);
+      EXPECT_NEAR(route.Total(L"Slow"), slow, 1e-6);
+      EXPECT_NEAR(route.Total(L"Minutes"), 20, 1e-6);
+    }
+  }
 }
 
 TEST_P(RouteOnBothPaths, AWindowDecidesTheSideOfAStopThatAllowsNoUTurn) {

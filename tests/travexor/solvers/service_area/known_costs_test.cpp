@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/support/solving/solver_rules.h"
+#include "tests/support/solving/two_timed_costs.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
@@ -226,6 +227,50 @@ TEST(ServiceAreaLines, FromAFacilityInsideAStreetWithTrafficReachItsEndsAtThePla
     }
   }
   EXPECT_GT(compared, 20);
+}
+
+// Away from a facility at A as a drive leaves, or toward one at C by its arrival: the costs that the lines give A or C.
+// Toward the facility each place is reached at its own start, so the costs are counted back from the arrival.
+TEST(ServiceAreaOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheImpedance) {
+  // Back from 09:00: TravelTime takes BC in 40 and AB, by 08:20, in 20 + 5. Slow by those moments: 60 + 15, then
+  // 20 + 25. As the impedance, Slow takes BC in 75 by 09:00 and AB in 30 by 07:45; TravelTime by those moments: 40,
+  // then 10.
+  const TimedTotals toward[] = {
+      {L"TravelTime", true, 40 + 25, 75 + 45}, {L"Slow", true, 40 + 10, 75 + 30}, {L"Minutes", true, 40 + 25, 75 + 30}};
+  std::vector<TimedTotals> cases(toward, std::end(toward));
+  for (const TimedTotals& away : kTwoTimedCostsTotals) {
+    if (!away.arrive) cases.push_back(away);
+  }
+  for (const TimedDrive& drive : TimedDrives()) {
+    const TestNetwork town = TwoTimedCosts(drive);
+    for (const SolvePath path : kBothPaths) {
+      for (const auto& [impedance, arrive, travel_time, slow] : cases) {
+        SCOPED_TRACE(testing::Message() << drive.name << ", " << path << ", " << ToUtf8(impedance)
+                                        << (arrive ? ", toward" : ", away"));
+        ServiceAreaAnalysis area(town, {400}, path);
+        area->put_ImpedanceAttributeName(impedance);
+        area.Accumulate({L"TravelTime", L"Slow", L"Minutes"});
+        Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+        Check(area->put_OutputLines(OutputLineType::kTrueShape));
+        Check(area->put_TravelDirection(arrive ? TravelDirection::kToFacility : TravelDirection::kFromFacility));
+        Check(area->put_TimeOfDayUsage(arrive ? TimeOfDayUsage::kEndTime : TimeOfDayUsage::kStartTime));
+        Check(area->put_TimeOfDay(arrive ? drive.arrive : drive.leave));
+        area.Add(L"Facilities", town.Point(arrive ? 'C' : 'A'));
+        ASSERT_OK(area.Solve());
+        std::map<std::wstring, double> furthest;
+        for (const Ref<Row>& line : area.Rows(L"SALines")) {
+          for (const std::wstring attribute : {L"TravelTime", L"Slow", L"Minutes"}) {
+            for (const std::wstring end : {L"FromCumul_", L"ToCumul_"}) {
+              furthest[attribute] = std::max(furthest[attribute], line->Value(end + attribute).ToDouble());
+            }
+          }
+        }
+        EXPECT_NEAR(furthest[L"TravelTime"], travel_time, 1e-6);
+        EXPECT_NEAR(furthest[L"Slow"], slow, 1e-6);
+        EXPECT_NEAR(furthest[L"Minutes"], 20, 1e-6);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "travexor/interfaces/location.h"
 #include "travexor/solvers/closest_facility/closest_facility_solver.h"
 #include "travexor/solvers/od_matrix/od_cost_matrix_solver.h"
+#include "travexor/solvers/service_area/service_area_solver.h"
 
 namespace kovu::test {
 namespace {
@@ -622,6 +623,98 @@ TEST_P(RandomCasesOnBothPaths, ClosestFacilitiesAreTheCheapestInBothDirections) 
     }
   }
   EXPECT_GT(compared, 500u);
+}
+
+TEST_P(RandomCasesOnBothPaths, ServiceAreaLinesHoldTheCostsOfTheirPlacesForEachBreak) {
+  constexpr double kTolerance = 1e-6;
+  size_t compared = 0;
+  size_t covered = 0;
+  for (unsigned seed = 0; seed < kSeeds / 2; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    RandomCase problem(seed);
+    const TestNetwork& town = problem.town();
+    const bool away = seed % 2 == 0;
+    const size_t facility_count = 1 + seed % 2;
+    const auto cost_at = [&](size_t facility, const MapPlace& place) {
+      const Stop point{.place = place};
+      const Stop& from = problem.places()[facility];
+      return away ? problem.search().Cost(from, point) : problem.search().Cost(point, from);
+    };
+    const double scale = problem.impedance() == L"Meters" ? 100 : 1;
+    const std::vector<double> breaks{problem.dice().Real(1, 3) * scale, problem.dice().Real(3, 6) * scale};
+
+    Analysis area(town.network(), Make<RZServiceAreaSolver>(), GetParam());
+    problem.Apply(area, town);
+    const Ref<RZServiceAreaSolver> settings = area.settings<RZServiceAreaSolver>();
+    Check(settings->put_DefaultBreaks(Make<DoubleArray>(breaks).get()));
+    Check(settings->put_OutputPolygons(OutputPolygonType::kNone));
+    Check(settings->put_OutputLines(OutputLineType::kTrueShape));
+    Check(settings->put_IncludeSourceInformationOnLines(true));
+    Check(settings->put_OverlapLines(true));
+    Check(settings->put_SplitLinesAtBreaks(true));
+    Check(settings->put_TravelDirection(away ? TravelDirection::kFromFacility : TravelDirection::kToFacility));
+    for (size_t facility = 0; facility < facility_count; ++facility) {
+      problem.AddPlace(area, town, L"Facilities", problem.places()[facility]);
+    }
+    const HRESULT solved = area.Solve();
+    ASSERT_GE(solved, 0) << std::hex << solved;
+
+    struct Line {
+      size_t facility;
+      int street;
+      double from_position, to_position, from_cost, to_cost;
+    };
+    std::vector<Line> lines;
+    for (const Ref<Row>& row : area.Rows(L"SALines")) {
+      const int64_t oid = row->Value(L"SourceOID").ToInt32();
+      const auto street = std::ranges::find(problem.map().streets, oid, &MapStreet::oid);
+      ASSERT_NE(street, problem.map().streets.end());
+      lines.push_back({static_cast<size_t>(row->Value(L"FacilityID").ToInt32() - 1),
+                       static_cast<int>(street - problem.map().streets.begin()), row->Value(L"FromPosition").ToDouble(),
+                       row->Value(L"ToPosition").ToDouble(), row->Value(L"FromCumul_" + problem.impedance()).ToDouble(),
+                       row->Value(L"ToCumul_" + problem.impedance()).ToDouble()});
+    }
+    for (const Line& line : lines) {
+      SCOPED_TRACE(testing::Message() << "line of " << line.facility << " on street " << line.street << " from "
+                                      << line.from_position << " to " << line.to_position << " costs " << line.from_cost
+                                      << " to " << line.to_cost);
+      ASSERT_LT(line.facility, facility_count);
+      const auto [low, high] = std::minmax(line.from_cost, line.to_cost);
+      EXPECT_LE(high, breaks.back() + kTolerance);
+      EXPECT_FALSE(low < breaks.front() - kTolerance && high > breaks.front() + kTolerance);
+      if (line.from_position == line.to_position) continue;
+      for (const double t : {0.02, 0.3, 0.7, 0.98}) {
+        const double position = line.from_position + t * (line.to_position - line.from_position);
+        const std::optional<double> cost = cost_at(line.facility, {.street = line.street, .position = position});
+        ASSERT_TRUE(cost.has_value()) << "at " << position;
+        EXPECT_NEAR(line.from_cost + t * (line.to_cost - line.from_cost), *cost, kTolerance * (1 + *cost))
+            << "at " << position;
+        ++compared;
+      }
+    }
+    // Each place within a break lies on a line of its facility within that break.
+    for (int street = 0; street < std::ssize(problem.map().streets); ++street) {
+      for (const double position : {0.02, 0.5, 0.98}) {
+        for (size_t facility = 0; facility < facility_count; ++facility) {
+          const std::optional<double> cost = cost_at(facility, {.street = street, .position = position});
+          for (const double cutoff : breaks) {
+            if (!cost || *cost > cutoff - kTolerance) continue;
+            EXPECT_TRUE(std::ranges::any_of(lines,
+                                            [&](const Line& line) {
+                                              const auto [a, b] = std::minmax(line.from_position, line.to_position);
+                                              return line.facility == facility && line.street == street &&
+                                                     position >= a - 1e-9 && position <= b + 1e-9 &&
+                                                     std::max(line.from_cost, line.to_cost) <= cutoff + kTolerance;
+                                            }))
+                << "street " << street << " at " << position << " reached by " << facility << " at " << *cost;
+            ++covered;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 2000u);
+  EXPECT_GT(covered, 1000u);
 }
 
 }  // namespace

@@ -350,6 +350,44 @@ TEST(ClassicLines, EndBeforeACostAddedPastTheBreakAndStepOverOneWithinItAsTheEng
   }
 }
 
+TEST(ClassicLines, OnTheFarSideOfAFacilityThatIsLeftOrReachedOneWayGoRoundTheEndOfItsStreet) {
+  // A minute's street with U-turns at its ends; the facility halfway along is left or reached eastwards only. Toward
+  // it, from 0.75 the way is west to A, round, and back: 0.75 + 0.5. Away from it, 0.25 is reached by way of B.
+  const TestNetwork town = Streets("A---B").Build();
+  const struct {
+    TravelDirection direction;
+    std::array<double, 3> costs;  ///< At the positions.
+    std::array<double, 3> positions;
+  } cases[] = {
+      {TravelDirection::kToFacility, {0.25, 1.25, 1.5}, {0.25, 0.75, 1}},
+      {TravelDirection::kFromFacility, {1.5, 1.25, 0.25}, {0, 0.25, 0.75}},
+  };
+  for (const auto& [direction, costs, positions] : cases) {
+    for (const SolvePath path : kBothPaths) {
+      SCOPED_TRACE(testing::Message() << path << (direction == TravelDirection::kToFacility ? " toward" : " away"));
+      ServiceAreaAnalysis area(town, {5}, path);
+      Check(area->put_OutputLines(OutputLineType::kTrueShape));
+      Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+      Check(area->put_TravelDirection(direction));
+      Check(area->put_RestrictUTurns(UTurnPolicy::kAlways));
+      area.AddPlace(L"Facilities", town, {.street = 0, .position = 0.5, .against = false});
+      ASSERT_OK(area.Solve());
+      for (size_t k = 0; k < positions.size(); ++k) {
+        double found = kNowhere;
+        for (const Ref<Row>& row : area.Rows(L"SALines")) {
+          const auto value = [&](std::wstring_view field) { return row->Double(row->GetFields().IndexOf(field)); };
+          const double a = value(L"FromPosition"), b = value(L"ToPosition");
+          if (a == b || positions[k] < std::min(a, b) || positions[k] > std::max(a, b)) continue;
+          const double t = (positions[k] - a) / (b - a);
+          const double from = value(L"FromCumul_Minutes"), to = value(L"ToCumul_Minutes");
+          found = std::min(found, from + t * (to - from));
+        }
+        EXPECT_NEAR(found, costs[k], kTolerance) << "at " << positions[k];
+      }
+    }
+  }
+}
+
 TEST(ClassicLines, CoverAStretchThatCostsNothingAsTheEnginesDo) {
   // From M, H is a minute away and the middle of GH half a minute more; a polygon then makes GH cost nothing for
   // 30 m, and the break lies 5 m past it. Along those 30 m the cost stays, but the metres grow.

@@ -796,7 +796,13 @@ class ServiceAreaNetworkSearch::Impl {
         TotalsAlong(range.totals, range.arc, range.from, range.from, range.from_cost, scratch_);
         piece.start_totals.insert(piece.start_totals.end(), scratch_.begin(), scratch_.end());
       }
-      unlinked_.push_back({pieces_->size(), range.predecessor, range.predecessor_cost});
+      // Carried on past a facility's place from a stretch that a cheaper arrival was given, it starts at that place
+      // with the cost it has there, and goes on from no piece that reaches the junction.
+      if (range.from == (forward_ ? 0.0 : 1.0)) {
+        unlinked_.push_back({pieces_->size(), range.predecessor, range.predecessor_cost});
+      } else {
+        piece.step.turn = {};
+      }
     }
     pieces_->push_back(std::move(piece));
     const auto index = static_cast<int64_t>(pieces_->size() - 1);

@@ -635,6 +635,8 @@ TEST_P(RandomCasesOnBothPaths, ServiceAreaLinesHoldTheCostsOfTheirPlacesForEachB
     const TestNetwork& town = problem.town();
     const bool away = seed % 2 == 0;
     const size_t facility_count = 1 + seed % 2;
+    // Or each place on the line of the facility that reaches it first.
+    const bool overlap = seed % 4 != 3;
     const auto cost_at = [&](size_t facility, const MapPlace& place) {
       const Stop point{.place = place};
       const Stop& from = problem.places()[facility];
@@ -650,7 +652,7 @@ TEST_P(RandomCasesOnBothPaths, ServiceAreaLinesHoldTheCostsOfTheirPlacesForEachB
     Check(settings->put_OutputPolygons(OutputPolygonType::kNone));
     Check(settings->put_OutputLines(OutputLineType::kTrueShape));
     Check(settings->put_IncludeSourceInformationOnLines(true));
-    Check(settings->put_OverlapLines(true));
+    Check(settings->put_OverlapLines(overlap));
     Check(settings->put_SplitLinesAtBreaks(true));
     Check(settings->put_TravelDirection(away ? TravelDirection::kFromFacility : TravelDirection::kToFacility));
     for (size_t facility = 0; facility < facility_count; ++facility) {
@@ -687,25 +689,37 @@ TEST_P(RandomCasesOnBothPaths, ServiceAreaLinesHoldTheCostsOfTheirPlacesForEachB
         const double position = line.from_position + t * (line.to_position - line.from_position);
         const std::optional<double> cost = cost_at(line.facility, {.street = line.street, .position = position});
         ASSERT_TRUE(cost.has_value()) << "at " << position;
-        EXPECT_NEAR(line.from_cost + t * (line.to_cost - line.from_cost), *cost, kTolerance * (1 + *cost))
-            << "at " << position;
+        const double found = line.from_cost + t * (line.to_cost - line.from_cost);
+        EXPECT_NEAR(found, *cost, kTolerance * (1 + *cost)) << "at " << position;
+        for (size_t other = 0; other < facility_count && !overlap; ++other) {
+          const std::optional<double> other_cost = cost_at(other, {.street = line.street, .position = position});
+          if (other_cost && *other_cost <= breaks.back()) {
+            EXPECT_LE(found, *other_cost + kTolerance) << other;
+          }
+        }
         ++compared;
       }
     }
-    // Each place within a break lies on a line of its facility within that break.
+    // Each place within a break lies on a line of its facility within that break, or of one that reaches it as
+    // cheaply where lines do not overlap.
     for (int street = 0; street < std::ssize(problem.map().streets); ++street) {
       for (const double position : {0.02, 0.5, 0.98}) {
+        std::vector<std::optional<double>> costs;
         for (size_t facility = 0; facility < facility_count; ++facility) {
-          const std::optional<double> cost = cost_at(facility, {.street = street, .position = position});
+          costs.push_back(cost_at(facility, {.street = street, .position = position}));
+        }
+        for (size_t facility = 0; facility < facility_count; ++facility) {
+          const std::optional<double> cost = costs[facility];
           for (const double cutoff : breaks) {
             if (!cost || *cost > cutoff - kTolerance) continue;
-            EXPECT_TRUE(std::ranges::any_of(lines,
-                                            [&](const Line& line) {
-                                              const auto [a, b] = std::minmax(line.from_position, line.to_position);
-                                              return line.facility == facility && line.street == street &&
-                                                     position >= a - 1e-9 && position <= b + 1e-9 &&
-                                                     std::max(line.from_cost, line.to_cost) <= cutoff + kTolerance;
-                                            }))
+            const auto holds = [&](const Line& line) {
+              const auto [a, b] = std::minmax(line.from_position, line.to_position);
+              const bool as_cheaply = overlap ? line.facility == facility
+                                              : costs[line.facility] && *costs[line.facility] <= *cost + kTolerance;
+              return as_cheaply && line.street == street && position >= a - 1e-9 && position <= b + 1e-9 &&
+                     std::max(line.from_cost, line.to_cost) <= cutoff + kTolerance;
+            };
+            EXPECT_TRUE(std::ranges::any_of(lines, holds))
                 << "street " << street << " at " << position << " reached by " << facility << " at " << *cost;
             ++covered;
           }

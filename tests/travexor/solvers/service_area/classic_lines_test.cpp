@@ -350,27 +350,35 @@ TEST(ClassicLines, EndBeforeACostAddedPastTheBreakAndStepOverOneWithinItAsTheEng
   }
 }
 
-TEST(ClassicLines, OnTheFarSideOfAFacilityThatIsLeftOrReachedOneWayGoRoundTheEndOfItsStreet) {
-  // A minute's street with U-turns at its ends; the facility halfway along is left or reached eastwards only. Toward
-  // it, from 0.75 the way is west to A, round, and back: 0.75 + 0.5. Away from it, 0.25 is reached by way of B.
+TEST(ClassicLines, OnTheFarSideOfAFacilityThatIsLeftOrReachedOneWayGoOnAtTheCostOfTheWayThere) {
+  // A minute's street with U-turns at its ends; the facility at 0.8 is left or reached eastwards only. Toward it, from
+  // 0.9 the way is west to A, round, and back: 0.9 + 0.8. Away from it, 0.25 is reached by way of B. With a second
+  // facility at A, whose lines the first's do not overlap, 0.9 goes to A, past the place that the first's lines begin
+  // at 0.4.
   const TestNetwork town = Streets("A---B").Build();
   const struct {
     TravelDirection direction;
-    std::array<double, 3> costs;  ///< At the positions.
+    bool second_at_a;
     std::array<double, 3> positions;
+    std::array<double, 3> costs;
   } cases[] = {
-      {TravelDirection::kToFacility, {0.25, 1.25, 1.5}, {0.25, 0.75, 1}},
-      {TravelDirection::kFromFacility, {1.5, 1.25, 0.25}, {0, 0.25, 0.75}},
+      {TravelDirection::kToFacility, false, {0.25, 0.9, 1}, {0.55, 1.7, 1.8}},
+      {TravelDirection::kFromFacility, false, {0, 0.25, 0.9}, {1.2, 0.95, 0.1}},
+      {TravelDirection::kToFacility, true, {0.25, 0.6, 0.9}, {0.25, 0.2, 0.9}},
+      {TravelDirection::kFromFacility, true, {0.25, 0.6, 0.9}, {0.25, 0.6, 0.1}},
   };
-  for (const auto& [direction, costs, positions] : cases) {
+  for (const auto& [direction, second_at_a, positions, costs] : cases) {
     for (const SolvePath path : kBothPaths) {
-      SCOPED_TRACE(testing::Message() << path << (direction == TravelDirection::kToFacility ? " toward" : " away"));
+      SCOPED_TRACE(testing::Message() << path << (direction == TravelDirection::kToFacility ? " toward" : " away")
+                                      << (second_at_a ? " with A" : ""));
       ServiceAreaAnalysis area(town, {5}, path);
       Check(area->put_OutputLines(OutputLineType::kTrueShape));
       Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+      Check(area->put_OverlapLines(false));
       Check(area->put_TravelDirection(direction));
       Check(area->put_RestrictUTurns(UTurnPolicy::kAlways));
-      area.AddPlace(L"Facilities", town, {.street = 0, .position = 0.5, .against = false});
+      area.AddPlace(L"Facilities", town, {.street = 0, .position = 0.8, .against = false});
+      if (second_at_a) area.AddPlace(L"Facilities", town, town.At('A'));
       ASSERT_OK(area.Solve());
       for (size_t k = 0; k < positions.size(); ++k) {
         double found = kNowhere;

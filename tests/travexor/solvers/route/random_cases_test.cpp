@@ -1,6 +1,6 @@
-// Routes, matrices and closest facilities of random small networks on both paths, against a search of this file's
-// own: stops on both sides and at the very ends of edges, curb approaches, U-turn policies, and point, line and polygon
-// barriers of every type.
+// Routes, matrices, closest facilities and service-area lines of random small networks on both paths, against a
+// search of this file's own: stops on both sides and at the very ends of edges, curb approaches, U-turn policies, and
+// point, line and polygon barriers of every type.
 
 #include <algorithm>
 #include <map>
@@ -164,8 +164,9 @@ class OwnSearch {
            !(rules_.tolls_prohibited && street.toll);
   }
 
-  static bool Along(int32_t side, int32_t curb) { return curb == 0 || (curb == 1) == (side == 1); }
-  static bool Against(int32_t side, int32_t curb) { return curb == 0 || (curb == 1) == (side == 2); }
+  /// No U-turn (3) lets a search reach or leave a place either way; a route leaves it the way it came.
+  static bool Along(int32_t side, int32_t curb) { return curb == 0 || curb == 3 || (curb == 1) == (side == 1); }
+  static bool Against(int32_t side, int32_t curb) { return curb == 0 || curb == 3 || (curb == 1) == (side == 2); }
 
   /// From one position of a link to another that lies ahead of it, or nothing where the way is shut.
   std::optional<double> Stretch(int link, double from, double to) const {
@@ -372,7 +373,7 @@ class RandomCase {
                             : at == 1 ? link.to
                                       : dice_.Real(0.01, 0.99) * (link.to - link.from) + link.from;
       stop.side = 1 + dice_.Below(2);
-      stop.curb = dice_.Below(3);
+      stop.curb = dice_.Below(4);
       const bool along = OwnSearch::Along(stop.side, stop.curb) && Usable(search_.LinkAt(stop.place, false));
       const bool against = OwnSearch::Against(stop.side, stop.curb) && Usable(search_.LinkAt(stop.place, true));
       // A stop that cannot be left or reached as its curb approach asks is left out by the solve, rightly.
@@ -466,6 +467,32 @@ class RandomCase {
   std::vector<RangeBarrier> ranges_;
 };
 
+/// Of visiting the places in order. A stop that allows no U-turn is left the way it is reached.
+std::optional<double> RouteCost(const OwnSearch& search, const std::vector<Stop>& places,
+                                const std::vector<size_t>& order) {
+  std::vector<std::pair<Stop, std::optional<double>>> ways;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const Stop& place = places[order[k]];
+    std::vector<Stop> sides{place};
+    if (place.curb == 3 && place.place.node < 0) sides = {{place.place, 1, 1}, {place.place, 2, 1}};
+    std::vector<std::pair<Stop, std::optional<double>>> next;
+    for (const Stop& side : sides) {
+      std::optional<double> best = k == 0 ? std::optional(0.0) : std::nullopt;
+      for (const auto& [before, cost] : ways) {
+        const std::optional<double> leg = search.Cost(before, side);
+        if (cost && leg && (!best || *cost + *leg < *best)) best = *cost + *leg;
+      }
+      next.emplace_back(side, best);
+    }
+    ways = std::move(next);
+  }
+  std::optional<double> total;
+  for (const auto& [side, cost] : ways) {
+    if (cost && (!total || *cost < *total)) total = cost;
+  }
+  return total;
+}
+
 constexpr unsigned kSeeds = 200;
 
 TEST_P(RouteOnBothPaths, RandomRoutesCostWhatTheirLegsCost) {
@@ -479,13 +506,12 @@ TEST_P(RouteOnBothPaths, RandomRoutesCostWhatTheirLegsCost) {
     std::map<std::wstring, std::optional<double>> expected;
     for (size_t first = 0, name = 0; first + 1 < problem.places().size(); ++name) {
       const size_t count = std::min<size_t>(2 + problem.dice().Below(3), problem.places().size() - first);
-      std::optional<double> total = 0;
-      for (size_t stop = first; stop < first + count; ++stop) {
+      std::vector<size_t> stops(count);
+      std::iota(stops.begin(), stops.end(), first);
+      for (const size_t stop : stops) {
         problem.AddPlace(route, town, L"Stops", problem.places()[stop], {{L"RouteName", std::to_wstring(name)}});
-        if (stop == first) continue;
-        const std::optional<double> leg = problem.Cost(stop - 1, stop);
-        total = total && leg ? std::optional(*total + *leg) : std::nullopt;
       }
+      const std::optional<double> total = RouteCost(problem.search(), problem.places(), stops);
       expected[std::to_wstring(name)] = total;
       first += count;
     }
@@ -514,8 +540,11 @@ TEST_P(RouteOnBothPaths, RandomBestOrdersAreTheCheapestOfAllOrders) {
     RandomCase problem(seed);
     const TestNetwork& town = problem.town();
     // Stops that all reach each other, so that every order is whole.
-    std::vector<size_t> stops{0};
-    for (size_t place = 1; place < problem.places().size() && stops.size() < 6; ++place) {
+    std::vector<size_t> stops;
+    // Sides of stops that allow no U-turn are chosen once the order is found, which can leave stops unreached where
+    // another order reaches all; so none here.
+    for (size_t place = 0; place < problem.places().size() && stops.size() < 6; ++place) {
+      if (problem.places()[place].curb == 3) continue;
       if (std::ranges::all_of(stops,
                               [&](size_t other) { return problem.Cost(other, place) && problem.Cost(place, other); }))
         stops.push_back(place);
@@ -535,10 +564,10 @@ TEST_P(RouteOnBothPaths, RandomBestOrdersAreTheCheapestOfAllOrders) {
     std::sort(free_begin, free_end);
     double cheapest = std::numeric_limits<double>::infinity();
     do {
-      double total = 0;
-      for (size_t leg = 1; leg < order.size(); ++leg) total += *problem.Cost(order[leg - 1], order[leg]);
-      cheapest = std::min(cheapest, total);
+      // No U-turns at some stops can rule out some orders.
+      if (const auto cost = RouteCost(problem.search(), problem.places(), order)) cheapest = std::min(cheapest, *cost);
     } while (std::next_permutation(free_begin, free_end));
+    if (cheapest == std::numeric_limits<double>::infinity()) continue;
     EXPECT_NEAR(route.Total(problem.impedance()), cheapest, 1e-5 * (1 + cheapest))
         << "first " << keep_first << ", last " << keep_last;
     ++compared;
@@ -658,8 +687,9 @@ TEST_P(RandomCasesOnBothPaths, ServiceAreaLinesHoldTheCostsOfTheirPlacesForEachB
     for (size_t facility = 0; facility < facility_count; ++facility) {
       problem.AddPlace(area, town, L"Facilities", problem.places()[facility]);
     }
+    // Where lines do not overlap and nothing is reached, the classic search says "No edges were traversed.".
     const HRESULT solved = area.Solve();
-    ASSERT_GE(solved, 0) << std::hex << solved;
+    ASSERT_TRUE(solved >= 0 || static_cast<uint32_t>(solved) == 0x8004513Au) << std::hex << solved;
 
     struct Line {
       size_t facility;
@@ -684,7 +714,8 @@ TEST_P(RandomCasesOnBothPaths, ServiceAreaLinesHoldTheCostsOfTheirPlacesForEachB
       const auto [low, high] = std::minmax(line.from_cost, line.to_cost);
       EXPECT_LE(high, breaks.back() + kTolerance);
       EXPECT_FALSE(low < breaks.front() - kTolerance && high > breaks.front() + kTolerance);
-      if (line.from_position == line.to_position) continue;
+      // The classic search may cut a sliver where two ways meet at an edge's end.
+      if (std::abs(line.from_position - line.to_position) < 1e-9) continue;
       for (const double t : {0.02, 0.3, 0.7, 0.98}) {
         const double position = line.from_position + t * (line.to_position - line.from_position);
         const std::optional<double> cost = cost_at(line.facility, {.street = line.street, .position = position});

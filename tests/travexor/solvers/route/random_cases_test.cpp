@@ -117,7 +117,7 @@ class OwnSearch {
  public:
   struct Rules {
     bool meters = false;
-    int u_turns = 1;  ///< 0 never, 1 everywhere, 2 at dead ends.
+    int u_turns = 1;  ///< 0 never, 1 everywhere, 2 at dead ends, 3 at dead ends and intersections.
     bool tolls_prohibited = false;
   };
 
@@ -267,7 +267,10 @@ class OwnSearch {
       if (!through) continue;
       for (const int next : leaving_[node]) {
         const bool u_turn = next == (link ^ 1);
-        if (u_turn && !(rules_.u_turns == 1 || (rules_.u_turns == 2 && leaving_[node].size() == 1))) continue;
+        const size_t edges = leaving_[node].size();
+        const bool may_turn =
+            rules_.u_turns == 1 || (rules_.u_turns >= 2 && edges == 1) || (rules_.u_turns == 3 && edges >= 3);
+        if (u_turn && !may_turn) continue;
         enter(next, links_[next].from, cost + *through);
       }
     }
@@ -288,8 +291,14 @@ class OwnSearch {
 /// A random network with its rules, barriers and places, on both paths.
 class RandomCase {
  public:
-  explicit RandomCase(unsigned seed)
-      : dice_{std::mt19937(seed)}, map_(RandomGrid(dice_)), town_(map_), rules_{Rules()}, search_(map_, rules_) {
+  /// The engine knows no U-turns at intersections alone: it allows them everywhere then.
+  RandomCase(unsigned seed, SolvePath path)
+      : dice_{std::mt19937(seed)},
+        map_(RandomGrid(dice_)),
+        town_(map_),
+        rules_{Rules()},
+        search_(map_, {rules_.meters, path == SolvePath::kEngine && rules_.u_turns == 3 ? 1 : rules_.u_turns,
+                       rules_.tolls_prohibited}) {
     search_.TakePositionsOf(town_);
     for (int i = 0; i < 12; ++i) places_.push_back(RandomStop());
     AddBarriers();
@@ -353,7 +362,7 @@ class RandomCase {
 
  private:
   OwnSearch::Rules Rules() {
-    return {.meters = dice_.Chance(0.3), .u_turns = dice_.Below(3), .tolls_prohibited = dice_.Chance(0.5)};
+    return {.meters = dice_.Chance(0.3), .u_turns = dice_.Below(4), .tolls_prohibited = dice_.Chance(0.5)};
   }
 
   bool Usable(int link) const { return link >= 0 && search_.Open(link); }
@@ -499,7 +508,7 @@ TEST_P(RouteOnBothPaths, RandomRoutesCostWhatTheirLegsCost) {
   int compared = 0;
   for (unsigned seed = 0; seed < kSeeds; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    RandomCase problem(seed);
+    RandomCase problem(seed, GetParam());
     const TestNetwork& town = problem.town();
     RouteAnalysis route(town.network(), GetParam());
     problem.Apply(route, town);
@@ -537,7 +546,7 @@ TEST_P(RouteOnBothPaths, RandomBestOrdersAreTheCheapestOfAllOrders) {
   // Each order is a tour search of its own, so fewer of them.
   for (unsigned seed = 0; seed < kSeeds / 4; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    RandomCase problem(seed);
+    RandomCase problem(seed, GetParam());
     const TestNetwork& town = problem.town();
     // Stops that all reach each other, so that every order is whole.
     std::vector<size_t> stops;
@@ -583,7 +592,7 @@ TEST_P(RandomCasesOnBothPaths, MatricesHoldTheCostsOfTheirPairsWithinTheCutoff) 
   size_t compared = 0;
   for (unsigned seed = 0; seed < kSeeds; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    RandomCase problem(seed);
+    RandomCase problem(seed, GetParam());
     const TestNetwork& town = problem.town();
     Analysis matrix(town.network(), Make<RZODCostMatrixSolver>(), GetParam());
     problem.Apply(matrix, town);
@@ -620,7 +629,7 @@ TEST_P(RandomCasesOnBothPaths, ClosestFacilitiesAreTheCheapestInBothDirections) 
   size_t compared = 0;
   for (unsigned seed = 0; seed < kSeeds; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    RandomCase problem(seed);
+    RandomCase problem(seed, GetParam());
     const TestNetwork& town = problem.town();
     const bool to_facility = seed % 2 == 0;
     Analysis facilities(town.network(), Make<RZClosestFacilitySolver>(), GetParam());
@@ -660,7 +669,7 @@ TEST_P(RandomCasesOnBothPaths, ServiceAreaLinesHoldTheCostsOfTheirPlacesForEachB
   size_t covered = 0;
   for (unsigned seed = 0; seed < kSeeds / 2; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    RandomCase problem(seed);
+    RandomCase problem(seed, GetParam());
     const TestNetwork& town = problem.town();
     const bool away = seed % 2 == 0;
     const size_t facility_count = 1 + seed % 2;

@@ -625,42 +625,48 @@ TEST_P(RandomCasesOnBothPaths, MatricesHoldTheCostsOfTheirPairsWithinTheCutoff) 
   EXPECT_GT(compared, 1000u);
 }
 
-TEST_P(RandomCasesOnBothPaths, ClosestFacilitiesAreTheCheapestInBothDirections) {
+TEST_P(RandomCasesOnBothPaths, ClosestFacilitiesAreTheCheapestInBothDirectionsWithinTheCutoff) {
   size_t compared = 0;
   for (unsigned seed = 0; seed < kSeeds; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     RandomCase problem(seed, GetParam());
     const TestNetwork& town = problem.town();
     const bool to_facility = seed % 2 == 0;
+    const size_t wanted = 1 + seed / 2 % 3;
+    const double scale = problem.impedance() == L"Meters" ? 100 : 1;
+    const double cutoff = seed % 5 < 2 ? problem.dice().Real(2, 8) * scale : kNoCutoff;
     Analysis facilities(town.network(), Make<RZClosestFacilitySolver>(), GetParam());
     problem.Apply(facilities, town);
-    Check(facilities.settings<RZClosestFacilitySolver>()->put_TravelDirection(
-        to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility));
+    const Ref<RZClosestFacilitySolver> settings = facilities.settings<RZClosestFacilitySolver>();
+    Check(settings->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility));
+    Check(settings->put_DefaultTargetFacilityCount(static_cast<int32_t>(wanted)));
+    if (cutoff != kNoCutoff) Check(settings->put_DefaultCutoff(cutoff));
     constexpr size_t kIncidents = 6;
     for (size_t place = 0; place < problem.places().size(); ++place) {
       problem.AddPlace(facilities, town, place < kIncidents ? L"Incidents" : L"Facilities", problem.places()[place]);
     }
     static_cast<void>(facilities.Solve());
-    std::map<int32_t, double> found;
+    std::map<int32_t, std::vector<double>> found;
     for (const Ref<Row>& route : facilities.Rows(L"CFRoutes")) {
-      found[route->Value(L"IncidentID").ToInt32()] = route->Value(L"Total_" + problem.impedance()).ToDouble();
+      found[route->Value(L"IncidentID").ToInt32()].push_back(route->Value(L"Total_" + problem.impedance()).ToDouble());
     }
     for (size_t incident = 0; incident < kIncidents; ++incident) {
       SCOPED_TRACE(testing::Message() << "incident " << incident);
-      std::optional<double> cheapest;
+      std::vector<double> cheapest;
       for (size_t facility = kIncidents; facility < problem.places().size(); ++facility) {
         const std::optional<double> cost =
             to_facility ? problem.Cost(incident, facility) : problem.Cost(facility, incident);
-        if (cost && (!cheapest || *cost < *cheapest)) cheapest = cost;
+        if (cost && *cost <= cutoff) cheapest.push_back(*cost);
       }
-      const int32_t id = static_cast<int32_t>(incident) + 1;
-      EXPECT_EQ(found.contains(id), cheapest.has_value());
-      if (!cheapest || !found.contains(id)) continue;
-      EXPECT_NEAR(found.at(id), *cheapest, 1e-5 * (1 + *cheapest));
-      ++compared;
+      std::ranges::sort(cheapest);
+      if (cheapest.size() > wanted) cheapest.resize(wanted);
+      std::vector<double> routes = found[static_cast<int32_t>(incident) + 1];
+      std::ranges::sort(routes);
+      EXPECT_THAT(routes, AreNear(cheapest, 1e-5 * (1 + (cheapest.empty() ? 0 : cheapest.back()))));
+      compared += cheapest.size();
     }
   }
-  EXPECT_GT(compared, 500u);
+  EXPECT_GT(compared, 1000u);
 }
 
 TEST_P(RandomCasesOnBothPaths, ServiceAreaLinesHoldTheCostsOfTheirPlacesForEachBreak) {

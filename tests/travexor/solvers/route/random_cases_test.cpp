@@ -450,7 +450,6 @@ class RandomCase {
         continue;
       }
       RangeBarrier range{.street = link.street, .type = dice_.Chance(0.5) ? 0 : 1, .polygon = dice_.Chance(0.5)};
-      if (held && range.type == 0) continue;
       range.against = dice_.Chance(0.5) ? std::vector{false, true} : std::vector{dice_.Chance(0.5)};
       if (dice_.Chance(0.3)) {
         range.from = low;
@@ -461,6 +460,12 @@ class RandomCase {
         std::tie(range.from, range.to) = std::minmax(a, b);
       }
       range.factor = dice_.Real(0.3, 4);
+      // A stop on a restricted stretch is left out by the solve, rightly.
+      const bool covers_a_stop = std::ranges::any_of(places_, [&](const Stop& stop) {
+        return stop.place.street == range.street && stop.place.position >= range.from &&
+               stop.place.position <= range.to;
+      });
+      if (range.type == 0 && covers_a_stop) continue;
       search_.Add(range);
       ranges_.push_back(range);
     }

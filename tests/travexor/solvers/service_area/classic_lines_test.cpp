@@ -362,6 +362,52 @@ TEST(ClassicLines, EndBeforeACostAddedPastTheBreakAndStepOverOneWithinItAsTheEng
   }
 }
 
+TEST(ClassicLines, OnTheFarSideOfAFacilityThatIsLeftOrReachedOneWayGoOnAtTheCostOfTheWayThere) {
+  // A minute's street with U-turns at its ends; the facility at 0.8 is left or reached eastwards only. Toward it, from
+  // 0.9 the way is west to A, round, and back: 0.9 + 0.8. Away from it, 0.25 is reached by way of B. With a second
+  // facility at A, whose lines the first's do not overlap, 0.9 goes to A, past the place that the first's lines begin
+  // at 0.4.
+  const TestNetwork town = Streets("A---B").Build();
+  const struct {
+    TravelDirection direction;
+    bool second_at_a;
+    std::array<double, 3> positions;
+    std::array<double, 3> costs;
+  } cases[] = {
+      {TravelDirection::kToFacility, false, {0.25, 0.9, 1}, {0.55, 1.7, 1.8}},
+      {TravelDirection::kFromFacility, false, {0, 0.25, 0.9}, {1.2, 0.95, 0.1}},
+      {TravelDirection::kToFacility, true, {0.25, 0.6, 0.9}, {0.25, 0.2, 0.9}},
+      {TravelDirection::kFromFacility, true, {0.25, 0.6, 0.9}, {0.25, 0.6, 0.1}},
+  };
+  for (const auto& [direction, second_at_a, positions, costs] : cases) {
+    for (const SolvePath path : kBothPaths) {
+      SCOPED_TRACE(testing::Message() << path << (direction == TravelDirection::kToFacility ? " toward" : " away")
+                                      << (second_at_a ? " with A" : ""));
+      ServiceAreaAnalysis area(town, {5}, path);
+      Check(area->put_OutputLines(OutputLineType::kTrueShape));
+      Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+      Check(area->put_OverlapLines(false));
+      Check(area->put_TravelDirection(direction));
+      Check(area->put_RestrictUTurns(UTurnPolicy::kAlways));
+      area.AddPlace(L"Facilities", town, {.street = 0, .position = 0.8, .against = false});
+      if (second_at_a) area.AddPlace(L"Facilities", town, town.At('A'));
+      ASSERT_OK(area.Solve());
+      for (size_t k = 0; k < positions.size(); ++k) {
+        double found = kNowhere;
+        for (const Ref<Row>& row : area.Rows(L"SALines")) {
+          const auto value = [&](std::wstring_view field) { return row->Double(row->GetFields().IndexOf(field)); };
+          const double a = value(L"FromPosition"), b = value(L"ToPosition");
+          if (a == b || positions[k] < std::min(a, b) || positions[k] > std::max(a, b)) continue;
+          const double t = (positions[k] - a) / (b - a);
+          const double from = value(L"FromCumul_Minutes"), to = value(L"ToCumul_Minutes");
+          found = std::min(found, from + t * (to - from));
+        }
+        EXPECT_NEAR(found, costs[k], kTolerance) << "at " << positions[k];
+      }
+    }
+  }
+}
+
 TEST(ClassicLines, CoverAStretchThatCostsNothingAsTheEnginesDo) {
   // From M, H is a minute away and the middle of GH half a minute more; a polygon then makes GH cost nothing for
   // 30 m, and the break lies 5 m past it. Along those 30 m the cost stays, but the metres grow.

@@ -688,15 +688,20 @@ class ServiceAreaNetworkSearch::Impl {
   /// sweep carried them on: each stretch that a seed starts, and each range carried on past a seed's place.
   void WriteSeedPartially(const std::vector<ArcRange>& ranges, bool upward) {
     int64_t previous = ReachedPiece::kFromJunction;
+    const ArcRange* before = nullptr;
     for (size_t step = 0; step < ranges.size(); ++step) {
       const ArcRange& range = ranges[upward ? step : ranges.size() - 1 - step];
       if (!range.IsReached() || range.IsEmpty()) {
         previous = ReachedPiece::kFromJunction;
+        before = nullptr;
         continue;
       }
-      const int64_t added =
-          WriteLabelPartially(range, range.from_previous_stretch ? previous : ReachedPiece::kFromFacility);
+      // A range carried on goes on from the piece before only where that still reaches its start: the end of the
+      // stretch before may have been given to a cheaper arrival.
+      const bool goes_on = range.from_previous_stretch && before && before->to == range.from;
+      const int64_t added = WriteLabelPartially(range, goes_on ? previous : ReachedPiece::kFromFacility);
       previous = added >= 0 ? added : ReachedPiece::kFromJunction;
+      before = &range;
     }
   }
 
@@ -787,7 +792,7 @@ class ServiceAreaNetworkSearch::Impl {
                        .facility = static_cast<uint32_t>(facilities_[range.facility].facility_id)};
     if (predecessor >= 0) {
       piece.step.turn = {};  // a stretch carried on along its own edge
-    } else if (range.predecessor != kNoIndex) {
+    } else if (range.predecessor != kNoIndex || range.from_previous_stretch) {
       piece.predecessor = ReachedPiece::kFromJunction;
       const Edge edge(graph_, range.arc);
       piece.start_junction = forward_ ? edge.FromJunction() : edge.ToJunction();
@@ -796,7 +801,13 @@ class ServiceAreaNetworkSearch::Impl {
         TotalsAlong(range.totals, range.arc, range.from, range.from, range.from_cost, scratch_);
         piece.start_totals.insert(piece.start_totals.end(), scratch_.begin(), scratch_.end());
       }
-      unlinked_.push_back({pieces_->size(), range.predecessor, range.predecessor_cost});
+      // Carried on past a facility's place from a stretch that a cheaper arrival was given, it starts at that place
+      // with the cost it has there, and goes on from no piece that reaches the junction.
+      if (range.from == (forward_ ? 0.0 : 1.0)) {
+        unlinked_.push_back({pieces_->size(), range.predecessor, range.predecessor_cost});
+      } else {
+        piece.step.turn = {};
+      }
     }
     pieces_->push_back(std::move(piece));
     const auto index = static_cast<int64_t>(pieces_->size() - 1);

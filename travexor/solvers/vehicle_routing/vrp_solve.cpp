@@ -429,8 +429,8 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   std::optional<InternalRoutes> paths;
   if (solver.FollowsRoutes()) paths.emplace(session);
   // A solve that fails once it has begun to write its answer, as where the streets cannot follow a route, leaves no
-  // order on a route: the rows keep the routes and places that they had.
-  GivenValues given[] = {{session.GetInputClass(kOrdersClass), {kRouteNameField, kSequenceField}},
+  // order on a route: the rows keep the routes, places and statuses that they had.
+  GivenValues given[] = {{session.GetInputClass(kOrdersClass), {kRouteNameField, kSequenceField, kStatusField}},
                          {session.GetInputClass(kBreaksClass), {kSequenceField}},
                          {session.GetInputClass(kRouteRenewalsClass), {L"Sequences"}}};
   CopyBackCounts counts;

@@ -1356,6 +1356,35 @@ void AddBreak(Fleet& fleet, const wchar_t* route, int precedence, Table::NamedVa
   if (sequence) fleet.Edit(L"Breaks", static_cast<int32_t>(id), {{kSequenceField, *sequence}});
 }
 
+// A solve that fails once it has written its plan, where the streets cannot follow a route, also takes back the
+// statuses that its plan gave the orders, and puts back the Sequences given to the breaks and renewals, which the
+// plan had cleared.
+TEST(VRPSolver, ASolveThatCannotFollowItsRoutesKeepsTheStatusesAndSequencesGiven) {
+  const int32_t not_reached = static_cast<int32_t>(LocationStatus::kNotReached);
+  for (const bool renews : {false, true}) {
+    SCOPED_TRACE(renews ? "a van that renews" : "a van too small for every order");
+    Fleet fleet("BCDE");
+    fleet.Van(L"Van", 3);
+    AddBreak(fleet, L"Van", 1, {L"MaxCumulWorkTime", 240.0}, 2);
+    if (renews) {
+      const int64_t id = fleet.table(L"RouteRenewals")
+                             ->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Home"}, {L"ServiceTime", 5.0}});
+      fleet.Edit(L"RouteRenewals", static_cast<int32_t>(id), {{L"Sequences", L"9"}});
+    }
+    ASSERT_OK(fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+    fleet.Override(L"RouteCutoff", 2.5);
+    EXPECT_EQ(fleet.Solve(), solver_error::kInternalRouteFailure);
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0, 0, 0));
+    EXPECT_THAT(fleet.Column<int32_t>(L"Breaks", kSequenceField), ElementsAre(2));
+    EXPECT_EQ(fleet.Column<std::wstring>(L"RouteRenewals", L"Sequences"),
+              renews ? std::vector<std::wstring>{L"9"} : std::vector<std::wstring>{});
+
+    fleet.Override(L"RouteCutoff", 100.0);
+    ASSERT_OK(fleet.Solve());
+    EXPECT_EQ(std::ranges::count(fleet.Column<int32_t>(L"Orders", L"Status"), not_reached), renews ? 0 : 1);
+  }
+}
+
 Ref<Geometry> SquareAroundHome() {
   const Vertex a = Town().Point('A')->Position();
   return MakePolygon(

@@ -172,7 +172,7 @@ void AddSchema(std::string& out, const Dialect& dialect) {
 }
 
 /// The messages of one version, which carry its port's name.
-void AddMessages(std::string& out, const Dialect& dialect) {
+void AddDialectMessages(std::string& out, const Dialect& dialect) {
   const std::string prefix = PrefixOf(dialect.version);
   for (const Operation& operation : Operations()) {
     out += fmt::format(
@@ -218,7 +218,7 @@ std::string ServiceDescription(std::string_view address) {
   out += fmt::format(" targetNamespace=\"{}\" name=\"RZServer\"><types>", ToUtf8(ServiceNamespace()));
   for (const Dialect& dialect : kDialects) AddSchema(out, dialect);
   out += "</types>";
-  for (const Dialect& dialect : kDialects) AddMessages(out, dialect);
+  for (const Dialect& dialect : kDialects) AddDialectMessages(out, dialect);
   const std::string tns = PrefixOf(kCurrentDocumentVersion);
   for (const Dialect& dialect : kDialects) AddPortTypeAndBinding(out, dialect, tns);
   out += "<service name=\"RZServer\">";

@@ -548,7 +548,7 @@ class OrderRowReading {
     const std::optional<int32_t> anchor = ReadRules();
     const bool preserving = entry_.assignment_rule == 1 || entry_.assignment_rule == 2;
     const std::wstring route_name = reader_.Text(row_, kRouteNameField);
-    if (ReadRouteName(route_name, preserving)) return;
+    if (NamesExcludedRoute(route_name, preserving)) return;
     ClearEarlierAnswer(route_name, preserving);
     if (preserving) ReadSequence();
     if (const auto located = locations_.find(entry_.id); located != locations_.end()) {
@@ -576,7 +576,7 @@ class OrderRowReading {
       }
       return;
     }
-    if (errors_ == 0) AddOrder(anchor, preserving);
+    if (errors_ == 0) AddEngineOrder(anchor, preserving);
     ReadValues();
     if (errors_ > 0 && entry_.order) {
       lmp_.problem->remove_order(entry_.id);
@@ -605,8 +605,9 @@ class OrderRowReading {
     return anchor;
   }
 
-  /// The route that an order keeps to. True when the order names a route that is left out, and so is left out too.
-  bool ReadRouteName(const std::wstring& route_name, bool preserving) {
+  /// Reads the route that an order keeps to. True when the order names a route that is left out, and so is left out
+  /// too.
+  bool NamesExcludedRoute(const std::wstring& route_name, bool preserving) {
     if (HasSurroundingSpace(route_name)) {
       // No route has such a name, and the blanks would not show in a message that called it unknown.
       Refuse(Message::LastMileOrderRouteNameSpaces);
@@ -655,7 +656,7 @@ class OrderRowReading {
     }
   }
 
-  void AddOrder(std::optional<int32_t> anchor, bool preserving) {
+  void AddEngineOrder(std::optional<int32_t> anchor, bool preserving) {
     entry_.order = lmp_.problem->add_order(entry_.id);
     if (!entry_.order) kReports.Fail(E_OUTOFMEMORY, L"ProcessOrders: out of memory");
     if (anchor == 1 || anchor == 2) entry_.order->anchor_rule = static_cast<VRP::Anchor_rule>(*anchor);

@@ -1150,7 +1150,7 @@ void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
 }
 
 /// Refuses the field whose value the engine did not take.
-void AcceptStatus(RowReader& reader, VRP::Status status, std::wstring_view field) {
+void RefuseFieldUnlessOk(RowReader& reader, VRP::Status status, std::wstring_view field) {
   if (status != VRP::Status::kOk) reader.RefuseField(field);
 }
 
@@ -1158,12 +1158,12 @@ void SetOrderValues(const Reading& reading, RowReader& reader, const OrderInput&
                     VRP::Order& order) {
   const Clock& clock = reading.clock;
   order.location = reading.coordinates.ToEngine(input.location.x, input.location.y);
-  AcceptStatus(reader, order.set_location(input.node), kSourceOIDField);
+  RefuseFieldUnlessOk(reader, order.set_location(input.node), kSourceOIDField);
   if (input.left_node != VRP::no_node)
-    AcceptStatus(reader, order.set_curb_location(input.left_node, input.right_node), kSourceOIDField);
-  AcceptStatus(reader, order.SetSvcTime(clock.Duration(values.service_time)), L"ServiceTime");
+    RefuseFieldUnlessOk(reader, order.set_curb_location(input.left_node, input.right_node), kSourceOIDField);
+  RefuseFieldUnlessOk(reader, order.SetSvcTime(clock.Duration(values.service_time)), L"ServiceTime");
   order.time_window = EngineWindow(clock, values.window);
-  AcceptStatus(
+  RefuseFieldUnlessOk(
       reader,
       order.set_inbound_arrive_outbound_depart_time(values.inbound ? clock.ToEngine(*values.inbound) : -kUnbounded,
                                                     values.outbound ? clock.ToEngine(*values.outbound) : kUnbounded),
@@ -1178,11 +1178,11 @@ void SetOrderValues(const Reading& reading, RowReader& reader, const OrderInput&
 void KeepOrderOnRoute(RowReader& reader, const RouteInput& route, const PendingOrder& values, OrderInput& input,
                       VRP::Order& order) {
   const bool fixed_sequence = values.rule == OrderRule::kPreserveRouteAndSequence;
-  AcceptStatus(reader,
-               order.set_assignment_rule(fixed_sequence ? VRP::Assignment_rule::kPreserveRouteAndSequence
-                                                        : VRP::Assignment_rule::kPreserveRoute,
-                                         route.object_id, values.sequence),
-               L"AssignmentRule");
+  RefuseFieldUnlessOk(reader,
+                      order.set_assignment_rule(fixed_sequence ? VRP::Assignment_rule::kPreserveRouteAndSequence
+                                                               : VRP::Assignment_rule::kPreserveRoute,
+                                                route.object_id, values.sequence),
+                      L"AssignmentRule");
   reader.MarkStatus();
   input.route_id = route.object_id;
   input.sequence = values.sequence.value_or(-1);

@@ -1,9 +1,11 @@
+#include <cstdlib>
 #include <random>
 
 #include "bench/support/new_york.h"
 #include "bench/support/report.h"
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
+#include "platform/store/fields.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/sql_query.h"
 
@@ -111,6 +113,31 @@ void MeasureLongClause() {
   ReportSweeps("store: parse a where clause of 100,000 terms", Seconds([&] { SqlQuery{clause}; }), 5);
 }
 
+/// A network finds its sources by the names that its schema gives, which may differ from the tables' in case.
+void MeasureFindingTables(Workspace& database) {
+  for (int n = 0; n < 40; ++n) database.CreateTable({Format(L"Source{}", n), {MakeShapeField({GeometryType::kPoint})}});
+  const Ref<Table> held = database.FindTable(L"Source7");
+  constexpr int kFinds = 20'000;
+  const double seconds = Seconds([&] {
+    for (int n = 0; n < kFinds; ++n) database.FindTable(L"SOURCE7");
+  });
+  Report("store: find an open table by its name in other case", seconds / kFinds * 1e6, "microseconds", 10);
+}
+
+/// A table of many fields finds one by a name in other case through its map, without a search of them all.
+void MeasureFindingFields() {
+  std::vector<Field> list;
+  for (int n = 0; n < 40'000; ++n) list.push_back({Format(L"p{}", n), FieldType::kInteger});
+  const Fields fields(std::move(list));
+  constexpr int kFinds = 100'000;
+  int64_t found = 0;
+  const double seconds = Seconds([&] {
+    for (int n = 0; n < kFinds; ++n) found += fields.Find(L"P39999");
+  });
+  Report("store: find one of 40,000 fields by its name in other case", seconds / kFinds * 1e6, "microseconds", 1);
+  if (found != int64_t{kFinds} * 39'999) std::abort();
+}
+
 }  // namespace
 }  // namespace kovu::bench
 
@@ -122,4 +149,6 @@ int main() {
   kovu::bench::MeasureSearching(*database);
   kovu::bench::MeasureWideGeoJson(folder.path());
   kovu::bench::MeasureLongClause();
+  kovu::bench::MeasureFindingTables(*database);
+  kovu::bench::MeasureFindingFields();
 }

@@ -52,8 +52,11 @@ void Fields::Adopt(std::vector<Field> fields) {
   id_index_ = FirstIndex(fields_, [](const Field& field) { return field.type == FieldType::kOid; });
   shape_index_ = FirstIndex(fields_, [](const Field& field) { return field.type == FieldType::kGeometry; });
   places_.clear();
+  has_alike_names_ = false;
   if (fields_.size() < kIndexedFields) return;
-  for (int index = 0; index < Count(); ++index) places_.try_emplace(fields_[index].name, index);
+  for (int index = 0; index < Count(); ++index) {
+    if (!places_.try_emplace(fields_[index].name, index).second) has_alike_names_ = true;
+  }
 }
 
 int Fields::Find(std::wstring_view name) const {
@@ -66,7 +69,7 @@ int Fields::Find(std::wstring_view name) const {
   }
   const auto place = places_.find(name);
   if (place == places_.end()) return -1;
-  if (fields_[place->second].name == name) return place->second;
+  if (!has_alike_names_ || fields_[place->second].name == name) return place->second;
   const int index = exact();
   return index >= 0 ? index : place->second;
 }

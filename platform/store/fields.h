@@ -56,6 +56,8 @@ class Fields final : public ZFClone<Object, IXMLSerialize> {
   int shape_index_ = -1;
   /// Each name's first field, kept only for many fields, where a search of them all would be slow.
   NoCaseMap<int> places_;
+  /// Some of those names differ only in case, so that the first is not always the one meant.
+  bool has_alike_names_ = false;
 };
 
 }  // namespace kovu

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -123,6 +124,16 @@ bool NamesUtf8(const DBFInfo& file) {
   return !std::string_view(file.pszCodePage).starts_with("LDID/") && IconvName(file.pszCodePage).empty();
 }
 
+/// Whether some letter of UTF-8 of `length` bytes begins with these. Which second bytes may follow depends on the
+/// first, and every such beginning is completed by the lowest or by the highest byte that can follow a first.
+bool BeginsLetter(std::string_view cut, size_t length) {
+  return std::ranges::any_of(std::string_view("\x80\xBF"), [&](char after) {
+    std::string letter(cut);
+    letter.resize(length, after);
+    return Utf8(letter).has_value();
+  });
+}
+
 /// The bytes without a last letter of UTF-8 that lacks the bytes after its first, as a program that cuts a text to its
 /// column's width in bytes leaves it.
 std::string_view WithoutCutLetter(std::string_view bytes) {
@@ -134,7 +145,7 @@ std::string_view WithoutCutLetter(std::string_view bytes) {
   const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
   if (length <= bytes.size() - start + 1) return bytes;
   const std::string_view whole = bytes.substr(0, start - 1);
-  return Utf8(whole) ? whole : bytes;
+  return Utf8(whole) && BeginsLetter(bytes.substr(start - 1), length) ? whole : bytes;
 }
 
 std::wstring Decoded(std::string_view bytes, CodePage* code_page) {

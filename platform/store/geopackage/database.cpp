@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -83,6 +84,12 @@ void MoveIntoPlace(const fs::path& draft, const fs::path& path, WorkspaceKind ki
     unlink(path.c_str());
     Fail(path, error);
   }
+}
+
+/// Whether SQLite takes the two for one name: it folds the case of the letters of ASCII alone.
+bool SameInSqlite(std::wstring_view a, std::wstring_view b) {
+  const auto folded = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+  return std::ranges::equal(a, b, {}, folded, folded);
 }
 
 }  // namespace
@@ -218,8 +225,9 @@ Ref<Table> Database::FindTable(std::wstring_view name) {
     const int64_t version = db_.QueryInt("PRAGMA data_version");
     if (std::exchange(tables_loaded_at_, version) != version) ReloadTables();
   }
+  // SQLite holds no two names that differ only in the case of letters of ASCII, so an open table named so is the one.
   for (DatabaseTable* table : tables_) {
-    if (table->Exists() && table->Name() == name) return table;
+    if (table->Exists() && SameInSqlite(table->Name(), name)) return table;
   }
   // SQLite tells apart names that differ only in the case of letters beyond ASCII, such as "Точки" and "ТОЧКИ": the
   // name as written is the one meant.

@@ -165,6 +165,42 @@ TEST_F(Folder, AColumnThatCutsALetterKeepsTheLettersBeforeIt) {
             L"\u00D0\u00A2\u00D0\u00B2\u00D0\u00B5\u00D1");
 }
 
+// A column four bytes wide, filled: only a last letter that lacks bytes is dropped; bytes that begin no letter, in a
+// file that wrongly says UTF-8, read in Latin-1 as before.
+TEST_F(Folder, AFullColumnOfUtf8DropsOnlyALetterCutShort) {
+  const std::pair<std::string_view, std::wstring_view> kCases[] = {{"ab\xD0\xA2", L"abТ"},
+                                                                   {"abc\xD0", L"abc"},
+                                                                   {"a\xE2\x82\xAC", L"a€"},
+                                                                   {"ab\xE2\x82", L"ab"},
+                                                                   {"abc\xE2", L"abc"},
+                                                                   {"\xF0\x9F\x98\x80", L"😀"},
+                                                                   {"a\xF0\x9F\x98", L"a"},
+                                                                   {"ab\xF0\x9F", L"ab"},
+                                                                   {"abc\xF0", L"abc"},
+                                                                   {"abc\x80", L"abc\x80"},
+                                                                   {"abc\xFF", L"abc\xFF"},
+                                                                   {"abc\xC1", L"abc\xC1"},
+                                                                   {"ab\xE0\x80", L"ab\xE0\x80"},
+                                                                   {"ab\xED\xA0", L"ab\xED\xA0"},
+                                                                   {"a\xF4\x90\x80", L"a\xF4\x90\x80"},
+                                                                   {"\xE9"
+                                                                    "ab\xD0",
+                                                                    L"\xE9"
+                                                                    L"ab\xD0"}};
+  {
+    const Ref<Table> table = CreateTable(
+        PathOf(L"cuts"), {.fields = {MakeShapeField({GeometryType::kPoint, Utm()}), {L"Name", kString, 4}}});
+    for (size_t i = 0; i < std::size(kCases); ++i) table->Insert({{L"Shape", MakePoint({1, 2})}, {L"Name", L"QQQQ"}});
+  }
+  std::string dbf = ReadFile(FileOf(L"cuts.dbf"));
+  for (size_t at = 0; const auto& [bytes, text] : kCases) dbf.replace(at = dbf.find("QQQQ", at), 4, bytes);
+  WriteFile(FileOf(L"cuts.dbf"), dbf);
+  ASSERT_EQ(ReadFile(FileOf(L"cuts.cpg")), "UTF-8");
+  const Ref<Table> table = OpenTable(PathOf(L"cuts.shp"));
+  for (int64_t row = 0; const auto& [bytes, text] : kCases)
+    EXPECT_EQ(table->GetRow(row++)->Value(L"Name").ToString(), text) << row;
+}
+
 TEST_F(Folder, AShapefileWithoutItsDbaseOrIndexFileOrWithFewerRecordsThanShapesNamesWhatIsWrong) {
   for (const wchar_t* name : {L"two", L"no_dbf", L"no_shx", L"fewer"}) {
     const Ref<Table> table = CreateTable(PathOf(name), {.fields = {MakeShapeField({GeometryType::kPoint, Utm()})}});

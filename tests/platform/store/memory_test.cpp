@@ -444,6 +444,24 @@ TEST(Fields, SurviveXml) {
   EXPECT_TRUE(Require<Fields>(ObjectFromXml(ObjectToXml(Make<Fields>(list))))->List() == list);
 }
 
+// Few fields are searched one by one, many through a map: either way a name as written finds its own field, where
+// another differs from it only in the case of letters beyond ASCII, and a name in other case the first.
+TEST(Fields, FindTheNameAsWrittenBeforeOneInOtherCase) {
+  for (const int padding : {0, 40}) {
+    std::vector<Field> list;
+    for (int n = 0; n < padding; ++n) list.push_back({.name = Format(L"F{}", n)});
+    list.push_back({.name = L"Имя"});
+    list.push_back({.name = L"ИМЯ"});
+    list.push_back({.name = L"Rank"});
+    const Fields fields(std::move(list));
+    EXPECT_EQ(fields.Find(L"ИМЯ"), padding + 1) << padding;
+    EXPECT_EQ(fields.Find(L"Имя"), padding) << padding;
+    EXPECT_EQ(fields.Find(L"имя"), padding) << padding;
+    EXPECT_EQ(fields.Find(L"RANK"), padding + 2) << padding;
+    EXPECT_EQ(fields.Find(L"Name"), -1) << padding;
+  }
+}
+
 TEST(Fields, RefuseInXmlATypeThatAStreamRefuses) {
   const std::wstring written = ObjectToXml(Make<Fields>(std::vector<Field>{{.name = L"A"}})).ToString();
   ASSERT_NE(written.find(L"<Type>1</Type>"), std::wstring::npos) << ToUtf8(written);

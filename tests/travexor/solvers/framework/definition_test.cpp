@@ -201,14 +201,19 @@ TEST(TravelModes, AreMadeFromASolversSettings) {
 
 TEST(TravelModes, TakeRestrictionUsagesWrittenAsText) {
   const Ref<NetworkDescription> network = Streets("A---B").Build()->Describe();
-  // A factor in a text is that factor, as a keyword is; any other text prohibits.
-  const std::pair<Variant, Variant> kCases[] = {{L"avoid_low", 1.3},       {L"1.3", 1.3},        {L"0,5", 0.5},
-                                                {L"AVOID_SOMEWHAT", -1.0}, {L"1.3 times", -1.0}, {2.5, 2.5}};
+  const AttributeParameter& usage = *network->FindAttribute(L"Toll")->RestrictionUsageParameter();
+  // A factor in a text is the number that the network's check of a travel mode reads in it, as a keyword is its
+  // factor; any other text, which the check refuses, prohibits.
+  const std::pair<Variant, Variant> kCases[] = {
+      {L"avoid_low", 1.3},  {L"1.3", 1.3},  {L" 2 ", 2.0},  {L"1,000", 1000.0},
+      {L"0,5", -1.0},       {L"inf", -1.0}, {L"nan", -1.0}, {L"AVOID_SOMEWHAT", -1.0},
+      {L"1.3 times", -1.0}, {2.5, 2.5}};
   for (const auto& [given, factor] : kCases) {
     TravelMode mode;
     mode.parameter_values = {{L"Toll", std::wstring(kRestrictionUsageParameter), given}};
     NormalizeTravelModeParameterValues(mode, *network, RestrictionUsageForm::kFactor, NullValues::kKept);
-    EXPECT_EQ(mode.parameter_values.at(0).value, factor) << ToUtf8(given.Text());
+    EXPECT_EQ(mode.parameter_values.at(0).value, factor) << ToUtf8(given.ToString());
+    EXPECT_EQ(usage.Convert(given).value_or(Variant(-1.0)), factor) << ToUtf8(given.ToString());
   }
 }
 

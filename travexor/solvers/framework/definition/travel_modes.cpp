@@ -49,9 +49,9 @@ Variant UsageInForm(const Variant& value, RestrictionUsageForm form) {
   if (form == RestrictionUsageForm::kFactor) {
     if (!value.IsText()) return value;
     if (const std::optional<double> factor = FindKeywordValue(kRestrictionUsageKeywords, value.Text())) return *factor;
-    // A factor written as a text, as "1.3", is that factor; any other text prohibits.
-    Variant factor;
-    return Succeeded(ChangeVariantTypeInvariant(factor, value, VT_R8)) ? factor : Variant(kProhibited);
+    // A factor written as a text, as "1.3", is the number that the check of a travel mode against its network reads
+    // in it, so that "1,000" is a thousand in both; any other text prohibits.
+    return value.TryDouble().value_or(kProhibited);
   }
   const std::wstring_view keyword = value.IsNumber() ? KeywordOf(kRestrictionUsageKeywords, value.ToDouble()) : L"";
   return keyword.empty() ? value : Variant(keyword);

@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <random>
@@ -46,6 +47,19 @@ TEST_F(Folder, AShapefileIsReadBackByUsAndByGdal) {
   for (const char* text :
        {"ZM ((1 2 3 4,5 6 7 8),(0 0 0 0,1 1 1 1))", "= Тверская", "(Integer) = -7", "= 2023/03/15", "UTM zone 32N"}) {
     EXPECT_THAT(listing, HasSubstr(text));
+  }
+}
+
+// A position along a line keeps its last bit: the least double past a fraction names a place of its own.
+TEST_F(Folder, AShapefileKeepsEveryBitOfADouble) {
+  const double values[] = {0.5, std::nextafter(0.5, 1.0), std::nextafter(1.0, 0.0), 1.0 / 3, 2.5e-5, 1e-300};
+  {
+    const Ref<Table> table = CreateTable(PathOf(L"places"), {.fields = {{L"PosAlong", kDouble}}});
+    for (const double value : values) table->Insert({{L"PosAlong", value}});
+  }
+  const Ref<Table> table = OpenTable(PathOf(L"places.dbf"));
+  for (int row = 0; row < std::ssize(values); ++row) {
+    EXPECT_EQ(table->GetRow(row)->Value(L"PosAlong").ToDouble(), values[row]) << row;
   }
 }
 

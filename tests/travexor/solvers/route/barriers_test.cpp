@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "tests/travexor/solvers/route/route_analysis.h"
+#include "travexor/solvers/service_area/service_area_solver.h"
 
 namespace kovu::test {
 namespace {
@@ -113,6 +116,55 @@ TEST_P(RouteOnBothPaths, APointBarrierWhereTwoEdgesOfItsStreetMeetBlocksBoth) {
                 {L"FullEdge", c.full_edge ? 1 : 0}});
     ASSERT_OK(route.Solve()) << "case " << &c - cases;
     EXPECT_NEAR(route.Total(), c.minutes, 1e-6) << "case " << &c - cases;
+  }
+}
+
+// An added cost at the crossing B of the street from A to C is paid once by every way past it: along the street, onto
+// it from E and off it to E. AB, BC and BE take a minute each, the streets round the block five.
+TEST_P(RouteOnBothPaths, AnAddedCostWhereTwoEdgesOfItsStreetMeetIsPaidOnceByEveryWayPastIt) {
+  const TestNetwork town =
+      Streets(kTwoBlocks).Join("ABC").Minutes("AD", 5).Minutes("DE", 5).Minutes("EF", 5).Minutes("CF", 5).Build();
+  const MapLink ab = LinkOf(town.map(), "AB");
+  const auto add_barrier = [&](Analysis& analysis) {
+    const int32_t barrier = analysis.AddUnlocated(L"Barriers", town.Point('B'));
+    analysis.Edit(L"Barriers", barrier,
+                  {{L"SourceID", TestNetwork::kStreetsSource},
+                   {L"SourceOID", town.map().streets[ab.street].oid},
+                   {L"PosAlong", ab.to},
+                   {L"SideOfEdge", 1},
+                   {L"CurbApproach", static_cast<int32_t>(CurbApproach::kEitherSide)},
+                   {L"BarrierType", static_cast<int32_t>(BarrierType::kAddedCost)},
+                   {L"Attr_Minutes", 0.5}});
+  };
+  for (const std::string_view ends : {"AC", "CA", "AE", "EA", "EC", "CE"}) {
+    RouteAnalysis route(town.network(), GetParam());
+    route.AddStops(town, ends);
+    add_barrier(route);
+    ASSERT_OK(route.Solve()) << ends;
+    EXPECT_NEAR(route.Total(), 2.5, 1e-6) << ends;
+  }
+
+  // From E, both halves of the street are reached at 1.5 from B and at 2.5 at their far ends.
+  Analysis area(town.network(), Make<RZServiceAreaSolver>(), GetParam());
+  const Ref<RZServiceAreaSolver> settings = area.settings<RZServiceAreaSolver>();
+  Check(settings->put_DefaultBreaks(Make<DoubleArray>(std::vector<double>{3}).get()));
+  Check(settings->put_OutputPolygons(OutputPolygonType::kNone));
+  Check(settings->put_OutputLines(OutputLineType::kTrueShape));
+  Check(settings->put_IncludeSourceInformationOnLines(true));
+  area.AddUnlocated(L"Facilities", town.Point('E'));
+  add_barrier(area);
+  ASSERT_OK(area.Solve());
+  std::vector<std::pair<double, double>> street_costs;
+  for (const Ref<Row>& row : area.Rows(L"SALines")) {
+    if (row->Value(L"SourceOID").ToInt32() != town.map().streets[ab.street].oid) continue;
+    street_costs.push_back(
+        std::minmax(row->Value(L"FromCumul_Minutes").ToDouble(), row->Value(L"ToCumul_Minutes").ToDouble()));
+  }
+  std::ranges::sort(street_costs);
+  ASSERT_EQ(street_costs.size(), 2);
+  for (const auto& [low, high] : street_costs) {
+    EXPECT_NEAR(low, 1.5, 1e-6);
+    EXPECT_NEAR(high, 2.5, 1e-6);
   }
 }
 

@@ -435,17 +435,23 @@ class RandomCase {
                            .curb = dice_.Below(3),
                            .type = dice_.Chance(0.5) ? 0 : 2,
                            .cost = dice_.Real(0.5, 3)};
-        // At the very end of an edge, where a junction is; or where two of its street's edges meet, as restrictions
-        // only: there an added cost is charged on the edge it is located on alone.
+        // At the very end of an edge, where a junction is, or where two of its street's edges meet. There an added
+        // cost for either side is paid once by every way through the junction; for one side it is paid on the edge it
+        // is located on alone, so there it is taken for either side.
+        int meeting = -1;
         if (dice_.Chance(0.3)) {
           point.position = dice_.Chance(0.5) ? low : high;
-          if (point.position != 0 && point.position != 1) point.type = 0;
-          if (HoldsAStopAt(point.position == link.from ? link.nodes.front() : link.nodes.back())) continue;
+          const int node = point.position == link.from ? link.nodes.front() : link.nodes.back();
+          if (HoldsAStopAt(node)) continue;
+          if (point.position != 0 && point.position != 1 && point.type != 0) {
+            point.curb = 0;
+            meeting = node;
+          }
         }
         // An added cost on the full edge is refused.
         point.full_edge = point.type == 0 && !held && dice_.Chance(0.4);
         if (rules_.meters) point.cost *= 100;
-        search_.Add(point);
+        search_.Add(meeting < 0 ? point : PointBarrier{.node = meeting, .type = point.type, .cost = point.cost});
         points_.push_back(point);
         continue;
       }

@@ -156,17 +156,25 @@ class BarrierLoader {
       if (place.along) AddEdgeBarrier(along, at(position), effect);
       if (place.against) AddEdgeBarrier(along.Opposite(), at(1 - position), effect);
     };
-    add(edge, place.position);
-    // A point that blocks where two edges of its feature meet lies on both, whichever of them it was located on. The
-    // two parts of a line that do not touch end and start at one position too, but at two junctions.
-    if (!effect.blocks || (place.position != 0 && place.position != 1)) return;
-    const double meeting = place.position == 0 ? edge.FromPosition() : edge.ToPosition();
-    const Junction junction = place.position == 0 ? edge.FromJunction() : edge.ToJunction();
-    for (const Edge& other : session_.network().EdgesOfFeature(place.source_id, place.source_oid)) {
-      if (other.Id() == edge.Id()) continue;
-      if (other.FromPosition() == meeting && other.FromJunction() == junction) add(other, 0);
-      if (other.ToPosition() == meeting && other.ToJunction() == junction) add(other, 1);
+    // A point where two edges of its feature meet lies on both, whichever of them it was located on. The two parts of
+    // a line that do not touch end and start at one position too, but at two junctions.
+    std::vector<std::pair<Edge, double>> meeting_edges;
+    if (place.position == 0 || place.position == 1) {
+      const double meeting = place.position == 0 ? edge.FromPosition() : edge.ToPosition();
+      const Junction junction = place.position == 0 ? edge.FromJunction() : edge.ToJunction();
+      for (const Edge& other : session_.network().EdgesOfFeature(place.source_id, place.source_oid)) {
+        if (other.Id() == edge.Id()) continue;
+        if (other.FromPosition() == meeting && other.FromJunction() == junction) meeting_edges.emplace_back(other, 0);
+        if (other.ToPosition() == meeting && other.ToJunction() == junction) meeting_edges.emplace_back(other, 1);
+      }
+      // There, a cost that either side pays is paid once by every way through the junction, also by one that runs
+      // along both edges.
+      if (!effect.blocks && !meeting_edges.empty() && place.along && place.against)
+        return AddJunctionBarrier(junction, effect);
     }
+    add(edge, place.position);
+    if (!effect.blocks) return;
+    for (const auto& [other, position] : meeting_edges) add(other, position);
   }
 
   void LoadRanges(Table& table, std::wstring_view class_name) {

@@ -217,6 +217,23 @@ TEST(TravelModes, TakeRestrictionUsagesWrittenAsText) {
   }
 }
 
+TEST(TravelModes, KeepTheNumberTheNetworksCheckReadsInAText) {
+  const Ref<NetworkDescription> network = Streets("A---B").Build()->Describe();
+  const AttributeParameter& height = *network->FindAttribute(L"Height")->FindParameter(L"Vehicle Height");
+  // Commas group thousands and a text that is no finite number is refused by the check: nothing is kept for it.
+  const std::pair<const wchar_t*, Variant> kCases[] = {
+      {L"1.3", 1.3},         {L"1,000", 1000.0},        {L"0,5", Variant::Null()}, {L" 2 ", 2.0},
+      {L"1e3", 1000.0},      {L"inf", Variant::Null()}, {L"nan", Variant::Null()}, {L"abc", Variant::Null()},
+      {L"", Variant::Null()}};
+  for (const auto& [given, kept] : kCases) {
+    TravelMode mode;
+    mode.parameter_values = {{L"Height", L"Vehicle Height", Variant(given)}};
+    NormalizeTravelModeParameterValues(mode, *network, RestrictionUsageForm::kFactor, NullValues::kKept);
+    EXPECT_EQ(mode.parameter_values.at(0).value, kept) << ToUtf8(given);
+    EXPECT_EQ(height.Convert(Variant(given)).value_or(Variant::Null()), kept) << ToUtf8(given);
+  }
+}
+
 TEST(PartitionIntoChunks, CoversEveryItemOnce) {
   using Chunks = std::vector<Chunk>;
   EXPECT_EQ(PartitionIntoChunks(3, 10), (Chunks{{0, 0, 4}, {1, 5, 9}}));

@@ -3,7 +3,6 @@
 #include "platform/com/calls.h"
 #include "platform/network/network_keywords.h"
 #include "platform/store/errors.h"
-#include "travexor/base/conversions.h"
 #include "travexor/base/walking.h"
 #include "travexor/context/messages.h"
 #include "travexor/interfaces/context.h"
@@ -66,7 +65,9 @@ Variant Normalized(Variant value, const AttributeParameter& parameter, Restricti
     value = UsageInForm(value, form);
     if (value.IsText()) return value;
   }
-  return Succeeded(ChangeVariantTypeInvariant(value, value, parameter.type)) ? value : Variant::Null();
+  // The conversion that the check of a travel mode against its network makes, so that the value the check accepted
+  // is the value kept: "1,000" is a thousand in both.
+  return Succeeded(value.TryChangeType(parameter.type)) ? value : Variant::Null();
 }
 
 bool SameValue(const Variant& a, const Variant& b) {

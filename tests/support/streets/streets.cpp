@@ -253,4 +253,13 @@ TestNetwork Streets::Build(Ref<Workspace> workspace) const {
   });
 }
 
+TestNetwork StreetInTwoParts() {
+  return Streets(R"(
+    A---B   C---D
+        |   |
+        E---F)")
+      .JoinParts("AB", "CD")
+      .Build();
+}
+
 }  // namespace kovu::test

@@ -84,4 +84,13 @@ class Streets {
   std::vector<std::function<void(NetworkSchema&, Workspace&)>> changes_;
 };
 
+/// AB and CD are the two parts of one street, which do not touch, with BE, EF and FC below: the end of the first part
+/// and the start of the second lie at the same fraction of the street's length.
+/// ```
+///   A---B   C---D
+///       |   |
+///       E---F
+/// ```
+TestNetwork StreetInTwoParts();
+
 }  // namespace kovu::test

@@ -204,12 +204,7 @@ TEST(ObservationsInDegrees, MeasureCandidatesOnTheGround) {
 // A point at the end of the first part of a street, and one at the start of its second, are on the edges of their
 // own parts, though both lie at half the street's length.
 TEST(ObservationsOnAStreetOfTwoParts, AreOnTheEdgeOfTheirOwnPart) {
-  const TestNetwork town = Streets(R"(
-      A---B   C---D
-          |   |
-          E---F)")
-                               .JoinParts("AB", "CD")
-                               .Build();
+  const TestNetwork town = StreetInTwoParts();
   const int64_t street = town.map().streets[LinkOf(town.map(), "AB").street].oid;
   snap::SnapToRoadsEngine engine;
   engine.Initialize(town.network());

@@ -84,11 +84,23 @@ TEST_P(RouteOnBothPaths, ABarrierOnTheFullEdgeShutsInAStopBesideIt) {
   EXPECT_THAT(route.OfStops(L"Status"), testing::ElementsAre(0, 3, 0));
 }
 
+/// A point barrier at B, placed at the end of the edge AB of its street, on the right side.
+int32_t AddBarrierWhereABEnds(Analysis& analysis, const TestNetwork& town, CurbApproach curb) {
+  const MapLink ab = LinkOf(town.map(), "AB");
+  const int32_t barrier = analysis.AddUnlocated(L"Barriers", town.Point('B'));
+  analysis.Edit(L"Barriers", barrier,
+                {{L"SourceID", TestNetwork::kStreetsSource},
+                 {L"SourceOID", town.map().streets[ab.street].oid},
+                 {L"PosAlong", ab.to},
+                 {L"SideOfEdge", 1},
+                 {L"CurbApproach", static_cast<int32_t>(curb)}});
+  return barrier;
+}
+
 // The crossing at B splits the street from A to C into two edges: a point barrier there lies on both, so that no way
 // along the street or onto it passes, in the directions that its curb approach names.
 TEST_P(RouteOnBothPaths, APointBarrierWhereTwoEdgesOfItsStreetMeetBlocksBoth) {
   const TestNetwork town = Streets(kTwoBlocks).Join("ABC").Minutes("EF", 5).Build();
-  const MapLink ab = LinkOf(town.map(), "AB");
   struct Case {
     bool full_edge;
     CurbApproach curb;
@@ -106,14 +118,8 @@ TEST_P(RouteOnBothPaths, APointBarrierWhereTwoEdgesOfItsStreetMeetBlocksBoth) {
     RouteAnalysis route(town.network(), GetParam());
     route.KeepLocations();
     route.AddStops(town, c.ends);
-    const int32_t barrier = route.AddUnlocated(L"Barriers", town.Point('B'));
-    route.Edit(L"Barriers", barrier,
-               {{L"SourceID", TestNetwork::kStreetsSource},
-                {L"SourceOID", town.map().streets[ab.street].oid},
-                {L"PosAlong", ab.to},
-                {L"SideOfEdge", 1},
-                {L"CurbApproach", static_cast<int32_t>(c.curb)},
-                {L"FullEdge", c.full_edge ? 1 : 0}});
+    const int32_t barrier = AddBarrierWhereABEnds(route, town, c.curb);
+    route.Edit(L"Barriers", barrier, {{L"FullEdge", c.full_edge ? 1 : 0}});
     ASSERT_OK(route.Solve()) << "case " << &c - cases;
     EXPECT_NEAR(route.Total(), c.minutes, 1e-6) << "case " << &c - cases;
   }
@@ -126,15 +132,9 @@ TEST_P(RouteOnBothPaths, AnAddedCostWhereTwoEdgesOfItsStreetMeetIsPaidOnceByEver
       Streets(kTwoBlocks).Join("ABC").Minutes("AD", 5).Minutes("DE", 5).Minutes("EF", 5).Minutes("CF", 5).Build();
   const MapLink ab = LinkOf(town.map(), "AB");
   const auto add_barrier = [&](Analysis& analysis) {
-    const int32_t barrier = analysis.AddUnlocated(L"Barriers", town.Point('B'));
+    const int32_t barrier = AddBarrierWhereABEnds(analysis, town, CurbApproach::kEitherSide);
     analysis.Edit(L"Barriers", barrier,
-                  {{L"SourceID", TestNetwork::kStreetsSource},
-                   {L"SourceOID", town.map().streets[ab.street].oid},
-                   {L"PosAlong", ab.to},
-                   {L"SideOfEdge", 1},
-                   {L"CurbApproach", static_cast<int32_t>(CurbApproach::kEitherSide)},
-                   {L"BarrierType", static_cast<int32_t>(BarrierType::kAddedCost)},
-                   {L"Attr_Minutes", 0.5}});
+                  {{L"BarrierType", static_cast<int32_t>(BarrierType::kAddedCost)}, {L"Attr_Minutes", 0.5}});
   };
   for (const std::string_view ends : {"AC", "CA", "AE", "EA", "EC", "CE"}) {
     RouteAnalysis route(town.network(), GetParam());
@@ -172,12 +172,7 @@ TEST_P(RouteOnBothPaths, AnAddedCostWhereTwoEdgesOfItsStreetMeetIsPaidOnceByEver
 // second lie at the same fraction of its length, yet they are two places, and a stop or a barrier at one is not at
 // the other. The street's minute goes half to each part, and BE and CF take a minute each.
 TEST_P(RouteOnBothPaths, TheEndOfOnePartOfAStreetIsNotTheStartOfTheNext) {
-  const TestNetwork town = Streets(R"(
-    A---B   C---D
-        |   |
-        E---F)")
-                               .JoinParts("AB", "CD")
-                               .Build();
+  const TestNetwork town = StreetInTwoParts();
   struct Case {
     std::string_view stops;
     char barrier;

@@ -278,6 +278,23 @@ class FastTrafficBuilder {
     return attribute < 0 ? 0 : network_.values().Value(edge, attribute);
   }
 
+  /// How the traffic tables and the live feeds cover an edge.
+  struct EdgeCoverage {
+    bool listed = false;   // a traffic table lists its feature
+    bool dynamic = false;  // the live traffic table lists its feature
+    bool live_along = false;
+    bool live_against = false;
+  };
+
+  /// Both directions of an edge, with their traffic indexes; both indexes are 0 where no traffic attribute is asked
+  /// for.
+  struct TrafficDirections {
+    Edge along;
+    Edge against;
+    uint16_t along_index = 0;
+    uint16_t against_index = 0;
+  };
+
   void CollectEdgeRecords() {
     const std::vector<uint8_t> hierarchy = LoadEdgeHierarchyValues();
     const std::unordered_set<int64_t> live_lines = LoadOpenLrLines();
@@ -287,114 +304,165 @@ class FastTrafficBuilder {
       Source* source = SourceById(along.SourceId());
       if (source == nullptr) continue;
       const auto feature = static_cast<size_t>(along.ObjectId());
-      const bool listed = feature < source->in_traffic.size() && source->in_traffic[feature];
-      const bool dynamic = listed && source->in_dynamic_traffic[feature];
-      const bool live_along = live_lines.contains(LineKeyOf(eid, false));
-      const bool live_against = live_lines.contains(LineKeyOf(eid, true));
-      if (!listed && !live_along && !live_against) continue;
-
-      const Edge against = network_.EdgeById(eid, EdgeDirection::kAgainst);
-      uint16_t along_index = 0;
-      uint16_t against_index = 0;
-      if (traffic_attribute_ >= 0) {
-        along_index = TrafficIndex(along);
-        against_index = TrafficIndex(against);
-        if (along_index == kNoTrafficIndex && against_index == kNoTrafficIndex) continue;
-      }
-      // An edge that only the live feeds cover is drawn for a direction that has a traffic index.
-      if (!listed && !(live_along && along_index != kNoTrafficIndex) &&
-          !(live_against && against_index != kNoTrafficIndex)) {
-        continue;
-      }
-
-      EdgeRecord record;
-      record.eid = eid;
-      if (hierarchy_attribute_ >= 0) {
-        // The edges here have no parents or children in a generalised hierarchy: each is drawn at its own level.
-        record.hierarchy = hierarchy[static_cast<size_t>(eid)];
-        record.symbol_hierarchy = record.hierarchy;
-      }
-      record.has_dynamic_traffic = dynamic || live_along || live_against;
-      const Edge& attribute_edge = traffic_attribute_ >= 0 ? against : along;
-      if (road_class_attribute_ >= 0) {
-        record.is_ramp = std::lround(AttributeValue(road_class_attribute_, attribute_edge)) == kRampRoadClass;
-      }
-      record.left_driving_side = AttributeValue(left_driving_side_attribute_, attribute_edge) != 0;
-      record.geometry_needs_offset = along_index == kNoTrafficIndex || against_index == kNoTrafficIndex;
-      const Edge& piece = along_index == kNoTrafficIndex ? against : along;
-      record.from = static_cast<float>(piece.FromPosition());
-      record.to = static_cast<float>(piece.ToPosition());
-
+      const EdgeCoverage coverage = CoverageOf(*source, feature, eid, live_lines);
+      if (!coverage.listed && !coverage.live_along && !coverage.live_against) continue;
+      const std::optional<TrafficDirections> directions = DirectionsToDraw(eid, along, coverage);
+      if (!directions) continue;
+      const EdgeRecord record = RecordOf(eid, *directions, coverage, hierarchy);
       source->records[static_cast<int64_t>(feature)].push_back(records_.size());
       records_.push_back(record);
     }
   }
 
+  static EdgeCoverage CoverageOf(const Source& source, size_t feature, int64_t eid,
+                                 const std::unordered_set<int64_t>& live_lines) {
+    const bool listed = feature < source.in_traffic.size() && source.in_traffic[feature];
+    return {.listed = listed,
+            .dynamic = listed && source.in_dynamic_traffic[feature],
+            .live_along = live_lines.contains(LineKeyOf(eid, false)),
+            .live_against = live_lines.contains(LineKeyOf(eid, true))};
+  }
+
+  /// The directions of an edge with their traffic indexes; none where the edge is not drawn for want of an index.
+  std::optional<TrafficDirections> DirectionsToDraw(int64_t eid, const Edge& along,
+                                                    const EdgeCoverage& coverage) const {
+    TrafficDirections directions{.along = along, .against = network_.EdgeById(eid, EdgeDirection::kAgainst)};
+    if (traffic_attribute_ >= 0) {
+      directions.along_index = TrafficIndex(directions.along);
+      directions.against_index = TrafficIndex(directions.against);
+      if (directions.along_index == kNoTrafficIndex && directions.against_index == kNoTrafficIndex) return std::nullopt;
+    }
+    // An edge that only the live feeds cover is drawn for a direction that has a traffic index.
+    if (!coverage.listed && !(coverage.live_along && directions.along_index != kNoTrafficIndex) &&
+        !(coverage.live_against && directions.against_index != kNoTrafficIndex)) {
+      return std::nullopt;
+    }
+    return directions;
+  }
+
+  EdgeRecord RecordOf(int64_t eid, const TrafficDirections& directions, const EdgeCoverage& coverage,
+                      const std::vector<uint8_t>& hierarchy) const {
+    EdgeRecord record;
+    record.eid = eid;
+    if (hierarchy_attribute_ >= 0) {
+      // The edges here have no parents or children in a generalised hierarchy: each is drawn at its own level.
+      record.hierarchy = hierarchy[static_cast<size_t>(eid)];
+      record.symbol_hierarchy = record.hierarchy;
+    }
+    record.has_dynamic_traffic = coverage.dynamic || coverage.live_along || coverage.live_against;
+    const Edge& attribute_edge = traffic_attribute_ >= 0 ? directions.against : directions.along;
+    if (road_class_attribute_ >= 0) {
+      record.is_ramp = std::lround(AttributeValue(road_class_attribute_, attribute_edge)) == kRampRoadClass;
+    }
+    record.left_driving_side = AttributeValue(left_driving_side_attribute_, attribute_edge) != 0;
+    record.geometry_needs_offset =
+        directions.along_index == kNoTrafficIndex || directions.against_index == kNoTrafficIndex;
+    const Edge& piece = directions.along_index == kNoTrafficIndex ? directions.against : directions.along;
+    record.from = static_cast<float>(piece.FromPosition());
+    record.to = static_cast<float>(piece.ToPosition());
+    return record;
+  }
+
+  /// The fields of the display class, found once.
+  struct DisplayFields {
+    explicit DisplayFields(const Table& display)
+        : eid(display.FieldIndex(kEid)),
+          dimension(display.FieldIndex(kMaxEnvelopeDimension)),
+          hierarchy(display.FieldIndex(kHierarchy)),
+          symbol(display.FieldIndex(kSymbolHierarchy)),
+          child(display.FieldIndex(kChildHierarchy)),
+          dynamic(display.FieldIndex(kHasDynamicTraffic)),
+          offset(display.FieldIndex(kGeometryNeedsOffset)),
+          ramp(display.FieldIndex(kIsRamp)) {}
+    int eid;
+    int dimension;
+    int hierarchy;
+    int symbol;
+    int child;
+    int dynamic;
+    int offset;
+    int ramp;
+  };
+
   void WriteDisplayFeatures() {
-    const std::vector<std::wstring> excluded =
-        request_.excluded_countries.empty() ? std::vector<std::wstring>{} : Split(request_.excluded_countries, L';');
+    const std::vector<std::wstring> excluded = ExcludedCountries();
     LoadOnlyScope load_only(*display_);
     InsertCursor rows(*display_);
-    Row& buffer = rows.buffer();
-    const int eid_field = display_->FieldIndex(kEid);
-    const int dimension_field = display_->FieldIndex(kMaxEnvelopeDimension);
-    const int hierarchy_field = display_->FieldIndex(kHierarchy);
-    const int symbol_field = display_->FieldIndex(kSymbolHierarchy);
-    const int child_field = display_->FieldIndex(kChildHierarchy);
-    const int dynamic_field = display_->FieldIndex(kHasDynamicTraffic);
-    const int offset_field = display_->FieldIndex(kGeometryNeedsOffset);
-    const int ramp_field = display_->FieldIndex(kIsRamp);
-
+    const DisplayFields fields(*display_);
     for (Source& source : sources_) {
       if (source.records.empty()) continue;
-      Table& features = *source.features;
-      const int controlled_access = features.FindField(L"ContrAcc");
-      const int functional_class = features.FindField(L"Func_Class");
-      const int country = excluded.empty() ? -1 : features.FindField(L"ADMIN0_NAME");
-      std::vector<int64_t> ids;
-      for (const auto& [id, records] : source.records) ids.push_back(id);
-      std::ranges::sort(ids);
-
-      for (Row& feature : features.Search({.ids = std::move(ids)})) {
-        const std::vector<size_t>& records = source.records.at(feature.Id());
-        if (country >= 0 && feature.Value(country).IsText() &&
-            std::ranges::find(excluded, feature.Value(country).Text()) != excluded.end()) {
-          continue;
-        }
-        const Ref<Geometry> shape = feature.ShapeCopy();
-        if (!shape || shape->IsEmpty()) continue;
-        shape->Project(request_.spatial_reference);
-        if (generalize_tolerance_ > 0) shape->Generalize(generalize_tolerance_);
-        // Controlled-access roads of the third functional class are drawn one level up.
-        const int32_t promote = controlled_access >= 0 && functional_class >= 0 &&
-                                        IntegerOf(feature, functional_class) == kPromotedFunctionalClass &&
-                                        feature.Text(controlled_access) == L"Y"
-                                    ? -1
-                                    : 0;
-        const bool left_hand = records_[records.back()].left_driving_side;
-        for (auto newest = records.rbegin(); newest != records.rend(); ++newest) {
-          const EdgeRecord& record = records_[*newest];
-          const Ref<Geometry> piece = shape->SubCurve(record.from, record.to);
-          if (left_hand) piece->Reverse();
-          const Envelope bounds = piece->Bounds();
-          const auto level = [&](uint8_t value) { return static_cast<int16_t>(static_cast<int8_t>(value) + promote); };
-          buffer.SetShape(piece.get());
-          buffer.Set(eid_field, static_cast<int32_t>(record.eid));
-          buffer.Set(dimension_field, std::max(bounds.Width(), bounds.Height()));
-          buffer.Set(hierarchy_field, level(record.hierarchy));
-          buffer.Set(symbol_field, level(record.symbol_hierarchy));
-          buffer.Set(child_field,
-                     record.child_hierarchy == kNoHierarchy ? Variant::Null() : Variant(level(record.child_hierarchy)));
-          buffer.Set(dynamic_field, int16_t{record.has_dynamic_traffic});
-          buffer.Set(offset_field, int16_t{record.geometry_needs_offset});
-          buffer.Set(ramp_field, int16_t{record.is_ramp});
-          level_count_ = std::max<int32_t>(level_count_, level(record.hierarchy));
-          rows.Insert();
-        }
-      }
+      WriteSourceFeatures(source, excluded, fields, rows);
     }
     rows.Flush();
     load_only.Finish();
+  }
+
+  std::vector<std::wstring> ExcludedCountries() const {
+    return request_.excluded_countries.empty() ? std::vector<std::wstring>{} : Split(request_.excluded_countries, L';');
+  }
+
+  /// Writes the pieces of a source's features in the order of their IDs, leaving out the features of excluded
+  /// countries and those with no shape.
+  void WriteSourceFeatures(const Source& source, const std::vector<std::wstring>& excluded, const DisplayFields& fields,
+                           InsertCursor& rows) {
+    Table& features = *source.features;
+    const int controlled_access = features.FindField(L"ContrAcc");
+    const int functional_class = features.FindField(L"Func_Class");
+    const int country = excluded.empty() ? -1 : features.FindField(L"ADMIN0_NAME");
+    for (Row& feature : features.Search({.ids = SortedFeatureIds(source)})) {
+      const std::vector<size_t>& records = source.records.at(feature.Id());
+      if (country >= 0 && feature.Value(country).IsText() &&
+          std::ranges::find(excluded, feature.Value(country).Text()) != excluded.end()) {
+        continue;
+      }
+      const Ref<Geometry> shape = feature.ShapeCopy();
+      if (!shape || shape->IsEmpty()) continue;
+      shape->Project(request_.spatial_reference);
+      if (generalize_tolerance_ > 0) shape->Generalize(generalize_tolerance_);
+      WriteFeaturePieces(*shape, records, LevelShift(feature, controlled_access, functional_class), fields, rows);
+    }
+  }
+
+  static std::vector<int64_t> SortedFeatureIds(const Source& source) {
+    std::vector<int64_t> ids;
+    for (const auto& [id, records] : source.records) ids.push_back(id);
+    std::ranges::sort(ids);
+    return ids;
+  }
+
+  /// Controlled-access roads of the third functional class are drawn one level up.
+  static int32_t LevelShift(const Row& feature, int controlled_access, int functional_class) {
+    return controlled_access >= 0 && functional_class >= 0 &&
+                   IntegerOf(feature, functional_class) == kPromotedFunctionalClass &&
+                   feature.Text(controlled_access) == L"Y"
+               ? -1
+               : 0;
+  }
+
+  /// Writes a row for each record of a feature, newest first, with the piece of its shape that the record covers.
+  void WriteFeaturePieces(const Geometry& shape, const std::vector<size_t>& records, int32_t promote,
+                          const DisplayFields& fields, InsertCursor& rows) {
+    Row& buffer = rows.buffer();
+    const bool left_hand = records_[records.back()].left_driving_side;
+    for (auto newest = records.rbegin(); newest != records.rend(); ++newest) {
+      const EdgeRecord& record = records_[*newest];
+      const Ref<Geometry> piece = shape.SubCurve(record.from, record.to);
+      if (left_hand) piece->Reverse();
+      const Envelope bounds = piece->Bounds();
+      const auto level = [&](uint8_t value) { return static_cast<int16_t>(static_cast<int8_t>(value) + promote); };
+      buffer.SetShape(piece.get());
+      buffer.Set(fields.eid, static_cast<int32_t>(record.eid));
+      buffer.Set(fields.dimension, std::max(bounds.Width(), bounds.Height()));
+      buffer.Set(fields.hierarchy, level(record.hierarchy));
+      buffer.Set(fields.symbol, level(record.symbol_hierarchy));
+      buffer.Set(fields.child,
+                 record.child_hierarchy == kNoHierarchy ? Variant::Null() : Variant(level(record.child_hierarchy)));
+      buffer.Set(fields.dynamic, int16_t{record.has_dynamic_traffic});
+      buffer.Set(fields.offset, int16_t{record.geometry_needs_offset});
+      buffer.Set(fields.ramp, int16_t{record.is_ramp});
+      level_count_ = std::max<int32_t>(level_count_, level(record.hierarchy));
+      rows.Insert();
+    }
   }
 
   void WriteRowsStorage() {

@@ -69,6 +69,101 @@ std::wstring SubfieldsOf(const Table& table, const std::vector<BeaconField>& bea
   return fields;
 }
 
+/// The beacon fields of the cache's impedances and beacons, once the cache holds its values. A cache that was never
+/// initialised has no beacons and nothing to load.
+std::vector<BeaconField> LoadBeaconFields(BeaconCache& cache, const HierarchyLog& log) {
+  if (cache.IsInitialized()) cache.Load(log);
+  std::vector<BeaconImpedance> impedances;
+  for (size_t i = 0; i < cache.ImpedanceCount(); ++i) impedances.push_back(cache.Impedance(i));
+  return BeaconFields(impedances, cache.BeaconCount());
+}
+
+/// The level written for an edge that has none: the lowest of the network, at least 1.
+int8_t LowestLevel(const EdgeHierarchy& hierarchy) {
+  return hierarchy.levels.empty() ? int8_t{kTopLevel}
+                                  : std::max(*std::ranges::max_element(hierarchy.levels), int8_t{1});
+}
+
+void LogSourceUpdateProgress(const HierarchyLog& log, int64_t examined, int64_t updated) {
+  if (updated % kProgressStep != 0) return;
+  log.Write(L"Source features examined: " + std::to_wstring(examined) + L", source features updated: " +
+            std::to_wstring(updated));
+}
+
+using EdgesOfFeatures = boost::unordered_flat_map<int64_t, int32_t>;
+
+/// Writes the levels, boundaries, subgraphs and beacon values of the edges into the rows of their features, and
+/// counts the rows it examines and updates over all sources.
+class SourceFieldUpdate {
+ public:
+  SourceFieldUpdate(const EdgeHierarchy& hierarchy, const BeaconCache& cache,
+                    const std::vector<BeaconField>& beacon_fields, const HierarchyLog& log)
+      : hierarchy_(hierarchy),
+        cache_(cache),
+        beacon_fields_(beacon_fields),
+        log_(log),
+        lowest_(LowestLevel(hierarchy)) {}
+
+  /// Updates every row of a source, in slices of the save step so that no save falls inside a cursor.
+  void UpdateSource(Table& table, const EdgesOfFeatures* edges, SavedInSteps& session, int64_t save_step) {
+    const FieldColumns columns = FindColumns(table, beacon_fields_);
+    const std::vector<int64_t> ids = table.SelectIds();
+    for (size_t begin = 0; begin < ids.size(); begin += static_cast<size_t>(save_step)) {
+      if (begin > 0) session.Save();
+      const size_t end = std::min(ids.size(), begin + static_cast<size_t>(save_step));
+      QueryFilter slice{.fields = SubfieldsOf(table, beacon_fields_),
+                        .ids = std::vector<int64_t>(ids.begin() + static_cast<ptrdiff_t>(begin),
+                                                    ids.begin() + static_cast<ptrdiff_t>(end))};
+      for (Row& row : table.Update(slice)) {
+        ++examined_;
+        LogSourceUpdateProgress(log_, examined_, updated_);
+        UpdateRow(row, columns, edges);
+        ++updated_;
+      }
+    }
+  }
+
+ private:
+  void UpdateRow(Row& row, const FieldColumns& columns, const EdgesOfFeatures* edges) const {
+    int32_t edge = 0;
+    if (edges != nullptr) {
+      if (const auto found = edges->find(row.Id()); found != edges->end()) edge = found->second;
+    }
+    WriteBeaconValues(row, columns, static_cast<size_t>(edge));
+    WriteLevels(row, columns, edge);
+    row.Store();
+  }
+
+  /// Writes each beacon field whose value differs from the cache's, or is null.
+  void WriteBeaconValues(Row& row, const FieldColumns& columns, size_t slot) const {
+    for (size_t f = 0; f < beacon_fields_.size(); ++f) {
+      const BeaconField& field = beacon_fields_[f];
+      const std::vector<int32_t>& values = cache_.Values(field.impedance, field.beacon);
+      const size_t at = 2 * slot + (field.at_from_junction ? 0 : 1);
+      const int32_t value = at < values.size() ? values[at] : -1;
+      if (row.IsNull(columns.beacons[f]) || row.Int(columns.beacons[f]) != value) row.Set(columns.beacons[f], value);
+    }
+  }
+
+  void WriteLevels(Row& row, const FieldColumns& columns, int32_t edge) const {
+    const auto slot = static_cast<size_t>(edge);
+    const int8_t level = slot < hierarchy_.levels.size() ? hierarchy_.levels[slot] : int8_t{-1};
+    const auto boundary = hierarchy_.boundary.find(static_cast<uint32_t>(edge));
+    const uint32_t subgraph = slot < hierarchy_.subgraphs.size() ? hierarchy_.subgraphs[slot] : kNoSubgraph;
+    row.Set(columns.hierarchy, static_cast<int32_t>(level > 0 ? level : lowest_));
+    row.Set(columns.boundary, boundary != hierarchy_.boundary.end() ? static_cast<int32_t>(boundary->second) : 0);
+    row.Set(columns.subgraph, static_cast<int32_t>(subgraph));
+  }
+
+  const EdgeHierarchy& hierarchy_;
+  const BeaconCache& cache_;
+  const std::vector<BeaconField>& beacon_fields_;
+  const HierarchyLog& log_;
+  const int8_t lowest_;
+  int64_t examined_ = 0;
+  int64_t updated_ = 0;
+};
+
 }  // namespace
 
 FeatureEdges MapFeaturesToEdges(const NetworkDataset& network) {
@@ -86,65 +181,17 @@ FeatureEdges MapFeaturesToEdges(const NetworkDataset& network) {
 
 void UpdateSourceFeatureFields(NetworkDataset& network, const FeatureEdges& feature_edges,
                                const EdgeHierarchy& hierarchy, BeaconCache& cache, const HierarchyLog& log) {
-  // Without beacons there is nothing to load.
-  if (cache.IsInitialized()) cache.Load(log);
-  std::vector<BeaconImpedance> impedances;
-  for (size_t i = 0; i < cache.ImpedanceCount(); ++i) impedances.push_back(cache.Impedance(i));
-  const std::vector<BeaconField> beacon_fields = BeaconFields(impedances, cache.BeaconCount());
-  const int8_t lowest =
-      hierarchy.levels.empty() ? int8_t{kTopLevel} : std::max(*std::ranges::max_element(hierarchy.levels), int8_t{1});
+  const std::vector<BeaconField> beacon_fields = LoadBeaconFields(cache, log);
+  SourceFieldUpdate update(hierarchy, cache, beacon_fields, log);
   const int64_t save_step = std::max(kLeastSaveStep, static_cast<int64_t>(hierarchy.levels.size()) / 5);
   log.Write(L"Updating source feature field values");
-
-  const auto UpdateRow = [&](Row& row, const FieldColumns& columns,
-                             const boost::unordered_flat_map<int64_t, int32_t>* edges) {
-    int32_t edge = 0;
-    if (edges != nullptr) {
-      if (const auto found = edges->find(row.Id()); found != edges->end()) edge = found->second;
-    }
-    const auto slot = static_cast<size_t>(edge);
-    for (size_t f = 0; f < beacon_fields.size(); ++f) {
-      const BeaconField& field = beacon_fields[f];
-      const std::vector<int32_t>& values = cache.Values(field.impedance, field.beacon);
-      const size_t at = 2 * slot + (field.at_from_junction ? 0 : 1);
-      const int32_t value = at < values.size() ? values[at] : -1;
-      if (row.IsNull(columns.beacons[f]) || row.Int(columns.beacons[f]) != value) row.Set(columns.beacons[f], value);
-    }
-    const int8_t level = slot < hierarchy.levels.size() ? hierarchy.levels[slot] : int8_t{-1};
-    const auto boundary = hierarchy.boundary.find(static_cast<uint32_t>(edge));
-    const uint32_t subgraph = slot < hierarchy.subgraphs.size() ? hierarchy.subgraphs[slot] : kNoSubgraph;
-    row.Set(columns.hierarchy, static_cast<int32_t>(level > 0 ? level : lowest));
-    row.Set(columns.boundary, boundary != hierarchy.boundary.end() ? static_cast<int32_t>(boundary->second) : 0);
-    row.Set(columns.subgraph, static_cast<int32_t>(subgraph));
-    row.Store();
-  };
-
   SavedInSteps session(*network.GetWorkspace());
-  int64_t examined = 0;
-  int64_t updated = 0;
   for (const NetworkSource& source : network.schema().sources) {
     if (source.element_type() != ElementType::kEdge) continue;
     const Ref<Table> table = network.SourceTable(source.id);
-    const FieldColumns columns = FindColumns(*table, beacon_fields);
     const auto edges_of_source = feature_edges.find(source.id);
-    // In slices of the save step, so that no save falls inside a cursor.
-    const std::vector<int64_t> ids = table->SelectIds();
-    for (size_t begin = 0; begin < ids.size(); begin += static_cast<size_t>(save_step)) {
-      if (begin > 0) session.Save();
-      const size_t end = std::min(ids.size(), begin + static_cast<size_t>(save_step));
-      QueryFilter slice{.fields = SubfieldsOf(*table, beacon_fields),
-                        .ids = std::vector<int64_t>(ids.begin() + static_cast<ptrdiff_t>(begin),
-                                                    ids.begin() + static_cast<ptrdiff_t>(end))};
-      for (Row& row : table->Update(slice)) {
-        ++examined;
-        if (updated % kProgressStep == 0) {
-          log.Write(L"Source features examined: " + std::to_wstring(examined) + L", source features updated: " +
-                    std::to_wstring(updated));
-        }
-        UpdateRow(row, columns, edges_of_source == feature_edges.end() ? nullptr : &edges_of_source->second);
-        ++updated;
-      }
-    }
+    update.UpdateSource(*table, edges_of_source == feature_edges.end() ? nullptr : &edges_of_source->second, session,
+                        save_step);
   }
   session.Finish();
 }

@@ -6,7 +6,9 @@
 #include <array>
 #include <limits>
 #include <mutex>
+#include <span>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/network/hierarchy/metis_lock.h"
 #include "travexor/netdata/hierarchy/hierarchy_log.h"
@@ -66,45 +68,41 @@ idx_t ToIdx(size_t count) {
   return static_cast<idx_t>(count);
 }
 
-}  // namespace
-
-void HierarchyPartition::Clear() {
-  graph = AnalysisGraph();
-  entering.clear();
-  leaving.clear();
+void SortAndDeduplicate(std::vector<int32_t>& vertices) {
+  std::ranges::sort(vertices);
+  const auto [last, end] = std::ranges::unique(vertices);
+  vertices.erase(last, end);
 }
 
-MetisGraph BuildMetisGraph(const AnalysisGraph& graph) {
-  MetisGraph metis;
+/// Numbers the junctions in the order of the graph's table, and gives the number of each.
+IdMap<int32_t> NumberJunctions(const AnalysisGraph& graph, MetisGraph& metis) {
   IdMap<int32_t> vertices;
   vertices.reserve(graph.junctions.size());
   for (const auto& [junction, leaving] : graph.junctions) {
     vertices.emplace(junction, static_cast<int32_t>(metis.junctions.size()));
     metis.junctions.push_back(junction);
   }
-  metis.xadj.reserve(metis.junctions.size() + 1);
-  metis.adjncy.reserve(graph.edges.size());
-  std::vector<int32_t> neighbours;
-  for (const auto& [junction, leaving] : graph.junctions) {
-    const int32_t self = vertices.at(junction);
-    metis.xadj.push_back(ToIdx(metis.adjncy.size()));
-    neighbours.clear();
-    for (const int32_t id : leaving) {
-      const auto edge = graph.edges.find(id);
-      if (edge == graph.edges.end()) continue;
-      const auto from = vertices.find(edge->second.from);
-      const auto to = vertices.find(edge->second.to);
-      if (from == vertices.end() || to == vertices.end() || to->second == self) continue;
-      neighbours.push_back(to->second);
-    }
-    // Both ends list a two-way edge; a one-way edge only its tail, so the other end is added from there.
-    std::ranges::sort(neighbours);
-    const auto [last, end] = std::ranges::unique(neighbours);
-    neighbours.erase(last, end);
-    metis.adjncy.insert(metis.adjncy.end(), neighbours.begin(), neighbours.end());
+  return vertices;
+}
+
+/// The vertices that the edges leaving a junction reach within the graph, sorted and each once, itself left out.
+void FillNeighbours(const AnalysisGraph& graph, const IdMap<int32_t>& vertices, std::span<const int32_t> leaving,
+                    int32_t self, std::vector<int32_t>& neighbours) {
+  neighbours.clear();
+  for (const int32_t id : leaving) {
+    const auto edge = graph.edges.find(id);
+    if (edge == graph.edges.end()) continue;
+    const auto from = vertices.find(edge->second.from);
+    const auto to = vertices.find(edge->second.to);
+    if (from == vertices.end() || to == vertices.end() || to->second == self) continue;
+    neighbours.push_back(to->second);
   }
-  metis.xadj.push_back(ToIdx(metis.adjncy.size()));
-  // METIS wants the graph symmetric: add the missing back entries of one-way edges.
+  // Both ends list a two-way edge; a one-way edge only its tail, so the other end is added from there.
+  SortAndDeduplicate(neighbours);
+}
+
+/// By vertex, the neighbours that list it while it does not list them; empty where every entry has its back entry.
+std::vector<std::vector<int32_t>> MissingBackEntries(const MetisGraph& metis) {
   std::vector<std::vector<int32_t>> missing(metis.VertexCount());
   bool any_missing = false;
   for (size_t v = 0; v < metis.VertexCount(); ++v) {
@@ -118,21 +116,51 @@ MetisGraph BuildMetisGraph(const AnalysisGraph& graph) {
       }
     }
   }
-  if (!any_missing) return metis;
+  if (!any_missing) missing.clear();
+  return missing;
+}
+
+void AddBackEntries(MetisGraph& metis, const std::vector<std::vector<int32_t>>& missing,
+                    std::vector<int32_t>& neighbours) {
   std::vector<int32_t> xadj{0};
   std::vector<int32_t> adjncy;
   adjncy.reserve(metis.adjncy.size());
   for (size_t v = 0; v < metis.VertexCount(); ++v) {
     neighbours.assign(metis.adjncy.begin() + metis.xadj[v], metis.adjncy.begin() + metis.xadj[v + 1]);
     neighbours.insert(neighbours.end(), missing[v].begin(), missing[v].end());
-    std::ranges::sort(neighbours);
-    const auto [last, end] = std::ranges::unique(neighbours);
-    neighbours.erase(last, end);
+    SortAndDeduplicate(neighbours);
     adjncy.insert(adjncy.end(), neighbours.begin(), neighbours.end());
     xadj.push_back(ToIdx(adjncy.size()));
   }
   metis.xadj = std::move(xadj);
   metis.adjncy = std::move(adjncy);
+}
+
+}  // namespace
+
+void HierarchyPartition::Clear() {
+  graph = AnalysisGraph();
+  entering.clear();
+  leaving.clear();
+}
+
+MetisGraph BuildMetisGraph(const AnalysisGraph& graph) {
+  MetisGraph metis;
+  const IdMap<int32_t> vertices = NumberJunctions(graph, metis);
+  metis.xadj.reserve(metis.junctions.size() + 1);
+  metis.adjncy.reserve(graph.edges.size());
+  std::vector<int32_t> neighbours;
+  for (const auto& [junction, leaving] : graph.junctions) {
+    const int32_t self = vertices.at(junction);
+    metis.xadj.push_back(ToIdx(metis.adjncy.size()));
+    FillNeighbours(graph, vertices, leaving, self, neighbours);
+    metis.adjncy.insert(metis.adjncy.end(), neighbours.begin(), neighbours.end());
+  }
+  metis.xadj.push_back(ToIdx(metis.adjncy.size()));
+  // METIS wants the graph symmetric: add the missing back entries of one-way edges.
+  const std::vector<std::vector<int32_t>> missing = MissingBackEntries(metis);
+  if (missing.empty()) return metis;
+  AddBackEntries(metis, missing, neighbours);
   return metis;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "travexor/traffic/openlr/decode/data_access.h"
@@ -252,50 +254,56 @@ double ClampedFraction(int32_t offset, int32_t length) {
   return length > 0 ? std::clamp(static_cast<double>(offset) / length, 0.0, 1.0) : 0.0;
 }
 
-}  // namespace
-
-DecodedLocation LineDecoder::Decode(const DecoderParameters& parameters, const LineLocation& location) const {
-  if (location.text.empty()) throw std::runtime_error("Invalid input location.");
-  if (!access_) throw std::runtime_error("Invalid data access.");
-  DataAccess& access = *access_;
+/// The candidate lines of each point, once the candidate junctions of every point are found; none where some point
+/// has no candidate line.
+std::optional<std::vector<std::vector<CandidateLine>>> FindCandidatesOfPoints(
+    const DecoderParameters& parameters, const LineLocation& location, const std::shared_ptr<DataAccess>& access) {
   const size_t count = location.points.size();
-  if (count < 2) return {};
-
   std::vector<std::vector<CandidateNode>> nodes;
   for (const LocationReferencePoint& point : location.points)
-    nodes.push_back(FindCandidateNodes(point, parameters, access));
+    nodes.push_back(FindCandidateNodes(point, parameters, *access));
   std::vector<std::vector<CandidateLine>> candidates;
   for (size_t i = 0; i < count; ++i) {
-    candidates.push_back(FindCandidateLines(location.points[i], i + 1 == count, nodes[i], parameters, access_));
-    if (candidates.back().empty()) return {};
+    candidates.push_back(FindCandidateLines(location.points[i], i + 1 == count, nodes[i], parameters, access));
+    if (candidates.back().empty()) return std::nullopt;
   }
+  return candidates;
+}
 
-  RouteResolver resolver(parameters, location, candidates, access_);
-  if (!resolver.Resolve()) return {};
+/// The lines of a resolved route, its first and last cut where the route starts or ends on a point projected onto
+/// them.
+std::vector<Line> PathOf(const ResolvedRoute& route, DataAccess& access) {
+  std::vector<Line> path = route.path;
+  if (!path.empty() && route.start.IsProjected()) {
+    path.front().start_fraction =
+        ClampedFraction(*route.start.projection_offset_m, access.LineLength(path.front().key));
+  }
+  if (!path.empty() && route.end.IsProjected()) {
+    path.back().end_fraction = ClampedFraction(*route.end.projection_offset_m, access.LineLength(path.back().key));
+  }
+  return path;
+}
 
-  DecodedLocation decoded;
+/// The lines of the routes from point to point, one after the other; each route's own lines go to the decoded
+/// location's paths, an empty one for a point with no route.
+std::vector<Line> JoinRoutes(const RouteResolver& resolver, size_t count, DataAccess& access,
+                             DecodedLocation& decoded) {
   std::vector<Line> lines;
   for (size_t i = 0; i < count; ++i) {
     std::vector<Line> path;
     if (const auto route = resolver.routes().find(i); route != resolver.routes().end()) {
-      path = route->second.path;
-      if (!path.empty() && route->second.start.IsProjected()) {
-        path.front().start_fraction =
-            ClampedFraction(*route->second.start.projection_offset_m, access.LineLength(path.front().key));
-      }
-      if (!path.empty() && route->second.end.IsProjected()) {
-        path.back().end_fraction =
-            ClampedFraction(*route->second.end.projection_offset_m, access.LineLength(path.back().key));
-      }
+      path = PathOf(route->second, access);
     }
     lines.insert(lines.end(), path.begin(), path.end());
     decoded.route_paths.push_back(std::move(path));
   }
-  CheckConnected(lines, access);
+  return lines;
+}
 
-  Offsets offsets = ComputeOffsets(location, resolver, access);
-  if (!TrimLines(lines, offsets, access)) return {};
-
+/// The trimmed lines as covered lines: the first starts after the positive offset and the last ends before the
+/// negative one.
+std::vector<CoveredLine> CoveredLinesOf(const std::vector<Line>& lines, const Offsets& offsets, DataAccess& access) {
+  std::vector<CoveredLine> covered_lines;
   for (size_t k = 0; k < lines.size(); ++k) {
     const int32_t length = access.LineLength(lines[k].key);
     CoveredLine covered{.line_key = lines[k].key, .start_fraction = 0.0, .end_fraction = 1.0, .length_meters = length};
@@ -307,8 +315,33 @@ DecodedLocation LineDecoder::Decode(const DecoderParameters& parameters, const L
       covered.end_fraction = static_cast<double>(length - offsets.negative) / length;
       covered.length_meters -= offsets.negative;
     }
-    decoded.lines.push_back(covered);
+    covered_lines.push_back(covered);
   }
+  return covered_lines;
+}
+
+}  // namespace
+
+DecodedLocation LineDecoder::Decode(const DecoderParameters& parameters, const LineLocation& location) const {
+  if (location.text.empty()) throw std::runtime_error("Invalid input location.");
+  if (!access_) throw std::runtime_error("Invalid data access.");
+  DataAccess& access = *access_;
+  const size_t count = location.points.size();
+  if (count < 2) return {};
+
+  const std::optional<std::vector<std::vector<CandidateLine>>> candidates =
+      FindCandidatesOfPoints(parameters, location, access_);
+  if (!candidates) return {};
+  RouteResolver resolver(parameters, location, *candidates, access_);
+  if (!resolver.Resolve()) return {};
+
+  DecodedLocation decoded;
+  std::vector<Line> lines = JoinRoutes(resolver, count, access, decoded);
+  CheckConnected(lines, access);
+  Offsets offsets = ComputeOffsets(location, resolver, access);
+  if (!TrimLines(lines, offsets, access)) return {};
+
+  decoded.lines = CoveredLinesOf(lines, offsets, access);
   decoded.text = location.text;
   decoded.positive_offset_m = offsets.positive;
   decoded.negative_offset_m = offsets.negative;

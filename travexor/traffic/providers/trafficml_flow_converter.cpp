@@ -1,9 +1,12 @@
 #include "travexor/traffic/providers/trafficml_flow_converter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cwctype>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
@@ -57,6 +60,42 @@ uint32_t SliceCountOf(double window_days) {
   const uint32_t count = whole + (slices > whole ? 1 : 0);
   // The current slice is always there: without it an item would have nowhere to put its current speed.
   return std::clamp<uint32_t>(count, 1, kMostSlices);
+}
+
+/// The text, with zeros before it up to the width.
+std::wstring ZeroPadded(std::wstring text, size_t width) {
+  text.insert(0, width - std::min(width, text.size()), L'0');
+  return text;
+}
+
+/// The directions of the two speed records of an item, by its direction: a positive item is written for the
+/// negative and the plain direction, a negative one for the positive and the plain; none for any other direction.
+std::optional<std::array<wchar_t, 2>> KeyDirectionsOf(wchar_t direction) {
+  switch (direction) {
+    case L'+':
+    case L'P':
+      return std::array{L'N', L'-'};
+    case L'-':
+    case L'N':
+      return std::array{L'P', L'+'};
+    default:
+      return std::nullopt;
+  }
+}
+
+/// The TMC key of a speed record: country, table of two digits, direction and the location's five last digits.
+std::wstring SpeedRecordKey(wchar_t country, const std::wstring& table, wchar_t direction, int64_t location) {
+  return std::wstring{country} + table + direction + ZeroPadded(std::to_wstring(location % 100000), 5);
+}
+
+/// The end of the predictions, as many minutes after the file's creation as the root element's predictive horizon
+/// gives; none where it gives no horizon.
+std::optional<OleDate> PredictiveHorizon(const SaxAttributes& attributes, OleDate creation_time) {
+  const std::optional<std::wstring> horizon = attributes.Find(L"PREDICTIVE_HORIZON");
+  if (!horizon) return std::nullopt;
+  const std::optional<int64_t> minutes = ParseWholeNumber(*horizon);
+  if (!minutes) Malformed(L"TRAFFICML_REALTIME", L"PREDICTIVE_HORIZON");
+  return OleDate{creation_time.days + *minutes / kMinutesPerDay};
 }
 
 }  // namespace
@@ -177,7 +216,17 @@ void TrafficMlFlowConverter::WriteItem() {
   // A TrafficML 3.2 item gives its location in a TMC element; one without, such as an item in the later layout's
   // <FI ID="…">, names no location that a key could be made of.
   if (!in_tmc_set_ || !header_seen_ || !location_) return;
+  if (!FillSpeeds()) return;
+  const std::optional<std::array<wchar_t, 2>> directions = KeyDirectionsOf(direction_);
+  if (!directions) return;
+  if (!HasCountryAndTable()) throw HrException(E_FAIL, L"A TrafficML road way set names no country and table.");
+  const std::wstring table = ZeroPadded(table_, 2);
+  for (const wchar_t direction : *directions) {
+    output_->WriteSpeedRecord(SpeedRecordKey(country_, table, direction, *location_), speeds_);
+  }
+}
 
+bool TrafficMlFlowConverter::FillSpeeds() {
   std::ranges::stable_sort(predictions_, {}, [](const Prediction& prediction) { return prediction.time.days; });
   // On a closed road a prediction without a speed means closed too; a slice that no prediction reaches stays empty.
   if (closed_) {
@@ -188,30 +237,7 @@ void TrafficMlFlowConverter::WriteItem() {
   speeds_.assign(slice_count_, -1);
   speeds_[0] = closed_ ? 0.0f : static_cast<float>(current_speed_);
   FillPredictedSlices();
-  if (std::ranges::all_of(speeds_, [](float speed) { return speed == -1; })) return;
-
-  wchar_t pair[2];
-  switch (direction_) {
-    case L'+':
-    case L'P':
-      pair[0] = L'N', pair[1] = L'-';
-      break;
-    case L'-':
-    case L'N':
-      pair[0] = L'P', pair[1] = L'+';
-      break;
-    default:
-      return;
-  }
-  if (!HasCountryAndTable()) throw HrException(E_FAIL, L"A TrafficML road way set names no country and table.");
-  std::wstring table = table_;
-  table.insert(0, 2 - std::min<size_t>(2, table.size()), L'0');
-  for (const wchar_t direction : pair) {
-    std::wstring number = std::to_wstring(*location_ % 100000);
-    number.insert(0, 5 - std::min<size_t>(5, number.size()), L'0');
-    const std::wstring key = std::wstring{country_} + table + direction + number;
-    output_->WriteSpeedRecord(key, speeds_);
-  }
+  return !std::ranges::all_of(speeds_, [](float speed) { return speed == -1; });
 }
 
 NavteqRealtimePredictiveConverter::NavteqRealtimePredictiveConverter() {
@@ -221,11 +247,7 @@ NavteqRealtimePredictiveConverter::NavteqRealtimePredictiveConverter() {
     root_country_ = country_;
     root_table_ = table_;
     horizon_.reset();
-    if (const std::optional<std::wstring> horizon = attributes.Find(L"PREDICTIVE_HORIZON")) {
-      const std::optional<int64_t> minutes = ParseWholeNumber(*horizon);
-      if (!minutes) Malformed(L"TRAFFICML_REALTIME", L"PREDICTIVE_HORIZON");
-      horizon_ = OleDate{creation_time_.days + *minutes / kMinutesPerDay};
-    }
+    horizon_ = PredictiveHorizon(attributes, creation_time_);
     BeginSlices();
     return true;
   });

@@ -72,6 +72,10 @@ class TrafficMlFlowConverter {
   bool closed_ = false;
   std::vector<Prediction> predictions_;
   std::vector<float> speeds_;
+
+ private:
+  /// Fills the speeds of the current item, now and predicted; false where it has none at all.
+  bool FillSpeeds();
 };
 
 /// The older layout: the location in the flow item's "ID", predictions at "PO" minutes after the file's creation,

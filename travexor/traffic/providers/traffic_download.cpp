@@ -3,6 +3,8 @@
 #include <boost/beast/core/detail/base64.hpp>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
@@ -27,6 +29,72 @@ std::string BasicAuthorization(const TrafficCredentialTexts& credentials) {
   return "Basic " + encoded;
 }
 
+/// The text with the request's secrets masked, for a message.
+std::wstring Masked(std::wstring_view text, const std::vector<std::string>& secrets) {
+  return FromUtf8(http::MaskSecrets(ToUtf8(text), secrets));
+}
+
+void RequireHttpUrl(std::wstring_view url, const std::vector<std::string>& secrets) {
+  try {
+    http::Url::Parse(ToUtf8(url));
+  } catch (const http::HttpError&) {
+    throw HrException(kDownloadBadUrl,
+                      L"The traffic feed address " + Masked(url, secrets) + L" is no http or https URL.");
+  }
+}
+
+/// The vendor knows the client by its certificate: no user name, password or referer goes with it, and the body of
+/// any status is kept, for the converter to judge.
+void TransferWithCertificate(const TrafficFileRequest& request, std::wstring_view url,
+                             const std::filesystem::path& destination, bool accept_gzip,
+                             const std::vector<std::string>& secrets) {
+  TemporaryFile file(destination);
+  const long result =
+      openlr::DownloadTrafficFile(destination, request.BuildUrl(url), accept_gzip ? "gzip" : "",
+                                  request.credentials.client_certificate, {}, {}, request.time_out, request.secrets);
+  if (result != S_OK) throw HrException(E_FAIL, L"Cannot download the traffic file " + Masked(url, secrets) + L".");
+  file.Keep();
+}
+
+/// Gives the request its full address, its time-outs, the certificates to trust and its headers; a user name signs
+/// in, and the sign-in joins the secrets to mask.
+void PrepareGet(http::Request& get, const TrafficFileRequest& request, std::wstring_view url, bool accept_gzip) {
+  get.url = ToUtf8(request.BuildUrl(url));
+  // A server that sends its answer a little at a time gets no longer than one that sends nothing.
+  get.timeouts.read = request.time_out;
+  get.timeouts.total = request.time_out;
+  get.extra_trust_file = ToUtf8(GetRegString(kSettingsKey, L"TrustedCertificates"));
+  if (accept_gzip) get.headers.push_back({"Accept-Encoding", "gzip"});
+  if (!request.referer.empty()) get.headers.push_back({"Referer", ToUtf8(request.referer)});
+  if (!request.credentials.user_name.empty()) {
+    get.headers.push_back({"Authorization", BasicAuthorization(request.credentials)});
+    get.secrets.push_back(get.headers.back().value);
+    if (!request.credentials.password.empty()) get.secrets.push_back(ToUtf8(request.credentials.password));
+  }
+}
+
+void ThrowForFailedAnswer(const http::Response& response, const std::wstring& address) {
+  if (response.status == kUnauthorized) {
+    throw HrException(kDownloadUnauthorized, L"The traffic server refused the sign-in for " + address + L".");
+  }
+  if (response.status == kForbidden) {
+    throw HrException(kDownloadForbidden, L"The traffic server refused the file " + address + L".");
+  }
+  if (!response.Succeeded()) {
+    throw HrException(E_FAIL,
+                      L"The traffic server answered " + std::to_wstring(response.status) + L" for " + address + L".");
+  }
+}
+
+void WriteTrafficFile(const std::filesystem::path& destination, const http::Response& response) {
+  TemporaryFile file(destination);
+  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+  out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
+  out.close();
+  if (!out) throw HrException(E_FAIL, L"Cannot write the traffic file " + PathText(destination) + L".");
+  file.Keep();
+}
+
 }  // namespace
 
 std::wstring TrafficFileRequest::BuildUrl(std::wstring_view url) const {
@@ -45,55 +113,15 @@ void DownloadTrafficFile(const TrafficFileRequest& request, std::wstring_view ur
                          const std::filesystem::path& destination, bool accept_gzip) {
   http::Request get;
   for (const std::wstring& secret : request.secrets) get.secrets.push_back(ToUtf8(secret));
-  const auto masked = [&](std::wstring_view text) { return FromUtf8(http::MaskSecrets(ToUtf8(text), get.secrets)); };
-  try {
-    http::Url::Parse(ToUtf8(url));
-  } catch (const http::HttpError&) {
-    throw HrException(kDownloadBadUrl, L"The traffic feed address " + masked(url) + L" is no http or https URL.");
-  }
+  RequireHttpUrl(url, get.secrets);
   if (!request.credentials.client_certificate.empty()) {
-    // The vendor knows the client by its certificate: no user name, password or referer goes with it, and the body
-    // of any status is kept, for the converter to judge.
-    TemporaryFile file(destination);
-    const long result =
-        openlr::DownloadTrafficFile(destination, request.BuildUrl(url), accept_gzip ? "gzip" : "",
-                                    request.credentials.client_certificate, {}, {}, request.time_out, request.secrets);
-    if (result != S_OK) throw HrException(E_FAIL, L"Cannot download the traffic file " + masked(url) + L".");
-    file.Keep();
+    TransferWithCertificate(request, url, destination, accept_gzip, get.secrets);
     return;
   }
-
-  get.url = ToUtf8(request.BuildUrl(url));
-  // A server that sends its answer a little at a time gets no longer than one that sends nothing.
-  get.timeouts.read = request.time_out;
-  get.timeouts.total = request.time_out;
-  get.extra_trust_file = ToUtf8(GetRegString(kSettingsKey, L"TrustedCertificates"));
-  if (accept_gzip) get.headers.push_back({"Accept-Encoding", "gzip"});
-  if (!request.referer.empty()) get.headers.push_back({"Referer", ToUtf8(request.referer)});
-  if (!request.credentials.user_name.empty()) {
-    get.headers.push_back({"Authorization", BasicAuthorization(request.credentials)});
-    get.secrets.push_back(get.headers.back().value);
-    if (!request.credentials.password.empty()) get.secrets.push_back(ToUtf8(request.credentials.password));
-  }
-
+  PrepareGet(get, request, url, accept_gzip);
   const http::Response response = http::Send(get);
-  const std::wstring address = masked(url);
-  if (response.status == kUnauthorized) {
-    throw HrException(kDownloadUnauthorized, L"The traffic server refused the sign-in for " + address + L".");
-  }
-  if (response.status == kForbidden) {
-    throw HrException(kDownloadForbidden, L"The traffic server refused the file " + address + L".");
-  }
-  if (!response.Succeeded()) {
-    throw HrException(E_FAIL,
-                      L"The traffic server answered " + std::to_wstring(response.status) + L" for " + address + L".");
-  }
-  TemporaryFile file(destination);
-  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-  out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
-  out.close();
-  if (!out) throw HrException(E_FAIL, L"Cannot write the traffic file " + PathText(destination) + L".");
-  file.Keep();
+  ThrowForFailedAnswer(response, Masked(url, get.secrets));
+  WriteTrafficFile(destination, response);
 }
 
 }  // namespace kovu

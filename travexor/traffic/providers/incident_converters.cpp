@@ -109,6 +109,24 @@ ConverterState& Path(ConverterState& from, std::initializer_list<std::wstring_vi
   return *state;
 }
 
+/// The time of the incidents, from the root element's time stamp.
+OleDate IncidentsTime(const SaxAttributes& attributes) {
+  const std::optional<OleDate> stamp = ParseTrafficMlTime(attributes.Find(L"TIMESTAMP").value_or(L""));
+  if (!stamp) throw HrException(E_FAIL, L"The TrafficML incidents lack a valid \"TIMESTAMP\".");
+  return *stamp;
+}
+
+/// The offset of the incidents' local times from UTC in minutes, from the root element's offset written as hours and
+/// minutes, such as -0530.
+int32_t GmtOffsetMinutes(const SaxAttributes& attributes) {
+  const std::optional<int64_t> offset = ParseWholeNumber(attributes.Find(L"TIMESTAMP_GMT_OFFSET").value_or(L""));
+  if (!offset || *offset < -9999 || *offset > 9999) {
+    throw HrException(E_FAIL, L"The TrafficML incidents lack a valid \"TIMESTAMP_GMT_OFFSET\".");
+  }
+  const int64_t magnitude = std::abs(*offset);
+  return static_cast<int32_t>((*offset < 0 ? -1 : 1) * (magnitude / 100 * 60 + magnitude % 100));
+}
+
 }  // namespace
 
 IncidentFieldPositions IncidentFieldPositions::Of(const IncidentFileWriter& output) {
@@ -277,19 +295,18 @@ std::wstring NavteqIncidentConverter::Item::LocationText() const {
 NavteqIncidentConverter::NavteqIncidentConverter() {
   ConverterState& incidents = root_.AddChild(L"TRAFFICML_INCIDENTS");
   incidents.OnEnter([this](const SaxAttributes& attributes) {
-    const std::optional<OleDate> stamp = ParseTrafficMlTime(attributes.Find(L"TIMESTAMP").value_or(L""));
-    if (!stamp) throw HrException(E_FAIL, L"The TrafficML incidents lack a valid \"TIMESTAMP\".");
-    output_->SetDataTime(*stamp);
-    const std::optional<int64_t> offset = ParseWholeNumber(attributes.Find(L"TIMESTAMP_GMT_OFFSET").value_or(L""));
-    if (!offset || *offset < -9999 || *offset > 9999) {
-      throw HrException(E_FAIL, L"The TrafficML incidents lack a valid \"TIMESTAMP_GMT_OFFSET\".");
-    }
-    const int64_t magnitude = std::abs(*offset);
-    gmt_offset_minutes_ = static_cast<int32_t>((*offset < 0 ? -1 : 1) * (magnitude / 100 * 60 + magnitude % 100));
+    output_->SetDataTime(IncidentsTime(attributes));
+    gmt_offset_minutes_ = GmtOffsetMinutes(attributes);
     return true;
   });
   ConverterState& item = incidents.AddChild(L"TRAFFIC_ITEM");
   item.OnLeave([this] { FinishItem(); });
+  ReadItemTexts(item);
+  ReadItemDescriptions(item);
+  ReadDefinedLocation(item);
+}
+
+void NavteqIncidentConverter::ReadItemTexts(ConverterState& item) {
   const auto text_into = [&](std::initializer_list<std::wstring_view> path, std::wstring Item::*member) {
     Path(item, path).OnText([this, member](std::wstring_view text) { item_.*member = text; });
   };
@@ -305,22 +322,23 @@ NavteqIncidentConverter::NavteqIncidentConverter() {
   text_into({L"LOCATION", L"ADDRESS", L"ORIGIN", L"ADDRESS1"}, &Item::address);
   text_into({L"LOCATION", L"ADDRESS", L"ORIGIN", L"HOUSE_NO"}, &Item::house_number);
   text_into({L"LOCATION", L"UNDEFINED_LOCATION", L"DESCRIPTION"}, &Item::undefined);
+}
 
+/// An item's full and short descriptions; the other kinds are read over.
+void NavteqIncidentConverter::ReadItemDescriptions(ConverterState& item) {
   ConverterState& description = item.AddChild(L"TRAFFIC_ITEM_DESCRIPTION");
   description.OnEnter([this](const SaxAttributes& attributes) {
-    const std::wstring type = attributes.Find(L"TYPE").value_or(L"");
-    description_ = EqualsNoCase(type, L"desc")                                             ? Description::kFull
-                   : EqualsNoCase(type, L"shortdesc") || EqualsNoCase(type, L"short_desc") ? Description::kShort
-                   : EqualsNoCase(type, L"noexitdesc") || EqualsNoCase(type, L"no_exit_description")
-                       ? Description::kNoExit
-                       : Description::kNone;
+    description_ = DescriptionOf(attributes.Find(L"TYPE").value_or(L""));
     return description_ != Description::kNone;
   });
   description.OnText([this](std::wstring_view text) {
     if (description_ == Description::kFull) item_.full_description = text;
     if (description_ == Description::kShort) item_.short_description = text;
   });
+}
 
+/// The roadways and directions of a defined location, each under the kind of location that its type names.
+void NavteqIncidentConverter::ReadDefinedLocation(ConverterState& item) {
   ConverterState& defined = Path(item, {L"LOCATION", L"DEFINED", L"ORIGIN"});
   ConverterState& roadway = Path(defined, {L"ROADWAY", L"DESCRIPTION"});
   roadway.OnEnter([this](const SaxAttributes& attributes) {
@@ -338,6 +356,13 @@ NavteqIncidentConverter::NavteqIncidentConverter() {
   direction.OnText([this](std::wstring_view text) {
     if (item_.direction >= 0) item_.directions[item_.direction] = text;
   });
+}
+
+NavteqIncidentConverter::Description NavteqIncidentConverter::DescriptionOf(std::wstring_view type) {
+  return EqualsNoCase(type, L"desc")                                                       ? Description::kFull
+         : EqualsNoCase(type, L"shortdesc") || EqualsNoCase(type, L"short_desc")           ? Description::kShort
+         : EqualsNoCase(type, L"noexitdesc") || EqualsNoCase(type, L"no_exit_description") ? Description::kNoExit
+                                                                                           : Description::kNone;
 }
 
 void NavteqIncidentConverter::Convert(IncidentFileWriter& output, const std::filesystem::path& file) {

@@ -71,7 +71,12 @@ class NavteqIncidentConverter {
     std::wstring LocationText() const;
   };
 
+  void ReadItemTexts(ConverterState& item);
+  void ReadItemDescriptions(ConverterState& item);
+  void ReadDefinedLocation(ConverterState& item);
   void FinishItem();
+  /// The kind of description that a description's type names; none for a kind that is not kept.
+  static Description DescriptionOf(std::wstring_view type);
 
   ConverterState root_;
   IncidentFileWriter* output_ = nullptr;

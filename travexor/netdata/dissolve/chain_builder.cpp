@@ -166,14 +166,7 @@ bool DissolveChainBuilder::ExtendChain(Arc current, std::vector<EdgeIndex>& targ
     if (!IsSystemJunction(junction)) return false;
 
     const int32_t oid = OidOf(graph_.EdgeOf(current));
-    int own_edges = 1;
-    int adjacencies = 0;
-    ForEachAdjacency(current, [&](Arc arc) {
-      ++adjacencies;
-      if (OidOf(graph_.EdgeOf(arc)) == oid) ++own_edges;
-    });
-    if (adjacencies > 1 && own_edges > 2) self_touching_features_[static_cast<size_t>(oid)] = true;
-
+    NoteSelfTouch(current, oid);
     if (TouchesChain(current)) {
       TrimPartialFeature(target);
       return false;
@@ -191,30 +184,51 @@ bool DissolveChainBuilder::ExtendChain(Arc current, std::vector<EdgeIndex>& targ
     const double arriving_position = PositionAtHead(current);
     const bool changes_feature =
         (arriving_position == 0.0 || arriving_position == 1.0) && !next.stays_on_feature && OidOf(next_edge) != oid;
-    if (changes_feature) {
-      const double level = Value(to_z_, current);
-      int same_level = 0;
-      int other_level = 0;
-      ForEachAdjacency(current, [&](Arc arc) {
-        const double position = PositionAtTail(arc);
-        if (position != 0.0 && position != 1.0) return;
-        (Value(from_z_, arc) == level ? same_level : other_level) += 1;
-      });
-      if (same_level == 0) return false;
-      if (other_level > 0 || interior_passes > 0) {
-        LogOverpass(junction);
-        return false;
-      }
-      if (same_level >= 2) pass_through_[junction + 1] = 1;
-    }
+    if (changes_feature && !GoesOnToOtherFeature(current, junction, interior_passes)) return false;
 
-    target.push_back(next_edge);
-    chained_edges_[next_edge] = 1;
-    chain_members_[next_edge] = true;
-    visited_junctions_.insert(far);
+    AddToChain(next_edge, far, target);
     if (!IsSystemJunction(far)) return false;
     current = next.arc;
   }
+}
+
+void DissolveChainBuilder::NoteSelfTouch(Arc current, int32_t oid) {
+  int own_edges = 1;
+  int adjacencies = 0;
+  ForEachAdjacency(current, [&](Arc arc) {
+    ++adjacencies;
+    if (OidOf(graph_.EdgeOf(arc)) == oid) ++own_edges;
+  });
+  if (adjacencies > 1 && own_edges > 2) self_touching_features_[static_cast<size_t>(oid)] = true;
+}
+
+DissolveChainBuilder::EndElevations DissolveChainBuilder::CountEndElevations(Arc arrival) const {
+  const double level = Value(to_z_, arrival);
+  EndElevations ends;
+  ForEachAdjacency(arrival, [&](Arc arc) {
+    const double position = PositionAtTail(arc);
+    if (position != 0.0 && position != 1.0) return;
+    (Value(from_z_, arc) == level ? ends.same_level : ends.other_level) += 1;
+  });
+  return ends;
+}
+
+bool DissolveChainBuilder::GoesOnToOtherFeature(Arc arrival, JunctionIndex junction, uint32_t interior_passes) {
+  const EndElevations ends = CountEndElevations(arrival);
+  if (ends.same_level == 0) return false;
+  if (ends.other_level > 0 || interior_passes > 0) {
+    LogOverpass(junction);
+    return false;
+  }
+  if (ends.same_level >= 2) pass_through_[junction + 1] = 1;
+  return true;
+}
+
+void DissolveChainBuilder::AddToChain(EdgeIndex edge, JunctionIndex far, std::vector<EdgeIndex>& target) {
+  target.push_back(edge);
+  chained_edges_[edge] = 1;
+  chain_members_[edge] = true;
+  visited_junctions_.insert(far);
 }
 
 DissolveChainBuilder::NextEdge DissolveChainBuilder::ChooseNextEdge(Arc current, uint32_t& interior_passes) {

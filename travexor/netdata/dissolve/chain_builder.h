@@ -77,11 +77,24 @@ class DissolveChainBuilder {
     Arc arc = kNoIndex;
     bool stays_on_feature = false;
   };
+  /// The ends of features at a junction, by whether they lie on the level of the edge that arrives there.
+  struct EndElevations {
+    int same_level = 0;
+    int other_level = 0;
+  };
 
   std::vector<EdgeIndex> BuildChain(EdgeIndex seed);
   /// Returns whether the chain closed on itself.
   bool ExtendChain(Arc current, std::vector<EdgeIndex>& target);
+  /// Marks the feature of the arriving edge as touching itself where it meets two more of its own edges there.
+  void NoteSelfTouch(Arc current, int32_t oid);
   NextEdge ChooseNextEdge(Arc current, uint32_t& interior_passes);
+  EndElevations CountEndElevations(Arc arrival) const;
+  /// Whether the chain goes on from the arriving feature into another at the junction: only where all the feature
+  /// ends there lie on one level and no feature passes through. Marks a pass-through junction and logs an overpass.
+  bool GoesOnToOtherFeature(Arc arrival, JunctionIndex junction, uint32_t interior_passes);
+  /// Takes the edge into the chain, and its far junction into the visited ones.
+  void AddToChain(EdgeIndex edge, JunctionIndex far, std::vector<EdgeIndex>& target);
   bool TouchesChain(Arc current) const;
   void TrimPartialFeature(std::vector<EdgeIndex>& target);
   FeatureChain ChainToFeatures(const std::vector<EdgeIndex>& chain) const;

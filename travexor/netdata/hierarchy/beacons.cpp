@@ -313,6 +313,57 @@ void WriteGeneratedBeaconPointsJson(const std::filesystem::path& file, int32_t w
   ::close(descriptor);
 }
 
+namespace {
+
+/// Logs each point that no junction was near once, in the order of its coordinates, and fails.
+[[noreturn]] void ThrowForUnlocatedPoints(std::vector<std::pair<double, double>>& unlocated, const HierarchyLog& log) {
+  std::ranges::sort(unlocated);
+  const auto [last, end] = std::ranges::unique(unlocated);
+  unlocated.erase(last, end);
+  for (const auto& [x, y] : unlocated) {
+    log.Write(L"unable to locate beacon at coordinates: " + FormatFixed(x, 6) + L", " + FormatFixed(y, 6),
+              LogSeverity::kError);
+  }
+  throw HrException(E_FAIL, L"Some beacon points lie farther than 5,000 meters from every junction.");
+}
+
+void WriteGeneratedBeaconPoints(const NetworkDataset& network, const BeaconSettings& settings,
+                                const std::vector<std::pair<double, double>>& generated) {
+  const std::wstring name = std::to_wstring(getpid()) + L"_GeneratedBeaconPoints.json";
+  WriteGeneratedBeaconPointsJson(settings.output_folder.empty() ? LogFilePath({}, name) : settings.output_folder / name,
+                                 network.GetSpatialReference()->FactoryCode(), generated);
+}
+
+/// The beacon count of every subgraph that has beacons: the largest. Logs each subgraph with fewer, and fails once
+/// all are logged.
+size_t ConsistentBeaconCount(const std::vector<AnalysisGraph>& subgraphs, const HierarchyLog& log) {
+  size_t most = 0;
+  for (const AnalysisGraph& subgraph : subgraphs) most = std::max(most, subgraph.beacons.size());
+  bool inconsistent = false;
+  for (const AnalysisGraph& subgraph : subgraphs) {
+    const size_t count = subgraph.beacons.size();
+    if (count == 0 || count == most) continue;
+    log.Write(L"Inconsistent beacon count for subgraph encountered. " + std::to_wstring(count) +
+                  L" is less than the maximum subgraph beacon count of " + std::to_wstring(most),
+              LogSeverity::kError);
+    inconsistent = true;
+  }
+  if (inconsistent) throw HrException(E_FAIL, L"Some connected parts of the network have fewer beacons than others.");
+  return most;
+}
+
+/// Creates the cache's file for the beacons of the automobile modes' impedances, in the units of each.
+void WriteBeaconCache(const NetworkDataset& network, const std::vector<HierarchyTravelMode>& automobile,
+                      size_t beacon_count, BeaconCache& cache, const HierarchyLog& log) {
+  const std::vector<BeaconImpedance> impedances = BeaconImpedances(automobile);
+  std::vector<Units> units;
+  for (const BeaconImpedance& impedance : impedances) units.push_back(network.schema().Attribute(impedance.name).units);
+  cache.Initialize(impedances, units, static_cast<int>(beacon_count),
+                   static_cast<int32_t>(network.ElementCount(ElementType::kEdge)), log);
+}
+
+}  // namespace
+
 void LocateBeaconsAndInitCache(const NetworkDataset& network, std::vector<AnalysisGraph>& subgraphs,
                                const BeaconSettings& settings, BeaconCache& cache, const HierarchyLog& log) {
   log.Write(L"Locating beacons");
@@ -328,45 +379,16 @@ void LocateBeaconsAndInitCache(const NetworkDataset& network, std::vector<Analys
       throw;
     }
   }
-  if (!location.unlocated.empty()) {
-    std::ranges::sort(location.unlocated);
-    const auto [last, end] = std::ranges::unique(location.unlocated);
-    location.unlocated.erase(last, end);
-    for (const auto& [x, y] : location.unlocated) {
-      log.Write(L"unable to locate beacon at coordinates: " + FormatFixed(x, 6) + L", " + FormatFixed(y, 6),
-                LogSeverity::kError);
-    }
-    throw HrException(E_FAIL, L"Some beacon points lie farther than 5,000 meters from every junction.");
-  }
+  if (!location.unlocated.empty()) ThrowForUnlocatedPoints(location.unlocated, log);
   if (location.located.empty()) {
     log.Write(L"No beacons provided and none auto generated.");
     return;
   }
-  if (!location.generated.empty()) {
-    const std::wstring name = std::to_wstring(getpid()) + L"_GeneratedBeaconPoints.json";
-    WriteGeneratedBeaconPointsJson(
-        settings.output_folder.empty() ? LogFilePath({}, name) : settings.output_folder / name,
-        network.GetSpatialReference()->FactoryCode(), location.generated);
-  }
-  size_t most = 0;
-  for (const AnalysisGraph& subgraph : subgraphs) most = std::max(most, subgraph.beacons.size());
-  bool inconsistent = false;
-  for (const AnalysisGraph& subgraph : subgraphs) {
-    const size_t count = subgraph.beacons.size();
-    if (count == 0 || count == most) continue;
-    log.Write(L"Inconsistent beacon count for subgraph encountered. " + std::to_wstring(count) +
-                  L" is less than the maximum subgraph beacon count of " + std::to_wstring(most),
-              LogSeverity::kError);
-    inconsistent = true;
-  }
-  if (inconsistent) throw HrException(E_FAIL, L"Some connected parts of the network have fewer beacons than others.");
+  if (!location.generated.empty()) WriteGeneratedBeaconPoints(network, settings, location.generated);
+  const size_t most = ConsistentBeaconCount(subgraphs, log);
 
   log.Write(L"Initializing beacon cache");
-  const std::vector<BeaconImpedance> impedances = BeaconImpedances(automobile);
-  std::vector<Units> units;
-  for (const BeaconImpedance& impedance : impedances) units.push_back(network.schema().Attribute(impedance.name).units);
-  cache.Initialize(impedances, units, static_cast<int>(most),
-                   static_cast<int32_t>(network.ElementCount(ElementType::kEdge)), log);
+  WriteBeaconCache(network, automobile, most, cache, log);
   log.Write(L"Calculating beacon estimates");
   for (const AnalysisGraph& subgraph : subgraphs) ComputeBeaconValues(subgraph, cache, log);
 }

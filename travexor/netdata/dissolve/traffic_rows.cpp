@@ -70,19 +70,7 @@ void DissolvedTraffic::AlongJoinedEdge(int32_t dissolved, std::span<const Joined
   };
   // The junction between a member and the one visited before it, if any.
   const auto visit = [&](size_t k, std::optional<int32_t> junction) {
-    const JoinedMember& member = members[k];
-    std::vector<Stretch> rows;
-    if (const auto found = rows_.find(member.original); found != rows_.end()) {
-      for (const Stretch& row : found->second) {
-        Stretch moved = row;
-        moved.edge = dissolved;
-        moved.from = member.from + row.from * (member.to - member.from);
-        moved.to = member.from + row.to * (member.to - member.from);
-        if ((moved.to > moved.from) == ascending) rows.push_back(std::move(moved));
-      }
-    }
-    std::ranges::sort(
-        rows, [&](const Stretch& a, const Stretch& b) { return ascending ? a.from < b.from : a.from > b.from; });
+    std::vector<Stretch> rows = MemberRows(dissolved, members[k], ascending);
     if (rows.empty()) {
       if (current && junction) Flag(split, *junction);
       finish();
@@ -93,13 +81,8 @@ void DissolvedTraffic::AlongJoinedEdge(int32_t dissolved, std::span<const Joined
     for (size_t r = 0; r < rows.size(); ++r) {
       Stretch& row = rows[r];
       const bool at_junction = r == 0 && junction;
-      if (current && !(at_junction && split_here) && std::abs(current->to - row.from) < kSamePosition &&
-          Agree(*current, row)) {
-        current->to = row.to;
-        if (summed_ >= 0) {
-          current->values[summed_] =
-              Variant(current->values[summed_].TryDouble().value_or(0) + row.values[summed_].TryDouble().value_or(0));
-        }
+      if (current && !(at_junction && split_here) && Continues(*current, row)) {
+        Extend(*current, row);
         continue;
       }
       if (at_junction) Flag(split, *junction);
@@ -115,6 +98,36 @@ void DissolvedTraffic::AlongJoinedEdge(int32_t dissolved, std::span<const Joined
     }
   }
   finish();
+}
+
+/// The rows of a member that run in the direction, moved onto its stretch of the joined edge and sorted along it.
+std::vector<DissolvedTraffic::Stretch> DissolvedTraffic::MemberRows(int32_t dissolved, const JoinedMember& member,
+                                                                    bool ascending) const {
+  std::vector<Stretch> rows;
+  if (const auto found = rows_.find(member.original); found != rows_.end()) {
+    for (const Stretch& row : found->second) {
+      Stretch moved = row;
+      moved.edge = dissolved;
+      moved.from = member.from + row.from * (member.to - member.from);
+      moved.to = member.from + row.to * (member.to - member.from);
+      if ((moved.to > moved.from) == ascending) rows.push_back(std::move(moved));
+    }
+  }
+  std::ranges::sort(rows,
+                    [&](const Stretch& a, const Stretch& b) { return ascending ? a.from < b.from : a.from > b.from; });
+  return rows;
+}
+
+bool DissolvedTraffic::Continues(const Stretch& current, const Stretch& row) const {
+  return std::abs(current.to - row.from) < kSamePosition && Agree(current, row);
+}
+
+void DissolvedTraffic::Extend(Stretch& current, const Stretch& row) const {
+  current.to = row.to;
+  if (summed_ >= 0) {
+    current.values[summed_] =
+        Variant(current.values[summed_].TryDouble().value_or(0) + row.values[summed_].TryDouble().value_or(0));
+  }
 }
 
 bool DissolvedTraffic::Agree(const Stretch& a, const Stretch& b) const {

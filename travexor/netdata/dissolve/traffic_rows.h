@@ -55,7 +55,12 @@ class DissolvedTraffic {
 
   void AlongJoinedEdge(int32_t dissolved, std::span<const JoinedMember> members, std::span<const int32_t> junctions,
                        bool ascending, std::vector<uint8_t>& split);
+  std::vector<Stretch> MemberRows(int32_t dissolved, const JoinedMember& member, bool ascending) const;
+  /// Whether the row goes on from where the current one ends, with the same values.
+  bool Continues(const Stretch& current, const Stretch& row) const;
   bool Agree(const Stretch& a, const Stretch& b) const;
+  /// Takes the row into the current one: its end, and its value of the summed field added up.
+  void Extend(Stretch& current, const Stretch& row) const;
 
   std::vector<std::wstring> names_;  ///< Of the join table's fields, by their index.
   int fid_ = -1;

@@ -14,48 +14,66 @@ uint32_t StreetNameHash(std::wstring_view name) {
   return hash;
 }
 
-std::vector<JunctionIndex> FindUndissolvableJunctions(const NetworkDataset& network,
-                                                      const std::unordered_map<int64_t, uint32_t>& street_names) {
-  const Graph& graph = network.graph();
+namespace {
+
+/// Marks the junctions where a turn passes: at a junction of two edges the turn would vanish into a joined edge;
+/// between two edges of one street a chain could pass straight through the turn.
+void MarkTurnJunctions(const Graph& graph, const std::unordered_map<int64_t, uint32_t>& street_names,
+                       std::vector<uint8_t>& marked) {
   const auto name_of = [&](EdgeIndex edge) {
     if (street_names.empty()) return uint32_t{0};
     const auto found = street_names.find(graph.edge_oid[edge]);
     return found == street_names.end() ? uint32_t{0} : found->second;
   };
-  std::vector<uint8_t> marked(graph.JunctionCount(), 0);
   for (TurnIndex turn = 0; turn < graph.TurnCount(); ++turn) {
     for (uint32_t k = graph.first_turn_arc[turn] + 1; k < graph.first_turn_arc[turn + 1]; ++k) {
       const Arc before = graph.turn_arcs[k - 1];
       const Arc after = graph.turn_arcs[k];
       const JunctionIndex junction = graph.head[before];
-      // At a junction of two edges the turn would vanish into a joined edge; between two edges of one street a chain
-      // could pass straight through the turn.
       if (graph.Degree(junction) == 2 || name_of(graph.EdgeOf(before)) == name_of(graph.EdgeOf(after))) {
         marked[junction] = 1;
       }
     }
   }
-  // A cost or restriction that a junction of two edges, or the passing through it, carries would vanish into a joined
-  // edge too: a turn delay for going straight on, or a cost of every junction.
-  const AttributeValues& values = network.values();
+}
+
+/// The attributes of costs and restrictions.
+std::vector<int32_t> WeighingAttributes(const NetworkDataset& network) {
   std::vector<int32_t> weighing;
   for (const NetworkAttribute& attribute : network.schema().attributes) {
     if (attribute.usage == AttributeUsage::kCost || attribute.usage == AttributeUsage::kRestriction) {
       weighing.push_back(attribute.id);
     }
   }
-  const auto carries = [&](int32_t attribute, JunctionIndex junction) {
-    const double value = values.JunctionValue(attribute, junction);
-    if (!std::isnan(value) && value != 0) return true;
-    if (!values.HasImplicitTurns()) return false;
-    const Arc one = graph.first_arc[junction];
-    const Arc other = one + 1;
-    return values.ImplicitTurnValue(attribute, graph.opposite[one], other) != 0 ||
-           values.ImplicitTurnValue(attribute, graph.opposite[other], one) != 0;
-  };
+  return weighing;
+}
+
+/// Whether a junction of two edges, or the passing through it either way, carries a value of the attribute.
+bool CarriesValue(const Graph& graph, const AttributeValues& values, int32_t attribute, JunctionIndex junction) {
+  const double value = values.JunctionValue(attribute, junction);
+  if (!std::isnan(value) && value != 0) return true;
+  if (!values.HasImplicitTurns()) return false;
+  const Arc one = graph.first_arc[junction];
+  const Arc other = one + 1;
+  return values.ImplicitTurnValue(attribute, graph.opposite[one], other) != 0 ||
+         values.ImplicitTurnValue(attribute, graph.opposite[other], one) != 0;
+}
+
+}  // namespace
+
+std::vector<JunctionIndex> FindUndissolvableJunctions(const NetworkDataset& network,
+                                                      const std::unordered_map<int64_t, uint32_t>& street_names) {
+  const Graph& graph = network.graph();
+  std::vector<uint8_t> marked(graph.JunctionCount(), 0);
+  MarkTurnJunctions(graph, street_names, marked);
+  // A cost or restriction that a junction of two edges, or the passing through it, carries would vanish into a joined
+  // edge too: a turn delay for going straight on, or a cost of every junction.
+  const AttributeValues& values = network.values();
+  const std::vector<int32_t> weighing = WeighingAttributes(network);
   for (JunctionIndex junction = 0; junction < graph.JunctionCount(); ++junction) {
     if (marked[junction] || graph.Degree(junction) != 2) continue;
-    if (std::ranges::any_of(weighing, [&](int32_t attribute) { return carries(attribute, junction); })) {
+    if (std::ranges::any_of(weighing,
+                            [&](int32_t attribute) { return CarriesValue(graph, values, attribute, junction); })) {
       marked[junction] = 1;
     }
   }

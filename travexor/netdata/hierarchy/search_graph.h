@@ -58,6 +58,16 @@ class SearchGraph {
   size_t EdgeCount() const { return edge_ids.size(); }
 
  private:
+  /// Numbers the junctions, the turn junctions, the turns and the edges kept by sorting their IDs.
+  void NumberElements(const AnalysisGraph& graph, const EdgeSet& only);
+  /// By junction, the edges kept that leave it.
+  void ListAdjacentEdges(const AnalysisGraph& graph);
+  void ListJunctionTurns(const AnalysisGraph& graph);
+  /// The ends of each edge by junction index; an end outside the graph gets a placeholder of its own, from -2 down.
+  void RecordEdges(const AnalysisGraph& graph);
+  /// The edges of each turn by index; a turn with an edge outside the graph can never match.
+  void RecordTurns(const AnalysisGraph& graph);
+
   template <class T>
   static int32_t Find(const std::vector<T>& sorted, T id) {
     const auto at = std::lower_bound(sorted.begin(), sorted.end(), id);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
@@ -14,6 +15,20 @@ constexpr float kNoSpeed = -1;
 
 int64_t RoundedMinutes(const SpeedSlice& slice) {
   return static_cast<int64_t>((slice.end.days - slice.start.days) * kMinutesPerDay + 0.5);
+}
+
+/// The speeds of a row on the grid: of each grid slice, that of the first of its columns where the row has one.
+void FillGridSpeeds(const std::vector<float>& row, const std::vector<std::vector<uint32_t>>& columns,
+                    std::vector<float>& speeds) {
+  for (size_t g = 0; g < speeds.size(); ++g) {
+    speeds[g] = kNoSpeed;
+    for (const uint32_t column : columns[g]) {
+      if (column < row.size() && row[column] != kNoSpeed) {
+        speeds[g] = row[column];
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -50,55 +65,57 @@ uint32_t TrafficSpeedCollector::ColumnOf(const SpeedSlice& slice) {
 
 void TrafficSpeedCollector::Write(SpeedTableEditor& editor, SpeedUnit source_unit, SpeedUnit target_unit) {
   if (rows_.empty() || slices_.empty()) return;
-  int64_t interval = 0;
-  double grid_start = slices_.front().start.days;
-  double grid_end = slices_.front().end.days;
-  for (const Slice& slice : slices_) {
-    interval = std::gcd(interval, RoundedMinutes({slice.start, slice.end}));
-    grid_start = std::min(grid_start, slice.start.days);
-    grid_end = std::max(grid_end, slice.end.days);
-  }
-  const double slice_days = static_cast<double>(interval) / kMinutesPerDay;
-  const auto slice_count = interval > 0 ? static_cast<uint32_t>((grid_end - grid_start) / slice_days + 0.5) : 0u;
-
-  // For each grid slice, the columns whose slices hold its middle, earliest start first.
-  std::vector<std::vector<uint32_t>> columns(slice_count);
-  for (uint32_t g = 0; g < slice_count; ++g) {
-    const double middle = grid_start + (g + 0.5) * slice_days;
-    for (const Slice& slice : slices_) {
-      if (slice.start.days <= middle && middle < slice.end.days) columns[g].push_back(slice.column);
-    }
-  }
-
-  std::vector<uint32_t> keys;
-  keys.reserve(rows_.size());
-  for (const auto& [key, row] : rows_) keys.push_back(key);
-  std::ranges::sort(keys);
-
+  const Grid grid = CommonGrid();
+  const std::vector<std::vector<uint32_t>> columns = ColumnsOfGrid(grid);
+  const std::vector<uint32_t> keys = SortedKeys();
   editor.Begin({.time_stamp = *time_stamp_,
                 .row_count = static_cast<uint32_t>(keys.size()),
-                .slice_count = slice_count,
-                .first_slice_start = {grid_start},
-                .slice_minutes = static_cast<int32_t>(interval),
+                .slice_count = grid.slice_count,
+                .first_slice_start = {grid.start},
+                .slice_minutes = static_cast<int32_t>(grid.interval),
                 .unit = target_unit});
-  std::vector<float> speeds(slice_count);
+  std::vector<float> speeds(grid.slice_count);
   for (const uint32_t key : keys) {
     const auto row = rows_.find(key);
-    for (uint32_t g = 0; g < slice_count; ++g) {
-      speeds[g] = kNoSpeed;
-      for (const uint32_t column : columns[g]) {
-        if (column < row->second.size() && row->second[column] != kNoSpeed) {
-          speeds[g] = row->second[column];
-          break;
-        }
-      }
-    }
+    FillGridSpeeds(row->second, columns, speeds);
     ConvertSpeedUnits(source_unit, target_unit, speeds);
     editor.WriteRow(TmcOfTrafficKey(key), key, speeds);
     rows_.erase(row);
   }
   slices_.clear();
   editor.Finish();
+}
+
+TrafficSpeedCollector::Grid TrafficSpeedCollector::CommonGrid() const {
+  Grid grid{.start = slices_.front().start.days};
+  double grid_end = slices_.front().end.days;
+  for (const Slice& slice : slices_) {
+    grid.interval = std::gcd(grid.interval, RoundedMinutes({slice.start, slice.end}));
+    grid.start = std::min(grid.start, slice.start.days);
+    grid_end = std::max(grid_end, slice.end.days);
+  }
+  grid.slice_days = static_cast<double>(grid.interval) / kMinutesPerDay;
+  grid.slice_count = grid.interval > 0 ? static_cast<uint32_t>((grid_end - grid.start) / grid.slice_days + 0.5) : 0u;
+  return grid;
+}
+
+std::vector<std::vector<uint32_t>> TrafficSpeedCollector::ColumnsOfGrid(const Grid& grid) const {
+  std::vector<std::vector<uint32_t>> columns(grid.slice_count);
+  for (uint32_t g = 0; g < grid.slice_count; ++g) {
+    const double middle = grid.start + (g + 0.5) * grid.slice_days;
+    for (const Slice& slice : slices_) {
+      if (slice.start.days <= middle && middle < slice.end.days) columns[g].push_back(slice.column);
+    }
+  }
+  return columns;
+}
+
+std::vector<uint32_t> TrafficSpeedCollector::SortedKeys() const {
+  std::vector<uint32_t> keys;
+  keys.reserve(rows_.size());
+  for (const auto& [key, row] : rows_) keys.push_back(key);
+  std::ranges::sort(keys);
+  return keys;
 }
 
 void ConvertSpeedUnits(SpeedUnit from, SpeedUnit to, std::span<float> speeds) {

@@ -48,6 +48,17 @@ class TrafficSpeedCollector {
   };
 
   uint32_t ColumnOf(const SpeedSlice& slice);
+  /// The common grid of equal slices that every slice is laid onto.
+  struct Grid {
+    int64_t interval = 0;  // minutes
+    double start = 0;
+    double slice_days = 0;
+    uint32_t slice_count = 0;
+  };
+  Grid CommonGrid() const;
+  /// For each grid slice, the columns whose slices hold its middle, earliest start first.
+  std::vector<std::vector<uint32_t>> ColumnsOfGrid(const Grid& grid) const;
+  std::vector<uint32_t> SortedKeys() const;
 
   std::optional<OleDate> time_stamp_;
   std::vector<Slice> slices_;                              // by start

@@ -575,7 +575,7 @@ void CopyOutputGeneralization(IUnknown& source_object, IUnknown& target_object) 
       Get(source_output, &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits)));
 }
 
-/// The source's time of day, or midnight where the source keeps itself in step with the current time.
+/// The source's time of day; 0 where the source follows the current time and uses a time of day at all.
 double TimeOfDayToCopy(IUnknown& source_object, const Ref<IRZTimeAwareSolverSettings>& source_time,
                        TimeOfDayUsage usage) {
   double time_of_day = Get(source_time, &IRZTimeAwareSolverSettings::get_TimeOfDay);

@@ -21,6 +21,7 @@
 #include <optional>
 #include <ranges>
 #include <sstream>
+#include <variant>
 
 #include "hosts/server/http_request.h"
 #include "hosts/server/published_server.h"
@@ -176,6 +177,45 @@ std::wstring PrivilegesJson(const KnownUser* user) {
   return properties.ToString();
 }
 
+/// A service's name in an address and what follows it there, empty when nothing does.
+struct ServiceAddress {
+  std::wstring_view service;
+  std::wstring_view below;
+};
+
+ServiceAddress SplitServiceAddress(std::wstring_view rest) {
+  const size_t service_end = rest.find(L'/');
+  return {rest.substr(0, service_end), service_end == std::wstring_view::npos ? L"" : rest.substr(service_end + 1)};
+}
+
+bool NamesParameter(const Parameters& parameters, std::wstring_view name) {
+  return std::ranges::any_of(parameters, [&](const auto& parameter) { return EqualsNoCase(parameter.first, name); });
+}
+
+/// The request that a SOAP envelope holds, or the fault that answers an envelope that cannot be read.
+std::variant<SoapMessage, HttpReply> ReadSoapRequest(std::string_view body) {
+  try {
+    return ReadSoapEnvelope(body);
+  } catch (const SoapVersionMismatch& error) {
+    return HttpReply{500, std::string(kSoapContentType), WriteSoapVersionMismatch(error.GetErrorDescription())};
+  } catch (const SoapMustUnderstand& error) {
+    return HttpReply{500, std::string(kSoapContentType), WriteSoapMustUnderstand(error.GetErrorDescription())};
+  } catch (const HrException& error) {
+    return HttpReply{400, std::string(kSoapContentType),
+                     WriteSoapFault(true, error.Code(), error.GetErrorDescription())};
+  }
+}
+
+/// The token of a SOAP request: the last "token" of its address, unless an "Authorization: Bearer" header gives one.
+std::wstring SoapToken(const Parameters& parameters, const HttpCall& call) {
+  std::wstring token;
+  for (const auto& [name, value] : parameters) {
+    if (EqualsNoCase(name, L"token")) token = value;
+  }
+  if (std::optional<std::wstring> bearer = BearerToken(call.authorization)) token = std::move(*bearer);
+  return token;
+}
+
 }  // namespace
 
 struct ServiceRouter::Published {
@@ -224,10 +264,7 @@ std::wstring ServiceRouter::PrivilegesOf(std::wstring token) const {
 
 HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, std::string_view query) {
   const Parameters parameters = DecodeForm(query);
-  const auto named = [&](std::wstring_view name) {
-    return std::ranges::any_of(parameters, [&](const auto& parameter) { return EqualsNoCase(parameter.first, name); });
-  };
-  if ((call.method == "GET" || call.method == "HEAD") && named(L"wsdl")) {
+  if ((call.method == "GET" || call.method == "HEAD") && NamesParameter(parameters, L"wsdl")) {
     const std::string address = ContextUrl(call) + call.target.substr(0, call.target.find('?'));
     return {200, std::string(kSoapContentType), ServiceDescription(address)};
   }
@@ -238,28 +275,15 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
             WriteSoapFault(true, E_INVALIDARG,
                            L"Post a SOAP envelope as text/xml, or ask for the description with ?wsdl.")};
   }
-  std::optional<SoapMessage> request;
-  try {
-    request.emplace(ReadSoapEnvelope(call.body));
-  } catch (const SoapVersionMismatch& error) {
-    return {500, std::string(kSoapContentType), WriteSoapVersionMismatch(error.GetErrorDescription())};
-  } catch (const SoapMustUnderstand& error) {
-    return {500, std::string(kSoapContentType), WriteSoapMustUnderstand(error.GetErrorDescription())};
-  } catch (const HrException& error) {
-    return {400, std::string(kSoapContentType), WriteSoapFault(true, error.Code(), error.GetErrorDescription())};
-  }
-  std::wstring token;
-  for (const auto& [name, value] : parameters) {
-    if (EqualsNoCase(name, L"token")) token = value;
-  }
-  if (std::optional<std::wstring> bearer = BearerToken(call.authorization)) token = std::move(*bearer);
+  std::variant<SoapMessage, HttpReply> request = ReadSoapRequest(call.body);
+  if (HttpReply* refusal = std::get_if<HttpReply>(&request)) return std::move(*refusal);
   RequestEnvironment environment;
-  environment.request_properties = PrivilegesOf(token);
+  environment.request_properties = PrivilegesOf(SoapToken(parameters, call));
   environment.owning_system_url = config_.owning_system.portal_url;
   environment.context_url = FromUtf8(ContextUrl(call));
   try {
     SolveTimeLimit limit(RequestTimeLimitMilliseconds(config_));
-    SoapMessage answer = service.map->AnswerSoap(*request, environment, limit);
+    SoapMessage answer = service.map->AnswerSoap(std::get<SoapMessage>(request), environment, limit);
     return {200, std::string(kSoapContentType), WriteSoapEnvelope(answer)};
   } catch (...) {
     const HRESULT code = HResultFromCurrentException();
@@ -290,17 +314,7 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
     const std::wstring soap_prefix = config_.root + L"/services/";
     if (path.starts_with(soap_prefix)) {
       if (!Takes(kServiceMethods, call.method)) return MethodNotAllowed(call, kServiceMethods, true);
-      const std::wstring_view rest = std::wstring_view(path).substr(soap_prefix.size());
-      const size_t service_end = rest.find(L'/');
-      const std::wstring_view service = rest.substr(0, service_end);
-      const std::wstring_view below = service_end == std::wstring_view::npos ? L"" : rest.substr(service_end + 1);
-      for (const auto& published : services_) {
-        if (EqualsNoCase(published->name, service) && EqualsNoCase(below, L"RZServer")) {
-          return AnswerSoap(*published, call, query);
-        }
-      }
-      return {404, std::string(kSoapContentType),
-              WriteSoapFault(true, kNothingHere, L"There is nothing at this address.")};
+      return AnswerSoapAt(std::wstring_view(path).substr(soap_prefix.size()), call, query);
     }
     const std::string output_prefix = ToUtf8(OutputUrlPrefix(config_));
     if (call.target.starts_with(output_prefix)) {
@@ -312,19 +326,7 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
       return NothingHere();
     }
     if (!Takes(kServiceMethods, call.method)) return MethodNotAllowed(call, kServiceMethods, false);
-    const std::wstring_view rest = std::wstring_view(path).substr(prefix.size());
-    const size_t service_end = rest.find(L'/');
-    const std::wstring_view service = rest.substr(0, service_end);
-    const std::wstring_view below = service_end == std::wstring_view::npos ? L"" : rest.substr(service_end + 1);
-    if (!EqualsNoCase(below.substr(0, 8), L"RZServer") || (below.size() > 8 && below[8] != L'/')) {
-      return NothingHere();
-    }
-    for (const auto& published : services_) {
-      if (!EqualsNoCase(published->name, service)) continue;
-      RestCall rest_call = MakeRestCall(call, std::wstring(below.substr(below.size() > 8 ? 9 : 8)), query);
-      return JsonReply(published->rest->Answer(rest_call));
-    }
-    return JsonReply(RestErrorAnswer(kNothingHere, Format(L"There is no service \"{}\".", std::wstring(service))));
+    return AnswerRestAt(std::wstring_view(path).substr(prefix.size()), call, query);
   } catch (...) {
     const HRESULT code = HResultFromCurrentException();
     if (code == E_OUTOFMEMORY) {
@@ -334,6 +336,31 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
     const std::optional<ErrorInfo> info = GetErrorInfo();
     return JsonReply(RestErrorAnswer(code == E_FAIL ? E_INVALIDARG : code, info ? info->description : L""));
   }
+}
+
+HttpReply ServiceRouter::AnswerSoapAt(std::wstring_view rest, const HttpCall& call, std::string_view query) {
+  const ServiceAddress address = SplitServiceAddress(rest);
+  for (const auto& published : services_) {
+    if (EqualsNoCase(published->name, address.service) && EqualsNoCase(address.below, L"RZServer")) {
+      return AnswerSoap(*published, call, query);
+    }
+  }
+  return {404, std::string(kSoapContentType), WriteSoapFault(true, kNothingHere, L"There is nothing at this address.")};
+}
+
+HttpReply ServiceRouter::AnswerRestAt(std::wstring_view rest, const HttpCall& call, std::string_view query) {
+  const ServiceAddress address = SplitServiceAddress(rest);
+  const std::wstring_view below = address.below;
+  if (!EqualsNoCase(below.substr(0, 8), L"RZServer") || (below.size() > 8 && below[8] != L'/')) {
+    return NothingHere();
+  }
+  for (const auto& published : services_) {
+    if (!EqualsNoCase(published->name, address.service)) continue;
+    RestCall rest_call = MakeRestCall(call, std::wstring(below.substr(below.size() > 8 ? 9 : 8)), query);
+    return JsonReply(published->rest->Answer(rest_call));
+  }
+  return JsonReply(
+      RestErrorAnswer(kNothingHere, Format(L"There is no service \"{}\".", std::wstring(address.service))));
 }
 
 HttpReply ServiceRouter::AnswerOutputFile(std::string_view below) {
@@ -632,6 +659,44 @@ class RequestInHand {
   }
 };
 
+/// The worker's own address as the host of a request that names none, where the socket can tell it.
+std::string LocalAddressFor(const web::request<web::string_body>& request, tcp::socket& socket) {
+  beast::error_code error;
+  std::string local_address;
+  if (const tcp::endpoint local = socket.local_endpoint(error); request[web::field::host].empty() && !error) {
+    local_address = local.address().to_string() + ":" + std::to_string(local.port());
+  }
+  return local_address;
+}
+
+/// The router's answer to the call, given within the time limit or answered on the socket with status 503 once past
+/// it.
+HttpReply AnswerInTime(ServiceRouter& router, const HttpCall& call, tcp::socket& socket, bool soap, int limit_seconds,
+                       const ServerConfig& config) {
+  AnswerTimeOutOn(socket.native_handle(), soap, config.idle_limit);
+  alarm(static_cast<unsigned>(limit_seconds));
+  HttpReply reply = router.Handle(call);
+  alarm(0);
+  AnswerTimeOutOn(-1);
+  // The solve went on with the default of each setting that it could not use; the administrator hears of it once.
+  for (const std::wstring& setting : TakeUnusableSettings()) Log(L"warning: " + setting);
+  return reply;
+}
+
+web::response<web::string_body> ResponseOf(HttpReply reply, const web::request<web::string_body>& request,
+                                           bool keep_alive) {
+  web::response<web::string_body> response{static_cast<web::status>(reply.status), request.version()};
+  response.set(web::field::server, "travexor-server");
+  response.set(web::field::content_type, reply.content_type);
+  if (!reply.allow.empty()) response.set(web::field::allow, reply.allow);
+  response.keep_alive(keep_alive);
+  response.body() = std::move(reply.body);
+  response.prepare_payload();
+  // The answer to HEAD is that to GET without its body, which the client does not read.
+  if (request.method() == web::verb::head) response.body().clear();
+  return response;
+}
+
 /// Serves the requests of one connection, and answers the status with which the worker then ends, if it must.
 std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, const ServerConfig& config) {
   const int limit_seconds =
@@ -650,29 +715,12 @@ std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, c
     }
     if (error) return std::nullopt;
     const web::request<web::string_body>& request = parser.get();
-    std::string local_address;
-    if (const tcp::endpoint local = socket.local_endpoint(error); request[web::field::host].empty() && !error) {
-      local_address = local.address().to_string() + ":" + std::to_string(local.port());
-    }
-    const HttpCall call = CallOf(request, local_address);
-    AnswerTimeOutOn(socket.native_handle(), IsSoapRequest(parser, config), config.idle_limit);
-    alarm(static_cast<unsigned>(limit_seconds));
-    HttpReply reply = router.Handle(call);
-    alarm(0);
-    AnswerTimeOutOn(-1);
-    // The solve went on with the default of each setting that it could not use; the administrator hears of it once.
-    for (const std::wstring& setting : TakeUnusableSettings()) Log(L"warning: " + setting);
-    web::response<web::string_body> response{static_cast<web::status>(reply.status), request.version()};
-    response.set(web::field::server, "travexor-server");
-    response.set(web::field::content_type, reply.content_type);
-    if (!reply.allow.empty()) response.set(web::field::allow, reply.allow);
+    const HttpCall call = CallOf(request, LocalAddressFor(request, socket));
+    HttpReply reply = AnswerInTime(router, call, socket, IsSoapRequest(parser, config), limit_seconds, config);
     // A worker that must end serves no further request, on this connection or another.
     const std::optional<int> ending = EndingAfterAnswer(router, config);
-    response.keep_alive(request.keep_alive() && !ending && !stop_after_answer);
-    response.body() = std::move(reply.body);
-    response.prepare_payload();
-    // The answer to HEAD is that to GET without its body, which the client does not read.
-    if (request.method() == web::verb::head) response.body().clear();
+    web::response<web::string_body> response =
+        ResponseOf(std::move(reply), request, request.keep_alive() && !ending && !stop_after_answer);
     if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit)) return ending;
     if (!response.keep_alive()) {
       // The client meant to go on and may have sent its next request already: closing on it unread would reset the

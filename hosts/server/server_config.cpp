@@ -145,14 +145,10 @@ ServerConfig ConfigForProject(const std::filesystem::path& project) {
   return config;
 }
 
-ServerConfig ReadConfigFile(const std::filesystem::path& file) {
-  const Json json = ReadJsonFile(file);
-  if (!json.IsObject()) Refuse(file, L"", L"must be a JSON object");
-  ServerConfig config;
-  NoteUnknownMembers(file, json, L"",
-                     {L"services", L"port", L"root", L"workers", L"queueLimit", L"requestTimeLimitMilliseconds",
-                      L"maxRequestBytes", L"fetchHosts", L"outputDirectory", L"users", L"owningSystem"},
-                     config.warnings);
+namespace {
+
+/// Where the server listens, how many workers answer, and what each request may take and fetch.
+void ReadServingMembers(const std::filesystem::path& file, const Json& json, ServerConfig& config) {
   // A member of the wrong kind or out of range is refused by its name.
   const auto read = [&]<class Value>(std::wstring_view member, Value fallback) {
     try {
@@ -178,12 +174,9 @@ ServerConfig ReadConfigFile(const std::filesystem::path& file) {
   if (config.workers < 1) Refuse(file, L"workers", L"must be at least 1");
   if (config.queue_limit < 1) Refuse(file, L"queueLimit", L"must be at least 1");
   if (config.request_time_limit.count() < 1) Refuse(file, L"requestTimeLimitMilliseconds", L"must be positive");
-  if (const std::optional<std::wstring> users = TextMember(file, json, L"users")) {
-    config.users = ReadUsers(Resolve(file.parent_path(), *users));
-  }
-  if (const Json& owner = json[L"owningSystem"]; !owner.IsNull()) {
-    config.owning_system = ReadOwningSystem(file, owner, config.warnings);
-  }
+}
+
+void ReadServices(const std::filesystem::path& file, const Json& json, ServerConfig& config) {
   const Json& services = json[L"services"];
   if (!services.IsNull() && !services.IsArray()) Refuse(file, L"services", L"must be an array of services");
   for (const Json& service : services.items()) {
@@ -195,6 +188,26 @@ ServerConfig ReadConfigFile(const std::filesystem::path& file) {
     }
     config.services.push_back(std::move(read));
   }
+}
+
+}  // namespace
+
+ServerConfig ReadConfigFile(const std::filesystem::path& file) {
+  const Json json = ReadJsonFile(file);
+  if (!json.IsObject()) Refuse(file, L"", L"must be a JSON object");
+  ServerConfig config;
+  NoteUnknownMembers(file, json, L"",
+                     {L"services", L"port", L"root", L"workers", L"queueLimit", L"requestTimeLimitMilliseconds",
+                      L"maxRequestBytes", L"fetchHosts", L"outputDirectory", L"users", L"owningSystem"},
+                     config.warnings);
+  ReadServingMembers(file, json, config);
+  if (const std::optional<std::wstring> users = TextMember(file, json, L"users")) {
+    config.users = ReadUsers(Resolve(file.parent_path(), *users));
+  }
+  if (const Json& owner = json[L"owningSystem"]; !owner.IsNull()) {
+    config.owning_system = ReadOwningSystem(file, owner, config.warnings);
+  }
+  ReadServices(file, json, config);
   if (config.services.empty()) Refuse(file, L"services", L"must name at least one project");
   return config;
 }

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -130,55 +131,78 @@ std::wstring WorkerEndLine(pid_t pid, int status, const ServerConfig& config) {
   return Format(L"worker {} {}; starting another", pid, why);
 }
 
-int RunSupervisor(ServerConfig config) {
-  // The workers share the output folders; a temporary one goes with the supervisor.
-  std::optional<TemporaryFolder> temporary_output;
-  if (config.output_directory.empty()) config.output_directory = temporary_output.emplace().path();
-  PrepareOutputFolders(config);
-  // The server starts with what it can use, and says what it leaves out: the workers read the settings file too.
+namespace {
+
+using Clock = std::chrono::steady_clock;
+/// The running workers, each with when it started.
+using Workers = std::map<pid_t, Clock::time_point>;
+
+// The server starts with what it can use, and says what it leaves out: the workers read the settings file too.
+void WriteStartWarnings(const ServerConfig& config) {
   std::vector<std::wstring> warnings = config.warnings;
   for (std::wstring& problem : SettingsFileProblems()) warnings.push_back(std::move(problem));
   for (const std::wstring& warning : warnings) WriteLine(L"travexor-server: warning: " + warning);
-  const int listening = Listen(config);
-  std::cout << "listening on http://127.0.0.1:" << PortOf(listening) << std::endl;
+}
 
+void StopOnInterrupt() {
   struct sigaction stop {};
   stop.sa_handler = RequestStop;
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
+}
 
-  using Clock = std::chrono::steady_clock;
-  int exit_code = 0;
-  std::map<pid_t, Clock::time_point> workers;
-  for (int i = 0; i < config.workers; ++i) workers[StartWorker(listening, config)] = Clock::now();
+/// Starts another worker for each that ends, until a stop is asked for; answers the supervisor's exit code, 1 when a
+/// worker could not open the services.
+int KeepWorkersRunning(int listening, const ServerConfig& config, Workers& workers) {
   while (!stop_requested) {
     int status = 0;
     const pid_t ended = waitpid(-1, &status, 0);
     if (ended < 0) {
       if (errno == EINTR) continue;
-      break;
+      return 0;
     }
     const auto found = workers.find(ended);
     if (found == workers.end()) continue;
     const bool short_lived = Clock::now() - found->second < kShortLife;
     workers.erase(found);
-    if (stop_requested) break;
+    if (stop_requested) return 0;
     if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotOpenServices) {
       WriteLine(L"travexor-server: the services cannot be opened; the worker said why above.");
-      exit_code = 1;
-      break;
+      return 1;
     }
     WriteLine(WorkerEndLine(ended, status, config));
     if (short_lived) std::this_thread::sleep_for(kShortLife);
     workers[StartWorker(listening, config)] = Clock::now();
   }
+  return 0;
+}
+
+// A second stop does not cut this short: a worker still answers the request that it holds, within its time limit,
+// and the port and the output folders are its until it ends.
+void StopWorkers(const Workers& workers) {
   for (const auto& [pid, started] : workers) kill(pid, SIGTERM);
-  // A second stop does not cut this short: a worker still answers the request that it holds, within its time limit,
-  // and the port and the output folders are its until it ends.
   for (const auto& [pid, started] : workers) {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
+}
+
+}  // namespace
+
+int RunSupervisor(ServerConfig config) {
+  // The workers share the output folders; a temporary one goes with the supervisor.
+  std::optional<TemporaryFolder> temporary_output;
+  if (config.output_directory.empty()) config.output_directory = temporary_output.emplace().path();
+  PrepareOutputFolders(config);
+  WriteStartWarnings(config);
+  const int listening = Listen(config);
+  std::cout << "listening on http://127.0.0.1:" << PortOf(listening) << std::endl;
+  StopOnInterrupt();
+
+  Workers workers;
+  for (int i = 0; i < config.workers; ++i) workers[StartWorker(listening, config)] = Clock::now();
+  const int exit_code = KeepWorkersRunning(listening, config, workers);
+  StopWorkers(workers);
   close(listening);
   return exit_code;
 }

@@ -42,26 +42,17 @@ void RZServerClosestFacilityResults::FillFromContext(IRZContext& context, IUnkno
   const Measures route_measures = LineMeasuresOf<IRZClosestFacilitySolver>(request);
   const OmittedFieldNames& omitted = OmittedFields();
   const auto asked = [&](ReturnFlag flag) { return Get(returns.get(), flag); };
-
-  struct Copy {
-    ReturnFlag flag;
-    Table* source;
-    Ref<Table>* member;
-    Measures measures;
+  const auto copy_if = [&](ReturnFlag flag, Table& source, Ref<Table>& member, Measures measures) {
+    if (asked(flag)) member = BuildResultRecordSet(source, output, measures, omitted);
   };
-  const Copy copies[] = {
-      {&IRZServerClosestFacilityParams::get_ReturnFacilities, facilities, &facilities_, Measures::kKeep},
-      {&IRZServerClosestFacilityParams::get_ReturnIncidents, incidents, &incidents_, Measures::kKeep},
-      {&IRZServerClosestFacilityParams::get_ReturnBarriers, barriers, &barriers_, Measures::kKeep},
-      {&IRZServerClosestFacilityParams::get_ReturnPolylineBarriers, polyline_barriers, &polyline_barriers_,
-       Measures::kKeep},
-      {&IRZServerClosestFacilityParams::get_ReturnPolygonBarriers, polygon_barriers, &polygon_barriers_,
-       Measures::kKeep},
-      {&IRZServerClosestFacilityParams::get_ReturnCFRoutes, routes, &routes_, route_measures},
-  };
-  for (const Copy& copy : copies) {
-    if (asked(copy.flag)) *copy.member = BuildResultRecordSet(*copy.source, output, copy.measures, omitted);
-  }
+  copy_if(&IRZServerClosestFacilityParams::get_ReturnFacilities, *facilities, facilities_, Measures::kKeep);
+  copy_if(&IRZServerClosestFacilityParams::get_ReturnIncidents, *incidents, incidents_, Measures::kKeep);
+  copy_if(&IRZServerClosestFacilityParams::get_ReturnBarriers, *barriers, barriers_, Measures::kKeep);
+  copy_if(&IRZServerClosestFacilityParams::get_ReturnPolylineBarriers, *polyline_barriers, polyline_barriers_,
+          Measures::kKeep);
+  copy_if(&IRZServerClosestFacilityParams::get_ReturnPolygonBarriers, *polygon_barriers, polygon_barriers_,
+          Measures::kKeep);
+  copy_if(&IRZServerClosestFacilityParams::get_ReturnCFRoutes, *routes, routes_, route_measures);
   if (SolveErrorCode() < 0) return;
 
   const std::wstring impedance = ReadResultFieldRequest(request).impedance;

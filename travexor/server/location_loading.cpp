@@ -218,34 +218,36 @@ void MapExtraInputFields(const LocationLoadRequest& request, std::wstring_view c
   }
 }
 
-int32_t LoadRows(const LocationLoadRequest& request, std::wstring_view class_name, Table& target,
-                 IRZClassDefinition& definition, const InputRows& inputs, Cursor& rows, bool exclude_restricted) {
-  const Fields& input_fields = rows.GetFields();
-  const Ref<Fields> class_fields = Get(&definition, &IRZClassDefinition::get_Fields);
-  bool use_location_fields = false;
+/// Whether the rows are located by the network location fields that both they and the class have, and by which.
+struct LocationFieldsUse {
+  bool use = false;
+  /// By the "Locations" ranges, else by the point's source, position and side.
   bool ranges = false;
-  if (!request.ignore_network_location_fields) {
-    if (std::all_of(std::begin(kLocationFieldNames), std::end(kLocationFieldNames),
-                    [&](std::wstring_view name) { return HasField(*class_fields, name); })) {
-      use_location_fields = std::all_of(std::begin(kLocationFieldNames), std::end(kLocationFieldNames),
-                                        [&](std::wstring_view name) { return HasField(input_fields, name); });
-    } else if (HasField(*class_fields, L"Locations") && HasField(input_fields, L"Locations")) {
-      use_location_fields = ranges = true;
-    }
-  }
+};
 
-  const auto loader = Make<RZClassLoader>();
-  Check(loader->InitializeFromContext(request.context, class_name, &rows));
-  if (inputs.from_request) {
-    MapExtraInputFields(request, class_name, target, definition, *Get(loader, &IRZClassLoader::get_FieldMap),
-                        input_fields);
+LocationFieldsUse ChooseLocationFields(const LocationLoadRequest& request, IRZClassDefinition& definition,
+                                       const Fields& input_fields) {
+  const Ref<Fields> class_fields = Get(&definition, &IRZClassDefinition::get_Fields);
+  LocationFieldsUse choice;
+  if (request.ignore_network_location_fields) return choice;
+  if (std::all_of(std::begin(kLocationFieldNames), std::end(kLocationFieldNames),
+                  [&](std::wstring_view name) { return HasField(*class_fields, name); })) {
+    choice.use = std::all_of(std::begin(kLocationFieldNames), std::end(kLocationFieldNames),
+                             [&](std::wstring_view name) { return HasField(input_fields, name); });
+  } else if (HasField(*class_fields, L"Locations") && HasField(input_fields, L"Locations")) {
+    choice.use = choice.ranges = true;
   }
+  return choice;
+}
+
+/// The class's locator, or one that reads the location fields first, set to keep off restricted elements or not.
+Ref<IRZLocator> PrepareClassLocator(const LocationLoadRequest& request, std::wstring_view class_name,
+                                    LocationFieldsUse location_fields, bool exclude_restricted) {
   Ref<IRZLocator> locator;
   bool is_default = false;
   Check(request.context->GetClassLocator(class_name, &locator, &is_default));
-  if (use_location_fields) locator = LocationFieldsLocator(request, class_name, ranges);
-  const auto definition_of_locator = Require<IRZLocatorDefinition>(locator);
-  Check(definition_of_locator->put_ExcludeRestrictedElements(exclude_restricted));
+  if (location_fields.use) locator = LocationFieldsLocator(request, class_name, location_fields.ranges);
+  Check(Require<IRZLocatorDefinition>(locator)->put_ExcludeRestrictedElements(exclude_restricted));
   // The solve tells the request of what it finds in the network, such as a barrier that is not located, when it looks
   // at the network itself; the look taken here for each class that keeps off restricted elements would repeat it.
   // Only a look that fails tells what it found, since that is why, such as an impedance that the network lacks.
@@ -255,14 +257,28 @@ int32_t LoadRows(const LocationLoadRequest& request, std::wstring_view class_nam
     if (Failed(prepared) && request.messages) request.messages->Append(*found);
     Check(prepared);
   }
+  return locator;
+}
+
+int32_t LoadRows(const LocationLoadRequest& request, std::wstring_view class_name, Table& target,
+                 IRZClassDefinition& definition, const InputRows& inputs, Cursor& rows, bool exclude_restricted) {
+  const Fields& input_fields = rows.GetFields();
+  const LocationFieldsUse location_fields = ChooseLocationFields(request, definition, input_fields);
+  const auto loader = Make<RZClassLoader>();
+  Check(loader->InitializeFromContext(request.context, class_name, &rows));
+  if (inputs.from_request) {
+    MapExtraInputFields(request, class_name, target, definition, *Get(loader, &IRZClassLoader::get_FieldMap),
+                        input_fields);
+  }
+  const Ref<IRZLocator> locator = PrepareClassLocator(request, class_name, location_fields, exclude_restricted);
   Check(loader->putref_Locator(locator));
 
   // The request's own object IDs when it asks to keep them; locations that the inputs carry are checked against the
   // network when the locator may move them, and located again when they were found on another build of it.
   const LoadOptions options{
       .keep_input_ids = request.preserve_object_id,
-      .verify_located_input = Get(definition_of_locator, &IRZLocatorDefinition::get_AllowAutoRelocate),
-      .check_input_build_time = use_location_fields && HasField(input_fields, L"BuildTime")};
+      .verify_located_input = Get(Require<IRZLocatorDefinition>(locator), &IRZLocatorDefinition::get_AllowAutoRelocate),
+      .check_input_build_time = location_fields.use && HasField(input_fields, L"BuildTime")};
   int32_t read = 0;
   int32_t located = 0;
   Check(loader->LoadEx(&rows, request.cancel, options, &read, &located));

@@ -157,16 +157,39 @@ void PerformanceMetrics::SetLocationsLoaded(bool loaded) {
 
 std::wstring PerformanceMetrics::ToJson(const Json* remote) const {
   std::lock_guard lock(mutex_);
-  const auto duration = [&](RequestStage stage) -> std::optional<double> {
-    const auto& start = starts_[static_cast<size_t>(stage)];
-    const auto& end = ends_[static_cast<size_t>(stage)];
-    if (!start || !end) return std::nullopt;
-    return Seconds(*end - *start);
-  };
   Json json = Json::Object();
   json.Set(L"Component", L"RZServer");
   json.Set(L"Machine", machine_);
   json.Set(L"Process", process_);
+  AddSolveExtent(json);
+  const auto& request_start = starts_[static_cast<size_t>(RequestStage::kRequest)];
+  const auto& request_end = ends_[static_cast<size_t>(RequestStage::kRequest)];
+  if (request_start) json.Set(L"StartTime", LocalTimeText(*request_start));
+  if (request_end) json.Set(L"EndTime", LocalTimeText(*request_end));
+  const auto write = [&](std::span<const StageName> stages) {
+    for (const StageName& stage : stages) {
+      if (const auto seconds = StageSeconds(stage.stage)) json.Set(stage.name, Fixed(*seconds, 6));
+    }
+  };
+  write(kLeadingStages);
+  if (!swizzled_to_.empty()) json.Set(L"SwizzledTo", swizzled_to_);
+  if (remote) json.Set(L"RemotePerformanceMetrics", *remote);
+  write(kLayerStages);
+  if (const auto update = StageSeconds(RequestStage::kUpdateContext); update && !location_loads_.empty()) {
+    AddLocationLoads(json, *update);
+  }
+  write(kTrailingStages);
+  return json.ToString();
+}
+
+std::optional<double> PerformanceMetrics::StageSeconds(RequestStage stage) const {
+  const auto& start = starts_[static_cast<size_t>(stage)];
+  const auto& end = ends_[static_cast<size_t>(stage)];
+  if (!start || !end) return std::nullopt;
+  return Seconds(*end - *start);
+}
+
+void PerformanceMetrics::AddSolveExtent(Json& json) const {
   json.Set(L"NumObjects", static_cast<int32_t>(num_objects_));
   Json impedances = Json::Array();
   for (double impedance : impedances_) impedances.Add(impedance);
@@ -177,33 +200,21 @@ std::wstring PerformanceMetrics::ToJson(const Json* remote) const {
   }
   json.Set(L"BoundingBox", std::move(box));
   json.Set(L"GeodesicDistance", Fixed(geodesic_distance_, 3));
-  const auto& request_start = starts_[static_cast<size_t>(RequestStage::kRequest)];
-  const auto& request_end = ends_[static_cast<size_t>(RequestStage::kRequest)];
-  if (request_start) json.Set(L"StartTime", LocalTimeText(*request_start));
-  if (request_end) json.Set(L"EndTime", LocalTimeText(*request_end));
-  const auto write = [&](std::span<const StageName> stages) {
-    for (const StageName& stage : stages) {
-      if (const auto seconds = duration(stage.stage)) json.Set(stage.name, Fixed(*seconds, 6));
-    }
-  };
-  write(kLeadingStages);
-  if (!swizzled_to_.empty()) json.Set(L"SwizzledTo", swizzled_to_);
-  if (remote) json.Set(L"RemotePerformanceMetrics", *remote);
-  write(kLayerStages);
-  if (const auto update = duration(RequestStage::kUpdateContext); update && !location_loads_.empty()) {
-    Json loads = Json::Object();
-    double loading = 0;
-    for (const LocationLoad& load : location_loads_) {
-      const double seconds = Seconds(load.end - load.start);
-      loads.Set(load.class_name + L"LoadTimeInSeconds", Fixed(seconds, 6));
-      loads.Set(load.class_name + L"Count", load.count);
-      if (locations_loaded_) loading += seconds;
-    }
-    json.Set(L"UpdateContextTimeInSeconds", Fixed(*update - loading, 6));
-    json.Set(L"LoadLocations", std::move(loads));
+}
+
+// The time to update the context leaves out the loading of the inputs once they are loaded, which has figures of its
+// own.
+void PerformanceMetrics::AddLocationLoads(Json& json, double update_seconds) const {
+  Json loads = Json::Object();
+  double loading = 0;
+  for (const LocationLoad& load : location_loads_) {
+    const double seconds = Seconds(load.end - load.start);
+    loads.Set(load.class_name + L"LoadTimeInSeconds", Fixed(seconds, 6));
+    loads.Set(load.class_name + L"Count", load.count);
+    if (locations_loaded_) loading += seconds;
   }
-  write(kTrailingStages);
-  return json.ToString();
+  json.Set(L"UpdateContextTimeInSeconds", Fixed(update_seconds - loading, 6));
+  json.Set(L"LoadLocations", std::move(loads));
 }
 
 void PerformanceMetrics::Write(Messages* messages, IRZServerHost* host) {

@@ -88,6 +88,14 @@ class PerformanceMetrics {
     int32_t count = 0;
   };
 
+  // These read the figures, under the lock that the caller holds.
+  /// From the stage's start to its end; none until it has both.
+  std::optional<double> StageSeconds(RequestStage stage) const;
+  /// The count of solved objects, the routes' impedances and the inputs' extent.
+  void AddSolveExtent(Json& json) const;
+  /// Each class's time to load and count, and the time to update the context besides those loads.
+  void AddLocationLoads(Json& json, double update_seconds) const;
+
   mutable std::mutex mutex_;
   std::wstring component_;
   std::wstring machine_;

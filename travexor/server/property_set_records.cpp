@@ -150,6 +150,61 @@ Ref<Geometry> ShapeFromInput(const Geometry& input, const Ref<SpatialReference>&
   return shape->IsPoint() ? shape : Simplified(*shape);
 }
 
+/// What a property set gives of its row besides the values of its fields.
+struct RowPlacement {
+  Ref<Geometry> shape;
+  std::optional<double> x;
+  std::optional<double> y;
+  double z = 0;
+  Ref<SpatialReference> point_reference;
+  std::optional<int64_t> object_id;
+};
+
+/// Sets the row's fields from the property set and answers the rest; throws for a property that names no field.
+RowPlacement ReadRowProperties(const PropertySet& set, Row& row, const Fields& fields,
+                               const Ref<SpatialReference>& target, const ClassShape& class_shape) {
+  RowPlacement placement;
+  for (const auto& [name, value] : set) {
+    if (EqualsNoCase(name, L"Shape")) {
+      if (const Ref<Geometry> geometry = GeometryOf(value))
+        placement.shape = ShapeFromInput(*geometry, target, class_shape.has_z);
+    } else if (EqualsNoCase(name, L"X")) {
+      placement.x = value.ToDouble();
+    } else if (EqualsNoCase(name, L"Y")) {
+      placement.y = value.ToDouble();
+    } else if (EqualsNoCase(name, L"Z") && class_shape.has_z) {
+      placement.z = value.TryDouble().value_or(0);
+    } else if (EqualsNoCase(name, L"SpatialReference")) {
+      if (const auto reference = As<SpatialReference>(value.GetObject())) placement.point_reference = reference;
+    } else if (EqualsNoCase(name, L"ObjectID")) {
+      if (value.IsInteger() && value.ToInt64() > 0) placement.object_id = value.ToInt64();
+    } else if (const int field = fields.Find(name); field >= 0) {
+      if (fields[field].editable) row.Set(field, value);
+    } else if (ToUpper(name).find(L"SHAPE") == std::wstring::npos) {
+      throw HrException(E_INVALIDARG, Message::PropertyNotMapped(name));
+    }
+  }
+  return placement;
+}
+
+/// The point at the row's X and Y in the target system: from its own system where it names one, from WGS 1984 where
+/// the numbers can only be longitude and latitude, else as given.
+Ref<Geometry> PointOfPlacement(const RowPlacement& placement, const Ref<SpatialReference>& target, bool class_has_z) {
+  Vertex position{*placement.x, *placement.y};
+  if (class_has_z) position.z = placement.z;
+  Ref<Geometry> shape;
+  if (placement.point_reference) {
+    shape = MakePoint(position, placement.point_reference);
+    shape->Project(target);
+  } else if (!IsWgs84(target) && IsLongitudeLatitude(position)) {
+    shape = MakePoint(position, SpatialReference::Wgs84());
+    shape->Project(target);
+  } else {
+    shape = MakePoint(position, target);
+  }
+  return shape;
+}
+
 }  // namespace
 
 Ref<Table> ConvertPropertySetsToRecordSet(const ObjectArray& sets, const Ref<SpatialReference>& target,
@@ -161,45 +216,12 @@ Ref<Table> ConvertPropertySetsToRecordSet(const ObjectArray& sets, const Ref<Spa
   int64_t next_id = 1;
   for (const size_t index : RowOrder(sets, sort_property)) {
     const Ref<Row> row = records->CreateRowBuffer();
-    Ref<Geometry> shape;
-    std::optional<double> x;
-    std::optional<double> y;
-    double z = 0;
-    Ref<SpatialReference> point_reference;
-    for (const auto& [name, value] : PropertySetAt(sets, index)) {
-      if (EqualsNoCase(name, L"Shape")) {
-        if (const Ref<Geometry> geometry = GeometryOf(value))
-          shape = ShapeFromInput(*geometry, target, class_shape.has_z);
-      } else if (EqualsNoCase(name, L"X")) {
-        x = value.ToDouble();
-      } else if (EqualsNoCase(name, L"Y")) {
-        y = value.ToDouble();
-      } else if (EqualsNoCase(name, L"Z") && class_shape.has_z) {
-        z = value.TryDouble().value_or(0);
-      } else if (EqualsNoCase(name, L"SpatialReference")) {
-        if (const auto reference = As<SpatialReference>(value.GetObject())) point_reference = reference;
-      } else if (EqualsNoCase(name, L"ObjectID")) {
-        if (value.IsInteger() && value.ToInt64() > 0) next_id = value.ToInt64();
-      } else if (const int field = fields->Find(name); field >= 0) {
-        if ((*fields)[field].editable) row->Set(field, value);
-      } else if (ToUpper(name).find(L"SHAPE") == std::wstring::npos) {
-        throw HrException(E_INVALIDARG, Message::PropertyNotMapped(name));
-      }
+    RowPlacement placement = ReadRowProperties(PropertySetAt(sets, index), *row, *fields, target, class_shape);
+    if (placement.object_id) next_id = *placement.object_id;
+    if (!placement.shape && placement.x && placement.y) {
+      placement.shape = PointOfPlacement(placement, target, class_shape.has_z);
     }
-    if (!shape && x && y) {
-      Vertex position{*x, *y};
-      if (class_shape.has_z) position.z = z;
-      if (point_reference) {
-        shape = MakePoint(position, point_reference);
-        shape->Project(target);
-      } else if (!IsWgs84(target) && IsLongitudeLatitude(position)) {
-        shape = MakePoint(position, SpatialReference::Wgs84());
-        shape->Project(target);
-      } else {
-        shape = MakePoint(position, target);
-      }
-    }
-    if (has_shape) row->SetShape(shape.get());
+    if (has_shape) row->SetShape(placement.shape.get());
     row->SetId(next_id);
     records->InsertKeepingId(*row);
     next_id = next_id + 1;

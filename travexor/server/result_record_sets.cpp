@@ -1,7 +1,9 @@
 #include "travexor/server/result_record_sets.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/cursor.h"
 #include "platform/store/insert_cursor.h"
@@ -63,12 +65,16 @@ OmittedFieldNames BuildOmittedFieldNames(const NetworkDataset& network, const Re
   if (timeless && !request.use_time_windows) {
     for (std::wstring_view field : kTimeFields) omitted.emplace(field);
   }
-  std::unordered_set<std::wstring> kept(request.accumulated.begin(), request.accumulated.end());
-  kept.insert(request.impedance);
+  // The solve reads an attribute's name in any case and names its fields as the network spells the attribute.
+  const auto kept = [&](const std::wstring& attribute) {
+    return EqualsNoCase(attribute, request.impedance) ||
+           std::ranges::any_of(request.accumulated,
+                               [&](const std::wstring& name) { return EqualsNoCase(attribute, name); });
+  };
   for (const NetworkAttribute& attribute : attributes) {
     if (attribute.usage != AttributeUsage::kCost) continue;
     if (!request.use_time_windows) AddWithPrefixes(omitted, kTimeWindowPrefixes, attribute.name);
-    if (kept.contains(attribute.name)) continue;
+    if (kept(attribute.name)) continue;
     AddWithPrefixes(omitted, kAccumulationPrefixes, attribute.name);
     if (request.use_time_windows) AddWithPrefixes(omitted, kTimeWindowPrefixes, attribute.name);
   }

@@ -104,15 +104,19 @@ void RZServerRouteResults::FillFromContext(IRZContext& context, IUnknown* reques
                          .junction_copy = &traversed_junctions_,
                          .turn_copy = &traversed_turns_});
 
+  TakeChecksumAndMetering(request, *stops, *routes);
+}
+
+void RZServerRouteResults::TakeChecksumAndMetering(IUnknown* request, Table& stops, Table& routes) {
   const auto server_impl = As<IRZServerSolverParamsImpl>(request);
   const std::wstring previous = server_impl ? Get(server_impl, &IRZServerSolverParamsImpl::get_Checksum) : L"";
-  const StopsChecksum checksum = ComputeStopsChecksum(previous, *stops);
+  const StopsChecksum checksum = ComputeStopsChecksum(previous, stops);
   Check(put_Checksum(checksum.all_known ? previous : checksum.text));
 
   const auto route = As<IRZRouteSolver>(request);
   const bool sequenced = route && Get(route, &IRZRouteSolver::get_FindBestSequence);
   Check(put_MeteringTaskName(sequenced ? L"tsp::Route" : checksum.all_known ? L"waypoint::Route" : L"simple::Route"));
-  Check(put_MeteringNumObjects(routes->RowCount()));
+  Check(put_MeteringNumObjects(routes.RowCount()));
 }
 
 void CopyDirectionsOutput(IUnknown* directions, SolveDirections& copy) {

@@ -81,6 +81,9 @@ class RZServerRouteResults final : public Implements<RZServerSolverResults, IRZS
 
  private:
   void FillFromContext(IRZContext& context, IUnknown* request) override;
+  /// The checksum of the solved stops, the request's own where every stop was among its stops, and the metered task:
+  /// a sequenced, a waypoint or a simple route.
+  void TakeChecksumAndMetering(IUnknown* request, Table& stops, Table& routes);
 
   Ref<DoubleArray> total_impedances_;
   Ref<ObjectArray> route_geometries_;

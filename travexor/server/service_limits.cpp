@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -426,59 +427,98 @@ void ApplyTravelMode(RZServerSolverParams& params, IRZContext& context) {
   Check(definition->ApplyTravelMode(&context, mode));
 }
 
-IsoDateTime ParseIsoDateTime(std::wstring_view written) {
+namespace {
+
+/// Reads a date and time as XML writes it, "2026-03-02T07:00:00" with a fraction of the second and a zone when given,
+/// from the front of its text.
+class IsoDateTimeReader {
+ public:
   // The white space around it is none of the date's, as in any date of an XML document.
-  const std::wstring_view text = Trim(written);
-  const auto invalid = [&] { return HrException(E_INVALIDARG, L"\"" + std::wstring(written) + L"\" is no ISO date."); };
-  const auto digits = [&](size_t at, size_t count) {
-    return at + count <= text.size() &&
-           std::all_of(text.begin() + at, text.begin() + at + count, [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-  };
-  const auto integer = [&](size_t at, size_t count) {
-    int value = 0;
-    for (size_t i = at; i < at + count; ++i) value = value * 10 + (text[i] - L'0');
-    return value;
-  };
-  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
-      !digits(0, 4) || !digits(5, 2) || !digits(8, 2) || !digits(11, 2) || !digits(14, 2) || !digits(17, 2)) {
-    throw invalid();
-  }
-  // Then a fraction of the second, and "Z" or an offset from UTC such as "+01:00", "+0100" or "+01", each when given,
-  // and nothing else.
-  size_t at = 19;
-  double fraction = 0;
-  if (at < text.size() && text[at] == '.') {
-    size_t end = at + 1;
-    while (digits(end, 1)) ++end;
-    if (end == at + 1) throw invalid();
-    // Read alike in any locale, whose decimal sign may be another than the date's point.
-    fraction = ParseDouble(L"0" + std::wstring(text.substr(at, end - at))).value_or(0);
-    at = end;
-  }
-  bool zoned = false;
-  int offset_minutes = 0;
-  if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
-    zoned = true;
-    ++at;
-  } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    const int sign = text[at] == '-' ? -1 : 1;
-    if (!digits(at + 1, 2)) throw invalid();
-    const int hours = integer(at + 1, 2);
-    int minutes = 0;
-    at += 3;
-    if (at < text.size()) {
-      if (text[at] == ':') ++at;
-      if (!digits(at, 2)) throw invalid();
-      minutes = integer(at, 2);
-      at += 2;
+  explicit IsoDateTimeReader(std::wstring_view written) : written_(written), text_(Trim(written)) {}
+
+  /// Throws unless the text opens with the date and the time to the second.
+  void RequireDateAndTime() const {
+    if (text_.size() < 19 || text_[4] != '-' || text_[7] != '-' || text_[10] != 'T' || text_[13] != ':' ||
+        text_[16] != ':' || !Digits(0, 4) || !Digits(5, 2) || !Digits(8, 2) || !Digits(11, 2) || !Digits(14, 2) ||
+        !Digits(17, 2)) {
+      throw Invalid();
     }
-    if (hours > 23 || minutes > 59) throw invalid();
-    offset_minutes = sign * (hours * 60 + minutes);
-    zoned = true;
   }
-  if (at != text.size()) throw invalid();
-  const std::optional<OleDate> date =
-      OleDate::FromCivil({integer(0, 4), integer(5, 2), integer(8, 2), integer(11, 2), integer(14, 2), integer(17, 2)});
+
+  /// The fraction of the second written after the seconds, 0 when none is.
+  double ReadFraction() {
+    if (at_ >= text_.size() || text_[at_] != '.') return 0;
+    size_t end = at_ + 1;
+    while (Digits(end, 1)) ++end;
+    if (end == at_ + 1) throw Invalid();
+    // Read alike in any locale, whose decimal sign may be another than the date's point.
+    const double fraction = ParseDouble(L"0" + std::wstring(text_.substr(at_, end - at_))).value_or(0);
+    at_ = end;
+    return fraction;
+  }
+
+  /// Reads "Z" or an offset from UTC such as "+01:00", "+0100" or "+01", when one follows; answers whether one did,
+  /// and the offset in minutes.
+  std::pair<bool, int> ReadZone() {
+    if (at_ < text_.size() && (text_[at_] == 'Z' || text_[at_] == 'z')) {
+      ++at_;
+      return {true, 0};
+    }
+    if (at_ >= text_.size() || (text_[at_] != '+' && text_[at_] != '-')) return {false, 0};
+    const int sign = text_[at_] == '-' ? -1 : 1;
+    if (!Digits(at_ + 1, 2)) throw Invalid();
+    const int hours = Integer(at_ + 1, 2);
+    int minutes = 0;
+    at_ += 3;
+    if (at_ < text_.size()) {
+      if (text_[at_] == ':') ++at_;
+      if (!Digits(at_, 2)) throw Invalid();
+      minutes = Integer(at_, 2);
+      at_ += 2;
+    }
+    if (hours > 23 || minutes > 59) throw Invalid();
+    return {true, sign * (hours * 60 + minutes)};
+  }
+
+  void RequireEnd() const {
+    if (at_ != text_.size()) throw Invalid();
+  }
+
+  /// The date and time to the second; none where the calendar has no such day.
+  std::optional<OleDate> Date() const {
+    return OleDate::FromCivil(
+        {Integer(0, 4), Integer(5, 2), Integer(8, 2), Integer(11, 2), Integer(14, 2), Integer(17, 2)});
+  }
+
+ private:
+  HrException Invalid() const {
+    return HrException(E_INVALIDARG, L"\"" + std::wstring(written_) + L"\" is no ISO date.");
+  }
+  bool Digits(size_t at, size_t count) const {
+    return at + count <= text_.size() && std::all_of(text_.begin() + at, text_.begin() + at + count,
+                                                     [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+  }
+  int Integer(size_t at, size_t count) const {
+    int value = 0;
+    for (size_t i = at; i < at + count; ++i) value = value * 10 + (text_[i] - L'0');
+    return value;
+  }
+
+  std::wstring_view written_;
+  std::wstring_view text_;
+  size_t at_ = 19;  ///< Where the reading goes on, once the date and time to the second are checked.
+};
+
+}  // namespace
+
+IsoDateTime ParseIsoDateTime(std::wstring_view written) {
+  IsoDateTimeReader reader(written);
+  reader.RequireDateAndTime();
+  // Then a fraction of the second and the zone, each when given, and nothing else.
+  const double fraction = reader.ReadFraction();
+  const auto [zoned, offset_minutes] = reader.ReadZone();
+  reader.RequireEnd();
+  const std::optional<OleDate> date = reader.Date();
   if (!date) {
     throw HrException(E_INVALIDARG,
                       L"\"" + std::wstring(written) + L"\" is no date and time of the years 100 to 9999 that exists.");

@@ -250,6 +250,97 @@ void ReadTimeOfDay(const XMLSerializeData& data, IRZTimeAwareSolverSettings& set
   if (time) Check(settings.put_TimeOfDay(time->In(Get(&settings, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC))));
 }
 
+namespace {
+
+void AddDefinitionMembers(XMLSerializeData& data, const Ref<IRZSolverDefinition>& definition) {
+  if (const Ref<StringArray> names = Get(definition, &IRZSolverDefinition::get_AccumulateAttributeNames)) {
+    data.Add(L"AccumulateAttributeNames", names->Items());
+  }
+  data.Add(L"ImpedanceAttributeName", Get(definition, &IRZSolverDefinition::get_ImpedanceAttributeName))
+      .Add(L"IgnoreInvalidLocations", Get(definition, &IRZSolverDefinition::get_IgnoreInvalidLocations));
+  AddKeyword(data, L"RestrictUTurns", kServerUTurnPolicyNames,
+             Get(definition, &IRZSolverDefinition::get_RestrictUTurns));
+  if (const Ref<StringArray> names = Get(definition, &IRZSolverDefinition::get_RestrictionAttributeNames)) {
+    data.Add(L"RestrictionAttributeNames", names->Items());
+  }
+}
+
+void AddHierarchyMembers(XMLSerializeData& data, const Ref<IRZSolverDefinition>& definition) {
+  const int32_t levels = Get(definition, &IRZSolverDefinition::get_HierarchyLevelCount);
+  std::vector<int32_t> max_values;
+  std::vector<int32_t> transitions;
+  for (int32_t level = 1; level < levels; ++level) {
+    max_values.push_back(Get(definition, &IRZSolverDefinition::get_HierarchyMaxValue, level));
+    transitions.push_back(Get(definition, &IRZSolverDefinition::get_HierarchyNumTransitions, level));
+  }
+  data.Add(L"UseHierarchy", Get(definition, &IRZSolverDefinition::get_UseHierarchy))
+      .Add(L"HierarchyAttributeName", Get(definition, &IRZSolverDefinition::get_HierarchyAttributeName))
+      .Add(L"HierarchyLevelCount", levels)
+      .Add(L"HierarchyMaxValues", max_values)
+      .Add(L"HierarchyNumTransitions", transitions)
+      .Add(L"ResetHierarchyRangesOnBind", Get(definition, &IRZSolverDefinition::get_ResetHierarchyRangesOnBind));
+}
+
+void AddOutputGeneralization(XMLSerializeData& data, IRZSolver& settings) {
+  const auto generalization = As<IRZSolverOutputGeneralization>(&settings);
+  if (!generalization) return;
+  const Variant precision = Get(generalization, &IRZSolverOutputGeneralization::get_OutputGeometryPrecision);
+  if (precision.HasValue()) data.Add(L"OutputGeometryPrecision", precision);
+  AddKeyword(data, L"OutputGeometryPrecisionUnits", kServerLinearUnitsNames,
+             Get(generalization, &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits));
+}
+
+void ReadDefinitionMembers(const XMLSerializeData& data, const Ref<IRZSolverDefinition>& definition) {
+  std::vector<std::wstring> names;
+  if (data.Read(L"AccumulateAttributeNames", names)) {
+    Check(definition->put_AccumulateAttributeNames(Make<StringArray>(std::move(names))));
+  }
+  std::wstring text;
+  if (data.Read(L"ImpedanceAttributeName", text)) Check(definition->put_ImpedanceAttributeName(text));
+  bool flag = false;
+  if (data.Read(L"IgnoreInvalidLocations", flag)) Check(definition->put_IgnoreInvalidLocations(flag));
+  ReadKeywordSetting(data, L"RestrictUTurns", kServerUTurnPolicyNames, *definition,
+                     &IRZSolverDefinition::get_RestrictUTurns, &IRZSolverDefinition::put_RestrictUTurns);
+  names.clear();
+  if (data.Read(L"RestrictionAttributeNames", names)) {
+    Check(definition->put_RestrictionAttributeNames(Make<StringArray>(std::move(names))));
+  }
+}
+
+void ReadHierarchyMembers(const XMLSerializeData& data, const Ref<IRZSolverDefinition>& definition) {
+  bool flag = false;
+  std::wstring text;
+  if (data.Read(L"UseHierarchy", flag)) Check(definition->put_UseHierarchy(flag));
+  if (data.Read(L"HierarchyAttributeName", text)) Check(definition->put_HierarchyAttributeName(text));
+  int32_t levels = 0;
+  if (data.Read(L"HierarchyLevelCount", levels) && levels >= 0) {
+    Check(definition->put_HierarchyLevelCount(levels));
+    std::vector<int32_t> values;
+    data.Read(L"HierarchyMaxValues", values);
+    for (int32_t level = 1; level < levels && level <= std::ssize(values); ++level) {
+      Check(definition->put_HierarchyMaxValue(level, values[level - 1]));
+    }
+    values.clear();
+    data.Read(L"HierarchyNumTransitions", values);
+    for (int32_t level = 1; level < levels && level <= std::ssize(values); ++level) {
+      Check(definition->put_HierarchyNumTransitions(level, values[level - 1]));
+    }
+  }
+  if (data.Read(L"ResetHierarchyRangesOnBind", flag)) Check(definition->put_ResetHierarchyRangesOnBind(flag));
+}
+
+void ReadOutputGeneralization(const XMLSerializeData& data, IRZSolver& settings) {
+  const auto generalization = As<IRZSolverOutputGeneralization>(&settings);
+  if (!generalization) return;
+  Variant precision;
+  if (data.Read(L"OutputGeometryPrecision", precision)) Check(generalization->put_OutputGeometryPrecision(precision));
+  ReadKeywordSetting(data, L"OutputGeometryPrecisionUnits", kServerLinearUnitsNames, *generalization,
+                     &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits,
+                     &IRZSolverOutputGeneralization::put_OutputGeometryPrecisionUnits);
+}
+
+}  // namespace
+
 // The solver settings are written as members of their own, as clients know them, from the solver that holds them.
 void RZServerSolverParams::SerializeMembers(XMLSerializeData& data) const {
   IRZSolver& settings = Settings();
@@ -264,41 +355,15 @@ void RZServerSolverParams::SerializeMembers(XMLSerializeData& data) const {
   if (image_description_) data.Add(L"ImageDescription", image_description_.get());
   if (output_spatial_reference_) data.Add(L"OutputSpatialReference", output_spatial_reference_.get());
   data.Add(L"ReturnGeometriesAsBinary", return_binary_geometries_);
-  if (const Ref<StringArray> names = Get(definition, &IRZSolverDefinition::get_AccumulateAttributeNames)) {
-    data.Add(L"AccumulateAttributeNames", names->Items());
-  }
-  data.Add(L"ImpedanceAttributeName", Get(definition, &IRZSolverDefinition::get_ImpedanceAttributeName))
-      .Add(L"IgnoreInvalidLocations", Get(definition, &IRZSolverDefinition::get_IgnoreInvalidLocations));
-  AddKeyword(data, L"RestrictUTurns", kServerUTurnPolicyNames,
-             Get(definition, &IRZSolverDefinition::get_RestrictUTurns));
-  if (const Ref<StringArray> names = Get(definition, &IRZSolverDefinition::get_RestrictionAttributeNames)) {
-    data.Add(L"RestrictionAttributeNames", names->Items());
-  }
-  const int32_t levels = Get(definition, &IRZSolverDefinition::get_HierarchyLevelCount);
-  std::vector<int32_t> max_values;
-  std::vector<int32_t> transitions;
-  for (int32_t level = 1; level < levels; ++level) {
-    max_values.push_back(Get(definition, &IRZSolverDefinition::get_HierarchyMaxValue, level));
-    transitions.push_back(Get(definition, &IRZSolverDefinition::get_HierarchyNumTransitions, level));
-  }
-  data.Add(L"UseHierarchy", Get(definition, &IRZSolverDefinition::get_UseHierarchy))
-      .Add(L"HierarchyAttributeName", Get(definition, &IRZSolverDefinition::get_HierarchyAttributeName))
-      .Add(L"HierarchyLevelCount", levels)
-      .Add(L"HierarchyMaxValues", max_values)
-      .Add(L"HierarchyNumTransitions", transitions)
-      .Add(L"ResetHierarchyRangesOnBind", Get(definition, &IRZSolverDefinition::get_ResetHierarchyRangesOnBind));
+  AddDefinitionMembers(data, definition);
+  AddHierarchyMembers(data, definition);
   if (const auto values =
           Get(Require<IRZSolverDefinitionImpl>(&settings), &IRZSolverDefinitionImpl::get_AttributeParameterValues)) {
     data.Add(L"AttributeParameterValues", static_cast<const IUnknown*>(values.get()));
   }
   if (data.Version() <= kParamsXml93) return;
 
-  if (const auto generalization = As<IRZSolverOutputGeneralization>(&settings)) {
-    const Variant precision = Get(generalization, &IRZSolverOutputGeneralization::get_OutputGeometryPrecision);
-    if (precision.HasValue()) data.Add(L"OutputGeometryPrecision", precision);
-    AddKeyword(data, L"OutputGeometryPrecisionUnits", kServerLinearUnitsNames,
-               Get(generalization, &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits));
-  }
+  AddOutputGeneralization(data, settings);
   data.Add(L"ReturnPartialResultsOnError", return_partial_results_)
       .Add(L"SaveLayerOnServer", save_layer_on_server_)
       .Add(L"LayerToken", layer_token_);
@@ -334,48 +399,13 @@ void RZServerSolverParams::DeserializeMembers(const XMLSerializeData& data) {
   data.Read(L"ImageDescription", image_description_, L"ImageDescription");
   data.Read(L"OutputSpatialReference", output_spatial_reference_, L"SpatialReference");
   data.Read(L"ReturnGeometriesAsBinary", return_binary_geometries_);
-  std::vector<std::wstring> names;
-  if (data.Read(L"AccumulateAttributeNames", names)) {
-    Check(definition->put_AccumulateAttributeNames(Make<StringArray>(std::move(names))));
-  }
-  std::wstring text;
-  if (data.Read(L"ImpedanceAttributeName", text)) Check(definition->put_ImpedanceAttributeName(text));
-  bool flag = false;
-  if (data.Read(L"IgnoreInvalidLocations", flag)) Check(definition->put_IgnoreInvalidLocations(flag));
-  ReadKeywordSetting(data, L"RestrictUTurns", kServerUTurnPolicyNames, *definition,
-                     &IRZSolverDefinition::get_RestrictUTurns, &IRZSolverDefinition::put_RestrictUTurns);
-  names.clear();
-  if (data.Read(L"RestrictionAttributeNames", names)) {
-    Check(definition->put_RestrictionAttributeNames(Make<StringArray>(std::move(names))));
-  }
-  if (data.Read(L"UseHierarchy", flag)) Check(definition->put_UseHierarchy(flag));
-  if (data.Read(L"HierarchyAttributeName", text)) Check(definition->put_HierarchyAttributeName(text));
-  int32_t levels = 0;
-  if (data.Read(L"HierarchyLevelCount", levels) && levels >= 0) {
-    Check(definition->put_HierarchyLevelCount(levels));
-    std::vector<int32_t> values;
-    data.Read(L"HierarchyMaxValues", values);
-    for (int32_t level = 1; level < levels && level <= std::ssize(values); ++level) {
-      Check(definition->put_HierarchyMaxValue(level, values[level - 1]));
-    }
-    values.clear();
-    data.Read(L"HierarchyNumTransitions", values);
-    for (int32_t level = 1; level < levels && level <= std::ssize(values); ++level) {
-      Check(definition->put_HierarchyNumTransitions(level, values[level - 1]));
-    }
-  }
-  if (data.Read(L"ResetHierarchyRangesOnBind", flag)) Check(definition->put_ResetHierarchyRangesOnBind(flag));
+  ReadDefinitionMembers(data, definition);
+  ReadHierarchyMembers(data, definition);
   Ref<IRZAttributeParameterValueArray> values;
   if (data.Read(L"AttributeParameterValues", values, L"ArrayOfRZAttributeParameterValue") && values) {
     Check(Require<IRZSolverDefinitionImpl>(&settings)->put_AttributeParameterValues(values));
   }
-  if (const auto generalization = As<IRZSolverOutputGeneralization>(&settings)) {
-    Variant precision;
-    if (data.Read(L"OutputGeometryPrecision", precision)) Check(generalization->put_OutputGeometryPrecision(precision));
-    ReadKeywordSetting(data, L"OutputGeometryPrecisionUnits", kServerLinearUnitsNames, *generalization,
-                       &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits,
-                       &IRZSolverOutputGeneralization::put_OutputGeometryPrecisionUnits);
-  }
+  ReadOutputGeneralization(data, settings);
   data.Read(L"ReturnPartialResultsOnError", return_partial_results_);
   data.Read(L"SaveLayerOnServer", save_layer_on_server_);
   data.Read(L"LayerToken", layer_token_);
@@ -512,6 +542,76 @@ Ref<IRZServerSolverParams> CopyForRequest(const IRZServerSolverParams& defaults)
   return Require<IRZServerSolverParams>(loaded.ReadObject());
 }
 
+namespace {
+
+// A request never changes the hierarchy's attribute, levels or ranges of a published layer, so only a layer's solver
+// gives them.
+void CopyHierarchyLevels(const Ref<IRZSolverDefinition>& source, const Ref<IRZSolverDefinition>& target) {
+  if (const std::wstring attribute = Get(source, &IRZSolverDefinition::get_HierarchyAttributeName);
+      !attribute.empty()) {
+    Check(target->put_HierarchyAttributeName(attribute));
+  }
+  if (const int32_t levels = Get(source, &IRZSolverDefinition::get_HierarchyLevelCount); levels > 0) {
+    Check(target->put_HierarchyLevelCount(levels));
+    for (int32_t level = 1; level < levels; ++level) {
+      if (const int32_t most = Get(source, &IRZSolverDefinition::get_HierarchyMaxValue, level); most > 0) {
+        Check(target->put_HierarchyMaxValue(level, most));
+      }
+      if (const int32_t transitions = Get(source, &IRZSolverDefinition::get_HierarchyNumTransitions, level);
+          transitions > 0) {
+        Check(target->put_HierarchyNumTransitions(level, transitions));
+      }
+    }
+  }
+}
+
+void CopyOutputGeneralization(IUnknown& source_object, IUnknown& target_object) {
+  const auto source_output = As<IRZSolverOutputGeneralization>(&source_object);
+  const auto target_output = As<IRZSolverOutputGeneralization>(&target_object);
+  if (!source_output || !target_output) return;
+  Check(target_output->put_OutputGeometryPrecision(
+      Get(source_output, &IRZSolverOutputGeneralization::get_OutputGeometryPrecision)));
+  Check(target_output->put_OutputGeometryPrecisionUnits(
+      Get(source_output, &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits)));
+}
+
+/// The source's time of day; 0 where the source follows the current time and uses a time of day at all.
+double TimeOfDayToCopy(IUnknown& source_object, const Ref<IRZTimeAwareSolverSettings>& source_time,
+                       TimeOfDayUsage usage) {
+  double time_of_day = Get(source_time, &IRZTimeAwareSolverSettings::get_TimeOfDay);
+  if (const auto synchronized = As<IRZDateTimeSynchronizeSolverDefinition>(&source_object)) {
+    DateTimeSynchronizeUsage synchronization{};
+    if (Succeeded(synchronized->get_DateTimeSynchronizeUsage(&synchronization)) &&
+        synchronization == DateTimeSynchronizeUsage::kNow && usage != TimeOfDayUsage{}) {
+      time_of_day = 0;
+    }
+  }
+  return time_of_day;
+}
+
+// Only the time of day itself must copy; the usage and the two UTC flags go over where their source answers them.
+void CopyTimeOfDaySettings(IUnknown& source_object, IUnknown& target_object) {
+  const auto source_time = As<IRZTimeAwareSolverSettings>(&source_object);
+  const auto target_time = As<IRZTimeAwareSolverSettings>(&target_object);
+  if (!source_time || !target_time) return;
+  TimeOfDayUsage usage{};
+  if (Succeeded(source_time->get_TimeOfDayUsage(&usage))) target_time->put_TimeOfDayUsage(usage);
+  Check(target_time->put_TimeOfDay(TimeOfDayToCopy(source_object, source_time, usage)));
+  bool utc = false;
+  if (Succeeded(source_time->get_TimeOfDayIsUTC(&utc))) target_time->put_TimeOfDayIsUTC(utc);
+  if (Succeeded(source_time->get_InputDateTimeFieldsAreUTC(&utc))) target_time->put_InputDateTimeFieldsAreUTC(utc);
+}
+
+void CopySolverOverrides(IUnknown& source_object, IUnknown& target_object) {
+  const auto source_overrides = As<IRZSolverOverrides>(&source_object);
+  const auto target_overrides = As<IRZSolverOverrides>(&target_object);
+  if (!source_overrides || !target_overrides) return;
+  Ref<PropertySet> overrides;
+  if (Succeeded(source_overrides->get_SolverOverrides(&overrides))) target_overrides->put_SolverOverrides(overrides);
+}
+
+}  // namespace
+
 void CopySolverDefinition(IUnknown& source_object, IUnknown& target_object, bool to_solver) {
   const auto source = Require<IRZSolverDefinition>(&source_object);
   const auto target = Require<IRZSolverDefinition>(&target_object);
@@ -524,26 +624,7 @@ void CopySolverDefinition(IUnknown& source_object, IUnknown& target_object, bool
   Check(target->put_RestrictUTurns(Get(source, &IRZSolverDefinition::get_RestrictUTurns)));
   Check(target->put_RestrictionAttributeNames(Get(source, &IRZSolverDefinition::get_RestrictionAttributeNames)));
   Check(target->put_UseHierarchy(Get(source, &IRZSolverDefinition::get_UseHierarchy)));
-
-  // A request never changes the hierarchy's attribute, levels or ranges of a published layer.
-  if (!to_solver) {
-    if (const std::wstring attribute = Get(source, &IRZSolverDefinition::get_HierarchyAttributeName);
-        !attribute.empty()) {
-      Check(target->put_HierarchyAttributeName(attribute));
-    }
-    if (const int32_t levels = Get(source, &IRZSolverDefinition::get_HierarchyLevelCount); levels > 0) {
-      Check(target->put_HierarchyLevelCount(levels));
-      for (int32_t level = 1; level < levels; ++level) {
-        if (const int32_t most = Get(source, &IRZSolverDefinition::get_HierarchyMaxValue, level); most > 0) {
-          Check(target->put_HierarchyMaxValue(level, most));
-        }
-        if (const int32_t transitions = Get(source, &IRZSolverDefinition::get_HierarchyNumTransitions, level);
-            transitions > 0) {
-          Check(target->put_HierarchyNumTransitions(level, transitions));
-        }
-      }
-    }
-  }
+  if (!to_solver) CopyHierarchyLevels(source, target);
   if (Get(source, &IRZSolverDefinition::get_ResetHierarchyRangesOnBind)) {
     Check(target->put_ResetHierarchyRangesOnBind(true));
   }
@@ -554,38 +635,9 @@ void CopySolverDefinition(IUnknown& source_object, IUnknown& target_object, bool
     CopyAttributeParameterValues(Get(source_impl, &IRZSolverDefinitionImpl::get_AttributeParameterValues), *target_impl,
                                  to_solver);
   }
-  const auto source_output = As<IRZSolverOutputGeneralization>(&source_object);
-  const auto target_output = As<IRZSolverOutputGeneralization>(&target_object);
-  if (source_output && target_output) {
-    Check(target_output->put_OutputGeometryPrecision(
-        Get(source_output, &IRZSolverOutputGeneralization::get_OutputGeometryPrecision)));
-    Check(target_output->put_OutputGeometryPrecisionUnits(
-        Get(source_output, &IRZSolverOutputGeneralization::get_OutputGeometryPrecisionUnits)));
-  }
-  const auto source_time = As<IRZTimeAwareSolverSettings>(&source_object);
-  const auto target_time = As<IRZTimeAwareSolverSettings>(&target_object);
-  if (source_time && target_time) {
-    TimeOfDayUsage usage{};
-    if (Succeeded(source_time->get_TimeOfDayUsage(&usage))) target_time->put_TimeOfDayUsage(usage);
-    double time_of_day = Get(source_time, &IRZTimeAwareSolverSettings::get_TimeOfDay);
-    if (const auto synchronized = As<IRZDateTimeSynchronizeSolverDefinition>(&source_object)) {
-      DateTimeSynchronizeUsage synchronization{};
-      if (Succeeded(synchronized->get_DateTimeSynchronizeUsage(&synchronization)) &&
-          synchronization == DateTimeSynchronizeUsage::kNow && usage != TimeOfDayUsage{}) {
-        time_of_day = 0;
-      }
-    }
-    Check(target_time->put_TimeOfDay(time_of_day));
-    bool utc = false;
-    if (Succeeded(source_time->get_TimeOfDayIsUTC(&utc))) target_time->put_TimeOfDayIsUTC(utc);
-    if (Succeeded(source_time->get_InputDateTimeFieldsAreUTC(&utc))) target_time->put_InputDateTimeFieldsAreUTC(utc);
-  }
-  const auto source_overrides = As<IRZSolverOverrides>(&source_object);
-  const auto target_overrides = As<IRZSolverOverrides>(&target_object);
-  if (source_overrides && target_overrides) {
-    Ref<PropertySet> overrides;
-    if (Succeeded(source_overrides->get_SolverOverrides(&overrides))) target_overrides->put_SolverOverrides(overrides);
-  }
+  CopyOutputGeneralization(source_object, target_object);
+  CopyTimeOfDaySettings(source_object, target_object);
+  CopySolverOverrides(source_object, target_object);
 }
 
 void CopyAttributeParameterValues(IRZAttributeParameterValueArray* source, IRZSolverDefinitionImpl& target,

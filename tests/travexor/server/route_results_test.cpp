@@ -105,6 +105,13 @@ TEST_F(RouteResultsTest, KeepsWhatTheRequestAccumulatedOrTheServerAsksForWhole) 
   route_.Accumulate({L"Meters"});
   ASSERT_OK(route_.Solve());
   EXPECT_THAT(FieldNames(*Get(Fill(*Request()), &IRZServerRouteResults::get_Routes)), Contains(L"Total_Meters"));
+  // A request may name the attribute in any case, as the solve reads it; the fields are named as the network spells it.
+  const Ref<RZServerRouteParams> in_capitals = Request();
+  Check(Require<IRZSolverDefinition>(in_capitals)
+            ->put_AccumulateAttributeNames(Make<StringArray>(std::vector<std::wstring>{L"METERS"})));
+  const Ref<RZServerRouteResults> results_in_capitals = Fill(*in_capitals);
+  EXPECT_THAT(FieldNames(*Get(results_in_capitals, &IRZServerRouteResults::get_Routes)), Contains(L"Total_Meters"));
+  EXPECT_THAT(FieldNames(*Get(results_in_capitals, &IRZServerRouteResults::get_Stops)), Contains(L"Cumul_Meters"));
 
   route_.Accumulate({});
   ASSERT_OK(route_.Solve());

@@ -393,19 +393,8 @@ void ReadDefaultBreaks(const Json& input, IRZServiceAreaSolver& solver) {
   Check(solver.put_DefaultBreaks(list));
 }
 
-void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IRZServiceAreaSolver& solver,
-                           RestSolveRequest& request) {
-  AnswerMembers& answer = request.answer;
-  Check(solver.put_OutputPolygons(OutputPolygonType::kSimplified));
-  Check(solver.put_OutputLines(OutputLineType::kNone));
-  answer.sa_polygons = true;
-  answer.sa_lines = false;
-  ReadInput(input, L"facilities", L"Facilities", {reading.fetch, nullptr}, request);
-  ReadBarriers(input, reading, request);
-  ReadOutputSpatialReference(input, request);
-  ReadFlag(input, L"returnFacilities", answer.facilities);
-  ReadBarrierAnswers(input, answer);
-  ReadDefaultBreaks(input, solver);
+/// How the polygons and lines are drawn: which sources they leave out, what they merge, overlap, split and trim.
+void ReadServiceAreaDrawing(const Json& input, IRZServiceAreaSolver& solver) {
   if (const std::wstring text = Text(input, L"excludeSourcesFromPolygons"); !text.empty()) {
     Check(solver.put_ExcludeSourcesFromPolygons(NameList(text)));
   }
@@ -425,6 +414,10 @@ void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IR
     Check(solver.put_TrimPolygonDistanceUnits(
         KeywordValue<Units>(kServerLinearUnitsNames, L"trimPolygonDistanceUnits", text)));
   }
+}
+
+/// Which polygons and lines the solver draws, and so which of them the answer holds.
+void ReadServiceAreaShapes(const Json& input, IRZServiceAreaSolver& solver, AnswerMembers& answer) {
   if (const std::wstring text = Text(input, L"outputLines"); !text.empty()) {
     const auto lines = KeywordValue<OutputLineType>(kServerOutputLineNames, L"outputLines", text);
     // Service areas draw no straight lines: the solver keeps its shape, and the answer its choice.
@@ -437,6 +430,9 @@ void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IR
     Check(solver.put_OutputPolygons(polygons));
     answer.sa_polygons = polygons != OutputPolygonType::kNone;
   }
+}
+
+void ReadServiceAreaDirectionAndTime(const Json& input, IRZServiceAreaSolver& solver) {
   if (const std::wstring text = Text(input, L"travelDirection"); !text.empty()) {
     Check(solver.put_TravelDirection(
         KeywordValue<TravelDirection>(kServerTravelDirectionNames, L"travelDirection", text)));
@@ -450,6 +446,24 @@ void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IR
     Check(time->put_TimeOfDayUsage(direction == TravelDirection::kFromFacility ? TimeOfDayUsage::kStartTime
                                                                                : TimeOfDayUsage::kEndTime));
   }
+}
+
+void ReadServiceAreaParams(const Json& input, const LocationReading& reading, IRZServiceAreaSolver& solver,
+                           RestSolveRequest& request) {
+  AnswerMembers& answer = request.answer;
+  Check(solver.put_OutputPolygons(OutputPolygonType::kSimplified));
+  Check(solver.put_OutputLines(OutputLineType::kNone));
+  answer.sa_polygons = true;
+  answer.sa_lines = false;
+  ReadInput(input, L"facilities", L"Facilities", {reading.fetch, nullptr}, request);
+  ReadBarriers(input, reading, request);
+  ReadOutputSpatialReference(input, request);
+  ReadFlag(input, L"returnFacilities", answer.facilities);
+  ReadBarrierAnswers(input, answer);
+  ReadDefaultBreaks(input, solver);
+  ReadServiceAreaDrawing(input, solver);
+  ReadServiceAreaShapes(input, solver, answer);
+  ReadServiceAreaDirectionAndTime(input, solver);
   ReadFlag(input, L"preserveObjectID", request.preserve_object_id);
 }
 
@@ -492,10 +506,9 @@ void ReadODCostMatrixParams(const Json& input, const LocationReading& reading, I
   request.preserve_object_id = true;
 }
 
-}  // namespace
-
-void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
-  const auto definition = Require<IRZSolverDefinition>(request.parameters);
+/// The members of the solver's definition: which locations it skips, the attributes it accumulates, is costed by and
+/// is restricted by with their parameters, the U-turn policy and the hierarchy.
+void ReadDefinitionParams(const Json& input, const Ref<IRZSolverDefinition>& definition) {
   ApplyFlag(input, L"ignoreInvalidLocations",
             [&](bool ignore) { return definition->put_IgnoreInvalidLocations(ignore); });
   if (const std::wstring text = Text(input, L"accumulateAttributeNames"); !text.empty()) {
@@ -512,18 +525,23 @@ void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
     Check(definition->put_RestrictUTurns(KeywordValue<UTurnPolicy>(kServerUTurnPolicyNames, L"restrictUTurns", text)));
   }
   ApplyFlag(input, L"useHierarchy", [&](bool use) { return definition->put_UseHierarchy(use); });
-  if (!As<IRZODCostMatrixSolver>(request.parameters)) {
-    if (const auto generalization = As<IRZSolverOutputGeneralization>(request.parameters)) {
-      if (const Json* precision = input.Find(L"outputGeometryPrecision")) {
-        PutMember(input, L"outputGeometryPrecision",
-                  [&] { return generalization->put_OutputGeometryPrecision(VariantFromJson(*precision)); });
-      }
-      // Units that are not linear keep the layer's, as the parameters refuse them.
-      const int32_t units = ValueOfName(kServerLinearUnitsNames, Text(input, L"outputGeometryPrecisionUnits"));
-      if (units != kUnlistedName) Check(generalization->put_OutputGeometryPrecisionUnits(static_cast<Units>(units)));
-    }
+}
+
+// A cost matrix draws no lines of its own to generalize.
+void ReadOutputGeneralization(const Json& input, const Ref<IUnknown>& parameters) {
+  if (As<IRZODCostMatrixSolver>(parameters)) return;
+  const auto generalization = As<IRZSolverOutputGeneralization>(parameters);
+  if (!generalization) return;
+  if (const Json* precision = input.Find(L"outputGeometryPrecision")) {
+    PutMember(input, L"outputGeometryPrecision",
+              [&] { return generalization->put_OutputGeometryPrecision(VariantFromJson(*precision)); });
   }
-  ReadFlag(input, L"returnEmptyResults", request.return_empty_results);
+  // Units that are not linear keep the layer's, as the parameters refuse them.
+  const int32_t units = ValueOfName(kServerLinearUnitsNames, Text(input, L"outputGeometryPrecisionUnits"));
+  if (units != kUnlistedName) Check(generalization->put_OutputGeometryPrecisionUnits(static_cast<Units>(units)));
+}
+
+void ReadTravelMode(const Json& input, RestSolveRequest& request) {
   // A form's travelMode=4 arrives as a number; it names the network's fourth travel mode as the text "4" would. A
   // number that is not whole is written by its whole part in digits, as the text would be read, so that one too
   // large for any travel mode is refused rather than read from its exponent form "1e+20" as the first.
@@ -534,6 +552,26 @@ void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
   } else if (mode.IsString() && !mode.AsString().empty()) {
     request.travel_mode = mode.AsString();
   }
+}
+
+/// The decimals of x and y, z and m that the answer's geometries keep, -1 where the request gives none.
+void ReadGeometryDecimals(const Json& input, RestSolveRequest& request) {
+  const auto decimals = [&](std::wstring_view member) {
+    const Json& value = input[member];
+    return value.IsInteger() ? static_cast<int32_t>(value.AsInt64()) : -1;
+  };
+  request.precision = {decimals(L"geometryPrecision"), decimals(L"geometryPrecisionZ"),
+                       decimals(L"geometryPrecisionM")};
+}
+
+}  // namespace
+
+void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
+  const auto definition = Require<IRZSolverDefinition>(request.parameters);
+  ReadDefinitionParams(input, definition);
+  ReadOutputGeneralization(input, request.parameters);
+  ReadFlag(input, L"returnEmptyResults", request.return_empty_results);
+  ReadTravelMode(input, request);
   if (const Json& overrides = input[L"overrides"]; overrides.IsObject()) {
     Check(Require<IRZSolverOverrides>(request.parameters)->put_SolverOverrides(OverridesOf(overrides)));
   }
@@ -541,12 +579,7 @@ void ReadRestCommonParams(const Json& input, RestSolveRequest& request) {
   if (const Json* settings = input.Find(L"locateSettings")) request.locate_settings = LocateSettings(*settings);
   ReadFlag(input, L"returnLayerPackage", request.return_layer_package);
   ReadFlag(input, L"returnZ", request.return_z);
-  const auto decimals = [&](std::wstring_view member) {
-    const Json& value = input[member];
-    return value.IsInteger() ? static_cast<int32_t>(value.AsInt64()) : -1;
-  };
-  request.precision = {decimals(L"geometryPrecision"), decimals(L"geometryPrecisionZ"),
-                       decimals(L"geometryPrecisionM")};
+  ReadGeometryDecimals(input, request);
 }
 
 void ReadRestKindParams(const Json& input, const LocationReading& reading, RestSolveRequest& request) {

@@ -128,7 +128,11 @@ Ref<Database> Database::CreateNew(const fs::path& path, WorkspaceKind kind) {
   static std::atomic<int> drafts = 0;
   const fs::path draft = PathBeside(place, ".draft-" + std::to_string(getpid()) + "-" + std::to_string(++drafts));
   try {
-    RemoveFiles(draft, kind, ignored);  // Of a killed process that had this one's number.
+    // Of a killed process that had this one's number. Why one stays is the cause to give: making its folder again
+    // fails with no error.
+    std::error_code removal;
+    RemoveFiles(draft, kind, removal);
+    if (removal && fs::exists(draft, ignored)) Fail(path, removal.value());
     if (kind == WorkspaceKind::kFileDatabase && !fs::create_directory(draft, ignored)) Fail(path, ignored.value());
     {
       // Programs look for the marks in the file itself, so they are set before there is a log. An empty file has

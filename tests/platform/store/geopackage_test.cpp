@@ -1085,5 +1085,35 @@ TEST_F(GeoPackage, ADatabaseIsMadeWhereFilesCannotBeLinkedAndOneMadeMeanwhileIsK
   geopackage::Database::placing_calls = usual;
 }
 
+TEST_F(GeoPackage, ADraftLeftThatCannotBeRemovedIsGivenAsTheCause) {
+  // A killed process that had this one's number left its draft, and the user may not remove what is in it.
+  const auto create_as_nobody = [&] {
+    static std::string draft_seen;
+    geopackage::Database::placing_calls.rename_no_replace = [](const char* from, const char* to) {
+      draft_seen = from;
+      return rename(from, to);
+    };
+    CreateWorkspace(PathOf(L"probe.gpkg"));
+    const int next = std::stoi(draft_seen.substr(draft_seen.rfind('-') + 1)) + 1;
+    const fs::path stale =
+        PathBeside(FileOf(L"city.lms"), ".draft-" + std::to_string(getpid()) + "-" + std::to_string(next));
+    fs::create_directory(stale);
+    WriteFile(stale / "data.gpkg", "x");
+    fs::permissions(stale, fs::perms(0555));
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    const Outcome outcome = OutcomeOf([&] { CreateWorkspace(PathOf(L"city.lms")); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage &&
+                  outcome.description.ends_with("cannot be created: Permission denied.")
+              ? 0
+              : 1);
+  };
+  fs::permissions(folder_.path(), fs::perms(0777));
+  EXPECT_EXIT(create_as_nobody(), ::testing::ExitedWithCode(0), "");
+  for (const auto& entry : fs::directory_iterator(folder_.path())) fs::permissions(entry, fs::perms(0755));
+  fs::permissions(folder_.path(), fs::perms(0755));
+}
+
 }  // namespace
 }  // namespace kovu::test

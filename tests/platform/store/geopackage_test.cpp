@@ -872,6 +872,34 @@ TEST_F(GeoPackage, AFullDiskIsReportedAndLosesNothingCommitted) {
   EXPECT_EQ(OpenStops()->RowCount(), 5);
 }
 
+TEST_F(GeoPackage, TheSystemsReasonIsGivenWhereTheFileCannotBeUsed) {
+  NewStops(5);
+  // The log's index, which a reader makes, may not grow.
+  const auto read_as_limited = [&] {
+    const rlimit room{100, 100};
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &room);
+    const Outcome outcome = OutcomeOf([&] { OpenStops()->GetRow(1); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage && outcome.description.ends_with("(File too large).") ? 0 : 1);
+  };
+  EXPECT_EXIT(read_as_limited(), ::testing::ExitedWithCode(0), "");
+  const auto read_as_nobody = [&] {
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    const Outcome outcome = OutcomeOf([&] { OpenStops(); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage &&
+                  outcome.description.ends_with("unable to open database file (Permission denied).")
+              ? 0
+              : 1);
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(File(), fs::perms(0));
+  EXPECT_EXIT(read_as_nobody(), ::testing::ExitedWithCode(0), "");
+  fs::permissions(File(), fs::perms(0644));
+}
+
 /// The system's files, except that every write finds the disk full once `full` is set.
 class FullDiskFiles {
  public:

@@ -1049,6 +1049,33 @@ TEST_F(GeoPackage, AReadOnlyFolderIsReadButNotWritten) {
   fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
 }
 
+TEST_F(GeoPackage, ADatabaseThatCannotBeCreatedSaysWhy) {
+  WriteFile(FileOf(L"file"), "x");
+  fs::create_directory(FileOf(L"shut"));
+  const auto create_as_nobody = [&] {
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    int wrong = 0;
+    for (const auto* kind : {L".gpkg", L".lms"}) {
+      for (const auto& [folder, reason] : {std::pair{L"shut", "Permission denied"},
+                                           {L"file", "Not a directory"},
+                                           {L"missing", "No such file or directory"}}) {
+        const std::wstring path = PathOf(folder + (L"/city" + std::wstring(kind)));
+        const Outcome outcome = OutcomeOf([&] { CreateWorkspace(path); });
+        const std::string expected = "\"" + ToUtf8(path) + "\" cannot be created: " + reason + ".";
+        if (outcome.code != store_error::kStorage || outcome.description != expected) {
+          std::fprintf(stderr, "%s\n", outcome.description.c_str());
+          ++wrong;
+        }
+      }
+    }
+    _exit(wrong);
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(FileOf(L"shut"), fs::perms(0555));
+  EXPECT_EXIT(create_as_nobody(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(GeoPackage, WhatIsNoDatabaseIsNamed) {
   WriteFile(FileOf(L"text.gpkg"), std::string(5000, 'x'));
   WriteFile(FileOf(L"empty.loomstore"), "");

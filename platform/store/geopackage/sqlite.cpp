@@ -268,12 +268,11 @@ void Connection::Fail() const {
     throw HrException(store_error::kStorage, database + L" cannot be written: the disk is full.");
   }
   // SQLite's own text for a failed call to the system is the same whatever the system said, such as that the file may
-  // not be read or grow: the system's reason is added. SQLite takes it as the call fails, for these two alone.
+  // not be read or grow: the system's reason is added.
   const bool system_failed = (code & 0xFF) == SQLITE_IOERR || (code & 0xFF) == SQLITE_CANTOPEN;
-  const std::wstring cause =
-      system_failed && sqlite3_system_errno(handle_) != 0
-          ? reason + L" (" + FromUtf8(std::generic_category().message(sqlite3_system_errno(handle_))) + L")"
-          : reason;
+  const std::wstring cause = system_failed && system_error != 0
+                                 ? reason + L" (" + FromUtf8(std::generic_category().message(system_error)) + L")"
+                                 : reason;
   switch (code & 0xFF) {
     case SQLITE_NOMEM:
       throw std::bad_alloc();

@@ -874,16 +874,23 @@ TEST_F(GeoPackage, AFullDiskIsReportedAndLosesNothingCommitted) {
 
 TEST_F(GeoPackage, TheSystemsReasonIsGivenWhereTheFileCannotBeUsed) {
   NewStops(5);
-  // The log's index, which a reader makes, may not grow.
-  const auto read_as_limited = [&] {
-    const rlimit room{100, 100};
-    signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &room);
-    const Outcome outcome = OutcomeOf([&] { OpenStops()->GetRow(1); });
-    std::fputs(outcome.description.c_str(), stderr);
-    _exit(outcome.code == store_error::kStorage && outcome.description.ends_with("(File too large).") ? 0 : 1);
-  };
-  EXPECT_EXIT(read_as_limited(), ::testing::ExitedWithCode(0), "");
+  // The log's index, which a reader makes, and then the file itself may not grow.
+  for (const rlim_t bytes : {100, 200'000}) {
+    const auto fill_as_limited = [&] {
+      const rlimit room{bytes, bytes};
+      signal(SIGXFSZ, SIG_IGN);
+      setrlimit(RLIMIT_FSIZE, &room);
+      const Outcome outcome = OutcomeOf([&] {
+        const Ref<Table> stops = OpenStops();
+        EditScope edit(stops->GetWorkspace());
+        Filled(stops, 10'000);
+        edit.Commit();
+      });
+      std::fputs(outcome.description.c_str(), stderr);
+      _exit(outcome.code == store_error::kStorage && outcome.description.ends_with("(File too large).") ? 0 : 1);
+    };
+    EXPECT_EXIT(fill_as_limited(), ::testing::ExitedWithCode(0), "") << bytes;
+  }
   const auto read_as_nobody = [&] {
     constexpr uid_t kNobody = 65534;
     if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);

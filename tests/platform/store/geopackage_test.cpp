@@ -1083,6 +1083,24 @@ TEST_F(GeoPackage, ADatabaseThatCannotBeCreatedSaysWhy) {
   EXPECT_EXIT(create_as_nobody(), ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(GeoPackage, ADatabaseInAFolderThatMayNotBeLookedIntoIsNotTakenForMissing) {
+  NewStops(5);
+  const auto open_as_nobody = [&] {
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    const Outcome outcome = OutcomeOf([&] { OpenTable(PathOf(L"city.lms/Stops")); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage &&
+                  outcome.description == "\"" + FileOf(L"city.lms") + "\" cannot be reached: Permission denied."
+              ? 0
+              : 1);
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0));
+  EXPECT_EXIT(open_as_nobody(), ::testing::ExitedWithCode(0), "");
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
+}
+
 TEST_F(GeoPackage, WhatIsNoDatabaseIsNamed) {
   WriteFile(FileOf(L"text.gpkg"), std::string(5000, 'x'));
   WriteFile(FileOf(L"empty.loomstore"), "");

@@ -85,11 +85,28 @@ TEST(SpeedFile, ARecordThatCannotReachTheDiskFailsTheFileAndLeavesNone) {
   small.rlim_cur = 200;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   for (int i = 0; i < 10; ++i) writer.WriteSpeedRecord(L"105+0000" + std::to_wstring(i), std::vector<float>{30});
-  EXPECT_THROW(writer.Close(), HrException);
+  std::wstring said;
+  try {
+    writer.Close();
+  } catch (const HrException& error) {
+    said = error.GetErrorDescription();
+  }
+  EXPECT_THAT(said, testing::EndsWith(L": File too large."));
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_TRUE(writer.files().empty());
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST(SpeedFile, AFolderThatTakesNoFileIsToldWhy) {
+  const TemporaryFolder folder;
+  std::wstring said;
+  try {
+    CreateUniqueFile(folder.path() / "missing", L"spd", L".dat");
+  } catch (const HrException& error) {
+    said = error.GetErrorDescription();
+  }
+  EXPECT_THAT(said, testing::EndsWith(L"missing: No such file or directory."));
 }
 
 TEST(SpeedFile, ACutOrDamagedFileFailsAndOneEndingAfterABlockEndsNormally) {

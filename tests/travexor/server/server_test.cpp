@@ -16,6 +16,7 @@
 #include "examples/town/town.h"
 #include "platform/cartography/data_connection.h"
 #include "platform/cartography/feature_layer.h"
+#include "platform/cartography/layer_file.h"
 #include "platform/cartography/layer_package.h"
 #include "platform/cartography/map.h"
 #include "platform/cartography/map_server.h"
@@ -1224,6 +1225,65 @@ TEST_F(ServerTest, AStopLocatedOnAnotherBuildOfTheNetworkIsLocatedAgainByItsShap
       EXPECT_EQ(row.Value(L"SourceOID").ToInt32() == school_edge, !stale);
     }
   }
+}
+
+TEST_F(ServerTest, ARequestsLocationFieldsStatusIsItsOwnAndTheSolveOfACopyChecksNoLocationsThatTheServerLoaded) {
+  const Ref<RZServer> server = Start();
+  // A new object has none; one read from a layer, -1; neither stored form keeps it.
+  const auto status = [](IUnknown& parameters) {
+    return Get(Require<IRZSolverDefinition>(&parameters), &IRZSolverDefinition::get_NetworkBuildHash);
+  };
+  EXPECT_EQ(status(*Make<RZServerRouteParams>()), 0);
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  EXPECT_EQ(status(*request), -1);
+  Check(Require<IRZSolverDefinition>(request)->put_NetworkBuildHash(77));
+  EXPECT_EQ(status(*request), 77);
+  EXPECT_EQ(status(*CopyForRequest(*request)), 0);
+  EXPECT_EQ(status(*ThroughXml(*request)), 0);
+  EXPECT_EQ(status(*request), 77);
+
+  // The published layer says that its rows were located on another build of the network.
+  Ref<IRZLayer> published;
+  ASSERT_OK(server->FindAnalysisLayer(L"Route", &published));
+  const Ref<IRZContext> context = Get(published, &IRZLayer::get_Context);
+  const auto layer_settings = Require<IRZSolverDefinition>(Get(context, &IRZContext::get_Solver));
+  const int32_t build = Get(layer_settings, &IRZSolverDefinition::get_NetworkBuildHash);
+  Check(layer_settings->put_NetworkBuildHash(build == 12345 ? 54321 : 12345));
+  const auto relocated = [&](IRZServerSolverParams& parameters) {
+    Ref<IRZServerSolverResults> results;
+    Check(server->Solve(&parameters, &results));
+    const std::vector<std::wstring> texts = MessageTexts(*results);
+    return std::ranges::any_of(texts, [](const std::wstring& text) { return text.find(L"recalculated") != text.npos; });
+  };
+  // It has none, and the stops of the request were located as they were loaded.
+  EXPECT_FALSE(relocated(*RouteRequest(*server, {L"Depot", L"School"})));
+  const Answer plain = Solve(*server, *RouteRequest(*server, {L"Depot", L"School"}));
+  ASSERT_GE(plain.route.size(), 3u);
+
+  // A barrier that the layer brings along was not: the solve locates every row again, and the barrier holds.
+  const Ref<Table> barriers = GetContextClassTable(*context, L"Barriers");
+  const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
+  barriers->Insert({{L"Shape", MakePoint(plain.route[plain.route.size() / 2], stops->GetSpatialReference())}});
+  EXPECT_TRUE(relocated(*RouteRequest(*server, {L"Depot", L"School"})));
+  const Ref<RZServerRouteParams> given = RouteRequest(*server, {L"Depot", L"School"});
+  Check(given->putref_Barriers(BarrierAt(plain.route[plain.route.size() / 2])));
+  const Answer around = Solve(*server, *given);
+  EXPECT_NE(around.totals, plain.totals);
+  EXPECT_EQ(Solve(*server, *RouteRequest(*server, {L"Depot", L"School"})).totals, around.totals);
+}
+
+TEST_F(ServerTest, ALayerKeptOnTheServerTellsTheBuildOnWhichItsRowsWereLocated) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_SaveLayerOnServer(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request, &results));
+  const std::wstring token = Get(results, &IRZServerSolverResults::get_LayerToken);
+  const auto kept = Require<IRZLayer>(carto::OpenLayerFile(layers_.path() / ("_lqs_rz" + ToUtf8(token) + ".lyr")));
+  const Ref<IRZSolver> solver = Get(Get(kept, &IRZLayer::get_Context), &IRZContext::get_Solver);
+  const Ref<NetworkDataset> network = OpenNetworkDataset(*project_ / "town.lms/main/Streets_ND");
+  EXPECT_EQ(Get(Require<IRZSolverDefinition>(solver), &IRZSolverDefinition::get_NetworkBuildHash),
+            static_cast<int32_t>(network->BuildHash()));
 }
 
 /// The server's answer to a request, both through their text as a client exchanges them.

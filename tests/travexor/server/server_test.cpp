@@ -62,6 +62,7 @@
 #include "travexor/server/messages.h"
 #include "travexor/server/od_cost_matrix_params.h"
 #include "travexor/server/performance_metrics.h"
+#include "travexor/server/property_set_records.h"
 #include "travexor/server/rest/apply_request.h"
 #include "travexor/server/rest/directions_json.h"
 #include "travexor/server/rest/published_service.h"
@@ -1140,6 +1141,47 @@ TEST_F(ServerTest, StopsGivenAsPropertySetsLoadInTheOrderOfTheirSequence) {
   const auto [code, text] = Refusal(*server, *request);
   EXPECT_EQ(code, E_INVALIDARG);
   EXPECT_THAT(ToUtf8(text), HasSubstr("Input property [Z] could not be mapped"));
+}
+
+TEST(PropertySetRecords, AValueOfNoFieldTypeMakesNoFieldAndLeavesItsErrorUnlessARowNeedsTheField) {
+  const Ref<SpatialReference> wgs84 = SpatialReference::Wgs84();
+  const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = wgs84};
+  const Ref<Table> stops = CreateMemoryWorkspace()->CreateTable({L"Stops", {MakeShapeField(points)}});
+  const auto convert = [&](std::wstring_view name, const Variant& value) {
+    const auto sets = Make<ObjectArray>(L"PropertySet");
+    const auto set = Make<PropertySet>();
+    set->SetProperty(L"Shape", Variant(static_cast<const IUnknown*>(MakePoint({10, 50}, wgs84).get())));
+    set->SetProperty(L"Name", Variant(L"Depot"));
+    set->SetProperty(name, value);
+    sets->Edit().push_back(set);
+    SetErrorInfo(std::nullopt);
+    return ConvertPropertySetsToRecordSet(*sets, wgs84, *stops, L"");
+  };
+  const Variant list(SafeArray{VT_I4, {1, 2}});
+
+  // Of a name that holds "Shape" the row needs no field.
+  const Ref<Table> records = convert(L"Shape_Parts", list);
+  EXPECT_EQ(records->GetFields()->Find(L"Shape_Parts"), -1);
+  EXPECT_GE(records->GetFields()->Find(L"Name"), 0);
+  EXPECT_EQ(records->RowCount(), 1);
+  const std::optional<ErrorInfo> left = GetErrorInfo();
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->code, kUnmappedVariantType);
+  EXPECT_EQ(left->description, L"Could not map the input propertyset's variant type to a valid field type.");
+  EXPECT_EQ(left->source, L"Kovu Travexor");
+
+  // Another name fails the row.
+  try {
+    convert(L"Codes", list);
+    ADD_FAILURE() << "A property of no field was taken.";
+  } catch (const HrException& error) {
+    EXPECT_EQ(error.Code(), E_INVALIDARG);
+    EXPECT_THAT(ToUtf8(error.GetErrorDescription()), HasSubstr("Input property [Codes] could not be mapped"));
+  }
+
+  // Values that fields hold, and a shape, leave no error.
+  convert(L"Count", Variant(int32_t{3}));
+  EXPECT_FALSE(GetErrorInfo());
 }
 
 TEST_F(ServerTest, ARequestThatPreservesObjectIdsGivesItsStopsThoseOfItsInputs) {

@@ -1,6 +1,7 @@
 #include "travexor/location_allocation/capacitated_coverage.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/com/error.h"
 #include "platform/framework/random_generator.h"
@@ -74,6 +75,41 @@ std::vector<int32_t> StartingSelection(int32_t p, std::span<const CapacitatedFac
   return selection;
 }
 
+/// The facilities as the search sees them, which of them are required, and the demand points' weights.
+struct CapacitatedInputs {
+  std::vector<CapacitatedFacility> facilities;
+  std::vector<uint8_t> required;
+  int32_t required_count = 0;
+  std::vector<double> weights;
+};
+
+CapacitatedInputs ReadCapacitatedInputs(const Problem& problem) {
+  CapacitatedInputs inputs;
+  for (const Facility& facility : problem.facilities) {
+    const bool is_required = facility.type == FacilityType::kRequired;
+    inputs.facilities.push_back({is_required, facility.capacity});
+    inputs.required.push_back(is_required);
+    inputs.required_count += is_required;
+  }
+  for (const DemandPoint& demand : problem.demand_points) inputs.weights.push_back(demand.weight);
+  return inputs;
+}
+
+/// How far from the top of the ranking start `i` of `starts` may draw its facilities, and from which generator: the
+/// first start takes the ranking as it is, later ones draw ever wider.
+std::pair<double, int> RandomnessOfStart(int32_t i, int32_t starts) {
+  if (i == 0) return {0.0, 0};
+  if (starts < 8) return {0.2, 0};
+  const double r = static_cast<double>(i) / starts;
+  return r <= 0.4 ? std::pair{0.1, 0} : r <= 0.7 ? std::pair{0.2, 1} : r <= 0.9 ? std::pair{0.3, 2} : std::pair{0.4, 3};
+}
+
+/// More covered weight wins, beyond the tolerance; equal coverage, the smaller cost. The first start always wins.
+bool BetterThanBest(int32_t i, const CoverageTotals& totals, const CapacitatedCoverageResult& best) {
+  return i == 0 || totals.covered - best.totals.covered > kCutoffTolerance ||
+         (totals.covered == best.totals.covered && totals.cost < best.totals.cost);
+}
+
 }  // namespace
 
 CapacitatedCoverageResult SolveMaximizeCapacitatedCoverage(const Model& model, TrackCancel* track_cancel,
@@ -82,19 +118,11 @@ CapacitatedCoverageResult SolveMaximizeCapacitatedCoverage(const Model& model, T
   const int32_t n = problem.FacilityCount();
   const int32_t p = problem.facilities_to_locate;
   if (p < 1 || p > n) throw HrException(E_INVALIDARG, L"Invalid argument.");
-  std::vector<CapacitatedFacility> facilities;
-  std::vector<uint8_t> required;
-  int32_t required_count = 0;
-  for (const Facility& facility : problem.facilities) {
-    const bool is_required = facility.type == FacilityType::kRequired;
-    facilities.push_back({is_required, facility.capacity});
-    required.push_back(is_required);
-    required_count += is_required;
-  }
-  std::vector<double> weights;
-  for (const DemandPoint& demand : problem.demand_points) weights.push_back(demand.weight);
-  if (required_count > p) throw HrException(E_INVALIDARG, L"Invalid argument.");
-  const bool trivial = p == 1 || p == n || required_count == p;
+  const CapacitatedInputs inputs = ReadCapacitatedInputs(problem);
+  const std::vector<CapacitatedFacility>& facilities = inputs.facilities;
+  const std::vector<double>& weights = inputs.weights;
+  if (inputs.required_count > p) throw HrException(E_INVALIDARG, L"Invalid argument.");
+  const bool trivial = p == 1 || p == n || inputs.required_count == p;
   const std::vector<FacilityRank> ranking =
       trivial ? std::vector<FacilityRank>{} : RankFacilities(facilities, weights, model.coverage);
   // Four generators of one sequence, each drawn as far as its share of the starts needs.
@@ -108,27 +136,15 @@ CapacitatedCoverageResult SolveMaximizeCapacitatedCoverage(const Model& model, T
                                      model.interaction ? &*model.interaction : nullptr);
     std::vector<int32_t> selection;
     if (trivial || p > n / 2.0) {
-      selection = RandomStart(n, p, required, generators[0]);
+      selection = RandomStart(n, p, inputs.required, generators[0]);
     } else {
-      double alpha = 0.0;
-      int generator = 0;
-      if (i > 0 && starts < 8) {
-        alpha = 0.2;
-      } else if (i > 0) {
-        const double r = static_cast<double>(i) / starts;
-        std::tie(alpha, generator) = r <= 0.4   ? std::pair{0.1, 0}
-                                     : r <= 0.7 ? std::pair{0.2, 1}
-                                     : r <= 0.9 ? std::pair{0.3, 2}
-                                                : std::pair{0.4, 3};
-      }
+      const auto [alpha, generator] = RandomnessOfStart(i, starts);
       selection = StartingSelection(p, facilities, generators[generator], alpha, ranking);
     }
     const CoverageTotals totals =
-        p == 1 && required_count != 1 ? search.ImproveSingleFacility() : search.Improve(selection);
+        p == 1 && inputs.required_count != 1 ? search.ImproveSingleFacility() : search.Improve(selection);
     progress.Step();
-    const bool better = i == 0 || totals.covered - best.totals.covered > kCutoffTolerance ||
-                        (totals.covered == best.totals.covered && totals.cost < best.totals.cost);
-    if (better) {
+    if (BetterThanBest(i, totals, best)) {
       best.totals = totals;
       best.facilities = search.Chosen();
       best.allocations = search.Allocations();

@@ -74,6 +74,18 @@ void CapacitatedCoverageSearch::SetSolution(std::span<const int32_t> selection) 
 
 void CapacitatedCoverageSearch::AllocateGreedily(bool changed) {
   CheckCancel();
+  ClearAllocation();
+  GatherCandidatePairs();
+  std::ranges::fill(assigned_, 0);
+  std::ranges::fill(slots_full_, 0);
+  for (const CandidatePair& pair : candidates_) {
+    KeepInSlots(pair);
+    if (!assigned_[pair.demand]) AllocateIfItFits(pair, changed);
+  }
+}
+
+/// Empties every demand point's slots and forgets the open facilities and the candidate pairs.
+void CapacitatedCoverageSearch::ClearAllocation() {
   for (DemandSlots& slots : slots_) {
     slots.assigned_impedance = -1.0;
     slots.facility.fill(-1);
@@ -82,6 +94,11 @@ void CapacitatedCoverageSearch::AllocateGreedily(bool changed) {
   assigned_count_ = 0;
   open_list_.clear();
   candidates_.Clear();
+}
+
+/// Empties each open facility, lists it open, and gathers the pairs of it with the demand points it covers, by
+/// ascending impedance.
+void CapacitatedCoverageSearch::GatherCandidatePairs() {
   for (int32_t f = 0; f < n_; ++f) {
     FacilityLoad& load = loads_[f];
     if (!load.open) continue;
@@ -100,28 +117,30 @@ void CapacitatedCoverageSearch::AllocateGreedily(bool changed) {
     candidates_.Sort(0, static_cast<int32_t>(candidates_.size()) - 1,
                      [](const CandidatePair& a, const CandidatePair& b) { return a.impedance < b.impedance; });
   }
-  std::ranges::fill(assigned_, 0);
-  std::ranges::fill(slots_full_, 0);
-  for (const CandidatePair& pair : candidates_) {
-    DemandSlots& slots = slots_[pair.demand];
-    if (!slots_full_[pair.demand]) {
-      const auto empty = std::ranges::find(slots.facility, -1);
-      const auto at = empty - slots.facility.begin();
-      slots.facility[at] = pair.facility;
-      slots.impedance[at] = pair.impedance;
-      if (at == kSlots - 1) slots_full_[pair.demand] = 1;
-    }
-    if (assigned_[pair.demand]) continue;
-    FacilityLoad& load = loads_[pair.facility];
-    if (load.allocated_weight + pair.weight > load.capacity) continue;
-    slots.assigned_impedance = pair.impedance;
-    assigned_[pair.demand] = 1;
-    ++assigned_count_;
-    load.allocated.push_back(pair.demand);
-    load.allocated_weight += pair.weight;
-    load.weighted_impedance += pair.weight * pair.impedance;
-    load.changed = changed;
-  }
+}
+
+/// Keeps the pair's facility in the next free slot of its demand point, while one is free.
+void CapacitatedCoverageSearch::KeepInSlots(const CandidatePair& pair) {
+  if (slots_full_[pair.demand]) return;
+  DemandSlots& slots = slots_[pair.demand];
+  const auto empty = std::ranges::find(slots.facility, -1);
+  const auto at = empty - slots.facility.begin();
+  slots.facility[at] = pair.facility;
+  slots.impedance[at] = pair.impedance;
+  if (at == kSlots - 1) slots_full_[pair.demand] = 1;
+}
+
+/// Allocates the pair's demand point to its facility where the facility has room for its weight.
+void CapacitatedCoverageSearch::AllocateIfItFits(const CandidatePair& pair, bool changed) {
+  FacilityLoad& load = loads_[pair.facility];
+  if (load.allocated_weight + pair.weight > load.capacity) return;
+  slots_[pair.demand].assigned_impedance = pair.impedance;
+  assigned_[pair.demand] = 1;
+  ++assigned_count_;
+  load.allocated.push_back(pair.demand);
+  load.allocated_weight += pair.weight;
+  load.weighted_impedance += pair.weight * pair.impedance;
+  load.changed = changed;
 }
 
 bool CapacitatedCoverageSearch::RecordIfBetter() {
@@ -237,9 +256,7 @@ void CapacitatedCoverageSearch::ReallocationPass(Improvement improvement) {
 int32_t CapacitatedCoverageSearch::FindReallocationChain(int32_t f, int32_t d, int32_t k, double cost,
                                                          Improvement improvement) {
   nodes_.clear();
-  using Entry = std::pair<double, int32_t>;
-  // Smallest key first; among equal keys the older node.
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap;
+  ChainHeap heap;
   const double bound = cost * weights_[d];
   std::ranges::fill(visited_, 0);
   visited_[d] = 1;
@@ -250,39 +267,49 @@ int32_t CapacitatedCoverageSearch::FindReallocationChain(int32_t f, int32_t d, i
     nodes_.push_back({f, k, d, g, 0.0, -1});
     heap.emplace(0.0, static_cast<int32_t>(nodes_.size()) - 1);
   }
-  auto on_chain = [&](int32_t node, int32_t facility) {
-    for (; node != -1; node = nodes_[node].parent) {
-      if (nodes_[node].to == facility) return true;
-    }
-    return false;
-  };
   while (!heap.empty()) {
     const auto [key, index] = heap.top();
     heap.pop();
-    const ChainNode node = nodes_[index];
-    const FacilityLoad& to = loads_[node.to];
+    const ChainNode& node = nodes_[index];
     if (node.to == f) {
       if (key >= 0) return -1;
-      if (weights_[d] + to.Free() - weights_[node.demand] >= 0) return index;
+      if (weights_[d] + loads_[node.to].Free() - weights_[node.demand] >= 0) return index;
       continue;
     }
-    for (int32_t q = 0; q < static_cast<int32_t>(to.allocated.size()); ++q) {
-      const int32_t e = to.allocated[q];
-      if (visited_[e] || weights_[e] + to.Free() - weights_[node.demand] < 0) continue;
-      const DemandSlots& slots = slots_[e];
-      for (int s = 0; s < kSlots && slots.facility[s] != -1; ++s) {
-        const int32_t h = slots.facility[s];
-        if (h == node.to) continue;
-        const double value = (slots.impedance[s] - slots.assigned_impedance) * weights_[e] + key;
-        if (value > bound || (improvement == Improvement::kBest && value < 0)) continue;
-        if (h != f && on_chain(index, h)) continue;
-        visited_[e] = 1;
-        nodes_.push_back({node.to, q, e, h, value, index});
-        heap.emplace(value, static_cast<int32_t>(nodes_.size()) - 1);
-      }
-    }
+    ExtendChain({f, bound, improvement}, index, key, heap);
   }
   return -1;
+}
+
+/// Extends the chain that ends at node `index` by each demand point of the facility it enters that the facility can
+/// let go for the one entering, moved to another of its slots within the bound; a chain does not enter a facility
+/// twice, but may close back at its start.
+void CapacitatedCoverageSearch::ExtendChain(const ChainSearch& search, int32_t index, double key, ChainHeap& heap) {
+  const ChainNode node = nodes_[index];
+  const FacilityLoad& to = loads_[node.to];
+  for (int32_t q = 0; q < static_cast<int32_t>(to.allocated.size()); ++q) {
+    const int32_t e = to.allocated[q];
+    if (visited_[e] || weights_[e] + to.Free() - weights_[node.demand] < 0) continue;
+    const DemandSlots& slots = slots_[e];
+    for (int s = 0; s < kSlots && slots.facility[s] != -1; ++s) {
+      const int32_t h = slots.facility[s];
+      if (h == node.to) continue;
+      const double value = (slots.impedance[s] - slots.assigned_impedance) * weights_[e] + key;
+      if (value > search.bound || (search.improvement == Improvement::kBest && value < 0)) continue;
+      if (h != search.start && OnChain(index, h)) continue;
+      visited_[e] = 1;
+      nodes_.push_back({node.to, q, e, h, value, index});
+      heap.emplace(value, static_cast<int32_t>(nodes_.size()) - 1);
+    }
+  }
+}
+
+/// Whether the chain that ends at node `node` already enters `facility`.
+bool CapacitatedCoverageSearch::OnChain(int32_t node, int32_t facility) const {
+  for (; node != -1; node = nodes_[node].parent) {
+    if (nodes_[node].to == facility) return true;
+  }
+  return false;
 }
 
 void CapacitatedCoverageSearch::ApplyChain(int32_t last, int32_t k) {

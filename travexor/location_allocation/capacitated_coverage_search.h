@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <queue>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "travexor/base/paged_array.h"
@@ -109,12 +112,28 @@ class CapacitatedCoverageSearch {
   void Open(int32_t facility);
   void Close(int32_t facility);
   void AllocateGreedily(bool changed);
+  void ClearAllocation();
+  void GatherCandidatePairs();
+  void KeepInSlots(const CandidatePair& pair);
+  void AllocateIfItFits(const CandidatePair& pair, bool changed);
   bool RecordIfBetter();
   void RestoreBest();
   /// Whether a pass takes the first move that improves the cost, or looks for the best.
   enum class Improvement { kFirst, kBest };
   void ReallocationPass(Improvement improvement);
   int32_t FindReallocationChain(int32_t f, int32_t d, int32_t k, double cost, Improvement improvement);
+  /// The nodes of chains still to extend, smallest key first; among equal keys the older node.
+  using ChainHeap =
+      std::priority_queue<std::pair<double, int32_t>, std::vector<std::pair<double, int32_t>>, std::greater<>>;
+  /// What every step of one search for a chain reads: the facility it starts from, the most it may cost, and how it
+  /// improves.
+  struct ChainSearch {
+    int32_t start;
+    double bound;
+    Improvement improvement;
+  };
+  void ExtendChain(const ChainSearch& search, int32_t index, double key, ChainHeap& heap);
+  bool OnChain(int32_t node, int32_t facility) const;
   void ApplyChain(int32_t last, int32_t k);
 
   // Demand moves.

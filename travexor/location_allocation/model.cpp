@@ -208,59 +208,96 @@ void Model::BuildCoverageMatrix() {
     interaction.emplace(problem.FacilityCount(), covering);
 }
 
-void Model::ApplyDemandGroups() {
-  if (problem.type > ProblemType::kMaximizeAttendance) return;
-  const int32_t group_count = problem.GroupCount();
-  if (group_count == 0) return;
-  const bool attendance = problem.type == ProblemType::kMaximizeAttendance;
+namespace {
+
+/// Each group's demand points, by group.
+std::vector<std::vector<int32_t>> MembersOfGroups(const Problem& problem, int32_t group_count) {
   std::vector<std::vector<int32_t>> members(group_count);
   for (int32_t d = 0; d < problem.DemandCount(); ++d) {
     const int32_t group = problem.demand_points[d].group;
     if (group >= 0) members[group].push_back(d);
   }
+  return members;
+}
+
+}  // namespace
+
+/// For each facility, what the members of a group cost there together, and whether it cannot serve one of them.
+struct Model::GroupCosts {
+  std::vector<double> sum;
+  std::vector<uint8_t> infeasible;
+
+  bool NoneFeasible() const {
+    return std::ranges::all_of(infeasible, [](uint8_t flag) { return flag != 0; });
+  }
+};
+
+void Model::ApplyDemandGroups() {
+  if (problem.type > ProblemType::kMaximizeAttendance) return;
+  const int32_t group_count = problem.GroupCount();
+  if (group_count == 0) return;
+  const bool attendance = problem.type == ProblemType::kMaximizeAttendance;
+  const std::vector<std::vector<int32_t>> members = MembersOfGroups(problem, group_count);
   const size_t n = problem.facilities.size();
-  std::vector<double> cost_sum(n);
-  std::vector<uint8_t> infeasible(n);
+  GroupCosts costs{std::vector<double>(n), std::vector<uint8_t>(n)};
   for (const std::vector<int32_t>& group : members) {
     if (group.size() < 2) continue;
-    std::ranges::fill(cost_sum, 0.0);
-    std::ranges::fill(infeasible, 0);
-    for (int32_t member : group) {
-      const double penalty = problem.demand_points[member].weight * penalty_factor;
-      for (size_t f = 0; f < n; ++f) {
-        if (infeasible[f]) continue;
-        const double value = cost.Value(member, static_cast<int32_t>(f));
-        const bool unserved =
-            attendance ? value == 0.0 : value > penalty || std::abs(value - penalty) <= kCutoffTolerance;
-        if (unserved) {
-          infeasible[f] = 1;
-        } else {
-          cost_sum[f] += value;
-        }
-      }
-    }
-    const double count = static_cast<double>(group.size());
-    if (std::ranges::all_of(infeasible, [](uint8_t flag) { return flag != 0; })) {
-      excluded_demand_count += static_cast<int32_t>(group.size());
-      for (int32_t member : group) {
-        cost.RemoveRow(member);
-        cost.SetRowDefault(member, 0.0);
-      }
-      continue;
-    }
-    for (int32_t member : group) {
-      const double penalty = attendance ? 0.0 : problem.demand_points[member].weight * penalty_factor;
-      cost.SetRowDefault(member, penalty);
-      largest_cost = std::max(largest_cost, penalty);
-      std::vector<SparseRowMatrix::Cell> cells;
-      for (size_t f = 0; f < n; ++f) {
-        if (!infeasible[f]) cells.push_back({static_cast<int32_t>(f), cost_sum[f] / count});
-      }
-      cost.SetRow(member, cells);
+    SumGroupCosts(group, attendance, costs);
+    if (costs.NoneFeasible()) {
+      ExcludeGroup(group);
+    } else {
+      GiveGroupItsAverageCosts(group, attendance, costs);
     }
   }
   if (excluded_demand_count == problem.DemandCount()) {
     throw HrException(E_POINTER, L"No feasible solution can be found due to group name constraint.");
+  }
+}
+
+/// What the group's members cost at each facility together. A facility that leaves one of them unserved, at no
+/// attendance or at its penalty, cannot serve the group.
+void Model::SumGroupCosts(const std::vector<int32_t>& group, bool attendance, GroupCosts& costs) const {
+  const size_t n = costs.sum.size();
+  std::ranges::fill(costs.sum, 0.0);
+  std::ranges::fill(costs.infeasible, 0);
+  for (int32_t member : group) {
+    const double penalty = problem.demand_points[member].weight * penalty_factor;
+    for (size_t f = 0; f < n; ++f) {
+      if (costs.infeasible[f]) continue;
+      const double value = cost.Value(member, static_cast<int32_t>(f));
+      const bool unserved =
+          attendance ? value == 0.0 : value > penalty || std::abs(value - penalty) <= kCutoffTolerance;
+      if (unserved) {
+        costs.infeasible[f] = 1;
+      } else {
+        costs.sum[f] += value;
+      }
+    }
+  }
+}
+
+/// A group that no single facility can serve drops out of the problem: its members cost nothing anywhere.
+void Model::ExcludeGroup(const std::vector<int32_t>& group) {
+  excluded_demand_count += static_cast<int32_t>(group.size());
+  for (int32_t member : group) {
+    cost.RemoveRow(member);
+    cost.SetRowDefault(member, 0.0);
+  }
+}
+
+/// Every member costs the group's average at each facility that can serve the group, and its penalty elsewhere.
+void Model::GiveGroupItsAverageCosts(const std::vector<int32_t>& group, bool attendance, const GroupCosts& costs) {
+  const size_t n = costs.sum.size();
+  const double count = static_cast<double>(group.size());
+  for (int32_t member : group) {
+    const double penalty = attendance ? 0.0 : problem.demand_points[member].weight * penalty_factor;
+    cost.SetRowDefault(member, penalty);
+    largest_cost = std::max(largest_cost, penalty);
+    std::vector<SparseRowMatrix::Cell> cells;
+    for (size_t f = 0; f < n; ++f) {
+      if (!costs.infeasible[f]) cells.push_back({static_cast<int32_t>(f), costs.sum[f] / count});
+    }
+    cost.SetRow(member, cells);
   }
 }
 

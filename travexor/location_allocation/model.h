@@ -71,7 +71,11 @@ class Model {
   double ComputePenaltyFactor(ProblemType type, const DemandSubset& subset);
   void BuildAttractionMatrix();
   void BuildCoverageMatrix();
+  struct GroupCosts;
   void ApplyDemandGroups();
+  void SumGroupCosts(const std::vector<int32_t>& group, bool attendance, GroupCosts& costs) const;
+  void ExcludeGroup(const std::vector<int32_t>& group);
+  void GiveGroupItsAverageCosts(const std::vector<int32_t>& group, bool attendance, const GroupCosts& costs);
   void ApplyUncoveredDemandCost();
 };
 

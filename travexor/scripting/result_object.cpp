@@ -263,6 +263,14 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
                                                 Ref<IRZContext> route_context) const {
   if (!travel_mode_) throw HrException(E_UNEXPECTED);
   RefuseToReplaceDatabase(ToPath(path));
+  DescribeCosts(source);
+  DescribeClasses(source, route_context);
+  DescribeDirections(source);
+  RouteDataWriter writer(std::move(source));
+  WriteRouteDataArchive(ToPath(path), [&](Workspace& output) { writer.Write(output); });
+}
+
+void GPRZSolverResultBase::DescribeCosts(RouteDataSource& source) const {
   Json mode = Json::Object();
   travel_mode_->SerializeJSON(mode, nullptr);
   source.travel_mode_json = mode.ToString();
@@ -282,6 +290,9 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
   }
   for (const std::wstring& name : accumulated_names_) source.cost_attributes.push_back(name);
   source.accumulate_attributes = accumulated_names_;
+}
+
+void GPRZSolverResultBase::DescribeClasses(RouteDataSource& source, const Ref<IRZContext>& route_context) const {
   // The result's own copies first: a later solve of the same solver rewrites the context's classes.
   const Ref<Workspace> kept = outputs_;
   const Ref<IRZContext> context = context_;
@@ -299,6 +310,9 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
   } else if (const Ref<IRZContext> stops = route_context ? route_context : context_) {
     source.input_times_are_utc = TimeWindowsAreUtc(*stops);
   }
+}
+
+void GPRZSolverResultBase::DescribeDirections(RouteDataSource& source) const {
   // The directions as the solve described them: a later solve may describe them otherwise, or not at all.
   const KeptDirections directions = outputs_ ? kept_directions_ : DirectionsOfSolver();
   source.directions_language = directions.language;
@@ -307,8 +321,6 @@ void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDat
   // The analysis whose solve made the result's directions, or would have made them.
   source.directions_engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
   source.directions_context = context_;
-  RouteDataWriter writer(std::move(source));
-  WriteRouteDataArchive(ToPath(path), [&](Workspace& output) { writer.Write(output); });
 }
 
 void GPRZSolverResultBase::CopyServiceLayerPackage(const std::filesystem::path& target) const {

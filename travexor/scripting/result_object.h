@@ -197,6 +197,13 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   Units distance_attribute_units() const { return distance_attribute_units_; }
 
  private:
+  /// What the route data tell of the travel mode and its costs.
+  void DescribeCosts(RouteDataSource& source) const;
+  /// Where the route data find the classes of the solve, and how their stops' windows read.
+  void DescribeClasses(RouteDataSource& source, const Ref<IRZContext>& route_context) const;
+  /// The directions that the route data describe, in the settings of the solve that made the result.
+  void DescribeDirections(RouteDataSource& source) const;
+
   Ref<IGPRZSolver> solver_;
   std::wstring impedance_attribute_, time_attribute_, distance_attribute_;
   std::vector<std::wstring> accumulated_names_;  ///< In the solver's order.

@@ -1169,9 +1169,39 @@ HRESULT GPRZSolverBase::putref_TrackCancel(TrackCancel* track_cancel) {
   return S_OK;
 }
 
+namespace {
+
+/// Adds the text of a failure, where it has one, to the solve's messages.
+void ReportFailure(Messages& messages, HRESULT failure) {
+  const std::wstring text = ErrorDescription(failure);
+  if (!text.empty()) messages.AddError(static_cast<int32_t>(failure), text);
+}
+
+}  // namespace
+
 void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   if (!solver_ || !context_) throw HrException(E_UNEXPECTED);
   RequireTravelMode();
+  GiveResultTheSettings(result);
+
+  const Ref<Messages> messages = Make<Messages>();
+  messages->Append(*pending_messages_);
+  pending_messages_->Clear();
+  messages->Append(*TakeLoadWarnings());
+  bool partial = false;
+  HRESULT outcome = RunAnalysis(result, *messages, partial);
+  if (Failed(outcome)) ReportFailure(*messages, outcome);
+  KeepResultOutputs(result, *messages, outcome);
+  // A job's result has said whether the analysis succeeded; the copy of its outputs may still have failed.
+  const bool succeeded = Succeeded(outcome) && (!service_ || Get(&result, &IGPRZSolverResult::get_SolveSucceeded));
+  Check(result.SetMessages(messages));
+  Check(result.put_PartialSolution(partial));
+  Check(result.put_SolveSucceeded(succeeded));
+  // What the hook adds is extra; its failure leaves the solve as it was.
+  if (succeeded) (void)result.OnSolveSucceeded();
+}
+
+void GPRZSolverBase::GiveResultTheSettings(IGPRZSolverResult& result) {
   IUnknown* const network = network_ ? static_cast<IUnknown*>(network_.get()) : service_.get();
   Check(result.SetNetwork(network, travel_mode_));
   Check(result.SetOutputUnits(time_units_, distance_units_));
@@ -1181,49 +1211,36 @@ void GPRZSolverBase::SolveInto(IGPRZSolverResult& result) {
   Check(result.SetEnvironment(environment_));
   Check(result.SetSolverObject(this));
   Check(result.SetContext(context_));
+}
 
-  const Ref<Messages> messages = Make<Messages>();
-  messages->Append(*pending_messages_);
-  pending_messages_->Clear();
-  messages->Append(*TakeLoadWarnings());
-  bool partial = false;
-  HRESULT outcome = S_OK;
+HRESULT GPRZSolverBase::RunAnalysis(IGPRZSolverResult& result, Messages& messages, bool& partial) {
   // The class locators carry the overrides to a local solve and, in the locate settings, to a service's.
   ApplyLocateOverrides();
   if (service_) {
     try {
-      outcome = SolveOnRoutingService(result, *messages);
+      return SolveOnRoutingService(result, messages);
     } catch (const HrException&) {
       // The solve fails, and its result still tells what the job said before it did.
-      Check(result.SetMessages(messages));
+      Check(result.SetMessages(&messages));
       throw;
     }
-  } else {
-    outcome = solver_->Solve(context_, messages, track_cancel_.get(), &partial);
-    // A solve on an old build may use roads that are gone; it goes ahead, but says so. The solve has taken up a
-    // build made since the object was, so the state is asked after it.
-    if (network_ && network_->State() == NetworkState::kStale) messages->Add(gp::Warning(gp::msg::kNetworkStale));
   }
-  const auto report = [&](HRESULT failure) {
-    const std::wstring text = ErrorDescription(failure);
-    if (!text.empty()) messages->AddError(static_cast<int32_t>(failure), text);
-  };
-  if (Failed(outcome)) report(outcome);
+  const HRESULT outcome = solver_->Solve(context_, &messages, track_cancel_.get(), &partial);
+  // A solve on an old build may use roads that are gone; it goes ahead, but says so. The solve has taken up a build
+  // made since the object was, so the state is asked after it.
+  if (network_ && network_->State() == NetworkState::kStale) messages.Add(gp::Warning(gp::msg::kNetworkStale));
+  return outcome;
+}
+
+void GPRZSolverBase::KeepResultOutputs(IGPRZSolverResult& result, Messages& messages, HRESULT& outcome) const {
   // The traversed elements take the shapes of the streets that they pass as they are kept: one that cannot be read,
   // such as a damaged stored shape, fails the analysis as a failure of the solve does.
   if (auto* base = dynamic_cast<GPRZSolverResultBase*>(&result)) {
     if (const HRESULT kept = Guard([&] { base->KeepOutputs(); }); Failed(kept)) {
-      report(kept);
+      ReportFailure(messages, kept);
       if (Succeeded(outcome)) outcome = kept;
     }
   }
-  // A job's result has said whether the analysis succeeded; the copy of its outputs may still have failed.
-  const bool succeeded = Succeeded(outcome) && (!service_ || Get(&result, &IGPRZSolverResult::get_SolveSucceeded));
-  Check(result.SetMessages(messages));
-  Check(result.put_PartialSolution(partial));
-  Check(result.put_SolveSucceeded(succeeded));
-  // What the hook adds is extra; its failure leaves the solve as it was.
-  if (succeeded) (void)result.OnSolveSucceeded();
 }
 
 namespace {

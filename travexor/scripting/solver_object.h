@@ -209,6 +209,12 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   void MarkSolverStateChanged() const;
   /// Runs the solve and fills the result; a failed analysis leaves the result's SolveSucceeded false.
   void SolveInto(IGPRZSolverResult& result);
+  /// Gives the result the network, travel mode, units and the other settings that its outputs are read with.
+  void GiveResultTheSettings(IGPRZSolverResult& result);
+  /// Solves locally or as a job of the service. The outcome of the solve; `partial` for a partial solution.
+  HRESULT RunAnalysis(IGPRZSolverResult& result, Messages& messages, bool& partial);
+  /// Keeps the result's outputs; a failure to is reported and becomes the outcome of a solve that succeeded.
+  void KeepResultOutputs(IGPRZSolverResult& result, Messages& messages, HRESULT& outcome) const;
   /// Runs the analysis as a job of the routing service's task and gives the result the job's outputs, which also come
   /// back into the context's classes. S_OK also for a job that ended without its outputs; throws when the job cannot
   /// be run or its status or results cannot be had.

@@ -35,6 +35,9 @@ class GPRZClosestFacilitySolverResult final
   std::optional<std::vector<int64_t>> OutputRowIds(int32_t output) const override;
 
  private:
+  void AddEndFields(int32_t output, bool incidents, std::vector<OutputField>& fields) const;
+  void AddRoutesFields(std::vector<OutputField>& fields) const;
+
   std::shared_ptr<const OidIdMap> incident_oids_ = MakeOidIdMap(nullptr);
   std::shared_ptr<const OidIdMap> facility_oids_ = MakeOidIdMap(nullptr);
   bool allow_save_route_data_ = false;

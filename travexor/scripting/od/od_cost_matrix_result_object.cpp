@@ -60,63 +60,75 @@ class ODLineRowSource final : public ResultRowSource {
     if (!walk_.Next()) return false;
     ++line_id_;
     values.resize(fields_.size());
-    const auto input_id = [](const std::shared_ptr<const InputOidMap>& ids, int32_t id) {
-      if (!ids) return Variant::Null();
-      const auto found = ids->find(id);
-      return found == ids->end() ? Variant::Null() : Variant(found->second);
-    };
-    const auto name = [](const std::unordered_map<int32_t, std::wstring>& names, int32_t id) {
-      const auto found = names.find(id);
-      return found == names.end() ? Variant(std::wstring()) : Variant(found->second);
-    };
-    for (size_t k = 0; k < fields_.size(); ++k) {
-      const std::wstring& field = fields_[k].name;
-      Variant& value = values[k];
-      using Kind = ODLineColumn::Kind;
-      switch (columns_[k].kind) {
-        case Kind::kOriginId:
-          value = walk_.origin_id();
-          break;
-        case Kind::kOriginOid:
-          value = input_id(result_.origin_inputs_, walk_.origin_id());
-          break;
-        case Kind::kDestinationId:
-          value = walk_.destination_id();
-          break;
-        case Kind::kDestinationOid:
-          value = input_id(result_.destination_inputs_, walk_.destination_id());
-          break;
-        case Kind::kDestinationRank:
-          value = walk_.rank();
-          break;
-        case Kind::kCost:
-          if (field == L"ObjectID") {
-            value = line_id_;
-          } else if (field == L"OriginName") {
-            value = name(result_.origin_names_, walk_.origin_id());
-          } else if (field == L"DestinationName") {
-            value = name(result_.destination_names_, walk_.destination_id());
-          } else {
-            const ODLineColumn& cost = columns_[k];
-            value = ConvertUnits(walk_.cost(cost.attribute), cost.from, cost.to);
-          }
-          break;
-      }
-    }
+    for (size_t k = 0; k < fields_.size(); ++k) SetValue(k, values[k]);
     shape = nullptr;
-    if (wants_shapes_) {
-      const auto from = result_.origin_points_.find(walk_.origin_id());
-      const auto to = result_.destination_points_.find(walk_.destination_id());
-      if (from != result_.origin_points_.end() && to != result_.destination_points_.end()) {
-        shape = MakePolyline({from->second, to->second}, reference_);
-      }
-    }
+    if (wants_shapes_) SetStraightLine(shape);
     return true;
   }
 
   void WantShapes() override { wants_shapes_ = true; }
 
  private:
+  /// The value of field `k` on the current line.
+  void SetValue(size_t k, Variant& value) const {
+    using Kind = ODLineColumn::Kind;
+    switch (columns_[k].kind) {
+      case Kind::kOriginId:
+        value = walk_.origin_id();
+        break;
+      case Kind::kOriginOid:
+        value = InputOid(result_.origin_inputs_, walk_.origin_id());
+        break;
+      case Kind::kDestinationId:
+        value = walk_.destination_id();
+        break;
+      case Kind::kDestinationOid:
+        value = InputOid(result_.destination_inputs_, walk_.destination_id());
+        break;
+      case Kind::kDestinationRank:
+        value = walk_.rank();
+        break;
+      case Kind::kCost:
+        SetCostOrName(k, value);
+        break;
+    }
+  }
+
+  /// A field of kind kCost: the line's ID, an end's name, or a cost in the script's units.
+  void SetCostOrName(size_t k, Variant& value) const {
+    const std::wstring& field = fields_[k].name;
+    if (field == L"ObjectID") {
+      value = line_id_;
+    } else if (field == L"OriginName") {
+      value = NameOf(result_.origin_names_, walk_.origin_id());
+    } else if (field == L"DestinationName") {
+      value = NameOf(result_.destination_names_, walk_.destination_id());
+    } else {
+      const ODLineColumn& cost = columns_[k];
+      value = ConvertUnits(walk_.cost(cost.attribute), cost.from, cost.to);
+    }
+  }
+
+  /// The straight line from the current line's origin to its destination, where both have a point.
+  void SetStraightLine(Ref<Geometry>& shape) const {
+    const auto from = result_.origin_points_.find(walk_.origin_id());
+    const auto to = result_.destination_points_.find(walk_.destination_id());
+    if (from != result_.origin_points_.end() && to != result_.destination_points_.end()) {
+      shape = MakePolyline({from->second, to->second}, reference_);
+    }
+  }
+
+  static Variant InputOid(const std::shared_ptr<const InputOidMap>& ids, int32_t id) {
+    if (!ids) return Variant::Null();
+    const auto found = ids->find(id);
+    return found == ids->end() ? Variant::Null() : Variant(found->second);
+  }
+
+  static Variant NameOf(const std::unordered_map<int32_t, std::wstring>& names, int32_t id) {
+    const auto found = names.find(id);
+    return found == names.end() ? Variant(std::wstring()) : Variant(found->second);
+  }
+
   Ref<const GPRZODCostMatrixSolverResult> holder_;
   const GPRZODCostMatrixSolverResult& result_;
   ODLineWalk walk_;
@@ -126,6 +138,53 @@ class ODLineRowSource final : public ResultRowSource {
   int32_t line_id_ = 0;
   bool wants_shapes_ = false;
 };
+
+namespace {
+
+/// The lines' table at `path`: the fields of the lines but their ID, and a line shape when they have one, which the
+/// lines are then asked for.
+TableDefinition LinesDefinitionAt(std::wstring_view path, ODLineRowSource& lines,
+                                  const Ref<SpatialReference>& reference, bool with_shapes) {
+  TableDefinition definition;
+  for (const Field& field : lines.Fields()) {
+    if (field.type != FieldType::kOid) definition.fields.push_back(field);
+  }
+  if (with_shapes) {
+    definition.fields.push_back(MakeShapeField({GeometryType::kPolyline, reference}));
+    lines.WantShapes();
+  }
+  definition.fields = OutputFieldsAt(path, std::move(definition.fields));
+  return definition;
+}
+
+/// The name that each of the lines' values is written under, in the order of the lines' fields; none for the ID.
+std::vector<std::wstring> NamesOfLineValues(const ODLineRowSource& lines, const TableDefinition& definition) {
+  std::vector<std::wstring> names;
+  for (size_t field = 0; const Field& line_field : lines.Fields())
+    names.push_back(line_field.type == FieldType::kOid ? std::wstring() : definition.fields[field++].name);
+  return names;
+}
+
+/// One transaction for all the lines, written many to a statement: committing each on its own takes minutes for a
+/// million.
+void LoadLines(Table& target, ODLineRowSource& lines, const std::vector<std::wstring>& names, bool with_shapes) {
+  RowLoader loader(target);
+  Row& buffer = loader.buffer();
+  std::vector<Variant> values;
+  Ref<Geometry> shape;
+  std::vector<int> targets;
+  for (const std::wstring& name : names) targets.push_back(name.empty() ? -1 : target.FindField(name));
+  while (lines.Next(values, shape)) {
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (targets[k] >= 0) buffer.Set(targets[k], values[k]);
+    }
+    if (with_shapes) buffer.SetShape(shape);
+    loader.Insert();
+  }
+  loader.Flush();
+}
+
+}  // namespace
 
 GPRZODCostMatrixSolverResult::~GPRZODCostMatrixSolverResult() {
   for (const fs::path& folder : temporary_folders_) {
@@ -364,37 +423,10 @@ HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view p
     int32_t line_shape = 1;
     if (solver_object_) Check(solver_object_->get_OutputLines(&line_shape));
     ODLineRowSource lines(this, reference);
-    TableDefinition definition;
-    for (const Field& field : lines.Fields()) {
-      if (field.type != FieldType::kOid) definition.fields.push_back(field);
-    }
-    if (line_shape == 1) {
-      definition.fields.push_back(MakeShapeField({GeometryType::kPolyline, reference}));
-      lines.WantShapes();
-    }
-    definition.fields = OutputFieldsAt(path, std::move(definition.fields));
-    // The name that each of the lines' values is written under, in the order of the lines' fields.
-    std::vector<std::wstring> names;
-    for (size_t field = 0; const Field& line_field : lines.Fields())
-      names.push_back(line_field.type == FieldType::kOid ? std::wstring() : definition.fields[field++].name);
-    WriteOutputTable(path, std::move(definition), [&](Table& target) {
-      // One transaction for all the lines, written many to a statement: committing each on its own takes minutes
-      // for a million.
-      RowLoader loader(target);
-      Row& buffer = loader.buffer();
-      std::vector<Variant> values;
-      Ref<Geometry> shape;
-      std::vector<int> targets;
-      for (const std::wstring& name : names) targets.push_back(name.empty() ? -1 : target.FindField(name));
-      while (lines.Next(values, shape)) {
-        for (size_t k = 0; k < values.size(); ++k) {
-          if (targets[k] >= 0) buffer.Set(targets[k], values[k]);
-        }
-        if (line_shape == 1) buffer.SetShape(shape);
-        loader.Insert();
-      }
-      loader.Flush();
-    });
+    TableDefinition definition = LinesDefinitionAt(path, lines, reference, line_shape == 1);
+    const std::vector<std::wstring> names = NamesOfLineValues(lines, definition);
+    WriteOutputTable(path, std::move(definition),
+                     [&](Table& target) { LoadLines(target, lines, names, line_shape == 1); });
   });
 }
 
@@ -468,49 +500,57 @@ HRESULT GPRZODCostMatrixSolverResult::ToArrowTable(int32_t output, const std::ve
     }
     // Without a matrix the lines have no cost fields, so the names are checked only against one.
     const RZODCostMatrixResult& matrix = Matrix();
-    std::vector<LineField> valid;
-    for (LineField& field : LineFields()) {
-      if (!field.is_text) valid.push_back(std::move(field));
-    }
-    std::ranges::sort(valid, {}, [](const LineField& field) { return field.field.name; });
-    std::vector<std::wstring> valid_names;
-    for (const LineField& field : valid) valid_names.push_back(field.field.name);
-    if (field_names.empty()) throw HrException(E_FAIL, Message::ArrowFieldNameRequired(QuotedList(valid_names)));
-    std::vector<ODLineColumn> columns;
-    std::vector<std::wstring> invalid;
-    for (const std::wstring& name : field_names) {
-      const auto found = std::ranges::find(valid, name, [](const LineField& field) { return field.field.name; });
-      if (found == valid.end()) {
-        invalid.push_back(name);
-      } else {
-        columns.push_back(found->column);
-      }
-    }
-    if (!invalid.empty()) {
-      throw HrException(E_FAIL, Message::InvalidArrowFieldNames(QuotedList(invalid), QuotedList(valid_names)));
-    }
+    const std::vector<ODLineColumn> columns = ArrowColumnsOf(field_names);
     if (max_batch_size < 1) throw HrException(E_FAIL, Message::BatchSizeNotPositive);
-
-    // Every check comes before the file is touched. A file of our own lies in a private folder, so that no other
-    // user can guess its name and put something there first.
-    fs::path target;
-    if (path.empty()) {
-      std::string pattern = (fs::temp_directory_path() / "travexor-lines-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) throw HrException(E_FAIL, Message::InvalidOutputFilePath(FromUtf8(pattern)));
-      temporary_folders_.emplace_back(pattern);
-      target = fs::path(pattern) / "lines.arrow";
-    } else {
-      target = ToPath(path);
-      const fs::path folder = target.parent_path();
-      if (!folder.empty() && !fs::is_directory(folder)) {
-        throw HrException(E_FAIL, Message::InvalidOutputFilePath(PathText(folder)));
-      }
-      RefuseToReplaceDatabase(target);
-    }
+    const fs::path target = ArrowTableTarget(path);
     WriteODLinesArrowTable(matrix, *lookups_, origin_inputs_.get(), destination_inputs_.get(), columns, target,
                            static_cast<uint64_t>(max_batch_size));
     *table = Require<IGPRZArrowTableResult>(MakeCatalogPath(PathText(target)));
   });
+}
+
+std::vector<ODLineColumn> GPRZODCostMatrixSolverResult::ArrowColumnsOf(
+    const std::vector<std::wstring>& field_names) const {
+  std::vector<LineField> valid;
+  for (LineField& field : LineFields()) {
+    if (!field.is_text) valid.push_back(std::move(field));
+  }
+  std::ranges::sort(valid, {}, [](const LineField& field) { return field.field.name; });
+  std::vector<std::wstring> valid_names;
+  for (const LineField& field : valid) valid_names.push_back(field.field.name);
+  if (field_names.empty()) throw HrException(E_FAIL, Message::ArrowFieldNameRequired(QuotedList(valid_names)));
+  std::vector<ODLineColumn> columns;
+  std::vector<std::wstring> invalid;
+  for (const std::wstring& name : field_names) {
+    const auto found = std::ranges::find(valid, name, [](const LineField& field) { return field.field.name; });
+    if (found == valid.end()) {
+      invalid.push_back(name);
+    } else {
+      columns.push_back(found->column);
+    }
+  }
+  if (!invalid.empty()) {
+    throw HrException(E_FAIL, Message::InvalidArrowFieldNames(QuotedList(invalid), QuotedList(valid_names)));
+  }
+  return columns;
+}
+
+std::filesystem::path GPRZODCostMatrixSolverResult::ArrowTableTarget(std::wstring_view path) {
+  // Every check comes before the file is touched. A file of our own lies in a private folder, so that no other user
+  // can guess its name and put something there first.
+  if (path.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "travexor-lines-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw HrException(E_FAIL, Message::InvalidOutputFilePath(FromUtf8(pattern)));
+    temporary_folders_.emplace_back(pattern);
+    return fs::path(pattern) / "lines.arrow";
+  }
+  fs::path target = ToPath(path);
+  const fs::path folder = target.parent_path();
+  if (!folder.empty() && !fs::is_directory(folder)) {
+    throw HrException(E_FAIL, Message::InvalidOutputFilePath(PathText(folder)));
+  }
+  RefuseToReplaceDatabase(target);
+  return target;
 }
 
 }  // namespace kovu

@@ -53,6 +53,12 @@ class GPRZODCostMatrixSolverResult final : public Implements<GPRZSolverResultBas
   };
   /// The fields of the lines, in order: IDs, names, rank and the costs in the script's units.
   std::vector<LineField> LineFields() const;
+  /// The columns of an Arrow table of the lines with the named fields, in their order; throws for no name or a name
+  /// that is not one of the lines' fields of numbers.
+  std::vector<ODLineColumn> ArrowColumnsOf(const std::vector<std::wstring>& field_names) const;
+  /// Where an Arrow table of the lines is written: at `path`, which must not replace a database, or in a private
+  /// folder of its own without one.
+  std::filesystem::path ArrowTableTarget(std::wstring_view path);
   /// The store's attribute of a name, or nothing.
   std::optional<uint32_t> StoreAttribute(std::wstring_view name) const;
   ODLineCounts LineCounts() const;

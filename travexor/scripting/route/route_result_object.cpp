@@ -248,34 +248,37 @@ std::vector<std::wstring> GPRZRouteSolverResult::HiddenFields(std::wstring_view 
   return {L"StopOID"};
 }
 
+void GPRZRouteSolverResult::OrderAsStored(const Table& elements, std::vector<OutputField>& fields) const {
+  const std::wstring time = time_attribute(), distance = distance_attribute(), impedance = impedance_attribute();
+  const auto keeps_cost = [&](std::wstring_view name) {
+    for (const std::wstring_view prefix : {kAttrPrefix, kCumulPrefix}) {
+      if (!StartsWithNoCase(name, prefix)) continue;
+      const std::wstring_view attribute = name.substr(prefix.size());
+      return !EqualsNoCase(attribute, time) && !EqualsNoCase(attribute, distance) &&
+             !(impedance_units() == Units::kUnknown && EqualsNoCase(attribute, impedance));
+    }
+    return false;
+  };
+  std::vector<OutputField> ordered;
+  for (const Field& field : *elements.GetFields()) {
+    const auto copied = std::ranges::find_if(
+        fields, [&](const OutputField& kept) { return EqualsNoCase(kept.field.name, field.name); });
+    if (copied != fields.end()) {
+      ordered.push_back(std::move(*copied));
+    } else if (keeps_cost(field.name)) {
+      AddOutputField(ordered, field.name, field.name).field.default_value = Variant(0.0);
+    }
+  }
+  fields = std::move(ordered);
+}
+
 void GPRZRouteSolverResult::AddTraversalOutputFields(int32_t output, std::vector<OutputField>& fields) const {
   const std::wstring time = time_attribute(), distance = distance_attribute(), impedance = impedance_attribute();
   const Units tu = output_time_units(), du = output_distance_units();
   const Units ta = time_attribute_units(), da = distance_attribute_units();
   // The element class's own fields keep their order, with the costs of the other attributes that the solve
   // accumulated among them, as they are stored; the names and units that scripts read follow.
-  if (const Ref<Table> elements = OutputTable(output)) {
-    const auto keeps_cost = [&](std::wstring_view name) {
-      for (const std::wstring_view prefix : {kAttrPrefix, kCumulPrefix}) {
-        if (!StartsWithNoCase(name, prefix)) continue;
-        const std::wstring_view attribute = name.substr(prefix.size());
-        return !EqualsNoCase(attribute, time) && !EqualsNoCase(attribute, distance) &&
-               !(impedance_units() == Units::kUnknown && EqualsNoCase(attribute, impedance));
-      }
-      return false;
-    };
-    std::vector<OutputField> ordered;
-    for (const Field& field : *elements->GetFields()) {
-      const auto copied = std::ranges::find_if(
-          fields, [&](const OutputField& kept) { return EqualsNoCase(kept.field.name, field.name); });
-      if (copied != fields.end()) {
-        ordered.push_back(std::move(*copied));
-      } else if (keeps_cost(field.name)) {
-        AddOutputField(ordered, field.name, field.name).field.default_value = Variant(0.0);
-      }
-    }
-    fields = std::move(ordered);
-  }
+  if (const Ref<Table> elements = OutputTable(output)) OrderAsStored(*elements, fields);
   OutputField& source_name =
       AddOutputField(fields, L"SourceName", kSourceIDField, Units::kUnknown, Units::kUnknown, FieldType::kString);
   source_name.field.length = 255;
@@ -307,64 +310,76 @@ void GPRZRouteSolverResult::AddClassOutputFields(int32_t output, std::wstring_vi
     AddTraversalOutputFields(output, fields);
     return;
   }
+  if (EqualsNoCase(class_name, L"Stops")) {
+    AddStopsFields(fields);
+  } else if (EqualsNoCase(class_name, L"Routes")) {
+    AddRoutesFields(fields);
+  }
+}
+
+void GPRZRouteSolverResult::AddStopsFields(std::vector<OutputField>& fields) const {
   const std::wstring time = time_attribute(), distance = distance_attribute(), impedance = impedance_attribute();
   const Units tu = output_time_units(), du = output_distance_units();
   const Units ta = time_attribute_units(), da = distance_attribute_units();
   const std::wstring tu_name(UnitName(tu)), du_name(UnitName(du));
-  if (EqualsNoCase(class_name, L"Stops")) {
-    AddOutputField(fields, L"AdditionalDistance", Prefixed(kAttrPrefix, distance), da, du);
-    AddOutputField(fields, L"AdditionalTime", Prefixed(kAttrPrefix, time), ta, tu);
-    AddOutputField(fields, L"Cumul_Miles", Prefixed(kCumulPrefix, distance), da, Units::kMiles);
-    AddOutputField(fields, L"Cumul_Kilometers", Prefixed(kCumulPrefix, distance), da, Units::kKilometers);
-    for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
-      AddOutputField(fields, std::wstring(prefix) + L"Minutes", prefix + time, ta, Units::kMinutes);
-    }
-    if (tu != Units::kMinutes) {
-      for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
-        AddOutputField(fields, prefix + tu_name, prefix + time, ta, tu);
-      }
-    }
-    if (du != Units::kMiles && du != Units::kKilometers) {
-      AddOutputField(fields, Prefixed(kCumulPrefix, du_name), Prefixed(kCumulPrefix, distance), da, du);
-    }
-    if (impedance_units() == Units::kUnknown) {
-      AddOutputField(fields, L"AdditionalCost", Prefixed(kAttrPrefix, impedance));
-      for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
-        AddOutputField(fields, std::wstring(prefix) + L"Other", prefix + impedance);
-      }
-    }
-    AddOutputField(fields, L"ORIG_FID", L"ObjectID", Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids =
-        stop_ids_;
-    for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
-      AddAccumulatedAttributeFields(prefix, fields);
-    }
-  } else if (EqualsNoCase(class_name, L"Routes")) {
-    AddOutputField(fields, L"Total_Miles", L"Total_" + distance, da, Units::kMiles);
-    AddOutputField(fields, L"Total_Kilometers", L"Total_" + distance, da, Units::kKilometers);
-    for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
-      AddOutputField(fields, std::wstring(prefix) + L"Minutes", prefix + time, ta, Units::kMinutes);
-    }
-    if (tu != Units::kMinutes) {
-      for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
-        AddOutputField(fields, prefix + tu_name, prefix + time, ta, tu);
-      }
-    }
-    if (du != Units::kMiles && du != Units::kKilometers) {
-      AddOutputField(fields, L"Total_" + du_name, L"Total_" + distance, da, du);
-    }
-    if (impedance_units() == Units::kUnknown) {
-      for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
-        AddOutputField(fields, std::wstring(prefix) + L"Other", prefix + impedance);
-      }
-    }
-    for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
-      AddAccumulatedAttributeFields(prefix, fields);
-    }
-    AddOutputField(fields, L"FirstStopOID", L"FirstStopID", Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids =
-        stop_ids_;
-    AddOutputField(fields, L"LastStopOID", L"LastStopID", Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids =
-        stop_ids_;
+  AddOutputField(fields, L"AdditionalDistance", Prefixed(kAttrPrefix, distance), da, du);
+  AddOutputField(fields, L"AdditionalTime", Prefixed(kAttrPrefix, time), ta, tu);
+  AddOutputField(fields, L"Cumul_Miles", Prefixed(kCumulPrefix, distance), da, Units::kMiles);
+  AddOutputField(fields, L"Cumul_Kilometers", Prefixed(kCumulPrefix, distance), da, Units::kKilometers);
+  for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
+    AddOutputField(fields, std::wstring(prefix) + L"Minutes", prefix + time, ta, Units::kMinutes);
   }
+  if (tu != Units::kMinutes) {
+    for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
+      AddOutputField(fields, prefix + tu_name, prefix + time, ta, tu);
+    }
+  }
+  if (du != Units::kMiles && du != Units::kKilometers) {
+    AddOutputField(fields, Prefixed(kCumulPrefix, du_name), Prefixed(kCumulPrefix, distance), da, du);
+  }
+  if (impedance_units() == Units::kUnknown) {
+    AddOutputField(fields, L"AdditionalCost", Prefixed(kAttrPrefix, impedance));
+    for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
+      AddOutputField(fields, std::wstring(prefix) + L"Other", prefix + impedance);
+    }
+  }
+  AddOutputField(fields, L"ORIG_FID", L"ObjectID", Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids =
+      stop_ids_;
+  for (const wchar_t* prefix : {L"Cumul_", L"Wait_", L"CumulWait_", L"Violation_", L"CumulViolation_"}) {
+    AddAccumulatedAttributeFields(prefix, fields);
+  }
+}
+
+void GPRZRouteSolverResult::AddRoutesFields(std::vector<OutputField>& fields) const {
+  const std::wstring time = time_attribute(), distance = distance_attribute(), impedance = impedance_attribute();
+  const Units tu = output_time_units(), du = output_distance_units();
+  const Units ta = time_attribute_units(), da = distance_attribute_units();
+  const std::wstring tu_name(UnitName(tu)), du_name(UnitName(du));
+  AddOutputField(fields, L"Total_Miles", L"Total_" + distance, da, Units::kMiles);
+  AddOutputField(fields, L"Total_Kilometers", L"Total_" + distance, da, Units::kKilometers);
+  for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
+    AddOutputField(fields, std::wstring(prefix) + L"Minutes", prefix + time, ta, Units::kMinutes);
+  }
+  if (tu != Units::kMinutes) {
+    for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
+      AddOutputField(fields, prefix + tu_name, prefix + time, ta, tu);
+    }
+  }
+  if (du != Units::kMiles && du != Units::kKilometers) {
+    AddOutputField(fields, L"Total_" + du_name, L"Total_" + distance, da, du);
+  }
+  if (impedance_units() == Units::kUnknown) {
+    for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
+      AddOutputField(fields, std::wstring(prefix) + L"Other", prefix + impedance);
+    }
+  }
+  for (const wchar_t* prefix : {L"Total_", L"TotalWait_", L"TotalViolation_"}) {
+    AddAccumulatedAttributeFields(prefix, fields);
+  }
+  AddOutputField(fields, L"FirstStopOID", L"FirstStopID", Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids =
+      stop_ids_;
+  AddOutputField(fields, L"LastStopOID", L"LastStopID", Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids =
+      stop_ids_;
 }
 
 HRESULT GPRZRouteSolverResult::SaveRouteData(std::wstring_view path) {

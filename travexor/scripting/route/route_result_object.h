@@ -52,6 +52,11 @@ class GPRZRouteSolverResult final : public Implements<GPRZSolverResultBase, IGPR
   Ref<Table> TraversedElements(int32_t output) const;
   OutputRows ReadTraversalOutput(int32_t output) const;
   void AddTraversalOutputFields(int32_t output, std::vector<OutputField>& fields) const;
+  /// Puts the fields in the order of the element class's own, with the costs of the other attributes that the solve
+  /// accumulated among them.
+  void OrderAsStored(const Table& elements, std::vector<OutputField>& fields) const;
+  void AddStopsFields(std::vector<OutputField>& fields) const;
+  void AddRoutesFields(std::vector<OutputField>& fields) const;
 
   /// How the solve ordered the stops, which its route data tells whatever the solver's settings have become since.
   struct StopSequence {

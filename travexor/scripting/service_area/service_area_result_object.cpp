@@ -71,57 +71,76 @@ std::vector<std::wstring> GPRZServiceAreaSolverResult::HiddenFields(std::wstring
 
 void GPRZServiceAreaSolverResult::AddClassOutputFields(int32_t, std::wstring_view class_name,
                                                        std::vector<OutputField>& fields) const {
+  if (EqualsNoCase(class_name, L"Facilities")) {
+    AddFacilitiesFields(fields);
+  } else if (EqualsNoCase(class_name, L"SALines")) {
+    AddLinesFields(fields);
+  } else if (EqualsNoCase(class_name, L"SAPolygons")) {
+    AddPolygonsFields(fields);
+  }
+}
+
+void GPRZServiceAreaSolverResult::AddIdField(std::vector<OutputField>& fields, const wchar_t* target,
+                                             const wchar_t* source, std::shared_ptr<const OidIdMap> map) {
+  AddOutputField(fields, target, source, Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids = std::move(map);
+}
+
+void GPRZServiceAreaSolverResult::AddFacilitiesFields(std::vector<OutputField>& fields) const {
   const std::wstring time = time_attribute(), distance = distance_attribute(), impedance = impedance_attribute();
   const Units tu = output_time_units(), du = output_distance_units();
   const Units ta = time_attribute_units(), da = distance_attribute_units(), ia = impedance_units();
-  const auto add_id = [&](const wchar_t* target, const wchar_t* source, std::shared_ptr<const OidIdMap> map) {
-    AddOutputField(fields, target, source, Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids = std::move(map);
-  };
-  if (EqualsNoCase(class_name, L"Facilities")) {
-    add_id(L"FacilityOID", L"ObjectID", facility_oids_);
-    AddOutputField(fields, L"Breaks", L"Breaks_" + impedance,
-                   IsTimeUnit(ia)     ? ta
-                   : IsLengthUnit(ia) ? da
-                                      : ia,
-                   IsTimeUnit(ia)     ? tu
-                   : IsLengthUnit(ia) ? du
-                                      : ia,
-                   FieldType::kString);
-    AddOutputField(fields, L"AdditionalTime", Prefixed(kAttrPrefix, time), ta, tu);
-    AddOutputField(fields, L"AdditionalDistance", Prefixed(kAttrPrefix, distance), da, du);
-    if (ia == Units::kUnknown) AddOutputField(fields, L"AdditionalCost", Prefixed(kAttrPrefix, impedance));
-  } else if (EqualsNoCase(class_name, L"SALines")) {
-    add_id(L"FacilityOID", L"FacilityID", facility_oids_);
-    add_id(L"FacilityID", L"FacilityID", nullptr);
-    const auto dataset = As<NetworkDataset>(network());
-    auto names = std::make_shared<OidIdMap>();
-    if (dataset) {
-      for (const NetworkSource& source : dataset->schema().sources) names->emplace(source.id, Variant(source.name));
-    }
-    AddOutputField(fields, L"SourceName", L"SourceID", Units::kUnknown, Units::kUnknown, FieldType::kString).ids =
-        std::move(names);
-    for (const wchar_t* prefix : {L"FromCumul_", L"ToCumul_"}) {
-      AddOutputField(fields, std::wstring(prefix) + L"Minutes", prefix + time, ta, Units::kMinutes);
-      AddOutputField(fields, std::wstring(prefix) + L"Miles", prefix + distance, da, Units::kMiles);
-      AddOutputField(fields, std::wstring(prefix) + L"Kilometers", prefix + distance, da, Units::kKilometers);
-      if (tu != Units::kMinutes) AddOutputField(fields, prefix + std::wstring(UnitName(tu)), prefix + time, ta, tu);
-      if (du != Units::kMiles && du != Units::kKilometers)
-        AddOutputField(fields, prefix + std::wstring(UnitName(du)), prefix + distance, da, du);
-      if (ia == Units::kUnknown) AddOutputField(fields, std::wstring(prefix) + L"Other", prefix + impedance);
-    }
-    for (const wchar_t* prefix : {L"FromCumul_", L"ToCumul_"}) AddAccumulatedAttributeFields(prefix, fields);
-  } else if (EqualsNoCase(class_name, L"SAPolygons")) {
-    add_id(L"FacilityOID", L"FacilityID", facility_oids_);
-    if (ta == ia) {
-      AddOutputField(fields, L"FromBreak", L"FromBreak", ia, tu);
-      AddOutputField(fields, L"ToBreak", L"ToBreak", ia, tu);
-    } else if (da == ia) {
-      AddOutputField(fields, L"FromBreak", L"FromBreak", ia, du);
-      AddOutputField(fields, L"ToBreak", L"ToBreak", ia, du);
-    }
-    add_id(L"FacilityID", L"FacilityID", nullptr);
-    if (!MergedSimilarRanges(*context())) AddFacilityFields(fields);
+  AddIdField(fields, L"FacilityOID", L"ObjectID", facility_oids_);
+  AddOutputField(fields, L"Breaks", L"Breaks_" + impedance,
+                 IsTimeUnit(ia)     ? ta
+                 : IsLengthUnit(ia) ? da
+                                    : ia,
+                 IsTimeUnit(ia)     ? tu
+                 : IsLengthUnit(ia) ? du
+                                    : ia,
+                 FieldType::kString);
+  AddOutputField(fields, L"AdditionalTime", Prefixed(kAttrPrefix, time), ta, tu);
+  AddOutputField(fields, L"AdditionalDistance", Prefixed(kAttrPrefix, distance), da, du);
+  if (ia == Units::kUnknown) AddOutputField(fields, L"AdditionalCost", Prefixed(kAttrPrefix, impedance));
+}
+
+void GPRZServiceAreaSolverResult::AddLinesFields(std::vector<OutputField>& fields) const {
+  const std::wstring time = time_attribute(), distance = distance_attribute(), impedance = impedance_attribute();
+  const Units tu = output_time_units(), du = output_distance_units();
+  const Units ta = time_attribute_units(), da = distance_attribute_units(), ia = impedance_units();
+  AddIdField(fields, L"FacilityOID", L"FacilityID", facility_oids_);
+  AddIdField(fields, L"FacilityID", L"FacilityID", nullptr);
+  const auto dataset = As<NetworkDataset>(network());
+  auto names = std::make_shared<OidIdMap>();
+  if (dataset) {
+    for (const NetworkSource& source : dataset->schema().sources) names->emplace(source.id, Variant(source.name));
   }
+  AddOutputField(fields, L"SourceName", L"SourceID", Units::kUnknown, Units::kUnknown, FieldType::kString).ids =
+      std::move(names);
+  for (const wchar_t* prefix : {L"FromCumul_", L"ToCumul_"}) {
+    AddOutputField(fields, std::wstring(prefix) + L"Minutes", prefix + time, ta, Units::kMinutes);
+    AddOutputField(fields, std::wstring(prefix) + L"Miles", prefix + distance, da, Units::kMiles);
+    AddOutputField(fields, std::wstring(prefix) + L"Kilometers", prefix + distance, da, Units::kKilometers);
+    if (tu != Units::kMinutes) AddOutputField(fields, prefix + std::wstring(UnitName(tu)), prefix + time, ta, tu);
+    if (du != Units::kMiles && du != Units::kKilometers)
+      AddOutputField(fields, prefix + std::wstring(UnitName(du)), prefix + distance, da, du);
+    if (ia == Units::kUnknown) AddOutputField(fields, std::wstring(prefix) + L"Other", prefix + impedance);
+  }
+  for (const wchar_t* prefix : {L"FromCumul_", L"ToCumul_"}) AddAccumulatedAttributeFields(prefix, fields);
+}
+
+void GPRZServiceAreaSolverResult::AddPolygonsFields(std::vector<OutputField>& fields) const {
+  const Units tu = output_time_units(), du = output_distance_units();
+  const Units ta = time_attribute_units(), da = distance_attribute_units(), ia = impedance_units();
+  AddIdField(fields, L"FacilityOID", L"FacilityID", facility_oids_);
+  if (ta == ia) {
+    AddOutputField(fields, L"FromBreak", L"FromBreak", ia, tu);
+    AddOutputField(fields, L"ToBreak", L"ToBreak", ia, tu);
+  } else if (da == ia) {
+    AddOutputField(fields, L"FromBreak", L"FromBreak", ia, du);
+    AddOutputField(fields, L"ToBreak", L"ToBreak", ia, du);
+  }
+  AddIdField(fields, L"FacilityID", L"FacilityID", nullptr);
+  if (!MergedSimilarRanges(*context())) AddFacilityFields(fields);
 }
 
 void GPRZServiceAreaSolverResult::AddFacilityFields(std::vector<OutputField>& fields) const {

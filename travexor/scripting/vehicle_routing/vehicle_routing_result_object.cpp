@@ -93,29 +93,8 @@ Ref<Table> GPRZVehicleRoutingProblemSolverResult::BuildSchemaOneOutput(Output ou
   const Ref<IRZSolver> solver = Get(context(), &IRZContext::get_Solver);
   const Ref<INamedSet> definitions = solver ? Get(solver, &IRZSolver::get_ClassDefinitions) : nullptr;
   if (!definitions) throw HrException(E_UNEXPECTED);
-  const auto definition = [&](std::wstring_view name) {
-    const Ref<IRZClassDefinition> found = FindMember<IRZClassDefinition>(definitions, name);
-    if (!found) throw HrException(E_UNEXPECTED);
-    return found;
-  };
-  const auto kept = [&](std::wstring_view name) {
-    if (!outputs()->Contains(name)) throw HrException(E_UNEXPECTED);
-    return outputs()->OpenTable(name);
-  };
-  const Ref<Table> orders = kept(L"Orders"), routes = kept(L"Routes");
-  std::vector<Field> fields;
-  switch (output) {
-    case Output::kUnassignedStops:
-      fields =
-          CreateUnassignedStopsFields(*definition(L"Orders"), {.shape = populate_stop_shapes_, .original_id = true});
-      break;
-    case Output::kStops:
-      fields = CreateStopsFields(*definition(L"Orders"), {.shape = populate_stop_shapes_, .original_id = true});
-      break;
-    default:
-      fields = CreateRouteLinesFields(*definition(L"Routes"), *routes);
-      break;
-  }
+  const Ref<Table> orders = KeptOutput(L"Orders"), routes = KeptOutput(L"Routes");
+  std::vector<Field> fields = SchemaOneFields(output, definitions, *routes);
   // The shapes stay in the classes' coordinates; an export projects them.
   const Ref<Table>& source = output == Output::kRoutes ? routes : orders;
   for (Field& field : fields) {
@@ -123,24 +102,52 @@ Ref<Table> GPRZVehicleRoutingProblemSolverResult::BuildSchemaOneOutput(Output ou
   }
   const Ref<Table> table = outputs()->CreateTable(
       {.name = ClassOfCode(kSchemaOneOutputs, static_cast<int32_t>(output)), .fields = std::move(fields)});
+  WriteSchemaOneOutput(output, *orders, *routes, *table);
+  return table;
+}
+
+Ref<Table> GPRZVehicleRoutingProblemSolverResult::KeptOutput(std::wstring_view name) const {
+  if (!outputs()->Contains(name)) throw HrException(E_UNEXPECTED);
+  return outputs()->OpenTable(name);
+}
+
+std::vector<Field> GPRZVehicleRoutingProblemSolverResult::SchemaOneFields(Output output,
+                                                                          const Ref<INamedSet>& definitions,
+                                                                          const Table& routes) const {
+  const auto definition = [&](std::wstring_view name) {
+    const Ref<IRZClassDefinition> found = FindMember<IRZClassDefinition>(definitions, name);
+    if (!found) throw HrException(E_UNEXPECTED);
+    return found;
+  };
+  switch (output) {
+    case Output::kUnassignedStops:
+      return CreateUnassignedStopsFields(*definition(L"Orders"), {.shape = populate_stop_shapes_, .original_id = true});
+    case Output::kStops:
+      return CreateStopsFields(*definition(L"Orders"), {.shape = populate_stop_shapes_, .original_id = true});
+    default:
+      return CreateRouteLinesFields(*definition(L"Routes"), routes);
+  }
+}
+
+void GPRZVehicleRoutingProblemSolverResult::WriteSchemaOneOutput(Output output, Table& orders, Table& routes,
+                                                                 Table& table) {
   const bool succeeded = Get(this, &IGPRZSolverResult::get_SolveSucceeded);
   switch (output) {
     case Output::kUnassignedStops:
-      WriteUnassignedStops(*orders, *kept(L"Depots"), succeeded, *table, FeatureIds(order_oids_),
+      WriteUnassignedStops(orders, *KeptOutput(L"Depots"), succeeded, table, FeatureIds(order_oids_),
                            FeatureIds(depot_oids_));
       break;
     case Output::kStops:
       // A failed solve serves no order.
       if (succeeded) {
-        WriteStops(*kept(L"DepotVisits"), *orders, *kept(L"Breaks"), *table, FeatureIds(order_oids_),
+        WriteStops(*KeptOutput(L"DepotVisits"), orders, *KeptOutput(L"Breaks"), table, FeatureIds(order_oids_),
                    &depot_input_oids_, FeatureIds(break_oids_));
       }
       break;
     default:
-      WriteRoutes(*routes, *table, nullptr);
+      WriteRoutes(routes, table, nullptr);
       break;
   }
-  return table;
 }
 
 HRESULT GPRZVehicleRoutingProblemSolverResult::get_Count(int32_t output, int32_t* count) {

@@ -56,6 +56,12 @@ class GPRZVehicleRoutingProblemSolverResult final
   /// copies of the classes on first use and kept. Null for any other output.
   Ref<Table> SchemaOneOutput(int32_t output);
   Ref<Table> BuildSchemaOneOutput(Output output);
+  /// The result's copy of a class of the analysis.
+  Ref<Table> KeptOutput(std::wstring_view name) const;
+  /// The fields of an output in the first schema, as the classes' definitions give them.
+  std::vector<Field> SchemaOneFields(Output output, const Ref<INamedSet>& definitions, const Table& routes) const;
+  /// Writes an output in the first schema from the result's copies of the classes.
+  void WriteSchemaOneOutput(Output output, Table& orders, Table& routes, Table& table);
 
   int32_t schema_version_ = 1;
   bool populate_stop_shapes_ = false;

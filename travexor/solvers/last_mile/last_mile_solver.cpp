@@ -38,6 +38,37 @@ HRESULT Refuse(HRESULT code, std::wstring_view text) {
   return ReportSolverError(code, text, IRZLastMileDeliverySolver::kIid);
 }
 
+/// Reads the time units by their word: a unit that is no time unit fails the read; the word of no unit keeps the
+/// setting.
+auto TimeUnitsByWord(LastMileSettings& s) {
+  return [&s](const Variant& word) {
+    if (word.Text().empty()) return;
+    for (const Keyword<Units>& name : kRZUnitsEnumNames) {
+      if (name.word == word.Text()) {
+        if (!IsAnalysisTimeUnit(name.value)) throw HrException(E_INVALIDARG, Message::InvalidArgument);
+        s.time_units = name.value;
+        return;
+      }
+    }
+    throw HrException(E_INVALIDARG, Message::InvalidArgument);
+  };
+}
+
+/// Reads the distance units by their word, as TimeUnitsByWord reads the time units.
+auto DistanceUnitsByWord(LastMileSettings& s) {
+  return [&s](const Variant& word) {
+    if (word.Text().empty()) return;
+    for (const Keyword<Units>& name : kRZUnitsEnumNames) {
+      if (name.word == word.Text()) {
+        if (!IsAnalysisDistanceUnit(name.value)) throw HrException(E_INVALIDARG, Message::InvalidArgument);
+        s.distance_units = name.value;
+        return;
+      }
+    }
+    throw HrException(E_INVALIDARG, Message::InvalidArgument);
+  };
+}
+
 }  // namespace
 
 RZLastMileDeliverySolver::RZLastMileDeliverySolver() : Implements(kTraits, /*enabled=*/true) {
@@ -167,29 +198,8 @@ void RZLastMileDeliverySolver::InternalSolve(SolveSession& session) { SolveLastM
 
 Settings RZLastMileDeliverySolver::DocumentSettings() {
   auto& s = settings_;
-  const auto time_units = [&s](const Variant& word) {
-    // A unit that is no time unit fails the read; the word of no unit keeps the setting.
-    if (word.Text().empty()) return;
-    for (const Keyword<Units>& name : kRZUnitsEnumNames) {
-      if (name.word == word.Text()) {
-        if (!IsAnalysisTimeUnit(name.value)) throw HrException(E_INVALIDARG, Message::InvalidArgument);
-        s.time_units = name.value;
-        return;
-      }
-    }
-    throw HrException(E_INVALIDARG, Message::InvalidArgument);
-  };
-  const auto distance_units = [&s](const Variant& word) {
-    if (word.Text().empty()) return;
-    for (const Keyword<Units>& name : kRZUnitsEnumNames) {
-      if (name.word == word.Text()) {
-        if (!IsAnalysisDistanceUnit(name.value)) throw HrException(E_INVALIDARG, Message::InvalidArgument);
-        s.distance_units = name.value;
-        return;
-      }
-    }
-    throw HrException(E_INVALIDARG, Message::InvalidArgument);
-  };
+  const auto time_units = TimeUnitsByWord(s);
+  const auto distance_units = DistanceUnitsByWord(s);
   const auto word_of = [](Units units) { return Variant(KeywordOf(kRZUnitsEnumNames, units)); };
   const auto optional = [](Variant& member, VarType type) {
     return Setting(

@@ -285,6 +285,71 @@ void WarnOfLoadedRoute(SolveSession& session, const RouteInput& route, VRP::Viol
   warn(kMaxCumulWorkTime, Message::VRPPreassignedWorkBeforeBreak(kRoutesClass, name, kBreaksClass));
 }
 
+/// Where the listing of pre-assigned stops has got to in the orders and the renewal visits, both sorted by route and
+/// Sequence.
+struct StopCursors {
+  std::vector<const OrderInput*>::const_iterator order;
+  std::vector<const OrderInput*>::const_iterator orders_end;
+  std::vector<RenewalVisit>::const_iterator visit;
+  std::vector<RenewalVisit>::const_iterator visits_end;
+
+  bool AtOrderOf(int32_t route_id) const { return order != orders_end && (*order)->route_id == route_id; }
+  bool AtVisitOf(int32_t route_id) const { return visit != visits_end && visit->route_id == route_id; }
+};
+
+/// Lists a route's orders and renewal visits by Sequence, the renewal first on a place they share, and moves the
+/// cursors past them. Breaks with a Sequence go in before the first stop that comes after them, in the order of
+/// their Precedence; the rest of them at the end.
+void ListRouteStops(const RouteInput& route, int32_t route_id, StopCursors& at, std::vector<StopToLoad>& list,
+                    ListedRoute& extra) {
+  size_t next_break = 0;
+  const auto breaks_before = [&](int32_t sequence) {
+    for (; next_break < route.breaks.size(); ++next_break) {
+      const SequencedBreak& rest = route.breaks[next_break];
+      if (rest.sequence < 1 || rest.sequence >= sequence) return;
+      list.push_back({VRP::Stop_kind::kBreak, rest.id});
+    }
+  };
+  for (;;) {
+    const bool has_order = at.AtOrderOf(route_id);
+    const bool has_visit = at.AtVisitOf(route_id);
+    if (!has_order && !has_visit) break;
+    if (has_order && (!has_visit || (*at.order)->sequence < at.visit->sequence)) {
+      breaks_before((*at.order)->sequence);
+      list.push_back({VRP::Stop_kind::kOrder, (*at.order)->object_id});
+      ++at.order;
+    } else {
+      breaks_before(at.visit->sequence);
+      list.push_back({VRP::Stop_kind::kRenewal, at.visit->depot_id});
+      extra.renewal_visits.push_back(&*at.visit);
+      ++at.visit;
+    }
+  }
+  breaks_before(INT32_MAX);
+}
+
+/// Walks each route's listed stops through the checks of a pre-assignment, and flags and drops the routes that fail
+/// them. Whether any did.
+bool DropRoutesFailingChecks(SolveSession& session, Inputs& inputs, StopsToLoadMap& stops,
+                             std::map<int32_t, ListedRoute>& listed) {
+  bool violations = false;
+  for (auto route = stops.begin(); route != stops.end();) {
+    RouteInput& input = RouteOf(inputs, route->first, L"ConstructPreassignedStops: routes hash table failure");
+    const uint32_t mask =
+        route->second.empty()
+            ? 0
+            : PreassignedRouteCheck(session, inputs, input).Walk(route->second, listed[input.object_id]);
+    if (mask == 0) {
+      ++route;
+      continue;
+    }
+    FlagRoute(inputs, input, mask);
+    violations = true;
+    route = stops.erase(route);
+  }
+  return violations;
+}
+
 }  // namespace
 
 void SortSequenceCheckLists(Inputs& inputs) {
@@ -313,58 +378,17 @@ StopsToLoadMap ConstructPreassignedStops(SolveSession& session, Inputs& inputs, 
   StopsToLoadMap stops;
   std::map<int32_t, ListedRoute> listed;
   const std::vector<const OrderInput*>& orders = inputs.orders_by_route;
-  auto order = std::ranges::find_if(orders, [](const OrderInput* o) { return o->route_id >= 0; });
-  if (order == orders.end()) return stops;
-  auto visit = inputs.renewal_visits.begin();
-  while (order != orders.end()) {
-    const int32_t route_id = (*order)->route_id;
+  StopCursors at{std::ranges::find_if(orders, [](const OrderInput* o) { return o->route_id >= 0; }), orders.end(),
+                 inputs.renewal_visits.begin(), inputs.renewal_visits.end()};
+  if (at.order == orders.end()) return stops;
+  while (at.order != orders.end()) {
+    const int32_t route_id = (*at.order)->route_id;
     const RouteInput& route = RouteOf(inputs, route_id, L"ConstructPreassignedStops: routes hash table failure");
-    while (visit != inputs.renewal_visits.end() && visit->route_id < route_id) ++visit;
+    while (at.visit != at.visits_end && at.visit->route_id < route_id) ++at.visit;
     std::vector<StopToLoad>& list = stops[route_id];
-    ListedRoute& extra = listed[route_id];
-    size_t next_break = 0;
-    // Breaks with a Sequence go in before the first stop that comes after them, in the order of their Precedence.
-    const auto breaks_before = [&](int32_t sequence) {
-      for (; next_break < route.breaks.size(); ++next_break) {
-        const SequencedBreak& rest = route.breaks[next_break];
-        if (rest.sequence < 1 || rest.sequence >= sequence) return;
-        list.push_back({VRP::Stop_kind::kBreak, rest.id});
-      }
-    };
-    for (;;) {
-      const bool has_order = order != orders.end() && (*order)->route_id == route_id;
-      const bool has_visit = visit != inputs.renewal_visits.end() && visit->route_id == route_id;
-      if (!has_order && !has_visit) break;
-      // On one place, the renewal goes first.
-      if (has_order && (!has_visit || (*order)->sequence < visit->sequence)) {
-        breaks_before((*order)->sequence);
-        list.push_back({VRP::Stop_kind::kOrder, (*order)->object_id});
-        ++order;
-      } else {
-        breaks_before(visit->sequence);
-        list.push_back({VRP::Stop_kind::kRenewal, visit->depot_id});
-        extra.renewal_visits.push_back(&*visit);
-        ++visit;
-      }
-    }
-    breaks_before(INT32_MAX);
+    ListRouteStops(route, route_id, at, list, listed[route_id]);
   }
-
-  violations = false;
-  for (auto route = stops.begin(); route != stops.end();) {
-    RouteInput& input = RouteOf(inputs, route->first, L"ConstructPreassignedStops: routes hash table failure");
-    const uint32_t mask =
-        route->second.empty()
-            ? 0
-            : PreassignedRouteCheck(session, inputs, input).Walk(route->second, listed[input.object_id]);
-    if (mask == 0) {
-      ++route;
-      continue;
-    }
-    FlagRoute(inputs, input, mask);
-    violations = true;
-    route = stops.erase(route);
-  }
+  violations = DropRoutesFailingChecks(session, inputs, stops, listed);
   return stops;
 }
 

@@ -399,6 +399,31 @@ void ReportOrdersNotRouted(SolveSession& session) {
   session.MarkPartial();
 }
 
+/// The sides of the orders that allow no U-turn. Routes whose pre-assigned stops failed are left out of the joint
+/// choice.
+NoUTurnSides SidesOfSolve(Inputs& inputs, const VRPSettings& settings) {
+  return NoUTurnSides(
+      *inputs.problem, SidesOfOrders(inputs), [](const VRP::Route_export& route) { return route.violations != 0; },
+      settings.time_window_penalty, kReports, inputs.has_no_u_turn_orders);
+}
+
+/// Writes the routes into the classes and, with `paths`, solves the paths along the streets. A solve that fails once
+/// it has begun to write its answer, as where the streets cannot follow a route, leaves no order on a route: the rows
+/// keep the routes, places and statuses that they had.
+CopyBackCounts WriteFleetAnswer(SolveSession& session, const RZVRPSolver& solver, const Clock& clock, Inputs& inputs,
+                                const VRP::Solution& solution, InternalRoutes* paths, bool partial) {
+  GivenValues given[] = {{session.GetInputClass(kOrdersClass), {kRouteNameField, kSequenceField, kStatusField}},
+                         {session.GetInputClass(kBreaksClass), {kSequenceField}},
+                         {session.GetInputClass(kRouteRenewalsClass), {L"Sequences"}}};
+  CopyBackCounts counts;
+  WriteAnswer(session.context(), given, [&] {
+    counts = CopyBack(session, solver.settings(), clock, inputs, solution, paths, partial);
+    if (paths && !counts.routes_with_stops.empty()) SolvePaths(solver, inputs, counts, *paths);
+    MarkVRPResultAsValid(session.context(), kReports, paths);
+  });
+  return counts;
+}
+
 }  // namespace
 
 void SolveContext(SolveSession& session, RZVRPSolver& solver) {
@@ -419,26 +444,15 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   const VRP::Handle<VRP::Environment> environment = CreateEnvironment(session, engine, *inputs.problem, interrupt);
   const VRP::Handle<VRP::Solution> solution = engine.create_solution(*environment);
   if (!solution) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
-  NoUTurnSides sides(
-      *inputs.problem, SidesOfOrders(inputs), [](const VRP::Route_export& route) { return route.violations != 0; },
-      settings.time_window_penalty, kReports, inputs.has_no_u_turn_orders);
+  NoUTurnSides sides = SidesOfSolve(inputs, settings);
   FleetSolveStatistics statistics = StatisticsOfInputs(inputs);
   const bool partial = RunEngine(session, engine, *environment, *solution, inputs, sides, statistics) ==
                        EngineOutcome::kPreassignmentsBroken;
   if (!partial) RefuseWhenNoOrderRouted(session, inputs, *solution);
   std::optional<InternalRoutes> paths;
   if (solver.FollowsRoutes()) paths.emplace(session);
-  // A solve that fails once it has begun to write its answer, as where the streets cannot follow a route, leaves no
-  // order on a route: the rows keep the routes, places and statuses that they had.
-  GivenValues given[] = {{session.GetInputClass(kOrdersClass), {kRouteNameField, kSequenceField, kStatusField}},
-                         {session.GetInputClass(kBreaksClass), {kSequenceField}},
-                         {session.GetInputClass(kRouteRenewalsClass), {L"Sequences"}}};
-  CopyBackCounts counts;
-  WriteAnswer(session.context(), given, [&] {
-    counts = CopyBack(session, settings, clock, inputs, *solution, paths ? &*paths : nullptr, partial);
-    if (paths && !counts.routes_with_stops.empty()) SolvePaths(solver, inputs, counts, *paths);
-    MarkVRPResultAsValid(session.context(), kReports, paths ? &*paths : nullptr);
-  });
+  const CopyBackCounts counts =
+      WriteFleetAnswer(session, solver, clock, inputs, *solution, paths ? &*paths : nullptr, partial);
   if (!partial && counts.unassigned_orders > 0) ReportOrdersNotRouted(session);
   if (paths) statistics.route_metrics = paths->performance_metrics();
   WriteDebugDumps(session, coordinates);

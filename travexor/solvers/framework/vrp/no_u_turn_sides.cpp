@@ -28,15 +28,37 @@ void SetWindows(SideTableEntry& entry, const VRP::Time_window& window) {
   }
 }
 
+/// The travel of the leg that the chain of breaks holding stop `i` interrupts: the arriving legs of the chain's breaks
+/// and of the stop after them.
+double TravelOfBreakChain(const std::vector<VRP::Stop_export>& stops, size_t i) {
+  double leg = 0;
+  size_t k = i;
+  while (k > 0 && stops[k - 1].kind == VRP::Stop_kind::kBreak) --k;
+  for (; k < stops.size(); ++k) {
+    leg += stops[k].leg_travel_time.value;
+    if (stops[k].kind != VRP::Stop_kind::kBreak) break;
+  }
+  return leg;
+}
+
+}  // namespace
+
 /// One stop of a route as the side table sees it: a left (or only) node and a right node, either of which may be
 /// missing, and the time spent there before the next leg.
-struct Passing {
+struct NoUTurnSides::Passing {
   std::optional<int32_t> left;
   std::optional<int32_t> right;
   double duration = 0;
 };
 
-}  // namespace
+/// An open order and the side to lock it to, with how much more the other side would cost.
+struct NoUTurnSides::SideCandidate {
+  CurbApproach* state;
+  VRP::Order* order;
+  CurbApproach side;
+  int32_t node;
+  double difference;
+};
 
 void NoUTurnSides::FailInternal(std::wstring_view text, std::source_location where) const {
   throw HrException(E_UNEXPECTED, reports_.InternalErrorText(text, where.line()));
@@ -121,86 +143,107 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
 
   std::vector<SideTableEntry> entries(stops.size());
   std::vector<Passing> passings(stops.size());
-  bool has_no_u_turn = false;
-  for (size_t i = 0; i < stops.size(); ++i) {
-    const VRP::Stop_export& stop = stops[i];
-    SideTableEntry& entry = entries[i];
-    Passing& passing = passings[i];
-    passing.duration = stop.service_time.value;
-    switch (stop.kind) {
-      case VRP::Stop_kind::kDepot: {
-        if (stop.id == VRP::Depot::kVirtualId) {
-          passing.left = VRP::no_node;
-          break;
-        }
-        const auto found = problem_.depots().find(stop.id);
-        if (found == problem_.depots().end()) FailInternal({});
-        passing.left = found->second.node;
-        SetWindows(entry, found->second.time_window);
-        break;
-      }
-      case VRP::Stop_kind::kOrder: {
-        const CurbApproach state = State(stop.id, {});
-        const VRP::Order* engine_order = &EngineOrder(stop.id, {});
-        entry.curb_approach = state;
-        switch (state) {
-          case CurbApproach::kRightSide:
-            passing.right = engine_order->node;
-            break;
-          case CurbApproach::kNoUTurn:
-            passing.left = engine_order->curb_nodes[0];
-            passing.right = engine_order->curb_nodes[1];
-            has_no_u_turn = true;
-            break;
-          default:
-            passing.left = engine_order->node;
-        }
-        SetWindows(entry, engine_order->time_window);
-        break;
-      }
-      case VRP::Stop_kind::kRenewal: {
-        const VRP::Renewal* renewal = route.get_renewal(stop.id);
-        if (!renewal || !renewal->depot) FailInternal(L"ResolveNoTurnOrdersOnRoute: could not find renewal");
-        passing.left = renewal->depot->node;
-        SetWindows(entry, renewal->depot->time_window);
-        break;
-      }
-      case VRP::Stop_kind::kBreak: {
-        const auto found = std::ranges::find(route.breaks, stop.id, &VRP::Break::id);
-        if (found == route.breaks.end()) FailInternal(L"ResolveNoTurnOrdersOnRoute: cannot find break");
-        passing.left = VRP::no_node;
-        // A break is taken on the leg that its chain of breaks interrupts: the first of the chain carries the
-        // travel of the whole leg, so that the time arriving at the next stop is right.
-        double leg = 0;
-        size_t k = i;
-        while (k > 0 && stops[k - 1].kind == VRP::Stop_kind::kBreak) --k;
-        for (; k < stops.size(); ++k) {
-          leg += stops[k].leg_travel_time.value;
-          if (stops[k].kind != VRP::Stop_kind::kBreak) break;
-        }
-        const bool leading = i == 0 || stops[i - 1].kind != VRP::Stop_kind::kBreak;
-        passing.duration = leading ? found->duration.value + leg : found->duration.value;
-        if (found->kind == VRP::Break_kind::kTimeWindow) {
-          const VRP::Time_window& window = found->time_window;
-          const SideTableEntry::Window shifted =
-              leading ? SideTableEntry::Window{window.earliest - leg, window.latest, window.hard_latest}
-                      : SideTableEntry::Window{window.earliest, window.latest + leg, window.hard_latest + leg};
-          if (!std::isfinite(shifted.start) || !(shifted.start <= shifted.end && shifted.end <= shifted.limit)) {
-            FailEngine(leading ? L"ResolveNoTurnOrdersOnRoute: set_time_window failed for leading break"
-                               : L"ResolveNoTurnOrdersOnRoute: set_time_window failed for non-leading break");
-          }
-          entry.window_count = 1;
-          entry.windows[0] = {shifted.start, Bound(shifted.end), Bound(shifted.limit)};
-        }
-        break;
-      }
-      default:
-        FailInternal(L"ResolveNoTurnOrdersOnRoute: unexpected stop type");
-    }
-  }
+  for (size_t i = 0; i < stops.size(); ++i) passings[i] = PassingOf(route, stops, i, entries[i]);
+  const bool has_no_u_turn = std::ranges::any_of(
+      entries, [](const SideTableEntry& entry) { return entry.curb_approach == CurbApproach::kNoUTurn; });
   if (!has_no_u_turn) FailInternal(L"ResolveNoTurnOrdersOnRoute: no noUTurn order");
 
-  for (size_t i = 0; i + 1 < stops.size(); ++i) {
+  CostTransitions(route, passings, entries);
+  if (!ResolveCurbApproachOrders(lateness_factor_, route.workday.earliest_start.value, route.workday.latest_start.value,
+                                 entries))
+    return false;
+  TakeChosenSides(stops, passings, entries);
+  return true;
+}
+
+/// How stop `i` of a route is passed, with its windows (and an order's side) in its record of the side table.
+NoUTurnSides::Passing NoUTurnSides::PassingOf(const VRP::Route& route, const std::vector<VRP::Stop_export>& stops,
+                                              size_t i, SideTableEntry& entry) const {
+  const VRP::Stop_export& stop = stops[i];
+  Passing passing;
+  passing.duration = stop.service_time.value;
+  switch (stop.kind) {
+    case VRP::Stop_kind::kDepot:
+      PassDepot(stop, entry, passing);
+      break;
+    case VRP::Stop_kind::kOrder:
+      PassOrder(stop, entry, passing);
+      break;
+    case VRP::Stop_kind::kRenewal: {
+      const VRP::Renewal* renewal = route.get_renewal(stop.id);
+      if (!renewal || !renewal->depot) FailInternal(L"ResolveNoTurnOrdersOnRoute: could not find renewal");
+      passing.left = renewal->depot->node;
+      SetWindows(entry, renewal->depot->time_window);
+      break;
+    }
+    case VRP::Stop_kind::kBreak:
+      PassBreak(route, stops, i, entry, passing);
+      break;
+    default:
+      FailInternal(L"ResolveNoTurnOrdersOnRoute: unexpected stop type");
+  }
+  return passing;
+}
+
+void NoUTurnSides::PassDepot(const VRP::Stop_export& stop, SideTableEntry& entry, Passing& passing) const {
+  if (stop.id == VRP::Depot::kVirtualId) {
+    passing.left = VRP::no_node;
+    return;
+  }
+  const auto found = problem_.depots().find(stop.id);
+  if (found == problem_.depots().end()) FailInternal({});
+  passing.left = found->second.node;
+  SetWindows(entry, found->second.time_window);
+}
+
+/// An order with a side is passed at its node on that side; an open one at either of its curb nodes.
+void NoUTurnSides::PassOrder(const VRP::Stop_export& stop, SideTableEntry& entry, Passing& passing) const {
+  const CurbApproach state = State(stop.id, {});
+  const VRP::Order* engine_order = &EngineOrder(stop.id, {});
+  entry.curb_approach = state;
+  switch (state) {
+    case CurbApproach::kRightSide:
+      passing.right = engine_order->node;
+      break;
+    case CurbApproach::kNoUTurn:
+      passing.left = engine_order->curb_nodes[0];
+      passing.right = engine_order->curb_nodes[1];
+      break;
+    default:
+      passing.left = engine_order->node;
+  }
+  SetWindows(entry, engine_order->time_window);
+}
+
+/// A break is taken on the leg that its chain of breaks interrupts: the first of the chain carries the travel of the
+/// whole leg, so that the time arriving at the next stop is right.
+void NoUTurnSides::PassBreak(const VRP::Route& route, const std::vector<VRP::Stop_export>& stops, size_t i,
+                             SideTableEntry& entry, Passing& passing) const {
+  const VRP::Stop_export& stop = stops[i];
+  const auto found = std::ranges::find(route.breaks, stop.id, &VRP::Break::id);
+  if (found == route.breaks.end()) FailInternal(L"ResolveNoTurnOrdersOnRoute: cannot find break");
+  passing.left = VRP::no_node;
+  const double leg = TravelOfBreakChain(stops, i);
+  const bool leading = i == 0 || stops[i - 1].kind != VRP::Stop_kind::kBreak;
+  passing.duration = leading ? found->duration.value + leg : found->duration.value;
+  if (found->kind != VRP::Break_kind::kTimeWindow) return;
+  const VRP::Time_window& window = found->time_window;
+  const SideTableEntry::Window shifted =
+      leading ? SideTableEntry::Window{window.earliest - leg, window.latest, window.hard_latest}
+              : SideTableEntry::Window{window.earliest, window.latest + leg, window.hard_latest + leg};
+  if (!std::isfinite(shifted.start) || !(shifted.start <= shifted.end && shifted.end <= shifted.limit)) {
+    FailEngine(leading ? L"ResolveNoTurnOrdersOnRoute: set_time_window failed for leading break"
+                       : L"ResolveNoTurnOrdersOnRoute: set_time_window failed for non-leading break");
+  }
+  entry.window_count = 1;
+  entry.windows[0] = {shifted.start, Bound(shifted.end), Bound(shifted.limit)};
+}
+
+/// The four costs of going on from each stop to the next, one way of passing each to one of the other; the last
+/// stop goes on nowhere, for nothing.
+void NoUTurnSides::CostTransitions(const VRP::Route& route, const std::vector<Passing>& passings,
+                                   std::vector<SideTableEntry>& entries) const {
+  for (size_t i = 0; i + 1 < passings.size(); ++i) {
     const Passing& here = passings[i];
     const Passing& next = passings[i + 1];
     const auto cost = [&](const std::optional<int32_t>& from, const std::optional<int32_t>& to,
@@ -216,10 +259,11 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
   }
   SideTableEntry& last = entries.back();
   last.a_to_a = last.a_to_b = last.b_to_a = last.b_to_b = 0;
+}
 
-  if (!ResolveCurbApproachOrders(lateness_factor_, route.workday.earliest_start.value, route.workday.latest_start.value,
-                                 entries))
-    return false;
+/// Gives each open order of the route the side the table chose for it, and its engine order the node of that side.
+void NoUTurnSides::TakeChosenSides(const std::vector<VRP::Stop_export>& stops, const std::vector<Passing>& passings,
+                                   const std::vector<SideTableEntry>& entries) {
   for (size_t i = 1; i + 1 < stops.size(); ++i) {
     if (entries[i].curb_approach != CurbApproach::kNoUTurn) continue;
     if (stops[i].kind != VRP::Stop_kind::kOrder)
@@ -232,63 +276,69 @@ bool NoUTurnSides::ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& exported
       FailEngine(L"ResolveNoUTurnOrdersOnRoute: pOrd->SetNodeID");
     state = side;
   }
-  return true;
 }
 
 int32_t NoUTurnSides::LockDownNoUTurnAssignedOrders(const VRP::Routes_export& routes, SideChoice choice) {
   const bool every = choice == SideChoice::kEvery;
   if (!any_) return 0;
-  struct Candidate {
-    CurbApproach* state;
-    VRP::Order* order;
-    CurbApproach side;
-    int32_t node;
-    double difference;
-  };
-  std::vector<Candidate> candidates;
-  double smallest = kLargest;
-  double largest = 0;
+  std::vector<SideCandidate> candidates;
   for (const VRP::Route_export& exported : routes.routes) {
     const VRP::Route& route =
         Route(exported.route_id, L"LockDownNoUTurnAssignedOrders: route hash table lookup failure.");
     const std::vector<VRP::Stop_export>& stops = exported.stops;
     for (size_t i = 0; i < stops.size(); ++i) {
       if (stops[i].kind != VRP::Stop_kind::kOrder) continue;
-      constexpr std::wstring_view kMissing = L"LockDownNoUTurnAssignedOrders: order hash table lookup failure.";
-      CurbApproach& state = State(stops[i].id, kMissing);
-      if (state != CurbApproach::kNoUTurn) continue;
-      VRP::Order& order = EngineOrder(stops[i].id, kMissing);
-      const int32_t left = order.curb_nodes[0];
-      const int32_t right = order.curb_nodes[1];
-      // The route's depot stops are always there, so an order has a stop on each side.
-      const int32_t previous = i > 0 ? stops[i - 1].node : VRP::no_node;
-      const int32_t next = i + 1 < stops.size() ? stops[i + 1].node : VRP::no_node;
-      const std::optional<double> to_left =
-          Travel(route, previous, left, L"LockDownNoUTurnAssignedOrders: QueryImpedance1");
-      const std::optional<double> to_right =
-          Travel(route, previous, right, L"LockDownNoUTurnAssignedOrders: QueryImpedance2");
-      const std::optional<double> from_left =
-          Travel(route, left, next, L"LockDownNoUTurnAssignedOrders: QueryImpedance3");
-      const std::optional<double> from_right =
-          Travel(route, right, next, L"LockDownNoUTurnAssignedOrders: QueryImpedance4");
-      const double via_left = to_left && from_left ? *to_left + *from_left : kLargest;
-      const double via_right = to_right && from_right ? *to_right + *from_right : kLargest;
-      if (!every) {
-        if (via_left == kLargest && via_right == kLargest) continue;
-        if (std::abs(via_left - via_right) <= (std::abs(via_left) + std::abs(via_right)) * 0x1p-41) continue;
-      }
-      const Candidate candidate = via_right <= via_left
-                                      ? Candidate{&state, &order, CurbApproach::kRightSide, right, via_left - via_right}
-                                      : Candidate{&state, &order, CurbApproach::kLeftSide, left, via_right - via_left};
-      smallest = std::min(smallest, candidate.difference);
-      largest = std::max(largest, candidate.difference);
-      candidates.push_back(candidate);
+      if (const std::optional<SideCandidate> candidate = CandidateAt(route, stops, i, every))
+        candidates.push_back(*candidate);
     }
   }
+  return LockCandidates(candidates, every);
+}
+
+/// The cheaper side of the open order at stop `i` between its neighbours in the route; none for an order with a side,
+/// and unless `every`, none where neither side is clearly cheaper.
+std::optional<NoUTurnSides::SideCandidate> NoUTurnSides::CandidateAt(const VRP::Route& route,
+                                                                     const std::vector<VRP::Stop_export>& stops,
+                                                                     size_t i, bool every) const {
+  constexpr std::wstring_view kMissing = L"LockDownNoUTurnAssignedOrders: order hash table lookup failure.";
+  CurbApproach& state = State(stops[i].id, kMissing);
+  if (state != CurbApproach::kNoUTurn) return std::nullopt;
+  VRP::Order& order = EngineOrder(stops[i].id, kMissing);
+  const int32_t left = order.curb_nodes[0];
+  const int32_t right = order.curb_nodes[1];
+  // The route's depot stops are always there, so an order has a stop on each side.
+  const int32_t previous = i > 0 ? stops[i - 1].node : VRP::no_node;
+  const int32_t next = i + 1 < stops.size() ? stops[i + 1].node : VRP::no_node;
+  const std::optional<double> to_left =
+      Travel(route, previous, left, L"LockDownNoUTurnAssignedOrders: QueryImpedance1");
+  const std::optional<double> to_right =
+      Travel(route, previous, right, L"LockDownNoUTurnAssignedOrders: QueryImpedance2");
+  const std::optional<double> from_left = Travel(route, left, next, L"LockDownNoUTurnAssignedOrders: QueryImpedance3");
+  const std::optional<double> from_right =
+      Travel(route, right, next, L"LockDownNoUTurnAssignedOrders: QueryImpedance4");
+  const double via_left = to_left && from_left ? *to_left + *from_left : kLargest;
+  const double via_right = to_right && from_right ? *to_right + *from_right : kLargest;
+  if (!every) {
+    if (via_left == kLargest && via_right == kLargest) return std::nullopt;
+    if (std::abs(via_left - via_right) <= (std::abs(via_left) + std::abs(via_right)) * 0x1p-41) return std::nullopt;
+  }
+  return via_right <= via_left ? SideCandidate{&state, &order, CurbApproach::kRightSide, right, via_left - via_right}
+                               : SideCandidate{&state, &order, CurbApproach::kLeftSide, left, via_right - via_left};
+}
+
+/// Locks the candidates whose difference is at least the smaller of half the largest and twice the smallest, or all
+/// of them when `every`. The number locked.
+int32_t NoUTurnSides::LockCandidates(const std::vector<SideCandidate>& candidates, bool every) const {
   if (candidates.empty()) return 0;
+  double smallest = kLargest;
+  double largest = 0;
+  for (const SideCandidate& candidate : candidates) {
+    smallest = std::min(smallest, candidate.difference);
+    largest = std::max(largest, candidate.difference);
+  }
   const double threshold = std::min(largest / 2, smallest * 2);
   int32_t locked = 0;
-  for (const Candidate& candidate : candidates) {
+  for (const SideCandidate& candidate : candidates) {
     if (!every && candidate.difference < threshold) continue;
     if (candidate.order->set_location(candidate.node) != VRP::Status::kOk)
       FailEngine(L"LockDownNoUTurnAssignedOrders: pOrd->SetNodeID");

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <source_location>
+#include <vector>
 
 #include "travexor/interfaces/enums.h"
 #include "travexor/solvers/framework/vrp/solver_reports.h"
@@ -10,6 +13,8 @@
 #include "travexor/vrp/model/problem.h"
 
 namespace kovu {
+
+struct SideTableEntry;
 
 /// The sides from which the orders without U-turns of a fleet solve are served. Such an order enters the engine with
 /// a node for each way of passing it (its curb nodes, left first); between passes of the engine these choose a side
@@ -55,7 +60,23 @@ class NoUTurnSides {
   int32_t LockDownNoUTurnAssignedOrders(const VRP::Routes_export& routes, SideChoice choice);
 
  private:
+  struct Passing;
+  struct SideCandidate;
+
   bool ResolveNoUTurnOrdersOnRoute(const VRP::Route_export& route);
+  Passing PassingOf(const VRP::Route& route, const std::vector<VRP::Stop_export>& stops, size_t i,
+                    SideTableEntry& entry) const;
+  void PassDepot(const VRP::Stop_export& stop, SideTableEntry& entry, Passing& passing) const;
+  void PassOrder(const VRP::Stop_export& stop, SideTableEntry& entry, Passing& passing) const;
+  void PassBreak(const VRP::Route& route, const std::vector<VRP::Stop_export>& stops, size_t i, SideTableEntry& entry,
+                 Passing& passing) const;
+  void CostTransitions(const VRP::Route& route, const std::vector<Passing>& passings,
+                       std::vector<SideTableEntry>& entries) const;
+  void TakeChosenSides(const std::vector<VRP::Stop_export>& stops, const std::vector<Passing>& passings,
+                       const std::vector<SideTableEntry>& entries);
+  std::optional<SideCandidate> CandidateAt(const VRP::Route& route, const std::vector<VRP::Stop_export>& stops,
+                                           size_t i, bool every) const;
+  int32_t LockCandidates(const std::vector<SideCandidate>& candidates, bool every) const;
   CurbApproach& State(int32_t order_id, std::wstring_view step) const;
   VRP::Order& EngineOrder(int32_t order_id, std::wstring_view step) const;
   const VRP::Route& Route(int32_t route_id, std::wstring_view step) const;

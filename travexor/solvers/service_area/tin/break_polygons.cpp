@@ -98,15 +98,27 @@ PolygonEntries TinPolygonBuilder::BuildFacilityBreakPolygons(const Tin& tin, con
   return entries;
 }
 
+/// A contour piece of the merged surface, the break it was contoured at and that break's place; of one break with
+/// a piece around it, it moves on to the next break or goes (kRemoved).
+struct TinPolygonBuilder::MergedPiece {
+  Ref<Geometry> polygon;
+  double value;
+  int32_t break_index;
+};
+
 PolygonEntries TinPolygonBuilder::BuildMergedBreakPolygons(const Tin& tin, const FacilityEdgeSummary& summary,
                                                            const std::vector<double>& breaks) const {
-  struct Piece {
-    Ref<Geometry> polygon;
-    double value;
-    int32_t break_index;
-  };
+  std::vector<MergedPiece> pieces = MergedPieces(tin, summary, breaks);
+  NestMergedPieces(pieces, breaks);
+  return JoinMergedPieces(pieces, breaks);
+}
+
+/// The contour pieces of every break, largest first; a short one that holds no facility is noise.
+std::vector<TinPolygonBuilder::MergedPiece> TinPolygonBuilder::MergedPieces(const Tin& tin,
+                                                                            const FacilityEdgeSummary& summary,
+                                                                            const std::vector<double>& breaks) const {
   const double least_length = kLeastMergedPieceLength * summary.mean_piece_length;
-  std::vector<Piece> pieces;
+  std::vector<MergedPiece> pieces;
   for (double value : breaks) {
     for (const Ref<Geometry>& contour : ContourPieces(tin, value)) {
       const double length = contour->Length();
@@ -117,13 +129,17 @@ PolygonEntries TinPolygonBuilder::BuildMergedBreakPolygons(const Tin& tin, const
     }
   }
   std::stable_sort(pieces.begin(), pieces.end(),
-                   [](const Piece& a, const Piece& b) { return a.polygon->Area() > b.polygon->Area(); });
-  // A piece inside a larger one becomes its hole; of one value, it then moves on to the next break or goes.
+                   [](const MergedPiece& a, const MergedPiece& b) { return a.polygon->Area() > b.polygon->Area(); });
+  return pieces;
+}
+
+/// A piece inside a larger one becomes its hole; of one value, it then moves on to the next break or goes.
+void TinPolygonBuilder::NestMergedPieces(std::vector<MergedPiece>& pieces, const std::vector<double>& breaks) const {
   for (size_t i = 0; i < pieces.size(); ++i) {
     for (size_t j = i + 1; j < pieces.size(); ++j) {
       CheckCancel();
-      Piece& outer = pieces[i];
-      Piece& inner = pieces[j];
+      MergedPiece& outer = pieces[i];
+      MergedPiece& inner = pieces[j];
       if (inner.value != kRemoved && std::abs(inner.break_index - outer.break_index) > 1) continue;
       if (!settings_.rings && inner.value != kRemoved && outer.value > inner.value) continue;
       if (inner.polygon->IsEmpty() ||
@@ -138,11 +154,16 @@ PolygonEntries TinPolygonBuilder::BuildMergedBreakPolygons(const Tin& tin, const
       }
     }
   }
+}
+
+/// The pieces of each break joined into one simplified polygon, smallest break first.
+PolygonEntries TinPolygonBuilder::JoinMergedPieces(const std::vector<MergedPiece>& pieces,
+                                                   const std::vector<double>& breaks) const {
   PolygonEntries entries;
   for (size_t k = 0; k < breaks.size(); ++k) {
     CheckCancel();
     Ref<Geometry> joined;
-    for (const Piece& piece : pieces) {
+    for (const MergedPiece& piece : pieces) {
       if (piece.value != breaks[k]) continue;
       if (!joined) {
         joined = piece.polygon;

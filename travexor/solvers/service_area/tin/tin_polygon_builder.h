@@ -125,7 +125,13 @@ class TinPolygonBuilder {
   void SplitOverlapsBetweenFacilities(PolygonEntries& entries) const;
 
  private:
+  struct MergedPiece;
+
   void CheckCancel() const;
+  std::vector<MergedPiece> MergedPieces(const Tin& tin, const FacilityEdgeSummary& summary,
+                                        const std::vector<double>& breaks) const;
+  void NestMergedPieces(std::vector<MergedPiece>& pieces, const std::vector<double>& breaks) const;
+  PolygonEntries JoinMergedPieces(const std::vector<MergedPiece>& pieces, const std::vector<double>& breaks) const;
   void BuildOverlapping(std::vector<ServiceAreaLineRecord>& records, PolygonEntries& polygons);
   void BuildNonOverlapping(std::vector<ServiceAreaLineRecord>& records, PolygonEntries& polygons,
                            std::vector<int32_t>& failed);

@@ -42,11 +42,6 @@ void GPRZLocationAllocationSolverResult::AddClassOutputFields(int32_t, std::wstr
   }
 }
 
-void GPRZLocationAllocationSolverResult::AddIdField(std::vector<OutputField>& fields, const wchar_t* target,
-                                                    const wchar_t* source, std::shared_ptr<const OidIdMap> map) {
-  AddOutputField(fields, target, source, Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids = std::move(map);
-}
-
 // Totals follow the impedance: by time, by distance, or in its own units when it has none.
 void GPRZLocationAllocationSolverResult::AddTotalsFields(const std::wstring& prefix,
                                                          std::vector<OutputField>& fields) const {

@@ -140,6 +140,39 @@ TEST_F(LocationAllocationAgainstTools, ARowLoadedWithoutAWeightCountsWithAWeight
   EXPECT_EQ(Column(*result, kFacilitiesOut, L"DemandWeight"), (Texts{L"1", L"3"}));
 }
 
+// The weighted totals of a line and of a facility are the same fields, in the impedance's minutes and in the
+// script's time units, each a total times the weight it carries.
+TEST_F(LocationAllocationAgainstTools, TheWeightedTotalsOfTheLinesAreThoseOfTheFacilities) {
+  const Ref<Table> homes =
+      town_.workspace()->CreateTable({L"Heavy",
+                                      {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                       {L"Name", FieldType::kString},
+                                       {L"Weight", FieldType::kDouble}}});
+  homes->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"BC"}, {L"Weight", 3.0}});
+  const auto object = Script<GPRZLocationAllocationSolver>(Units::kHours, Units::kMiles);
+  ASSERT_OK(object->put_NumberOfFacilitiesToFind(1));
+  ASSERT_OK(object->Load(kFacilities, OpenTable(candidates_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kDemand, OpenTable(town_.workspace()->Path() + L"/Heavy"), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  const auto weighted = [](const Result::OutputRows& rows) {
+    Texts names;
+    for (const auto& field : rows.fields) {
+      if (field.field.name.starts_with(L"TotalWeighted_")) names.push_back(field.field.name);
+    }
+    return names;
+  };
+  const Texts expected{L"TotalWeighted_Minutes", L"TotalWeighted_Hours"};
+  EXPECT_EQ(weighted(result->ReadOutput(kLines)), expected);
+  EXPECT_EQ(weighted(result->ReadOutput(kFacilitiesOut)), expected);
+  ASSERT_EQ(Column(*result, kLines, L"Total_Minutes"), (Texts{L"1"}));
+  EXPECT_DOUBLE_EQ(Value(*result, kLines, L"TotalWeighted_Minutes"), 3.0);
+  EXPECT_DOUBLE_EQ(Value(*result, kLines, L"TotalWeighted_Hours"), 3.0 / 60);
+  EXPECT_THAT(Column(*result, kFacilitiesOut, L"TotalWeighted_Hours"),
+              testing::Contains(Column(*result, kLines, L"TotalWeighted_Hours").at(0)));
+}
+
 // A cutoff of 0 is not negative, so the script keeps it; the solver, which needs one above 0, refuses it at the solve,
 // before there is a result.
 TEST_F(LocationAllocationAgainstTools, ACutoffOfZeroIsKeptAndRefusedAtTheSolve) {

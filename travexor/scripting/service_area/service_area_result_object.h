@@ -25,9 +25,11 @@ class GPRZServiceAreaSolverResult final : public Implements<GPRZSolverResultBase
   void FinishRow(int32_t output, const std::vector<OutputField>& fields, std::vector<Variant>& values) const override;
 
  private:
+  /// The fields of the Facilities output.
   void AddFacilitiesFields(std::vector<OutputField>& fields) const;
   void AddLinesFields(std::vector<OutputField>& fields) const;
   void AddPolygonsFields(std::vector<OutputField>& fields) const;
+  /// A polygon's copies of the fields of its facility, read through the polygon's FacilityID.
   void AddFacilityFields(std::vector<OutputField>& fields) const;
 
   std::shared_ptr<const OidIdMap> facility_oids_ = MakeOidIdMap(nullptr);

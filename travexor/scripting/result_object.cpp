@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/cartography/feature_layer.h"
 #include "platform/cartography/layer_file.h"
@@ -457,6 +458,11 @@ GPRZSolverResultBase::OutputField& GPRZSolverResultBase::AddOutputField(std::vec
     field.to = to;
   }
   return field;
+}
+
+void GPRZSolverResultBase::AddIdField(std::vector<OutputField>& fields, std::wstring_view target,
+                                      std::wstring_view source, std::shared_ptr<const OidIdMap> map) {
+  AddOutputField(fields, target, source, Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids = std::move(map);
 }
 
 void GPRZSolverResultBase::AddAccumulatedAttributeFields(std::wstring_view prefix,

@@ -134,6 +134,10 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   static OutputField& AddOutputField(std::vector<OutputField>& fields, std::wstring_view target,
                                      std::wstring_view source, Units from = Units::kUnknown, Units to = Units::kUnknown,
                                      FieldType type = FieldType::kDouble);
+  /// Adds the integer field `target` of IDs from `source`, with the map of the values that scripts read in their
+  /// place.
+  static void AddIdField(std::vector<OutputField>& fields, std::wstring_view target, std::wstring_view source,
+                         std::shared_ptr<const OidIdMap> map);
   /// For each accumulated attribute, prefix + name + "_" + the name of the script's units, from prefix + name.
   void AddAccumulatedAttributeFields(std::wstring_view prefix, std::vector<OutputField>& fields) const;
 

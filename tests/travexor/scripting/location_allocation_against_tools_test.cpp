@@ -1,4 +1,8 @@
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/scripting/location_allocation/location_allocation_result_object.h"
@@ -25,6 +29,25 @@ class LocationAllocationAgainstTools : public ScriptingProject {
   // one takes a minute.
   std::wstring candidates_ = Places(L"Candidates", {"AB", "EF"});
   std::wstring demand_ = Places(L"Homes", {"BC", "DE"});
+
+  /// Homes beside the middles of streets, each with its weight, or loaded without one where it has none.
+  std::wstring Weighed(const std::wstring& name,
+                       const std::vector<std::pair<std::string, std::optional<double>>>& homes) const {
+    const Ref<Table> table =
+        town_.workspace()->CreateTable({name,
+                                        {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                         {L"Name", FieldType::kString},
+                                         {L"Weight", FieldType::kDouble}}});
+    for (const auto& [street, weight] : homes) {
+      const Ref<Geometry> shape = town_.Point(street, 0.5, 5);
+      if (weight) {
+        table->Insert({{L"Shape", shape}, {L"Name", FromUtf8(street)}, {L"Weight", *weight}});
+      } else {
+        table->Insert({{L"Shape", shape}, {L"Name", FromUtf8(street)}});
+      }
+    }
+    return town_.workspace()->Path() + L"/" + name;
+  }
 };
 
 TEST_F(LocationAllocationAgainstTools, GivesTheRowsOfTheLayerTools) {
@@ -116,14 +139,7 @@ TEST_F(LocationAllocationAgainstTools, KeepsItsSettingsWithinBounds) {
 // A demand point loaded with a null weight takes the field's default of 1, in the layer and in the script alike, and is
 // allocated with it, not left out as a weight of 0 or less would be.
 TEST_F(LocationAllocationAgainstTools, ARowLoadedWithoutAWeightCountsWithAWeightOfOne) {
-  const Ref<Table> homes =
-      town_.workspace()->CreateTable({L"Weighed",
-                                      {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
-                                       {L"Name", FieldType::kString},
-                                       {L"Weight", FieldType::kDouble}}});
-  homes->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"BC"}});
-  homes->Insert({{L"Shape", town_.Point("DE", 0.5, 5)}, {L"Name", L"DE"}, {L"Weight", 3.0}});
-  const std::wstring weighed = town_.workspace()->Path() + L"/Weighed";
+  const std::wstring weighed = Weighed(L"Weighed", {{"BC", std::nullopt}, {"DE", 3.0}});
   MakeLayer(L"MakeLocationAllocationAnalysisLayer", {{L"number_of_facilities_to_find", L"2"}});
   AddLocations(L"Facilities", candidates_);
   AddLocations(L"Demand Points", weighed);
@@ -138,6 +154,33 @@ TEST_F(LocationAllocationAgainstTools, ARowLoadedWithoutAWeightCountsWithAWeight
   const Ref<Result> result = Solve<Result>(*object);
   EXPECT_EQ(Column(*result, kDemandOut, L"Weight"), (Texts{L"1", L"3"}));
   EXPECT_EQ(Column(*result, kFacilitiesOut, L"DemandWeight"), (Texts{L"1", L"3"}));
+}
+
+// The weighted totals of a line and of a facility are the same fields, in the impedance's minutes and in the
+// script's time units, each a total times the weight it carries.
+TEST_F(LocationAllocationAgainstTools, TheWeightedTotalsOfTheLinesAreThoseOfTheFacilities) {
+  const auto object = Script<GPRZLocationAllocationSolver>(Units::kHours, Units::kMiles);
+  ASSERT_OK(object->put_NumberOfFacilitiesToFind(1));
+  ASSERT_OK(object->Load(kFacilities, OpenTable(candidates_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kDemand, OpenTable(Weighed(L"Heavy", {{"BC", 3.0}})), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+
+  const auto weighted = [](const Result::OutputRows& rows) {
+    Texts names;
+    for (const auto& field : rows.fields) {
+      if (field.field.name.starts_with(L"TotalWeighted_")) names.push_back(field.field.name);
+    }
+    return names;
+  };
+  const Texts expected{L"TotalWeighted_Minutes", L"TotalWeighted_Hours"};
+  EXPECT_EQ(weighted(result->ReadOutput(kLines)), expected);
+  EXPECT_EQ(weighted(result->ReadOutput(kFacilitiesOut)), expected);
+  ASSERT_EQ(Column(*result, kLines, L"Total_Minutes"), (Texts{L"1"}));
+  EXPECT_DOUBLE_EQ(Value(*result, kLines, L"TotalWeighted_Minutes"), 3.0);
+  EXPECT_DOUBLE_EQ(Value(*result, kLines, L"TotalWeighted_Hours"), 3.0 / 60);
+  EXPECT_THAT(Column(*result, kFacilitiesOut, L"TotalWeighted_Hours"),
+              testing::Contains(Column(*result, kLines, L"TotalWeighted_Hours").at(0)));
 }
 
 // A cutoff of 0 is not negative, so the script keeps it; the solver, which needs one above 0, refuses it at the solve,

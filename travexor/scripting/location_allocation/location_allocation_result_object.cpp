@@ -42,11 +42,6 @@ void GPRZLocationAllocationSolverResult::AddClassOutputFields(int32_t, std::wstr
   }
 }
 
-void GPRZLocationAllocationSolverResult::AddIdField(std::vector<OutputField>& fields, const wchar_t* target,
-                                                    const wchar_t* source, std::shared_ptr<const OidIdMap> map) {
-  AddOutputField(fields, target, source, Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids = std::move(map);
-}
-
 // Totals follow the impedance: by time, by distance, or in its own units when it has none.
 void GPRZLocationAllocationSolverResult::AddTotalsFields(const std::wstring& prefix,
                                                          std::vector<OutputField>& fields) const {
@@ -103,18 +98,7 @@ void GPRZLocationAllocationSolverResult::AddLinesFields(std::vector<OutputField>
     AddOutputField(fields, L"Total_" + du_name, L"Total_" + distance, da, du);
   }
   if (ia == Units::kUnknown) AddOutputField(fields, L"Total_Other", L"Total_" + impedance);
-  if (IsTimeUnit(ia)) {
-    AddOutputField(fields, L"TotalWeighted_Minutes", L"TotalWeighted_" + time, ta, Units::kMinutes);
-    if (tu != Units::kMinutes) AddOutputField(fields, L"TotalWeighted_" + tu_name, L"TotalWeighted_" + time, ta, tu);
-  } else if (ia != Units::kUnknown) {
-    AddOutputField(fields, L"TotalWeighted_Kilometers", L"TotalWeighted_" + distance, da, Units::kKilometers);
-    AddOutputField(fields, L"TotalWeighted_Miles", L"TotalWeighted_" + distance, da, Units::kMiles);
-    if (du != Units::kMiles && du != Units::kKilometers) {
-      AddOutputField(fields, L"TotalWeighted_" + du_name, L"TotalWeighted_" + distance, da, du);
-    }
-  } else {
-    AddOutputField(fields, L"TotalWeighted_Other", L"TotalWeighted_" + impedance);
-  }
+  AddTotalsFields(L"TotalWeighted_", fields);
   AddIdField(fields, L"FacilityOID", L"FacilityID", facility_oids_);
   AddIdField(fields, L"DemandOID", L"DemandID", demand_oids_);
   AddIdField(fields, L"FacilityID", L"FacilityID", nullptr);

@@ -24,9 +24,6 @@ class GPRZLocationAllocationSolverResult final
                             std::vector<OutputField>& fields) const override;
 
  private:
-  /// An integer field of IDs, with the map of the values that scripts read in their place.
-  static void AddIdField(std::vector<OutputField>& fields, const wchar_t* target, const wchar_t* source,
-                         std::shared_ptr<const OidIdMap> map);
   /// The totals under `prefix` in the units of the impedance.
   void AddTotalsFields(const std::wstring& prefix, std::vector<OutputField>& fields) const;
   void AddFacilitiesFields(std::vector<OutputField>& fields) const;

@@ -80,11 +80,6 @@ void GPRZServiceAreaSolverResult::AddClassOutputFields(int32_t, std::wstring_vie
   }
 }
 
-void GPRZServiceAreaSolverResult::AddIdField(std::vector<OutputField>& fields, const wchar_t* target,
-                                             const wchar_t* source, std::shared_ptr<const OidIdMap> map) {
-  AddOutputField(fields, target, source, Units::kUnknown, Units::kUnknown, FieldType::kInteger).ids = std::move(map);
-}
-
 void GPRZServiceAreaSolverResult::AddFacilitiesFields(std::vector<OutputField>& fields) const {
   const std::wstring time = time_attribute(), distance = distance_attribute(), impedance = impedance_attribute();
   const Units tu = output_time_units(), du = output_distance_units();

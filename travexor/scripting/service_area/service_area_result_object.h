@@ -25,12 +25,11 @@ class GPRZServiceAreaSolverResult final : public Implements<GPRZSolverResultBase
   void FinishRow(int32_t output, const std::vector<OutputField>& fields, std::vector<Variant>& values) const override;
 
  private:
-  /// An integer field of IDs, with the map of the values that scripts read in their place.
-  static void AddIdField(std::vector<OutputField>& fields, const wchar_t* target, const wchar_t* source,
-                         std::shared_ptr<const OidIdMap> map);
+  /// The fields of the Facilities output.
   void AddFacilitiesFields(std::vector<OutputField>& fields) const;
   void AddLinesFields(std::vector<OutputField>& fields) const;
   void AddPolygonsFields(std::vector<OutputField>& fields) const;
+  /// A polygon's copies of the fields of its facility, read through the polygon's FacilityID.
   void AddFacilityFields(std::vector<OutputField>& fields) const;
 
   std::shared_ptr<const OidIdMap> facility_oids_ = MakeOidIdMap(nullptr);

@@ -40,6 +40,18 @@ std::optional<double> FractionLostIn(const Variant& value, const Field& field) {
   return number;
 }
 
+/// The date that a date field takes of a value: a time stamp with its offset from UTC as the settings ask, which a text
+/// in ISO 8601 with its offset is as well.
+Variant DateOf(Variant value, bool dates_are_utc) {
+  if (value.IsText() && !value.TryDate()) {
+    if (const std::optional<IsoDate> iso = IsoDate::Parse(ToUtf8(value.Text()))) {
+      value = Make<TimestampOffset>(OleDate{iso->local}, iso->offset_minutes);
+    }
+  }
+  if (const auto time = As<TimestampOffset>(value.GetObject())) value = dates_are_utc ? time->Utc() : time->Local();
+  return value;
+}
+
 }  // namespace
 
 std::wstring RoundedNumbers::Warning() const {
@@ -127,9 +139,7 @@ Variant RowFiller::NameFor(IRZLocation* location) {
   return address;
 }
 
-void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, int64_t row_number, Row& buffer,
-                           IRZLocation* location) {
-  const Field& field = buffer.GetFields()[plan.field];
+Variant RowFiller::GivenValue(const FieldPlan& plan, const Row& input, int64_t row_number, const Field& field) const {
   Variant value = InputValue(input, plan.input_field);
   // A list such as "5 2.5" fills the numbered fields of its kind, the first number the first field.
   if (const int number = GetVRPArrayFieldIndex(field.name);
@@ -145,20 +155,19 @@ void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, int64_t row_
   }
   // A blank cell is no value for a field that holds no text.
   if (field.type != FieldType::kString && value.IsText() && Trim(value.Text()).empty()) value = Variant::Null();
+  return value;
+}
+
+void RowFiller::WriteValue(const FieldPlan& plan, const Row& input, int64_t row_number, Row& buffer,
+                           IRZLocation* location) {
+  const Field& field = buffer.GetFields()[plan.field];
+  Variant value = GivenValue(plan, input, row_number, field);
   const bool is_given = value.HasValue();
   if (!value.HasValue()) value = plan.default_value;
   if (plan.role == Role::kName && value.TryString().value_or(L"").empty()) value = NameFor(location);
   if (!value.HasValue() && !field.nullable) return;
 
-  // A text in ISO 8601 with its offset from UTC is a time stamp as well.
-  if (field.type == FieldType::kDate && value.IsText() && !value.TryDate()) {
-    if (const std::optional<IsoDate> iso = IsoDate::Parse(ToUtf8(value.Text()))) {
-      value = Make<TimestampOffset>(OleDate{iso->local}, iso->offset_minutes);
-    }
-  }
-  if (const auto time = As<TimestampOffset>(value.GetObject()); time && field.type == FieldType::kDate) {
-    value = settings_.dates_are_utc ? time->Utc() : time->Local();
-  }
+  if (field.type == FieldType::kDate) value = DateOf(std::move(value), settings_.dates_are_utc);
   Variant fitted = CutToLength(value, field);
   if (fitted.IsText() && fitted.Text().size() < value.Text().size() &&
       std::ranges::find(cut_text_fields_, field.name) == cut_text_fields_.end()) {

@@ -50,6 +50,8 @@ class RowFiller {
   Variant InputValue(const Row& input, int field) const;
   Variant GroupOf(const Row& input);
   Variant NameFor(IRZLocation* location);
+  /// The value that the input gives the field, a number of a list where it is a list, and none where it is blank.
+  Variant GivenValue(const FieldPlan& plan, const Row& input, int64_t row_number, const Field& field) const;
   void WriteValue(const FieldPlan& plan, const Row& input, int64_t row_number, Row& buffer, IRZLocation* location);
   Ref<Geometry> PointOnNetwork(IRZLocation* location, double offset) const;
   void WriteRowShape(const Row& input, Row& buffer, IRZLocation* location, bool snap_shape) const;

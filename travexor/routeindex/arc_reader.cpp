@@ -12,6 +12,14 @@ namespace {
 /// An edge's first lines of arcs; the hardware follows on from there.
 constexpr size_t kPrefetchedLines = 8;
 
+/// Cuts a list of arcs written ahead of its end back to those written, on every way out.
+template <class Arc>
+struct CutBack {
+  std::vector<Arc>& out;
+  Arc*& at;
+  ~CutBack() { out.resize(static_cast<size_t>(at - out.data())); }
+};
+
 /// Asks for the first lines of `count` kept items from `first` on.
 template <class Item>
 void PrefetchKept(const Item* first, size_t count) {
@@ -182,12 +190,7 @@ bool IndexArcReader::UpwardArcs(uint32_t edge, bool forward, KeptArcs& arcs) {
 
 bool IndexArcReader::DecodeKept(std::span<const uint64_t> going, const LeadingCodes& codes,
                                 std::vector<DecodedArc>& out) const {
-  const uint64_t edge_count = counts_[kEdge];
-  const std::byte* const labels = edge_labels_;
-  const uint64_t label_stride = label_stride_;
-  const uint64_t label_count = has_label_level_ ? label_count_ : 0;
-  // A neighbour below both counts and a via element below its own pass every check that an arc's reading makes.
-  const uint64_t neighbour_bound = std::min(edge_count, label_count);
+  const auto [edge_count, labels, label_stride, label_count, neighbour_bound] = Bounds();
   // Held apart, so that the stores of the arcs do not make each read them again.
   const LeadingCodes::Column neighbours = codes.neighbours;
   const std::array<LeadingCodes::Column, 4> vias = codes.via;
@@ -197,11 +200,7 @@ bool IndexArcReader::DecodeKept(std::span<const uint64_t> going, const LeadingCo
   const size_t begin = out.size();
   out.resize(begin + 2 * going.size());
   DecodedArc* at = out.data() + begin;
-  struct CutBack {
-    std::vector<DecodedArc>& out;
-    DecodedArc*& at;
-    ~CutBack() { out.resize(static_cast<size_t>(at - out.data())); }
-  } cut_back{out, at};
+  const CutBack<DecodedArc> cut_back{out, at};
   for (const uint64_t entry : going) {
     const auto high = static_cast<uint32_t>(entry >> 32);
     const uint32_t neighbour = (high >> 2) & 0x0FFFFFFFu;

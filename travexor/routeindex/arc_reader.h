@@ -298,9 +298,33 @@ class IndexArcReader {
   /// they are read from the file, as they are when an arc refers to an element that is not there.
   std::span<const Witness> WitnessesOf(uint32_t edge, bool forward) const;
 
+  /// What reading an arc checks it against and reads its neighbour's label from, held apart from the members.
+  struct ArcBounds {
+    uint64_t edge_count;
+    const std::byte* labels;
+    uint64_t label_stride;
+    uint64_t label_count;
+    /// A neighbour below both counts and a via element below its own pass every check that an arc's reading makes.
+    uint64_t neighbour_bound;
+  };
+  ArcBounds Bounds() const {
+    const uint64_t label_count = has_label_level_ ? label_count_ : 0;
+    return {counts_[kEdge], edge_labels_, label_stride_, label_count, std::min<uint64_t>(counts_[kEdge], label_count)};
+  }
   /// ForEachArc, from the mapped arrays.
   template <class Visit>
   void DecodeArcs(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit);
+  /// ForEachArc, through the view, where barriers changed costs. Inlined, as all of ForEachArc's steps are, so that
+  /// each arc pays for no call.
+  template <class Visit>
+  [[gnu::always_inline]] inline void ViewArcs(uint32_t edge, uint64_t storage, bool forward, bool labelled_only,
+                                              Visit& visit);
+  /// ForEachArc, over the arcs kept at `range`.
+  template <class Visit>
+  [[gnu::always_inline]] inline void VisitKeptArcs(KeptArcRanges::Range range, Visit& visit) const;
+  /// ForEachArc, from the mapped arrays, keeping the arcs as they are read where their labels fit.
+  template <class Visit>
+  [[gnu::always_inline]] inline void DecodeAndKeepArcs(uint32_t edge, uint64_t storage, bool forward, Visit& visit);
   RawList RawArcs(uint32_t edge, uint64_t storage) const;
   /// The raw arcs in `direction`, in file order, in going_.
   std::span<const uint64_t> Going(RawList raw, uint32_t direction);
@@ -392,18 +416,7 @@ inline constexpr uint32_t kArrives = 2;
 template <class Visit>
 void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit visit) {
   if (through_view_) {
-    request_.storage = storage;
-    request_.direction = forward ? arc_reading::kLeaves : arc_reading::kArrives;
-    request_.labelledOnly = labelled_only ? 1 : 0;
-    view_.GetAdjacencies(edge, request_, records_);
-    IndexArc arc;
-    for (const AdjacencyRecord& record : records_) {
-      arc.cost = record.cost;
-      arc.neighbour = record.neighbour;
-      arc.neighbourLabel = record.neighbourLabel;
-      arc.transitionLabel = record.transitionLabel;
-      visit(static_cast<const IndexArc&>(arc));
-    }
+    ViewArcs(edge, storage, forward, labelled_only, visit);
     return;
   }
   if (storage != 0 || labelled_only || edge >= counts_[kEdge]) {
@@ -416,34 +429,60 @@ void IndexArcReader::ForEachArc(uint32_t edge, uint64_t storage, bool forward, b
     return;
   }
   if (KeptArcRanges::Range range; decoded_.Find(edge, forward, range)) {
-    // Held apart from the members, which `visit` might change for all the compiler knows, so that they are not read
-    // again for every arc.
-    const DecodedArc* const kept = decoded_arcs_.data();
-    const float* const more_costs = decoded_costs_.data();
-    const size_t weights = weight_count_;
-    for (uint32_t i = range.begin, end = range.begin + range.count; i < end; ++i) {
-      const DecodedArc decoded = kept[i];
-      const uint32_t labels = decoded.neighbour_and_labels >> kNeighbourBits;
-      IndexArc arc;
-      arc.neighbour = decoded.neighbour_and_labels & kNeighbourMask;
-      arc.neighbourLabel = static_cast<uint8_t>(labels & 3);
-      arc.transitionLabel = kKeptTransitions[labels >> 2];
-      arc.cost[0] = decoded.cost;
-      for (size_t k = 1; k < weights; ++k) arc.cost[k] = more_costs[(weights - 1) * i + k - 1];
-      visit(static_cast<const IndexArc&>(arc));
-    }
+    VisitKeptArcs(range, visit);
     return;
   }
   if ((!keeps_at_first_ask_ && !decoded_.AskedBefore(edge, forward)) || decoded_arcs_.size() >= kMostDecodedArcs) {
     DecodeArcs(edge, storage, forward, labelled_only, visit);
     return;
   }
+  DecodeAndKeepArcs(edge, storage, forward, visit);
+}
+
+template <class Visit>
+void IndexArcReader::ViewArcs(uint32_t edge, uint64_t storage, bool forward, bool labelled_only, Visit& visit) {
+  request_.storage = storage;
+  request_.direction = forward ? arc_reading::kLeaves : arc_reading::kArrives;
+  request_.labelledOnly = labelled_only ? 1 : 0;
+  view_.GetAdjacencies(edge, request_, records_);
+  IndexArc arc;
+  for (const AdjacencyRecord& record : records_) {
+    arc.cost = record.cost;
+    arc.neighbour = record.neighbour;
+    arc.neighbourLabel = record.neighbourLabel;
+    arc.transitionLabel = record.transitionLabel;
+    visit(static_cast<const IndexArc&>(arc));
+  }
+}
+
+template <class Visit>
+void IndexArcReader::VisitKeptArcs(KeptArcRanges::Range range, Visit& visit) const {
+  // Held apart from the members, which `visit` might change for all the compiler knows, so that they are not read
+  // again for every arc.
+  const DecodedArc* const kept = decoded_arcs_.data();
+  const float* const more_costs = decoded_costs_.data();
+  const size_t weights = weight_count_;
+  for (uint32_t i = range.begin, end = range.begin + range.count; i < end; ++i) {
+    const DecodedArc decoded = kept[i];
+    const uint32_t labels = decoded.neighbour_and_labels >> kNeighbourBits;
+    IndexArc arc;
+    arc.neighbour = decoded.neighbour_and_labels & kNeighbourMask;
+    arc.neighbourLabel = static_cast<uint8_t>(labels & 3);
+    arc.transitionLabel = kKeptTransitions[labels >> 2];
+    arc.cost[0] = decoded.cost;
+    for (size_t k = 1; k < weights; ++k) arc.cost[k] = more_costs[(weights - 1) * i + k - 1];
+    visit(static_cast<const IndexArc&>(arc));
+  }
+}
+
+template <class Visit>
+void IndexArcReader::DecodeAndKeepArcs(uint32_t edge, uint64_t storage, bool forward, Visit& visit) {
   if (decoded_arcs_.size() >= kKeptBeforeRoom && decoded_arcs_.capacity() < kMostDecodedArcs) MakeRoomToKeep();
   const auto begin = static_cast<uint32_t>(decoded_arcs_.size());
   bool keeps = true;
   // Inlined like the step that it wraps: out of line, each arc paid for a call and for what it spilled.
   DecodeArcs(
-      edge, storage, forward, labelled_only, [&](const IndexArc& arc) __attribute__((always_inline)) {
+      edge, storage, forward, false, [&](const IndexArc& arc) __attribute__((always_inline)) {
         const uint32_t labels = keeps ? LabelBits(arc.neighbourLabel, arc.transitionLabel) : kNone;
         keeps = labels != kNone;
         if (keeps) {
@@ -469,12 +508,7 @@ void IndexArcReader::DecodeArcs(uint32_t edge, uint64_t storage, bool forward, b
   const LeadingCodes codes(*this);
   const std::span<const uint64_t> going = Going(raw, direction);
   Prefetch(going, codes);
-  const uint64_t edge_count = counts_[kEdge];
-  const std::byte* const labels = edge_labels_;
-  const uint64_t label_stride = label_stride_;
-  const uint64_t label_count = has_label_level_ ? label_count_ : 0;
-  // A neighbour below both counts and a via element below its own pass every check that an arc's reading makes.
-  const uint64_t neighbour_bound = std::min(edge_count, label_count);
+  const auto [edge_count, labels, label_stride, label_count, neighbour_bound] = Bounds();
   const size_t weights = weight_count_;
   IndexArc arc;
   for (const uint64_t entry : going) {

@@ -124,6 +124,10 @@ class Searcher {
   void StartIncident(uint32_t incident);
   void MeetSeedsOnEdges();
   bool SearchIncident();
+  /// Queues again the facilities' searches that were put aside for the incident before.
+  void QueueDeferredFacilities();
+  /// Queues the facility's search at its next key.
+  void QueueFacility(uint32_t facility, Frontier& frontier, double key);
   double Worst() const;
   const Kept* KeptOf(uint32_t facility) const;
   std::vector<uint32_t> Unpack(const Meeting& meeting);
@@ -360,17 +364,25 @@ void Searcher::MeetSeedsOnEdges() {
   }
 }
 
-/// False when cancelled.
-bool Searcher::SearchIncident() {
+void Searcher::QueueFacility(uint32_t facility, Frontier& frontier, double key) {
+  PendingDestination candidate;
+  candidate.frontier = &frontier;
+  candidate.destination = facility;
+  pending_->Relax(candidate, key);
+}
+
+void Searcher::QueueDeferredFacilities() {
   for (const uint32_t facility : deferred_) {
     Frontier& frontier = *facility_frontiers_[facility];
     if (frontier.empty()) continue;
-    PendingDestination candidate;
-    candidate.frontier = &frontier;
-    candidate.destination = facility;
-    pending_->Relax(candidate, frontier.TopKey());
+    QueueFacility(facility, frontier, frontier.TopKey());
   }
   deferred_.clear();
+}
+
+/// False when cancelled.
+bool Searcher::SearchIncident() {
+  QueueDeferredFacilities();
   const FacilitySearchLocation& incident = incidents_[incident_];
   Frontier& frontier = *incident_frontier_;
   while (true) {
@@ -403,10 +415,7 @@ bool Searcher::SearchIncident() {
       if (kept && kept->total <= key + offsets) {
         deferred_.push_back(facility);
       } else {
-        PendingDestination candidate;
-        candidate.frontier = &search;
-        candidate.destination = facility;
-        pending_->Relax(candidate, key);
+        QueueFacility(facility, search, key);
       }
       continue;
     }

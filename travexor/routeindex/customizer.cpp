@@ -103,8 +103,24 @@ struct RouteIndexCustomizer::State {
   std::vector<AdjacencyRecord> OwnRecords(const UpdateItem& item, uint32_t lower, uint32_t upper) const;
   void FindDependents(const AdjacencyRecord& record, bool reverse, uint32_t lower,
                       const std::vector<AdjacencyRecord>& lower_arcs, std::vector<UpdateItem>& out);
+  /// The lower edge of FindDependents, with its label and weight for the first weight id.
+  struct LowerEdge {
+    uint32_t edge;
+    uint8_t label;
+    double weight;
+  };
+  /// Whether the stored cost of `candidate` is made up of the arcs `first` and `second` and the lower edge between.
+  bool ComposedOf(const AdjacencyRecord& candidate, const AdjacencyRecord& first, const AdjacencyRecord& second,
+                  const LowerEdge& lower) const;
   double TurnRule(uint32_t first, uint32_t middle, uint32_t second, ElementRef via, size_t k) const;
   bool Recompute(const UpdateItem& item);
+  /// The costs that the element stored for the first weight id before the barriers.
+  CostPair OldCosts(ElementRef element) const;
+  /// A turn's own costs by weight, which no way below changes.
+  std::array<double, 3> OwnTurnCosts(uint32_t turn) const;
+  /// Lowers each weight's fresh pair to the cheapest triangle of the item's two edges and an edge below both; a turn
+  /// costs at most its own costs.
+  void WeighTriangles(const UpdateItem& item, const std::array<double, 3>& own, std::array<CostPair, 3>& fresh);
   double TriangleCost(size_t k, uint32_t middle, const AdjacencyRecord& a, const AdjacencyRecord& b, uint8_t label,
                       const CostPair& best, const UpdateItem& item) const;
   double TableOrStored(const AdjacencyRecord& record, size_t k) const {
@@ -316,8 +332,7 @@ double RouteIndexCustomizer::State::TurnRule(uint32_t first, uint32_t middle, ui
 void RouteIndexCustomizer::State::FindDependents(const AdjacencyRecord& s, bool reverse, uint32_t lower,
                                                  const std::vector<AdjacencyRecord>& lower_arcs,
                                                  std::vector<UpdateItem>& out) {
-  const uint8_t lambda = Label(lower);
-  const double lower_weight = StoredWeight({kEdge, lower}, 0);
+  const LowerEdge below{lower, Label(lower), StoredWeight({kEdge, lower}, 0)};
   const uint32_t direction = reverse ? 1 : 2;
   const uint32_t upper = s.neighbour;
   for (const int storage : {0, 1}) {
@@ -346,15 +361,7 @@ void RouteIndexCustomizer::State::FindDependents(const AdjacencyRecord& s, bool 
             const AdjacencyRecord& first = reverse ? s : lower_arcs[m];
             const AdjacencyRecord& second = reverse ? lower_arcs[m] : s;
             const AdjacencyRecord& candidate = upper_arcs[n];
-            const uint8_t combined = CombineLabels(
-                CombineLabels(CombineLabels(CombineLabels(first.neighbourLabel, first.transitionLabel), lambda),
-                              second.transitionLabel),
-                second.neighbourLabel);
-            if (candidate.transitionLabel != kNeutralLabel && candidate.transitionLabel != combined) continue;
-            const double turn =
-                TurnRule(first.neighbour, lower, second.neighbour, {candidate.viaKind, ViaOf(candidate)}, 0);
-            const double expected = first.cost[0] + second.cost[0] + lower_weight + turn;
-            if (!NearlyEqual(ToSingle(candidate.cost[0]), ToSingle(expected))) continue;
+            if (!ComposedOf(candidate, first, second, below)) continue;
             done = true;
             const UpdateItem item = Transition(ViaOf(candidate), candidate.viaKind, first.neighbour, second.neighbour);
             if (Visit(item)) out.push_back(item);
@@ -365,6 +372,18 @@ void RouteIndexCustomizer::State::FindDependents(const AdjacencyRecord& s, bool 
       j = j_end;
     }
   }
+}
+
+bool RouteIndexCustomizer::State::ComposedOf(const AdjacencyRecord& candidate, const AdjacencyRecord& first,
+                                             const AdjacencyRecord& second, const LowerEdge& lower) const {
+  const uint8_t combined = CombineLabels(
+      CombineLabels(CombineLabels(CombineLabels(first.neighbourLabel, first.transitionLabel), lower.label),
+                    second.transitionLabel),
+      second.neighbourLabel);
+  if (candidate.transitionLabel != kNeutralLabel && candidate.transitionLabel != combined) return false;
+  const double turn = TurnRule(first.neighbour, lower.edge, second.neighbour, {candidate.viaKind, ViaOf(candidate)}, 0);
+  const double expected = first.cost[0] + second.cost[0] + lower.weight + turn;
+  return NearlyEqual(ToSingle(candidate.cost[0]), ToSingle(expected));
 }
 
 double RouteIndexCustomizer::State::TriangleCost(size_t k, uint32_t middle, const AdjacencyRecord& a,
@@ -388,28 +407,47 @@ bool RouteIndexCustomizer::State::Recompute(const UpdateItem& item) {
   if (item.viaKind == kJunction) return barrier_junctions.contains(item.viaId);
   if (table.Has(item.viaId, item.viaKind)) return true;
   ++recomputed;
-  const ElementRef element{item.viaKind, item.viaId};
-  const uint32_t old_code = index.get_element_weight(element, weights[0]);
-  const CostPair old = IsLabelReference(old_code)
-                           ? CostPair{index.get_path_weight_for_label(0, weights[0], LabelEntry(old_code)),
-                                      index.get_path_weight_for_label(1, weights[0], LabelEntry(old_code))}
-                           : CostPair{CodeValue(old_code), kImpassable};
+  const CostPair old = OldCosts({item.viaKind, item.viaId});
   std::array<double, 3> own{kImpassable, kImpassable, kImpassable};
   std::array<CostPair, 3> fresh;
   fresh.fill({kImpassable, kImpassable});
-  const bool is_turn = item.viaKind == kTurn;
-  if (is_turn) {
-    const bool network_turn = item.viaId <= id_map.LargestNetworkTurn() && id_map.NetworkTurn(item.viaId) != 0;
-    const uint64_t data = network_turn ? 0 : index.get_turn_data(item.viaId);
-    for (size_t k = 0; k < weights.size(); ++k) {
-      const uint32_t weight_index = helper.WeightIndexOf(weights[k]);
-      own[k] = network_turn ? helper.GetElementWeight(kTurn, item.viaId, weight_index)
-                            : helper.GetTurnWeight(static_cast<uint32_t>(data),
-                                                   static_cast<uint32_t>(data >> 32) & 0x7FFFFFFFu, weight_index);
-      // A turn that no way below beats keeps its own cost.
-      fresh[k].first = own[k];
-    }
+  if (item.viaKind == kTurn) {
+    own = OwnTurnCosts(item.viaId);
+    // A turn that no way below beats keeps its own cost.
+    for (size_t k = 0; k < weights.size(); ++k) fresh[k].first = own[k];
   }
+  WeighTriangles(item, own, fresh);
+  if (NearlyEqual(ToSingle(fresh[0].first), ToSingle(old.first)) &&
+      NearlyEqual(ToSingle(fresh[0].second), ToSingle(old.second))) {
+    return false;
+  }
+  for (size_t k = 0; k < weights.size(); ++k) table.SetCost(item.viaId, item.viaKind, weights[k], fresh[k]);
+  return true;
+}
+
+CostPair RouteIndexCustomizer::State::OldCosts(ElementRef element) const {
+  const uint32_t old_code = index.get_element_weight(element, weights[0]);
+  return IsLabelReference(old_code) ? CostPair{index.get_path_weight_for_label(0, weights[0], LabelEntry(old_code)),
+                                               index.get_path_weight_for_label(1, weights[0], LabelEntry(old_code))}
+                                    : CostPair{CodeValue(old_code), kImpassable};
+}
+
+std::array<double, 3> RouteIndexCustomizer::State::OwnTurnCosts(uint32_t turn) const {
+  std::array<double, 3> own{kImpassable, kImpassable, kImpassable};
+  const bool network_turn = turn <= id_map.LargestNetworkTurn() && id_map.NetworkTurn(turn) != 0;
+  const uint64_t data = network_turn ? 0 : index.get_turn_data(turn);
+  for (size_t k = 0; k < weights.size(); ++k) {
+    const uint32_t weight_index = helper.WeightIndexOf(weights[k]);
+    own[k] = network_turn ? helper.GetElementWeight(kTurn, turn, weight_index)
+                          : helper.GetTurnWeight(static_cast<uint32_t>(data),
+                                                 static_cast<uint32_t>(data >> 32) & 0x7FFFFFFFu, weight_index);
+  }
+  return own;
+}
+
+void RouteIndexCustomizer::State::WeighTriangles(const UpdateItem& item, const std::array<double, 3>& own,
+                                                 std::array<CostPair, 3>& fresh) {
+  const bool is_turn = item.viaKind == kTurn;
   const uint8_t first_label = Label(item.firstEdge);
   const uint8_t second_label = Label(item.secondEdge);
   const std::vector<AdjacencyRecord>& down = Adjacency(1, 1, item.firstEdge);
@@ -453,12 +491,6 @@ bool RouteIndexCustomizer::State::Recompute(const UpdateItem& item) {
     i = i_end;
     j = j_end;
   }
-  if (NearlyEqual(ToSingle(fresh[0].first), ToSingle(old.first)) &&
-      NearlyEqual(ToSingle(fresh[0].second), ToSingle(old.second))) {
-    return false;
-  }
-  for (size_t k = 0; k < weights.size(); ++k) table.SetCost(item.viaId, item.viaKind, weights[k], fresh[k]);
-  return true;
 }
 
 }  // namespace kovu::RouteIndex

@@ -411,6 +411,17 @@ class Searcher {
   void BackwardMeets(const SettledEntry<N>& entry, uint32_t destination);
   bool CanStop(double next);
   void SearchOrigin(uint32_t origin);
+  /// Files where each destination lies.
+  void FileDestinations(std::span<const ODSearchLocation> destinations);
+  /// Files where each origin lies, and gives the cells of an origin and a destination on one edge or junction.
+  void FileOrigins(std::span<const ODSearchLocation> origins, uint32_t destination_count);
+  /// Starts each destination's search; false when cancelled.
+  bool StartDestinationSearches(std::span<const ODSearchLocation> origins,
+                                std::span<const ODSearchLocation> destinations);
+  /// Settles each destination's search as far as any origin's cutoff and the radius reach; false when cancelled.
+  bool SettleDestinationsWithin(std::span<const ODSearchLocation> origins, double radius);
+  /// Readies the search of one origin and queues the destinations' searches; false when it keeps no destination.
+  bool StartOriginSearch(uint32_t origin);
 
   const RouteIndexBarrierView& view_;
   const RouteIndexFiles& index_;
@@ -645,7 +656,19 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   destinations_ = destinations;
   const auto destination_count = static_cast<uint32_t>(destinations.size());
   destination_searches_ = std::make_unique<Destination[]>(destination_count);
-  for (uint32_t d = 0; d < destination_count; ++d) {
+  FileDestinations(destinations);
+  FileOrigins(origins, destination_count);
+  if (!StartDestinationSearches(origins, destinations)) return settled_;
+  pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
+  origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
+  if (!SettleDestinationsWithin(origins, radius)) return settled_;
+  for (uint32_t o = 0; o < origins.size() && !cancelled_; ++o) SearchOrigin(o);
+  return settled_;
+}
+
+template <int N>
+void Searcher<N>::FileDestinations(std::span<const ODSearchLocation> destinations) {
+  for (uint32_t d = 0; d < destinations.size(); ++d) {
     next_destination_steps_.emplace_back();
     destination_list_.push_back(d);
     for (const LocationPosition& position : destinations[d].positions) {
@@ -656,6 +679,10 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
       }
     }
   }
+}
+
+template <int N>
+void Searcher<N>::FileOrigins(std::span<const ODSearchLocation> origins, uint32_t destination_count) {
   remaining_.resize(origins.size());
   for (uint32_t o = 0; o < origins.size(); ++o) {
     remaining_[o] = std::min(origins[o].targetCount, destination_count);
@@ -673,6 +700,12 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
       }
     }
   }
+}
+
+template <int N>
+bool Searcher<N>::StartDestinationSearches(std::span<const ODSearchLocation> origins,
+                                           std::span<const ODSearchLocation> destinations) {
+  const auto destination_count = static_cast<uint32_t>(destinations.size());
   // Where every origin keeps every destination and has no cutoff, each destination's search is asked on until its key
   // passes its cells of all origins: to its end, or nearly. Each is then settled whole here, one after the other in
   // one frontier that stays in the cache, rather than in batches between the origins' steps, each of which finds the
@@ -680,38 +713,39 @@ uint64_t Searcher<N>::Run(std::span<const ODSearchLocation> origins, std::span<c
   const bool whole = std::ranges::all_of(origins, [&](const ODSearchLocation& origin) {
     return origin.targetCount == 0 || (origin.targetCount >= destination_count && !(origin.cutoff.value < kUnreached));
   });
-  if (whole) {
-    // One frontier serves them all in turn, and stays in the cache.
-    Frontier frontier(false, kFrontierCapacity);
-    for (uint32_t d = 0; d < destination_count; ++d) {
-      if (view_.helper().IsCancelled()) return settled_;
-      StartSearch(destinations[d], d, false, frontier);
-      SettleAhead(destination_searches_[d], frontier, std::numeric_limits<uint32_t>::max());
-      frontier.Reset();
-    }
-  } else {
+  if (!whole) {
     for (uint32_t d = 0; d < destination_count; ++d) {
       StartSearch(destinations[d], d, false, destination_searches_[d].frontier);
     }
+    return true;
   }
-  pending_ = std::make_unique<SearchFrontier<PendingDestination>>(true, destination_count);
-  origin_frontier_ = std::make_unique<Frontier>(false, kFrontierCapacity);
+  // One frontier serves them all in turn, and stays in the cache.
+  Frontier frontier(false, kFrontierCapacity);
+  for (uint32_t d = 0; d < destination_count; ++d) {
+    if (view_.helper().IsCancelled()) return false;
+    StartSearch(destinations[d], d, false, frontier);
+    SettleAhead(destination_searches_[d], frontier, std::numeric_limits<uint32_t>::max());
+    frontier.Reset();
+  }
+  return true;
+}
 
+template <int N>
+bool Searcher<N>::SettleDestinationsWithin(std::span<const ODSearchLocation> origins, double radius) {
   double widest_cutoff = 0;
   for (const ODSearchLocation& origin : origins) widest_cutoff = std::max(widest_cutoff, origin.cutoff.value);
-  for (uint32_t d = 0; d < destination_count; ++d) {
+  for (uint32_t d = 0; d < destinations_.size(); ++d) {
     Destination& search = destination_searches_[d];
     while (!search.empty()) {
       const double key = search.NextKey();
       if (key >= radius || key > widest_cutoff) break;
-      if (view_.helper().IsCancelled()) return settled_;
+      if (view_.helper().IsCancelled()) return false;
       const SettledEntry<N>& entry = SettleNext(search);
       ++settled_;
       if (!entry.seed) destination_buckets_.File(entry.edge, MeetRecord<N>{entry.costs, d, entry.label});
     }
   }
-  for (uint32_t o = 0; o < origins.size() && !cancelled_; ++o) SearchOrigin(o);
-  return settled_;
+  return true;
 }
 
 template <int N>
@@ -753,31 +787,8 @@ bool Searcher<N>::CanStop(double next) {
 
 template <int N>
 void Searcher<N>::SearchOrigin(uint32_t origin) {
-  origin_ = origin;
-  kth_best_ = kNone;
+  if (!StartOriginSearch(origin)) return;
   Frontier& forward = *origin_frontier_;
-  forward.Reset();
-  origin_label_zero_.Clear();
-  origin_shares_label_zero_ = false;
-  origin_seed_bits_ = 0;
-  origin_records_.clear();
-  origin_junction_starts_.clear();
-  origins_on_edges_.clear();
-  const ODSearchLocation& location = origins_[origin];
-  if (location.targetCount == 0) return;
-  for (const LocationPosition& position : location.positions) {
-    if (position.kind == kEdge) File(origins_on_edges_, position.element, OnEdge{origin, position.fraction});
-  }
-  StartSearch(location, origin, true, forward);
-  for (const uint32_t d : destination_list_) {
-    Destination& search = destination_searches_[d];
-    if (!search.empty()) Queue(d, search);
-  }
-  destination_list_.clear();
-  const auto destination_count = static_cast<uint32_t>(destinations_.size());
-  tree_.Assign(std::span(matrices_[0].cells).subspan(size_t{origin} * matrices_[0].columns, destination_count));
-  has_tree_ = destination_count > 0;
-
   while (!forward.empty() || !pending_->empty()) {
     if ((steps_++ & kCancelPollMask) == 0 && view_.helper().IsCancelled()) {
       cancelled_ = true;
@@ -817,6 +828,35 @@ void Searcher<N>::SearchOrigin(uint32_t origin) {
     }
   }
   has_tree_ = false;
+}
+
+template <int N>
+bool Searcher<N>::StartOriginSearch(uint32_t origin) {
+  origin_ = origin;
+  kth_best_ = kNone;
+  Frontier& forward = *origin_frontier_;
+  forward.Reset();
+  origin_label_zero_.Clear();
+  origin_shares_label_zero_ = false;
+  origin_seed_bits_ = 0;
+  origin_records_.clear();
+  origin_junction_starts_.clear();
+  origins_on_edges_.clear();
+  const ODSearchLocation& location = origins_[origin];
+  if (location.targetCount == 0) return false;
+  for (const LocationPosition& position : location.positions) {
+    if (position.kind == kEdge) File(origins_on_edges_, position.element, OnEdge{origin, position.fraction});
+  }
+  StartSearch(location, origin, true, forward);
+  for (const uint32_t d : destination_list_) {
+    Destination& search = destination_searches_[d];
+    if (!search.empty()) Queue(d, search);
+  }
+  destination_list_.clear();
+  const auto destination_count = static_cast<uint32_t>(destinations_.size());
+  tree_.Assign(std::span(matrices_[0].cells).subspan(size_t{origin} * matrices_[0].columns, destination_count));
+  has_tree_ = destination_count > 0;
+  return true;
 }
 
 }  // namespace

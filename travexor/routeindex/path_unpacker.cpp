@@ -54,6 +54,18 @@ void MakeRoom(std::vector<Item>& list, size_t most) {
   if (list.size() >= kItemsBeforeRoom && list.capacity() < most) list.reserve(most);
 }
 
+/// The first lower edge from `from` on whose neighbour is not below `edge`. The next shared edge is mostly near the
+/// last one, so the search gallops out from there before it halves.
+const LowerEdge* NextFrom(const LowerEdge* from, const LowerEdge* end, uint32_t edge) {
+  const auto by_neighbour = [](const LowerEdge& lower, uint32_t edge) { return lower.neighbour < edge; };
+  ptrdiff_t step = 1;
+  while (step < end - from && from[step - 1].neighbour < edge) {
+    from += step;
+    step *= 2;
+  }
+  return std::lower_bound(from, from + std::min(step, end - from), edge, by_neighbour);
+}
+
 }  // namespace
 
 LowerEdgeLists::Range LowerEdgeLists::Of(uint32_t edge, uint32_t bit, const RawAdjacencies& raw) {
@@ -163,17 +175,7 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
     PathNode& first = path.back();
     PathNode& second = lists_->ahead.back();
     const uint32_t half = lists_->ahead_halves.back();
-    float prefix;
-    float target;
-    if (forward) {
-      prefix = ToSingle(first.cost);
-      if (path.size() != 1) prefix = SaturatingSum(prefix, CodeValue(CodeOf(kEdge, first.edge, weight)));
-      target = ToSingle(second.cost);
-    } else {
-      prefix = ToSingle(second.cost);
-      if (lists_->ahead.size() != 1) prefix = SaturatingSum(prefix, CodeValue(CodeOf(kEdge, second.edge, weight)));
-      target = ToSingle(first.cost);
-    }
+    const auto [prefix, target] = PairCosts(path, forward, weight);
     uint32_t pair = half == kNoHalf ? kNone : lists_->middles[half >> 1].halves[half & 1];
     uint32_t found_in = kNone;
     const ShortcutMiddle middle =
@@ -186,18 +188,35 @@ void PathUnpacker::UnpackPath(uint32_t weight, uint32_t direction, std::vector<P
       continue;
     }
     if (middle.turnWeight != FLT_MAX) (forward ? second : first).cost -= middle.turnWeight;
-    // The pair of the middle with the second node is tried once the first half is unpacked; it is asked for now.
-    const std::array<uint32_t, 2>& halves = lists_->middles[found_in].halves;
-    if (halves[1] != kNone) rz::prefetch(&lists_->pairs[halves[1]]);
-    // A middle that no path went through before makes new pairs, which read its lower arcs first.
-    if (halves[0] == kNone) index_.PrefetchAdjacencies(middle.middleEdge, 1);
-    lists_->ahead_halves.back() = found_in << 1 | 1;
-    lists_->ahead.push_back(
-        {middle.middleEdge, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost), middle.middleLabel});
-    lists_->ahead_halves.push_back(found_in << 1);
+    PutMiddleAhead(middle, found_in, SaturatingSum(prefix, forward ? middle.firstCost : middle.secondCost));
     // Damaged shortcut lists can give middles without end.
     view_.CheckPathLength(path.size() + lists_->ahead.size());
   }
+}
+
+std::pair<float, float> PathUnpacker::PairCosts(const std::vector<PathNode>& path, bool forward,
+                                                uint32_t weight) const {
+  const PathNode& first = path.back();
+  const PathNode& second = lists_->ahead.back();
+  if (forward) {
+    float prefix = ToSingle(first.cost);
+    if (path.size() != 1) prefix = SaturatingSum(prefix, CodeValue(CodeOf(kEdge, first.edge, weight)));
+    return {prefix, ToSingle(second.cost)};
+  }
+  float prefix = ToSingle(second.cost);
+  if (lists_->ahead.size() != 1) prefix = SaturatingSum(prefix, CodeValue(CodeOf(kEdge, second.edge, weight)));
+  return {prefix, ToSingle(first.cost)};
+}
+
+void PathUnpacker::PutMiddleAhead(const ShortcutMiddle& middle, uint32_t found_in, float cost) {
+  // The pair of the middle with the second node is tried once the first half is unpacked; it is asked for now.
+  const std::array<uint32_t, 2>& halves = lists_->middles[found_in].halves;
+  if (halves[1] != kNone) rz::prefetch(&lists_->pairs[halves[1]]);
+  // A middle that no path went through before makes new pairs, which read its lower arcs first.
+  if (halves[0] == kNone) index_.PrefetchAdjacencies(middle.middleEdge, 1);
+  lists_->ahead_halves.back() = found_in << 1 | 1;
+  lists_->ahead.push_back({middle.middleEdge, cost, middle.middleLabel});
+  lists_->ahead_halves.push_back(found_in << 1);
 }
 
 ShortcutMiddle PathUnpacker::FindShortcutMiddle(uint32_t first, uint32_t second, uint8_t first_label,
@@ -215,14 +234,7 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
   const uint8_t a = first_label;
   const uint8_t b = second_label;
   if (a == kNeutralLabel || b == kNeutralLabel) return {};
-  Mode mode = Mode::kLeavesOutTwo;
-  if (a == 2 && b == 2) {
-    mode = Mode::kLeavesOutZero;
-  } else if ((a == 2 && (b == 0 || b == 4)) || (a == 0 && b == 2) || (a == 3 && b == 2)) {
-    mode = Mode::kLeavesOutNone;
-  } else if ((a == 0 && b == 4) || (a == 3 && b == 0)) {
-    mode = Mode::kBothWays;
-  }
+  const Mode mode = ModeOf(a, b);
   const uint64_t shared_key = PairKey(first, second) ^ static_cast<uint64_t>(mode) << 62;
   if (at >= lists_->pairs.size() || lists_->pairs[at].key != shared_key) {
     const auto [found, added] = lists_->pair_at.try_emplace(shared_key, static_cast<uint32_t>(lists_->pairs.size()));
@@ -262,6 +274,13 @@ ShortcutMiddle PathUnpacker::Find(uint32_t first, uint32_t second, uint8_t first
   }
 }
 
+PathUnpacker::Mode PathUnpacker::ModeOf(uint8_t a, uint8_t b) {
+  if (a == 2 && b == 2) return Mode::kLeavesOutZero;
+  if ((a == 2 && (b == 0 || b == 4)) || (a == 0 && b == 2) || (a == 3 && b == 2)) return Mode::kLeavesOutNone;
+  if ((a == 0 && b == 4) || (a == 3 && b == 0)) return Mode::kBothWays;
+  return Mode::kLeavesOutTwo;
+}
+
 PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t second, uint64_t key) {
   lists_->shared_of = kNoPair;
   // Only an edge below both can be the middle, so the lower edges of the two are intersected first and only the arcs
@@ -274,65 +293,14 @@ PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t seco
   const std::span<const LowerEdge> second_lower = lists_->lowers.Get(second_range);
   lists_->first_shared.clear();
   lists_->second_shared.clear();
-  const std::byte* const first_bytes = first_raw.bytes();
-  const std::byte* const second_bytes = second_raw.bytes();
   // Both lists run by neighbour. Where they are of about the same length, as for most pairs, they are merged; where
   // one is far longer, as at the top of a path, the shorter leads and the longer is searched.
   const size_t shorter = std::min(first_lower.size(), second_lower.size());
   const size_t longer = std::max(first_lower.size(), second_lower.size());
   if (longer <= kMergedLengths * shorter) {
-    const LowerEdge* one = first_lower.data();
-    const LowerEdge* two = second_lower.data();
-    const LowerEdge* const one_end = one + first_lower.size();
-    const LowerEdge* const two_end = two + second_lower.size();
-    while (one != one_end && two != two_end) {
-      const uint32_t edge = one->neighbour;
-      const uint32_t other = two->neighbour;
-      if (edge != other) {
-        one += edge < other ? 1 : 0;
-        two += other < edge ? 1 : 0;
-        continue;
-      }
-      for (; one != one_end && one->neighbour == edge; ++one)
-        lists_->first_shared.push_back(ReadUnaligned<uint64_t>(first_bytes + 8 * uint64_t{one->at}));
-      for (; two != two_end && two->neighbour == edge; ++two)
-        lists_->second_shared.push_back(ReadUnaligned<uint64_t>(second_bytes + 8 * uint64_t{two->at}));
-    }
+    MergeShared(first_lower, second_lower, first_raw.bytes(), second_raw.bytes());
   } else {
-    const bool first_leads = first_lower.size() <= second_lower.size();
-    const std::span<const LowerEdge> leading = first_leads ? first_lower : second_lower;
-    const std::span<const LowerEdge> searched = first_leads ? second_lower : first_lower;
-    std::vector<uint64_t>& leading_shared = first_leads ? lists_->first_shared : lists_->second_shared;
-    std::vector<uint64_t>& searched_shared = first_leads ? lists_->second_shared : lists_->first_shared;
-    const std::byte* const leading_raw = first_leads ? first_bytes : second_bytes;
-    const std::byte* const searched_raw = first_leads ? second_bytes : first_bytes;
-    const auto by_neighbour = [](const LowerEdge& lower, uint32_t edge) { return lower.neighbour < edge; };
-    // The next shared edge is mostly near the last one, so the search gallops out from there before it halves.
-    const LowerEdge* const searched_end = searched.data() + searched.size();
-    const auto next_from = [searched_end, by_neighbour](const LowerEdge* from, uint32_t edge) {
-      ptrdiff_t step = 1;
-      while (step < searched_end - from && from[step - 1].neighbour < edge) {
-        from += step;
-        step *= 2;
-      }
-      return std::lower_bound(from, from + std::min(step, searched_end - from), edge, by_neighbour);
-    };
-    const LowerEdge* found = searched.data();
-    const LowerEdge* const leading_end = leading.data() + leading.size();
-    for (const LowerEdge* lead = leading.data(); lead != leading_end;) {
-      const uint32_t edge = lead->neighbour;
-      found = next_from(found, edge);
-      if (found == searched_end) break;
-      if (found->neighbour != edge) {
-        for (; lead != leading_end && lead->neighbour == edge; ++lead) {
-        }
-        continue;
-      }
-      for (; lead != leading_end && lead->neighbour == edge; ++lead)
-        leading_shared.push_back(ReadUnaligned<uint64_t>(leading_raw + 8 * uint64_t{lead->at}));
-      for (; found != searched_end && found->neighbour == edge; ++found)
-        searched_shared.push_back(ReadUnaligned<uint64_t>(searched_raw + 8 * uint64_t{found->at}));
-    }
+    SearchShared(first_lower, second_lower, first_raw.bytes(), second_raw.bytes());
   }
   lists_->shared_of = key;
   PairMiddles pair;
@@ -340,6 +308,55 @@ PathUnpacker::PairMiddles PathUnpacker::SharedArcs(uint32_t first, uint32_t seco
   pair.first_shared = static_cast<uint32_t>(lists_->first_shared.size());
   pair.second_shared = static_cast<uint32_t>(lists_->second_shared.size());
   return pair;
+}
+
+void PathUnpacker::MergeShared(std::span<const LowerEdge> first_lower, std::span<const LowerEdge> second_lower,
+                               const std::byte* first_bytes, const std::byte* second_bytes) {
+  const LowerEdge* one = first_lower.data();
+  const LowerEdge* two = second_lower.data();
+  const LowerEdge* const one_end = one + first_lower.size();
+  const LowerEdge* const two_end = two + second_lower.size();
+  while (one != one_end && two != two_end) {
+    const uint32_t edge = one->neighbour;
+    const uint32_t other = two->neighbour;
+    if (edge != other) {
+      one += edge < other ? 1 : 0;
+      two += other < edge ? 1 : 0;
+      continue;
+    }
+    for (; one != one_end && one->neighbour == edge; ++one)
+      lists_->first_shared.push_back(ReadUnaligned<uint64_t>(first_bytes + 8 * uint64_t{one->at}));
+    for (; two != two_end && two->neighbour == edge; ++two)
+      lists_->second_shared.push_back(ReadUnaligned<uint64_t>(second_bytes + 8 * uint64_t{two->at}));
+  }
+}
+
+void PathUnpacker::SearchShared(std::span<const LowerEdge> first_lower, std::span<const LowerEdge> second_lower,
+                                const std::byte* first_bytes, const std::byte* second_bytes) {
+  const bool first_leads = first_lower.size() <= second_lower.size();
+  const std::span<const LowerEdge> leading = first_leads ? first_lower : second_lower;
+  const std::span<const LowerEdge> searched = first_leads ? second_lower : first_lower;
+  std::vector<uint64_t>& leading_shared = first_leads ? lists_->first_shared : lists_->second_shared;
+  std::vector<uint64_t>& searched_shared = first_leads ? lists_->second_shared : lists_->first_shared;
+  const std::byte* const leading_raw = first_leads ? first_bytes : second_bytes;
+  const std::byte* const searched_raw = first_leads ? second_bytes : first_bytes;
+  const LowerEdge* const searched_end = searched.data() + searched.size();
+  const LowerEdge* found = searched.data();
+  const LowerEdge* const leading_end = leading.data() + leading.size();
+  for (const LowerEdge* lead = leading.data(); lead != leading_end;) {
+    const uint32_t edge = lead->neighbour;
+    found = NextFrom(found, searched_end, edge);
+    if (found == searched_end) break;
+    if (found->neighbour != edge) {
+      for (; lead != leading_end && lead->neighbour == edge; ++lead) {
+      }
+      continue;
+    }
+    for (; lead != leading_end && lead->neighbour == edge; ++lead)
+      leading_shared.push_back(ReadUnaligned<uint64_t>(leading_raw + 8 * uint64_t{lead->at}));
+    for (; found != searched_end && found->neighbour == edge; ++found)
+      searched_shared.push_back(ReadUnaligned<uint64_t>(searched_raw + 8 * uint64_t{found->at}));
+  }
 }
 
 void PathUnpacker::AskForMiddles(uint32_t first_at, uint32_t second_at, uint32_t count, uint32_t weight) const {
@@ -377,50 +394,16 @@ void PathUnpacker::AskForMiddles(uint32_t first_at, uint32_t second_at, uint32_t
 
 void PathUnpacker::ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second, Mode mode, uint32_t weight) {
   PairMiddles& pair = lists_->pairs[pair_at].middles;
-  const uint32_t excluded = mode == Mode::kLeavesOutTwo ? 2 : mode == Mode::kLeavesOutZero ? 0 : kNeutralLabel;
-  const bool two_ways = mode == Mode::kBothWays;
-  // A pair's candidates lie together; those of a pair read on after others were read move to the end first.
-  if (pair.begin + pair.count != lists_->candidates.size()) {
-    const auto moved = static_cast<uint32_t>(lists_->candidates.size());
-    for (uint32_t c = 0; c < pair.count; ++c) lists_->candidates.push_back(lists_->candidates[pair.begin + c]);
-    pair.begin = moved;
-  }
+  const MiddleRules rules{.weight = weight,
+                          .excluded = mode == Mode::kLeavesOutTwo    ? 2u
+                                      : mode == Mode::kLeavesOutZero ? 0u
+                                                                     : uint32_t{kNeutralLabel},
+                          .two_ways = mode == Mode::kBothWays};
+  MoveCandidatesToEnd(pair);
   // Lists past what a few legs hold get room for the most that is kept, which is address space until used, so
   // that what was kept is not copied each time they would grow.
   MakeRoom(lists_->middles, kMostMiddles);
   MakeRoom(lists_->candidates, kMostCandidates);
-  const std::span<const uint64_t> first_shared = lists_->first_shared;
-  const std::span<const uint64_t> second_shared = lists_->second_shared;
-
-  constexpr std::pair<float, float> kNoPair{FLT_MAX, FLT_MAX};
-  /// The candidate costs of the arcs of `shared` from `at` on that reach the middle `middle`, cheapest first; and, for
-  /// a turn both ways, the two directions' costs of the last of them.
-  const auto collect = [&](std::span<const uint64_t> shared, uint32_t& at, uint32_t middle, bool excluded_middle,
-                           std::vector<float>& candidates, std::pair<float, float>& costs) {
-    candidates.clear();
-    costs = kNoPair;
-    for (; at < shared.size(); ++at) {
-      const StoredArc arc(shared[at]);
-      if (arc.neighbour != middle) break;
-      if (excluded_middle) continue;
-      const uint32_t code = CodeOf(arc.via_kind, arc.via_id, weight);
-      if (CodeValue(code) == FLT_MAX) continue;
-      if (IsLabelReference(code)) {
-        const float direction0 = ToSingle(view_.GetElementCost(arc.via_kind, arc.via_id, weight, 0));
-        if (two_ways) {
-          const float direction1 = ToSingle(view_.GetElementCost(arc.via_kind, arc.via_id, weight, 1));
-          costs = {direction0, direction1};
-          candidates.push_back(direction1);
-        }
-        if (direction0 != FLT_MAX) candidates.push_back(direction0);
-      } else {
-        const float cost = static_cast<float>(CodeValue(code));
-        if (two_ways) costs = {cost, FLT_MAX};
-        candidates.push_back(cost);
-      }
-    }
-    std::ranges::sort(candidates);
-  };
   // Both lists of shared arcs run by middle edge, in the same order. Where a middle cannot be read, what it raised is
   // kept, and raised when a path needs a middle past those before it, as reading the index again would.
   try {
@@ -429,40 +412,84 @@ void PathUnpacker::ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second,
         AskForMiddles(pair.next_first, pair.next_second, kMiddlesAskedAhead, weight);
         asked = kMiddlesAskedAhead;
       }
-      Middle read{};
-      read.edge = StoredArc(first_shared[pair.next_first]).neighbour;
-      read.label = index_.get_element_label({kEdge, read.edge}, weight);
-      uint32_t next_first = pair.next_first;
-      uint32_t next_second = pair.next_second;
-      collect(first_shared, next_first, read.edge, read.label == excluded, lists_->firsts, read.first_pair);
-      collect(second_shared, next_second, read.edge, read.label == excluded, lists_->seconds, read.second_pair);
-      float edge_cost = FLT_MAX;
-      if (!lists_->firsts.empty() && !lists_->seconds.empty()) {
-        edge_cost = ToSingle(CodeValue(CodeOf(kEdge, read.edge, weight)));
-        if (edge_cost != FLT_MAX) {
-          const ElementRef turn = index_.FindTurn(first, read.edge, second);
-          read.turn_weight = turn.id == kNone ? FLT_MAX : static_cast<float>(CodeValue(CodeOf(kTurn, turn.id, weight)));
-        }
-      }
-      pair.next_first = next_first;
-      pair.next_second = next_second;
-      if (edge_cost == FLT_MAX) continue;
-      // The sums that do not depend on the path, taken in the order that the comparison takes them.
-      const auto middle = static_cast<uint32_t>(lists_->middles.size());
-      lists_->middles.push_back(read);
-      for (const float first_cost : lists_->firsts) {
-        for (const float second_cost : lists_->seconds) {
-          float sum = SaturatingSum(SaturatingSum(edge_cost, first_cost), second_cost);
-          if (read.turn_weight != FLT_MAX) sum = SaturatingSum(sum, read.turn_weight);
-          lists_->candidates.push_back({sum, first_cost, second_cost, middle});
-          ++pair.count;
-        }
-      }
-      return;
+      if (KeepNextMiddle(pair, first, second, rules)) return;
     }
   } catch (const IndexError&) {
     lists_->unreadable[pair_at] = std::current_exception();
   }
+}
+
+void PathUnpacker::MoveCandidatesToEnd(PairMiddles& pair) {
+  // A pair's candidates lie together; those of a pair read on after others were read move to the end first.
+  if (pair.begin + pair.count != lists_->candidates.size()) {
+    const auto moved = static_cast<uint32_t>(lists_->candidates.size());
+    for (uint32_t c = 0; c < pair.count; ++c) lists_->candidates.push_back(lists_->candidates[pair.begin + c]);
+    pair.begin = moved;
+  }
+}
+
+bool PathUnpacker::KeepNextMiddle(PairMiddles& pair, uint32_t first, uint32_t second, const MiddleRules& rules) {
+  const uint32_t weight = rules.weight;
+  Middle read{};
+  read.edge = StoredArc(lists_->first_shared[pair.next_first]).neighbour;
+  read.label = index_.get_element_label({kEdge, read.edge}, weight);
+  uint32_t next_first = pair.next_first;
+  uint32_t next_second = pair.next_second;
+  read.first_pair = CollectCosts(lists_->first_shared, next_first, read, rules, lists_->firsts);
+  read.second_pair = CollectCosts(lists_->second_shared, next_second, read, rules, lists_->seconds);
+  float edge_cost = FLT_MAX;
+  if (!lists_->firsts.empty() && !lists_->seconds.empty()) {
+    edge_cost = ToSingle(CodeValue(CodeOf(kEdge, read.edge, weight)));
+    if (edge_cost != FLT_MAX) {
+      const ElementRef turn = index_.FindTurn(first, read.edge, second);
+      read.turn_weight = turn.id == kNone ? FLT_MAX : static_cast<float>(CodeValue(CodeOf(kTurn, turn.id, weight)));
+    }
+  }
+  pair.next_first = next_first;
+  pair.next_second = next_second;
+  if (edge_cost == FLT_MAX) return false;
+  // The sums that do not depend on the path, taken in the order that the comparison takes them.
+  const auto middle = static_cast<uint32_t>(lists_->middles.size());
+  lists_->middles.push_back(read);
+  for (const float first_cost : lists_->firsts) {
+    for (const float second_cost : lists_->seconds) {
+      float sum = SaturatingSum(SaturatingSum(edge_cost, first_cost), second_cost);
+      if (read.turn_weight != FLT_MAX) sum = SaturatingSum(sum, read.turn_weight);
+      lists_->candidates.push_back({sum, first_cost, second_cost, middle});
+      ++pair.count;
+    }
+  }
+  return true;
+}
+
+std::pair<float, float> PathUnpacker::CollectCosts(std::span<const uint64_t> shared, uint32_t& at, const Middle& read,
+                                                   const MiddleRules& rules, std::vector<float>& candidates) const {
+  const uint32_t weight = rules.weight;
+  const bool excluded_middle = read.label == rules.excluded;
+  std::pair<float, float> costs{FLT_MAX, FLT_MAX};
+  candidates.clear();
+  for (; at < shared.size(); ++at) {
+    const StoredArc arc(shared[at]);
+    if (arc.neighbour != read.edge) break;
+    if (excluded_middle) continue;
+    const uint32_t code = CodeOf(arc.via_kind, arc.via_id, weight);
+    if (CodeValue(code) == FLT_MAX) continue;
+    if (IsLabelReference(code)) {
+      const float direction0 = ToSingle(view_.GetElementCost(arc.via_kind, arc.via_id, weight, 0));
+      if (rules.two_ways) {
+        const float direction1 = ToSingle(view_.GetElementCost(arc.via_kind, arc.via_id, weight, 1));
+        costs = {direction0, direction1};
+        candidates.push_back(direction1);
+      }
+      if (direction0 != FLT_MAX) candidates.push_back(direction0);
+    } else {
+      const float cost = static_cast<float>(CodeValue(code));
+      if (rules.two_ways) costs = {cost, FLT_MAX};
+      candidates.push_back(cost);
+    }
+  }
+  std::ranges::sort(candidates);
+  return costs;
 }
 
 int PathUnpacker::LabelThrough(const Candidate& candidate, uint8_t a, uint8_t b, bool two_ways,

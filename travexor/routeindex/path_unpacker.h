@@ -110,6 +110,13 @@ class PathUnpacker {
   /// middle << 1 | half, or kNone.
   static constexpr uint32_t kNoHalf = kNone;
 
+  /// The prefix and the target cost of the pair of the path's last node and the next node ahead.
+  std::pair<float, float> PairCosts(const std::vector<PathNode>& path, bool forward, uint32_t weight) const;
+  /// Puts a middle found for the pair of the path's last node and the next node ahead between the two, with the cost
+  /// of the path up to it.
+  void PutMiddleAhead(const ShortcutMiddle& middle, uint32_t found_in, float cost);
+  /// Which lower edges a pair of nodes with these labels leaves out, and whether turns both ways count.
+  static Mode ModeOf(uint8_t a, uint8_t b);
   /// FindShortcutMiddle, with what is kept for the weight. `pair` is where the pair was found the last time, or kNone;
   /// it becomes where it is found now, and `middle` the middle's place in middles_ where one was found.
   ShortcutMiddle Find(uint32_t first, uint32_t second, uint8_t first_label, uint8_t second_label, float prefix,
@@ -117,10 +124,31 @@ class PathUnpacker {
   /// Finds the arcs by which `first` and `second` reach the lower edges they share, as the pair `key` with its mode;
   /// for a pair with no middle read yet, and again for one whose reading goes on.
   PairMiddles SharedArcs(uint32_t first, uint32_t second, uint64_t key);
+  /// Merges the two lists of lower edges, of about the same length, into the arcs onto the edges they share.
+  void MergeShared(std::span<const LowerEdge> first_lower, std::span<const LowerEdge> second_lower,
+                   const std::byte* first_bytes, const std::byte* second_bytes);
+  /// The same, where one list is far longer: the shorter leads, and the longer is searched.
+  void SearchShared(std::span<const LowerEdge> first_lower, std::span<const LowerEdge> second_lower,
+                    const std::byte* first_bytes, const std::byte* second_bytes);
   /// Asks for what reading the next `count` middles of the latest shared arcs reads, from those places in them.
   void AskForMiddles(uint32_t first_at, uint32_t second_at, uint32_t count, uint32_t weight) const;
   /// Reads the pair's middles on from where it stopped, until one more is kept or none is left.
   void ReadMiddle(uint32_t pair_at, uint32_t first, uint32_t second, Mode mode, uint32_t weight);
+  /// What reading a pair's middles holds to: the weight, the label of the middles left out, and whether turns both
+  /// ways count.
+  struct MiddleRules {
+    uint32_t weight;
+    uint32_t excluded;
+    bool two_ways;
+  };
+  /// Moves the pair's candidates to the end of candidates_, where those read next join them.
+  void MoveCandidatesToEnd(PairMiddles& pair);
+  /// Reads the pair's next middle and its candidates; whether the middle can join the pair and was kept.
+  bool KeepNextMiddle(PairMiddles& pair, uint32_t first, uint32_t second, const MiddleRules& rules);
+  /// Puts into `candidates` the costs of the arcs of `shared` from `at` on that reach the middle `read`, cheapest
+  /// first, and moves `at` past them; gives, for a turn both ways, the two directions' costs of the last of them.
+  std::pair<float, float> CollectCosts(std::span<const uint64_t> shared, uint32_t& at, const Middle& read,
+                                       const MiddleRules& rules, std::vector<float>& candidates) const;
   /// The label of the path through a candidate whose costs fit, or -1 where the labels do not allow it.
   int LabelThrough(const Candidate& candidate, uint8_t a, uint8_t b, bool two_ways, uint32_t direction) const;
   /// The view's code of an element for the weight kept, read in place where barriers changed no cost.

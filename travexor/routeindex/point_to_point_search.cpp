@@ -100,6 +100,10 @@ struct RouteIndexSearchSpace::State {
                std::vector<uint32_t>* path);
 
   void Reset();
+  /// Notes the edges of both locations and the destination's junctions; whether every edge of both is labelled and
+  /// neither lies at a junction, so that the search may keep to labelled arcs.
+  bool NoteLocations(const IndexLocation& origin, const IndexLocation& destination,
+                     boost::unordered_flat_set<uint32_t>& destination_junctions);
   void SeedLocation(const IndexLocation& location, Side side);
   void MatchSameEdge(const LocationPosition& position);
   void Step(Side side);
@@ -186,28 +190,7 @@ double RouteIndexSearchSpace::State::Query(const IndexLocation& origin, const In
   if (path) path->clear();
 
   boost::unordered_flat_set<uint32_t> destination_junctions;
-  bool all_labelled = true;
-  for (const LocationPosition& position : destination) {
-    if (position.kind == kEdge) {
-      destination_edges[position.element] = position.fraction;
-      MarkSeedEdge(position.element);
-      all_labelled = all_labelled && EdgeLabel(position.element) != 0;
-    } else {
-      destination_junctions.insert(position.element);
-      all_labelled = false;
-    }
-  }
-  for (const LocationPosition& position : origin) {
-    if (position.kind == kEdge) {
-      origin_edges[position.element] = position.fraction;
-      MarkSeedEdge(position.element);
-      all_labelled = all_labelled && EdgeLabel(position.element) != 0;
-    } else {
-      all_labelled = false;
-    }
-  }
-  labelled_only = all_labelled;
-
+  labelled_only = NoteLocations(origin, destination, destination_junctions);
   SeedLocation(destination, kBackward);
   SeedLocation(origin, kForward);
   for (const LocationPosition& position : origin) {
@@ -229,6 +212,31 @@ double RouteIndexSearchSpace::State::Query(const IndexLocation& origin, const In
   if (best >= kImpassable) return kImpassable;
   if (path) BuildPath(*path);
   return best;
+}
+
+bool RouteIndexSearchSpace::State::NoteLocations(const IndexLocation& origin, const IndexLocation& destination,
+                                                 boost::unordered_flat_set<uint32_t>& destination_junctions) {
+  bool all_labelled = true;
+  for (const LocationPosition& position : destination) {
+    if (position.kind == kEdge) {
+      destination_edges[position.element] = position.fraction;
+      MarkSeedEdge(position.element);
+      all_labelled = all_labelled && EdgeLabel(position.element) != 0;
+    } else {
+      destination_junctions.insert(position.element);
+      all_labelled = false;
+    }
+  }
+  for (const LocationPosition& position : origin) {
+    if (position.kind == kEdge) {
+      origin_edges[position.element] = position.fraction;
+      MarkSeedEdge(position.element);
+      all_labelled = all_labelled && EdgeLabel(position.element) != 0;
+    } else {
+      all_labelled = false;
+    }
+  }
+  return all_labelled;
 }
 
 double RouteIndexSearchSpace::State::FullCost(const Entry& entry) const {

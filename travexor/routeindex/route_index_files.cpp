@@ -132,13 +132,61 @@ uint32_t RouteIndexFiles::get_edge_rank(uint32_t edge) const {
   return ranks_.ranks.At(edge, "get_edge_rank invalid edge_id");
 }
 
+namespace {
+
+/// The costs of a via element in its two directions, by weight; the same both ways where it refers to no path weight.
+struct DirectionCosts {
+  std::array<double, 3> direction0;
+  std::array<double, 3> direction1;
+};
+
+/// Reads the weights of the record's neighbour and the costs of its via element for each weight asked for.
+DirectionCosts ReadArcCosts(const RouteIndexFiles& files, const AdjacencyRequest& request, ElementRef via,
+                            AdjacencyRecord& record) {
+  const uint32_t used = std::min<uint32_t>(request.weightCount, 3);
+  DirectionCosts costs{record.cost, record.cost};
+  for (uint32_t k = 0; k < used; ++k) {
+    const uint32_t weight = request.weightIds[k];
+    record.neighbourWeight[k] = CodeValue(files.get_element_weight({kEdge, record.neighbour}, weight));
+    const uint32_t via_code = files.get_element_weight(via, weight);
+    if (IsLabelReference(via_code)) {
+      costs.direction0[k] = files.get_path_weight_for_label(0, weight, LabelEntry(via_code));
+      costs.direction1[k] = files.get_path_weight_for_label(1, weight, LabelEntry(via_code));
+    } else {
+      costs.direction0[k] = costs.direction1[k] = CodeValue(via_code);
+    }
+  }
+  return costs;
+}
+
+/// Appends the record of an arc whose via element costs the same both ways, or the records of its two transition
+/// labels where it refers to path weights, the second only where it can be passed.
+void AppendRecords(AdjacencyRecord& record, bool label_reference, const DirectionCosts& costs,
+                   std::vector<AdjacencyRecord>& out) {
+  if (!label_reference) {
+    record.cost = costs.direction0;
+    record.transitionLabel = kNeutralLabel;
+    out.push_back(record);
+    return;
+  }
+  record.cost = costs.direction1;
+  record.transitionLabel = 1;
+  out.push_back(record);
+  if (costs.direction0[0] != kImpassable) {
+    record.cost = costs.direction0;
+    record.transitionLabel = 0;
+    out.push_back(record);
+  }
+}
+
+}  // namespace
+
 void RouteIndexFiles::GetAdjacencyRecords(uint32_t edge, const AdjacencyRequest& request,
                                           std::vector<AdjacencyRecord>& out) const {
   out.clear();
   out.reserve(2048);
   const RawAdjacencies raw = get_adjacencies({kEdge, edge}, request.storage == 0 ? 0 : 1);
   if (request.weightCount == 0) return;
-  const uint32_t used = std::min<uint32_t>(request.weightCount, 3);
   const uint32_t first = request.weightIds[0];
   for (uint64_t i = 0; i < raw.size(); ++i) {
     const RawArc arc(raw[i]);
@@ -159,33 +207,8 @@ void RouteIndexFiles::GetAdjacencyRecords(uint32_t edge, const AdjacencyRequest&
       record.viaId = arc.via_id;
     }
     record.neighbour = arc.neighbour;
-    std::array<double, 3> direction0 = record.cost;
-    std::array<double, 3> direction1 = record.cost;
-    for (uint32_t k = 0; k < used; ++k) {
-      const uint32_t weight = request.weightIds[k];
-      record.neighbourWeight[k] = CodeValue(get_element_weight({kEdge, arc.neighbour}, weight));
-      const uint32_t via_code = get_element_weight(via, weight);
-      if (IsLabelReference(via_code)) {
-        direction0[k] = get_path_weight_for_label(0, weight, LabelEntry(via_code));
-        direction1[k] = get_path_weight_for_label(1, weight, LabelEntry(via_code));
-      } else {
-        direction0[k] = direction1[k] = CodeValue(via_code);
-      }
-    }
-    if (!IsLabelReference(code)) {
-      record.cost = direction0;
-      record.transitionLabel = kNeutralLabel;
-      out.push_back(record);
-      continue;
-    }
-    record.cost = direction1;
-    record.transitionLabel = 1;
-    out.push_back(record);
-    if (direction0[0] != kImpassable) {
-      record.cost = direction0;
-      record.transitionLabel = 0;
-      out.push_back(record);
-    }
+    const DirectionCosts costs = ReadArcCosts(*this, request, via, record);
+    AppendRecords(record, IsLabelReference(code), costs, out);
   }
 }
 

@@ -92,6 +92,101 @@ const std::vector<T>& Column(const ArrowBatch& batch, const ArrowSchema& schema,
   }
 }
 
+/// Takes the network's build time from the first locations table that holds it.
+void TakeBuildTime(PathCostTablesReader& reader, const ArrowFileReader& file) {
+  if (reader.build_time) return;
+  for (const auto& [key, value] : file.file_metadata()) {
+    if (key == kNetworkBuildTimeKey) reader.build_time = ParseBuildTime(value);
+  }
+}
+
+/// The IDs and locations of one batch of a locations table, none of which two rows may share.
+struct BatchLocations {
+  std::unordered_set<uint32_t> ids;
+  std::set<LocationKey, LocationOrder> locations;
+
+  void Add(const std::string& table, uint32_t id, const LocationKey& key) {
+    if (!ids.insert(id).second) {
+      Fail("The locations table " + table + " has a duplicate ID value of " + std::to_string(id) + ".");
+    }
+    if (!locations.insert(key).second) {
+      Fail(
+          fmt::format("The locations table {} has multiple rows with the same combination of location field "
+                      "values ({}, {}, {:.6f}, {}, {}).",
+                      table, key.SourceID, key.SourceOID, key.PosAlong, static_cast<int32_t>(key.SideOfEdge),
+                      static_cast<int32_t>(key.CurbApproach)));
+    }
+  }
+};
+
+/// Reads the rows of a costs table into the matrix batch by batch, the row of each origin of a batch at once.
+class CostsReading {
+ public:
+  CostsReading(const PathCostTablesReader& reader, const std::string& name, const std::string& locations_name,
+               const PathCostLocationMap& locations, HybridRows& matrix)
+      : reader_(reader), name_(name), locations_name_(locations_name), locations_(locations), matrix_(matrix) {}
+
+  void ReadBatch(const ArrowBatch& batch, const ArrowSchema& schema) {
+    const std::string missing = "Unexpected schema for costs table " + name_ + ".";
+    const auto& origins = Column<uint32_t>(batch, schema, field::kOriginId, missing);
+    const auto& destinations = Column<uint32_t>(batch, schema, field::kDestinationId, missing);
+    const auto& seconds = Column<double>(batch, schema, field::kSeconds, missing);
+    const auto& meters = Column<double>(batch, schema, field::kMeters, missing);
+    const std::vector<uint64_t> rows = select_cost_rows(reader_, origins, destinations, locations_);
+
+    std::optional<uint32_t> current;  // The OriginID whose row is being built.
+    uint32_t origin_index = 0;
+    std::vector<uint32_t> row_destinations;
+    CostLists row_costs(2);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const uint64_t row = rows[i];
+      const uint32_t origin = origins[row];
+      if (current && origin < *current) Fail("The costs table " + name_ + " is not sorted by OriginID.");
+      if (origin != current) {
+        origin_index = matrix_.AddOriginIndex(Location("OriginID", origin));
+        current = origin;
+      }
+      row_destinations.push_back(DestinationIndex(destinations[row]));
+      row_costs[0].push_back(seconds[row]);
+      row_costs[1].push_back(meters[row]);
+      if (i + 1 == rows.size() || origins[rows[i + 1]] != origin) {
+        matrix_.SetOriginCosts(origin_index, row_destinations, row_costs, RowOverlap::kPossible);
+        row_destinations.clear();
+        row_costs[0].clear();
+        row_costs[1].clear();
+      }
+    }
+  }
+
+ private:
+  /// The location of an ID of the column `column`, which the locations table must have.
+  const LocationKey& Location(const char* column, uint32_t id) const {
+    const auto found = locations_.find(id);
+    if (found == locations_.end()) {
+      Fail("The costs table " + name_ + " has an invalid " + column + " value of " + std::to_string(id) +
+           " that does not match any value in the ID field in the locations table " + locations_name_ + ".");
+    }
+    return found->second;
+  }
+  uint32_t DestinationIndex(uint32_t destination) {
+    auto cached = destination_indexes_.find(destination);
+    if (cached == destination_indexes_.end()) {
+      cached =
+          destination_indexes_.emplace(destination, matrix_.AddDestinationIndex(Location("DestinationID", destination)))
+              .first;
+    }
+    return cached->second;
+  }
+
+  const PathCostTablesReader& reader_;
+  const std::string& name_;
+  const std::string& locations_name_;
+  const PathCostLocationMap& locations_;
+  HybridRows& matrix_;
+  /// The matrix's index of each destination ID, for the whole file.
+  std::unordered_map<uint32_t, uint32_t> destination_indexes_;
+};
+
 }  // namespace
 
 bool convert_units(const std::vector<AttributeUnitConversion>& conversions, CostLists& costs) {
@@ -243,11 +338,7 @@ PathCostLocationMap read_locations(PathCostTablesReader& reader, const std::wstr
   const std::string name = Utf8(locations_table);
   try {
     const ArrowFileReader file(reader.folder.native() + name);
-    if (!reader.build_time) {
-      for (const auto& [key, value] : file.file_metadata()) {
-        if (key == kNetworkBuildTimeKey) reader.build_time = ParseBuildTime(value);
-      }
-    }
+    TakeBuildTime(reader, file);
     reader.kept_ids.clear();
     std::unordered_set<LocationKey, NetworkLocationHash> wanted;
     for (const LocationKey& key : reader.location_filter) wanted.insert(WithoutApproach(key));
@@ -262,22 +353,12 @@ PathCostLocationMap read_locations(PathCostTablesReader& reader, const std::wstr
       const auto& sides = Column<uint32_t>(batch, file.schema(), field::kSideOfEdge, missing);
       const auto& approaches = Column<uint32_t>(batch, file.schema(), field::kCurbApproach, missing);
 
-      std::unordered_set<uint32_t> batch_ids;
-      std::set<LocationKey, LocationOrder> batch_locations;
+      BatchLocations batch_locations;
       for (size_t row = 0; row < ids.size(); ++row) {
         const LocationKey key{AsCode(sources[row]), AsCode(source_oids[row]), positions[row],
                               static_cast<SideOfEdge>(AsCode(sides[row])),
                               static_cast<CurbApproach>(AsCode(approaches[row]))};
-        if (!batch_ids.insert(ids[row]).second) {
-          Fail("The locations table " + name + " has a duplicate ID value of " + std::to_string(ids[row]) + ".");
-        }
-        if (!batch_locations.insert(key).second) {
-          Fail(
-              fmt::format("The locations table {} has multiple rows with the same combination of location field "
-                          "values ({}, {}, {:.6f}, {}, {}).",
-                          name, key.SourceID, key.SourceOID, key.PosAlong, static_cast<int32_t>(key.SideOfEdge),
-                          static_cast<int32_t>(key.CurbApproach)));
-        }
+        batch_locations.Add(name, ids[row], key);
         if (!wanted.empty()) {
           if (!wanted.contains(WithoutApproach(key))) continue;
           reader.kept_ids.insert(ids[row]);
@@ -322,52 +403,8 @@ void read_costs(const PathCostTablesReader& reader, const std::wstring& costs_ta
   if (locations.empty()) Fail("locations should not be empty.");
   try {
     const ArrowFileReader file(reader.folder.native() + name);
-    const std::string missing = "Unexpected schema for costs table " + name + ".";
-    const auto invalid = [&](const char* column, uint32_t id) {
-      Fail("The costs table " + name + " has an invalid " + column + " value of " + std::to_string(id) +
-           " that does not match any value in the ID field in the locations table " + locations_name + ".");
-    };
-    std::unordered_map<uint32_t, uint32_t> destination_indexes;
-    for (size_t index = 0; index < file.BatchCount(); ++index) {
-      const ArrowBatch batch = file.ReadBatch(index);
-      const auto& origins = Column<uint32_t>(batch, file.schema(), field::kOriginId, missing);
-      const auto& destinations = Column<uint32_t>(batch, file.schema(), field::kDestinationId, missing);
-      const auto& seconds = Column<double>(batch, file.schema(), field::kSeconds, missing);
-      const auto& meters = Column<double>(batch, file.schema(), field::kMeters, missing);
-      const std::vector<uint64_t> rows = select_cost_rows(reader, origins, destinations, locations);
-
-      std::optional<uint32_t> current;  // The OriginID whose row is being built.
-      uint32_t origin_index = 0;
-      std::vector<uint32_t> row_destinations;
-      CostLists row_costs(2);
-      for (size_t i = 0; i < rows.size(); ++i) {
-        const uint64_t row = rows[i];
-        const uint32_t origin = origins[row];
-        if (current && origin < *current) Fail("The costs table " + name + " is not sorted by OriginID.");
-        if (origin != current) {
-          const auto found = locations.find(origin);
-          if (found == locations.end()) invalid("OriginID", origin);
-          origin_index = matrix.AddOriginIndex(found->second);
-          current = origin;
-        }
-        const uint32_t destination = destinations[row];
-        auto cached = destination_indexes.find(destination);
-        if (cached == destination_indexes.end()) {
-          const auto found = locations.find(destination);
-          if (found == locations.end()) invalid("DestinationID", destination);
-          cached = destination_indexes.emplace(destination, matrix.AddDestinationIndex(found->second)).first;
-        }
-        row_destinations.push_back(cached->second);
-        row_costs[0].push_back(seconds[row]);
-        row_costs[1].push_back(meters[row]);
-        if (i + 1 == rows.size() || origins[rows[i + 1]] != origin) {
-          matrix.SetOriginCosts(origin_index, row_destinations, row_costs, RowOverlap::kPossible);
-          row_destinations.clear();
-          row_costs[0].clear();
-          row_costs[1].clear();
-        }
-      }
-    }
+    CostsReading costs(reader, name, locations_name, locations, matrix);
+    for (size_t index = 0; index < file.BatchCount(); ++index) costs.ReadBatch(file.ReadBatch(index), file.schema());
   } catch (const HrException&) {
     throw;
   } catch (const std::exception&) {

@@ -133,6 +133,73 @@ double ComputeEmissionProbability(const HiddenMarkovModel& hmm, size_t observati
   return probability;
 }
 
+namespace {
+
+/// Gives the points their emission probabilities up to the first that has a possible state, which the path starts from.
+size_t FirstAlive(HiddenMarkovModel& hmm) {
+  const size_t count = hmm.observations.size();
+  for (size_t k = 0; k < count; ++k) {
+    bool alive = false;
+    for (size_t j = 0; j < hmm.states[k].size(); ++j) {
+      hmm.table[k].cells[j].total = ComputeEmissionProbability(hmm, k, j);
+      alive = alive || hmm.table[k].cells[j].total != kImpossible;
+    }
+    if (alive) return k;
+  }
+  return count - 1;
+}
+
+/// Gives each state of the point `cur` its best way from a state of the point `prev`; whether any is possible.
+bool AddBestTotals(HiddenMarkovModel& hmm, TransitionCalculator& transitions, StateSearch& search, size_t prev,
+                   size_t cur) {
+  const std::vector<std::vector<double>>& matrix = transitions.ComputeTransitionProbabilities(prev, cur);
+  HMMRow& row = hmm.table[cur];
+  row.predecessor = prev;
+  bool alive = false;
+  for (size_t j = 0; j < hmm.states[cur].size(); ++j) {
+    size_t best = 0;
+    double best_value = kImpossible;
+    for (size_t i = 0; i < hmm.states[prev].size(); ++i) {
+      const double value = hmm.table[prev].cells[i].total + matrix[i][j];
+      if (value > best_value) {
+        best = i;
+        best_value = value;
+      }
+    }
+    HMMCell& cell = row.cells[j];
+    cell.back_pointer = best;
+    cell.route = search.BuildStateRoute(best, j);
+    cell.total = ComputeEmissionProbability(hmm, cur, j) + best_value;
+    if (hmm.log.IsOpen()) {
+      const std::string from = hmm.states[prev].empty() ? std::string("none") : StateName(hmm.states[prev][best]);
+      hmm.log.Line(fmt::format("Add best total probability to HMM - From State({}) To State({}):{:.6f}", from,
+                               StateName(hmm.states[cur][j]), cell.total));
+      hmm.log.Line("");
+    }
+    alive = alive || cell.total != kImpossible;
+  }
+  return alive;
+}
+
+/// The state of each point on the likeliest path, back from the best state of the point `last`; -1 off the path.
+std::vector<int64_t> BestPath(const HiddenMarkovModel& hmm, size_t first_alive, size_t last) {
+  std::vector<int64_t> path(hmm.observations.size(), -1);
+  size_t best = 0;
+  for (size_t j = 1; j < hmm.states[last].size(); ++j) {
+    if (hmm.table[last].cells[j].total > hmm.table[last].cells[best].total) best = j;
+  }
+  path[last] = static_cast<int64_t>(best);
+  for (size_t current = last; current != first_alive;) {
+    const size_t predecessor = hmm.table[current].predecessor;
+    if (predecessor >= current) throw HrException(E_UNEXPECTED);
+    path[predecessor] = static_cast<int64_t>(hmm.table[current].cells[static_cast<size_t>(path[current])].back_pointer);
+    current = predecessor;
+  }
+  return path;
+}
+
+}  // namespace
+
 std::vector<int64_t> RunViterbi(HiddenMarkovModel& hmm, TransitionCalculator& transitions, StateSearch& search) {
   const size_t count = hmm.observations.size();
   if (count != hmm.states.size()) throw HrException(E_UNEXPECTED);
@@ -140,63 +207,12 @@ std::vector<int64_t> RunViterbi(HiddenMarkovModel& hmm, TransitionCalculator& tr
   if (count == 0 || slots == 0) return {};
   DumpStates(hmm);
   hmm.table.assign(count, HMMRow{.cells = std::vector<HMMCell>(slots)});
-
-  size_t first_alive = count - 1;
-  for (size_t k = 0; k < count; ++k) {
-    bool alive = false;
-    for (size_t j = 0; j < hmm.states[k].size(); ++j) {
-      hmm.table[k].cells[j].total = ComputeEmissionProbability(hmm, k, j);
-      alive = alive || hmm.table[k].cells[j].total != kImpossible;
-    }
-    if (alive) {
-      first_alive = k;
-      break;
-    }
-  }
-
+  const size_t first_alive = FirstAlive(hmm);
   size_t prev = first_alive;
   for (size_t cur = first_alive + 1; cur < count; ++cur) {
-    const std::vector<std::vector<double>>& matrix = transitions.ComputeTransitionProbabilities(prev, cur);
-    HMMRow& row = hmm.table[cur];
-    row.predecessor = prev;
-    bool alive = false;
-    for (size_t j = 0; j < hmm.states[cur].size(); ++j) {
-      size_t best = 0;
-      double best_value = kImpossible;
-      for (size_t i = 0; i < hmm.states[prev].size(); ++i) {
-        const double value = hmm.table[prev].cells[i].total + matrix[i][j];
-        if (value > best_value) {
-          best = i;
-          best_value = value;
-        }
-      }
-      HMMCell& cell = row.cells[j];
-      cell.back_pointer = best;
-      cell.route = search.BuildStateRoute(best, j);
-      cell.total = ComputeEmissionProbability(hmm, cur, j) + best_value;
-      if (hmm.log.IsOpen()) {
-        const std::string from = hmm.states[prev].empty() ? std::string("none") : StateName(hmm.states[prev][best]);
-        hmm.log.Line(fmt::format("Add best total probability to HMM - From State({}) To State({}):{:.6f}", from,
-                                 StateName(hmm.states[cur][j]), cell.total));
-        hmm.log.Line("");
-      }
-      alive = alive || cell.total != kImpossible;
-    }
-    if (alive) prev = cur;
+    if (AddBestTotals(hmm, transitions, search, prev, cur)) prev = cur;
   }
-
-  std::vector<int64_t> path(count, -1);
-  size_t best = 0;
-  for (size_t j = 1; j < hmm.states[prev].size(); ++j) {
-    if (hmm.table[prev].cells[j].total > hmm.table[prev].cells[best].total) best = j;
-  }
-  path[prev] = static_cast<int64_t>(best);
-  for (size_t current = prev; current != first_alive;) {
-    const size_t predecessor = hmm.table[current].predecessor;
-    if (predecessor >= current) throw HrException(E_UNEXPECTED);
-    path[predecessor] = static_cast<int64_t>(hmm.table[current].cells[static_cast<size_t>(path[current])].back_pointer);
-    current = predecessor;
-  }
+  std::vector<int64_t> path = BestPath(hmm, first_alive, prev);
   DumpResultTable(hmm, path);
   return path;
 }

@@ -33,10 +33,11 @@ std::wstring Joined(const std::set<std::wstring>& names) {
   return joined;
 }
 
-}  // namespace
+/// The sources' rows that were read, by source and object ID.
+using SourceRows = std::map<std::pair<int32_t, int64_t>, Ref<Row>>;
 
-void ReadRoadPropertyValues(SnapToRoadsResultBuilder& builder, const NetworkDataset& network,
-                            SnapToRoadsTimings& timings) {
+/// The fields of the matched lines' features and of the properties, by source, with the lines' features.
+std::map<int32_t, SourceQuery> PlanLineQueries(const SnapToRoadsResultBuilder& builder, const NetworkDataset& network) {
   std::map<int32_t, SourceQuery> plan;
   for (const MatchedLinePiece& piece : builder.line_pieces) {
     plan[piece.sid].fields.insert(network.SourceTable(piece.sid)->ShapeFieldName());
@@ -44,15 +45,11 @@ void ReadRoadPropertyValues(SnapToRoadsResultBuilder& builder, const NetworkData
   }
   if (!builder.line_pieces.empty()) AddFieldsOf(builder.line_properties, plan);
   AddFieldsOf(builder.point_properties, plan);
-  if (plan.empty()) return;
-  const SnapTimer::Lap lap(timings.source_query);
-  if (!builder.point_properties.empty()) {
-    for (const SnappedPointResult& result : builder.point_results) {
-      if (result.matched) plan[result.location.sid].oids.insert(result.location.oid);
-    }
-  }
+  return plan;
+}
 
-  std::map<std::pair<int32_t, int64_t>, Ref<Row>> rows;
+SourceRows ReadSourceRows(const NetworkDataset& network, const std::map<int32_t, SourceQuery>& plan) {
+  SourceRows rows;
   for (const auto& [sid, query] : plan) {
     if (query.oids.empty()) continue;
     const Ref<Table> table = network.SourceTable(sid);
@@ -61,24 +58,31 @@ void ReadRoadPropertyValues(SnapToRoadsResultBuilder& builder, const NetworkData
         {.fields = Joined(query.fields), .ids = std::vector<int64_t>(query.oids.begin(), query.oids.end())});
     while (Ref<Row> row = cursor->Next()) rows[{sid, row->Id()}] = row;
   }
-  const auto row_of = [&](int32_t sid, int32_t oid) -> const Row& {
-    const auto found = rows.find({sid, oid});
-    if (found == rows.end()) throw HrException(E_UNEXPECTED);
-    return *found->second;
-  };
+  return rows;
+}
 
-  if (!builder.point_properties.empty()) {
-    for (const SnappedPointResult& result : builder.point_results) {
-      if (!result.matched) continue;
-      FeatureValues& values = result.travels_along ? builder.point_values_along : builder.point_values_against;
-      const CandidateLocation& location = result.location;
-      if (values[location.sid].contains(location.oid)) continue;
-      values[location.sid][location.oid] = ReadRowValues(row_of(location.sid, location.oid), builder.point_properties,
-                                                         location.sid, result.travels_along);
-    }
+const Row& RowOf(const SourceRows& rows, int32_t sid, int32_t oid) {
+  const auto found = rows.find({sid, oid});
+  if (found == rows.end()) throw HrException(E_UNEXPECTED);
+  return *found->second;
+}
+
+/// The property values of each feature that a point was matched to, once for each way along it.
+void KeepPointValues(SnapToRoadsResultBuilder& builder, const SourceRows& rows) {
+  for (const SnappedPointResult& result : builder.point_results) {
+    if (!result.matched) continue;
+    FeatureValues& values = result.travels_along ? builder.point_values_along : builder.point_values_against;
+    const CandidateLocation& location = result.location;
+    if (values[location.sid].contains(location.oid)) continue;
+    values[location.sid][location.oid] = ReadRowValues(RowOf(rows, location.sid, location.oid),
+                                                       builder.point_properties, location.sid, result.travels_along);
   }
+}
+
+/// The property values and the shape of each feature that a line runs over.
+void KeepLineValuesAndShapes(SnapToRoadsResultBuilder& builder, const SourceRows& rows) {
   for (const MatchedLinePiece& piece : builder.line_pieces) {
-    const Row& row = row_of(piece.sid, piece.oid);
+    const Row& row = RowOf(rows, piece.sid, piece.oid);
     if (!builder.line_properties.empty()) {
       FeatureValues& values = piece.RunsAlong() ? builder.line_values_along : builder.line_values_against;
       if (!values[piece.sid].contains(piece.oid)) {
@@ -90,6 +94,23 @@ void ReadRoadPropertyValues(SnapToRoadsResultBuilder& builder, const NetworkData
       builder.line_shapes[piece.sid][piece.oid] = row.ShapeCopy();
     }
   }
+}
+
+}  // namespace
+
+void ReadRoadPropertyValues(SnapToRoadsResultBuilder& builder, const NetworkDataset& network,
+                            SnapToRoadsTimings& timings) {
+  std::map<int32_t, SourceQuery> plan = PlanLineQueries(builder, network);
+  if (plan.empty()) return;
+  const SnapTimer::Lap lap(timings.source_query);
+  if (!builder.point_properties.empty()) {
+    for (const SnappedPointResult& result : builder.point_results) {
+      if (result.matched) plan[result.location.sid].oids.insert(result.location.oid);
+    }
+  }
+  const SourceRows rows = ReadSourceRows(network, plan);
+  if (!builder.point_properties.empty()) KeepPointValues(builder, rows);
+  KeepLineValuesAndShapes(builder, rows);
 }
 
 }  // namespace kovu::snap

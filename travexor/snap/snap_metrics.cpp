@@ -38,6 +38,83 @@ std::string MachineName() {
   return gethostname(name.data(), name.size()) == 0 ? std::string(name.data()) : std::string();
 }
 
+/// What the metrics say of the matched points: how many, their bounding box, and the geodesic length of its diagonal.
+struct MatchedPoints {
+  uint64_t count = 0;
+  double distance = 0;
+  std::array<double, 4> box{};
+};
+
+MatchedPoints Matched(const SnapToRoadsResultBuilder& builder) {
+  Envelope extent;
+  MatchedPoints matched;
+  for (const SnappedPointResult& result : builder.point_results) {
+    if (result.confidence <= 0) continue;
+    extent.Add(Vertex{result.location.x, result.location.y});
+    ++matched.count;
+  }
+  if (!extent.IsEmpty()) {
+    if (builder.network_reference) {
+      matched.distance = std::max(
+          0.0, GeodesicDistance({extent.xmin, extent.ymin}, {extent.xmax, extent.ymax}, *builder.network_reference));
+    }
+    matched.box = {extent.xmin, extent.ymin, extent.xmax, extent.ymax};
+  }
+  return matched;
+}
+
+nlohmann::ordered_json MetricsRecord(const SnapToRoadsTimings& timings, const SnapToRoadsResultBuilder& builder,
+                                     const SnapToRoadsEngine& engine, const MatchedPoints& matched,
+                                     double hmm_seconds) {
+  nlohmann::ordered_json record;
+  record["Component"] = "SnapToRoads";
+  if (const std::string machine = MachineName(); !machine.empty()) {
+    record["Machine"] = machine;
+    record["Process"] = static_cast<uint32_t>(getpid());
+  }
+  record["StartTime"] = TimeText(timings.solve.start_ticks);
+  record["EndTime"] = TimeText(timings.solve.end_ticks);
+  record["MatchPoints"] = {{"MatchPointsTotalTimeInSeconds", Number(Seconds(timings.matching))},
+                           {"LocateTimeInSeconds", Number(Seconds(timings.locate))},
+                           {"HMMTimeInSeconds", Number(TruncateDecimals(hmm_seconds, 6))},
+                           {"ODSolverTimeInSeconds", Number(Seconds(timings.search))},
+                           {"MatchedPointsCount", matched.count}};
+  record["LinesCreationTimeInSeconds"] = Number(Seconds(timings.lines));
+  record["QueryInformationFromSources"] = Number(Seconds(timings.source_query));
+  record["ElapsedTimeInSeconds"] = Number(Seconds(timings.solve));
+  record["LoadLocations"] = {{"PointsLoadTimeInSeconds", Number(Seconds(timings.point_loading))},
+                             {"PointsCount", static_cast<uint64_t>(builder.points.size())}};
+  record["SolverOverrides"] = {{"DefaultToleranceInMeters", Number(TruncateDecimals(engine.search_tolerance, 6))}};
+  nlohmann::ordered_json corners = nlohmann::ordered_json::array();
+  for (const double value : matched.box) corners.push_back(Number(TruncateDecimals(value, 3)));
+  record["BoundingBox"] = corners;
+  record["GeodesicDistance"] = Number(TruncateDecimals(matched.distance, 3));
+  return record;
+}
+
+void WriteMetricsLog(const SnapToRoadsTimings& timings, const SnapToRoadsResultBuilder& builder,
+                     const MatchedPoints& matched, double hmm_seconds, SnapToRoadsLog& log) {
+  const auto line = [&](std::string_view key, const std::string& value) {
+    log.Line(fmt::format("{}: {}", key, value));
+  };
+  const auto seconds = [](const SnapTimer& timer) { return fmt::format("{:f}", Seconds(timer)); };
+  const std::array<double, 4>& box = matched.box;
+  line("StartTime", TimeText(timings.solve.start_ticks));
+  line("EndTime", TimeText(timings.solve.end_ticks));
+  line("MatchPointsTotalTimeInSeconds", seconds(timings.matching));
+  line("HMMTimeInSeconds", fmt::format("{:.6f}", hmm_seconds));
+  line("ODSolverTimeInSeconds", seconds(timings.search));
+  line("LocateTimeInSeconds", seconds(timings.locate));
+  line("LinesCreationTimeInSeconds", seconds(timings.lines));
+  line("QueryInformationFromSources", seconds(timings.source_query));
+  line("ElapsedTimeInSeconds", seconds(timings.solve));
+  line("PointsLoadTimeInSeconds", seconds(timings.point_loading));
+  line("PointsCount", fmt::format("{}", builder.points.size()));
+  line("BoundingBox", fmt::format("{:.3f}, {:.3f}, {:.3f}, {:.3f}", box[0], box[1], box[2], box[3]));
+  line("GeodesicDistance", fmt::format("{:.3f}", matched.distance));
+  line("MatchedPointsCount", fmt::format("{}", matched.count));
+}
+
 }  // namespace
 
 double TruncateDecimals(double value, int decimals) {
@@ -49,72 +126,14 @@ void WriteSnapToRoadsMetrics(const SnapToRoadsTimings& timings, Messages* messag
                              const SnapToRoadsResultBuilder& builder, const SnapToRoadsEngine& engine,
                              SnapToRoadsLog& log) {
   if (!messages && !log.IsOpen()) return;
-  Envelope extent;
-  uint64_t matched = 0;
-  for (const SnappedPointResult& result : builder.point_results) {
-    if (result.confidence <= 0) continue;
-    extent.Add(Vertex{result.location.x, result.location.y});
-    ++matched;
-  }
-  double distance = 0;
-  std::array<double, 4> box{};
-  if (!extent.IsEmpty()) {
-    if (builder.network_reference) {
-      distance = std::max(
-          0.0, GeodesicDistance({extent.xmin, extent.ymin}, {extent.xmax, extent.ymax}, *builder.network_reference));
-    }
-    box = {extent.xmin, extent.ymin, extent.xmax, extent.ymax};
-  }
+  const MatchedPoints matched = Matched(builder);
   const double hmm_seconds = Seconds(timings.hmm) - Seconds(timings.search);
-
   if (messages) {
-    nlohmann::ordered_json record;
-    record["Component"] = "SnapToRoads";
-    if (const std::string machine = MachineName(); !machine.empty()) {
-      record["Machine"] = machine;
-      record["Process"] = static_cast<uint32_t>(getpid());
-    }
-    record["StartTime"] = TimeText(timings.solve.start_ticks);
-    record["EndTime"] = TimeText(timings.solve.end_ticks);
-    record["MatchPoints"] = {{"MatchPointsTotalTimeInSeconds", Number(Seconds(timings.matching))},
-                             {"LocateTimeInSeconds", Number(Seconds(timings.locate))},
-                             {"HMMTimeInSeconds", Number(TruncateDecimals(hmm_seconds, 6))},
-                             {"ODSolverTimeInSeconds", Number(Seconds(timings.search))},
-                             {"MatchedPointsCount", matched}};
-    record["LinesCreationTimeInSeconds"] = Number(Seconds(timings.lines));
-    record["QueryInformationFromSources"] = Number(Seconds(timings.source_query));
-    record["ElapsedTimeInSeconds"] = Number(Seconds(timings.solve));
-    record["LoadLocations"] = {{"PointsLoadTimeInSeconds", Number(Seconds(timings.point_loading))},
-                               {"PointsCount", static_cast<uint64_t>(builder.points.size())}};
-    record["SolverOverrides"] = {{"DefaultToleranceInMeters", Number(TruncateDecimals(engine.search_tolerance, 6))}};
-    nlohmann::ordered_json corners = nlohmann::ordered_json::array();
-    for (const double value : box) corners.push_back(Number(TruncateDecimals(value, 3)));
-    record["BoundingBox"] = corners;
-    record["GeodesicDistance"] = Number(TruncateDecimals(distance, 3));
+    const nlohmann::ordered_json record = MetricsRecord(timings, builder, engine, matched, hmm_seconds);
     messages->Add(Severity::kInformative, kPerformanceMetricsCode,
                   FromUtf8(record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
   }
-
-  if (log.IsOpen()) {
-    const auto line = [&](std::string_view key, const std::string& value) {
-      log.Line(fmt::format("{}: {}", key, value));
-    };
-    const auto seconds = [](const SnapTimer& timer) { return fmt::format("{:f}", Seconds(timer)); };
-    line("StartTime", TimeText(timings.solve.start_ticks));
-    line("EndTime", TimeText(timings.solve.end_ticks));
-    line("MatchPointsTotalTimeInSeconds", seconds(timings.matching));
-    line("HMMTimeInSeconds", fmt::format("{:.6f}", hmm_seconds));
-    line("ODSolverTimeInSeconds", seconds(timings.search));
-    line("LocateTimeInSeconds", seconds(timings.locate));
-    line("LinesCreationTimeInSeconds", seconds(timings.lines));
-    line("QueryInformationFromSources", seconds(timings.source_query));
-    line("ElapsedTimeInSeconds", seconds(timings.solve));
-    line("PointsLoadTimeInSeconds", seconds(timings.point_loading));
-    line("PointsCount", fmt::format("{}", builder.points.size()));
-    line("BoundingBox", fmt::format("{:.3f}, {:.3f}, {:.3f}, {:.3f}", box[0], box[1], box[2], box[3]));
-    line("GeodesicDistance", fmt::format("{:.3f}", distance));
-    line("MatchedPointsCount", fmt::format("{}", matched));
-  }
+  if (log.IsOpen()) WriteMetricsLog(timings, builder, matched, hmm_seconds, log);
 }
 
 }  // namespace kovu::snap

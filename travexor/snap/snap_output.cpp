@@ -137,42 +137,96 @@ Ref<Geometry> BuildLinePieceShape(SnapToRoadsResultBuilder& builder, const Match
   return shape;
 }
 
+/// Where the fields of the snapped points lie in their class; -1 for a field left out.
+struct PointFields {
+  int confidence = -1;
+  int source_id = -1;
+  int source_oid = -1;
+  int position = -1;
+  int side = -1;
+  int line_id = -1;
+  /// The input's fields by name, so that rows of every load find their places.
+  std::vector<std::pair<std::wstring, int>> inputs;
+  std::vector<int> properties;
+  /// What a property of a point matched to no road holds.
+  std::vector<Variant> defaults;
+};
+
+PointFields AddPointFields(const SnapToRoadsResultBuilder& builder, const Ref<SpatialReference>& reference,
+                           OutputSchema& schema) {
+  PointFields at;
+  schema.Add(MakeIdField());
+  schema.Add(ShapeOf(GeometryType::kPoint, reference));
+  at.confidence = schema.Add(Plain(L"Confidence", FieldType::kDouble));
+  if (builder.return_location_fields) {
+    at.source_id = schema.Add(Plain(L"SourceID", FieldType::kInteger));
+    at.source_oid = schema.Add(Plain(L"SourceOID", FieldType::kInteger));
+    at.position = schema.Add(Plain(L"PosAlong", FieldType::kDouble));
+    at.side = schema.Add(Plain(L"SideOfEdge", FieldType::kInteger));
+  }
+  if (!builder.line_pieces.empty()) at.line_id = schema.Add(Plain(L"LineID", FieldType::kInteger));
+  // A class holds one ID and one shape.
+  if (const Ref<Fields>& fields = builder.points.fields()) {
+    for (const Field& field : *fields) {
+      if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) continue;
+      Field copy = field;
+      copy.required = false;
+      at.inputs.emplace_back(field.name, schema.Add(std::move(copy)));
+    }
+  }
+  for (const ResolvedRoadProperty& property : builder.point_properties) {
+    const int added = schema.Add(property.output_field);
+    at.properties.push_back(added);
+    at.defaults.push_back(added >= 0 && !property.output_field.nullable ? property.output_field.default_value
+                                                                        : Variant::Null());
+  }
+  return at;
+}
+
+/// Where the point was snapped to, or where it was given when it was not.
+Ref<Geometry> SnappedPointShape(const SnapToRoadsResultBuilder& builder, const SnappedPointResult& result,
+                                const GPSPointRow& row, const Ref<SpatialReference>& reference) {
+  const CandidateLocation& location = result.location;
+  Ref<Geometry> shape = result.confidence > 0 ? MakePoint({location.x, location.y}, builder.network_reference)
+                        : row.point           ? row.point->Copy()
+                                              : Make<Geometry>(GeometryType::kPoint, reference);
+  if (reference) shape->Project(reference);
+  return shape;
+}
+
+template <class Set>
+void SetInputValues(const SnapToRoadsResultBuilder& builder, const PointFields& at, const GPSPointRow& row,
+                    const Set& set) {
+  const Fields& row_fields = *builder.points.PositionsOf(row).fields;
+  for (const auto& [name, field] : at.inputs) {
+    if (field < 0) continue;
+    const int from = row_fields.Find(name);
+    if (from >= 0 && static_cast<size_t>(from) < row.values.size()) set(field, row.values[static_cast<size_t>(from)]);
+  }
+}
+
+/// The values of the road's properties where the point was matched, and their defaults where it was not.
+template <class Set>
+void SetPropertyValues(const SnapToRoadsResultBuilder& builder, const PointFields& at, const SnappedPointResult& result,
+                       const Set& set) {
+  if (builder.point_properties.empty()) return;
+  if (!result.matched) {
+    for (size_t p = 0; p < at.properties.size(); ++p) set(at.properties[p], at.defaults[p]);
+    return;
+  }
+  const CandidateLocation& location = result.location;
+  const FeatureValues& values = result.travels_along ? builder.point_values_along : builder.point_values_against;
+  const std::vector<Variant>& feature = ValuesOf(values, location.sid, location.oid);
+  for (size_t p = 0; p < at.properties.size(); ++p) set(at.properties[p], feature[p]);
+}
+
 }  // namespace
 
 void WriteSnappedPoints(const SnapToRoadsResultBuilder& builder, std::wstring_view path,
                         const Ref<SpatialReference>& reference) {
   if (builder.points.size() != builder.point_results.size()) throw HrException(E_UNEXPECTED);
   OutputSchema schema;
-  schema.Add(MakeIdField());
-  schema.Add(ShapeOf(GeometryType::kPoint, reference));
-  const int confidence = schema.Add(Plain(L"Confidence", FieldType::kDouble));
-  int source_id = -1, source_oid = -1, position = -1, side = -1, line_id = -1;
-  if (builder.return_location_fields) {
-    source_id = schema.Add(Plain(L"SourceID", FieldType::kInteger));
-    source_oid = schema.Add(Plain(L"SourceOID", FieldType::kInteger));
-    position = schema.Add(Plain(L"PosAlong", FieldType::kDouble));
-    side = schema.Add(Plain(L"SideOfEdge", FieldType::kInteger));
-  }
-  if (!builder.line_pieces.empty()) line_id = schema.Add(Plain(L"LineID", FieldType::kInteger));
-  // The input's fields by name, so that rows of every load find their places. A class holds one ID and one shape.
-  std::vector<std::pair<std::wstring, int>> input_positions;
-  if (const Ref<Fields>& fields = builder.points.fields()) {
-    for (const Field& field : *fields) {
-      if (field.type == FieldType::kOid || field.type == FieldType::kGeometry) continue;
-      Field copy = field;
-      copy.required = false;
-      input_positions.emplace_back(field.name, schema.Add(std::move(copy)));
-    }
-  }
-  std::vector<int> property_positions;
-  std::vector<Variant> defaults;
-  for (const ResolvedRoadProperty& property : builder.point_properties) {
-    const int added = schema.Add(property.output_field);
-    property_positions.push_back(added);
-    defaults.push_back(added >= 0 && !property.output_field.nullable ? property.output_field.default_value
-                                                                     : Variant::Null());
-  }
-
+  const PointFields at = AddPointFields(builder, reference, schema);
   // The points come in the order of their times; each keeps the ID of its input row where it can, so that the two join.
   const bool keep_ids = HaveTheirOwnIds(builder.point_results);
   WriteRows(path, schema, builder.point_results, [&](const SnappedPointResult& result, Row& buffer, const auto& set) {
@@ -180,37 +234,16 @@ void WriteSnappedPoints(const SnapToRoadsResultBuilder& builder, std::wstring_vi
     const GPSPointRow& row = builder.points.rows()[result.row];
     if (keep_ids) buffer.SetId(result.point_oid);
     const CandidateLocation& location = result.location;
-    set(source_id, Variant(location.sid));
-    set(source_oid, Variant(location.oid));
-    set(position, Variant(location.position_along_feature));
-    set(side, Variant(location.side_of_edge));
-
-    Ref<Geometry> shape = result.confidence > 0 ? MakePoint({location.x, location.y}, builder.network_reference)
-                          : row.point           ? row.point->Copy()
-                                                : Make<Geometry>(GeometryType::kPoint, reference);
-    if (reference) shape->Project(reference);
-    buffer.SetShape(shape.get());
-
+    set(at.source_id, Variant(location.sid));
+    set(at.source_oid, Variant(location.oid));
+    set(at.position, Variant(location.position_along_feature));
+    set(at.side, Variant(location.side_of_edge));
+    buffer.SetShape(SnappedPointShape(builder, result, row, reference).get());
     const bool has_line = result.confidence > 0 && result.line_index;
-    set(line_id, has_line ? Variant(static_cast<int64_t>(*result.line_index + 1)) : Variant::Null());
-
-    const Fields& row_fields = *builder.points.PositionsOf(row).fields;
-    for (const auto& [name, field] : input_positions) {
-      if (field < 0) continue;
-      const int from = row_fields.Find(name);
-      if (from >= 0 && static_cast<size_t>(from) < row.values.size()) set(field, row.values[static_cast<size_t>(from)]);
-    }
-
-    if (!builder.point_properties.empty()) {
-      if (!result.matched) {
-        for (size_t p = 0; p < property_positions.size(); ++p) set(property_positions[p], defaults[p]);
-      } else {
-        const FeatureValues& values = result.travels_along ? builder.point_values_along : builder.point_values_against;
-        const std::vector<Variant>& feature = ValuesOf(values, location.sid, location.oid);
-        for (size_t p = 0; p < property_positions.size(); ++p) set(property_positions[p], feature[p]);
-      }
-    }
-    set(confidence, Variant(result.confidence));
+    set(at.line_id, has_line ? Variant(static_cast<int64_t>(*result.line_index + 1)) : Variant::Null());
+    SetInputValues(builder, at, row, set);
+    SetPropertyValues(builder, at, result, set);
+    set(at.confidence, Variant(result.confidence));
   });
 }
 

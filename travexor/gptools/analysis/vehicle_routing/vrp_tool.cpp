@@ -245,6 +245,146 @@ Ref<Table> ClassOf(INamedSet& classes, std::wstring_view name) {
   return table;
 }
 
+/// The main inputs show the fields of their classes until they are given.
+void ShowInputSchemas(gp::Parameters& parameters) {
+  const Ref<INamedSet> definitions = VrpClassDefinitions();
+  for (const auto& [input, class_name] : kSchemaInputs) {
+    gp::Parameter& parameter = parameters[input];
+    if (parameter.IsEmpty() && !As<gp::RecordSetValue>(parameter.value))
+      parameter.value = CreateEmptyRecordSetFromClass(RequireClassDefinition(*definitions, class_name));
+  }
+}
+
+/// The network that the parameter names; none when it names none that can be read.
+Ref<NetworkDescription> NetworkNamedBy(const gp::Parameter& network_parameter, gp::Environment& environment) {
+  Ref<NetworkDescription> network;
+  if (!network_parameter.IsEmpty()) {
+    try {
+      network = GetNetworkDatasetElement(*network_parameter.value, environment);
+    } catch (const HrException&) {
+    }
+  }
+  return network;
+}
+
+/// The attributes, restrictions, sources, hierarchy and travel modes that the network offers, with its defaults where
+/// the user has not chosen and `proposes`.
+void OfferNetworkChoices(gp::Parameters& parameters, NetworkDescription& network, bool proposes) {
+  gp::Parameter& time = parameters[kTimeAttribute];
+  gp::Parameter& distance = parameters[kDistanceAttribute];
+  gp::Parameter& restrictions = parameters[kRestrictions];
+  gp::Parameter& mode = parameters[kTravelMode];
+  time.domain.keywords = ListNetworkAttributeNames(network, AttributeUsage::kCost, Measure::kTime);
+  distance.domain.keywords = ListNetworkAttributeNames(network, AttributeUsage::kCost, Measure::kDistance);
+  if (!time.TakeAltered() && proposes) time.SetText(PickDefaultCostAttribute(network, Measure::kTime));
+  if (!distance.TakeAltered() && proposes) distance.SetText(PickDefaultCostAttribute(network, Measure::kDistance));
+  restrictions.domain.keywords = ListNetworkAttributeNames(network, AttributeUsage::kRestriction);
+  if (!restrictions.TakeAltered() && proposes) restrictions.List() = GetDefaultRestrictionNames(network);
+  // The where clauses choose among the sources that orders can be located on; the rows stay the user's.
+  if (!QueryHostCondition() && proposes) FillSourceColumnDomain(parameters[kWhereClause], GetLocatableSources(network));
+  gp::Parameter& hierarchy = parameters[kHierarchy];
+  EnableDependentParameters(network, hierarchy, nullptr, !hierarchy.TakeAltered() && proposes);
+  mode.domain.keywords = ListTravelModeNames(network, {.add_custom = true, .time_based_only = true}).names;
+  if (!mode.TakeAltered() && proposes) mode.SetText(L"CUSTOM");
+}
+
+/// The choices of a network that was changed: those it offers, or none without a network.
+void ChangeNetworkChoices(gp::Parameters& parameters, const Ref<NetworkDescription>& network, bool proposes) {
+  if (!network) {
+    for (gp::Parameter* list : {&parameters[kTimeAttribute], &parameters[kDistanceAttribute],
+                                &parameters[kRestrictions], &parameters[kTravelMode]}) {
+      list->domain.keywords.clear();
+      list->Clear();
+    }
+    parameters[kWhereClause].Clear();
+  } else {
+    OfferNetworkChoices(parameters, *network, proposes);
+  }
+  gp::Parameter& values = parameters[kAttributeParameters];
+  if ((!values.TakeAltered() || !network) && proposes) FillAttributeParameterValues(*values.value, network.get());
+}
+
+/// The outputs lie in the workspace under their names.
+void NameOutputsInWorkspace(gp::Parameters& parameters) {
+  gp::Parameter& workspace = parameters[kWorkspace];
+  if (workspace.IsEmpty()) workspace.SetText(L"in_memory");
+  for (const OutputName& output : kOutputNames) {
+    gp::Parameter& name = parameters[output.name];
+    if (name.IsEmpty()) name.SetText(output.initial);
+    const auto element = As<gp::DataValue>(parameters[output.output].value);
+    if (!element) throw HrException(E_UNEXPECTED);
+    element->SetName(PathText(ToPath(workspace.Text()) / ToPath(name.Text())));
+  }
+}
+
+/// Error 30158 for a travel mode that the network does not have, and 30246 for one that is not scheduled by time.
+void CheckTravelModeOfNetwork(gp::Parameter& mode, NetworkDescription& network) {
+  const std::wstring text = mode.Text();
+  if (text.empty() || EqualsNoCase(text, L"CUSTOM")) return;
+  const Ref<TravelMode> found = FindTravelModeByName(*mode.value, &network, ModeKinds::kAny);
+  if (!found) {
+    mode.SetError(msg::kTravelModeUnknown, text,
+                  Join(ListTravelModeNames(network, {.add_custom = true}).names, L" | "));
+  } else if (!IsTimeUnitsAttribute(&network, found->settings().time_attribute)) {
+    mode.SetError(msg::kTravelModeNotTimeBased);
+  } else {
+    mode.ClearMessage();
+  }
+}
+
+/// What the network of a sound parameter lacks, and whether it could be read at all.
+bool CheckNetworkOffers(gp::Parameters& parameters, gp::Environment& environment) {
+  gp::Parameter& network_parameter = parameters[kNetwork];
+  if (network_parameter.IsEmpty() || network_parameter.HasError()) return true;
+  Ref<NetworkDescription> network;
+  if (Failed(ReportRZResult(network_parameter, ReadNetworkDatasetParameter(network_parameter, environment, network))))
+    return false;
+  if (ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime).empty() ||
+      ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance).empty()) {
+    network_parameter.SetError(msg::kNoTimeOrDistanceAttribute);
+  }
+  if (parameters[kDirections].Bool() && !network->directions)
+    parameters[kDirections].SetError(msg::kNetworkHasNoDirections);
+  CheckTravelModeOfNetwork(parameters[kTravelMode], *network);
+  return true;
+}
+
+/// Each output that exists already: a warning when it may be overwritten, else an error, and an error for one that no
+/// output replaces.
+void CheckExistingOutputs(gp::Parameters& parameters, gp::Environment& environment) {
+  for (const OutputName& output : kOutputNames) {
+    if (!CheckNameHoldsNoPath(parameters[output.name])) continue;
+    const std::wstring path = OutputPath(parameters[output.output]);
+    const std::optional<CatalogItem> item = path.empty() ? std::nullopt : environment.FindData(path);
+    if (!item || !item->dataset) continue;
+    gp::Parameter& name = parameters[output.name];
+    if (environment.overwrite_outputs) {
+      name.SetWarning(msg::kOutputExists, path);
+    } else {
+      name.SetError(msg::kOutputExists, path);
+    }
+    // What no output replaces is said as such, with --overwrite or without.
+    try {
+      RequireReplaceableTable(*item->workspace, *item->dataset, path);
+    } catch (const HrException& refused) {
+      name.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
+    }
+  }
+}
+
+/// The outputs are tables of one workspace: a name given twice would have the later output replace the earlier.
+void CheckRepeatedOutputNames(gp::Parameters& parameters) {
+  for (size_t later = 1; later < std::size(kOutputNames); ++later) {
+    const std::wstring path = OutputPath(parameters[kOutputNames[later].output]);
+    for (size_t earlier = 0; earlier < later && !path.empty(); ++earlier) {
+      if (!SameTable(path, OutputPath(parameters[kOutputNames[earlier].output]))) continue;
+      gp::Parameter& name = parameters[kOutputNames[later].name];
+      name.SetError(msg::kOutputNameRepeated, name.Text());
+      break;
+    }
+  }
+}
+
 /// The network dataset of the data element, opened for the run; error 229 when it cannot be.
 Ref<NetworkDataset> OpenNetwork(const NetworkDescription& element) {
   try {
@@ -641,55 +781,14 @@ IRZDirectionsEngine& GPRZVehicleRoutingProblem::DirectionsEngine() {
 }
 
 void GPRZVehicleRoutingProblem::UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) {
-  // The main inputs show the fields of their classes until they are given.
-  const Ref<INamedSet> definitions = VrpClassDefinitions();
-  for (const auto& [input, class_name] : kSchemaInputs) {
-    gp::Parameter& parameter = parameters[input];
-    if (parameter.IsEmpty() && !As<gp::RecordSetValue>(parameter.value))
-      parameter.value = CreateEmptyRecordSetFromClass(RequireClassDefinition(*definitions, class_name));
-  }
+  ShowInputSchemas(parameters);
   // A service is given all of its values at once: nothing is proposed in their place.
   const bool proposes = ServerEnvironment::Current() == nullptr;
 
   gp::Parameter& network_parameter = parameters[kNetwork];
   const bool network_changed = network_parameter.TakeAltered();
-  Ref<NetworkDescription> network;
-  if (!network_parameter.IsEmpty()) {
-    try {
-      network = GetNetworkDatasetElement(*network_parameter.value, environment);
-    } catch (const HrException&) {
-    }
-  }
-
-  if (network_changed) {
-    gp::Parameter& time = parameters[kTimeAttribute];
-    gp::Parameter& distance = parameters[kDistanceAttribute];
-    gp::Parameter& restrictions = parameters[kRestrictions];
-    gp::Parameter& mode = parameters[kTravelMode];
-    if (!network) {
-      for (gp::Parameter* list : {&time, &distance, &restrictions, &mode}) {
-        list->domain.keywords.clear();
-        list->Clear();
-      }
-      parameters[kWhereClause].Clear();
-    } else {
-      time.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime);
-      distance.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance);
-      if (!time.TakeAltered() && proposes) time.SetText(PickDefaultCostAttribute(*network, Measure::kTime));
-      if (!distance.TakeAltered() && proposes) distance.SetText(PickDefaultCostAttribute(*network, Measure::kDistance));
-      restrictions.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kRestriction);
-      if (!restrictions.TakeAltered() && proposes) restrictions.List() = GetDefaultRestrictionNames(*network);
-      // The where clauses choose among the sources that orders can be located on; the rows stay the user's.
-      if (!QueryHostCondition() && proposes)
-        FillSourceColumnDomain(parameters[kWhereClause], GetLocatableSources(*network));
-      gp::Parameter& hierarchy = parameters[kHierarchy];
-      EnableDependentParameters(*network, hierarchy, nullptr, !hierarchy.TakeAltered() && proposes);
-      mode.domain.keywords = ListTravelModeNames(*network, {.add_custom = true, .time_based_only = true}).names;
-      if (!mode.TakeAltered() && proposes) mode.SetText(L"CUSTOM");
-    }
-    gp::Parameter& values = parameters[kAttributeParameters];
-    if ((!values.TakeAltered() || !network) && proposes) FillAttributeParameterValues(*values.value, network.get());
-  }
+  const Ref<NetworkDescription> network = NetworkNamedBy(network_parameter, environment);
+  if (network_changed) ChangeNetworkChoices(parameters, network, proposes);
 
   if (parameters[kTravelMode].TakeAltered() && network && proposes) {
     const bool custom = EqualsNoCase(parameters[kTravelMode].Text(), L"CUSTOM");
@@ -697,17 +796,7 @@ void GPRZVehicleRoutingProblem::UpdateParameters(gp::Parameters& parameters, gp:
   }
 
   ProposeDirectionsWording(parameters[kLanguage], parameters[kStyle], DirectionsEngine());
-
-  // The outputs lie in the workspace under their names.
-  gp::Parameter& workspace = parameters[kWorkspace];
-  if (workspace.IsEmpty()) workspace.SetText(L"in_memory");
-  for (const OutputName& output : kOutputNames) {
-    gp::Parameter& name = parameters[output.name];
-    if (name.IsEmpty()) name.SetText(output.initial);
-    const auto element = As<gp::DataValue>(parameters[output.output].value);
-    if (!element) throw HrException(E_UNEXPECTED);
-    element->SetName(PathText(ToPath(workspace.Text()) / ToPath(name.Text())));
-  }
+  NameOutputsInWorkspace(parameters);
 
   gp::Parameter& route_data = parameters[kOutRouteData];
   if (!parameters[kSaveRouteData].Bool()) {
@@ -718,31 +807,7 @@ void GPRZVehicleRoutingProblem::UpdateParameters(gp::Parameters& parameters, gp:
 }
 
 void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) {
-  gp::Parameter& network_parameter = parameters[kNetwork];
-  if (!network_parameter.IsEmpty() && !network_parameter.HasError()) {
-    Ref<NetworkDescription> network;
-    if (Failed(ReportRZResult(network_parameter, ReadNetworkDatasetParameter(network_parameter, environment, network))))
-      return;
-    if (ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime).empty() ||
-        ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance).empty()) {
-      network_parameter.SetError(msg::kNoTimeOrDistanceAttribute);
-    }
-    if (parameters[kDirections].Bool() && !network->directions)
-      parameters[kDirections].SetError(msg::kNetworkHasNoDirections);
-    gp::Parameter& mode = parameters[kTravelMode];
-    const std::wstring text = mode.Text();
-    if (!text.empty() && !EqualsNoCase(text, L"CUSTOM")) {
-      const Ref<TravelMode> found = FindTravelModeByName(*mode.value, network.get(), ModeKinds::kAny);
-      if (!found) {
-        mode.SetError(msg::kTravelModeUnknown, text,
-                      Join(ListTravelModeNames(*network, {.add_custom = true}).names, L" | "));
-      } else if (!IsTimeUnitsAttribute(network.get(), found->settings().time_attribute)) {
-        mode.SetError(msg::kTravelModeNotTimeBased);
-      } else {
-        mode.ClearMessage();
-      }
-    }
-  }
+  if (!CheckNetworkOffers(parameters, environment)) return;
   if (const auto tolerance = parameters[kSnapTolerance].Distance(); tolerance && tolerance->distance < 0)
     parameters[kSnapTolerance].SetError(msg::kNegativeSearchTolerance);
   if (const auto tolerance = parameters[kSimplification].Distance(); tolerance && tolerance->distance <= 0)
@@ -752,34 +817,8 @@ void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::E
   ValidateServiceCapabilities(parameters[kCapabilities]);
   gp::Parameter& workspace = parameters[kWorkspace];
   if (workspace.HasError() && EqualsNoCase(workspace.Text(), L"in_memory")) workspace.ClearMessage();
-  for (const OutputName& output : kOutputNames) {
-    if (!CheckNameHoldsNoPath(parameters[output.name])) continue;
-    const std::wstring path = OutputPath(parameters[output.output]);
-    const std::optional<CatalogItem> item = path.empty() ? std::nullopt : environment.FindData(path);
-    if (!item || !item->dataset) continue;
-    gp::Parameter& name = parameters[output.name];
-    if (environment.overwrite_outputs) {
-      name.SetWarning(msg::kOutputExists, path);
-    } else {
-      name.SetError(msg::kOutputExists, path);
-    }
-    // What no output replaces is said as such, with --overwrite or without.
-    try {
-      RequireReplaceableTable(*item->workspace, *item->dataset, path);
-    } catch (const HrException& refused) {
-      name.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
-    }
-  }
-  // The outputs are tables of one workspace: a name given twice would have the later output replace the earlier.
-  for (size_t later = 1; later < std::size(kOutputNames); ++later) {
-    const std::wstring path = OutputPath(parameters[kOutputNames[later].output]);
-    for (size_t earlier = 0; earlier < later && !path.empty(); ++earlier) {
-      if (!SameTable(path, OutputPath(parameters[kOutputNames[earlier].output]))) continue;
-      gp::Parameter& name = parameters[kOutputNames[later].name];
-      name.SetError(msg::kOutputNameRepeated, name.Text());
-      break;
-    }
-  }
+  CheckExistingOutputs(parameters, environment);
+  CheckRepeatedOutputNames(parameters);
   if (parameters[kSaveRouteData].Bool() && !parameters[kRouteLines].Bool())
     parameters[kSaveRouteData].SetError(msg::kRouteDataNeedsRouteLines);
 }

@@ -545,44 +545,50 @@ HRESULT SolveWithOverrides(const gp::Parameters& parameters, IRZSolver& solver, 
   return solved;
 }
 
-/// The tables of the unassigned stops and of the stops, which hold rows only after a solve that succeeded.
-void WriteStopTables(const gp::Parameters& parameters, IRZClassDefinition& orders_definition, INamedSet& classes,
-                     bool succeeded, const gp::Environment& environment, StepTimer& timer) {
+/// The tables of the unassigned stops and of the stops, which hold rows only after a solve that succeeded. They are
+/// handed back to be held until the edit that writes them is committed.
+std::pair<Ref<Table>, Ref<Table>> WriteStopTables(const gp::Parameters& parameters,
+                                                  IRZClassDefinition& orders_definition, INamedSet& classes,
+                                                  bool succeeded, const gp::Environment& environment,
+                                                  StepTimer& timer) {
   const std::wstring unassigned_path = OutputPath(parameters[kOutUnassigned]);
   DeleteOutput(unassigned_path, environment);
-  const Ref<Table> unassigned = CreateOutputTable(unassigned_path, CreateUnassignedStopsFields(orders_definition));
+  Ref<Table> unassigned = CreateOutputTable(unassigned_path, CreateUnassignedStopsFields(orders_definition));
   WriteUnassignedStops(*ClassOf(classes, L"Orders"), *ClassOf(classes, L"Depots"), succeeded, *unassigned);
   LogStep(timer, kUnassignedLog, Message::UnassignedOrdersPopulated());
 
   const std::wstring stops_path = OutputPath(parameters[kOutStops]);
   DeleteOutput(stops_path, environment);
-  const Ref<Table> stops = CreateOutputTable(stops_path, CreateStopsFields(orders_definition));
+  Ref<Table> stops = CreateOutputTable(stops_path, CreateStopsFields(orders_definition));
   if (succeeded) {
     WriteStops(*ClassOf(classes, L"DepotVisits"), *ClassOf(classes, L"Orders"), *ClassOf(classes, L"Breaks"), *stops);
   }
   LogStep(timer, kStopsLog, Message::StopsPopulated());
+  return {std::move(unassigned), std::move(stops)};
 }
 
-/// The coordinate system of the class of routes, and whether the output's differs from it.
-struct RouteReference {
-  Ref<SpatialReference> of_class;
+/// The feature class of the routes, held until the edit that writes it is committed; the coordinate system of the
+/// class of routes, and whether the output's differs from it.
+struct RoutesOutput {
+  Ref<Table> table;
+  Ref<SpatialReference> class_reference;
   bool projected = false;
 };
 
 /// The feature class of the routes, projected into the output coordinate system when that is another.
-RouteReference WriteRoutesOutput(const gp::Parameters& parameters, INamedSet& definitions, INamedSet& classes,
-                                 const Ref<SpatialReference>& output_reference, const gp::Environment& environment) {
+RoutesOutput WriteRoutesOutput(const gp::Parameters& parameters, INamedSet& definitions, INamedSet& classes,
+                               const Ref<SpatialReference>& output_reference, const gp::Environment& environment) {
   const std::wstring routes_path = OutputPath(parameters[kOutRoutes]);
   DeleteOutput(routes_path, environment);
   const Ref<Table> route_class = ClassOf(classes, L"Routes");
-  const Ref<Table> routes = CreateOutputFeatureClass(
+  RoutesOutput routes{CreateOutputFeatureClass(
       routes_path, CreateRouteLinesFields(RequireClassDefinition(definitions, L"Routes"), *route_class),
-      output_reference.get());
-  RouteReference reference{route_class->GetSpatialReference()};
-  reference.projected =
-      output_reference && !(reference.of_class && output_reference->IsEqual(reference.of_class.get()));
-  WriteRoutes(*route_class, *routes, reference.projected ? output_reference.get() : nullptr);
-  return reference;
+      output_reference.get())};
+  routes.class_reference = route_class->GetSpatialReference();
+  routes.projected =
+      output_reference && !(routes.class_reference && output_reference->IsEqual(routes.class_reference.get()));
+  WriteRoutes(*route_class, *routes.table, routes.projected ? output_reference.get() : nullptr);
+  return routes;
 }
 
 /// The directions feature class, described when `describe`. A fleet that no route drives has no directions: their
@@ -847,14 +853,13 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   // of them as they were.
   const std::optional<CatalogItem> location = FindCatalogItem(parameters[kWorkspace].Text());
   EditScope edit(location ? location->workspace.get() : nullptr);
-  WriteStopTables(parameters, orders_definition, *classes, succeeded, run.environment, timer);
-  const RouteReference routes =
-      WriteRoutesOutput(parameters, *definitions, *classes, output_reference, run.environment);
+  const auto stop_tables = WriteStopTables(parameters, orders_definition, *classes, succeeded, run.environment, timer);
+  const RoutesOutput routes = WriteRoutesOutput(parameters, *definitions, *classes, output_reference, run.environment);
   LogStep(timer, kRoutesLog, Message::RoutesPopulated());
   // Without an output coordinate system the directions are described in that of the routes.
-  const std::exception_ptr undescribed =
-      WriteDirectionsTable(parameters, *context, output_reference ? output_reference.get() : routes.of_class.get(),
-                           DirectionsEngine(), directions && succeeded, run);
+  const std::exception_ptr undescribed = WriteDirectionsTable(
+      parameters, *context, output_reference ? output_reference.get() : routes.class_reference.get(),
+      DirectionsEngine(), directions && succeeded, run);
   edit.Commit();
   if (undescribed) std::rethrow_exception(undescribed);
   LogStep(timer, kDirectionsLog, Message::DirectionsPopulated());

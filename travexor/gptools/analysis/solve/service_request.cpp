@@ -131,8 +131,8 @@ void SetTimeOfDay(IRZSolver& solver, TaskRequest& request) {
 }
 
 /// The applied travel mode as JSON, and the units of its attributes; none without an applied mode.
-TravelModeAttributeUnits SetTravelMode(IRZSolverTravelModeDefinition& modes, const NetworkDescription& network,
-                                       TaskRequest& request) {
+TravelModeAttributeUnits SetAppliedTravelMode(IRZSolverTravelModeDefinition& modes, const NetworkDescription& network,
+                                              TaskRequest& request) {
   TravelModeAttributeUnits applied;
   if (const Ref<TravelMode> mode = Get(modes, &IRZSolverTravelModeDefinition::get_AppliedTravelMode)) {
     Json json = Json::Object();
@@ -294,7 +294,7 @@ ServiceRequest BuildServiceRequest(const ServiceRequestInputs& inputs, TaskReque
   const Ref<NetworkDescription> network = inputs.layer.GetNetworkElement();
   if (!modes || !network) throw HrException(E_UNEXPECTED, L"The layer has no solver or no network.");
 
-  const TravelModeAttributeUnits applied = SetTravelMode(*modes, *network, request);
+  const TravelModeAttributeUnits applied = SetAppliedTravelMode(*modes, *network, request);
   SetTimeOfDay(*solver, request);
   const auto definition = Require<IRZSolverDefinition>(solver);
   SetHierarchyAndUTurns(*definition, request);

@@ -593,7 +593,7 @@ RoutesOutput WriteRoutesOutput(const gp::Parameters& parameters, INamedSet& defi
 
 /// The directions feature class, described when `describe`. A fleet that no route drives has no directions: their
 /// table stays empty, and the failure to describe them is handed back, to end the run once the outputs are in.
-std::exception_ptr WriteDirectionsTable(const gp::Parameters& parameters, IRZContext& context,
+std::exception_ptr WriteDirectionsClass(const gp::Parameters& parameters, IRZContext& context,
                                         const SpatialReference* reference, IRZDirectionsEngine& engine, bool describe,
                                         gp::Execution& run) {
   const std::wstring directions_path = OutputPath(parameters[kOutDirections]);
@@ -611,9 +611,9 @@ std::exception_ptr WriteDirectionsTable(const gp::Parameters& parameters, IRZCon
 }
 
 /// The archive of route data; error 30172 when it cannot be saved.
-void SaveRouteData(const gp::Parameters& parameters, IRZContext& context, const TravelMode& mode,
-                   const NetworkDescription& element, Ref<SpatialReference> reference, IRZDirectionsEngine& engine,
-                   gp::Execution& run) {
+void SaveRouteDataOutput(const gp::Parameters& parameters, IRZContext& context, const TravelMode& mode,
+                         const NetworkDescription& element, Ref<SpatialReference> reference,
+                         IRZDirectionsEngine& engine, gp::Execution& run) {
   try {
     WriteRouteDataOutput(parameters[kOutRouteData].Text(), context, mode, element, std::move(reference), engine,
                          run.environment, &run.track_cancel, run.messages);
@@ -857,7 +857,7 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   const RoutesOutput routes = WriteRoutesOutput(parameters, *definitions, *classes, output_reference, run.environment);
   LogStep(timer, kRoutesLog, Message::RoutesPopulated());
   // Without an output coordinate system the directions are described in that of the routes.
-  const std::exception_ptr undescribed = WriteDirectionsTable(
+  const std::exception_ptr undescribed = WriteDirectionsClass(
       parameters, *context, output_reference ? output_reference.get() : routes.class_reference.get(),
       DirectionsEngine(), directions && succeeded, run);
   edit.Commit();
@@ -865,8 +865,8 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   LogStep(timer, kDirectionsLog, Message::DirectionsPopulated());
 
   if (parameters[kSaveRouteData].Bool() && succeeded) {
-    SaveRouteData(parameters, *context, *mode, *element, routes.projected ? output_reference : nullptr,
-                  DirectionsEngine(), run);
+    SaveRouteDataOutput(parameters, *context, *mode, *element, routes.projected ? output_reference : nullptr,
+                        DirectionsEngine(), run);
   }
   LogStep(timer, kRouteDataLog, Message::RouteDataPopulated());
 }

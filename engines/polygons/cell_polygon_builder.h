@@ -200,6 +200,30 @@ class CellPolygonBuilder : public CellRegionBuilder {
   std::vector<uint32_t> FindNeighbourFacilities(uint32_t facility);
   void SettleSharedCells(uint32_t facility, std::vector<uint32_t> neighbours, const std::vector<GlobalCell>& own,
                          std::vector<GlobalCell>& settled);
+  /// Each facility's cells and a list of the cells of each group of its neighbours' last break, by facility key.
+  using FacilityCellLists = std::vector<std::pair<uint32_t, std::vector<int64_t>>>;
+  /// False when cancelled.
+  bool ListNeighbourCells(uint32_t facility, const std::vector<uint32_t>& neighbours, const std::vector<int64_t>& mine,
+                          const CellWindow& window, FacilityCellLists& lists);
+  /// Fills into `filled` every outline round the cells of all the lists, from the highest cell down.
+  void FillEveryOutline(const FacilityCellLists& lists, const CellWindow& window, CellSet& all, CellSet& filled,
+                        CellSet& scratch);
+  /// Fills into `outlines` the main outline of each list's cells.
+  void OutlineEachList(const FacilityCellLists& lists, const CellWindow& window, CellSet& outlines, CellSet& scratch);
+  /// Marks the cells of each facility's breaks in turn, up to the first break that its records do not reach.
+  void MarkFacilitiesBreaks(std::vector<ServiceAreaLineRecord>& records, bool grouped,
+                            const FacilityPolygonResults& results);
+  /// Stores in `range` the global cells of each record group within the break; gives the largest cost marked.
+  double MarkBreakOfFacility(std::vector<ServiceAreaLineRecord>& records, bool grouped, FacilityRange& range,
+                             double break_value);
+  /// Settles the cells of each facility's last break against its neighbours; false when cancelled.
+  bool SettleLastBreaks();
+  /// Appends each facility's polygon and break value of every break; false when cancelled.
+  bool TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
+                               FacilityPolygonResults& results);
+  /// Loads into `cells` the cells of each group of a break, and their outline cells into `candidates`.
+  void LoadBreakCells(const std::vector<std::vector<GlobalCell>>& lists, bool last, const CellWindow& window,
+                      CellSet& cells, std::vector<int64_t>& candidates);
   void LockJunctionVertices(uint32_t facility);
 
   CellPolygonSettings settings_;

@@ -184,6 +184,8 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// trim.
   CellWindow DetailedWindow(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen) const;
   Ref<Geometry> TraceTrimmedOutline(const CellSet& reached, const CellSet& blocking, const CellWindow& window);
+  /// The polygon of every ring of the cells, simplified; null when none is left.
+  Ref<Geometry> PolygonOfEveryRing(const CellSet& won, const CellWindow& window);
   void MarkReachedAndBlockingCells(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
                                    const CellWindow& window, CellSet& reached, CellSet& blocking, double& reached_cost);
 

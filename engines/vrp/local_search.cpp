@@ -227,72 +227,111 @@ bool Local_search::try_two_opt_star(const Route_pair& pair) {
   return false;
 }
 
-bool Local_search::try_within(int u, int v) {
-  const int r = plan_.route_of(u);
-  const Route_state& route = plan_.route(r);
-  if (plan_.is_locked(u)) return false;
-  const Segment_builder& join = plan_.builder(r);
-  const int i = plan_.position_of(u);
-  const int j = plan_.position_of(v);
-  const double before = route.price.total();
-  const Segment leaf_u = Segment_builder::of_client(plan_.instance().clients[u]);
-  const Segment leaf_v = Segment_builder::of_client(plan_.instance().clients[v]);
-  const std::vector<int>& c = route.clients;
+/// The route of u and v, and what every move within it is priced against.
+struct Local_search::One_route {
+  One_route(Local_search& search, int u, int v)
+      : search(search),
+        plan(search.plan_),
+        u(u),
+        v(v),
+        r(plan.route_of(u)),
+        route(plan.route(r)),
+        join(plan.builder(r)),
+        i(plan.position_of(u)),
+        j(plan.position_of(v)),
+        before(route.price.total()),
+        leaf_u(Segment_builder::of_client(plan.instance().clients[u])),
+        leaf_v(Segment_builder::of_client(plan.instance().clients[v])),
+        c(route.clients),
+        vehicle(plan.instance().vehicles[route.vehicle]),
+        bounded(has_price_floor(plan.instance(), vehicle)) {}
 
-  const auto attempt = [&](const Segment& body, auto&& clients) {
-    const Route_price price = plan_.price_of(r, body, route.zone_cost);
+  /// Takes the move when the route's new body costs less than before; `clients` gives its new orders.
+  template <class Clients>
+  bool attempt(const Segment& body, Clients&& clients) const {
+    const Route_price price = plan.price_of(r, body, route.zone_cost);
     if (!gains(before, price.total())) return false;
-    return commit(r, clients(), price, -1, {}, {});
-  };
-  // Whether the floor of the route's price after a move leaves room for a gain; the pieces are outlines, which join
-  // in constant time, where the stretch between u and v would be joined stop by stop.
-  const Vehicle& vehicle = plan_.instance().vehicles[route.vehicle];
-  const bool bounded = has_price_floor(plan_.instance(), vehicle);
-  const auto promising = [&](const Outline& p1, const Outline& p2, const Outline& p3, const Outline& p4,
-                             const Outline& p5) {
+    return search.commit(r, clients(), price, -1, {}, {});
+  }
+
+  /// Whether the floor of the route's price after a move leaves room for a gain; the pieces are outlines, which join
+  /// in constant time, where the stretch between u and v would be joined stop by stop.
+  bool promising(const Outline& p1, const Outline& p2, const Outline& p3, const Outline& p4, const Outline& p5) const {
     if (!bounded) return true;
     const double floor =
         price_floor(vehicle, join.join(join.outline(p1, p2, p3), join.outline(p4, p5, route.end_depot)));
     // Sums over an unreachable leg may come to no number; such a move is priced in full.
     return std::isnan(floor) || gains(before, floor - floor_slack(floor));
-  };
+  }
 
+  Local_search& search;
+  Plan& plan;
+  const int u;
+  const int v;
+  const int r;
+  const Route_state& route;
+  const Segment_builder& join;
+  const int i;
+  const int j;
+  const double before;
+  const Segment leaf_u;
+  const Segment leaf_v;
+  const std::vector<int>& c;
+  const Vehicle& vehicle;
+  const bool bounded;
+};
+
+bool Local_search::try_within(int u, int v) {
+  if (plan_.is_locked(u)) return false;
+  const One_route within(*this, u, v);
+  if (try_move_after(within)) return true;
+  // u and v change places.
+  if (plan_.is_locked(v)) return false;
+  return try_swap(within);
+}
+
+bool Local_search::try_move_after(const One_route& within) {
+  const auto& [search, plan, u, v, r, route, join, i, j, before, leaf_u, leaf_v, c, vehicle, bounded] = within;
   // u moves to just after v.
   if (j > i) {
-    if (promising(route.prefix[i], route.span(i + 1, j + 1), leaf_u, route.suffix[j + 1], {}) &&
-        attempt(join.join(join.join(route.prefix[i], plan_.stretch(r, i + 1, j + 1)), leaf_u, route.suffix[j + 1]),
-                [&] {
-                  std::vector<int> result = joined(c, 0, i, c, i + 1, j + 1, c, 0, 0);
-                  result.push_back(u);
-                  result.insert(result.end(), c.begin() + j + 1, c.end());
-                  return result;
-                })) {
+    if (within.promising(route.prefix[i], route.span(i + 1, j + 1), leaf_u, route.suffix[j + 1], {}) &&
+        within.attempt(
+            join.join(join.join(route.prefix[i], plan_.stretch(r, i + 1, j + 1)), leaf_u, route.suffix[j + 1]), [&] {
+              std::vector<int> result = joined(c, 0, i, c, i + 1, j + 1, c, 0, 0);
+              result.push_back(u);
+              result.insert(result.end(), c.begin() + j + 1, c.end());
+              return result;
+            })) {
       return true;
     }
   } else if (j + 1 < i) {
-    if (promising(route.prefix[j + 1], leaf_u, route.span(j + 1, i), route.suffix[i + 1], {}) &&
-        attempt(join.join(join.join(route.prefix[j + 1], leaf_u), plan_.stretch(r, j + 1, i), route.suffix[i + 1]),
-                [&] {
-                  std::vector<int> result = joined(c, 0, j + 1, c, 0, 0, c, 0, 0);
-                  result.push_back(u);
-                  result.insert(result.end(), c.begin() + j + 1, c.begin() + i);
-                  result.insert(result.end(), c.begin() + i + 1, c.end());
-                  return result;
-                })) {
+    if (within.promising(route.prefix[j + 1], leaf_u, route.span(j + 1, i), route.suffix[i + 1], {}) &&
+        within.attempt(
+            join.join(join.join(route.prefix[j + 1], leaf_u), plan_.stretch(r, j + 1, i), route.suffix[i + 1]), [&] {
+              std::vector<int> result = joined(c, 0, j + 1, c, 0, 0, c, 0, 0);
+              result.push_back(u);
+              result.insert(result.end(), c.begin() + j + 1, c.begin() + i);
+              result.insert(result.end(), c.begin() + i + 1, c.end());
+              return result;
+            })) {
       return true;
     }
   }
+  return false;
+}
 
-  // u and v change places.
-  if (plan_.is_locked(v)) return false;
+bool Local_search::try_swap(const One_route& within) {
+  const auto& [search, plan, u, v, r, route, join, i, j, before, leaf_u, leaf_v, c, vehicle, bounded] = within;
   const int low = std::min(i, j);
   const int high = std::max(i, j);
   const Segment& first = i < j ? leaf_v : leaf_u;
   const Segment& second = i < j ? leaf_u : leaf_v;
-  if (!promising(route.prefix[low], first, route.span(low + 1, high), second, route.suffix[high + 1])) return false;
+  if (!within.promising(route.prefix[low], first, route.span(low + 1, high), second, route.suffix[high + 1])) {
+    return false;
+  }
   const Segment body = join.join(join.join(route.prefix[low], first),
                                  join.join(plan_.stretch(r, low + 1, high), second), route.suffix[high + 1]);
-  return attempt(body, [&] {
+  return within.attempt(body, [&] {
     std::vector<int> result = c;
     std::swap(result[low], result[high]);
     return result;

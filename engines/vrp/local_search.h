@@ -33,6 +33,11 @@ class Local_search {
   /// The head of each route joined to the tail of the other, cut after u or after v.
   bool try_two_opt_star(const Route_pair& pair);
   bool try_within(int u, int v);
+  struct One_route;
+  /// u moved to just after v.
+  bool try_move_after(const One_route& within);
+  /// u and v changing places.
+  bool try_swap(const One_route& within);
   bool try_empty_route(int u);
   bool fits(int r, int target, int from, int to) const;
   bool commit(int r1, std::vector<int> clients1, const Route_price& price1, int r2, std::vector<int> clients2,

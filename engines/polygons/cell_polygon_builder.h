@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <unordered_map>
@@ -173,6 +174,21 @@ class CellPolygonBuilder : public CellRegionBuilder {
   Ref<Geometry> TraceOuterPolygon(CellSet& set, const CellWindow& window, const std::vector<int64_t>& candidates);
   /// Null when fewer than three points remain; with `out` the points go there and no polygon is made.
   Ref<Geometry> RingToPolygon(const std::vector<Vertex>& points, bool simplify, std::vector<Vertex>* out);
+  /// Each point's key, and the point in `free` where no ring decided it yet or in `fixed` where one kept it.
+  void SortByDecision(const std::vector<Vertex>& points, std::vector<Vertex>& free, std::vector<Vertex>& fixed,
+                      std::vector<uint64_t>& keys);
+  /// Generalizes each run of undecided vertices that no locked vertex breaks.
+  void ThinUndecidedRuns(std::vector<Vertex>& free, const std::vector<uint64_t>& keys, double tolerance) const;
+  /// Notes which vertices this ring kept and dropped, for the rings that share them.
+  void RememberDecisions(const std::vector<Vertex>& free, const std::vector<Vertex>& fixed,
+                         const std::vector<uint64_t>& keys);
+  /// The window round all the records' cells, with room for the longest edge.
+  CellWindow CommonWindow(const std::vector<ServiceAreaLineRecord>& records);
+  /// Marks the range's records within the break and adds their outline cells and row spans in the common window;
+  /// false when cancelled.
+  bool MarkRangeInCommonWindow(std::vector<ServiceAreaLineRecord>& records, const FacilityRange& range,
+                               double break_value, const CellWindow& common, std::vector<int64_t>& candidates,
+                               std::deque<CellSet::Span>& spans);
   uint64_t VertexKey(const Vertex& point) const;
   Ref<Geometry> AssemblePolygonWithHoles(CellSet& set, const CellWindow& window, double break_value,
                                          const std::vector<ServiceAreaLineRecord>& records,

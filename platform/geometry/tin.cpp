@@ -327,12 +327,27 @@ bool Tin::CanSplitEdge(EdgeId edge, const Vertex& point) const {
 void Tin::SplitEdge(EdgeId edge, NodeId node) {
   // Triangle (a, b, c) over the edge a -> b becomes (node, b, c) and (a, node, c); its twin's (b, a, d) becomes
   // (node, a, d) and (b, node, d). Both halves of a constrained edge stay constrained.
-  const EdgeId e = edge, e1 = Next(e), e2 = Previous(e);
-  const NodeId a = corners_[e], b = corners_[e1], c = corners_[e2];
+  const EdgeId e = edge;
+  const NodeId a = corners_[e], b = corners_[Next(e)];
   const uint8_t fixed = constrained_[e];
+  const EdgeId f = twins_[e];
+  const EdgeId l = SplitTriangleOverEdge(e, node, a, b, fixed);
+  if (f == kNone) {
+    twins_[e] = twins_[l] = kNone;
+    return;
+  }
+  const EdgeId r = SplitTwinTriangle(f, node, a, b);
+  Link(e, r);
+  Link(l, f);
+  constrained_[f] = constrained_[r] = fixed;
+  to_legalize_.insert(to_legalize_.end(), {Next(f), Previous(f), r + 1, r + 2});
+}
+
+Tin::EdgeId Tin::SplitTriangleOverEdge(EdgeId e, NodeId node, NodeId a, NodeId b, uint8_t fixed) {
+  const EdgeId e1 = Next(e), e2 = Previous(e);
+  const NodeId c = corners_[e2];
   const EdgeId ca_twin = twins_[e2];
   const uint8_t ca_fixed = constrained_[e2];
-  const EdgeId f = twins_[e];
   const TriangleId left = NewTriangle();
   const EdgeId l = 3 * left;
   corners_[e] = node;
@@ -350,10 +365,10 @@ void Tin::SplitEdge(EdgeId edge, NodeId node) {
   // A crossing of two lines is rounded off both, so the edges at the new node are checked too, not only those
   // across from it.
   to_legalize_.insert(to_legalize_.end(), {e1, e2, l + 1, l + 2});
-  if (f == kNone) {
-    twins_[e] = twins_[l] = kNone;
-    return;
-  }
+  return l;
+}
+
+Tin::EdgeId Tin::SplitTwinTriangle(EdgeId f, NodeId node, NodeId a, NodeId b) {
   const EdgeId f1 = Next(f), f2 = Previous(f);
   const NodeId d = corners_[f2];
   const EdgeId db_twin = twins_[f2];
@@ -370,10 +385,7 @@ void Tin::SplitEdge(EdgeId edge, NodeId node) {
   constrained_[r + 2] = db_fixed;
   constrained_[f2] = 0;
   Link(f2, r + 1);
-  Link(e, r);
-  Link(l, f);
-  constrained_[f] = constrained_[r] = fixed;
-  to_legalize_.insert(to_legalize_.end(), {f1, f2, r + 1, r + 2});
+  return r;
 }
 
 void Tin::Flip(EdgeId edge) {

@@ -121,6 +121,10 @@ class Tin {
   void SplitTriangle(TriangleId triangle, NodeId node);
   bool CanSplitEdge(EdgeId edge, const Vertex& point) const;
   void SplitEdge(EdgeId edge, NodeId node);
+  /// The half of a split over the edge a -> b, of its own triangle; gives the new triangle's edge from a to `node`.
+  EdgeId SplitTriangleOverEdge(EdgeId e, NodeId node, NodeId a, NodeId b, uint8_t fixed);
+  /// The half of a split over the twin b -> a; gives the new triangle's edge from b to `node`.
+  EdgeId SplitTwinTriangle(EdgeId f, NodeId node, NodeId a, NodeId b);
   void Flip(EdgeId edge);
   bool IsDelaunay(EdgeId edge) const;
   void Legalize();

@@ -415,7 +415,8 @@ class Searcher {
   void FileDestinations(std::span<const ODSearchLocation> destinations);
   /// Files where each origin lies, and gives the cells of an origin and a destination on one edge or junction.
   void FileOrigins(std::span<const ODSearchLocation> origins, uint32_t destination_count);
-  /// Starts each destination's search; false when cancelled.
+  /// Starts each destination's search; where every origin keeps every destination and has no cutoff, settles each
+  /// whole as well. False when cancelled.
   bool StartDestinationSearches(std::span<const ODSearchLocation> origins,
                                 std::span<const ODSearchLocation> destinations);
   /// Settles each destination's search as far as any origin's cutoff and the radius reach; false when cancelled.

@@ -36,8 +36,10 @@ std::wstring Joined(const std::set<std::wstring>& names) {
 /// The sources' rows that were read, by source and object ID.
 using SourceRows = std::map<std::pair<int32_t, int64_t>, Ref<Row>>;
 
-/// The fields of the matched lines' features and of the properties, by source, with the lines' features.
-std::map<int32_t, SourceQuery> PlanLineQueries(const SnapToRoadsResultBuilder& builder, const NetworkDataset& network) {
+/// What to read of each source: the shape field where lines run over it, the fields of the lines' and the points'
+/// properties, and the features that the lines run over. The features that points were matched to are added later.
+std::map<int32_t, SourceQuery> PlanSourceQueries(const SnapToRoadsResultBuilder& builder,
+                                                 const NetworkDataset& network) {
   std::map<int32_t, SourceQuery> plan;
   for (const MatchedLinePiece& piece : builder.line_pieces) {
     plan[piece.sid].fields.insert(network.SourceTable(piece.sid)->ShapeFieldName());
@@ -100,7 +102,7 @@ void KeepLineValuesAndShapes(SnapToRoadsResultBuilder& builder, const SourceRows
 
 void ReadRoadPropertyValues(SnapToRoadsResultBuilder& builder, const NetworkDataset& network,
                             SnapToRoadsTimings& timings) {
-  std::map<int32_t, SourceQuery> plan = PlanLineQueries(builder, network);
+  std::map<int32_t, SourceQuery> plan = PlanSourceQueries(builder, network);
   if (plan.empty()) return;
   const SnapTimer::Lap lap(timings.source_query);
   if (!builder.point_properties.empty()) {

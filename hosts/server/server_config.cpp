@@ -222,8 +222,9 @@ void PrepareOutputFolders(ServerConfig& config) {
     std::error_code error;
     std::filesystem::create_directories(service.output_directory, error);
     if (error || !std::filesystem::is_directory(service.output_directory)) {
-      throw HrException(E_INVALIDARG,
-                        Format(L"The output folder {} cannot be made.", PathText(service.output_directory)));
+      const std::wstring reason = error ? FromUtf8(error.message()) : L"it is no folder";
+      throw HrException(E_INVALIDARG, Format(L"The output folder {} cannot be made: {}.",
+                                             PathText(service.output_directory), reason));
     }
   }
 }

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "hosts/server/http_worker.h"
@@ -43,9 +44,11 @@ constexpr auto kShortLife = std::chrono::seconds(1);
 /// 4 of one whose request ran out of memory and the 5 of one that held too many coordinate systems.
 constexpr int kCannotOpenServices = 78;
 
+std::wstring SystemReason() { return FromUtf8(std::generic_category().message(errno)); }
+
 int Listen(const ServerConfig& config) {
   const int socket_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket_fd < 0) throw HrException(E_FAIL, L"No socket could be opened.");
+  if (socket_fd < 0) throw HrException(E_FAIL, L"No socket could be opened: " + SystemReason() + L".");
   const int yes = 1;
   setsockopt(socket_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
@@ -53,9 +56,10 @@ int Listen(const ServerConfig& config) {
   address.sin_port = htons(config.port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    throw HrException(E_FAIL, Format(L"Port {} on 127.0.0.1 cannot be used.", config.port));
+    throw HrException(E_FAIL, Format(L"Port {} on 127.0.0.1 cannot be used: {}.", config.port, SystemReason()));
   }
-  if (listen(socket_fd, config.queue_limit) != 0) throw HrException(E_FAIL, L"The socket cannot listen.");
+  if (listen(socket_fd, config.queue_limit) != 0)
+    throw HrException(E_FAIL, L"The socket cannot listen: " + SystemReason() + L".");
   return socket_fd;
 }
 

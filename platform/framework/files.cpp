@@ -36,9 +36,9 @@ namespace fs = std::filesystem;
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-/// The error that errno holds.
-HrException FileError(const wchar_t* action, const fs::path& path) {
-  const std::wstring reason = FromUtf8(std::generic_category().message(errno));
+/// The error that errno holds, or `error`.
+HrException FileError(const wchar_t* action, const fs::path& path, int error = errno) {
+  const std::wstring reason = FromUtf8(std::generic_category().message(error));
   return HrException(E_FAIL, L"Cannot " + (action + (L" \"" + PathText(path))) + L"\": " + reason + L".");
 }
 
@@ -47,19 +47,32 @@ class FileBuffer final : public std::streambuf {
  public:
   explicit FileBuffer(FILE* file) : file_(file) {}
 
+  /// The system's error at the first write that failed, or 0. The stream only turns bad then, and the writer reads
+  /// its rows and formats its numbers before it looks, which leaves errno to other calls.
+  int error() const { return error_; }
+
  protected:
   std::streamsize xsputn(const char* data, std::streamsize count) override {
     // An empty view may have no data at all, which fwrite must not be given.
     if (count == 0) return 0;
-    return static_cast<std::streamsize>(fwrite(data, 1, static_cast<size_t>(count), file_));
+    const size_t written = fwrite(data, 1, static_cast<size_t>(count), file_);
+    if (written < static_cast<size_t>(count)) Note();
+    return static_cast<std::streamsize>(written);
   }
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    return fputc(c, file_) == EOF ? traits_type::eof() : c;
+    if (fputc(c, file_) != EOF) return c;
+    Note();
+    return traits_type::eof();
   }
 
  private:
+  void Note() {
+    if (error_ == 0) error_ = errno;
+  }
+
   FILE* file_;
+  int error_ = 0;
 };
 
 /// The longest name of one step that the system takes where a folder does not say.
@@ -358,9 +371,9 @@ struct FileReplacement::Draft {
 
   void RemoveNamedDraft() const { unlinkat(folder.descriptor(), draft.c_str(), 0); }
 
-  /// Throws the error that errno holds, once the draft is gone.
+  /// Throws the error of the first write that failed, or else the one that errno holds, once the draft is gone.
   [[noreturn]] void GiveUp() {
-    const HrException error = FileError(L"write", path);
+    const HrException error = FileError(L"write", path, buffer.error() != 0 ? buffer.error() : errno);
     file.reset();
     if (named) RemoveNamedDraft();
     throw error;

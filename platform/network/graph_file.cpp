@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
+#include <system_error>
 #include <utility>
 
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/network/errors.h"
@@ -31,7 +34,10 @@ GraphFile::GraphFile(std::filesystem::path path, uint32_t build_hash)
     : path_(std::move(path)), build_hash_(build_hash) {
   // Without O_NONBLOCK a FIFO in the file's place would block here until someone writes to it.
   const int descriptor = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return;
+  if (descriptor < 0) {
+    open_error_ = errno;
+    return;
+  }
   if (struct stat status{}; fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
     void* address = mmap(nullptr, status.st_size, PROT_READ, MAP_SHARED, descriptor, 0);
     if (address != MAP_FAILED) bytes_ = {static_cast<std::byte*>(address), static_cast<size_t>(status.st_size)};
@@ -46,9 +52,12 @@ GraphFile::~GraphFile() {
 std::shared_ptr<const Graph> GraphFile::Load() {
   const std::scoped_lock lock(mutex_);
   if (bytes_.empty()) {
-    throw HrException(
-        kGraphFileDamaged,
-        Format(L"The network's graph file \"{}\" cannot be read. Rebuild the network dataset.", PathText(path_)));
+    // Missing, or one that the user may not read, the system says which.
+    const std::wstring reason =
+        open_error_ != 0 ? L": " + FromUtf8(std::generic_category().message(open_error_)) : std::wstring();
+    throw HrException(kGraphFileDamaged, Format(L"The network's graph file \"{}\" cannot be read{}. Rebuild the "
+                                                L"network dataset.",
+                                                PathText(path_), reason));
   }
   if (!graph_) {
     madvise(bytes_.data(), bytes_.size(), MADV_POPULATE_READ);  // One call instead of a fault for every few pages.

@@ -33,6 +33,8 @@ class GraphFile : public std::enable_shared_from_this<GraphFile> {
   std::filesystem::path path_;
   uint32_t build_hash_;
   std::span<std::byte> bytes_;
+  /// The system's error where the file could not be opened.
+  int open_error_ = 0;
   std::mutex mutex_;
   std::unique_ptr<const Graph> graph_;
 };

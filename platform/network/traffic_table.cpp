@@ -10,6 +10,7 @@
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/gzip.h"
 #include "platform/framework/text.h"
@@ -253,7 +254,8 @@ std::filesystem::path TrafficTableWriter::Save(const std::filesystem::path& fold
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder)) {
-    throw HrException(E_FAIL, Format(L"The traffic folder \"{}\" cannot be created.", PathText(folder)));
+    throw HrException(E_FAIL, Format(L"The traffic folder \"{}\" cannot be created: {}.", PathText(folder),
+                                     error ? FromUtf8(error.message()) : L"it is no folder"));
   }
   const std::filesystem::path path = folder / FileNameOf(header_->time_stamp);
   std::string contents(reinterpret_cast<const char*>(&file), sizeof file);

@@ -69,11 +69,16 @@ Ref<Workspace> FindWorkspace(const CatalogPathParts& parts) {
   if (parts.kind == WorkspaceKind::kMemory) {
     return parts.workspace == kSharedMemoryPath ? SharedMemory() : InMemoryWorkspace::FindByPath(parts.workspace);
   }
-  std::error_code ignored;
+  std::error_code unseen;
   const bool is_folder = parts.kind == WorkspaceKind::kFolder;
   const fs::path path = ToPath(parts.workspace);
-  if (is_folder ? !fs::is_directory(path, ignored)
-                : !fs::exists(geopackage::Database::FileOf(path, parts.kind), ignored)) {
+  if (is_folder ? !fs::is_directory(path, unseen)
+                : !fs::exists(geopackage::Database::FileOf(path, parts.kind), unseen)) {
+    // A database in a folder that may not be looked into may well be there: the user hears why it is not seen.
+    if (unseen == std::errc::permission_denied) {
+      throw HrException(store_error::kStorage,
+                        Format(L"\"{}\" cannot be reached: {}.", parts.workspace, FromUtf8(unseen.message())));
+    }
     return nullptr;
   }
   if (Ref<Workspace> open = OpenWorkspaceEntry::Find(parts.workspace)) return open;

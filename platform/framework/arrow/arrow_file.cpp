@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
@@ -122,8 +124,9 @@ ArrowFileWriter::ArrowFileWriter(std::filesystem::path path, ArrowSchema schema,
     : path_(std::move(path)), schema_(std::move(schema)), file_metadata_(std::move(file_metadata)) {
   try {
     file_.emplace(path_);
-  } catch (const HrException&) {
-    throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be created.");
+  } catch (const HrException& refused) {
+    throw HrException(E_FAIL,
+                      L"The Arrow file " + Describe(path_) + L" cannot be created. " + refused.GetErrorDescription());
   }
   Write(kMagic);
   Write(std::string_view("\0\0", 2));
@@ -197,9 +200,10 @@ void ArrowFileWriter::Close() {
   Write(trailer);
   try {
     file_->Commit();
-  } catch (const HrException&) {
+  } catch (const HrException& refused) {
     file_.reset();
-    throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be written.");
+    throw HrException(E_FAIL,
+                      L"The Arrow file " + Describe(path_) + L" cannot be written. " + refused.GetErrorDescription());
   }
   closed_ = true;
 }
@@ -220,7 +224,11 @@ void ArrowFileWriter::Write(std::string_view bytes) {
   if (!file_) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be written.");
   std::ostream& out = file_->out();
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be written.");
+  // Each write is checked, so the system's error is that of this one.
+  if (!out) {
+    throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be written: " +
+                                  FromUtf8(std::generic_category().message(errno)) + L".");
+  }
   offset_ += static_cast<int64_t>(bytes.size());
 }
 

@@ -35,11 +35,16 @@ void RemoveFiles(const fs::path& path, WorkspaceKind kind, std::error_code& erro
   }
 }
 
+[[noreturn]] void CannotCreate(const fs::path& path, int error) {
+  throw HrException(store_error::kStorage, Format(L"\"{}\" cannot be created: {}.", PathText(path),
+                                                  FromUtf8(std::generic_category().message(error))));
+}
+
+/// For the move into place, which fails so where something is there.
 [[noreturn]] void Fail(const fs::path& path, int error) {
   if (error == EEXIST || error == ENOTEMPTY || error == ENOTDIR)
     throw HrException(store_error::kWorkspaceExists, Format(L"\"{}\" already exists.", PathText(path)));
-  throw HrException(store_error::kStorage, Format(L"\"{}\" cannot be created: {}.", PathText(path),
-                                                  FromUtf8(std::generic_category().message(error))));
+  CannotCreate(path, error);
 }
 
 void FlushToDisk(const fs::path& file, const fs::path& path) {
@@ -47,7 +52,7 @@ void FlushToDisk(const fs::path& file, const fs::path& path) {
   const bool flushed = written >= 0 && fsync(written) == 0;
   const int error = errno;
   if (written >= 0) close(written);
-  if (!flushed) Fail(path, error);
+  if (!flushed) CannotCreate(path, error);
 }
 
 bool CannotBeDoneHere(int error) {
@@ -128,8 +133,21 @@ Ref<Database> Database::CreateNew(const fs::path& path, WorkspaceKind kind) {
   static std::atomic<int> drafts = 0;
   const fs::path draft = PathBeside(place, ".draft-" + std::to_string(getpid()) + "-" + std::to_string(++drafts));
   try {
-    RemoveFiles(draft, kind, ignored);  // Of a killed process that had this one's number.
-    if (kind == WorkspaceKind::kFileDatabase && !fs::create_directory(draft, ignored)) Fail(path, ignored.value());
+    // Of a killed process that had this one's number. Why one stays is the cause to give: making its folder again
+    // fails with no error.
+    std::error_code removal;
+    RemoveFiles(draft, kind, removal);
+    if (removal && fs::exists(draft, ignored)) CannotCreate(path, removal.value());
+    // The draft's place is beside the database's, so that a folder there is not, or is a file, says so in its own
+    // words.
+    if (kind == WorkspaceKind::kFileDatabase && !fs::create_directory(draft, ignored))
+      CannotCreate(path, ignored.value());
+    // SQLite makes a file that it cannot make read-write by opening it to read, and then tells why that failed.
+    if (kind != WorkspaceKind::kFileDatabase) {
+      const int made = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (made < 0) CannotCreate(path, errno);
+      close(made);
+    }
     {
       // Programs look for the marks in the file itself, so they are set before there is a log. An empty file has
       // nothing to lose, so none of this waits for the disk until it is whole. The size of a page is fixed by the

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <system_error>
 #include <utility>
 
 #include "platform/framework/files.h"
@@ -266,6 +267,12 @@ void Connection::Fail() const {
   if ((code & 0xFF) == SQLITE_FULL || ((code & 0xFF) == SQLITE_IOERR && no_room)) {
     throw HrException(store_error::kStorage, database + L" cannot be written: the disk is full.");
   }
+  // SQLite's own text for a failed call to the system is the same whatever the system said, such as that the file may
+  // not be read or grow: the system's reason is added.
+  const bool system_failed = (code & 0xFF) == SQLITE_IOERR || (code & 0xFF) == SQLITE_CANTOPEN;
+  const std::wstring cause = system_failed && system_error != 0
+                                 ? reason + L" (" + FromUtf8(std::generic_category().message(system_error)) + L")"
+                                 : reason;
   switch (code & 0xFF) {
     case SQLITE_NOMEM:
       throw std::bad_alloc();
@@ -277,7 +284,7 @@ void Connection::Fail() const {
     case SQLITE_CONSTRAINT:
       throw HrException(store_error::kInvalidValue, database + L" refuses the row: " + reason + L".");
     default:
-      throw HrException(store_error::kStorage, database + L" cannot be used: " + reason + L".");
+      throw HrException(store_error::kStorage, database + L" cannot be used: " + cause + L".");
   }
 }
 

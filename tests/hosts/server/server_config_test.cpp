@@ -135,6 +135,20 @@ TEST(PrepareOutputFolders, GivesAServiceWhoseNameIsNoPlainWordItsFolderAndAnEnco
   EXPECT_EQ(ConfigForProject(project).services[0].name, L"Zürich");
 }
 
+TEST(PrepareOutputFolders, SaysWhyAServicesFolderCannotBeMade) {
+  const TemporaryFolder folder;
+  WriteFile(folder.path() / "out", "a file");
+  ServerConfig config = ConfigForProject(folder.path());
+  config.output_directory = folder.path() / "out";
+  std::wstring said;
+  try {
+    PrepareOutputFolders(config);
+  } catch (const HrException& error) {
+    said = error.GetErrorDescription();
+  }
+  EXPECT_TRUE(said.ends_with(L" cannot be made: Not a directory.")) << ToUtf8(said);
+}
+
 TEST(ConfigForProject, RefusesAFolderThatIsNotThere) {
   const TemporaryFolder folder;
   EXPECT_EQ(ConfigForProject(folder.path()).services.size(), 1u);

@@ -411,6 +411,20 @@ std::pair<int, uint16_t> ListenOnLoopback() {
   return {listening, ntohs(address.sin_port)};
 }
 
+TEST(Supervisor, SaysWhyItsPortCannotBeUsed) {
+  const auto [listening, port] = ListenOnLoopback();
+  ServerConfig config;
+  config.port = port;
+  std::wstring said;
+  try {
+    RunSupervisor(config);
+  } catch (const HrException& error) {
+    said = error.GetErrorDescription();
+  }
+  EXPECT_EQ(said, Format(L"Port {} on 127.0.0.1 cannot be used: Address already in use.", port));
+  close(listening);
+}
+
 /// Sends `server` a route solve whose stops are to be fetched from `url`, and gives the connection.
 int SolveWithStopsFrom(const RunningServer& server, const std::string& url) {
   const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(R"({"url":")" + url + R"("})");

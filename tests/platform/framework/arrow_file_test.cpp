@@ -241,13 +241,28 @@ TEST(ArrowFile, AWriteThatStopsOrFailsKeepsTheOldFile) {
       for (int i = 0; i < 4; ++i) writer.WriteBatch(columns);
       writer.Close();
     } catch (const HrException& error) {
-      _exit(std::string_view(error.what()).ends_with("cannot be written.") ? 0 : 2);
+      _exit(std::string_view(error.what()).ends_with("cannot be written: File too large.") ? 0 : 2);
     }
     _exit(1);
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadFile(file), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+TEST(ArrowFile, AFileThatCannotBeMadeOrPutInPlaceSaysWhy) {
+  const TemporaryFolder folder;
+  std::filesystem::create_directory(folder.path() / "taken.arrow");
+  const auto error_of = [](const std::filesystem::path& path) {
+    try {
+      WritePairs(path);
+    } catch (const HrException& error) {
+      return ToUtf8(error.GetErrorDescription());
+    }
+    return std::string();
+  };
+  EXPECT_THAT(error_of(folder.path() / "missing" / "pairs.arrow"), testing::EndsWith(": No such file or directory."));
+  EXPECT_THAT(error_of(folder.path() / "taken.arrow"), testing::EndsWith(": Is a directory."));
 }
 
 // A service that keeps being sent a bad file must not run out of mappings, one left behind at each refusal.

@@ -121,10 +121,12 @@ TEST(Files, AWriteThatTheDiskCannotTakeFailsAndKeepsTheOldFile) {
     const test::Outcome outcome = test::OutcomeOf([&] {
       WriteFile(file, [&](std::ostream& out) {
         for (int i = 0; i < 8; ++i) out << block;
+        // As the reading of rows and the formatting of numbers between writes leave it.
+        errno = 0;
       });
     });
     if (outcome.code != E_FAIL) _exit(1);
-    _exit(outcome.description.find("File too large") != std::string::npos ? 0 : 2);
+    _exit(outcome.description.ends_with(": File too large.") ? 0 : 2);
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadFile(file), "old");

@@ -86,6 +86,10 @@ TEST(GraphFile, AGraphFileOfAnotherBuildOrNoRegularFileIsRefused) {
   ASSERT_EQ(mkfifo(own.c_str(), 0600), 0);
   EXPECT_THAT(OutcomeOf([&] { OpenNetworkDataset(path)->CreateForwardStar(); }).description,
               testing::HasSubstr("Rebuild the network dataset."));
+  // A file that is not there is told apart from one that is damaged.
+  std::filesystem::remove(own);
+  EXPECT_THAT(OutcomeOf([&] { OpenNetworkDataset(path)->CreateForwardStar(); }).description,
+              testing::HasSubstr("cannot be read: No such file or directory. Rebuild the network dataset."));
 }
 
 }  // namespace

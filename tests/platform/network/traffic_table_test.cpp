@@ -6,6 +6,7 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "tests/support/basics/failures.h"
 
 namespace kovu {
 namespace {
@@ -68,6 +69,16 @@ TEST(TrafficTable, ReadsBackWhatWasWrittenWithOrWithoutCompression) {
     EXPECT_EQ(table.SliceAt(At(7, 44)), 2u);
     EXPECT_EQ(table.SliceAt(At(8, 0)), std::nullopt);
   }
+}
+
+TEST(TrafficTable, AFolderThatCannotBeMadeIsToldWhy) {
+  const TemporaryFolder folder;
+  WriteFile(folder.path() / "taken", "a file");
+  TrafficTableWriter writer;
+  writer.Begin(Header(At(7, 0)));
+  EXPECT_THAT(
+      test::OutcomeOf([&] { writer.Save(folder.path() / "taken" / "v1", TrafficCompression::kNone); }).description,
+      testing::EndsWith("cannot be created: Not a directory."));
 }
 
 TEST(TrafficTable, LaterUpdatesWriteIntoAnExistingFolderAndTheNewestComesFirst) {

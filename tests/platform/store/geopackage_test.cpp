@@ -872,6 +872,41 @@ TEST_F(GeoPackage, AFullDiskIsReportedAndLosesNothingCommitted) {
   EXPECT_EQ(OpenStops()->RowCount(), 5);
 }
 
+TEST_F(GeoPackage, TheSystemsReasonIsGivenWhereTheFileCannotBeUsed) {
+  NewStops(5);
+  // The log's index, which a reader makes, and then the file itself may not grow.
+  for (const rlim_t bytes : {100, 200'000}) {
+    const auto fill_as_limited = [&] {
+      const rlimit room{bytes, bytes};
+      signal(SIGXFSZ, SIG_IGN);
+      setrlimit(RLIMIT_FSIZE, &room);
+      const Outcome outcome = OutcomeOf([&] {
+        const Ref<Table> stops = OpenStops();
+        EditScope edit(stops->GetWorkspace());
+        Filled(stops, 10'000);
+        edit.Commit();
+      });
+      std::fputs(outcome.description.c_str(), stderr);
+      _exit(outcome.code == store_error::kStorage && outcome.description.ends_with("(File too large).") ? 0 : 1);
+    };
+    EXPECT_EXIT(fill_as_limited(), ::testing::ExitedWithCode(0), "") << bytes;
+  }
+  const auto read_as_nobody = [&] {
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    const Outcome outcome = OutcomeOf([&] { OpenStops(); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage &&
+                  outcome.description.ends_with("unable to open database file (Permission denied).")
+              ? 0
+              : 1);
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(File(), fs::perms(0));
+  EXPECT_EXIT(read_as_nobody(), ::testing::ExitedWithCode(0), "");
+  fs::permissions(File(), fs::perms(0644));
+}
+
 /// The system's files, except that every write finds the disk full once `full` is set.
 class FullDiskFiles {
  public:
@@ -1021,6 +1056,51 @@ TEST_F(GeoPackage, AReadOnlyFolderIsReadButNotWritten) {
   fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
 }
 
+TEST_F(GeoPackage, ADatabaseThatCannotBeCreatedSaysWhy) {
+  WriteFile(FileOf(L"file"), "x");
+  fs::create_directory(FileOf(L"shut"));
+  const auto create_as_nobody = [&] {
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    int wrong = 0;
+    for (const auto* kind : {L".gpkg", L".lms"}) {
+      for (const auto& [folder, reason] : {std::pair{L"shut", "Permission denied"},
+                                           {L"file", "Not a directory"},
+                                           {L"missing", "No such file or directory"}}) {
+        const std::wstring path = PathOf(folder + (L"/city" + std::wstring(kind)));
+        const Outcome outcome = OutcomeOf([&] { CreateWorkspace(path); });
+        const std::string expected = "\"" + ToUtf8(path) + "\" cannot be created: " + reason + ".";
+        if (outcome.code != store_error::kStorage || outcome.description != expected) {
+          std::fprintf(stderr, "%s\n", outcome.description.c_str());
+          ++wrong;
+        }
+      }
+    }
+    _exit(wrong);
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(FileOf(L"shut"), fs::perms(0555));
+  EXPECT_EXIT(create_as_nobody(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GeoPackage, ADatabaseInAFolderThatMayNotBeLookedIntoIsNotTakenForMissing) {
+  NewStops(5);
+  const auto open_as_nobody = [&] {
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    const Outcome outcome = OutcomeOf([&] { OpenTable(PathOf(L"city.lms/Stops")); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage &&
+                  outcome.description == "\"" + FileOf(L"city.lms") + "\" cannot be reached: Permission denied."
+              ? 0
+              : 1);
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0));
+  EXPECT_EXIT(open_as_nobody(), ::testing::ExitedWithCode(0), "");
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
+}
+
 TEST_F(GeoPackage, WhatIsNoDatabaseIsNamed) {
   WriteFile(FileOf(L"text.gpkg"), std::string(5000, 'x'));
   WriteFile(FileOf(L"empty.loomstore"), "");
@@ -1083,6 +1163,36 @@ TEST_F(GeoPackage, ADatabaseIsMadeWhereFilesCannotBeLinkedAndOneMadeMeanwhileIsK
     EXPECT_THAT(left, testing::Not(testing::Contains(HasSubstr(".draft-"))));
   }
   geopackage::Database::placing_calls = usual;
+}
+
+TEST_F(GeoPackage, ADraftLeftThatCannotBeRemovedIsGivenAsTheCause) {
+  // A killed process that had this one's number left its draft, and the user may not remove what is in it.
+  const auto create_as_nobody = [&] {
+    static std::string draft_seen;
+    geopackage::Database::placing_calls.rename_no_replace = [](const char* from, const char* to) {
+      draft_seen = from;
+      return rename(from, to);
+    };
+    CreateWorkspace(PathOf(L"probe.gpkg"));
+    const int next = std::stoi(draft_seen.substr(draft_seen.rfind('-') + 1)) + 1;
+    const fs::path stale =
+        PathBeside(FileOf(L"city.lms"), ".draft-" + std::to_string(getpid()) + "-" + std::to_string(next));
+    fs::create_directory(stale);
+    WriteFile(stale / "data.gpkg", "x");
+    fs::permissions(stale, fs::perms(0555));
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    const Outcome outcome = OutcomeOf([&] { CreateWorkspace(PathOf(L"city.lms")); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage &&
+                  outcome.description.ends_with("cannot be created: Permission denied.")
+              ? 0
+              : 1);
+  };
+  fs::permissions(folder_.path(), fs::perms(0777));
+  EXPECT_EXIT(create_as_nobody(), ::testing::ExitedWithCode(0), "");
+  for (const auto& entry : fs::directory_iterator(folder_.path())) fs::permissions(entry, fs::perms(0755));
+  fs::permissions(folder_.path(), fs::perms(0755));
 }
 
 }  // namespace

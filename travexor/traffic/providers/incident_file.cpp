@@ -1,8 +1,11 @@
 #include "travexor/traffic/providers/incident_file.h"
 
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "platform/com/error.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/geometry/spatial_reference.h"
 #include "travexor/traffic/providers/temporary_folders.h"
@@ -25,6 +28,12 @@ void Append(std::string& bytes, T value) {
 void PutText(std::string& bytes, std::wstring_view text) {
   Append(bytes, static_cast<uint32_t>(text.size()));
   for (const wchar_t c : text) Append(bytes, static_cast<char16_t>(c));
+}
+
+/// With the system's reason, which `error` holds as the failed call left it.
+[[noreturn]] void WriteFailed(const std::filesystem::path& path, int error) {
+  throw HrException(E_FAIL, L"Cannot write the incident file " + PathText(path) + L": " +
+                                FromUtf8(std::generic_category().message(error)) + L".");
 }
 
 }  // namespace
@@ -56,7 +65,7 @@ std::vector<Field> CreateIncidentFields() {
 IncidentFileWriter::IncidentFileWriter(const std::filesystem::path& folder)
     : path_(CreateUniqueFile(folder, L"inc", L".dat")) {
   file_ = std::fopen(path_.c_str(), "wb");
-  if (file_ == nullptr) throw HrException(E_FAIL, L"Cannot write the incident file " + PathText(path_) + L".");
+  if (file_ == nullptr) WriteFailed(path_, errno);
 }
 
 IncidentFileWriter::~IncidentFileWriter() {
@@ -64,9 +73,7 @@ IncidentFileWriter::~IncidentFileWriter() {
 }
 
 void IncidentFileWriter::Write(std::string_view bytes) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    throw HrException(E_FAIL, L"Cannot write the incident file " + PathText(path_) + L".");
-  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) WriteFailed(path_, errno);
 }
 
 void IncidentFileWriter::BeginIncidentFile(const std::vector<Field>& fields) {
@@ -125,11 +132,12 @@ void IncidentFileWriter::Commit() {
   Write(end);
   std::string time;
   Append(time, data_time_.days);
-  if (std::fseek(file_, 0, SEEK_SET) != 0) throw HrException(E_FAIL, L"Cannot write the incident file.");
+  if (std::fseek(file_, 0, SEEK_SET) != 0) WriteFailed(path_, errno);
   Write(time);
   const bool closed = std::fclose(file_) == 0;
+  const int error = errno;
   file_ = nullptr;
-  if (!closed) throw HrException(E_FAIL, L"Cannot write the incident file " + PathText(path_) + L".");
+  if (!closed) WriteFailed(path_, error);
 }
 
 IncidentFileReader::IncidentFileReader(const std::filesystem::path& path) : path_(path) {

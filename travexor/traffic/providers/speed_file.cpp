@@ -1,9 +1,12 @@
 #include "travexor/traffic/providers/speed_file.h"
 
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "platform/com/error.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "travexor/traffic/providers/temporary_folders.h"
 
@@ -33,8 +36,9 @@ void PutLength(std::string& block) {
   std::memcpy(block.data(), &length, kLengthBytes);
 }
 
-[[noreturn]] void WriteFailed(const std::filesystem::path& path) {
-  throw HrException(E_FAIL, L"Cannot write the speed file " + PathText(path) + L".");
+[[noreturn]] void WriteFailed(const std::filesystem::path& path, int error) {
+  throw HrException(E_FAIL, L"Cannot write the speed file " + PathText(path) + L": " +
+                                FromUtf8(std::generic_category().message(error)) + L".");
 }
 
 }  // namespace
@@ -62,12 +66,14 @@ void SpeedFileWriter::Close() {
 }
 
 void SpeedFileWriter::DropCurrentFile() {
+  // Called just after the call that failed, whose error the removal would replace.
+  const int error = errno;
   if (file_ != nullptr) std::fclose(std::exchange(file_, nullptr));
   const std::filesystem::path lost = files_.back();
   files_.pop_back();
   std::error_code ignored;
   std::filesystem::remove(lost, ignored);
-  WriteFailed(lost);
+  WriteFailed(lost, error);
 }
 
 void SpeedFileWriter::BeginSpeedFile(OleDate base_time, SpeedFileKind kind) {
@@ -83,7 +89,7 @@ void SpeedFileWriter::AddTimeSlice(SpeedSlice slice) {
 void SpeedFileWriter::CreateSpeedFile() {
   TemporaryFile created(CreateUniqueFile(folder_, L"spd", L".dat"));
   file_ = std::fopen(created.path().c_str(), "wb");
-  if (file_ == nullptr) WriteFailed(created.path());
+  if (file_ == nullptr) WriteFailed(created.path(), errno);
   files_.push_back(created.path());
   created.Keep();
   Write(SpeedFileHeaderBytes(header_));
@@ -193,10 +199,12 @@ void SpeedFileReader::RewriteHeader(const std::filesystem::path& path, const Spe
     throw HrException(E_UNEXPECTED, L"A speed file keeps its number of slices.");
   }
   FILE* file = std::fopen(path.c_str(), "r+b");
-  if (file == nullptr) WriteFailed(path);
+  if (file == nullptr) WriteFailed(path, errno);
   const std::string bytes = SpeedFileHeaderBytes(header);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) WriteFailed(path);
+  const int write_error = errno;
+  if (std::fclose(file) != 0) WriteFailed(path, errno);
+  if (!written) WriteFailed(path, write_error);
 }
 
 SpeedFileSource::SpeedFileSource(const std::filesystem::path& path) : reader_(path) {

@@ -55,7 +55,10 @@ std::filesystem::path CreateUniqueFile(const std::filesystem::path& folder, std:
       close(handle);
       return path;
     }
-    if (errno != EEXIST) throw HrException(E_FAIL, L"Cannot create a file in " + PathText(folder) + L".");
+    if (const int reason = errno; reason != EEXIST) {
+      throw HrException(E_FAIL, Format(L"Cannot create a file in {}: {}.", PathText(folder),
+                                       FromUtf8(std::generic_category().message(reason))));
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "travexor/traffic/providers/gzip_file.h"
+#include "travexor/traffic/providers/incident_file.h"
 #include "travexor/traffic/providers/temporary_folders.h"
 
 namespace kovu {
@@ -85,11 +86,52 @@ TEST(SpeedFile, ARecordThatCannotReachTheDiskFailsTheFileAndLeavesNone) {
   small.rlim_cur = 200;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   for (int i = 0; i < 10; ++i) writer.WriteSpeedRecord(L"105+0000" + std::to_wstring(i), std::vector<float>{30});
-  EXPECT_THROW(writer.Close(), HrException);
+  std::wstring said;
+  try {
+    writer.Close();
+  } catch (const HrException& error) {
+    said = error.GetErrorDescription();
+  }
+  EXPECT_THAT(said, testing::EndsWith(L": File too large."));
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_TRUE(writer.files().empty());
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST(SpeedFile, AFolderThatTakesNoFileIsToldWhy) {
+  const TemporaryFolder folder;
+  std::wstring said;
+  try {
+    CreateUniqueFile(folder.path() / "missing", L"spd", L".dat");
+  } catch (const HrException& error) {
+    said = error.GetErrorDescription();
+  }
+  EXPECT_THAT(said, testing::EndsWith(L"missing: No such file or directory."));
+}
+
+TEST(IncidentFile, ACommitThatCannotReachTheDiskNamesTheFileAndWhy) {
+  const TemporaryFolder folder;
+  IncidentFileWriter writer(folder.path());
+  writer.BeginIncidentFile(CreateIncidentFields());
+  writer.Put(0, std::wstring(300, L'x'));
+  writer.FlushIncidentRow();
+  // The rows wait in the stream's buffer, so only the commit meets the disk's limit.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 200;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::wstring said;
+  try {
+    writer.Commit();
+  } catch (const HrException& error) {
+    said = error.GetErrorDescription();
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(said, L"Cannot write the incident file " + PathText(writer.path()) + L": File too large.");
 }
 
 TEST(SpeedFile, ACutOrDamagedFileFailsAndOneEndingAfterABlockEndsNormally) {

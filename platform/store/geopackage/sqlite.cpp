@@ -93,6 +93,7 @@ void Statement::BindInPlace(int parameter, std::string_view bytes, bool as_text)
 
 bool Statement::Step() {
   if (!IsActive() && IsWrite()) WriteFaults::BeforeWrite(connection_->file());
+  errno = 0;
   const int result = sqlite3_step(handle_);
   if (result == SQLITE_ROW) return true;
   if (sqlite3_reset(handle_) != SQLITE_OK || result != SQLITE_DONE) connection_->Fail();
@@ -141,6 +142,7 @@ void Savepoint::Release() {
 MappedReads::MappedReads(Connection& connection) : connection_(connection) {
   // Beyond this the rest of a larger file is read as before.
   constexpr std::string_view kMapSize = "PRAGMA mmap_size = 1073741824";
+  errno = 0;
   if (connection_.mapped_reads_ == 0 &&
       sqlite3_exec(connection_.handle_, kMapSize.data(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     connection_.Fail();
@@ -158,6 +160,7 @@ Connection::Connection(std::filesystem::path file, Mode mode) : file_(std::move(
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int create = mode == Mode::kCreate ? SQLITE_OPEN_CREATE : 0;
   try {
+    errno = 0;
     if (sqlite3_open_v2(Uri(file_).c_str(), &handle_, flags | create, nullptr) != SQLITE_OK) Fail();
     SetLockTimeout(lock_timeout_);
     // Without this a misspelt column name would silently read as a text.
@@ -176,6 +179,7 @@ Connection::~Connection() {
 
 void Connection::RunScript(const std::string& sql) {
   if (InTransaction()) WriteFaults::BeforeWrite(file_);
+  errno = 0;
   if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
 }
 
@@ -261,7 +265,9 @@ void Connection::Fail() const {
     throw HrException(store_error::kRowExists, database + L" already holds such a row: " + reason + L".");
   }
   // A write that finds no room fails as an I/O error unless the library itself counted the space. The library keeps
-  // the system's error only for some of its calls; errno still tells after a failed commit.
+  // the system's error only for some of its calls; errno still tells after a failed commit. The calls that reach the
+  // system clear errno first, so that an error of an earlier call is not given as the reason of a failure, such as a
+  // name too long for the library, in which the system had no part.
   const int system_error = sqlite3_system_errno(handle_) != 0 ? sqlite3_system_errno(handle_) : errno_after_call;
   const bool no_room = system_error == ENOSPC || system_error == EDQUOT;
   if ((code & 0xFF) == SQLITE_FULL || ((code & 0xFF) == SQLITE_IOERR && no_room)) {
@@ -291,6 +297,7 @@ void Connection::Fail() const {
 sqlite3_stmt* Connection::Borrow(const std::string& sql) {
   if (auto idle = idle_.extract(sql)) return idle.mapped();
   sqlite3_stmt* statement = nullptr;
+  errno = 0;
   if (sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) Fail();
   return statement;
 }

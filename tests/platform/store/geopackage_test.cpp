@@ -907,6 +907,20 @@ TEST_F(GeoPackage, TheSystemsReasonIsGivenWhereTheFileCannotBeUsed) {
   fs::permissions(File(), fs::perms(0644));
 }
 
+TEST_F(GeoPackage, AFailureInWhichTheSystemHadNoPartGivesNoReasonOfAnEarlierCall) {
+  // A name that the system takes and the library does not.
+  std::wstring deep;
+  for (int step = 0; step < 10; ++step) deep += std::wstring(100, static_cast<wchar_t>(L'a' + step)) + L"/";
+  fs::create_directories(FileOf(deep));
+  for (const auto* name : {L"city.gpkg", L"city.lms"}) {
+    errno = EACCES;  // As an earlier call may leave it.
+    EXPECT_THAT(OutcomeOf([&] { CreateWorkspace(PathOf(deep + name)); }).description,
+                testing::EndsWith(" cannot be used: unable to open database file."))
+        << ToUtf8(name);
+  }
+  EXPECT_TRUE(fs::is_empty(FileOf(deep)));
+}
+
 /// The system's files, except that every write finds the disk full once `full` is set.
 class FullDiskFiles {
  public:

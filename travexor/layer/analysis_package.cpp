@@ -5,20 +5,20 @@
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/layer/layer_factory.h"
+#include "travexor/solvers/framework/definition/solver_definition.h"
 
 namespace kovu {
 namespace {
 
-constexpr int32_t kNoBuildHash = -1;
-
-/// While it lives the solver is as a layer needs it: it knows its network's build, and an OD solver writes lines.
+/// While it lives the solver is as a layer needs it: one whose inputs are marked as prepared names its network's build
+/// instead, and an OD solver writes lines.
 class LayerSettingsScope {
  public:
   LayerSettingsScope(IRZSolver& solver, const NetworkDataset& network)
       : definition_(Require<IRZSolverDefinition>(&solver)),
         matrix_solver_(As<IRZODCostMatrixSolver>(&solver)),
         build_hash_(Get(definition_, &IRZSolverDefinition::get_NetworkBuildHash)) {
-    if (build_hash_ == kNoBuildHash) definition_->put_NetworkBuildHash(static_cast<int32_t>(network.BuildHash()));
+    if (build_hash_ == kInputsArePrepared) definition_->put_NetworkBuildHash(static_cast<int32_t>(network.BuildHash()));
     WriteLines(true);
   }
   LayerSettingsScope(const LayerSettingsScope&) = delete;

@@ -142,9 +142,10 @@ Ref<Database> Database::CreateNew(const fs::path& path, WorkspaceKind kind) {
     // words.
     if (kind == WorkspaceKind::kFileDatabase && !fs::create_directory(draft, ignored))
       CannotCreate(path, ignored.value());
-    // SQLite makes a file that it cannot make read-write by opening it to read, and then tells why that failed.
+    // SQLite makes a file that it cannot make read-write by opening it to read, and then tells why that failed. The
+    // mode is the one SQLite gives the files it makes.
     if (kind != WorkspaceKind::kFileDatabase) {
-      const int made = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      const int made = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
       if (made < 0) CannotCreate(path, errno);
       close(made);
     }

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -1207,6 +1208,13 @@ TEST_F(GeoPackage, ADraftLeftThatCannotBeRemovedIsGivenAsTheCause) {
   EXPECT_EXIT(create_as_nobody(), ::testing::ExitedWithCode(0), "");
   for (const auto& entry : fs::directory_iterator(folder_.path())) fs::permissions(entry, fs::perms(0755));
   fs::permissions(folder_.path(), fs::perms(0755));
+}
+
+TEST_F(GeoPackage, ANewDatabaseTakesTheModeThatSqliteGivesTheFilesItMakes) {
+  const mode_t usual = umask(0);
+  CreateWorkspace(PathOf(L"shared.gpkg"));
+  umask(usual);
+  EXPECT_EQ(fs::status(FileOf(L"shared.gpkg")).permissions() & fs::perms::all, fs::perms(0644));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "travexor/server/performance_metrics.h"
 #include "travexor/server/server.h"
 #include "travexor/server/service_limits.h"
+#include "travexor/solvers/framework/definition/solver_definition.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
 
 // The solved layers that the server keeps for later requests, each in a file named by its token.
@@ -42,6 +43,19 @@ int64_t BuildStampOf(IRZLayer& layer) {
   } catch (const HrException&) {
     return 0;
   }
+}
+
+/// A solve that the server prepared leaves its solver without the build on which the rows were located, which are
+/// those of the network's build of the solve. A kept layer says so, for a later solve on another build to locate its
+/// rows again.
+void NoteBuildOfLocations(IRZLayer& layer) {
+  const Ref<IRZContext> context = Get(&layer, &IRZLayer::get_Context);
+  const Ref<IRZSolver> solver = context ? Get(context, &IRZContext::get_Solver) : nullptr;
+  const auto definition = As<IRZSolverDefinition>(solver);
+  const Ref<NetworkDataset> network = context ? Get(context, &IRZContext::get_NetworkDataset) : nullptr;
+  if (!definition || !network) return;
+  if (Get(definition, &IRZSolverDefinition::get_NetworkBuildHash) != kInputsArePrepared) return;
+  Check(definition->put_NetworkBuildHash(static_cast<int32_t>(network->BuildHash())));
 }
 
 }  // namespace
@@ -95,6 +109,7 @@ void RZServer::SaveLayerOnServer(IRZLayer& layer, std::wstring_view layer_name, 
   const int64_t start = PerformanceMetrics::Now();
   auto* map_layer = dynamic_cast<carto::Layer*>(&layer);
   if (!map_layer) throw HrException(E_UNEXPECTED);
+  NoteBuildOfLocations(layer);
   carto::WriteLayerFile(*map_layer, ToPath(CombinePath(directory, LayerFileName(token, L"lyr"))));
   LogToHost(host_, ServerLogLevel::kFine, kSolveLogSource, kSavedLayerLogCode,
             Message::SavedLayerForToken(layer_name, token),

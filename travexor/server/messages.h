@@ -12,6 +12,9 @@ namespace kovu {
 /// A solved context lacks a class that the answer is made from.
 inline constexpr HRESULT kMissingAnalysisClass = static_cast<HRESULT>(0x8004504E);
 
+/// A value of an input's property set is of a type that no field holds.
+inline constexpr HRESULT kUnmappedVariantType = static_cast<HRESULT>(0x8004504D);
+
 inline constexpr HRESULT kNullContext = static_cast<HRESULT>(0x80045023);
 inline constexpr HRESULT kNoDirectionsSupport = static_cast<HRESULT>(0x80045028);
 /// A layer gives no network: it is neither an analysis layer nor a network dataset layer of the service.
@@ -202,6 +205,8 @@ TRAVEXOR_MESSAGE(33039, InvalidPropertySet,
 TRAVEXOR_MESSAGE(33040, PropertyNotMapped,
                  L"Input property [%1] could not be mapped to a valid field type or was not specified in the first "
                  L"PropertySet which is used to define the input fields.");
+TRAVEXOR_MESSAGE(33045, UnmappedVariantType,
+                 L"Could not map the input propertyset's variant type to a valid field type.");
 TRAVEXOR_MESSAGE(
     33041, NotADirectionsTimeAttribute,
     L"The value %1 of DirectionsTimeAttributeName is not a cost attribute of the network in units of time.");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/com/error.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/property_set.h"
 #include "platform/framework/text.h"
@@ -15,10 +16,14 @@
 #include "platform/store/memory/record_set.h"
 #include "platform/store/row.h"
 #include "platform/store/table.h"
+#include "travexor/interfaces/server.h"
 #include "travexor/server/messages.h"
 
 namespace kovu {
 namespace {
+
+/// The source of the failures told through the thread's error info.
+constexpr std::wstring_view kErrorSource = L"Kovu Travexor";
 
 /// The names that describe the shape rather than fields.
 constexpr std::wstring_view kShapeProperties[] = {L"X", L"Y", L"Z", L"SpatialReference"};
@@ -102,8 +107,15 @@ Ref<Table> CreatePropertySetRecordSet(const ObjectArray& sets, const Ref<Spatial
   for (size_t i = 0; i < sets.size(); ++i) {
     for (const auto& [name, value] : PropertySetAt(sets, i)) {
       if (name.empty() || IsShapeProperty(name) || has_field(name)) continue;
-      // A value of no field type gets none; its rows are refused below.
-      if (std::optional<Field> field = FieldFor(name, value)) fields.push_back(std::move(*field));
+      // A value of no field type gets none; the rows that give it are refused below, unless its name holds "Shape".
+      if (std::optional<Field> field = FieldFor(name, value)) {
+        fields.push_back(std::move(*field));
+      } else if (!GeometryOf(value)) {
+        SetErrorInfo(ErrorInfo{.code = kUnmappedVariantType,
+                               .description = std::wstring(Message::UnmappedVariantType.text),
+                               .source = std::wstring(kErrorSource),
+                               .interface_id = IRZServer::kIid});
+      }
     }
   }
   if (fields.size() == 1) fields.push_back(Field{.name = L"BlankField", .type = FieldType::kInteger});

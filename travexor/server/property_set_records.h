@@ -18,6 +18,9 @@ class Table;
 /// in WGS 1984). With `sort_property` the rows follow its values, those without one last. `target_class` gives the
 /// shape's type and whether it has Z.
 ///
+/// A value of a type that no field holds, such as an array, makes no field and leaves kUnmappedVariantType in the
+/// thread's error info; a row that gives a property of no field then fails, unless the name holds "Shape".
+///
 /// Throws E_INVALIDARG for a property that names no field, other than one that holds "Shape" in its name, and for a
 /// set that is no property set.
 Ref<Table> ConvertPropertySetsToRecordSet(const ObjectArray& sets, const Ref<SpatialReference>& target,

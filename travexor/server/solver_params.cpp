@@ -19,6 +19,7 @@
 #include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/network_description.h"
+#include "platform/store/table.h"
 #include "travexor/base/walking.h"
 #include "travexor/interfaces/attribute_parameter.h"
 #include "travexor/interfaces/context.h"
@@ -30,6 +31,7 @@
 #include "travexor/server/messages.h"
 #include "travexor/server/params_xml.h"
 #include "travexor/server/service_limits.h"
+#include "travexor/solvers/framework/definition/solver_definition.h"
 
 namespace kovu {
 namespace {
@@ -91,6 +93,20 @@ std::wstring ApplyImplicitCutoff(IRZSolver& solver, double cutoff, const std::ws
   overrides->SetProperty(L"RouteCutoff", Variant(cutoff));
   Check(overrides_of->put_SolverOverrides(overrides));
   return Message::RouteCutoffSet(cutoff_text, units_name);
+}
+
+/// Whether the input or barrier classes of the context hold rows whose network locations were found on another build
+/// of its network, or with other locate settings, than the solver's next solve uses.
+bool HoldsRowsLocatedElsewhere(IRZContext& context, int32_t located_on) {
+  if (located_on == kNoBuildHash || located_on == kInputsArePrepared) return false;
+  const Ref<NetworkDataset> network = Get(&context, &IRZContext::get_NetworkDataset);
+  if (network && located_on == static_cast<int32_t>(network->BuildHash())) return false;
+  const auto impl = Require<IRZContextImpl>(&context);
+  const auto holds_rows = [](const std::vector<Ref<Table>>& classes) {
+    return std::ranges::any_of(classes, [](const Ref<Table>& table) { return table->RowCount() > 0; });
+  };
+  return holds_rows(Get(impl, &IRZContextImpl::get_InputClasses)) ||
+         holds_rows(Get(impl, &IRZContextImpl::get_BarrierClasses));
 }
 
 }  // namespace
@@ -161,6 +177,7 @@ void RZServerSolverParams::ResetToDefaults() {
   preserve_object_id_ = false;
   locate_settings_ = Json();
   travel_mode_object_.reset();
+  Check(Require<IRZSolverDefinition>(&Settings())->put_NetworkBuildHash(kNoBuildHash));
 }
 
 // The solver settings travel as the stored form of the solver that holds them, after the members of the server.
@@ -172,7 +189,17 @@ void RZServerSolverParams::SaveMembers(ObjectStream& stream) const {
                travel_mode_object_.get(), checksum_);
   const auto* persist = static_cast<IPersistStream*>(Object::FindInnerInterface(*settings_, IPersistStream::kIid));
   stream.Write(persist->GetClassID());
-  persist->Save(stream);
+  // The status of the location fields belongs to the object in memory: a stored or copied request starts without it.
+  const auto definition = Require<IRZSolverDefinition>(&Settings());
+  const int32_t status = Get(definition, &IRZSolverDefinition::get_NetworkBuildHash);
+  Check(definition->put_NetworkBuildHash(kNoBuildHash));
+  try {
+    persist->Save(stream);
+  } catch (...) {
+    definition->put_NetworkBuildHash(status);
+    throw;
+  }
+  Check(definition->put_NetworkBuildHash(status));
 }
 
 void RZServerSolverParams::LoadMembers(ObjectStream& stream) {
@@ -475,7 +502,12 @@ HRESULT RZServerSolverParams::ValidateForSolve(IRZLayer* layer, IRZServerHost*, 
 
     CheckKeywords();
     ApplyTravelMode(*this, *context);
+    const auto solver_definition = Require<IRZSolverDefinition>(solver);
+    const int32_t located_on = Get(solver_definition, &IRZSolverDefinition::get_NetworkBuildHash);
     CopySolverDefinition(*static_cast<IRZServerSolverParams*>(this), *solver, true);
+    // Rows that the layer brings along, located on another build than the network's or with other locate settings,
+    // are located again by the solve, whose check finds them.
+    if (HoldsRowsLocatedElsewhere(*context, located_on)) Check(solver_definition->put_NetworkBuildHash(located_on));
     if (const auto locator = As<IRZLocatorDefinition>(Get(context, &IRZContext::get_Locator))) {
       locator->put_SnapToleranceUnits(static_cast<Units>(snap_tolerance_units_));
       locator->put_SnapTolerance(snap_tolerance_);
@@ -489,7 +521,6 @@ HRESULT RZServerSolverParams::ValidateForSolve(IRZLayer* layer, IRZServerHost*, 
     Check(solver->UpdateContext(context, network, Make<Messages>()));
 
     // The solver may have dropped names that its network lacks.
-    const auto solver_definition = Require<IRZSolverDefinition>(solver);
     const auto own = Require<IRZSolverDefinition>(&Settings());
     own->put_ImpedanceAttributeName(Get(solver_definition, &IRZSolverDefinition::get_ImpedanceAttributeName));
     own->put_RestrictionAttributeNames(Get(solver_definition, &IRZSolverDefinition::get_RestrictionAttributeNames));
@@ -628,6 +659,8 @@ void CopySolverDefinition(IUnknown& source_object, IUnknown& target_object, bool
   if (Get(source, &IRZSolverDefinition::get_ResetHierarchyRangesOnBind)) {
     Check(target->put_ResetHierarchyRangesOnBind(true));
   }
+  // The server locates the inputs as it loads them, so a solve that follows a copy need not check them again.
+  Check(target->put_NetworkBuildHash(kInputsArePrepared));
 
   const auto source_impl = As<IRZSolverDefinitionImpl>(&source_object);
   const auto target_impl = As<IRZSolverDefinitionImpl>(&target_object);

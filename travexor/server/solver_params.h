@@ -23,7 +23,9 @@ struct IRZContext;
 ///
 /// The solver settings live in a private solver of the kind, which the object answers for through the solver's own
 /// setting interfaces (IRZSolverDefinition, IRZSolverOverrides and the rest, listed in kSettingsInterfaces), so that
-/// a request carries exactly the settings that a solver can hold.
+/// a request carries exactly the settings that a solver can hold. The status of the location fields
+/// (LocationFieldsStatus) is the held solver's NetworkBuildHash: 0 on a new or reset object, -1 once a layer's settings
+/// were copied into it; neither stored form keeps it.
 class RZServerSolverParams
     : public ZFClone<Unknown, IRZServerSolverParams, IRZServerSolverParamsImpl, IXMLSerialize, IXMLVersionSupport> {
  public:
@@ -171,7 +173,8 @@ class RZServerSolverParams
 };
 
 /// Copies the settings that every solver kind has, with the rules of the server: towards the solver (`to_solver`) an
-/// empty impedance and the hierarchy's levels are not copied; towards a request they are.
+/// empty impedance and the hierarchy's levels are not copied; towards a request they are. Either way the target is
+/// left with -1 (kInputsArePrepared) as the build of its inputs' locations.
 void CopySolverDefinition(IUnknown& source, IUnknown& target, bool to_solver);
 
 /// The copy of a layer's default parameters that one request lays its own over. It keeps what is read from the layer

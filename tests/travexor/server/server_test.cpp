@@ -16,6 +16,7 @@
 #include "examples/town/town.h"
 #include "platform/cartography/data_connection.h"
 #include "platform/cartography/feature_layer.h"
+#include "platform/cartography/layer_file.h"
 #include "platform/cartography/layer_package.h"
 #include "platform/cartography/map.h"
 #include "platform/cartography/map_server.h"
@@ -61,6 +62,7 @@
 #include "travexor/server/messages.h"
 #include "travexor/server/od_cost_matrix_params.h"
 #include "travexor/server/performance_metrics.h"
+#include "travexor/server/property_set_records.h"
 #include "travexor/server/rest/apply_request.h"
 #include "travexor/server/rest/directions_json.h"
 #include "travexor/server/rest/published_service.h"
@@ -1141,6 +1143,47 @@ TEST_F(ServerTest, StopsGivenAsPropertySetsLoadInTheOrderOfTheirSequence) {
   EXPECT_THAT(ToUtf8(text), HasSubstr("Input property [Z] could not be mapped"));
 }
 
+TEST(PropertySetRecords, AValueOfNoFieldTypeMakesNoFieldAndLeavesItsErrorUnlessARowNeedsTheField) {
+  const Ref<SpatialReference> wgs84 = SpatialReference::Wgs84();
+  const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = wgs84};
+  const Ref<Table> stops = CreateMemoryWorkspace()->CreateTable({L"Stops", {MakeShapeField(points)}});
+  const auto convert = [&](std::wstring_view name, const Variant& value) {
+    const auto sets = Make<ObjectArray>(L"PropertySet");
+    const auto set = Make<PropertySet>();
+    set->SetProperty(L"Shape", Variant(static_cast<const IUnknown*>(MakePoint({10, 50}, wgs84).get())));
+    set->SetProperty(L"Name", Variant(L"Depot"));
+    set->SetProperty(name, value);
+    sets->Edit().push_back(set);
+    SetErrorInfo(std::nullopt);
+    return ConvertPropertySetsToRecordSet(*sets, wgs84, *stops, L"");
+  };
+  const Variant list(SafeArray{VT_I4, {1, 2}});
+
+  // Of a name that holds "Shape" the row needs no field.
+  const Ref<Table> records = convert(L"Shape_Parts", list);
+  EXPECT_EQ(records->GetFields()->Find(L"Shape_Parts"), -1);
+  EXPECT_GE(records->GetFields()->Find(L"Name"), 0);
+  EXPECT_EQ(records->RowCount(), 1);
+  const std::optional<ErrorInfo> left = GetErrorInfo();
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->code, kUnmappedVariantType);
+  EXPECT_EQ(left->description, L"Could not map the input propertyset's variant type to a valid field type.");
+  EXPECT_EQ(left->source, L"Kovu Travexor");
+
+  // Another name fails the row.
+  try {
+    convert(L"Codes", list);
+    ADD_FAILURE() << "A property of no field was taken.";
+  } catch (const HrException& error) {
+    EXPECT_EQ(error.Code(), E_INVALIDARG);
+    EXPECT_THAT(ToUtf8(error.GetErrorDescription()), HasSubstr("Input property [Codes] could not be mapped"));
+  }
+
+  // Values that fields hold, and a shape, leave no error.
+  convert(L"Count", Variant(int32_t{3}));
+  EXPECT_FALSE(GetErrorInfo());
+}
+
 TEST_F(ServerTest, ARequestThatPreservesObjectIdsGivesItsStopsThoseOfItsInputs) {
   const Ref<RZServer> server = Start();
   const Ref<Table> source = OpenTable(*project_ / "town.lms/Stops");
@@ -1224,6 +1267,65 @@ TEST_F(ServerTest, AStopLocatedOnAnotherBuildOfTheNetworkIsLocatedAgainByItsShap
       EXPECT_EQ(row.Value(L"SourceOID").ToInt32() == school_edge, !stale);
     }
   }
+}
+
+TEST_F(ServerTest, ARequestsLocationFieldsStatusIsItsOwnAndTheSolveOfACopyChecksNoLocationsThatTheServerLoaded) {
+  const Ref<RZServer> server = Start();
+  // A new object has none; one read from a layer, -1; neither stored form keeps it.
+  const auto status = [](IUnknown& parameters) {
+    return Get(Require<IRZSolverDefinition>(&parameters), &IRZSolverDefinition::get_NetworkBuildHash);
+  };
+  EXPECT_EQ(status(*Make<RZServerRouteParams>()), 0);
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  EXPECT_EQ(status(*request), -1);
+  Check(Require<IRZSolverDefinition>(request)->put_NetworkBuildHash(77));
+  EXPECT_EQ(status(*request), 77);
+  EXPECT_EQ(status(*CopyForRequest(*request)), 0);
+  EXPECT_EQ(status(*ThroughXml(*request)), 0);
+  EXPECT_EQ(status(*request), 77);
+
+  // The published layer says that its rows were located on another build of the network.
+  Ref<IRZLayer> published;
+  ASSERT_OK(server->FindAnalysisLayer(L"Route", &published));
+  const Ref<IRZContext> context = Get(published, &IRZLayer::get_Context);
+  const auto layer_settings = Require<IRZSolverDefinition>(Get(context, &IRZContext::get_Solver));
+  const int32_t build = Get(layer_settings, &IRZSolverDefinition::get_NetworkBuildHash);
+  Check(layer_settings->put_NetworkBuildHash(build == 12345 ? 54321 : 12345));
+  const auto relocated = [&](IRZServerSolverParams& parameters) {
+    Ref<IRZServerSolverResults> results;
+    Check(server->Solve(&parameters, &results));
+    const std::vector<std::wstring> texts = MessageTexts(*results);
+    return std::ranges::any_of(texts, [](const std::wstring& text) { return text.find(L"recalculated") != text.npos; });
+  };
+  // It has none, and the stops of the request were located as they were loaded.
+  EXPECT_FALSE(relocated(*RouteRequest(*server, {L"Depot", L"School"})));
+  const Answer plain = Solve(*server, *RouteRequest(*server, {L"Depot", L"School"}));
+  ASSERT_GE(plain.route.size(), 3u);
+
+  // A barrier that the layer brings along was not: the solve locates every row again, and the barrier holds.
+  const Ref<Table> barriers = GetContextClassTable(*context, L"Barriers");
+  const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
+  barriers->Insert({{L"Shape", MakePoint(plain.route[plain.route.size() / 2], stops->GetSpatialReference())}});
+  EXPECT_TRUE(relocated(*RouteRequest(*server, {L"Depot", L"School"})));
+  const Ref<RZServerRouteParams> given = RouteRequest(*server, {L"Depot", L"School"});
+  Check(given->putref_Barriers(BarrierAt(plain.route[plain.route.size() / 2])));
+  const Answer around = Solve(*server, *given);
+  EXPECT_NE(around.totals, plain.totals);
+  EXPECT_EQ(Solve(*server, *RouteRequest(*server, {L"Depot", L"School"})).totals, around.totals);
+}
+
+TEST_F(ServerTest, ALayerKeptOnTheServerTellsTheBuildOnWhichItsRowsWereLocated) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_SaveLayerOnServer(true));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request, &results));
+  const std::wstring token = Get(results, &IRZServerSolverResults::get_LayerToken);
+  const auto kept = Require<IRZLayer>(carto::OpenLayerFile(layers_.path() / ("_lqs_rz" + ToUtf8(token) + ".lyr")));
+  const Ref<IRZSolver> solver = Get(Get(kept, &IRZLayer::get_Context), &IRZContext::get_Solver);
+  const Ref<NetworkDataset> network = OpenNetworkDataset(*project_ / "town.lms/main/Streets_ND");
+  EXPECT_EQ(Get(Require<IRZSolverDefinition>(solver), &IRZSolverDefinition::get_NetworkBuildHash),
+            static_cast<int32_t>(network->BuildHash()));
 }
 
 /// The server's answer to a request, both through their text as a client exchanges them.

@@ -1297,14 +1297,18 @@ TEST_F(ServerTest, ARequestsLocationFieldsStatusIsItsOwnAndTheSolveOfACopyChecks
     const std::vector<std::wstring> texts = MessageTexts(*results);
     return std::ranges::any_of(texts, [](const std::wstring& text) { return text.find(L"recalculated") != text.npos; });
   };
-  // It has none, and the stops of the request were located as they were loaded.
+  // Its stops, which the request replaces by its own, located as they were loaded, are not located again.
+  const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
+  for (const Row& row : stops->Search({.where = L"Name = 'Hospital'"})) {
+    GetContextClassTable(*context, L"Stops")->Insert({{L"Shape", row.ShapeCopy()}, {L"Name", L"Hospital"}});
+  }
+  ASSERT_EQ(GetContextClassTable(*context, L"Stops")->RowCount(), 1);
   EXPECT_FALSE(relocated(*RouteRequest(*server, {L"Depot", L"School"})));
   const Answer plain = Solve(*server, *RouteRequest(*server, {L"Depot", L"School"}));
   ASSERT_GE(plain.route.size(), 3u);
 
   // A barrier that the layer brings along was not: the solve locates every row again, and the barrier holds.
   const Ref<Table> barriers = GetContextClassTable(*context, L"Barriers");
-  const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
   barriers->Insert({{L"Shape", MakePoint(plain.route[plain.route.size() / 2], stops->GetSpatialReference())}});
   EXPECT_TRUE(relocated(*RouteRequest(*server, {L"Depot", L"School"})));
   const Ref<RZServerRouteParams> given = RouteRequest(*server, {L"Depot", L"School"});
